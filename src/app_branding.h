@@ -1,0 +1,24 @@
+#pragma once
+// The product's identity, kept in one place.
+
+#include <QString>
+
+namespace app_branding {
+
+inline const QString APP_NAME = QStringLiteral("PALVERO");
+inline const QString APP_TAGLINE = QStringLiteral("Phần mềm Kế toán theo Thông tư 133/2016/TT-BTC");
+inline const QString APP_FULL_TITLE = APP_NAME + QStringLiteral(" - ") + APP_TAGLINE;
+inline const QString APP_VERSION = QStringLiteral("1.2.19");
+inline const QString WEBSITE = QStringLiteral("https://palvero.vn");
+inline const QString COPYRIGHT_TEXT = QStringLiteral("© 2026 PALVERO. Bảo lưu mọi quyền.");
+inline const QString FEEDBACK_EMAIL = QStringLiteral("hotro@palvero.vn");
+inline const QString SUPPORT_EMAIL = FEEDBACK_EMAIL;
+
+// The folder that holds the program file, absolute.
+QString program_dir();
+// "assets" beside the program file, and the two logos inside it.
+QString assets_dir();
+QString logo_path();
+QString logo_path_32();
+
+}  // namespace app_branding

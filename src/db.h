@@ -1,0 +1,190 @@
+#pragma once
+// The database unit: data folder, database file, the one connection, the
+// transaction guard, small query helpers, the start-up routine, settings,
+// the period lock and the audit log reader.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace db {
+
+using Connection = SQLite::Database;
+
+// ---------------------------------------------------------------- paths
+
+// The per-user data folder (created when missing).
+QString data_dir();
+// The database file used by the whole process. Defaults to data_dir()/ketoan.db.
+QString db_path();
+// Points the process at another database file (tests, custom location).
+void set_db_path(const QString& path);
+// The default database path and the legacy path beside the program.
+QString default_db_path();
+QString legacy_db_path();
+// Points the legacy path elsewhere (tests); the empty text restores it.
+void set_legacy_db_path(const QString& path);
+
+// ---------------------------------------------------------------- connection
+
+// Opens a new connection to db_path() (or `path` when given): foreign keys
+// on, 5 s busy timeout. Creates an empty file when none exists.
+std::unique_ptr<Connection> get_connection(const std::optional<QString>& path = std::nullopt);
+
+// ---------------------------------------------------------------- rows
+
+// One result row, readable by position and by column name.
+class Row {
+public:
+    Row() = default;
+    Row(std::shared_ptr<const QStringList> names, std::vector<QVariant> values)
+        : names_(std::move(names)), values_(std::move(values)) {}
+
+    const QStringList& columns() const;
+    int size() const { return static_cast<int>(values_.size()); }
+    bool has(const QString& name) const;
+
+    // Throws std::out_of_range for an unknown column.
+    const QVariant& operator[](const QString& name) const;
+    const QVariant& operator[](int index) const { return values_.at(static_cast<size_t>(index)); }
+
+    bool is_null(const QString& name) const { return (*this)[name].isNull(); }
+    // Text of the value; the empty text for no value.
+    QString text(const QString& name) const;
+    // Number of the value; 0 for no value.
+    double real(const QString& name) const;
+    qint64 integer(const QString& name) const;
+    std::optional<qint64> opt_integer(const QString& name) const;
+    std::optional<QString> opt_text(const QString& name) const;
+
+private:
+    std::shared_ptr<const QStringList> names_;
+    std::vector<QVariant> values_;
+};
+
+using Params = std::vector<QVariant>;
+
+// Binds `params` in order to the statement's placeholders. A null QVariant
+// binds no value; strings bind as UTF-8 text; integers, doubles and bools as
+// numbers; QByteArray as a blob.
+void bind_all(SQLite::Statement& stmt, const Params& params);
+QVariant column_value(const SQLite::Column& col);
+
+std::vector<Row> query(Connection& conn, const QString& sql, const Params& params = {});
+std::optional<Row> query_one(Connection& conn, const QString& sql, const Params& params = {});
+// The first column of the first row; a null QVariant when there is no row.
+QVariant scalar(Connection& conn, const QString& sql, const Params& params = {});
+// Runs one statement; returns the number of rows it changed.
+int exec(Connection& conn, const QString& sql, const Params& params = {});
+// Runs a script of several statements without parameters.
+void exec_script(Connection& conn, const QString& sql);
+qint64 last_insert_id(Connection& conn);
+bool table_exists(Connection& conn, const QString& table);
+QStringList table_columns(Connection& conn, const QString& table);
+
+// ---------------------------------------------------------------- transactions
+
+// The transaction guard. Begins a transaction when none is open, or a
+// savepoint inside an open one. commit() commits (or releases the savepoint)
+// once; destruction without commit() rolls back everything done since the
+// guard began. Every logic function that writes holds one, so that a failed
+// operation leaves nothing behind and an operation built from others is one
+// unit.
+class Tx {
+public:
+    explicit Tx(Connection& conn);
+    ~Tx();
+    Tx(const Tx&) = delete;
+    Tx& operator=(const Tx&) = delete;
+    void commit();
+    bool nested() const { return !savepoint_.isEmpty(); }
+
+private:
+    Connection& conn_;
+    QString savepoint_;
+    bool done_ = false;
+};
+
+// Runs `fn` inside a Tx and commits when it returns normally.
+template <class F>
+auto in_transaction(Connection& conn, F&& fn) -> decltype(fn()) {
+    Tx tx(conn);
+    if constexpr (std::is_void_v<decltype(fn())>) {
+        fn();
+        tx.commit();
+    } else {
+        auto result = fn();
+        tx.commit();
+        return result;
+    }
+}
+
+// True while a transaction is open on the connection.
+bool in_open_transaction(Connection& conn);
+
+// ---------------------------------------------------------------- start-up
+
+// The schema script: every table, trigger and index, create-if-missing.
+extern const char* const SCHEMA;
+
+// Brings the database file at db_path() to the current schema and seeds,
+// on a connection of its own that it closes at the end.
+void init_db();
+// Adds missing columns and runs the one-time data fixes.
+void migrate(Connection& conn);
+void _round_legacy_journal_amounts(Connection& conn);
+// The first step of init_db: copies a database kept beside the program into
+// the data folder once. Throws when a legacy file exists but cannot be copied.
+void _migrate_legacy_db_location();
+
+// ---------------------------------------------------------------- audit log
+
+struct AuditLogFilter {
+    int limit = 500;
+    std::optional<QString> username;
+    std::optional<QString> action;
+};
+std::vector<Row> get_audit_log(Connection& conn, const AuditLogFilter& filter = {});
+
+// ---------------------------------------------------------------- settings
+
+inline constexpr const char* FONT_SIZE_KEY = "font_size";
+inline constexpr int DEFAULT_FONT_SIZE = 10;
+inline constexpr int MIN_FONT_SIZE = 8;
+inline constexpr int MAX_FONT_SIZE = 20;
+inline constexpr const char* FISCAL_YEAR_KEY = "fiscal_year";
+inline constexpr const char* SEARCH_RECENT_LIMIT_KEY = "search_recent_limit";
+inline constexpr int DEFAULT_SEARCH_RECENT_LIMIT = 50;
+inline constexpr const char* LOCKED_UNTIL_KEY = "locked_until";
+
+// Raw key/value access. get_setting gives no value when the key has no row
+// (and when the stored value is no value); it never writes.
+std::optional<QString> get_setting(Connection& conn, const QString& key);
+bool has_setting(Connection& conn, const QString& key);
+// Upserts the key and commits (through the transaction guard).
+void set_setting(Connection& conn, const QString& key, const std::optional<QString>& value);
+
+int get_font_size(Connection& conn);
+int set_font_size(Connection& conn, int size);
+int get_fiscal_year(Connection& conn);
+void set_fiscal_year(Connection& conn, int year);
+int get_search_recent_limit(Connection& conn);
+int set_search_recent_limit(Connection& conn, int limit);
+void set_current_username(Connection& conn, const QString& username);
+std::optional<QString> get_current_username(Connection& conn);
+
+// ---------------------------------------------------------------- period lock
+
+std::optional<QString> get_locked_until(Connection& conn);
+void set_locked_until(Connection& conn, const QString& date_str);
+bool is_date_locked(Connection& conn, const QString& date_str);
+
+}  // namespace db

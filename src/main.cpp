@@ -1,0 +1,42 @@
+// PALVERO start-up.
+#include "app_branding.h"
+#include "db.h"
+#include "errors.h"
+#include "ui/prompts.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMainWindow>
+
+#include <exception>
+
+int main(int argc, char** argv) {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(app_branding::APP_NAME);
+    QApplication::setApplicationVersion(app_branding::APP_VERSION);
+    QApplication::setWindowIcon(QIcon(app_branding::logo_path_32()));
+
+    std::unique_ptr<db::Connection> conn;
+    try {
+        db::init_db();
+        conn = db::get_connection();
+    } catch (const RefusalError& e) {
+        ui::prompts().critical(nullptr, app_branding::APP_NAME, e.message());
+        return 1;
+    } catch (const std::exception& e) {
+        ui::prompts().critical(nullptr, app_branding::APP_NAME,
+                               QStringLiteral("Không thể mở cơ sở dữ liệu:\n%1").arg(QString::fromUtf8(e.what())));
+        return 1;
+    }
+
+    QMainWindow window;
+    window.setWindowTitle(app_branding::APP_FULL_TITLE);
+    auto* label = new QLabel(app_branding::APP_FULL_TITLE, &window);
+    label->setAlignment(Qt::AlignCenter);
+    window.setCentralWidget(label);
+    window.resize(900, 600);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Number texts shown to the user and read back from what the user typed.
+// Independent of the system locale: "," between thousands, "." before decimals.
+
+#include <QString>
+#include <optional>
+
+namespace numtext {
+
+// Thousands with "," and `decimals` decimals, ties to even on the exact binary
+// value: money(1234567.5) == "1,234,568", money(2.5) == "2".
+QString money(double value, int decimals = 0);
+// Quantities: two decimals with thousands, money(value, 2).
+inline QString qty(double value, int decimals = 2) { return money(value, decimals); }
+// Fixed decimals without thousands separators.
+QString fixed(double value, int decimals);
+// The "%g" form: 6 significant digits, trailing zeros dropped.
+QString g(double value);
+// The shortest text that reads back as the same double, with ".0" for whole
+// numbers ("1.0", "0.1", "1e+16", "1e-05").
+QString repr(double value);
+// Whole numbers as plain decimal text.
+inline QString integer(long long value) { return QString::number(value); }
+
+// The database engine's ROUND: halves away from zero.
+double sql_round(double value, int digits = 0);
+
+// Reads a typed number: blanks around it and "," between thousands are
+// allowed, "." is the decimal point, a leading "-" or "+" is allowed. Empty
+// or unreadable text gives no value.
+std::optional<double> parse_number(const QString& text);
+// As parse_number, with 0 for empty or unreadable text.
+double parse_number_or_zero(const QString& text);
+
+}  // namespace numtext

@@ -1,0 +1,18 @@
+#pragma once
+// The slot guard: runs one user action so that no exception ever escapes a
+// Qt slot. A refusal (RefusalError) becomes a warning box titled `title`
+// carrying its message; anything else becomes a critical box "Lỗi" with the
+// error's text. The program goes on either way.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+// Returns true when `action` ran to its end.
+bool guard(QWidget* parent, const QString& title, const std::function<void()>& action);
+
+}  // namespace ui
