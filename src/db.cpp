@@ -1,6 +1,8 @@
 #include "db.h"
 
 #include "app_branding.h"
+#include "db_company.h"
+#include "db_seeds.h"
 #include "errors.h"
 
 #include <QDir>
@@ -307,6 +309,20 @@ void init_db() {
     auto conn = get_connection();
     exec_script(*conn, QString::fromUtf8(SCHEMA));
     migrate(*conn);
+    // The seeds, in this order: the chart is copied only into an empty table,
+    // so nothing may write an account before seed_accounts.
+    seed_accounts(*conn);
+    ensure_equity_detail_accounts(*conn);
+    seed_clearing_account(*conn);
+    seed_default_warehouse(*conn);
+    seed_currencies(*conn);
+    seed_cost_elements(*conn);
+    seed_transaction_types(*conn);
+    seed_admin(*conn);
+    // The move of the old company record waits for the administrator; on a
+    // database that got its administrator just now it is decided at once, so
+    // that the next start finds nothing left to do.
+    _migrate_legacy_global_company_info_to_admin(*conn);
 }
 
 // ================================================================ audit log

@@ -6,6 +6,7 @@
 // while it is missing, and committed at once, so that a failure half-way
 // leaves the columns added so far in place and the next start adds the rest.
 #include "db.h"
+#include "db_company.h"
 
 #include <QSet>
 
@@ -138,11 +139,10 @@ void add_missing_columns(Connection& conn, const ColumnGroup& group) {
 void migrate(Connection& conn) {
     for (const ColumnGroup& group : GROUPS_BEFORE_COMPANY_MOVE) add_missing_columns(conn, group);
 
-    // company information move: added with the user accounts
-    //     _migrate_legacy_global_company_info_to_admin(conn);
     // The company details that older versions kept in the settings go to the
     // root administrator once, here: after the users columns exist and before
     // the e-invoice columns.
+    _migrate_legacy_global_company_info_to_admin(conn);
 
     for (const ColumnGroup& group : GROUPS_AFTER_COMPANY_MOVE) add_missing_columns(conn, group);
 

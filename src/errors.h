@@ -1,17 +1,19 @@
 #pragma once
 // Error types of the logic units.
 //
-// A logic function that refuses an operation throws RefusalError (or a type
-// derived from it) carrying the ready Vietnamese message the user will see.
+// AppError is the common base of every error that carries a ready Vietnamese
+// message for the user. RefusalError is the general refusal of the logic
+// units; kinds that a caller must tell apart (AuthError, ...) derive from
+// AppError directly, so that a handler for one kind does not catch another.
 // Anything else that escapes (engine errors, I/O errors) is an unexpected
 // failure and is shown as such by the slot guard.
 
 #include <QString>
 #include <stdexcept>
 
-class RefusalError : public std::runtime_error {
+class AppError : public std::runtime_error {
 public:
-    explicit RefusalError(const QString& message)
+    explicit AppError(const QString& message)
         : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const noexcept { return message_; }
 
@@ -19,8 +21,20 @@ private:
     QString message_;
 };
 
-// Declares a named refusal type, for the places where a caller needs to tell
-// one kind of refusal from the others.
+class RefusalError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// Declares an error kind of its own beside RefusalError:
+// PALVERO_ERROR_KIND(AuthError);
+#define PALVERO_ERROR_KIND(Name)                                                                   \
+    class Name : public AppError {                                                                 \
+    public:                                                                                        \
+        using AppError::AppError;                                                                  \
+    }
+
+// Declares a refusal that is also caught as a RefusalError.
 #define PALVERO_REFUSAL_TYPE(Name)                                                                 \
     class Name : public RefusalError {                                                             \
     public:                                                                                        \

@@ -1,7 +1,9 @@
 // PALVERO start-up.
 #include "app_branding.h"
 #include "db.h"
+#include "db_seeds.h"
 #include "errors.h"
+#include "ui/admin_setup_dialog.h"
 #include "ui/prompts.h"
 
 #include <QApplication>
@@ -18,11 +20,15 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(app_branding::APP_VERSION);
     QApplication::setWindowIcon(QIcon(app_branding::logo_path_32()));
 
+    // A first start on a database without accounts asks for the
+    // administrator's password, unless the environment gives it.
+    db::set_initial_admin_provider([] { return ui::ask_initial_admin(); });
+
     std::unique_ptr<db::Connection> conn;
     try {
         db::init_db();
         conn = db::get_connection();
-    } catch (const RefusalError& e) {
+    } catch (const AppError& e) {
         ui::prompts().critical(nullptr, app_branding::APP_NAME, e.message());
         return 1;
     } catch (const std::exception& e) {

@@ -4,19 +4,65 @@
 #include "app_clock.h"
 #include "db.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace testing_support {
 
-// A temporary data folder (APPDATA points at it) with a database created by
-// init_db and one open connection.
+// The password of the administrator "admin" of every test database.
+inline constexpr const char* ADMIN_PASSWORD = "matkhau123";
+// Set for the whole test process, so that a test calling init_db on a
+// database of its own gets the administrator as well.
+inline const bool admin_password_in_environment = qputenv("PALVERO_ADMIN_PASSWORD", ADMIN_PASSWORD);
+
+// A new database made by init_db costs the schema work and one password hash.
+// The first test of a build makes one and keeps a copy in the temporary
+// folder, named after the test program's identity (so a rebuilt program never
+// sees an older copy); later tests start from that copy.
+inline QString template_db_path() {
+    struct stat st {};
+    if (::stat("/proc/self/exe", &st) != 0) return QString();
+    char exe[4096] = {0};
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    const QString name = n > 0 ? QFileInfo(QString::fromLocal8Bit(exe, n)).fileName() : QStringLiteral("tests");
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("palvero-template-%1-%2-%3-%4.db")
+                      .arg(name)
+                      .arg(static_cast<qulonglong>(st.st_ino))
+                      .arg(static_cast<qlonglong>(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec))
+                      .arg(static_cast<qlonglong>(st.st_size)));
+}
+
+inline void make_fresh_database(const QString& path) {
+    const QString tpl = template_db_path();
+    if (!tpl.isEmpty() && QFile::copy(tpl, path)) return;
+    db::init_db();
+    if (tpl.isEmpty()) return;
+    // Publish the copy atomically: copy aside, then rename into place.
+    const QString aside = tpl + QStringLiteral(".%1").arg(::getpid());
+    if (QFile::copy(path, aside) && ::rename(aside.toLocal8Bit().constData(), tpl.toLocal8Bit().constData()) != 0)
+        QFile::remove(aside);
+}
+
+// A temporary data folder (APPDATA points at it, and the per-user key folder
+// of the protected storage too) with a database as init_db makes it (its
+// administrator "admin" has ADMIN_PASSWORD and no e-mail) and one open
+// connection.
 class TempDb {
 public:
     TempDb() {
         qputenv("APPDATA", dir.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+        qputenv("PALVERO_ADMIN_PASSWORD", ADMIN_PASSWORD);
+        qunsetenv("PALVERO_ADMIN_EMAIL");
         db::set_db_path(dir.filePath(QStringLiteral("ketoan.db")));
-        db::init_db();
+        make_fresh_database(db::db_path());
         conn = db::get_connection();
     }
     ~TempDb() { app_clock::reset(); }

@@ -11,7 +11,7 @@ bool guard(QWidget* parent, const QString& title, const std::function<void()>& a
     try {
         action();
         return true;
-    } catch (const RefusalError& e) {
+    } catch (const AppError& e) {
         prompts().warning(parent, title, e.message());
     } catch (const std::exception& e) {
         prompts().critical(parent, QStringLiteral("Lỗi"),

@@ -1,6 +1,6 @@
 #pragma once
 // The slot guard: runs one user action so that no exception ever escapes a
-// Qt slot. A refusal (RefusalError) becomes a warning box titled `title`
+// Qt slot. A refusal (any AppError: RefusalError, AuthError, ...) becomes a warning box titled `title`
 // carrying its message; anything else becomes a critical box "Lỗi" with the
 // error's text. The program goes on either way.
 
