@@ -5,6 +5,8 @@
 #include "errors.h"
 #include "ui/admin_setup_dialog.h"
 #include "ui/prompts.h"
+#include "ui/style.h"
+#include "ui/table_autofit.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,9 +18,11 @@
 int main(int argc, char** argv) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
+    ui::apply_style(app);
     QApplication::setApplicationName(app_branding::APP_NAME);
     QApplication::setApplicationVersion(app_branding::APP_VERSION);
     QApplication::setWindowIcon(QIcon(app_branding::logo_path_32()));
+    ui::install_global_autofit();
 
     // A first start on a database without accounts asks for the
     // administrator's password, unless the environment gives it.

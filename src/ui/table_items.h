@@ -1,0 +1,27 @@
+#pragma once
+// Table cells for amounts, quantities and dates, so that every table shows
+// numbers and dates the same way:
+//   money_item  right-aligned, "," between thousands, no decimals by default;
+//   qty_item    centred, two decimals by default;
+//   date_item   shown dd/MM/yyyy, the value passed kept under Qt::UserRole.
+// Texts come from numtext and date_utils. A table sorted on such a column
+// orders by the value (9 before 10,000; dates by day, month and year), not
+// by the shown text. A cell the user edits is ordered by its new text.
+// Each maker returns a new item that the caller hands to setItem.
+
+#include <QString>
+
+#include <optional>
+
+class QTableWidgetItem;
+
+namespace ui {
+
+QTableWidgetItem* money_item(double value, int decimals = 0);
+QTableWidgetItem* qty_item(double value, int decimals = 2);
+
+QTableWidgetItem* date_item(const std::optional<QString>& value);
+inline QTableWidgetItem* date_item(const QString& value) { return date_item(std::optional<QString>(value)); }
+inline QTableWidgetItem* date_item(const char* value) { return date_item(QString::fromUtf8(value)); }
+
+}  // namespace ui
