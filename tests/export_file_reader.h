@@ -1,0 +1,162 @@
+#pragma once
+// Reads back what the exports wrote: the first sheet of an XLSX workbook
+// (unzipped with `unzip`, read cell by cell with its style), and the text and
+// page count of a PDF file (`pdftotext`, `pdfinfo`).
+
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QXmlStreamReader>
+
+#include <vector>
+
+namespace export_reader {
+
+// Standard output of a program, or an empty array when it failed.
+inline QByteArray run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
+    return p.readAllStandardOutput();
+}
+
+inline QByteArray unzip_entry(const QString& xlsx, const QString& entry) {
+    return run(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, entry});
+}
+
+inline QString pdf_text(const QString& pdf) {
+    return QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+}
+
+// The text in reading order (cell by cell) with all blanks joined, so a test
+// can look for a phrase wherever it wrapped.
+inline QString pdf_flat_text(const QString& pdf) {
+    return QString::fromUtf8(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})).simplified();
+}
+
+inline int pdf_pages(const QString& pdf) {
+    const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {pdf}));
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+struct Cell {
+    QString value;           // the text, or the number as written in the sheet
+    bool is_number = false;
+    bool bold = false;
+    double font_size = 0;
+    QString align;           // horizontal alignment ("", "center", "right")
+    bool wrap = false;
+    QString num_format;      // format code of a custom number format
+};
+
+struct Sheet {
+    QString name;
+    QMap<QString, Cell> cells;  // "A1" -> cell
+    QStringList merged;         // "A5:C5"
+    QMap<int, double> widths;   // column index (0-based) -> width
+    bool has(const QString& ref) const { return cells.contains(ref); }
+    Cell at(const QString& ref) const { return cells.value(ref); }
+};
+
+inline Sheet read_sheet(const QString& xlsx) {
+    Sheet sheet;
+    {
+        QXmlStreamReader x(unzip_entry(xlsx, QStringLiteral("xl/workbook.xml")));
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == QLatin1String("sheet")) {
+                sheet.name = x.attributes().value("name").toString();
+                break;
+            }
+        }
+    }
+    QStringList shared;
+    {
+        QXmlStreamReader x(unzip_entry(xlsx, QStringLiteral("xl/sharedStrings.xml")));
+        QString current;
+        bool in_si = false;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == QLatin1String("si")) { in_si = true; current.clear(); }
+            else if (x.isStartElement() && x.name() == QLatin1String("t") && in_si) current += x.readElementText();
+            else if (x.isEndElement() && x.name() == QLatin1String("si")) { shared << current; in_si = false; }
+        }
+    }
+    struct Font { bool bold = false; double size = 0; };
+    struct Xf { int font = 0; int numfmt = 0; QString align; bool wrap = false; };
+    std::vector<Font> fonts;
+    std::vector<Xf> xfs;
+    QMap<int, QString> formats;
+    {
+        QXmlStreamReader x(unzip_entry(xlsx, QStringLiteral("xl/styles.xml")));
+        QString section;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement()) {
+                const auto n = x.name();
+                if (n == QLatin1String("fonts") || n == QLatin1String("cellXfs") || n == QLatin1String("cellStyleXfs"))
+                    section = n.toString();
+                else if (n == QLatin1String("numFmt"))
+                    formats.insert(x.attributes().value("numFmtId").toInt(), x.attributes().value("formatCode").toString());
+                else if (n == QLatin1String("font") && section == QLatin1String("fonts")) fonts.push_back({});
+                else if (n == QLatin1String("b") && section == QLatin1String("fonts")) fonts.back().bold = true;
+                else if (n == QLatin1String("sz") && section == QLatin1String("fonts"))
+                    fonts.back().size = x.attributes().value("val").toDouble();
+                else if (n == QLatin1String("xf") && section == QLatin1String("cellXfs"))
+                    xfs.push_back({x.attributes().value("fontId").toInt(), x.attributes().value("numFmtId").toInt(), {}, false});
+                else if (n == QLatin1String("alignment") && section == QLatin1String("cellXfs")) {
+                    xfs.back().align = x.attributes().value("horizontal").toString();
+                    xfs.back().wrap = x.attributes().value("wrapText") == QLatin1String("1");
+                }
+            } else if (x.isEndElement()) {
+                const auto n = x.name();
+                if (n == QLatin1String("fonts") || n == QLatin1String("cellXfs") || n == QLatin1String("cellStyleXfs"))
+                    section.clear();
+            }
+        }
+    }
+    {
+        QXmlStreamReader x(unzip_entry(xlsx, QStringLiteral("xl/worksheets/sheet1.xml")));
+        QString ref, type;
+        int style = 0;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement()) continue;
+            const auto n = x.name();
+            if (n == QLatin1String("c")) {
+                ref = x.attributes().value("r").toString();
+                type = x.attributes().value("t").toString();
+                style = x.attributes().value("s").toInt();
+                Cell cell;
+                if (style > 0 && style < static_cast<int>(xfs.size())) {
+                    const Xf& xf = xfs[static_cast<size_t>(style)];
+                    if (xf.font < static_cast<int>(fonts.size())) {
+                        cell.bold = fonts[static_cast<size_t>(xf.font)].bold;
+                        cell.font_size = fonts[static_cast<size_t>(xf.font)].size;
+                    }
+                    cell.align = xf.align;
+                    cell.wrap = xf.wrap;
+                    cell.num_format = formats.value(xf.numfmt);
+                }
+                sheet.cells.insert(ref, cell);
+            } else if (n == QLatin1String("v")) {
+                const QString v = x.readElementText();
+                Cell& cell = sheet.cells[ref];
+                if (type == QLatin1String("s")) cell.value = shared.value(v.toInt());
+                else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) cell.value = v;
+                else { cell.value = v; cell.is_number = true; }
+            } else if (n == QLatin1String("mergeCell")) {
+                sheet.merged << x.attributes().value("ref").toString();
+            } else if (n == QLatin1String("col")) {
+                const int min = x.attributes().value("min").toInt(), max = x.attributes().value("max").toInt();
+                for (int c = min; c <= max; ++c) sheet.widths.insert(c - 1, x.attributes().value("width").toDouble());
+            }
+        }
+    }
+    return sheet;
+}
+
+}  // namespace export_reader
