@@ -1,6 +1,7 @@
 #include "auth.h"
 
 #include "app_clock.h"
+#include "session.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -135,6 +136,7 @@ QString effective_role(const QString& stored_role) {
 
 void create_user(db::Connection& conn, const QString& username, const QString& password,
                  const NewUserOptions& options) {
+    session::require_role({QStringLiteral("admin")}, session::NO_RIGHT_MESSAGE);
     db::Tx tx(conn);
     if (db::query_one(conn, QStringLiteral("SELECT 1 FROM users WHERE username=?"), {username}))
         throw RefusalError(QStringLiteral("Tên đăng nhập '%1' đã tồn tại.").arg(username));
@@ -154,6 +156,7 @@ void create_user(db::Connection& conn, const QString& username, const QString& p
 }
 
 void delete_user(db::Connection& conn, qint64 user_id) {
+    session::require_role({QStringLiteral("admin")}, session::NO_RIGHT_MESSAGE);
     if (user_id == ROOT_ADMIN_ID) throw AuthError(QStringLiteral("Không thể xóa tài khoản quản trị viên gốc (admin)."));
     db::Tx tx(conn);
     if (!db::query_one(conn, QStringLiteral("SELECT 1 FROM users WHERE id=?"), {user_id}))

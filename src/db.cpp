@@ -4,6 +4,7 @@
 #include "db_company.h"
 #include "db_seeds.h"
 #include "errors.h"
+#include "session.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -305,6 +306,8 @@ void _migrate_legacy_db_location() {
 }
 
 void init_db() {
+    // Start-up work before anyone logs in (the first administrator).
+    session::SystemScope system;
     _migrate_legacy_db_location();
     auto conn = get_connection();
     exec_script(*conn, QString::fromUtf8(SCHEMA));

@@ -1,6 +1,7 @@
 // Settings store, program settings and the period lock.
 #include "app_clock.h"
 #include "db.h"
+#include "session.h"
 
 namespace db {
 namespace {
@@ -78,7 +79,10 @@ std::optional<QString> get_current_username(Connection& conn) {
 
 std::optional<QString> get_locked_until(Connection& conn) { return get_setting(conn, LOCKED_UNTIL_KEY); }
 
-void set_locked_until(Connection& conn, const QString& date_str) { set_setting(conn, LOCKED_UNTIL_KEY, date_str); }
+void set_locked_until(Connection& conn, const QString& date_str) {
+    session::require_role({QStringLiteral("admin"), QStringLiteral("user")}, session::NO_RIGHT_MESSAGE);
+    set_setting(conn, LOCKED_UNTIL_KEY, date_str);
+}
 
 bool is_date_locked(Connection& conn, const QString& date_str) {
     const auto locked = get_locked_until(conn);

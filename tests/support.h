@@ -3,6 +3,7 @@
 
 #include "app_clock.h"
 #include "db.h"
+#include "session.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +54,7 @@ inline void make_fresh_database(const QString& path) {
 // A temporary data folder (APPDATA points at it, and the per-user key folder
 // of the protected storage too) with a database as init_db makes it (its
 // administrator "admin" has ADMIN_PASSWORD and no e-mail) and one open
-// connection.
+// connection, logged in as the administrator.
 class TempDb {
 public:
     TempDb() {
@@ -64,8 +65,18 @@ public:
         db::set_db_path(dir.filePath(QStringLiteral("ketoan.db")));
         make_fresh_database(db::db_path());
         conn = db::get_connection();
+        // Logged in as the administrator, as after a normal start.
+        session::set_user(*db::query_one(*conn, QStringLiteral("SELECT * FROM users WHERE id=1")));
     }
-    ~TempDb() { app_clock::reset(); }
+    ~TempDb() {
+        app_clock::reset();
+        session::clear();
+    }
+    // Logs in as another role (tests of rights).
+    void login_as_role(const QString& role) {
+        auto row = *db::query_one(*conn, QStringLiteral("SELECT id, username, ? AS role FROM users WHERE id=1"), {role});
+        session::set_user(row);
+    }
     QString path(const QString& name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;

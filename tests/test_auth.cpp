@@ -411,3 +411,24 @@ TEST_F(AuthTest, PurposeSetsTheValidity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AuthTest, AccountChangesNeedAnAdministrator) {
+    for (const char* role : {"user", "viewer"}) {
+        tmp.login_as_role(role);
+        try {
+            auth::create_user(conn, "ketoan2", "matkhau456");
+            FAIL() << role;
+        } catch (const RefusalError& e) {
+            EXPECT_EQ(e.message(), session::NO_RIGHT_MESSAGE);
+        }
+        EXPECT_THROW(auth::delete_user(conn, 2), RefusalError);
+    }
+    EXPECT_FALSE(db::query_one(conn, "SELECT 1 FROM users WHERE username='ketoan2'"));
+    tmp.login_as_role("admin");
+    auth::create_user(conn, "ketoan2", "matkhau456");
+    EXPECT_TRUE(db::query_one(conn, "SELECT 1 FROM users WHERE username='ketoan2'"));
+}
+
+}  // namespace

@@ -243,3 +243,27 @@ TEST_F(PathTest, NoLegacyCopyForAnotherPathOrWhenCopyFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// The period lock and the user accounts refuse callers without the right,
+// whatever the menus show.
+TEST_F(DbTest, RightsAreCheckedByTheLogic) {
+    tmp.login_as_role("viewer");
+    EXPECT_THROW(db::set_locked_until(conn, "2024-03-31"), RefusalError);
+    EXPECT_EQ(db::get_locked_until(conn), std::nullopt);
+
+    tmp.login_as_role("user");
+    db::set_locked_until(conn, "2024-03-31");
+    EXPECT_EQ(db::get_locked_until(conn), QString("2024-03-31"));
+
+    session::clear();
+    EXPECT_THROW(db::set_locked_until(conn, ""), RefusalError);
+    {
+        session::SystemScope system;
+        db::set_locked_until(conn, "");
+    }
+    EXPECT_EQ(db::get_locked_until(conn), QString(""));
+}
+
+}  // namespace
