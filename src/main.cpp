@@ -2,8 +2,12 @@
 #include "app_branding.h"
 #include "db.h"
 #include "db_seeds.h"
+#include "email_utils.h"
 #include "errors.h"
+#include "session.h"
 #include "ui/admin_setup_dialog.h"
+#include "ui/change_password_dialog.h"
+#include "ui/login_dialog.h"
 #include "ui/prompts.h"
 #include "ui/style.h"
 #include "ui/table_autofit.h"
@@ -14,6 +18,7 @@
 #include <QMainWindow>
 
 #include <exception>
+#include <optional>
 
 int main(int argc, char** argv) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -41,6 +46,35 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The login: a refusal (window closed) ends the program.
+    std::optional<db::Row> user;
+    int refusal_exit_code = 0;
+    try {
+        const int base_font_size = db::get_font_size(*conn);
+        ui::LoginDialog login(*conn, base_font_size);
+        if (login.exec() == QDialog::Accepted) user = login.authenticated_user;
+    } catch (const std::exception& e) {
+        ui::prompts().critical(nullptr, app_branding::APP_NAME, QString::fromUtf8(e.what()));
+        refusal_exit_code = 1;
+    }
+    // A reset mail still being sent when the dialog closed is let finish
+    // (each of its network steps is bounded) before the process ends.
+    const int mail_wait_msecs = 2 * email_utils::NETWORK_TIMEOUT_SECONDS * 1000;
+    if (!user) {
+        ui::wait_for_mail_workers(mail_wait_msecs);
+        return refusal_exit_code;
+    }
+
+    try {
+        db::set_current_username(*conn, user->text(QStringLiteral("username")));
+        session::set_user(*user);
+        ui::warn_initial_admin_password(*conn, *user);
+    } catch (const std::exception& e) {
+        ui::prompts().critical(nullptr, app_branding::APP_NAME, QString::fromUtf8(e.what()));
+        ui::wait_for_mail_workers(mail_wait_msecs);
+        return 1;
+    }
+
     QMainWindow window;
     window.setWindowTitle(app_branding::APP_FULL_TITLE);
     auto* label = new QLabel(app_branding::APP_FULL_TITLE, &window);
@@ -48,5 +82,7 @@ int main(int argc, char** argv) {
     window.setCentralWidget(label);
     window.resize(900, 600);
     window.show();
-    return app.exec();
+    const int exit_code = app.exec();
+    ui::wait_for_mail_workers(mail_wait_msecs);
+    return exit_code;
 }
