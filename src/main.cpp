@@ -1,5 +1,10 @@
-// PALVERO start-up.
+// PALVERO start-up, in this order: the application and its look; the copy of
+// the data file when the program version changed; the schema and the one
+// database connection; the version and font size; the login; the user of the
+// session; the warning about the initial administrator password; the main
+// window; the event loop until the main window closes.
 #include "app_branding.h"
+#include "backup_restore.h"
 #include "db.h"
 #include "db_seeds.h"
 #include "email_utils.h"
@@ -7,27 +12,41 @@
 #include "session.h"
 #include "ui/admin_setup_dialog.h"
 #include "ui/change_password_dialog.h"
+#include "ui/dialog_buttons.h"
 #include "ui/login_dialog.h"
+#include "ui/main_window.h"
 #include "ui/prompts.h"
 #include "ui/style.h"
 #include "ui/table_autofit.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QLabel>
-#include <QMainWindow>
 
 #include <exception>
 #include <optional>
+
+namespace {
+
+QString error_text(const std::exception& e) {
+    if (const auto* app_error = dynamic_cast<const AppError*>(&e)) return app_error->message();
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
     ui::apply_style(app);
+    QApplication::setWindowIcon(QIcon(app_branding::logo_path_32()));
     QApplication::setApplicationName(app_branding::APP_NAME);
     QApplication::setApplicationVersion(app_branding::APP_VERSION);
-    QApplication::setWindowIcon(QIcon(app_branding::logo_path_32()));
+    ui::install_dialog_buttons_patch();
     ui::install_global_autofit();
+
+    // A copy of the data file before a new version touches its schema. It
+    // never fails; its result is not needed here.
+    backup_restore::backup_before_upgrade(db::db_path(), app_branding::APP_VERSION);
 
     // A first start on a database without accounts asks for the
     // administrator's password, unless the environment gives it.
@@ -37,6 +56,8 @@ int main(int argc, char** argv) {
     try {
         db::init_db();
         conn = db::get_connection();
+        backup_restore::remember_current_version(*conn, app_branding::APP_VERSION);
+        ui::apply_font_size(app, db::get_font_size(*conn));
     } catch (const AppError& e) {
         ui::prompts().critical(nullptr, app_branding::APP_NAME, e.message());
         return 1;
@@ -54,7 +75,7 @@ int main(int argc, char** argv) {
         ui::LoginDialog login(*conn, base_font_size);
         if (login.exec() == QDialog::Accepted) user = login.authenticated_user;
     } catch (const std::exception& e) {
-        ui::prompts().critical(nullptr, app_branding::APP_NAME, QString::fromUtf8(e.what()));
+        ui::prompts().critical(nullptr, app_branding::APP_NAME, error_text(e));
         refusal_exit_code = 1;
     }
     // A reset mail still being sent when the dialog closed is let finish
@@ -70,19 +91,27 @@ int main(int argc, char** argv) {
         session::set_user(*user);
         ui::warn_initial_admin_password(*conn, *user);
     } catch (const std::exception& e) {
-        ui::prompts().critical(nullptr, app_branding::APP_NAME, QString::fromUtf8(e.what()));
+        ui::prompts().critical(nullptr, app_branding::APP_NAME, error_text(e));
         ui::wait_for_mail_workers(mail_wait_msecs);
         return 1;
     }
 
-    QMainWindow window;
-    window.setWindowTitle(app_branding::APP_FULL_TITLE);
-    auto* label = new QLabel(app_branding::APP_FULL_TITLE, &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(900, 600);
-    window.show();
+    // The one-time offer of sample data belongs here, once the sample-data
+    // loader exists.
+
+    // An error while the window and its sections are built has been shown;
+    // the program ends with a non-zero code.
+    std::unique_ptr<ui::MainWindow> window = ui::build_main_window(*conn, *user);
+    if (!window) {
+        ui::wait_for_mail_workers(mail_wait_msecs);
+        return 1;
+    }
+    window->show();
+    // The background update check starts here with the window, once the
+    // update-check unit exists.
+
     const int exit_code = app.exec();
+    window.reset();
     ui::wait_for_mail_workers(mail_wait_msecs);
     return exit_code;
 }
