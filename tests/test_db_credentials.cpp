@@ -1,5 +1,6 @@
 #include "db_credentials.h"
 #include "secure_storage.h"
+#include "key_home.h"
 #include "support.h"
 
 #include <QFile>
@@ -7,34 +8,7 @@
 
 namespace {
 
-// Points the per-user configuration folder (where the password key lives) at
-// a temporary folder for the life of the test, then restores it.
-class KeyHome {
-public:
-    KeyHome() : had_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")), old_(qgetenv("XDG_CONFIG_HOME")) {
-        use(dir.path());
-    }
-    ~KeyHome() {
-        if (had_)
-            qputenv("XDG_CONFIG_HOME", old_);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
-    static void use(const QString& path) { qputenv("XDG_CONFIG_HOME", QFile::encodeName(path)); }
-    // A configuration folder that cannot be made: protection is not to be had.
-    void block() {
-        QFile blocker(dir.filePath(QStringLiteral("blocker")));
-        blocker.open(QIODevice::WriteOnly);
-        use(blocker.fileName());
-    }
-    void unblock() { use(dir.path()); }
-
-    QTemporaryDir dir;
-
-private:
-    bool had_;
-    QByteArray old_;
-};
+using testing_support::KeyHome;
 
 class CredentialsTest : public testing_support::DbTest {
 protected:

@@ -1,6 +1,8 @@
 #include "secure_storage.h"
 
 #include <gtest/gtest.h>
+
+#include "key_home.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -14,27 +16,7 @@ namespace {
 using secure_storage::decrypt;
 using secure_storage::encrypt;
 
-// Points the per-user configuration folder (where the key lives) at a
-// temporary folder for the life of the test, then restores it.
-class KeyHome {
-public:
-    KeyHome() : had_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")), old_(qgetenv("XDG_CONFIG_HOME")) {
-        use(dir.path());
-    }
-    ~KeyHome() {
-        if (had_)
-            qputenv("XDG_CONFIG_HOME", old_);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
-    static void use(const QString& path) { qputenv("XDG_CONFIG_HOME", QFile::encodeName(path)); }
-
-    QTemporaryDir dir;
-
-private:
-    bool had_;
-    QByteArray old_;
-};
+using testing_support::KeyHome;
 
 mode_t mode_of(const QString& path) {
     struct stat st {};
