@@ -89,8 +89,9 @@ QByteArray pbkdf2_hmac_sha256(const QByteArray& password, const QByteArray& salt
     constexpr int n = crypto_auth_hmacsha256_BYTES;
     QByteArray out;
     for (quint32 block = 1; out.size() < key_length; ++block) {
-        const unsigned char index[4] = {static_cast<unsigned char>(block >> 24), static_cast<unsigned char>(block >> 16),
-                                        static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
+        const unsigned char index[4] = {static_cast<unsigned char>(block >> 24),
+                                        static_cast<unsigned char>(block >> 16), static_cast<unsigned char>(block >> 8),
+                                        static_cast<unsigned char>(block)};
         unsigned char u[n];
         unsigned char t[n];
         crypto_auth_hmacsha256_state st = keyed;

@@ -44,7 +44,8 @@ QString join(const QString& dir, const QString& name) { return from_path(to_path
 // pruning counts (it starts with a dot and does not end with ".db").
 fs::path temp_beside(const fs::path& target) {
     fs::path tmp = target;
-    tmp.replace_filename("." + target.filename().string() + "." + std::to_string(QCoreApplication::applicationPid()) + ".tmp");
+    tmp.replace_filename("." + target.filename().string() + "." + std::to_string(QCoreApplication::applicationPid()) +
+                         ".tmp");
     return tmp;
 }
 
@@ -88,8 +89,8 @@ QString make_backup_copy(db::Connection& conn, const QString& dest_dir) {
                 rc = backup.executeStep(-1);
             }
             if (rc != SQLITE_DONE)
-                throw AppError(QStringLiteral("Không sao chép được cơ sở dữ liệu: %1")
-                                   .arg(QString::fromUtf8(sqlite3_errstr(rc))));
+                throw AppError(
+                    QStringLiteral("Không sao chép được cơ sở dữ liệu: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
         }
         const QString check = integrity_result(tmp_name);
         if (check != QStringLiteral("ok"))
@@ -241,8 +242,8 @@ std::optional<QDate> parse_iso_date(const QString& text) {
 }
 
 QString setting_or(db::Connection& conn, const char* key, const QString& fallback) {
-    const auto row = db::query_one(conn, QStringLiteral("SELECT value FROM settings WHERE key=?"),
-                                   {QString::fromLatin1(key)});
+    const auto row =
+        db::query_one(conn, QStringLiteral("SELECT value FROM settings WHERE key=?"), {QString::fromLatin1(key)});
     if (!row) return fallback;
     return row->text(QStringLiteral("value"));
 }

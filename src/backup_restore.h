@@ -60,8 +60,7 @@ inline const QStringList BACKUP_ROLES = {QStringLiteral("admin")};
 
 inline const QString MSG_BACKUP_MISSING = QStringLiteral("File sao lưu không tồn tại.");
 inline const QString MSG_BACKUP_INVALID = QStringLiteral("File không phải là file dữ liệu hợp lệ của phần mềm.");
-inline const QString MSG_INTERVAL_TOO_SMALL =
-    QStringLiteral("Số ngày giữa các lần sao lưu phải lớn hơn hoặc bằng 1.");
+inline const QString MSG_INTERVAL_TOO_SMALL = QStringLiteral("Số ngày giữa các lần sao lưu phải lớn hơn hoặc bằng 1.");
 inline const QString MSG_DIR_REQUIRED = QStringLiteral("Vui lòng chọn thư mục lưu file sao lưu tự động.");
 
 // ---------------------------------------------------------------- backup and restore

@@ -127,28 +127,28 @@ void bind_all(SQLite::Statement& stmt, const Params& params) {
             stmt.bind(index);
         } else {
             switch (v.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-                stmt.bind(index, static_cast<int64_t>(v.toLongLong()));
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                stmt.bind(index, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                stmt.bind(index, b.constData(), static_cast<int>(b.size()));
-                break;
-            }
-            default:
-                stmt.bind(index, v.toString().toStdString());
-                break;
+                case QMetaType::Bool:
+                case QMetaType::Int:
+                case QMetaType::UInt:
+                case QMetaType::Long:
+                case QMetaType::LongLong:
+                case QMetaType::ULongLong:
+                case QMetaType::Short:
+                case QMetaType::UShort:
+                    stmt.bind(index, static_cast<int64_t>(v.toLongLong()));
+                    break;
+                case QMetaType::Double:
+                case QMetaType::Float:
+                    stmt.bind(index, v.toDouble());
+                    break;
+                case QMetaType::QByteArray: {
+                    const QByteArray b = v.toByteArray();
+                    stmt.bind(index, b.constData(), static_cast<int>(b.size()));
+                    break;
+                }
+                default:
+                    stmt.bind(index, v.toString().toStdString());
+                    break;
             }
         }
         ++index;
@@ -157,16 +157,16 @@ void bind_all(SQLite::Statement& stmt, const Params& params) {
 
 QVariant column_value(const SQLite::Column& col) {
     switch (col.getType()) {
-    case SQLITE_INTEGER:
-        return QVariant::fromValue<qlonglong>(col.getInt64());
-    case SQLITE_FLOAT:
-        return QVariant(col.getDouble());
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(col.getText(), col.getBytes()));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(col.getBlob()), col.getBytes()));
-    default:
-        return QVariant();
+        case SQLITE_INTEGER:
+            return QVariant::fromValue<qlonglong>(col.getInt64());
+        case SQLITE_FLOAT:
+            return QVariant(col.getDouble());
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(col.getText(), col.getBytes()));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char*>(col.getBlob()), col.getBytes()));
+        default:
+            return QVariant();
     }
 }
 
@@ -298,10 +298,10 @@ void _migrate_legacy_db_location() {
     if (ec) {
         std::error_code ignore;
         fs::remove(tmp, ignore);
-        throw RefusalError(QStringLiteral("Không thể chép cơ sở dữ liệu cũ từ \"%1\" sang \"%2\": %3.\n"
-                                          "Hai tệp được giữ nguyên; hãy kiểm tra quyền truy cập rồi mở lại chương trình.")
-                               .arg(QString::fromStdString(from.string()), target,
-                                    QString::fromLocal8Bit(ec.message().c_str())));
+        throw RefusalError(
+            QStringLiteral("Không thể chép cơ sở dữ liệu cũ từ \"%1\" sang \"%2\": %3.\n"
+                           "Hai tệp được giữ nguyên; hãy kiểm tra quyền truy cập rồi mở lại chương trình.")
+                .arg(QString::fromStdString(from.string()), target, QString::fromLocal8Bit(ec.message().c_str())));
     }
 }
 

@@ -128,8 +128,8 @@ void add_missing_columns(Connection& conn, const ColumnGroup& group) {
         const QString name = QString::fromLatin1(col.name);
         if (present.contains(name)) continue;
         Tx tx(conn);
-        exec(conn, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                       .arg(table, name, QString::fromLatin1(col.definition)));
+        exec(conn,
+             QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, name, QString::fromLatin1(col.definition)));
         tx.commit();
     }
 }

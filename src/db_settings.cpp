@@ -46,9 +46,7 @@ int set_font_size(Connection& conn, int size) {
     return clamped;
 }
 
-int get_fiscal_year(Connection& conn) {
-    return read_int(conn, FISCAL_YEAR_KEY).value_or(app_clock::today().year());
-}
+int get_fiscal_year(Connection& conn) { return read_int(conn, FISCAL_YEAR_KEY).value_or(app_clock::today().year()); }
 
 void set_fiscal_year(Connection& conn, int year) { set_setting(conn, FISCAL_YEAR_KEY, QString::number(year)); }
 

@@ -74,17 +74,17 @@ QString number_text(double v) {
 std::optional<QString> text_member(const QJsonObject& o, const QString& key) {
     const QJsonValue v = o.value(key);
     switch (v.type()) {
-    case QJsonValue::Undefined:
-    case QJsonValue::Null:
-        return std::nullopt;
-    case QJsonValue::String:
-        return v.toString();
-    case QJsonValue::Double:
-        return number_text(v.toDouble());
-    case QJsonValue::Bool:
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-        throw EmailError(invalid_value_message(key));
+        case QJsonValue::Undefined:
+        case QJsonValue::Null:
+            return std::nullopt;
+        case QJsonValue::String:
+            return v.toString();
+        case QJsonValue::Double:
+            return number_text(v.toDouble());
+        case QJsonValue::Bool:
+            return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        default:
+            throw EmailError(invalid_value_message(key));
     }
 }
 
@@ -274,16 +274,16 @@ void deliver(const EmailConfig& config, const QString& to_address, const QByteAr
 
     const QString host = *config.smtp_host;
     const QString password = config.smtp_app_password.value_or(QString());
-    const QByteArray url_host = host.contains(u':') && !host.startsWith(u'[') ? "[" + host.toUtf8() + "]"
-                                                                               : host.toUtf8();
+    const QByteArray url_host =
+        host.contains(u':') && !host.startsWith(u'[') ? "[" + host.toUtf8() + "]" : host.toUtf8();
     const QByteArray url = "smtp://" + url_host + ":" + QByteArray::number(*config.smtp_port);
     const QByteArray user = config.smtp_user->toUtf8();
     const QByteArray pass = password.toUtf8();
     const QByteArray mail_from = "<" + user + ">";
     const QByteArray rcpt = "<" + to_address.toUtf8() + ">";
 
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipients(
-        curl_slist_append(nullptr, rcpt.constData()), curl_slist_free_all);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipients(curl_slist_append(nullptr, rcpt.constData()),
+                                                                           curl_slist_free_all);
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl || !recipients)
         throw SmtpError(QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT)), CURLE_FAILED_INIT, 0);
@@ -438,8 +438,9 @@ QByteArray build_message(const EmailConfig& config, const QString& to_address, c
             throw EmailError(QStringLiteral("Không đọc được file đính kèm %1: %2")
                                  .arg(QDir::toNativeSeparators(path), file.errorString()));
         parts += "--" + boundary + "\r\n";
-        parts += "Content-Type: application/octet-stream\r\n"
-                 "Content-Transfer-Encoding: base64\r\n";
+        parts +=
+            "Content-Type: application/octet-stream\r\n"
+            "Content-Transfer-Encoding: base64\r\n";
         parts += "Content-Disposition: " + disposition(base_name(path)) + "\r\n\r\n";
         parts += base64_lines(data);
     }
@@ -478,7 +479,8 @@ MailText feedback_mail(const FeedbackInfo& info, const QStringList& attachments)
         QStringLiteral("Tài khoản: ") + info.username.value_or(QString()),
         QStringLiteral("Đơn vị: ") + company,
         QStringLiteral("Phiên bản phần mềm: ") + info.app_version.value_or(QString()),
-        QStringLiteral("Liên hệ để phản hồi lại: ") + (contact.isEmpty() ? QStringLiteral("(không cung cấp)") : contact),
+        QStringLiteral("Liên hệ để phản hồi lại: ") +
+            (contact.isEmpty() ? QStringLiteral("(không cung cấp)") : contact),
         QString(),
         QStringLiteral("--- Nội dung ---"),
         info.content.value_or(QString()),

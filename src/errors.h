@@ -13,8 +13,7 @@
 
 class AppError : public std::runtime_error {
 public:
-    explicit AppError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit AppError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const noexcept { return message_; }
 
 private:
@@ -28,15 +27,15 @@ public:
 
 // Declares an error kind of its own beside RefusalError:
 // PALVERO_ERROR_KIND(AuthError);
-#define PALVERO_ERROR_KIND(Name)                                                                   \
-    class Name : public AppError {                                                                 \
-    public:                                                                                        \
-        using AppError::AppError;                                                                  \
+#define PALVERO_ERROR_KIND(Name)   \
+    class Name : public AppError { \
+    public:                        \
+        using AppError::AppError;  \
     }
 
 // Declares a refusal that is also caught as a RefusalError.
-#define PALVERO_REFUSAL_TYPE(Name)                                                                 \
-    class Name : public RefusalError {                                                             \
-    public:                                                                                        \
-        using RefusalError::RefusalError;                                                          \
+#define PALVERO_REFUSAL_TYPE(Name)        \
+    class Name : public RefusalError {    \
+    public:                               \
+        using RefusalError::RefusalError; \
     }

@@ -21,7 +21,7 @@ CellValue cell_value(const QString& text, bool right_aligned) {
     QString whole = m.captured(2);
     whole.remove(QChar(','));
     if (whole.size() > 1 && whole.startsWith(QChar('0'))) return v;  // a code such as "000" or "0101234567"
-    if (whole.size() + m.captured(3).size() > 15) return v;           // beyond what a number cell holds exactly
+    if (whole.size() + m.captured(3).size() > 15) return v;          // beyond what a number cell holds exactly
 
     const bool shown_as_amount =
         !m.captured(1).isEmpty() || m.captured(2).contains(QChar(',')) || m.capturedLength(3) > 0;
@@ -76,7 +76,8 @@ QByteArray utf8(const QString& text) { return text.left(MAX_CELL_TEXT).toUtf8();
 void write_table_xlsx(const QString& path, const export_files::ExportTable& table, const QString& title,
                       const QString& subtitle, const db::CompanyInfo& company, const QString& mau_so) {
     QTemporaryDir temp;
-    if (!temp.isValid()) throw export_files::ExportWriteError(export_files::write_error_message(path, temp.errorString()));
+    if (!temp.isValid())
+        throw export_files::ExportWriteError(export_files::write_error_message(path, temp.errorString()));
     const QString temp_path = temp.filePath(QStringLiteral("bao_cao.xlsx"));
 
     Workbook book(temp_path);
@@ -147,7 +148,8 @@ void write_table_xlsx(const QString& path, const export_files::ExportTable& tabl
 
     for (const auto& cells : table.rows) {
         for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
-            const CellValue v = cell_value(cells[static_cast<size_t>(c)].text, cells[static_cast<size_t>(c)].right_aligned);
+            const CellValue v =
+                cell_value(cells[static_cast<size_t>(c)].text, cells[static_cast<size_t>(c)].right_aligned);
             if (v.is_number)
                 worksheet_write_number(ws, row, static_cast<lxw_col_t>(c), v.number, number_fmt(v.decimals));
             else if (!v.text.isEmpty())

@@ -18,7 +18,8 @@ QString clean_part(const QString& part) {
     static const QString refused = QStringLiteral("\\/:*?\"<>|");
     QString out;
     out.reserve(part.size());
-    for (const QChar c : part) out += (c.unicode() < 0x20 || c.unicode() == 0x7f || refused.contains(c)) ? QChar('_') : c;
+    for (const QChar c : part)
+        out += (c.unicode() < 0x20 || c.unicode() == 0x7f || refused.contains(c)) ? QChar('_') : c;
     while (!out.isEmpty() && (out.endsWith(QChar('.')) || out.endsWith(QChar(' ')))) out.chop(1);
     return out;
 }

@@ -26,7 +26,7 @@ struct ExportCell {
 };
 
 struct ExportTable {
-    QStringList headers;                       // one per column
+    QStringList headers;                        // one per column
     std::vector<std::vector<ExportCell>> rows;  // each row as long as headers
     int column_count() const { return static_cast<int>(headers.size()); }
 };

@@ -49,23 +49,28 @@ std::vector<SearchResult> search(db::Connection& conn, const QString& text, int 
             needle, max_per_kind, out, [](const db::Row& r) {
                 QString detail = r.text("voucher_type");
                 if (!r.text("partner_name").isEmpty()) detail += QStringLiteral(" - ") + r.text("partner_name");
-                return SearchResult{QString::fromLatin1(KIND_VOUCHER), r.integer("id"), r.text("voucher_no"),
-                                    r.text("description"), r.text("voucher_date"), detail};
+                return SearchResult{QString::fromLatin1(KIND_VOUCHER),
+                                    r.integer("id"),
+                                    r.text("voucher_no"),
+                                    r.text("description"),
+                                    r.text("voucher_date"),
+                                    detail};
             });
 
-    collect(conn, QStringLiteral("SELECT id, code, name, tax_code FROM partners ORDER BY code, name, id"),
-            {QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("tax_code")}, needle, max_per_kind, out,
-            [](const db::Row& r) {
-                QString detail;
-                if (!r.text("tax_code").isEmpty()) detail = QStringLiteral("MST: ") + r.text("tax_code");
-                return SearchResult{QString::fromLatin1(KIND_PARTNER), r.integer("id"), r.text("code"),
-                                    r.text("name"), QString(), detail};
-            });
+    collect(
+        conn, QStringLiteral("SELECT id, code, name, tax_code FROM partners ORDER BY code, name, id"),
+        {QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("tax_code")}, needle, max_per_kind, out,
+        [](const db::Row& r) {
+            QString detail;
+            if (!r.text("tax_code").isEmpty()) detail = QStringLiteral("MST: ") + r.text("tax_code");
+            return SearchResult{
+                QString::fromLatin1(KIND_PARTNER), r.integer("id"), r.text("code"), r.text("name"), QString(), detail};
+        });
 
     collect(conn, QStringLiteral("SELECT code, name FROM accounts ORDER BY code"),
             {QStringLiteral("code"), QStringLiteral("name")}, needle, max_per_kind, out, [](const db::Row& r) {
-                return SearchResult{QString::fromLatin1(KIND_ACCOUNT), 0, r.text("code"), r.text("name"), QString(),
-                                    QString()};
+                return SearchResult{
+                    QString::fromLatin1(KIND_ACCOUNT), 0, r.text("code"), r.text("name"), QString(), QString()};
             });
 
     collect(conn, QStringLiteral("SELECT id, code, name, unit, active FROM items ORDER BY code"),
@@ -73,20 +78,21 @@ std::vector<SearchResult> search(db::Connection& conn, const QString& text, int 
                 QString detail = r.text("unit");
                 if (r.integer("active") == 0)
                     detail += (detail.isEmpty() ? QString() : QStringLiteral(" - ")) + QStringLiteral("Ngừng sử dụng");
-                return SearchResult{QString::fromLatin1(KIND_ITEM), r.integer("id"), r.text("code"), r.text("name"),
-                                    QString(), detail};
+                return SearchResult{
+                    QString::fromLatin1(KIND_ITEM), r.integer("id"), r.text("code"), r.text("name"), QString(), detail};
             });
 
-    collect(conn,
-            QStringLiteral("SELECT c.id, c.code, c.name, c.active, p.name AS partner_name FROM contracts c "
-                           "LEFT JOIN partners p ON p.id = c.partner_id ORDER BY c.code"),
-            {QStringLiteral("code"), QStringLiteral("name")}, needle, max_per_kind, out, [](const db::Row& r) {
-                QString detail = r.text("partner_name");
-                if (r.integer("active") == 0)
-                    detail += (detail.isEmpty() ? QString() : QStringLiteral(" - ")) + QStringLiteral("Ngừng sử dụng");
-                return SearchResult{QString::fromLatin1(KIND_CONTRACT), r.integer("id"), r.text("code"),
-                                    r.text("name"), QString(), detail};
-            });
+    collect(
+        conn,
+        QStringLiteral("SELECT c.id, c.code, c.name, c.active, p.name AS partner_name FROM contracts c "
+                       "LEFT JOIN partners p ON p.id = c.partner_id ORDER BY c.code"),
+        {QStringLiteral("code"), QStringLiteral("name")}, needle, max_per_kind, out, [](const db::Row& r) {
+            QString detail = r.text("partner_name");
+            if (r.integer("active") == 0)
+                detail += (detail.isEmpty() ? QString() : QStringLiteral(" - ")) + QStringLiteral("Ngừng sử dụng");
+            return SearchResult{
+                QString::fromLatin1(KIND_CONTRACT), r.integer("id"), r.text("code"), r.text("name"), QString(), detail};
+        });
     return out;
 }
 
@@ -127,8 +133,8 @@ std::optional<VoucherDetail> get_voucher_detail(db::Connection& conn, qint64 vou
                                       QStringLiteral("SELECT debit_account, credit_account, amount, cost_item, note "
                                                      "FROM journal_lines WHERE voucher_id = ? ORDER BY id"),
                                       {voucher_id}))
-        d.lines.push_back({r.text("debit_account"), r.text("credit_account"), r.real("amount"), r.text("cost_item"),
-                           r.text("note")});
+        d.lines.push_back(
+            {r.text("debit_account"), r.text("credit_account"), r.real("amount"), r.text("cost_item"), r.text("note")});
     return d;
 }
 

@@ -41,8 +41,7 @@ QString kind_label(const QString& kind);
 // partner name, newest first; partners on code, name and tax code; accounts,
 // items and contracts (active or not) on code and name, by code. An empty
 // text finds nothing. Reads only.
-std::vector<SearchResult> search(db::Connection& conn, const QString& text,
-                                 int max_per_kind = MAX_RESULTS_PER_KIND);
+std::vector<SearchResult> search(db::Connection& conn, const QString& text, int max_per_kind = MAX_RESULTS_PER_KIND);
 
 // ---------------------------------------------------------------- one voucher
 
@@ -76,8 +75,8 @@ struct VoucherDetail {
     QString invoice_no;
     QString invoice_serial;
     QString invoice_date;
-    std::vector<VoucherGoodsLine> goods;   // stock moves in the order they were made
-    std::vector<VoucherJournalLine> lines; // journal lines in line order
+    std::vector<VoucherGoodsLine> goods;    // stock moves in the order they were made
+    std::vector<VoucherJournalLine> lines;  // journal lines in line order
 };
 
 // The posted voucher with that id, or no value when there is none. Reads only.

@@ -94,9 +94,12 @@ std::optional<double> parse_number(const QString& text) {
     if (s[i] == '+' || s[i] == '-') ++i;
     bool digit = false, dot = false;
     for (; i < s.size(); ++i) {
-        if (s[i] >= '0' && s[i] <= '9') digit = true;
-        else if (s[i] == '.' && !dot) dot = true;
-        else return std::nullopt;
+        if (s[i] >= '0' && s[i] <= '9')
+            digit = true;
+        else if (s[i] == '.' && !dot)
+            dot = true;
+        else
+            return std::nullopt;
     }
     if (!digit) return std::nullopt;
     return std::strtod(s.c_str(), nullptr);

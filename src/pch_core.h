@@ -1,5 +1,7 @@
 // Precompiled header of the logic units.
 #pragma once
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -7,8 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <functional>
 #include <map>

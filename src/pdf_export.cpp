@@ -18,10 +18,11 @@ QString heading(const db::CompanyInfo& company, const QString& mau_so) {
     QString right;
     if (!mau_so.isEmpty()) right = esc(mau_so) + QStringLiteral("<br>");
     right += QStringLiteral("Ban hành theo Thông tư 133/2016/TT-BTC<br>ngày 26/8/2016 của Bộ Tài chính");
-    return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
-                          "<td valign=\"top\" style=\"font-size:10pt\">%1</td>"
-                          "<td valign=\"top\" align=\"right\" style=\"font-size:10pt\">%2</td>"
-                          "</tr></table>")
+    return QStringLiteral(
+               "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
+               "<td valign=\"top\" style=\"font-size:10pt\">%1</td>"
+               "<td valign=\"top\" align=\"right\" style=\"font-size:10pt\">%2</td>"
+               "</tr></table>")
         .arg(left, right);
 }
 
@@ -45,8 +46,8 @@ QString body_table(const export_files::ExportTable& table) {
 }
 
 QString signature_cell(const QString& width, const QString& role, const QString& hint, const QString& name) {
-    QString cell = QStringLiteral("<td width=\"%1\" align=\"center\"><b>%2</b><br>%3<br><br><br><br>")
-                       .arg(width, role, hint);
+    QString cell =
+        QStringLiteral("<td width=\"%1\" align=\"center\"><b>%2</b><br>%3<br><br><br><br>").arg(width, role, hint);
     if (!name.isEmpty()) cell += QStringLiteral("<br><i>%1</i>").arg(esc(name));
     return cell + QStringLiteral("</td>");
 }
@@ -73,8 +74,8 @@ QString table_html(const export_files::ExportTable& table, const QString& title,
                            company.accountant);
     html += signature_cell(QStringLiteral("33%"), QStringLiteral("KẾ TOÁN TRƯỞNG"), QStringLiteral("(Ký, họ tên)"),
                            company.chief_accountant);
-    html += signature_cell(QStringLiteral("34%"), QStringLiteral("GIÁM ĐỐC"),
-                           QStringLiteral("(Ký, họ tên, đóng dấu)"), company.director);
+    html += signature_cell(QStringLiteral("34%"), QStringLiteral("GIÁM ĐỐC"), QStringLiteral("(Ký, họ tên, đóng dấu)"),
+                           company.director);
     html += QStringLiteral("</tr></table></body></html>");
     return html;
 }

@@ -28,8 +28,7 @@ QString username();
 void require_role(const QStringList& roles, const QString& message);
 
 // The message for a caller without the right.
-inline const QString NO_RIGHT_MESSAGE =
-    QStringLiteral("Tài khoản của bạn không có quyền thực hiện thao tác này.");
+inline const QString NO_RIGHT_MESSAGE = QStringLiteral("Tài khoản của bạn không có quyền thực hiện thao tác này.");
 
 class SystemScope {
 public:

@@ -43,13 +43,13 @@ inline int pdf_pages(const QString& pdf) {
 }
 
 struct Cell {
-    QString value;           // the text, or the number as written in the sheet
+    QString value;  // the text, or the number as written in the sheet
     bool is_number = false;
     bool bold = false;
     double font_size = 0;
-    QString align;           // horizontal alignment ("", "center", "right")
+    QString align;  // horizontal alignment ("", "center", "right")
     bool wrap = false;
-    QString num_format;      // format code of a custom number format
+    QString num_format;  // format code of a custom number format
 };
 
 struct Sheet {
@@ -80,13 +80,27 @@ inline Sheet read_sheet(const QString& xlsx) {
         bool in_si = false;
         while (!x.atEnd()) {
             x.readNext();
-            if (x.isStartElement() && x.name() == QLatin1String("si")) { in_si = true; current.clear(); }
-            else if (x.isStartElement() && x.name() == QLatin1String("t") && in_si) current += x.readElementText();
-            else if (x.isEndElement() && x.name() == QLatin1String("si")) { shared << current; in_si = false; }
+            if (x.isStartElement() && x.name() == QLatin1String("si")) {
+                in_si = true;
+                current.clear();
+            } else if (x.isStartElement() && x.name() == QLatin1String("t") && in_si)
+                current += x.readElementText();
+            else if (x.isEndElement() && x.name() == QLatin1String("si")) {
+                shared << current;
+                in_si = false;
+            }
         }
     }
-    struct Font { bool bold = false; double size = 0; };
-    struct Xf { int font = 0; int numfmt = 0; QString align; bool wrap = false; };
+    struct Font {
+        bool bold = false;
+        double size = 0;
+    };
+    struct Xf {
+        int font = 0;
+        int numfmt = 0;
+        QString align;
+        bool wrap = false;
+    };
     std::vector<Font> fonts;
     std::vector<Xf> xfs;
     QMap<int, QString> formats;
@@ -100,13 +114,17 @@ inline Sheet read_sheet(const QString& xlsx) {
                 if (n == QLatin1String("fonts") || n == QLatin1String("cellXfs") || n == QLatin1String("cellStyleXfs"))
                     section = n.toString();
                 else if (n == QLatin1String("numFmt"))
-                    formats.insert(x.attributes().value("numFmtId").toInt(), x.attributes().value("formatCode").toString());
-                else if (n == QLatin1String("font") && section == QLatin1String("fonts")) fonts.push_back({});
-                else if (n == QLatin1String("b") && section == QLatin1String("fonts")) fonts.back().bold = true;
+                    formats.insert(x.attributes().value("numFmtId").toInt(),
+                                   x.attributes().value("formatCode").toString());
+                else if (n == QLatin1String("font") && section == QLatin1String("fonts"))
+                    fonts.push_back({});
+                else if (n == QLatin1String("b") && section == QLatin1String("fonts"))
+                    fonts.back().bold = true;
                 else if (n == QLatin1String("sz") && section == QLatin1String("fonts"))
                     fonts.back().size = x.attributes().value("val").toDouble();
                 else if (n == QLatin1String("xf") && section == QLatin1String("cellXfs"))
-                    xfs.push_back({x.attributes().value("fontId").toInt(), x.attributes().value("numFmtId").toInt(), {}, false});
+                    xfs.push_back(
+                        {x.attributes().value("fontId").toInt(), x.attributes().value("numFmtId").toInt(), {}, false});
                 else if (n == QLatin1String("alignment") && section == QLatin1String("cellXfs")) {
                     xfs.back().align = x.attributes().value("horizontal").toString();
                     xfs.back().wrap = x.attributes().value("wrapText") == QLatin1String("1");
@@ -145,9 +163,14 @@ inline Sheet read_sheet(const QString& xlsx) {
             } else if (n == QLatin1String("v")) {
                 const QString v = x.readElementText();
                 Cell& cell = sheet.cells[ref];
-                if (type == QLatin1String("s")) cell.value = shared.value(v.toInt());
-                else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) cell.value = v;
-                else { cell.value = v; cell.is_number = true; }
+                if (type == QLatin1String("s"))
+                    cell.value = shared.value(v.toInt());
+                else if (type == QLatin1String("str") || type == QLatin1String("inlineStr"))
+                    cell.value = v;
+                else {
+                    cell.value = v;
+                    cell.is_number = true;
+                }
             } else if (n == QLatin1String("mergeCell")) {
                 sheet.merged << x.attributes().value("ref").toString();
             } else if (n == QLatin1String("col")) {

@@ -36,11 +36,11 @@ struct Session {
     bool starttls = false;              // STARTTLS was asked for
     std::string auth_mechanism;         // "PLAIN" or "LOGIN" when AUTH was tried
     std::string auth_user, auth_password;
-    std::string mail_from;              // argument of MAIL FROM, e.g. "<a@b>"
+    std::string mail_from;  // argument of MAIL FROM, e.g. "<a@b>"
     std::vector<std::string> rcpt_to;
-    QByteArray data;                    // the message, dot-unstuffed, CRLF line ends
-    bool quit = false;                  // QUIT was sent
-    bool closed = false;                // the connection has ended
+    QByteArray data;      // the message, dot-unstuffed, CRLF line ends
+    bool quit = false;    // QUIT was sent
+    bool closed = false;  // the connection has ended
 };
 
 struct Options {
@@ -110,7 +110,8 @@ private:
     // Waits for `fd` to be readable; false when the server is stopping.
     bool wait_readable(int fd) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        while (::poll(fds, 2, -1) < 0) {}
+        while (::poll(fds, 2, -1) < 0) {
+        }
         return !(fds[1].revents & POLLIN);
     }
 
@@ -128,7 +129,8 @@ private:
             buffer_.clear();
             if (options_.silent) {
                 char c;
-                while (wait_readable(fd) && ::recv(fd, &c, 1, 0) > 0) {}
+                while (wait_readable(fd) && ::recv(fd, &c, 1, 0) > 0) {
+                }
             } else {
                 converse(index);
             }
@@ -137,7 +139,8 @@ private:
         }
     }
 
-    template <class F> void update(size_t index, F&& f) {
+    template <class F>
+    void update(size_t index, F&& f) {
         {
             std::lock_guard lock(mutex_);
             f(sessions_[index]);

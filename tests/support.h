@@ -5,11 +5,11 @@
 #include "db.h"
 #include "session.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,7 +74,8 @@ public:
     }
     // Logs in as another role (tests of rights).
     void login_as_role(const QString& role) {
-        auto row = *db::query_one(*conn, QStringLiteral("SELECT id, username, ? AS role FROM users WHERE id=1"), {role});
+        auto row =
+            *db::query_one(*conn, QStringLiteral("SELECT id, username, ? AS role FROM users WHERE id=1"), {role});
         session::set_user(row);
     }
     QString path(const QString& name) const { return dir.filePath(name); }

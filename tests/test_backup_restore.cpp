@@ -21,7 +21,8 @@ const QDateTime STAMP(QDate(2025, 1, 31), QTime(17, 45, 2));
 
 void add_partner(db::Connection& conn, const QString& code) {
     db::in_transaction(conn, [&] {
-        db::exec(conn, "INSERT INTO partners (code, name) VALUES (?, ?)", {code, QStringLiteral("Công ty %1").arg(code)});
+        db::exec(conn, "INSERT INTO partners (code, name) VALUES (?, ?)",
+                 {code, QStringLiteral("Công ty %1").arg(code)});
     });
 }
 
@@ -148,9 +149,9 @@ TEST_F(BackupTest, ValidationRefusesWhatIsNotADatabaseOfTheProgram) {
         const char* name;
         QString expected;
     } cases[] = {
-        {"missing.db", br::MSG_BACKUP_MISSING},   {"folder", br::MSG_BACKUP_INVALID},
-        {"empty.db", br::MSG_BACKUP_INVALID},     {"text.db", br::MSG_BACKUP_INVALID},
-        {"no_vouchers.db", br::MSG_BACKUP_INVALID}, {"empty_tables.db", QStringLiteral("<no refusal>")},
+        {"missing.db", br::MSG_BACKUP_MISSING},        {"folder", br::MSG_BACKUP_INVALID},
+        {"empty.db", br::MSG_BACKUP_INVALID},          {"text.db", br::MSG_BACKUP_INVALID},
+        {"no_vouchers.db", br::MSG_BACKUP_INVALID},    {"empty_tables.db", QStringLiteral("<no refusal>")},
         {"ketoan.db", QStringLiteral("<no refusal>")},
     };
     for (const auto& c : cases) {
@@ -174,7 +175,8 @@ TEST_F(BackupTest, RestoreMakesTheSafetyCopyThenReplacesTheDataFile) {
     const std::optional<QString> safety = br::restore_database(tmp.conn, backup);
     EXPECT_EQ(tmp.conn, nullptr);  // the shared connection is closed
     ASSERT_TRUE(safety.has_value());
-    EXPECT_EQ(*safety, QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("pre_restore_safety/ketoan_backup_20250131_174602.db"));
+    EXPECT_EQ(*safety,
+              QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("pre_restore_safety/ketoan_backup_20250131_174602.db"));
     EXPECT_EQ(partner_codes_in(*safety), (QStringList{"KH01", "KH02"}));
     EXPECT_TRUE(QFileInfo::exists(backup));  // the chosen file stays where it is
     EXPECT_EQ(names_in(QFileInfo(db::db_path()).absolutePath()).filter(".tmp"), QStringList{});
@@ -323,13 +325,13 @@ TEST_F(BackupTest, AutomaticBackupIsMadeOnlyWhenDue) {
         {7, today.addDays(-6).toString(Qt::ISODate), false},
         {7, today.addDays(-7).toString(Qt::ISODate), true},
         {1, today.addDays(3).toString(Qt::ISODate), false},  // a date ahead of today
-        {1, QString("2025-13-40"), true},                     // no date: due
+        {1, QString("2025-13-40"), true},                    // no date: due
         {1, QString(""), true},
-        {2, QString("20250130"), false},                      // the basic form
+        {2, QString("20250130"), false},  // the basic form
         {2, QString("20250129"), true},
-        {7, QString("2025-W05-1"), false},                    // Monday 27/01/2025
+        {7, QString("2025-W05-1"), false},  // Monday 27/01/2025
         {4, QString("2025W051"), true},
-        {7, QString("2025-W04"), true},                       // Monday 20/01/2025
+        {7, QString("2025-W04"), true},  // Monday 20/01/2025
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -408,7 +410,8 @@ TEST_F(BackupTest, AutomaticBackupKeepsTheThirtyNewestAndLeavesOtherFiles) {
     EXPECT_TRUE(kept.contains("ketoan_backup_old28.db"));
     EXPECT_FALSE(kept.contains("ketoan_backup_old29.db"));  // the two oldest
     EXPECT_FALSE(kept.contains("ketoan_backup_old30.db"));
-    for (const QString& name : others) EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(name))) << name.toStdString();
+    for (const QString& name : others)
+        EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(name))) << name.toStdString();
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("pre_restore_safety/ketoan_backup_safe.db")));
 }
 
@@ -480,10 +483,11 @@ TEST_F(BackupTest, CopiesBeforeUpgradeArePrunedToTheFiveNewest) {
     db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString("1.0"));
     const auto copy = br::backup_before_upgrade(db::db_path(), "1.1", folder);
     ASSERT_TRUE(copy.has_value());
-    EXPECT_EQ(names_in(folder), (QStringList{"ketoan_backup_20250101_000000.db", "ketoan_truoc_nang_cap_0.2_den_0.3.db",
-                                             "ketoan_truoc_nang_cap_0.3_den_0.4.db", "ketoan_truoc_nang_cap_0.4_den_0.5.db",
-                                             "ketoan_truoc_nang_cap_0.5_den_0.6.db", "ketoan_truoc_nang_cap_1.0_den_1.1.db",
-                                             "khac.txt"}));
+    EXPECT_EQ(
+        names_in(folder),
+        (QStringList{"ketoan_backup_20250101_000000.db", "ketoan_truoc_nang_cap_0.2_den_0.3.db",
+                     "ketoan_truoc_nang_cap_0.3_den_0.4.db", "ketoan_truoc_nang_cap_0.4_den_0.5.db",
+                     "ketoan_truoc_nang_cap_0.5_den_0.6.db", "ketoan_truoc_nang_cap_1.0_den_1.1.db", "khac.txt"}));
 
     // A data file older than every copy kept (just after restoring an old
     // backup) is copied and pruned again at once; the path still comes back.

@@ -1,8 +1,8 @@
 #include "barcode_code39.h"
 
+#include <gtest/gtest.h>
 #include <QRegularExpression>
 #include <QSet>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -77,8 +77,8 @@ TEST(Code39, EveryPatternHasThreeWideElementsAndIsUnique) {
 
 TEST(Code39, WholeCodeAddsStartStopAndNarrowGaps) {
     const QString star = barcode_code39::pattern(QChar('*'));
-    EXPECT_EQ(barcode_code39::encode("A1"),
-              star + "N" + barcode_code39::pattern(QChar('A')) + "N" + barcode_code39::pattern(QChar('1')) + "N" + star);
+    EXPECT_EQ(barcode_code39::encode("A1"), star + "N" + barcode_code39::pattern(QChar('A')) + "N" +
+                                                barcode_code39::pattern(QChar('1')) + "N" + star);
     // lower case drawn as capitals; characters outside the set left out
     EXPECT_EQ(barcode_code39::encode("hh_01"), barcode_code39::encode("HH01"));
     EXPECT_EQ(barcode_code39::encode("Đ_"), star + "N" + star);

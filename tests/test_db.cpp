@@ -91,8 +91,9 @@ TEST_F(DbTest, SettingsDefaultsWriteNothing) {
     EXPECT_EQ(db::get_search_recent_limit(conn), 50);
     EXPECT_EQ(db::get_fiscal_year(conn), 2031);
     EXPECT_EQ(db::get_current_username(conn), std::nullopt);
-    EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM settings WHERE key IN "
-                          "('font_size','search_recent_limit','fiscal_year','current_username')"),
+    EXPECT_EQ(count(conn,
+                    "SELECT COUNT(*) FROM settings WHERE key IN "
+                    "('font_size','search_recent_limit','fiscal_year','current_username')"),
               0);
 }
 

@@ -1,6 +1,6 @@
 #include "db_credentials.h"
-#include "secure_storage.h"
 #include "key_home.h"
+#include "secure_storage.h"
 #include "support.h"
 
 #include <QFile>

@@ -32,9 +32,10 @@ qint64 add_voucher(db::Connection& conn, const QString& no, const QString& date,
 qint64 add_line(db::Connection& conn, qint64 voucher_id, double amount) {
     ensure_account(conn, "1111");
     ensure_account(conn, "5111");
-    db::exec(conn,
-             "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, '1111', '5111', ?)",
-             {voucher_id, amount});
+    db::exec(
+        conn,
+        "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, '1111', '5111', ?)",
+        {voucher_id, amount});
     return db::last_insert_id(conn);
 }
 
@@ -103,8 +104,7 @@ QStringList snapshot(db::Connection& conn) {
         if (r.text("type") == "table") {
             // The name comes from the engine's own catalogue; quoted as an identifier.
             const QString quoted = "\"" + r.text("name").replace("\"", "\"\"") + "\"";
-            out << r.text("name") + " rows " +
-                       QString::number(count(conn, "SELECT COUNT(*) FROM " + quoted));
+            out << r.text("name") + " rows " + QString::number(count(conn, "SELECT COUNT(*) FROM " + quoted));
         }
     }
     return out;
@@ -122,9 +122,9 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
                   c.expected);
     }
-    for (const char* name : {"trg_journal_lines_round_insert", "trg_journal_lines_round_update",
-                             "trg_vouchers_audit_insert", "trg_vouchers_audit_delete", "idx_lines_voucher",
-                             "idx_vouchers_date", "idx_moves_item_date"}) {
+    for (const char* name :
+         {"trg_journal_lines_round_insert", "trg_journal_lines_round_update", "trg_vouchers_audit_insert",
+          "trg_vouchers_audit_delete", "idx_lines_voucher", "idx_vouchers_date", "idx_moves_item_date"}) {
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {name}), 1) << name;
     }
 }
@@ -138,7 +138,8 @@ TEST_F(SchemaTest, InitDbTwiceChangesNothing) {
 
 TEST_F(SchemaTest, NewDatabaseHasEveryAddedColumnAndIsFlagged) {
     for (const auto& [table, column] : ADDED_COLUMNS)
-        EXPECT_TRUE(db::table_columns(conn, table).contains(column)) << table.toStdString() << "." << column.toStdString();
+        EXPECT_TRUE(db::table_columns(conn, table).contains(column))
+            << table.toStdString() << "." << column.toStdString();
     EXPECT_EQ(db::get_setting(conn, "legacy_amounts_rounded"), QString("1"));
 }
 
@@ -159,26 +160,34 @@ TEST_F(SchemaTest, ConstraintsAndDefaults) {
     const std::vector<Case> cases = {
         // References are enforced.
         {"INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, '9999', '5111', 1)",
-         {v}, false},
-        {"INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (99999, '1111', '5111', 1)",
-         {}, false},
+         {v},
+         false},
+        {"INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (99999, '1111', '5111', "
+         "1)",
+         {},
+         false},
         {"INSERT INTO items (code, name, account_code) VALUES ('TVT2', 'x', '9999')", {}, false},
         {"INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, warehouse_id) "
          "VALUES (?, '2024-01-15', 'IN', 1, 1, 99999)",
-         {item}, false},
+         {item},
+         false},
         {"DELETE FROM accounts WHERE code='156'", {}, false},
         // Uniqueness.
         {"INSERT INTO partners (name) VALUES ('Không mã 1')", {}, true},
         {"INSERT INTO partners (name) VALUES ('Không mã 2')", {}, true},
         {"INSERT INTO partners (code, name) VALUES ('TKH1', 'A')", {}, true},
         {"INSERT INTO partners (code, name) VALUES ('TKH1', 'B')", {}, false},
-        {"INSERT INTO shelves (warehouse_id, code, name) SELECT id, 'K1', 'Kệ 1' FROM warehouses WHERE code='TWA'", {},
+        {"INSERT INTO shelves (warehouse_id, code, name) SELECT id, 'K1', 'Kệ 1' FROM warehouses WHERE code='TWA'",
+         {},
          true},
-        {"INSERT INTO shelves (warehouse_id, code, name) SELECT id, 'K1', 'Kệ 1' FROM warehouses WHERE code='TWB'", {},
+        {"INSERT INTO shelves (warehouse_id, code, name) SELECT id, 'K1', 'Kệ 1' FROM warehouses WHERE code='TWB'",
+         {},
          true},
-        {"INSERT INTO shelves (warehouse_id, code, name) SELECT id, 'K1', 'Kệ 2' FROM warehouses WHERE code='TWA'", {},
+        {"INSERT INTO shelves (warehouse_id, code, name) SELECT id, 'K1', 'Kệ 2' FROM warehouses WHERE code='TWA'",
+         {},
          false},
-        {"INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES ('PT2401001', '2024-01-16', 'PT')", {},
+        {"INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES ('PT2401001', '2024-01-16', 'PT')",
+         {},
          true},
         {"INSERT INTO voucher_number_settings (voucher_type, period, next_seq) VALUES ('PT', '2401', 5)", {}, true},
         {"INSERT INTO voucher_number_settings (voucher_type, period, next_seq) VALUES ('PT', '2401', 9)", {}, false},
@@ -219,9 +228,12 @@ TEST_F(SchemaTest, JournalAmountsAreRoundedHalfAwayFromZero) {
     EXPECT_DOUBLE_EQ(line_amount(conn, line), -3.0);
 
     // Queued lines are not journal lines yet and keep their fractions.
-    db::exec(conn, "INSERT INTO pending_vouchers (voucher_no, voucher_date, voucher_type) VALUES ('PKT1', '2024-01-15', 'PKT')");
-    db::exec(conn, "INSERT INTO pending_voucher_lines (pending_voucher_id, debit_account, credit_account, amount) "
-                   "VALUES (?, '1111', '5111', 1.5)",
+    db::exec(
+        conn,
+        "INSERT INTO pending_vouchers (voucher_no, voucher_date, voucher_type) VALUES ('PKT1', '2024-01-15', 'PKT')");
+    db::exec(conn,
+             "INSERT INTO pending_voucher_lines (pending_voucher_id, debit_account, credit_account, amount) "
+             "VALUES (?, '1111', '5111', 1.5)",
              {db::last_insert_id(conn)});
     EXPECT_DOUBLE_EQ(db::scalar(conn, "SELECT amount FROM pending_voucher_lines").toDouble(), 1.5);
 }
@@ -244,8 +256,10 @@ TEST_F(SchemaTest, AuditRowsOfInsertAndDelete) {
         const qint64 v = add_voucher(conn, "PT2401001", "2024-01-15", "PT", c.description);
         db::exec(conn, "DELETE FROM vouchers WHERE id=?", {v});
 
-        const auto rows = db::query(conn, "SELECT action, table_name, summary, username FROM audit_log "
-                                          "WHERE record_id=? ORDER BY id", {v});
+        const auto rows = db::query(conn,
+                                    "SELECT action, table_name, summary, username FROM audit_log "
+                                    "WHERE record_id=? ORDER BY id",
+                                    {v});
         ASSERT_EQ(rows.size(), 2u);
         const QString body = "chứng từ PT2401001 (PT) ngày 2024-01-15" + c.summary_tail;
         EXPECT_EQ(rows[0].text("action"), "INSERT");
@@ -265,13 +279,17 @@ TEST_F(SchemaTest, DeletingAVoucherCascadesToEveryDependentRow) {
     ensure_account(conn, "156");
     db::exec(conn, "INSERT INTO items (code, name) VALUES ('TVT1', 'Vật tư thử')");
     db::exec(conn, "INSERT INTO employees (code, name, base_salary) VALUES ('TNV1', 'Nhân viên', 5000000)");
-    db::exec(conn, "INSERT INTO fixed_assets (code, name, original_cost, start_date, useful_life_months) "
-                   "VALUES ('TTS1', 'Máy', 1000, '2024-01-01', 10)");
-    db::exec(conn, "INSERT INTO tools (code, name, original_cost, start_date, allocation_months) "
-                   "VALUES ('TCC1', 'Bàn', 100, '2024-01-01', 10)");
-    db::exec(conn, "INSERT INTO production_orders (order_no, product_item_id, planned_quantity, start_date) "
-                   "SELECT 'LSX1', id, 1, '2024-01-01' FROM items WHERE code='TVT1'");
-    db::exec(conn, "INSERT INTO construction_projects (code, name, start_date) VALUES ('TCT1', 'Công trình', '2024-01-01')");
+    db::exec(conn,
+             "INSERT INTO fixed_assets (code, name, original_cost, start_date, useful_life_months) "
+             "VALUES ('TTS1', 'Máy', 1000, '2024-01-01', 10)");
+    db::exec(conn,
+             "INSERT INTO tools (code, name, original_cost, start_date, allocation_months) "
+             "VALUES ('TCC1', 'Bàn', 100, '2024-01-01', 10)");
+    db::exec(conn,
+             "INSERT INTO production_orders (order_no, product_item_id, planned_quantity, start_date) "
+             "SELECT 'LSX1', id, 1, '2024-01-01' FROM items WHERE code='TVT1'");
+    db::exec(conn,
+             "INSERT INTO construction_projects (code, name, start_date) VALUES ('TCT1', 'Công trình', '2024-01-01')");
 
     const qint64 v = add_voucher(conn, "PKT2401001", "2024-01-15", "PKT");
     add_line(conn, v, 100);
@@ -280,26 +298,36 @@ TEST_F(SchemaTest, DeletingAVoucherCascadesToEveryDependentRow) {
         const char* insert;  // ? is the voucher id
     };
     const std::vector<Child> children = {
-        {"voucher_attachments", "INSERT INTO voucher_attachments (voucher_id, file_name, file_path) VALUES (?, 'a', 'b')"},
-        {"inventory_moves", "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id) "
-                            "SELECT id, '2024-01-15', 'IN', 1, 1, ? FROM items WHERE code='TVT1'"},
-        {"fx_revaluations", "INSERT INTO fx_revaluations (account_code, currency_code, period, foreign_amount, "
-                            "period_end_rate, gain_loss, voucher_id) VALUES ('1122', 'USD', '2024-01', 1, 1, 1, ?)"},
-        {"off_balance_entries", "INSERT INTO off_balance_entries (account_code, entry_date, direction, amount, voucher_id) "
-                                "VALUES ('001', '2024-01-15', 'debit', 1, ?)"},
-        {"payroll_entries", "INSERT INTO payroll_entries (employee_id, period, work_days, gross_salary, employee_insurance, "
-                            "employer_insurance, personal_income_tax, net_salary, voucher_id) "
-                            "SELECT id, '2024-01', 22, 1, 0, 0, 0, 1, ? FROM employees WHERE code='TNV1'"},
-        {"depreciation_entries", "INSERT INTO depreciation_entries (asset_id, period, amount, voucher_id) "
-                                 "SELECT id, '2024-01', 100, ? FROM fixed_assets WHERE code='TTS1'"},
-        {"tool_allocation_entries", "INSERT INTO tool_allocation_entries (tool_id, period, amount, voucher_id) "
-                                    "SELECT id, '2024-01', 10, ? FROM tools WHERE code='TCC1'"},
-        {"order_cost_entries", "INSERT INTO order_cost_entries (order_id, entry_date, amount, voucher_id) "
-                               "SELECT id, '2024-01-15', 5, ? FROM production_orders WHERE order_no='LSX1'"},
-        {"order_outputs", "INSERT INTO order_outputs (order_id, item_id, quantity, voucher_id) "
-                          "SELECT p.id, p.product_item_id, 1, ? FROM production_orders p WHERE order_no='LSX1'"},
-        {"project_cost_entries", "INSERT INTO project_cost_entries (project_id, entry_date, amount, voucher_id) "
-                                 "SELECT id, '2024-01-15', -5, ? FROM construction_projects WHERE code='TCT1'"},
+        {"voucher_attachments",
+         "INSERT INTO voucher_attachments (voucher_id, file_name, file_path) VALUES (?, 'a', 'b')"},
+        {"inventory_moves",
+         "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id) "
+         "SELECT id, '2024-01-15', 'IN', 1, 1, ? FROM items WHERE code='TVT1'"},
+        {"fx_revaluations",
+         "INSERT INTO fx_revaluations (account_code, currency_code, period, foreign_amount, "
+         "period_end_rate, gain_loss, voucher_id) VALUES ('1122', 'USD', '2024-01', 1, 1, 1, ?)"},
+        {"off_balance_entries",
+         "INSERT INTO off_balance_entries (account_code, entry_date, direction, amount, voucher_id) "
+         "VALUES ('001', '2024-01-15', 'debit', 1, ?)"},
+        {"payroll_entries",
+         "INSERT INTO payroll_entries (employee_id, period, work_days, gross_salary, employee_insurance, "
+         "employer_insurance, personal_income_tax, net_salary, voucher_id) "
+         "SELECT id, '2024-01', 22, 1, 0, 0, 0, 1, ? FROM employees WHERE code='TNV1'"},
+        {"depreciation_entries",
+         "INSERT INTO depreciation_entries (asset_id, period, amount, voucher_id) "
+         "SELECT id, '2024-01', 100, ? FROM fixed_assets WHERE code='TTS1'"},
+        {"tool_allocation_entries",
+         "INSERT INTO tool_allocation_entries (tool_id, period, amount, voucher_id) "
+         "SELECT id, '2024-01', 10, ? FROM tools WHERE code='TCC1'"},
+        {"order_cost_entries",
+         "INSERT INTO order_cost_entries (order_id, entry_date, amount, voucher_id) "
+         "SELECT id, '2024-01-15', 5, ? FROM production_orders WHERE order_no='LSX1'"},
+        {"order_outputs",
+         "INSERT INTO order_outputs (order_id, item_id, quantity, voucher_id) "
+         "SELECT p.id, p.product_item_id, 1, ? FROM production_orders p WHERE order_no='LSX1'"},
+        {"project_cost_entries",
+         "INSERT INTO project_cost_entries (project_id, entry_date, amount, voucher_id) "
+         "SELECT id, '2024-01-15', -5, ? FROM construction_projects WHERE code='TCT1'"},
     };
     for (const Child& c : children) ASSERT_EQ(db::exec(conn, c.insert, {v}), 1) << c.table;
 
@@ -323,7 +351,8 @@ TEST_F(SchemaTest, VoucherStillNamedByAMatchOrAConversionIsNotDeleted) {
          "INSERT INTO bank_statement_lines (account_code, stmt_date, amount, matched_journal_line_id) "
          "VALUES ('1121', '2024-01-15', 100, ?)",
          true},
-        {"quotation", "INSERT INTO sales_quotes (doc_no, doc_date, converted_voucher_id) VALUES ('BG2401001', '2024-01-15', ?)",
+        {"quotation",
+         "INSERT INTO sales_quotes (doc_no, doc_date, converted_voucher_id) VALUES ('BG2401001', '2024-01-15', ?)",
          false},
         {"purchase order",
          "INSERT INTO purchase_orders (doc_no, doc_date, converted_voucher_id) VALUES ('DH2401001', '2024-01-15', ?)",
@@ -369,11 +398,12 @@ TEST_F(SchemaTest, OldDatabaseGainsTheMissingColumns) {
     auto old = db::get_connection(old_path);
 
     for (const auto& [table, column] : ADDED_COLUMNS)
-        EXPECT_TRUE(db::table_columns(*old, table).contains(column)) << table.toStdString() << "." << column.toStdString();
+        EXPECT_TRUE(db::table_columns(*old, table).contains(column))
+            << table.toStdString() << "." << column.toStdString();
     // Added after the old columns, in the migration's order.
     EXPECT_EQ(db::table_columns(*old, "inventory_moves").mid(8),
-              QStringList({"production_order_id", "warehouse_id", "shelf_id", "lot_no", "expiry_date",
-                           "invoice_unit_price"}));
+              QStringList(
+                  {"production_order_id", "warehouse_id", "shelf_id", "lot_no", "expiry_date", "invoice_unit_price"}));
     EXPECT_EQ(db::table_columns(*old, "vouchers").mid(7, 4),
               QStringList({"department", "created_by", "approved_by", "approved_at"}));
 
@@ -386,10 +416,11 @@ TEST_F(SchemaTest, OldDatabaseGainsTheMissingColumns) {
     // Added as plain columns: a warehouse that does not exist is not refused here.
     ensure_account(*old, "156");
     db::exec(*old, "INSERT INTO items (code, name) VALUES ('TVT1', 'Vật tư thử')");
-    EXPECT_NO_THROW(db::exec(*old,
-                             "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, warehouse_id) "
-                             "VALUES (?, '2024-01-15', 'IN', 1, 1, 99999)",
-                             {db::last_insert_id(*old)}));
+    EXPECT_NO_THROW(
+        db::exec(*old,
+                 "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, warehouse_id) "
+                 "VALUES (?, '2024-01-15', 'IN', 1, 1, 99999)",
+                 {db::last_insert_id(*old)}));
 }
 
 TEST_F(SchemaTest, LegacyAmountsAreRoundedOnceAfterTheLockDate) {

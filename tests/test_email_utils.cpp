@@ -51,7 +51,7 @@ protected:
 
     // A configuration file that sends to `server` without TLS.
     void use_server(const smtp_test::Server& server, const QJsonObject& changes = {}) {
-        QJsonObject o{{"smtp_host", "127.0.0.1"}, {"smtp_port", server.port()}, {"use_tls", false},
+        QJsonObject o{{"smtp_host", "127.0.0.1"}, {"smtp_port", server.port()},    {"use_tls", false},
                       {"smtp_user", USER},        {"smtp_app_password", PASSWORD}, {"from_name", "Công ty Hoa Mai"}};
         for (auto it = changes.begin(); it != changes.end(); ++it) o[it.key()] = it.value();
         write_json(config_file(), o);
@@ -69,7 +69,8 @@ protected:
 // The error a call throws, with its dynamic kind told apart.
 enum class Kind { None, NotConfigured, Smtp, Email, Other };
 
-template <class F> std::pair<Kind, QString> outcome(F&& f) {
+template <class F>
+std::pair<Kind, QString> outcome(F&& f) {
     try {
         f();
         return {Kind::None, {}};
@@ -106,7 +107,8 @@ TEST(EmailConfigLocation, BesideAndAboveTheProgram) {
     set_config_locations({}, {});
     const QString program = app_branding::program_dir();
     EXPECT_EQ(secrets_path(), QDir(program).filePath(QStringLiteral("email_secrets.json")));
-    EXPECT_EQ(config_path(), QDir::cleanPath(QFileInfo(program).absolutePath() + QStringLiteral("/config/email_config.json")));
+    EXPECT_EQ(config_path(),
+              QDir::cleanPath(QFileInfo(program).absolutePath() + QStringLiteral("/config/email_config.json")));
 }
 
 TEST_F(EmailTest, NoSourceAtAllIsNotConfigured) {
@@ -129,8 +131,12 @@ TEST_F(EmailTest, InstalledSettingsComeFirstAndFillTheirDefaults) {
     EXPECT_EQ(c.from_name, app_branding::APP_NAME);
 
     write(config_file(), "{ broken");
-    write_json(secrets_file(), {{"SMTP_HOST", "mail.hoamai.vn"}, {"SMTP_PORT", 2587}, {"USE_TLS", false},
-                                {"SMTP_USER", "a@hoamai.vn"}, {"SMTP_APP_PASSWORD", "pw"}, {"FROM_NAME", "Hoa Mai"},
+    write_json(secrets_file(), {{"SMTP_HOST", "mail.hoamai.vn"},
+                                {"SMTP_PORT", 2587},
+                                {"USE_TLS", false},
+                                {"SMTP_USER", "a@hoamai.vn"},
+                                {"SMTP_APP_PASSWORD", "pw"},
+                                {"FROM_NAME", "Hoa Mai"},
                                 {"OTHER", 1}});
     c = load_config();
     EXPECT_EQ(c.smtp_host, QStringLiteral("mail.hoamai.vn"));
@@ -150,8 +156,9 @@ TEST_F(EmailTest, InstalledSettingsComeFirstAndFillTheirDefaults) {
 }
 
 TEST_F(EmailTest, ConfigFileIsTakenAsRead) {
-    write(config_file(), "\xEF\xBB\xBF{\"smtp_host\": \"smtp.hoamai.vn\", \"smtp_port\": \"2525\", "
-                         "\"smtp_user\": \"a@hoamai.vn\", \"smtp_app_password\": \"pw\", \"note\": [1, 2]}");
+    write(config_file(),
+          "\xEF\xBB\xBF{\"smtp_host\": \"smtp.hoamai.vn\", \"smtp_port\": \"2525\", "
+          "\"smtp_user\": \"a@hoamai.vn\", \"smtp_app_password\": \"pw\", \"note\": [1, 2]}");
     const EmailConfig c = load_config();
     EXPECT_EQ(c.smtp_host, QStringLiteral("smtp.hoamai.vn"));
     EXPECT_EQ(c.smtp_port, 2525);
@@ -171,7 +178,8 @@ TEST_F(EmailTest, MissingPasswordNamesTheAccount) {
     };
     for (const auto& [json, user] : cases) {
         write(config_file(), json);
-        EXPECT_EQ(outcome([] { load_config(); }), std::make_pair(Kind::NotConfigured, no_password_message(user))) << json;
+        EXPECT_EQ(outcome([] { load_config(); }), std::make_pair(Kind::NotConfigured, no_password_message(user)))
+            << json;
     }
     EXPECT_TRUE(no_password_message(QString()).contains(QStringLiteral("tài khoản  rồi")));
 }
@@ -206,9 +214,18 @@ TEST_F(EmailTest, BrokenSourcesAreErrorsNotMissingConfiguration) {
 
 TEST(EmailTls, PlainLoginOnlyToLoopbackWithTlsSwitchedOff) {
     const std::pair<const char*, bool> hosts[] = {
-        {"localhost", true},   {"LocalHost", true},       {"127.0.0.1", true},     {"127.4.5.6", true},
-        {"::1", true},         {"[::1]", true},           {"0.0.0.0", false},      {"10.0.0.1", false},
-        {"smtp.gmail.com", false}, {"localhost.hoamai.vn", false}, {"127.0.0.1.nip.io", false}, {"", false},
+        {"localhost", true},
+        {"LocalHost", true},
+        {"127.0.0.1", true},
+        {"127.4.5.6", true},
+        {"::1", true},
+        {"[::1]", true},
+        {"0.0.0.0", false},
+        {"10.0.0.1", false},
+        {"smtp.gmail.com", false},
+        {"localhost.hoamai.vn", false},
+        {"127.0.0.1.nip.io", false},
+        {"", false},
         {"::2", false},
     };
     for (const auto& [host, loopback] : hosts) {
@@ -230,8 +247,8 @@ TEST(EmailMessage, WithoutAttachmentsOnePlainTextPart) {
     const QString body = QStringLiteral("Dòng một\nDòng hai\n\nĐã thanh toán 1,000 đ");
     const QByteArray raw = build_message(loopback_config(), TO, QStringLiteral("Thông báo"), body);
     const smtp_test::Mail mail = smtp_test::parse_mail(raw);
-    EXPECT_EQ(mail.header_order, (QStringList{"subject", "from", "to", "mime-version", "content-type",
-                                              "content-transfer-encoding"}));
+    EXPECT_EQ(mail.header_order,
+              (QStringList{"subject", "from", "to", "mime-version", "content-type", "content-transfer-encoding"}));
     EXPECT_EQ(mail.headers.at("subject"), QStringLiteral("Thông báo"));
     EXPECT_TRUE(mail.content_type.startsWith(QStringLiteral("text/plain")));
     EXPECT_EQ(mail.text_charset, QStringLiteral("utf-8"));
@@ -243,8 +260,9 @@ TEST(EmailMessage, WithoutAttachmentsOnePlainTextPart) {
 
 TEST(EmailMessage, HeadersAreEncodedAndCannotBeInjected) {
     EmailConfig c = loopback_config();
-    const QString long_subject = QStringLiteral("Đối chiếu công nợ đến ngày 2025-12-31 - Công ty TNHH Thương mại "
-                                                "Dịch vụ Hoa Mai chi nhánh Thành phố Hồ Chí Minh 😀");
+    const QString long_subject = QStringLiteral(
+        "Đối chiếu công nợ đến ngày 2025-12-31 - Công ty TNHH Thương mại "
+        "Dịch vụ Hoa Mai chi nhánh Thành phố Hồ Chí Minh 😀");
     const QByteArray raw = build_message(c, TO, long_subject, QStringLiteral("x"));
     for (const QByteArray& line : raw.left(raw.indexOf("\r\n\r\n")).split('\n'))
         EXPECT_LE(line.size(), 90) << line.constData();
@@ -258,8 +276,9 @@ TEST(EmailMessage, HeadersAreEncodedAndCannotBeInjected) {
 
     for (const QString& bad : {QStringLiteral("a@b.vn\r\nBcc: c@d.vn"), QStringLiteral("a@b.vn> <c@d.vn"),
                                QStringLiteral("a b@c.vn"), QString()})
-        EXPECT_EQ(outcome([&] { build_message(loopback_config(), bad, QStringLiteral("s"), QStringLiteral("b")); }).first,
-                  Kind::Email)
+        EXPECT_EQ(
+            outcome([&] { build_message(loopback_config(), bad, QStringLiteral("s"), QStringLiteral("b")); }).first,
+            Kind::Email)
             << bad.toStdString();
 }
 
@@ -281,8 +300,8 @@ TEST(EmailMessage, FromCarriesTheDisplayName) {
 TEST_F(EmailTest, AttachmentsFollowTheTextByBaseName) {
     const QString report = file(QStringLiteral("bao-cao.pdf"), QByteArray("%PDF\0\r\n.\r\n", 10));
     const QString photo = file(QStringLiteral("ảnh màn hình \"1\".png"), QByteArray(3000, '\xff'));
-    const QByteArray raw = build_message(loopback_config(), TO, QStringLiteral("s"), QStringLiteral("Nội dung"),
-                                         {report, photo});
+    const QByteArray raw =
+        build_message(loopback_config(), TO, QStringLiteral("s"), QStringLiteral("Nội dung"), {report, photo});
     const smtp_test::Mail mail = smtp_test::parse_mail(raw);
     EXPECT_TRUE(mail.content_type.startsWith(QStringLiteral("multipart/mixed")));
     EXPECT_EQ(mail.text, QStringLiteral("Nội dung"));
@@ -433,7 +452,8 @@ TEST_F(EmailTest, NothingIsSentWhenTheMessageCannotBeMade) {
     };
     for (const auto& [changes, attachments] : cases) {
         use_server(server, changes);
-        const auto [kind, text] = outcome([&] { send_email(TO, QStringLiteral("s"), QStringLiteral("b"), attachments); });
+        const auto [kind, text] =
+            outcome([&] { send_email(TO, QStringLiteral("s"), QStringLiteral("b"), attachments); });
         EXPECT_EQ(kind, Kind::Email) << text.toStdString();
         if (!changes.isEmpty()) {
             EXPECT_TRUE(text.contains(changes.begin().key())) << text.toStdString();
@@ -551,14 +571,15 @@ TEST(EmailTexts, DebtConfirmation) {
     info.debt_label = QStringLiteral("Số tiền còn phải thu");
     MailText m = debt_confirmation_mail(info);
     EXPECT_EQ(m.subject, QStringLiteral("Đối chiếu công nợ đến ngày 2025-03-31 - Công ty Hoa Mai"));
-    EXPECT_EQ(m.body, QStringLiteral(
-                          "Kính gửi: Cửa hàng Minh Anh\n\n"
-                          "Công ty Hoa Mai xin gửi bảng đối chiếu công nợ trong kỳ từ 2025-01-01 đến 2025-03-31 như sau:\n\n"
-                          "Dư nợ đầu kỳ: 1,234,568 đ\nPhát sinh tăng trong kỳ: 2 đ\nPhát sinh giảm trong kỳ: -1,235 đ\n"
-                          "Số tiền còn phải thu: 4 đ\n\n"
-                          "Đề nghị Quý khách/đối tác kiểm tra và phản hồi lại nếu có sai lệch so với số liệu trên. "
-                          "Nếu không có phản hồi trong vòng 7 ngày, số liệu trên được xem như đã được xác nhận.\n\n"
-                          "Trân trọng cảm ơn."));
+    EXPECT_EQ(m.body,
+              QStringLiteral(
+                  "Kính gửi: Cửa hàng Minh Anh\n\n"
+                  "Công ty Hoa Mai xin gửi bảng đối chiếu công nợ trong kỳ từ 2025-01-01 đến 2025-03-31 như sau:\n\n"
+                  "Dư nợ đầu kỳ: 1,234,568 đ\nPhát sinh tăng trong kỳ: 2 đ\nPhát sinh giảm trong kỳ: -1,235 đ\n"
+                  "Số tiền còn phải thu: 4 đ\n\n"
+                  "Đề nghị Quý khách/đối tác kiểm tra và phản hồi lại nếu có sai lệch so với số liệu trên. "
+                  "Nếu không có phản hồi trong vòng 7 ngày, số liệu trên được xem như đã được xác nhận.\n\n"
+                  "Trân trọng cảm ơn."));
 
     DebtConfirmationInfo empty;
     empty.company_name = QStringLiteral("Hoa Mai");

@@ -13,14 +13,16 @@ protected:
     }
     qint64 partner(const QString& code, const QString& name, const QString& tax_code = QString(),
                    const QString& address = QString()) {
-        return insert("INSERT INTO partners (code, name, tax_code, address, partner_type) VALUES (?, ?, ?, ?, 'customer')",
-                      {code, name, tax_code.isEmpty() ? QVariant() : tax_code, address.isEmpty() ? QVariant() : address});
+        return insert(
+            "INSERT INTO partners (code, name, tax_code, address, partner_type) VALUES (?, ?, ?, ?, 'customer')",
+            {code, name, tax_code.isEmpty() ? QVariant() : tax_code, address.isEmpty() ? QVariant() : address});
     }
     qint64 voucher(const QString& no, const QString& date, const QString& type, const QString& description,
                    const QVariant& partner_id = QVariant()) {
-        return insert("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id) "
-                      "VALUES (?, ?, ?, ?, ?)",
-                      {no, date, type, description, partner_id});
+        return insert(
+            "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id) "
+            "VALUES (?, ?, ?, ?, ?)",
+            {no, date, type, description, partner_id});
     }
     std::vector<global_search::SearchResult> of_kind(const QString& text, const char* kind) {
         std::vector<global_search::SearchResult> out;
@@ -102,22 +104,27 @@ TEST_F(GlobalSearchTest, EmptyTextWildcardsAndLimit) {
 TEST_F(GlobalSearchTest, VoucherDetailReadsHeaderGoodsAndLines) {
     const qint64 p = partner("NCC9", "Cty <Mai & Lan>", "0311111111", "5 Hai Bà Trưng");
     const qint64 v = voucher("PNM2403001", "2024-03-07", "PNM", "Nhập mua bút", p);
-    db::exec(conn, "UPDATE vouchers SET invoice_no='0000456', invoice_serial='C24TAA', invoice_date='2024-03-06' WHERE id=?",
+    db::exec(conn,
+             "UPDATE vouchers SET invoice_no='0000456', invoice_serial='C24TAA', invoice_date='2024-03-06' WHERE id=?",
              {v});
     db::exec(conn, "INSERT INTO items (code, name, unit) VALUES ('HH001', 'Bút bi', 'cái')");
     const qint64 item = db::last_insert_id(conn);
     const qint64 wh = db::scalar(conn, "SELECT MIN(id) FROM warehouses").toLongLong();
-    db::exec(conn, "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, "
-                   "warehouse_id) VALUES (?, '2024-03-07', 'IN', 100, 2500, ?, ?)",
+    db::exec(conn,
+             "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, "
+             "warehouse_id) VALUES (?, '2024-03-07', 'IN', 100, 2500, ?, ?)",
              {item, v, wh});
-    db::exec(conn, "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id) "
-                   "VALUES (?, '2024-03-07', 'IN', 2.5, 1234.56, ?)",
+    db::exec(conn,
+             "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id) "
+             "VALUES (?, '2024-03-07', 'IN', 2.5, 1234.56, ?)",
              {item, v});
-    db::exec(conn, "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note, cost_item) "
-                   "VALUES (?, '156', '331', 250000, 'Giá mua', 'Hàng hóa')",
+    db::exec(conn,
+             "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note, cost_item) "
+             "VALUES (?, '156', '331', 250000, 'Giá mua', 'Hàng hóa')",
              {v});
-    db::exec(conn, "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) "
-                   "VALUES (?, '3331', '331', 25000)",
+    db::exec(conn,
+             "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) "
+             "VALUES (?, '3331', '331', 25000)",
              {v});
 
     const auto d = global_search::get_voucher_detail(conn, v);

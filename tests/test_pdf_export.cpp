@@ -34,8 +34,9 @@ TEST(PdfExportHtml, HeadingTitleTableDateAndSignatures) {
     EXPECT_TRUE(html.contains("<p align=\"center\">Từ 01/01 đến 31/03</p>"));
     EXPECT_TRUE(html.contains("border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\""));
     EXPECT_TRUE(html.contains("<th>Ngày</th><th>Diễn giải</th><th>Số tiền</th>"));
-    EXPECT_TRUE(html.contains("<td align=\"left\">05/03/2024</td><td align=\"right\">Mua &lt;hàng&gt; &amp; trả</td>"
-                              "<td align=\"right\">1,000</td>"));
+    EXPECT_TRUE(
+        html.contains("<td align=\"left\">05/03/2024</td><td align=\"right\">Mua &lt;hàng&gt; &amp; trả</td>"
+                      "<td align=\"right\">1,000</td>"));
     EXPECT_TRUE(html.contains("<p align=\"right\" style=\"margin-top:20px\">Ngày 05 tháng 03 năm 2024</p>"));
     EXPECT_TRUE(html.contains("<b>NGƯỜI LẬP BIỂU</b><br>(Ký, họ tên)<br><br><br><br><br><i>Nguyễn &lt;Lập&gt;</i>"));
     EXPECT_TRUE(html.contains("<b>KẾ TOÁN TRƯỞNG</b><br>(Ký, họ tên)<br><br><br><br><br><i>Trần Trưởng</i>"));
@@ -47,12 +48,13 @@ TEST(PdfExportHtml, WithoutCompanyNameOnlyTheGreyHint) {
     c.address = "chỉ có địa chỉ";
     c.tax_code = "0101";
     const QString html = pdf_export::table_html(table(), "T", QString(), c, QString(), QDate(2024, 12, 31));
-    EXPECT_TRUE(html.contains("<span style=\"color:#999999\">(Chưa cấu hình tên đơn vị - vào Hệ thống &gt; "
-                              "Thông tin đơn vị để điền)</span>"));
+    EXPECT_TRUE(
+        html.contains("<span style=\"color:#999999\">(Chưa cấu hình tên đơn vị - vào Hệ thống &gt; "
+                      "Thông tin đơn vị để điền)</span>"));
     EXPECT_FALSE(html.contains("chỉ có địa chỉ"));
     EXPECT_FALSE(html.contains("MST:"));
     EXPECT_TRUE(html.contains("right\" style=\"font-size:10pt\">Ban hành theo"));  // no form code line
-    EXPECT_FALSE(html.contains("<p align=\"center\">"));                          // no subtitle
+    EXPECT_FALSE(html.contains("<p align=\"center\">"));                           // no subtitle
     EXPECT_FALSE(html.contains("<i>"));                                            // no signer names
     EXPECT_TRUE(html.contains("Ngày 31 tháng 12 năm 2024"));
 }

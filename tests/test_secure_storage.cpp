@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "key_home.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include "key_home.h"
 
 #include <sys/stat.h>
 

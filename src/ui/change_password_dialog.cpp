@@ -55,7 +55,8 @@ void ChangePasswordDialog::save() {
         return;
     }
     if (wanted.toUcs4().size() < MIN_NEW_PASSWORD_LENGTH) {
-        prompts().warning(this, QStringLiteral("Mật khẩu quá ngắn"), QStringLiteral("Mật khẩu mới cần ít nhất 6 ký tự."));
+        prompts().warning(this, QStringLiteral("Mật khẩu quá ngắn"),
+                          QStringLiteral("Mật khẩu mới cần ít nhất 6 ký tự."));
         return;
     }
     if (repeat != wanted) {

@@ -21,8 +21,7 @@ namespace {
 // Asks for the target file; the empty text when the dialog was cancelled.
 QString ask_target(QWidget* parent, const QString& caption, const QString& default_name, const QString& filter,
                    const QString& extension) {
-    const QString chosen =
-        prompts().save_file(parent, caption, export_files::safe_file_name(default_name), filter);
+    const QString chosen = prompts().save_file(parent, caption, export_files::safe_file_name(default_name), filter);
     if (chosen.isEmpty()) return QString();
     return export_files::with_extension(chosen, extension);
 }
@@ -75,7 +74,8 @@ export_files::ExportTable table_from_widget(const QTableWidget* table_widget) {
 
 void print_html_to_pdf(const QString& html, const QString& path) {
     QTemporaryDir temp;
-    if (!temp.isValid()) throw export_files::ExportWriteError(export_files::write_error_message(path, temp.errorString()));
+    if (!temp.isValid())
+        throw export_files::ExportWriteError(export_files::write_error_message(path, temp.errorString()));
     const QString temp_path = temp.filePath(QStringLiteral("bao_cao.pdf"));
 
     QTextDocument doc;
@@ -92,12 +92,12 @@ void print_html_to_pdf(const QString& html, const QString& path) {
 void export_table_to_pdf(QWidget* parent, const QTableWidget* table_widget, const QString& title,
                          const QString& subtitle, const QString& default_name, db::Connection* conn,
                          const QString& mau_so) {
-    const QString path = ask_target(parent, QStringLiteral("Lưu file PDF"), default_name,
-                                    QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"));
+    const QString path = ask_target(parent, QStringLiteral("Lưu file PDF"), default_name, QStringLiteral("PDF (*.pdf)"),
+                                    QStringLiteral(".pdf"));
     if (path.isEmpty()) return;
     write_and_report(parent, path, QStringLiteral("Đã xuất file PDF:"), [&] {
-        const QString html = pdf_export::table_html(table_from_widget(table_widget), title, subtitle,
-                                                    company_of(conn), mau_so, app_clock::today());
+        const QString html = pdf_export::table_html(table_from_widget(table_widget), title, subtitle, company_of(conn),
+                                                    mau_so, app_clock::today());
         print_html_to_pdf(html, path);
     });
 }
@@ -115,8 +115,8 @@ void export_table_to_excel(QWidget* parent, const QTableWidget* table_widget, co
 }
 
 void export_html_to_pdf(QWidget* parent, const QString& html_content, const QString& default_name) {
-    const QString path = ask_target(parent, QStringLiteral("Lưu file PDF"), default_name,
-                                    QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"));
+    const QString path = ask_target(parent, QStringLiteral("Lưu file PDF"), default_name, QStringLiteral("PDF (*.pdf)"),
+                                    QStringLiteral(".pdf"));
     if (path.isEmpty()) return;
     write_and_report(parent, path, QStringLiteral("Đã xuất file PDF:"), [&] { print_html_to_pdf(html_content, path); });
 }

@@ -27,14 +27,15 @@ export_files::ExportTable table_from_widget(const QTableWidget* table_widget);
 // subtitle, table, date line, three signature blocks). The company
 // information is read through `conn` when one is given.
 void export_table_to_pdf(QWidget* parent, const QTableWidget* table_widget, const QString& title,
-                         const QString& subtitle = QString(), const QString& default_name = QStringLiteral("bao_cao.pdf"),
-                         db::Connection* conn = nullptr, const QString& mau_so = QString());
+                         const QString& subtitle = QString(),
+                         const QString& default_name = QStringLiteral("bao_cao.pdf"), db::Connection* conn = nullptr,
+                         const QString& mau_so = QString());
 
 // The report table as an XLSX workbook with one sheet "Báo cáo".
 void export_table_to_excel(QWidget* parent, const QTableWidget* table_widget, const QString& title,
                            const QString& subtitle = QString(),
-                           const QString& default_name = QStringLiteral("bao_cao.xlsx"),
-                           db::Connection* conn = nullptr, const QString& mau_so = QString());
+                           const QString& default_name = QStringLiteral("bao_cao.xlsx"), db::Connection* conn = nullptr,
+                           const QString& mau_so = QString());
 
 // A ready HTML page printed to PDF as it is, with no heading of its own.
 void export_html_to_pdf(QWidget* parent, const QString& html_content,

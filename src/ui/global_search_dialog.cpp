@@ -119,8 +119,10 @@ void GlobalSearchDialog::open_row(int row) {
     const global_search::SearchResult result = results_[static_cast<size_t>(row)];
     const ResultHandler* handler = nullptr;
     const std::pair<const char*, const ResultHandler*> by_kind[] = {
-        {global_search::KIND_VOUCHER, &handlers_.open_voucher}, {global_search::KIND_PARTNER, &handlers_.open_partner},
-        {global_search::KIND_ACCOUNT, &handlers_.open_account}, {global_search::KIND_ITEM, &handlers_.open_item},
+        {global_search::KIND_VOUCHER, &handlers_.open_voucher},
+        {global_search::KIND_PARTNER, &handlers_.open_partner},
+        {global_search::KIND_ACCOUNT, &handlers_.open_account},
+        {global_search::KIND_ITEM, &handlers_.open_item},
         {global_search::KIND_CONTRACT, &handlers_.open_contract},
     };
     for (const auto& [kind, h] : by_kind)

@@ -111,9 +111,8 @@ LoginDialog::LoginDialog(db::Connection& connection, std::optional<int> base_fon
     stack->addWidget(reset_request_page);
     stack->addWidget(reset_confirm_page);
 
-    auto* version = new QLabel(app_branding::COPYRIGHT_TEXT + QStringLiteral(" — Phiên bản ") +
-                                   app_branding::APP_VERSION,
-                               this);
+    auto* version =
+        new QLabel(app_branding::COPYRIGHT_TEXT + QStringLiteral(" — Phiên bản ") + app_branding::APP_VERSION, this);
     version->setAlignment(Qt::AlignCenter);
     QFont version_font = font();
     version_font.setPointSize(std::max(7, version_font.pointSize() - 3));
@@ -196,7 +195,8 @@ void LoginDialog::try_login() {
     const QString username = username_input->text().trimmed();
     const QString password = password_input->text();
     if (username.isEmpty() || password.isEmpty()) {
-        prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng nhập tên đăng nhập và mật khẩu."));
+        prompts().warning(this, QStringLiteral("Thiếu dữ liệu"),
+                          QStringLiteral("Vui lòng nhập tên đăng nhập và mật khẩu."));
         return;
     }
     const bool ok = guard(this, QStringLiteral("Đăng nhập thất bại"), [&] {
@@ -309,7 +309,8 @@ void LoginDialog::confirm_reset() {
         return;
     }
     if (length_in_characters(new_password) < MIN_NEW_PASSWORD_LENGTH) {
-        prompts().warning(this, QStringLiteral("Mật khẩu quá ngắn"), QStringLiteral("Mật khẩu mới cần ít nhất 6 ký tự."));
+        prompts().warning(this, QStringLiteral("Mật khẩu quá ngắn"),
+                          QStringLiteral("Mật khẩu mới cần ít nhất 6 ký tự."));
         return;
     }
     if (new_password != repeat) {

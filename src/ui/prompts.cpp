@@ -108,8 +108,7 @@ bool ScriptedPrompts::question(QWidget*, const QString& title, const QString& te
     auto a = next();
     return a ? a->toBool() : default_answer;
 }
-std::optional<QString> ScriptedPrompts::text(QWidget*, const QString& title, const QString& label,
-                                             const QString&) {
+std::optional<QString> ScriptedPrompts::text(QWidget*, const QString& title, const QString& label, const QString&) {
     asked.push_back({QStringLiteral("text"), title, label});
     auto a = next();
     if (!a || a->isNull()) return std::nullopt;

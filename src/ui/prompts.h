@@ -28,12 +28,10 @@ public:
     virtual std::optional<QString> text(QWidget* parent, const QString& title, const QString& label,
                                         const QString& initial = QString()) = 0;
     // File dialogs; the empty text when cancelled.
-    virtual QString open_file(QWidget* parent, const QString& caption, const QString& dir,
-                              const QString& filter) = 0;
+    virtual QString open_file(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QStringList open_files(QWidget* parent, const QString& caption, const QString& dir,
                                    const QString& filter) = 0;
-    virtual QString save_file(QWidget* parent, const QString& caption, const QString& path,
-                              const QString& filter) = 0;
+    virtual QString save_file(QWidget* parent, const QString& caption, const QString& path, const QString& filter) = 0;
     virtual QString directory(QWidget* parent, const QString& caption, const QString& dir) = 0;
 };
 
@@ -70,8 +68,7 @@ public:
     void warning(QWidget*, const QString& title, const QString& text) override;
     void critical(QWidget*, const QString& title, const QString& text) override;
     bool question(QWidget*, const QString& title, const QString& text, bool default_yes) override;
-    std::optional<QString> text(QWidget*, const QString& title, const QString& label,
-                                const QString& initial) override;
+    std::optional<QString> text(QWidget*, const QString& title, const QString& label, const QString& initial) override;
     QString open_file(QWidget*, const QString& caption, const QString& dir, const QString& filter) override;
     QStringList open_files(QWidget*, const QString& caption, const QString& dir, const QString& filter) override;
     QString save_file(QWidget*, const QString& caption, const QString& path, const QString& filter) override;

@@ -42,8 +42,10 @@ protected:
         table.setRowCount(r + 1);
         int c = 0;
         for (const Cell& cell : cells) {
-            if (cell.item) table.setItem(r, c, cell.item);
-            else if (cell.text) table.setItem(r, c, new QTableWidgetItem(QString::fromUtf8(cell.text)));
+            if (cell.item)
+                table.setItem(r, c, cell.item);
+            else if (cell.text)
+                table.setItem(r, c, new QTableWidgetItem(QString::fromUtf8(cell.text)));
             ++c;
         }
     }
@@ -94,13 +96,33 @@ TEST_F(ExportDialogsTest, PdfHoldsHeadingTitleTableDateAndSignatures) {
 
     EXPECT_EQ(export_reader::pdf_pages(path), 1);
     const QString text = export_reader::pdf_flat_text(path);
-    for (const char* expected :
-         {"Công ty TNHH Sao Mai", "12 Lê Lợi, Hà Nội", "MST: 0101234567", "Mẫu số F01-DNN",
-          "Ban hành theo Thông tư 133/2016/TT-BTC", "ngày 26/8/2016 của Bộ Tài chính", "BẢNG CÂN ĐỐI TÀI KHOẢN",
-          "Năm 2024", "Số hiệu TK", "Tên tài khoản", "Số tiền", "Ghi chú", "Tiền Việt Nam", "1,855,556",
-          "TK trung gian <SDĐK>", "-1,500", "Thuế GTGT & phí", "12.50", "0101234567", "Ngày 05 tháng 03 năm 2024",
-          "NGƯỜI LẬP BIỂU", "KẾ TOÁN TRƯỞNG", "GIÁM ĐỐC", "(Ký, họ tên, đóng dấu)", "Nguyễn Văn Lập",
-          "Trần Thị Trưởng", "Lê Văn Đốc"})
+    for (const char* expected : {"Công ty TNHH Sao Mai",
+                                 "12 Lê Lợi, Hà Nội",
+                                 "MST: 0101234567",
+                                 "Mẫu số F01-DNN",
+                                 "Ban hành theo Thông tư 133/2016/TT-BTC",
+                                 "ngày 26/8/2016 của Bộ Tài chính",
+                                 "BẢNG CÂN ĐỐI TÀI KHOẢN",
+                                 "Năm 2024",
+                                 "Số hiệu TK",
+                                 "Tên tài khoản",
+                                 "Số tiền",
+                                 "Ghi chú",
+                                 "Tiền Việt Nam",
+                                 "1,855,556",
+                                 "TK trung gian <SDĐK>",
+                                 "-1,500",
+                                 "Thuế GTGT & phí",
+                                 "12.50",
+                                 "0101234567",
+                                 "Ngày 05 tháng 03 năm 2024",
+                                 "NGƯỜI LẬP BIỂU",
+                                 "KẾ TOÁN TRƯỞNG",
+                                 "GIÁM ĐỐC",
+                                 "(Ký, họ tên, đóng dấu)",
+                                 "Nguyễn Văn Lập",
+                                 "Trần Thị Trưởng",
+                                 "Lê Văn Đốc"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     EXPECT_FALSE(text.contains("Chưa cấu hình"));
 }
@@ -174,9 +196,15 @@ TEST_F(ExportDialogsTest, ExcelKeepsCodesAsTextAndAmountsAsNumbers) {
         const char* value;
         bool number;
     } cells[] = {
-        {"A8", "1111", false},   {"C8", "1855556", true},  {"D8", "", false},
-        {"A9", "000", false},    {"B9", "TK trung gian <SDĐK>", false}, {"C9", "-1500", true},
-        {"A10", "3331", false},  {"C10", "12.5", true},     {"A11", "0101234567", false},
+        {"A8", "1111", false},
+        {"C8", "1855556", true},
+        {"D8", "", false},
+        {"A9", "000", false},
+        {"B9", "TK trung gian <SDĐK>", false},
+        {"C9", "-1500", true},
+        {"A10", "3331", false},
+        {"C10", "12.5", true},
+        {"A11", "0101234567", false},
         {"C11", "500", true},
     };
     for (const auto& e : cells) {
@@ -251,8 +279,8 @@ QString bars_on_page(const QString& pdf, const QString& png_base) {
 }
 
 TEST_F(ExportDialogsTest, HtmlToPdfPrintsTheBarcodesAsDrawn) {
-    const QString html = barcode_code39::barcode_html("hh-01", "hh-01 - Bút <bi>") +
-                         barcode_code39::barcode_html("VT.9", QString());
+    const QString html =
+        barcode_code39::barcode_html("hh-01", "hh-01 - Bút <bi>") + barcode_code39::barcode_html("VT.9", QString());
     prompts.answer(tmp.path("ma_vach"));
     ui::export_html_to_pdf(&parent, html, "ma_vach_danh_muc_vat_tu.pdf");
 

@@ -21,8 +21,9 @@ protected:
     void SetUp() override {
         db::exec(conn, "INSERT INTO partners (code, name) VALUES ('KH001', 'Công ty Thiên Long')");
         partner_id = db::last_insert_id(conn);
-        db::exec(conn, "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id) "
-                       "VALUES ('PT2403001', '2024-03-05', 'PT', 'Thu tiền Thiên Long', ?)",
+        db::exec(conn,
+                 "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id) "
+                 "VALUES ('PT2403001', '2024-03-05', 'PT', 'Thu tiền Thiên Long', ?)",
                  {partner_id});
         voucher_id = db::last_insert_id(conn);
         db::exec(conn, "INSERT INTO items (code, name) VALUES ('HH001', 'Bút Thiên Long')");
@@ -80,10 +81,10 @@ TEST_F(GlobalSearchDialogTest, TypedSearchListsEveryKindAndOpensThroughTheHandle
     }
     d.results_table->selectRow(row_of(d, "HD001"));
     QTest::mouseClick(d.open_button, Qt::LeftButton);
-    EXPECT_EQ(opened, (QStringList{QString("voucher:PT2403001:%1").arg(voucher_id),
-                                   QString("partner:KH001:%1").arg(partner_id), "account:131:0",
-                                   QString("item:HH001:%1").arg(item_id),
-                                   QString("contract:HD001:%1").arg(contract_id)}));
+    EXPECT_EQ(opened,
+              (QStringList{QString("voucher:PT2403001:%1").arg(voucher_id), QString("partner:KH001:%1").arg(partner_id),
+                           "account:131:0", QString("item:HH001:%1").arg(item_id),
+                           QString("contract:HD001:%1").arg(contract_id)}));
     EXPECT_TRUE(prompts.asked.empty());
 }
 
@@ -105,8 +106,8 @@ TEST_F(GlobalSearchDialogTest, ViewerIsRefusedTheCataloguesButSeesVouchers) {
     QWidget main_window;
     QStringList catalogues;
     auto opener = [&](const char* name) { return [&catalogues, name] { catalogues << name; }; };
-    const auto viewer = ui::main_window_handlers(conn, &main_window, "viewer", opener("partners"),
-                                                 opener("accounts"), opener("items"), opener("contracts"));
+    const auto viewer = ui::main_window_handlers(conn, &main_window, "viewer", opener("partners"), opener("accounts"),
+                                                 opener("items"), opener("contracts"));
     ui::GlobalSearchDialog d(conn, viewer);
     d.search_input->setText("thiên long");
     d.run_search();

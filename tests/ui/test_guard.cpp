@@ -2,8 +2,8 @@
 #include "ui/guard.h"
 #include "ui/prompts.h"
 
-#include <QWidget>
 #include <gtest/gtest.h>
+#include <QWidget>
 
 TEST(SlotGuard, RefusalBecomesWarningOtherErrorsCritical) {
     ui::ScriptedPrompts prompts;

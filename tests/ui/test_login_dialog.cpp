@@ -89,8 +89,12 @@ protected:
 
     void write_mail_config(int port) {
         const QJsonObject config{
-            {"smtp_host", "127.0.0.1"}, {"smtp_port", port},         {"use_tls", false},
-            {"smtp_user", "guithu@congty.vn"}, {"smtp_app_password", SMTP_PASSWORD}, {"from_name", "PALVERO"},
+            {"smtp_host", "127.0.0.1"},
+            {"smtp_port", port},
+            {"use_tls", false},
+            {"smtp_user", "guithu@congty.vn"},
+            {"smtp_app_password", SMTP_PASSWORD},
+            {"from_name", "PALVERO"},
         };
         QFile file(tmp.path(QStringLiteral("email_config.json")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -99,9 +103,7 @@ protected:
 
     std::optional<QString> stored_setting(const char* key) { return db::get_setting(conn, QString::fromLatin1(key)); }
 
-    int codes_stored() {
-        return db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM password_resets")).toInt();
-    }
+    int codes_stored() { return db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM password_resets")).toInt(); }
     QString latest_code() {
         return db::scalar(conn, QStringLiteral("SELECT code FROM password_resets ORDER BY id DESC LIMIT 1")).toString();
     }
@@ -533,8 +535,9 @@ TEST_F(LoginDialogTest, AFailedSendKeepsTheRequestPageAndCanBeRepeated) {
                 EXPECT_TRUE(text.endsWith(retry_hint)) << text.toStdString();
                 EXPECT_GT(text.size(), QString("Không gửi được email: ").size() + retry_hint.size());
             } else {
-                EXPECT_EQ(text, "Chưa có file cấu hình email (config/email_config.json).\n\nVui lòng liên hệ để được "
-                                "hỗ trợ, hoặc bấm gửi lại sau khi email đã được cấu hình.");
+                EXPECT_EQ(text,
+                          "Chưa có file cấu hình email (config/email_config.json).\n\nVui lòng liên hệ để được "
+                          "hỗ trợ, hoặc bấm gửi lại sau khi email đã được cấu hình.");
             }
             // Each press stores a new code, which is shown nowhere.
             EXPECT_EQ(codes_stored(), attempt);

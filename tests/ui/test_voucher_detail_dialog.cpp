@@ -11,8 +11,9 @@ namespace {
 class VoucherDetailDialogTest : public DbTest {
 protected:
     qint64 purchase() {
-        db::exec(conn, "INSERT INTO partners (code, name, tax_code, address) VALUES ('NCC1', '<b>Cty Mai</b>', "
-                       "'0311111111', '5 Hai Bà Trưng')");
+        db::exec(conn,
+                 "INSERT INTO partners (code, name, tax_code, address) VALUES ('NCC1', '<b>Cty Mai</b>', "
+                 "'0311111111', '5 Hai Bà Trưng')");
         const qint64 p = db::last_insert_id(conn);
         db::exec(conn,
                  "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id, invoice_no, "
@@ -22,14 +23,17 @@ protected:
         const qint64 v = db::last_insert_id(conn);
         db::exec(conn, "INSERT INTO items (code, name, unit) VALUES ('HH001', 'Bút bi', 'cái')");
         const qint64 item = db::last_insert_id(conn);
-        db::exec(conn, "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, "
-                       "warehouse_id) VALUES (?, '2024-03-07', 'IN', 100, 2500, ?, (SELECT MIN(id) FROM warehouses))",
+        db::exec(conn,
+                 "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, "
+                 "warehouse_id) VALUES (?, '2024-03-07', 'IN', 100, 2500, ?, (SELECT MIN(id) FROM warehouses))",
                  {item, v});
-        db::exec(conn, "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note, cost_item) "
-                       "VALUES (?, '156', '331', 250000, 'Giá mua', 'Hàng hóa')",
+        db::exec(conn,
+                 "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note, cost_item) "
+                 "VALUES (?, '156', '331', 250000, 'Giá mua', 'Hàng hóa')",
                  {v});
-        db::exec(conn, "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) "
-                       "VALUES (?, '3331', '331', 25000)",
+        db::exec(conn,
+                 "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) "
+                 "VALUES (?, '3331', '331', 25000)",
                  {v});
         return v;
     }
@@ -96,10 +100,12 @@ TEST_F(VoucherDetailDialogTest, ShowsHeaderGoodsAndJournalLines) {
 }
 
 TEST_F(VoucherDetailDialogTest, VoucherWithoutStockHasNoGoodsTable) {
-    db::exec(conn, "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES ('PT001', '2024-01-02', 'PT')");
+    db::exec(conn,
+             "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES ('PT001', '2024-01-02', 'PT')");
     const qint64 v = db::last_insert_id(conn);
-    db::exec(conn, "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) "
-                   "VALUES (?, '1111', '131', 1000000)",
+    db::exec(conn,
+             "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) "
+             "VALUES (?, '1111', '131', 1000000)",
              {v});
     ui::VoucherDetailDialog d(conn, v);
     EXPECT_EQ(d.goods_table, nullptr);
