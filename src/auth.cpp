@@ -3,9 +3,6 @@
 #include "app_clock.h"
 #include "session.h"
 
-#include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
-
 #include <sodium.h>
 #include <cstring>
 
@@ -47,8 +44,6 @@ bool constant_time_equal(const QString& a, const QString& b) {
     if (x.isEmpty()) return true;
     return sodium_memcmp(x.constData(), y.constData(), static_cast<size_t>(x.size())) == 0;
 }
-
-bool too_short(const QString& password) { return password.toUcs4().size() < MIN_PASSWORD_LENGTH; }
 
 // The same row with `role` read through effective_role.
 db::Row with_effective_role(const db::Row& row) {
@@ -125,8 +120,10 @@ bool verify_password(const QString& password, const QString& password_hash, cons
     return constant_time_equal(hash_password(password, salt).hash, password_hash);
 }
 
+bool is_password_too_short(const QString& password) { return password.toUcs4().size() < MIN_PASSWORD_LENGTH; }
+
 void check_new_password(const QString& password) {
-    if (too_short(password)) throw RefusalError(MSG_SHORT_PASSWORD);
+    if (is_password_too_short(password)) throw RefusalError(MSG_SHORT_PASSWORD);
 }
 
 QString effective_role(const QString& stored_role) {
@@ -147,12 +144,12 @@ void create_user(db::Connection& conn, const QString& username, const QString& p
     check_new_password(password);
 
     const PasswordHash h = hash_password(password);
-    auto opt = [](const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); };
     db::exec(conn,
              QStringLiteral("INSERT INTO users (username, password_hash, salt, email, role, company_name, "
                             "tax_code, address, phone, active) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {username, h.hash, h.salt, opt(options.email), options.role, opt(options.company_name),
-              opt(options.tax_code), opt(options.address), opt(options.phone), options.active});
+             {username, h.hash, h.salt, db::opt_value(options.email), options.role, db::opt_value(options.company_name),
+              db::opt_value(options.tax_code), db::opt_value(options.address), db::opt_value(options.phone),
+              options.active});
     tx.commit();
 }
 
@@ -196,7 +193,7 @@ void change_password(db::Connection& conn, qint64 user_id, const QString& old_pa
 }
 
 void set_password(db::Connection& conn, qint64 user_id, const QString& new_password) {
-    if (too_short(new_password)) throw AuthError(MSG_SHORT_PASSWORD);
+    if (is_password_too_short(new_password)) throw AuthError(MSG_SHORT_PASSWORD);
     const PasswordHash h = hash_password(new_password);
     db::Tx tx(conn);
     db::exec(conn, QStringLiteral("UPDATE users SET password_hash=?, salt=? WHERE id=?"), {h.hash, h.salt, user_id});

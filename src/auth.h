@@ -55,6 +55,9 @@ bool verify_password(const QString& password, const QString& password_hash, cons
 // The raw derivation (RFC 8018), for the hash above.
 QByteArray pbkdf2_hmac_sha256(const QByteArray& password, const QByteArray& salt, int iterations, int key_length);
 
+// True for a password of fewer than MIN_PASSWORD_LENGTH characters (code
+// points, not bytes).
+bool is_password_too_short(const QString& password);
 // Refuses (RefusalError "Mật khẩu cần ít nhất 6 ký tự.") a password of fewer
 // than MIN_PASSWORD_LENGTH characters (code points, not bytes).
 void check_new_password(const QString& password);

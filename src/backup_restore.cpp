@@ -2,6 +2,7 @@
 
 #include "app_clock.h"
 #include "errors.h"
+#include "export_files.h"
 #include "session.h"
 
 #include <QCoreApplication>
@@ -21,21 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path to_path(const QString& s) {
-#ifdef _WIN32
-    return fs::path(s.toStdWString());
-#else
-    return fs::path(s.toStdString());
-#endif
-}
+fs::path to_path(const QString& s) { return fs::path(s.toStdString()); }
 
-QString from_path(const fs::path& p) {
-#ifdef _WIN32
-    return QString::fromStdWString(p.wstring());
-#else
-    return QString::fromStdString(p.string());
-#endif
-}
+QString from_path(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 QString join(const QString& dir, const QString& name) { return from_path(to_path(dir) / to_path(name)); }
 
@@ -47,11 +36,6 @@ fs::path temp_beside(const fs::path& target) {
     tmp.replace_filename("." + target.filename().string() + "." + std::to_string(QCoreApplication::applicationPid()) +
                          ".tmp");
     return tmp;
-}
-
-QString error_text(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
 }
 
 // The rows of "PRAGMA integrity_check" on the file at `path`, or the one
@@ -165,16 +149,6 @@ bool prune(const QString& dir, Match matches, int keep) {
     return true;
 }
 
-// A text read from a data file, made fit to stand inside one file name: a
-// stored version such as "../x" must not lead the copy out of its folder.
-QString name_part(const QString& text) {
-    QString out = text;
-    for (QChar& c : out) {
-        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c)) c = QLatin1Char('_');
-    }
-    return out;
-}
-
 bool is_backup_name(const QString& name) {
     return name.startsWith(QLatin1String(BACKUP_PREFIX)) && name.endsWith(QStringLiteral(".db"));
 }
@@ -242,10 +216,7 @@ std::optional<QDate> parse_iso_date(const QString& text) {
 }
 
 QString setting_or(db::Connection& conn, const char* key, const QString& fallback) {
-    const auto row =
-        db::query_one(conn, QStringLiteral("SELECT value FROM settings WHERE key=?"), {QString::fromLatin1(key)});
-    if (!row) return fallback;
-    return row->text(QStringLiteral("value"));
+    return db::get_setting(conn, QString::fromLatin1(key)).value_or(fallback);
 }
 
 }  // namespace
@@ -383,17 +354,18 @@ std::optional<QString> backup_before_upgrade(const QString& db_path, const QStri
         std::optional<QString> previous;
         {
             SQLite::Database ro(db_path.toStdString(), SQLite::OPEN_READONLY);
-            const auto row = db::query_one(ro, QStringLiteral("SELECT value FROM settings WHERE key=?"),
-                                           {QString::fromLatin1(LAST_RUN_VERSION_KEY)});
-            if (row && !(*row)[0].isNull()) previous = (*row)[0].toString();
+            previous = db::get_setting(ro, QString::fromLatin1(LAST_RUN_VERSION_KEY));
         }
         if (previous && *previous == current_version) return std::nullopt;
 
         const QString folder = dest_dir && !dest_dir->isEmpty() ? *dest_dir : DEFAULT_AUTO_BACKUP_DIR();
         fs::create_directories(to_path(folder));
-        const QString name = QString::fromLatin1(PRE_UPGRADE_PREFIX) +
-                             name_part(previous && !previous->isEmpty() ? *previous : QStringLiteral("cu")) +
-                             QStringLiteral("_den_") + name_part(current_version) + QStringLiteral(".db");
+        // The stored version is a text read from the file: cleaned so that a
+        // value such as "../x" cannot lead the copy out of its folder.
+        const QString name =
+            QString::fromLatin1(PRE_UPGRADE_PREFIX) +
+            export_files::file_name_part(previous && !previous->isEmpty() ? *previous : QStringLiteral("cu")) +
+            QStringLiteral("_den_") + export_files::file_name_part(current_version) + QStringLiteral(".db");
         const QString copy_path = join(folder, name);
         copy_file_with_times(db_path, copy_path, /*keep_writable=*/false);
 

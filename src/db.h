@@ -72,6 +72,9 @@ private:
 
 using Params = std::vector<QVariant>;
 
+// A text or no value, as a parameter.
+inline QVariant opt_value(const std::optional<QString>& value) { return value ? QVariant(*value) : QVariant(); }
+
 // Binds `params` in order to the statement's placeholders. A null QVariant
 // binds no value; strings bind as UTF-8 text; integers, doubles and bools as
 // numbers; QByteArray as a blob.

@@ -6,9 +6,6 @@
 namespace db {
 namespace {
 
-const QString UPSERT = QStringLiteral(
-    "INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value=excluded.value");
-
 QString field_text(const Row& row, const char* field) {
     const QString name = QString::fromLatin1(field);
     return row.has(name) ? row.text(name) : QString();
@@ -95,7 +92,7 @@ void _migrate_legacy_global_company_info_to_admin(Connection& conn) {
                             "chief_accountant=?, accountant=?, cashier=?, warehouse_keeper=? WHERE id=1"),
              values);
     }
-    exec(conn, UPSERT, {QString::fromLatin1(LEGACY_COMPANY_INFO_MOVED_KEY), QStringLiteral("1")});
+    set_setting(conn, QString::fromLatin1(LEGACY_COMPANY_INFO_MOVED_KEY), QStringLiteral("1"));
     tx.commit();
 }
 

@@ -8,9 +8,6 @@
 namespace db {
 namespace {
 
-const QString UPSERT = QStringLiteral(
-    "INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value=excluded.value");
-
 // The stored values of `keys`, by key; a key without a row is absent and a
 // row without a value reads as the empty text.
 QHash<QString, QString> read_keys(Connection& conn, const QStringList& keys) {
@@ -53,15 +50,13 @@ bool store_pair(Connection& conn, const QString& user_key, const QString& passwo
         return false;
     }
     Tx tx(conn);
-    exec(conn, UPSERT, {user_key, username});
-    exec(conn, UPSERT, {password_key, stored});
+    set_setting(conn, user_key, username);
+    set_setting(conn, password_key, stored);
     tx.commit();
     return true;
 }
 
 QString viettel_key(int index) { return QString::fromLatin1(VIETTEL_SETTINGS_KEYS.at(index).second); }
-
-QVariant opt(const std::optional<QString>& value) { return value ? QVariant(*value) : QVariant(); }
 
 }  // namespace
 
@@ -111,7 +106,7 @@ bool set_viettel_einvoice_settings(Connection& conn, const QString& username, co
     const QString values[] = {username, stored, supplier_tax_code, template_code, invoice_series, base_url};
     Tx tx(conn);
     for (int i = 0; i < static_cast<int>(VIETTEL_SETTINGS_KEYS.size()); ++i)
-        exec(conn, UPSERT, {viettel_key(i), values[i]});
+        set_setting(conn, viettel_key(i), values[i]);
     tx.commit();
     return password.isEmpty() || !stored.isEmpty();
 }
@@ -126,12 +121,13 @@ void mark_voucher_einvoice_published(Connection& conn, qint64 voucher_id, const 
              QStringLiteral("UPDATE vouchers SET einvoice_status=?, einvoice_transaction_id=?, "
                             "einvoice_reservation_code=?, einvoice_code_of_tax=?, "
                             "invoice_no=COALESCE(NULLIF(invoice_no, ''), ?) WHERE id=?"),
-             {status, opt(transaction_id), opt(reservation_code), opt(code_of_tax), *invoice_no, voucher_id});
+             {status, opt_value(transaction_id), opt_value(reservation_code), opt_value(code_of_tax), *invoice_no,
+              voucher_id});
     } else {
         exec(conn,
              QStringLiteral("UPDATE vouchers SET einvoice_status=?, einvoice_transaction_id=?, "
                             "einvoice_reservation_code=?, einvoice_code_of_tax=? WHERE id=?"),
-             {status, opt(transaction_id), opt(reservation_code), opt(code_of_tax), voucher_id});
+             {status, opt_value(transaction_id), opt_value(reservation_code), opt_value(code_of_tax), voucher_id});
     }
     tx.commit();
 }

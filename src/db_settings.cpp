@@ -34,7 +34,7 @@ bool has_setting(Connection& conn, const QString& key) {
 
 void set_setting(Connection& conn, const QString& key, const std::optional<QString>& value) {
     Tx tx(conn);
-    exec(conn, UPSERT, {key, value ? QVariant(*value) : QVariant()});
+    exec(conn, UPSERT, {key, opt_value(value)});
     tx.commit();
 }
 

@@ -25,6 +25,13 @@ public:
     using AppError::AppError;
 };
 
+// The text to show for any error: the ready message of an AppError, else
+// what the error says of itself.
+inline QString error_text(const std::exception& e) {
+    if (const auto* app_error = dynamic_cast<const AppError*>(&e)) return app_error->message();
+    return QString::fromUtf8(e.what());
+}
+
 // Declares an error kind of its own beside RefusalError:
 // PALVERO_ERROR_KIND(AuthError);
 #define PALVERO_ERROR_KIND(Name)   \

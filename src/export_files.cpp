@@ -12,9 +12,7 @@ QString with_extension(const QString& path, const QString& extension) {
     return path + extension;
 }
 
-namespace {
-
-QString clean_part(const QString& part) {
+QString file_name_part(const QString& part) {
     static const QString refused = QStringLiteral("\\/:*?\"<>|");
     QString out;
     out.reserve(part.size());
@@ -24,14 +22,12 @@ QString clean_part(const QString& part) {
     return out;
 }
 
-}  // namespace
-
 QString safe_file_name(const QString& name) {
     if (QDir::isAbsolutePath(name)) {
         const QFileInfo info(name);
-        if (info.absoluteDir().exists()) return info.absoluteDir().filePath(clean_part(info.fileName()));
+        if (info.absoluteDir().exists()) return info.absoluteDir().filePath(file_name_part(info.fileName()));
     }
-    return clean_part(name);
+    return file_name_part(name);
 }
 
 QString write_error_message(const QString& path, const QString& reason) {

@@ -35,9 +35,12 @@ struct ExportTable {
 // with it in any letter case.
 QString with_extension(const QString& path, const QString& extension);
 
-// A proposed file name with the characters that file systems refuse
-// (\ / : * ? " < > | and control characters) replaced by "_", and the dots
-// and blanks at its end, which Windows drops, removed. Only the last part is
+// One part of a file name (no folders) with the characters that file
+// systems refuse (\ / : * ? " < > | and control characters) replaced by "_",
+// and the dots and blanks at its end, which Windows drops, removed.
+QString file_name_part(const QString& part);
+
+// A proposed file name cleaned as file_name_part does; only the last part is
 // cleaned when `name` is an absolute path in an existing folder.
 QString safe_file_name(const QString& name);
 

@@ -25,15 +25,6 @@
 #include <exception>
 #include <optional>
 
-namespace {
-
-QString error_text(const std::exception& e) {
-    if (const auto* app_error = dynamic_cast<const AppError*>(&e)) return app_error->message();
-    return QString::fromUtf8(e.what());
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);

@@ -12,9 +12,6 @@
 namespace ui {
 namespace {
 
-// Fewest characters of a new password, counted in code points.
-constexpr int MIN_NEW_PASSWORD_LENGTH = 6;
-
 QLineEdit* password_field(QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setEchoMode(QLineEdit::Password);
@@ -54,7 +51,7 @@ void ChangePasswordDialog::save() {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng nhập đầy đủ thông tin."));
         return;
     }
-    if (wanted.toUcs4().size() < MIN_NEW_PASSWORD_LENGTH) {
+    if (auth::is_password_too_short(wanted)) {
         prompts().warning(this, QStringLiteral("Mật khẩu quá ngắn"),
                           QStringLiteral("Mật khẩu mới cần ít nhất 6 ký tự."));
         return;

@@ -34,11 +34,6 @@ std::vector<QPointer<QThread>>& detached_workers() {
     return workers;
 }
 
-// Fewest characters of a new password, counted in code points.
-constexpr int MIN_NEW_PASSWORD_LENGTH = 6;
-
-int length_in_characters(const QString& text) { return static_cast<int>(text.toUcs4().size()); }
-
 // A push button that Enter in a line edit never presses: the dialog has no
 // default button, so one Enter in the password field starts one attempt.
 QPushButton* plain_button(const QString& text, QWidget* parent) {
@@ -308,7 +303,7 @@ void LoginDialog::confirm_reset() {
                           QStringLiteral("Vui lòng nhập mã xác nhận và mật khẩu mới."));
         return;
     }
-    if (length_in_characters(new_password) < MIN_NEW_PASSWORD_LENGTH) {
+    if (auth::is_password_too_short(new_password)) {
         prompts().warning(this, QStringLiteral("Mật khẩu quá ngắn"),
                           QStringLiteral("Mật khẩu mới cần ít nhất 6 ký tự."));
         return;

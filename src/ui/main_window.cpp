@@ -195,9 +195,10 @@ void MainWindow::build_toolbar() {
     const int this_year = app_clock::today().year();
     std::set<int> years;
     for (int y = this_year - 5; y <= this_year + 1; ++y) years.insert(y);
-    years.insert(db::get_fiscal_year(conn));
+    const int stored_year = db::get_fiscal_year(conn);
+    years.insert(stored_year);
     for (int y : years) year_combo->addItem(QString::number(y), y);
-    year_combo->setCurrentIndex(year_combo->findText(QString::number(db::get_fiscal_year(conn))));
+    year_combo->setCurrentIndex(year_combo->findData(stored_year));
     // Connected only now: filling the box stores nothing and tells no section.
     connect(year_combo, &QComboBox::currentIndexChanged, this, [this](int) {
         guard(this, QStringLiteral("Không thể đổi năm tài chính"), [this] { change_fiscal_year(); });
@@ -631,10 +632,8 @@ std::unique_ptr<MainWindow> build_main_window(db::Connection& conn, const db::Ro
     QString error;
     try {
         return std::make_unique<MainWindow>(conn, user);
-    } catch (const AppError& e) {
-        error = e.message();
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        error = error_text(e);
     }
     prompts().critical(nullptr, app_branding::APP_NAME, QStringLiteral("Không thể mở cửa sổ chính:\n") + error);
     return nullptr;
