@@ -3,21 +3,21 @@
 // database connection; the version and font size; the login; the user of the
 // session; the warning about the initial administrator password; the main
 // window; the event loop until the main window closes.
-#include "app_branding.h"
-#include "backup_restore.h"
-#include "db.h"
-#include "db_seeds.h"
-#include "email_utils.h"
-#include "errors.h"
-#include "session.h"
-#include "ui/admin_setup_dialog.h"
-#include "ui/change_password_dialog.h"
-#include "ui/dialog_buttons.h"
-#include "ui/login_dialog.h"
-#include "ui/main_window.h"
-#include "ui/prompts.h"
-#include "ui/style.h"
-#include "ui/table_autofit.h"
+#include "core/app_branding.h"
+#include "core/backup_restore.h"
+#include "core/db.h"
+#include "core/db_seeds.h"
+#include "core/email_utils.h"
+#include "core/errors.h"
+#include "core/session.h"
+#include "ui/shell/admin_setup_dialog.h"
+#include "ui/shell/change_password_dialog.h"
+#include "ui/widgets/dialog_buttons.h"
+#include "ui/shell/login_dialog.h"
+#include "ui/shell/main_window.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/style.h"
+#include "ui/widgets/table_autofit.h"
 
 #include <QApplication>
 #include <QIcon>

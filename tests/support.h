@@ -1,9 +1,9 @@
 #pragma once
 // Shared test fixtures: a fresh data folder and database per test.
 
-#include "app_clock.h"
-#include "db.h"
-#include "session.h"
+#include "core/app_clock.h"
+#include "core/db.h"
+#include "core/session.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

@@ -1,0 +1,141 @@
+#pragma once
+// Login accounts: salted PBKDF2 password hashes, creating, deleting and
+// authenticating accounts, changing passwords, and the six-digit codes with
+// which a forgotten password is reset.
+//
+// Passwords are never stored: each account keeps a 32-character hexadecimal
+// salt and the PBKDF2-HMAC-SHA256 hash of its password.
+
+#include "core/db.h"
+#include "core/errors.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace auth {
+
+// The refusals of the account and reset-code operations. A kind of its own,
+// not a RefusalError: create_user alone refuses with the general RefusalError,
+// and a handler for one does not catch the other.
+PALVERO_ERROR_KIND(AuthError);
+
+inline constexpr int PBKDF2_ITERATIONS = 200000;
+inline constexpr int MIN_PASSWORD_LENGTH = 6;
+// "admin", "user", "viewer", in this order.
+extern const QStringList VALID_ROLES;
+// The role given to an account whose stored role is none of VALID_ROLES.
+inline constexpr const char* FALLBACK_ROLE = "viewer";
+
+inline constexpr const char* ADMIN_USERNAME = "admin";
+inline constexpr qint64 ROOT_ADMIN_ID = 1;
+// Settings key holding the password hash the administrator account was
+// created with (never the password), so that the program can tell whether the
+// initial password is still in use.
+inline constexpr const char* INITIAL_ADMIN_HASH_KEY = "initial_admin_password_hash";
+
+// ---------------------------------------------------------------- hashing
+
+struct PasswordHash {
+    QString hash;  // 64 lower-case hexadecimal characters
+    QString salt;  // the salt text used
+};
+
+// PBKDF2-HMAC-SHA256 of the password's UTF-8 bytes, with the salt text's UTF-8
+// bytes as salt. Without a salt (no value; an empty text is a given salt) a new
+// one is drawn: 16 random bytes written as 32 lower-case hexadecimal characters.
+PasswordHash hash_password(const QString& password, const std::optional<QString>& salt = std::nullopt);
+// Compares in constant time. An absent salt never matches.
+bool verify_password(const QString& password, const QString& password_hash, const std::optional<QString>& salt);
+
+// The raw derivation (RFC 8018), for the hash above.
+QByteArray pbkdf2_hmac_sha256(const QByteArray& password, const QByteArray& salt, int iterations, int key_length);
+
+// True for a password of fewer than MIN_PASSWORD_LENGTH characters (code
+// points, not bytes).
+bool is_password_too_short(const QString& password);
+// Refuses (RefusalError "Mật khẩu cần ít nhất 6 ký tự.") a password of fewer
+// than MIN_PASSWORD_LENGTH characters (code points, not bytes).
+void check_new_password(const QString& password);
+
+// The role an account acts with: its stored role when it is one of
+// VALID_ROLES, else "viewer" (an unknown or empty role gets the least rights).
+QString effective_role(const QString& stored_role);
+
+// ---------------------------------------------------------------- accounts
+
+struct NewUserOptions {
+    std::optional<QString> email;
+    QString role = QStringLiteral("user");
+    std::optional<QString> company_name;
+    std::optional<QString> tax_code;
+    std::optional<QString> address;
+    std::optional<QString> phone;
+    int active = 1;
+};
+
+// Refuses (RefusalError), in this order: a user name that exists, a role not
+// in VALID_ROLES, a password shorter than MIN_PASSWORD_LENGTH (a null text
+// counting as empty). Otherwise inserts the account with a new salt.
+void create_user(db::Connection& conn, const QString& username, const QString& password,
+                 const NewUserOptions& options = {});
+
+// Refuses (AuthError) the root administrator (id 1) and an id no account has;
+// otherwise deletes the account's reset codes, then the account.
+void delete_user(db::Connection& conn, qint64 user_id);
+
+// The account row with every column, its `role` read through effective_role.
+// Refuses (AuthError) an unknown user name or a wrong password alike, then a
+// disabled account. An unknown user name costs the same hashing as a known one.
+db::Row authenticate(db::Connection& conn, const QString& username, const QString& password);
+
+// Refuses (AuthError) an unknown account and a wrong old password, then passes
+// on the refusals of set_password.
+void change_password(db::Connection& conn, qint64 user_id, const QString& old_password, const QString& new_password);
+
+// Refuses (AuthError) a new password shorter than MIN_PASSWORD_LENGTH; an id
+// no account has changes nothing.
+void set_password(db::Connection& conn, qint64 user_id, const QString& new_password);
+
+// True while the account "admin" still has the password hash made when it was
+// created at the first start.
+bool uses_default_password(db::Connection& conn, const db::Row& user);
+
+// Every account in id order, without its password hash and salt.
+std::vector<db::Row> list_users(db::Connection& conn);
+// The account with this id, without its password hash and salt.
+std::optional<db::Row> get_user(db::Connection& conn, qint64 user_id);
+
+// ---------------------------------------------------------------- reset codes
+
+inline constexpr const char* PURPOSE_PASSWORD_RESET = "password_reset";
+// Minutes of validity of a code by its purpose.
+extern const std::map<QString, int> CODE_VALIDITY_MINUTES;
+inline constexpr int DEFAULT_CODE_VALIDITY_MINUTES = 15;
+
+// The account with this user name; failing that, the one account with this
+// e-mail address. Refuses (AuthError) when there is none, or when the address
+// belongs to several accounts.
+db::Row _find_user_by_account(db::Connection& conn, const QString& username_or_email);
+// Issues and stores a six-digit code for the account; refuses (AuthError) an
+// account without e-mail address.
+QString _generate_code(db::Connection& conn, const db::Row& user, const QString& purpose);
+// The account and its latest unused code row with exactly this code text;
+// refuses (AuthError) a wrong code and an expired one. Writes nothing.
+std::pair<db::Row, db::Row> _verify_code(db::Connection& conn, const QString& username_or_email, const QString& code,
+                                         const QString& purpose);
+
+// The account and a new reset code, committed before it is returned.
+std::pair<db::Row, QString> generate_reset_code(db::Connection& conn, const QString& username_or_email);
+std::pair<db::Row, db::Row> verify_reset_code(db::Connection& conn, const QString& username_or_email,
+                                              const QString& code);
+// Verifies the code, sets the new password and marks that code used, as one
+// operation: a refusal leaves the password and the code as they were.
+void reset_password_with_code(db::Connection& conn, const QString& username_or_email, const QString& code,
+                              const QString& new_password);
+
+}  // namespace auth

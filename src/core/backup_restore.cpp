@@ -1,0 +1,387 @@
+#include "core/backup_restore.h"
+
+#include "core/app_clock.h"
+#include "core/errors.h"
+#include "core/export_files.h"
+#include "core/session.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <SQLiteCpp/Backup.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace backup_restore {
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path to_path(const QString& s) { return fs::path(s.toStdString()); }
+
+QString from_path(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+QString join(const QString& dir, const QString& name) { return from_path(to_path(dir) / to_path(name)); }
+
+// A name beside `target` for the content being written, so that the target
+// name only ever holds a complete file. It does not match the names that the
+// pruning counts (it starts with a dot and does not end with ".db").
+fs::path temp_beside(const fs::path& target) {
+    fs::path tmp = target;
+    tmp.replace_filename("." + target.filename().string() + "." + std::to_string(QCoreApplication::applicationPid()) +
+                         ".tmp");
+    return tmp;
+}
+
+// The rows of "PRAGMA integrity_check" on the file at `path`, or the one
+// word "ok" when the file is sound.
+QString integrity_result(const QString& path) {
+    SQLite::Database check(path.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement stmt(check, "PRAGMA integrity_check");
+    QStringList lines;
+    while (stmt.executeStep()) lines << QString::fromUtf8(stmt.getColumn(0).getText());
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The online backup of `conn` into a checked file named
+// ketoan_backup_<stamp>.db in `dest_dir`. No rights are checked here: the
+// callers that act for a user check them first.
+QString make_backup_copy(db::Connection& conn, const QString& dest_dir) {
+    if (dest_dir.isEmpty()) throw AppError(QStringLiteral("Chưa chọn thư mục để lưu file sao lưu."));
+    fs::create_directories(to_path(dest_dir));
+    const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const fs::path target = to_path(join(dest_dir, QString::fromLatin1(BACKUP_PREFIX) + stamp + QStringLiteral(".db")));
+    const fs::path tmp = temp_beside(target);
+    const QString tmp_name = from_path(tmp);
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    try {
+        {
+            SQLite::Database dest(tmp_name.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            SQLite::Backup backup(dest, "main", conn, "main");
+            // All pages in one step. With the program's one connection the
+            // source is never busy; should another process hold a lock, wait
+            // a little before giving up.
+            int rc = backup.executeStep(-1);
+            for (int attempt = 0; (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && attempt < 50; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                rc = backup.executeStep(-1);
+            }
+            if (rc != SQLITE_DONE)
+                throw AppError(
+                    QStringLiteral("Không sao chép được cơ sở dữ liệu: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+        }
+        const QString check = integrity_result(tmp_name);
+        if (check != QStringLiteral("ok"))
+            throw AppError(QStringLiteral("Bản sao lưu không đạt kiểm tra toàn vẹn dữ liệu:\n%1").arg(check));
+        fs::rename(tmp, target);
+    } catch (...) {
+        fs::remove(tmp, ec);
+        throw;
+    }
+    return from_path(target);
+}
+
+// Copies the file `from` to `to` byte for byte, with its access and
+// modification times and permission bits, through a temporary name beside
+// `to`, so that `to` is replaced only by a complete copy.
+void copy_file_with_times(const QString& from, const QString& to, bool keep_writable) {
+    const fs::path src = to_path(from);
+    const fs::path dst = to_path(to);
+    const fs::path tmp = temp_beside(dst);
+    const QDateTime accessed = QFileInfo(from).fileTime(QFileDevice::FileAccessTime);
+    const auto modified = fs::last_write_time(src);
+    auto perms = fs::status(src).permissions();
+    if (keep_writable) perms |= fs::perms::owner_read | fs::perms::owner_write;
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    try {
+        fs::copy_file(src, tmp, fs::copy_options::overwrite_existing);
+        {
+            QFile f(from_path(tmp));
+            if (f.open(QIODevice::ReadOnly) && accessed.isValid()) f.setFileTime(accessed, QFileDevice::FileAccessTime);
+        }
+        fs::last_write_time(tmp, modified);
+        fs::permissions(tmp, perms, fs::perm_options::replace);
+        fs::rename(tmp, dst);
+    } catch (...) {
+        fs::remove(tmp, ec);
+        throw;
+    }
+}
+
+// Deletes every entry directly inside `dir` that `matches` after the `keep`
+// newest (by modification time; equal times keep the listing order).
+// Returns false at the first file-system error, which ends the pruning.
+template <class Match>
+bool prune(const QString& dir, Match matches, int keep) {
+    std::error_code ec;
+    struct Entry {
+        fs::path path;
+        fs::file_time_type modified;
+        bool is_dir;
+    };
+    std::vector<Entry> entries;
+    fs::directory_iterator it(to_path(dir), ec);
+    if (ec) return false;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return false;
+        const QString name = from_path(it->path().filename());
+        if (!matches(name)) continue;
+        const auto modified = fs::last_write_time(it->path(), ec);
+        if (ec) return false;
+        const bool is_dir = it->is_directory(ec);
+        if (ec) return false;
+        entries.push_back({it->path(), modified, is_dir});
+    }
+    if (ec) return false;
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.modified > b.modified; });
+    for (size_t i = static_cast<size_t>(std::max(keep, 0)); i < entries.size(); ++i) {
+        if (entries[i].is_dir) return false;  // a folder is not deleted
+        if (!fs::remove(entries[i].path, ec) || ec) return false;
+    }
+    return true;
+}
+
+bool is_backup_name(const QString& name) {
+    return name.startsWith(QLatin1String(BACKUP_PREFIX)) && name.endsWith(QStringLiteral(".db"));
+}
+
+// Reads a date in the ISO 8601 calendar or week form, extended or basic:
+// 2025-01-31, 20250131, 2025-W05, 2025-W05-5, 2025W05, 2025W055.
+std::optional<QDate> parse_iso_date(const QString& text) {
+    auto digits = [&](int from, int count) -> std::optional<int> {
+        if (from + count > text.size()) return std::nullopt;
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const QChar c = text.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+            value = value * 10 + (c.unicode() - '0');
+        }
+        return value;
+    };
+    const auto year = digits(0, 4);
+    if (!year || *year < 1) return std::nullopt;
+    const int n = static_cast<int>(text.size());
+
+    // Week dates.
+    const bool extended = n > 4 && text.at(4) == QLatin1Char('-');
+    const int w_at = extended ? 5 : 4;
+    if (n > w_at && text.at(w_at) == QLatin1Char('W')) {
+        const auto week = digits(w_at + 1, 2);
+        if (!week) return std::nullopt;
+        int day = 1;
+        const int rest = w_at + 3;
+        if (n == rest) {
+        } else if (extended && n == rest + 2 && text.at(rest) == QLatin1Char('-')) {
+            const auto d = digits(rest + 1, 1);
+            if (!d) return std::nullopt;
+            day = *d;
+        } else if (!extended && n == rest + 1) {
+            const auto d = digits(rest, 1);
+            if (!d) return std::nullopt;
+            day = *d;
+        } else {
+            return std::nullopt;
+        }
+        if (*week < 1 || *week > 53 || day < 1 || day > 7) return std::nullopt;
+        if (*week == 53) {
+            const int jan1 = QDate(*year, 1, 1).dayOfWeek();  // 1 = Monday
+            if (!(jan1 == 4 || (jan1 == 3 && QDate::isLeapYear(*year)))) return std::nullopt;
+        }
+        const QDate jan4(*year, 1, 4);
+        const QDate week1_monday = jan4.addDays(1 - jan4.dayOfWeek());
+        return week1_monday.addDays(static_cast<qint64>(*week - 1) * 7 + (day - 1));
+    }
+
+    // Calendar dates.
+    std::optional<int> month, day;
+    if (n == 10 && extended && text.at(7) == QLatin1Char('-')) {
+        month = digits(5, 2);
+        day = digits(8, 2);
+    } else if (n == 8) {
+        month = digits(4, 2);
+        day = digits(6, 2);
+    }
+    if (!month || !day) return std::nullopt;
+    const QDate date(*year, *month, *day);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+QString setting_or(db::Connection& conn, const char* key, const QString& fallback) {
+    return db::get_setting(conn, QString::fromLatin1(key)).value_or(fallback);
+}
+
+}  // namespace
+
+// ================================================================ constants
+
+QString DEFAULT_AUTO_BACKUP_DIR() { return join(db::data_dir(), QStringLiteral("backups")); }
+
+// ================================================================ backup and restore
+
+QString backup_database(db::Connection& conn, const QString& dest_dir) {
+    session::require_role(BACKUP_ROLES, session::NO_RIGHT_MESSAGE);
+    return make_backup_copy(conn, dest_dir);
+}
+
+void _don_dep_ban_sao_luu_cu(const QString& dest_dir) {
+    try {
+        prune(dest_dir, is_backup_name, SO_BAN_SAO_LUU_GIU_LAI);
+    } catch (...) {
+        // The pruning never fails its caller: what is left waits for the next one.
+    }
+}
+
+void validate_backup_file(const QString& path) {
+    std::error_code ec;
+    if (path.isEmpty() || !fs::exists(to_path(path), ec)) throw RefusalError(MSG_BACKUP_MISSING);
+    try {
+        SQLite::Database check(path.toStdString(), SQLite::OPEN_READONLY);
+        check.exec("SELECT 1 FROM accounts LIMIT 1");
+        check.exec("SELECT 1 FROM vouchers LIMIT 1");
+    } catch (const SQLite::Exception&) {
+        throw RefusalError(MSG_BACKUP_INVALID);
+    }
+}
+
+std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, const QString& backup_path) {
+    session::require_role(BACKUP_ROLES, session::NO_RIGHT_MESSAGE);
+    if (!conn) throw AppError(QStringLiteral("Không có kết nối cơ sở dữ liệu để phục hồi."));
+    validate_backup_file(backup_path);
+
+    const QString data_file = db::db_path();
+    std::optional<QString> safety_path;
+    std::error_code ec;
+    if (fs::exists(to_path(data_file), ec)) {
+        QString base = get_auto_backup_settings(*conn).dir;
+        if (base.isEmpty()) base = DEFAULT_AUTO_BACKUP_DIR();
+        safety_path = make_backup_copy(*conn, join(base, QString::fromLatin1(SAFETY_SUBDIR)));
+    }
+
+    // From here on the program holds no connection to the data file.
+    conn.reset();
+    // The restored file stays writable even when the chosen backup is read-only.
+    copy_file_with_times(backup_path, data_file, /*keep_writable=*/true);
+    return safety_path;
+}
+
+// ================================================================ automatic backup
+
+AutoBackupSettings get_auto_backup_settings(db::Connection& conn) {
+    AutoBackupSettings s;
+    s.enabled = setting_or(conn, AUTO_BACKUP_ENABLED_KEY, QStringLiteral("1")) == QStringLiteral("1");
+    s.dir = setting_or(conn, AUTO_BACKUP_DIR_KEY, DEFAULT_AUTO_BACKUP_DIR());
+    const QString interval = setting_or(conn, AUTO_BACKUP_INTERVAL_KEY, QString::number(DEFAULT_INTERVAL_DAYS));
+    s.last_date = setting_or(conn, AUTO_BACKUP_LAST_KEY, QString());
+
+    bool ok = false;
+    const int days = interval.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw AppError(
+            QStringLiteral("Số ngày giữa các lần sao lưu tự động trong cài đặt không hợp lệ: \"%1\".").arg(interval));
+    s.interval_days = days;
+    return s;
+}
+
+void set_auto_backup_settings(db::Connection& conn, bool enabled, const QString& dest_dir, int interval_days) {
+    session::require_role(BACKUP_ROLES, session::NO_RIGHT_MESSAGE);
+    if (interval_days < 1) throw RefusalError(MSG_INTERVAL_TOO_SMALL);
+    if (dest_dir.isEmpty()) throw RefusalError(MSG_DIR_REQUIRED);
+    db::Tx tx(conn);
+    db::set_setting(conn, QString::fromLatin1(AUTO_BACKUP_ENABLED_KEY),
+                    enabled ? QStringLiteral("1") : QStringLiteral("0"));
+    db::set_setting(conn, QString::fromLatin1(AUTO_BACKUP_DIR_KEY), dest_dir);
+    db::set_setting(conn, QString::fromLatin1(AUTO_BACKUP_INTERVAL_KEY), QString::number(interval_days));
+    tx.commit();
+}
+
+AutoBackupResult run_auto_backup_if_due(db::Connection& conn) {
+    AutoBackupResult result;
+    auto failed = [&](const std::exception& e) {
+        result.status = AutoBackupResult::Status::Failed;
+        result.error = error_text(e);
+        return result;
+    };
+
+    AutoBackupSettings settings;
+    try {
+        settings = get_auto_backup_settings(conn);
+    } catch (const std::exception& e) {
+        return failed(e);
+    }
+    if (!settings.enabled) return result;
+
+    const QDate today = app_clock::today();
+    if (!settings.last_date.isEmpty()) {
+        const std::optional<QDate> last = parse_iso_date(settings.last_date);
+        if (last && last->daysTo(today) < settings.interval_days) return result;
+    }
+
+    try {
+        result.path = make_backup_copy(conn, settings.dir);
+    } catch (const std::exception& e) {
+        return failed(e);
+    }
+    _don_dep_ban_sao_luu_cu(settings.dir);
+
+    try {
+        db::set_setting(conn, QString::fromLatin1(AUTO_BACKUP_LAST_KEY), today.toString(Qt::ISODate));
+    } catch (const std::exception& e) {
+        return failed(e);
+    }
+    result.status = AutoBackupResult::Status::Made;
+    return result;
+}
+
+// ================================================================ version change
+
+std::optional<QString> backup_before_upgrade(const QString& db_path, const QString& current_version,
+                                             const std::optional<QString>& dest_dir) {
+    try {
+        std::error_code ec;
+        if (db_path.isEmpty() || !fs::exists(to_path(db_path), ec) || ec) return std::nullopt;
+
+        // Read the version of the last start on a read-only connection of its
+        // own, closed before the file is copied.
+        std::optional<QString> previous;
+        {
+            SQLite::Database ro(db_path.toStdString(), SQLite::OPEN_READONLY);
+            previous = db::get_setting(ro, QString::fromLatin1(LAST_RUN_VERSION_KEY));
+        }
+        if (previous && *previous == current_version) return std::nullopt;
+
+        const QString folder = dest_dir && !dest_dir->isEmpty() ? *dest_dir : DEFAULT_AUTO_BACKUP_DIR();
+        fs::create_directories(to_path(folder));
+        // The stored version is a text read from the file: cleaned so that a
+        // value such as "../x" cannot lead the copy out of its folder.
+        const QString name =
+            QString::fromLatin1(PRE_UPGRADE_PREFIX) +
+            export_files::file_name_part(previous && !previous->isEmpty() ? *previous : QStringLiteral("cu")) +
+            QStringLiteral("_den_") + export_files::file_name_part(current_version) + QStringLiteral(".db");
+        const QString copy_path = join(folder, name);
+        copy_file_with_times(db_path, copy_path, /*keep_writable=*/false);
+
+        const bool pruned = prune(
+            folder, [](const QString& n) { return n.startsWith(QLatin1String(PRE_UPGRADE_PREFIX)); },
+            GIU_LAI_BAN_TRUOC_NANG_CAP);
+        if (!pruned) return std::nullopt;
+        return copy_path;
+    } catch (...) {
+        // The start goes on without a copy.
+        return std::nullopt;
+    }
+}
+
+void remember_current_version(db::Connection& conn, const QString& current_version) {
+    db::set_setting(conn, QString::fromLatin1(LAST_RUN_VERSION_KEY), current_version);
+}
+
+}  // namespace backup_restore

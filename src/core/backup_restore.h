@@ -1,0 +1,160 @@
+#pragma once
+// Copies of the data file: manual and automatic backups, the safety copy
+// before a restore, the restore itself, and the copy made at start-up when
+// the program version changed.
+//
+// Every copy of the open database is made with SQLite's online backup
+// interface into a temporary file beside the target, checked with
+// "PRAGMA integrity_check" and only then renamed to its backup name, so a
+// half-written or damaged copy never carries that name.
+//
+// Rights: the operations a user asks for (a manual backup, a restore, saving
+// the automatic-backup settings) refuse a caller whose role is not one of
+// BACKUP_ROLES. The automatic backup at start-up and the copy before a
+// version change are the program's own work and run for every role.
+//
+// Copies and their names (time stamp = local time, "yyyyMMdd_HHmmss"):
+//   manual / automatic backup   ketoan_backup_<stamp>.db in the chosen folder
+//                               (automatic: the auto_backup_dir setting)
+//   safety copy before restore  ketoan_backup_<stamp>.db in
+//                               <automatic-backup folder>/pre_restore_safety
+//   copy before version change  ketoan_truoc_nang_cap_<old|cu>_den_<new>.db
+//                               in DEFAULT_AUTO_BACKUP_DIR()
+
+#include "core/db.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace backup_restore {
+
+// ---------------------------------------------------------------- constants
+
+// The default automatic-backup folder: "backups" in the data folder. It
+// follows db::data_dir(), so it is worked out at each call.
+QString DEFAULT_AUTO_BACKUP_DIR();
+
+// How many automatic backups ("ketoan_backup_*.db") one folder keeps.
+inline constexpr int SO_BAN_SAO_LUU_GIU_LAI = 30;
+// How many copies made before a version change the folder keeps.
+inline constexpr int GIU_LAI_BAN_TRUOC_NANG_CAP = 5;
+// The default number of days between two automatic backups.
+inline constexpr int DEFAULT_INTERVAL_DAYS = 1;
+
+inline constexpr const char* AUTO_BACKUP_ENABLED_KEY = "auto_backup_enabled";
+inline constexpr const char* AUTO_BACKUP_DIR_KEY = "auto_backup_dir";
+inline constexpr const char* AUTO_BACKUP_INTERVAL_KEY = "auto_backup_interval_days";
+inline constexpr const char* AUTO_BACKUP_LAST_KEY = "auto_backup_last_date";
+inline constexpr const char* LAST_RUN_VERSION_KEY = "last_run_app_version";
+
+inline constexpr const char* BACKUP_PREFIX = "ketoan_backup_";
+inline constexpr const char* PRE_UPGRADE_PREFIX = "ketoan_truoc_nang_cap_";
+inline constexpr const char* SAFETY_SUBDIR = "pre_restore_safety";
+
+// The roles that may back up, restore and change the automatic backup
+// (the roles that see "Sao lưu - Phục hồi" in the menus).
+inline const QStringList BACKUP_ROLES = {QStringLiteral("admin")};
+
+inline const QString MSG_BACKUP_MISSING = QStringLiteral("File sao lưu không tồn tại.");
+inline const QString MSG_BACKUP_INVALID = QStringLiteral("File không phải là file dữ liệu hợp lệ của phần mềm.");
+inline const QString MSG_INTERVAL_TOO_SMALL = QStringLiteral("Số ngày giữa các lần sao lưu phải lớn hơn hoặc bằng 1.");
+inline const QString MSG_DIR_REQUIRED = QStringLiteral("Vui lòng chọn thư mục lưu file sao lưu tự động.");
+
+// ---------------------------------------------------------------- backup and restore
+
+// Makes a checked copy of the open database in `dest_dir` (created with its
+// parents) named "ketoan_backup_<stamp>.db" and returns its full path. A copy
+// made in the same second replaces the earlier one. For a user's request:
+// refuses (RefusalError) a caller whose role is not in BACKUP_ROLES.
+// A copy that fails the integrity check is removed and the call fails
+// (AppError); file-system and database errors pass through as they come.
+// `conn` stays open and nothing on it is committed.
+QString backup_database(db::Connection& conn, const QString& dest_dir);
+
+// Keeps the SO_BAN_SAO_LUU_GIU_LAI newest "ketoan_backup_*.db" entries
+// directly inside `dest_dir` (by modification time) and deletes the others.
+// Other files and sub-folders are left alone. Never fails: the first
+// file-system error ends the pruning quietly.
+void _don_dep_ban_sao_luu_cu(const QString& dest_dir);
+
+// Refuses (RefusalError) with MSG_BACKUP_MISSING when nothing exists at
+// `path`, with MSG_BACKUP_INVALID when it is not a database holding the
+// tables accounts and vouchers. Only reads.
+void validate_backup_file(const QString& path);
+
+// Replaces the data file (db::db_path()) with the backup at `backup_path`.
+//
+// Ownership: the caller hands over the one shared connection. The restore
+// checks the backup and makes the safety copy through it; then it closes the
+// connection (`conn` becomes null) before the data file is touched, so no
+// connection can write to the file after it was replaced. The caller must
+// hold no other connection to the data file, must not reopen it, and ends
+// the program after a successful restore (the next start opens the restored
+// file).
+//
+// Returns the path of the safety copy, or no value when there was no data
+// file to save. Refuses (RefusalError) a caller whose role is not in
+// BACKUP_ROLES and a backup that validate_backup_file refuses; a refusal or a
+// failed safety copy leaves `conn` open and the data file untouched. A failure
+// while replacing the file leaves `conn` closed and the data file as it was
+// (the new content is written beside it and renamed into place).
+std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, const QString& backup_path);
+
+// ---------------------------------------------------------------- automatic backup
+
+struct AutoBackupSettings {
+    bool enabled = true;
+    QString dir;
+    int interval_days = DEFAULT_INTERVAL_DAYS;
+    QString last_date;  // "yyyy-MM-dd" of the last automatic backup, or empty
+};
+
+// Reads the settings (absent keys give their defaults: on, the default
+// folder, 1 day, never). A stored interval that is not a whole number fails
+// the read (AppError).
+AutoBackupSettings get_auto_backup_settings(db::Connection& conn);
+
+// Saves the three settings in one transaction. Refuses a caller whose role is
+// not in BACKUP_ROLES, then interval_days < 1 (MSG_INTERVAL_TOO_SMALL), then
+// an empty folder (MSG_DIR_REQUIRED). The last backup date is not touched.
+void set_auto_backup_settings(db::Connection& conn, bool enabled, const QString& dest_dir, int interval_days);
+
+// What the automatic backup did, for the main window's status bar.
+struct AutoBackupResult {
+    enum class Status {
+        NotDue,  // switched off, or the last backup is recent enough
+        Made,    // `path` holds the new backup
+        Failed,  // `error` says why; `path` holds the backup when one was made
+    } status = Status::NotDue;
+    QString path;
+    QString error;
+};
+
+// The automatic backup, run while the main window is built: when switched on
+// and due (no date stored, a stored text that is no date, or at least
+// interval_days days since it), backs up into the automatic-backup folder,
+// prunes it to the SO_BAN_SAO_LUU_GIU_LAI newest and stores today as the last
+// date. The date is stored only after a successful backup. Runs for every
+// role. Never throws: any failure (unreadable settings, the backup, storing
+// the date) comes back as Status::Failed with its message.
+AutoBackupResult run_auto_backup_if_due(db::Connection& conn);
+
+// ---------------------------------------------------------------- version change
+
+// Start-up, before init_db and before any connection to `db_path` is open:
+// when the version stored in the file differs from `current_version` (or
+// none is stored), copies the file to "ketoan_truoc_nang_cap_<old or
+// cu>_den_<current_version>.db" in `dest_dir` (DEFAULT_AUTO_BACKUP_DIR() when
+// absent or empty), keeps the GIU_LAI_BAN_TRUOC_NANG_CAP newest such copies
+// and returns the copy's path. Runs for every role. Never fails: no data
+// file, an unreadable one, the same version or any error gives no value.
+std::optional<QString> backup_before_upgrade(const QString& db_path, const QString& current_version,
+                                             const std::optional<QString>& dest_dir = std::nullopt);
+
+// Start-up, after the shared connection is open: stores the running version.
+void remember_current_version(db::Connection& conn, const QString& current_version);
+
+}  // namespace backup_restore

@@ -1,0 +1,349 @@
+#include "core/db.h"
+
+#include "core/app_branding.h"
+#include "core/db_company.h"
+#include "core/db_seeds.h"
+#include "core/errors.h"
+#include "core/session.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
+
+namespace db {
+namespace fs = std::filesystem;
+
+// ================================================================ paths
+
+namespace {
+
+QMutex path_mutex;
+std::optional<QString> current_db_path;
+QString legacy_override;
+
+QString app_data_base() {
+    const QByteArray appdata = qgetenv("APPDATA");
+    if (!appdata.isEmpty()) return QString::fromLocal8Bit(appdata);
+    const QByteArray xdg = qgetenv("XDG_DATA_HOME");
+    if (!xdg.isEmpty()) return QString::fromLocal8Bit(xdg);
+    return QDir::home().filePath(QStringLiteral(".local/share"));
+}
+
+}  // namespace
+
+QString data_dir() {
+    const QString dir = QDir(app_data_base()).filePath(app_branding::APP_NAME);
+    fs::create_directories(fs::path(dir.toStdString()));  // throws on failure
+    return dir;
+}
+
+QString default_db_path() { return QDir(data_dir()).filePath(QStringLiteral("ketoan.db")); }
+
+QString legacy_db_path() {
+    QMutexLocker lock(&path_mutex);
+    if (!legacy_override.isEmpty()) return legacy_override;
+    return QDir(app_branding::program_dir()).filePath(QStringLiteral("ketoan.db"));
+}
+
+void set_legacy_db_path(const QString& path) {
+    QMutexLocker lock(&path_mutex);
+    legacy_override = path;
+}
+
+QString db_path() {
+    QMutexLocker lock(&path_mutex);
+    if (!current_db_path) current_db_path = default_db_path();
+    return *current_db_path;
+}
+
+void set_db_path(const QString& path) {
+    QMutexLocker lock(&path_mutex);
+    current_db_path = path;
+}
+
+// ================================================================ connection
+
+std::unique_ptr<Connection> get_connection(const std::optional<QString>& path) {
+    const QString file = path.value_or(db_path());
+    auto conn = std::make_unique<Connection>(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
+    conn->exec("PRAGMA foreign_keys = ON");
+    return conn;
+}
+
+// ================================================================ rows
+
+const QStringList& Row::columns() const {
+    static const QStringList none;
+    return names_ ? *names_ : none;
+}
+
+bool Row::has(const QString& name) const { return names_ && names_->contains(name); }
+
+const QVariant& Row::operator[](const QString& name) const {
+    const int i = names_ ? names_->indexOf(name) : -1;
+    if (i < 0) throw std::out_of_range("no column " + name.toStdString());
+    return values_[static_cast<size_t>(i)];
+}
+
+QString Row::text(const QString& name) const {
+    const QVariant& v = (*this)[name];
+    return v.isNull() ? QString() : v.toString();
+}
+
+double Row::real(const QString& name) const {
+    const QVariant& v = (*this)[name];
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+qint64 Row::integer(const QString& name) const {
+    const QVariant& v = (*this)[name];
+    return v.isNull() ? 0 : v.toLongLong();
+}
+
+std::optional<qint64> Row::opt_integer(const QString& name) const {
+    const QVariant& v = (*this)[name];
+    if (v.isNull()) return std::nullopt;
+    return v.toLongLong();
+}
+
+std::optional<QString> Row::opt_text(const QString& name) const {
+    const QVariant& v = (*this)[name];
+    if (v.isNull()) return std::nullopt;
+    return v.toString();
+}
+
+void bind_all(SQLite::Statement& stmt, const Params& params) {
+    int index = 1;
+    for (const QVariant& v : params) {
+        if (!v.isValid() || v.isNull()) {
+            stmt.bind(index);
+        } else {
+            switch (v.typeId()) {
+                case QMetaType::Bool:
+                case QMetaType::Int:
+                case QMetaType::UInt:
+                case QMetaType::Long:
+                case QMetaType::LongLong:
+                case QMetaType::ULongLong:
+                case QMetaType::Short:
+                case QMetaType::UShort:
+                    stmt.bind(index, static_cast<int64_t>(v.toLongLong()));
+                    break;
+                case QMetaType::Double:
+                case QMetaType::Float:
+                    stmt.bind(index, v.toDouble());
+                    break;
+                case QMetaType::QByteArray: {
+                    const QByteArray b = v.toByteArray();
+                    stmt.bind(index, b.constData(), static_cast<int>(b.size()));
+                    break;
+                }
+                default:
+                    stmt.bind(index, v.toString().toStdString());
+                    break;
+            }
+        }
+        ++index;
+    }
+}
+
+QVariant column_value(const SQLite::Column& col) {
+    switch (col.getType()) {
+        case SQLITE_INTEGER:
+            return QVariant::fromValue<qlonglong>(col.getInt64());
+        case SQLITE_FLOAT:
+            return QVariant(col.getDouble());
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(col.getText(), col.getBytes()));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char*>(col.getBlob()), col.getBytes()));
+        default:
+            return QVariant();
+    }
+}
+
+std::vector<Row> query(Connection& conn, const QString& sql, const Params& params) {
+    SQLite::Statement stmt(conn, sql.toStdString());
+    bind_all(stmt, params);
+    std::vector<Row> rows;
+    std::shared_ptr<QStringList> names;
+    while (stmt.executeStep()) {
+        const int n = stmt.getColumnCount();
+        if (!names) {
+            names = std::make_shared<QStringList>();
+            for (int i = 0; i < n; ++i) names->append(QString::fromUtf8(stmt.getColumnName(i)));
+        }
+        std::vector<QVariant> values;
+        values.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) values.push_back(column_value(stmt.getColumn(i)));
+        rows.emplace_back(names, std::move(values));
+    }
+    return rows;
+}
+
+std::optional<Row> query_one(Connection& conn, const QString& sql, const Params& params) {
+    SQLite::Statement stmt(conn, sql.toStdString());
+    bind_all(stmt, params);
+    if (!stmt.executeStep()) return std::nullopt;
+    const int n = stmt.getColumnCount();
+    auto names = std::make_shared<QStringList>();
+    std::vector<QVariant> values;
+    for (int i = 0; i < n; ++i) {
+        names->append(QString::fromUtf8(stmt.getColumnName(i)));
+        values.push_back(column_value(stmt.getColumn(i)));
+    }
+    return Row(names, std::move(values));
+}
+
+QVariant scalar(Connection& conn, const QString& sql, const Params& params) {
+    SQLite::Statement stmt(conn, sql.toStdString());
+    bind_all(stmt, params);
+    if (!stmt.executeStep()) return QVariant();
+    return column_value(stmt.getColumn(0));
+}
+
+int exec(Connection& conn, const QString& sql, const Params& params) {
+    SQLite::Statement stmt(conn, sql.toStdString());
+    bind_all(stmt, params);
+    return stmt.exec();
+}
+
+void exec_script(Connection& conn, const QString& sql) { conn.exec(sql.toStdString()); }
+
+qint64 last_insert_id(Connection& conn) { return conn.getLastInsertRowid(); }
+
+bool table_exists(Connection& conn, const QString& table) {
+    return !scalar(conn, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?"), {table})
+                .isNull();
+}
+
+QStringList table_columns(Connection& conn, const QString& table) {
+    QStringList out;
+    // PRAGMA table_info cannot take a bound table name; the function form can.
+    for (const Row& r : query(conn, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}))
+        out.append(r.text(QStringLiteral("name")));
+    return out;
+}
+
+// ================================================================ transactions
+
+namespace {
+std::atomic<unsigned> savepoint_counter{0};
+}
+
+bool in_open_transaction(Connection& conn) { return sqlite3_get_autocommit(conn.getHandle()) == 0; }
+
+Tx::Tx(Connection& conn) : conn_(conn) {
+    if (in_open_transaction(conn_)) {
+        savepoint_ = QStringLiteral("palvero_sp_%1").arg(++savepoint_counter);
+        conn_.exec(("SAVEPOINT " + savepoint_).toStdString());
+    } else {
+        conn_.exec("BEGIN");
+    }
+}
+
+void Tx::commit() {
+    if (done_) return;
+    if (savepoint_.isEmpty())
+        conn_.exec("COMMIT");
+    else
+        conn_.exec(("RELEASE " + savepoint_).toStdString());
+    done_ = true;
+}
+
+Tx::~Tx() {
+    if (done_) return;
+    try {
+        if (savepoint_.isEmpty()) {
+            if (in_open_transaction(conn_)) conn_.exec("ROLLBACK");
+        } else if (in_open_transaction(conn_)) {
+            conn_.exec(("ROLLBACK TO " + savepoint_).toStdString());
+            conn_.exec(("RELEASE " + savepoint_).toStdString());
+        }
+    } catch (...) {
+        // The engine may already have rolled back on its own (a full disk, an
+        // interrupted statement); there is nothing left to undo then.
+    }
+}
+
+// ================================================================ start-up
+
+void _migrate_legacy_db_location() {
+    const QString target = db_path();
+    if (target != default_db_path()) return;
+    const fs::path to(target.toStdString());
+    const fs::path from(legacy_db_path().toStdString());
+    std::error_code ec;
+    if (fs::exists(to, ec)) return;
+    if (!fs::exists(from, ec)) return;
+    // Copy beside the target first and rename, so that a failed copy never
+    // leaves a half file that the next start would take for a database.
+    const fs::path tmp = to.string() + ".copying";
+    fs::remove(tmp, ec);
+    ec.clear();
+    fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) {
+        const auto stamp = fs::last_write_time(from, ec);
+        if (!ec) fs::last_write_time(tmp, stamp, ec);
+    }
+    if (!ec) fs::rename(tmp, to, ec);
+    if (ec) {
+        std::error_code ignore;
+        fs::remove(tmp, ignore);
+        throw RefusalError(
+            QStringLiteral("Không thể chép cơ sở dữ liệu cũ từ \"%1\" sang \"%2\": %3.\n"
+                           "Hai tệp được giữ nguyên; hãy kiểm tra quyền truy cập rồi mở lại chương trình.")
+                .arg(QString::fromStdString(from.string()), target, QString::fromLocal8Bit(ec.message().c_str())));
+    }
+}
+
+void init_db() {
+    // Start-up work before anyone logs in (the first administrator).
+    session::SystemScope system;
+    _migrate_legacy_db_location();
+    auto conn = get_connection();
+    exec_script(*conn, QString::fromUtf8(SCHEMA));
+    migrate(*conn);
+    // The seeds, in this order: the chart is copied only into an empty table,
+    // so nothing may write an account before seed_accounts.
+    seed_accounts(*conn);
+    ensure_equity_detail_accounts(*conn);
+    seed_clearing_account(*conn);
+    seed_default_warehouse(*conn);
+    seed_currencies(*conn);
+    seed_cost_elements(*conn);
+    seed_transaction_types(*conn);
+    seed_admin(*conn);
+    // The move of the old company record waits for the administrator; on a
+    // database that got its administrator just now it is decided at once, so
+    // that the next start finds nothing left to do.
+    _migrate_legacy_global_company_info_to_admin(*conn);
+}
+
+// ================================================================ audit log
+
+std::vector<Row> get_audit_log(Connection& conn, const AuditLogFilter& filter) {
+    QString sql = QStringLiteral("SELECT * FROM audit_log WHERE 1=1");
+    Params params;
+    if (filter.username && !filter.username->isEmpty()) {
+        sql += QStringLiteral(" AND username=?");
+        params.push_back(*filter.username);
+    }
+    if (filter.action && !filter.action->isEmpty()) {
+        sql += QStringLiteral(" AND action=?");
+        params.push_back(*filter.action);
+    }
+    sql += QStringLiteral(" ORDER BY id DESC LIMIT ?");
+    params.push_back(filter.limit);
+    return query(conn, sql, params);
+}
+
+}  // namespace db

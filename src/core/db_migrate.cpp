@@ -1,0 +1,173 @@
+// Column migration and the one-time data fixes.
+//
+// The schema script creates a table only when it is missing and never changes
+// one that exists. The columns the program gained over time reach every
+// database, new or old, through migrate(): each is added with ALTER TABLE
+// while it is missing, and committed at once, so that a failure half-way
+// leaves the columns added so far in place and the next start adds the rest.
+#include "core/db.h"
+#include "core/db_company.h"
+
+#include <QSet>
+
+#include <vector>
+
+namespace db {
+namespace {
+
+struct ColumnDef {
+    const char* name;
+    const char* definition;
+};
+
+// One table's columns, added in order after the table's present columns have
+// been read. Every name and definition is a constant of the program.
+struct ColumnGroup {
+    const char* table;
+    std::vector<ColumnDef> columns;
+};
+
+// Columns that older databases may lack and that the schema script also names
+// (password_resets.purpose, warehouses.account_code, the three references of
+// inventory_moves, the approval columns of vouchers and the company columns
+// of users) are added here without references.
+const std::vector<ColumnGroup> GROUPS_BEFORE_COMPANY_MOVE = {
+    {"password_resets", {{"purpose", "TEXT NOT NULL DEFAULT 'password_reset'"}}},
+    {"warehouses", {{"account_code", "TEXT"}}},
+    {"inventory_moves",
+     {
+         {"production_order_id", "INTEGER"},
+         {"warehouse_id", "INTEGER"},
+         {"shelf_id", "INTEGER"},
+         {"lot_no", "TEXT"},
+         {"expiry_date", "TEXT"},
+         {"invoice_unit_price", "REAL"},
+     }},
+    {"items",
+     {
+         {"min_stock", "REAL"},
+         {"max_stock", "REAL"},
+         {"secondary_unit", "TEXT"},
+         {"conversion_factor", "REAL"},
+     }},
+    {"vouchers", {{"department", "TEXT"}}},
+    {"journal_lines",
+     {
+         {"cost_item", "TEXT"},
+         {"department", "TEXT"},
+     }},
+    {"fixed_assets",
+     {
+         {"disposal_date", "TEXT"},
+         {"disposal_reason", "TEXT"},
+     }},
+    {"tools",
+     {
+         {"disposal_date", "TEXT"},
+         {"disposal_reason", "TEXT"},
+     }},
+    {"partners",
+     {
+         {"group_code", "TEXT"},
+         {"email", "TEXT"},
+         {"credit_limit", "REAL"},
+     }},
+    {"product_bom", {{"group_code", "TEXT"}}},
+    {"vouchers",
+     {
+         {"created_by", "TEXT"},
+         {"approved_by", "TEXT"},
+         {"approved_at", "TEXT"},
+     }},
+    {"vouchers",
+     {
+         {"contract_id", "INTEGER"},
+         {"invoice_no", "TEXT"},
+         {"invoice_serial", "TEXT"},
+         {"invoice_date", "TEXT"},
+         {"due_date", "TEXT"},
+         {"contact_person", "TEXT"},
+         {"transaction_address", "TEXT"},
+         {"cost_item", "TEXT"},
+     }},
+    {"users",
+     {
+         {"company_name", "TEXT"},
+         {"tax_code", "TEXT"},
+         {"address", "TEXT"},
+         {"phone", "TEXT"},
+         {"director", "TEXT"},
+         {"chief_accountant", "TEXT"},
+         {"accountant", "TEXT"},
+         {"cashier", "TEXT"},
+         {"warehouse_keeper", "TEXT"},
+         {"loai_hinh_don_vi", "TEXT NOT NULL DEFAULT ''"},
+     }},
+};
+
+const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
+    {"vouchers",
+     {
+         {"einvoice_status", "TEXT"},
+         {"einvoice_transaction_id", "TEXT"},
+         {"einvoice_reservation_code", "TEXT"},
+         {"einvoice_code_of_tax", "TEXT"},
+     }},
+};
+
+const QString ROUNDED_FLAG = QStringLiteral("legacy_amounts_rounded");
+
+// Reads the table's present columns once, then adds each missing column of
+// the group, committing after each one. A column added with a default gives
+// that default to the rows already in the table.
+void add_missing_columns(Connection& conn, const ColumnGroup& group) {
+    const QString table = QString::fromLatin1(group.table);
+    const QStringList present_list = table_columns(conn, table);
+    const QSet<QString> present(present_list.cbegin(), present_list.cend());
+    for (const ColumnDef& col : group.columns) {
+        const QString name = QString::fromLatin1(col.name);
+        if (present.contains(name)) continue;
+        Tx tx(conn);
+        exec(conn,
+             QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, name, QString::fromLatin1(col.definition)));
+        tx.commit();
+    }
+}
+
+}  // namespace
+
+void migrate(Connection& conn) {
+    for (const ColumnGroup& group : GROUPS_BEFORE_COMPANY_MOVE) add_missing_columns(conn, group);
+
+    // The company details that older versions kept in the settings go to the
+    // root administrator once, here: after the users columns exist and before
+    // the e-invoice columns.
+    _migrate_legacy_global_company_info_to_admin(conn);
+
+    for (const ColumnGroup& group : GROUPS_AFTER_COMPANY_MOVE) add_missing_columns(conn, group);
+
+    _round_legacy_journal_amounts(conn);
+}
+
+// Journal amounts written before the rounding triggers existed may carry
+// fractions of a đồng. They are rounded once in the life of a database, except
+// on vouchers dated on or before the lock date: those may already stand in
+// filed reports and keep their amounts. The flag's presence alone marks the
+// fix as done, whatever its value.
+void _round_legacy_journal_amounts(Connection& conn) {
+    if (has_setting(conn, ROUNDED_FLAG)) return;
+
+    std::optional<QString> locked = get_locked_until(conn);
+    const QString after = (locked && !locked->isEmpty()) ? *locked : QStringLiteral("0000-00-00");
+
+    Tx tx(conn);
+    exec(conn,
+         QStringLiteral("UPDATE journal_lines SET amount = ROUND(amount, 0) "
+                        "WHERE amount <> ROUND(amount, 0) "
+                        "AND voucher_id IN (SELECT id FROM vouchers WHERE voucher_date > ?)"),
+         {after});
+    exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"), {ROUNDED_FLAG});
+    tx.commit();
+}
+
+}  // namespace db

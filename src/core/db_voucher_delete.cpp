@@ -1,0 +1,61 @@
+// Deletion of a posted voucher.
+#include "core/db_voucher_delete.h"
+
+#include "core/date_utils.h"
+#include "core/db_stock_guard.h"
+#include "core/errors.h"
+
+namespace db {
+
+void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock) {
+    Tx tx(conn);
+
+    const auto voucher = query_one(conn, QStringLiteral("SELECT voucher_date FROM vouchers WHERE id=?"), {voucher_id});
+    if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
+
+    const QString voucher_date = voucher->text(QStringLiteral("voucher_date"));
+    if (is_date_locked(conn, voucher_date)) {
+        throw RefusalError(QStringLiteral("Ngày ") + date_utils::format_date_vn(voucher_date) +
+                           QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể xóa chứng từ."));
+    }
+
+    if (check_stock) {
+        // Only its receipts can matter: removing an issue can only raise stock.
+        std::vector<qint64> item_ids;
+        for (const auto& row : query(conn,
+                                     QStringLiteral("SELECT DISTINCT item_id FROM inventory_moves "
+                                                    "WHERE voucher_id=? AND move_type='IN'"),
+                                     {voucher_id}))
+            item_ids.push_back(row.integer(QStringLiteral("item_id")));
+        check_stock_timeline(conn, item_ids, voucher_id, {}, QStringLiteral("xóa chứng từ này"));
+    }
+
+    if (query_one(conn,
+                  QStringLiteral("SELECT bsl.id FROM bank_statement_lines bsl "
+                                 "JOIN journal_lines jl ON jl.id = bsl.matched_journal_line_id "
+                                 "WHERE jl.voucher_id = ?"),
+                  {voucher_id})) {
+        throw RefusalError(
+            QStringLiteral("Chứng từ này đã được khớp với sao kê ngân hàng (mục Đối chiếu ngân hàng). "
+                           "Hãy bỏ khớp sao kê liên quan trước khi xóa chứng từ."));
+    }
+
+    if (const auto quote = query_one(
+            conn, QStringLiteral("SELECT doc_no FROM sales_quotes WHERE converted_voucher_id = ?"), {voucher_id})) {
+        throw RefusalError(QStringLiteral("Chứng từ này được tạo từ Báo giá bán hàng '") +
+                           quote->text(QStringLiteral("doc_no")) +
+                           QStringLiteral("'. Hãy hủy liên kết ở Báo giá trước khi xóa chứng từ."));
+    }
+
+    if (const auto order = query_one(
+            conn, QStringLiteral("SELECT doc_no FROM purchase_orders WHERE converted_voucher_id = ?"), {voucher_id})) {
+        throw RefusalError(QStringLiteral("Chứng từ này được tạo từ Đơn đặt hàng mua '") +
+                           order->text(QStringLiteral("doc_no")) +
+                           QStringLiteral("'. Hãy hủy liên kết ở Đơn đặt hàng trước khi xóa chứng từ."));
+    }
+
+    exec(conn, QStringLiteral("DELETE FROM vouchers WHERE id=?"), {voucher_id});
+    tx.commit();
+}
+
+}  // namespace db

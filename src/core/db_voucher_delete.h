@@ -1,0 +1,34 @@
+#pragma once
+// Deletion of a posted voucher.
+//
+// A posted voucher is never edited in place: it is deleted and posted again.
+// The deletion refuses, with a ready message, whatever would break the books
+// or a link kept by another feature; otherwise it removes the voucher in one
+// statement: the schema's cascades remove its journal lines, stock moves,
+// attachment rows (the files stay in the attachments folder) and the entries
+// of payroll, production, construction, revaluation, off-balance accounts,
+// depreciation and tool allocation posted by it, and the schema's trigger
+// writes the "DELETE" audit row.
+
+#include "core/db.h"
+
+namespace db {
+
+// Deletes the voucher, after these checks in this order:
+//   1. the voucher exists;
+//   2. its date is not in the locked period;
+//   3. (check_stock) removing its receipts makes no item's stock negative on
+//      any day (the stock timeline guard, action "xóa chứng từ này");
+//   4. no bank statement line is matched to one of its journal lines;
+//   5. no sales quotation was converted into it;
+//   6. no purchase order was converted into it.
+// A refusal throws RefusalError and leaves everything as it was.
+//
+// Runs in one db::Tx. A caller that replaces a voucher (edit = delete the old
+// one + post the new one) holds its own db::Tx around both, so that a refused
+// or failed re-post also restores the old voucher. `check_stock` false is for
+// such a caller that has already run the stock guard with the old voucher
+// removed and the new voucher's moves added.
+void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock = true);
+
+}  // namespace db

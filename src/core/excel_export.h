@@ -1,0 +1,45 @@
+#pragma once
+// Writes a report table as an XLSX workbook: one sheet "Báo cáo" with the
+// company rows, the form code, the title, the subtitle, the header row and
+// the table's rows. Amounts are stored as numbers so that the sheet can
+// compute with them; codes made of digits stay texts.
+
+#include "core/db_company.h"
+#include "core/export_files.h"
+
+#include <QString>
+
+namespace excel_export {
+
+inline constexpr const char* SHEET_NAME = "Báo cáo";
+
+// What one cell of the sheet receives.
+struct CellValue {
+    bool is_number = false;
+    double number = 0;
+    int decimals = 0;  // decimals shown in the text, for the number format
+    QString text;      // the trimmed text when it is not a number
+};
+
+// The value stored for a cell text. Blanks around the text are dropped.
+// A text is stored as a number only when it is written as an amount:
+// digits with "," between thousands and/or "." before decimals, an optional
+// leading "-", and
+//   - it carries a "," or a "." or a "-" (the way amounts are shown), or
+//   - it is plain digits in a right-aligned cell (the amount cells).
+// So "1,855,556", "-1,500" and "12.50" become numbers, a right-aligned "500"
+// too, while "1111", "3331" (account codes), "000", "001", "0101234567"
+// (a digit text with a leading zero is never a number), dates, voucher
+// numbers and texts of more than 15 digits stay texts.
+CellValue cell_value(const QString& text, bool right_aligned);
+
+// The number format of a number cell: "#,##0", with as many decimals as the
+// text showed ("#,##0.00" for "12.50").
+QString number_format(int decimals);
+
+// Writes the workbook to `path` (replacing it only once complete). Throws
+// export_files::ExportWriteError naming the path when it cannot be written.
+void write_table_xlsx(const QString& path, const export_files::ExportTable& table, const QString& title,
+                      const QString& subtitle, const db::CompanyInfo& company, const QString& mau_so);
+
+}  // namespace excel_export

@@ -1,0 +1,59 @@
+#pragma once
+// What the PDF and XLSX exports share: the table handed over by a screen
+// (header texts and cell texts, no widgets), the file-name rules of the save
+// dialogs, and the safe write of a finished file into its place.
+
+#include "core/errors.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace export_files {
+
+// A write that failed (the file is open in another program, the folder
+// takes no new files, the disk is full ...). The message names the path.
+PALVERO_ERROR_KIND(ExportWriteError);
+
+// One table cell as the screen shows it. `right_aligned` is true for cells
+// the screen aligns to the right, which is how it shows amounts (the money
+// cells and the amount columns of the reports).
+struct ExportCell {
+    QString text;
+    bool right_aligned = false;
+};
+
+struct ExportTable {
+    QStringList headers;                        // one per column
+    std::vector<std::vector<ExportCell>> rows;  // each row as long as headers
+    int column_count() const { return static_cast<int>(headers.size()); }
+};
+
+// `path` with `extension` (".pdf", ".xlsx") appended unless it already ends
+// with it in any letter case.
+QString with_extension(const QString& path, const QString& extension);
+
+// One part of a file name (no folders) with the characters that file
+// systems refuse (\ / : * ? " < > | and control characters) replaced by "_",
+// and the dots and blanks at its end, which Windows drops, removed.
+QString file_name_part(const QString& part);
+
+// A proposed file name cleaned as file_name_part does; only the last part is
+// cleaned when `name` is an absolute path in an existing folder.
+QString safe_file_name(const QString& name);
+
+// Writes `bytes` to `path` all at once: into a temporary file beside it that
+// then replaces the target, so a failed write leaves an existing file as it
+// was. Throws ExportWriteError naming the path on failure.
+void save_bytes(const QString& path, const QByteArray& bytes);
+
+// Reads a finished file from the temporary folder and saves it to `path`
+// as save_bytes does.
+void move_into_place(const QString& temp_path, const QString& path);
+
+// The message of a failed write of `path`.
+QString write_error_message(const QString& path, const QString& reason);
+
+}  // namespace export_files

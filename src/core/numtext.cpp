@@ -1,0 +1,110 @@
+#include "core/numtext.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace numtext {
+namespace {
+
+QString special(double value) {
+    if (std::isnan(value)) return QStringLiteral("nan");
+    return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+}
+
+std::string printf_fixed(double value, int decimals) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return buf;
+}
+
+}  // namespace
+
+QString money(double value, int decimals) {
+    if (!std::isfinite(value)) return special(value);
+    const std::string s = printf_fixed(value, decimals);
+    size_t start = (s[0] == '-') ? 1 : 0;
+    size_t dot = s.find('.');
+    size_t int_end = dot == std::string::npos ? s.size() : dot;
+    std::string out = s.substr(0, start);
+    const size_t digits = int_end - start;
+    for (size_t i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0) out += ',';
+        out += s[start + i];
+    }
+    out += s.substr(int_end);
+    return QString::fromLatin1(out.c_str());
+}
+
+QString fixed(double value, int decimals) {
+    if (!std::isfinite(value)) return special(value);
+    return QString::fromLatin1(printf_fixed(value, decimals).c_str());
+}
+
+QString g(double value) {
+    if (!std::isfinite(value)) return special(value);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", value);
+    return QString::fromLatin1(buf);
+}
+
+QString repr(double value) {
+    if (!std::isfinite(value)) return special(value);
+    char sci[64];
+    auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    std::string s(sci, r.ptr);
+    const auto epos = s.find('e');
+    const int exponent = std::atoi(s.c_str() + epos + 1);
+    if (exponent < -4 || exponent >= 16) return QString::fromLatin1(s.c_str());
+    char fix[512];
+    r = std::to_chars(fix, fix + sizeof fix, value, std::chars_format::fixed);
+    std::string f(fix, r.ptr);
+    if (f.find('.') == std::string::npos) f += ".0";
+    return QString::fromLatin1(f.c_str());
+}
+
+double sql_round(double value, int digits) {
+    // Mirrors the engine's own ROUND so that figures computed here agree with
+    // figures rounded by the database triggers.
+    if (digits < 0) digits = 0;
+    if (digits > 30) digits = 30;
+    if (!std::isfinite(value)) return value;
+    constexpr double big = 9223372036854775807.0 - 1;
+    if (digits == 0 && value >= 0 && value < big) return static_cast<double>(static_cast<long long>(value + 0.5));
+    if (digits == 0 && value < 0 && (-value) < big) return -static_cast<double>(static_cast<long long>((-value) + 0.5));
+    char* text = sqlite3_mprintf("%.*f", digits, value);
+    if (!text) return value;
+    const double out = std::strtod(text, nullptr);
+    sqlite3_free(text);
+    return out;
+}
+
+std::optional<double> parse_number(const QString& text) {
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(','));
+    t.remove(QLatin1Char(' '));
+    t.remove(QChar(0x00A0));
+    if (t.isEmpty()) return std::nullopt;
+    const std::string s = t.toStdString();
+    size_t i = 0;
+    if (s[i] == '+' || s[i] == '-') ++i;
+    bool digit = false, dot = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= '0' && s[i] <= '9')
+            digit = true;
+        else if (s[i] == '.' && !dot)
+            dot = true;
+        else
+            return std::nullopt;
+    }
+    if (!digit) return std::nullopt;
+    return std::strtod(s.c_str(), nullptr);
+}
+
+double parse_number_or_zero(const QString& text) { return parse_number(text).value_or(0.0); }
+
+}  // namespace numtext

@@ -1,0 +1,27 @@
+#pragma once
+// The HTML page of a report table as it is printed to PDF: the company
+// heading beside the regulation line, the title, the subtitle, the bordered
+// table, the date line and the three signature blocks. The printing itself
+// is done on the screen side (ui/export_dialogs.h).
+
+#include "core/db_company.h"
+#include "core/export_files.h"
+
+#include <QDate>
+#include <QString>
+
+namespace pdf_export {
+
+// Shown in the heading while the company information holds no unit name.
+inline constexpr const char* MISSING_COMPANY_HINT =
+    "(Chưa cấu hình tên đơn vị - vào Hệ thống &gt; Thông tin đơn vị để điền)";
+
+// "Ngày 05 tháng 03 năm 2024".
+QString date_line(const QDate& day);
+
+// The whole page. Every text (company, titles, headers, cells, names) is
+// escaped, so that "<", ">" and "&" in the data print as themselves.
+QString table_html(const export_files::ExportTable& table, const QString& title, const QString& subtitle,
+                   const db::CompanyInfo& company, const QString& mau_so, const QDate& today);
+
+}  // namespace pdf_export

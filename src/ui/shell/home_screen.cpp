@@ -1,0 +1,153 @@
+#include "ui/shell/home_screen.h"
+
+#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/wrap_tab_widget.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace ui {
+namespace {
+
+constexpr int SECTION_ROLE = Qt::UserRole;   // index of the section in nav_widgets
+constexpr int PAGE_ROLE = Qt::UserRole + 1;  // index of the page in the section's sub_tabs (child entries)
+constexpr int NAV_WIDTH = 270;
+
+// Reloads the catalogue combos and forms (partners, items, warehouses) of a
+// section that is already built. The shared catalogue refresh of the screen
+// widgets is not built yet; until it is, there is nothing to reload (no
+// section holds a catalogue combo yet) and this does nothing. Once it exists
+// this calls refresh_all_catalogs(section, conn).
+void refresh_section_catalogs(QWidget* /*section*/, db::Connection& /*conn*/) {}
+
+}  // namespace
+
+HomeScreen::HomeScreen(const std::vector<NavItem>& nav_items, const QString& banner_text, const QString& logo_path,
+                       db::Connection* conn, QWidget* parent)
+    : QWidget(parent), conn(conn) {
+    // Banner: the logo, 32 pixels high, then the title.
+    auto* banner = new QFrame(this);
+    banner->setObjectName(QStringLiteral("bannerTitle"));
+    auto* banner_layout = new QHBoxLayout(banner);
+    if (!logo_path.isEmpty()) {
+        QPixmap logo(logo_path);
+        if (!logo.isNull()) {
+            logo_label = new QLabel(banner);
+            logo_label->setPixmap(logo.scaledToHeight(32, Qt::SmoothTransformation));
+            banner_layout->addWidget(logo_label);
+        }
+    }
+    banner_label = new QLabel(banner_text, banner);
+    banner_label->setAlignment(Qt::AlignCenter);
+    banner_layout->addWidget(banner_label, 1);
+
+    // Navigation tree and pages.
+    auto* nav_header = new QLabel(QStringLiteral("PHẦN HÀNH"), this);
+    nav_header->setObjectName(QStringLiteral("sidebarHeader"));
+    nav_tree = new QTreeWidget(this);
+    nav_tree->setObjectName(QStringLiteral("sidebarNav"));
+    nav_tree->setHeaderHidden(true);
+    nav_tree->setColumnCount(1);
+    page_stack = new QStackedWidget(this);
+
+    for (int i = 0; i < static_cast<int>(nav_items.size()); ++i) {
+        const auto& [label, widget] = nav_items[static_cast<size_t>(i)];
+        nav_widgets.push_back(widget);
+        page_stack->addWidget(widget);
+        auto* item = new QTreeWidgetItem(nav_tree, QStringList{label});
+        item->setData(0, SECTION_ROLE, i);
+        if (WrapTabWidget* tabs = sub_tabs_of(widget)) {
+            tabs->tabBar()->setVisible(false);  // the tree lists the pages instead
+            for (int p = 0; p < tabs->count(); ++p) {
+                auto* child = new QTreeWidgetItem(item, QStringList{tabs->tabText(p)});
+                child->setData(0, SECTION_ROLE, i);
+                child->setData(0, PAGE_ROLE, p);
+            }
+            // A section that turns its own page keeps the tree in step.
+            connect(tabs, &WrapTabWidget::currentChanged, this, [this, item](int page) {
+                QTreeWidgetItem* child = item->child(page);
+                if (!child || nav_tree->currentItem() == child) return;
+                const QSignalBlocker block(nav_tree);
+                nav_tree->setCurrentItem(child);
+            });
+        }
+    }
+    connect(nav_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { _on_item_changed(current); });
+
+    auto* nav_panel = new QWidget(this);
+    nav_panel->setFixedWidth(NAV_WIDTH);
+    auto* nav_layout = new QVBoxLayout(nav_panel);
+    nav_layout->setContentsMargins(0, 0, 0, 0);
+    nav_layout->setSpacing(0);
+    nav_layout->addWidget(nav_header);
+    nav_layout->addWidget(nav_tree, 1);
+
+    auto* body = new QHBoxLayout;
+    body->addWidget(nav_panel);
+    body->addWidget(page_stack, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(banner);
+    layout->addLayout(body, 1);
+
+    // The first section is on view, on its first page when it has pages.
+    if (QTreeWidgetItem* first = nav_tree->topLevelItem(0)) {
+        if (first->childCount() > 0) {
+            first->setExpanded(true);
+            nav_tree->setCurrentItem(first->child(0));
+        } else {
+            nav_tree->setCurrentItem(first);
+        }
+    }
+}
+
+bool HomeScreen::go_to(const QString& label, const std::optional<QString>& child_label) {
+    for (int i = 0; i < nav_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = nav_tree->topLevelItem(i);
+        if (item->text(0) != label) continue;
+        if (!child_label) {
+            nav_tree->setCurrentItem(item);
+            return true;
+        }
+        for (int c = 0; c < item->childCount(); ++c) {
+            if (item->child(c)->text(0) != *child_label) continue;
+            item->setExpanded(true);
+            nav_tree->setCurrentItem(item->child(c));
+            return true;
+        }
+        return false;  // the first section of that label has no such page
+    }
+    return false;
+}
+
+void HomeScreen::refresh_current() {
+    const int index = page_stack->currentIndex();
+    if (index < 0 || index >= static_cast<int>(nav_widgets.size())) return;
+    _refresh(nav_widgets[static_cast<size_t>(index)]);
+}
+
+void HomeScreen::_on_item_changed(QTreeWidgetItem* current) {
+    if (!current) return;
+    const int index = current->data(0, SECTION_ROLE).toInt();
+    QWidget* section = nav_widgets.at(static_cast<size_t>(index));
+    page_stack->setCurrentWidget(section);
+    const QVariant page = current->data(0, PAGE_ROLE);
+    if (page.isValid()) {
+        if (WrapTabWidget* tabs = sub_tabs_of(section)) tabs->setCurrentIndex(page.toInt());
+    }
+    _refresh(section);
+}
+
+void HomeScreen::_refresh(QWidget* section) {
+    if (conn) refresh_section_catalogs(section, *conn);
+    emit catalogs_refreshed(section);
+}
+
+}  // namespace ui

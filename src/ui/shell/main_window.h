@@ -1,0 +1,191 @@
+#pragma once
+// The main window: built once after the login for the logged-in user. Its
+// constructor builds the sidebar sections the user's role allows, the home
+// screen, the menu bar, the fiscal-year toolbar with the search box, and the
+// status bar, and runs the automatic backup before the window is shown.
+//
+// Roles: the window acts with the effective role of the account
+// (auth::effective_role): a stored role other than "admin", "user" and
+// "viewer", the empty one included, acts as "viewer" everywhere.
+
+#include "core/db.h"
+
+#include <QComboBox>
+#include <QMainWindow>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QApplication;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QWheelEvent;
+
+namespace backup_restore {
+struct AutoBackupResult;
+}
+
+namespace ui {
+
+class HomeScreen;
+
+// The display text of each role.
+extern const std::map<QString, QString> ROLE_LABELS;
+
+// The fiscal-year box: the mouse wheel changes the year only while the box
+// has the keyboard focus, so that scrolling over the toolbar never changes
+// the year by accident. It takes the focus by click or Tab, not by the wheel.
+class ComboKhongCuonNham : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ComboKhongCuonNham(QWidget* parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Width and height at most, before the screen's available area limits them.
+    static constexpr int PREFERRED_WIDTH = 1250;
+    static constexpr int PREFERRED_HEIGHT = 760;
+    // The size of the screen dialog in which menu screens open.
+    static constexpr int SCREEN_DIALOG_WIDTH = 950;
+    static constexpr int SCREEN_DIALOG_HEIGHT = 650;
+
+    // `user`: the row of the accepted login. Throws what building a section,
+    // the menus or the toolbar throws; the window is not shown.
+    MainWindow(db::Connection& conn, const db::Row& user);
+    ~MainWindow() override;
+
+    // The window size for a screen whose available area is `available`.
+    static QSize size_for(const QRect& available);
+    // The status bar text of what the automatic backup did; empty when it
+    // did nothing.
+    static QString backup_note(const backup_restore::AutoBackupResult& result);
+
+    // The role the window acts with ("admin", "user" or "viewer"), read
+    // once from the login record when the window is built.
+    const QString& role() const { return role_; }
+
+    db::Connection& conn;
+    db::Row user;
+    std::vector<QWidget*> nav_widgets;
+    HomeScreen* home = nullptr;
+    ComboKhongCuonNham* year_combo = nullptr;
+    QLineEdit* search_input = nullptr;
+    QAction* auto_update_action = nullptr;
+    QLabel* copyright_label = nullptr;
+
+    // Toolbar.
+    void build_toolbar();
+    void change_fiscal_year();
+
+    // Menu bar.
+    void build_menu();
+    bool _nen_hien_menu_hkd_dnssn();
+    void build_hkd_dnssn_menu();
+    void build_dnssn_dieu5_menu(QMenu* parent_menu);
+    void build_dnssn_dieu6_menu(QMenu* parent_menu);
+    void build_report_menu();
+    void build_system_menu();
+
+    // Assistant actions and the screen dialog.
+    void handle_assistant_action(const QString& action);
+    // Shows `widget` (newly built; the dialog takes it over) in a modal
+    // 950 x 650 dialog titled `title`; afterwards the home screen refreshes
+    // the section on view.
+    void open_widget_dialog(QWidget* widget, const QString& title);
+
+    // Search, font size, password and log-out.
+    void focus_search();
+    void open_global_search();
+    void open_voucher_detail(qint64 voucher_id);
+    void change_font_size(int delta = 0, bool reset = false);
+    void open_change_password();
+    void logout();
+
+    // Help and the program.
+    void open_help();
+    void open_about();
+    void open_feedback();
+    void check_for_update_now();
+
+    // Catalogues.
+    void open_opening_balance();
+    void open_accounts();
+    void open_partners();
+    void open_items();
+    void open_warehouses();
+    void open_shelves();
+    void open_contracts();
+    void open_projects();
+    void open_bom();
+    void open_simple_dictionary(const QString& table_name, const QString& label);
+
+    // Report hosts: each is given the stored fiscal year before it opens.
+    void open_reports();
+    void open_debt_reports();
+    void open_materials_reports();
+    void open_construction_reports();
+    void open_production_reports();
+    void open_asset_reports();
+    void open_tax_reports();
+    void open_financial_statements();
+    void open_warehouse_reports();
+    void open_cash_bank_reports();
+    void open_general_ledger_reports();
+    void open_payroll_reports();
+
+    // System screens.
+    void open_company_info();
+    void open_viettel_einvoice_settings();
+    void open_users();
+    void open_backup();
+    void open_import_excel();
+    void open_audit_log();
+    void open_data_check();
+    void open_branch_transfer();
+
+    // Household business and micro-enterprise books.
+    void open_dnssn_groups();
+    void open_dnssn_entry();
+    void open_dnssn_report();
+    void open_dnssn6_vat_groups();
+    void open_dnssn6_s2a();
+    void open_dnssn6_s2b();
+    void open_dnssn6_inventory_items();
+    void open_dnssn6_s2c();
+    void open_dnssn6_cash_accounts();
+    void open_dnssn6_s2d();
+    void open_hkd_tax_calculator();
+
+private:
+    QString role_;
+    using ScreenMaker = QWidget* (*)(db::Connection&, const QString&);
+    // Adds an entry that runs `handler` under the slot guard.
+    QAction* _add_entry(QMenu* menu, const QString& text, std::function<void()> handler);
+    // Shows a new screen of `make` in the screen dialog titled `title`.
+    void _open_screen(ScreenMaker make, const QString& title);
+    // The same for a screen that is first given the stored fiscal year.
+    void _open_report_host(ScreenMaker make, const QString& title);
+    void _open_report_host(QWidget* widget, const QString& title);
+};
+
+// Sets the point size of the application's font, nothing else of it.
+void apply_font_size(QApplication& app, int size);
+
+// Builds the main window for the logged-in user. An error while building it
+// (a section, the menus, a read of the database) is shown in an error box and
+// gives no window: the program then ends with a non-zero code.
+std::unique_ptr<MainWindow> build_main_window(db::Connection& conn, const db::Row& user);
+
+}  // namespace ui

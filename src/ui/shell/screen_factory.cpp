@@ -1,0 +1,149 @@
+// The screens of the main window. Every function below still returns a
+// placeholder; the comment beside each names the screen that will take its
+// place (see ui/screen_factory.h).
+#include "ui/shell/screen_factory.h"
+
+#include "ui/shell/placeholder_screen.h"
+
+namespace ui::screens {
+namespace {
+
+QWidget* placeholder(const QString& label) { return new PlaceholderScreen(label); }
+// For a screen that takes the working fiscal year.
+QWidget* year_placeholder(const QString& label) { return new YearPlaceholderScreen(label); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- sidebar sections
+// DashboardTab(conn, is_admin)
+QWidget* dashboard(db::Connection& /*conn*/, bool /*is_admin*/, const QString& label) {
+    return year_placeholder(label);
+}
+// CashBankTab(conn)
+QWidget* cash_bank(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// MaterialsGoodsTab(conn)
+QWidget* materials_goods(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// VoucherTab(conn)
+QWidget* voucher(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// ProductionTab(conn)
+QWidget* production(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// ConstructionTab(conn)
+QWidget* construction(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// AssetsTab(conn)
+QWidget* assets(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// PayrollTab(conn)
+QWidget* payroll(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// VatTab(conn)
+QWidget* vat(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+// GeneralLedgerTab(conn)
+QWidget* general_ledger(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// WarehouseManagementTab(conn)
+QWidget* warehouse_management(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// ForexTab(conn)
+QWidget* forex(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// ClosingTab(conn)
+QWidget* closing(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+// LockTab(conn)
+QWidget* lock(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// ApprovalTab(conn)
+QWidget* approval(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+// SystemAdminTab(conn, user)
+QWidget* system_admin(db::Connection& /*conn*/, const db::Row& /*user*/, const QString& label) {
+    return placeholder(label);
+}
+
+// ---------------------------------------------------------------- catalogues
+// OpeningBalanceTab(conn)
+QWidget* opening_balance(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+// AccountsTab(conn)
+QWidget* accounts(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// PartnersTab(conn)
+QWidget* partners(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// ItemsTab(conn)
+QWidget* items(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// WarehousesTab(conn)
+QWidget* warehouses(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// ShelvesTab(conn)
+QWidget* shelves(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// ContractsTab(conn)
+QWidget* contracts(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// ProjectsTab(conn)
+QWidget* projects(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// BomTab(conn)
+QWidget* bom(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// SimpleDictionaryTab(conn, table_name)
+QWidget* simple_dictionary(db::Connection& /*conn*/, const QString& /*table_name*/, const QString& label) {
+    return placeholder(label);
+}
+
+// ---------------------------------------------------------------- report hosts
+// ReportsTab(conn)
+QWidget* reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+// DebtReportsTab(conn)
+QWidget* debt_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+// MaterialsReportsTab(conn)
+QWidget* materials_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+// ConstructionReportsTab(conn, read_only)
+QWidget* construction_reports(db::Connection& /*conn*/, bool /*read_only*/, const QString& label) {
+    return year_placeholder(label);
+}
+// ProductionReportsTab(conn)
+QWidget* production_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+// AssetReportsTab(conn)
+QWidget* asset_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+// TaxReportsTab(conn)
+QWidget* tax_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+// FinancialStatementsTab(conn)
+QWidget* financial_statements(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+// WarehouseReportsTab(conn)
+QWidget* warehouse_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+// CashBankReportsTab(conn)
+QWidget* cash_bank_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+// GeneralLedgerReportsTab(conn)
+QWidget* general_ledger_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+// PayrollReportsTab(conn)
+QWidget* payroll_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+
+// ---------------------------------------------------------------- system screens
+// CompanyInfoTab(conn)
+QWidget* company_info(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// ViettelEInvoiceSettingsTab(conn)
+QWidget* viettel_einvoice_settings(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// UsersTab(conn)
+QWidget* users(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// BackupTab(conn)
+QWidget* backup(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// ImportExcelTab(conn)
+QWidget* import_excel(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// AuditLogTab(conn)
+QWidget* audit_log(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// DataCheckTab(conn)
+QWidget* data_check(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// BranchTransferTab(conn)
+QWidget* branch_transfer(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+
+// ---------------------------------------------------------------- household business, micro-enterprises
+// DnssnGroupsTab(conn)
+QWidget* dnssn_groups(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// DnssnRevenueEntryTab(conn)
+QWidget* dnssn_revenue_entry(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// DnssnS1ReportTab(conn)
+QWidget* dnssn_s1_report(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+// Dnssn6VatGroupsTab(conn)
+QWidget* dnssn6_vat_groups(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// Dnssn6S2aTab(conn)
+QWidget* dnssn6_s2a(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// Dnssn6S2bTab(conn)
+QWidget* dnssn6_s2b(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// Dnssn6InventoryItemsTab(conn)
+QWidget* dnssn6_inventory_items(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// Dnssn6S2cTab(conn)
+QWidget* dnssn6_s2c(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// Dnssn6CashAccountsTab(conn)
+QWidget* dnssn6_cash_accounts(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// Dnssn6S2dTab(conn)
+QWidget* dnssn6_s2d(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+// HkdTaxCalculatorTab()
+QWidget* hkd_tax_calculator(const QString& label) { return placeholder(label); }
+
+}  // namespace ui::screens

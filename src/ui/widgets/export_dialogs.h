@@ -1,0 +1,50 @@
+#pragma once
+// The "Xuất PDF" / "Xuất Excel" actions of the report screens and printed
+// books: ask for the file, write it, and say how it went. A write that fails
+// is reported in an error box naming the path, and then no success box
+// follows. The proposed name is cleaned of characters that file systems
+// refuse, so a name made from a voucher number can be proposed as it is.
+
+#include "core/db.h"
+#include "core/export_files.h"
+
+#include <QString>
+
+class QTableWidget;
+class QWidget;
+
+namespace ui {
+
+// Title of the box that reports a failed write.
+inline constexpr const char* EXPORT_ERROR_TITLE = "Lỗi xuất file";
+
+// The table as the widget shows it: header texts (empty for a column
+// without header item) and cell texts (empty where there is no item), with
+// each cell's right alignment.
+export_files::ExportTable table_from_widget(const QTableWidget* table_widget);
+
+// The report table as a PDF page (company heading, regulation line, title,
+// subtitle, table, date line, three signature blocks). The company
+// information is read through `conn` when one is given.
+void export_table_to_pdf(QWidget* parent, const QTableWidget* table_widget, const QString& title,
+                         const QString& subtitle = QString(),
+                         const QString& default_name = QStringLiteral("bao_cao.pdf"), db::Connection* conn = nullptr,
+                         const QString& mau_so = QString());
+
+// The report table as an XLSX workbook with one sheet "Báo cáo".
+void export_table_to_excel(QWidget* parent, const QTableWidget* table_widget, const QString& title,
+                           const QString& subtitle = QString(),
+                           const QString& default_name = QStringLiteral("bao_cao.xlsx"), db::Connection* conn = nullptr,
+                           const QString& mau_so = QString());
+
+// A ready HTML page printed to PDF as it is, with no heading of its own.
+void export_html_to_pdf(QWidget* parent, const QString& html_content,
+                        const QString& default_name = QStringLiteral("bao_cao.pdf"));
+
+// Lays `html` out as a rich-text document and prints it to a PDF file at
+// `path` through a high-resolution printer. The file is replaced only once
+// the document is complete. Throws export_files::ExportWriteError naming the
+// path when it cannot be written.
+void print_html_to_pdf(const QString& html, const QString& path);
+
+}  // namespace ui

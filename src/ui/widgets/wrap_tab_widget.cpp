@@ -1,0 +1,72 @@
+#include "ui/widgets/wrap_tab_widget.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QStackedWidget>
+
+namespace ui {
+
+namespace {
+constexpr int LIST_WIDTH = 240;
+constexpr int ROW_EXTRA_HEIGHT = 18;
+
+QListWidget* make_list(QWidget* parent) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QStringLiteral("sidebarNav"));
+    list->setFixedWidth(LIST_WIDTH);
+    return list;
+}
+}  // namespace
+
+void WrapTabWidget::TabBarProxy::setVisible(bool visible) { _list_widget->setVisible(visible); }
+
+WrapTabWidget::WrapTabWidget(QWidget* parent)
+    : QWidget(parent),
+      _list(make_list(this)),
+      _row_size(0, _list->fontMetrics().height() + ROW_EXTRA_HEIGHT),
+      _stack(new QStackedWidget(this)),
+      _tab_bar_proxy(_list) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(_list);
+    layout->addWidget(_stack, 1);
+    connect(_list, &QListWidget::currentRowChanged, this, &WrapTabWidget::_on_row_changed);
+}
+
+int WrapTabWidget::addTab(QWidget* widget, const QString& label) {
+    const int index = _stack->addWidget(widget);
+    auto* row = new QListWidgetItem(label);
+    row->setSizeHint(_row_size);
+    _list->addItem(row);
+    _labels.append(label);
+    if (index == 0) _list->setCurrentRow(0);
+    return index;
+}
+
+int WrapTabWidget::count() const { return _stack->count(); }
+
+int WrapTabWidget::currentIndex() const { return _stack->currentIndex(); }
+
+void WrapTabWidget::setCurrentIndex(int index) {
+    if (index >= 0 && index < count()) _list->setCurrentRow(index);
+}
+
+void WrapTabWidget::setCurrentWidget(QWidget* widget) {
+    const int index = widget ? _stack->indexOf(widget) : -1;
+    if (index >= 0) setCurrentIndex(index);
+}
+
+QWidget* WrapTabWidget::widget(int index) const { return _stack->widget(index); }
+
+QString WrapTabWidget::tabText(int index) const {
+    return (index >= 0 && index < _labels.size()) ? _labels.at(index) : QString();
+}
+
+void WrapTabWidget::_on_row_changed(int index) {
+    if (index < 0) return;
+    _stack->setCurrentIndex(index);
+    emit currentChanged(index);
+}
+
+}  // namespace ui

@@ -1,0 +1,510 @@
+#include "core/backup_restore.h"
+#include "core/errors.h"
+#include "support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <chrono>
+#include <filesystem>
+
+using testing_support::DbTest;
+namespace br = backup_restore;
+namespace fs = std::filesystem;
+using Status = br::AutoBackupResult::Status;
+
+namespace {
+
+const QDateTime STAMP(QDate(2025, 1, 31), QTime(17, 45, 2));
+
+void add_partner(db::Connection& conn, const QString& code) {
+    db::in_transaction(conn, [&] {
+        db::exec(conn, "INSERT INTO partners (code, name) VALUES (?, ?)",
+                 {code, QStringLiteral("Công ty %1").arg(code)});
+    });
+}
+
+QStringList partner_codes(db::Connection& conn) {
+    QStringList codes;
+    for (const db::Row& r : db::query(conn, "SELECT code FROM partners ORDER BY code")) codes << r.text("code");
+    return codes;
+}
+
+QStringList partner_codes_in(const QString& file) {
+    auto c = db::get_connection(file);
+    return partner_codes(*c);
+}
+
+// The names directly inside `dir`, sorted; an empty list for a missing folder.
+QStringList names_in(const QString& dir) {
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+void write_file(const QString& path, const QByteArray& bytes, std::optional<int> days_old = std::nullopt) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    if (days_old)
+        fs::last_write_time(path.toStdString(), fs::file_time_type::clock::now() - std::chrono::hours(24 * *days_old));
+}
+
+QByteArray read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString integrity(const QString& path) {
+    auto c = db::get_connection(path);
+    return db::scalar(*c, "PRAGMA integrity_check").toString();
+}
+
+QString setting(db::Connection& conn, const char* key) {
+    return db::get_setting(conn, QString::fromLatin1(key)).value_or(QStringLiteral("<absent>"));
+}
+
+template <class F>
+QString refusal_of(F&& fn) {
+    try {
+        fn();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no refusal>");
+}
+
+class BackupTest : public DbTest {
+protected:
+    void SetUp() override { app_clock::set_now(STAMP); }
+    QString dir(const QString& name) const { return tmp.path(name); }
+};
+
+// ---------------------------------------------------------------- backup
+
+TEST_F(BackupTest, BackupIsACheckedCopyWithTheSameRowsUnderItsTimeStampName) {
+    add_partner(conn, "KH01");
+    const QString folder = dir("a/b/backups");  // missing parents are created
+
+    const QString path = br::backup_database(conn, folder);
+    EXPECT_EQ(QFileInfo(path).fileName(), "ketoan_backup_20250131_174502.db");
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    EXPECT_EQ(names_in(folder), QStringList{"ketoan_backup_20250131_174502.db"});  // no temporary file left
+    EXPECT_EQ(integrity(path), "ok");
+    EXPECT_EQ(partner_codes_in(path), QStringList{"KH01"});
+    EXPECT_NO_THROW(br::validate_backup_file(path));
+    EXPECT_FALSE(db::in_open_transaction(conn));
+
+    // A second copy in the same second replaces the first.
+    add_partner(conn, "KH02");
+    EXPECT_EQ(br::backup_database(conn, folder), path);
+    EXPECT_EQ(names_in(folder).size(), 1);
+    EXPECT_EQ(partner_codes_in(path), (QStringList{"KH01", "KH02"}));
+}
+
+TEST_F(BackupTest, CopyFailingTheIntegrityCheckIsRemovedAndTheBackupFails) {
+    // A database whose rows break a constraint written into its schema
+    // afterwards: copying it succeeds, the integrity check does not.
+    const QString damaged = tmp.path("damaged.db");
+    {
+        auto c = db::get_connection(damaged);
+        db::exec_script(*c,
+                        "CREATE TABLE t (a TEXT); INSERT INTO t VALUES (NULL);"
+                        "PRAGMA writable_schema = ON;"
+                        "UPDATE sqlite_schema SET sql = 'CREATE TABLE t (a TEXT NOT NULL)' WHERE name = 't';"
+                        "PRAGMA writable_schema = OFF;");
+    }
+    auto source = db::get_connection(damaged);
+    const QString folder = dir("backups");
+    const QString message = refusal_of([&] { br::backup_database(*source, folder); });
+    EXPECT_TRUE(message.startsWith("Bản sao lưu không đạt kiểm tra toàn vẹn dữ liệu")) << message.toStdString();
+    EXPECT_EQ(names_in(folder), QStringList{});
+}
+
+TEST_F(BackupTest, BackupIntoAFolderThatCannotBeMadeFails) {
+    write_file(dir("blocked"), "x");
+    EXPECT_THROW(br::backup_database(conn, dir("blocked")), std::exception);
+    EXPECT_THROW(br::backup_database(conn, QString()), AppError);
+}
+
+// ---------------------------------------------------------------- validation
+
+TEST_F(BackupTest, ValidationRefusesWhatIsNotADatabaseOfTheProgram) {
+    QDir().mkpath(dir("folder"));
+    write_file(dir("empty.db"), "");
+    write_file(dir("text.db"), "Đây không phải là cơ sở dữ liệu\n");
+    {
+        auto c = db::get_connection(dir("no_vouchers.db"));
+        db::exec(*c, "CREATE TABLE accounts (code TEXT)");
+    }
+    {
+        auto c = db::get_connection(dir("empty_tables.db"));
+        db::exec_script(*c, "CREATE TABLE accounts (code TEXT); CREATE TABLE vouchers (id INTEGER);");
+    }
+    const struct {
+        const char* name;
+        QString expected;
+    } cases[] = {
+        {"missing.db", br::MSG_BACKUP_MISSING},        {"folder", br::MSG_BACKUP_INVALID},
+        {"empty.db", br::MSG_BACKUP_INVALID},          {"text.db", br::MSG_BACKUP_INVALID},
+        {"no_vouchers.db", br::MSG_BACKUP_INVALID},    {"empty_tables.db", QStringLiteral("<no refusal>")},
+        {"ketoan.db", QStringLiteral("<no refusal>")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(refusal_of([&] { br::validate_backup_file(dir(c.name)); }), c.expected) << c.name;
+    }
+    EXPECT_EQ(br::MSG_BACKUP_MISSING, "File sao lưu không tồn tại.");
+    EXPECT_EQ(br::MSG_BACKUP_INVALID, "File không phải là file dữ liệu hợp lệ của phần mềm.");
+    EXPECT_THROW(br::validate_backup_file(dir("text.db")), RefusalError);
+}
+
+// ---------------------------------------------------------------- restore
+
+TEST_F(BackupTest, RestoreMakesTheSafetyCopyThenReplacesTheDataFile) {
+    add_partner(conn, "KH01");
+    const QString backup = br::backup_database(conn, dir("chosen"));
+    add_partner(conn, "KH02");  // made after the backup: only the safety copy keeps it
+    // A read-only backup (from a read-only medium) still gives a writable data file.
+    fs::permissions(backup.toStdString(), fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
+    app_clock::set_now(STAMP.addSecs(60));
+
+    const std::optional<QString> safety = br::restore_database(tmp.conn, backup);
+    EXPECT_EQ(tmp.conn, nullptr);  // the shared connection is closed
+    ASSERT_TRUE(safety.has_value());
+    EXPECT_EQ(*safety,
+              QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("pre_restore_safety/ketoan_backup_20250131_174602.db"));
+    EXPECT_EQ(partner_codes_in(*safety), (QStringList{"KH01", "KH02"}));
+    EXPECT_TRUE(QFileInfo::exists(backup));  // the chosen file stays where it is
+    EXPECT_EQ(names_in(QFileInfo(db::db_path()).absolutePath()).filter(".tmp"), QStringList{});
+
+    EXPECT_NE(fs::status(db::db_path().toStdString()).permissions() & fs::perms::owner_write, fs::perms::none);
+    auto reopened = db::get_connection();
+    EXPECT_EQ(partner_codes(*reopened), QStringList{"KH01"});
+    EXPECT_EQ(db::scalar(*reopened, "PRAGMA integrity_check").toString(), "ok");
+    EXPECT_NO_THROW(add_partner(*reopened, "KH03"));
+}
+
+TEST_F(BackupTest, SafetyCopyGoesUnderTheAutomaticBackupFolderOrTheDefaultWhenItIsEmpty) {
+    const QString backup = br::backup_database(conn, dir("chosen"));
+    struct Case {
+        std::optional<QString> stored_dir;
+        QString expected_folder;
+    };
+    const std::vector<Case> cases = {
+        {dir("auto"), QDir(dir("auto")).filePath("pre_restore_safety")},
+        {QString(""), QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("pre_restore_safety")},
+    };
+    for (const Case& c : cases) {
+        if (!tmp.conn) tmp.conn = db::get_connection();
+        db::set_setting(*tmp.conn, br::AUTO_BACKUP_DIR_KEY, c.stored_dir);
+        const auto safety = br::restore_database(tmp.conn, backup);
+        ASSERT_TRUE(safety.has_value());
+        EXPECT_EQ(QFileInfo(*safety).absolutePath(), QFileInfo(c.expected_folder).absoluteFilePath());
+        EXPECT_EQ(integrity(*safety), "ok");
+    }
+}
+
+TEST_F(BackupTest, RestoreWithoutADataFileMakesNoSafetyCopy) {
+    add_partner(conn, "KH01");
+    const QString backup = br::backup_database(conn, dir("chosen"));
+    db::set_db_path(dir("new.db"));  // nothing there yet
+
+    EXPECT_EQ(br::restore_database(tmp.conn, backup), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(br::DEFAULT_AUTO_BACKUP_DIR() + "/pre_restore_safety"));
+    EXPECT_EQ(partner_codes_in(dir("new.db")), QStringList{"KH01"});
+}
+
+TEST_F(BackupTest, FailedRestoreLeavesTheConnectionOpenAndTheDataFileUnchanged) {
+    add_partner(conn, "KH01");
+    const QString good = br::backup_database(conn, dir("chosen"));
+    write_file(dir("text.db"), "not a database");
+
+    // A refused file, then a safety copy that cannot be written.
+    EXPECT_EQ(refusal_of([&] { br::restore_database(tmp.conn, dir("text.db")); }), br::MSG_BACKUP_INVALID);
+    ASSERT_NE(tmp.conn, nullptr);
+    write_file(dir("blocked"), "x");
+    db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, dir("blocked"));
+    const QByteArray with_setting = read_file(db::db_path());
+    EXPECT_THROW(br::restore_database(tmp.conn, good), std::exception);
+    ASSERT_NE(tmp.conn, nullptr);
+    EXPECT_EQ(read_file(db::db_path()), with_setting);
+    EXPECT_EQ(partner_codes(*tmp.conn), QStringList{"KH01"});  // still usable
+}
+
+// ---------------------------------------------------------------- rights
+
+TEST_F(BackupTest, OnlyTheAdministratorBacksUpRestoresAndChangesSettings) {
+    const QString backup = br::backup_database(conn, dir("chosen"));
+    for (const QString role : {"viewer", "user"}) {
+        tmp.login_as_role(role);
+        EXPECT_EQ(refusal_of([&] { br::backup_database(conn, dir("by_" + role)); }), session::NO_RIGHT_MESSAGE);
+        EXPECT_EQ(refusal_of([&] { br::restore_database(tmp.conn, backup); }), session::NO_RIGHT_MESSAGE);
+        EXPECT_EQ(refusal_of([&] { br::set_auto_backup_settings(conn, false, dir("x"), 3); }),
+                  session::NO_RIGHT_MESSAGE);
+        EXPECT_FALSE(QFileInfo::exists(dir("by_" + role)));
+        EXPECT_NE(tmp.conn, nullptr);
+        EXPECT_EQ(setting(conn, br::AUTO_BACKUP_ENABLED_KEY), "<absent>");
+    }
+
+    // The program's own copies run whatever the role.
+    tmp.login_as_role("viewer");
+    db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, dir("auto"));
+    const br::AutoBackupResult r = br::run_auto_backup_if_due(conn);
+    EXPECT_EQ(r.status, Status::Made) << r.error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(r.path));
+    EXPECT_TRUE(br::backup_before_upgrade(db::db_path(), "9.9.9", dir("upgrade")).has_value());
+}
+
+// ---------------------------------------------------------------- settings
+
+TEST_F(BackupTest, SettingsReadTheirDefaultsAndStoredTextsUnchanged) {
+    br::AutoBackupSettings s = br::get_auto_backup_settings(conn);
+    EXPECT_TRUE(s.enabled);
+    EXPECT_EQ(s.dir, QDir(db::data_dir()).filePath("backups"));
+    EXPECT_EQ(s.dir, br::DEFAULT_AUTO_BACKUP_DIR());
+    EXPECT_EQ(s.interval_days, 1);
+    EXPECT_EQ(s.last_date, "");
+
+    db::set_setting(conn, br::AUTO_BACKUP_ENABLED_KEY, QString("yes"));
+    db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, QString(""));
+    db::set_setting(conn, br::AUTO_BACKUP_INTERVAL_KEY, QString("7"));
+    db::set_setting(conn, br::AUTO_BACKUP_LAST_KEY, QString("2025-01-02"));
+    s = br::get_auto_backup_settings(conn);
+    EXPECT_FALSE(s.enabled);
+    EXPECT_EQ(s.dir, "");
+    EXPECT_EQ(s.interval_days, 7);
+    EXPECT_EQ(s.last_date, "2025-01-02");
+
+    db::set_setting(conn, br::AUTO_BACKUP_INTERVAL_KEY, QString("abc"));
+    EXPECT_THROW(br::get_auto_backup_settings(conn), AppError);
+    db::set_setting(conn, br::AUTO_BACKUP_ENABLED_KEY, QString("1"));
+    const br::AutoBackupResult r = br::run_auto_backup_if_due(conn);
+    EXPECT_EQ(r.status, Status::Failed);
+    EXPECT_TRUE(r.error.contains("abc")) << r.error.toStdString();
+}
+
+TEST_F(BackupTest, SavingSettingsChecksIntervalThenFolderAndLeavesTheLastDate) {
+    EXPECT_EQ(refusal_of([&] { br::set_auto_backup_settings(conn, true, "", 0); }),
+              "Số ngày giữa các lần sao lưu phải lớn hơn hoặc bằng 1.");
+    EXPECT_EQ(refusal_of([&] { br::set_auto_backup_settings(conn, true, "", 1); }),
+              "Vui lòng chọn thư mục lưu file sao lưu tự động.");
+    EXPECT_EQ(setting(conn, br::AUTO_BACKUP_ENABLED_KEY), "<absent>");
+
+    db::set_setting(conn, br::AUTO_BACKUP_LAST_KEY, QString("2025-01-02"));
+    br::set_auto_backup_settings(conn, false, "  ", 400);  // blanks pass; no upper bound
+    EXPECT_EQ(setting(conn, br::AUTO_BACKUP_ENABLED_KEY), "0");
+    EXPECT_EQ(setting(conn, br::AUTO_BACKUP_DIR_KEY), "  ");
+    EXPECT_EQ(setting(conn, br::AUTO_BACKUP_INTERVAL_KEY), "400");
+    EXPECT_EQ(setting(conn, br::AUTO_BACKUP_LAST_KEY), "2025-01-02");
+    EXPECT_FALSE(db::in_open_transaction(conn));
+
+    br::set_auto_backup_settings(conn, true, dir("auto"), 3);
+    const br::AutoBackupSettings s = br::get_auto_backup_settings(conn);
+    EXPECT_TRUE(s.enabled);
+    EXPECT_EQ(s.dir, dir("auto"));
+    EXPECT_EQ(s.interval_days, 3);
+}
+
+// ---------------------------------------------------------------- automatic backup
+
+TEST_F(BackupTest, AutomaticBackupIsMadeOnlyWhenDue) {
+    const QDate today = STAMP.date();
+    struct Case {
+        int interval;
+        std::optional<QString> last_date;
+        bool due;
+    };
+    const std::vector<Case> cases = {
+        {1, std::nullopt, true},
+        {1, today.addDays(-1).toString(Qt::ISODate), true},
+        {1, today.toString(Qt::ISODate), false},
+        {7, today.addDays(-6).toString(Qt::ISODate), false},
+        {7, today.addDays(-7).toString(Qt::ISODate), true},
+        {1, today.addDays(3).toString(Qt::ISODate), false},  // a date ahead of today
+        {1, QString("2025-13-40"), true},                    // no date: due
+        {1, QString(""), true},
+        {2, QString("20250130"), false},  // the basic form
+        {2, QString("20250129"), true},
+        {7, QString("2025-W05-1"), false},  // Monday 27/01/2025
+        {4, QString("2025W051"), true},
+        {7, QString("2025-W04"), true},  // Monday 20/01/2025
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString folder = dir(QStringLiteral("auto%1").arg(n++));
+        db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, folder);
+        db::set_setting(conn, br::AUTO_BACKUP_INTERVAL_KEY, QString::number(c.interval));
+        db::set_setting(conn, br::AUTO_BACKUP_LAST_KEY, c.last_date);
+        const QString stored_before = setting(conn, br::AUTO_BACKUP_LAST_KEY);
+        const std::string label = c.last_date.value_or("<none>").toStdString();
+
+        const br::AutoBackupResult r = br::run_auto_backup_if_due(conn);
+        if (c.due) {
+            EXPECT_EQ(r.status, Status::Made) << label << " " << r.error.toStdString();
+            EXPECT_EQ(r.path, QDir(folder).filePath("ketoan_backup_20250131_174502.db")) << label;
+            EXPECT_EQ(integrity(r.path), "ok") << label;
+            EXPECT_EQ(setting(conn, br::AUTO_BACKUP_LAST_KEY), "2025-01-31") << label;
+        } else {
+            EXPECT_EQ(r.status, Status::NotDue) << label;
+            EXPECT_EQ(r.path, "") << label;
+            EXPECT_FALSE(QFileInfo::exists(folder)) << label;
+            EXPECT_EQ(setting(conn, br::AUTO_BACKUP_LAST_KEY), stored_before) << label;
+        }
+    }
+}
+
+TEST_F(BackupTest, AutomaticBackupSwitchedOffWritesNothing) {
+    db::set_setting(conn, br::AUTO_BACKUP_ENABLED_KEY, QString("0"));
+    db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, dir("auto"));
+    const br::AutoBackupResult r = br::run_auto_backup_if_due(conn);
+    EXPECT_EQ(r.status, Status::NotDue);
+    EXPECT_FALSE(QFileInfo::exists(dir("auto")));
+    EXPECT_EQ(setting(conn, br::AUTO_BACKUP_LAST_KEY), "<absent>");
+}
+
+TEST_F(BackupTest, FailedAutomaticBackupIsReportedAndTriedAgainNextTime) {
+    db::set_setting(conn, br::AUTO_BACKUP_LAST_KEY, QString("2025-01-01"));
+    for (const QString& folder : {dir("blocked"), QString("")}) {
+        write_file(dir("blocked"), "a file where the folder should be");
+        db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, folder);
+        const br::AutoBackupResult r = br::run_auto_backup_if_due(conn);
+        EXPECT_EQ(r.status, Status::Failed) << folder.toStdString();
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_EQ(r.path, "");
+        EXPECT_EQ(setting(conn, br::AUTO_BACKUP_LAST_KEY), "2025-01-01");  // not moved
+    }
+
+    db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, dir("auto"));
+    const br::AutoBackupResult r = br::run_auto_backup_if_due(conn);
+    EXPECT_EQ(r.status, Status::Made);
+    EXPECT_EQ(setting(conn, br::AUTO_BACKUP_LAST_KEY), "2025-01-31");
+}
+
+TEST_F(BackupTest, AutomaticBackupKeepsTheThirtyNewestAndLeavesOtherFiles) {
+    const QString folder = dir("auto");
+    // 31 older backups, ketoan_backup_old00.db the newest of them (1 day old).
+    for (int i = 0; i < 31; ++i)
+        write_file(QDir(folder).filePath(QStringLiteral("ketoan_backup_old%1.db").arg(i, 2, 10, QLatin1Char('0'))), "x",
+                   i + 1);
+    const QStringList others = {"KETOAN_BACKUP_x.db", "ketoan_backup_x.DB", "ghi_chu.txt", "ketoan.db"};
+    for (const QString& name : others) write_file(QDir(folder).filePath(name), "x", 400);
+    write_file(QDir(folder).filePath("pre_restore_safety/ketoan_backup_safe.db"), "x", 500);
+
+    // Thirty or fewer: nothing goes.
+    QFile::rename(QDir(folder).filePath("ketoan_backup_old30.db"), dir("aside.db"));
+    br::_don_dep_ban_sao_luu_cu(folder);
+    EXPECT_EQ(names_in(folder).filter(QRegularExpression("^ketoan_backup_.*\\.db$")).size(), 30);
+    QFile::rename(dir("aside.db"), QDir(folder).filePath("ketoan_backup_old30.db"));
+
+    db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, folder);
+    const br::AutoBackupResult r = br::run_auto_backup_if_due(conn);
+    ASSERT_EQ(r.status, Status::Made) << r.error.toStdString();
+
+    const QStringList kept = names_in(folder).filter(QRegularExpression("^ketoan_backup_.*\\.db$"));
+    EXPECT_EQ(kept.size(), 30);
+    EXPECT_TRUE(kept.contains("ketoan_backup_20250131_174502.db"));
+    EXPECT_TRUE(kept.contains("ketoan_backup_old28.db"));
+    EXPECT_FALSE(kept.contains("ketoan_backup_old29.db"));  // the two oldest
+    EXPECT_FALSE(kept.contains("ketoan_backup_old30.db"));
+    for (const QString& name : others)
+        EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("pre_restore_safety/ketoan_backup_safe.db")));
+}
+
+// ---------------------------------------------------------------- version change
+
+TEST_F(BackupTest, CopyBeforeAVersionChangeIsNamedForBothVersions) {
+    const QString folder = dir("upgrade");
+    struct Case {
+        std::optional<QString> stored;
+        QString running;
+        QString expected_name;  // empty: no copy
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, "1.2.19", "ketoan_truoc_nang_cap_cu_den_1.2.19.db"},
+        {QString(""), "1.2.19", "ketoan_truoc_nang_cap_cu_den_1.2.19.db"},
+        {QString("1.2.19"), "1.2.18", "ketoan_truoc_nang_cap_1.2.19_den_1.2.18.db"},
+        {QString("1.2.18"), "1.2.19", "ketoan_truoc_nang_cap_1.2.18_den_1.2.19.db"},
+        // A stored text never leads the copy out of its folder.
+        {QString("../../x"), "1.2.19", "ketoan_truoc_nang_cap_.._.._x_den_1.2.19.db"},
+        {QString("1.2.19"), "1.2.19", ""},
+    };
+    for (const Case& c : cases) {
+        QDir(folder).removeRecursively();
+        db::set_setting(conn, br::LAST_RUN_VERSION_KEY, c.stored);
+        const std::optional<QString> copy = br::backup_before_upgrade(db::db_path(), c.running, folder);
+        const std::string label = c.stored.value_or("<none>").toStdString();
+        if (c.expected_name.isEmpty()) {
+            EXPECT_EQ(copy, std::nullopt) << label;
+            EXPECT_FALSE(QFileInfo::exists(folder)) << label;
+            continue;
+        }
+        ASSERT_TRUE(copy.has_value()) << label;
+        EXPECT_EQ(*copy, QDir(folder).filePath(c.expected_name)) << label;
+        EXPECT_EQ(names_in(folder), QStringList{c.expected_name}) << label;
+        EXPECT_EQ(read_file(*copy), read_file(db::db_path())) << label;
+        EXPECT_EQ(fs::last_write_time(copy->toStdString()), fs::last_write_time(db::db_path().toStdString())) << label;
+    }
+
+    // No folder given: the default backup folder, whatever the automatic one is.
+    db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, dir("auto"));
+    db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString("1.0"));
+    EXPECT_EQ(br::backup_before_upgrade(db::db_path(), "1.1"),
+              QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("ketoan_truoc_nang_cap_1.0_den_1.1.db"));
+    EXPECT_EQ(br::backup_before_upgrade(db::db_path(), "1.1", QString("")),
+              QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("ketoan_truoc_nang_cap_1.0_den_1.1.db"));
+}
+
+TEST_F(BackupTest, NoCopyBeforeUpgradeWithoutAReadableDataFile) {
+    const QString folder = dir("upgrade");
+    EXPECT_EQ(br::backup_before_upgrade(dir("missing.db"), "1.2.19", folder), std::nullopt);
+    write_file(dir("text.db"), "not a database");
+    EXPECT_EQ(br::backup_before_upgrade(dir("text.db"), "1.2.19", folder), std::nullopt);
+    {
+        auto c = db::get_connection(dir("no_settings.db"));
+        db::exec(*c, "CREATE TABLE accounts (code TEXT)");
+    }
+    EXPECT_EQ(br::backup_before_upgrade(dir("no_settings.db"), "1.2.19", folder), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(BackupTest, CopiesBeforeUpgradeArePrunedToTheFiveNewest) {
+    const QString folder = dir("upgrade");
+    for (int i = 1; i <= 5; ++i)
+        write_file(QDir(folder).filePath(QStringLiteral("ketoan_truoc_nang_cap_0.%1_den_0.%2.db").arg(i).arg(i + 1)),
+                   "x", 10 - i);  // 0.5 the newest
+    write_file(QDir(folder).filePath("ketoan_backup_20250101_000000.db"), "x", 100);
+    write_file(QDir(folder).filePath("khac.txt"), "x", 100);
+
+    db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString("1.0"));
+    const auto copy = br::backup_before_upgrade(db::db_path(), "1.1", folder);
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(
+        names_in(folder),
+        (QStringList{"ketoan_backup_20250101_000000.db", "ketoan_truoc_nang_cap_0.2_den_0.3.db",
+                     "ketoan_truoc_nang_cap_0.3_den_0.4.db", "ketoan_truoc_nang_cap_0.4_den_0.5.db",
+                     "ketoan_truoc_nang_cap_0.5_den_0.6.db", "ketoan_truoc_nang_cap_1.0_den_1.1.db", "khac.txt"}));
+
+    // A data file older than every copy kept (just after restoring an old
+    // backup) is copied and pruned again at once; the path still comes back.
+    db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString("1.1"));
+    fs::last_write_time(db::db_path().toStdString(), fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+    const auto old_copy = br::backup_before_upgrade(db::db_path(), "1.2", folder);
+    EXPECT_EQ(old_copy, QDir(folder).filePath("ketoan_truoc_nang_cap_1.1_den_1.2.db"));
+    EXPECT_FALSE(QFileInfo::exists(*old_copy));
+    EXPECT_EQ(names_in(folder).filter("ketoan_truoc_nang_cap_").size(), 5);
+}
+
+TEST_F(BackupTest, RememberedVersionStopsTheNextCopy) {
+    br::remember_current_version(conn, "1.2.19");
+    EXPECT_EQ(setting(conn, br::LAST_RUN_VERSION_KEY), "1.2.19");
+    EXPECT_FALSE(db::in_open_transaction(conn));
+    EXPECT_EQ(br::backup_before_upgrade(db::db_path(), "1.2.19", dir("upgrade")), std::nullopt);
+    EXPECT_TRUE(br::backup_before_upgrade(db::db_path(), "1.2.20", dir("upgrade")).has_value());
+}
+
+}  // namespace

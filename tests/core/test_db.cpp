@@ -1,0 +1,270 @@
+#include "core/db.h"
+#include "core/errors.h"
+#include "support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+
+using testing_support::DbTest;
+
+namespace {
+
+qint64 count(db::Connection& conn, const QString& sql, const db::Params& p = {}) {
+    return db::scalar(conn, sql, p).toLongLong();
+}
+
+// ---------------------------------------------------------------- transaction guard
+
+TEST_F(DbTest, TxCommitsOnceAndRollsBackOnFailure) {
+    {
+        db::Tx tx(conn);
+        db::exec(conn, "INSERT INTO settings (key, value) VALUES ('a', '1')");
+        tx.commit();
+    }
+    EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM settings WHERE key='a'"), 1);
+    EXPECT_FALSE(db::in_open_transaction(conn));
+
+    EXPECT_THROW(db::in_transaction(conn,
+                                    [&] {
+                                        db::exec(conn, "INSERT INTO settings (key, value) VALUES ('b', '1')");
+                                        throw RefusalError("no");
+                                    }),
+                 RefusalError);
+    EXPECT_FALSE(db::in_open_transaction(conn));
+    EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM settings WHERE key='b'"), 0);
+}
+
+TEST_F(DbTest, NestedTxIsASavepointAndOuterFailureUndoesAll) {
+    // An inner operation that fails is undone alone; the outer one goes on.
+    {
+        db::Tx outer(conn);
+        db::exec(conn, "INSERT INTO settings (key, value) VALUES ('outer', '1')");
+        try {
+            db::Tx inner(conn);
+            EXPECT_TRUE(inner.nested());
+            db::exec(conn, "INSERT INTO settings (key, value) VALUES ('inner', '1')");
+            throw RefusalError("inner fails");
+        } catch (const RefusalError&) {
+        }
+        db::set_setting(conn, "committed_inside", "x");  // a setter inside commits only with the outer
+        outer.commit();
+    }
+    EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM settings WHERE key IN ('outer','committed_inside')"), 2);
+    EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM settings WHERE key='inner'"), 0);
+
+    // An outer failure after a successful inner operation undoes both.
+    {
+        db::Tx outer(conn);
+        db::set_setting(conn, "k2", "v");
+    }
+    EXPECT_FALSE(db::has_setting(conn, "k2"));
+}
+
+TEST_F(DbTest, RowsReadByNameAndPosition) {
+    db::exec(conn, "INSERT INTO settings (key, value) VALUES (?, ?)", {QStringLiteral("k"), QVariant()});
+    auto row = db::query_one(conn, "SELECT key, value, 2.5 AS r, 7 AS i FROM settings WHERE key=?", {"k"});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text("key"), "k");
+    EXPECT_TRUE(row->is_null("value"));
+    EXPECT_EQ(row->opt_text("value"), std::nullopt);
+    EXPECT_DOUBLE_EQ(row->real("r"), 2.5);
+    EXPECT_EQ(row->integer("i"), 7);
+    EXPECT_EQ((*row)[0].toString(), "k");
+    EXPECT_THROW((*row)["missing"], std::out_of_range);
+    EXPECT_EQ(row->columns(), QStringList({"key", "value", "r", "i"}));
+}
+
+TEST_F(DbTest, VietnameseTextRoundTrips) {
+    const QString name = QStringLiteral("Công ty TNHH Thương mại Đức Phát");
+    db::set_setting(conn, "company_name", name);
+    EXPECT_EQ(db::get_setting(conn, "company_name"), name);
+}
+
+// ---------------------------------------------------------------- settings
+
+TEST_F(DbTest, SettingsDefaultsWriteNothing) {
+    app_clock::set_today(QDate(2031, 5, 2));
+    EXPECT_EQ(db::get_font_size(conn), 10);
+    EXPECT_EQ(db::get_search_recent_limit(conn), 50);
+    EXPECT_EQ(db::get_fiscal_year(conn), 2031);
+    EXPECT_EQ(db::get_current_username(conn), std::nullopt);
+    EXPECT_EQ(count(conn,
+                    "SELECT COUNT(*) FROM settings WHERE key IN "
+                    "('font_size','search_recent_limit','fiscal_year','current_username')"),
+              0);
+}
+
+TEST_F(DbTest, SettersClampAndReturnStoredValue) {
+    const std::tuple<int, int> font[] = {{25, 20}, {3, 8}, {12, 12}, {8, 8}, {20, 20}};
+    for (const auto& [in, out] : font) {
+        EXPECT_EQ(db::set_font_size(conn, in), out);
+        EXPECT_EQ(db::get_font_size(conn), out);
+    }
+    const std::tuple<int, int> limit[] = {{5, 10}, {5000, 1000}, {200, 200}};
+    for (const auto& [in, out] : limit) {
+        EXPECT_EQ(db::set_search_recent_limit(conn, in), out);
+        EXPECT_EQ(db::get_search_recent_limit(conn), out);
+    }
+    EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM settings WHERE key='font_size'"), 1);
+
+    db::set_setting(conn, "font_size", "30");  // stored by other means: not clamped on read
+    EXPECT_EQ(db::get_font_size(conn), 30);
+
+    db::set_fiscal_year(conn, 2025);
+    app_clock::set_today(QDate(2027, 1, 1));
+    EXPECT_EQ(db::get_fiscal_year(conn), 2025);
+
+    db::set_current_username(conn, "ketoan1");
+    EXPECT_EQ(db::get_current_username(conn), QString("ketoan1"));
+}
+
+TEST_F(DbTest, NonNumericSettingsReadAsDefaults) {
+    app_clock::set_today(QDate(2026, 12, 17));
+    db::set_setting(conn, "font_size", "lớn");
+    db::set_setting(conn, "fiscal_year", "");
+    db::set_setting(conn, "search_recent_limit", "12.5");
+    EXPECT_EQ(db::get_font_size(conn), 10);
+    EXPECT_EQ(db::get_fiscal_year(conn), 2026);
+    EXPECT_EQ(db::get_search_recent_limit(conn), 50);
+}
+
+// ---------------------------------------------------------------- period lock
+
+TEST_F(DbTest, PeriodLock) {
+    EXPECT_EQ(db::get_locked_until(conn), std::nullopt);
+    EXPECT_FALSE(db::is_date_locked(conn, "1900-01-01"));
+
+    db::set_locked_until(conn, "2024-03-31");
+    const std::pair<const char*, bool> cases[] = {
+        {"2024-03-31", true}, {"2023-12-31", true}, {"2024-04-01", false}, {"", true}};
+    for (const auto& [d, locked] : cases) EXPECT_EQ(db::is_date_locked(conn, d), locked) << d;
+
+    db::set_locked_until(conn, "");
+    EXPECT_EQ(db::get_locked_until(conn), QString(""));
+    EXPECT_FALSE(db::is_date_locked(conn, "2024-03-31"));
+}
+
+// ---------------------------------------------------------------- audit log
+
+TEST_F(DbTest, AuditLogFiltersAndOrder) {
+    for (int i = 0; i < 3; ++i)
+        db::exec(conn, "INSERT INTO audit_log (action, table_name, username) VALUES (?, 'vouchers', ?)",
+                 {i == 1 ? "DELETE" : "INSERT", i == 2 ? "b" : "a"});
+    auto all = db::get_audit_log(conn, {500, QString(""), QString("")});
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_GT(all[0].integer("id"), all[1].integer("id"));
+    EXPECT_EQ(db::get_audit_log(conn, {500, QString("a"), std::nullopt}).size(), 2u);
+    EXPECT_EQ(db::get_audit_log(conn, {500, QString("a"), QString("INSERT")}).size(), 1u);
+    EXPECT_EQ(db::get_audit_log(conn, {2, std::nullopt, std::nullopt}).size(), 2u);
+}
+
+// ---------------------------------------------------------------- data folder and legacy copy
+
+class PathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_appdata = qgetenv("APPDATA");
+        old_home = qgetenv("HOME");
+    }
+    void TearDown() override {
+        qputenv("APPDATA", old_appdata);
+        qputenv("HOME", old_home);
+        db::set_legacy_db_path(QString());
+    }
+    QByteArray old_appdata, old_home;
+    QTemporaryDir dir;
+};
+
+TEST_F(PathTest, DataFolderFromAppdataOrHome) {
+    qputenv("APPDATA", dir.filePath("roaming").toLocal8Bit());
+    EXPECT_EQ(db::data_dir(), dir.filePath("roaming/PALVERO"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("roaming/PALVERO")).isDir());
+
+    qputenv("APPDATA", "");
+    qputenv("XDG_DATA_HOME", "");
+    qputenv("HOME", dir.filePath("home").toLocal8Bit());
+    EXPECT_EQ(db::data_dir(), dir.filePath("home/.local/share/PALVERO"));
+    EXPECT_TRUE(QFileInfo(db::data_dir()).isDir());
+}
+
+TEST_F(PathTest, LegacyDatabaseIsCopiedOnceWithItsTimestamp) {
+    qputenv("APPDATA", dir.filePath("appdata").toLocal8Bit());
+    QDir().mkpath(dir.filePath("program"));
+    const QString legacy = dir.filePath("program/ketoan.db");
+    db::set_legacy_db_path(legacy);
+    {
+        auto c = db::get_connection(legacy);
+        c->exec("CREATE TABLE marker (x INTEGER); INSERT INTO marker VALUES (42);");
+    }
+    namespace fs = std::filesystem;
+    const auto stamp = fs::last_write_time(legacy.toStdString()) - std::chrono::hours(24);
+    fs::last_write_time(legacy.toStdString(), stamp);
+
+    db::set_db_path(db::default_db_path());
+    db::init_db();
+    auto c = db::get_connection();
+    EXPECT_EQ(db::scalar(*c, "SELECT x FROM marker").toInt(), 42);
+    EXPECT_TRUE(db::table_exists(*c, "vouchers"));  // migrated as well
+    EXPECT_TRUE(QFile::exists(legacy));
+    {
+        auto lc = db::get_connection(legacy);
+        EXPECT_FALSE(db::table_exists(*lc, "vouchers"));  // the file beside the program is untouched
+    }
+
+    // An existing database is never overwritten.
+    c->exec("UPDATE marker SET x = 7");
+    db::init_db();
+    EXPECT_EQ(db::scalar(*c, "SELECT x FROM marker").toInt(), 7);
+}
+
+TEST_F(PathTest, NoLegacyCopyForAnotherPathOrWhenCopyFails) {
+    qputenv("APPDATA", dir.filePath("appdata").toLocal8Bit());
+    const QString legacy = dir.filePath("legacy.db");
+    db::set_legacy_db_path(legacy);
+    { db::get_connection(legacy)->exec("CREATE TABLE marker (x INTEGER)"); }
+
+    db::set_db_path(dir.filePath("custom.db"));
+    db::init_db();
+    EXPECT_FALSE(db::table_exists(*db::get_connection(), "marker"));
+
+    // A legacy file that cannot be copied (here a folder in its place) stops
+    // the start with a message and leaves both places as they were.
+    QTemporaryDir other;
+    const QString broken = other.filePath("ketoan.db");
+    QDir().mkpath(broken + "/inside");
+    db::set_legacy_db_path(broken);
+    db::set_db_path(db::default_db_path());
+    EXPECT_THROW(db::init_db(), RefusalError);
+    EXPECT_FALSE(QFile::exists(db::default_db_path()));
+    EXPECT_FALSE(QFile::exists(db::default_db_path() + ".copying"));
+    EXPECT_TRUE(QFileInfo(broken).isDir());
+}
+
+}  // namespace
+
+namespace {
+
+// The period lock and the user accounts refuse callers without the right,
+// whatever the menus show.
+TEST_F(DbTest, RightsAreCheckedByTheLogic) {
+    tmp.login_as_role("viewer");
+    EXPECT_THROW(db::set_locked_until(conn, "2024-03-31"), RefusalError);
+    EXPECT_EQ(db::get_locked_until(conn), std::nullopt);
+
+    tmp.login_as_role("user");
+    db::set_locked_until(conn, "2024-03-31");
+    EXPECT_EQ(db::get_locked_until(conn), QString("2024-03-31"));
+
+    session::clear();
+    EXPECT_THROW(db::set_locked_until(conn, ""), RefusalError);
+    {
+        session::SystemScope system;
+        db::set_locked_until(conn, "");
+    }
+    EXPECT_EQ(db::get_locked_until(conn), QString(""));
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include "core/db_company.h"
+#include "core/excel_export.h"
+#include "export_file_reader.h"
+#include "support.h"
+
+#include <QDir>
+#include <QFile>
+
+using export_files::ExportCell;
+using export_files::ExportTable;
+using export_files::ExportWriteError;
+using testing_support::DbTest;
+
+namespace {
+
+struct ValueCase {
+    const char* text;
+    bool right_aligned;
+    bool is_number;
+    double number;
+    int decimals;
+    const char* stored_text;
+};
+
+TEST(ExcelCellValue, OnlyAmountTextsBecomeNumbers) {
+    const ValueCase cases[] = {
+        // amounts as the money and quantity cells show them
+        {"1,855,556", false, true, 1855556, 0, ""},
+        {" 1,855,556 ", false, true, 1855556, 0, ""},
+        {"-1,500", false, true, -1500, 0, ""},
+        {"-500", false, true, -500, 0, ""},
+        {"12.50", false, true, 12.5, 2, ""},
+        {"1,234.5", false, true, 1234.5, 1, ""},
+        {"0.00", false, true, 0, 2, ""},
+        {"500", true, true, 500, 0, ""},
+        {"0", true, true, 0, 0, ""},
+        {"1234567", true, true, 1234567, 0, ""},
+        // digit texts that are codes keep their text
+        {"1111", false, false, 0, 0, "1111"},
+        {"3331", false, false, 0, 0, "3331"},
+        {"000", false, false, 0, 0, "000"},
+        {"000", true, false, 0, 0, "000"},
+        {"001", true, false, 0, 0, "001"},
+        {"0101234567", true, false, 0, 0, "0101234567"},
+        {"0101234567-001", true, false, 0, 0, "0101234567-001"},
+        {"1234567890123456", true, false, 0, 0, "1234567890123456"},
+        {"+84912345678", true, false, 0, 0, "+84912345678"},
+        // everything else stays text, trimmed
+        {"05/03/2024", true, false, 0, 0, "05/03/2024"},
+        {"2024-03-05", true, false, 0, 0, "2024-03-05"},
+        {"PC2403001", false, false, 0, 0, "PC2403001"},
+        {"1,2,3", true, false, 0, 0, "1,2,3"},
+        {"10%", true, false, 0, 0, "10%"},
+        {"   Tiền mặt", false, false, 0, 0, "Tiền mặt"},
+        {"   ", true, false, 0, 0, ""},
+        {"", true, false, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto v = excel_export::cell_value(QString::fromUtf8(c.text), c.right_aligned);
+        EXPECT_EQ(v.is_number, c.is_number);
+        if (c.is_number) {
+            EXPECT_DOUBLE_EQ(v.number, c.number);
+            EXPECT_EQ(v.decimals, c.decimals);
+        } else {
+            EXPECT_EQ(v.text, QString::fromUtf8(c.stored_text));
+        }
+    }
+    EXPECT_EQ(excel_export::number_format(0), "#,##0");
+    EXPECT_EQ(excel_export::number_format(2), "#,##0.00");
+}
+
+ExportTable sample_table() {
+    ExportTable t;
+    t.headers = {"TK", "Tên tài khoản", "Số tiền phát sinh trong kỳ"};
+    t.rows = {
+        {{"1111", false}, {"Tiền mặt <VND> & quỹ", false}, {"1,855,556", true}},
+        {{"000", false}, {"TK trung gian", false}, {"-1,500", true}},
+        {{"3331", false}, {"", false}, {"12.50", true}},
+    };
+    return t;
+}
+
+class ExcelExportTest : public DbTest {
+protected:
+    void set_company(const QString& name, const QString& address, const QString& tax_code) {
+        db::set_current_username(conn, "admin");
+        db::set_company_info(conn, name, address, tax_code, "Giám Đốc A", "Kế Toán Trưởng B", "Kế Toán C");
+    }
+};
+
+TEST_F(ExcelExportTest, WritesCompanyTitleHeaderAndRows) {
+    set_company("Công ty TNHH Sao Mai", "12 Lê Lợi, Hà Nội", "0101234567");
+    const QString path = tmp.path("bao_cao.xlsx");
+    excel_export::write_table_xlsx(path, sample_table(), "SỔ CÁI", "Năm 2024", db::get_company_info(conn), "S03b-DNN");
+
+    const auto s = export_reader::read_sheet(path);
+    EXPECT_EQ(s.name, "Báo cáo");
+    // company rows down column A, the form code right-aligned in the last column
+    EXPECT_EQ(s.at("A1").value, "Công ty TNHH Sao Mai");
+    EXPECT_TRUE(s.at("A1").bold);
+    EXPECT_EQ(s.at("A2").value, "12 Lê Lợi, Hà Nội");
+    EXPECT_EQ(s.at("A3").value, "MST: 0101234567");
+    EXPECT_EQ(s.at("C1").value, "S03b-DNN");
+    EXPECT_EQ(s.at("C1").align, "right");
+    EXPECT_FALSE(s.has("A4"));
+    // title: merged, bold, size 13, centred; subtitle merged and centred
+    EXPECT_EQ(s.at("A5").value, "SỔ CÁI");
+    EXPECT_TRUE(s.at("A5").bold);
+    EXPECT_DOUBLE_EQ(s.at("A5").font_size, 13);
+    EXPECT_EQ(s.at("A5").align, "center");
+    EXPECT_EQ(s.at("A6").value, "Năm 2024");
+    EXPECT_EQ(s.at("A6").align, "center");
+    EXPECT_TRUE(s.merged.contains("A5:C5"));
+    EXPECT_TRUE(s.merged.contains("A6:C6"));
+    // header row after one empty row: bold, centred, wrapped; widths
+    EXPECT_FALSE(s.has("A7"));
+    EXPECT_EQ(s.at("A8").value, "TK");
+    EXPECT_TRUE(s.at("A8").bold);
+    EXPECT_EQ(s.at("A8").align, "center");
+    EXPECT_TRUE(s.at("A8").wrap);
+    EXPECT_EQ(s.at("C8").value, "Số tiền phát sinh trong kỳ");
+    EXPECT_GE(s.widths.value(0), 12);  // at least 12
+    EXPECT_LT(s.widths.value(0), 13);
+    EXPECT_GE(s.widths.value(1), 17);  // else the header's length plus 4
+    EXPECT_LT(s.widths.value(1), 18);
+    EXPECT_GE(s.widths.value(2), 30);
+    EXPECT_LT(s.widths.value(2), 31);
+    // rows: codes stay texts, amounts are numbers with "#,##0"
+    EXPECT_EQ(s.at("A9").value, "1111");
+    EXPECT_FALSE(s.at("A9").is_number);
+    EXPECT_EQ(s.at("B9").value, "Tiền mặt <VND> & quỹ");
+    EXPECT_TRUE(s.at("C9").is_number);
+    EXPECT_EQ(s.at("C9").value, "1855556");
+    EXPECT_EQ(s.at("C9").num_format, "#,##0");
+    EXPECT_EQ(s.at("C9").align, "right");
+    EXPECT_EQ(s.at("A10").value, "000");
+    EXPECT_FALSE(s.at("A10").is_number);
+    EXPECT_EQ(s.at("C10").value, "-1500");
+    EXPECT_TRUE(s.at("C11").is_number);
+    EXPECT_EQ(s.at("C11").value, "12.5");
+    EXPECT_EQ(s.at("C11").num_format, "#,##0.00");
+    EXPECT_FALSE(s.has("B11"));
+    EXPECT_FALSE(s.has("A12"));
+}
+
+TEST_F(ExcelExportTest, WithoutCompanyTheTitleFollowsOneEmptyRow) {
+    const QString path = tmp.path("no_company.xlsx");
+    ExportTable t;
+    t.headers = {"Mã"};
+    t.rows = {{{"HH001", false}}};
+    excel_export::write_table_xlsx(path, t, "DANH MỤC", QString(), db::CompanyInfo{}, QString());
+
+    const auto s = export_reader::read_sheet(path);
+    EXPECT_FALSE(s.has("A1"));
+    EXPECT_EQ(s.at("A2").value, "DANH MỤC");
+    EXPECT_TRUE(s.at("A2").bold);
+    EXPECT_TRUE(s.merged.isEmpty());  // one column: nothing to merge
+    EXPECT_FALSE(s.has("A3"));        // no subtitle row
+    EXPECT_EQ(s.at("A4").value, "Mã");
+    EXPECT_EQ(s.at("A5").value, "HH001");
+}
+
+TEST_F(ExcelExportTest, OneColumnFormCodeStaysBesideTheCompanyName) {
+    set_company("Công ty A", "", "");
+    const QString path = tmp.path("one_col.xlsx");
+    ExportTable t;
+    t.headers = {"Mã"};
+    excel_export::write_table_xlsx(path, t, "T", QString(), db::get_company_info(conn), "S01-DNN");
+
+    const auto s = export_reader::read_sheet(path);
+    EXPECT_EQ(s.at("A1").value, "Công ty A");
+    EXPECT_EQ(s.at("B1").value, "S01-DNN");
+    EXPECT_FALSE(s.has("A2"));  // no address, no tax code row
+    EXPECT_EQ(s.at("A3").value, "T");
+}
+
+TEST_F(ExcelExportTest, FailedWriteNamesThePathAndKeepsTheOldFile) {
+    // The parent of the target is a file: no one, root included, can create it.
+    const QString blocker = tmp.path("not_a_folder");
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const QString bad = blocker + "/bao_cao.xlsx";
+    try {
+        excel_export::write_table_xlsx(bad, sample_table(), "T", QString(), db::CompanyInfo{}, QString());
+        FAIL() << "no error";
+    } catch (const ExportWriteError& e) {
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(bad))) << e.message().toStdString();
+    }
+
+    // A target that cannot be replaced (a folder of that name) stays as it was.
+    const QString taken = tmp.path("taken.xlsx");
+    ASSERT_TRUE(QDir().mkpath(taken));
+    EXPECT_THROW(excel_export::write_table_xlsx(taken, sample_table(), "T", QString(), db::CompanyInfo{}, QString()),
+                 ExportWriteError);
+    EXPECT_TRUE(QFileInfo(taken).isDir());
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "core/numtext.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+struct MoneyCase {
+    double value;
+    int decimals;
+    const char* text;
+};
+
+TEST(NumText, MoneyGroupsThousandsAndRoundsTiesToEven) {
+    const MoneyCase cases[] = {
+        {0.5, 0, "0"},
+        {1.5, 0, "2"},
+        {2.5, 0, "2"},
+        {1234567.5, 0, "1,234,568"},
+        {-1234.5, 0, "-1,234"},
+        {999.5, 0, "1,000"},
+        {1000, 0, "1,000"},
+        {0, 0, "0"},
+        {12345678.9, 0, "12,345,679"},
+        {100, 0, "100"},
+        {-1000000, 0, "-1,000,000"},
+        {1.005, 2, "1.00"},
+        {2.675, 2, "2.67"},
+        {1234.565, 2, "1,234.57"},
+        {0.125, 2, "0.12"},
+        {1e6, 2, "1,000,000.00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(numtext::money(c.value, c.decimals), QString::fromLatin1(c.text)) << c.value;
+    EXPECT_EQ(numtext::qty(1234.5), QStringLiteral("1,234.50"));
+}
+
+TEST(NumText, GAndRepr) {
+    const std::pair<double, const char*> g_cases[] = {
+        {1e-06, "1e-06"},   {100000, "100000"}, {1000000, "1e+06"},       {1.5, "1.5"},
+        {0.0001, "0.0001"}, {-2.25, "-2.25"},   {1234567, "1.23457e+06"}, {0, "0"},
+    };
+    for (const auto& [v, t] : g_cases) EXPECT_EQ(numtext::g(v), QString::fromLatin1(t)) << v;
+
+    const std::pair<double, const char*> repr_cases[] = {
+        {1.0, "1.0"},
+        {0.1, "0.1"},
+        {1e16, "1e+16"},
+        {1e15, "1000000000000000.0"},
+        {123456789012345.6, "123456789012345.6"},
+        {1e-5, "1e-05"},
+        {0.0001, "0.0001"},
+        {-0.0, "-0.0"},
+        {2.5e-7, "2.5e-07"},
+        {100000.0, "100000.0"},
+        {1.0 / 3, "0.3333333333333333"},
+        {0.1 + 0.2, "0.30000000000000004"},
+    };
+    for (const auto& [v, t] : repr_cases) EXPECT_EQ(numtext::repr(v), QString::fromLatin1(t)) << v;
+    EXPECT_EQ(numtext::repr(std::numeric_limits<double>::infinity()), QStringLiteral("inf"));
+}
+
+TEST(NumText, SqlRoundHalvesAwayFromZero) {
+    const std::tuple<double, int, double> cases[] = {
+        {0.5, 0, 1.0},    {1.5, 0, 2.0},        {2.5, 0, 3.0},       {-0.5, 0, -1.0},
+        {-2.5, 0, -3.0},  {1234.49, 0, 1234.0}, {1234.5, 0, 1235.0}, {220000.00000000003, 0, 220000.0},
+        {1.005, 2, 1.01}, {2.675, 2, 2.68},     {-1.005, 2, -1.01},  {1.115, 2, 1.12},
+    };
+    for (const auto& [v, d, r] : cases) EXPECT_DOUBLE_EQ(numtext::sql_round(v, d), r) << v << " " << d;
+}
+
+TEST(NumText, ParseTypedNumbers) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"1,234,567", 1234567.0},
+        {" 12.5 ", 12.5},
+        {"-3", -3.0},
+        {"+4.", 4.0},
+        {"0", 0.0},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"abc", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"-", std::nullopt},
+        {"1e5", std::nullopt},
+        {".5", 0.5},
+    };
+    for (const auto& [t, v] : cases) EXPECT_EQ(numtext::parse_number(QString::fromLatin1(t)), v) << t;
+    EXPECT_EQ(numtext::parse_number_or_zero(QStringLiteral("x")), 0.0);
+}
+
+}  // namespace

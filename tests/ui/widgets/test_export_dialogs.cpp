@@ -1,0 +1,297 @@
+#include "core/app_clock.h"
+#include "core/barcode_code39.h"
+#include "core/db_company.h"
+#include "export_file_reader.h"
+#include "support.h"
+#include "ui/widgets/export_dialogs.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/table_items.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTableWidget>
+
+using testing_support::DbTest;
+
+namespace {
+
+class ExportDialogsTest : public DbTest {
+protected:
+    void SetUp() override {
+        app_clock::set_today(QDate(2024, 3, 5));
+        table.setColumnCount(4);
+        table.setHorizontalHeaderLabels({"Số hiệu TK", "Tên tài khoản", "Số tiền", "Ghi chú"});
+        add_row({"1111", "Tiền Việt Nam", ui::money_item(1855556), nullptr});
+        add_row({"000", "TK trung gian <SDĐK>", ui::money_item(-1500), "âm"});
+        add_row({"3331", "Thuế GTGT & phí", ui::money_item(12.5, 2), nullptr});
+        auto* plain_amount = new QTableWidgetItem("500");
+        plain_amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        add_row({"0101234567", "Mã số thuế", plain_amount, nullptr});
+    }
+    struct Cell {
+        Cell(const char* t) : text(t) {}
+        Cell(QTableWidgetItem* i) : item(i) {}
+        Cell(std::nullptr_t) {}
+        const char* text = nullptr;
+        QTableWidgetItem* item = nullptr;
+    };
+    void add_row(std::initializer_list<Cell> cells) {
+        const int r = table.rowCount();
+        table.setRowCount(r + 1);
+        int c = 0;
+        for (const Cell& cell : cells) {
+            if (cell.item)
+                table.setItem(r, c, cell.item);
+            else if (cell.text)
+                table.setItem(r, c, new QTableWidgetItem(QString::fromUtf8(cell.text)));
+            ++c;
+        }
+    }
+    void set_company() {
+        db::set_current_username(conn, "admin");
+        db::set_company_info(conn, "Công ty TNHH Sao Mai", "12 Lê Lợi, Hà Nội", "0101234567", "Lê Văn Đốc",
+                             "Trần Thị Trưởng", "Nguyễn Văn Lập");
+    }
+    void expect_success(const QString& done, const QString& path) {
+        ASSERT_TRUE(prompts.last());
+        EXPECT_EQ(prompts.last()->kind, "information");
+        EXPECT_EQ(prompts.last()->title, "Thành công");
+        EXPECT_EQ(prompts.last()->text, done + "\n" + path);
+    }
+    void expect_failure_named(const QString& path) {
+        EXPECT_EQ(prompts.count("information"), 0);
+        ASSERT_EQ(prompts.count("critical"), 1);
+        EXPECT_EQ(prompts.last("critical")->title, "Lỗi xuất file");
+        EXPECT_TRUE(prompts.last("critical")->text.contains(QDir::toNativeSeparators(path)));
+        for (const auto& a : prompts.asked) EXPECT_FALSE(a.title.contains("Thành công"));
+    }
+    // A path that nobody, root included, can write: its folder is a file.
+    QString unwritable(const QString& name) {
+        const QString blocker = tmp.path("blocker");
+        QFile f(blocker);
+        if (f.open(QIODevice::WriteOnly)) f.write("x");
+        return blocker + "/" + name;
+    }
+
+    ui::ScriptedPrompts prompts;
+    QWidget parent;
+    QTableWidget table;
+};
+
+TEST_F(ExportDialogsTest, PdfHoldsHeadingTitleTableDateAndSignatures) {
+    set_company();
+    const QString chosen = tmp.path("so cai");
+    prompts.answer(chosen);
+    ui::export_table_to_pdf(&parent, &table, "BẢNG CÂN ĐỐI TÀI KHOẢN", "Năm 2024", "bang_can_doi.pdf", &conn,
+                            "Mẫu số F01-DNN");
+
+    const auto ask = prompts.asked.front();
+    EXPECT_EQ(ask.kind, "save_file");
+    EXPECT_EQ(ask.title, "Lưu file PDF");
+    EXPECT_EQ(ask.text, "bang_can_doi.pdf");
+    const QString path = chosen + ".pdf";
+    expect_success("Đã xuất file PDF:", path);
+
+    EXPECT_EQ(export_reader::pdf_pages(path), 1);
+    const QString text = export_reader::pdf_flat_text(path);
+    for (const char* expected : {"Công ty TNHH Sao Mai",
+                                 "12 Lê Lợi, Hà Nội",
+                                 "MST: 0101234567",
+                                 "Mẫu số F01-DNN",
+                                 "Ban hành theo Thông tư 133/2016/TT-BTC",
+                                 "ngày 26/8/2016 của Bộ Tài chính",
+                                 "BẢNG CÂN ĐỐI TÀI KHOẢN",
+                                 "Năm 2024",
+                                 "Số hiệu TK",
+                                 "Tên tài khoản",
+                                 "Số tiền",
+                                 "Ghi chú",
+                                 "Tiền Việt Nam",
+                                 "1,855,556",
+                                 "TK trung gian <SDĐK>",
+                                 "-1,500",
+                                 "Thuế GTGT & phí",
+                                 "12.50",
+                                 "0101234567",
+                                 "Ngày 05 tháng 03 năm 2024",
+                                 "NGƯỜI LẬP BIỂU",
+                                 "KẾ TOÁN TRƯỞNG",
+                                 "GIÁM ĐỐC",
+                                 "(Ký, họ tên, đóng dấu)",
+                                 "Nguyễn Văn Lập",
+                                 "Trần Thị Trưởng",
+                                 "Lê Văn Đốc"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    EXPECT_FALSE(text.contains("Chưa cấu hình"));
+}
+
+TEST_F(ExportDialogsTest, PdfWithoutConnectionShowsTheHintAndLongTablesRunOn) {
+    for (int i = 0; i < 150; ++i) add_row({"HH", "Dòng", ui::money_item(i), nullptr});
+    add_row({"CUỐI", "Dòng cuối bảng", nullptr, nullptr});
+    prompts.answer(tmp.path("dai.PDF"));
+    ui::export_table_to_pdf(&parent, &table, "SỔ DÀI");
+
+    EXPECT_EQ(prompts.asked.front().text, "bao_cao.pdf");
+    const QString path = tmp.path("dai.PDF");
+    expect_success("Đã xuất file PDF:", path);
+    EXPECT_GT(export_reader::pdf_pages(path), 1);
+    const QString text = export_reader::pdf_flat_text(path);
+    EXPECT_TRUE(text.contains("(Chưa cấu hình tên đơn vị - vào Hệ thống > Thông tin đơn vị để điền)"));
+    EXPECT_TRUE(text.contains("Dòng cuối bảng"));
+    EXPECT_TRUE(text.contains("GIÁM ĐỐC"));
+}
+
+TEST_F(ExportDialogsTest, CancelWritesNothingAndSaysNothing) {
+    ui::export_table_to_pdf(&parent, &table, "T");
+    ui::export_table_to_excel(&parent, &table, "T");
+    ui::export_html_to_pdf(&parent, "<p>x</p>");
+    ASSERT_EQ(prompts.asked.size(), 3u);
+    for (const auto& a : prompts.asked) EXPECT_EQ(a.kind, "save_file");
+    EXPECT_TRUE(QDir(tmp.dir.path()).entryList({"*.pdf", "*.xlsx"}).isEmpty());
+}
+
+TEST_F(ExportDialogsTest, ProposedNamesFromVoucherNumbersAreCleaned) {
+    ui::export_html_to_pdf(&parent, "<p>x</p>", "PC2403/001:in.pdf");
+    ui::export_table_to_excel(&parent, &table, "T", QString(), "So chi tiet <KH*01>.xlsx");
+    EXPECT_EQ(prompts.asked[0].text, "PC2403_001_in.pdf");
+    EXPECT_EQ(prompts.asked[1].text, "So chi tiet _KH_01_.xlsx");
+}
+
+TEST_F(ExportDialogsTest, FailedPdfWriteIsAnErrorNamingThePath) {
+    const QString bad = unwritable("bao_cao.pdf");
+    prompts.answer(bad);
+    ui::export_table_to_pdf(&parent, &table, "T", QString(), "bao_cao.pdf", &conn);
+    expect_failure_named(bad);
+
+    prompts.clear();
+    prompts.answer(bad);
+    ui::export_html_to_pdf(&parent, "<p>x</p>");
+    expect_failure_named(bad);
+}
+
+TEST_F(ExportDialogsTest, ExcelKeepsCodesAsTextAndAmountsAsNumbers) {
+    set_company();
+    const QString chosen = tmp.path("bang.pdf");  // a kept ".pdf" name gets ".xlsx" after it
+    prompts.answer(chosen);
+    ui::export_table_to_excel(&parent, &table, "BẢNG CÂN ĐỐI TÀI KHOẢN", QString(), "bang.pdf", &conn, "F01-DNN");
+
+    EXPECT_EQ(prompts.asked.front().title, "Lưu file Excel");
+    const QString path = chosen + ".xlsx";
+    expect_success("Đã xuất file Excel:", path);
+
+    const auto s = export_reader::read_sheet(path);
+    EXPECT_EQ(s.name, "Báo cáo");
+    EXPECT_EQ(s.at("A1").value, "Công ty TNHH Sao Mai");
+    EXPECT_EQ(s.at("D1").value, "F01-DNN");
+    EXPECT_EQ(s.at("A5").value, "BẢNG CÂN ĐỐI TÀI KHOẢN");
+    EXPECT_TRUE(s.merged.contains("A5:D5"));
+    EXPECT_DOUBLE_EQ(s.at("A5").font_size, 13);
+    EXPECT_EQ(s.at("A7").value, "Số hiệu TK");  // no subtitle: header after one empty row
+    EXPECT_TRUE(s.at("A7").bold);
+
+    struct Expect {
+        const char* ref;
+        const char* value;
+        bool number;
+    } cells[] = {
+        {"A8", "1111", false},
+        {"C8", "1855556", true},
+        {"D8", "", false},
+        {"A9", "000", false},
+        {"B9", "TK trung gian <SDĐK>", false},
+        {"C9", "-1500", true},
+        {"A10", "3331", false},
+        {"C10", "12.5", true},
+        {"A11", "0101234567", false},
+        {"C11", "500", true},
+    };
+    for (const auto& e : cells) {
+        SCOPED_TRACE(e.ref);
+        EXPECT_EQ(s.at(e.ref).value, QString::fromUtf8(e.value));
+        EXPECT_EQ(s.at(e.ref).is_number, e.number);
+        if (e.number) {
+            EXPECT_TRUE(s.at(e.ref).num_format.startsWith("#,##0"));
+        }
+    }
+    EXPECT_EQ(s.at("C8").num_format, "#,##0");
+}
+
+TEST_F(ExportDialogsTest, FailedExcelWriteIsAnErrorNamingThePath) {
+    const QString bad = unwritable("bao_cao.xlsx");
+    prompts.answer(bad);
+    ui::export_table_to_excel(&parent, &table, "T", QString(), "bao_cao.xlsx", &conn);
+    expect_failure_named(bad);
+
+    // a name taken by a folder cannot be replaced either
+    const QString taken = tmp.path("taken.xlsx");
+    ASSERT_TRUE(QDir().mkpath(taken));
+    prompts.clear();
+    prompts.answer(taken);
+    ui::export_table_to_excel(&parent, &table, "T");
+    expect_failure_named(taken);
+    EXPECT_TRUE(QFileInfo(taken).isDir());
+}
+
+// Reads the bars back from the printed page: one pixel row through the bars,
+// its dark and light runs classified as narrow or wide.
+QString bars_on_page(const QString& pdf, const QString& png_base) {
+    export_reader::run("pdftoppm", {"-r", "300", "-png", "-singlefile", pdf, png_base});
+    const QImage img(png_base + ".png");
+    if (img.isNull()) return {};
+    auto dark = [&](int x, int y) { return qGray(img.pixel(x, y)) < 128; };
+    int top = -1;
+    for (int y = 0; y < img.height() && top < 0; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (dark(x, y)) {
+                top = y;
+                break;
+            }
+    if (top < 0) return {};
+    const int y = top + 10;
+    std::vector<int> runs;
+    bool in_bar = false;
+    int start = -1, last_dark = -1;
+    for (int x = 0; x < img.width(); ++x) {
+        const bool d = dark(x, y);
+        if (start < 0) {
+            if (!d) continue;
+            start = x;
+            in_bar = true;
+            runs.push_back(0);
+        }
+        if (d != in_bar) {
+            runs.push_back(0);
+            in_bar = d;
+        }
+        ++runs.back();
+        if (d) last_dark = x;
+    }
+    if (runs.empty()) return {};
+    if (!in_bar) runs.pop_back();  // the white after the last bar
+    (void)last_dark;
+    const auto [mn, mx] = std::minmax_element(runs.begin(), runs.end());
+    const double threshold = (*mn + *mx) / 2.0;
+    QString out;
+    for (int r : runs) out += r > threshold ? QChar('W') : QChar('N');
+    return out;
+}
+
+TEST_F(ExportDialogsTest, HtmlToPdfPrintsTheBarcodesAsDrawn) {
+    const QString html =
+        barcode_code39::barcode_html("hh-01", "hh-01 - Bút <bi>") + barcode_code39::barcode_html("VT.9", QString());
+    prompts.answer(tmp.path("ma_vach"));
+    ui::export_html_to_pdf(&parent, html, "ma_vach_danh_muc_vat_tu.pdf");
+
+    const QString path = tmp.path("ma_vach.pdf");
+    expect_success("Đã xuất file PDF:", path);
+    EXPECT_EQ(export_reader::pdf_pages(path), 1);
+    const QString text = export_reader::pdf_flat_text(path);
+    EXPECT_TRUE(text.contains("hh-01 - Bút <bi>"));
+    EXPECT_TRUE(text.contains("VT.9"));
+    EXPECT_FALSE(text.contains("Ban hành theo"));  // no heading of its own
+    EXPECT_EQ(bars_on_page(path, tmp.path("page")), barcode_code39::encode("HH-01"));
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The wrapping tab widget: pages and list in step, currentChanged emitted
+// exactly when the page changes, the hidden list, row sizes.
+#include "ui/widgets/wrap_tab_widget.h"
+
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+namespace {
+
+class WrapTabs : public ::testing::Test {
+protected:
+    QListWidget* list() { return tabs.findChild<QListWidget*>(); }
+    QStackedWidget* stack() { return tabs.findChild<QStackedWidget*>(); }
+    // Adds three pages, with the spy watching from before the first.
+    void add_three() {
+        for (const char* name : {"Sổ quỹ", "Sổ tiền gửi", "Kiểm kê quỹ"}) {
+            auto* page = new QLabel(QString::fromUtf8(name));
+            pages << page;
+            tabs.addTab(page, QString::fromUtf8(name));
+        }
+    }
+
+    ui::WrapTabWidget tabs;
+    QSignalSpy spy{&tabs, &ui::WrapTabWidget::currentChanged};
+    QList<QWidget*> pages;
+};
+
+}  // namespace
+
+TEST_F(WrapTabs, NewWidgetHasNoPage) {
+    EXPECT_EQ(tabs.count(), 0);
+    EXPECT_EQ(tabs.currentIndex(), -1);
+    EXPECT_EQ(tabs.tabText(0), "");
+    EXPECT_EQ(tabs.widget(0), nullptr);
+    EXPECT_EQ(spy.count(), 0);
+    ASSERT_TRUE(list());
+    EXPECT_EQ(list()->objectName(), "sidebarNav");
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_FALSE(list()->isHidden());
+}
+
+TEST_F(WrapTabs, FirstPageBecomesCurrentLaterPagesDoNot) {
+    auto* first = new QLabel("a");
+    EXPECT_EQ(tabs.addTab(first, "Trang 1"), 0);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_TRUE(list()->item(0)->isSelected());
+    EXPECT_EQ(stack()->currentWidget(), first);
+
+    EXPECT_EQ(tabs.addTab(new QLabel("b"), "Trang 2 có nhãn rất dài để thử"), 1);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    EXPECT_EQ(tabs.count(), 2);
+    EXPECT_EQ(tabs.tabText(1), "Trang 2 có nhãn rất dài để thử");
+    EXPECT_EQ(tabs.tabText(2), "");
+    EXPECT_EQ(tabs.tabText(-1), "");
+}
+
+TEST_F(WrapTabs, SetCurrentIndexSwitchesOnceAndIgnoresOthers) {
+    add_three();
+    spy.clear();
+    for (int bad : {-1, 3, 0}) tabs.setCurrentIndex(bad);  // out of range, then the current one
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(tabs.currentIndex(), 0);
+
+    // Receivers already see the new page as current.
+    int seen = -2;
+    QObject::connect(&tabs, &ui::WrapTabWidget::currentChanged, [&](int) { seen = tabs.currentIndex(); });
+    tabs.setCurrentIndex(2);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(stack()->currentWidget(), pages[2]);
+    EXPECT_EQ(list()->currentRow(), 2);
+    EXPECT_TRUE(list()->item(2)->isSelected());
+    EXPECT_EQ(tabs.widget(2), pages[2]);
+}
+
+TEST_F(WrapTabs, SetCurrentWidget) {
+    add_three();
+    spy.clear();
+    tabs.setCurrentWidget(pages[1]);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(tabs.currentIndex(), 1);
+    QLabel stranger("x");
+    tabs.setCurrentWidget(&stranger);
+    tabs.setCurrentWidget(nullptr);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(tabs.currentIndex(), 1);
+}
+
+TEST_F(WrapTabs, ClickOnListRowSwitchesPage) {
+    add_three();
+    tabs.resize(800, 500);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    spy.clear();
+    const QRect row = list()->visualItemRect(list()->item(1));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(stack()->currentWidget(), pages[1]);
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(spy.count(), 1);
+    QTest::keyClick(list(), Qt::Key_Down);
+    EXPECT_EQ(tabs.currentIndex(), 2);
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(WrapTabs, HiddenListStillSwitchesPages) {
+    add_three();
+    tabs.resize(800, 500);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    EXPECT_EQ(list()->width(), 240);
+    EXPECT_EQ(stack()->x(), 240 + 6);
+    EXPECT_EQ(tabs.tabBar(), tabs.tabBar());
+
+    tabs.setCurrentIndex(1);
+    spy.clear();
+    tabs.tabBar()->setVisible(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(list()->isVisible());
+    EXPECT_EQ(stack()->geometry(), tabs.rect());
+    tabs.setCurrentIndex(2);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(stack()->currentWidget(), pages[2]);
+
+    tabs.tabBar()->setVisible(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(list()->isVisible());
+    EXPECT_EQ(list()->currentRow(), 2);
+}
+
+TEST_F(WrapTabs, RowsAreFontHeightPlus18) {
+    add_three();
+    const int height = list()->fontMetrics().height() + 18;
+    for (int i = 0; i < list()->count(); ++i) EXPECT_EQ(list()->item(i)->sizeHint(), QSize(0, height));
+}
