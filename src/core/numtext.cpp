@@ -16,6 +16,8 @@ QString special(double value) {
     return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 std::string printf_fixed(double value, int decimals) {
     char buf[512];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
@@ -83,26 +85,49 @@ double sql_round(double value, int digits) {
     return out;
 }
 
-std::optional<double> parse_number(const QString& text) {
+std::optional<double> parse_number(const QString& text, Exponent exponent) {
     QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
     t.remove(QLatin1Char(' '));
     t.remove(QChar(0x00A0));
-    if (t.isEmpty()) return std::nullopt;
     const std::string s = t.toStdString();
+    std::string plain;  // the text without its sign and separators
     size_t i = 0;
-    if (s[i] == '+' || s[i] == '-') ++i;
-    bool digit = false, dot = false;
-    for (; i < s.size(); ++i) {
-        if (s[i] >= '0' && s[i] <= '9')
-            digit = true;
-        else if (s[i] == '.' && !dot)
-            dot = true;
-        else
-            return std::nullopt;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    // Whole part: digits, grouped by threes when it holds a comma.
+    int digits = 0, group = 0;
+    bool grouped = false;
+    for (; i < s.size() && (is_digit(s[i]) || s[i] == ','); ++i) {
+        if (s[i] == ',') {
+            if (group == 0 || (grouped ? group != 3 : group > 3)) return std::nullopt;
+            grouped = true;
+            group = 0;
+            continue;
+        }
+        plain += s[i];
+        ++digits;
+        ++group;
     }
-    if (!digit) return std::nullopt;
-    return std::strtod(s.c_str(), nullptr);
+    if (grouped && group != 3) return std::nullopt;
+    if (i < s.size() && s[i] == '.') {
+        plain += s[i++];
+        for (; i < s.size() && is_digit(s[i]); ++i, ++digits) plain += s[i];
+    }
+    if (digits == 0) return std::nullopt;
+    if (exponent == Exponent::accepted && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        plain += s[i++];
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) plain += s[i++];
+        const size_t first = i;
+        for (; i < s.size() && is_digit(s[i]); ++i) plain += s[i];
+        if (i == first) return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    // from_chars reads "." whatever the process locale says (strtod would
+    // follow LC_NUMERIC, which the application sets from the environment).
+    double value = 0;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value)) return std::nullopt;
+    return negative ? -value : value;
 }
 
 double parse_number_or_zero(const QString& text) { return parse_number(text).value_or(0.0); }

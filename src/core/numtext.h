@@ -25,10 +25,16 @@ inline QString integer(long long value) { return QString::number(value); }
 // The database engine's ROUND: halves away from zero.
 double sql_round(double value, int digits = 0);
 
-// Reads a typed number: blanks around it and "," between thousands are
-// allowed, "." is the decimal point, a leading "-" or "+" is allowed. Empty
-// or unreadable text gives no value.
-std::optional<double> parse_number(const QString& text);
+// Whether a typed number may carry an exponent ("2e6").
+enum class Exponent { refused, accepted };
+
+// Reads a typed number: blanks are allowed, "." is the decimal point, a
+// leading "-" or "+" is allowed. A "," is read only as a thousands separator
+// between full groups of three digits ("1,500,000"); any other comma makes
+// the text unreadable ("1,5" is not 15). An exponent is read only when
+// accepted. Empty or unreadable text, and a value too large for a double,
+// give no value.
+std::optional<double> parse_number(const QString& text, Exponent exponent = Exponent::refused);
 // As parse_number, with 0 for empty or unreadable text.
 double parse_number_or_zero(const QString& text);
 

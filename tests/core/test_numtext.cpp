@@ -88,4 +88,26 @@ TEST(NumText, ParseTypedNumbers) {
     EXPECT_EQ(numtext::parse_number_or_zero(QStringLiteral("x")), 0.0);
 }
 
+TEST(NumText, CommasOnlySeparateFullGroupsOfThree) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"1,500,000", 1500000.0},    {"-1,500", -1500.0},      {"999,999.25", 999999.25}, {"1,500.", 1500.0},
+        {"1,5", std::nullopt},       {"1,50", std::nullopt},   {"1,5000", std::nullopt},  {"1234,567", std::nullopt},
+        {",500", std::nullopt},      {"1,,500", std::nullopt}, {"1,500,", std::nullopt},  {"1.500,000", std::nullopt},
+        {"1.500.000", std::nullopt},
+    };
+    for (const auto& [t, v] : cases) EXPECT_EQ(numtext::parse_number(QString::fromLatin1(t)), v) << t;
+}
+
+TEST(NumText, ExponentsOnlyWhenAccepted) {
+    using numtext::Exponent;
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"2e6", 2000000.0},    {"2E+6", 2000000.0},   {"-1.5e-2", -0.015},     {"1,500e3", 1500000.0},
+        {"2e", std::nullopt},  {"e6", std::nullopt},  {"2e6.5", std::nullopt}, {"1e999", std::nullopt},
+        {"inf", std::nullopt}, {"nan", std::nullopt},
+    };
+    for (const auto& [t, v] : cases)
+        EXPECT_EQ(numtext::parse_number(QString::fromLatin1(t), Exponent::accepted), v) << t;
+    EXPECT_EQ(numtext::parse_number(QStringLiteral("2e6")), std::nullopt);
+}
+
 }  // namespace
