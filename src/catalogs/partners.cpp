@@ -1,0 +1,154 @@
+#include "catalogs/partners.h"
+
+#include "core/db_numbering.h"
+#include "core/errors.h"
+
+namespace partners {
+namespace {
+
+const PartnerType* find_type(const QString& key) {
+    for (const PartnerType& type : PARTNER_TYPES)
+        if (key == QLatin1String(type.key)) return &type;
+    return nullptr;
+}
+
+const char* const COLUMNS = "id, code, name, partner_type, group_code, address, tax_code, email, credit_limit";
+
+std::optional<qint64> id_of_code(db::Connection& conn, const QString& code) {
+    const QVariant id = db::scalar(conn, QStringLiteral("SELECT id FROM partners WHERE code = ?"), {code});
+    if (id.isNull()) return std::nullopt;
+    return id.toLongLong();
+}
+
+[[noreturn]] void refuse_code_taken(const QString& code) {
+    throw RefusalError(QStringLiteral("Mã '%1' đã có trong danh mục.").arg(code));
+}
+
+QVariant opt_real(const std::optional<double>& value) { return value ? QVariant(*value) : QVariant(); }
+
+}  // namespace
+
+QString type_name(const QString& key) {
+    const PartnerType* type = find_type(key);
+    return type ? QString::fromUtf8(type->label) : QString();
+}
+
+QString code_prefix(const QString& key) {
+    const PartnerType* type = find_type(key);
+    return QLatin1String(type ? type->prefix : "DT");
+}
+
+QString suggest_code(db::Connection& conn, const QString& partner_type) {
+    return db::next_partner_code(conn, code_prefix(partner_type));
+}
+
+void require_code_and_name(const QString& code, const QString& name) {
+    if (code.trimmed().isEmpty() || name.trimmed().isEmpty())
+        throw RefusalError(QStringLiteral("Vui lòng nhập Mã và Tên đối tượng."));
+}
+
+void require_code_free(db::Connection& conn, const QString& code) {
+    if (id_of_code(conn, code)) refuse_code_taken(code);
+}
+
+void require_code_usable(db::Connection& conn, const QString& code, std::optional<qint64> loaded_id) {
+    const std::optional<qint64> owner = id_of_code(conn, code);
+    if (owner && owner != loaded_id) refuse_code_taken(code);
+}
+
+void require_address_and_tax(const QString& address, const QString& tax_code, bool individual) {
+    if (address.trimmed().isEmpty() || (tax_code.trimmed().isEmpty() && !individual))
+        throw RefusalError(
+            QStringLiteral("Mã số thuế và Địa chỉ là bắt buộc (khách cá nhân không có MST: tích 'Cá nhân, không có "
+                           "MST'). Có thể bấm 'Tra cứu MST' để điền tự động."));
+}
+
+std::optional<Duplicate> find_duplicate(db::Connection& conn, const QString& name, const QString& tax_code,
+                                        const QString& exclude_code) {
+    // The engine's lower() folds A-Z only, so "CÔNG TY" and "công ty" differ.
+    QString sql = QStringLiteral("SELECT code, name FROM partners WHERE (lower(trim(name)) = lower(trim(?))");
+    db::Params params{name};
+    const QString tax = tax_code.trimmed();
+    if (!tax.isEmpty()) {
+        sql += QStringLiteral(" OR (tax_code IS NOT NULL AND trim(tax_code) = ?)");
+        params.emplace_back(tax);
+    }
+    sql += QStringLiteral(")");
+    if (!exclude_code.isEmpty()) {
+        sql += QStringLiteral(" AND code IS NOT ?");
+        params.emplace_back(exclude_code);
+    }
+    const std::optional<db::Row> row = db::query_one(conn, sql + QStringLiteral(" LIMIT 1"), params);
+    if (!row) return std::nullopt;
+    return Duplicate{row->text(QStringLiteral("code")), row->text(QStringLiteral("name"))};
+}
+
+QString duplicate_question(const Duplicate& duplicate) {
+    return QStringLiteral(
+               "Đã có đối tượng '%1' (mã '%2') trùng TÊN hoặc MÃ SỐ THUẾ với thông tin bạn vừa nhập trong "
+               "danh mục.\n\nBạn có chắc chắn muốn thêm thành 1 đối tượng mới (không gộp vào đối tượng "
+               "đã có)?")
+        .arg(duplicate.name, duplicate.code);
+}
+
+qint64 insert_partner(db::Connection& conn, const Partner& p) {
+    db::Tx tx(conn);
+    require_code_free(conn, p.code);
+    db::exec(conn,
+             QStringLiteral("INSERT INTO partners (code, name, partner_type, group_code, address, tax_code, email, "
+                            "credit_limit) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+             {p.code, p.name, p.partner_type, db::opt_value(p.group_code), p.address, db::opt_value(p.tax_code),
+              db::opt_value(p.email), opt_real(p.credit_limit)});
+    const qint64 id = db::last_insert_id(conn);
+    tx.commit();
+    return id;
+}
+
+qint64 save_partner(db::Connection& conn, const Partner& p, std::optional<qint64> loaded_id) {
+    db::Tx tx(conn);
+    const std::optional<qint64> owner = id_of_code(conn, p.code);
+    if (!owner) {
+        const qint64 id = insert_partner(conn, p);
+        tx.commit();
+        return id;
+    }
+    if (owner != loaded_id) refuse_code_taken(p.code);
+    db::exec(conn,
+             QStringLiteral("UPDATE partners SET name = ?, partner_type = ?, group_code = ?, address = ?, "
+                            "tax_code = ?, email = ?, credit_limit = ? WHERE id = ?"),
+             {p.name, p.partner_type, db::opt_value(p.group_code), p.address, db::opt_value(p.tax_code),
+              db::opt_value(p.email), opt_real(p.credit_limit), *owner});
+    tx.commit();
+    return *owner;
+}
+
+void delete_partner(db::Connection& conn, qint64 id) {
+    db::Tx tx(conn);
+    db::exec(conn, QStringLiteral("DELETE FROM partners WHERE id = ?"), {id});
+    tx.commit();
+}
+
+std::vector<db::Row> list_partners(db::Connection& conn, const QString& search) {
+    const QString text = search.trimmed();
+    const QString select = QStringLiteral("SELECT %1 FROM partners ").arg(QLatin1String(COLUMNS));
+    if (text.isEmpty()) return db::query(conn, select + QStringLiteral("ORDER BY code"));
+    // "%" and "_" typed by the user act as wildcards.
+    const QString pattern = QStringLiteral("%") + text + QStringLiteral("%");
+    return db::query(conn, select + QStringLiteral("WHERE code LIKE ? OR name LIKE ? ORDER BY code"),
+                     {pattern, pattern});
+}
+
+std::optional<db::Row> get_partner(db::Connection& conn, qint64 id) {
+    return db::query_one(conn, QStringLiteral("SELECT %1 FROM partners WHERE id = ?").arg(QLatin1String(COLUMNS)),
+                         {id});
+}
+
+std::vector<db::Row> partner_choices(db::Connection& conn) {
+    return db::query(conn, QStringLiteral("SELECT id, code, name FROM partners ORDER BY code"));
+}
+
+std::vector<db::Row> active_groups(db::Connection& conn) {
+    return db::query(conn, QStringLiteral("SELECT code, name FROM partner_groups WHERE active = 1 ORDER BY code"));
+}
+
+}  // namespace partners

@@ -1,0 +1,113 @@
+#pragma once
+// The partner catalogue: customers, suppliers, employees and other
+// counterparties, one record each in `partners`.
+//
+// The rules every screen that saves a partner applies, in this order:
+// code and name (require_code_and_name), then the code itself (a new partner
+// needs a code no partner has: require_code_free; the catalogue's update
+// needs a code that is free or the loaded partner's own: require_code_usable),
+// then address and tax code (require_address_and_tax), then the duplicate
+// question the screen asks over find_duplicate. The writers check the code
+// again inside their transaction.
+
+#include "core/db.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace partners {
+
+// ---------------------------------------------------------------- types
+
+struct PartnerType {
+    const char* key;
+    const char* label;   // UTF-8
+    const char* prefix;  // of the proposed codes
+};
+
+// The four partner types, in the order the type combos list them.
+inline constexpr std::array<PartnerType, 4> PARTNER_TYPES{{
+    {"customer", "Khách hàng", "KH"},
+    {"supplier", "Nhà cung cấp", "NCC"},
+    {"employee", "Nhân viên", "NV"},
+    {"other", "Khác", "DT"},
+}};
+
+// The label of a type key; the empty text for a key outside the list.
+QString type_name(const QString& key);
+// The code prefix of a type key; "DT" for a key outside the list.
+QString code_prefix(const QString& key);
+// The next free code of the type's prefix (KH001, NCC012, KH1000).
+QString suggest_code(db::Connection& conn, const QString& partner_type);
+
+// ---------------------------------------------------------------- rules
+
+// Refusal texts, each shown under the title the screen gives it.
+inline constexpr const char* MISSING_TITLE = "Thiếu dữ liệu";
+inline constexpr const char* CODE_TAKEN_TITLE = "Đã tồn tại";
+
+// Code or name empty (both already trimmed): "Vui lòng nhập Mã và Tên đối tượng."
+void require_code_and_name(const QString& code, const QString& name);
+// A partner already has exactly this code: "Mã '<code>' đã có trong danh mục."
+void require_code_free(db::Connection& conn, const QString& code);
+// As require_code_free, but the code of the partner `loaded_id` (the one the
+// form was filled from) is allowed too.
+void require_code_usable(db::Connection& conn, const QString& code, std::optional<qint64> loaded_id);
+// Address empty, or tax code empty without the individual tick.
+void require_address_and_tax(const QString& address, const QString& tax_code, bool individual);
+
+struct Duplicate {
+    QString code;
+    QString name;
+};
+
+// A partner that seems to be the one about to be saved: the same name
+// (trimmed, A-Z without case) or, when `tax_code` is not empty, the same
+// trimmed tax code; the partner with the code `exclude_code` never counts.
+std::optional<Duplicate> find_duplicate(db::Connection& conn, const QString& name, const QString& tax_code,
+                                        const QString& exclude_code = QString());
+// The text of the question asked about a duplicate.
+QString duplicate_question(const Duplicate& duplicate);
+
+// ---------------------------------------------------------------- records
+
+struct Partner {
+    QString code;
+    QString name;
+    QString partner_type;
+    std::optional<QString> group_code;
+    QString address;
+    std::optional<QString> tax_code;
+    std::optional<QString> email;
+    std::optional<double> credit_limit;
+};
+
+// Inserts a new partner and commits; refuses a code already in use. Returns
+// the new id.
+qint64 insert_partner(db::Connection& conn, const Partner& partner);
+
+// The catalogue's save: a code no partner has inserts a new partner; the
+// code of the partner `loaded_id` updates that partner (by its id); the code
+// of any other partner is refused and nothing is written. Returns the id of
+// the partner written.
+qint64 save_partner(db::Connection& conn, const Partner& partner, std::optional<qint64> loaded_id);
+
+// Deletes the partner; the database refuses while a voucher, contract or
+// other record refers to it (SQLite::Exception with the engine's message).
+void delete_partner(db::Connection& conn, qint64 id);
+
+// Columns id, code, name, partner_type, group_code, address, tax_code, email,
+// credit_limit of the partners whose code or name contains `search` (every
+// partner when it is empty after trimming), ordered by code.
+std::vector<db::Row> list_partners(db::Connection& conn, const QString& search = QString());
+// The same columns of one partner.
+std::optional<db::Row> get_partner(db::Connection& conn, qint64 id);
+// id, code, name of every partner ordered by code: the partner combos.
+std::vector<db::Row> partner_choices(db::Connection& conn);
+// code, name of the active partner groups ordered by code.
+std::vector<db::Row> active_groups(db::Connection& conn);
+
+}  // namespace partners

@@ -1,0 +1,184 @@
+#include "catalogs/tax_lookup.h"
+
+#include "core/app_branding.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace tax_lookup {
+namespace {
+
+const QString FORMAT_MESSAGE =
+    QStringLiteral("Mã số thuế gồm 10 số (hoặc 13 số cho đơn vị phụ thuộc). Vui lòng kiểm tra lại.");
+const QString FETCH_MESSAGE =
+    QStringLiteral("Không tra cứu được (máy chưa có mạng hoặc dịch vụ tra cứu đang bận). Bạn có thể nhập tay.");
+const QString INVALID_MESSAGE = QStringLiteral("Dịch vụ tra cứu trả về dữ liệu không hợp lệ.");
+const QString NOT_FOUND_MESSAGE = QStringLiteral(
+    "Không tìm thấy mã số thuế này trong dữ liệu của Tổng cục Thuế. Hãy kiểm tra lại mã số thuế hoặc nhập tay.");
+
+// Words of a status that says the business no longer trades, lower case.
+const QStringList INACTIVE_KEYWORDS = {
+    QStringLiteral("ngừng"),    QStringLiteral("ngung"),    QStringLiteral("bỏ trốn"),
+    QStringLiteral("giải thể"), QStringLiteral("đóng mst"), QStringLiteral("không hoạt động"),
+};
+
+// https anywhere; http only to this machine.
+bool allowed_address(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) return true;
+    if (scheme != QLatin1String("http")) return false;
+    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress host(url.host());
+    return !host.isNull() && host.isLoopback();
+}
+
+// The answer's body as text, decoded by the character set it declares
+// (UTF-8 when it declares none or one this build cannot decode).
+QString decode_body(const QByteArray& body, const QString& content_type) {
+    static const QRegularExpression charset_re(QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = charset_re.match(content_type);
+    if (m.hasMatch()) {
+        QStringDecoder declared(m.captured(1).toLatin1().constData());
+        if (declared.isValid()) return declared.decode(body);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    return utf8.decode(body);
+}
+
+// Any JSON value, a bare string, number or null included.
+QJsonValue parse_json(const QString& text) {
+    QJsonParseError error{};
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QStringLiteral("[%1\n]").arg(text).toUtf8(), &error);  // the wrapper admits scalars
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        throw std::runtime_error("the answer is not JSON");
+    return doc.array().at(0);
+}
+
+// A member as text: strings as they are, numbers in decimal, nothing for a
+// missing member, null, false, zero or the empty string.
+QString member_text(const QJsonObject& object, const char* key) {
+    const QJsonValue v = object.value(QLatin1String(key));
+    switch (v.type()) {
+        case QJsonValue::String:
+            return v.toString();
+        case QJsonValue::Double: {
+            const double d = v.toDouble();
+            if (d == 0) return QString();
+            if (std::floor(d) == d && std::fabs(d) < 9007199254740992.0) return QString::number(qint64(d));
+            return QString::number(d, 'g', 17);
+        }
+        case QJsonValue::Bool:
+            return v.toBool() ? QStringLiteral("true") : QString();
+        case QJsonValue::Array:
+            return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+        case QJsonValue::Object:
+            return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+        default:
+            return QString();
+    }
+}
+
+}  // namespace
+
+QString normalize_tax_code(const QString& mst) {
+    QString out;
+    out.reserve(mst.size());
+    for (const QChar c : mst)
+        if (!c.isSpace()) out += c;
+    return out;
+}
+
+bool is_valid_format(const QString& mst) {
+    static const QRegularExpression MST_RE(QStringLiteral("^\\d{10}(-?\\d{3})?$"));
+    // \d would also take other scripts' digits: only 0-9 are allowed.
+    const QString normalized = normalize_tax_code(mst);
+    for (const QChar c : normalized)
+        if (c.unicode() > 0x7f) return false;
+    return MST_RE.match(normalized).hasMatch();
+}
+
+QJsonValue http_get_json(const QString& url, int timeout_ms) {
+    const QUrl target(url, QUrl::StrictMode);
+    if (!allowed_address(target)) throw std::runtime_error("lookup address not allowed");
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(target);
+    request.setRawHeader(
+        "User-Agent",
+        (app_branding::APP_NAME + QLatin1Char('/') + app_branding::APP_VERSION + QStringLiteral(" (Linux)")).toUtf8());
+    request.setRawHeader("Accept", "application/json");
+    request.setTransferTimeout(timeout_ms);
+    // Redirects are followed while they stay on allowed addresses.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QNetworkReply* r = reply.get();
+    QObject::connect(r, &QNetworkReply::redirected, r, [r](const QUrl& to) {
+        if (allowed_address(to))
+            emit r->redirectAllowed();
+        else
+            r->abort();
+    });
+    if (!r->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (r->error() != QNetworkReply::NoError || (status >= 400 && status <= 599))
+        throw std::runtime_error("lookup failed: " + r->errorString().toStdString());
+    return parse_json(decode_body(r->readAll(), r->header(QNetworkRequest::ContentTypeHeader).toString()));
+}
+
+TaxCodeInfo parse_response(const QJsonValue& data) {
+    if (!data.isObject()) throw LookupError_(INVALID_MESSAGE);
+    const QJsonObject answer = data.toObject();
+    const QJsonValue code = answer.value(QLatin1String("code"));
+    const QJsonValue record = answer.value(QLatin1String("data"));
+    if (!code.isString() || code.toString() != QLatin1String("00") || !record.isObject())
+        throw LookupError_(NOT_FOUND_MESSAGE);
+    const QJsonObject business = record.toObject();
+    TaxCodeInfo info;
+    info.tax_code = member_text(business, "id");
+    info.name = member_text(business, "name").trimmed();
+    info.address = member_text(business, "address").trimmed();
+    info.status = member_text(business, "status");
+    const QString lowered = info.status.toLower();
+    for (const QString& keyword : INACTIVE_KEYWORDS)
+        if (lowered.contains(keyword)) info.active = false;
+    return info;
+}
+
+TaxCodeInfo lookup(const QString& mst, const Options& options) {
+    const QString normalized = normalize_tax_code(mst);
+    if (!is_valid_format(normalized)) throw LookupError_(FORMAT_MESSAGE);
+    QString url = options.url_template;
+    url.replace(QLatin1String("{mst}"), normalized);
+    QJsonValue answer;
+    try {
+        answer = options.fetch ? options.fetch(url, options.timeout_ms) : http_get_json(url, options.timeout_ms);
+    } catch (const LookupError_&) {
+        throw;
+    } catch (const std::exception&) {
+        throw LookupError_(FETCH_MESSAGE);  // the cause stays out of the message
+    }
+    return parse_response(answer);
+}
+
+}  // namespace tax_lookup

@@ -1,0 +1,199 @@
+#include "catalogs/partners.h"
+#include "core/errors.h"
+#include "support.h"
+
+#include <SQLiteCpp/Exception.h>
+
+namespace {
+
+using testing_support::DbTest;
+
+class PartnersTest : public DbTest {
+protected:
+    qint64 add(const QString& code, const QString& name, const QString& type = QStringLiteral("customer"),
+               const QVariant& tax_code = QVariant()) {
+        db::exec(conn, "INSERT INTO partners (code, name, partner_type, address, tax_code) VALUES (?, ?, ?, 'HN', ?)",
+                 {code, name, type, tax_code});
+        return db::last_insert_id(conn);
+    }
+    partners::Partner record(const QString& code, const QString& name) {
+        partners::Partner p;
+        p.code = code;
+        p.name = name;
+        p.partner_type = QStringLiteral("supplier");
+        p.address = QStringLiteral("Đà Nẵng");
+        p.tax_code = QStringLiteral("0401234567");
+        return p;
+    }
+    int count() { return db::scalar(conn, "SELECT COUNT(*) FROM partners").toInt(); }
+};
+
+// The refusal message of `fn`, "" when it refuses nothing.
+template <class F>
+QString refusal(F&& fn) {
+    try {
+        fn();
+    } catch (const RefusalError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+TEST_F(PartnersTest, TypesLabelsAndPrefixes) {
+    QStringList seen;
+    for (const auto& t : partners::PARTNER_TYPES)
+        seen << QString::fromLatin1(t.key) + "=" + partners::type_name(QString::fromLatin1(t.key)) + "/" +
+                    partners::code_prefix(QString::fromLatin1(t.key));
+    EXPECT_EQ(seen, (QStringList{"customer=Khách hàng/KH", "supplier=Nhà cung cấp/NCC", "employee=Nhân viên/NV",
+                                 "other=Khác/DT"}));
+    EXPECT_EQ(partners::type_name("vendor"), "");
+    EXPECT_EQ(partners::code_prefix("vendor"), "DT");
+}
+
+TEST_F(PartnersTest, TheProposedCodeIsOnePastTheHighestNumberOfThePrefix) {
+    const struct {
+        std::vector<std::pair<const char*, const char*>> stored;  // code, type
+        const char* type;
+        const char* expected;
+    } cases[] = {
+        {{}, "customer", "KH001"},
+        {{{"KH001", "customer"}, {"KH007", "customer"}, {"KH010", "customer"}}, "customer", "KH011"},
+        {{{"KH-05", "customer"}, {"KHA12", "customer"}, {"KH", "customer"}}, "customer", "KH001"},
+        {{{"KH-05", "customer"}, {"kh050", "customer"}}, "customer", "KH051"},
+        {{{"KH999", "customer"}}, "customer", "KH1000"},
+        {{{"KH020", "supplier"}}, "customer", "KH021"},
+        {{{"NCC011", "supplier"}}, "supplier", "NCC012"},
+        {{{"DT004", "other"}}, "no such type", "DT005"},
+    };
+    for (const auto& c : cases) {
+        db::exec(conn, "DELETE FROM partners");
+        for (const auto& [code, type] : c.stored) add(QString::fromLatin1(code), "X", QString::fromLatin1(type));
+        EXPECT_EQ(partners::suggest_code(conn, QString::fromLatin1(c.type)), c.expected) << c.expected;
+    }
+}
+
+TEST_F(PartnersTest, RequiredFieldsAreRefusedInOrder) {
+    const QString code_name = QStringLiteral("Vui lòng nhập Mã và Tên đối tượng.");
+    const QString address_tax = QStringLiteral(
+        "Mã số thuế và Địa chỉ là bắt buộc (khách cá nhân không có MST: tích 'Cá nhân, không có MST'). Có thể bấm "
+        "'Tra cứu MST' để điền tự động.");
+    const struct {
+        const char *code, *name, *address, *tax;
+        bool individual;
+        QString expected;
+    } cases[] = {
+        {"", "A", "", "", false, code_name},       {"KH1", "  ", "HN", "1", false, code_name},
+        {"KH1", "A", " ", "1", true, address_tax}, {"KH1", "A", "HN", "  ", false, address_tax},
+        {"KH1", "A", "HN", "", true, ""},          {"KH1", "A", "HN", "0101243150", false, ""},
+    };
+    for (const auto& c : cases) {
+        const QString got = refusal([&] {
+            partners::require_code_and_name(c.code, QString::fromUtf8(c.name));
+            partners::require_address_and_tax(c.address, c.tax, c.individual);
+        });
+        EXPECT_EQ(got, c.expected) << c.code << "|" << c.name << "|" << c.address << "|" << c.tax;
+    }
+}
+
+TEST_F(PartnersTest, DuplicatesMatchByTrimmedNameOrTaxCode) {
+    add("KH001", "  công ty abc  ");
+    add("KH002", "Công ty Đông Á", "customer", " 0101243150 ");
+    add("KH003", "Cửa hàng B", "customer", "0202 243150");
+    add("KH004", "Khách lẻ", "customer", "");
+    const struct {
+        const char* name;
+        const char* tax;
+        const char* exclude;
+        const char* found;  // code, nullptr for none
+    } cases[] = {
+        {"Công ty ABC", "", "", "KH001"},        {"CÔNG TY ABC", "", "", nullptr},  // lower() folds A-Z only
+        {"Tên khác", "0101243150", "", "KH002"}, {"Tên khác", "  0101243150 ", "", "KH002"},
+        {"Tên khác", "0202243150", "", nullptr},  // blanks inside the stored code
+        {"Tên khác", "", "", nullptr},            // the empty tax code of KH004 never matches
+        {"Công ty ABC", "", "KH001", nullptr},   {"Công ty Đông Á", "", "KH001", "KH002"},
+    };
+    for (const auto& c : cases) {
+        const auto dup = partners::find_duplicate(conn, QString::fromUtf8(c.name), QString::fromUtf8(c.tax),
+                                                  QString::fromUtf8(c.exclude));
+        EXPECT_EQ(dup ? dup->code : QString(), QString::fromLatin1(c.found)) << c.name << "|" << c.tax;
+    }
+    EXPECT_EQ(partners::duplicate_question({"KH001", "công ty abc"}).toStdString(),
+              "Đã có đối tượng 'công ty abc' (mã 'KH001') trùng TÊN hoặc MÃ SỐ THUẾ với thông tin bạn vừa nhập "
+              "trong danh mục.\n\nBạn có chắc chắn muốn thêm thành 1 đối tượng mới (không gộp vào đối tượng đã "
+              "có)?");
+}
+
+TEST_F(PartnersTest, SavingNeverOverwritesAnotherPartnerThroughItsCode) {
+    const qint64 a = add("NCC001", "Công ty A");
+    const qint64 b = add("NCC002", "Công ty B");
+
+    // The loaded partner's own code updates it by its id.
+    partners::Partner p = record("NCC001", "Công ty A mới");
+    p.email = QStringLiteral("a@x.vn");
+    p.credit_limit = 5e6;
+    EXPECT_EQ(partners::save_partner(conn, p, a), a);
+    const db::Row row = *partners::get_partner(conn, a);
+    EXPECT_EQ(row.text("name"), "Công ty A mới");
+    EXPECT_EQ(row.text("partner_type"), "supplier");
+    EXPECT_EQ(row.text("email"), "a@x.vn");
+    EXPECT_EQ(row.real("credit_limit"), 5e6);
+
+    // Another partner's code is refused, loaded or not; nothing is written.
+    const QString taken = QStringLiteral("Mã 'NCC002' đã có trong danh mục.");
+    EXPECT_EQ(refusal([&] { partners::save_partner(conn, record("NCC002", "Ghi đè"), a); }), taken);
+    EXPECT_EQ(refusal([&] { partners::save_partner(conn, record("NCC002", "Ghi đè"), std::nullopt); }), taken);
+    EXPECT_EQ(refusal([&] { partners::require_code_usable(conn, "NCC002", a); }), taken);
+    EXPECT_EQ(refusal([&] { partners::require_code_usable(conn, "NCC001", a); }), "");
+    EXPECT_EQ(partners::get_partner(conn, b)->text("name"), "Công ty B");
+
+    // A code no partner has inserts, also after a load.
+    const qint64 c = partners::save_partner(conn, record("NCC003", "Công ty C"), a);
+    EXPECT_NE(c, a);
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(partners::get_partner(conn, a)->text("code"), "NCC001");
+}
+
+TEST_F(PartnersTest, InsertRefusesAnExistingCodeButNotAnotherCase) {
+    add("KH001", "A");
+    EXPECT_EQ(refusal([&] { partners::insert_partner(conn, record("KH001", "B")); }),
+              "Mã 'KH001' đã có trong danh mục.");
+    partners::Partner p = record("kh001", "B");
+    p.tax_code.reset();
+    const qint64 id = partners::insert_partner(conn, p);
+    const db::Row row = *partners::get_partner(conn, id);
+    EXPECT_TRUE(row.is_null("tax_code"));
+    EXPECT_TRUE(row.is_null("group_code"));
+    EXPECT_TRUE(row.is_null("email"));
+    EXPECT_TRUE(row.is_null("credit_limit"));
+}
+
+TEST_F(PartnersTest, ADeletionThatAContractBlocksLeavesThePartner) {
+    const qint64 kept = add("KH001", "A");
+    const qint64 gone = add("KH002", "B");
+    db::exec(conn, "INSERT INTO contracts (code, name, partner_id) VALUES ('HD001', 'HĐ', ?)", {kept});
+    EXPECT_THROW(partners::delete_partner(conn, kept), SQLite::Exception);
+    partners::delete_partner(conn, gone);
+    EXPECT_TRUE(partners::get_partner(conn, kept));
+    EXPECT_FALSE(partners::get_partner(conn, gone));
+}
+
+TEST_F(PartnersTest, SearchMatchesCodeOrNameAnywhere) {
+    add("NCC001", "Công ty Thiên Long");
+    add("KH002", "Cửa hàng Đông");
+    add("KH001", "Nhà sách 50% giá");
+    auto codes = [&](const char* text) {
+        QStringList out;
+        for (const db::Row& r : partners::list_partners(conn, QString::fromUtf8(text))) out << r.text("code");
+        return out;
+    };
+    EXPECT_EQ(codes("  "), (QStringList{"KH001", "KH002", "NCC001"}));
+    EXPECT_EQ(codes(" thiên "), (QStringList{"NCC001"}));
+    EXPECT_EQ(codes("kh00"), (QStringList{"KH001", "KH002"}));
+    EXPECT_EQ(codes("đông"), (QStringList{}));  // accented capitals match only in their case
+    EXPECT_EQ(codes("Đông"), (QStringList{"KH002"}));
+    EXPECT_EQ(codes("Nh_ s"), (QStringList{"KH001"}));       // "_" stands for one character
+    EXPECT_EQ(codes("Công%Long"), (QStringList{"NCC001"}));  // "%" is a wildcard
+    EXPECT_EQ(partners::partner_choices(conn).size(), 3u);
+}
+
+}  // namespace
