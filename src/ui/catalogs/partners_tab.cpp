@@ -1,0 +1,210 @@
+#include "ui/catalogs/partners_tab.h"
+
+#include "catalogs/partners.h"
+#include "ui/catalogs/partner_forms.h"
+#include "ui/catalogs/tax_lookup_helper.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/safe_reload.h"
+#include "ui/widgets/table_items.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <SQLiteCpp/Exception.h>
+
+namespace ui {
+namespace {
+
+constexpr int ID_ROLE = Qt::UserRole + 1;
+
+QTableWidgetItem* text_item(const QString& text) { return new QTableWidgetItem(text); }
+
+}  // namespace
+
+PartnersTab::PartnersTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
+    auto* layout = new QVBoxLayout(this);
+
+    auto* search_row = new QHBoxLayout;
+    search_row->addWidget(new QLabel(QStringLiteral("Tìm kiếm:")));
+    search_box = new QLineEdit;
+    search_box->setPlaceholderText(QStringLiteral("Tìm theo mã hoặc tên..."));
+    connect(search_box, &QLineEdit::textChanged, this, [this] { reload(); });
+    search_row->addWidget(search_box);
+    layout->addLayout(search_row);
+
+    table = new QTableWidget(0, 8);
+    table->setHorizontalHeaderLabels({QStringLiteral("Mã"), QStringLiteral("Tên đối tượng"), QStringLiteral("Loại"),
+                                      QStringLiteral("Nhóm"), QStringLiteral("Địa chỉ"), QStringLiteral("MST"),
+                                      QStringLiteral("Email"), QStringLiteral("Hạn mức nợ")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
+    connect(table, &QTableWidget::itemSelectionChanged, this,
+            [this] { guard(this, QStringLiteral("Lỗi"), [this] { load_selected_into_form(); }); });
+    layout->addWidget(table);
+
+    code_input = new QLineEdit;
+    code_input->setPlaceholderText(QStringLiteral("Mã (vd: KH001)"));
+    name_input = new QLineEdit;
+    name_input->setPlaceholderText(QStringLiteral("Tên đối tượng"));
+    type_input = new QComboBox;
+    fill_partner_type_combo(type_input);
+    group_input = new QComboBox;
+    group_input->addItem(QStringLiteral("(Không phân nhóm)"), QVariant());
+    for (const db::Row& g : partners::active_groups(conn))
+        group_input->addItem(g.text(QStringLiteral("code")) + QStringLiteral(" - ") + g.text(QStringLiteral("name")),
+                             g.text(QStringLiteral("code")));
+    address_input = new QLineEdit;
+    address_input->setPlaceholderText(QStringLiteral("Địa chỉ (bắt buộc)"));
+    tax_input = new QLineEdit;
+    tax_input->setPlaceholderText(QStringLiteral("Mã số thuế (bắt buộc)"));
+    lookup_button = new QPushButton(QString::fromUtf8(LOOKUP_BUTTON_TEXT));
+    lookup_button->setToolTip(QString::fromUtf8(LOOKUP_BUTTON_TOOLTIP));
+    connect(lookup_button, &QPushButton::clicked, this, [this] {
+        guard(this, QStringLiteral("Tra cứu mã số thuế"),
+              [this] { fill_from_tax_code(this->conn, this, tax_input, name_input, address_input); });
+    });
+    individual_check = new QCheckBox(QString::fromUtf8(INDIVIDUAL_TEXT));
+    individual_check->setToolTip(QString::fromUtf8(INDIVIDUAL_TOOLTIP));
+    email_input = new QLineEdit;
+    email_input->setPlaceholderText(QStringLiteral("Email (để gửi đối chiếu công nợ)"));
+    credit_limit_input = new QDoubleSpinBox;
+    credit_limit_input->setMaximum(1e12);
+    credit_limit_input->setDecimals(0);
+    credit_limit_input->setGroupSeparatorShown(true);
+    credit_limit_input->setSpecialValueText(QStringLiteral("Hạn mức nợ: không giới hạn"));
+    credit_limit_input->setToolTip(
+        QStringLiteral("Hạn mức công nợ phải thu tối đa của khách hàng này (đồng). Khi lập hóa đơn bán chịu vượt hạn "
+                       "mức, phần mềm sẽ cảnh báo."));
+    save_button = new QPushButton(QStringLiteral("Thêm / Cập nhật"));
+    connect(save_button, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Lỗi"), [this] { add_partner(); }); });
+    delete_button = new QPushButton(QStringLiteral("Xóa"));
+    connect(delete_button, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Lỗi"), [this] { delete_partner(); }); });
+
+    auto* form_row = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{code_input, name_input, type_input, group_input, address_input,
+                                                      tax_input, lookup_button, individual_check, email_input,
+                                                      credit_limit_input, save_button, delete_button})
+        form_row->addWidget(w);
+    layout->addLayout(form_row);
+
+    reload();
+}
+
+void PartnersTab::reload() {
+    run_reload(this, [this] { _reload_body(); });
+}
+
+void PartnersTab::_reload_body() {
+    const std::vector<db::Row> rows = partners::list_partners(conn, search_box->text());
+    table->setRowCount(0);
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const db::Row& row = rows[static_cast<size_t>(r)];
+        QTableWidgetItem* code = text_item(row.text(QStringLiteral("code")));
+        code->setData(ID_ROLE, row.integer(QStringLiteral("id")));
+        table->setItem(r, 0, code);
+        table->setItem(r, 1, text_item(row.text(QStringLiteral("name"))));
+        table->setItem(r, 2, text_item(partners::type_name(row.text(QStringLiteral("partner_type")))));
+        table->setItem(r, 3, text_item(row.text(QStringLiteral("group_code"))));
+        table->setItem(r, 4, text_item(row.text(QStringLiteral("address"))));
+        table->setItem(r, 5, text_item(row.text(QStringLiteral("tax_code"))));
+        table->setItem(r, 6, text_item(row.text(QStringLiteral("email"))));
+        const double limit = row.real(QStringLiteral("credit_limit"));
+        table->setItem(r, 7, limit != 0 ? money_item(limit) : text_item(QString()));
+    }
+}
+
+void PartnersTab::add_partner() {
+    partners::Partner p;
+    p.code = code_input->text().trimmed();
+    p.name = name_input->text().trimmed();
+    p.partner_type = type_input->currentData().toString();
+    if (!group_input->currentData().isNull()) p.group_code = group_input->currentData().toString();
+    p.address = address_input->text().trimmed();
+    p.tax_code = tax_input->text().trimmed();  // empty text when none, not null
+    const QString email = email_input->text().trimmed();
+    if (!email.isEmpty()) p.email = email;
+    if (credit_limit_input->value() != 0) p.credit_limit = credit_limit_input->value();
+
+    const QString missing = QString::fromUtf8(partners::MISSING_TITLE);
+    const QString taken = QString::fromUtf8(partners::CODE_TAKEN_TITLE);
+    if (!guard(this, missing, [&] { partners::require_code_and_name(p.code, p.name); })) return;
+    if (!guard(this, taken, [&] { partners::require_code_usable(conn, p.code, loaded_partner_id); })) return;
+    if (!guard(this, missing,
+               [&] { partners::require_address_and_tax(p.address, *p.tax_code, individual_check->isChecked()); }))
+        return;
+    if (!_confirm_no_duplicate_partner(conn, this, p.name, *p.tax_code, p.code)) return;
+    bool saved = false;
+    guard(this, taken, [&] {
+        try {
+            partners::save_partner(conn, p, loaded_partner_id);
+            saved = true;
+        } catch (const SQLite::Exception& e) {
+            prompts().critical(this, QStringLiteral("Lỗi"), QString::fromUtf8(e.what()));
+        }
+    });
+    if (!saved) return;
+    _clear_form();
+    reload();
+}
+
+void PartnersTab::_clear_form() {
+    code_input->clear();
+    name_input->clear();
+    address_input->clear();
+    individual_check->setChecked(false);
+    tax_input->clear();
+    email_input->clear();
+    credit_limit_input->setValue(0);
+    loaded_partner_id.reset();
+}
+
+void PartnersTab::load_selected_into_form() {
+    const int r = table->currentRow();
+    if (r < 0 || !table->item(r, 0)) return;
+    const qint64 id = table->item(r, 0)->data(ID_ROLE).toLongLong();
+    const std::optional<db::Row> row = partners::get_partner(conn, id);
+    if (!row) return;
+    code_input->setText(row->text(QStringLiteral("code")));
+    name_input->setText(row->text(QStringLiteral("name")));
+    type_input->setCurrentIndex(std::max(0, type_input->findData(row->text(QStringLiteral("partner_type")))));
+    const int group = row->is_null(QStringLiteral("group_code"))
+                          ? 0
+                          : std::max(0, group_input->findData(row->text(QStringLiteral("group_code"))));
+    group_input->setCurrentIndex(group);
+    address_input->setText(row->text(QStringLiteral("address")));
+    tax_input->setText(row->text(QStringLiteral("tax_code")));
+    individual_check->setChecked(row->text(QStringLiteral("tax_code")).isEmpty());
+    email_input->setText(row->text(QStringLiteral("email")));
+    credit_limit_input->setValue(row->real(QStringLiteral("credit_limit")));
+    loaded_partner_id = id;
+}
+
+void PartnersTab::delete_partner() {
+    const int r = table->currentRow();
+    if (r < 0 || !table->item(r, 0)) return;
+    const qint64 id = table->item(r, 0)->data(ID_ROLE).toLongLong();
+    const QString code = table->item(r, 0)->text();
+    if (!prompts().question(this, QStringLiteral("Xác nhận"), QStringLiteral("Xóa đối tượng %1?").arg(code))) return;
+    try {
+        partners::delete_partner(conn, id);
+    } catch (const SQLite::Exception& e) {
+        prompts().critical(this, QStringLiteral("Lỗi"), QString::fromUtf8(e.what()));
+        return;
+    }
+    reload();
+}
+
+}  // namespace ui

@@ -1,0 +1,61 @@
+#pragma once
+// The partner catalogue: search by code or name, a one-line form filled from
+// the selected row, "Thêm / Cập nhật" (a new code inserts, the loaded
+// partner's own code updates it, another partner's code is refused),
+// "Tra cứu MST" and "Xóa". The only screen that sets a partner's group,
+// e-mail and credit limit.
+
+#include "core/db.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace ui {
+
+class PartnersTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit PartnersTab(db::Connection& conn, QWidget* parent = nullptr);
+
+    // Refills the list from the search text.
+    void reload();
+    // "Thêm / Cập nhật".
+    void add_partner();
+    // Copies the partner of the current row into the form.
+    void load_selected_into_form();
+    // "Xóa": the partner of the current row, after a question.
+    void delete_partner();
+
+    db::Connection& conn;
+    QLineEdit* search_box;
+    QTableWidget* table;
+    QLineEdit* code_input;
+    QLineEdit* name_input;
+    QComboBox* type_input;
+    QComboBox* group_input;
+    QLineEdit* address_input;
+    QLineEdit* tax_input;
+    QPushButton* lookup_button;
+    QCheckBox* individual_check;
+    QLineEdit* email_input;
+    QDoubleSpinBox* credit_limit_input;
+    QPushButton* save_button;
+    QPushButton* delete_button;
+
+private:
+    void _reload_body();
+    void _clear_form();
+
+    // The partner the form was last filled from; its own code updates it.
+    std::optional<qint64> loaded_partner_id;
+};
+
+}  // namespace ui
