@@ -1,8 +1,10 @@
-// The screens of the main window. Every function below still returns a
-// placeholder; the comment beside each names the screen that will take its
-// place (see ui/screen_factory.h).
+// The screens of the main window. A function whose screen does not exist yet
+// returns a placeholder; the comment beside it names the screen that will
+// take its place (see ui/screen_factory.h).
 #include "ui/shell/screen_factory.h"
 
+#include "ui/catalogs/contracts_tab.h"
+#include "ui/catalogs/partners_tab.h"
 #include "ui/shell/placeholder_screen.h"
 
 namespace ui::screens {
@@ -58,7 +60,7 @@ QWidget* opening_balance(db::Connection& /*conn*/, const QString& label) { retur
 // AccountsTab(conn)
 QWidget* accounts(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // PartnersTab(conn)
-QWidget* partners(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* partners(db::Connection& conn, const QString&) { return new PartnersTab(conn); }
 // ItemsTab(conn)
 QWidget* items(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // WarehousesTab(conn)
@@ -66,7 +68,7 @@ QWidget* warehouses(db::Connection& /*conn*/, const QString& label) { return pla
 // ShelvesTab(conn)
 QWidget* shelves(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // ContractsTab(conn)
-QWidget* contracts(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* contracts(db::Connection& conn, const QString&) { return new ContractsTab(conn); }
 // ProjectsTab(conn)
 QWidget* projects(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // BomTab(conn)
