@@ -77,4 +77,54 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
                       std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
                       const std::optional<QString>& created_by, const VoucherExtras& extras = {});
 
+// ---------------------------------------------------------------- pending queue
+//
+// Un-approval moves a posted voucher into the queue (pending_vouchers with its
+// lines and attachment records) and deletes it from the books; re-approval
+// posts it again, unchanged, as a new voucher with the same number;
+// rejection throws it away. Every header field of the voucher, each line's
+// department and the attachment records travel through the queue. A voucher
+// that owns rows the queue cannot carry (stock moves, payroll, production or
+// construction costs, revaluations, off-balance entries, depreciation or tool
+// allocations) is refused.
+//
+// The three writing operations are the administrator's: they refuse any other
+// logged-in user (session), and record the logged-in user's name. Each is one
+// db::Tx: a refusal or a failed write leaves the books, the queue and the
+// audit log as they were.
+
+// Un-approves a posted voucher of any type and answers the new pending id.
+// Refusals, in this order, before anything is written: the voucher is gone;
+// its date is in the locked period; removing its receipts would make an
+// item's stock negative; a bank statement line is matched to it or a
+// quotation or purchase order was converted into it (the deletion's
+// messages); it owns rows the queue cannot carry. Audit: "DELETE" (trigger),
+// then "UNAPPROVE".
+qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id);
+
+// Posted "PT", "PC" and "PKT" vouchers for un-approval (id, voucher_no,
+// voucher_date, voucher_type, description, created_by, total_amount), newest
+// date first, then highest id; at most `limit`. A non-empty `search_text`
+// keeps those whose number or description is LIKE "%text%" (as typed).
+std::vector<db::Row> list_manual_vouchers(db::Connection& conn, const QString& search_text = QString(),
+                                          int limit = 200);
+
+// The whole queue, oldest entry first: id, voucher_no, voucher_date,
+// voucher_type, description, created_by, created_at, partner_name,
+// total_amount, line_count.
+std::vector<db::Row> list_pending(db::Connection& conn);
+
+// The lines of a pending voucher (every column), in line order.
+std::vector<db::Row> get_pending_lines(db::Connection& conn, qint64 pending_id);
+
+// Posts the pending voucher again (same number and fields, a new id,
+// approved_by and approved_at set) and answers the new voucher id. Refuses an
+// entry that is gone, one dated in the locked period and one without lines.
+qint64 approve_pending(db::Connection& conn, qint64 pending_id);
+
+// Removes the pending voucher for good, with a "REJECT" audit row naming the
+// creator and the reason. Refuses an entry that is gone; the period lock
+// does not apply.
+void reject_pending(db::Connection& conn, qint64 pending_id, const QString& reason = QString());
+
 }  // namespace voucher_approval
