@@ -64,6 +64,15 @@ std::optional<qint64> current_id(const QTableWidget* table, const std::vector<db
 
 const QString LOAD_FAILED = QStringLiteral("Không tải được danh sách");
 
+// Warns when no row is chosen for the action `verb` ("duyệt", ...); true when
+// one is.
+bool chosen(QWidget* parent, const std::optional<qint64>& id, const QString& verb) {
+    if (!id)
+        prompts().warning(parent, QStringLiteral("Chưa chọn"),
+                          QStringLiteral("Vui lòng chọn 1 chứng từ để %1.").arg(verb));
+    return id.has_value();
+}
+
 }  // namespace
 
 // ================================================================ reject reason
@@ -151,10 +160,7 @@ void PendingApprovalWidget::show_detail() {
 
 void PendingApprovalWidget::approve_selected() {
     const std::optional<qint64> id = selected_pending_id();
-    if (!id) {
-        prompts().warning(this, QStringLiteral("Chưa chọn"), QStringLiteral("Vui lòng chọn 1 chứng từ để duyệt."));
-        return;
-    }
+    if (!chosen(this, id, QStringLiteral("duyệt"))) return;
     if (!prompts().question(this, QStringLiteral("Xác nhận duyệt"),
                             QStringLiteral("Duyệt chứng từ này sẽ ghi chính thức vào sổ sách. Bạn có chắc chắn?")))
         return;
@@ -169,10 +175,7 @@ void PendingApprovalWidget::approve_selected() {
 
 void PendingApprovalWidget::reject_selected() {
     const std::optional<qint64> id = selected_pending_id();
-    if (!id) {
-        prompts().warning(this, QStringLiteral("Chưa chọn"), QStringLiteral("Vui lòng chọn 1 chứng từ để từ chối."));
-        return;
-    }
+    if (!chosen(this, id, QStringLiteral("từ chối"))) return;
     RejectReasonDialog dialog;
     if (dialog.exec() != QDialog::Accepted) return;
     const QString reason = dialog.reason();
@@ -224,10 +227,7 @@ std::optional<qint64> UnapproveWidget::selected_voucher_id() const { return curr
 
 void UnapproveWidget::unapprove_selected() {
     const std::optional<qint64> id = selected_voucher_id();
-    if (!id) {
-        prompts().warning(this, QStringLiteral("Chưa chọn"), QStringLiteral("Vui lòng chọn 1 chứng từ để bỏ duyệt."));
-        return;
-    }
+    if (!chosen(this, id, QStringLiteral("bỏ duyệt"))) return;
     if (!prompts().question(this, QStringLiteral("Xác nhận bỏ duyệt"),
                             QStringLiteral("Bỏ duyệt sẽ rút chứng từ này ra khỏi sổ sách chính thức và đưa về hàng "
                                            "chờ duyệt để sửa lại. Bạn có chắc chắn?")))
