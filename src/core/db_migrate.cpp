@@ -113,6 +113,25 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
          {"einvoice_reservation_code", "TEXT"},
          {"einvoice_code_of_tax", "TEXT"},
      }},
+    // The approval queue keeps every header field of a voucher and the
+    // department of each line, so that re-approval loses nothing.
+    {"pending_vouchers",
+     {
+         {"department", "TEXT"},
+         {"contract_id", "INTEGER"},
+         {"invoice_no", "TEXT"},
+         {"invoice_serial", "TEXT"},
+         {"invoice_date", "TEXT"},
+         {"due_date", "TEXT"},
+         {"contact_person", "TEXT"},
+         {"transaction_address", "TEXT"},
+         {"cost_item", "TEXT"},
+         {"einvoice_status", "TEXT"},
+         {"einvoice_transaction_id", "TEXT"},
+         {"einvoice_reservation_code", "TEXT"},
+         {"einvoice_code_of_tax", "TEXT"},
+     }},
+    {"pending_voucher_lines", {{"department", "TEXT"}}},
 };
 
 const QString ROUNDED_FLAG = QStringLiteral("legacy_amounts_rounded");

@@ -66,6 +66,18 @@ CREATE TABLE IF NOT EXISTS pending_voucher_lines (
     note TEXT
 );
 
+-- The attachment records of a voucher while it waits in the queue, with the
+-- id each had, so that re-approval records them again as they were.
+CREATE TABLE IF NOT EXISTS pending_voucher_attachments (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    pending_voucher_id INTEGER NOT NULL REFERENCES pending_vouchers(id) ON DELETE CASCADE,
+    attachment_id INTEGER NOT NULL,
+    file_name TEXT NOT NULL,
+    file_path TEXT NOT NULL,
+    uploaded_by TEXT,
+    uploaded_at TEXT
+);
+
 -- ============================================================ attachments, audit, settings
 
 CREATE TABLE IF NOT EXISTS voucher_attachments (

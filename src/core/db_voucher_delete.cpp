@@ -30,6 +30,13 @@ void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock) {
         check_stock_timeline(conn, item_ids, voucher_id, {}, QStringLiteral("xóa chứng từ này"));
     }
 
+    check_voucher_links(conn, voucher_id);
+
+    exec(conn, QStringLiteral("DELETE FROM vouchers WHERE id=?"), {voucher_id});
+    tx.commit();
+}
+
+void check_voucher_links(Connection& conn, qint64 voucher_id) {
     if (query_one(conn,
                   QStringLiteral("SELECT bsl.id FROM bank_statement_lines bsl "
                                  "JOIN journal_lines jl ON jl.id = bsl.matched_journal_line_id "
@@ -53,9 +60,6 @@ void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock) {
                            order->text(QStringLiteral("doc_no")) +
                            QStringLiteral("'. Hãy hủy liên kết ở Đơn đặt hàng trước khi xóa chứng từ."));
     }
-
-    exec(conn, QStringLiteral("DELETE FROM vouchers WHERE id=?"), {voucher_id});
-    tx.commit();
 }
 
 }  // namespace db

@@ -31,4 +31,9 @@ namespace db {
 // removed and the new voucher's moves added.
 void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock = true);
 
+// Checks 4 to 6 above on their own, for an operation that takes a voucher out
+// of the books by other means and must refuse before it writes anything.
+// Reads only.
+void check_voucher_links(Connection& conn, qint64 voucher_id);
+
 }  // namespace db

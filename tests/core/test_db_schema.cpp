@@ -93,6 +93,20 @@ const std::vector<std::pair<QString, QString>> ADDED_COLUMNS = {
     {"vouchers", "einvoice_transaction_id"},
     {"vouchers", "einvoice_reservation_code"},
     {"vouchers", "einvoice_code_of_tax"},
+    {"pending_vouchers", "department"},
+    {"pending_vouchers", "contract_id"},
+    {"pending_vouchers", "invoice_no"},
+    {"pending_vouchers", "invoice_serial"},
+    {"pending_vouchers", "invoice_date"},
+    {"pending_vouchers", "due_date"},
+    {"pending_vouchers", "contact_person"},
+    {"pending_vouchers", "transaction_address"},
+    {"pending_vouchers", "cost_item"},
+    {"pending_vouchers", "einvoice_status"},
+    {"pending_vouchers", "einvoice_transaction_id"},
+    {"pending_vouchers", "einvoice_reservation_code"},
+    {"pending_vouchers", "einvoice_code_of_tax"},
+    {"pending_voucher_lines", "department"},
 };
 
 // The whole schema text and the row count of every table.
@@ -117,7 +131,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 67}, Case{"trigger", 4}, Case{"index", 3}}) {
+    for (const Case& c : {Case{"table", 68}, Case{"trigger", 4}, Case{"index", 3}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
                   c.expected);

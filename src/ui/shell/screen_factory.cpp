@@ -1,10 +1,11 @@
-// The screens of the main window. A function whose screen does not exist yet
-// returns a placeholder; the comment beside it names the screen that will
-// take its place (see ui/screen_factory.h).
+// The screens of the main window. A function whose screen is not built yet
+// returns a placeholder; the comment beside each names the screen that takes
+// its place (see ui/screen_factory.h).
 #include "ui/shell/screen_factory.h"
 
 #include "ui/catalogs/contracts_tab.h"
 #include "ui/catalogs/partners_tab.h"
+#include "ui/ledger/approval_tab.h"
 #include "ui/shell/placeholder_screen.h"
 
 namespace ui::screens {
@@ -48,7 +49,7 @@ QWidget* closing(db::Connection& /*conn*/, const QString& label) { return year_p
 // LockTab(conn)
 QWidget* lock(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // ApprovalTab(conn)
-QWidget* approval(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* approval(db::Connection& conn, const QString& /*label*/) { return new ApprovalTab(conn); }
 // SystemAdminTab(conn, user)
 QWidget* system_admin(db::Connection& /*conn*/, const db::Row& /*user*/, const QString& label) {
     return placeholder(label);

@@ -58,6 +58,8 @@ const QStringList ADMIN_SECTIONS = USER_SECTIONS + QStringList{"Duyệt / Bỏ d
 // The sections that take the working fiscal year.
 const QStringList YEAR_SECTIONS = {"Tổng quan", "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ",
                                    "Duyệt / Bỏ duyệt chứng từ"};
+// The sections whose real screen is in place (tested with the screen).
+const QStringList BUILT_SECTIONS = {"Duyệt / Bỏ duyệt chứng từ"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");
@@ -143,6 +145,7 @@ TEST_F(MainWindowTest, SidebarTitleAndBannerFollowTheRole) {
         EXPECT_EQ(w->centralWidget(), w->home);
         // Where a section's screen is not built yet, a page under its own label stands in.
         for (int i = 0; i < c.sections.size(); ++i) {
+            if (BUILT_SECTIONS.contains(c.sections[i])) continue;
             auto* page = qobject_cast<ui::PlaceholderScreen*>(w->nav_widgets.at(static_cast<size_t>(i)));
             ASSERT_TRUE(page);
             EXPECT_EQ(page->title_label->text(), c.sections[i]);
@@ -495,7 +498,9 @@ TEST_F(MainWindowTest, ChoosingAYearStoresItAndPassesItToTheSectionsThatTakeIt) 
             took << page->label;
         }
     }
-    EXPECT_EQ(took, YEAR_SECTIONS);
+    QStringList placeholders = YEAR_SECTIONS;
+    for (const QString& built : BUILT_SECTIONS) placeholders.removeAll(built);
+    EXPECT_EQ(took, placeholders);
     EXPECT_EQ(prompts.asked.size(), 0u);
 
     // A viewer has no sections: only the setting changes.

@@ -1,0 +1,245 @@
+// Posting vouchers into the books, and the pending queue.
+#include "ledger/voucher_approval.h"
+
+#include "core/date_utils.h"
+#include "core/db_stock_guard.h"
+#include "core/db_voucher_delete.h"
+#include "core/errors.h"
+#include "core/session.h"
+#include "ledger/attachments.h"
+
+namespace voucher_approval {
+
+namespace {
+
+QVariant opt_id(std::optional<qint64> id) { return id ? QVariant(*id) : QVariant(); }
+
+// The header fields a voucher keeps through the queue: the columns of
+// `vouchers` that `pending_vouchers` has under the same names.
+const QString HEADER_COLUMNS = QStringLiteral(
+    "voucher_no, voucher_date, voucher_type, description, partner_id, created_by, department, contract_id, "
+    "invoice_no, invoice_serial, invoice_date, due_date, contact_person, transaction_address, cost_item, "
+    "einvoice_status, einvoice_transaction_id, einvoice_reservation_code, einvoice_code_of_tax");
+
+// The line fields kept through the queue, in both line tables.
+const QString LINE_COLUMNS = QStringLiteral("debit_account, credit_account, amount, cost_item, note, department");
+
+// Rows that hang on a voucher and that the queue cannot carry: the table and
+// what the refusal calls them. Every name is a constant of the program.
+struct OwnedRows {
+    const char* table;
+    const char* label;
+};
+const OwnedRows OWNED_ROWS[] = {
+    {"inventory_moves", "dòng nhập/xuất kho"},
+    {"payroll_entries", "bút toán lương"},
+    {"order_cost_entries", "chi phí lệnh sản xuất"},
+    {"order_outputs", "thành phẩm của lệnh sản xuất"},
+    {"project_cost_entries", "chi phí công trình"},
+    {"fx_revaluations", "đánh giá lại ngoại tệ"},
+    {"off_balance_entries", "bút toán tài khoản ngoài bảng"},
+    {"depreciation_entries", "khấu hao tài sản cố định"},
+    {"tool_allocation_entries", "phân bổ công cụ dụng cụ"},
+};
+
+const QString PENDING_GONE = QStringLiteral("Không tìm thấy chứng từ chờ duyệt (có thể đã được xử lý).");
+
+void require_admin() { session::require_role({QStringLiteral("admin")}, session::NO_RIGHT_MESSAGE); }
+
+db::Row pending_row(db::Connection& conn, qint64 pending_id) {
+    auto row = db::query_one(conn, QStringLiteral("SELECT * FROM pending_vouchers WHERE id=?"), {pending_id});
+    if (!row) throw RefusalError(PENDING_GONE);
+    return *row;
+}
+
+void write_audit(db::Connection& conn, const QString& action, const QString& table, qint64 record_id,
+                 const QString& summary) {
+    db::exec(conn,
+             QStringLiteral("INSERT INTO audit_log (action, table_name, record_id, summary, username) "
+                            "VALUES (?, ?, ?, ?, ?)"),
+             {action, table, record_id, summary, session::username()});
+}
+
+}  // namespace
+
+// ================================================================ posting
+
+PostResult submit_or_post(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
+                          const QString& voucher_date, const std::optional<QString>& description,
+                          std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
+                          const std::optional<QString>& created_by, const VoucherExtras& extras) {
+    if (lines.empty()) throw RefusalError(QStringLiteral("Chứng từ phải có ít nhất 1 định khoản hợp lệ."));
+    if (db::is_date_locked(conn, voucher_date))
+        throw RefusalError(QStringLiteral("Ngày ") + voucher_date + QStringLiteral(" nằm trong kỳ đã khóa sổ."));
+    const qint64 voucher_id = _post_directly(conn, voucher_type, voucher_no, voucher_date, description, partner_id,
+                                             lines, created_by, extras);
+    return {true, voucher_id};
+}
+
+qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
+                      const QString& voucher_date, const std::optional<QString>& description,
+                      std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
+                      const std::optional<QString>& created_by, const VoucherExtras& extras) {
+    db::Tx tx(conn);
+    db::exec(conn,
+             QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id, "
+                            "created_by, invoice_no, invoice_serial, invoice_date, due_date, contact_person, "
+                            "transaction_address) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {voucher_no, voucher_date, voucher_type, db::opt_value(description), opt_id(partner_id),
+              db::opt_value(created_by), db::opt_value(extras.invoice_no), db::opt_value(extras.invoice_serial),
+              db::opt_value(extras.invoice_date), db::opt_value(extras.due_date), db::opt_value(extras.contact_person),
+              db::opt_value(extras.transaction_address)});
+    const qint64 voucher_id = db::last_insert_id(conn);
+    for (const PostingLine& line : lines) {
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, "
+                                "cost_item, note) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {voucher_id, line.debit_account, line.credit_account, line.amount, db::opt_value(line.cost_item),
+                  db::opt_value(line.note)});
+    }
+    tx.commit();
+    return voucher_id;
+}
+
+// ================================================================ pending queue
+
+qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id) {
+    require_admin();
+    db::Tx tx(conn);
+
+    const auto voucher = db::query_one(conn, QStringLiteral("SELECT * FROM vouchers WHERE id=?"), {voucher_id});
+    if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
+    const QString voucher_date = voucher->text(QStringLiteral("voucher_date"));
+    if (db::is_date_locked(conn, voucher_date))
+        throw RefusalError(QStringLiteral("Ngày ") + date_utils::format_date_vn(voucher_date) +
+                           QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể bỏ duyệt."));
+
+    std::vector<qint64> item_ids;
+    for (const db::Row& row : db::query(conn,
+                                        QStringLiteral("SELECT DISTINCT item_id FROM inventory_moves "
+                                                       "WHERE voucher_id=? AND move_type='IN'"),
+                                        {voucher_id}))
+        item_ids.push_back(row.integer(QStringLiteral("item_id")));
+    db::check_stock_timeline(conn, item_ids, voucher_id, {}, QStringLiteral("bỏ duyệt chứng từ này"));
+
+    db::check_voucher_links(conn, voucher_id);
+    for (const OwnedRows& owned : OWNED_ROWS) {
+        const QString sql =
+            QStringLiteral("SELECT 1 FROM %1 WHERE voucher_id=? LIMIT 1").arg(QLatin1String(owned.table));
+        if (db::query_one(conn, sql, {voucher_id}))
+            throw RefusalError(QStringLiteral("Chứng từ này có ") + QString::fromUtf8(owned.label) +
+                               QStringLiteral(" đi kèm mà hàng chờ duyệt không giữ được, nên không thể bỏ duyệt. "
+                                              "Hãy sửa hoặc xóa chứng từ ở màn hình đã lập ra nó."));
+    }
+
+    db::exec(conn,
+             QStringLiteral("INSERT INTO pending_vouchers (%1) SELECT %1 FROM vouchers WHERE id=?").arg(HEADER_COLUMNS),
+             {voucher_id});
+    const qint64 pending_id = db::last_insert_id(conn);
+    db::exec(conn,
+             QStringLiteral("INSERT INTO pending_voucher_lines (pending_voucher_id, %1) "
+                            "SELECT ?, %1 FROM journal_lines WHERE voucher_id=? ORDER BY id")
+                 .arg(LINE_COLUMNS),
+             {pending_id, voucher_id});
+    for (const db::Row& record : attachments::list_attachments(conn, voucher_id)) {
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO pending_voucher_attachments (pending_voucher_id, attachment_id, "
+                                "file_name, file_path, uploaded_by, uploaded_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {pending_id, record[QStringLiteral("id")], record[QStringLiteral("file_name")],
+                  record[QStringLiteral("file_path")], record[QStringLiteral("uploaded_by")],
+                  record[QStringLiteral("uploaded_at")]});
+    }
+
+    // Its own checks have run; the deletion's trigger writes the "DELETE" row.
+    db::delete_voucher(conn, voucher_id, false);
+    write_audit(conn, QStringLiteral("UNAPPROVE"), QStringLiteral("vouchers"), voucher_id,
+                QStringLiteral("Bỏ duyệt chứng từ ") + voucher->text(QStringLiteral("voucher_no")) +
+                    QStringLiteral(" (") + voucher->text(QStringLiteral("voucher_type")) +
+                    QStringLiteral(") để sửa/kiểm tra lại"));
+    tx.commit();
+    return pending_id;
+}
+
+std::vector<db::Row> list_manual_vouchers(db::Connection& conn, const QString& search_text, int limit) {
+    QString sql = QStringLiteral(
+        "SELECT v.id, v.voucher_no, v.voucher_date, v.voucher_type, v.description, v.created_by, "
+        "COALESCE(SUM(jl.amount), 0) AS total_amount FROM vouchers v "
+        "LEFT JOIN journal_lines jl ON jl.voucher_id = v.id WHERE v.voucher_type IN ('PT', 'PC', 'PKT') ");
+    db::Params params;
+    if (!search_text.isEmpty()) {
+        const QString pattern = QLatin1Char('%') + search_text + QLatin1Char('%');
+        sql += QStringLiteral("AND (v.voucher_no LIKE ? OR v.description LIKE ?) ");
+        params.insert(params.end(), {pattern, pattern});
+    }
+    sql += QStringLiteral("GROUP BY v.id ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?");
+    params.push_back(limit);
+    return db::query(conn, sql, params);
+}
+
+std::vector<db::Row> list_pending(db::Connection& conn) {
+    return db::query(
+        conn, QStringLiteral("SELECT p.id, p.voucher_no, p.voucher_date, p.voucher_type, p.description, p.created_by, "
+                             "p.created_at, pa.name AS partner_name, COALESCE(SUM(l.amount), 0) AS total_amount, "
+                             "COUNT(l.id) AS line_count FROM pending_vouchers p "
+                             "LEFT JOIN partners pa ON pa.id = p.partner_id "
+                             "LEFT JOIN pending_voucher_lines l ON l.pending_voucher_id = p.id "
+                             "GROUP BY p.id ORDER BY p.created_at, p.id"));
+}
+
+std::vector<db::Row> get_pending_lines(db::Connection& conn, qint64 pending_id) {
+    return db::query(conn, QStringLiteral("SELECT * FROM pending_voucher_lines WHERE pending_voucher_id=? ORDER BY id"),
+                     {pending_id});
+}
+
+qint64 approve_pending(db::Connection& conn, qint64 pending_id) {
+    require_admin();
+    db::Tx tx(conn);
+
+    const db::Row pending = pending_row(conn, pending_id);
+    const QString voucher_date = pending.text(QStringLiteral("voucher_date"));
+    if (db::is_date_locked(conn, voucher_date))
+        throw RefusalError(QStringLiteral("Ngày ") + date_utils::format_date_vn(voucher_date) +
+                           QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể duyệt."));
+    if (get_pending_lines(conn, pending_id).empty())
+        throw RefusalError(QStringLiteral("Chứng từ không có định khoản nào, không thể duyệt."));
+
+    // The insert trigger writes the "INSERT" audit row; approval adds none.
+    db::exec(conn,
+             QStringLiteral("INSERT INTO vouchers (%1, approved_by, approved_at) "
+                            "SELECT %1, ?, datetime('now') FROM pending_vouchers WHERE id=?")
+                 .arg(HEADER_COLUMNS),
+             {session::username(), pending_id});
+    const qint64 voucher_id = db::last_insert_id(conn);
+    db::exec(conn,
+             QStringLiteral("INSERT INTO journal_lines (voucher_id, %1) "
+                            "SELECT ?, %1 FROM pending_voucher_lines WHERE pending_voucher_id=? ORDER BY id")
+                 .arg(LINE_COLUMNS),
+             {voucher_id, pending_id});
+    attachments::carry_over(conn,
+                            db::query(conn,
+                                      QStringLiteral("SELECT attachment_id AS id, file_name, file_path, uploaded_by, "
+                                                     "uploaded_at FROM pending_voucher_attachments "
+                                                     "WHERE pending_voucher_id=? ORDER BY id"),
+                                      {pending_id}),
+                            voucher_id);
+    db::exec(conn, QStringLiteral("DELETE FROM pending_vouchers WHERE id=?"), {pending_id});
+    tx.commit();
+    return voucher_id;
+}
+
+void reject_pending(db::Connection& conn, qint64 pending_id, const QString& reason) {
+    require_admin();
+    db::Tx tx(conn);
+
+    const db::Row pending = pending_row(conn, pending_id);
+    const QString creator = pending.text(QStringLiteral("created_by"));
+    write_audit(conn, QStringLiteral("REJECT"), QStringLiteral("pending_vouchers"), pending_id,
+                QStringLiteral("Từ chối duyệt chứng từ ") + pending.text(QStringLiteral("voucher_no")) +
+                    QStringLiteral(" (") + pending.text(QStringLiteral("voucher_type")) + QStringLiteral(") do ") +
+                    (creator.isEmpty() ? QStringLiteral("(không rõ)") : creator) + QStringLiteral(" lập - Lý do: ") +
+                    (reason.isEmpty() ? QStringLiteral("(không ghi lý do)") : reason));
+    db::exec(conn, QStringLiteral("DELETE FROM pending_vouchers WHERE id=?"), {pending_id});
+    tx.commit();
+}
+
+}  // namespace voucher_approval

@@ -1,0 +1,130 @@
+#pragma once
+// The way vouchers reach the books and leave them again.
+//
+// Posting: every manually entered voucher (accounting vouchers, cash and bank
+// vouchers, pay-now vouchers, expense vouchers, offsets, imports, sample data)
+// is posted through submit_or_post. There is no approval threshold: a voucher
+// is posted at once, and the answer's `posted` is always true. The caller has
+// already checked its own input (accounts known to its lists, number, amounts)
+// and given the number; this unit refuses only what would be wrong for any
+// voucher (no lines, a date in the locked period). Everything else is left to
+// the database: an unknown account or partner, or a missing required value,
+// fails the posting with the engine's error.
+//
+// The pending queue (vouchers taken back out of the books for review, then
+// approved again or rejected) is the second half of this unit.
+
+#include "core/db.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace voucher_approval {
+
+// ---------------------------------------------------------------- posting
+
+// One entry line: debits one account and credits another with one amount, so
+// a voucher balances by construction. The cost item is the text the calling
+// screen gives (the accounting voucher form passes the cost item's name).
+struct PostingLine {
+    QString debit_account;
+    QString credit_account;
+    double amount = 0;
+    std::optional<QString> cost_item;
+    std::optional<QString> note;
+};
+
+// The fields of a voucher that concerns one particular partner, as on a
+// purchase receipt. A caller fills those it knows; the rest stay absent and
+// are stored as NULL.
+struct VoucherExtras {
+    std::optional<QString> invoice_no;
+    std::optional<QString> invoice_serial;
+    std::optional<QString> invoice_date;
+    std::optional<QString> due_date;
+    std::optional<QString> contact_person;
+    std::optional<QString> transaction_address;
+};
+
+// The answer of a posting: `posted` is always true (nothing waits for
+// approval on its way in), `voucher_id` is the id of the new voucher.
+struct PostResult {
+    bool posted = true;
+    qint64 voucher_id = 0;
+};
+
+// Posts one voucher with its lines, in order:
+//   1. no line: RefusalError "Chứng từ phải có ít nhất 1 định khoản hợp lệ.";
+//   2. a date on or before the lock date: RefusalError "Ngày <date as passed,
+//      yyyy-MM-dd> nằm trong kỳ đã khóa sổ.";
+//   3. the voucher row, then one journal line per posting line in the order
+//      given; the schema's triggers write the "INSERT" audit row (with the
+//      logged-in user of the settings) and round each amount to whole đồng.
+// All or nothing: the whole posting is one db::Tx, so a line refused by the
+// database leaves no voucher and no line behind, and inside an operation of
+// the caller's (edit = delete + re-post) it becomes part of that unit.
+PostResult submit_or_post(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
+                          const QString& voucher_date, const std::optional<QString>& description,
+                          std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
+                          const std::optional<QString>& created_by, const VoucherExtras& extras = {});
+
+// The write step of submit_or_post, after its checks; returns the new id.
+// Internal to this unit.
+qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
+                      const QString& voucher_date, const std::optional<QString>& description,
+                      std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
+                      const std::optional<QString>& created_by, const VoucherExtras& extras = {});
+
+// ---------------------------------------------------------------- pending queue
+//
+// Un-approval moves a posted voucher into the queue (pending_vouchers with its
+// lines and attachment records) and deletes it from the books; re-approval
+// posts it again, unchanged, as a new voucher with the same number;
+// rejection throws it away. Every header field of the voucher, each line's
+// department and the attachment records travel through the queue. A voucher
+// that owns rows the queue cannot carry (stock moves, payroll, production or
+// construction costs, revaluations, off-balance entries, depreciation or tool
+// allocations) is refused.
+//
+// The three writing operations are the administrator's: they refuse any other
+// logged-in user (session), and record the logged-in user's name. Each is one
+// db::Tx: a refusal or a failed write leaves the books, the queue and the
+// audit log as they were.
+
+// Un-approves a posted voucher of any type and answers the new pending id.
+// Refusals, in this order, before anything is written: the voucher is gone;
+// its date is in the locked period; removing its receipts would make an
+// item's stock negative; a bank statement line is matched to it or a
+// quotation or purchase order was converted into it (the deletion's
+// messages); it owns rows the queue cannot carry. Audit: "DELETE" (trigger),
+// then "UNAPPROVE".
+qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id);
+
+// Posted "PT", "PC" and "PKT" vouchers for un-approval (id, voucher_no,
+// voucher_date, voucher_type, description, created_by, total_amount), newest
+// date first, then highest id; at most `limit`. A non-empty `search_text`
+// keeps those whose number or description is LIKE "%text%" (as typed).
+std::vector<db::Row> list_manual_vouchers(db::Connection& conn, const QString& search_text = QString(),
+                                          int limit = 200);
+
+// The whole queue, oldest entry first: id, voucher_no, voucher_date,
+// voucher_type, description, created_by, created_at, partner_name,
+// total_amount, line_count.
+std::vector<db::Row> list_pending(db::Connection& conn);
+
+// The lines of a pending voucher (every column), in line order.
+std::vector<db::Row> get_pending_lines(db::Connection& conn, qint64 pending_id);
+
+// Posts the pending voucher again (same number and fields, a new id,
+// approved_by and approved_at set) and answers the new voucher id. Refuses an
+// entry that is gone, one dated in the locked period and one without lines.
+qint64 approve_pending(db::Connection& conn, qint64 pending_id);
+
+// Removes the pending voucher for good, with a "REJECT" audit row naming the
+// creator and the reason. Refuses an entry that is gone; the period lock
+// does not apply.
+void reject_pending(db::Connection& conn, qint64 pending_id, const QString& reason = QString());
+
+}  // namespace voucher_approval
