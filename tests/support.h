@@ -3,6 +3,7 @@
 
 #include "core/app_clock.h"
 #include "core/db.h"
+#include "core/errors.h"
 #include "core/session.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,18 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<db::Connection> conn;
 };
+
+// The message of the AppError (a refusal, a lookup failure, ...) that `fn`
+// raises; the empty text when it raises none.
+template <class F>
+QString refusal_message(F&& fn) {
+    try {
+        fn();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return QString();
+}
 
 class DbTest : public ::testing::Test {
 protected:

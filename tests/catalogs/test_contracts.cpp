@@ -6,16 +6,7 @@
 namespace {
 
 using testing_support::DbTest;
-
-template <class F>
-QString refusal(F&& fn) {
-    try {
-        fn();
-    } catch (const RefusalError& e) {
-        return e.message();
-    }
-    return QString();
-}
+using testing_support::refusal_message;
 
 TEST(ContractRules, TheTypedValueReadsAsANumberOrNothing) {
     const QString not_a_number = QStringLiteral("Giá trị hợp đồng phải là số.");
@@ -39,7 +30,7 @@ TEST(ContractRules, TheTypedValueReadsAsANumberOrNothing) {
     };
     for (const auto& c : cases) {
         std::optional<double> got;
-        const QString message = refusal([&] { got = contracts::read_value(QString::fromLatin1(c.typed)); });
+        const QString message = refusal_message([&] { got = contracts::read_value(QString::fromLatin1(c.typed)); });
         EXPECT_EQ(message, c.refused ? not_a_number : QString()) << c.typed;
         EXPECT_EQ(got, c.value) << c.typed;
     }
@@ -68,8 +59,14 @@ TEST_F(ContractsTest, CodesAreUniqueOverAllContractsAndTheListShowsTheActiveOnes
     const qint64 partner = db::last_insert_id(conn);
     db::exec(conn, "INSERT INTO contracts (code, name, active) VALUES ('HD900', 'Cũ', 0)");
 
-    EXPECT_EQ(refusal([&] { contracts::add_contract(conn, {"HD900", "Mới"}); }), "Mã hợp đồng 'HD900' đã tồn tại.");
-    EXPECT_EQ(refusal([&] { contracts::add_contract(conn, {"", "Mới"}); }), "Vui lòng nhập Mã và Tên hợp đồng.");
+    EXPECT_EQ(refusal_message([&] {
+                  contracts::add_contract(conn, {"HD900", "Mới"});
+              }),
+              "Mã hợp đồng 'HD900' đã tồn tại.");
+    EXPECT_EQ(refusal_message([&] {
+                  contracts::add_contract(conn, {"", "Mới"});
+              }),
+              "Vui lòng nhập Mã và Tên hợp đồng.");
     contracts::add_contract(conn, {"hd900", "Chữ thường"});
     contracts::add_contract(conn, {"HD2", "Hai", partner, 2e6, QString("2025-03-01"), QString("2024-01-01")});
     contracts::add_contract(conn, {"HD010", "Mười"});

@@ -7,6 +7,7 @@
 namespace {
 
 using testing_support::DbTest;
+using testing_support::refusal_message;
 
 class PartnersTest : public DbTest {
 protected:
@@ -27,17 +28,6 @@ protected:
     }
     int count() { return db::scalar(conn, "SELECT COUNT(*) FROM partners").toInt(); }
 };
-
-// The refusal message of `fn`, "" when it refuses nothing.
-template <class F>
-QString refusal(F&& fn) {
-    try {
-        fn();
-    } catch (const RefusalError& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 TEST_F(PartnersTest, TypesLabelsAndPrefixes) {
     QStringList seen;
@@ -87,7 +77,7 @@ TEST_F(PartnersTest, RequiredFieldsAreRefusedInOrder) {
         {"KH1", "A", "HN", "", true, ""},          {"KH1", "A", "HN", "0101243150", false, ""},
     };
     for (const auto& c : cases) {
-        const QString got = refusal([&] {
+        const QString got = refusal_message([&] {
             partners::require_code_and_name(c.code, QString::fromUtf8(c.name));
             partners::require_address_and_tax(c.address, c.tax, c.individual);
         });
@@ -140,10 +130,10 @@ TEST_F(PartnersTest, SavingNeverOverwritesAnotherPartnerThroughItsCode) {
 
     // Another partner's code is refused, loaded or not; nothing is written.
     const QString taken = QStringLiteral("Mã 'NCC002' đã có trong danh mục.");
-    EXPECT_EQ(refusal([&] { partners::save_partner(conn, record("NCC002", "Ghi đè"), a); }), taken);
-    EXPECT_EQ(refusal([&] { partners::save_partner(conn, record("NCC002", "Ghi đè"), std::nullopt); }), taken);
-    EXPECT_EQ(refusal([&] { partners::require_code_usable(conn, "NCC002", a); }), taken);
-    EXPECT_EQ(refusal([&] { partners::require_code_usable(conn, "NCC001", a); }), "");
+    EXPECT_EQ(refusal_message([&] { partners::save_partner(conn, record("NCC002", "Ghi đè"), a); }), taken);
+    EXPECT_EQ(refusal_message([&] { partners::save_partner(conn, record("NCC002", "Ghi đè"), std::nullopt); }), taken);
+    EXPECT_EQ(refusal_message([&] { partners::require_code_usable(conn, "NCC002", a); }), taken);
+    EXPECT_EQ(refusal_message([&] { partners::require_code_usable(conn, "NCC001", a); }), "");
     EXPECT_EQ(partners::get_partner(conn, b)->text("name"), "Công ty B");
 
     // A code no partner has inserts, also after a load.
@@ -155,7 +145,7 @@ TEST_F(PartnersTest, SavingNeverOverwritesAnotherPartnerThroughItsCode) {
 
 TEST_F(PartnersTest, InsertRefusesAnExistingCodeButNotAnotherCase) {
     add("KH001", "A");
-    EXPECT_EQ(refusal([&] { partners::insert_partner(conn, record("KH001", "B")); }),
+    EXPECT_EQ(refusal_message([&] { partners::insert_partner(conn, record("KH001", "B")); }),
               "Mã 'KH001' đã có trong danh mục.");
     partners::Partner p = record("kh001", "B");
     p.tax_code.reset();

@@ -1,5 +1,6 @@
 #include "catalogs/tax_lookup.h"
 #include "core/app_branding.h"
+#include "support.h"
 #include "tax_lookup_test_server.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace {
 
 using namespace tax_lookup;
 namespace srv = tax_lookup_test;
+using testing_support::refusal_message;
 
 const QString FORMAT = QStringLiteral("Mã số thuế gồm 10 số (hoặc 13 số cho đơn vị phụ thuộc). Vui lòng kiểm tra lại.");
 const QString FETCH =
@@ -19,17 +21,6 @@ const QString FETCH =
 const QString INVALID = QStringLiteral("Dịch vụ tra cứu trả về dữ liệu không hợp lệ.");
 const QString NOT_FOUND = QStringLiteral(
     "Không tìm thấy mã số thuế này trong dữ liệu của Tổng cục Thuế. Hãy kiểm tra lại mã số thuế hoặc nhập tay.");
-
-// The message of the LookupError_ that `fn` raises; "" when it raises none.
-template <class F>
-QString lookup_message(F&& fn) {
-    try {
-        fn();
-    } catch (const LookupError_& e) {
-        return e.message();
-    }
-    return QString();
-}
 
 QJsonValue parse(const char* text) { return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0); }
 
@@ -119,7 +110,7 @@ TEST(TaxLookupAnswer, ReadsTheRecordAndTheStatus) {
         SCOPED_TRACE(c.answer);
         const QJsonValue answer = parse(c.answer);
         if (c.message) {
-            EXPECT_EQ(lookup_message([&] { parse_response(answer); }),
+            EXPECT_EQ(refusal_message([&] { parse_response(answer); }),
                       QString::fromUtf8(c.message) == "invalid" ? INVALID : NOT_FOUND);
             continue;
         }
@@ -170,7 +161,7 @@ TEST_F(TaxLookupTest, EachFailureEndsInItsMessage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.answer("/v2/business/0101243150", c.reply);
-        EXPECT_EQ(lookup_message([&] { lookup(QStringLiteral("0101243150"), options()); }), c.message);
+        EXPECT_EQ(refusal_message([&] { lookup(QStringLiteral("0101243150"), options()); }), c.message);
     }
     EXPECT_EQ(server.requests.size(), std::size(cases));
 }
@@ -178,16 +169,16 @@ TEST_F(TaxLookupTest, EachFailureEndsInItsMessage) {
 TEST_F(TaxLookupTest, RefusedAndSilentServersAreFetchFailures) {
     Options refused = options();
     refused.url_template = QStringLiteral("http://127.0.0.1:%1/v2/business/{mst}").arg(srv::closed_port());
-    EXPECT_EQ(lookup_message([&] { lookup(QStringLiteral("0101243150"), refused); }), FETCH);
+    EXPECT_EQ(refusal_message([&] { lookup(QStringLiteral("0101243150"), refused); }), FETCH);
 
     server.answer("/v2/business/0101243150", srv::no_answer());
-    EXPECT_EQ(lookup_message([&] { lookup(QStringLiteral("0101243150"), options(200)); }), FETCH);
+    EXPECT_EQ(refusal_message([&] { lookup(QStringLiteral("0101243150"), options(200)); }), FETCH);
     EXPECT_EQ(server.requests.size(), 1u);
 }
 
 TEST_F(TaxLookupTest, AMalformedCodeSendsNothing) {
     for (const char* typed : {"", "   ", "010124315", "0101243150-01", "abc0101243150"})
-        EXPECT_EQ(lookup_message([&] { lookup(QString::fromLatin1(typed), options()); }), FORMAT) << typed;
+        EXPECT_EQ(refusal_message([&] { lookup(QString::fromLatin1(typed), options()); }), FORMAT) << typed;
     EXPECT_TRUE(server.requests.empty());
 }
 
@@ -197,7 +188,7 @@ TEST_F(TaxLookupTest, PlainHttpOnlyReachesThisMachine) {
     for (const char* tpl : {"http://example.invalid/v2/business/{mst}", "ftp://127.0.0.1/v2/business/{mst}",
                             "/v2/business/{mst}", "not an address"}) {
         o.url_template = QString::fromLatin1(tpl);
-        EXPECT_EQ(lookup_message([&] { lookup(QStringLiteral("0101243150"), o); }), FETCH) << tpl;
+        EXPECT_EQ(refusal_message([&] { lookup(QStringLiteral("0101243150"), o); }), FETCH) << tpl;
     }
     o.url_template = QStringLiteral("http://localhost:%1/v2/business/{mst}").arg(server.port());
     EXPECT_EQ(lookup(QStringLiteral("0101243150"), o).name, "A");
@@ -211,7 +202,7 @@ TEST_F(TaxLookupTest, PlainHttpOnlyReachesThisMachine) {
     EXPECT_EQ(lookup(QStringLiteral("0101243150"), o).name, "A");
     moved.location = "http://example.invalid/v2/business/0101243150";
     server.answer("/old/0101243150", moved);
-    EXPECT_EQ(lookup_message([&] { lookup(QStringLiteral("0101243150"), o); }), FETCH);
+    EXPECT_EQ(refusal_message([&] { lookup(QStringLiteral("0101243150"), o); }), FETCH);
     EXPECT_EQ(server.requests.size(), 4u);  // localhost, redirect and its target, the refused redirect
 }
 
@@ -234,9 +225,9 @@ TEST(TaxLookupFetch, AReplacedFetchGetsTheAddressAndItsErrorsPassAsTheyAre) {
     EXPECT_EQ(asked, "https://api.vietqr.io/v2/business/0101243150 8000");
 
     o.fetch = [](const QString&, int) -> QJsonValue { throw LookupError_(QStringLiteral("riêng")); };
-    EXPECT_EQ(lookup_message([&] { lookup(QStringLiteral("0101243150"), o); }), "riêng");
+    EXPECT_EQ(refusal_message([&] { lookup(QStringLiteral("0101243150"), o); }), "riêng");
     o.fetch = [](const QString&, int) -> QJsonValue { throw std::runtime_error("socket: secret detail"); };
-    EXPECT_EQ(lookup_message([&] { lookup(QStringLiteral("0101243150"), o); }), FETCH);
+    EXPECT_EQ(refusal_message([&] { lookup(QStringLiteral("0101243150"), o); }), FETCH);
 }
 
 }  // namespace
