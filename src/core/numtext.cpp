@@ -2,11 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace numtext {
 namespace {
@@ -18,9 +19,13 @@ QString special(double value) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// "%.*f" of the C locale, whatever LC_NUMERIC the process runs under (the
+// application sets it from the environment, and Vietnamese writes "," there).
 std::string printf_fixed(double value, int decimals) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    std::string buf(330 + static_cast<size_t>(std::max(decimals, 0)), '\0');
+    const auto r =
+        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, std::max(decimals, 0));
+    buf.resize(static_cast<size_t>(r.ptr - buf.data()));
     return buf;
 }
 
@@ -50,8 +55,8 @@ QString fixed(double value, int decimals) {
 QString g(double value) {
     if (!std::isfinite(value)) return special(value);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", value);
-    return QString::fromLatin1(buf);
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);  // "%g"
+    return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
 }
 
 QString repr(double value) {
@@ -80,7 +85,9 @@ double sql_round(double value, int digits) {
     if (digits == 0 && value < 0 && (-value) < big) return -static_cast<double>(static_cast<long long>((-value) + 0.5));
     char* text = sqlite3_mprintf("%.*f", digits, value);
     if (!text) return value;
-    const double out = std::strtod(text, nullptr);
+    double out = value;
+    const std::string_view digits_text(text);
+    std::from_chars(digits_text.data(), digits_text.data() + digits_text.size(), out);
     sqlite3_free(text);
     return out;
 }

@@ -1,8 +1,12 @@
 #include "core/numtext.h"
 
 #include <gtest/gtest.h>
+#include <QProcess>
+#include <QTemporaryDir>
 
+#include <clocale>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -108,6 +112,28 @@ TEST(NumText, ExponentsOnlyWhenAccepted) {
     for (const auto& [t, v] : cases)
         EXPECT_EQ(numtext::parse_number(QString::fromLatin1(t), Exponent::accepted), v) << t;
     EXPECT_EQ(numtext::parse_number(QStringLiteral("2e6")), std::nullopt);
+}
+
+// The program runs under the user's LC_NUMERIC (the application object sets
+// it from the environment); a decimal comma there must change no text.
+TEST(NumText, TextsIgnoreTheProcessLocale) {
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("de_DE.ISO-8859-1");
+    if (QProcess::execute(QStringLiteral("localedef"),
+                          {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                           QStringLiteral("ISO-8859-1"), dir.filePath(name)}) != 0)
+        GTEST_SKIP() << "localedef cannot build a locale here";
+    qputenv("LOCPATH", dir.path().toLocal8Bit());
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, name.toLatin1().constData()));
+    const QStringList texts = {numtext::money(1234.5, 2), numtext::fixed(2.5, 1), numtext::g(1.25)};
+    const std::optional<double> read = numtext::parse_number(QStringLiteral("12.5"));
+    const double rounded = numtext::sql_round(1.005, 2);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    qunsetenv("LOCPATH");
+    EXPECT_EQ(texts, (QStringList{"1,234.50", "2.5", "1.25"}));
+    EXPECT_EQ(read, 12.5);
+    EXPECT_EQ(rounded, 1.01);
 }
 
 }  // namespace
