@@ -6,6 +6,7 @@
 #include "ui/catalogs/contracts_tab.h"
 #include "ui/catalogs/partners_tab.h"
 #include "ui/ledger/approval_tab.h"
+#include "ui/reports/reports_tab.h"
 #include "ui/shell/placeholder_screen.h"
 
 namespace ui::screens {
@@ -81,7 +82,7 @@ QWidget* simple_dictionary(db::Connection& /*conn*/, const QString& /*table_name
 
 // ---------------------------------------------------------------- report hosts
 // ReportsTab(conn)
-QWidget* reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* reports(db::Connection& conn, const QString&) { return new ReportsTab(conn); }
 // DebtReportsTab(conn)
 QWidget* debt_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
 // MaterialsReportsTab(conn)

@@ -11,10 +11,9 @@
 //   };
 
 #include <QString>
+#include <QWidget>
 
 #include <functional>
-
-class QWidget;
 
 namespace ui {
 
