@@ -1,6 +1,7 @@
 #include "ui/catalogs/items_tab.h"
 
 #include "catalogs/items.h"
+#include "ui/catalogs/catalog_widgets.h"
 #include "ui/catalogs/item_forms.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
@@ -18,8 +19,6 @@
 
 namespace ui {
 namespace {
-
-constexpr int ID_ROLE = Qt::UserRole + 1;
 
 QDoubleSpinBox* number_box(double maximum, int decimals, double value) {
     auto* box = new QDoubleSpinBox;
@@ -45,21 +44,12 @@ std::optional<double> limit_of(const QDoubleSpinBox* box) {
 ItemsTab::ItemsTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
     auto* layout = new QVBoxLayout(this);
 
-    auto* search_row = new QHBoxLayout;
-    search_row->addWidget(new QLabel(QStringLiteral("Tìm kiếm:")));
-    search_box = new QLineEdit;
-    search_box->setPlaceholderText(QStringLiteral("Tìm theo mã hoặc tên..."));
+    search_box = add_search_row(layout);
     connect(search_box, &QLineEdit::textChanged, this, [this] { reload(); });
-    search_row->addWidget(search_box);
-    layout->addLayout(search_row);
 
-    table = new QTableWidget(0, 7);
-    table->setHorizontalHeaderLabels({QStringLiteral("Mã hàng"), QStringLiteral("Tên hàng"),
-                                      QStringLiteral("Đơn vị tính"), QStringLiteral("TK hạch toán"),
-                                      QStringLiteral("Tồn tối thiểu"), QStringLiteral("Tồn tối đa"),
-                                      QStringLiteral("ĐVT phụ (hệ số quy đổi)")});
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table = catalog_table({QStringLiteral("Mã hàng"), QStringLiteral("Tên hàng"), QStringLiteral("Đơn vị tính"),
+                           QStringLiteral("TK hạch toán"), QStringLiteral("Tồn tối thiểu"),
+                           QStringLiteral("Tồn tối đa"), QStringLiteral("ĐVT phụ (hệ số quy đổi)")});
     layout->addWidget(table);
 
     auto* form_row = new QHBoxLayout;
@@ -119,9 +109,7 @@ void ItemsTab::_reload_body() {
     table->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const db::Row& it = rows[static_cast<size_t>(r)];
-        auto* code = new QTableWidgetItem(it.text(QStringLiteral("code")));
-        code->setData(ID_ROLE, it.integer(QStringLiteral("id")));
-        table->setItem(r, 0, code);
+        table->setItem(r, 0, code_item(it.text(QStringLiteral("code")), it.integer(QStringLiteral("id"))));
         table->setItem(r, 1, new QTableWidgetItem(it.text(QStringLiteral("name"))));
         table->setItem(r, 2, new QTableWidgetItem(it.text(QStringLiteral("unit"))));
         table->setItem(r, 3, new QTableWidgetItem(it.text(QStringLiteral("account_code"))));
@@ -174,11 +162,12 @@ void ItemsTab::add_item() {
 void ItemsTab::delete_item() {
     const int r = table->currentRow();
     if (r < 0) return;
-    const QTableWidgetItem* cell = table->item(r, 0);
-    if (!cell) return;
-    if (!prompts().question(this, QStringLiteral("Xác nhận"), QStringLiteral("Xóa hàng %1?").arg(cell->text()))) return;
-    if (!guard(this, QStringLiteral("Lỗi"), [&] { items::deactivate_item(conn, cell->data(ID_ROLE).toLongLong()); }))
+    const std::optional<qint64> id = row_id(table, r);
+    if (!id) return;
+    if (!prompts().question(this, QStringLiteral("Xác nhận"),
+                            QStringLiteral("Xóa hàng %1?").arg(table->item(r, 0)->text())))
         return;
+    if (!guard(this, QStringLiteral("Lỗi"), [&] { items::deactivate_item(conn, *id); })) return;
     reload();
 }
 

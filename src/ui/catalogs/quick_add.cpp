@@ -2,8 +2,7 @@
 
 #include "catalogs/contracts.h"
 #include "core/db_numbering.h"
-#include "core/errors.h"
-#include "stock/inventory.h"
+#include "ui/catalogs/catalog_widgets.h"
 #include "ui/catalogs/quick_add_item_dialog.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
 #include "ui/widgets/catalog_refresh.h"
@@ -147,17 +146,7 @@ QuickAddWarehouseDialog::QuickAddWarehouseDialog(db::Connection& conn) : QDialog
 void QuickAddWarehouseDialog::try_accept() {
     const QString code = code_input->text().trimmed();
     const QString name = name_input->text().trimmed();
-    if (!guard(this, QStringLiteral("Thiếu dữ liệu"), [&] {
-            if (code.isEmpty() || name.isEmpty())
-                throw RefusalError(QStringLiteral("Vui lòng nhập Mã kho và Tên kho."));
-        }))
-        return;
-    const QVariant account = account_input->currentData();
-    const std::optional<QString> account_code =
-        account.isNull() ? std::nullopt : std::optional<QString>(account.toString());
-    if (!guard(this, QStringLiteral("Không thể thêm"),
-               [&] { inventory::register_warehouse(conn, code, name, account_code); }))
-        return;
+    if (!register_typed_warehouse(this, conn, code, name, account_input)) return;
     std::optional<qint64> id;
     if (!guard(this, QStringLiteral("Lỗi"), [&] {
             id = db::scalar(conn, QStringLiteral("SELECT id FROM warehouses WHERE code=?"), {code}).toLongLong();

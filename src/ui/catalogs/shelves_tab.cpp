@@ -1,6 +1,7 @@
 #include "ui/catalogs/shelves_tab.h"
 
 #include "stock/inventory.h"
+#include "ui/catalogs/catalog_widgets.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
@@ -26,10 +27,7 @@ ShelvesTab::ShelvesTab(db::Connection& conn, QWidget* parent) : QWidget(parent),
     filter->addWidget(warehouse_combo);
     layout->addLayout(filter);
 
-    table = new QTableWidget(0, 2);
-    table->setHorizontalHeaderLabels({QStringLiteral("Mã kệ"), QStringLiteral("Tên kệ")});
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table = catalog_table({QStringLiteral("Mã kệ"), QStringLiteral("Tên kệ")});
     layout->addWidget(table);
 
     auto* entry = new QHBoxLayout;
@@ -37,9 +35,7 @@ ShelvesTab::ShelvesTab(db::Connection& conn, QWidget* parent) : QWidget(parent),
     code_input->setPlaceholderText(QStringLiteral("Mã kệ (vd: KE01)"));
     name_input = new QLineEdit;
     name_input->setPlaceholderText(QStringLiteral("Tên kệ"));
-    auto* add_button = new QPushButton(QStringLiteral("Thêm kệ"));
-    connect(add_button, &QPushButton::clicked, this,
-            [this] { guard(this, QStringLiteral("Lỗi"), [this] { add_shelf(); }); });
+    auto* add_button = guarded_button(this, QStringLiteral("Thêm kệ"), [this] { add_shelf(); });
     entry->addWidget(code_input);
     entry->addWidget(name_input);
     entry->addWidget(add_button);

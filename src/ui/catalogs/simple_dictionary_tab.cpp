@@ -1,6 +1,7 @@
 #include "ui/catalogs/simple_dictionary_tab.h"
 
 #include "core/simple_dictionaries.h"
+#include "ui/catalogs/catalog_widgets.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
@@ -13,19 +14,11 @@
 #include <QVBoxLayout>
 
 namespace ui {
-namespace {
-
-constexpr int ID_ROLE = Qt::UserRole + 1;
-
-}  // namespace
 
 SimpleDictionaryTab::SimpleDictionaryTab(db::Connection& conn, const QString& table_name, QWidget* parent)
     : QWidget(parent), conn(conn), table_name(table_name) {
     auto* layout = new QVBoxLayout(this);
-    table = new QTableWidget(0, 2);
-    table->setHorizontalHeaderLabels({QStringLiteral("Mã"), QStringLiteral("Tên")});
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table = catalog_table({QStringLiteral("Mã"), QStringLiteral("Tên")});
     layout->addWidget(table);
 
     auto* entry = new QHBoxLayout;
@@ -33,12 +26,8 @@ SimpleDictionaryTab::SimpleDictionaryTab(db::Connection& conn, const QString& ta
     code_input->setPlaceholderText(QStringLiteral("Mã"));
     name_input = new QLineEdit;
     name_input->setPlaceholderText(QStringLiteral("Tên"));
-    auto* add_button = new QPushButton(QStringLiteral("Thêm"));
-    connect(add_button, &QPushButton::clicked, this,
-            [this] { guard(this, QStringLiteral("Lỗi"), [this] { add_entry(); }); });
-    auto* delete_button = new QPushButton(QStringLiteral("Xóa"));
-    connect(delete_button, &QPushButton::clicked, this,
-            [this] { guard(this, QStringLiteral("Lỗi"), [this] { delete_entry(); }); });
+    auto* add_button = guarded_button(this, QStringLiteral("Thêm"), [this] { add_entry(); });
+    auto* delete_button = guarded_button(this, QStringLiteral("Xóa"), [this] { delete_entry(); });
     entry->addWidget(code_input);
     entry->addWidget(name_input);
     entry->addWidget(add_button);
@@ -57,9 +46,7 @@ void SimpleDictionaryTab::_reload_body() {
     table->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const db::Row& e = rows[static_cast<size_t>(r)];
-        auto* code = new QTableWidgetItem(e.text(QStringLiteral("code")));
-        code->setData(ID_ROLE, e.integer(QStringLiteral("id")));
-        table->setItem(r, 0, code);
+        table->setItem(r, 0, code_item(e.text(QStringLiteral("code")), e.integer(QStringLiteral("id"))));
         table->setItem(r, 1, new QTableWidgetItem(e.text(QStringLiteral("name"))));
     }
 }
@@ -82,9 +69,9 @@ void SimpleDictionaryTab::add_entry() {
 void SimpleDictionaryTab::delete_entry() {
     const QTableWidgetItem* current = table->currentItem();
     if (!current) return;
-    const QTableWidgetItem* code = table->item(current->row(), 0);
-    if (!code) return;
-    simple_dictionaries::deactivate_entry(conn, table_name, code->data(ID_ROLE).toLongLong());
+    const std::optional<qint64> id = row_id(table, current->row());
+    if (!id) return;
+    simple_dictionaries::deactivate_entry(conn, table_name, *id);
     reload();
 }
 

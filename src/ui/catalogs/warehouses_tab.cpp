@@ -1,8 +1,7 @@
 #include "ui/catalogs/warehouses_tab.h"
 
-#include "catalogs/items.h"
-#include "core/errors.h"
 #include "stock/inventory.h"
+#include "ui/catalogs/catalog_widgets.h"
 #include "ui/catalogs/item_forms.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
@@ -17,11 +16,6 @@
 #include <QVBoxLayout>
 
 namespace ui {
-namespace {
-
-constexpr int ID_ROLE = Qt::UserRole + 1;
-
-}  // namespace
 
 WarehousesTab::WarehousesTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
     auto* layout = new QVBoxLayout(this);
@@ -34,9 +28,7 @@ WarehousesTab::WarehousesTab(db::Connection& conn, QWidget* parent) : QWidget(pa
     layout->addWidget(table);
 
     auto* delete_row = new QHBoxLayout;
-    auto* delete_button = new QPushButton(QStringLiteral("Xóa kho đang chọn"));
-    connect(delete_button, &QPushButton::clicked, this,
-            [this] { guard(this, QStringLiteral("Lỗi"), [this] { delete_warehouse(); }); });
+    auto* delete_button = guarded_button(this, QStringLiteral("Xóa kho đang chọn"), [this] { delete_warehouse(); });
     delete_row->addWidget(delete_button);
     delete_row->addStretch();
     layout->addLayout(delete_row);
@@ -50,9 +42,7 @@ WarehousesTab::WarehousesTab(db::Connection& conn, QWidget* parent) : QWidget(pa
     account_input->addItem(QStringLiteral("(Không gắn TK cụ thể)"), QVariant());
     fill_inventory_account_combo(conn, account_input);
     account_input->setCurrentIndex(0);
-    auto* add_button = new QPushButton(QStringLiteral("Thêm kho"));
-    connect(add_button, &QPushButton::clicked, this,
-            [this] { guard(this, QStringLiteral("Lỗi"), [this] { add_warehouse(); }); });
+    auto* add_button = guarded_button(this, QStringLiteral("Thêm kho"), [this] { add_warehouse(); });
     entry->addWidget(code_input);
     entry->addWidget(name_input);
     entry->addWidget(account_input);
@@ -72,9 +62,7 @@ void WarehousesTab::_reload_body() {
     table->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const db::Row& w = rows[static_cast<size_t>(r)];
-        auto* code = new QTableWidgetItem(w.text(QStringLiteral("code")));
-        code->setData(ID_ROLE, w.integer(QStringLiteral("id")));
-        table->setItem(r, 0, code);
+        table->setItem(r, 0, code_item(w.text(QStringLiteral("code")), w.integer(QStringLiteral("id"))));
         table->setItem(r, 1, new QTableWidgetItem(w.text(QStringLiteral("name"))));
         table->setItem(r, 2, new QTableWidgetItem(w.text(QStringLiteral("account_code"))));
     }
@@ -83,16 +71,7 @@ void WarehousesTab::_reload_body() {
 void WarehousesTab::add_warehouse() {
     const QString code = code_input->text().trimmed();
     const QString name = name_input->text().trimmed();
-    if (code.isEmpty() || name.isEmpty()) {
-        prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng nhập Mã kho và Tên kho."));
-        return;
-    }
-    const QVariant account = account_input->currentData();
-    const std::optional<QString> account_code =
-        account.isNull() ? std::nullopt : std::optional<QString>(account.toString());
-    if (!guard(this, QStringLiteral("Không thể thêm"),
-               [&] { inventory::register_warehouse(conn, code, name, account_code); }))
-        return;
+    if (!register_typed_warehouse(this, conn, code, name, account_input)) return;
     prompts().information(this, QStringLiteral("Thành công"), QStringLiteral("Đã thêm kho %1.").arg(code));
     code_input->clear();
     name_input->clear();
@@ -107,10 +86,11 @@ void WarehousesTab::delete_warehouse() {
                               QStringLiteral("Vui lòng chọn 1 dòng kho trong bảng trước."));
         return;
     }
-    const QTableWidgetItem* cell = table->item(r, 0);
-    const QString code = cell->text();
+    const std::optional<qint64> id = row_id(table, r);
+    if (!id) return;
+    const QString code = table->item(r, 0)->text();
     if (!prompts().question(this, QStringLiteral("Xác nhận"), QStringLiteral("Xóa kho %1?").arg(code))) return;
-    inventory::deactivate_warehouse(conn, cell->data(ID_ROLE).toLongLong());
+    inventory::deactivate_warehouse(conn, *id);
     reload();
 }
 

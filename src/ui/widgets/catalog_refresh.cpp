@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QCompleter>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QWidget>
 
@@ -75,7 +76,9 @@ void set_contains_completer(QComboBox* combo, const QStringList& texts) {
     auto* completer = new QCompleter(texts, combo);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setFilterMode(Qt::MatchContains);
-    QCompleter* former = combo->completer();
+    // The combo may delete the completer it replaces itself; one of ours it
+    // keeps is let go here, so rebuilds do not pile them up.
+    const QPointer<QCompleter> former = combo->completer();
     combo->setCompleter(completer);
     if (former && former != completer && former->parent() == combo) former->deleteLater();
 }

@@ -104,9 +104,9 @@ TEST_F(QuickAdd, CancelLeavesTheComboAsItWas) {
 TEST_F(QuickAdd, AnItemWithoutUnitShowsEmptyParentheses) {
     ModalWatcher watcher([&](QWidget* w) {
         auto* d = qobject_cast<ui::QuickAddItemDialog*>(w);
+        d->account_input->setCurrentIndex(3);  // 156: added whatever its account
         d->code_input->setText("VT010");
         d->name_input->setText(QString::fromUtf8("Ốc vít"));
-        d->account_input->setCurrentIndex(3);  // 156: added whatever its account
         ok(d);
     });
     const auto id = ui::add_item_to_combo(conn, &combo);
