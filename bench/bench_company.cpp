@@ -93,6 +93,7 @@ std::unique_ptr<db::Connection> generate(int vouchers, const QString& path) {
     conn.reset();
     QFile::remove(path);
     if (!QFile::rename(partial, path)) std::fprintf(stderr, "cannot keep %s\n", qPrintable(path));
+    db::set_db_path(path);
     return db::get_connection(path);
 }
 

@@ -90,12 +90,15 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
               db::opt_value(extras.invoice_date), db::opt_value(extras.due_date), db::opt_value(extras.contact_person),
               db::opt_value(extras.transaction_address)});
     const qint64 voucher_id = db::last_insert_id(conn);
+    // One statement for every line: its triggers are compiled once.
+    SQLite::Statement insert_line(conn,
+                                  "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, "
+                                  "cost_item, note, line_date) VALUES (?, ?, ?, ?, ?, ?, ?)");
     for (const PostingLine& line : lines) {
-        db::exec(conn,
-                 QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, "
-                                "cost_item, note, line_date) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                 {voucher_id, line.debit_account, line.credit_account, line.amount, db::opt_value(line.cost_item),
-                  db::opt_value(line.note), voucher_date});
+        insert_line.reset();
+        db::bind_all(insert_line, {voucher_id, line.debit_account, line.credit_account, line.amount,
+                                   db::opt_value(line.cost_item), db::opt_value(line.note), voucher_date});
+        insert_line.exec();
     }
     tx.commit();
     return voucher_id;

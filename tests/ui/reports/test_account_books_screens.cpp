@@ -214,11 +214,24 @@ TEST_F(BooksScreens, ExportsCarryTitlesFormCodesAndFileNames) {
         for (const auto& cell : sheet.cells) values << cell.value;
         EXPECT_TRUE(values.contains(c.title));
         EXPECT_TRUE(values.contains(c.form));
-        if (!c.subtitle.isEmpty()) EXPECT_TRUE(values.contains(c.subtitle));
+        if (!c.subtitle.isEmpty()) {
+            EXPECT_TRUE(values.contains(c.subtitle));
+        }
         // Account codes stay texts, amounts become numbers.
+        int codes = 0, amounts = 0;
         for (const auto& cell : sheet.cells) {
-            if (cell.value == "111" || cell.value == "131" || cell.value == "000") EXPECT_FALSE(cell.is_number);
-            if (cell.value == "300000" || cell.value == "1500000") EXPECT_TRUE(cell.is_number);
+            if (cell.value == "111" || cell.value == "131" || cell.value == "000") {
+                ++codes;
+                EXPECT_FALSE(cell.is_number) << cell.value.toStdString();
+            }
+            if (cell.value == "300000" || cell.value == "1500000" || cell.value == "5000000") {
+                ++amounts;
+                EXPECT_TRUE(cell.is_number) << cell.value.toStdString();
+            }
+        }
+        EXPECT_GT(amounts, 0);
+        if (c.report != &partners) {
+            EXPECT_GT(codes, 0);
         }
         const QString text = export_reader::pdf_flat_text(pdf);
         EXPECT_TRUE(text.contains(c.title));
