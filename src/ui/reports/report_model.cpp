@@ -6,7 +6,11 @@
 #include <QFont>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace ui {
 
@@ -14,11 +18,10 @@ namespace {
 
 enum CellKind : unsigned char { EMPTY = 0, TEXT = 1, NUMBER = 2 };
 constexpr unsigned char BOLD_FLAG = 1;
+// A text's length takes one byte below this, else this byte and four more.
+constexpr unsigned char LONG_TEXT = 0xFF;
 
-// Block layout: [flags][kind per column] padded to 8, then 8 bytes per
-// column (the number, or the offset and length of the text), then the texts.
-size_t slots_offset(int columns) { return (static_cast<size_t>(columns) + 1 + 7) & ~size_t(7); }
-size_t texts_offset(int columns) { return slots_offset(columns) + 8 * static_cast<size_t>(columns); }
+size_t text_cell_size(quint32 length) { return (length < LONG_TEXT ? 1 : 5) + length; }
 
 }  // namespace
 
@@ -27,18 +30,20 @@ size_t texts_offset(int columns) { return slots_offset(columns) + 8 * static_cas
 ReportRows::ReportRows(int column_count) : columns_(column_count), pending_(static_cast<size_t>(column_count)) {}
 
 ReportRows& ReportRows::text(int column, const QString& value) {
-    return text(column, std::string_view(value.toUtf8().toStdString()));
+    const QByteArray utf8 = value.toUtf8();
+    return text(column, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
 ReportRows& ReportRows::text(int column, std::string_view utf8) {
     Pending& cell = pending_.at(static_cast<size_t>(column));
     if (utf8.empty()) {  // an empty text shows as an empty cell
         cell.kind = EMPTY;
-        cell.text.clear();
         return *this;
     }
     cell.kind = TEXT;
-    cell.text.assign(utf8.data(), utf8.size());
+    cell.text_offset = static_cast<quint32>(scratch_.size());
+    cell.text_length = static_cast<quint32>(utf8.size());
+    scratch_.append(utf8.data(), utf8.size());
     return *this;
 }
 
@@ -54,34 +59,85 @@ ReportRows& ReportRows::bold(bool on) {
     return *this;
 }
 
+unsigned char* ReportRows::allocate(size_t bytes) {
+    if (bytes > chunk_left_) {
+        // Chunks grow from 16 KB to 2 MB, so a short report stays small and a
+        // long one takes its memory in large pieces: the 2 MB chunks are
+        // aligned and offered to the system as huge pages, which spares the
+        // first touch of each small page of a year of lines.
+        constexpr size_t FIRST = 16 * 1024, LARGEST = 2 * 1024 * 1024;
+        const size_t grown = chunks_.empty() ? FIRST : std::min(LARGEST, 2 * chunk_size_);
+        chunk_size_ = std::max(grown, bytes);
+        unsigned char* chunk = nullptr;
+        if (chunk_size_ == LARGEST) {
+            chunk = static_cast<unsigned char*>(std::aligned_alloc(LARGEST, LARGEST));
+#ifdef MADV_HUGEPAGE
+            if (chunk) ::madvise(chunk, LARGEST, MADV_HUGEPAGE);
+#endif
+        } else {
+            chunk = static_cast<unsigned char*>(std::malloc(chunk_size_));
+        }
+        if (!chunk) throw std::bad_alloc();
+        chunks_.emplace_back(chunk);
+        chunk_next_ = chunk;
+        chunk_left_ = chunk_size_;
+    }
+    unsigned char* block = chunk_next_;
+    chunk_next_ += bytes;
+    chunk_left_ -= bytes;
+    return block;
+}
+
 void ReportRows::add() {
-    size_t text_bytes = 0;
-    for (const Pending& cell : pending_)
-        if (cell.kind == TEXT) text_bytes += cell.text.size();
-    const size_t total = texts_offset(columns_) + text_bytes;
-    auto data = std::make_unique<unsigned char[]>(total);  // zeroed
+    const size_t columns = static_cast<size_t>(columns_);
+    Pending* cells = pending_.data();
+    size_t bytes = 1 + columns;
+    for (size_t c = 0; c < columns; ++c) {
+        if (cells[c].kind == NUMBER) bytes += 8;
+        if (cells[c].kind == TEXT) bytes += text_cell_size(cells[c].text_length);
+    }
+    unsigned char* data = allocate(bytes);
     data[0] = pending_bold_ ? BOLD_FLAG : 0;
-    unsigned char* cell_slots = data.get() + slots_offset(columns_);
-    unsigned char* texts = data.get() + texts_offset(columns_);
-    quint32 offset = 0;
-    for (int c = 0; c < columns_; ++c) {
-        Pending& cell = pending_[static_cast<size_t>(c)];
-        data[1 + static_cast<size_t>(c)] = cell.kind;
-        unsigned char* slot = cell_slots + 8 * static_cast<size_t>(c);
+    unsigned char* out = data + 1 + columns;
+    const char* texts = scratch_.data();
+    for (size_t c = 0; c < columns; ++c) {
+        Pending& cell = cells[c];
+        data[1 + c] = cell.kind;
         if (cell.kind == NUMBER) {
-            std::memcpy(slot, &cell.number, 8);
+            std::memcpy(out, &cell.number, 8);
+            out += 8;
         } else if (cell.kind == TEXT) {
-            const quint32 length = static_cast<quint32>(cell.text.size());
-            std::memcpy(slot, &offset, 4);
-            std::memcpy(slot + 4, &length, 4);
-            std::memcpy(texts + offset, cell.text.data(), length);
-            offset += length;
+            const quint32 length = cell.text_length;
+            if (length < LONG_TEXT) {
+                *out++ = static_cast<unsigned char>(length);
+            } else {
+                *out++ = LONG_TEXT;
+                std::memcpy(out, &length, 4);
+                out += 4;
+            }
+            std::memcpy(out, texts + cell.text_offset, length);
+            out += length;
         }
         cell.kind = EMPTY;
-        cell.text.clear();
     }
+    scratch_.clear();
     pending_bold_ = false;
-    rows_.push_back(std::move(data));
+    rows_.push_back(data);
+}
+
+const unsigned char* ReportRows::cell(int row, int column) const {
+    const unsigned char* b = block(row);
+    const unsigned char* p = b + 1 + columns_;
+    for (int c = 0; c < column; ++c) {
+        if (b[1 + c] == NUMBER) {
+            p += 8;
+        } else if (b[1 + c] == TEXT) {
+            quint32 length = *p;
+            if (length == LONG_TEXT) std::memcpy(&length, p + 1, 4);
+            p += text_cell_size(length);
+        }
+    }
+    return p;
 }
 
 bool ReportRows::is_empty_cell(int row, int column) const { return block(row)[1 + column] == EMPTY; }
@@ -89,22 +145,19 @@ bool ReportRows::is_number(int row, int column) const { return block(row)[1 + co
 bool ReportRows::is_bold(int row) const { return (block(row)[0] & BOLD_FLAG) != 0; }
 
 double ReportRows::number_at(int row, int column) const {
-    const unsigned char* b = block(row);
-    if (b[1 + column] != NUMBER) return 0;
+    if (!is_number(row, column)) return 0;
     double v = 0;
-    std::memcpy(&v, b + slots_offset(columns_) + 8 * static_cast<size_t>(column), 8);
+    std::memcpy(&v, cell(row, column), 8);
     return v;
 }
 
 QString ReportRows::text_at(int row, int column) const {
-    const unsigned char* b = block(row);
-    if (b[1 + column] != TEXT) return QString();
-    quint32 offset = 0, length = 0;
-    const unsigned char* slot = b + slots_offset(columns_) + 8 * static_cast<size_t>(column);
-    std::memcpy(&offset, slot, 4);
-    std::memcpy(&length, slot + 4, 4);
-    return QString::fromUtf8(reinterpret_cast<const char*>(b + texts_offset(columns_) + offset),
-                             static_cast<qsizetype>(length));
+    if (block(row)[1 + column] != TEXT) return QString();
+    const unsigned char* p = cell(row, column);
+    quint32 length = *p;
+    if (length == LONG_TEXT) std::memcpy(&length, p + 1, 4);
+    const unsigned char* bytes = p + (length < LONG_TEXT ? 1 : 5);
+    return QString::fromUtf8(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
 }
 
 // ---------------------------------------------------------------- ReportModel

@@ -2,9 +2,12 @@
 // The table model of the report frame: the loaded rows of a report, held
 // compactly so that a year of journal lines fits on screen.
 //
-// Each row is one block of memory: its cells' kinds, then one slot per cell
-// (a number, or where its text lies), then the texts as UTF-8. Numbers stay
-// numbers until they are shown. The model gives every report the shared
+// Each row is one block of memory: its cells' kinds, then the cells one after
+// the other (a number as its 8 bytes, a text as its length and its UTF-8
+// bytes, an empty cell as nothing). The blocks are laid one after the other
+// in large chunks, so a load of a million rows
+// makes a few hundred allocations, not a million. Numbers stay numbers until
+// they are shown. The model gives every report the shared
 // cell looks:
 //   - amount columns: right-aligned, "," between thousands, no decimals;
 //   - quantity columns: centred, two decimals;
@@ -17,8 +20,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,7 +66,6 @@ public:
 
     int column_count() const { return columns_; }
     int size() const { return static_cast<int>(rows_.size()); }
-    void reserve(size_t rows) { rows_.reserve(rows); }
 
     bool is_empty_cell(int row, int column) const;
     bool is_number(int row, int column) const;
@@ -77,13 +81,25 @@ private:
     struct Pending {
         unsigned char kind = 0;
         double number = 0;
-        std::string text;
+        quint32 text_offset = 0;  // in scratch_
+        quint32 text_length = 0;
     };
-    const unsigned char* block(int row) const { return rows_[static_cast<size_t>(row)].get(); }
+    const unsigned char* block(int row) const { return rows_[static_cast<size_t>(row)]; }
+    // Where the cell's bytes start in its row's block.
+    const unsigned char* cell(int row, int column) const;
+    unsigned char* allocate(size_t bytes);
 
     int columns_ = 0;
-    std::vector<std::unique_ptr<unsigned char[]>> rows_;
+    struct FreeChunk {
+        void operator()(unsigned char* chunk) const { std::free(chunk); }
+    };
+    std::vector<std::unique_ptr<unsigned char, FreeChunk>> chunks_;
+    size_t chunk_size_ = 0;
+    size_t chunk_left_ = 0;
+    unsigned char* chunk_next_ = nullptr;
+    std::vector<const unsigned char*> rows_;
     std::vector<Pending> pending_;
+    std::string scratch_;  // the texts of the row being written
     bool pending_bold_ = false;
 };
 
@@ -92,9 +108,9 @@ void ReportRows::sort_rows(Less less) {
     std::vector<int> order(rows_.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     std::stable_sort(order.begin(), order.end(), less);
-    std::vector<std::unique_ptr<unsigned char[]>> sorted;
+    std::vector<const unsigned char*> sorted;
     sorted.reserve(rows_.size());
-    for (int i : order) sorted.push_back(std::move(rows_[static_cast<size_t>(i)]));
+    for (int i : order) sorted.push_back(rows_[static_cast<size_t>(i)]);
     rows_ = std::move(sorted);
 }
 

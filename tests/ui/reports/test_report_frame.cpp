@@ -188,7 +188,12 @@ TEST_F(ReportFrameTest, ModelCellLooksAndSorting) {
     rows.text(0, "2024-12-01").text(1, "111").number(2, 10000).number(3, 1.5).add();
     rows.text(0, "2024-02-15").text(1, "").number(2, 9).add();
     rows.text(1, "Cộng").number(2, -1234567.5).bold().add();
+    const QString long_text(300, QChar(0x1EA1));  // "ạ", past any one-byte length
+    rows.text(1, long_text).number(2, 20000).text(3, "x").add();
     model.set_rows(std::move(rows));
+    EXPECT_EQ(model.text(3, 1), long_text);
+    EXPECT_EQ(model.text(3, 2), "20,000");
+    EXPECT_EQ(model.rows().text_at(3, 3), "x");
 
     EXPECT_EQ(model.text(0, 0), "01/12/2024");
     EXPECT_EQ(model.index(0, 0).data(Qt::UserRole).toString(), "2024-12-01");
