@@ -6,6 +6,7 @@
 #include "ui/catalogs/contracts_tab.h"
 #include "ui/catalogs/partners_tab.h"
 #include "ui/ledger/approval_tab.h"
+#include "ui/ledger/voucher_tab.h"
 #include "ui/shell/placeholder_screen.h"
 
 namespace ui::screens {
@@ -27,7 +28,7 @@ QWidget* cash_bank(db::Connection& /*conn*/, const QString& label) { return plac
 // MaterialsGoodsTab(conn)
 QWidget* materials_goods(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // VoucherTab(conn)
-QWidget* voucher(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* voucher(db::Connection& conn, const QString& /*label*/) { return new VoucherTab(conn); }
 // ProductionTab(conn)
 QWidget* production(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // ConstructionTab(conn)
