@@ -567,9 +567,10 @@ TEST_F(VoucherSuggestions, ChoosingAPartnerFillsTheUsualPair) {
     EXPECT_EQ(f.description_input->text(), "Phí dịch vụ A");
 
     // A partner without history of the type: the type's pair, description kept.
+    const qint64 fresh = partner("KH003", "Mới");
     ui::VoucherFormTab g(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
     g.description_input->setText("Đã gõ");
-    choose(g, partner("KH003", "Mới"));
+    choose(g, fresh);
     EXPECT_EQ(line_texts(g, 0).mid(0, 2), QStringList({"642", "111"}));
     EXPECT_EQ(combo(g, 0, 1)->toolTip(),
               "Gợi ý tự động theo lịch sử (thường dùng nhất cho loại chứng từ này). Bạn có thể đổi.");
