@@ -7,6 +7,7 @@
 #include "core/simple_dictionaries.h"
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_entry.h"
+#include "ui/catalogs/quick_add.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/prompts.h"
@@ -203,6 +204,10 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     layout->addWidget(attachments_widget);
     layout->addStretch();
 
+    connect(add_partner_btn, &QPushButton::clicked, this, [this] {
+        guard(this, QStringLiteral("Không thể thêm đối tượng"),
+              [this] { add_partner_to_combo(this->conn, partner_input, QStringLiteral("customer")); });
+    });
     connect(copy_btn, &QPushButton::clicked, this, [this] { copy_from_existing(); });
     connect(add_line_btn, &QPushButton::clicked, this, [this] { add_line(); });
     connect(del_line_btn, &QPushButton::clicked, this, [this] { remove_line(); });

@@ -68,7 +68,7 @@ inline const QHash<QString, QString> TYPE_HINTS = {
                     "đơn). Dùng form này khi cần định khoản nhiều dòng.")},
 };
 
-class VoucherFormTab : public QWidget {
+class VoucherFormTab : public QWidget, public LoadsPartners {
     Q_OBJECT
 public:
     // Builds the whole form and makes its first loads; no parent.
@@ -82,8 +82,9 @@ public:
     // "(Không có)" and the active cost items, text and data the item's name.
     QComboBox* make_cost_item_combo();
     // "(Không có)" and every partner "code - name", id as data; "(Không có)"
-    // current.
-    Q_INVOKABLE void load_partners();
+    // current. The catalogue refresh calls it and restores the partner.
+    void load_partners() override;
+    QComboBox* loaded_partner_combo() const override { return partner_input; }
     // The chosen partner's tax code and address; then the entry suggestion.
     void update_partner_info();
     void add_line();

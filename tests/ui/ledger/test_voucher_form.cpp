@@ -3,6 +3,8 @@
 // suggestions from the books' history.
 #include "core/db_voucher_delete.h"
 #include "modal_watcher.h"
+#include "ui/catalogs/quick_add_partner_dialog.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/voucher_attachments_widget.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QCompleter>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -122,6 +125,47 @@ TEST_F(VoucherForm, GridListsTotalsAndPartnerDetails) {
     f.partner_input->setCurrentIndex(0);
     EXPECT_EQ(f.partner_tax_code_display->text(), "");
     EXPECT_EQ(f.partner_address_display->text(), "");
+}
+
+// A partner added on the spot is chosen at once (and may fill the line); one
+// added elsewhere reaches the combo through the catalogue refresh, which keeps
+// the partner chosen.
+TEST_F(VoucherForm, PartnersAddedOnTheSpotOrElsewhereReachTheCombo) {
+    partner("KH001", "Công ty A");
+    QWidget section;  // the refresh visits the forms inside a section
+    auto& f = *new ui::VoucherFormTab(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    f.setParent(&section);
+    ui::refresh_all_catalogs(&section, conn);
+    post("PKT2404001", "2024-04-01", {{"642", "111", 5, {}, {}}});
+    {
+        ModalWatcher watcher([&](QWidget* w) {
+            auto* d = qobject_cast<ui::QuickAddPartnerDialog*>(w);
+            if (!d) return;
+            d->code_input->setText("KH009");
+            d->name_input->setText("Hợp tác xã Bình Minh");
+            d->address_input->setText("Đà Nẵng");
+            d->individual_check->setChecked(true);
+            QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        f.add_partner_btn->click();
+        EXPECT_EQ(watcher.titles, QStringList({"Thêm mới đối tượng công nợ"}));
+    }
+    EXPECT_EQ(f.partner_input->currentText(), "KH009 - Hợp tác xã Bình Minh");
+    EXPECT_EQ(f.partner_address_display->text(), "Đà Nẵng");
+    EXPECT_EQ(line_texts(f, 0).mid(0, 2), QStringList({"642", "111"}));  // the type's usual pair
+
+    {
+        ModalWatcher watcher;  // cancelled
+        f.add_partner_btn->click();
+    }
+    EXPECT_EQ(f.partner_input->count(), 3);
+    EXPECT_EQ(f.partner_input->currentText(), "KH009 - Hợp tác xã Bình Minh");
+
+    partner("KH005", "Công ty C");
+    ui::refresh_all_catalogs(&section, conn);
+    EXPECT_EQ(partner_items(f),
+              QStringList({"(Không có)", "KH001 - Công ty A", "KH005 - Công ty C", "KH009 - Hợp tác xã Bình Minh"}));
+    EXPECT_EQ(f.partner_input->currentText(), "KH009 - Hợp tác xã Bình Minh");
 }
 
 TEST_F(VoucherForm, SavesAThreeLineVoucherAndResetsForTheNext) {
