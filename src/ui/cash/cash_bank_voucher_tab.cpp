@@ -7,6 +7,7 @@
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "ledger/voucher_print.h"
+#include "ui/catalogs/quick_add.h"
 #include "ui/widgets/export_dialogs.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
@@ -129,7 +130,11 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     no_date_row->addWidget(date_input, 1);
     header_form->addRow(no_date_row);
 
-    header_form->addRow(QStringLiteral("Đối tượng (KH/NCC):"), partner_input);
+    // The quick-add button proposes the type of partner the voucher usually has.
+    const QString partner_type =
+        fixed_side == QLatin1String("debit") ? QStringLiteral("customer") : QStringLiteral("supplier");
+    header_form->addRow(QStringLiteral("Đối tượng (KH/NCC):"),
+                        partner_row(conn, partner_input, partner_type, QStringLiteral("+ Đối tượng mới...")));
 
     auto* partner_info_row = new QHBoxLayout;
     partner_info_row->addWidget(new QLabel(QStringLiteral("MST:")));

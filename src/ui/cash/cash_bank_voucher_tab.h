@@ -14,6 +14,7 @@
 // signal or called by its owner as it is.
 
 #include "core/db.h"
+#include "ui/shell/screen_protocol.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,7 +36,7 @@ namespace ui {
 
 class VoucherToolBar;
 
-class CashBankVoucherTab : public QWidget {
+class CashBankVoucherTab : public QWidget, public LoadsPartners {
     Q_OBJECT
 public:
     CashBankVoucherTab(db::Connection& conn, const QString& voucher_type, const QString& title,
@@ -44,7 +45,8 @@ public:
 
     // Lists of the form.
     void load_accounts();
-    void load_partners();
+    void load_partners() override;
+    QComboBox* loaded_partner_combo() const override { return partner_input; }
     void update_partner_info();
     void update_voucher_no();
 

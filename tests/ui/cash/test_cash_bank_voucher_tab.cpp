@@ -7,6 +7,8 @@
 #include "modal_watcher.h"
 #include "support.h"
 #include "ui/cash/cash_bank_voucher_tab.h"
+#include "ui/catalogs/quick_add_partner_dialog.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -153,6 +155,45 @@ TEST_F(CashBankFormTest, FormShowsItsTypeListsAndPartnerDetails) {
     EXPECT_EQ(f->partner_address_display->text(), "");
     f->load_partners();
     EXPECT_EQ(f->partner_input->currentIndex(), 0);
+
+    // The catalogue refresh brings a partner added elsewhere, keeping the choice.
+    choose_partner(*f, supplier);
+    ui::refresh_all_catalogs(f.get(), conn);  // the form's first refresh only takes note
+    partner("KH000", "Khách mới", "customer", "", "");
+    ui::refresh_all_catalogs(f.get(), conn);
+    EXPECT_EQ(f->partner_input->count(), 4);
+    EXPECT_EQ(f->partner_input->itemText(1), "KH000 - Khách mới");
+    EXPECT_EQ(f->partner_input->currentData().toLongLong(), supplier);
+}
+
+TEST_F(CashBankFormTest, QuickAddProposesTheUsualPartnerTypeAndChoosesTheNewPartner) {
+    for (int spec = 0; spec < 4; ++spec) {
+        auto f = form(spec);
+        QPushButton* add = nullptr;
+        for (auto* b : f->findChildren<QPushButton*>())
+            if (b->text() == "+ Đối tượng mới...") add = b;
+        ASSERT_TRUE(add);
+        QString proposed;
+        ModalWatcher watcher([&](QWidget* dialog) {
+            auto* d = qobject_cast<ui::QuickAddPartnerDialog*>(dialog);
+            ASSERT_TRUE(d);
+            proposed = d->type_input->currentData().toString();
+            if (spec != 3) return;  // cancelled
+            d->code_input->setText("NCC009");
+            d->name_input->setText("Nhà cung cấp mới");
+            d->address_input->setText("Đà Nẵng");
+            d->tax_input->setText("0400000001");
+            d->try_accept();
+        });
+        add->click();
+        EXPECT_EQ(proposed, spec % 2 == 0 ? "customer" : "supplier") << spec;
+        if (spec == 3) {
+            EXPECT_EQ(f->partner_input->currentText(), "NCC009 - Nhà cung cấp mới");
+            EXPECT_EQ(f->partner_address_display->text(), "Đà Nẵng");
+        } else {
+            EXPECT_EQ(f->partner_input->currentIndex(), 0);
+        }
+    }
 }
 
 TEST_F(CashBankFormTest, EachFormPostsOneLineOnItsSide) {
