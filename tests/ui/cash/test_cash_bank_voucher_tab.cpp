@@ -156,14 +156,18 @@ TEST_F(CashBankFormTest, FormShowsItsTypeListsAndPartnerDetails) {
     f->load_partners();
     EXPECT_EQ(f->partner_input->currentIndex(), 0);
 
-    // The catalogue refresh brings a partner added elsewhere, keeping the choice.
-    choose_partner(*f, supplier);
-    ui::refresh_all_catalogs(f.get(), conn);  // the form's first refresh only takes note
+    // The catalogue refresh of a section brings a partner added elsewhere,
+    // keeping the choice.
+    QWidget section;
+    ui::CashBankVoucherTab* shown = f.release();
+    shown->setParent(&section);
+    choose_partner(*shown, supplier);
+    ui::refresh_all_catalogs(&section, conn);  // the form's first refresh only takes note
     partner("KH000", "Khách mới", "customer", "", "");
-    ui::refresh_all_catalogs(f.get(), conn);
-    EXPECT_EQ(f->partner_input->count(), 4);
-    EXPECT_EQ(f->partner_input->itemText(1), "KH000 - Khách mới");
-    EXPECT_EQ(f->partner_input->currentData().toLongLong(), supplier);
+    ui::refresh_all_catalogs(&section, conn);
+    EXPECT_EQ(shown->partner_input->count(), 4);
+    EXPECT_EQ(shown->partner_input->itemText(1), "KH000 - Khách mới");
+    EXPECT_EQ(shown->partner_input->currentData().toLongLong(), supplier);
 }
 
 TEST_F(CashBankFormTest, QuickAddProposesTheUsualPartnerTypeAndChoosesTheNewPartner) {
