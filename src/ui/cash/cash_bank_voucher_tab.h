@@ -34,6 +34,7 @@ class QTableWidget;
 
 namespace ui {
 
+class VoucherAttachmentsWidget;
 class VoucherToolBar;
 
 class CashBankVoucherTab : public QWidget, public LoadsPartners {
@@ -101,6 +102,7 @@ public:
     QPushButton* copy_btn;
     QPushButton* save_btn;
     QPushButton* cancel_edit_btn;
+    VoucherAttachmentsWidget* attachments_widget;
     QTableWidget* table;
 
 private:

@@ -10,6 +10,7 @@
 #include "ui/catalogs/quick_add_partner_dialog.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/voucher_attachments_widget.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QCheckBox>
@@ -372,6 +373,8 @@ TEST_F(CashBankFormTest, EditLoadsTheVoucherAndSavingReplacesIt) {
     EXPECT_EQ(f->voucher_no_input->text(), "PT2501002");
     ASSERT_EQ(f->table->rowCount(), 1);
     EXPECT_EQ(f->table->item(0, 0)->data(Qt::UserRole).toLongLong(), new_id);
+    EXPECT_EQ(f->attachments_widget->voucher_id, new_id);
+    EXPECT_EQ(f->attachments_widget->table->rowCount(), 1);
 }
 
 TEST_F(CashBankFormTest, AFailedOrRefusedReplacementLeavesOldVoucherAndEditing) {
