@@ -380,14 +380,18 @@ void CashBankVoucherTab::delete_current_edit() {
 
 // ================================================================ editing and copying
 
+bool CashBankVoucherTab::_read_voucher(qint64 voucher_id, std::optional<db::Row>& voucher,
+                                       std::optional<cash_vouchers::FormLine>& line) {
+    return guard(this, QStringLiteral("Lỗi"), [&] {
+        voucher = cash_vouchers::find_voucher(conn, voucher_id);
+        if (voucher) line = cash_vouchers::first_line(conn, voucher_id, fixed_side);
+    });
+}
+
 void CashBankVoucherTab::edit_voucher(qint64 voucher_id) {
     std::optional<db::Row> voucher;
     std::optional<cash_vouchers::FormLine> line;
-    if (!guard(this, QStringLiteral("Lỗi"), [&] {
-            voucher = cash_vouchers::find_voucher(conn, voucher_id);
-            if (voucher) line = cash_vouchers::first_line(conn, voucher_id, fixed_side);
-        }))
-        return;
+    if (!_read_voucher(voucher_id, voucher, line)) return;
     if (!voucher) {
         prompts().warning(this, QStringLiteral("Không tìm thấy"),
                           QStringLiteral("Chứng từ không còn tồn tại (có thể đã bị xóa)."));
@@ -465,11 +469,7 @@ void CashBankVoucherTab::copy_from_existing() {
     if (!voucher_id) return;
     std::optional<db::Row> voucher;
     std::optional<cash_vouchers::FormLine> line;
-    if (!guard(this, QStringLiteral("Lỗi"), [&] {
-            voucher = cash_vouchers::find_voucher(conn, *voucher_id);
-            if (voucher) line = cash_vouchers::first_line(conn, *voucher_id, fixed_side);
-        }))
-        return;
+    if (!_read_voucher(*voucher_id, voucher, line)) return;
     if (!line) {
         prompts().warning(this, QStringLiteral("Không có dữ liệu"),
                           QStringLiteral("Chứng từ này không có định khoản để sao chép."));

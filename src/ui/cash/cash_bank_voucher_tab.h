@@ -13,6 +13,7 @@
 // shows its own messages and lets no error escape, so it can be wired to a
 // signal or called by its owner as it is.
 
+#include "cash/cash_vouchers.h"
 #include "core/db.h"
 #include "ui/shell/screen_protocol.h"
 
@@ -110,6 +111,10 @@ private:
     void _fill_row(int row, const db::Row& line);
     // The partner id of the current entry; none for "(Không có)".
     std::optional<qint64> _current_partner_id() const;
+    // Reads a voucher and its first line on the form's side; false when the
+    // reading failed (and was reported).
+    bool _read_voucher(qint64 voucher_id, std::optional<db::Row>& voucher,
+                       std::optional<cash_vouchers::FormLine>& line);
     // Selects the entry carrying the partner id; false when none does.
     bool _select_partner(qint64 partner_id);
 };

@@ -2,6 +2,7 @@
 // and description when a partner is chosen, the outstanding amount on 131 or
 // 331, the description completer, and copying an earlier voucher.
 #include "cash/cash_vouchers.h"
+#include "cash_form_support.h"
 #include "insights/smart_assistant.h"
 #include "modal_watcher.h"
 #include "support.h"
@@ -63,13 +64,10 @@ protected:
         return id;
     }
     std::unique_ptr<ui::CashBankVoucherTab> form(int spec_index) {
-        const auto& s = cash_vouchers::VOUCHER_SPECS[static_cast<size_t>(spec_index)];
-        return std::make_unique<ui::CashBankVoucherTab>(
-            conn, QString::fromUtf8(s.voucher_type), QString::fromUtf8(s.title), QString::fromUtf8(s.fixed_account),
-            QString::fromUtf8(s.fixed_label), QString::fromUtf8(s.other_label), QString::fromUtf8(s.fixed_side));
+        return cash_form_support::make_form(conn, spec_index);
     }
     static void choose(ui::CashBankVoucherTab& f, std::optional<qint64> id) {
-        f.partner_input->setCurrentIndex(id ? f.partner_input->findData(QVariant::fromValue<qint64>(*id)) : 0);
+        cash_form_support::choose_partner(f, id);
     }
 
     qint64 customer = 0, supplier = 0, other = 0;

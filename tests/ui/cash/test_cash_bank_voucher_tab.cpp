@@ -2,6 +2,7 @@
 // side, the checks and their titles, the period lock, replacing an edited
 // voucher, the posted list, deletion and printing.
 #include "cash/cash_vouchers.h"
+#include "cash_form_support.h"
 #include "export_file_reader.h"
 #include "ledger/attachments.h"
 #include "modal_watcher.h"
@@ -46,15 +47,11 @@ protected:
                  {code, name, type, tax, address});
         return db::last_insert_id(conn);
     }
-    // A form of one of the four types (0 PT, 1 PC, 2 BC, 3 BN).
     std::unique_ptr<ui::CashBankVoucherTab> form(int spec_index = 0) {
-        const auto& s = cash_vouchers::VOUCHER_SPECS[static_cast<size_t>(spec_index)];
-        return std::make_unique<ui::CashBankVoucherTab>(
-            conn, QString::fromUtf8(s.voucher_type), QString::fromUtf8(s.title), QString::fromUtf8(s.fixed_account),
-            QString::fromUtf8(s.fixed_label), QString::fromUtf8(s.other_label), QString::fromUtf8(s.fixed_side));
+        return cash_form_support::make_form(conn, spec_index);
     }
     static void choose_partner(ui::CashBankVoucherTab& f, std::optional<qint64> id) {
-        f.partner_input->setCurrentIndex(id ? f.partner_input->findData(QVariant::fromValue<qint64>(*id)) : 0);
+        cash_form_support::choose_partner(f, id);
     }
     // Types a voucher into the form and clicks its save button.
     static void enter(ui::CashBankVoucherTab& f, const QString& account, double amount,
