@@ -16,6 +16,7 @@
 #include "cash/cash_vouchers.h"
 #include "core/db.h"
 #include "ui/shell/screen_protocol.h"
+#include "ui/widgets/voucher_party_fields.h"
 
 #include <QString>
 #include <QStringList>
@@ -107,6 +108,8 @@ public:
     QTableWidget* table;
 
 private:
+    // The partner, invoice, due-date, contact and address fields.
+    VoucherPartyFields _party;
     void _reload_body();
     void _fill_row(int row, const db::Row& line);
     // The partner id of the current entry; none for "(Không có)".
