@@ -6,6 +6,7 @@
 #include "ui/catalogs/contracts_tab.h"
 #include "ui/catalogs/partners_tab.h"
 #include "ui/ledger/approval_tab.h"
+#include "ui/ledger/closing_tab.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/tax/vat_tab.h"
 
@@ -44,8 +45,7 @@ QWidget* general_ledger(db::Connection& /*conn*/, const QString& label) { return
 QWidget* warehouse_management(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // ForexTab(conn)
 QWidget* forex(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// ClosingTab(conn)
-QWidget* closing(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* closing(db::Connection& conn, const QString&) { return new ClosingTab(conn); }
 // LockTab(conn)
 QWidget* lock(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // ApprovalTab(conn)

@@ -5,6 +5,7 @@
 #include "core/db_company.h"
 #include "modal_watcher.h"
 #include "support.h"
+#include "ui/ledger/closing_tab.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/change_password_dialog.h"
 #include "ui/shell/global_search_dialog.h"
@@ -62,7 +63,7 @@ const QStringList ADMIN_SECTIONS = USER_SECTIONS + QStringList{"Duyệt / Bỏ d
 const QStringList YEAR_SECTIONS = {"Tổng quan", "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ",
                                    "Duyệt / Bỏ duyệt chứng từ"};
 // The sections whose real screen is in place (tested with the screen).
-const QStringList BUILT_SECTIONS = {"Duyệt / Bỏ duyệt chứng từ", "Kê khai hóa đơn GTGT"};
+const QStringList BUILT_SECTIONS = {"Duyệt / Bỏ duyệt chứng từ", "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");
@@ -538,7 +539,7 @@ TEST_F(MainWindowTest, TheWheelChangesTheYearOnlyWhileTheBoxHasTheFocus) {
     EXPECT_EQ(box->currentText(), "2027");
     EXPECT_EQ(db::get_setting(conn, "fiscal_year"), "2027");
     EXPECT_EQ(dynamic_cast<ui::YearPlaceholderScreen*>(section(*w, "Khóa sổ")), nullptr);
-    EXPECT_EQ(dynamic_cast<ui::YearPlaceholderScreen*>(section(*w, "Kết chuyển cuối kỳ"))->fiscal_year, 2027);
+    EXPECT_EQ(dynamic_cast<ui::ClosingTab*>(section(*w, "Kết chuyển cuối kỳ"))->to_date->date(), QDate(2027, 12, 31));
 }
 
 TEST_F(MainWindowTest, PeriodEndSectionsAreTheRealScreensAndFollowTheYear) {
@@ -548,6 +549,10 @@ TEST_F(MainWindowTest, PeriodEndSectionsAreTheRealScreensAndFollowTheYear) {
     w->year_combo->setCurrentIndex(w->year_combo->findText("2024"));
     EXPECT_EQ(vat->from_date->date(), QDate(2024, 1, 1));
     EXPECT_EQ(vat->to_date->date(), QDate(2024, 12, 31));
+    auto* closing = dynamic_cast<ui::ClosingTab*>(section(*w, "Kết chuyển cuối kỳ"));
+    ASSERT_TRUE(closing);
+    EXPECT_EQ(closing->from_date->date(), QDate(2024, 1, 1));
+    EXPECT_EQ(closing->to_date->date(), QDate(2024, 12, 31));
 }
 
 // ================================================================ search
