@@ -4,10 +4,17 @@
 #include "ui/shell/screen_factory.h"
 
 #include "ui/catalogs/contracts_tab.h"
+#include "ui/catalogs/items_tab.h"
 #include "ui/catalogs/partners_tab.h"
+#include "ui/catalogs/shelves_tab.h"
+#include "ui/catalogs/simple_dictionary_tab.h"
+#include "ui/catalogs/warehouses_tab.h"
 #include "ui/ledger/approval_tab.h"
 #include "ui/ledger/closing_tab.h"
+#include "ui/ledger/financial_statements_tab.h"
+#include "ui/reports/reports_tab.h"
 #include "ui/shell/placeholder_screen.h"
+#include "ui/tax/tax_reports_tab.h"
 #include "ui/tax/vat_tab.h"
 
 namespace ui::screens {
@@ -63,11 +70,11 @@ QWidget* accounts(db::Connection& /*conn*/, const QString& label) { return place
 // PartnersTab(conn)
 QWidget* partners(db::Connection& conn, const QString&) { return new PartnersTab(conn); }
 // ItemsTab(conn)
-QWidget* items(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* items(db::Connection& conn, const QString&) { return new ItemsTab(conn); }
 // WarehousesTab(conn)
-QWidget* warehouses(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* warehouses(db::Connection& conn, const QString&) { return new WarehousesTab(conn); }
 // ShelvesTab(conn)
-QWidget* shelves(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* shelves(db::Connection& conn, const QString&) { return new ShelvesTab(conn); }
 // ContractsTab(conn)
 QWidget* contracts(db::Connection& conn, const QString&) { return new ContractsTab(conn); }
 // ProjectsTab(conn)
@@ -75,13 +82,13 @@ QWidget* projects(db::Connection& /*conn*/, const QString& label) { return place
 // BomTab(conn)
 QWidget* bom(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // SimpleDictionaryTab(conn, table_name)
-QWidget* simple_dictionary(db::Connection& /*conn*/, const QString& /*table_name*/, const QString& label) {
-    return placeholder(label);
+QWidget* simple_dictionary(db::Connection& conn, const QString& table_name, const QString&) {
+    return new SimpleDictionaryTab(conn, table_name);
 }
 
 // ---------------------------------------------------------------- report hosts
 // ReportsTab(conn)
-QWidget* reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* reports(db::Connection& conn, const QString&) { return new ReportsTab(conn); }
 // DebtReportsTab(conn)
 QWidget* debt_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
 // MaterialsReportsTab(conn)
@@ -94,10 +101,8 @@ QWidget* construction_reports(db::Connection& /*conn*/, bool /*read_only*/, cons
 QWidget* production_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
 // AssetReportsTab(conn)
 QWidget* asset_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
-// TaxReportsTab(conn)
-QWidget* tax_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
-// FinancialStatementsTab(conn)
-QWidget* financial_statements(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* tax_reports(db::Connection& conn, const QString&) { return new TaxReportsTab(conn); }
+QWidget* financial_statements(db::Connection& conn, const QString&) { return new FinancialStatementsTab(conn); }
 // WarehouseReportsTab(conn)
 QWidget* warehouse_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
 // CashBankReportsTab(conn)

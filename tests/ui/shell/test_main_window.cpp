@@ -5,13 +5,16 @@
 #include "core/db_company.h"
 #include "modal_watcher.h"
 #include "support.h"
+#include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/ledger/closing_tab.h"
+#include "ui/ledger/financial_statements_tab.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/change_password_dialog.h"
 #include "ui/shell/global_search_dialog.h"
 #include "ui/shell/help_tab.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
+#include "ui/tax/tax_reports_tab.h"
 #include "ui/tax/vat_tab.h"
 
 #include <QDateEdit>
@@ -376,6 +379,7 @@ TEST_F(MainWindowTest, MenuScreensOpenInTheScreenDialogAndTheHomeScreenRefreshes
         s.blocks_main_window = QApplication::activeModalWidget() == dialog && dialog->parentWidget() == w.get();
         if (auto* page = dialog->findChild<ui::PlaceholderScreen*>()) s.page_label = page->title_label->text();
         if (auto* page = dialog->findChild<ui::YearPlaceholderScreen*>()) s.year = page->fiscal_year;
+        if (auto* page = dialog->findChild<ui::SimpleDictionaryTab*>()) s.page_label = page->table_name;
         seen.push_back(s);
         if (escape) QTest::keyClick(dialog, Qt::Key_Escape);
     });
@@ -397,8 +401,8 @@ TEST_F(MainWindowTest, MenuScreensOpenInTheScreenDialogAndTheHomeScreenRefreshes
     w->menuBar()->actions().first()->trigger();  // "Nhập số dư đầu kỳ", straight from the menu bar
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1].title, "Danh mục Nguồn vốn");
-    EXPECT_EQ(seen[1].page_label, "Danh mục Nguồn vốn");
-    EXPECT_FALSE(seen[1].year);  // a catalogue gets no year
+    EXPECT_EQ(seen[1].page_label, "capital_sources");  // the dictionary screen of that table
+    EXPECT_FALSE(seen[1].year);                        // a catalogue gets no year
     EXPECT_EQ(seen[2].title, "Nhập số dư đầu kỳ");
     EXPECT_EQ(seen[2].year, 2025);
     EXPECT_EQ(refreshed.count(), 3);
@@ -553,6 +557,21 @@ TEST_F(MainWindowTest, PeriodEndSectionsAreTheRealScreensAndFollowTheYear) {
     ASSERT_TRUE(closing);
     EXPECT_EQ(closing->from_date->date(), QDate(2024, 1, 1));
     EXPECT_EQ(closing->to_date->date(), QDate(2024, 12, 31));
+
+    // The tax and financial report hosts open from the menu on the working year.
+    QStringList seen;
+    ModalWatcher watcher([&](QWidget* dialog) {
+        if (auto* tax = dialog->findChild<ui::TaxReportsTab*>()) {
+            auto* listing = dynamic_cast<ui::ReportFrame*>(tax->sub_widgets.front());
+            seen << "tax " + listing->period().first;
+        }
+        if (auto* statements = dialog->findChild<ui::FinancialStatementsTab*>())
+            seen << "statements " + statements->balance_report->as_of();
+    });
+    action(menu(*w, "Báo cáo"), "7. Báo cáo thuế")->trigger();
+    action(menu(*w, "Báo cáo"), "8. Báo cáo tài chính")->trigger();
+    EXPECT_EQ(watcher.titles, (QStringList{"Báo cáo thuế", "Báo cáo tài chính"}));
+    EXPECT_EQ(seen, (QStringList{"tax 2024-01-01", "statements 2024-12-31"}));
 }
 
 // ================================================================ search
