@@ -12,6 +12,7 @@
 #include "ui/ledger/approval_tab.h"
 #include "ui/ledger/closing_tab.h"
 #include "ui/ledger/financial_statements_tab.h"
+#include "ui/ledger/voucher_tab.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/tax/tax_reports_tab.h"
@@ -36,7 +37,7 @@ QWidget* cash_bank(db::Connection& /*conn*/, const QString& label) { return plac
 // MaterialsGoodsTab(conn)
 QWidget* materials_goods(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // VoucherTab(conn)
-QWidget* voucher(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* voucher(db::Connection& conn, const QString& /*label*/) { return new VoucherTab(conn); }
 // ProductionTab(conn)
 QWidget* production(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // ConstructionTab(conn)
