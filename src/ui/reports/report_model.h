@@ -66,6 +66,8 @@ public:
 
     int column_count() const { return columns_; }
     int size() const { return static_cast<int>(rows_.size()); }
+    // Room for `rows` rows, when the loader knows how many will come.
+    void reserve(size_t rows) { rows_.reserve(rows); }
 
     bool is_empty_cell(int row, int column) const;
     bool is_number(int row, int column) const;
