@@ -124,13 +124,18 @@ TEST_F(DbTest, EngineRollbackUnderNestedGuardsLeavesNothingStored) {
 // inside its own transaction.
 TEST_F(DbTest, TwoConnectionsSavingAtOnceAreBothStoredWithDifferentNumbers) {
     app_clock::set_today(QDate(2024, 3, 5));
-    auto save = [](db::Connection& c) {
-        db::Tx tx(c);
+    // Numbers and stores a voucher on `c`, inside the caller's transaction.
+    auto number_and_store = [](db::Connection& c) {
         const QString no = db::next_voucher_no(c, "PT");
         db::exec(c,
                  "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description) "
                  "VALUES (?, '2024-03-05', 'PT', 'Thu tiền')",
                  {no});
+        return no;
+    };
+    auto save = [&](db::Connection& c) {
+        db::Tx tx(c);
+        const QString no = number_and_store(c);
         tx.commit();
         return no;
     };
@@ -157,11 +162,7 @@ TEST_F(DbTest, TwoConnectionsSavingAtOnceAreBothStoredWithDifferentNumbers) {
         &sync);
 
     db::Tx first(conn);
-    const QString first_no = db::next_voucher_no(conn, "PT");
-    db::exec(conn,
-             "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description) "
-             "VALUES (?, '2024-03-05', 'PT', 'Thu tiền')",
-             {first_no});
+    const QString first_no = number_and_store(conn);
 
     QString second_no, second_error;
     std::thread worker([&] {
