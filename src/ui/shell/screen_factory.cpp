@@ -7,6 +7,7 @@
 #include "ui/catalogs/partners_tab.h"
 #include "ui/ledger/approval_tab.h"
 #include "ui/shell/placeholder_screen.h"
+#include "ui/tax/vat_tab.h"
 
 namespace ui::screens {
 namespace {
@@ -36,8 +37,7 @@ QWidget* construction(db::Connection& /*conn*/, const QString& label) { return p
 QWidget* assets(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // PayrollTab(conn)
 QWidget* payroll(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// VatTab(conn)
-QWidget* vat(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* vat(db::Connection& conn, const QString&) { return new VatTab(conn); }
 // GeneralLedgerTab(conn)
 QWidget* general_ledger(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // WarehouseManagementTab(conn)

@@ -11,6 +11,9 @@
 #include "ui/shell/help_tab.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
+#include "ui/tax/vat_tab.h"
+
+#include <QDateEdit>
 #include "ui/shell/placeholder_screen.h"
 #include "ui/widgets/prompts.h"
 
@@ -61,7 +64,7 @@ const QStringList ADMIN_SECTIONS = USER_SECTIONS + QStringList{"Duyệt / Bỏ d
 const QStringList YEAR_SECTIONS = {"Tổng quan", "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ",
                                    "Duyệt / Bỏ duyệt chứng từ"};
 // The sections whose real screen is in place (tested with the screen).
-const QStringList BUILT_SECTIONS = {"Duyệt / Bỏ duyệt chứng từ"};
+const QStringList BUILT_SECTIONS = {"Duyệt / Bỏ duyệt chứng từ", "Kê khai hóa đơn GTGT"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");
@@ -538,6 +541,15 @@ TEST_F(MainWindowTest, TheWheelChangesTheYearOnlyWhileTheBoxHasTheFocus) {
     EXPECT_EQ(db::get_setting(conn, "fiscal_year"), "2027");
     EXPECT_EQ(dynamic_cast<ui::YearPlaceholderScreen*>(section(*w, "Khóa sổ")), nullptr);
     EXPECT_EQ(dynamic_cast<ui::YearPlaceholderScreen*>(section(*w, "Kết chuyển cuối kỳ"))->fiscal_year, 2027);
+}
+
+TEST_F(MainWindowTest, PeriodEndSectionsAreTheRealScreensAndFollowTheYear) {
+    auto w = open_as("user");
+    auto* vat = dynamic_cast<ui::VatTab*>(section(*w, "Kê khai hóa đơn GTGT"));
+    ASSERT_TRUE(vat);
+    w->year_combo->setCurrentIndex(w->year_combo->findText("2024"));
+    EXPECT_EQ(vat->from_date->date(), QDate(2024, 1, 1));
+    EXPECT_EQ(vat->to_date->date(), QDate(2024, 12, 31));
 }
 
 // ================================================================ search
