@@ -4,8 +4,13 @@
 #include "ui/shell/screen_factory.h"
 
 #include "ui/catalogs/contracts_tab.h"
+#include "ui/catalogs/items_tab.h"
 #include "ui/catalogs/partners_tab.h"
+#include "ui/catalogs/shelves_tab.h"
+#include "ui/catalogs/simple_dictionary_tab.h"
+#include "ui/catalogs/warehouses_tab.h"
 #include "ui/ledger/approval_tab.h"
+#include "ui/reports/reports_tab.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/tax/vat_tab.h"
 
@@ -63,11 +68,11 @@ QWidget* accounts(db::Connection& /*conn*/, const QString& label) { return place
 // PartnersTab(conn)
 QWidget* partners(db::Connection& conn, const QString&) { return new PartnersTab(conn); }
 // ItemsTab(conn)
-QWidget* items(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* items(db::Connection& conn, const QString&) { return new ItemsTab(conn); }
 // WarehousesTab(conn)
-QWidget* warehouses(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* warehouses(db::Connection& conn, const QString&) { return new WarehousesTab(conn); }
 // ShelvesTab(conn)
-QWidget* shelves(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* shelves(db::Connection& conn, const QString&) { return new ShelvesTab(conn); }
 // ContractsTab(conn)
 QWidget* contracts(db::Connection& conn, const QString&) { return new ContractsTab(conn); }
 // ProjectsTab(conn)
@@ -75,13 +80,13 @@ QWidget* projects(db::Connection& /*conn*/, const QString& label) { return place
 // BomTab(conn)
 QWidget* bom(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // SimpleDictionaryTab(conn, table_name)
-QWidget* simple_dictionary(db::Connection& /*conn*/, const QString& /*table_name*/, const QString& label) {
-    return placeholder(label);
+QWidget* simple_dictionary(db::Connection& conn, const QString& table_name, const QString&) {
+    return new SimpleDictionaryTab(conn, table_name);
 }
 
 // ---------------------------------------------------------------- report hosts
 // ReportsTab(conn)
-QWidget* reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* reports(db::Connection& conn, const QString&) { return new ReportsTab(conn); }
 // DebtReportsTab(conn)
 QWidget* debt_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
 // MaterialsReportsTab(conn)

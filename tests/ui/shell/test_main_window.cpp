@@ -5,6 +5,7 @@
 #include "core/db_company.h"
 #include "modal_watcher.h"
 #include "support.h"
+#include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/change_password_dialog.h"
 #include "ui/shell/global_search_dialog.h"
@@ -377,6 +378,7 @@ TEST_F(MainWindowTest, MenuScreensOpenInTheScreenDialogAndTheHomeScreenRefreshes
         s.blocks_main_window = QApplication::activeModalWidget() == dialog && dialog->parentWidget() == w.get();
         if (auto* page = dialog->findChild<ui::PlaceholderScreen*>()) s.page_label = page->title_label->text();
         if (auto* page = dialog->findChild<ui::YearPlaceholderScreen*>()) s.year = page->fiscal_year;
+        if (auto* page = dialog->findChild<ui::SimpleDictionaryTab*>()) s.page_label = page->table_name;
         seen.push_back(s);
         if (escape) QTest::keyClick(dialog, Qt::Key_Escape);
     });
@@ -398,8 +400,8 @@ TEST_F(MainWindowTest, MenuScreensOpenInTheScreenDialogAndTheHomeScreenRefreshes
     w->menuBar()->actions().first()->trigger();  // "Nhập số dư đầu kỳ", straight from the menu bar
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1].title, "Danh mục Nguồn vốn");
-    EXPECT_EQ(seen[1].page_label, "Danh mục Nguồn vốn");
-    EXPECT_FALSE(seen[1].year);  // a catalogue gets no year
+    EXPECT_EQ(seen[1].page_label, "capital_sources");  // the dictionary screen of that table
+    EXPECT_FALSE(seen[1].year);                        // a catalogue gets no year
     EXPECT_EQ(seen[2].title, "Nhập số dư đầu kỳ");
     EXPECT_EQ(seen[2].year, 2025);
     EXPECT_EQ(refreshed.count(), 3);
