@@ -18,7 +18,9 @@ namespace {
 
 void run_search(benchmark::State& state, const QString& text) {
     db::Connection& conn = bench_support::company();
-    bench_support::PeakMemory peak(state);
+    // The search's own memory: the peak above what the process held before.
+    bench_support::reset_peak_memory();
+    const double before = bench_support::peak_memory_mb();
     size_t found = 0;
     for (auto _ : state) {
         const auto results = global_search::search(conn, text);
@@ -26,6 +28,7 @@ void run_search(benchmark::State& state, const QString& text) {
         benchmark::DoNotOptimize(results.data());
     }
     state.counters["results"] = static_cast<double>(found);
+    state.counters["search_MB"] = bench_support::peak_memory_mb() - before;
 }
 
 // Many vouchers hold the text: the newest hundred end the read.
