@@ -19,10 +19,16 @@ QString kind_label(const QString& kind) {
     return kind;
 }
 
+QString fold(const QString& text) {
+    // Folding the case of a composed letter may leave a decomposed sequence
+    // (and the reverse), so the text is composed on both sides of the fold.
+    return text.normalized(QString::NormalizationForm_C).toCaseFolded().normalized(QString::NormalizationForm_C);
+}
+
 namespace {
 
-// The searched text and the needle are compared after this fold.
-QString folded(const QString& text) { return text.toCaseFolded(); }
+// The searched text and the needle are compared after global_search::fold.
+QString folded(const QString& text) { return fold(text); }
 
 // ---------------------------------------------------------------- matching inside the engine
 //
@@ -229,7 +235,7 @@ void search_vouchers(db::Connection& conn, const QString& needle, int max, std::
 
 std::vector<SearchResult> search(db::Connection& conn, const QString& text, int max_per_kind) {
     std::vector<SearchResult> out;
-    const QString needle = folded(text.trimmed());
+    const QString needle = fold(text.trimmed());
     if (needle.isEmpty() || max_per_kind <= 0) return out;
     ensure_holds_function(conn);
 

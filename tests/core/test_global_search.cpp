@@ -109,7 +109,7 @@ TEST_F(GlobalSearchTest, EmptyTextWildcardsAndLimit) {
 // the texts whose fold holds the needle's fold, whatever the alphabet, the
 // composed or decomposed form, or a fold longer than its letter.
 TEST_F(GlobalSearchTest, MatchesFollowTheTextFoldForEveryAlphabet) {
-    const auto fold = [](const QString& s) { return s.toCaseFolded(); };
+    const auto fold = global_search::fold;
     const QStringList texts = {
         "Công ty ĐẠI PHÁT", "đường Láng",      "ĐƯỜNG LÁNG", "Cong ty Đa\u0301i Pha\u0301t",
         "Straße",           "STRASSE",         "İstanbul",   "Nhiệt độ 5 \u212A",
@@ -171,6 +171,29 @@ TEST_F(GlobalSearchTest, SearchStopsReadingAtItsLimit) {
     const auto one = of_kind("chứng từ số 1234", global_search::KIND_VOUCHER);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].code, "PKT01234");
+}
+
+TEST_F(GlobalSearchTest, PrecomposedAndCombiningAccentsMatch) {
+    // The same names, one stored with combining accents, one precomposed.
+    const QString dai_viet = QStringLiteral("Công ty Đại Việt");
+    const QString hoang_long = QStringLiteral("Cửa hàng Hoàng Long");
+    partner("KH001", dai_viet.normalized(QString::NormalizationForm_D));
+    partner("KH002", hoang_long.normalized(QString::NormalizationForm_C));
+    ASSERT_NE(dai_viet.normalized(QString::NormalizationForm_D), dai_viet.normalized(QString::NormalizationForm_C));
+
+    const struct {
+        QString typed;
+        QStringList found;
+    } cases[] = {
+        {QStringLiteral("ĐẠI VIỆT").normalized(QString::NormalizationForm_C), {"KH001"}},
+        {QStringLiteral("đại việt").normalized(QString::NormalizationForm_D), {"KH001"}},
+        {QStringLiteral("hoàng long").normalized(QString::NormalizationForm_D), {"KH002"}},
+        {QStringLiteral("CỬA").normalized(QString::NormalizationForm_D), {"KH002"}},
+        // accents still count: letters without them find nothing
+        {QStringLiteral("dai viet"), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(codes(c.typed, global_search::KIND_PARTNER), c.found) << c.typed.toStdString();
 }
 
 TEST_F(GlobalSearchTest, VoucherDetailReadsHeaderGoodsAndLines) {

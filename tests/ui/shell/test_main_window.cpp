@@ -781,7 +781,7 @@ protected:
     QStringList folder_entries() const {
         QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         for (QString& name : names) {
-            if (!name.startsWith("ketoan_backup_") || !name.endsWith(".db")) continue;
+            if (!name.startsWith("ketoan_tu_dong_") || !name.endsWith(".db")) continue;
             auto c = db::get_connection(QDir(folder).filePath(name));
             if (db::scalar(*c, "PRAGMA integrity_check").toString() != "ok")
                 name += " (damaged)";
@@ -834,7 +834,7 @@ TEST_F(AutoBackupWindowTest, ClosingDuringTheBackupLeavesNoUnfinishedFile) {
     const QStringList entries = folder_entries();
     EXPECT_TRUE(
         entries.isEmpty() ||
-        (entries.size() == 1 && QRegularExpression("^ketoan_backup_\\d{8}_\\d{6}\\.db$").match(entries[0]).hasMatch()))
+        (entries.size() == 1 && QRegularExpression("^ketoan_tu_dong_\\d{8}_\\d{6}\\.db$").match(entries[0]).hasMatch()))
         << entries.join(", ").toStdString();
 }
 
