@@ -48,7 +48,7 @@ bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(
 
 // The rows of "PRAGMA integrity_check" on the file at `path`, or the one
 // word "ok" when the file is sound. A cancel stops the check (BackupCancelled).
-QString integrity_result(const QString& path, const std::atomic<bool>* cancel) {
+QString integrity_result(const QString& path, const std::atomic<bool>* cancel = nullptr) {
     SQLite::Database check(path.toStdString(), SQLite::OPEN_READONLY);
     if (cancel)
         sqlite3_progress_handler(
