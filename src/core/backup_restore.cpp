@@ -13,6 +13,7 @@
 #include <SQLiteCpp/Backup.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -31,20 +32,37 @@ QString join(const QString& dir, const QString& name) { return from_path(to_path
 // A name beside `target` for the content being written, so that the target
 // name only ever holds a complete file. It does not match the names that the
 // pruning counts (it starts with a dot and does not end with ".db").
+// Two copies under way at once (the automatic backup on its worker thread
+// and one the user asked for) never share one.
 fs::path temp_beside(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
     fs::path tmp = target;
     tmp.replace_filename("." + target.filename().string() + "." + std::to_string(QCoreApplication::applicationPid()) +
-                         ".tmp");
+                         "." + std::to_string(++counter) + ".tmp");
     return tmp;
 }
 
+bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
+
+[[noreturn]] void throw_cancelled() { throw BackupCancelled(QStringLiteral("Đã dừng sao lưu.")); }
+
 // The rows of "PRAGMA integrity_check" on the file at `path`, or the one
-// word "ok" when the file is sound.
-QString integrity_result(const QString& path) {
+// word "ok" when the file is sound. A cancel stops the check (BackupCancelled).
+QString integrity_result(const QString& path, const std::atomic<bool>* cancel = nullptr) {
     SQLite::Database check(path.toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement stmt(check, "PRAGMA integrity_check");
+    if (cancel)
+        sqlite3_progress_handler(
+            check.getHandle(), 10000,
+            [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+            const_cast<std::atomic<bool>*>(cancel));
     QStringList lines;
-    while (stmt.executeStep()) lines << QString::fromUtf8(stmt.getColumn(0).getText());
+    try {
+        SQLite::Statement stmt(check, "PRAGMA integrity_check");
+        while (stmt.executeStep()) lines << QString::fromUtf8(stmt.getColumn(0).getText());
+    } catch (const SQLite::Exception&) {
+        if (cancelled(cancel)) throw_cancelled();
+        throw;
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -87,7 +105,14 @@ bool has_program_schema(db::Connection& candidate) {
 // The online backup of `conn` into a checked file named
 // <prefix><stamp>.db in `dest_dir`. No rights are checked here: the callers
 // that act for a user check them first.
-QString make_backup_copy(db::Connection& conn, const QString& dest_dir, const char* prefix = BACKUP_PREFIX) {
+//
+// The pages are copied a slice at a time, so that the source is locked only
+// for moments and the program's connection can write in between (a write
+// from another connection makes the engine start the copy again). When
+// `cancel` turns true the copy stops between two slices or inside the check,
+// its temporary file is removed and BackupCancelled is raised.
+QString make_backup_copy(db::Connection& conn, const QString& dest_dir, const char* prefix = BACKUP_PREFIX,
+                         const std::atomic<bool>* cancel = nullptr) {
     if (dest_dir.isEmpty()) throw AppError(QStringLiteral("Chưa chọn thư mục để lưu file sao lưu."));
     fs::create_directories(to_path(dest_dir));
     const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
@@ -98,23 +123,31 @@ QString make_backup_copy(db::Connection& conn, const QString& dest_dir, const ch
     fs::remove(tmp, ec);
     try {
         {
+            constexpr int PAGES_PER_STEP = 1024;
+            // Should another connection hold a lock, wait for it a while.
+            constexpr auto BUSY_PAUSE = std::chrono::milliseconds(20);
+            constexpr int BUSY_PAUSES = 1500;
             SQLite::Database dest(tmp_name.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             SQLite::Backup backup(dest, "main", conn, "main");
-            // All pages in one step. With the program's one connection the
-            // source is never busy; should another process hold a lock, wait
-            // a little before giving up.
-            int rc = backup.executeStep(-1);
-            for (int attempt = 0; (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && attempt < 50; ++attempt) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                rc = backup.executeStep(-1);
-            }
-            if (rc != SQLITE_DONE)
+            int rc = SQLITE_OK;
+            int busy = 0;
+            while (true) {
+                if (cancelled(cancel)) throw_cancelled();
+                rc = backup.executeStep(PAGES_PER_STEP);
+                if (rc == SQLITE_DONE) break;
+                if (rc == SQLITE_OK) continue;
+                if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busy < BUSY_PAUSES) {
+                    std::this_thread::sleep_for(BUSY_PAUSE);
+                    continue;
+                }
                 throw AppError(
                     QStringLiteral("Không sao chép được cơ sở dữ liệu: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+            }
         }
-        const QString check = integrity_result(tmp_name);
+        const QString check = integrity_result(tmp_name, cancel);
         if (check != QStringLiteral("ok"))
             throw AppError(QStringLiteral("Bản sao lưu không đạt kiểm tra toàn vẹn dữ liệu:\n%1").arg(check));
+        if (cancelled(cancel)) throw_cancelled();
         fs::rename(tmp, target);
     } catch (...) {
         fs::remove(tmp, ec);
@@ -415,6 +448,38 @@ void set_auto_backup_settings(db::Connection& conn, bool enabled, const QString&
     tx.commit();
 }
 
+std::optional<AutoBackupJob> auto_backup_job(db::Connection& conn) {
+    const AutoBackupSettings settings = get_auto_backup_settings(conn);
+    if (!settings.enabled) return std::nullopt;
+    const QDate today = app_clock::today();
+    if (!settings.last_date.isEmpty()) {
+        const std::optional<QDate> last = parse_iso_date(settings.last_date);
+        if (last && last->daysTo(today) < settings.interval_days) return std::nullopt;
+    }
+    return AutoBackupJob{settings.dir, today};
+}
+
+namespace {
+
+QString copy_and_prune(db::Connection& source, const AutoBackupJob& job, const std::atomic<bool>* cancel) {
+    const QString path = make_backup_copy(source, job.dir, AUTO_BACKUP_PREFIX, cancel);
+    _don_dep_ban_sao_luu_cu(job.dir);
+    return path;
+}
+
+}  // namespace
+
+QString make_auto_backup(const QString& db_file, const AutoBackupJob& job, const std::atomic<bool>& cancel) {
+    // No busy wait in the engine: the copy waits between its slices itself,
+    // where it also sees a cancel.
+    SQLite::Database source(db_file.toStdString(), SQLite::OPEN_READONLY);
+    return copy_and_prune(source, job, &cancel);
+}
+
+void record_auto_backup(db::Connection& conn, const AutoBackupJob& job) {
+    db::set_setting(conn, QString::fromLatin1(AUTO_BACKUP_LAST_KEY), job.today.toString(Qt::ISODate));
+}
+
 AutoBackupResult run_auto_backup_if_due(db::Connection& conn) {
     AutoBackupResult result;
     auto failed = [&](const std::exception& e) {
@@ -423,29 +488,22 @@ AutoBackupResult run_auto_backup_if_due(db::Connection& conn) {
         return result;
     };
 
-    AutoBackupSettings settings;
+    std::optional<AutoBackupJob> job;
     try {
-        settings = get_auto_backup_settings(conn);
+        job = auto_backup_job(conn);
     } catch (const std::exception& e) {
         return failed(e);
     }
-    if (!settings.enabled) return result;
-
-    const QDate today = app_clock::today();
-    if (!settings.last_date.isEmpty()) {
-        const std::optional<QDate> last = parse_iso_date(settings.last_date);
-        if (last && last->daysTo(today) < settings.interval_days) return result;
-    }
+    if (!job) return result;
 
     try {
-        result.path = make_backup_copy(conn, settings.dir, AUTO_BACKUP_PREFIX);
+        result.path = copy_and_prune(conn, *job, nullptr);
     } catch (const std::exception& e) {
         return failed(e);
     }
-    _don_dep_ban_sao_luu_cu(settings.dir);
 
     try {
-        db::set_setting(conn, QString::fromLatin1(AUTO_BACKUP_LAST_KEY), today.toString(Qt::ISODate));
+        record_auto_backup(conn, *job);
     } catch (const std::exception& e) {
         return failed(e);
     }

@@ -25,15 +25,22 @@
 //                               in DEFAULT_AUTO_BACKUP_DIR()
 
 #include "core/db.h"
+#include "core/errors.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace backup_restore {
+
+// A copy stopped on request before it was complete; nothing was left under
+// a backup's name.
+PALVERO_ERROR_KIND(BackupCancelled);
 
 // ---------------------------------------------------------------- constants
 
@@ -179,6 +186,33 @@ struct AutoBackupResult {
 // role. Never throws: any failure (unreadable settings, the backup, storing
 // the date) comes back as Status::Failed with its message.
 AutoBackupResult run_auto_backup_if_due(db::Connection& conn);
+
+// ---------------------------------------------------------------- automatic backup on a worker thread
+//
+// The same work in three steps, so that the copy and its check run away from
+// the program's connection and the GUI thread:
+//   GUI thread:    job = auto_backup_job(conn)         (settings; nothing when off or not due)
+//   worker thread: path = make_auto_backup(db_file, job, cancel)
+//   GUI thread:    record_auto_backup(conn, job)        (after a made backup only)
+
+struct AutoBackupJob {
+    QString dir;  // the automatic-backup folder
+    QDate today;  // the day the check began: stored as the last date once made
+};
+
+// The job when automatic backups are on and due, no value when they are off
+// or not due. Settings that cannot be read fail (AppError). Only reads.
+std::optional<AutoBackupJob> auto_backup_job(db::Connection& conn);
+
+// Any thread: backs up the database file `db_file` through a read-only
+// connection of its own into job.dir and prunes that folder; returns the new
+// backup's path. Fails as backup_database does. When `cancel` turns true the
+// copy stops (BackupCancelled) and leaves no file under a backup's name;
+// a backup already complete stays.
+QString make_auto_backup(const QString& db_file, const AutoBackupJob& job, const std::atomic<bool>& cancel);
+
+// Stores job.today as the date of the last automatic backup.
+void record_auto_backup(db::Connection& conn, const AutoBackupJob& job);
 
 // ---------------------------------------------------------------- version change
 

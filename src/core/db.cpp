@@ -175,11 +175,11 @@ QVariant column_value(const SQLite::Column& col) {
     }
 }
 
-std::vector<Row> query(Connection& conn, const QString& sql, const Params& params) {
+qint64 query_each_row(Connection& conn, const QString& sql, const Params& params, const RowVisitor& on_row) {
     SQLite::Statement stmt(conn, sql.toStdString());
     bind_all(stmt, params);
-    std::vector<Row> rows;
     std::shared_ptr<QStringList> names;
+    qint64 count = 0;
     while (stmt.executeStep()) {
         const int n = stmt.getColumnCount();
         if (!names) {
@@ -189,8 +189,16 @@ std::vector<Row> query(Connection& conn, const QString& sql, const Params& param
         std::vector<QVariant> values;
         values.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) values.push_back(column_value(stmt.getColumn(i)));
-        rows.emplace_back(names, std::move(values));
+        ++count;
+        Row row(names, std::move(values));
+        if (!on_row(row)) break;
     }
+    return count;
+}
+
+std::vector<Row> query(Connection& conn, const QString& sql, const Params& params) {
+    std::vector<Row> rows;
+    query_each(conn, sql, params, [&rows](Row& row) { rows.push_back(std::move(row)); });
     return rows;
 }
 

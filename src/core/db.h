@@ -13,9 +13,11 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace db {
@@ -85,6 +87,28 @@ void bind_all(SQLite::Statement& stmt, const Params& params);
 QVariant column_value(const SQLite::Column& col);
 
 std::vector<Row> query(Connection& conn, const QString& sql, const Params& params = {});
+
+// The streaming form, for reads that grow with the books: hands each row to
+// `on_row` as it is read, keeping none. `on_row` returns nothing, or false to
+// stop reading (the rest of the statement is never run). Returns the number
+// of rows handed over.
+//
+//   db::query_each(conn, "SELECT voucher_no FROM vouchers", {}, [&](const db::Row& row) {
+//       ...
+//       return found < wanted;  // stop once enough was found
+//   });
+using RowVisitor = std::function<bool(Row&)>;
+qint64 query_each_row(Connection& conn, const QString& sql, const Params& params, const RowVisitor& on_row);
+template <class F>
+qint64 query_each(Connection& conn, const QString& sql, const Params& params, F&& on_row) {
+    if constexpr (std::is_void_v<std::invoke_result_t<F&, Row&>>)
+        return query_each_row(conn, sql, params, [&on_row](Row& row) {
+            on_row(row);
+            return true;
+        });
+    else
+        return query_each_row(conn, sql, params, [&on_row](Row& row) { return static_cast<bool>(on_row(row)); });
+}
 std::optional<Row> query_one(Connection& conn, const QString& sql, const Params& params = {});
 // The first column of the first row; a null QVariant when there is no row.
 QVariant scalar(Connection& conn, const QString& sql, const Params& params = {});

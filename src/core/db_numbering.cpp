@@ -58,13 +58,11 @@ QString next_voucher_no(Connection& conn, const QString& voucher_type) {
     QString past_prefix = prefix;
     past_prefix.back() = QChar(past_prefix.back().unicode() + 1);
     qint64 highest = 0;
-    const auto rows =
-        query(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE voucher_no >= ? AND voucher_no < ?"),
-              {prefix, past_prefix});
-    for (const auto& row : rows) {
-        if (const auto value = numeric_tail(row.text(QStringLiteral("voucher_no")), prefix.size()))
-            highest = std::max(highest, *value);
-    }
+    query_each(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE voucher_no >= ? AND voucher_no < ?"),
+               {prefix, past_prefix}, [&](const Row& row) {
+                   if (const auto value = numeric_tail(row.text(QStringLiteral("voucher_no")), prefix.size()))
+                       highest = std::max(highest, *value);
+               });
     qint64 seq = highest + 1;
 
     if (const auto floor = get_voucher_number_override(conn, voucher_type, period); floor && *floor > seq) seq = *floor;

@@ -49,10 +49,10 @@ std::optional<NegativePoint> _first_negative_stock(Connection& conn, qint64 item
     }
 
     std::vector<TimelineEntry> timeline;
-    for (const auto& row : query(conn, sql, params)) {
+    query_each(conn, sql, params, [&timeline](const Row& row) {
         timeline.push_back(make_entry(row.text(QStringLiteral("move_date")), row.text(QStringLiteral("move_type")),
                                       row.integer(QStringLiteral("id")), row.real(QStringLiteral("quantity"))));
-    }
+    });
     for (size_t n = 0; n < extra_moves.size(); ++n) {
         const auto& move = extra_moves[n];
         if (move.item_id != item_id) continue;  // other items still count in the position

@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 using testing_support::DbTest;
 namespace br = backup_restore;
@@ -556,6 +558,63 @@ TEST_F(BackupTest, AutomaticBackupKeepsTheThirtyNewestAndLeavesOtherFiles) {
     for (const QString& name : others)
         EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(name))) << name.toStdString();
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("pre_restore_safety/ketoan_tu_dong_safe.db")));
+}
+
+// The worker-thread form: the copy reads the data file through a connection
+// of its own, so it holds what is committed; the date is the caller's to store.
+TEST_F(BackupTest, WorkerBackupCopiesWhatIsCommittedAndLeavesTheDateToTheCaller) {
+    add_partner(conn, "KH01");
+    db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, dir("auto"));
+    const std::optional<br::AutoBackupJob> job = br::auto_backup_job(conn);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->dir, dir("auto"));
+    EXPECT_EQ(job->today, STAMP.date());
+
+    std::atomic<bool> cancel{false};
+    QString path;
+    {
+        db::Tx open_write(conn);  // not committed: not in the copy
+        db::exec(conn, "INSERT INTO partners (code, name) VALUES ('KH02', 'x')");
+        std::thread worker([&] { path = br::make_auto_backup(db::db_path(), *job, cancel); });
+        worker.join();
+    }
+    EXPECT_EQ(path, QDir(dir("auto")).filePath("ketoan_tu_dong_20250131_174502.db"));
+    EXPECT_EQ(names_in(dir("auto")), QStringList{"ketoan_tu_dong_20250131_174502.db"});
+    EXPECT_EQ(integrity(path), "ok");
+    EXPECT_EQ(partner_codes_in(path), QStringList{"KH01"});
+    EXPECT_EQ(setting(conn, br::AUTO_BACKUP_LAST_KEY), "<absent>");
+
+    br::record_auto_backup(conn, *job);
+    EXPECT_EQ(setting(conn, br::AUTO_BACKUP_LAST_KEY), "2025-01-31");
+    EXPECT_FALSE(br::auto_backup_job(conn));  // not due again today
+
+    db::set_setting(conn, br::AUTO_BACKUP_INTERVAL_KEY, QString("abc"));
+    EXPECT_THROW(br::auto_backup_job(conn), AppError);
+    db::set_setting(conn, br::AUTO_BACKUP_INTERVAL_KEY, QString("1"));
+    db::set_setting(conn, br::AUTO_BACKUP_LAST_KEY, std::nullopt);
+    db::set_setting(conn, br::AUTO_BACKUP_ENABLED_KEY, QString("0"));
+    EXPECT_FALSE(br::auto_backup_job(conn));
+}
+
+// A cancel stops a copy that cannot go on (another connection holds the file
+// locked) and leaves nothing in the folder, not even its temporary file.
+TEST_F(BackupTest, CancelledWorkerBackupLeavesNoFile) {
+    const br::AutoBackupJob job{dir("auto"), STAMP.date()};
+    db::exec(conn, "BEGIN EXCLUSIVE");
+    std::atomic<bool> cancel{false};
+    bool cancelled = false;
+    std::thread worker([&] {
+        try {
+            br::make_auto_backup(db::db_path(), job, cancel);
+        } catch (const br::BackupCancelled&) {
+            cancelled = true;
+        }
+    });
+    cancel = true;
+    worker.join();
+    db::exec(conn, "ROLLBACK");
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(names_in(dir("auto")), QStringList{});
 }
 
 // ---------------------------------------------------------------- version change

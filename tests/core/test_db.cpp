@@ -215,6 +215,26 @@ TEST_F(DbTest, RowsReadByNameAndPosition) {
     EXPECT_EQ(row->columns(), QStringList({"key", "value", "r", "i"}));
 }
 
+TEST_F(DbTest, StreamedRowsComeOneByOneAndStopWhenAsked) {
+    db::exec_script(conn,
+                    "CREATE TABLE n (v INTEGER); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                    "FROM c WHERE i < 50) INSERT INTO n SELECT i FROM c;");
+    QList<qint64> seen;
+    EXPECT_EQ(db::query_each(conn, "SELECT v FROM n WHERE v > ? ORDER BY v", {45},
+                             [&](const db::Row& r) { seen << r.integer("v"); }),
+              5);
+    EXPECT_EQ(seen, (QList<qint64>{46, 47, 48, 49, 50}));
+
+    seen.clear();
+    const qint64 handed = db::query_each(conn, "SELECT v FROM n ORDER BY v", {}, [&](const db::Row& r) {
+        seen << r.integer("v");
+        return seen.size() < 3;
+    });
+    EXPECT_EQ(handed, 3);
+    EXPECT_EQ(seen, (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(db::query(conn, "SELECT v FROM n WHERE v <= 2 ORDER BY v").size(), 2u);
+}
+
 TEST_F(DbTest, VietnameseTextRoundTrips) {
     const QString name = QStringLiteral("Công ty TNHH Thương mại Đức Phát");
     db::set_setting(conn, "company_name", name);

@@ -1,6 +1,10 @@
 #include "core/global_search.h"
 #include "support.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 using testing_support::DbTest;
 
 namespace {
@@ -99,6 +103,74 @@ TEST_F(GlobalSearchTest, EmptyTextWildcardsAndLimit) {
 
     for (int i = 0; i < 5; ++i) voucher(QString("PKT%1").arg(i), "2024-01-01", "PKT", "Bút toán");
     EXPECT_EQ(global_search::search(conn, "bút toán", 3).size(), 3u);
+}
+
+// Every text of the table against every needle: the search finds exactly
+// the texts whose fold holds the needle's fold, whatever the alphabet, the
+// composed or decomposed form, or a fold longer than its letter.
+TEST_F(GlobalSearchTest, MatchesFollowTheTextFoldForEveryAlphabet) {
+    const auto fold = global_search::fold;
+    const QStringList texts = {
+        "Công ty ĐẠI PHÁT", "đường Láng",      "ĐƯỜNG LÁNG", "Cong ty Đa\u0301i Pha\u0301t",
+        "Straße",           "STRASSE",         "İstanbul",   "Nhiệt độ 5 \u212A",
+        "\u01C5ỨC",         "ΣΊΣΥΦΟΣ σίσυφος", "ÆØÅ æøå",    "Ổn định 😀 ok",
+        "Giảm 50% _tháng_", "ẞ lớn",           "ǈiǉ",        "Ấn Độ Dương",
+    };
+    const QStringList needles = {"đại", "ĐẠI", "á", "a\u0301", "ss", "ß",     "i\u0307", "k", "\u01C6",    "σ",
+                                 "ς",   "æ",   "😀", "%",       "_",  "ấn độ", "ổn",      "Ǉ", "ĐƯỜNG láng"};
+    db::in_transaction(conn, [&] {
+        for (int i = 0; i < texts.size(); ++i)
+            db::exec(conn, "INSERT INTO items (code, name) VALUES (?, ?)",
+                     {QString("T%1").arg(i, 2, 10, QChar('0')), texts[i]});
+    });
+    for (const QString& needle : needles) {
+        QStringList expected;
+        for (int i = 0; i < texts.size(); ++i)
+            if (fold(texts[i]).contains(fold(needle))) expected << QString("T%1").arg(i, 2, 10, QChar('0'));
+        EXPECT_EQ(codes(needle, global_search::KIND_ITEM), expected) << needle.toStdString();
+    }
+}
+
+// A search reads the vouchers newest first and stops once it has its limit;
+// only a text found nowhere makes it read them all.
+TEST_F(GlobalSearchTest, SearchStopsReadingAtItsLimit) {
+    constexpr int COUNT = 5000;
+    db::in_transaction(conn, [&] {
+        for (int i = 1; i <= COUNT; ++i)
+            voucher(QString("PKT%1").arg(i, 5, 10, QChar('0')),
+                    QDate(2024, 1, 1).addDays(i % 366).toString(Qt::ISODate), "PKT", QString("Chứng từ số %1").arg(i));
+    });
+    // Virtual machine steps of the engine while `fn` runs.
+    auto steps = [&](auto fn) {
+        qint64 count = 0;
+        sqlite3_progress_handler(
+            conn.getHandle(), 1, [](void* n) { return ++*static_cast<qint64*>(n), 0; }, &count);
+        fn();
+        sqlite3_progress_handler(conn.getHandle(), 0, nullptr, nullptr);
+        return count;
+    };
+
+    std::vector<global_search::SearchResult> found;
+    const qint64 limited = steps([&] { found = global_search::search(conn, "pkt", 100); });
+    const qint64 whole = steps([&] { EXPECT_TRUE(global_search::search(conn, "không có ở đâu", 100).empty()); });
+    EXPECT_LT(limited * 5, whole);
+
+    // The limit keeps the newest: by date, then by number of entry.
+    std::vector<std::pair<QString, qint64>> all;
+    for (const db::Row& r : db::query(conn, "SELECT voucher_date, id FROM vouchers"))
+        all.emplace_back(r.text("voucher_date"), r.integer("id"));
+    std::sort(all.rbegin(), all.rend());
+    ASSERT_EQ(found.size(), 100u);
+    for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].id, all[i].second) << i;
+    // So does a limit reaching far back: the order holds all the way.
+    found = global_search::search(conn, "pkt", 4000);
+    ASSERT_EQ(found.size(), 4000u);
+    for (size_t i = 0; i < found.size(); ++i) ASSERT_EQ(found[i].id, all[i].second) << i;
+
+    // One match among them all is still found, and only it.
+    const auto one = of_kind("chứng từ số 1234", global_search::KIND_VOUCHER);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].code, "PKT01234");
 }
 
 TEST_F(GlobalSearchTest, PrecomposedAndCombiningAccentsMatch) {

@@ -10,13 +10,13 @@
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/change_password_dialog.h"
 #include "ui/shell/global_search_dialog.h"
-#include "ui/widgets/guard.h"
 #include "ui/shell/help_tab.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/placeholder_screen.h"
-#include "ui/widgets/prompts.h"
 #include "ui/shell/screen_factory.h"
 #include "ui/shell/screen_protocol.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/prompts.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 
 #include <QAction>
@@ -37,6 +37,7 @@
 #include <QWheelEvent>
 
 #include <set>
+#include <thread>
 
 namespace ui {
 
@@ -159,12 +160,75 @@ MainWindow::MainWindow(db::Connection& conn, const db::Row& user) : QMainWindow(
     copyright_label = new QLabel(app_branding::COPYRIGHT_TEXT, this);
     copyright_label->setStyleSheet(QStringLiteral("color: #888888; padding-right: 8px;"));
     statusBar()->addPermanentWidget(copyright_label);
-
-    const QString note = backup_note(backup_restore::run_auto_backup_if_due(conn));
-    if (!note.isEmpty()) statusBar()->showMessage(note);
 }
 
-MainWindow::~MainWindow() = default;
+const QString MainWindow::AUTO_BACKUP_RUNNING_TEXT = QStringLiteral("đang sao lưu");
+
+MainWindow::~MainWindow() { stop_auto_backup(); }
+
+void MainWindow::stop_auto_backup() {
+    backup_stopped_ = true;
+    backup_cancel_ = true;
+    if (backup_worker_.joinable()) backup_worker_.join();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (backup_started_ || backup_stopped_) return;
+    backup_started_ = true;
+    _start_auto_backup();
+}
+
+void MainWindow::_start_auto_backup() {
+    using backup_restore::AutoBackupResult;
+    std::optional<backup_restore::AutoBackupJob> job;
+    try {
+        job = backup_restore::auto_backup_job(conn);
+    } catch (const std::exception& e) {
+        _auto_backup_done({AutoBackupResult::Status::Failed, QString(), error_text(e)}, std::nullopt);
+        return;
+    }
+    if (!job) return;
+
+    statusBar()->showMessage(AUTO_BACKUP_RUNNING_TEXT);
+    // The worker never touches the window or the program's connection: it
+    // hands its result to the GUI thread. The destructor cancels and joins it
+    // before anything of the window goes, so the posted result never outlives
+    // its receiver.
+    const QString file = QString::fromStdString(conn.getFilename());
+    backup_worker_ = std::thread([this, file, job = *job] {
+        AutoBackupResult result;
+        try {
+            result.path = backup_restore::make_auto_backup(file, job, backup_cancel_);
+            result.status = AutoBackupResult::Status::Made;
+        } catch (const backup_restore::BackupCancelled&) {
+            return;
+        } catch (const std::exception& e) {
+            result.status = AutoBackupResult::Status::Failed;
+            result.error = error_text(e);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, result, job] { _auto_backup_done(result, job); }, Qt::QueuedConnection);
+    });
+}
+
+void MainWindow::_auto_backup_done(const backup_restore::AutoBackupResult& made,
+                                   const std::optional<backup_restore::AutoBackupJob>& job) {
+    if (backup_stopped_) return;  // a result posted just before the stop
+    if (backup_worker_.joinable()) backup_worker_.join();
+    backup_restore::AutoBackupResult result = made;
+    if (job && result.status == backup_restore::AutoBackupResult::Status::Made) {
+        // The date moves on only once the backup is made.
+        try {
+            backup_restore::record_auto_backup(conn, *job);
+        } catch (const std::exception& e) {
+            result.status = backup_restore::AutoBackupResult::Status::Failed;
+            result.error = error_text(e);
+        }
+    }
+    statusBar()->showMessage(backup_note(result));
+    emit auto_backup_finished();
+}
 
 QSize MainWindow::size_for(const QRect& available) {
     return {std::min(PREFERRED_WIDTH, available.width()), std::min(PREFERRED_HEIGHT, available.height())};

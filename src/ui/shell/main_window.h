@@ -2,7 +2,8 @@
 // The main window: built once after the login for the logged-in user. Its
 // constructor builds the sidebar sections the user's role allows, the home
 // screen, the menu bar, the fiscal-year toolbar with the search box, and the
-// status bar, and runs the automatic backup before the window is shown.
+// status bar. Once it is shown it starts the automatic backup on a worker
+// thread (see AUTO_BACKUP_RUNNING_TEXT).
 //
 // Roles: the window acts with the effective role of the account
 // (auth::effective_role): a stored role other than "admin", "user" and
@@ -16,9 +17,12 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 class QAction;
@@ -26,11 +30,13 @@ class QApplication;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QShowEvent;
 class QWheelEvent;
 
 namespace backup_restore {
+struct AutoBackupJob;
 struct AutoBackupResult;
-}
+}  // namespace backup_restore
 
 namespace ui {
 
@@ -61,9 +67,14 @@ public:
     static constexpr int SCREEN_DIALOG_WIDTH = 950;
     static constexpr int SCREEN_DIALOG_HEIGHT = 650;
 
+    // The status bar text while the automatic backup runs.
+    static const QString AUTO_BACKUP_RUNNING_TEXT;
+
     // `user`: the row of the accepted login. Throws what building a section,
     // the menus or the toolbar throws; the window is not shown.
     MainWindow(db::Connection& conn, const db::Row& user);
+    // Stops an automatic backup still running and waits for its thread: its
+    // unfinished copy is removed, never left under a backup's name.
     ~MainWindow() override;
 
     // The window size for a screen whose available area is `available`.
@@ -75,6 +86,18 @@ public:
     // The role the window acts with ("admin", "user" or "viewer"), read
     // once from the login record when the window is built.
     const QString& role() const { return role_; }
+
+    // The automatic backup starts when the window is first shown: when it is
+    // on and due, the status bar says AUTO_BACKUP_RUNNING_TEXT while a worker
+    // thread copies and checks the data file through a connection of its
+    // own; then the GUI thread stores the date and the status bar shows
+    // backup_note. auto_backup_finished follows every start that was due (and
+    // a failure to read the settings).
+    bool auto_backup_running() const { return backup_worker_.joinable(); }
+    // Stops a running automatic backup and waits for its thread; its result
+    // is dropped (no date stored, no status text). For whatever must not
+    // overlap it, such as a restore that closes the program's connection.
+    void stop_auto_backup();
 
     db::Connection& conn;
     db::Row user;
@@ -168,8 +191,21 @@ public:
     void open_dnssn6_s2d();
     void open_hkd_tax_calculator();
 
+signals:
+    void auto_backup_finished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QString role_;
+    bool backup_started_ = false;
+    bool backup_stopped_ = false;
+    std::atomic<bool> backup_cancel_{false};
+    std::thread backup_worker_;
+    void _start_auto_backup();
+    void _auto_backup_done(const backup_restore::AutoBackupResult& result,
+                           const std::optional<backup_restore::AutoBackupJob>& job);
     using ScreenMaker = QWidget* (*)(db::Connection&, const QString&);
     // Adds an entry that runs `handler` under the slot guard.
     QAction* _add_entry(QMenu* menu, const QString& text, std::function<void()> handler);

@@ -26,11 +26,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -701,11 +703,25 @@ TEST_F(MainWindowTest, LogoutSaysToStartAgainAndClosesTheWindow) {
 
 // ================================================================ status bar, automatic backup
 
+// Shows the window and waits for the automatic backup it starts, when one starts.
+void show_and_wait_for_backup(ui::MainWindow& w) {
+    QSignalSpy finished(&w, &ui::MainWindow::auto_backup_finished);
+    w.show();
+    if (finished.isEmpty() && w.auto_backup_running()) {
+        EXPECT_EQ(w.statusBar()->currentMessage(), ui::MainWindow::AUTO_BACKUP_RUNNING_TEXT);
+        ASSERT_TRUE(finished.wait(60000));
+    }
+    EXPECT_FALSE(w.auto_backup_running());
+}
+
 TEST_F(MainWindowTest, StatusBarShowsTheCopyrightAndWhatTheAutomaticBackupDid) {
     const QString folder = QDir(db::data_dir()).filePath("backups");
     {
         // A new database is due: the backup is made and named in the status bar.
-        auto w = open_as("viewer");  // runs for every role
+        auto w = open_as("viewer");                       // runs for every role
+        EXPECT_EQ(w->statusBar()->currentMessage(), "");  // nothing before the window shows
+        EXPECT_FALSE(w->auto_backup_running());
+        show_and_wait_for_backup(*w);
         EXPECT_EQ(w->copyright_label->text(), app_branding::COPYRIGHT_TEXT);
         const QString message = w->statusBar()->currentMessage();
         const QString prefix = "Đã tự động sao lưu dữ liệu: ";
@@ -718,6 +734,7 @@ TEST_F(MainWindowTest, StatusBarShowsTheCopyrightAndWhatTheAutomaticBackupDid) {
     {
         // The same day again: not due, nothing said.
         auto w = open_as("admin");
+        show_and_wait_for_backup(*w);
         EXPECT_EQ(w->statusBar()->currentMessage(), "");
         EXPECT_EQ(w->copyright_label->text(), app_branding::COPYRIGHT_TEXT);
     }
@@ -729,6 +746,7 @@ TEST_F(MainWindowTest, StatusBarShowsTheCopyrightAndWhatTheAutomaticBackupDid) {
         db::set_setting(conn, "auto_backup_dir", tmp.path("blocker/sao_luu"));
         db::set_setting(conn, "auto_backup_last_date", "2026-03-01");
         auto w = open_as("user");
+        show_and_wait_for_backup(*w);
         const QString message = w->statusBar()->currentMessage();
         const QString prefix = "Tự động sao lưu dữ liệu không thành công: ";
         ASSERT_TRUE(message.startsWith(prefix)) << message.toStdString();
@@ -740,8 +758,84 @@ TEST_F(MainWindowTest, StatusBarShowsTheCopyrightAndWhatTheAutomaticBackupDid) {
         db::set_setting(conn, "auto_backup_interval_days", "abc");
         auto w = ui::build_main_window(conn, *db::query_one(conn, "SELECT * FROM users WHERE id=1"));
         ASSERT_TRUE(w);
+        show_and_wait_for_backup(*w);
         EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Tự động sao lưu dữ liệu không thành công: "));
     }
+}
+
+// The automatic backup runs on a worker thread once the window is shown.
+// Here the program's connection holds the data file locked while the window
+// shows, so the copy is under way for as long as the test needs.
+class AutoBackupWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        // Some megabytes, so that the copy and its check take a moment.
+        db::exec_script(conn,
+                        "CREATE TABLE filler (b BLOB); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                        "FROM c WHERE i < 16) INSERT INTO filler SELECT randomblob(500000) FROM c;");
+        QDir().mkpath(folder);
+    }
+    // The backups in the folder, each checked; any other entry (a temporary
+    // copy) is reported as such.
+    QStringList folder_entries() const {
+        QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (QString& name : names) {
+            if (!name.startsWith("ketoan_tu_dong_") || !name.endsWith(".db")) continue;
+            auto c = db::get_connection(QDir(folder).filePath(name));
+            if (db::scalar(*c, "PRAGMA integrity_check").toString() != "ok")
+                name += " (damaged)";
+            else if (db::scalar(*c, "SELECT COUNT(*) FROM filler").toInt() != 16)
+                name += " (incomplete)";
+        }
+        return names;
+    }
+    const QString folder = QDir(db::data_dir()).filePath("backups");
+};
+
+TEST_F(AutoBackupWindowTest, WindowShowsWhileTheBackupRunsAndTheResultFollows) {
+    auto w = open_as("admin");
+    QSignalSpy finished(w.get(), &ui::MainWindow::auto_backup_finished);
+    db::exec(conn, "BEGIN EXCLUSIVE");
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    EXPECT_TRUE(w->auto_backup_running());
+    EXPECT_EQ(w->statusBar()->currentMessage(), "đang sao lưu");
+    EXPECT_TRUE(finished.isEmpty());
+    db::exec(conn, "COMMIT");
+
+    ASSERT_TRUE(finished.wait(60000));
+    const QStringList entries = folder_entries();
+    ASSERT_EQ(entries.size(), 1) << entries.join(", ").toStdString();
+    EXPECT_EQ(w->statusBar()->currentMessage(), "Đã tự động sao lưu dữ liệu: " + QDir(folder).filePath(entries[0]));
+    EXPECT_EQ(db::get_setting(conn, "auto_backup_last_date"), "2026-03-10");
+}
+
+TEST_F(AutoBackupWindowTest, ClosingDuringTheBackupLeavesNoUnfinishedFile) {
+    auto w = open_as("admin");
+    QFileSystemWatcher watcher({folder});
+    QSignalSpy changed(&watcher, &QFileSystemWatcher::directoryChanged);
+    db::exec(conn, "BEGIN EXCLUSIVE");
+    w->show();
+    // The copy has begun: its temporary file is in the folder.
+    ASSERT_TRUE(changed.wait(60000));
+    EXPECT_FALSE(folder_entries().isEmpty());
+    w->close();
+    w.reset();  // as the program does when its window closes
+    db::exec(conn, "COMMIT");
+    EXPECT_EQ(folder_entries(), QStringList{});
+    EXPECT_EQ(db::get_setting(conn, "auto_backup_last_date"), std::nullopt);
+
+    // Closed at once, wherever the copy has got to: nothing, or one whole
+    // backup under its name.
+    auto again = open_as("admin");
+    again->show();
+    again.reset();
+    const QStringList entries = folder_entries();
+    EXPECT_TRUE(
+        entries.isEmpty() ||
+        (entries.size() == 1 && QRegularExpression("^ketoan_tu_dong_\\d{8}_\\d{6}\\.db$").match(entries[0]).hasMatch()))
+        << entries.join(", ").toStdString();
 }
 
 }  // namespace
