@@ -131,14 +131,15 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 68}, Case{"trigger", 4}, Case{"index", 3}}) {
+    for (const Case& c : {Case{"table", 68}, Case{"trigger", 4}, Case{"index", 5}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
                   c.expected);
     }
     for (const char* name :
          {"trg_journal_lines_round_insert", "trg_journal_lines_round_update", "trg_vouchers_audit_insert",
-          "trg_vouchers_audit_delete", "idx_lines_voucher", "idx_vouchers_date", "idx_moves_item_date"}) {
+          "trg_vouchers_audit_delete", "idx_lines_voucher", "idx_vouchers_date", "idx_moves_item_date",
+          "idx_moves_item_balance", "idx_moves_voucher"}) {
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {name}), 1) << name;
     }
 }
