@@ -101,6 +101,15 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
     return voucher_id;
 }
 
+std::optional<QString> owned_rows_label(db::Connection& conn, qint64 voucher_id) {
+    for (const OwnedRows& owned : OWNED_ROWS) {
+        const QString sql =
+            QStringLiteral("SELECT 1 FROM %1 WHERE voucher_id=? LIMIT 1").arg(QLatin1String(owned.table));
+        if (db::query_one(conn, sql, {voucher_id})) return QString::fromUtf8(owned.label);
+    }
+    return std::nullopt;
+}
+
 // ================================================================ pending queue
 
 qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id) {
@@ -123,14 +132,10 @@ qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id) {
     db::check_stock_timeline(conn, item_ids, voucher_id, {}, QStringLiteral("bỏ duyệt chứng từ này"));
 
     db::check_voucher_links(conn, voucher_id);
-    for (const OwnedRows& owned : OWNED_ROWS) {
-        const QString sql =
-            QStringLiteral("SELECT 1 FROM %1 WHERE voucher_id=? LIMIT 1").arg(QLatin1String(owned.table));
-        if (db::query_one(conn, sql, {voucher_id}))
-            throw RefusalError(QStringLiteral("Chứng từ này có ") + QString::fromUtf8(owned.label) +
-                               QStringLiteral(" đi kèm mà hàng chờ duyệt không giữ được, nên không thể bỏ duyệt. "
-                                              "Hãy sửa hoặc xóa chứng từ ở màn hình đã lập ra nó."));
-    }
+    if (const auto owned = owned_rows_label(conn, voucher_id))
+        throw RefusalError(QStringLiteral("Chứng từ này có ") + *owned +
+                           QStringLiteral(" đi kèm mà hàng chờ duyệt không giữ được, nên không thể bỏ duyệt. "
+                                          "Hãy sửa hoặc xóa chứng từ ở màn hình đã lập ra nó."));
 
     db::exec(conn,
              QStringLiteral("INSERT INTO pending_vouchers (%1) SELECT %1 FROM vouchers WHERE id=?").arg(HEADER_COLUMNS),

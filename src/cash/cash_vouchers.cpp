@@ -1,0 +1,160 @@
+// Cash and bank vouchers: saving, replacing, the recent list and loading.
+#include "cash/cash_vouchers.h"
+
+#include "core/db_voucher_delete.h"
+#include "ledger/attachments.h"
+
+#include <QRegularExpression>
+
+namespace cash_vouchers {
+
+QString counter_column(const QString& fixed_side) {
+    return fixed_side == QLatin1String("credit") ? QStringLiteral("debit_account") : QStringLiteral("credit_account");
+}
+
+voucher_approval::PostingLine posting_line(const QString& fixed_account, const QString& fixed_side,
+                                           const QString& counter_account, double amount, const QString& description) {
+    voucher_approval::PostingLine line;
+    if (fixed_side == QLatin1String("debit")) {
+        line.debit_account = fixed_account;
+        line.credit_account = counter_account;
+    } else {
+        line.debit_account = counter_account;
+        line.credit_account = fixed_account;
+    }
+    line.amount = amount;
+    line.note = description;
+    return line;
+}
+
+// ================================================================ lists of the form
+
+QStringList active_account_codes(db::Connection& conn) {
+    QStringList codes;
+    for (const db::Row& row : db::query(conn, QStringLiteral("SELECT code FROM accounts WHERE active=1 ORDER BY code")))
+        codes << row.text(QStringLiteral("code"));
+    return codes;
+}
+
+std::vector<db::Row> partner_entries(db::Connection& conn) {
+    return db::query(conn, QStringLiteral("SELECT id, code, name FROM partners ORDER BY code"));
+}
+
+PartnerInfo partner_info(db::Connection& conn, qint64 partner_id) {
+    const auto row =
+        db::query_one(conn, QStringLiteral("SELECT tax_code, address FROM partners WHERE id=?"), {partner_id});
+    if (!row) return {};
+    return {row->text(QStringLiteral("tax_code")), row->text(QStringLiteral("address"))};
+}
+
+std::vector<db::Row> recent_lines(db::Connection& conn, const QString& voucher_type, const QString& fixed_side,
+                                  std::optional<int> limit) {
+    const int rows = limit ? *limit : db::get_search_recent_limit(conn);
+    // The column name is one of two constants, never input.
+    return db::query(conn,
+                     QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, p.name AS partner_name, jl.%1 "
+                                    "AS other_account, jl.amount FROM vouchers v "
+                                    "JOIN journal_lines jl ON jl.voucher_id = v.id "
+                                    "LEFT JOIN partners p ON p.id = v.partner_id WHERE v.voucher_type = ? "
+                                    "ORDER BY v.voucher_date DESC, v.id DESC, jl.id LIMIT ?")
+                         .arg(counter_column(fixed_side)),
+                     {voucher_type, rows});
+}
+
+// ================================================================ saving
+
+void require_voucher_no(const QString& voucher_no) {
+    if (voucher_no.trimmed().isEmpty()) throw RefusalError(QStringLiteral("Vui lòng nhập số chứng từ."));
+}
+
+void require_counter_account(const QString& counter_account, const QStringList& account_codes) {
+    const QString account = counter_account.trimmed();
+    if (account.isEmpty() || !account_codes.contains(account))
+        throw RefusalError(QStringLiteral("Tài khoản đối ứng không tồn tại: ") + account);
+}
+
+void require_amount(double amount) {
+    if (!(amount > 0)) throw RefusalError(QStringLiteral("Vui lòng nhập số tiền lớn hơn 0."));
+}
+
+void require_open_date_for_update(db::Connection& conn, const QString& voucher_date) {
+    if (db::is_date_locked(conn, voucher_date))
+        throw RefusalError(QStringLiteral("Ngày ") + voucher_date +
+                           QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể lưu."));
+}
+
+qint64 save_voucher(db::Connection& conn, const CashVoucher& voucher, std::optional<qint64> replaces,
+                    const std::optional<QString>& created_by) {
+    require_voucher_no(voucher.voucher_no);
+    require_amount(voucher.amount);
+
+    db::Tx tx(conn);
+    std::vector<db::Row> attachment_records;
+    if (replaces) {
+        require_open_date_for_update(conn, voucher.voucher_date);
+        attachment_records = attachments::list_attachments(conn, *replaces);
+        try {
+            db::delete_voucher(conn, *replaces);
+        } catch (const RefusalError& refusal) {
+            throw ReplaceRefused(refusal.message());
+        }
+    }
+    const std::vector<voucher_approval::PostingLine> lines{posting_line(
+        voucher.fixed_account, voucher.fixed_side, voucher.counter_account, voucher.amount, voucher.description)};
+    const qint64 voucher_id =
+        voucher_approval::submit_or_post(conn, voucher.voucher_type, voucher.voucher_no, voucher.voucher_date,
+                                         voucher.description, voucher.partner_id, lines, created_by, voucher.extras)
+            .voucher_id;
+    attachments::carry_over(conn, attachment_records, voucher_id);
+    tx.commit();
+    return voucher_id;
+}
+
+// ================================================================ loading
+
+std::optional<db::Row> find_voucher(db::Connection& conn, qint64 voucher_id) {
+    return db::query_one(conn, QStringLiteral("SELECT * FROM vouchers WHERE id=?"), {voucher_id});
+}
+
+std::optional<FormLine> first_line(db::Connection& conn, qint64 voucher_id, const QString& fixed_side) {
+    const auto row = db::query_one(conn,
+                                   QStringLiteral("SELECT %1 AS other_account, amount FROM journal_lines "
+                                                  "WHERE voucher_id=? ORDER BY id LIMIT 1")
+                                       .arg(counter_column(fixed_side)),
+                                   {voucher_id});
+    if (!row) return std::nullopt;
+    return FormLine{row->text(QStringLiteral("other_account")), row->real(QStringLiteral("amount"))};
+}
+
+void require_one_line_voucher(db::Connection& conn, qint64 voucher_id) {
+    const qint64 lines =
+        db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM journal_lines WHERE voucher_id=?"), {voucher_id})
+            .toLongLong();
+    if (lines > 1)
+        throw RefusalError(QStringLiteral("Chứng từ này có %1 định khoản, còn form này chỉ giữ được 1 định khoản: "
+                                          "lưu lại tại đây sẽ làm mất các định khoản còn lại. Hãy sửa chứng từ ở "
+                                          "màn hình đã lập ra nó.")
+                               .arg(lines));
+    if (const auto owned = voucher_approval::owned_rows_label(conn, voucher_id))
+        throw RefusalError(QStringLiteral("Chứng từ này có ") + *owned +
+                           QStringLiteral(" đi kèm mà form này không giữ được: lưu lại tại đây sẽ làm mất chúng. "
+                                          "Hãy sửa chứng từ ở màn hình đã lập ra nó."));
+}
+
+std::optional<QDate> parse_stored_date(const QString& text) {
+    static const QRegularExpression shape(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    if (!shape.match(text).hasMatch()) return std::nullopt;
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+QDate require_stored_date(const QString& text) {
+    const auto date = parse_stored_date(text);
+    if (!date)
+        throw RefusalError(QStringLiteral("Ngày lưu trong chứng từ không hợp lệ: '") + text +
+                           QStringLiteral("' (cần dạng yyyy-MM-dd)."));
+    return *date;
+}
+
+}  // namespace cash_vouchers

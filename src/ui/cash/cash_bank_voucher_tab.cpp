@@ -1,0 +1,489 @@
+// The cash and bank voucher form.
+#include "ui/cash/cash_bank_voucher_tab.h"
+
+#include "cash/cash_vouchers.h"
+#include "core/app_clock.h"
+#include "core/db_numbering.h"
+#include "core/db_voucher_delete.h"
+#include "core/errors.h"
+#include "ledger/voucher_print.h"
+#include "ui/widgets/export_dialogs.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/safe_reload.h"
+#include "ui/widgets/table_items.h"
+#include "ui/widgets/voucher_detail_dialog.h"
+#include "ui/widgets/voucher_toolbar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+const QString DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
+constexpr double MAX_AMOUNT = 1'000'000'000'000.0;
+
+QDateEdit* date_edit(const QDate& date, bool max_width = true) {
+    auto* edit = new QDateEdit(date);
+    edit->setCalendarPopup(true);
+    if (max_width) edit->setMaximumWidth(115);
+    return edit;
+}
+
+// A trimmed text, or no value when it is empty.
+std::optional<QString> text_or_none(const QLineEdit* input) {
+    const QString text = input->text().trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
+
+QString text_of(const db::Row& row, const char* column) { return row.text(QString::fromUtf8(column)); }
+
+}  // namespace
+
+CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& voucher_type, const QString& title,
+                                       const QString& fixed_account, const QString& fixed_label,
+                                       const QString& other_label, const QString& fixed_side)
+    : conn(conn),
+      voucher_type(voucher_type),
+      fixed_account(fixed_account),
+      fixed_side(fixed_side),
+      _save_label(QStringLiteral("Lưu ") + title.toLower()) {
+    // ---- every widget first
+    toolbar =
+        new VoucherToolBar([this] { cancel_edit(); }, [this] { save_voucher(); }, [this] { delete_current_edit(); });
+    voucher_no_input = new QLineEdit;
+    date_input = date_edit(app_clock::today());
+    partner_input = new QComboBox;
+    partner_input->setEditable(true);
+    other_account_input = new QComboBox;
+    other_account_input->setEditable(true);
+    amount_input = new QDoubleSpinBox;
+    amount_input->setRange(0, MAX_AMOUNT);
+    amount_input->setDecimals(0);
+    amount_input->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amount_input->setGroupSeparatorShown(true);
+    description_input = new QLineEdit;
+    description_input->setPlaceholderText(QStringLiteral("Diễn giải nghiệp vụ"));
+    partner_tax_code_display = new QLineEdit;
+    partner_tax_code_display->setReadOnly(true);
+    partner_tax_code_display->setMaximumWidth(150);
+    partner_address_display = new QLineEdit;
+    partner_address_display->setReadOnly(true);
+    invoice_date_input = date_edit(app_clock::today());
+    invoice_no_input = new QLineEdit;
+    invoice_no_input->setPlaceholderText(QStringLiteral("Số hóa đơn"));
+    invoice_no_input->setMaximumWidth(150);
+    invoice_serial_input = new QLineEdit;
+    invoice_serial_input->setPlaceholderText(QStringLiteral("Ký hiệu hóa đơn"));
+    invoice_serial_input->setMaximumWidth(150);
+    has_due_date_check = new QCheckBox(QStringLiteral("Có hạn thanh toán"));
+    due_date_input = date_edit(app_clock::today().addDays(30));
+    due_date_input->setEnabled(false);
+    contact_person_input = new QLineEdit;
+    contact_person_input->setPlaceholderText(QStringLiteral("Ông/bà..."));
+    transaction_address_input = new QLineEdit;
+    copy_btn = new QPushButton(QStringLiteral("Sao chép từ chứng từ đã có..."));
+    save_btn = new QPushButton(_save_label);
+    cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
+    cancel_edit_btn->hide();
+
+    // The posted-voucher list: placed by the section's list page.
+    table = new QTableWidget(0, 9);
+    table->setHorizontalHeaderLabels({QStringLiteral("Số CT"), QStringLiteral("Ngày"), QStringLiteral("Đối tượng"),
+                                      QStringLiteral("TK đối ứng"), QStringLiteral("Số tiền"), QString(), QString(),
+                                      QString(), QString()});
+    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
+    table->setColumnWidth(2, 180);
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->horizontalHeader()->setMinimumSectionSize(80);
+    table->verticalHeader()->setDefaultSectionSize(32);
+    table->setMinimumHeight(220);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    // ---- layout
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(toolbar);
+    auto* header_form = new QFormLayout;
+
+    auto* no_date_row = new QHBoxLayout;
+    no_date_row->addWidget(new QLabel(QStringLiteral("Số chứng từ:")));
+    no_date_row->addWidget(voucher_no_input, 1);
+    no_date_row->addWidget(new QLabel(QStringLiteral("Ngày chứng từ:")));
+    no_date_row->addWidget(date_input, 1);
+    header_form->addRow(no_date_row);
+
+    header_form->addRow(QStringLiteral("Đối tượng (KH/NCC):"), partner_input);
+
+    auto* partner_info_row = new QHBoxLayout;
+    partner_info_row->addWidget(new QLabel(QStringLiteral("MST:")));
+    partner_info_row->addWidget(partner_tax_code_display);
+    partner_info_row->addWidget(new QLabel(QStringLiteral("Địa chỉ:")));
+    partner_info_row->addWidget(partner_address_display, 1);
+    header_form->addRow(partner_info_row);
+
+    auto* invoice_row = new QHBoxLayout;
+    invoice_row->addWidget(new QLabel(QStringLiteral("Ngày hóa đơn:")));
+    invoice_row->addWidget(invoice_date_input);
+    invoice_row->addWidget(new QLabel(QStringLiteral("Số hóa đơn:")));
+    invoice_row->addWidget(invoice_no_input);
+    invoice_row->addWidget(new QLabel(QStringLiteral("Ký hiệu:")));
+    invoice_row->addWidget(invoice_serial_input);
+    invoice_row->addStretch(1);
+    header_form->addRow(invoice_row);
+
+    auto* due_row = new QHBoxLayout;
+    due_row->addWidget(has_due_date_check);
+    due_row->addWidget(due_date_input);
+    due_row->addWidget(new QLabel(QStringLiteral("Người liên hệ:")));
+    due_row->addWidget(contact_person_input, 1);
+    header_form->addRow(due_row);
+
+    header_form->addRow(QStringLiteral("Địa chỉ giao dịch:"), transaction_address_input);
+
+    auto* account_row = new QHBoxLayout;
+    account_row->addWidget(new QLabel(fixed_label + QStringLiteral(":")));
+    account_row->addWidget(new QLabel(fixed_account), 1);
+    account_row->addWidget(new QLabel(other_label + QStringLiteral(":")));
+    account_row->addWidget(other_account_input, 1);
+    header_form->addRow(account_row);
+
+    header_form->addRow(QStringLiteral("Số tiền:"), amount_input);
+    header_form->addRow(QStringLiteral("Diễn giải:"), description_input);
+    layout->addLayout(header_form);
+
+    auto* btn_row = new QHBoxLayout;
+    btn_row->addWidget(copy_btn);
+    btn_row->addWidget(save_btn);
+    btn_row->addWidget(cancel_edit_btn);
+    layout->addLayout(btn_row);
+    layout->addStretch();
+
+    // ---- signals, once every member exists
+    refresh_description_suggestions();
+    connect(partner_input, &QComboBox::currentIndexChanged, this, [this] {
+        update_partner_info();
+        suggest_accounts();
+    });
+    connect(has_due_date_check, &QCheckBox::toggled, due_date_input, &QWidget::setEnabled);
+    connect(copy_btn, &QPushButton::clicked, this, [this] { copy_from_existing(); });
+    connect(save_btn, &QPushButton::clicked, this, [this] { save_voucher(); });
+    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
+
+    // ---- lists: the partners while the account list is still empty, so
+    // that building the form proposes nothing
+    load_partners();
+    load_accounts();
+    update_voucher_no();
+    reload();
+
+    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
+    connect(shortcut, &QShortcut::activated, this, [this] { save_voucher(); });
+}
+
+// ================================================================ lists of the form
+
+void CashBankVoucherTab::load_accounts() {
+    account_codes = cash_vouchers::active_account_codes(conn);
+    other_account_input->clear();
+    other_account_input->addItem(QString());
+    other_account_input->addItems(account_codes);
+    other_account_input->setCurrentIndex(0);
+    auto* completer = new QCompleter(account_codes, other_account_input);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    other_account_input->setCompleter(completer);
+}
+
+void CashBankVoucherTab::load_partners() {
+    partner_input->clear();
+    partner_input->addItem(QStringLiteral("(Không có)"), QVariant());
+    for (const db::Row& row : cash_vouchers::partner_entries(conn))
+        partner_input->addItem(text_of(row, "code") + QStringLiteral(" - ") + text_of(row, "name"),
+                               QVariant::fromValue<qint64>(row.integer(QStringLiteral("id"))));
+}
+
+void CashBankVoucherTab::update_partner_info() {
+    const auto partner_id = _current_partner_id();
+    if (!partner_id) {
+        partner_tax_code_display->clear();
+        partner_address_display->clear();
+        return;
+    }
+    try {
+        const auto info = cash_vouchers::partner_info(conn, *partner_id);
+        partner_tax_code_display->setText(info.tax_code);
+        partner_address_display->setText(info.address);
+    } catch (const std::exception&) {
+        // The displays keep what they showed.
+    }
+}
+
+void CashBankVoucherTab::update_voucher_no() { voucher_no_input->setText(db::next_voucher_no(conn, voucher_type)); }
+
+std::optional<qint64> CashBankVoucherTab::_current_partner_id() const {
+    const QVariant data = partner_input->currentData();
+    if (!data.isValid() || data.isNull()) return std::nullopt;
+    return data.toLongLong();
+}
+
+bool CashBankVoucherTab::_select_partner(qint64 partner_id) {
+    const int index = partner_input->findData(QVariant::fromValue<qint64>(partner_id));
+    if (index < 0) return false;
+    partner_input->setCurrentIndex(index);
+    return true;
+}
+
+// ================================================================ suggestions
+
+void CashBankVoucherTab::refresh_description_suggestions() {}
+
+void CashBankVoucherTab::suggest_accounts() {}
+
+void CashBankVoucherTab::suggest_amount() {}
+
+// ================================================================ list and deletion
+
+void CashBankVoucherTab::reload() {
+    run_reload(this, [this] { _reload_body(); });
+}
+
+void CashBankVoucherTab::_reload_body() {
+    const auto lines = cash_vouchers::recent_lines(conn, voucher_type, fixed_side);
+    table->setRowCount(static_cast<int>(lines.size()));
+    for (int r = 0; r < static_cast<int>(lines.size()); ++r) _fill_row(r, lines[static_cast<size_t>(r)]);
+}
+
+void CashBankVoucherTab::_fill_row(int r, const db::Row& line) {
+    const qint64 voucher_id = line.integer(QStringLiteral("id"));
+    const QString voucher_no = text_of(line, "voucher_no");
+    auto* number = new QTableWidgetItem(voucher_no);
+    number->setData(Qt::UserRole, voucher_id);  // selection and batch printing read it here
+    table->setItem(r, 0, number);
+    table->setItem(r, 1, date_item(text_of(line, "voucher_date")));
+    table->setItem(r, 2, new QTableWidgetItem(text_of(line, "partner_name")));
+    table->setItem(r, 3, new QTableWidgetItem(text_of(line, "other_account")));
+    table->setItem(r, 4, money_item(line.real(QStringLiteral("amount"))));
+
+    auto button = [this, r](int column, const QString& text, std::function<void()> action) {
+        auto* b = new QPushButton(text);
+        connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+        table->setCellWidget(r, column, b);
+    };
+    if (voucher_type == QLatin1String("PT") || voucher_type == QLatin1String("PC"))
+        button(5, QStringLiteral("In phiếu"), [this, voucher_id] { print_voucher(voucher_id); });
+    else
+        table->removeCellWidget(r, 5);
+    button(6, QStringLiteral("Xem"), [this, voucher_id] { view_voucher(voucher_id); });
+    button(7, QStringLiteral("Sửa"), [this, voucher_id] { edit_voucher(voucher_id); });
+    button(8, QStringLiteral("Xóa"), [this, voucher_id, voucher_no] { delete_voucher(voucher_id, voucher_no); });
+}
+
+void CashBankVoucherTab::view_voucher(qint64 voucher_id) {
+    VoucherDetailDialog dialog(conn, voucher_id);
+    dialog.exec();
+}
+
+void CashBankVoucherTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
+    if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
+                            QStringLiteral("Xóa hẳn chứng từ '") + voucher_no +
+                                QStringLiteral("'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại. "
+                                               "Toàn bộ định khoản của chứng từ này sẽ mất, kho hàng liên quan "
+                                               "(nếu có) cũng được hoàn trả tương ứng.")))
+        return;
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::delete_voucher(conn, voucher_id); })) return;
+    prompts().information(this, QStringLiteral("Đã xóa"),
+                          QStringLiteral("Đã xóa chứng từ '") + voucher_no + QStringLiteral("'. Bạn có thể nhập lại."));
+    if (_editing_voucher_id == voucher_id) cancel_edit();
+    reload();
+}
+
+void CashBankVoucherTab::delete_current_edit() {
+    if (!_editing_voucher_id) {
+        prompts().information(this, QStringLiteral("Chưa có phiếu để xóa"),
+                              QStringLiteral("Hãy bấm 'Sửa' ở danh sách bên dưới để nạp 1 chứng từ vào form trước."));
+        return;
+    }
+    const qint64 voucher_id = *_editing_voucher_id;
+    std::optional<db::Row> voucher;
+    if (!guard(this, QStringLiteral("Lỗi"), [&] { voucher = cash_vouchers::find_voucher(conn, voucher_id); })) return;
+    if (!voucher) {
+        cancel_edit();
+        reload();
+        return;
+    }
+    delete_voucher(voucher_id, text_of(*voucher, "voucher_no"));
+}
+
+// ================================================================ editing and copying
+
+void CashBankVoucherTab::edit_voucher(qint64 voucher_id) {
+    std::optional<db::Row> voucher;
+    std::optional<cash_vouchers::FormLine> line;
+    if (!guard(this, QStringLiteral("Lỗi"), [&] {
+            voucher = cash_vouchers::find_voucher(conn, voucher_id);
+            if (voucher) line = cash_vouchers::first_line(conn, voucher_id, fixed_side);
+        }))
+        return;
+    if (!voucher) {
+        prompts().warning(this, QStringLiteral("Không tìm thấy"),
+                          QStringLiteral("Chứng từ không còn tồn tại (có thể đã bị xóa)."));
+        reload();
+        return;
+    }
+    if (!line) {
+        prompts().warning(this, QStringLiteral("Không có dữ liệu"),
+                          QStringLiteral("Chứng từ này không có định khoản để sửa."));
+        return;
+    }
+    if (!guard(this, QStringLiteral("Không thể sửa"),
+               [&] { cash_vouchers::require_one_line_voucher(conn, voucher_id); }))
+        return;
+
+    // Every stored date is read before any field changes.
+    const QString invoice_date = text_of(*voucher, "invoice_date");
+    const QString due_date = text_of(*voucher, "due_date");
+    QDate voucher_day, invoice_day, due_day;
+    if (!guard(this, QStringLiteral("Không hợp lệ"), [&] {
+            voucher_day = cash_vouchers::require_stored_date(text_of(*voucher, "voucher_date"));
+            invoice_day =
+                invoice_date.isEmpty() ? app_clock::today() : cash_vouchers::require_stored_date(invoice_date);
+            if (!due_date.isEmpty()) due_day = cash_vouchers::require_stored_date(due_date);
+        }))
+        return;
+
+    const QString voucher_no = text_of(*voucher, "voucher_no");
+    voucher_no_input->setText(voucher_no);
+    date_input->setDate(voucher_day);
+    if (const auto partner_id = voucher->opt_integer(QStringLiteral("partner_id")))
+        _select_partner(*partner_id);
+    else
+        partner_input->setCurrentIndex(0);
+    other_account_input->setEditText(line->counter_account);
+    amount_input->setValue(line->amount);
+    description_input->setText(text_of(*voucher, "description"));
+    invoice_no_input->setText(text_of(*voucher, "invoice_no"));
+    invoice_serial_input->setText(text_of(*voucher, "invoice_serial"));
+    invoice_date_input->setDate(invoice_day);
+    if (!due_date.isEmpty()) {
+        has_due_date_check->setChecked(true);
+        due_date_input->setDate(due_day);
+    } else {
+        has_due_date_check->setChecked(false);
+    }
+    contact_person_input->setText(text_of(*voucher, "contact_person"));
+    transaction_address_input->setText(text_of(*voucher, "transaction_address"));
+
+    _editing_voucher_id = voucher_id;
+    save_btn->setText(QStringLiteral("Cập nhật ") + voucher_no);
+    cancel_edit_btn->show();
+    if (on_edit_start) on_edit_start();
+}
+
+void CashBankVoucherTab::cancel_edit() {
+    _editing_voucher_id.reset();
+    save_btn->setText(_save_label);
+    cancel_edit_btn->hide();
+    description_input->clear();
+    amount_input->setValue(0);
+    invoice_no_input->clear();
+    invoice_serial_input->clear();
+    invoice_date_input->setDate(app_clock::today());
+    has_due_date_check->setChecked(false);
+    contact_person_input->clear();
+    transaction_address_input->clear();
+    guard(this, QStringLiteral("Lỗi"), [this] { update_voucher_no(); });
+}
+
+void CashBankVoucherTab::copy_from_existing() {}
+
+// ================================================================ printing
+
+void CashBankVoucherTab::print_voucher(qint64 voucher_id) {
+    guard(this, QStringLiteral("Không thể in"), [&] {
+        const auto printed = voucher_print::build_voucher_print_html(conn, voucher_id);
+        const QString name = printed.title.toLower().replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral("_") +
+                             printed.voucher_no + QStringLiteral(".pdf");
+        export_html_to_pdf(this, printed.html, name);
+    });
+}
+
+void CashBankVoucherTab::print_batch(const std::vector<qint64>& voucher_ids) {
+    if (voucher_ids.empty()) {
+        prompts().information(this, QStringLiteral("Chưa chọn phiếu"),
+                              QStringLiteral("Vui lòng chọn (bôi đen, giữ Ctrl để chọn nhiều dòng) các phiếu cần in."));
+        return;
+    }
+    guard(this, QStringLiteral("Không thể in"), [&] {
+        const QString html = voucher_print::build_batch_voucher_print_html(conn, voucher_ids);
+        export_html_to_pdf(this, html,
+                           voucher_type.toLower() + QStringLiteral("_hang_loat_%1_phieu.pdf").arg(voucher_ids.size()));
+    });
+}
+
+// ================================================================ saving
+
+void CashBankVoucherTab::save_voucher() {
+    cash_vouchers::CashVoucher v;
+    v.voucher_type = voucher_type;
+    v.fixed_account = fixed_account;
+    v.fixed_side = fixed_side;
+    v.voucher_no = voucher_no_input->text().trimmed();
+    v.voucher_date = date_input->date().toString(DATE_FORMAT);
+    v.counter_account = other_account_input->currentText().trimmed();
+    v.amount = amount_input->value();
+    v.description = description_input->text().trimmed();
+    v.partner_id = _current_partner_id();
+    v.extras.invoice_no = text_or_none(invoice_no_input);
+    v.extras.invoice_serial = text_or_none(invoice_serial_input);
+    if (v.extras.invoice_no) v.extras.invoice_date = invoice_date_input->date().toString(DATE_FORMAT);
+    if (has_due_date_check->isChecked()) v.extras.due_date = due_date_input->date().toString(DATE_FORMAT);
+    v.extras.contact_person = text_or_none(contact_person_input);
+    v.extras.transaction_address = text_or_none(transaction_address_input);
+
+    const QString missing = QStringLiteral("Thiếu dữ liệu");
+    if (!guard(this, missing, [&] { cash_vouchers::require_voucher_no(v.voucher_no); })) return;
+    if (!guard(this, QStringLiteral("Lỗi"),
+               [&] { cash_vouchers::require_counter_account(v.counter_account, account_codes); }))
+        return;
+    if (!guard(this, missing, [&] { cash_vouchers::require_amount(v.amount); })) return;
+    const bool replacing = _editing_voucher_id.has_value();
+    if (replacing && !guard(this, QStringLiteral("Kỳ đã khóa sổ"),
+                            [&] { cash_vouchers::require_open_date_for_update(conn, v.voucher_date); }))
+        return;
+
+    std::optional<qint64> voucher_id;
+    guard(this, QStringLiteral("Không thể lưu"), [&] {
+        try {
+            voucher_id = cash_vouchers::save_voucher(conn, v, _editing_voucher_id, db::get_current_username(conn));
+        } catch (const cash_vouchers::ReplaceRefused& refusal) {
+            prompts().warning(this, QStringLiteral("Không thể cập nhật"), refusal.message());
+        }
+    });
+    if (!voucher_id) return;
+
+    prompts().information(this, QStringLiteral("Thành công"),
+                          QStringLiteral("Đã ") +
+                              (replacing ? QStringLiteral("cập nhật") : QStringLiteral("lưu và ghi sổ")) +
+                              QStringLiteral(" ") + v.voucher_no + QStringLiteral("."));
+    // Back to a new voucher: the same reset as "Phiếu mới".
+    cancel_edit();
+    reload();
+}
+
+}  // namespace ui

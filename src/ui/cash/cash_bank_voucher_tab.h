@@ -1,0 +1,113 @@
+#pragma once
+// The quick entry form of one cash or bank voucher type (cash receipt "PT",
+// cash payment "PC", bank credit note "BC", bank debit note "BN"). Every
+// voucher it posts has one journal line between the form's fixed account
+// (111 or 112) and the counter account the user picks; the side comes from
+// the type (cash_vouchers). The form saves new vouchers and replaces a posted
+// one loaded through "Sửa", lists the posted vouchers of its type in `table`
+// (shown by the section's list page, not by the form), deletes, copies,
+// prints receipts and payments, and proposes the counter account,
+// description and outstanding amount from the books.
+//
+// Every widget is created before any signal is connected. Each public action
+// shows its own messages and lets no error escape, so it can be wired to a
+// signal or called by its owner as it is.
+
+#include "core/db.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace ui {
+
+class VoucherToolBar;
+
+class CashBankVoucherTab : public QWidget {
+    Q_OBJECT
+public:
+    CashBankVoucherTab(db::Connection& conn, const QString& voucher_type, const QString& title,
+                       const QString& fixed_account, const QString& fixed_label, const QString& other_label,
+                       const QString& fixed_side);
+
+    // Lists of the form.
+    void load_accounts();
+    void load_partners();
+    void update_partner_info();
+    void update_voucher_no();
+
+    // Suggestions from the books.
+    void refresh_description_suggestions();
+    void suggest_accounts();
+    void suggest_amount();
+
+    // The posted-voucher list and deletion.
+    void reload();
+    void view_voucher(qint64 voucher_id);
+    void delete_current_edit();
+    void delete_voucher(qint64 voucher_id, const QString& voucher_no);
+
+    // Editing and copying.
+    void edit_voucher(qint64 voucher_id);
+    void cancel_edit();
+    void copy_from_existing();
+
+    // Printing (PT and PC).
+    void print_voucher(qint64 voucher_id);
+    void print_batch(const std::vector<qint64>& voucher_ids);
+
+    void save_voucher();
+
+    db::Connection& conn;
+    const QString voucher_type;
+    const QString fixed_account;
+    const QString fixed_side;
+    QStringList account_codes;
+    QString _save_label;
+    std::optional<qint64> _editing_voucher_id;
+    // Set by the section: makes this form its current page.
+    std::function<void()> on_edit_start;
+
+    VoucherToolBar* toolbar;
+    QLineEdit* voucher_no_input;
+    QDateEdit* date_input;
+    QComboBox* partner_input;
+    QLineEdit* partner_tax_code_display;
+    QLineEdit* partner_address_display;
+    QDateEdit* invoice_date_input;
+    QLineEdit* invoice_no_input;
+    QLineEdit* invoice_serial_input;
+    QCheckBox* has_due_date_check;
+    QDateEdit* due_date_input;
+    QLineEdit* contact_person_input;
+    QLineEdit* transaction_address_input;
+    QComboBox* other_account_input;
+    QDoubleSpinBox* amount_input;
+    QLineEdit* description_input;
+    QPushButton* copy_btn;
+    QPushButton* save_btn;
+    QPushButton* cancel_edit_btn;
+    QTableWidget* table;
+
+private:
+    void _reload_body();
+    void _fill_row(int row, const db::Row& line);
+    // The partner id of the current entry; none for "(Không có)".
+    std::optional<qint64> _current_partner_id() const;
+    // Selects the entry carrying the partner id; false when none does.
+    bool _select_partner(qint64 partner_id);
+};
+
+}  // namespace ui

@@ -1,0 +1,604 @@
+// The cash and bank voucher form driven through its widgets: saving on each
+// side, the checks and their titles, the period lock, replacing an edited
+// voucher, the posted list, deletion and printing.
+#include "cash/cash_vouchers.h"
+#include "export_file_reader.h"
+#include "ledger/attachments.h"
+#include "modal_watcher.h"
+#include "support.h"
+#include "ui/cash/cash_bank_voucher_tab.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/voucher_toolbar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <memory>
+
+using testing_support::ModalWatcher;
+
+namespace {
+
+class CashBankFormTest : public testing_support::DbTest {
+protected:
+    void SetUp() override {
+        app_clock::set_today(QDate(2025, 1, 15));
+        db::set_current_username(conn, "ketoan");
+        attachments::set_attachments_dir(tmp.path("attachments"));
+        customer = partner("KH001", "Công ty An Bình", "customer", "0101234567", "12 Lê Lợi, Hà Nội");
+        supplier = partner("NCC001", "Nhà cung cấp Minh", "supplier", "", "");
+    }
+    void TearDown() override { attachments::set_attachments_dir(QString()); }
+
+    qint64 partner(const QString& code, const QString& name, const QString& type, const QString& tax,
+                   const QString& address) {
+        db::exec(conn, "INSERT INTO partners (code, name, partner_type, tax_code, address) VALUES (?, ?, ?, ?, ?)",
+                 {code, name, type, tax, address});
+        return db::last_insert_id(conn);
+    }
+    // A form of one of the four types (0 PT, 1 PC, 2 BC, 3 BN).
+    std::unique_ptr<ui::CashBankVoucherTab> form(int spec_index = 0) {
+        const auto& s = cash_vouchers::VOUCHER_SPECS[static_cast<size_t>(spec_index)];
+        return std::make_unique<ui::CashBankVoucherTab>(
+            conn, QString::fromUtf8(s.voucher_type), QString::fromUtf8(s.title), QString::fromUtf8(s.fixed_account),
+            QString::fromUtf8(s.fixed_label), QString::fromUtf8(s.other_label), QString::fromUtf8(s.fixed_side));
+    }
+    static void choose_partner(ui::CashBankVoucherTab& f, std::optional<qint64> id) {
+        f.partner_input->setCurrentIndex(id ? f.partner_input->findData(QVariant::fromValue<qint64>(*id)) : 0);
+    }
+    // Types a voucher into the form and clicks its save button.
+    static void enter(ui::CashBankVoucherTab& f, const QString& account, double amount,
+                      const QString& description = QStringLiteral("Thu tiền hàng")) {
+        f.other_account_input->setEditText(account);
+        f.amount_input->setValue(amount);
+        f.description_input->setText(description);
+        f.save_btn->click();
+    }
+    // A posted voucher written straight into the books.
+    qint64 voucher(const QString& type, const QString& no, const QString& date,
+                   const std::vector<std::pair<QString, QString>>& lines, double amount = 100000,
+                   std::optional<qint64> partner_id = std::nullopt) {
+        db::exec(conn,
+                 "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id) "
+                 "VALUES (?, ?, ?, 'Có sẵn', ?)",
+                 {no, date, type, partner_id ? QVariant(*partner_id) : QVariant()});
+        const qint64 id = db::last_insert_id(conn);
+        for (const auto& [debit, credit] : lines)
+            db::exec(
+                conn,
+                "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, ?, ?, ?)",
+                {id, debit, credit, amount});
+        return id;
+    }
+    // Attaches a small file to the voucher.
+    void attach(qint64 voucher_id) {
+        QFile file(tmp.path("hoa_don.pdf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4");
+        file.close();
+        attachments::attach_file(conn, voucher_id, file.fileName(), QStringLiteral("ketoan"));
+    }
+    qint64 count(const char* sql, const db::Params& params = {}) {
+        return db::scalar(conn, QString::fromUtf8(sql), params).toLongLong();
+    }
+    static QPushButton* row_button(const ui::CashBankVoucherTab& f, int row, int column) {
+        return qobject_cast<QPushButton*>(f.table->cellWidget(row, column));
+    }
+    static QStringList row_texts(const QTableWidget* t, int r) {
+        QStringList out;
+        for (int c = 0; c < 5; ++c) out << (t->item(r, c) ? t->item(r, c)->text() : QString());
+        return out;
+    }
+    void expect_prompt(const QString& kind, const QString& title, const QString& text) {
+        ASSERT_TRUE(prompts.last());
+        EXPECT_EQ(prompts.last()->kind, kind);
+        EXPECT_EQ(prompts.last()->title, title);
+        EXPECT_EQ(prompts.last()->text, text);
+    }
+
+    qint64 customer = 0;
+    qint64 supplier = 0;
+    ui::ScriptedPrompts prompts;
+};
+
+// ================================================================ the form
+
+TEST_F(CashBankFormTest, FormShowsItsTypeListsAndPartnerDetails) {
+    db::exec(conn, "UPDATE accounts SET active=0 WHERE code='1112'");
+    auto f = form(1);
+    EXPECT_EQ(f->save_btn->text(), "Lưu phiếu chi");
+    EXPECT_EQ(f->toolbar->save_btn->text(), "Lưu");
+    EXPECT_TRUE(f->toolbar->delete_btn);
+    EXPECT_TRUE(f->cancel_edit_btn->isHidden());
+    EXPECT_EQ(f->voucher_no_input->text(), "PC2501001");
+    EXPECT_EQ(f->due_date_input->date(), QDate(2025, 2, 14));
+    EXPECT_FALSE(f->due_date_input->isEnabled());
+    f->has_due_date_check->setChecked(true);
+    EXPECT_TRUE(f->due_date_input->isEnabled());
+    f->has_due_date_check->setChecked(false);
+    EXPECT_FALSE(f->due_date_input->isEnabled());
+    EXPECT_EQ(f->due_date_input->date(), QDate(2025, 2, 14));
+
+    // Accounts: an empty entry, then the active codes in text order.
+    QStringList items;
+    for (int i = 0; i < f->other_account_input->count(); ++i) items << f->other_account_input->itemText(i);
+    EXPECT_EQ(items, QStringList{""} + f->account_codes);
+    const qsizetype cash = f->account_codes.indexOf("111");
+    ASSERT_GE(cash, 0);
+    EXPECT_EQ(f->account_codes.mid(cash, 3), QStringList({"111", "1111", "112"}));  // 1112 is inactive
+    EXPECT_EQ(f->other_account_input->currentText(), "");
+    EXPECT_DOUBLE_EQ(f->amount_input->maximum(), 1e12);
+    EXPECT_EQ(f->amount_input->decimals(), 0);
+
+    // Partners of every type, "(Không có)" first and current.
+    ASSERT_EQ(f->partner_input->count(), 3);
+    EXPECT_EQ(f->partner_input->itemText(0), "(Không có)");
+    EXPECT_EQ(f->partner_input->itemText(1), "KH001 - Công ty An Bình");
+    EXPECT_EQ(f->partner_input->itemText(2), "NCC001 - Nhà cung cấp Minh");
+    EXPECT_EQ(f->partner_input->currentIndex(), 0);
+    choose_partner(*f, customer);
+    EXPECT_EQ(f->partner_tax_code_display->text(), "0101234567");
+    EXPECT_EQ(f->partner_address_display->text(), "12 Lê Lợi, Hà Nội");
+    choose_partner(*f, supplier);
+    EXPECT_EQ(f->partner_tax_code_display->text(), "");
+    choose_partner(*f, customer);
+    choose_partner(*f, std::nullopt);
+    EXPECT_EQ(f->partner_address_display->text(), "");
+    f->load_partners();
+    EXPECT_EQ(f->partner_input->currentIndex(), 0);
+}
+
+TEST_F(CashBankFormTest, EachFormPostsOneLineOnItsSide) {
+    struct Case {
+        int spec;
+        const char* account;
+        const char* debit;
+        const char* credit;
+        const char* number;
+    };
+    const Case cases[] = {
+        {0, "131", "111", "131", "PT2501001"},
+        {1, "331", "331", "111", "PC2501001"},
+        {2, "131", "112", "131", "BC2501001"},
+        {3, "6422", "6422", "112", "BN2501001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        auto f = form(c.spec);
+        f->date_input->setDate(QDate(2025, 1, 10));
+        choose_partner(*f, customer);
+        f->invoice_serial_input->setText(" C25TAA ");  // a serial without number: no invoice date
+        f->contact_person_input->setText("Bà Hoa");
+        enter(*f, QStringLiteral(" %1 ").arg(c.account), 2500000, "  Thanh toán đợt 1 ");
+        expect_prompt("information", "Thành công", QStringLiteral("Đã lưu và ghi sổ %1.").arg(c.number));
+
+        const auto v = *db::query_one(conn, "SELECT * FROM vouchers WHERE voucher_no=?", {c.number});
+        EXPECT_EQ(v.text("voucher_date"), "2025-01-10");
+        EXPECT_EQ(v.text("description"), "Thanh toán đợt 1");
+        EXPECT_EQ(v.integer("partner_id"), customer);
+        EXPECT_EQ(v.text("created_by"), "ketoan");
+        EXPECT_EQ(v.text("invoice_serial"), "C25TAA");
+        EXPECT_TRUE(v.is_null("invoice_no"));
+        EXPECT_TRUE(v.is_null("invoice_date"));
+        EXPECT_TRUE(v.is_null("due_date"));
+        EXPECT_EQ(v.text("contact_person"), "Bà Hoa");
+        EXPECT_TRUE(v.is_null("transaction_address"));
+        const auto lines = db::query(conn, "SELECT * FROM journal_lines WHERE voucher_id=?", {v.integer("id")});
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].text("debit_account"), c.debit);
+        EXPECT_EQ(lines[0].text("credit_account"), c.credit);
+        EXPECT_EQ(lines[0].real("amount"), 2500000);
+        EXPECT_EQ(lines[0].text("note"), "Thanh toán đợt 1");
+
+        // Back to a new voucher: date, partner and account stay.
+        EXPECT_EQ(f->voucher_no_input->text(), QString(c.number).replace("001", "002"));
+        EXPECT_EQ(f->amount_input->value(), 0);
+        EXPECT_EQ(f->description_input->text(), "");
+        EXPECT_EQ(f->invoice_serial_input->text(), "");
+        EXPECT_EQ(f->contact_person_input->text(), "");
+        EXPECT_EQ(f->date_input->date(), QDate(2025, 1, 10));
+        EXPECT_EQ(f->partner_tax_code_display->text(), "0101234567");
+        EXPECT_EQ(f->other_account_input->currentText().trimmed(), c.account);
+        ASSERT_EQ(f->table->rowCount(), 1);
+        EXPECT_EQ(row_texts(f->table, 0),
+                  QStringList({c.number, "10/01/2025", "Công ty An Bình", c.account, "2,500,000"}));
+    }
+}
+
+TEST_F(CashBankFormTest, InvoiceAndDueDatesAreStoredOnlyWhenAsked) {
+    auto f = form(0);
+    f->invoice_no_input->setText("0000456");
+    f->invoice_date_input->setDate(QDate(2025, 1, 3));
+    f->has_due_date_check->setChecked(true);
+    f->due_date_input->setDate(QDate(2025, 3, 1));
+    f->transaction_address_input->setText("Kho số 2");
+    enter(*f, "131", 10);
+    const auto v = *db::query_one(conn, "SELECT * FROM vouchers");
+    EXPECT_EQ(v.text("invoice_no"), "0000456");
+    EXPECT_EQ(v.text("invoice_date"), "2025-01-03");
+    EXPECT_EQ(v.text("due_date"), "2025-03-01");
+    EXPECT_EQ(v.text("transaction_address"), "Kho số 2");
+    EXPECT_FALSE(f->has_due_date_check->isChecked());
+    EXPECT_EQ(f->invoice_date_input->date(), QDate(2025, 1, 15));
+    EXPECT_EQ(f->due_date_input->date(), QDate(2025, 3, 1));  // its date stays
+}
+
+TEST_F(CashBankFormTest, ChecksComeInOrderWithTheirTitles) {
+    db::exec(conn, "UPDATE accounts SET active=0 WHERE code='1112'");
+    struct Case {
+        const char* number;
+        const char* account;
+        double amount;
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"   ", "", 0, "Thiếu dữ liệu", "Vui lòng nhập số chứng từ."},
+        {"PT1", "", 0, "Lỗi", "Tài khoản đối ứng không tồn tại: "},
+        {"PT1", " 9999 ", 5, "Lỗi", "Tài khoản đối ứng không tồn tại: 9999"},
+        {"PT1", "1112", 5, "Lỗi", "Tài khoản đối ứng không tồn tại: 1112"},
+        {"PT1", " 131 ", 0, "Thiếu dữ liệu", "Vui lòng nhập số tiền lớn hơn 0."},
+    };
+    auto f = form(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        f->voucher_no_input->setText(c.number);
+        enter(*f, c.account, c.amount, "Giữ nguyên");
+        expect_prompt("warning", c.title, c.text);
+        EXPECT_EQ(f->description_input->text(), "Giữ nguyên");
+    }
+    // A new voucher in the locked period: the posting refuses.
+    db::set_locked_until(conn, "2025-01-15");
+    f->voucher_no_input->setText("PT1");
+    enter(*f, "131", 5);
+    expect_prompt("warning", "Không thể lưu", "Ngày 2025-01-15 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(prompts.count("warning"), 6);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 0);
+    EXPECT_EQ(f->amount_input->value(), 5);
+
+    // The counter account may be the fixed account itself, and a number may repeat.
+    db::set_locked_until(conn, "2025-01-01");
+    voucher("PT", "PT1", "2025-01-02", {{"111", "131"}});
+    enter(*f, "111", 7);
+    expect_prompt("information", "Thành công", "Đã lưu và ghi sổ PT1.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_lines WHERE debit_account='111' AND credit_account='111'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE voucher_no='PT1'"), 2);
+}
+
+// ================================================================ editing
+
+TEST_F(CashBankFormTest, EditLoadsTheVoucherAndSavingReplacesIt) {
+    auto f = form(0);
+    choose_partner(*f, customer);
+    f->date_input->setDate(QDate(2025, 1, 10));
+    f->invoice_no_input->setText("0000789");
+    f->invoice_date_input->setDate(QDate(2025, 1, 9));
+    f->has_due_date_check->setChecked(true);
+    f->due_date_input->setDate(QDate(2025, 2, 20));
+    f->contact_person_input->setText("Ông Nam");
+    enter(*f, "131", 1200000, "Thu tiền lần 1");
+    const qint64 old_id = count("SELECT id FROM vouchers");
+    attach(old_id);
+
+    // A form on another partner and date, then "Sửa" on the listed row.
+    choose_partner(*f, std::nullopt);
+    f->date_input->setDate(QDate(2025, 1, 14));
+    int edit_starts = 0;
+    f->on_edit_start = [&] { ++edit_starts; };
+    row_button(*f, 0, 7)->click();
+
+    EXPECT_EQ(f->_editing_voucher_id, old_id);
+    EXPECT_EQ(edit_starts, 1);
+    EXPECT_EQ(f->voucher_no_input->text(), "PT2501001");
+    EXPECT_EQ(f->date_input->date(), QDate(2025, 1, 10));
+    EXPECT_EQ(f->partner_input->currentData().toLongLong(), customer);
+    EXPECT_EQ(f->other_account_input->currentText(), "131");
+    EXPECT_EQ(f->amount_input->value(), 1200000);
+    EXPECT_EQ(f->description_input->text(), "Thu tiền lần 1");
+    EXPECT_EQ(f->invoice_no_input->text(), "0000789");
+    EXPECT_EQ(f->invoice_date_input->date(), QDate(2025, 1, 9));
+    EXPECT_TRUE(f->has_due_date_check->isChecked());
+    EXPECT_TRUE(f->due_date_input->isEnabled());
+    EXPECT_EQ(f->due_date_input->date(), QDate(2025, 2, 20));
+    EXPECT_EQ(f->contact_person_input->text(), "Ông Nam");
+    EXPECT_EQ(f->save_btn->text(), "Cập nhật PT2501001");
+    EXPECT_FALSE(f->cancel_edit_btn->isHidden());
+
+    f->amount_input->setValue(1500000);
+    f->save_btn->click();
+    expect_prompt("information", "Thành công", "Đã cập nhật PT2501001.");
+    const auto rows = db::query(conn, "SELECT id, voucher_no FROM vouchers");
+    ASSERT_EQ(rows.size(), 1u);
+    const qint64 new_id = rows[0].integer("id");
+    EXPECT_NE(new_id, old_id);
+    EXPECT_EQ(count("SELECT amount FROM journal_lines WHERE voucher_id=?", {new_id}), 1500000);
+    EXPECT_EQ(attachments::list_attachments(conn, new_id).size(), 1u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='DELETE' AND record_id=?", {old_id}), 1);
+    EXPECT_FALSE(f->_editing_voucher_id);
+    EXPECT_EQ(f->save_btn->text(), "Lưu phiếu thu");
+    EXPECT_TRUE(f->cancel_edit_btn->isHidden());
+    EXPECT_EQ(f->voucher_no_input->text(), "PT2501002");
+    ASSERT_EQ(f->table->rowCount(), 1);
+    EXPECT_EQ(f->table->item(0, 0)->data(Qt::UserRole).toLongLong(), new_id);
+}
+
+TEST_F(CashBankFormTest, AFailedOrRefusedReplacementLeavesOldVoucherAndEditing) {
+    const qint64 old_id = voucher("PT", "PT2501001", "2025-01-10", {{"111", "131"}}, 800000, customer);
+    attach(old_id);
+    auto f = form(0);
+    f->edit_voucher(old_id);
+    f->amount_input->setValue(900000);
+
+    // The re-post fails in the database after the old voucher was deleted.
+    db::exec(conn,
+             "CREATE TEMP TRIGGER fail_post BEFORE INSERT ON journal_lines "
+             "BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    f->save_btn->click();
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->kind, "critical");
+    db::exec(conn, "DROP TRIGGER fail_post");
+
+    // The lock: the new date, then the old voucher's own date.
+    db::set_locked_until(conn, "2025-01-12");
+    f->date_input->setDate(QDate(2025, 1, 12));
+    f->save_btn->click();
+    expect_prompt("warning", "Kỳ đã khóa sổ", "Ngày 2025-01-12 nằm trong kỳ đã khóa sổ, không thể lưu.");
+    f->date_input->setDate(QDate(2025, 1, 14));
+    f->save_btn->click();
+    expect_prompt("warning", "Không thể cập nhật", "Ngày 10/01/2025 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
+
+    for (const char* table : {"vouchers", "journal_lines", "voucher_attachments"})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table).toUtf8().constData()), 1) << table;
+    EXPECT_EQ(count("SELECT amount FROM journal_lines WHERE voucher_id=?", {old_id}), 800000);
+    EXPECT_EQ(attachments::list_attachments(conn, old_id).size(), 1u);
+    EXPECT_EQ(f->_editing_voucher_id, old_id);
+    EXPECT_EQ(f->save_btn->text(), "Cập nhật PT2501001");
+    EXPECT_EQ(f->amount_input->value(), 900000);
+}
+
+TEST_F(CashBankFormTest, EditRefusesWhatTheFormCannotHold) {
+    auto f = form(1);
+    const qint64 empty = voucher("PC", "PC-EMPTY", "2025-01-05", {});
+    const qint64 two_lines = voucher("PC", "PC-TWO", "2025-01-05", {{"6422", "111"}, {"1331", "111"}});
+    const qint64 bad_date = voucher("PC", "PC-DATE", "2025-1-5", {{"6422", "111"}});
+    const qint64 bad_due = voucher("PC", "PC-DUE", "2025-01-05", {{"6422", "111"}});
+    db::exec(conn, "UPDATE vouchers SET due_date='31/01/2025' WHERE id=?", {bad_due});
+    const qint64 gone = voucher("PC", "PC-GONE", "2025-01-05", {{"6422", "111"}});
+    f->reload();
+    db::exec(conn, "DELETE FROM vouchers WHERE id=?", {gone});
+    const int listed = f->table->rowCount();
+
+    struct Case {
+        qint64 id;
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {gone, "Không tìm thấy", "Chứng từ không còn tồn tại (có thể đã bị xóa)."},
+        {empty, "Không có dữ liệu", "Chứng từ này không có định khoản để sửa."},
+        {two_lines, "Không thể sửa",
+         "Chứng từ này có 2 định khoản, còn form này chỉ giữ được 1 định khoản: lưu lại tại đây sẽ làm mất các định "
+         "khoản còn lại. Hãy sửa chứng từ ở màn hình đã lập ra nó."},
+        {bad_date, "Không hợp lệ", "Ngày lưu trong chứng từ không hợp lệ: '2025-1-5' (cần dạng yyyy-MM-dd)."},
+        {bad_due, "Không hợp lệ", "Ngày lưu trong chứng từ không hợp lệ: '31/01/2025' (cần dạng yyyy-MM-dd)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        f->edit_voucher(c.id);
+        expect_prompt("warning", c.title, c.text);
+        EXPECT_FALSE(f->_editing_voucher_id);
+        EXPECT_EQ(f->voucher_no_input->text(), "PC2501001");
+        EXPECT_EQ(f->amount_input->value(), 0);
+    }
+    // Only the voucher found gone refreshes the list.
+    EXPECT_EQ(f->table->rowCount(), listed - 1);
+}
+
+TEST_F(CashBankFormTest, LoadingAndCancellingFollowTheStoredFields) {
+    auto f = form(3);
+    const qint64 first = voucher("BN", "BN-A", "2024-12-20", {{"331", "112"}}, 300000, supplier);
+    const qint64 second = voucher("BN", "BN-B", "2024-12-21", {{"6422", "112"}}, 400000);
+    choose_partner(*f, customer);
+    f->has_due_date_check->setChecked(true);
+    f->due_date_input->setDate(QDate(2025, 4, 1));
+
+    f->edit_voucher(first);
+    EXPECT_EQ(f->partner_input->currentData().toLongLong(), supplier);
+    EXPECT_EQ(f->other_account_input->currentText(), "331");
+    EXPECT_EQ(f->invoice_date_input->date(), QDate(2025, 1, 15));  // none stored: today
+    EXPECT_FALSE(f->has_due_date_check->isChecked());
+    EXPECT_FALSE(f->due_date_input->isEnabled());
+    EXPECT_EQ(f->due_date_input->date(), QDate(2025, 4, 1));
+
+    f->edit_voucher(second);  // a voucher without partner shows "(Không có)"
+    EXPECT_EQ(f->_editing_voucher_id, second);
+    EXPECT_EQ(f->save_btn->text(), "Cập nhật BN-B");
+    EXPECT_EQ(f->partner_input->currentIndex(), 0);
+
+    f->toolbar->new_btn->click();
+    EXPECT_FALSE(f->_editing_voucher_id);
+    EXPECT_TRUE(f->cancel_edit_btn->isHidden());
+    EXPECT_EQ(f->save_btn->text(), "Lưu báo nợ");
+    EXPECT_EQ(f->voucher_no_input->text(), "BN2501001");
+    EXPECT_EQ(f->amount_input->value(), 0);
+    EXPECT_EQ(f->description_input->text(), "");
+    EXPECT_EQ(f->date_input->date(), QDate(2024, 12, 21));
+    EXPECT_EQ(f->other_account_input->currentText(), "6422");
+}
+
+// ================================================================ the list and deletion
+
+TEST_F(CashBankFormTest, ListHasOneRowPerLineNewestFirstUpToTheLimit) {
+    db::set_search_recent_limit(conn, 10);
+    for (int day = 1; day <= 11; ++day)
+        voucher("PC", QStringLiteral("PC-%1").arg(day), QStringLiteral("2024-11-%1").arg(day, 2, 10, QChar('0')),
+                {{"6422", "111"}});
+    const qint64 two_lines = voucher("PC", "PC-VAT", "2024-11-20", {{"6422", "111"}, {"1331", "111"}}, 50000, supplier);
+    const qint64 same_day_later = voucher("PC", "PC-LATE", "2024-11-20", {{"331", "111"}});
+    voucher("PT", "PT-X", "2024-12-01", {{"111", "131"}});
+
+    auto f = form(1);
+    ASSERT_EQ(f->table->rowCount(), 10);
+    EXPECT_EQ(f->table->item(0, 0)->text(), "PC-LATE");
+    EXPECT_EQ(f->table->item(0, 0)->data(Qt::UserRole).toLongLong(), same_day_later);
+    EXPECT_EQ(row_texts(f->table, 1), QStringList({"PC-VAT", "20/11/2024", "Nhà cung cấp Minh", "6422", "50,000"}));
+    EXPECT_EQ(row_texts(f->table, 2), QStringList({"PC-VAT", "20/11/2024", "Nhà cung cấp Minh", "1331", "50,000"}));
+    EXPECT_EQ(f->table->item(2, 0)->data(Qt::UserRole).toLongLong(), two_lines);
+    EXPECT_EQ(f->table->item(2, 1)->data(Qt::UserRole).toString(), "2024-11-20");
+    EXPECT_EQ(f->table->item(9, 0)->text(), "PC-5");
+    for (int column = 5; column <= 8; ++column) EXPECT_TRUE(row_button(*f, 0, column)) << column;
+    EXPECT_EQ(row_button(*f, 0, 5)->text(), "In phiếu");
+
+    auto bank = form(2);  // no receipts of its type, no print button
+    EXPECT_EQ(bank->table->rowCount(), 0);
+    voucher("BC", "BC-1", "2025-01-02", {{"112", "131"}});
+    bank->reload();
+    ASSERT_EQ(bank->table->rowCount(), 1);
+    EXPECT_FALSE(bank->table->cellWidget(0, 5));
+    EXPECT_EQ(row_button(*bank, 0, 8)->text(), "Xóa");
+}
+
+TEST_F(CashBankFormTest, DeletionAsksAndLeavesEditingOnlyForTheLoadedVoucher) {
+    const qint64 a = voucher("PT", "PT-A", "2025-01-05", {{"111", "131"}});
+    const qint64 b = voucher("PT", "PT-B", "2025-01-06", {{"111", "131"}});
+    auto f = form(0);
+    f->edit_voucher(a);
+
+    // "Không" deletes and refills nothing.
+    row_button(*f, 0, 8)->click();
+    expect_prompt("question", "Xác nhận xóa",
+                  "Xóa hẳn chứng từ 'PT-B'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại. Toàn bộ "
+                  "định khoản của chứng từ này sẽ mất, kho hàng liên quan (nếu có) cũng được hoàn trả tương ứng.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 2);
+
+    // Another voucher deleted: the loaded one stays in the form.
+    prompts.answer(true);
+    row_button(*f, 0, 8)->click();
+    expect_prompt("information", "Đã xóa", "Đã xóa chứng từ 'PT-B'. Bạn có thể nhập lại.");
+    EXPECT_EQ(f->_editing_voucher_id, a);
+    ASSERT_EQ(f->table->rowCount(), 1);
+
+    // The locked voucher loaded for editing: refused, nothing changes.
+    db::set_locked_until(conn, "2025-01-05");
+    prompts.answer(true);
+    f->toolbar->delete_btn->click();
+    expect_prompt("warning", "Không thể xóa", "Ngày 05/01/2025 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
+    EXPECT_EQ(f->_editing_voucher_id, a);
+    EXPECT_EQ(f->table->rowCount(), 1);
+
+    // The loaded voucher deleted from the toolbar: the form leaves editing.
+    db::set_locked_until(conn, "2024-12-31");
+    prompts.answer(true);
+    f->toolbar->delete_btn->click();
+    expect_prompt("information", "Đã xóa", "Đã xóa chứng từ 'PT-A'. Bạn có thể nhập lại.");
+    EXPECT_FALSE(f->_editing_voucher_id);
+    EXPECT_EQ(f->table->rowCount(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 0);
+    (void)b;
+
+    // Nothing loaded: the toolbar only explains.
+    prompts.clear();
+    f->toolbar->delete_btn->click();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    expect_prompt("information", "Chưa có phiếu để xóa",
+                  "Hãy bấm 'Sửa' ở danh sách bên dưới để nạp 1 chứng từ vào form trước.");
+}
+
+TEST_F(CashBankFormTest, VouchersDeletedElsewhereAreHandledQuietlyOrRefused) {
+    const qint64 a = voucher("PT", "PT-A", "2025-01-05", {{"111", "131"}});
+    const qint64 b = voucher("PT", "PT-B", "2025-01-06", {{"111", "131"}});
+    auto f = form(0);
+    f->edit_voucher(a);
+    db::exec(conn, "DELETE FROM vouchers");
+
+    // The loaded voucher is gone: no message, editing ends, the list refills.
+    prompts.clear();
+    f->toolbar->delete_btn->click();
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_FALSE(f->_editing_voucher_id);
+    EXPECT_EQ(f->table->rowCount(), 0);
+
+    // A stale row: refused after "Có".
+    voucher("PT", "PT-C", "2025-01-07", {{"111", "131"}});
+    f->reload();
+    db::exec(conn, "DELETE FROM vouchers");
+    prompts.answer(true);
+    row_button(*f, 0, 8)->click();
+    expect_prompt("warning", "Không thể xóa", "Không tìm thấy chứng từ (có thể đã bị xóa).");
+    EXPECT_EQ(f->table->rowCount(), 1);
+    (void)b;
+}
+
+TEST_F(CashBankFormTest, ViewOpensTheReadOnlyVoucher) {
+    voucher("PT", "PT-A", "2025-01-05", {{"111", "131"}});
+    auto f = form(0);
+    ModalWatcher watcher;
+    row_button(*f, 0, 6)->click();
+    EXPECT_EQ(watcher.titles, QStringList({"Chi tiết chứng từ"}));
+}
+
+// ================================================================ printing
+
+TEST_F(CashBankFormTest, PrintingProposesTheNamesAndSkipsWhatCannotPrint) {
+    const qint64 pt1 = voucher("PT", "PT2501001", "2025-01-05", {{"111", "131"}}, 1250000, customer);
+    const qint64 pt2 = voucher("PT", "PT2501002", "2025-01-06", {{"111", "131"}}, 300000);
+    const qint64 gone = voucher("PT", "PT2501003", "2025-01-07", {{"111", "131"}});
+    const qint64 bank = voucher("BC", "BC2501001", "2025-01-07", {{"112", "131"}});
+    db::exec(conn, "DELETE FROM vouchers WHERE id=?", {gone});
+    auto f = form(0);
+
+    const QString single = tmp.path("mot_phieu.pdf");
+    prompts.answer(single);
+    f->print_voucher(pt1);
+    ASSERT_EQ(prompts.count("save_file"), 1);
+    EXPECT_EQ(prompts.asked[0].text, "phiếu_thu_PT2501001.pdf");
+    EXPECT_EQ(export_reader::pdf_pages(single), 1);
+    EXPECT_TRUE(export_reader::pdf_flat_text(single).contains("Số tiền: 1,250,000 đồng"));
+
+    const QString batch = tmp.path("nhieu_phieu.pdf");
+    prompts.clear();
+    prompts.answer(batch);
+    f->print_batch({pt1, gone, pt2});
+    ASSERT_EQ(prompts.count("save_file"), 1);
+    EXPECT_EQ(prompts.asked[0].text, "pt_hang_loat_3_phieu.pdf");
+    EXPECT_EQ(export_reader::pdf_pages(batch), 2);
+
+    struct Case {
+        std::function<void()> print;
+        const char* kind;
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {[&] { f->print_voucher(gone); }, "warning", "Không thể in", "Không tìm thấy chứng từ."},
+        {[&] { f->print_voucher(bank); }, "warning", "Không thể in",
+         "Chỉ hỗ trợ in mẫu cho Phiếu thu (PT) và Phiếu chi (PC)."},
+        {[&] {
+             f->print_batch({bank, gone});
+         },
+         "warning", "Không thể in", "Không có chứng từ hợp lệ nào để in (chỉ hỗ trợ Phiếu thu/Phiếu chi)."},
+        {[&] { f->print_batch({}); }, "information", "Chưa chọn phiếu",
+         "Vui lòng chọn (bôi đen, giữ Ctrl để chọn nhiều dòng) các phiếu cần in."},
+    };
+    for (const Case& c : cases) {
+        prompts.clear();
+        c.print();
+        ASSERT_EQ(prompts.asked.size(), 1u) << c.text;
+        expect_prompt(c.kind, c.title, c.text);
+    }
+
+    // A cancelled file dialog writes nothing and says nothing more.
+    prompts.clear();
+    f->print_voucher(pt2);
+    EXPECT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "phiếu_thu_PT2501002.pdf");
+}
+
+}  // namespace
