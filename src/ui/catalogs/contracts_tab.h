@@ -3,6 +3,7 @@
 // adds a new contract ("Thêm hợp đồng"). Contracts are only ever added.
 
 #include "core/db.h"
+#include "ui/shell/screen_protocol.h"
 
 #include <QWidget>
 
@@ -14,7 +15,7 @@ class QTableWidget;
 
 namespace ui {
 
-class ContractsTab : public QWidget {
+class ContractsTab : public QWidget, public LoadsPartners {
     Q_OBJECT
 public:
     explicit ContractsTab(db::Connection& conn, QWidget* parent = nullptr);
@@ -22,7 +23,8 @@ public:
     // Rebuilds partner_combo: "(Không có)" then every partner by code; the
     // current entry is "(Không có)" afterwards. The catalogue refresh calls
     // it and selects the former choice again itself.
-    void load_partners();
+    void load_partners() override;
+    QComboBox* loaded_partner_combo() const override { return partner_combo; }
     // Rebuilds the list of active contracts.
     void reload();
     // "Thêm hợp đồng".

@@ -1,6 +1,8 @@
 #include "ui/shell/home_screen.h"
 
 #include "ui/shell/screen_protocol.h"
+#include "ui/widgets/catalog_refresh.h"
+#include "ui/widgets/guard.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QFrame>
@@ -18,13 +20,6 @@ namespace {
 constexpr int SECTION_ROLE = Qt::UserRole;   // index of the section in nav_widgets
 constexpr int PAGE_ROLE = Qt::UserRole + 1;  // index of the page in the section's sub_tabs (child entries)
 constexpr int NAV_WIDTH = 270;
-
-// Reloads the catalogue combos and forms (partners, items, warehouses) of a
-// section that is already built. The shared catalogue refresh of the screen
-// widgets is not built yet; until it is, there is nothing to reload (no
-// section holds a catalogue combo yet) and this does nothing. Once it exists
-// this calls refresh_all_catalogs(section, conn).
-void refresh_section_catalogs(QWidget* /*section*/, db::Connection& /*conn*/) {}
 
 }  // namespace
 
@@ -146,7 +141,8 @@ void HomeScreen::_on_item_changed(QTreeWidgetItem* current) {
 }
 
 void HomeScreen::_refresh(QWidget* section) {
-    if (conn) refresh_section_catalogs(section, *conn);
+    // A failing catalogue read is told and the navigation goes on.
+    if (conn) guard(this, QStringLiteral("Lỗi"), [&] { refresh_all_catalogs(section, *conn); });
     emit catalogs_refreshed(section);
 }
 

@@ -4,9 +4,14 @@
 #include "ui/shell/screen_factory.h"
 
 #include "ui/catalogs/contracts_tab.h"
+#include "ui/catalogs/items_tab.h"
 #include "ui/catalogs/partners_tab.h"
+#include "ui/catalogs/shelves_tab.h"
+#include "ui/catalogs/simple_dictionary_tab.h"
+#include "ui/catalogs/warehouses_tab.h"
 #include "ui/ledger/approval_tab.h"
 #include "ui/shell/placeholder_screen.h"
+#include "ui/tax/vat_tab.h"
 
 namespace ui::screens {
 namespace {
@@ -36,8 +41,7 @@ QWidget* construction(db::Connection& /*conn*/, const QString& label) { return p
 QWidget* assets(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // PayrollTab(conn)
 QWidget* payroll(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// VatTab(conn)
-QWidget* vat(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* vat(db::Connection& conn, const QString&) { return new VatTab(conn); }
 // GeneralLedgerTab(conn)
 QWidget* general_ledger(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // WarehouseManagementTab(conn)
@@ -63,11 +67,11 @@ QWidget* accounts(db::Connection& /*conn*/, const QString& label) { return place
 // PartnersTab(conn)
 QWidget* partners(db::Connection& conn, const QString&) { return new PartnersTab(conn); }
 // ItemsTab(conn)
-QWidget* items(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* items(db::Connection& conn, const QString&) { return new ItemsTab(conn); }
 // WarehousesTab(conn)
-QWidget* warehouses(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* warehouses(db::Connection& conn, const QString&) { return new WarehousesTab(conn); }
 // ShelvesTab(conn)
-QWidget* shelves(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* shelves(db::Connection& conn, const QString&) { return new ShelvesTab(conn); }
 // ContractsTab(conn)
 QWidget* contracts(db::Connection& conn, const QString&) { return new ContractsTab(conn); }
 // ProjectsTab(conn)
@@ -75,8 +79,8 @@ QWidget* projects(db::Connection& /*conn*/, const QString& label) { return place
 // BomTab(conn)
 QWidget* bom(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // SimpleDictionaryTab(conn, table_name)
-QWidget* simple_dictionary(db::Connection& /*conn*/, const QString& /*table_name*/, const QString& label) {
-    return placeholder(label);
+QWidget* simple_dictionary(db::Connection& conn, const QString& table_name, const QString&) {
+    return new SimpleDictionaryTab(conn, table_name);
 }
 
 // ---------------------------------------------------------------- report hosts

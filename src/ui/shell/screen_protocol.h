@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QWidget;
 
 namespace ui {
@@ -45,6 +46,37 @@ class Navigates {
 public:
     virtual ~Navigates() = default;
     std::function<void(const QString& action)> navigate;
+};
+
+// Screens that fill a partner or item combo themselves take part in the
+// catalogue refresh (ui/widgets/catalog_refresh) through these two: when the
+// partner or item catalogue changed since the screen's last refresh, the
+// refresh calls the loader and then chooses the former entry again by its id,
+// with the combo's signals live, so that the screen's own change handlers run.
+//
+//   class ContractsTab : public QWidget, public ui::LoadsPartners {
+//       QComboBox* partner_combo;
+//       void load_partners() override;
+//       QComboBox* loaded_partner_combo() const override { return partner_combo; }
+//   };
+
+// A screen offering `load_partners`: it refills its `partner_input` or, when
+// it has none, its `partner_combo` from the database.
+class LoadsPartners {
+public:
+    virtual ~LoadsPartners() = default;
+    virtual void load_partners() = 0;
+    // The combo load_partners fills: `partner_input`, else `partner_combo`.
+    virtual QComboBox* loaded_partner_combo() const = 0;
+};
+
+// A screen offering `load_items`: it refills its `item_combo`.
+class LoadsItems {
+public:
+    virtual ~LoadsItems() = default;
+    virtual void load_items() = 0;
+    // The combo load_items fills: `item_combo`.
+    virtual QComboBox* loaded_item_combo() const = 0;
 };
 
 // Hands `year` to `widget` when it takes the fiscal year; true when it did.

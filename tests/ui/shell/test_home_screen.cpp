@@ -2,8 +2,10 @@
 #include "support.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/screen_protocol.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -154,6 +156,21 @@ TEST_F(HomeScreenTest, RefreshesTheSectionOnViewWhenAskedAndWhenSelected) {
     EXPECT_EQ(refreshed.takeFirst().at(0).value<QWidget*>(), goods);
     home->refresh_current();
     EXPECT_EQ(refreshed.takeFirst().at(0).value<QWidget*>(), goods);
+}
+
+TEST_F(HomeScreenTest, TheRefreshBringsTheCatalogueCombosOfTheSectionOnViewUpToDate) {
+    auto* on_page = ui::tag_combo(new QComboBox(goods->sub_tabs->widget(1)), "warehouse");
+    auto* elsewhere = ui::tag_combo(new QComboBox(lock), "warehouse");
+    auto home = make();
+    home->go_to("Kế toán vật tư, hàng hóa", QStringLiteral("Hoá đơn bán hàng"));
+    EXPECT_EQ(on_page->count(), 3);  // KHO001 to KHO003
+    db::exec(conn, "INSERT INTO warehouses (code, name) VALUES ('KHO004', 'Kho bốn')");
+    home->refresh_current();
+    EXPECT_EQ(on_page->count(), 4);
+    EXPECT_EQ(on_page->itemText(3), "KHO004 - Kho bốn");
+    EXPECT_EQ(elsewhere->count(), 0);  // not on view
+    home->go_to("Khóa sổ");
+    EXPECT_EQ(elsewhere->count(), 4);
 }
 
 TEST_F(HomeScreenTest, ASectionTurningItsOwnPageMovesTheTreeAlong) {

@@ -5,12 +5,16 @@
 #include "core/db_company.h"
 #include "modal_watcher.h"
 #include "support.h"
+#include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/change_password_dialog.h"
 #include "ui/shell/global_search_dialog.h"
 #include "ui/shell/help_tab.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
+#include "ui/tax/vat_tab.h"
+
+#include <QDateEdit>
 #include "ui/shell/placeholder_screen.h"
 #include "ui/widgets/prompts.h"
 
@@ -59,7 +63,7 @@ const QStringList ADMIN_SECTIONS = USER_SECTIONS + QStringList{"Duyệt / Bỏ d
 const QStringList YEAR_SECTIONS = {"Tổng quan", "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ",
                                    "Duyệt / Bỏ duyệt chứng từ"};
 // The sections whose real screen is in place (tested with the screen).
-const QStringList BUILT_SECTIONS = {"Duyệt / Bỏ duyệt chứng từ"};
+const QStringList BUILT_SECTIONS = {"Duyệt / Bỏ duyệt chứng từ", "Kê khai hóa đơn GTGT"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");
@@ -372,6 +376,7 @@ TEST_F(MainWindowTest, MenuScreensOpenInTheScreenDialogAndTheHomeScreenRefreshes
         s.blocks_main_window = QApplication::activeModalWidget() == dialog && dialog->parentWidget() == w.get();
         if (auto* page = dialog->findChild<ui::PlaceholderScreen*>()) s.page_label = page->title_label->text();
         if (auto* page = dialog->findChild<ui::YearPlaceholderScreen*>()) s.year = page->fiscal_year;
+        if (auto* page = dialog->findChild<ui::SimpleDictionaryTab*>()) s.page_label = page->table_name;
         seen.push_back(s);
         if (escape) QTest::keyClick(dialog, Qt::Key_Escape);
     });
@@ -393,8 +398,8 @@ TEST_F(MainWindowTest, MenuScreensOpenInTheScreenDialogAndTheHomeScreenRefreshes
     w->menuBar()->actions().first()->trigger();  // "Nhập số dư đầu kỳ", straight from the menu bar
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1].title, "Danh mục Nguồn vốn");
-    EXPECT_EQ(seen[1].page_label, "Danh mục Nguồn vốn");
-    EXPECT_FALSE(seen[1].year);  // a catalogue gets no year
+    EXPECT_EQ(seen[1].page_label, "capital_sources");  // the dictionary screen of that table
+    EXPECT_FALSE(seen[1].year);                        // a catalogue gets no year
     EXPECT_EQ(seen[2].title, "Nhập số dư đầu kỳ");
     EXPECT_EQ(seen[2].year, 2025);
     EXPECT_EQ(refreshed.count(), 3);
@@ -536,6 +541,15 @@ TEST_F(MainWindowTest, TheWheelChangesTheYearOnlyWhileTheBoxHasTheFocus) {
     EXPECT_EQ(db::get_setting(conn, "fiscal_year"), "2027");
     EXPECT_EQ(dynamic_cast<ui::YearPlaceholderScreen*>(section(*w, "Khóa sổ")), nullptr);
     EXPECT_EQ(dynamic_cast<ui::YearPlaceholderScreen*>(section(*w, "Kết chuyển cuối kỳ"))->fiscal_year, 2027);
+}
+
+TEST_F(MainWindowTest, PeriodEndSectionsAreTheRealScreensAndFollowTheYear) {
+    auto w = open_as("user");
+    auto* vat = dynamic_cast<ui::VatTab*>(section(*w, "Kê khai hóa đơn GTGT"));
+    ASSERT_TRUE(vat);
+    w->year_combo->setCurrentIndex(w->year_combo->findText("2024"));
+    EXPECT_EQ(vat->from_date->date(), QDate(2024, 1, 1));
+    EXPECT_EQ(vat->to_date->date(), QDate(2024, 12, 31));
 }
 
 // ================================================================ search

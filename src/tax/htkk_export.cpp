@@ -1,0 +1,84 @@
+#include "tax/htkk_export.h"
+
+#include "core/export_files.h"
+#include "core/numtext.h"
+
+namespace htkk_export {
+namespace {
+
+QString escape_text(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    out.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return out;
+}
+
+QString escape_attribute(const QString& text) {
+    QString out = escape_text(text);
+    out.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    out.replace(QLatin1Char('\r'), QLatin1String("&#13;"));
+    out.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
+    out.replace(QLatin1Char('\t'), QLatin1String("&#9;"));
+    return out;
+}
+
+// One child line at the given indentation: <name>text</name>, or <name />
+// when the text is empty.
+QString element(int indent, const QString& name, const QString& text) {
+    const QString pad(indent, QLatin1Char(' '));
+    if (text.isEmpty()) return pad + QLatin1Char('<') + name + QStringLiteral(" />\n");
+    return pad + QLatin1Char('<') + name + QLatin1Char('>') + escape_text(text) + QStringLiteral("</") + name +
+           QStringLiteral(">\n");
+}
+
+int write(db::Connection& conn, Side side, const QString& from_date, const QString& to_date, const QString& file_path) {
+    const auto rows = side == Side::output ? vat_report::output_tax_report(conn, from_date, to_date)
+                                           : vat_report::input_tax_report(conn, from_date, to_date);
+    const QByteArray bytes = reference_xml(side, from_date, to_date, rows);
+    export_files::save_bytes(file_path, bytes);
+    return static_cast<int>(rows.size());
+}
+
+}  // namespace
+
+QByteArray reference_xml(Side side, const QString& from_date, const QString& to_date,
+                         const std::vector<vat_report::VatListingRow>& rows) {
+    const bool out = side == Side::output;
+    QString doc = QStringLiteral("<?xml version='1.0' encoding='utf-8'?>\n");
+    doc += QStringLiteral("<BangKeThamKhao mau=\"%1\" loai=\"%2\" tu_ngay=\"%3\" den_ngay=\"%4\">\n")
+               .arg(out ? QStringLiteral("01-1/GTGT") : QStringLiteral("01-2/GTGT"),
+                    out ? QStringLiteral("BanRa") : QStringLiteral("MuaVao"), escape_attribute(from_date),
+                    escape_attribute(to_date));
+    doc += QStringLiteral("  <!-- ") + DISCLAIMER + QStringLiteral(" -->\n");
+    int stt = 0;
+    for (const auto& row : rows) {
+        doc += QStringLiteral("  <HoaDon stt=\"%1\">\n").arg(++stt);
+        doc += element(4, QStringLiteral("SoHoaDon"), row.voucher_no);
+        doc += element(4, QStringLiteral("NgayHoaDon"), row.date);
+        doc += element(4, out ? QStringLiteral("TenNguoiMua") : QStringLiteral("TenNguoiBan"), row.partner_name);
+        doc += element(4, out ? QStringLiteral("MSTNguoiMua") : QStringLiteral("MSTNguoiBan"), row.tax_code);
+        doc += element(4, QStringLiteral("DienGiai"), row.description);
+        doc += element(4, out ? QStringLiteral("DoanhSoChuaThue") : QStringLiteral("GiaTriChuaThue"),
+                       numtext::fixed(row.goods_value, 0));
+        doc += element(4, QStringLiteral("ThueSuat"), QString::number(row.vat_rate));
+        doc += element(4, QStringLiteral("ThueGTGT"), numtext::fixed(row.vat_amount, 0));
+        doc += QStringLiteral("  </HoaDon>\n");
+    }
+    doc += QStringLiteral("</BangKeThamKhao>");
+    // Every line end of the file, those inside texts included, is CR LF.
+    doc.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return doc.toUtf8();
+}
+
+int export_output_htkk(db::Connection& conn, const QString& from_date, const QString& to_date,
+                       const QString& file_path) {
+    return write(conn, Side::output, from_date, to_date, file_path);
+}
+
+int export_input_htkk(db::Connection& conn, const QString& from_date, const QString& to_date,
+                      const QString& file_path) {
+    return write(conn, Side::input, from_date, to_date, file_path);
+}
+
+}  // namespace htkk_export

@@ -1,0 +1,200 @@
+#include "tax/vat_report.h"
+
+#include "core/export_files.h"
+#include "core/numtext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+namespace vat_report {
+namespace {
+
+// What tells the two sides apart.
+struct Side {
+    QString vat_condition;    // selects the VAT lines of an ordinary voucher
+    QString goods_condition;  // selects the lines of its goods value
+    QStringList adjustment_types;
+    QString vat_col;
+    QString vat_account;
+    QString other_col;
+};
+
+const Side& output_side() {
+    static const Side side{QStringLiteral("jl.credit_account = '3331'"),
+                           QStringLiteral("jl.credit_account IN ('511', '515')"),
+                           {QStringLiteral("HBTL"), QStringLiteral("GGHB")},
+                           QStringLiteral("debit_account"),
+                           QStringLiteral("3331"),
+                           QStringLiteral("credit_account")};
+    return side;
+}
+
+const Side& input_side() {
+    static const Side side{QStringLiteral("jl.debit_account = '1331'"),
+                           QStringLiteral("jl.debit_account <> '1331'"),
+                           {QStringLiteral("XTL"), QStringLiteral("GGHM")},
+                           QStringLiteral("credit_account"),
+                           QStringLiteral("1331"),
+                           QStringLiteral("debit_account")};
+    return side;
+}
+
+// Only these two column names ever enter a statement's text.
+const QString& checked_column(const QString& column) {
+    static const QString debit = QStringLiteral("debit_account");
+    static const QString credit = QStringLiteral("credit_account");
+    if (column == debit) return debit;
+    if (column == credit) return credit;
+    throw std::invalid_argument("vat_report: unknown journal column");
+}
+
+VatListingRow header_of(const db::Row& r) {
+    VatListingRow row;
+    row.date = r.text("voucher_date");
+    row.voucher_no = r.text("voucher_no");
+    row.partner_name = r.text("partner_name");
+    row.tax_code = r.text("tax_code");
+    row.description = r.text("description");
+    return row;
+}
+
+// The ordinary rows of a side: one grouped pass over the period's lines.
+std::vector<VatListingRow> ordinary_rows(db::Connection& conn, const Side& side, const QString& from_date,
+                                         const QString& to_date) {
+    const QString sql = QStringLiteral(
+                            "SELECT v.id, v.voucher_no, v.voucher_date, v.description, "
+                            "p.name AS partner_name, p.tax_code AS tax_code, "
+                            "SUM(CASE WHEN %1 THEN jl.amount END) AS vat, "
+                            "SUM(CASE WHEN %2 THEN jl.amount END) AS goods "
+                            "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
+                            "LEFT JOIN partners p ON p.id = v.partner_id "
+                            "WHERE v.voucher_date BETWEEN ? AND ? "
+                            "GROUP BY v.id HAVING MAX(%1) = 1 "
+                            "ORDER BY v.voucher_date, v.id")
+                            .arg(side.vat_condition, side.goods_condition);
+    std::vector<VatListingRow> rows;
+    for (const db::Row& r : db::query(conn, sql, {from_date, to_date})) {
+        VatListingRow row = header_of(r);
+        row.vat_amount = r.real("vat");
+        row.goods_from_no_line = r.is_null("goods");
+        row.goods_value = r.real("goods");
+        row.vat_rate = vat_rate_of(row.vat_amount, row.goods_value);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<VatListingRow> listing(db::Connection& conn, const Side& side, const QString& from_date,
+                                   const QString& to_date) {
+    std::vector<VatListingRow> rows = ordinary_rows(conn, side, from_date, to_date);
+    std::vector<VatListingRow> adjustments = _adjustment_rows(conn, from_date, to_date, side.adjustment_types,
+                                                              side.vat_col, side.vat_account, side.other_col);
+    rows.insert(rows.end(), std::make_move_iterator(adjustments.begin()), std::make_move_iterator(adjustments.end()));
+    std::stable_sort(rows.begin(), rows.end(), [](const VatListingRow& a, const VatListingRow& b) {
+        const int by_date = QString::compare(a.date, b.date);
+        if (by_date != 0) return by_date < 0;
+        return QString::compare(a.voucher_no, b.voucher_no) < 0;
+    });
+    return rows;
+}
+
+QString csv_field(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r')) &&
+        !text.contains(QLatin1Char('\n')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+}  // namespace
+
+int vat_rate_of(double vat_amount, double goods_value) {
+    if (goods_value == 0) return 0;
+    return static_cast<int>(std::nearbyint(vat_amount / goods_value * 100.0));
+}
+
+std::vector<VatListingRow> output_tax_report(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    return listing(conn, output_side(), from_date, to_date);
+}
+
+std::vector<VatListingRow> input_tax_report(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    return listing(conn, input_side(), from_date, to_date);
+}
+
+std::vector<VatListingRow> _adjustment_rows(db::Connection& conn, const QString& from_date, const QString& to_date,
+                                            const QStringList& voucher_types, const QString& vat_col,
+                                            const QString& vat_account, const QString& other_col) {
+    if (voucher_types.isEmpty()) return {};
+    const QString& vat_column = checked_column(vat_col);
+    const QString& other_column = checked_column(other_col);
+    QStringList marks;
+    db::Params params{vat_account, vat_account, vat_account};
+    for (const QString& type : voucher_types) {
+        marks << QStringLiteral("?");
+        params.push_back(type);
+    }
+    params.push_back(from_date);
+    params.push_back(to_date);
+    // One row per (voucher, counter-account): its VAT lines and its other lines
+    // against that counter-account. Within a voucher the counter-accounts come
+    // in text order.
+    const QString sql = QStringLiteral(
+                            "SELECT v.id, v.voucher_no, v.voucher_date, v.description, "
+                            "p.name AS partner_name, p.tax_code AS tax_code, jl.%2 AS counter, "
+                            "MAX(jl.%1 = ?) AS has_vat, "
+                            "SUM(CASE WHEN jl.%1 = ? THEN jl.amount END) AS vat, "
+                            "SUM(CASE WHEN jl.%1 <> ? THEN jl.amount END) AS goods "
+                            "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
+                            "LEFT JOIN partners p ON p.id = v.partner_id "
+                            "WHERE v.voucher_type IN (%3) AND v.voucher_date BETWEEN ? AND ? "
+                            "GROUP BY v.id, jl.%2 "
+                            "ORDER BY v.voucher_date, v.id, jl.%2")
+                            .arg(vat_column, other_column, marks.join(QLatin1Char(',')));
+    std::vector<VatListingRow> rows;
+    qint64 done_voucher = -1;
+    for (const db::Row& r : db::query(conn, sql, params)) {
+        const qint64 id = r.integer("id");
+        if (id == done_voucher || r.integer("has_vat") != 1) continue;
+        done_voucher = id;  // the first counter-account with VAT lines decides
+        const double vat = r.real("vat");
+        if (vat == 0) continue;
+        VatListingRow row = header_of(r);
+        const double goods = r.real("goods");
+        row.description = ADJUSTMENT_PREFIX + row.description;
+        row.vat_rate = vat_rate_of(vat, goods);
+        row.goods_from_no_line = r.is_null("goods");
+        row.goods_value = row.goods_from_no_line ? 0.0 : -goods;
+        row.vat_amount = -vat;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QByteArray csv_bytes(const std::vector<VatListingRow>& rows) {
+    static const QStringList header{QStringLiteral("Ngày chứng từ"), QStringLiteral("Số chứng từ"),
+                                    QStringLiteral("Đối tượng"),     QStringLiteral("Mã số thuế"),
+                                    QStringLiteral("Diễn giải"),     QStringLiteral("Giá trị chưa thuế"),
+                                    QStringLiteral("Thuế suất (%)"), QStringLiteral("Tiền thuế GTGT")};
+    QString text;
+    auto record = [&text](const QStringList& fields) {
+        QStringList out;
+        for (const QString& f : fields) out << csv_field(f);
+        text += out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    };
+    record(header);
+    for (const VatListingRow& row : rows) {
+        record({row.date, row.voucher_no, row.partner_name, row.tax_code, row.description,
+                row.goods_from_no_line ? QStringLiteral("0") : numtext::repr(row.goods_value),
+                QString::number(row.vat_rate), numtext::repr(row.vat_amount)});
+    }
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+void export_csv(const std::vector<VatListingRow>& rows, const QString& file_path) {
+    export_files::save_bytes(file_path, csv_bytes(rows));
+}
+
+}  // namespace vat_report

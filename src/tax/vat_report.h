@@ -1,0 +1,64 @@
+#pragma once
+// The output and input VAT invoice listings of a period, read from the posted
+// books, and their CSV file.
+//
+// The output listing holds the vouchers that credit output VAT (3331), the
+// input listing those that debit deductible input VAT (1331), one row per
+// voucher with the blended rate of its totals. Returns and price reductions
+// of each side that reverse VAT add one negative row each. Account codes are
+// compared as whole texts: sub-accounts (33311, 5111) neither select a
+// voucher nor count. Reads only.
+
+#include "core/db.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace vat_report {
+
+// One voucher of a listing. Amounts are sums of journal amounts (whole đồng),
+// negated on adjustment rows; the rate is never negated.
+struct VatListingRow {
+    QString date;  // voucher date as stored, yyyy-MM-dd
+    QString voucher_no;
+    QString partner_name;  // empty without a partner
+    QString tax_code;      // empty without a partner or tax code
+    QString description;   // adjustment rows begin with "(Điều chỉnh giảm) "
+    double goods_value = 0;
+    int vat_rate = 0;  // whole percent
+    double vat_amount = 0;
+    // Set when no journal line entered the goods sum: the goods value is then
+    // the whole number 0, which the CSV file writes "0" (not "0.0").
+    bool goods_from_no_line = false;
+};
+
+// Prefix of the description of an adjustment row.
+inline const QString ADJUSTMENT_PREFIX = QStringLiteral("(Điều chỉnh giảm) ");
+
+// VAT ÷ goods × 100 rounded half to even; 0 when the goods value is 0.
+int vat_rate_of(double vat_amount, double goods_value);
+
+// The listings of [from_date, to_date] (both included), ordinary rows and
+// adjustment rows together, in a stable order of (date, voucher number).
+std::vector<VatListingRow> output_tax_report(db::Connection& conn, const QString& from_date, const QString& to_date);
+std::vector<VatListingRow> input_tax_report(db::Connection& conn, const QString& from_date, const QString& to_date);
+
+// The negative rows of one side: vouchers of `voucher_types` whose lines with
+// `vat_col` = `vat_account` reverse VAT against a counter-account
+// (`other_col`); only the first counter-account in text order is used.
+// `vat_col` and `other_col` must be "debit_account" or "credit_account".
+std::vector<VatListingRow> _adjustment_rows(db::Connection& conn, const QString& from_date, const QString& to_date,
+                                            const QStringList& voucher_types, const QString& vat_col,
+                                            const QString& vat_account, const QString& other_col);
+
+// Writes `rows` as CSV: UTF-8 with byte-order mark, a header record, one
+// record per row, "," between fields, CR LF after every record; a field with
+// a comma, quote, CR or LF is quoted with its quotes doubled. Amounts are the
+// shortest round-trip text with ".0" on whole numbers. Throws on a file that
+// cannot be written.
+void export_csv(const std::vector<VatListingRow>& rows, const QString& file_path);
+// The bytes export_csv writes.
+QByteArray csv_bytes(const std::vector<VatListingRow>& rows);
+
+}  // namespace vat_report

@@ -1,0 +1,164 @@
+#include "ui/widgets/catalog_refresh.h"
+
+#include "ui/shell/screen_protocol.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QWidget>
+
+#include <exception>
+
+namespace ui {
+
+QComboBox* tag_combo(QComboBox* combo, const QString& kind, const QString& arg) {
+    combo->setProperty("catalog", kind);
+    combo->setProperty("catalog_arg", arg.isNull() ? QString() : arg);
+    return combo;
+}
+
+const char* const _SIGNATURE_SQL =
+    "SELECT (SELECT COUNT(*) || '-' || COALESCE(MAX(id), 0) || '-' || COALESCE(SUM(length(code) + length(name)), 0) "
+    "FROM partners) AS p, (SELECT COUNT(*) || '-' || COALESCE(MAX(id), 0) || '-' || "
+    "COALESCE(SUM(length(code) + length(name)), 0) FROM items) AS i";
+
+const CatalogList& _rows(db::Connection& conn, const QString& kind, const QString& arg, CatalogCache& cache) {
+    const QPair<QString, QString> key(kind, arg);
+    if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+
+    QString sql;
+    db::Params params;
+    const bool item = kind == QLatin1String("item");
+    if (kind == QLatin1String("partner")) {
+        sql = QStringLiteral("SELECT id, code, name FROM partners");
+        if (!arg.isEmpty()) {
+            sql += QStringLiteral(" WHERE partner_type=?");
+            params.emplace_back(arg);
+        }
+    } else if (item) {
+        sql = QStringLiteral("SELECT id, code, name, unit FROM items WHERE active=1");
+        if (!arg.isEmpty()) {
+            sql += QStringLiteral(" AND account_code=?");
+            params.emplace_back(arg);
+        }
+    } else {
+        sql = QStringLiteral("SELECT id, code, name FROM warehouses WHERE active=1");
+    }
+    sql += QStringLiteral(" ORDER BY code");
+
+    CatalogList list;
+    for (const db::Row& row : db::query(conn, sql, params)) {
+        QString text = row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name"));
+        if (item) text += QStringLiteral(" (") + row.text(QStringLiteral("unit")) + QStringLiteral(")");
+        list.push_back({text, row.integer(QStringLiteral("id"))});
+    }
+    return *cache.insert(key, std::move(list));
+}
+
+bool same_entry_data(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+    bool a_ok = false, b_ok = false;
+    const qint64 a_id = a.toLongLong(&a_ok);
+    const qint64 b_id = b.toLongLong(&b_ok);
+    if (a_ok && b_ok) return a_id == b_id;
+    return a == b;
+}
+
+int find_entry(const QComboBox* combo, const QVariant& data) {
+    for (int i = 0; i < combo->count(); ++i)
+        if (same_entry_data(combo->itemData(i), data)) return i;
+    return -1;
+}
+
+void set_contains_completer(QComboBox* combo, const QStringList& texts) {
+    if (!combo->isEditable()) return;
+    auto* completer = new QCompleter(texts, combo);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    // The combo may delete the completer it replaces itself; one of ours it
+    // keeps is let go here, so rebuilds do not pile them up.
+    const QPointer<QCompleter> former = combo->completer();
+    combo->setCompleter(completer);
+    if (former && former != completer && former->parent() == combo) former->deleteLater();
+}
+
+int refresh_catalog_combos(QWidget* root, db::Connection& conn) {
+    CatalogCache cache;
+    int rebuilt = 0;
+    for (QComboBox* combo : root->findChildren<QComboBox*>()) {
+        const QString kind = combo->property("catalog").toString();
+        if (kind.isEmpty()) continue;
+        const QString arg = combo->property("catalog_arg").toString();
+        const CatalogList& list = _rows(conn, kind, arg, cache);
+        const bool blank = kind != QLatin1String("warehouse");
+
+        const int wanted = static_cast<int>(list.size()) + (blank ? 1 : 0);
+        bool same = combo->count() == wanted;
+        for (int i = 0; same && i < wanted; ++i) {
+            const QVariant want =
+                blank && i == 0 ? QVariant() : QVariant(list[static_cast<size_t>(i - (blank ? 1 : 0))].id);
+            same = same_entry_data(combo->itemData(i), want);
+        }
+        if (same) continue;
+
+        const QVariant chosen = combo->currentData();
+        {
+            const QSignalBlocker block(combo);
+            combo->clear();
+            if (blank) combo->addItem(QString(), QVariant());
+            QStringList texts;
+            for (const CatalogEntry& entry : list) {
+                combo->addItem(entry.text, entry.id);
+                texts << entry.text;
+            }
+            const int index = find_entry(combo, chosen);
+            combo->setCurrentIndex(index >= 0 ? index : 0);
+            set_contains_completer(combo, texts);
+        }
+        ++rebuilt;
+    }
+    return rebuilt;
+}
+
+namespace {
+
+// Reloads one form through `load` when the signature `sig` differs from the
+// one stored under `property` at its last refresh.
+template <class Load>
+void reload_form(QWidget* widget, QComboBox* combo, const char* property, const QString& sig, Load&& load) {
+    if (!combo) return;
+    const QVariant stored = widget->property(property);
+    if (stored.isValid() && stored.toString() == sig) return;
+    const QVariant chosen = combo->currentData();
+    try {
+        load();
+    } catch (const std::exception&) {
+        return;  // tried again at the next refresh
+    }
+    const int index = find_entry(combo, chosen);
+    if (index >= 0) combo->setCurrentIndex(index);
+    widget->setProperty(property, sig);
+}
+
+}  // namespace
+
+void refresh_catalog_forms(QWidget* root, db::Connection& conn) {
+    const auto sig = db::query_one(conn, QString::fromLatin1(_SIGNATURE_SQL));
+    const QString partners_sig = sig ? sig->text(QStringLiteral("p")) : QString();
+    const QString items_sig = sig ? sig->text(QStringLiteral("i")) : QString();
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (auto* form = dynamic_cast<LoadsPartners*>(widget))
+            reload_form(widget, form->loaded_partner_combo(), "_catalog_sig_p", partners_sig,
+                        [form] { form->load_partners(); });
+        if (auto* form = dynamic_cast<LoadsItems*>(widget))
+            reload_form(widget, form->loaded_item_combo(), "_catalog_sig_i", items_sig, [form] { form->load_items(); });
+    }
+}
+
+void refresh_all_catalogs(QWidget* root, db::Connection& conn) {
+    refresh_catalog_combos(root, conn);
+    refresh_catalog_forms(root, conn);
+}
+
+}  // namespace ui

@@ -1,0 +1,83 @@
+#pragma once
+// Keeps the catalogue combos of screens that are already built up to date
+// when the partner, item or warehouse catalogue changes elsewhere.
+//
+// - Tagged combos: a combo filled from a catalogue carries the dynamic
+//   properties "catalog" (its kind: "partner", "item" or "warehouse") and
+//   "catalog_arg" (its filter: a partner type or an item's inventory account;
+//   the empty text for none), set by tag_combo. refresh_catalog_combos
+//   rebuilds such a combo only when the ids it should list differ from the
+//   ones it holds, with its signals blocked, choosing the former entry again
+//   by id.
+// - Forms: a screen that fills a partner or item combo itself derives from
+//   LoadsPartners / LoadsItems (ui/shell/screen_protocol.h).
+//   refresh_catalog_forms calls its loader when a cheap signature of the
+//   partner or item table changed since that screen's last refresh, then
+//   chooses the former entry again by id with the signals live.
+//
+// The home screen runs refresh_all_catalogs over the section on view whenever
+// a section or page is selected and after a menu dialog closes. Nothing here
+// writes to the database.
+
+#include "core/db.h"
+
+#include <QHash>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+class QComboBox;
+class QWidget;
+
+namespace ui {
+
+// Tags `combo` as a catalogue combo of `kind` with the filter `arg` (the
+// empty text for none) and returns it. The maker fills it as _rows lists it:
+// a blank first entry (empty text, no data) unless the kind is "warehouse",
+// then the records by code.
+QComboBox* tag_combo(QComboBox* combo, const QString& kind, const QString& arg = QString());
+
+// One entry of a catalogue combo.
+struct CatalogEntry {
+    QString text;
+    qint64 id;
+};
+using CatalogList = std::vector<CatalogEntry>;
+using CatalogCache = QHash<QPair<QString, QString>, CatalogList>;
+
+// The entries of a kind and filter: partners (all, or of the type `arg`) as
+// "code - name"; active items (all, or of the account `arg`) as "code - name
+// (unit)"; any other kind the active warehouses as "code - name" (no
+// filter). Ordered by code; cached in `cache` per (kind, filter).
+const CatalogList& _rows(db::Connection& conn, const QString& kind, const QString& arg, CatalogCache& cache);
+
+// The aggregate over partners (`p`) and items (`i`) that tells a form its
+// catalogue changed: row count, highest id and summed lengths of code and name.
+extern const char* const _SIGNATURE_SQL;
+
+// Rebuilds the tagged combos under `root` whose ids differ from their
+// catalogue; returns how many it rebuilt. A database error ends the refresh
+// and reaches the caller; a combo is cleared only after its list was read.
+int refresh_catalog_combos(QWidget* root, db::Connection& conn);
+// Reloads the forms under `root` whose catalogue signature changed. A loader
+// that fails is skipped (no selection restored, no signature stored) and is
+// called again at the next refresh.
+void refresh_catalog_forms(QWidget* root, db::Connection& conn);
+// refresh_catalog_combos, then refresh_catalog_forms.
+void refresh_all_catalogs(QWidget* root, db::Connection& conn);
+
+// ---------------------------------------------------------------- combo entries
+
+// Whether two entry data hold the same record id (both no value counts as
+// the same: the blank entry).
+bool same_entry_data(const QVariant& a, const QVariant& b);
+// The index of the entry whose data holds `data`, or -1.
+int find_entry(const QComboBox* combo, const QVariant& data);
+// Gives `combo` a new completer over `texts`: case-insensitive, matching
+// anywhere in an entry. A combo that is not editable is left alone.
+void set_contains_completer(QComboBox* combo, const QStringList& texts);
+
+}  // namespace ui

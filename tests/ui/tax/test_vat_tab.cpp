@@ -1,0 +1,128 @@
+// The VAT declaration section driven through its widgets.
+#include "books_support.h"
+#include "core/app_clock.h"
+#include "support.h"
+#include "tax/htkk_export.h"
+#include "ui/tax/vat_tab.h"
+#include "ui/widgets/prompts.h"
+
+#include <QDateEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+
+QPushButton* button(QWidget* root, const QString& text) {
+    for (auto* b : root->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+class VatTabTest : public DbTest {
+protected:
+    void SetUp() override { app_clock::set_today(QDate(2025, 3, 31)); }
+    void click(ui::VatTab& tab, const QString& text) {
+        QPushButton* b = button(&tab, text);
+        ASSERT_TRUE(b) << text.toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    static QStringList row(const QTableWidget* t, int r) {
+        QStringList out;
+        for (int c = 0; c < t->columnCount(); ++c) out << t->item(r, c)->text();
+        return out;
+    }
+    QByteArray read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    ui::ScriptedPrompts prompts;
+};
+
+TEST_F(VatTabTest, ListingsTotalsAndSummary) {
+    const qint64 k = add_partner(conn, "KH1", "Khách K", QString("0312345678"));
+    book(conn, "HDBH", "HDBH2503001", "2025-03-07", {{"131", "511", 1000000}, {"131", "3331", 80000}}, k,
+         QString("Bán hàng"));
+    book(conn, "PNM", "PNM2503001", "2025-03-08", {{"156", "331", 2000000}, {"1331", "331", 200000}});
+
+    ui::VatTab tab(conn);
+    EXPECT_EQ(tab.from_date->date(), QDate(2025, 2, 28));
+    EXPECT_EQ(tab.to_date->date(), QDate(2025, 3, 31));
+    QStringList headers;
+    for (int c = 0; c < 8; ++c) headers << tab.output_table->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headers, QStringList({"Ngày CT", "Số CT", "Đối tượng", "MST", "Diễn giải", "Giá trị chưa thuế",
+                                    "Thuế suất", "Tiền thuế"}));
+    EXPECT_EQ(tab.output_table->maximumHeight(), 180);
+    EXPECT_EQ(tab.output_table->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    ASSERT_EQ(tab.output_table->rowCount(), 1);
+    EXPECT_EQ(row(tab.output_table, 0), QStringList({"07/03/2025", "HDBH2503001", "Khách K", "0312345678", "Bán hàng",
+                                                     "1,000,000", "8%", "80,000"}));
+    EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: 80,000");
+    EXPECT_EQ(tab.input_total_label->text(), "Tổng thuế GTGT đầu vào: 200,000");
+    EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn được khấu trừ chuyển kỳ sau: 120,000");
+
+    // Adjustments outweighing the invoices; the year rebuilds at once.
+    book(conn, "HBTL", "HBTL2403001", "2024-03-07", {{"521", "131", 15000}, {"3331", "131", 1500}});
+    tab.set_fiscal_year(2024);
+    EXPECT_EQ(tab.from_date->date(), QDate(2024, 1, 1));
+    EXPECT_EQ(tab.to_date->date(), QDate(2024, 12, 31));
+    EXPECT_EQ(row(tab.output_table, 0),
+              QStringList({"07/03/2024", "HBTL2403001", "", "", "(Điều chỉnh giảm) ", "-15,000", "10%", "-1,500"}));
+    EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: -1,500");
+    EXPECT_EQ(tab.input_table->rowCount(), 0);
+    EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn được khấu trừ chuyển kỳ sau: 1,500");
+
+    tab.from_date->setDate(QDate(2025, 1, 1));
+    tab.to_date->setDate(QDate(2025, 1, 31));
+    click(tab, "Lập bảng kê");
+    EXPECT_EQ(tab.output_table->rowCount(), 0);
+    EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: 0");
+    EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn phải nộp trong kỳ: 0");
+}
+
+TEST_F(VatTabTest, CsvAndXmlExports) {
+    book(conn, "HDBH", "HDBH2503001", "2025-03-07", {{"131", "511", 1000000}, {"131", "3331", 100000}});
+    ui::VatTab tab(conn);
+
+    click(tab, "Xuất CSV đầu vào");  // the input listing is empty
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->title, "Không có dữ liệu");
+    EXPECT_EQ(prompts.last()->text, "Không có hóa đơn nào trong kỳ để xuất.");
+    EXPECT_EQ(prompts.count("save_file"), 0);
+
+    // The CSV writes what the table shows, even after the dates changed.
+    tab.from_date->setDate(QDate(2025, 1, 1));
+    tab.to_date->setDate(QDate(2025, 1, 31));
+    const QString csv = tmp.path("ra.csv");
+    prompts.answer(csv);
+    click(tab, "Xuất CSV đầu ra");
+    EXPECT_EQ(prompts.asked[prompts.asked.size() - 2].title, "Lưu file CSV");
+    EXPECT_EQ(prompts.last()->title, "Thành công");
+    EXPECT_EQ(prompts.last()->text, "Đã xuất file:\n" + csv);
+    EXPECT_EQ(read(csv), vat_report::csv_bytes(tab.output_rows));
+    EXPECT_TRUE(read(csv).contains("HDBH2503001"));
+
+    // The XML follows the dates now shown: a warning first, then the file.
+    const QString xml = tmp.path("ra.xml");
+    click(tab, "Xuất XML tham khảo (01-1/GTGT)");  // declined
+    EXPECT_EQ(prompts.last()->title, "Lưu ý quan trọng");
+    EXPECT_EQ(prompts.count("save_file"), 1);
+    prompts.answer(true);
+    prompts.answer(xml);
+    click(tab, "Xuất XML tham khảo (01-2/GTGT)");
+    EXPECT_EQ(prompts.last()->text, "Đã xuất 0 hóa đơn vào file tham khảo:\n" + xml);
+    EXPECT_TRUE(read(xml).contains("tu_ngay=\"2025-01-01\" den_ngay=\"2025-01-31\""));
+    EXPECT_TRUE(read(xml).contains("01-2/GTGT"));
+    prompts.answer(true);
+    click(tab, "Xuất XML tham khảo (01-1/GTGT)");  // file dialog cancelled: nothing written
+    EXPECT_EQ(prompts.last()->kind, "save_file");
+    EXPECT_EQ(prompts.last()->text, "bang_ke_01-1-GTGT_2025-01-01_2025-01-31.xml");
+}
+
+}  // namespace
