@@ -16,7 +16,9 @@
 
 #include <QDateEdit>
 #include "ui/shell/placeholder_screen.h"
+#include "ui/shell/screen_protocol.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/wrap_tab_widget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,7 +65,8 @@ const QStringList ADMIN_SECTIONS = USER_SECTIONS + QStringList{"Duyệt / Bỏ d
 const QStringList YEAR_SECTIONS = {"Tổng quan", "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ",
                                    "Duyệt / Bỏ duyệt chứng từ"};
 // The sections whose real screen is in place (tested with the screen).
-const QStringList BUILT_SECTIONS = {"Duyệt / Bỏ duyệt chứng từ", "Kê khai hóa đơn GTGT"};
+const QStringList BUILT_SECTIONS = {"Duyệt / Bỏ duyệt chứng từ", "Kê khai hóa đơn GTGT", "Kế toán vật tư, hàng hóa",
+                                    "Quản lý kho"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");
@@ -450,10 +453,11 @@ TEST_F(MainWindowTest, AssistantActionsRouteToDialogsAndSections) {
         w->handle_assistant_action("approval");  // the user has no such section
         EXPECT_EQ(shown(), admin ? section(*w, "Duyệt / Bỏ duyệt chứng từ") : section(*w, "Kết chuyển cuối kỳ"));
         QWidget* before = shown();
-        for (const QString key : {"receipt", "sales_invoice"}) {  // the sections have no such page yet
-            w->handle_assistant_action(key);
-            EXPECT_EQ(shown(), before) << key.toStdString();
-        }
+        w->handle_assistant_action("receipt");  // the section has no such page yet
+        EXPECT_EQ(shown(), before);
+        w->handle_assistant_action("sales_invoice");
+        EXPECT_EQ(shown(), section(*w, "Kế toán vật tư, hàng hóa"));
+        EXPECT_EQ(ui::sub_tabs_of(shown())->currentIndex(), 10);
     }
 }
 
