@@ -10,6 +10,7 @@
 #include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/catalogs/warehouses_tab.h"
 #include "ui/ledger/approval_tab.h"
+#include "ui/reports/reports_tab.h"
 #include "ui/shell/materials_goods_tab.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/shell/warehouse_management_tab.h"
@@ -85,7 +86,7 @@ QWidget* simple_dictionary(db::Connection& conn, const QString& table_name, cons
 
 // ---------------------------------------------------------------- report hosts
 // ReportsTab(conn)
-QWidget* reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* reports(db::Connection& conn, const QString&) { return new ReportsTab(conn); }
 // DebtReportsTab(conn)
 QWidget* debt_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
 // MaterialsReportsTab(conn)
