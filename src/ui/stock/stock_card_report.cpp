@@ -3,53 +3,37 @@
 #include "core/numtext.h"
 #include "stock/inventory.h"
 #include "stock/stock_card.h"
-#include "ui/widgets/export_dialogs.h"
-#include "ui/widgets/table_items.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace ui {
 namespace {
 
-const QString TITLE = QStringLiteral("THẺ KHO");
-const QString FORM_CODE = QStringLiteral("Mẫu số S12-DNN");
+enum Column { DATE, VOUCHER_NO, DESCRIPTION, RECEIVED, ISSUED, UNIT_COST, ON_HAND, COLUMNS };
 
 }  // namespace
 
-StockCardReport::StockCardReport(db::Connection& conn) : conn(conn) {
-    auto* layout = new QVBoxLayout(this);
-    auto* filter = new QHBoxLayout;
-    filter->addWidget(new QLabel(QStringLiteral("Vật tư/Hàng hóa:")));
+StockCardReport::StockCardReport(db::Connection& conn) : ReportFrame(conn) {
     item_combo = new QComboBox;
     load_items();
-    filter->addWidget(item_combo);
-    view_button = new QPushButton(QStringLiteral("Xem thẻ kho"));
-    pdf_button = new QPushButton(QStringLiteral("Xuất PDF"));
-    excel_button = new QPushButton(QStringLiteral("Xuất Excel"));
-    connect(view_button, &QPushButton::clicked, this, [this] { reload(); });
-    connect(pdf_button, &QPushButton::clicked, this, [this] { export_pdf(); });
-    connect(excel_button, &QPushButton::clicked, this, [this] { export_excel(); });
-    filter->addWidget(view_button);
-    filter->addWidget(pdf_button);
-    filter->addWidget(excel_button);
-    filter->addStretch();
-    layout->addLayout(filter);
-
-    table = new QTableWidget(0, 7);
-    table->setHorizontalHeaderLabels({QStringLiteral("Ngày"), QStringLiteral("Số CT"), QStringLiteral("Diễn giải"),
-                                      QStringLiteral("SL Nhập"), QStringLiteral("SL Xuất"), QStringLiteral("Đơn giá"),
-                                      QStringLiteral("SL Tồn")});
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
-    layout->addWidget(table);
-    summary_label = new QLabel;
-    layout->addWidget(summary_label);
+    build(Setup{
+        .columns = {date_column(QStringLiteral("Ngày")), text_column(QStringLiteral("Số CT")),
+                    text_column(QStringLiteral("Diễn giải")), quantity_column(QStringLiteral("SL Nhập")),
+                    quantity_column(QStringLiteral("SL Xuất")), amount_column(QStringLiteral("Đơn giá")),
+                    quantity_column(QStringLiteral("SL Tồn"))},
+        .pickers_before = {{QStringLiteral("Vật tư/Hàng hóa:"), item_combo}},
+        .pickers_after = {},
+        .period = Period::none,
+        .month_label = QString(),
+        .label = Label::summary,
+        .load_at_construction = false,
+        .year = Year::ignored,
+        .exports = {},
+    });
+    view_button = filter_button;
+    view_button->setText(QStringLiteral("Xem thẻ kho"));
 }
 
 void StockCardReport::load_items() {
@@ -61,35 +45,28 @@ void StockCardReport::load_items() {
     }
 }
 
-void StockCardReport::reload() {
+std::optional<ReportLoad> StockCardReport::load() {
     const QVariant data = item_combo->currentData();
-    if (!data.isValid() || data.isNull()) return;
+    if (!data.isValid() || data.isNull()) return std::nullopt;
     const qint64 item_id = data.toLongLong();
 
-    const std::vector<stock_card::Row> rows = stock_card::rows(conn, item_id);
-    table->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const stock_card::Row& row = rows[static_cast<size_t>(r)];
-        table->setItem(r, 0, date_item(row.move_date));
-        table->setItem(r, 1, new QTableWidgetItem(row.voucher_no));
-        table->setItem(r, 2, new QTableWidgetItem(row.description));
-        table->setItem(r, 3, row.receipt ? qty_item(row.quantity) : new QTableWidgetItem(QString()));
-        table->setItem(r, 4, row.receipt ? new QTableWidgetItem(QString()) : qty_item(row.quantity));
-        table->setItem(r, 5, money_item(row.unit_cost));
-        table->setItem(r, 6, qty_item(row.running_quantity));
+    const std::vector<stock_card::Row> moves = stock_card::rows(conn, item_id);
+    ReportRows rows(COLUMNS);
+    rows.reserve(moves.size());
+    for (const stock_card::Row& move : moves) {
+        rows.text(DATE, move.move_date).text(VOUCHER_NO, move.voucher_no).text(DESCRIPTION, move.description);
+        rows.number(move.receipt ? RECEIVED : ISSUED, move.quantity);
+        rows.number(UNIT_COST, move.unit_cost).number(ON_HAND, move.running_quantity).add();
     }
     const inventory::Balance closing = inventory::current_balance(conn, item_id);
-    summary_label->setText(QStringLiteral("Tồn kho cuối: ") + numtext::qty(closing.quantity) +
-                           QStringLiteral("    Giá trị tồn kho: ") + numtext::money(closing.value));
     shown_item_text = item_combo->currentText();
+    return ReportLoad{std::move(rows), QStringLiteral("Tồn kho cuối: ") + numtext::qty(closing.quantity) +
+                                           QStringLiteral("    Giá trị tồn kho: ") + numtext::money(closing.value)};
 }
 
-void StockCardReport::export_pdf() {
-    export_table_to_pdf(this, table, TITLE, shown_item_text, QStringLiteral("the_kho.pdf"), &conn, FORM_CODE);
-}
-
-void StockCardReport::export_excel() {
-    export_table_to_excel(this, table, TITLE, shown_item_text, QStringLiteral("the_kho.xlsx"), &conn, FORM_CODE);
+ReportExport StockCardReport::export_spec() const {
+    return ReportExport{QStringLiteral("THẺ KHO"), shown_item_text, QStringLiteral("the_kho.pdf"),
+                        QStringLiteral("the_kho.xlsx"), QStringLiteral("Mẫu số S12-DNN")};
 }
 
 }  // namespace ui

@@ -10,7 +10,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -42,7 +43,7 @@ protected:
     }
     QStringList row(int r) const {
         QStringList out;
-        for (int c = 0; c < card->table->columnCount(); ++c) out << card->table->item(r, c)->text();
+        for (int c = 0; c < card->model->columnCount(); ++c) out << card->model->text(r, c);
         return out;
     }
     void view(const QString& code) {
@@ -59,11 +60,15 @@ TEST_F(StockCardTest, ShowsTheRunningQuantityAndTheClosingLine) {
     QStringList items;
     for (int i = 0; i < card->item_combo->count(); ++i) items << card->item_combo->itemText(i);
     EXPECT_EQ(items, (QStringList{"HH01 - Bút bi", "VT01 - Thép cuộn"}));
-    EXPECT_EQ(card->table->rowCount(), 0);  // nothing before "Xem thẻ kho"
+    EXPECT_EQ(card->view_button->text(), "Xem thẻ kho");
+    QStringList headers;
+    for (int c = 0; c < card->model->columnCount(); ++c) headers << card->model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{"Ngày", "Số CT", "Diễn giải", "SL Nhập", "SL Xuất", "Đơn giá", "SL Tồn"}));
+    EXPECT_EQ(card->model->rowCount(), 0);  // nothing before "Xem thẻ kho"
     EXPECT_TRUE(card->summary_label->text().isEmpty());
 
     view("VT01");
-    ASSERT_EQ(card->table->rowCount(), 6);
+    ASSERT_EQ(card->model->rowCount(), 6);
     const QList<QStringList> expected = {
         {"02/03/2025", "PNK2503001", "Nhập thép", "10.00", "", "100", "10.00"},
         {"02/03/2025", "PNK2503002", "Nhập thêm", "1,234.50", "", "200", "1,244.50"},
@@ -80,9 +85,9 @@ TEST_F(StockCardTest, ShowsTheRunningQuantityAndTheClosingLine) {
 
     // Another item is shown only when asked for.
     card->item_combo->setCurrentIndex(0);
-    EXPECT_EQ(card->table->rowCount(), 6);
+    EXPECT_EQ(card->model->rowCount(), 6);
     QTest::mouseClick(card->view_button, Qt::LeftButton);
-    EXPECT_EQ(card->table->rowCount(), 0);
+    EXPECT_EQ(card->model->rowCount(), 0);
     EXPECT_EQ(card->summary_label->text(), "Tồn kho cuối: 0.00    Giá trị tồn kho: 0");
 }
 
