@@ -3,6 +3,7 @@
 // screen that takes its place.
 #include "ui/shell/materials_goods_tab.h"
 
+#include "ui/ledger/voucher_tab.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/shell/section_pages.h"
 #include "ui/stock/inventory_tab.h"
@@ -25,8 +26,9 @@ QWidget* einvoice_reconcile_purchase(db::Connection&, const QString& title) { re
 QWidget* purchase_cost(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
 QWidget* internal_receipt(db::Connection& conn, const QString&) { return new InternalReceiptTab(conn); }
 QWidget* stock_issue(db::Connection& conn, const QString&) { return new ExportTab(conn); }
-// StockVoucherListTab(conn, "PXK", "Phiếu xuất kho")
-QWidget* stock_issue_list(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* stock_issue_list(db::Connection& conn, const QString&) {
+    return new StockVoucherListTab(conn, QStringLiteral("PXK"), QStringLiteral("Phiếu xuất kho"));
+}
 QWidget* warehouse_transfer(db::Connection& conn, const QString&) { return new WarehouseTransferTab(conn); }
 // SalesQuoteTab(conn)
 QWidget* sales_quote(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }

@@ -10,6 +10,7 @@
 #include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/catalogs/warehouses_tab.h"
 #include "ui/ledger/approval_tab.h"
+#include "ui/ledger/voucher_tab.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/shell/materials_goods_tab.h"
 #include "ui/shell/placeholder_screen.h"
@@ -34,7 +35,7 @@ QWidget* dashboard(db::Connection& /*conn*/, bool /*is_admin*/, const QString& l
 QWidget* cash_bank(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 QWidget* materials_goods(db::Connection& conn, const QString&) { return new MaterialsGoodsTab(conn); }
 // VoucherTab(conn)
-QWidget* voucher(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* voucher(db::Connection& conn, const QString& /*label*/) { return new VoucherTab(conn); }
 // ProductionTab(conn)
 QWidget* production(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // ConstructionTab(conn)

@@ -3,6 +3,7 @@
 // screen that takes its place.
 #include "ui/shell/warehouse_management_tab.h"
 
+#include "ui/ledger/voucher_tab.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/shell/section_pages.h"
 #include "ui/stock/inventory_tab.h"
@@ -16,8 +17,9 @@ namespace ui {
 namespace warehouse_management_pages {
 
 QWidget* stock_receipt(db::Connection& conn, const QString&) { return new ImportTab(conn); }
-// StockVoucherListTab(conn, "PNK", "Phiếu nhập kho")
-QWidget* stock_receipt_list(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* stock_receipt_list(db::Connection& conn, const QString&) {
+    return new StockVoucherListTab(conn, QStringLiteral("PNK"), QStringLiteral("Phiếu nhập kho"));
+}
 QWidget* stock_card(db::Connection& conn, const QString&) { return new StockCardReport(conn); }
 // CurrentStockReport(conn)
 QWidget* current_stock(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }

@@ -1,6 +1,7 @@
 #include "core/app_clock.h"
 #include "core/auth.h"
 #include "support.h"
+#include "ui/ledger/voucher_tab.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/materials_goods_tab.h"
@@ -13,7 +14,9 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
+#include <QDoubleSpinBox>
 #include <QLabel>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <stdexcept>
@@ -77,7 +80,47 @@ TEST_F(StockSectionsTest, HostsHoldTheirPagesInOrder) {
         {{5, &typeid(ui::InternalReceiptTab)}, {6, &typeid(ui::ExportTab)}, {8, &typeid(ui::WarehouseTransferTab)}});
     ui::WarehouseManagementTab warehouse(conn);
     expect_pages(warehouse, WAREHOUSE_TITLES,
-                 {{0, &typeid(ui::ImportTab)}, {2, &typeid(ui::StockCardReport)}, {5, &typeid(ui::StocktakeTab)}});
+                 {{0, &typeid(ui::ImportTab)},
+                  {1, &typeid(ui::StockVoucherListTab)},
+                  {2, &typeid(ui::StockCardReport)},
+                  {5, &typeid(ui::StocktakeTab)}});
+}
+
+TEST_F(StockSectionsTest, ASavedVoucherIsInTheListWhenTheUserTurnsToIt) {
+    db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES ('HH01', 'Bút bi', 'cái', '156')");
+    ui::WarehouseManagementTab warehouse(conn);
+    ui::MaterialsGoodsTab goods(conn);
+    warehouse.show();
+    goods.show();
+
+    auto* receipt = dynamic_cast<ui::ImportTab*>(warehouse.sub_tabs->widget(0));
+    ASSERT_TRUE(receipt);
+    receipt->qty_input->setValue(10);
+    receipt->cost_input->setValue(5000);
+    receipt->save();
+    auto* issue = dynamic_cast<ui::ExportTab*>(goods.sub_tabs->widget(6));
+    ASSERT_TRUE(issue);
+    goods.sub_tabs->setCurrentIndex(6);
+    issue->reset_form();  // the line follows the receipt posted elsewhere
+    issue->qty_input->setValue(4);
+    issue->save();
+
+    const struct {
+        ui::WrapTabWidget* tabs;
+        int list;
+        const char* number;
+    } cases[] = {{warehouse.sub_tabs, 1, "PNK2506001"}, {goods.sub_tabs, 7, "PXK2506001"}};
+    for (const auto& c : cases) {
+        c.tabs->setCurrentIndex(c.list);
+        auto* list = qobject_cast<ui::StockVoucherListTab*>(c.tabs->widget(c.list));
+        ASSERT_TRUE(list);
+        QStringList numbers;
+        for (int r = 0; r < list->master_table->rowCount(); ++r)
+            for (int col = 0; col < list->master_table->columnCount(); ++col)
+                if (list->master_table->item(r, col)) numbers << list->master_table->item(r, col)->text();
+        EXPECT_TRUE(numbers.contains(QString::fromLatin1(c.number))) << c.number;
+    }
+    EXPECT_EQ(prompts.count("warning"), 0);
 }
 
 TEST_F(StockSectionsTest, APageThatFailsToBuildShowsItsError) {
@@ -97,7 +140,7 @@ TEST_F(StockSectionsTest, APageThatFailsToBuildShowsItsError) {
     ui::WarehouseManagementTab warehouse(conn);
     EXPECT_EQ(titles(warehouse.sub_tabs), WAREHOUSE_TITLES);
     EXPECT_TRUE(qobject_cast<ui::PageErrorScreen*>(warehouse.sub_tabs->widget(0)));
-    EXPECT_TRUE(qobject_cast<ui::PlaceholderScreen*>(warehouse.sub_tabs->widget(1)));
+    EXPECT_TRUE(qobject_cast<ui::PlaceholderScreen*>(warehouse.sub_tabs->widget(3)));
     db::exec(conn, "ALTER TABLE items_away RENAME TO items");
 }
 
