@@ -75,9 +75,11 @@ void expect_pages(Host& host, const QStringList& expected, const std::map<int, c
 
 TEST_F(StockSectionsTest, HostsHoldTheirPagesInOrder) {
     ui::MaterialsGoodsTab goods(conn);
-    expect_pages(
-        goods, MATERIALS_GOODS_TITLES,
-        {{5, &typeid(ui::InternalReceiptTab)}, {6, &typeid(ui::ExportTab)}, {8, &typeid(ui::WarehouseTransferTab)}});
+    expect_pages(goods, MATERIALS_GOODS_TITLES,
+                 {{5, &typeid(ui::InternalReceiptTab)},
+                  {6, &typeid(ui::ExportTab)},
+                  {7, &typeid(ui::StockVoucherListTab)},
+                  {8, &typeid(ui::WarehouseTransferTab)}});
     ui::WarehouseManagementTab warehouse(conn);
     expect_pages(warehouse, WAREHOUSE_TITLES,
                  {{0, &typeid(ui::ImportTab)},
