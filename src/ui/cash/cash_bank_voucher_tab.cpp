@@ -13,6 +13,7 @@
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/voucher_detail_dialog.h"
+#include "ui/widgets/voucher_party_fields.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QCheckBox>
@@ -37,20 +38,6 @@ namespace {
 const QString DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
 constexpr double MAX_AMOUNT = 1'000'000'000'000.0;
 
-QDateEdit* date_edit(const QDate& date, bool max_width = true) {
-    auto* edit = new QDateEdit(date);
-    edit->setCalendarPopup(true);
-    if (max_width) edit->setMaximumWidth(115);
-    return edit;
-}
-
-// A trimmed text, or no value when it is empty.
-std::optional<QString> text_or_none(const QLineEdit* input) {
-    const QString text = input->text().trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    return text;
-}
-
 QString text_of(const db::Row& row, const char* column) { return row.text(QString::fromUtf8(column)); }
 
 }  // namespace
@@ -67,7 +54,7 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     toolbar =
         new VoucherToolBar([this] { cancel_edit(); }, [this] { save_voucher(); }, [this] { delete_current_edit(); });
     voucher_no_input = new QLineEdit;
-    date_input = date_edit(app_clock::today());
+    date_input = voucher_date_edit(app_clock::today(), 115);
     partner_input = new QComboBox;
     partner_input->setEditable(true);
     other_account_input = new QComboBox;
@@ -79,24 +66,15 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     amount_input->setGroupSeparatorShown(true);
     description_input = new QLineEdit;
     description_input->setPlaceholderText(QStringLiteral("Diễn giải nghiệp vụ"));
-    partner_tax_code_display = new QLineEdit;
-    partner_tax_code_display->setReadOnly(true);
-    partner_tax_code_display->setMaximumWidth(150);
-    partner_address_display = new QLineEdit;
-    partner_address_display->setReadOnly(true);
-    invoice_date_input = date_edit(app_clock::today());
-    invoice_no_input = new QLineEdit;
-    invoice_no_input->setPlaceholderText(QStringLiteral("Số hóa đơn"));
-    invoice_no_input->setMaximumWidth(150);
-    invoice_serial_input = new QLineEdit;
-    invoice_serial_input->setPlaceholderText(QStringLiteral("Ký hiệu hóa đơn"));
-    invoice_serial_input->setMaximumWidth(150);
-    has_due_date_check = new QCheckBox(QStringLiteral("Có hạn thanh toán"));
-    due_date_input = date_edit(app_clock::today().addDays(30));
-    due_date_input->setEnabled(false);
-    contact_person_input = new QLineEdit;
-    contact_person_input->setPlaceholderText(QStringLiteral("Ông/bà..."));
-    transaction_address_input = new QLineEdit;
+    partner_tax_code_display = _party.partner_tax_code_display;
+    partner_address_display = _party.partner_address_display;
+    invoice_date_input = _party.invoice_date_input;
+    invoice_no_input = _party.invoice_no_input;
+    invoice_serial_input = _party.invoice_serial_input;
+    has_due_date_check = _party.has_due_date_check;
+    due_date_input = _party.due_date_input;
+    contact_person_input = _party.contact_person_input;
+    transaction_address_input = _party.transaction_address_input;
     copy_btn = new QPushButton(QStringLiteral("Sao chép từ chứng từ đã có..."));
     save_btn = new QPushButton(_save_label);
     cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
@@ -131,30 +109,9 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
 
     header_form->addRow(QStringLiteral("Đối tượng (KH/NCC):"), partner_input);
 
-    auto* partner_info_row = new QHBoxLayout;
-    partner_info_row->addWidget(new QLabel(QStringLiteral("MST:")));
-    partner_info_row->addWidget(partner_tax_code_display);
-    partner_info_row->addWidget(new QLabel(QStringLiteral("Địa chỉ:")));
-    partner_info_row->addWidget(partner_address_display, 1);
-    header_form->addRow(partner_info_row);
-
-    auto* invoice_row = new QHBoxLayout;
-    invoice_row->addWidget(new QLabel(QStringLiteral("Ngày hóa đơn:")));
-    invoice_row->addWidget(invoice_date_input);
-    invoice_row->addWidget(new QLabel(QStringLiteral("Số hóa đơn:")));
-    invoice_row->addWidget(invoice_no_input);
-    invoice_row->addWidget(new QLabel(QStringLiteral("Ký hiệu:")));
-    invoice_row->addWidget(invoice_serial_input);
-    invoice_row->addStretch(1);
-    header_form->addRow(invoice_row);
-
-    auto* due_row = new QHBoxLayout;
-    due_row->addWidget(has_due_date_check);
-    due_row->addWidget(due_date_input);
-    due_row->addWidget(new QLabel(QStringLiteral("Người liên hệ:")));
-    due_row->addWidget(contact_person_input, 1);
-    header_form->addRow(due_row);
-
+    header_form->addRow(_party.partner_info_row());
+    header_form->addRow(_party.invoice_row());
+    header_form->addRow(_party.due_row());
     header_form->addRow(QStringLiteral("Địa chỉ giao dịch:"), transaction_address_input);
 
     auto* account_row = new QHBoxLayout;
@@ -181,7 +138,6 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
         update_partner_info();
         suggest_accounts();
     });
-    connect(has_due_date_check, &QCheckBox::toggled, due_date_input, &QWidget::setEnabled);
     connect(copy_btn, &QPushButton::clicked, this, [this] { copy_from_existing(); });
     connect(save_btn, &QPushButton::clicked, this, [this] { save_voucher(); });
     connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
@@ -377,17 +333,7 @@ void CashBankVoucherTab::edit_voucher(qint64 voucher_id) {
     other_account_input->setEditText(line->counter_account);
     amount_input->setValue(line->amount);
     description_input->setText(text_of(*voucher, "description"));
-    invoice_no_input->setText(text_of(*voucher, "invoice_no"));
-    invoice_serial_input->setText(text_of(*voucher, "invoice_serial"));
-    invoice_date_input->setDate(invoice_day);
-    if (!due_date.isEmpty()) {
-        has_due_date_check->setChecked(true);
-        due_date_input->setDate(due_day);
-    } else {
-        has_due_date_check->setChecked(false);
-    }
-    contact_person_input->setText(text_of(*voucher, "contact_person"));
-    transaction_address_input->setText(text_of(*voucher, "transaction_address"));
+    _party.show_stored(*voucher);
 
     _editing_voucher_id = voucher_id;
     save_btn->setText(QStringLiteral("Cập nhật ") + voucher_no);
@@ -401,12 +347,7 @@ void CashBankVoucherTab::cancel_edit() {
     cancel_edit_btn->hide();
     description_input->clear();
     amount_input->setValue(0);
-    invoice_no_input->clear();
-    invoice_serial_input->clear();
-    invoice_date_input->setDate(app_clock::today());
-    has_due_date_check->setChecked(false);
-    contact_person_input->clear();
-    transaction_address_input->clear();
+    _party.clear();
     guard(this, QStringLiteral("Lỗi"), [this] { update_voucher_no(); });
 }
 
@@ -449,12 +390,7 @@ void CashBankVoucherTab::save_voucher() {
     v.amount = amount_input->value();
     v.description = description_input->text().trimmed();
     v.partner_id = _current_partner_id();
-    v.extras.invoice_no = text_or_none(invoice_no_input);
-    v.extras.invoice_serial = text_or_none(invoice_serial_input);
-    if (v.extras.invoice_no) v.extras.invoice_date = invoice_date_input->date().toString(DATE_FORMAT);
-    if (has_due_date_check->isChecked()) v.extras.due_date = due_date_input->date().toString(DATE_FORMAT);
-    v.extras.contact_person = text_or_none(contact_person_input);
-    v.extras.transaction_address = text_or_none(transaction_address_input);
+    v.extras = _party.extras();
 
     const QString missing = QStringLiteral("Thiếu dữ liệu");
     if (!guard(this, missing, [&] { cash_vouchers::require_voucher_no(v.voucher_no); })) return;

@@ -14,6 +14,7 @@
 // signal or called by its owner as it is.
 
 #include "core/db.h"
+#include "ui/widgets/voucher_party_fields.h"
 
 #include <QString>
 #include <QStringList>
@@ -102,6 +103,8 @@ public:
     QTableWidget* table;
 
 private:
+    // The partner, invoice, due-date, contact and address fields.
+    VoucherPartyFields _party;
     void _reload_body();
     void _fill_row(int row, const db::Row& line);
     // The partner id of the current entry; none for "(Không có)".
