@@ -65,8 +65,9 @@ const QStringList ADMIN_SECTIONS = USER_SECTIONS + QStringList{"Duyệt / Bỏ d
 const QStringList YEAR_SECTIONS = {"Tổng quan", "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ",
                                    "Duyệt / Bỏ duyệt chứng từ"};
 // The sections whose real screen is in place (tested with the screen).
-const QStringList BUILT_SECTIONS = {"Nhập chứng từ", "Duyệt / Bỏ duyệt chứng từ", "Kê khai hóa đơn GTGT",
-                                    "Kế toán vật tư, hàng hóa", "Quản lý kho"};
+const QStringList BUILT_SECTIONS = {"Kế toán tiền mặt, tiền gửi", "Nhập chứng từ",
+                                    "Duyệt / Bỏ duyệt chứng từ",  "Kê khai hóa đơn GTGT",
+                                    "Kế toán vật tư, hàng hóa",   "Quản lý kho"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");
@@ -453,8 +454,6 @@ TEST_F(MainWindowTest, AssistantActionsRouteToDialogsAndSections) {
         w->handle_assistant_action("approval");  // the user has no such section
         EXPECT_EQ(shown(), admin ? section(*w, "Duyệt / Bỏ duyệt chứng từ") : section(*w, "Kết chuyển cuối kỳ"));
         QWidget* before = shown();
-        w->handle_assistant_action("receipt");  // the section has no such page yet
-        EXPECT_EQ(shown(), before);
         w->handle_assistant_action("sales_invoice");
         EXPECT_EQ(shown(), section(*w, "Kế toán vật tư, hàng hóa"));
         EXPECT_EQ(ui::sub_tabs_of(shown())->currentIndex(), 10);
