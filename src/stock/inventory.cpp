@@ -154,9 +154,17 @@ IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& m
                                .arg(numtext::repr(quantity), move_date, numtext::repr(on_date.quantity)));
     }
     // Enough on the day is not enough: stock issued on later days must still
-    // be there after this issue.
-    db::check_stock_timeline(conn, {item_id}, std::nullopt,
-                             {db::StockChange{item_id, move_date, QStringLiteral("OUT"), quantity}}, ISSUE_ACTION);
+    // be there after this issue. Without later moves the test above already
+    // covers the only day the issue changes.
+    const bool later_moves = !db::scalar(conn,
+                                         QStringLiteral("SELECT 1 FROM inventory_moves WHERE item_id=? AND move_date>? "
+                                                        "LIMIT 1"),
+                                         {item_id, move_date})
+                                  .isNull();
+    if (later_moves) {
+        db::check_stock_timeline(conn, {item_id}, std::nullopt,
+                                 {db::StockChange{item_id, move_date, QStringLiteral("OUT"), quantity}}, ISSUE_ACTION);
+    }
 
     const double unit_cost = on_date.quantity > 0 ? on_date.value / on_date.quantity : 0.0;
     const QString account = item_account(conn, item_id);

@@ -3,6 +3,7 @@
 #include "core/app_clock.h"
 #include "core/numtext.h"
 #include "stock/inventory.h"
+#include "ui/stock/inventory_tab.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
@@ -51,11 +52,7 @@ QComboBox* make_warehouse_combo(db::Connection& conn) {
 
 namespace {
 
-std::optional<qint64> id_of(const QComboBox* combo) {
-    const QVariant data = combo->currentData();
-    if (!data.isValid() || data.isNull()) return std::nullopt;
-    return data.toLongLong();
-}
+using inventory_tab::current_id;
 
 }  // namespace
 
@@ -107,21 +104,21 @@ StocktakeTab::StocktakeTab(db::Connection& conn) : conn(conn) {
 }
 
 void StocktakeTab::update_book_qty() {
-    const std::optional<qint64> item_id = id_of(item_combo);
+    const std::optional<qint64> item_id = current_id(item_combo);
     if (!item_id) {
         book_qty_label->setText(QString());
         return;
     }
     const double book =
         inventory::current_balance(conn, *item_id,
-                                   {.warehouse_id = id_of(warehouse_combo),
+                                   {.warehouse_id = current_id(warehouse_combo),
                                     .as_of_date = date_input->date().toString(QStringLiteral("yyyy-MM-dd"))})
             .quantity;
     book_qty_label->setText(QStringLiteral("Tồn kho sổ sách tại ngày kiểm kê: ") + numtext::qty(book));
 }
 
 void StocktakeTab::save() {
-    const std::optional<qint64> item_id = id_of(item_combo);
+    const std::optional<qint64> item_id = current_id(item_combo);
     if (!item_id) {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng chọn vật tư/hàng hóa."));
         return;
@@ -131,7 +128,7 @@ void StocktakeTab::save() {
     inventory::StocktakeResult result;
     const bool stored = guard(this, QStringLiteral("Không thể ghi nhận"), [&] {
         result = inventory::record_stocktake(conn, *item_id, count_date, counted, note_input->text().trimmed(),
-                                             id_of(warehouse_combo));
+                                             current_id(warehouse_combo));
     });
     if (!stored) return;  // the form keeps its values, the list stays as it was
     prompts().information(this, QStringLiteral("Đã ghi nhận"),

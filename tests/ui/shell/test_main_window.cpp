@@ -453,7 +453,6 @@ TEST_F(MainWindowTest, AssistantActionsRouteToDialogsAndSections) {
         EXPECT_EQ(shown(), section(*w, "Kết chuyển cuối kỳ"));
         w->handle_assistant_action("approval");  // the user has no such section
         EXPECT_EQ(shown(), admin ? section(*w, "Duyệt / Bỏ duyệt chứng từ") : section(*w, "Kết chuyển cuối kỳ"));
-        QWidget* before = shown();
         w->handle_assistant_action("sales_invoice");
         EXPECT_EQ(shown(), section(*w, "Kế toán vật tư, hàng hóa"));
         EXPECT_EQ(ui::sub_tabs_of(shown())->currentIndex(), 10);
