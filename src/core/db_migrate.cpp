@@ -141,6 +141,15 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     {"journal_lines", {{"line_date", "TEXT"}}},
 };
 
+// Indexes over columns that older databases gain only through the groups
+// above. The balance of one item reads its moves in the order of date and id
+// from the first index alone, without touching the table; the second finds a
+// voucher's moves when the voucher is deleted or shown.
+const char* const STOCK_INDEXES =
+    "CREATE INDEX IF NOT EXISTS idx_moves_item_balance ON inventory_moves "
+    "(item_id, move_date, id, move_type, quantity, unit_cost, warehouse_id, shelf_id, voucher_id);"
+    "CREATE INDEX IF NOT EXISTS idx_moves_voucher ON inventory_moves (voucher_id);";
+
 const QString ROUNDED_FLAG = QStringLiteral("legacy_amounts_rounded");
 
 // Every journal line carries its voucher's date in `line_date`. Whoever
@@ -226,6 +235,8 @@ void migrate(Connection& conn) {
     _migrate_legacy_global_company_info_to_admin(conn);
 
     for (const ColumnGroup& group : GROUPS_AFTER_COMPANY_MOVE) add_missing_columns(conn, group);
+
+    exec_script(conn, QString::fromLatin1(STOCK_INDEXES));
 
     _round_legacy_journal_amounts(conn);
     date_journal_lines(conn);

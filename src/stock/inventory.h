@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace inventory {
 
@@ -37,5 +38,143 @@ void deactivate_warehouse(db::Connection& conn, qint64 warehouse_id);
 // '<code>' đã tồn tại trong kho này.". A warehouse id no row has is refused
 // by the database.
 void register_shelf(db::Connection& conn, qint64 warehouse_id, const QString& code, const QString& name);
+
+// ---------------------------------------------------------------- balances and average cost
+//
+// No balance is stored: every call sums the item's stock movements afresh,
+// in the order of date and then id. A movement of type "IN" adds its
+// quantity, and quantity × unit cost to the value; any other type (also
+// "in") takes both away. Nothing is rounded. Stock is valued by one
+// perpetual weighted average per item over all warehouses, shelves and
+// batches; the unit cost stored on a movement is never recomputed.
+// These functions only read and refuse nothing.
+
+// A stock balance: quantity and value of one item over the selected moves.
+struct Balance {
+    double quantity = 0.0;
+    double value = 0.0;
+};
+
+// The filters of current_balance; each applies only when given. Callers
+// name the ones they use: current_balance(conn, item, {.as_of_date = d}).
+struct BalanceFilter {
+    // Only the moves of that warehouse (moves without a warehouse then do
+    // not count).
+    std::optional<qint64> warehouse_id = std::nullopt;
+    // Only the moves of that shelf, whatever the warehouse filter says.
+    std::optional<qint64> shelf_id = std::nullopt;
+    // Only the moves dated on or before that day ("yyyy-MM-dd").
+    std::optional<QString> as_of_date = std::nullopt;
+    // The moves of that voucher are left out; moves without a voucher stay.
+    std::optional<qint64> exclude_voucher_id = std::nullopt;
+};
+
+// The warehouse that takes a movement posted without one: the active
+// warehouse with the smallest id, or no value when none is active.
+std::optional<qint64> default_warehouse_id(db::Connection& conn);
+
+// Quantity and value of the item over the moves that pass the filters. An
+// item without moves (or an unknown id) has (0, 0).
+Balance current_balance(db::Connection& conn, qint64 item_id, const BalanceFilter& filter = {});
+
+// The item's average unit cost as of the day (every move when no day is
+// given), over all warehouses: value ÷ quantity when the quantity is above
+// zero, however small; 0.0 otherwise.
+double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QString>& as_of_date = std::nullopt);
+
+// ---------------------------------------------------------------- postings
+//
+// Each posting writes one complete voucher (its row, its journal line and
+// its stock movements) in one db::Tx: all or nothing, committed once at its
+// end, and joining an enclosing operation's transaction. Refusals come
+// before any write, in a fixed order, as RefusalError with the message to
+// show. Journal amounts are handed over unrounded; the database stores
+// whole đồng. A movement posted without a warehouse goes to
+// default_warehouse_id (transfers excepted: they use the places given).
+// Quantities in refusal messages are written in the shortest form that
+// reads back as the same number (5.0, 2.5, 1e-05).
+
+// A quantity is refused only when it exceeds the stock plus this.
+inline constexpr double STOCK_EPSILON = 1e-06;
+
+// The optional parts of a receipt (stock receipt and internal receipt).
+struct ReceiptOptions {
+    QString note = QString();  // note of the journal line and of the movement
+    std::optional<qint64> warehouse_id = std::nullopt;
+    std::optional<qint64> shelf_id = std::nullopt;
+    std::optional<QString> lot_no = std::nullopt;
+    std::optional<QString> expiry_date = std::nullopt;
+};
+
+// The optional parts of a stock issue (no expiry date on an issue).
+struct IssueOptions {
+    QString note = QString();
+    std::optional<qint64> warehouse_id = std::nullopt;
+    std::optional<qint64> shelf_id = std::nullopt;
+    std::optional<QString> lot_no = std::nullopt;
+};
+
+struct IssueResult {
+    qint64 voucher_id = 0;
+    double unit_cost = 0.0;  // the unrounded average of the issue date
+};
+
+// Stock receipt "PNK": debit the item's inventory account, credit
+// `credit_account` for quantity × unit cost, one "IN" movement at that cost.
+// Refuses a locked date. Returns the new voucher's id.
+qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity, double unit_cost,
+                     const QString& credit_account, const QString& voucher_no, const QString& description,
+                     const ReceiptOptions& options = {});
+
+// Stock issue "PXK" at the item's average cost of the issue date: debit
+// `debit_account`, credit the item's inventory account, one "OUT" movement.
+// Refuses, in this order: a locked date; a quantity above the stock of all
+// warehouses on the issue date; an issue that would take the item's stock
+// below zero on a later day (the stock timeline guard).
+IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity,
+                          const QString& debit_account, const QString& voucher_no, const QString& description,
+                          const IssueOptions& options = {});
+
+// Internal receipt "PNNB": debit the item's inventory account, credit
+// `credit_account` (3381, 711, 336, ...), one "IN" movement at the cost
+// given (a cost of 0 is accepted). Refuses a locked date, then a quantity of
+// 0 or less.
+qint64 internal_receipt(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity,
+                        double unit_cost, const QString& credit_account, const QString& voucher_no,
+                        const QString& description, const ReceiptOptions& options = {});
+
+struct TransferShelves {
+    std::optional<qint64> from_shelf_id = std::nullopt;
+    std::optional<qint64> to_shelf_id = std::nullopt;
+};
+
+// Transfer "PXDC": an "OUT" movement at the source and an "IN" movement at
+// the destination, both at the item's average cost of the transfer date; no
+// journal line, and the item's total stock stays as it was. Refuses, in this
+// order: a locked date; the same warehouse and the same shelf on both sides
+// (two missing shelves are the same); a quantity above the whole stock
+// recorded at the source position, whatever its dates.
+qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity,
+                          std::optional<qint64> from_warehouse_id, std::optional<qint64> to_warehouse_id,
+                          const QString& voucher_no, const QString& description, const TransferShelves& shelves = {});
+
+// ---------------------------------------------------------------- stocktake counts
+
+struct StocktakeResult {
+    double book_qty = 0.0;
+    double variance = 0.0;  // counted − book: above zero a surplus
+};
+
+// Stores one count beside the book quantity as of the count date (moves
+// dated on or before it) in the warehouse, or in all warehouses when none is
+// given. Posts nothing, consults no period lock and tests no quantity.
+StocktakeResult record_stocktake(db::Connection& conn, qint64 item_id, const QString& count_date, double actual_qty,
+                                 const QString& note = QString(),
+                                 const std::optional<qint64>& warehouse_id = std::nullopt);
+
+// The counts dated from `f` to `t` (both included), by date and item code,
+// with the columns count_date, code, name, unit, warehouse_code (no value
+// for a count over all warehouses), book_qty, actual_qty, variance, note.
+std::vector<db::Row> stocktake_comparison(db::Connection& conn, const QString& f, const QString& t);
 
 }  // namespace inventory

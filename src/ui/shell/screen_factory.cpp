@@ -15,7 +15,9 @@
 #include "ui/ledger/financial_statements_tab.h"
 #include "ui/ledger/voucher_tab.h"
 #include "ui/reports/reports_tab.h"
+#include "ui/shell/materials_goods_tab.h"
 #include "ui/shell/placeholder_screen.h"
+#include "ui/shell/warehouse_management_tab.h"
 #include "ui/tax/tax_reports_tab.h"
 #include "ui/tax/vat_tab.h"
 
@@ -35,8 +37,7 @@ QWidget* dashboard(db::Connection& /*conn*/, bool /*is_admin*/, const QString& l
 }
 // CashBankTab(conn)
 QWidget* cash_bank(db::Connection& conn, const QString&) { return new CashBankTab(conn); }
-// MaterialsGoodsTab(conn)
-QWidget* materials_goods(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* materials_goods(db::Connection& conn, const QString&) { return new MaterialsGoodsTab(conn); }
 // VoucherTab(conn)
 QWidget* voucher(db::Connection& conn, const QString& /*label*/) { return new VoucherTab(conn); }
 // ProductionTab(conn)
@@ -50,8 +51,7 @@ QWidget* payroll(db::Connection& /*conn*/, const QString& label) { return placeh
 QWidget* vat(db::Connection& conn, const QString&) { return new VatTab(conn); }
 // GeneralLedgerTab(conn)
 QWidget* general_ledger(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// WarehouseManagementTab(conn)
-QWidget* warehouse_management(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* warehouse_management(db::Connection& conn, const QString&) { return new WarehouseManagementTab(conn); }
 // ForexTab(conn)
 QWidget* forex(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 QWidget* closing(db::Connection& conn, const QString&) { return new ClosingTab(conn); }

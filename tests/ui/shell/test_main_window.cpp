@@ -19,7 +19,9 @@
 
 #include <QDateEdit>
 #include "ui/shell/placeholder_screen.h"
+#include "ui/shell/screen_protocol.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/wrap_tab_widget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,7 +71,7 @@ const QStringList YEAR_SECTIONS = {"Tổng quan", "Kê khai hóa đơn GTGT", "K
                                    "Duyệt / Bỏ duyệt chứng từ"};
 // The sections whose real screen is in place (tested with the screen).
 const QStringList BUILT_SECTIONS = {"Kế toán tiền mặt, tiền gửi", "Nhập chứng từ", "Duyệt / Bỏ duyệt chứng từ",
-                                    "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ"};
+                                    "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ", "Kế toán vật tư, hàng hóa", "Quản lý kho"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");
@@ -455,11 +457,9 @@ TEST_F(MainWindowTest, AssistantActionsRouteToDialogsAndSections) {
         EXPECT_EQ(shown(), section(*w, "Kết chuyển cuối kỳ"));
         w->handle_assistant_action("approval");  // the user has no such section
         EXPECT_EQ(shown(), admin ? section(*w, "Duyệt / Bỏ duyệt chứng từ") : section(*w, "Kết chuyển cuối kỳ"));
-        QWidget* before = shown();
-        for (const QString key : {"sales_invoice"}) {  // the section has no such page yet
-            w->handle_assistant_action(key);
-            EXPECT_EQ(shown(), before) << key.toStdString();
-        }
+        w->handle_assistant_action("sales_invoice");
+        EXPECT_EQ(shown(), section(*w, "Kế toán vật tư, hàng hóa"));
+        EXPECT_EQ(ui::sub_tabs_of(shown())->currentIndex(), 10);
     }
 }
 

@@ -1,0 +1,258 @@
+// The stock engine: balances, average cost, the stock postings and the
+// stocktake counts.
+#include "stock/inventory.h"
+
+#include "core/db_stock_guard.h"
+#include "core/errors.h"
+#include "core/numtext.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <cstring>
+
+namespace inventory {
+namespace {
+
+// The action words of the timeline refusal of a stock issue.
+const QString ISSUE_ACTION = QStringLiteral("lập phiếu xuất kho");
+
+// The item's inventory account; an item id that no row has ends the posting
+// before anything is written.
+QString item_account(db::Connection& conn, qint64 item_id) {
+    const QVariant account = db::scalar(conn, QStringLiteral("SELECT account_code FROM items WHERE id=?"), {item_id});
+    if (account.isNull()) throw RefusalError(QStringLiteral("Không tìm thấy vật tư/hàng hóa (mã số %1).").arg(item_id));
+    return account.toString();
+}
+
+QVariant opt_id(const std::optional<qint64>& id) { return id ? QVariant(*id) : QVariant(); }
+
+qint64 insert_voucher(db::Connection& conn, const QString& voucher_no, const QString& date, const char* type,
+                      const QString& description) {
+    db::exec(conn,
+             QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description) "
+                            "VALUES (?, ?, ?, ?)"),
+             {voucher_no, date, QString::fromLatin1(type), description});
+    return db::last_insert_id(conn);
+}
+
+void insert_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
+                 const QString& note) {
+    db::exec(conn,
+             QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note) "
+                            "VALUES (?, ?, ?, ?, ?)"),
+             {voucher_id, debit, credit, amount, note});
+}
+
+// One receipt: voucher, journal line (debit the item's account) and one "IN"
+// movement at the cost given. Shared by the stock receipt and the internal
+// receipt, which differ in their type code and their refusals.
+qint64 post_receipt(db::Connection& conn, const char* type, qint64 item_id, const QString& move_date, double quantity,
+                    double unit_cost, const QString& credit_account, const QString& voucher_no,
+                    const QString& description, const ReceiptOptions& options) {
+    const QString account = item_account(conn, item_id);
+    const double amount = quantity * unit_cost;
+    const std::optional<qint64> warehouse = options.warehouse_id ? options.warehouse_id : default_warehouse_id(conn);
+    const qint64 voucher_id = insert_voucher(conn, voucher_no, move_date, type, description);
+    insert_line(conn, voucher_id, account, credit_account, amount, options.note);
+    db::exec(conn,
+             QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
+                            "voucher_id, note, warehouse_id, shelf_id, lot_no, expiry_date) "
+                            "VALUES (?, ?, 'IN', ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {item_id, move_date, quantity, unit_cost, voucher_id, options.note, opt_id(warehouse),
+              opt_id(options.shelf_id), db::opt_value(options.lot_no), db::opt_value(options.expiry_date)});
+    return voucher_id;
+}
+
+void refuse_locked(db::Connection& conn, const QString& date, const QString& message) {
+    if (db::is_date_locked(conn, date)) throw RefusalError(message);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- balances and average cost
+
+std::optional<qint64> default_warehouse_id(db::Connection& conn) {
+    const QVariant id =
+        db::scalar(conn, QStringLiteral("SELECT id FROM warehouses WHERE active=1 ORDER BY id LIMIT 1"));
+    if (id.isNull()) return std::nullopt;
+    return id.toLongLong();
+}
+
+Balance current_balance(db::Connection& conn, qint64 item_id, const BalanceFilter& filter) {
+    QString sql = QStringLiteral("SELECT move_type, quantity, unit_cost FROM inventory_moves WHERE item_id=?");
+    db::Params params{item_id};
+    if (filter.warehouse_id) {
+        sql += QStringLiteral(" AND warehouse_id=?");
+        params.emplace_back(*filter.warehouse_id);
+    }
+    if (filter.shelf_id) {
+        sql += QStringLiteral(" AND shelf_id=?");
+        params.emplace_back(*filter.shelf_id);
+    }
+    if (filter.as_of_date) {
+        sql += QStringLiteral(" AND move_date<=?");
+        params.emplace_back(*filter.as_of_date);
+    }
+    if (filter.exclude_voucher_id) {
+        sql += QStringLiteral(" AND (voucher_id IS NULL OR voucher_id!=?)");
+        params.emplace_back(*filter.exclude_voucher_id);
+    }
+    sql += QStringLiteral(" ORDER BY move_date, id");
+
+    // Summed row by row in date order, straight from the statement: the sum
+    // of reals depends on its order, and an item may have a long history.
+    SQLite::Statement stmt(conn, sql.toStdString());
+    db::bind_all(stmt, params);
+    Balance balance;
+    while (stmt.executeStep()) {
+        const SQLite::Column type = stmt.getColumn(0);
+        const double quantity = stmt.getColumn(1).getDouble();
+        const double cost = stmt.getColumn(2).getDouble();
+        const bool receipt = type.getBytes() == 2 && std::memcmp(type.getText(), "IN", 2) == 0;
+        if (receipt) {
+            balance.quantity += quantity;
+            balance.value += quantity * cost;
+        } else {
+            balance.quantity -= quantity;
+            balance.value -= quantity * cost;
+        }
+    }
+    return balance;
+}
+
+double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QString>& as_of_date) {
+    const Balance balance = current_balance(conn, item_id, {.as_of_date = as_of_date});
+    return balance.quantity > 0 ? balance.value / balance.quantity : 0.0;
+}
+
+// ---------------------------------------------------------------- postings
+
+qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity, double unit_cost,
+                     const QString& credit_account, const QString& voucher_no, const QString& description,
+                     const ReceiptOptions& options) {
+    db::Tx tx(conn);
+    refuse_locked(conn, move_date,
+                  QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ, không thể lập phiếu nhập kho.").arg(move_date));
+    const qint64 voucher_id = post_receipt(conn, "PNK", item_id, move_date, quantity, unit_cost, credit_account,
+                                           voucher_no, description, options);
+    tx.commit();
+    return voucher_id;
+}
+
+IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity,
+                          const QString& debit_account, const QString& voucher_no, const QString& description,
+                          const IssueOptions& options) {
+    db::Tx tx(conn);
+    refuse_locked(conn, move_date,
+                  QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ, không thể lập phiếu xuất kho.").arg(move_date));
+
+    // The stock of all warehouses on the issue date; the same balance gives
+    // the average cost of that date.
+    const Balance on_date = current_balance(conn, item_id, {.as_of_date = move_date});
+    if (quantity > on_date.quantity + STOCK_EPSILON) {
+        throw RefusalError(QStringLiteral("Số lượng xuất (%1) vượt quá tồn kho hiện có tại ngày %2 (%3).")
+                               .arg(numtext::repr(quantity), move_date, numtext::repr(on_date.quantity)));
+    }
+    // Enough on the day is not enough: stock issued on later days must still
+    // be there after this issue. Without later moves the test above already
+    // covers the only day the issue changes.
+    const bool later_moves = !db::scalar(conn,
+                                         QStringLiteral("SELECT 1 FROM inventory_moves WHERE item_id=? AND move_date>? "
+                                                        "LIMIT 1"),
+                                         {item_id, move_date})
+                                  .isNull();
+    if (later_moves) {
+        db::check_stock_timeline(conn, {item_id}, std::nullopt,
+                                 {db::StockChange{item_id, move_date, QStringLiteral("OUT"), quantity}}, ISSUE_ACTION);
+    }
+
+    const double unit_cost = on_date.quantity > 0 ? on_date.value / on_date.quantity : 0.0;
+    const QString account = item_account(conn, item_id);
+    const double amount = quantity * unit_cost;
+    const std::optional<qint64> warehouse = options.warehouse_id ? options.warehouse_id : default_warehouse_id(conn);
+
+    const qint64 voucher_id = insert_voucher(conn, voucher_no, move_date, "PXK", description);
+    insert_line(conn, voucher_id, debit_account, account, amount, options.note);
+    db::exec(conn,
+             QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
+                            "voucher_id, note, warehouse_id, shelf_id, lot_no) "
+                            "VALUES (?, ?, 'OUT', ?, ?, ?, ?, ?, ?, ?)"),
+             {item_id, move_date, quantity, unit_cost, voucher_id, options.note, opt_id(warehouse),
+              opt_id(options.shelf_id), db::opt_value(options.lot_no)});
+    tx.commit();
+    return IssueResult{voucher_id, unit_cost};
+}
+
+qint64 internal_receipt(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity,
+                        double unit_cost, const QString& credit_account, const QString& voucher_no,
+                        const QString& description, const ReceiptOptions& options) {
+    db::Tx tx(conn);
+    refuse_locked(conn, move_date, QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(move_date));
+    if (quantity <= 0) throw RefusalError(QStringLiteral("Số lượng phải lớn hơn 0."));
+    const qint64 voucher_id = post_receipt(conn, "PNNB", item_id, move_date, quantity, unit_cost, credit_account,
+                                           voucher_no, description, options);
+    tx.commit();
+    return voucher_id;
+}
+
+qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity,
+                          std::optional<qint64> from_warehouse_id, std::optional<qint64> to_warehouse_id,
+                          const QString& voucher_no, const QString& description, const TransferShelves& shelves) {
+    db::Tx tx(conn);
+    refuse_locked(conn, move_date, QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(move_date));
+    if (from_warehouse_id == to_warehouse_id && shelves.from_shelf_id == shelves.to_shelf_id)
+        throw RefusalError(QStringLiteral("Vị trí nguồn và đích phải khác nhau."));
+
+    // Everything recorded at the source counts, whatever its date. The
+    // item's total does not change, so no later day can go short.
+    const double available =
+        current_balance(conn, item_id, {.warehouse_id = from_warehouse_id, .shelf_id = shelves.from_shelf_id}).quantity;
+    if (quantity > available + STOCK_EPSILON) {
+        throw RefusalError(QStringLiteral("Số lượng điều chuyển (%1) vượt quá tồn kho tại vị trí nguồn (%2).")
+                               .arg(numtext::repr(quantity), numtext::repr(available)));
+    }
+    const double unit_cost = average_cost(conn, item_id, move_date);
+    item_account(conn, item_id);  // an unknown item ends here, before any write
+
+    const qint64 voucher_id = insert_voucher(conn, voucher_no, move_date, "PXDC", description);
+    const QString sql = QStringLiteral(
+        "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, note, "
+        "warehouse_id, shelf_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    db::exec(conn, sql,
+             {item_id, move_date, QStringLiteral("OUT"), quantity, unit_cost, voucher_id,
+              QStringLiteral("Xuất điều chuyển"), opt_id(from_warehouse_id), opt_id(shelves.from_shelf_id)});
+    db::exec(conn, sql,
+             {item_id, move_date, QStringLiteral("IN"), quantity, unit_cost, voucher_id,
+              QStringLiteral("Nhập điều chuyển đến"), opt_id(to_warehouse_id), opt_id(shelves.to_shelf_id)});
+    tx.commit();
+    return voucher_id;
+}
+
+// ---------------------------------------------------------------- stocktake counts
+
+StocktakeResult record_stocktake(db::Connection& conn, qint64 item_id, const QString& count_date, double actual_qty,
+                                 const QString& note, const std::optional<qint64>& warehouse_id) {
+    db::Tx tx(conn);
+    // The book quantity of the count date: what the books say was there on
+    // the day that was counted, not what later moves made of it.
+    const double book_qty =
+        current_balance(conn, item_id, {.warehouse_id = warehouse_id, .as_of_date = count_date}).quantity;
+    db::exec(conn,
+             QStringLiteral("INSERT INTO inventory_counts (count_date, item_id, warehouse_id, book_qty, actual_qty, "
+                            "note) VALUES (?, ?, ?, ?, ?, ?)"),
+             {count_date, item_id, opt_id(warehouse_id), book_qty, actual_qty, note});
+    tx.commit();
+    return StocktakeResult{book_qty, actual_qty - book_qty};
+}
+
+std::vector<db::Row> stocktake_comparison(db::Connection& conn, const QString& f, const QString& t) {
+    return db::query(conn,
+                     QStringLiteral("SELECT ic.count_date, i.code, i.name, i.unit, w.code AS warehouse_code, "
+                                    "ic.book_qty, ic.actual_qty, ic.actual_qty - ic.book_qty AS variance, ic.note "
+                                    "FROM inventory_counts ic JOIN items i ON i.id = ic.item_id "
+                                    "LEFT JOIN warehouses w ON w.id = ic.warehouse_id "
+                                    "WHERE ic.count_date BETWEEN ? AND ? ORDER BY ic.count_date, i.code"),
+                     {f, t});
+}
+
+}  // namespace inventory

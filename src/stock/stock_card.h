@@ -1,0 +1,29 @@
+#pragma once
+// The stock card (S12-DNN) of one item: every stock movement of the item in
+// all warehouses and shelves, in the order of date and then id, with the
+// quantity on hand after each one. Reads only.
+
+#include "core/db.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace stock_card {
+
+struct Row {
+    QString move_date;     // "yyyy-MM-dd"
+    QString voucher_no;    // empty without a voucher or a number
+    QString description;   // the voucher's; empty without one
+    bool receipt = false;  // "IN"; every other type is an issue
+    double quantity = 0.0;
+    double unit_cost = 0.0;
+    double running_quantity = 0.0;  // on hand after this movement
+};
+
+// The item's movements with their running quantity; empty for an item
+// without movements. The last running quantity equals the quantity of
+// inventory::current_balance over everything recorded.
+std::vector<Row> rows(db::Connection& conn, qint64 item_id);
+
+}  // namespace stock_card

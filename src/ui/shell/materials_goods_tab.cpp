@@ -1,0 +1,100 @@
+// The materials and goods section. A page whose screen is not built yet is a
+// placeholder under its title; the comment beside each function names the
+// screen that takes its place.
+#include "ui/shell/materials_goods_tab.h"
+
+#include "ui/ledger/voucher_tab.h"
+#include "ui/shell/placeholder_screen.h"
+#include "ui/shell/section_pages.h"
+#include "ui/stock/inventory_tab.h"
+#include "ui/widgets/wrap_tab_widget.h"
+
+#include <QVBoxLayout>
+
+namespace ui {
+namespace materials_goods_pages {
+
+// PurchaseOrderTab(conn)
+QWidget* purchase_order(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+// PurchaseInTab(conn)
+QWidget* purchase_in(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+// PurchaseInRecentTab(form)
+QWidget* purchase_in_recent(db::Connection&, QWidget*, const QString& title) { return new PlaceholderScreen(title); }
+// EInvoiceReconcileTab(conn), invoice type "purchase"
+QWidget* einvoice_reconcile_purchase(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+// PurchaseCostTab(conn)
+QWidget* purchase_cost(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* internal_receipt(db::Connection& conn, const QString&) { return new InternalReceiptTab(conn); }
+QWidget* stock_issue(db::Connection& conn, const QString&) { return new ExportTab(conn); }
+QWidget* stock_issue_list(db::Connection& conn, const QString&) {
+    return new StockVoucherListTab(conn, QStringLiteral("PXK"), QStringLiteral("Phiếu xuất kho"));
+}
+QWidget* warehouse_transfer(db::Connection& conn, const QString&) { return new WarehouseTransferTab(conn); }
+// SalesQuoteTab(conn)
+QWidget* sales_quote(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+// SalesInvoiceTab(conn)
+QWidget* sales_invoice(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+// SalesInvoiceRecentTab(form)
+QWidget* sales_invoice_recent(db::Connection&, QWidget*, const QString& title) { return new PlaceholderScreen(title); }
+// EInvoiceReconcileTab(conn), invoice type "sold"
+QWidget* einvoice_reconcile_sold(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+// SalesReturnTab(conn)
+QWidget* sales_return(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+// PurchaseReturnTab(conn)
+QWidget* purchase_return(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+// SalesDiscountTab(conn)
+QWidget* sales_discount(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+// PurchaseDiscountTab(conn)
+QWidget* purchase_discount(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+
+// The purchase receipt form (PurchaseInTab) and the sales invoice form
+// (SalesInvoiceTab) get here, once they are built:
+//     form->on_edit_start = [tabs, form] { tabs->setCurrentWidget(form); };
+// No page offers it yet.
+void hand_over_edit(QWidget*, WrapTabWidget*) {}
+
+}  // namespace materials_goods_pages
+
+MaterialsGoodsTab::MaterialsGoodsTab(db::Connection& conn) {
+    namespace pages = materials_goods_pages;
+    auto* layout = new QVBoxLayout(this);
+    sub_tabs = new WrapTabWidget;
+
+    const auto add = [&](const QString& title, auto make) {
+        QWidget* page = build_page(title, [&] { return make(title); });
+        sub_tabs->addTab(page, title);
+        return page;
+    };
+    const auto simple = [&](const char* title, QWidget* (*make)(db::Connection&, const QString&)) {
+        return add(QString::fromUtf8(title), [&](const QString& t) { return make(conn, t); });
+    };
+    // A form with its recent list right after it.
+    const auto form_with_list = [&](const char* form_title, QWidget* (*make_form)(db::Connection&, const QString&),
+                                    const char* list_title,
+                                    QWidget* (*make_list)(db::Connection&, QWidget*, const QString&)) {
+        QWidget* form = simple(form_title, make_form);
+        pages::hand_over_edit(form, sub_tabs);
+        add(QString::fromUtf8(list_title), [&](const QString& t) { return make_list(conn, form, t); });
+    };
+
+    simple("Đơn mua hàng", &pages::purchase_order);
+    form_with_list("Phiếu nhập mua", &pages::purchase_in, "Danh sách phiếu nhập mua", &pages::purchase_in_recent);
+    simple("Đối chiếu hóa đơn điện tử", &pages::einvoice_reconcile_purchase);
+    simple("Phiếu chi phí mua", &pages::purchase_cost);
+    simple("Phiếu nhập nội bộ", &pages::internal_receipt);
+    simple("Phiếu xuất", &pages::stock_issue);
+    simple("Danh sách phiếu xuất kho", &pages::stock_issue_list);
+    simple("Phiếu xuất điều chuyển", &pages::warehouse_transfer);
+    simple("Báo giá / Đơn đặt hàng", &pages::sales_quote);
+    form_with_list("Hoá đơn bán hàng", &pages::sales_invoice, "Danh sách hóa đơn bán hàng",
+                   &pages::sales_invoice_recent);
+    simple("Đối chiếu hóa đơn bán ra", &pages::einvoice_reconcile_sold);
+    simple("Hàng bán bị trả lại", &pages::sales_return);
+    simple("Xuất trả lại người bán", &pages::purchase_return);
+    simple("Giảm giá hàng bán", &pages::sales_discount);
+    simple("Giảm giá hàng mua", &pages::purchase_discount);
+
+    layout->addWidget(sub_tabs);
+}
+
+}  // namespace ui

@@ -1,0 +1,438 @@
+#include "core/app_clock.h"
+#include "stock/inventory.h"
+#include "support.h"
+#include "ui/stock/inventory_tab.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/voucher_toolbar.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using ui::inventory_tab::current_id;
+
+QStringList entries(const QComboBox* combo) {
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+    return out;
+}
+
+// Items VT01/VT02 (152), HH01 (156, no unit), a hidden HH09; warehouses
+// KHO001 (156), KHO002 (152), KHO003 (155) as seeded, KHO004 without
+// account; shelves K01, K02 of KHO001 and a hidden K09. Today is 2025-03-15.
+class StockFormsTest : public testing_support::DbTest {
+protected:
+    void SetUp() override {
+        app_clock::set_today(QDate(2025, 3, 15));
+        db::exec(conn, "INSERT OR IGNORE INTO accounts (code, name, account_type) VALUES ('1521', 'Phụ liệu', 1)");
+        db::exec(
+            conn,
+            "INSERT INTO items (code, name, unit, account_code, active) VALUES ('VT02', 'Xi măng', 'bao', '152', 1),"
+            "('VT01', 'Thép', 'kg', '152', 1), ('HH01', 'Bút', NULL, '156', 1), ('HH09', 'Cũ', 'cái', '156', 0),"
+            "('VT10', 'Phụ', 'kg', '1521', 1)");
+        db::exec(conn, "INSERT INTO warehouses (code, name, account_code) VALUES ('KHO004', 'Kho chung', '')");
+        for (const char* code : {"VT01", "VT02", "HH01"}) item[code] = id_of("items", code);
+        for (const char* code : {"KHO001", "KHO002", "KHO003", "KHO004"}) wh[code] = id_of("warehouses", code);
+        db::exec(conn,
+                 "INSERT INTO shelves (warehouse_id, code, name, active) VALUES (?, 'K02', 'Kệ hai', 1), "
+                 "(?, 'K01', 'Kệ một', 1), (?, 'K09', 'Kệ cũ', 0)",
+                 {wh["KHO001"], wh["KHO001"], wh["KHO001"]});
+        shelf_k01 = db::scalar(conn, "SELECT id FROM shelves WHERE code='K01'").toLongLong();
+    }
+    qint64 id_of(const QString& table, const QString& code) {
+        return db::scalar(conn, "SELECT id FROM " + table + " WHERE code=?", {code}).toLongLong();
+    }
+    static void choose(QComboBox* combo, qint64 id) { combo->setCurrentIndex(combo->findData(id)); }
+    int vouchers() { return db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt(); }
+    std::optional<db::Row> last_move() {
+        return db::query_one(conn,
+                             "SELECT m.*, v.voucher_no, v.voucher_type, v.description FROM inventory_moves m "
+                             "JOIN vouchers v ON v.id=m.voucher_id ORDER BY m.id DESC LIMIT 1");
+    }
+    std::optional<db::Row> last_line() {
+        return db::query_one(conn, "SELECT * FROM journal_lines ORDER BY id DESC LIMIT 1");
+    }
+    void expect_prompt(const QString& kind, const QString& title, const QString& text) {
+        ASSERT_TRUE(prompts.last());
+        EXPECT_EQ(prompts.last()->kind, kind);
+        EXPECT_EQ(prompts.last()->title, title);
+        EXPECT_EQ(prompts.last()->text, text);
+    }
+
+    std::map<QString, qint64> item, wh;
+    qint64 shelf_k01 = 0;
+    ui::ScriptedPrompts prompts;
+};
+
+// ---------------------------------------------------------------- helpers
+
+TEST_F(StockFormsTest, CombosOfferTheActiveRowsOfTheChosenAccount) {
+    std::unique_ptr<QComboBox> warehouses(ui::inventory_tab::make_warehouse_combo(conn));
+    EXPECT_EQ(entries(warehouses.get()), (QStringList{"KHO001 - Kho Hàng hóa", "KHO002 - Kho Nguyên Vật Liệu",
+                                                      "KHO003 - Kho Thành Phẩm", "KHO004 - Kho chung"}));
+    EXPECT_EQ(warehouses->currentIndex(), 0);
+    EXPECT_EQ(warehouses->property("catalog").toString(), "warehouse");
+
+    QComboBox items;
+    const struct {
+        const char* warehouse;  // "" for none
+        QStringList listed;
+    } cases[] = {
+        {"KHO002", {"VT01 - Thép (kg)", "VT02 - Xi măng (bao)"}},  // 152 exactly, not 1521
+        {"KHO001", {"HH01 - Bút ()"}},
+        {"KHO003", {}},
+        {"KHO004", {"HH01 - Bút ()", "VT01 - Thép (kg)", "VT02 - Xi măng (bao)", "VT10 - Phụ (kg)"}},
+        {"", {"HH01 - Bút ()", "VT01 - Thép (kg)", "VT02 - Xi măng (bao)", "VT10 - Phụ (kg)"}},
+    };
+    for (const auto& c : cases) {
+        const QString code = QString::fromLatin1(c.warehouse);
+        ui::inventory_tab::load_item_list(conn, &items,
+                                          code.isEmpty() ? std::nullopt : std::optional<qint64>(wh[code]));
+        EXPECT_EQ(entries(&items), c.listed) << c.warehouse;
+        EXPECT_EQ(items.currentIndex(), c.listed.isEmpty() ? -1 : 0) << c.warehouse;
+    }
+
+    db::exec(conn, "UPDATE warehouses SET active=0 WHERE code='KHO002'");
+    EXPECT_EQ(ui::inventory_tab::warehouse_account_code(conn, wh["KHO002"]), QString("152"));  // hidden still answers
+    EXPECT_EQ(ui::inventory_tab::warehouse_account_code(conn, wh["KHO004"]), QString(""));
+    EXPECT_FALSE(ui::inventory_tab::warehouse_account_code(conn, std::nullopt));
+    EXPECT_FALSE(ui::inventory_tab::warehouse_account_code(conn, 987654));
+
+    QComboBox shelves;
+    ui::inventory_tab::load_shelf_combo(conn, &shelves, wh["KHO001"]);
+    EXPECT_EQ(entries(&shelves), (QStringList{"(Không chọn kệ)", "K01 - Kệ một", "K02 - Kệ hai"}));
+    EXPECT_EQ(shelves.currentIndex(), 0);
+    EXPECT_FALSE(current_id(&shelves));
+    for (const std::optional<qint64> none : {std::optional<qint64>(), std::optional<qint64>(wh["KHO002"])}) {
+        ui::inventory_tab::load_shelf_combo(conn, &shelves, none);
+        EXPECT_EQ(entries(&shelves), QStringList{"(Không chọn kệ)"});
+    }
+
+    db::exec(conn, "UPDATE warehouses SET active=0");
+    std::unique_ptr<QComboBox> none(ui::inventory_tab::make_warehouse_combo(conn));
+    EXPECT_EQ(none->count(), 0);
+    EXPECT_FALSE(current_id(none.get()));
+}
+
+// ---------------------------------------------------------------- the two receipt forms
+
+struct ReceiptCase {
+    const char* name;
+    std::function<std::unique_ptr<ui::ReceiptForm>(db::Connection&)> make;
+    QString type;
+    QStringList accounts;
+    QString button;
+    QString missing_item;
+    QString missing_amount;
+    QString refusal_title;
+    QString locked_text;
+    QString success_prefix;
+    QString default_description;
+    bool total;
+};
+
+const std::vector<ReceiptCase>& receipt_cases() {
+    static const std::vector<ReceiptCase> cases = {
+        {"stock receipt",
+         [](db::Connection& c) { return std::make_unique<ui::ImportTab>(c); },
+         "PNK",
+         {"331 - Phải trả người bán", "111 - Tiền mặt", "112 - Tiền gửi ngân hàng"},
+         "Lập phiếu nhập kho",
+         "Vui lòng chọn vật tư/hàng hóa (tạo trong Danh mục hàng hóa).",
+         "Số lượng và đơn giá phải lớn hơn 0.",
+         "Không thể nhập kho",
+         "Ngày 2025-01-31 nằm trong kỳ đã khóa sổ, không thể lập phiếu nhập kho.",
+         "Đã lập phiếu nhập kho ",
+         "Nhập kho",
+         true},
+        {"internal receipt",
+         [](db::Connection& c) { return std::make_unique<ui::InternalReceiptTab>(c); },
+         "PNNB",
+         {"3381 - Tài sản thừa chờ giải quyết", "711 - Thu nhập khác", "336 - Phải trả nội bộ"},
+         "Lập phiếu nhập nội bộ",
+         "Vui lòng chọn hàng hóa và nhập số lượng/đơn giá.",
+         "Vui lòng chọn hàng hóa và nhập số lượng/đơn giá.",
+         "Không thể lập phiếu",
+         "Ngày 2025-01-31 nằm trong kỳ đã khóa sổ.",
+         "Đã lập phiếu nhập nội bộ ",
+         "Nhập kho nội bộ",
+         false},
+    };
+    return cases;
+}
+
+TEST_F(StockFormsTest, ReceiptFormsPostRefuseAndReset) {
+    for (const ReceiptCase& c : receipt_cases()) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        auto form = c.make(conn);
+        form->show();
+        EXPECT_EQ(entries(form->credit_account_input), c.accounts);
+        EXPECT_EQ(form->save_button->text(), c.button);
+        EXPECT_EQ(form->date_input->date(), QDate(2025, 3, 15));
+        EXPECT_EQ(form->expiry_date_input->date(), QDate(2026, 3, 15));
+        EXPECT_EQ(form->total_label != nullptr, c.total);
+        EXPECT_EQ(entries(form->item_combo), QStringList{"HH01 - Bút ()"});  // KHO001 first, account 156
+
+        // A warehouse of another account lists its own items.
+        choose(form->warehouse_combo, wh["KHO002"]);
+        EXPECT_EQ(form->item_combo->currentText(), "VT01 - Thép (kg)");
+        choose(form->item_combo, item["VT02"]);
+        choose(form->warehouse_combo, wh["KHO004"]);
+        EXPECT_EQ(form->item_combo->currentIndex(), 0);  // the first item, not the one chosen before
+        choose(form->warehouse_combo, wh["KHO003"]);
+        const int before = vouchers();
+        QTest::mouseClick(form->save_button, Qt::LeftButton);
+        expect_prompt("warning", "Thiếu dữ liệu", c.missing_item);
+
+        choose(form->warehouse_combo, wh["KHO002"]);
+        form->qty_input->setValue(5);
+        QTest::mouseClick(form->save_button, Qt::LeftButton);
+        expect_prompt("warning", "Thiếu dữ liệu", c.missing_amount);
+
+        // A refused posting leaves the form as typed and uses no number.
+        db::set_locked_until(conn, "2025-01-31");
+        form->date_input->setDate(QDate(2025, 1, 31));
+        form->cost_input->setValue(1200);
+        form->lot_no_input->setText("   ");
+        form->description_input->setText("  ");
+        QTest::mouseClick(form->toolbar->save_btn, Qt::LeftButton);
+        expect_prompt("warning", c.refusal_title, c.locked_text);
+        EXPECT_EQ(vouchers(), before);
+        EXPECT_EQ(form->qty_input->value(), 5.0);
+        EXPECT_EQ(form->lot_no_input->text(), "   ");
+
+        // Saved: the next number of today's month, a blank batch means no
+        // batch and no expiry, a blank description the default one.
+        form->date_input->setDate(QDate(2025, 2, 1));
+        form->credit_account_input->setCurrentIndex(1);
+        QTest::mouseClick(form->save_button, Qt::LeftButton);
+        const QString first_no = c.type + "2503001";
+        expect_prompt("information", "Thành công", c.success_prefix + first_no + ".");
+        auto m = last_move();
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->text("voucher_no"), first_no);
+        EXPECT_EQ(m->text("voucher_type"), c.type);
+        EXPECT_EQ(m->text("move_date"), "2025-02-01");
+        EXPECT_EQ(m->text("description"), c.default_description);
+        EXPECT_EQ(m->integer("item_id"), item["VT01"]);
+        EXPECT_EQ(m->integer("warehouse_id"), wh["KHO002"]);
+        EXPECT_EQ(m->real("quantity"), 5.0);
+        EXPECT_EQ(m->real("unit_cost"), 1200.0);
+        EXPECT_TRUE(m->is_null("lot_no"));
+        EXPECT_TRUE(m->is_null("expiry_date"));
+        EXPECT_EQ(last_line()->text("credit_account"), c.accounts[1].section(' ', 0, 0));
+        EXPECT_EQ(last_line()->text("debit_account"), "152");
+
+        // Reset: amounts and texts cleared, the rest kept; saving again stops.
+        EXPECT_EQ(form->qty_input->value(), 0.0);
+        EXPECT_EQ(form->cost_input->value(), 0.0);
+        EXPECT_TRUE(form->lot_no_input->text().isEmpty());
+        EXPECT_TRUE(form->description_input->text().isEmpty());
+        EXPECT_EQ(form->date_input->date(), QDate(2025, 2, 1));
+        EXPECT_EQ(current_id(form->warehouse_combo), wh["KHO002"]);
+        EXPECT_EQ(current_id(form->item_combo), item["VT01"]);
+        EXPECT_EQ(form->credit_account_input->currentIndex(), 1);
+        if (form->total_label) {
+            EXPECT_EQ(form->total_label->text(), "Thành tiền: 0");
+        }
+        QTest::mouseClick(form->save_button, Qt::LeftButton);
+        expect_prompt("warning", "Thiếu dữ liệu", c.missing_amount);
+
+        // With a batch: the expiry date shown goes with it.
+        form->qty_input->setValue(0.5);
+        form->cost_input->setValue(3);
+        form->lot_no_input->setText(" L01 ");
+        form->description_input->setText(" Kiểm kê thừa ");
+        form->expiry_date_input->setDate(QDate(2027, 1, 1));
+        QTest::mouseClick(form->save_button, Qt::LeftButton);
+        expect_prompt("information", "Thành công", c.success_prefix + c.type + "2503002.");
+        m = last_move();
+        EXPECT_EQ(m->text("lot_no"), "L01");
+        EXPECT_EQ(m->text("expiry_date"), "2027-01-01");
+        EXPECT_EQ(m->text("description"), "Kiểm kê thừa");
+        EXPECT_EQ(last_line()->real("amount"), 2.0);  // 1.5 stored in whole đồng
+        db::exec(conn, "DELETE FROM settings WHERE key='locked_until'");
+    }
+}
+
+TEST_F(StockFormsTest, ReceiptTotalRoundsHalvesToEven) {
+    ui::ImportTab form(conn);
+    const struct {
+        double qty, cost;
+        const char* shown;
+    } cases[] = {{0.5, 3, "Thành tiền: 2"},
+                 {1000, 25000, "Thành tiền: 25,000,000"},
+                 {2.5, 1, "Thành tiền: 2"},
+                 {3.5, 1, "Thành tiền: 4"}};
+    for (const auto& c : cases) {
+        form.qty_input->setValue(c.qty);
+        form.cost_input->setValue(c.cost);
+        EXPECT_EQ(form.total_label->text(), QString::fromUtf8(c.shown)) << c.qty << " x " << c.cost;
+    }
+    EXPECT_EQ(form.cost_input->decimals(), 0);
+    EXPECT_EQ(form.qty_input->decimals(), 2);
+}
+
+TEST_F(StockFormsTest, ReceiptWithoutAnyWarehouseTakesNone) {
+    db::exec(conn, "UPDATE warehouses SET active=0");
+    for (const ReceiptCase& c : receipt_cases()) {
+        auto form = c.make(conn);
+        EXPECT_EQ(form->warehouse_combo->count(), 0) << c.name;
+        EXPECT_EQ(form->item_combo->count(), 4) << c.name;  // every active item
+        form->qty_input->setValue(1);
+        form->cost_input->setValue(10);
+        QTest::mouseClick(form->save_button, Qt::LeftButton);
+        ASSERT_TRUE(last_move()) << c.name;
+        EXPECT_TRUE(last_move()->is_null("warehouse_id")) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------- issue
+
+TEST_F(StockFormsTest, IssueShowsStockPostsAtAverageAndResets) {
+    inventory::record_import(conn, item["VT01"], "2025-03-01", 1, 100, "331", "N1", "N",
+                             {.warehouse_id = wh["KHO002"]});
+    inventory::record_import(conn, item["VT01"], "2025-03-10", 1233.5, 12345.678, "331", "N2", "N",
+                             {.warehouse_id = wh["KHO002"]});
+    ui::ExportTab form(conn);
+    form.show();
+    EXPECT_EQ(entries(form.debit_account_input), (QStringList{"632 - Giá vốn hàng bán", "154 - Chi phí SXKD dở dang",
+                                                              "642 - Chi phí quản lý kinh doanh"}));
+    EXPECT_EQ(entries(form.item_combo), QStringList{"HH01 - Bút ()"});
+    EXPECT_EQ(form.balance_label->text(), "Tồn kho hiện tại: 0.00    Giá trị: 0    Giá bình quân: 0/đvt");
+
+    choose(form.warehouse_combo, wh["KHO003"]);  // no item of 155
+    EXPECT_TRUE(form.balance_label->text().isEmpty());
+    QTest::mouseClick(form.save_button, Qt::LeftButton);
+    expect_prompt("warning", "Thiếu dữ liệu", "Vui lòng chọn vật tư/hàng hóa.");
+
+    choose(form.warehouse_combo, wh["KHO002"]);
+    const double value = 100 + 1233.5 * 12345.678;
+    EXPECT_EQ(form.balance_label->text(),
+              "Tồn kho hiện tại: 1,234.50    Giá trị: 15,228,494    Giá bình quân: " + QString("12,336/đvt"));
+    QTest::mouseClick(form.save_button, Qt::LeftButton);
+    expect_prompt("warning", "Thiếu dữ liệu", "Số lượng xuất phải lớn hơn 0.");
+
+    // Beyond the stock of its date: the engine's message, the form kept.
+    form.date_input->setDate(QDate(2025, 3, 5));
+    form.qty_input->setValue(2);
+    form.lot_no_input->setText("L7");
+    QTest::mouseClick(form.save_button, Qt::LeftButton);
+    expect_prompt("warning", "Không thể xuất kho",
+                  "Số lượng xuất (2.0) vượt quá tồn kho hiện có tại ngày 2025-03-05 (1.0).");
+    EXPECT_EQ(form.qty_input->value(), 2.0);
+    EXPECT_EQ(form.lot_no_input->text(), "L7");
+
+    form.date_input->setDate(QDate(2025, 3, 12));
+    form.debit_account_input->setCurrentIndex(2);
+    choose(form.warehouse_combo, wh["KHO004"]);
+    choose(form.item_combo, item["VT01"]);
+    QTest::mouseClick(form.toolbar->save_btn, Qt::LeftButton);
+    const double average = value / 1234.5;
+    expect_prompt("information", "Thành công", "Đã lập phiếu xuất kho PXK2503001 với giá xuất bình quân 12,336/đvt.");
+    const auto m = last_move();
+    EXPECT_EQ(m->text("voucher_type"), "PXK");
+    EXPECT_EQ(m->text("description"), "Xuất kho");
+    EXPECT_EQ(m->integer("warehouse_id"), wh["KHO004"]);
+    EXPECT_EQ(m->text("lot_no"), "L7");
+    EXPECT_DOUBLE_EQ(m->real("unit_cost"), average);
+    EXPECT_EQ(last_line()->text("debit_account"), "6422");
+    EXPECT_EQ(last_line()->text("credit_account"), "152");
+
+    EXPECT_EQ(form.qty_input->value(), 0.0);
+    EXPECT_TRUE(form.lot_no_input->text().isEmpty());
+    EXPECT_EQ(current_id(form.item_combo), item["VT01"]);
+    EXPECT_EQ(form.debit_account_input->currentIndex(), 2);
+    EXPECT_TRUE(form.balance_label->text().startsWith("Tồn kho hiện tại: 1,232.50"));
+}
+
+// ---------------------------------------------------------------- transfer
+
+TEST_F(StockFormsTest, TransferOpensOnTheSamePlaceAndMovesStock) {
+    inventory::record_import(conn, item["HH01"], "2025-03-01", 1234.5, 10, "331", "N1", "N",
+                             {.warehouse_id = wh["KHO001"]});
+    ui::WarehouseTransferTab form(conn);
+    form.show();
+    EXPECT_EQ(current_id(form.from_warehouse_combo), wh["KHO001"]);
+    EXPECT_EQ(current_id(form.to_warehouse_combo), wh["KHO001"]);
+    EXPECT_EQ(entries(form.from_shelf_combo), (QStringList{"(Không chọn kệ)", "K01 - Kệ một", "K02 - Kệ hai"}));
+    EXPECT_EQ(form.to_shelf_combo->currentIndex(), 0);
+    EXPECT_EQ(form.stock_label->text(), "Tồn kho tại vị trí xuất: 1,234.50");
+
+    QTest::mouseClick(form.save_button, Qt::LeftButton);
+    expect_prompt("warning", "Thiếu dữ liệu", "Vui lòng chọn hàng hóa, kho xuất/nhập và số lượng.");
+    form.qty_input->setValue(4);
+    QTest::mouseClick(form.save_button, Qt::LeftButton);
+    expect_prompt("warning", "Không thể lập phiếu", "Vị trí nguồn và đích phải khác nhau.");
+
+    // Between two shelves of one warehouse.
+    choose(form.to_shelf_combo, shelf_k01);
+    form.description_input->setText("   ");
+    QTest::mouseClick(form.toolbar->save_btn, Qt::LeftButton);
+    expect_prompt("information", "Thành công", "Đã lập phiếu xuất điều chuyển PXDC2503001.");
+    const auto moves =
+        db::query(conn,
+                  "SELECT m.*, v.description FROM inventory_moves m JOIN vouchers v ON v.id=m.voucher_id "
+                  "WHERE v.voucher_type='PXDC' ORDER BY m.id");
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_TRUE(moves[0].is_null("shelf_id"));
+    EXPECT_EQ(moves[1].integer("shelf_id"), shelf_k01);
+    EXPECT_EQ(moves[0].text("description"), "Xuất điều chuyển kho");
+    // The whole warehouse still holds it all; the quantity is reset.
+    EXPECT_EQ(form.stock_label->text(), "Tồn kho tại vị trí xuất: 1,234.50");
+    EXPECT_EQ(form.qty_input->value(), 0.0);
+
+    // A source shelf alone leaves the label; the next item change shows it.
+    choose(form.from_shelf_combo, shelf_k01);
+    EXPECT_EQ(form.stock_label->text(), "Tồn kho tại vị trí xuất: 1,234.50");
+    form.qty_input->setValue(5);
+    choose(form.to_warehouse_combo, wh["KHO003"]);
+    EXPECT_EQ(form.to_shelf_combo->count(), 1);
+    QTest::mouseClick(form.save_button, Qt::LeftButton);
+    expect_prompt("warning", "Không thể lập phiếu",
+                  "Số lượng điều chuyển (5.0) vượt quá tồn kho tại vị trí nguồn (4.0).");
+    EXPECT_EQ(form.qty_input->value(), 5.0);
+
+    // Another source warehouse: its shelves and items, the item kept when listed.
+    choose(form.from_warehouse_combo, wh["KHO004"]);
+    EXPECT_EQ(form.from_shelf_combo->count(), 1);
+    EXPECT_EQ(current_id(form.item_combo), item["HH01"]);
+    EXPECT_EQ(form.stock_label->text(), "Tồn kho tại vị trí xuất: 0.00");
+    choose(form.from_warehouse_combo, wh["KHO003"]);
+    EXPECT_EQ(form.item_combo->count(), 0);
+    EXPECT_TRUE(form.stock_label->text().isEmpty());
+}
+
+// A derived screen that lists a fixed set of items from the start.
+class FixedItemsTransfer : public ui::WarehouseTransferTab {
+public:
+    FixedItemsTransfer(db::Connection& conn, qint64 only) : WarehouseTransferTab(conn, Deferred{}), only(only) {
+        finish_construction();
+    }
+    void load_items() override {
+        ++loads;
+        item_combo->clear();
+        item_combo->addItem("riêng", only);
+    }
+    qint64 only;
+    int loads = 0;
+};
+
+TEST_F(StockFormsTest, DerivedTransferScreenUsesItsOwnItemList) {
+    FixedItemsTransfer form(conn, item["VT02"]);
+    EXPECT_EQ(entries(form.item_combo), QStringList{"riêng"});
+    EXPECT_GE(form.loads, 1);
+    choose(form.from_warehouse_combo, wh["KHO002"]);
+    EXPECT_EQ(entries(form.item_combo), QStringList{"riêng"});
+    EXPECT_EQ(current_id(form.item_combo), item["VT02"]);
+}
+
+}  // namespace
