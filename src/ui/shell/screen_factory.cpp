@@ -3,6 +3,7 @@
 // its place (see ui/screen_factory.h).
 #include "ui/shell/screen_factory.h"
 
+#include "ui/catalogs/accounts_tab.h"
 #include "ui/catalogs/contracts_tab.h"
 #include "ui/catalogs/items_tab.h"
 #include "ui/catalogs/partners_tab.h"
@@ -10,6 +11,7 @@
 #include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/catalogs/warehouses_tab.h"
 #include "ui/ledger/approval_tab.h"
+#include "ui/ledger/opening_balance_tab.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/tax/vat_tab.h"
 
@@ -61,9 +63,9 @@ QWidget* system_admin(db::Connection& /*conn*/, const db::Row& /*user*/, const Q
 
 // ---------------------------------------------------------------- catalogues
 // OpeningBalanceTab(conn)
-QWidget* opening_balance(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* opening_balance(db::Connection& conn, const QString&) { return new OpeningBalanceTab(conn); }
 // AccountsTab(conn)
-QWidget* accounts(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* accounts(db::Connection& conn, const QString&) { return new AccountsTab(conn); }
 // PartnersTab(conn)
 QWidget* partners(db::Connection& conn, const QString&) { return new PartnersTab(conn); }
 // ItemsTab(conn)
