@@ -132,9 +132,58 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
          {"einvoice_code_of_tax", "TEXT"},
      }},
     {"pending_voucher_lines", {{"department", "TEXT"}}},
+    // The voucher date repeated on each line, so that the books reach a
+    // line's date through an index instead of a lookup of its voucher.
+    {"journal_lines", {{"line_date", "TEXT"}}},
 };
 
 const QString ROUNDED_FLAG = QStringLiteral("legacy_amounts_rounded");
+
+// Every journal line carries its voucher's date in `line_date`. Whoever
+// writes a line, the insert trigger sets the date when the writer did not
+// give the right one, and a voucher whose date changes takes its lines along.
+// Lines written before the column existed get their date once here. The two
+// line indexes carry the date and the amount, so that balances and movements
+// are read from an index alone: one by debit and credit account (the trial
+// balance groups every pair of accounts in one pass), one by credit account
+// and date. The partner ledger finds a partner's vouchers by date.
+void date_journal_lines(Connection& conn) {
+    Tx tx(conn);
+    exec_script(conn, QStringLiteral(R"SQL(
+CREATE TRIGGER IF NOT EXISTS trg_journal_lines_date_insert
+AFTER INSERT ON journal_lines
+WHEN NEW.line_date IS NOT (SELECT voucher_date FROM vouchers WHERE id = NEW.voucher_id)
+BEGIN
+    UPDATE journal_lines SET line_date = (SELECT voucher_date FROM vouchers WHERE id = NEW.voucher_id)
+    WHERE id = NEW.id;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_journal_lines_date_update
+AFTER UPDATE OF voucher_id, line_date ON journal_lines
+WHEN NEW.line_date IS NOT (SELECT voucher_date FROM vouchers WHERE id = NEW.voucher_id)
+BEGIN
+    UPDATE journal_lines SET line_date = (SELECT voucher_date FROM vouchers WHERE id = NEW.voucher_id)
+    WHERE id = NEW.id;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_vouchers_date_lines
+AFTER UPDATE OF voucher_date ON vouchers
+WHEN NEW.voucher_date IS NOT OLD.voucher_date
+BEGIN
+    UPDATE journal_lines SET line_date = NEW.voucher_date WHERE voucher_id = NEW.id;
+END;
+)SQL"));
+    exec(conn, QStringLiteral("UPDATE journal_lines SET line_date = "
+                              "(SELECT voucher_date FROM vouchers v WHERE v.id = journal_lines.voucher_id) "
+                              "WHERE line_date IS NULL"));
+    exec_script(conn, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_lines_pair_date ON journal_lines "
+                                     "(debit_account, credit_account, line_date, amount);"
+                                     "CREATE INDEX IF NOT EXISTS idx_lines_credit_date ON journal_lines "
+                                     "(credit_account, line_date, amount);"
+                                     "CREATE INDEX IF NOT EXISTS idx_vouchers_partner_date ON vouchers "
+                                     "(partner_id, voucher_date);"));
+    tx.commit();
+}
 
 // Reads the table's present columns once, then adds each missing column of
 // the group, committing after each one. A column added with a default gives
@@ -166,6 +215,7 @@ void migrate(Connection& conn) {
     for (const ColumnGroup& group : GROUPS_AFTER_COMPANY_MOVE) add_missing_columns(conn, group);
 
     _round_legacy_journal_amounts(conn);
+    date_journal_lines(conn);
 }
 
 // Journal amounts written before the rounding triggers existed may carry

@@ -93,9 +93,9 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
     for (const PostingLine& line : lines) {
         db::exec(conn,
                  QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, "
-                                "cost_item, note) VALUES (?, ?, ?, ?, ?, ?)"),
+                                "cost_item, note, line_date) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                  {voucher_id, line.debit_account, line.credit_account, line.amount, db::opt_value(line.cost_item),
-                  db::opt_value(line.note)});
+                  db::opt_value(line.note), voucher_date});
     }
     tx.commit();
     return voucher_id;

@@ -107,6 +107,7 @@ const std::vector<std::pair<QString, QString>> ADDED_COLUMNS = {
     {"pending_vouchers", "einvoice_reservation_code"},
     {"pending_vouchers", "einvoice_code_of_tax"},
     {"pending_voucher_lines", "department"},
+    {"journal_lines", "line_date"},
 };
 
 // The whole schema text and the row count of every table.
@@ -131,14 +132,16 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 68}, Case{"trigger", 4}, Case{"index", 3}}) {
+    for (const Case& c : {Case{"table", 68}, Case{"trigger", 7}, Case{"index", 6}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
                   c.expected);
     }
     for (const char* name :
          {"trg_journal_lines_round_insert", "trg_journal_lines_round_update", "trg_vouchers_audit_insert",
-          "trg_vouchers_audit_delete", "idx_lines_voucher", "idx_vouchers_date", "idx_moves_item_date"}) {
+          "trg_vouchers_audit_delete", "trg_journal_lines_date_insert", "trg_journal_lines_date_update",
+          "trg_vouchers_date_lines", "idx_lines_voucher", "idx_vouchers_date", "idx_moves_item_date",
+          "idx_lines_pair_date", "idx_lines_credit_date", "idx_vouchers_partner_date"}) {
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {name}), 1) << name;
     }
 }
@@ -435,6 +438,30 @@ TEST_F(SchemaTest, OldDatabaseGainsTheMissingColumns) {
                  "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, warehouse_id) "
                  "VALUES (?, '2024-01-15', 'IN', 1, 1, 99999)",
                  {db::last_insert_id(*old)}));
+}
+
+TEST_F(SchemaTest, OldJournalLinesGetTheirVoucherDate) {
+    const QString old_path = tmp.path("old_lines.db");
+    {
+        auto old = db::get_connection(old_path);
+        db::exec_script(*old, R"SQL(
+            CREATE TABLE accounts (code TEXT PRIMARY KEY, name TEXT NOT NULL, parent_code TEXT,
+                account_type INTEGER NOT NULL, active INTEGER NOT NULL DEFAULT 1);
+            INSERT INTO accounts (code, name, account_type) VALUES ('1111', 'Tiền', 1), ('131', 'Phải thu', 1);
+            CREATE TABLE vouchers (id INTEGER PRIMARY KEY AUTOINCREMENT, voucher_no TEXT NOT NULL,
+                voucher_date TEXT NOT NULL, voucher_type TEXT NOT NULL, description TEXT, partner_id INTEGER,
+                created_at TEXT DEFAULT (datetime('now')));
+            CREATE TABLE journal_lines (id INTEGER PRIMARY KEY AUTOINCREMENT,
+                voucher_id INTEGER NOT NULL REFERENCES vouchers(id) ON DELETE CASCADE,
+                debit_account TEXT NOT NULL, credit_account TEXT NOT NULL, amount REAL NOT NULL, note TEXT);
+            INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES ('PT1', '2023-06-30', 'PT');
+            INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (1, '1111', '131', 5);
+        )SQL");
+    }
+    db::set_db_path(old_path);
+    db::init_db();
+    auto old = db::get_connection(old_path);
+    EXPECT_EQ(db::scalar(*old, "SELECT line_date FROM journal_lines").toString(), "2023-06-30");
 }
 
 TEST_F(SchemaTest, LegacyAmountsAreRoundedOnceAfterTheLockDate) {

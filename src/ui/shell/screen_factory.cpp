@@ -12,6 +12,8 @@
 #include "ui/catalogs/warehouses_tab.h"
 #include "ui/ledger/approval_tab.h"
 #include "ui/ledger/opening_balance_tab.h"
+#include "ui/ledger/voucher_tab.h"
+#include "ui/reports/reports_tab.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/tax/vat_tab.h"
 
@@ -34,7 +36,7 @@ QWidget* cash_bank(db::Connection& /*conn*/, const QString& label) { return plac
 // MaterialsGoodsTab(conn)
 QWidget* materials_goods(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // VoucherTab(conn)
-QWidget* voucher(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* voucher(db::Connection& conn, const QString& /*label*/) { return new VoucherTab(conn); }
 // ProductionTab(conn)
 QWidget* production(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // ConstructionTab(conn)
@@ -87,7 +89,7 @@ QWidget* simple_dictionary(db::Connection& conn, const QString& table_name, cons
 
 // ---------------------------------------------------------------- report hosts
 // ReportsTab(conn)
-QWidget* reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* reports(db::Connection& conn, const QString&) { return new ReportsTab(conn); }
 // DebtReportsTab(conn)
 QWidget* debt_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
 // MaterialsReportsTab(conn)

@@ -11,11 +11,11 @@
 //   };
 
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 
 class QComboBox;
-class QWidget;
 
 namespace ui {
 

@@ -7,6 +7,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 
+#include <QAbstractItemModel>
 #include <QPrinter>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -44,6 +45,29 @@ void write_and_report(QWidget* parent, const QString& path, const QString& done_
 
 db::CompanyInfo company_of(db::Connection* conn) { return conn ? db::get_company_info(*conn) : db::CompanyInfo{}; }
 
+// The two exports of a table that `table` reads when the file is chosen.
+void export_pdf_of(QWidget* parent, const std::function<export_files::ExportTable()>& table, const QString& title,
+                   const QString& subtitle, const QString& default_name, db::Connection* conn, const QString& mau_so) {
+    const QString path = ask_target(parent, QStringLiteral("Lưu file PDF"), default_name, QStringLiteral("PDF (*.pdf)"),
+                                    QStringLiteral(".pdf"));
+    if (path.isEmpty()) return;
+    write_and_report(parent, path, QStringLiteral("Đã xuất file PDF:"), [&] {
+        const QString html =
+            pdf_export::table_html(table(), title, subtitle, company_of(conn), mau_so, app_clock::today());
+        print_html_to_pdf(html, path);
+    });
+}
+
+void export_excel_of(QWidget* parent, const std::function<export_files::ExportTable()>& table, const QString& title,
+                     const QString& subtitle, const QString& default_name, db::Connection* conn,
+                     const QString& mau_so) {
+    const QString path = ask_target(parent, QStringLiteral("Lưu file Excel"), default_name,
+                                    QStringLiteral("Excel (*.xlsx)"), QStringLiteral(".xlsx"));
+    if (path.isEmpty()) return;
+    write_and_report(parent, path, QStringLiteral("Đã xuất file Excel:"),
+                     [&] { excel_export::write_table_xlsx(path, table(), title, subtitle, company_of(conn), mau_so); });
+}
+
 }  // namespace
 
 export_files::ExportTable table_from_widget(const QTableWidget* table_widget) {
@@ -72,6 +96,28 @@ export_files::ExportTable table_from_widget(const QTableWidget* table_widget) {
     return t;
 }
 
+export_files::ExportTable table_from_model(const QAbstractItemModel* model) {
+    export_files::ExportTable t;
+    const int columns = model->columnCount();
+    for (int c = 0; c < columns; ++c) t.headers << model->headerData(c, Qt::Horizontal).toString();
+    const int rows = model->rowCount();
+    t.rows.reserve(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        std::vector<export_files::ExportCell> row;
+        row.reserve(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            const QModelIndex index = model->index(r, c);
+            export_files::ExportCell cell;
+            cell.text = index.data(Qt::DisplayRole).toString();
+            const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask;
+            cell.right_aligned = align.testAnyFlags(Qt::AlignRight | Qt::AlignTrailing);
+            row.push_back(cell);
+        }
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
 void print_html_to_pdf(const QString& html, const QString& path) {
     QTemporaryDir temp;
     if (!temp.isValid())
@@ -92,26 +138,29 @@ void print_html_to_pdf(const QString& html, const QString& path) {
 void export_table_to_pdf(QWidget* parent, const QTableWidget* table_widget, const QString& title,
                          const QString& subtitle, const QString& default_name, db::Connection* conn,
                          const QString& mau_so) {
-    const QString path = ask_target(parent, QStringLiteral("Lưu file PDF"), default_name, QStringLiteral("PDF (*.pdf)"),
-                                    QStringLiteral(".pdf"));
-    if (path.isEmpty()) return;
-    write_and_report(parent, path, QStringLiteral("Đã xuất file PDF:"), [&] {
-        const QString html = pdf_export::table_html(table_from_widget(table_widget), title, subtitle, company_of(conn),
-                                                    mau_so, app_clock::today());
-        print_html_to_pdf(html, path);
-    });
+    export_pdf_of(
+        parent, [&] { return table_from_widget(table_widget); }, title, subtitle, default_name, conn, mau_so);
 }
 
 void export_table_to_excel(QWidget* parent, const QTableWidget* table_widget, const QString& title,
                            const QString& subtitle, const QString& default_name, db::Connection* conn,
                            const QString& mau_so) {
-    const QString path = ask_target(parent, QStringLiteral("Lưu file Excel"), default_name,
-                                    QStringLiteral("Excel (*.xlsx)"), QStringLiteral(".xlsx"));
-    if (path.isEmpty()) return;
-    write_and_report(parent, path, QStringLiteral("Đã xuất file Excel:"), [&] {
-        excel_export::write_table_xlsx(path, table_from_widget(table_widget), title, subtitle, company_of(conn),
-                                       mau_so);
-    });
+    export_excel_of(
+        parent, [&] { return table_from_widget(table_widget); }, title, subtitle, default_name, conn, mau_so);
+}
+
+void export_table_to_pdf(QWidget* parent, const QAbstractItemModel* model, const QString& title,
+                         const QString& subtitle, const QString& default_name, db::Connection* conn,
+                         const QString& mau_so) {
+    export_pdf_of(
+        parent, [&] { return table_from_model(model); }, title, subtitle, default_name, conn, mau_so);
+}
+
+void export_table_to_excel(QWidget* parent, const QAbstractItemModel* model, const QString& title,
+                           const QString& subtitle, const QString& default_name, db::Connection* conn,
+                           const QString& mau_so) {
+    export_excel_of(
+        parent, [&] { return table_from_model(model); }, title, subtitle, default_name, conn, mau_so);
 }
 
 void export_html_to_pdf(QWidget* parent, const QString& html_content, const QString& default_name) {

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+class QAbstractItemModel;
 class QTableWidget;
 class QWidget;
 
@@ -23,6 +24,10 @@ inline constexpr const char* EXPORT_ERROR_TITLE = "Lỗi xuất file";
 // each cell's right alignment.
 export_files::ExportTable table_from_widget(const QTableWidget* table_widget);
 
+// The same from a table model (the report frame's): header texts, each
+// cell's display text and its right alignment.
+export_files::ExportTable table_from_model(const QAbstractItemModel* model);
+
 // The report table as a PDF page (company heading, regulation line, title,
 // subtitle, table, date line, three signature blocks). The company
 // information is read through `conn` when one is given.
@@ -33,6 +38,16 @@ void export_table_to_pdf(QWidget* parent, const QTableWidget* table_widget, cons
 
 // The report table as an XLSX workbook with one sheet "Báo cáo".
 void export_table_to_excel(QWidget* parent, const QTableWidget* table_widget, const QString& title,
+                           const QString& subtitle = QString(),
+                           const QString& default_name = QStringLiteral("bao_cao.xlsx"), db::Connection* conn = nullptr,
+                           const QString& mau_so = QString());
+
+// The same two exports of the table a model holds.
+void export_table_to_pdf(QWidget* parent, const QAbstractItemModel* model, const QString& title,
+                         const QString& subtitle = QString(),
+                         const QString& default_name = QStringLiteral("bao_cao.pdf"), db::Connection* conn = nullptr,
+                         const QString& mau_so = QString());
+void export_table_to_excel(QWidget* parent, const QAbstractItemModel* model, const QString& title,
                            const QString& subtitle = QString(),
                            const QString& default_name = QStringLiteral("bao_cao.xlsx"), db::Connection* conn = nullptr,
                            const QString& mau_so = QString());

@@ -1,0 +1,207 @@
+#include "bench_company.h"
+
+#include "core/db_seeds.h"
+#include "core/session.h"
+#include "ledger/voucher_approval.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace bench_support {
+
+namespace {
+
+constexpr int GENERATOR_VERSION = 1;
+constexpr int CUSTOMERS = 150;
+constexpr int SUPPLIERS = 100;
+constexpr int BATCH = 5000;
+
+QString bench_dir() {
+    QString dir = qEnvironmentVariable("PALVERO_BENCH_DIR");
+    if (dir.isEmpty()) dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-data"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// A small deterministic generator, so that every run builds the same books.
+quint64 mix(quint64 x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
+}
+
+double amount_of(int index, int salt, double low, double high) {
+    const quint64 r = mix(static_cast<quint64>(index) * 31 + static_cast<quint64>(salt));
+    const double unit = static_cast<double>(r % 1000000) / 1000000.0;
+    return std::round((low + (high - low) * unit) / 1000.0) * 1000.0;
+}
+
+void add_partners(db::Connection& conn) {
+    db::Tx tx(conn);
+    for (int i = 1; i <= CUSTOMERS; ++i)
+        db::exec(conn, QStringLiteral("INSERT INTO partners (code, name, partner_type) VALUES (?, ?, 'customer')"),
+                 {QStringLiteral("KH%1").arg(i, 4, 10, QChar('0')), QStringLiteral("Khách hàng số %1").arg(i)});
+    for (int i = 1; i <= SUPPLIERS; ++i)
+        db::exec(conn, QStringLiteral("INSERT INTO partners (code, name, partner_type) VALUES (?, ?, 'supplier')"),
+                 {QStringLiteral("NCC%1").arg(i, 4, 10, QChar('0')), QStringLiteral("Nhà cung cấp số %1").arg(i)});
+    tx.commit();
+}
+
+qint64 partner_id(db::Connection& conn, const QString& code) {
+    static std::map<std::pair<const db::Connection*, QString>, qint64> ids;
+    const auto key = std::make_pair(static_cast<const db::Connection*>(&conn), code);
+    const auto found = ids.find(key);
+    if (found != ids.end()) return found->second;
+    const qint64 id = db::scalar(conn, QStringLiteral("SELECT id FROM partners WHERE code=?"), {code}).toLongLong();
+    ids.emplace(key, id);
+    return id;
+}
+
+void open_database(const QString& path) {
+    qputenv("APPDATA", bench_dir().toLocal8Bit());
+    if (qEnvironmentVariable(db::ADMIN_PASSWORD_ENV).isEmpty()) qputenv(db::ADMIN_PASSWORD_ENV, "matkhau-bench-1");
+    db::set_db_path(path);
+}
+
+std::unique_ptr<db::Connection> generate(int vouchers, const QString& path) {
+    const QString partial = path + QStringLiteral(".partial");
+    QFile::remove(partial);
+    open_database(partial);
+    db::init_db();
+    auto conn = db::get_connection(partial);
+    session::SystemScope system;
+    add_partners(*conn);
+    std::fprintf(stderr, "generating %d vouchers into %s\n", vouchers, qPrintable(path));
+    for (int first = 0; first < vouchers; first += BATCH) {
+        db::Tx tx(*conn);
+        post_generated_vouchers(*conn, first, std::min(BATCH, vouchers - first), vouchers);
+        tx.commit();
+    }
+    db::exec(*conn, QStringLiteral("ANALYZE"));
+    conn.reset();
+    QFile::remove(path);
+    if (!QFile::rename(partial, path)) std::fprintf(stderr, "cannot keep %s\n", qPrintable(path));
+    return db::get_connection(path);
+}
+
+}  // namespace
+
+int chosen_voucher_count() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("PALVERO_BENCH_VOUCHERS", &ok);
+    return ok && n > 0 ? n : DEFAULT_VOUCHERS;
+}
+
+QString year_start() { return QStringLiteral("%1-01-01").arg(COMPANY_YEAR); }
+QString year_end() { return QStringLiteral("%1-12-31").arg(COMPANY_YEAR); }
+
+db::Connection& company(int vouchers) {
+    if (vouchers <= 0) vouchers = chosen_voucher_count();
+    static std::map<int, std::unique_ptr<db::Connection>> open;
+    auto& slot = open[vouchers];
+    if (!slot) {
+        const QString path =
+            QDir(bench_dir()).filePath(QStringLiteral("company-%1-v%2.db").arg(vouchers).arg(GENERATOR_VERSION));
+        if (QFile::exists(path)) {
+            open_database(path);
+            db::init_db();  // brings a kept file to the present schema
+            slot = db::get_connection(path);
+        } else {
+            slot = generate(vouchers, path);
+        }
+    }
+    return *slot;
+}
+
+qint64 busy_customer_id(db::Connection& conn) { return partner_id(conn, QStringLiteral("KH0001")); }
+
+// Ten kinds of voucher in turn, each with two lines: sales on credit,
+// purchases on credit, customer receipts, supplier payments, cost of sales
+// with an expense, and cash expenses with input VAT. The dates run through the
+// year in posting order.
+void post_generated_vouchers(db::Connection& conn, int first_index, int count, int year_size) {
+    using voucher_approval::PostingLine;
+    const QDate jan1(COMPANY_YEAR, 1, 1);
+    const int days = jan1.daysInYear();
+    for (int i = first_index; i < first_index + count; ++i) {
+        const QString date =
+            jan1.addDays(static_cast<qint64>(i % year_size) * days / std::max(1, year_size)).toString(Qt::ISODate);
+        const QString customer = QStringLiteral("KH%1").arg(1 + i % CUSTOMERS, 4, 10, QChar('0'));
+        const QString supplier = QStringLiteral("NCC%1").arg(1 + i % SUPPLIERS, 4, 10, QChar('0'));
+        const double a = amount_of(i, 1, 100000, 50000000);
+        const double vat = std::round(a / 10.0);
+        QString type, no, description;
+        std::optional<qint64> partner;
+        std::vector<PostingLine> lines;
+        switch (i % 10) {
+            case 0:
+            case 1:
+            case 2:
+                type = QStringLiteral("BH");
+                description = QStringLiteral("Bán hàng cho ") + customer;
+                partner = partner_id(conn, customer);
+                lines = {{"131", "511", a, {}, {}}, {"131", "3331", vat, {}, {}}};
+                break;
+            case 3:
+            case 4:
+                type = QStringLiteral("MH");
+                description = QStringLiteral("Mua hàng của ") + supplier;
+                partner = partner_id(conn, supplier);
+                lines = {{"1561", "331", a, {}, {}}, {"1331", "331", vat, {}, {}}};
+                break;
+            case 5:
+            case 6:
+                type = QStringLiteral("PT");
+                description = QStringLiteral("Thu tiền khách hàng ") + customer;
+                partner = partner_id(conn, customer);
+                lines = {{"1111", "131", a, {}, QStringLiteral("Tiền mặt")}, {"1121", "131", vat, {}, {}}};
+                break;
+            case 7:
+                type = QStringLiteral("PC");
+                description = QStringLiteral("Trả tiền nhà cung cấp ") + supplier;
+                partner = partner_id(conn, supplier);
+                lines = {{"331", "1121", a, {}, {}}, {"331", "1111", vat, {}, {}}};
+                break;
+            case 8:
+                type = QStringLiteral("PKT");
+                description = QStringLiteral("Giá vốn và chi phí bán hàng");
+                lines = {{"632", "1561", a, {}, {}}, {"6421", "1111", vat, {}, {}}};
+                break;
+            default:
+                type = QStringLiteral("PC");
+                description = QStringLiteral("Chi phí quản lý");
+                lines = {{"6422", "1111", a, {}, QStringLiteral("Văn phòng phẩm")}, {"1331", "1111", vat, {}, {}}};
+                break;
+        }
+        no = type + QString::number(i + 1).rightJustified(7, QChar('0'));
+        voucher_approval::submit_or_post(conn, type, no, date, description, partner, lines, QStringLiteral("bench"));
+    }
+}
+
+void reset_peak_memory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+double peak_memory_mb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+}  // namespace bench_support

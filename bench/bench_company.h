@@ -1,0 +1,55 @@
+#pragma once
+// The benchmark company: a year of posted vouchers, generated once through
+// the posting entry point and kept on disk between runs, so that every case
+// measures reading or writing on the same books.
+//
+// Each voucher has two journal lines, so the default 500,000 vouchers make
+// 1,000,000 lines. PALVERO_BENCH_VOUCHERS chooses another size,
+// PALVERO_BENCH_DIR the folder that keeps the databases (default:
+// "bench-data" beside the benchmark program).
+
+#include "core/db.h"
+
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+namespace bench_support {
+
+// The year the generated vouchers fall in.
+inline constexpr int COMPANY_YEAR = 2025;
+inline constexpr int DEFAULT_VOUCHERS = 500000;
+
+// The number of vouchers chosen through PALVERO_BENCH_VOUCHERS.
+int chosen_voucher_count();
+
+// The open connection to the kept company of `vouchers` vouchers (the chosen
+// size by default), generated on first use and kept for the whole run.
+db::Connection& company(int vouchers = 0);
+
+// "2025-01-01" and "2025-12-31".
+QString year_start();
+QString year_end();
+
+// The id of a customer that has vouchers all through the year.
+qint64 busy_customer_id(db::Connection& conn);
+
+// Posts `count` generated vouchers through submit_or_post, numbered from
+// `first_index`, each in its own posting (the caller may hold an outer Tx).
+void post_generated_vouchers(db::Connection& conn, int first_index, int count, int year_size);
+
+// Peak memory: forget the peak so far, then read the peak since.
+void reset_peak_memory();
+double peak_memory_mb();
+
+// Forgets the peak before a case's timed loop; adds "peak_MB" afterwards.
+class PeakMemory {
+public:
+    explicit PeakMemory(benchmark::State& state) : state_(state) { reset_peak_memory(); }
+    ~PeakMemory() { state_.counters["peak_MB"] = peak_memory_mb(); }
+
+private:
+    benchmark::State& state_;
+};
+
+}  // namespace bench_support

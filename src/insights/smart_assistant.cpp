@@ -1,0 +1,340 @@
+// The assistant's amounts, partner debts and entry suggestions.
+#include "insights/smart_assistant.h"
+
+#include "core/app_clock.h"
+#include "core/numtext.h"
+
+#include <stdexcept>
+
+namespace smart_assistant {
+
+namespace {
+
+const QString PARTNER_SCOPE = QStringLiteral("đối tượng này thường dùng");
+
+// A stored "yyyy-MM-dd" date; anything else fails.
+QDate read_iso_date(const QString& text) {
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid()) throw std::invalid_argument(QStringLiteral("Ngày không hợp lệ: '%1'").arg(text).toStdString());
+    return date;
+}
+
+// The ranked account of a filter over journal_lines jl JOIN vouchers v: most
+// lines first, then the latest voucher date.
+std::optional<QString> ranked_account(db::Connection& conn, const QString& column, const QString& filter,
+                                      const db::Params& params) {
+    const auto row = db::query_one(
+        conn,
+        QStringLiteral("SELECT jl.%1 AS acc, COUNT(*) AS n, MAX(v.voucher_date) AS last FROM journal_lines jl "
+                       "JOIN vouchers v ON v.id = jl.voucher_id WHERE %2 GROUP BY jl.%1 "
+                       "ORDER BY n DESC, last DESC LIMIT 1")
+            .arg(column, filter),
+        params);
+    if (!row) return std::nullopt;
+    return row->text(QStringLiteral("acc"));
+}
+
+// A filter and its parameters, with the partner pass's condition when a
+// partner is given.
+struct Filter {
+    QString sql;
+    db::Params params;
+};
+Filter with_partner(Filter f, std::optional<qint64> partner_id) {
+    if (partner_id) {
+        f.sql += QStringLiteral(" AND v.partner_id=?");
+        f.params.emplace_back(*partner_id);
+    }
+    return f;
+}
+
+}  // namespace
+
+// ================================================================ texts
+
+QString _fmt(double v) { return numtext::money(v) + QStringLiteral("đ"); }
+
+// ================================================================ receivables and payables
+
+std::vector<OpenDebtRow> open_invoices_by_partner(db::Connection& conn, std::optional<QDate> today, bool receivable,
+                                                  std::optional<qint64> partner_id, int soon_days) {
+    const QDate day = today.value_or(app_clock::today());
+    const QString account = receivable ? QStringLiteral("131") : QStringLiteral("331");
+    const QString invoice_type = receivable ? QStringLiteral("HDBH") : QStringLiteral("PNM");
+    const QString invoice_column = receivable ? QStringLiteral("debit_account") : QStringLiteral("credit_account");
+    const QString balance_expr = receivable ? QStringLiteral(
+                                                  "SUM(CASE WHEN jl.debit_account=? THEN jl.amount ELSE 0 END) - "
+                                                  "SUM(CASE WHEN jl.credit_account=? THEN jl.amount ELSE 0 END)")
+                                            : QStringLiteral(
+                                                  "SUM(CASE WHEN jl.credit_account=? THEN jl.amount ELSE 0 END) - "
+                                                  "SUM(CASE WHEN jl.debit_account=? THEN jl.amount ELSE 0 END)");
+    QString sql = QStringLiteral("SELECT v.partner_id, p.name, ") + balance_expr +
+                  QStringLiteral(
+                      " AS bal FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                      "JOIN partners p ON p.id = v.partner_id "
+                      "WHERE (jl.debit_account=? OR jl.credit_account=?) AND v.partner_id IS NOT NULL");
+    db::Params params = {account, account, account, account};
+    if (partner_id) {
+        sql += QStringLiteral(" AND v.partner_id=?");
+        params.emplace_back(*partner_id);
+    }
+    sql += QStringLiteral(" GROUP BY v.partner_id, p.name HAVING bal > 0.5");
+
+    const QDate soon_limit = day.addDays(soon_days);
+    const QString invoice_sql =
+        QStringLiteral(
+            "SELECT v.voucher_date, v.due_date, SUM(jl.amount) AS amt FROM vouchers v "
+            "JOIN journal_lines jl ON jl.voucher_id = v.id WHERE v.partner_id=? AND v.voucher_type=? "
+            "AND jl.%1=? GROUP BY v.id ORDER BY v.voucher_date DESC, v.id DESC")
+            .arg(invoice_column);
+
+    std::vector<OpenDebtRow> out;
+    for (const db::Row& row : db::query(conn, sql, params)) {
+        OpenDebtRow debt;
+        debt.partner_id = row.integer(QStringLiteral("partner_id"));
+        debt.name = row.text(QStringLiteral("name"));
+        debt.balance = row.real(QStringLiteral("bal"));
+        double remaining = debt.balance;
+        for (const db::Row& invoice : db::query(conn, invoice_sql, {debt.partner_id, invoice_type, account})) {
+            if (remaining <= 0.5) break;
+            const double share = std::min(remaining, invoice.real(QStringLiteral("amt")));
+            remaining -= share;
+            const QString due_text = invoice.text(QStringLiteral("due_date"));
+            const QDate due =
+                read_iso_date(due_text.isEmpty() ? invoice.text(QStringLiteral("voucher_date")) : due_text);
+            if (due < day) {
+                debt.overdue += share;
+                debt.oldest_overdue_days = std::max(debt.oldest_overdue_days, static_cast<int>(due.daysTo(day)));
+            } else if (due <= soon_limit) {
+                debt.due_soon += share;
+            }
+        }
+        out.push_back(debt);
+    }
+    return out;
+}
+
+double receivable_balance(db::Connection& conn, qint64 partner_id, std::optional<qint64> exclude_voucher_id) {
+    QString sql = QStringLiteral(
+        "SELECT COALESCE(SUM(CASE WHEN jl.debit_account='131' THEN jl.amount ELSE 0 END),0) - "
+        "COALESCE(SUM(CASE WHEN jl.credit_account='131' THEN jl.amount ELSE 0 END),0) AS b "
+        "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id WHERE v.partner_id=?");
+    db::Params params = {partner_id};
+    if (exclude_voucher_id) {
+        sql += QStringLiteral(" AND v.id != ?");
+        params.emplace_back(*exclude_voucher_id);
+    }
+    return db::scalar(conn, sql, params).toDouble();
+}
+
+double payable_balance(db::Connection& conn, qint64 partner_id) {
+    return db::scalar(
+               conn,
+               QStringLiteral("SELECT COALESCE(SUM(CASE WHEN jl.credit_account='331' THEN jl.amount ELSE 0 END),0) - "
+                              "COALESCE(SUM(CASE WHEN jl.debit_account='331' THEN jl.amount ELSE 0 END),0) AS b "
+                              "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id WHERE v.partner_id=?"),
+               {partner_id})
+        .toDouble();
+}
+
+std::optional<CreditLimitResult> credit_limit_check(db::Connection& conn, std::optional<qint64> partner_id,
+                                                    double new_debt, std::optional<qint64> exclude_voucher_id) {
+    if (!partner_id) return std::nullopt;
+    const auto row = db::query_one(conn, QStringLiteral("SELECT credit_limit FROM partners WHERE id=?"), {*partner_id});
+    if (!row || row->is_null(QStringLiteral("credit_limit"))) return std::nullopt;
+    const double limit = row->real(QStringLiteral("credit_limit"));
+    if (limit <= 0) return std::nullopt;
+    CreditLimitResult r;
+    r.limit = limit;
+    r.balance = receivable_balance(conn, *partner_id, exclude_voucher_id);
+    r.new_debt = new_debt;
+    r.after = r.balance + new_debt;
+    r.over = r.after > limit + 0.5;
+    r.over_amount = std::max(0.0, r.after - limit);
+    return r;
+}
+
+// ================================================================ prices
+
+PricePair last_sale_price(db::Connection& conn, qint64 item_id, std::optional<qint64> partner_id) {
+    if (partner_id) {
+        const auto row =
+            db::query_one(conn,
+                          QStringLiteral("SELECT iph.sale_price FROM item_price_history iph JOIN vouchers v "
+                                         "ON v.voucher_no = iph.voucher_no WHERE iph.item_id=? AND v.partner_id=? "
+                                         "ORDER BY iph.price_date DESC, iph.id DESC LIMIT 1"),
+                          {item_id, *partner_id});
+        if (row) return {row->real(QStringLiteral("sale_price")), QStringLiteral("khách này")};
+    }
+    const auto row = db::query_one(conn,
+                                   QStringLiteral("SELECT sale_price FROM item_price_history WHERE item_id=? "
+                                                  "ORDER BY price_date DESC, id DESC LIMIT 1"),
+                                   {item_id});
+    if (row) return {row->real(QStringLiteral("sale_price")), QStringLiteral("chung")};
+    return {};
+}
+
+PricePair last_purchase_price(db::Connection& conn, qint64 item_id, std::optional<qint64> partner_id) {
+    const QString base = QStringLiteral(
+        "SELECT im.unit_cost FROM inventory_moves im JOIN vouchers v ON v.id = im.voucher_id "
+        "WHERE im.item_id=? AND im.move_type='IN' AND v.voucher_type='PNM'");
+    const QString order = QStringLiteral(" ORDER BY v.voucher_date DESC, im.id DESC LIMIT 1");
+    if (partner_id) {
+        const auto row =
+            db::query_one(conn, base + QStringLiteral(" AND v.partner_id=?") + order, {item_id, *partner_id});
+        if (row) return {row->real(QStringLiteral("unit_cost")), QStringLiteral("nhà cung cấp này")};
+    }
+    const auto row = db::query_one(conn, base + order, {item_id});
+    if (row) return {row->real(QStringLiteral("unit_cost")), QStringLiteral("chung")};
+    return {};
+}
+
+// ================================================================ debt note
+
+QString partner_debt_note(db::Connection& conn, std::optional<qint64> partner_id, std::optional<QDate> today) {
+    if (!partner_id) return QString();
+    const QDate day = today.value_or(app_clock::today());
+    QStringList clauses;
+
+    const auto owed = open_invoices_by_partner(conn, day, true, *partner_id);
+    if (!owed.empty()) {
+        const OpenDebtRow& d = owed.front();
+        QString clause = QStringLiteral("Khách đang nợ bạn ") + _fmt(d.balance);
+        if (d.overdue > 0.5)
+            clause += QStringLiteral(" (quá hạn ") + _fmt(d.overdue) + QStringLiteral(", lâu nhất ") +
+                      QString::number(d.oldest_overdue_days) + QStringLiteral(" ngày)");
+        clauses << clause;
+    }
+
+    if (const auto check = credit_limit_check(conn, *partner_id, 0)) {
+        const double left = check->limit - check->balance;
+        QString clause = QStringLiteral("Hạn mức nợ ") + _fmt(check->limit) + QStringLiteral(": ");
+        if (left > 0)
+            clause += QStringLiteral("còn được nợ thêm ") + _fmt(left);
+        else
+            clause += QStringLiteral("ĐÃ VƯỢT ") + _fmt(check->balance - check->limit);
+        clauses << clause;
+    }
+
+    const auto owing = open_invoices_by_partner(conn, day, false, *partner_id);
+    if (!owing.empty()) {
+        const OpenDebtRow& d = owing.front();
+        QString clause = QStringLiteral("Bạn đang nợ nhà cung cấp ") + _fmt(d.balance);
+        if (d.overdue > 0.5) clause += QStringLiteral(" (quá hạn ") + _fmt(d.overdue) + QStringLiteral(")");
+        clauses << clause;
+    }
+    return clauses.join(QStringLiteral("; "));
+}
+
+// ================================================================ account suggestions
+
+std::optional<OtherAccountSuggestion> suggest_other_account(db::Connection& conn, const QString& voucher_type,
+                                                            const QString& fixed_account, const QString& fixed_side,
+                                                            std::optional<qint64> partner_id) {
+    const bool fixed_debit = fixed_side == QLatin1String("debit");
+    const QString fixed_col = fixed_debit ? QStringLiteral("debit_account") : QStringLiteral("credit_account");
+    const QString other_col = fixed_debit ? QStringLiteral("credit_account") : QStringLiteral("debit_account");
+    const Filter base{QStringLiteral("v.voucher_type=? AND jl.%1=? AND jl.%2 NOT IN ('000')").arg(fixed_col, other_col),
+                      {voucher_type, fixed_account}};
+
+    if (partner_id) {
+        const Filter f = with_partner(base, partner_id);
+        if (const auto account = ranked_account(conn, other_col, f.sql, f.params)) {
+            db::Params params = f.params;
+            params.emplace_back(*account);
+            const QVariant description = db::scalar(
+                conn,
+                QStringLiteral("SELECT v.description FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                               "WHERE %1 AND jl.%2=? ORDER BY v.voucher_date DESC, v.id DESC LIMIT 1")
+                    .arg(f.sql, other_col),
+                params);
+            return OtherAccountSuggestion{*account, description.toString(), PARTNER_SCOPE};
+        }
+    }
+    if (const auto account = ranked_account(conn, other_col, base.sql, base.params))
+        return OtherAccountSuggestion{*account, QString(), QStringLiteral("thường dùng nhất cho loại phiếu này")};
+    return std::nullopt;
+}
+
+std::optional<CounterAccountSuggestion> suggest_counter_account(db::Connection& conn, const QString& voucher_type,
+                                                                const QString& known_side, const QString& known_account,
+                                                                std::optional<qint64> partner_id) {
+    const bool known_debit = known_side == QLatin1String("debit");
+    const QString known_col = known_debit ? QStringLiteral("debit_account") : QStringLiteral("credit_account");
+    const QString other_col = known_debit ? QStringLiteral("credit_account") : QStringLiteral("debit_account");
+    const Filter base{QStringLiteral("v.voucher_type=? AND jl.%1=? AND jl.%2 != '000'").arg(known_col, other_col),
+                      {voucher_type, known_account}};
+    if (partner_id) {
+        const Filter f = with_partner(base, partner_id);
+        if (const auto account = ranked_account(conn, other_col, f.sql, f.params))
+            return CounterAccountSuggestion{*account, PARTNER_SCOPE};
+    }
+    if (const auto account = ranked_account(conn, other_col, base.sql, base.params))
+        return CounterAccountSuggestion{*account, QStringLiteral("thường dùng cùng TK này")};
+    return std::nullopt;
+}
+
+std::optional<BestPair> _best_pair(db::Connection& conn, const QString& voucher_type,
+                                   std::optional<qint64> partner_id) {
+    const Filter f =
+        with_partner({QStringLiteral("v.voucher_type=? AND jl.debit_account != '000' AND jl.credit_account != '000'"),
+                      {voucher_type}},
+                     partner_id);
+    const auto best = db::query_one(
+        conn,
+        QStringLiteral("SELECT jl.debit_account AS d, jl.credit_account AS c, COUNT(*) AS n, "
+                       "MAX(v.voucher_date) AS last FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                       "WHERE %1 GROUP BY jl.debit_account, jl.credit_account ORDER BY n DESC, last DESC LIMIT 1")
+            .arg(f.sql),
+        f.params);
+    if (!best) return std::nullopt;
+    const QString debit = best->text(QStringLiteral("d"));
+    const QString credit = best->text(QStringLiteral("c"));
+    db::Params params = f.params;
+    params.insert(params.end(), {debit, credit});
+    const QVariant description =
+        db::scalar(conn,
+                   QStringLiteral("SELECT v.description FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                                  "WHERE %1 AND jl.debit_account=? AND jl.credit_account=? "
+                                  "ORDER BY v.voucher_date DESC, v.id DESC LIMIT 1")
+                       .arg(f.sql),
+                   params);
+    return BestPair{debit, credit, description.toString()};
+}
+
+std::optional<EntrySuggestion> suggest_entry(db::Connection& conn, const QString& voucher_type,
+                                             std::optional<qint64> partner_id) {
+    if (partner_id) {
+        if (const auto pair = _best_pair(conn, voucher_type, partner_id))
+            return EntrySuggestion{pair->debit, pair->credit, pair->description, PARTNER_SCOPE};
+    }
+    if (const auto pair = _best_pair(conn, voucher_type, std::nullopt))
+        return EntrySuggestion{pair->debit, pair->credit, QString(),
+                               QStringLiteral("thường dùng nhất cho loại chứng từ này")};
+    return std::nullopt;
+}
+
+// ================================================================ descriptions
+
+QStringList recent_descriptions(db::Connection& conn, const QStringList& voucher_types, int limit) {
+    if (voucher_types.isEmpty()) return {};
+    QStringList marks;
+    db::Params params;
+    for (const QString& type : voucher_types) {
+        marks << QStringLiteral("?");
+        params.emplace_back(type);
+    }
+    params.emplace_back(limit);
+    QStringList out;
+    for (const db::Row& row :
+         db::query(conn,
+                   QStringLiteral("SELECT description, MAX(voucher_date) AS last FROM vouchers WHERE voucher_type IN "
+                                  "(%1) AND description IS NOT NULL AND TRIM(description) != '' AND description "
+                                  "NOT LIKE '%(dữ liệu mẫu)%' GROUP BY description ORDER BY last DESC LIMIT ?")
+                       .arg(marks.join(QLatin1Char(','))),
+                   params))
+        out << row.text(QStringLiteral("description"));
+    return out;
+}
+
+}  // namespace smart_assistant

@@ -1,0 +1,171 @@
+#pragma once
+// The smart assistant: what the books' history says while a voucher is being
+// typed, and what needs attention today. It only reads the database; nothing
+// here writes, and nothing is cached between calls.
+//
+// This header holds the amount text of the assistant's messages, the money
+// owed by and to each partner (balances on the exact accounts "131" and
+// "331", split by invoice into overdue and due-soon shares, the credit-limit
+// check) and the entry suggestions of the voucher forms: last prices, the
+// partner's debt note, counter accounts, the usual debit/credit pair of a
+// voucher type and the recent descriptions for type-ahead.
+//
+// Half a đồng counts as zero: a debt is open only above 0.5, a share is
+// overdue or due soon only above 0.5, a credit limit is exceeded only beyond
+// the limit plus 0.5. The clearing account "000" of opening balances is never
+// proposed.
+
+#include "core/db.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace smart_assistant {
+
+// ---------------------------------------------------------------- texts and thresholds
+
+// Horizon in days of "due soon" debts.
+inline constexpr int DUE_SOON_DAYS = 7;
+
+// The amount in đồng for messages: rounded to whole đồng (an exact half to
+// the even neighbour), "," between groups of three digits, "đ" right behind:
+// 12,500,000đ; -1,235đ.
+QString _fmt(double v);
+
+// ---------------------------------------------------------------- receivables and payables
+
+// One partner's open balance on one side (receivable "131" or payable
+// "331"), with the shares lying on overdue and on soon-due invoices.
+struct OpenDebtRow {
+    qint64 partner_id = 0;
+    QString name;
+    double balance = 0;  // always above 0.5
+    double overdue = 0;
+    double due_soon = 0;
+    int oldest_overdue_days = 0;
+};
+
+// Every partner (or only `partner_id`) whose balance on the side's account is
+// above 0.5, ascending by partner id. The balance is taken to lie on the
+// partner's newest invoices ("HDBH" debiting 131, "PNM" crediting 331), newest
+// first, until it is used up; an invoice's due date is its due_date, else its
+// own date. A share due before `today` is overdue, one due up to `today` +
+// `soon_days` is due soon. A due date that cannot be read as yyyy-MM-dd, on an
+// invoice that takes a share, fails the whole call.
+std::vector<OpenDebtRow> open_invoices_by_partner(db::Connection& conn, std::optional<QDate> today = std::nullopt,
+                                                  bool receivable = true,
+                                                  std::optional<qint64> partner_id = std::nullopt,
+                                                  int soon_days = DUE_SOON_DAYS);
+
+// The partner's balance on "131" (debit minus credit) over every voucher,
+// leaving out the voucher `exclude_voucher_id` (the one being edited).
+double receivable_balance(db::Connection& conn, qint64 partner_id,
+                          std::optional<qint64> exclude_voucher_id = std::nullopt);
+
+// The partner's balance on "331" (credit minus debit) over every voucher.
+double payable_balance(db::Connection& conn, qint64 partner_id);
+
+struct CreditLimitResult {
+    double limit = 0;
+    double balance = 0;
+    double new_debt = 0;
+    double after = 0;
+    bool over = false;       // after > limit + 0.5
+    double over_amount = 0;  // max(0, after - limit), without tolerance
+};
+
+// The customer's credit limit against its receivable balance plus
+// `new_debt`; no value without a partner, for an unknown partner and for a
+// limit that is empty, 0 or negative.
+std::optional<CreditLimitResult> credit_limit_check(db::Connection& conn, std::optional<qint64> partner_id,
+                                                    double new_debt,
+                                                    std::optional<qint64> exclude_voucher_id = std::nullopt);
+
+// ---------------------------------------------------------------- entry suggestions
+
+// A proposed price and whose history it comes from; both absent when the
+// item has none.
+struct PricePair {
+    std::optional<double> price;
+    std::optional<QString> scope;
+};
+
+// The latest sale price of the item (price date, then row id): the
+// customer's own ("khách này") when a customer is given and has one, else
+// anyone's ("chung").
+PricePair last_sale_price(db::Connection& conn, qint64 item_id, std::optional<qint64> partner_id = std::nullopt);
+
+// The unit cost of the item's latest stock receipt of a purchase receipt
+// ("PNM"; voucher date, then move id): the supplier's own ("nhà cung cấp
+// này") when given and found, else anyone's ("chung").
+PricePair last_purchase_price(db::Connection& conn, qint64 item_id, std::optional<qint64> partner_id = std::nullopt);
+
+// One line on the partner's debts: what it owes (with the overdue share and
+// its age), its credit limit and what is left of it, what is owed to it
+// (with the overdue share), joined by "; ". The empty text without a partner
+// or when there is nothing to say.
+QString partner_debt_note(db::Connection& conn, std::optional<qint64> partner_id,
+                          std::optional<QDate> today = std::nullopt);
+
+struct OtherAccountSuggestion {
+    QString account;
+    QString description;
+    QString scope;
+};
+
+// The account most posted against `fixed_account` (the cash or bank account
+// of a cash or bank voucher, on the debit side when `fixed_side` is "debit",
+// else on the credit side) on vouchers of the type: first among the
+// partner's vouchers (with the description of its latest such voucher), then
+// among all (without description).
+std::optional<OtherAccountSuggestion> suggest_other_account(db::Connection& conn, const QString& voucher_type,
+                                                            const QString& fixed_account, const QString& fixed_side,
+                                                            std::optional<qint64> partner_id = std::nullopt);
+
+// The distinct non-blank descriptions of vouchers of the types, most recently
+// used first (by their latest voucher date), at most `limit`; the sample
+// data's descriptions are left out.
+QStringList recent_descriptions(db::Connection& conn, const QStringList& voucher_types, int limit = 300);
+
+struct BestPair {
+    QString debit;
+    QString credit;
+    QString description;
+};
+
+// The (debit, credit) pair of most journal lines on vouchers of the type
+// (of the partner, when given), ties to the later date, lines touching "000"
+// left out; with the description of the latest voucher holding that pair.
+std::optional<BestPair> _best_pair(db::Connection& conn, const QString& voucher_type, std::optional<qint64> partner_id);
+
+struct EntrySuggestion {
+    QString debit;
+    QString credit;
+    QString description;
+    QString scope;
+};
+
+// The usual pair of a voucher type: the partner's own ("đối tượng này thường
+// dùng", with its description) when it has one, else the type's ("thường
+// dùng nhất cho loại chứng từ này", without description).
+std::optional<EntrySuggestion> suggest_entry(db::Connection& conn, const QString& voucher_type,
+                                             std::optional<qint64> partner_id = std::nullopt);
+
+struct CounterAccountSuggestion {
+    QString account;
+    QString scope;
+};
+
+// The account most posted on the other side of a line whose `known_side`
+// ("debit", or anything else for credit) holds `known_account`: the
+// partner's own ("đối tượng này thường dùng") first, else the type's
+// ("thường dùng cùng TK này").
+std::optional<CounterAccountSuggestion> suggest_counter_account(db::Connection& conn, const QString& voucher_type,
+                                                                const QString& known_side, const QString& known_account,
+                                                                std::optional<qint64> partner_id = std::nullopt);
+
+}  // namespace smart_assistant

@@ -1,0 +1,133 @@
+#include "ledger/account_books.h"
+
+#include <SQLiteCpp/Statement.h>
+
+namespace account_books {
+
+namespace {
+
+std::string_view view_of(const SQLite::Column& column) {
+    const char* text = column.getText();
+    return std::string_view(text, static_cast<size_t>(column.getBytes()));
+}
+
+// Runs a line query whose columns are voucher_date, voucher_no, description,
+// debit_account, credit_account, amount and note, visiting each row.
+qint64 visit_lines(db::Connection& conn, const char* sql, const db::Params& params, const LineVisitor& visit) {
+    SQLite::Statement stmt(conn, sql);
+    db::bind_all(stmt, params);
+    qint64 count = 0;
+    LineView line;
+    while (stmt.executeStep()) {
+        line.voucher_date = view_of(stmt.getColumn(0));
+        line.voucher_no = view_of(stmt.getColumn(1));
+        line.description = view_of(stmt.getColumn(2));
+        line.debit_account = view_of(stmt.getColumn(3));
+        line.credit_account = view_of(stmt.getColumn(4));
+        line.amount = stmt.getColumn(5).getDouble();
+        line.note = view_of(stmt.getColumn(6));
+        visit(line);
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+qint64 journal_lines(db::Connection& conn, const QString& from, const QString& to, const LineVisitor& visit) {
+    return visit_lines(conn,
+                       "SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, jl.credit_account, "
+                       "jl.amount, jl.note FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
+                       "WHERE v.voucher_date BETWEEN ? AND ? ORDER BY v.voucher_date, v.id, jl.id",
+                       {from, to}, visit);
+}
+
+double ledger_opening(db::Connection& conn, const QString& code, const QString& from) {
+    // Each side read from its own index; a line naming the account on both
+    // sides nets to nothing.
+    return db::scalar(conn,
+                      QStringLiteral("SELECT (SELECT COALESCE(SUM(amount), 0) FROM journal_lines "
+                                     "WHERE debit_account = ?1 AND line_date < ?2) - "
+                                     "(SELECT COALESCE(SUM(amount), 0) FROM journal_lines "
+                                     "WHERE credit_account = ?1 AND line_date < ?2)"),
+                      {code, from})
+        .toDouble();
+}
+
+qint64 ledger_lines(db::Connection& conn, const QString& code, const QString& from, const QString& to,
+                    const LineVisitor& visit) {
+    // line_date is the voucher's date, so its order is the voucher's.
+    return visit_lines(conn,
+                       "SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, jl.credit_account, "
+                       "jl.amount, NULL FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                       "WHERE (jl.debit_account = ?1 OR jl.credit_account = ?1) AND jl.line_date BETWEEN ?2 AND ?3 "
+                       "ORDER BY jl.line_date, jl.voucher_id, jl.id",
+                       {code, from, to}, visit);
+}
+
+double partner_opening(db::Connection& conn, qint64 partner_id, const QString& account, const QString& from) {
+    return db::scalar(
+               conn,
+               QStringLiteral("SELECT COALESCE(SUM(CASE WHEN jl.debit_account = ?1 THEN jl.amount ELSE 0 END), 0) "
+                              "- COALESCE(SUM(CASE WHEN jl.credit_account = ?1 THEN jl.amount ELSE 0 END), 0) "
+                              "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
+                              "WHERE v.partner_id = ?2 AND v.voucher_date < ?3 "
+                              "AND (jl.debit_account = ?1 OR jl.credit_account = ?1)"),
+               {account, partner_id, from})
+        .toDouble();
+}
+
+qint64 partner_lines(db::Connection& conn, qint64 partner_id, const QString& account, const QString& from,
+                     const QString& to, const LineVisitor& visit) {
+    return visit_lines(conn,
+                       "SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, jl.credit_account, "
+                       "jl.amount, NULL FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
+                       "WHERE v.partner_id = ?2 AND v.voucher_date BETWEEN ?3 AND ?4 "
+                       "AND (jl.debit_account = ?1 OR jl.credit_account = ?1) "
+                       "ORDER BY v.voucher_date, v.id, jl.id",
+                       {account, partner_id, from, to}, visit);
+}
+
+std::vector<TrialBalanceRow> trial_balance(db::Connection& conn, const QString& from, const QString& to) {
+    // One pass over the lines up to `to`, grouped by pair of accounts from
+    // the index that holds both codes, the date and the amount: the lines
+    // before `from` make the opening, those from `from` to `to` the
+    // movements. Each pair then counts for its debit and its credit account.
+    // Accounts are joined for their names only, so an account taken out of
+    // use after posting keeps its row.
+    static const char* const SQL = R"SQL(
+WITH pairs AS MATERIALIZED (
+    SELECT debit_account AS d, credit_account AS c,
+           SUM(CASE WHEN line_date < ?1 THEN amount ELSE 0 END) AS before,
+           SUM(CASE WHEN line_date >= ?1 AND line_date <= ?2 THEN amount ELSE 0 END) AS within
+    FROM journal_lines WHERE line_date < ?1 OR line_date <= ?2
+    GROUP BY debit_account, credit_account
+),
+sides(account, opening, debit_ps, credit_ps) AS (
+    SELECT d, before, within, 0 FROM pairs
+    UNION ALL
+    SELECT c, -before, 0, within FROM pairs
+)
+SELECT s.account AS code, COALESCE(a.name, '') AS name, SUM(s.opening) AS opening,
+       SUM(s.debit_ps) AS debit_ps, SUM(s.credit_ps) AS credit_ps
+FROM sides s LEFT JOIN accounts a ON a.code = s.account
+GROUP BY s.account
+HAVING SUM(s.opening) <> 0 OR SUM(s.debit_ps) <> 0 OR SUM(s.credit_ps) <> 0
+ORDER BY s.account
+)SQL";
+    SQLite::Statement stmt(conn, SQL);
+    db::bind_all(stmt, {from, to});
+    std::vector<TrialBalanceRow> rows;
+    while (stmt.executeStep()) {
+        TrialBalanceRow row;
+        row.code = QString::fromUtf8(stmt.getColumn(0).getText());
+        row.name = QString::fromUtf8(stmt.getColumn(1).getText());
+        row.opening = stmt.getColumn(2).getDouble();
+        row.debit_ps = stmt.getColumn(3).getDouble();
+        row.credit_ps = stmt.getColumn(4).getDouble();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace account_books

@@ -1,0 +1,68 @@
+#pragma once
+// The four statutory books, read from the journal: the general journal, the
+// ledger page of an account, the trial balance and the partner ledger. Each
+// book is one or two set-based queries over the journal lines, whose own
+// `line_date` (the voucher date) and account-and-date indexes keep a year of
+// a million lines quick. Nothing is stored.
+//
+// Dates are "yyyy-MM-dd" texts and both bounds belong to the period. Account
+// codes match exactly: lines of a sub-account never count for its parent.
+// A balance is debits minus credits, for every account alike.
+//
+// The journal, the ledger page and the partner ledger hand their lines to a
+// visitor one by one, in the order they are shown (voucher date, voucher id,
+// line id), so that a screen can keep them as compactly as it likes. The
+// texts of a LineView are UTF-8 and live only during the call.
+
+#include "core/db.h"
+
+#include <QString>
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace account_books {
+
+struct LineView {
+    std::string_view voucher_date;
+    std::string_view voucher_no;
+    std::string_view description;  // the voucher's; empty when it has none
+    std::string_view debit_account;
+    std::string_view credit_account;
+    std::string_view note;  // the line's; empty when it has none (journal only)
+    double amount = 0;
+};
+using LineVisitor = std::function<void(const LineView&)>;
+
+// Every journal line of the vouchers dated from `from` to `to`, whatever
+// their type. Returns the number of lines visited.
+qint64 journal_lines(db::Connection& conn, const QString& from, const QString& to, const LineVisitor& visit);
+
+// The ledger page of `code`: the balance of the lines dated before `from`,
+// and the lines of the period that name the account on either side.
+double ledger_opening(db::Connection& conn, const QString& code, const QString& from);
+qint64 ledger_lines(db::Connection& conn, const QString& code, const QString& from, const QString& to,
+                    const LineVisitor& visit);
+
+// The partner ledger on `account` ("131" or "331"): only the partner's
+// vouchers count (the voucher header names the partner), and of them the
+// lines that name the account on either side.
+double partner_opening(db::Connection& conn, qint64 partner_id, const QString& account, const QString& from);
+qint64 partner_lines(db::Connection& conn, qint64 partner_id, const QString& account, const QString& from,
+                     const QString& to, const LineVisitor& visit);
+
+struct TrialBalanceRow {
+    QString code;
+    QString name;
+    double opening = 0;    // debits minus credits before `from`
+    double debit_ps = 0;   // debits within the period
+    double credit_ps = 0;  // credits within the period
+};
+
+// One row per account, in text order of the code, for every account with an
+// opening or a movement in the period, active or not, so that the columns
+// always balance. No row is rolled up from its sub-accounts.
+std::vector<TrialBalanceRow> trial_balance(db::Connection& conn, const QString& from, const QString& to);
+
+}  // namespace account_books

@@ -1,0 +1,109 @@
+// Checking and saving an accounting voucher typed in an entry form.
+#include "ledger/voucher_entry.h"
+
+#include "core/db_numbering.h"
+#include "core/db_voucher_delete.h"
+#include "core/numtext.h"
+#include "ledger/attachments.h"
+
+#include <QDate>
+
+namespace voucher_entry {
+
+std::vector<voucher_approval::PostingLine> posting_lines(const std::vector<GridLine>& rows,
+                                                         const QStringList& account_codes) {
+    std::vector<voucher_approval::PostingLine> lines;
+    for (const GridLine& row : rows) {
+        if (row.debit_account.isEmpty() || row.credit_account.isEmpty() || row.amount <= 0) continue;
+        if (!account_codes.contains(row.debit_account) || !account_codes.contains(row.credit_account))
+            throw RefusalError(QStringLiteral("Tài khoản không tồn tại: ") + row.debit_account +
+                               QStringLiteral(" hoặc ") + row.credit_account);
+        lines.push_back({row.debit_account, row.credit_account, row.amount, row.cost_item, row.note});
+    }
+    return lines;
+}
+
+void check_has_lines(const std::vector<voucher_approval::PostingLine>& lines) {
+    if (lines.empty()) throw RefusalError(QStringLiteral("Vui lòng nhập ít nhất một định khoản hợp lệ."));
+}
+
+void check_voucher_no(const QString& voucher_no) {
+    if (voucher_no.isEmpty()) throw RefusalError(QStringLiteral("Vui lòng nhập số chứng từ."));
+}
+
+void check_not_locked(db::Connection& conn, const QString& voucher_date) {
+    if (db::is_date_locked(conn, voucher_date))
+        throw RefusalError(QStringLiteral("Ngày chứng từ ") + voucher_date +
+                           QStringLiteral(" nằm trong kỳ đã khóa sổ. Vui lòng chọn ngày khác hoặc mở khóa sổ trước."));
+}
+
+SaveResult save_voucher(db::Connection& conn, const SaveRequest& request) {
+    db::Tx tx(conn);
+    std::vector<db::Row> carried;
+    if (request.replaces) {
+        carried = attachments::list_attachments(conn, *request.replaces);
+        try {
+            db::delete_voucher(conn, *request.replaces);
+        } catch (const RefusalError& e) {
+            throw ReplaceRefused(e.message());
+        }
+    }
+    QString voucher_no = request.voucher_no;
+    if (request.number_is_proposal &&
+        db::query_one(conn, QStringLiteral("SELECT 1 FROM vouchers WHERE voucher_no=? LIMIT 1"), {voucher_no}))
+        voucher_no = db::next_voucher_no(conn, request.voucher_type);
+    const auto posted = voucher_approval::submit_or_post(conn, request.voucher_type, voucher_no, request.voucher_date,
+                                                         request.description, request.partner_id, request.lines,
+                                                         request.created_by, request.extras);
+    attachments::carry_over(conn, carried, posted.voucher_id);
+    tx.commit();
+    return {posted.voucher_id, voucher_no};
+}
+
+// ================================================================ reading posted vouchers
+
+std::optional<StoredVoucher> read_voucher(db::Connection& conn, qint64 voucher_id) {
+    auto header = db::query_one(conn, QStringLiteral("SELECT * FROM vouchers WHERE id=?"), {voucher_id});
+    if (!header) return std::nullopt;
+    return StoredVoucher{*header, voucher_lines(conn, voucher_id)};
+}
+
+void check_loadable(const StoredVoucher& voucher, double max_amount) {
+    const std::pair<const char*, const char*> dates[] = {
+        {"voucher_date", "Ngày chứng từ"}, {"invoice_date", "Ngày hóa đơn"}, {"due_date", "Hạn thanh toán"}};
+    for (const auto& [column, label] : dates) {
+        const QString text = voucher.header.text(QString::fromLatin1(column));
+        const bool required = QLatin1String(column) == QLatin1String("voucher_date");
+        if (!required && text.isEmpty()) continue;
+        if (!QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid())
+            throw RefusalError(QString::fromUtf8(label) + QStringLiteral(" '") + text +
+                               QStringLiteral("' của chứng từ không phải ngày hợp lệ (yyyy-MM-dd), nên không thể "
+                                              "nạp chứng từ vào form. Hãy sửa dữ liệu của chứng từ trước."));
+    }
+    for (const db::Row& line : voucher.lines) {
+        const double amount = line.real(QStringLiteral("amount"));
+        if (amount < 0 || amount > max_amount)
+            throw RefusalError(QStringLiteral("Chứng từ có dòng số tiền ") + numtext::money(amount) +
+                               QStringLiteral(" nằm ngoài phạm vi của form (0 đến ") + numtext::money(max_amount) +
+                               QStringLiteral("), nên không thể nạp vào form."));
+    }
+}
+
+std::vector<db::Row> recent_vouchers(db::Connection& conn, const QString& voucher_type, int limit) {
+    return db::query(conn,
+                     QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.description, p.name AS partner_name, "
+                                    "COALESCE(SUM(jl.amount), 0) AS total FROM vouchers v "
+                                    "LEFT JOIN journal_lines jl ON jl.voucher_id = v.id "
+                                    "LEFT JOIN partners p ON p.id = v.partner_id WHERE v.voucher_type=? "
+                                    "GROUP BY v.id ORDER BY v.id DESC LIMIT ?"),
+                     {voucher_type, limit});
+}
+
+std::vector<db::Row> voucher_lines(db::Connection& conn, qint64 voucher_id) {
+    return db::query(conn,
+                     QStringLiteral("SELECT debit_account, credit_account, amount, cost_item, note FROM journal_lines "
+                                    "WHERE voucher_id=? ORDER BY id"),
+                     {voucher_id});
+}
+
+}  // namespace voucher_entry

@@ -1,0 +1,108 @@
+#pragma once
+// Saving a multi-line accounting voucher typed in an entry form.
+//
+// The form reads its grid into GridLines and runs the checks one by one, each
+// under its own message title, in this order: the lines (an unknown account
+// stops everything), at least one line, a voucher number, the period lock.
+// Then save_voucher posts it. Replacing an edited voucher is one db::Tx: the
+// old voucher is deleted, the new one posted under a new id, and the old
+// voucher's attachment records move to the new one (the files stay where
+// they are). A refused or failed posting leaves the old voucher and its
+// attachments as they were.
+
+#include "core/db.h"
+#include "core/errors.h"
+#include "ledger/voucher_approval.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace voucher_entry {
+
+// The removal of the voucher being replaced was refused (locked period, a
+// bank statement match, a quote or order link, stock turning negative, or it
+// is gone): the form shows it under its own title.
+PALVERO_REFUSAL_TYPE(ReplaceRefused);
+
+// One row of an entry grid as typed.
+struct GridLine {
+    QString debit_account;   // trimmed
+    QString credit_account;  // trimmed
+    double amount = 0;
+    std::optional<QString> cost_item;  // absent for "(Không có)"
+    QString note;                      // as typed
+};
+
+// The posting lines of the grid, in grid order. A row without a debit or a
+// credit account, or with an amount of 0 or less, is passed over silently; a
+// counted row naming an account that is not in `account_codes` (exact
+// comparison) refuses "Tài khoản không tồn tại: <debit> hoặc <credit>", and
+// rows after it are not looked at.
+std::vector<voucher_approval::PostingLine> posting_lines(const std::vector<GridLine>& rows,
+                                                         const QStringList& account_codes);
+
+// "Vui lòng nhập ít nhất một định khoản hợp lệ." when no line counts.
+void check_has_lines(const std::vector<voucher_approval::PostingLine>& lines);
+// "Vui lòng nhập số chứng từ." for an empty number.
+void check_voucher_no(const QString& voucher_no);
+// "Ngày chứng từ <yyyy-MM-dd> nằm trong kỳ đã khóa sổ. Vui lòng chọn ngày
+// khác hoặc mở khóa sổ trước." for a date on or before the lock date.
+void check_not_locked(db::Connection& conn, const QString& voucher_date);
+
+struct SaveRequest {
+    QString voucher_type;
+    QString voucher_no;
+    // The number is the form's own proposal, not typed: when another screen
+    // has used it meanwhile, the voucher takes the next free number.
+    bool number_is_proposal = false;
+    QString voucher_date;
+    QString description;
+    std::optional<qint64> partner_id;
+    std::vector<voucher_approval::PostingLine> lines;
+    std::optional<QString> created_by;
+    voucher_approval::VoucherExtras extras;
+    // The posted voucher this one replaces (editing), if any.
+    std::optional<qint64> replaces;
+};
+
+struct SaveResult {
+    qint64 voucher_id = 0;
+    QString voucher_no;  // the number it was posted under
+};
+
+// Posts the voucher (replacing `replaces` when set) as one unit. Refusals:
+// ReplaceRefused with the deletion's message; the posting entry point's own
+// refusals as they come.
+SaveResult save_voucher(db::Connection& conn, const SaveRequest& request);
+
+// ---------------------------------------------------------------- reading posted vouchers
+
+// A posted voucher as an entry form loads it: the whole row of `vouchers` and
+// its journal lines (debit_account, credit_account, amount, cost_item, note)
+// in line order.
+struct StoredVoucher {
+    db::Row header;
+    std::vector<db::Row> lines;
+};
+
+// The voucher, or no value when it is gone.
+std::optional<StoredVoucher> read_voucher(db::Connection& conn, qint64 voucher_id);
+
+// Refuses a voucher that an entry form cannot show as stored: a voucher date,
+// invoice date or due date that is not a valid yyyy-MM-dd date, or a line
+// amount outside 0..`max_amount` (the form's amount box would change it).
+void check_loadable(const StoredVoucher& voucher, double max_amount);
+
+// The newest vouchers of the type by id (id, voucher_no, voucher_date,
+// description, partner_name, total = the sum of its lines, 0 without lines),
+// at most `limit`.
+std::vector<db::Row> recent_vouchers(db::Connection& conn, const QString& voucher_type, int limit);
+
+// The journal lines of a voucher (debit_account, credit_account, amount,
+// cost_item, note) in line order.
+std::vector<db::Row> voucher_lines(db::Connection& conn, qint64 voucher_id);
+
+}  // namespace voucher_entry

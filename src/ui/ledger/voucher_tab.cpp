@@ -1,0 +1,757 @@
+#include "ui/ledger/voucher_tab.h"
+
+#include "core/app_clock.h"
+#include "core/db_numbering.h"
+#include "core/db_voucher_delete.h"
+#include "core/numtext.h"
+#include "core/simple_dictionaries.h"
+#include "insights/smart_assistant.h"
+#include "ledger/voucher_entry.h"
+#include "ui/catalogs/quick_add.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/pick_voucher_dialog.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/safe_reload.h"
+#include "ui/widgets/table_items.h"
+#include "ui/widgets/totals_footer.h"
+#include "ui/widgets/voucher_attachments_widget.h"
+#include "ui/widgets/voucher_detail_dialog.h"
+#include "ui/widgets/voucher_toolbar.h"
+#include "ui/widgets/wrap_tab_widget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+const QString ISO = QStringLiteral("yyyy-MM-dd");
+const QString NONE_TEXT = QStringLiteral("(Không có)");
+
+QDateEdit* make_date_edit(const QDate& date, int max_width) {
+    auto* edit = new QDateEdit(date);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    edit->setMaximumWidth(max_width);
+    return edit;
+}
+
+QLineEdit* make_line_edit(const QString& placeholder = QString(), int max_width = 0) {
+    auto* edit = new QLineEdit;
+    if (!placeholder.isEmpty()) edit->setPlaceholderText(placeholder);
+    if (max_width > 0) edit->setMaximumWidth(max_width);
+    return edit;
+}
+
+// The combo of a grid cell, or none.
+QComboBox* combo_at(const QTableWidget* table, int row, int column) {
+    return qobject_cast<QComboBox*>(table->cellWidget(row, column));
+}
+
+QTableWidget* make_list_table(const QStringList& headers, int interactive_column) {
+    auto* table = new QTableWidget(0, static_cast<int>(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setSectionResizeMode(interactive_column, QHeaderView::Interactive);
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->verticalHeader()->setDefaultSectionSize(28);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return table;
+}
+
+const QStringList LINE_HEADERS = {QStringLiteral("TK Nợ"), QStringLiteral("TK Có"), QStringLiteral("Số tiền"),
+                                  QStringLiteral("Khoản mục CP"), QStringLiteral("Ghi chú")};
+
+}  // namespace
+
+// ================================================================ the form
+
+VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type, const QString& type_label)
+    : QWidget(nullptr), conn(conn), voucher_type(voucher_type), type_label(type_label) {
+    auto* layout = new QVBoxLayout(this);
+
+    toolbar =
+        new VoucherToolBar([this] { cancel_edit(); }, [this] { save_voucher(); }, [this] { delete_current_edit(); });
+    layout->addWidget(toolbar);
+
+    const QString hint = TYPE_HINTS.value(voucher_type);
+    if (!hint.isEmpty()) {
+        hint_label = new QLabel(hint);
+        hint_label->setWordWrap(true);
+        hint_label->setStyleSheet(
+            QStringLiteral("background:#fff4e5; color:#7a4a00; border:1px solid #f0c078; padding:6px;"));
+        layout->addWidget(hint_label);
+    }
+
+    // Header.
+    header_form = new QFormLayout;
+    voucher_no_input = new QLineEdit;
+    date_input = make_date_edit(app_clock::today(), 115);
+    description_input = make_line_edit(QStringLiteral("Diễn giải nghiệp vụ"));
+    partner_input = new QComboBox;
+    partner_input->setObjectName(QStringLiteral("partner_input"));
+    partner_input->setEditable(true);
+    partner_input->setInsertPolicy(QComboBox::NoInsert);  // typing never adds a partner
+    caption_label =
+        new QLabel(QStringLiteral("<b>") + voucher_type + QStringLiteral(" - ") + type_label + QStringLiteral("</b>"));
+    auto* type_no_row = new QHBoxLayout;
+    type_no_row->addWidget(caption_label);
+    type_no_row->addWidget(new QLabel(QStringLiteral("Số chứng từ:")));
+    type_no_row->addWidget(voucher_no_input, 1);
+    header_form->addRow(type_no_row);
+
+    add_partner_btn = new QPushButton(QStringLiteral("+ Đối tượng mới..."));
+    auto* date_partner_row = new QHBoxLayout;
+    date_partner_row->addWidget(new QLabel(QStringLiteral("Ngày chứng từ:")));
+    date_partner_row->addWidget(date_input, 1);
+    date_partner_row->addWidget(new QLabel(QStringLiteral("Đối tượng (KH/NCC):")));
+    date_partner_row->addWidget(partner_input, 1);
+    date_partner_row->addWidget(add_partner_btn);
+    header_form->addRow(date_partner_row);
+
+    partner_tax_code_display = make_line_edit(QString(), 150);
+    partner_tax_code_display->setReadOnly(true);
+    partner_address_display = new QLineEdit;
+    partner_address_display->setReadOnly(true);
+    auto* partner_info_row = new QHBoxLayout;
+    partner_info_row->addWidget(new QLabel(QStringLiteral("MST:")));
+    partner_info_row->addWidget(partner_tax_code_display);
+    partner_info_row->addWidget(new QLabel(QStringLiteral("Địa chỉ:")));
+    partner_info_row->addWidget(partner_address_display, 1);
+    header_form->addRow(partner_info_row);
+
+    connect(partner_input, &QComboBox::currentIndexChanged, this,
+            [this] { guard(this, QStringLiteral("Lỗi"), [this] { update_partner_info(); }); });
+    load_partners();
+
+    invoice_date_input = make_date_edit(app_clock::today(), 115);
+    invoice_no_input = make_line_edit(QStringLiteral("Số hóa đơn"), 150);
+    invoice_serial_input = make_line_edit(QStringLiteral("Ký hiệu hóa đơn"), 150);
+    auto* invoice_row = new QHBoxLayout;
+    invoice_row->addWidget(new QLabel(QStringLiteral("Ngày hóa đơn:")));
+    invoice_row->addWidget(invoice_date_input);
+    invoice_row->addWidget(new QLabel(QStringLiteral("Số hóa đơn:")));
+    invoice_row->addWidget(invoice_no_input);
+    invoice_row->addWidget(new QLabel(QStringLiteral("Ký hiệu:")));
+    invoice_row->addWidget(invoice_serial_input);
+    invoice_row->addStretch(1);
+    header_form->addRow(invoice_row);
+
+    has_due_date_check = new QCheckBox(QStringLiteral("Có hạn thanh toán"));
+    due_date_input = make_date_edit(app_clock::today().addDays(30), 115);
+    due_date_input->setEnabled(false);
+    connect(has_due_date_check, &QCheckBox::toggled, due_date_input, &QWidget::setEnabled);
+    contact_person_input = make_line_edit(QStringLiteral("Ông/bà..."));
+    auto* due_row = new QHBoxLayout;
+    due_row->addWidget(has_due_date_check);
+    due_row->addWidget(due_date_input);
+    due_row->addWidget(new QLabel(QStringLiteral("Người liên hệ:")));
+    due_row->addWidget(contact_person_input, 1);
+    header_form->addRow(due_row);
+
+    transaction_address_input = new QLineEdit;
+    header_form->addRow(QStringLiteral("Địa chỉ giao dịch:"), transaction_address_input);
+    header_form->addRow(QStringLiteral("Diễn giải:"), description_input);
+    layout->addLayout(header_form);
+
+    // Copy, lines, totals, save.
+    copy_btn = new QPushButton(QStringLiteral("Sao chép từ chứng từ đã có..."));
+    auto* copy_row = new QHBoxLayout;
+    copy_row->addWidget(copy_btn);
+    copy_row->addStretch();
+    layout->addLayout(copy_row);
+
+    lines_table = new QTableWidget(0, 5);
+    lines_table->setHorizontalHeaderLabels(LINE_HEADERS);
+    lines_table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Interactive);
+    lines_table->setMinimumHeight(140);
+    layout->addWidget(lines_table);
+
+    add_line_btn = new QPushButton(QStringLiteral("+ Thêm dòng"));
+    del_line_btn = new QPushButton(QStringLiteral("- Xóa dòng"));
+    auto* btn_row = new QHBoxLayout;
+    btn_row->addWidget(add_line_btn);
+    btn_row->addWidget(del_line_btn);
+    btn_row->addStretch();
+    layout->addLayout(btn_row);
+
+    totals_footer = new TotalsFooter(
+        {{QStringLiteral("debit"), QStringLiteral("Tổng Nợ")}, {QStringLiteral("credit"), QStringLiteral("Tổng Có")}},
+        2);
+    layout->addWidget(totals_footer);
+
+    save_btn = new QPushButton(QStringLiteral("Lưu chứng từ"));
+    cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
+    cancel_edit_btn->hide();
+    auto* save_row = new QHBoxLayout;
+    save_row->addWidget(save_btn, 1);
+    save_row->addWidget(cancel_edit_btn);
+    layout->addLayout(save_row);
+
+    attachments_widget = new VoucherAttachmentsWidget(conn);
+    layout->addWidget(attachments_widget);
+    layout->addStretch();
+
+    connect(add_partner_btn, &QPushButton::clicked, this, [this] {
+        guard(this, QStringLiteral("Không thể thêm đối tượng"),
+              [this] { add_partner_to_combo(this->conn, partner_input, QStringLiteral("customer")); });
+    });
+    connect(copy_btn, &QPushButton::clicked, this, [this] { copy_from_existing(); });
+    connect(add_line_btn, &QPushButton::clicked, this, [this] { add_line(); });
+    connect(del_line_btn, &QPushButton::clicked, this, [this] { remove_line(); });
+    connect(save_btn, &QPushButton::clicked, this, [this] { save_voucher(); });
+    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
+
+    load_accounts();
+    update_voucher_no();
+    add_line();
+    reload_recent();
+
+    shortcut_save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
+    shortcut_save->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut_save, &QShortcut::activated, this, [this] { save_voucher(); });
+    shortcut_add = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Return")), this);
+    shortcut_add->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut_add, &QShortcut::activated, this, [this] { add_line(); });
+}
+
+// ---------------------------------------------------------------- catalogue lists and the line grid
+
+void VoucherFormTab::load_accounts() {
+    QStringList codes;
+    for (const db::Row& row : db::query(conn, QStringLiteral("SELECT code FROM accounts WHERE active=1 ORDER BY code")))
+        codes << row.text(QStringLiteral("code"));
+    account_codes = codes;
+}
+
+QComboBox* VoucherFormTab::make_account_combo() {
+    auto* combo = new QComboBox;
+    combo->setEditable(true);
+    combo->addItem(QString());
+    combo->addItems(account_codes);
+    combo->setCurrentIndex(0);
+    auto* completer = new QCompleter(account_codes, combo);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    combo->setCompleter(completer);
+    return combo;
+}
+
+QComboBox* VoucherFormTab::make_cost_item_combo() {
+    auto* combo = new QComboBox;
+    combo->addItem(NONE_TEXT, QVariant());
+    for (const db::Row& entry : simple_dictionaries::list_entries(conn, QStringLiteral("cost_items"))) {
+        const QString name = entry.text(QStringLiteral("name"));
+        combo->addItem(name, name);
+    }
+    combo->setCurrentIndex(0);
+    return combo;
+}
+
+void VoucherFormTab::load_partners() {
+    partner_input->clear();
+    partner_input->addItem(NONE_TEXT, QVariant());
+    for (const db::Row& row : db::query(conn, QStringLiteral("SELECT id, code, name FROM partners ORDER BY code")))
+        partner_input->addItem(
+            row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name")),
+            row.integer(QStringLiteral("id")));
+    partner_input->setCurrentIndex(0);
+}
+
+void VoucherFormTab::update_partner_info() {
+    const QVariant data = partner_input->currentData();
+    if (data.isNull() || !data.isValid()) {
+        partner_tax_code_display->clear();
+        partner_address_display->clear();
+        return;
+    }
+    const qint64 partner_id = data.toLongLong();
+    const auto row =
+        db::query_one(conn, QStringLiteral("SELECT tax_code, address FROM partners WHERE id=?"), {partner_id});
+    partner_tax_code_display->setText(row ? row->text(QStringLiteral("tax_code")) : QString());
+    partner_address_display->setText(row ? row->text(QStringLiteral("address")) : QString());
+    suggest_entry(partner_id);
+}
+
+void VoucherFormTab::add_line() {
+    const int row = lines_table->rowCount();
+    lines_table->insertRow(row);
+    QComboBox* debit = make_account_combo();
+    QComboBox* credit = make_account_combo();
+    lines_table->setCellWidget(row, 0, debit);
+    lines_table->setCellWidget(row, 1, credit);
+    for (QComboBox* combo : {debit, credit})
+        connect(combo->lineEdit(), &QLineEdit::editingFinished, this, [this, combo] {
+            guard(this, QStringLiteral("Lỗi"), [this, combo] { suggest_counter_account(combo); });
+        });
+    auto* amount = new QDoubleSpinBox;
+    amount->setMaximum(MAX_AMOUNT);
+    amount->setDecimals(0);
+    amount->setGroupSeparatorShown(true);
+    connect(amount, &QDoubleSpinBox::valueChanged, this, [this] { update_totals(); });
+    lines_table->setCellWidget(row, 2, amount);
+    lines_table->setCellWidget(row, 3, make_cost_item_combo());
+    lines_table->setItem(row, 4, new QTableWidgetItem(QString()));
+    update_totals();
+}
+
+void VoucherFormTab::remove_line() {
+    const int row = lines_table->currentRow();
+    if (row >= 0) lines_table->removeRow(row);
+    update_totals();
+}
+
+void VoucherFormTab::update_totals() {
+    double total = 0;
+    for (int r = 0; r < lines_table->rowCount(); ++r)
+        if (auto* amount = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, 2))) total += amount->value();
+    const QString text = numtext::money(total);
+    totals_footer->set_value(QStringLiteral("debit"), text);
+    totals_footer->set_value(QStringLiteral("credit"), text);
+}
+
+// ---------------------------------------------------------------- numbering and saving
+
+void VoucherFormTab::update_voucher_no() {
+    _proposed_no = db::next_voucher_no(conn, voucher_type);
+    voucher_no_input->setText(_proposed_no);
+}
+
+void VoucherFormTab::save_voucher() {
+    const QString voucher_no = voucher_no_input->text().trimmed();
+    const QString voucher_date = date_input->date().toString(ISO);
+
+    std::vector<voucher_entry::GridLine> grid;
+    for (int r = 0; r < lines_table->rowCount(); ++r) {
+        voucher_entry::GridLine line;
+        if (QComboBox* debit = combo_at(lines_table, r, 0)) line.debit_account = debit->currentText().trimmed();
+        if (QComboBox* credit = combo_at(lines_table, r, 1)) line.credit_account = credit->currentText().trimmed();
+        if (auto* amount = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, 2))) line.amount = amount->value();
+        if (QComboBox* cost = combo_at(lines_table, r, 3)) {
+            const QVariant data = cost->currentData();
+            if (data.isValid() && !data.isNull()) line.cost_item = data.toString();
+        }
+        if (const QTableWidgetItem* note = lines_table->item(r, 4)) line.note = note->text();
+        grid.push_back(line);
+    }
+
+    voucher_entry::SaveRequest request;
+    if (!guard(this, QStringLiteral("Lỗi"),
+               [&] { request.lines = voucher_entry::posting_lines(grid, account_codes); }) ||
+        !guard(this, QStringLiteral("Thiếu dữ liệu"), [&] { voucher_entry::check_has_lines(request.lines); }) ||
+        !guard(this, QStringLiteral("Thiếu dữ liệu"), [&] { voucher_entry::check_voucher_no(voucher_no); }) ||
+        !guard(this, QStringLiteral("Kỳ đã khóa sổ"), [&] { voucher_entry::check_not_locked(conn, voucher_date); }))
+        return;
+
+    request.voucher_type = voucher_type;
+    request.voucher_no = voucher_no;
+    request.number_is_proposal = !_editing_voucher_id && voucher_no == _proposed_no;
+    request.voucher_date = voucher_date;
+    request.description = description_input->text().trimmed();
+    const QVariant partner = partner_input->currentData();
+    if (partner.isValid() && !partner.isNull()) request.partner_id = partner.toLongLong();
+    request.replaces = _editing_voucher_id;
+
+    auto optional_text = [](const QLineEdit* edit) -> std::optional<QString> {
+        const QString text = edit->text().trimmed();
+        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    };
+    std::optional<voucher_entry::SaveResult> saved;
+    const bool ok = guard(this, QStringLiteral("Không thể lưu"), [&] {
+        request.created_by = db::get_current_username(conn);
+        request.extras.invoice_no = optional_text(invoice_no_input);
+        request.extras.invoice_serial = optional_text(invoice_serial_input);
+        if (request.extras.invoice_no) request.extras.invoice_date = invoice_date_input->date().toString(ISO);
+        if (has_due_date_check->isChecked()) request.extras.due_date = due_date_input->date().toString(ISO);
+        request.extras.contact_person = optional_text(contact_person_input);
+        request.extras.transaction_address = optional_text(transaction_address_input);
+        try {
+            saved = voucher_entry::save_voucher(conn, request);
+        } catch (const voucher_entry::ReplaceRefused& e) {
+            prompts().warning(this, QStringLiteral("Không thể cập nhật"), e.message());
+        }
+    });
+    if (!ok || !saved) return;
+
+    prompts().information(this, QStringLiteral("Thành công"),
+                          QStringLiteral("Đã ") +
+                              (request.replaces ? QStringLiteral("cập nhật") : QStringLiteral("lưu và ghi sổ")) +
+                              QStringLiteral(" chứng từ ") + saved->voucher_no + QStringLiteral("."));
+    // The voucher is stored; what follows only refreshes the screen.
+    guard(this, QStringLiteral("Lỗi"), [&] {
+        attachments_widget->set_voucher(saved->voucher_id);
+        _reset_to_new();
+        add_line();
+        update_voucher_no();
+    });
+    reload_recent();
+}
+
+// The new-voucher state: no voucher loaded, the typed fields cleared, the
+// grid empty. The voucher date, the partner and the due date's date stay.
+void VoucherFormTab::_reset_to_new() {
+    _editing_voucher_id.reset();
+    save_btn->setText(QStringLiteral("Lưu chứng từ"));
+    cancel_edit_btn->hide();
+    description_input->clear();
+    invoice_no_input->clear();
+    invoice_serial_input->clear();
+    invoice_date_input->setDate(app_clock::today());
+    has_due_date_check->setChecked(false);
+    contact_person_input->clear();
+    transaction_address_input->clear();
+    lines_table->setRowCount(0);
+}
+
+// ---------------------------------------------------------------- suggestions
+
+void VoucherFormTab::suggest_entry(std::optional<qint64> partner_id) {
+    if (_editing_voucher_id || _loading || !lines_table) return;
+    if (lines_table->rowCount() != 1) return;
+    QComboBox* debit = combo_at(lines_table, 0, 0);
+    QComboBox* credit = combo_at(lines_table, 0, 1);
+    auto* amount = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(0, 2));
+    if (!debit) return;
+    if (!debit->currentText().trimmed().isEmpty() || (credit && !credit->currentText().trimmed().isEmpty()) ||
+        (amount && amount->value() != 0))
+        return;
+    const auto s = smart_assistant::suggest_entry(conn, voucher_type, partner_id);
+    if (!s || !account_codes.contains(s->debit) || !account_codes.contains(s->credit) || !credit) return;
+    debit->setCurrentText(s->debit);
+    credit->setCurrentText(s->credit);
+    const QString tip =
+        QStringLiteral("Gợi ý tự động theo lịch sử (") + s->scope + QStringLiteral("). Bạn có thể đổi.");
+    debit->setToolTip(tip);
+    credit->setToolTip(tip);
+    if (!s->description.isEmpty() && description_input->text().trimmed().isEmpty())
+        description_input->setText(s->description);
+}
+
+void VoucherFormTab::suggest_counter_account(QComboBox* combo) {
+    if (_editing_voucher_id || _loading) return;
+    QComboBox* other = nullptr;
+    QString side;
+    for (int r = 0; r < lines_table->rowCount() && !other; ++r) {
+        QComboBox* c0 = combo_at(lines_table, r, 0);
+        QComboBox* c1 = combo_at(lines_table, r, 1);
+        if (combo == c0) {
+            other = c1;
+            side = QStringLiteral("debit");
+        } else if (combo == c1) {
+            other = c0;
+            side = QStringLiteral("credit");
+        }
+    }
+    if (!other) return;
+    const QString known = combo->currentText().trimmed();
+    if (!account_codes.contains(known)) return;
+    if (!other->currentText().trimmed().isEmpty()) return;
+    std::optional<qint64> partner_id;
+    const QVariant partner = partner_input->currentData();
+    if (partner.isValid() && !partner.isNull()) partner_id = partner.toLongLong();
+    const auto s = smart_assistant::suggest_counter_account(conn, voucher_type, side, known, partner_id);
+    if (!s || !account_codes.contains(s->account)) return;
+    other->setCurrentText(s->account);
+    other->setToolTip(QStringLiteral("Gợi ý tự động: TK ") + s->account + QStringLiteral(" (") + s->scope +
+                      QStringLiteral("). Bạn có thể đổi."));
+}
+
+// ---------------------------------------------------------------- posted vouchers
+
+// Appends one grid line per stored line, as stored.
+void VoucherFormTab::_fill_lines(const std::vector<db::Row>& lines) {
+    for (const db::Row& stored : lines) {
+        add_line();
+        const int row = lines_table->rowCount() - 1;
+        combo_at(lines_table, row, 0)->setCurrentText(stored.text(QStringLiteral("debit_account")));
+        combo_at(lines_table, row, 1)->setCurrentText(stored.text(QStringLiteral("credit_account")));
+        qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, 2))->setValue(stored.real(QStringLiteral("amount")));
+        const QString cost_item = stored.text(QStringLiteral("cost_item"));
+        if (!cost_item.isEmpty()) {
+            QComboBox* cost = combo_at(lines_table, row, 3);
+            const int index = cost->findData(cost_item);
+            if (index >= 0) cost->setCurrentIndex(index);
+        }
+        lines_table->setItem(row, 4, new QTableWidgetItem(stored.text(QStringLiteral("note"))));
+    }
+}
+
+// Selects the partner of the id when the list holds it.
+void VoucherFormTab::_select_partner(const QVariant& partner_id) {
+    const int index = partner_input->findData(partner_id.toLongLong());
+    if (index >= 0) partner_input->setCurrentIndex(index);
+}
+
+void VoucherFormTab::view_voucher(qint64 voucher_id) {
+    VoucherDetailDialog dialog(conn, voucher_id);
+    dialog.exec();
+}
+
+void VoucherFormTab::edit_voucher(qint64 voucher_id) {
+    std::optional<voucher_entry::StoredVoucher> voucher;
+    if (!guard(this, QStringLiteral("Không thể sửa"), [&] {
+            voucher = voucher_entry::read_voucher(conn, voucher_id);
+            if (voucher) voucher_entry::check_loadable(*voucher, MAX_AMOUNT);
+        }))
+        return;
+    if (!voucher) {
+        prompts().warning(this, QStringLiteral("Không tìm thấy"),
+                          QStringLiteral("Chứng từ không còn tồn tại (có thể đã bị xóa)."));
+        reload_recent();
+        return;
+    }
+    const db::Row& v = voucher->header;
+    const QString voucher_no = v.text(QStringLiteral("voucher_no"));
+    _loading = true;
+    const bool loaded = guard(this, QStringLiteral("Lỗi"), [&] {
+        voucher_no_input->setText(voucher_no);
+        date_input->setDate(QDate::fromString(v.text(QStringLiteral("voucher_date")), ISO));
+        description_input->setText(v.text(QStringLiteral("description")));
+        if (v.is_null(QStringLiteral("partner_id")))
+            partner_input->setCurrentIndex(0);
+        else
+            _select_partner(v[QStringLiteral("partner_id")]);
+        invoice_no_input->setText(v.text(QStringLiteral("invoice_no")));
+        invoice_serial_input->setText(v.text(QStringLiteral("invoice_serial")));
+        const QString invoice_date = v.text(QStringLiteral("invoice_date"));
+        invoice_date_input->setDate(invoice_date.isEmpty() ? app_clock::today() : QDate::fromString(invoice_date, ISO));
+        const QString due_date = v.text(QStringLiteral("due_date"));
+        if (!due_date.isEmpty()) {
+            has_due_date_check->setChecked(true);
+            due_date_input->setDate(QDate::fromString(due_date, ISO));
+        } else {
+            has_due_date_check->setChecked(false);
+        }
+        contact_person_input->setText(v.text(QStringLiteral("contact_person")));
+        transaction_address_input->setText(v.text(QStringLiteral("transaction_address")));
+        lines_table->setRowCount(0);
+        _fill_lines(voucher->lines);
+        if (voucher->lines.empty()) add_line();
+    });
+    _loading = false;
+    if (!loaded) return;
+    _editing_voucher_id = voucher_id;
+    save_btn->setText(QStringLiteral("Cập nhật chứng từ ") + voucher_no);
+    cancel_edit_btn->show();
+    if (on_edit_start) on_edit_start();
+}
+
+void VoucherFormTab::cancel_edit() {
+    guard(this, QStringLiteral("Lỗi"), [this] {
+        _reset_to_new();
+        add_line();
+        update_voucher_no();
+    });
+}
+
+void VoucherFormTab::copy_from_existing() {
+    PickVoucherDialog picker(conn, voucher_type);
+    if (picker.exec() != QDialog::Accepted) return;
+    const std::optional<qint64> id = picker.selected_voucher_id();
+    if (!id) return;
+    std::optional<voucher_entry::StoredVoucher> voucher;
+    if (!guard(this, QStringLiteral("Không thể sao chép"), [&] {
+            voucher = voucher_entry::read_voucher(conn, *id);
+            if (voucher) voucher_entry::check_loadable(*voucher, MAX_AMOUNT);
+        }))
+        return;
+    if (!voucher || voucher->lines.empty()) {
+        prompts().warning(this, QStringLiteral("Không có dữ liệu"),
+                          QStringLiteral("Chứng từ này không có định khoản để sao chép."));
+        return;
+    }
+    _loading = true;
+    const bool copied = guard(this, QStringLiteral("Lỗi"), [&] {
+        description_input->setText(voucher->header.text(QStringLiteral("description")));
+        if (!voucher->header.is_null(QStringLiteral("partner_id")))
+            _select_partner(voucher->header[QStringLiteral("partner_id")]);
+        lines_table->setRowCount(0);
+        _fill_lines(voucher->lines);
+    });
+    _loading = false;
+    if (!copied) return;
+    prompts().information(
+        this, QStringLiteral("Đã sao chép"),
+        QStringLiteral(
+            "Đã sao chép định khoản từ chứng từ đã chọn. Vui lòng kiểm tra lại ngày, số tiền trước khi lưu."));
+}
+
+void VoucherFormTab::delete_current_edit() {
+    if (!_editing_voucher_id) {
+        prompts().information(this, QStringLiteral("Chưa có phiếu để xóa"),
+                              QStringLiteral("Hãy bấm 'Sửa' ở danh sách bên dưới để nạp 1 chứng từ vào form trước."));
+        return;
+    }
+    const qint64 id = *_editing_voucher_id;
+    std::optional<db::Row> row;
+    if (!guard(this, QStringLiteral("Lỗi"),
+               [&] { row = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {id}); }))
+        return;
+    if (!row) {
+        cancel_edit();
+        reload_recent();
+        return;
+    }
+    delete_voucher(id, row->text(QStringLiteral("voucher_no")));
+}
+
+void VoucherFormTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
+    if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
+                            QStringLiteral("Xóa hẳn chứng từ '") + voucher_no +
+                                QStringLiteral("'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại.")))
+        return;
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::delete_voucher(conn, voucher_id); })) return;
+    prompts().information(this, QStringLiteral("Đã xóa"),
+                          QStringLiteral("Đã xóa chứng từ '") + voucher_no + QStringLiteral("'. Bạn có thể nhập lại."));
+    if (_editing_voucher_id == voucher_id) cancel_edit();
+    reload_recent();
+}
+
+void VoucherFormTab::reload_recent() {
+    if (on_recent_reload) on_recent_reload();
+}
+
+// ================================================================ the list of recent vouchers
+
+VoucherRecentTab::VoucherRecentTab(VoucherFormTab* form_tab) : form_tab(form_tab), conn(form_tab->conn) {
+    view_btn = new QPushButton(QStringLiteral("Xem"));
+    edit_btn = new QPushButton(QStringLiteral("Sửa"));
+    delete_btn = new QPushButton(QStringLiteral("Xóa"));
+    master_table = make_list_table({QStringLiteral("Ngày"), QStringLiteral("Số chứng từ"), QStringLiteral("Diễn giải"),
+                                    QStringLiteral("Đối tượng"), QStringLiteral("Tổng tiền")},
+                                   2);
+    master_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    detail_table = make_list_table(LINE_HEADERS, 4);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(view_btn);
+    buttons->addWidget(edit_btn);
+    buttons->addWidget(delete_btn);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(master_table, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Chi tiết định khoản của phiếu đang chọn:")));
+    layout->addWidget(detail_table, 1);
+
+    connect(master_table, &QTableWidget::itemSelectionChanged, this, [this] { on_selection_changed(); });
+    connect(view_btn, &QPushButton::clicked, this, [this] { view_selected(); });
+    connect(edit_btn, &QPushButton::clicked, this, [this] { edit_selected(); });
+    connect(delete_btn, &QPushButton::clicked, this, [this] { delete_selected(); });
+
+    form_tab->on_recent_reload = [this] { reload(); };
+    reload();
+}
+
+void VoucherRecentTab::reload() {
+    run_reload(this, [this] {
+        auto rows = voucher_entry::recent_vouchers(conn, form_tab->voucher_type, db::get_search_recent_limit(conn));
+        _master_rows = std::move(rows);
+        master_table->setRowCount(static_cast<int>(_master_rows.size()));
+        for (int r = 0; r < static_cast<int>(_master_rows.size()); ++r) {
+            const db::Row& row = _master_rows[static_cast<size_t>(r)];
+            master_table->setItem(r, 0, date_item(row.text(QStringLiteral("voucher_date"))));
+            master_table->setItem(r, 1, new QTableWidgetItem(row.text(QStringLiteral("voucher_no"))));
+            master_table->setItem(r, 2, new QTableWidgetItem(row.text(QStringLiteral("description"))));
+            master_table->setItem(r, 3, new QTableWidgetItem(row.text(QStringLiteral("partner_name"))));
+            master_table->setItem(r, 4, money_item(row.real(QStringLiteral("total"))));
+        }
+        detail_table->setRowCount(0);
+    });
+}
+
+std::optional<db::Row> VoucherRecentTab::selected_voucher() const {
+    const int r = master_table->currentRow();
+    if (r < 0 || r >= static_cast<int>(_master_rows.size())) return std::nullopt;
+    return _master_rows[static_cast<size_t>(r)];
+}
+
+void VoucherRecentTab::on_selection_changed() {
+    detail_table->setRowCount(0);
+    const auto record = selected_voucher();
+    if (!record) return;
+    guard(this, QStringLiteral("Không tải được chi tiết"), [&] {
+        const auto lines = voucher_entry::voucher_lines(conn, record->integer(QStringLiteral("id")));
+        detail_table->setRowCount(static_cast<int>(lines.size()));
+        for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
+            const db::Row& line = lines[static_cast<size_t>(r)];
+            detail_table->setItem(r, 0, new QTableWidgetItem(line.text(QStringLiteral("debit_account"))));
+            detail_table->setItem(r, 1, new QTableWidgetItem(line.text(QStringLiteral("credit_account"))));
+            detail_table->setItem(r, 2, money_item(line.real(QStringLiteral("amount"))));
+            detail_table->setItem(r, 3, new QTableWidgetItem(line.text(QStringLiteral("cost_item"))));
+            detail_table->setItem(r, 4, new QTableWidgetItem(line.text(QStringLiteral("note"))));
+        }
+    });
+}
+
+bool VoucherRecentTab::_chosen(const std::optional<db::Row>& record) {
+    if (!record)
+        prompts().information(this, QStringLiteral("Chưa chọn phiếu"),
+                              QStringLiteral("Vui lòng chọn 1 phiếu trong danh sách phía trên."));
+    return record.has_value();
+}
+
+void VoucherRecentTab::view_selected() {
+    const auto record = selected_voucher();
+    if (_chosen(record)) form_tab->view_voucher(record->integer(QStringLiteral("id")));
+}
+
+void VoucherRecentTab::edit_selected() {
+    const auto record = selected_voucher();
+    if (_chosen(record)) form_tab->edit_voucher(record->integer(QStringLiteral("id")));
+}
+
+void VoucherRecentTab::delete_selected() {
+    const auto record = selected_voucher();
+    if (_chosen(record))
+        form_tab->delete_voucher(record->integer(QStringLiteral("id")), record->text(QStringLiteral("voucher_no")));
+}
+
+// ================================================================ stock voucher lists
+
+StockVoucherListTab::StockVoucherListTab(db::Connection& conn, const QString& voucher_type, const QString& label)
+    : VoucherRecentTab(new VoucherFormTab(conn, voucher_type, label)) {
+    form_tab->setParent(this);
+    form_tab->hide();
+}
+
+void StockVoucherListTab::edit_selected() {
+    if (!_chosen(selected_voucher())) return;
+    prompts().information(this, QStringLiteral("Sửa phiếu kho"),
+                          QStringLiteral("Phiếu kho có số lượng và tồn kho nên không sửa trực tiếp ở danh sách này. "
+                                         "Hãy xóa phiếu rồi lập lại ở màn hình nhập/xuất kho (nếu chỉ cần xem, bấm "
+                                         "'Xem')."));
+}
+
+void StockVoucherListTab::showEvent(QShowEvent* event) {
+    reload();
+    VoucherRecentTab::showEvent(event);
+}
+
+// ================================================================ the section
+
+VoucherTab::VoucherTab(db::Connection& conn) {
+    auto* layout = new QVBoxLayout(this);
+    sub_tabs = new WrapTabWidget;
+    for (const auto& [code, label] : VOUCHER_TYPES) {
+        auto* form = new VoucherFormTab(conn, code, label);
+        sub_tabs->addTab(form, label);
+        form->on_edit_start = [this, form] { sub_tabs->setCurrentWidget(form); };
+        auto* list = new VoucherRecentTab(form);
+        sub_tabs->addTab(list, QStringLiteral("Danh sách ") + label.toLower());
+    }
+    layout->addWidget(sub_tabs);
+}
+
+}  // namespace ui

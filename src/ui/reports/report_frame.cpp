@@ -1,0 +1,155 @@
+#include "ui/reports/report_frame.h"
+
+#include "core/app_clock.h"
+#include "ui/widgets/export_dialogs.h"
+#include "ui/widgets/guard.h"
+
+#include <QAbstractItemView>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+int load_when_shown_scopes = 0;  // GUI thread only
+}  // namespace
+
+ReportFrame::LoadWhenShownScope::LoadWhenShownScope() { ++load_when_shown_scopes; }
+ReportFrame::LoadWhenShownScope::~LoadWhenShownScope() { --load_when_shown_scopes; }
+
+ReportFrame::ReportFrame(db::Connection& connection, QWidget* parent)
+    : QWidget(parent), conn(connection), load_when_shown_(load_when_shown_scopes > 0) {}
+
+void ReportFrame::build(Setup setup) {
+    exports_ = std::move(setup.exports);
+    year_ = setup.period == Period::none ? Year::ignored : setup.year;
+
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout();
+    for (const auto& [text, widget] : setup.pickers_before) {
+        row->addWidget(new QLabel(text));
+        row->addWidget(widget);
+    }
+    const QDate today = app_clock::today();
+    if (setup.period == Period::range) {
+        from_date = new QDateEdit(today.addMonths(-1));
+        to_date = new QDateEdit(today);
+        from_date->setCalendarPopup(true);
+        to_date->setCalendarPopup(true);
+        row->addWidget(new QLabel(QStringLiteral("Từ ngày:")));
+        row->addWidget(from_date);
+        row->addWidget(new QLabel(QStringLiteral("Đến ngày:")));
+        row->addWidget(to_date);
+    } else if (setup.period == Period::month) {
+        period_input = new QDateEdit(today);
+        period_input->setDisplayFormat(QStringLiteral("MM/yyyy"));
+        period_input->setCalendarPopup(true);
+        row->addWidget(new QLabel(setup.month_label));
+        row->addWidget(period_input);
+    }
+    for (QWidget* widget : setup.pickers_after) row->addWidget(widget);
+    filter_button = new QPushButton(QStringLiteral("Lọc"));
+    pdf_button = new QPushButton(QStringLiteral("Xuất PDF"));
+    excel_button = new QPushButton(QStringLiteral("Xuất Excel"));
+    connect(filter_button, &QPushButton::clicked, this, [this] { _guarded_reload(); });
+    connect(pdf_button, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Không thể xuất file"), [this] { export_pdf(); }); });
+    connect(excel_button, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Không thể xuất file"), [this] { export_excel(); }); });
+    row->addWidget(filter_button);
+    row->addWidget(pdf_button);
+    row->addWidget(excel_button);
+    row->addStretch();
+    layout->addLayout(row);
+
+    model = new ReportModel(this);
+    model->set_columns(std::move(setup.columns));
+    table = new QTableView();
+    table->setModel(model);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    layout->addWidget(table);
+
+    if (setup.label == Label::total) {
+        total_label = new QLabel();
+        layout->addWidget(total_label);
+    } else if (setup.label == Label::summary) {
+        summary_label = new QLabel();
+        layout->addWidget(summary_label);
+    }
+
+    if (setup.load_at_construction) _guarded_reload();  // waits for the show inside a host
+}
+
+void ReportFrame::reload() {
+    if (load_when_shown_ && !isVisible()) {
+        pending_ = true;
+        return;
+    }
+    pending_ = false;
+    _load_and_show();
+}
+
+void ReportFrame::_load_and_show() {
+    std::optional<ReportLoad> loaded = load();
+    if (!loaded) return;
+    model->set_rows(std::move(loaded->rows));
+    if (QLabel* under = label()) under->setText(loaded->label);
+}
+
+void ReportFrame::_guarded_reload() {
+    guard(this, QString::fromUtf8(REPORT_LOAD_TITLE), [this] { reload(); });
+}
+
+void ReportFrame::load_pending() {
+    if (!pending_) return;
+    pending_ = false;
+    _load_and_show();
+}
+
+void ReportFrame::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (pending_) guard(this, QString::fromUtf8(REPORT_LOAD_TITLE), [this] { load_pending(); });
+}
+
+void ReportFrame::export_pdf() {
+    load_pending();
+    const ReportExport spec = export_spec();
+    export_table_to_pdf(this, model, spec.title, spec.subtitle, spec.pdf_name, &conn, spec.form_code);
+}
+
+void ReportFrame::export_excel() {
+    load_pending();
+    const ReportExport spec = export_spec();
+    export_table_to_excel(this, model, spec.title, spec.subtitle, spec.xlsx_name, &conn, spec.form_code);
+}
+
+void ReportFrame::set_fiscal_year(int year) {
+    if (year_ == Year::ignored) return;
+    from_date->setDate(QDate(year, 1, 1));
+    to_date->setDate(QDate(year, 12, 31));
+    _guarded_reload();
+}
+
+std::pair<QString, QString> ReportFrame::period() const {
+    if (!from_date) return {};
+    return {from_date->date().toString(QStringLiteral("yyyy-MM-dd")),
+            to_date->date().toString(QStringLiteral("yyyy-MM-dd"))};
+}
+
+QString ReportFrame::month() const {
+    return period_input ? period_input->date().toString(QStringLiteral("yyyy-MM")) : QString();
+}
+
+QString ReportFrame::range_subtitle() const {
+    if (!from_date) return QString();
+    return QStringLiteral("Từ ngày ") + from_date->date().toString(QStringLiteral("dd/MM/yyyy")) +
+           QStringLiteral(" đến ngày ") + to_date->date().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+}  // namespace ui

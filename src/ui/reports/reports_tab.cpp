@@ -1,0 +1,249 @@
+#include "ui/reports/reports_tab.h"
+
+#include "core/numtext.h"
+#include "ledger/account_books.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QLabel>
+
+namespace ui {
+
+namespace {
+
+// The lines of one account, with the opening row first: a line naming the
+// account on its debit side shows its credit account as counter account and
+// its amount under "Nợ"; any other line the reverse. Columns: date, number,
+// description, counter account, debit, credit.
+class AccountLines {
+public:
+    AccountLines(const QString& account, double opening) : account_(account.toUtf8()), opening_(opening) {
+        rows.text(2, QStringLiteral("Số dư đầu kỳ"));
+        if (opening >= 0)
+            rows.number(4, opening);
+        else
+            rows.number(5, -opening);
+        rows.add();
+    }
+
+    void add(const account_books::LineView& line) {
+        rows.text(0, line.voucher_date).text(1, line.voucher_no).text(2, line.description);
+        if (line.debit_account == std::string_view(account_.constData(), static_cast<size_t>(account_.size()))) {
+            rows.text(3, line.credit_account).number(4, line.amount);
+            debit_ += line.amount;
+        } else {
+            rows.text(3, line.debit_account).number(5, line.amount);
+            credit_ += line.amount;
+        }
+        rows.add();
+    }
+
+    ReportLoad finish() {
+        const QString summary = QStringLiteral("Dư đầu kỳ: ") + numtext::money(opening_) +
+                                QStringLiteral("    Phát sinh Nợ: ") + numtext::money(debit_) +
+                                QStringLiteral("    Phát sinh Có: ") + numtext::money(credit_) +
+                                QStringLiteral("    Dư cuối kỳ: ") + numtext::money(opening_ + debit_ - credit_);
+        return {std::move(rows), summary};
+    }
+
+    ReportRows rows{6};
+
+private:
+    QByteArray account_;
+    double opening_;
+    double debit_ = 0;
+    double credit_ = 0;
+};
+
+std::vector<ReportColumn> account_line_columns(const QString& debit, const QString& credit) {
+    return {date_column(QStringLiteral("Ngày CT")),
+            text_column(QStringLiteral("Số CT")),
+            text_column(QStringLiteral("Diễn giải")),
+            text_column(QStringLiteral("TK đối ứng")),
+            amount_column(debit),
+            amount_column(credit)};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- general journal
+
+JournalReport::JournalReport(db::Connection& conn, QWidget* parent) : ReportFrame(conn, parent) {
+    Setup setup;
+    setup.columns = {date_column(QStringLiteral("Ngày CT")),   text_column(QStringLiteral("Số CT")),
+                     text_column(QStringLiteral("Diễn giải")), text_column(QStringLiteral("TK Nợ")),
+                     text_column(QStringLiteral("TK Có")),     amount_column(QStringLiteral("Số tiền")),
+                     text_column(QStringLiteral("Ghi chú"))};
+    setup.label = Label::total;
+    build(std::move(setup));
+}
+
+std::optional<ReportLoad> JournalReport::load() {
+    const auto [from, to] = period();
+    ReportRows rows(7);
+    double total = 0;
+    account_books::journal_lines(conn, from, to, [&](const account_books::LineView& line) {
+        rows.text(0, line.voucher_date)
+            .text(1, line.voucher_no)
+            .text(2, line.description)
+            .text(3, line.debit_account)
+            .text(4, line.credit_account)
+            .number(5, line.amount)
+            .text(6, line.note)
+            .add();
+        total += line.amount;
+    });
+    return ReportLoad{std::move(rows), QStringLiteral("Tổng phát sinh: ") + numtext::money(total)};
+}
+
+ReportExport JournalReport::export_spec() const {
+    return {QStringLiteral("SỔ NHẬT KÝ CHUNG"), range_subtitle(), QStringLiteral("so_nhat_ky_chung.pdf"),
+            QStringLiteral("so_nhat_ky_chung.xlsx"), QStringLiteral("Mẫu số S03a-DNN")};
+}
+
+// ---------------------------------------------------------------- ledger page
+
+LedgerReport::LedgerReport(db::Connection& conn, QWidget* parent) : ReportFrame(conn, parent) {
+    account_combo = new QComboBox();
+    account_combo->setEditable(true);
+    load_accounts();
+    Setup setup;
+    setup.columns = account_line_columns(QStringLiteral("Nợ"), QStringLiteral("Có"));
+    setup.pickers_before = {{QStringLiteral("Tài khoản:"), account_combo}};
+    setup.label = Label::summary;
+    setup.load_at_construction = false;
+    build(std::move(setup));
+}
+
+void LedgerReport::load_accounts() {
+    const auto accounts =
+        db::query(conn, QStringLiteral("SELECT code, name FROM accounts WHERE active=1 ORDER BY code"));
+    account_combo->clear();
+    QStringList codes;
+    for (const db::Row& row : accounts) {
+        const QString code = row.text(QStringLiteral("code"));
+        account_combo->addItem(code + QStringLiteral(" - ") + row.text(QStringLiteral("name")), code);
+        codes << code;
+    }
+    auto* completer = new QCompleter(codes, account_combo);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    account_combo->setCompleter(completer);
+}
+
+QString LedgerReport::account_code() const {
+    const QString data = account_combo->currentData().toString();
+    if (!data.isEmpty()) return data;
+    return account_combo->currentText().section(QStringLiteral(" - "), 0, 0).trimmed();
+}
+
+std::optional<ReportLoad> LedgerReport::load() {
+    const QString code = account_code();
+    if (code.isEmpty()) return std::nullopt;
+    const auto [from, to] = period();
+    AccountLines page(code, account_books::ledger_opening(conn, code, from));
+    account_books::ledger_lines(conn, code, from, to, [&](const account_books::LineView& line) { page.add(line); });
+    return page.finish();
+}
+
+ReportExport LedgerReport::export_spec() const {
+    const QString code = account_code();
+    return {QStringLiteral("SỔ CÁI TÀI KHOẢN ") + code, QString(),
+            QStringLiteral("so_cai_") + code + QStringLiteral(".pdf"),
+            QStringLiteral("so_cai_") + code + QStringLiteral(".xlsx"), QStringLiteral("Mẫu số S05-DNN")};
+}
+
+// ---------------------------------------------------------------- trial balance
+
+TrialBalanceReport::TrialBalanceReport(db::Connection& conn, QWidget* parent) : ReportFrame(conn, parent) {
+    Setup setup;
+    setup.columns = {text_column(QStringLiteral("Số hiệu TK")),  text_column(QStringLiteral("Tên tài khoản")),
+                     amount_column(QStringLiteral("Dư đầu Nợ")), amount_column(QStringLiteral("Dư đầu Có")),
+                     amount_column(QStringLiteral("PS Nợ")),     amount_column(QStringLiteral("PS Có"))};
+    build(std::move(setup));
+}
+
+std::optional<ReportLoad> TrialBalanceReport::load() {
+    const auto [from, to] = period();
+    const auto balances = account_books::trial_balance(conn, from, to);
+    ReportRows rows(6);
+    for (const account_books::TrialBalanceRow& b : balances) {
+        rows.text(0, b.code).text(1, b.name);
+        // A zero opening with movements shows "0" on the debit side.
+        if (b.opening >= 0)
+            rows.number(2, b.opening);
+        else
+            rows.number(3, -b.opening);
+        if (b.debit_ps != 0) rows.number(4, b.debit_ps);
+        if (b.credit_ps != 0) rows.number(5, b.credit_ps);
+        rows.add();
+    }
+    return ReportLoad{std::move(rows), QString()};
+}
+
+ReportExport TrialBalanceReport::export_spec() const {
+    return {QStringLiteral("BẢNG CÂN ĐỐI TÀI KHOẢN"), range_subtitle(), QStringLiteral("bang_can_doi_tk.pdf"),
+            QStringLiteral("bang_can_doi_tk.xlsx"), QStringLiteral("Mẫu số F01-DNN")};
+}
+
+// ---------------------------------------------------------------- partner ledger
+
+PartnerLedgerReport::PartnerLedgerReport(db::Connection& conn, QWidget* parent) : ReportFrame(conn, parent) {
+    partner_combo = new QComboBox();
+    partner_combo->setEditable(true);
+    load_partners();
+    account_combo = new QComboBox();
+    account_combo->addItem(QStringLiteral("131 - Phải thu của khách hàng"), QStringLiteral("131"));
+    account_combo->addItem(QStringLiteral("331 - Phải trả cho người bán"), QStringLiteral("331"));
+    Setup setup;
+    setup.columns = account_line_columns(QStringLiteral("Nợ (Phải thu)"), QStringLiteral("Có (Phải trả/Đã thu)"));
+    setup.pickers_before = {{QStringLiteral("Đối tượng:"), partner_combo},
+                            {QStringLiteral("Tài khoản:"), account_combo}};
+    setup.label = Label::summary;
+    setup.load_at_construction = false;
+    build(std::move(setup));
+}
+
+void PartnerLedgerReport::load_partners() {
+    const QVariant chosen = partner_combo->currentData();
+    const auto partners = db::query(conn, QStringLiteral("SELECT id, code, name FROM partners ORDER BY code"));
+    partner_combo->clear();
+    for (const db::Row& row : partners)
+        partner_combo->addItem(
+            row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name")),
+            row.integer(QStringLiteral("id")));
+    if (chosen.isValid()) {
+        const int again = partner_combo->findData(chosen);
+        if (again >= 0) partner_combo->setCurrentIndex(again);
+    }
+}
+
+std::optional<ReportLoad> PartnerLedgerReport::load() {
+    const QVariant partner = partner_combo->currentData();
+    const QString account = account_combo->currentData().toString();
+    if (!partner.isValid() || partner.isNull() || account.isEmpty()) return std::nullopt;
+    const qint64 partner_id = partner.toLongLong();
+    const auto [from, to] = period();
+    AccountLines page(account, account_books::partner_opening(conn, partner_id, account, from));
+    account_books::partner_lines(conn, partner_id, account, from, to,
+                                 [&](const account_books::LineView& line) { page.add(line); });
+    return page.finish();
+}
+
+ReportExport PartnerLedgerReport::export_spec() const {
+    return {QStringLiteral("SỔ CHI TIẾT CÔNG NỢ"), partner_combo->currentText(),
+            QStringLiteral("so_chi_tiet_cong_no.pdf"), QStringLiteral("so_chi_tiet_cong_no.xlsx"),
+            QStringLiteral("Mẫu số S31-DNN")};
+}
+
+// ---------------------------------------------------------------- host
+
+ReportsTab::ReportsTab(db::Connection& conn, QWidget* parent) : ReportHost(parent) {
+    ReportFrame::LoadWhenShownScope when_shown;
+    add_report(new JournalReport(conn), QStringLiteral("Sổ Nhật ký chung"));
+    add_report(new LedgerReport(conn), QStringLiteral("Sổ Cái"));
+    add_report(new TrialBalanceReport(conn), QStringLiteral("Bảng cân đối TK"));
+    add_report(new PartnerLedgerReport(conn), QStringLiteral("Sổ chi tiết công nợ"));
+}
+
+}  // namespace ui

@@ -1,0 +1,36 @@
+#include "ui/widgets/file_opener.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace ui {
+namespace {
+
+class DesktopFileOpener : public FileOpener {
+public:
+    bool open(const QString& path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+};
+
+FileOpener*& installed() {
+    static FileOpener* opener = nullptr;
+    return opener;
+}
+
+}  // namespace
+
+FileOpener& file_opener() {
+    static DesktopFileOpener desktop;
+    return installed() ? *installed() : desktop;
+}
+
+void set_file_opener(FileOpener* opener) { installed() = opener; }
+
+RecordingFileOpener::RecordingFileOpener() { set_file_opener(this); }
+RecordingFileOpener::~RecordingFileOpener() { set_file_opener(nullptr); }
+
+bool RecordingFileOpener::open(const QString& path) {
+    opened << path;
+    return succeed;
+}
+
+}  // namespace ui

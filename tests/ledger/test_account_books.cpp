@@ -1,0 +1,120 @@
+#include "account_books_fixture.h"
+#include "ledger/account_books.h"
+#include "support.h"
+
+namespace {
+
+using account_books::LineView;
+
+struct Line {
+    std::string date, no, description, debit, credit, note;
+    double amount;
+    bool operator==(const Line&) const = default;
+};
+
+std::vector<Line> collect(const std::function<void(const account_books::LineVisitor&)>& run) {
+    std::vector<Line> lines;
+    run([&](const LineView& l) {
+        lines.push_back({std::string(l.voucher_date), std::string(l.voucher_no), std::string(l.description),
+                         std::string(l.debit_account), std::string(l.credit_account), std::string(l.note), l.amount});
+    });
+    return lines;
+}
+
+class AccountBooksTest : public testing_support::DbTest {
+protected:
+    testing_support::PostedBooks books{conn};
+};
+
+TEST_F(AccountBooksTest, TrialBalanceGroupsEveryAccountWithItsOwnLines) {
+    struct Expect {
+        const char* code;
+        double opening, debit, credit;
+    };
+    const std::vector<Expect> expected = {
+        {"000", -3500000, 0, 0},      {"111", 0, 2000000, 0},       {"1111", 10000000, 0, 1000000},
+        {"1112", 0, 1000000, 400000}, {"112", 0, 400000, 0},        {"131", 0, 3300000, 2000000},
+        {"156", 0, 700000, 0},        {"331", -5000000, 0, 700000}, {"3331", -1500000, 0, 300000},
+        {"511", 0, 0, 3000000},
+    };
+    const auto rows = account_books::trial_balance(conn, "2024-03-01", "2024-03-31");
+    ASSERT_EQ(rows.size(), expected.size());
+    double opening = 0, debit = 0, credit = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].code);
+        EXPECT_EQ(rows[i].code, expected[i].code);
+        EXPECT_DOUBLE_EQ(rows[i].opening, expected[i].opening);
+        EXPECT_DOUBLE_EQ(rows[i].debit_ps, expected[i].debit);
+        EXPECT_DOUBLE_EQ(rows[i].credit_ps, expected[i].credit);
+        opening += rows[i].opening;
+        debit += rows[i].debit_ps;
+        credit += rows[i].credit_ps;
+    }
+    EXPECT_EQ(rows[3].name, "Ngoại tệ");  // 1112, taken out of use, keeps its row
+    // The books balance, the deactivated account included.
+    EXPECT_DOUBLE_EQ(opening, 0);
+    EXPECT_DOUBLE_EQ(debit, credit);
+}
+
+TEST_F(AccountBooksTest, TrialBalanceBoundaries) {
+    // A start after the end: no movements, only the openings before the start.
+    auto rows = account_books::trial_balance(conn, "2024-04-01", "2024-03-31");
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.debit_ps, 0) << r.code.toStdString();
+        EXPECT_EQ(r.credit_ps, 0) << r.code.toStdString();
+    }
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].code, "000");
+    EXPECT_DOUBLE_EQ(rows[0].opening, -3500000);
+    // The 642 line of 1 April counts in April only.
+    rows = account_books::trial_balance(conn, "2024-04-01", "2024-04-01");
+    const auto it = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.code == "642"; });
+    ASSERT_NE(it, rows.end());
+    EXPECT_DOUBLE_EQ(it->debit_ps, 50000);
+    // No lines at all: nothing to list.
+    EXPECT_TRUE(account_books::trial_balance(conn, "2023-01-01", "2023-12-31").empty());
+}
+
+TEST_F(AccountBooksTest, JournalListsLinesByDateVoucherAndEntry) {
+    const auto lines =
+        collect([&](const auto& visit) { account_books::journal_lines(conn, "2024-03-10", "2024-03-31", visit); });
+    const std::vector<Line> expected = {
+        {"2024-03-10", "BH001", "Bán hàng KH01", "131", "511", "", 3000000},
+        {"2024-03-10", "BH001", "Bán hàng KH01", "131", "3331", "Thuế GTGT", 300000},
+        {"2024-03-15", "PK001", "Nhập hàng", "156", "331", "", 700000},
+        {"2024-03-31", "UN001", "Chuyển tiền", "1112", "1111", "", 1000000},
+        {"2024-03-31", "UN001", "Chuyển tiền", "112", "1112", "", 400000},
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(AccountBooksTest, LedgerPageMatchesTheCodeExactly) {
+    EXPECT_DOUBLE_EQ(account_books::ledger_opening(conn, "1111", "2024-03-01"), 10000000);
+    EXPECT_DOUBLE_EQ(account_books::ledger_opening(conn, "111", "2024-03-01"), 0);  // no roll-up
+    EXPECT_DOUBLE_EQ(account_books::ledger_opening(conn, "3331", "2024-03-01"), -1500000);
+    // A line on the from date belongs to the period, not to the opening.
+    EXPECT_DOUBLE_EQ(account_books::ledger_opening(conn, "111", "2024-03-02"), 2000000);
+    const auto lines = collect(
+        [&](const auto& visit) { account_books::ledger_lines(conn, "1112", "2024-03-01", "2024-03-31", visit); });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].debit, "1112");
+    EXPECT_EQ(lines[1].credit, "1112");
+}
+
+TEST_F(AccountBooksTest, PartnerLedgerReadsOnlyThePartnersVouchers) {
+    EXPECT_DOUBLE_EQ(account_books::partner_opening(conn, books.supplier, "331", "2024-03-01"), -5000000);
+    // The 331 line of the voucher without partner is not the supplier's.
+    EXPECT_TRUE(collect([&](const auto& visit) {
+                    account_books::partner_lines(conn, books.supplier, "331", "2024-03-01", "2024-03-31", visit);
+                }).empty());
+    const auto lines = collect([&](const auto& visit) {
+        account_books::partner_lines(conn, books.customer, "131", "2024-03-01", "2024-03-31", visit);
+    });
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].no, "PT001");
+    EXPECT_EQ(lines[2].credit, "3331");
+    EXPECT_DOUBLE_EQ(account_books::partner_opening(conn, books.customer, "131", "2024-04-01"), 1300000);
+    EXPECT_DOUBLE_EQ(account_books::partner_opening(conn, books.idle, "131", "2024-04-01"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+// The four books and their host, driven through the real widgets on the
+// posted books of account_books_fixture.h (figures worked out there).
+#include "account_books_fixture.h"
+#include "core/app_clock.h"
+#include "core/db.h"
+#include "core/db_company.h"
+#include "export_file_reader.h"
+#include "modal_watcher.h"
+#include "support.h"
+#include "ui/reports/reports_tab.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/screen_factory.h"
+#include "ui/widgets/prompts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using testing_support::DbTest;
+
+namespace {
+
+QStringList row_texts(const ui::ReportFrame& report, int row) {
+    QStringList out;
+    for (int c = 0; c < report.model->columnCount(); ++c) out << report.model->text(row, c);
+    return out;
+}
+
+class BooksScreens : public DbTest {
+protected:
+    void SetUp() override { app_clock::set_today(QDate(2024, 5, 15)); }
+
+    // Sets March 2024 and presses "Lọc".
+    static void filter_march(ui::ReportFrame& report) {
+        report.from_date->setDate(QDate(2024, 3, 1));
+        report.to_date->setDate(QDate(2024, 3, 31));
+        QTest::mouseClick(report.filter_button, Qt::LeftButton);
+    }
+
+    testing_support::PostedBooks books{conn};
+    ui::ScriptedPrompts prompts;
+};
+
+TEST_F(BooksScreens, JournalListsEveryLineWithItsTotal) {
+    ui::JournalReport journal(conn);
+    // Loaded at construction for a month back from today: 15 April to 15 May.
+    EXPECT_EQ(journal.from_date->date(), QDate(2024, 4, 15));
+    EXPECT_EQ(journal.model->rowCount(), 0);
+    EXPECT_EQ(journal.total_label->text(), "Tổng phát sinh: 0");
+
+    filter_march(journal);
+    ASSERT_EQ(journal.model->rowCount(), 6);
+    EXPECT_EQ(row_texts(journal, 0),
+              (QStringList{"01/03/2024", "PT001", "Thu tiền KH01", "111", "131", "2,000,000", ""}));
+    EXPECT_EQ(row_texts(journal, 2),
+              (QStringList{"10/03/2024", "BH001", "Bán hàng KH01", "131", "3331", "300,000", "Thuế GTGT"}));
+    EXPECT_EQ(journal.model->index(0, 0).data(Qt::UserRole).toString(), "2024-03-01");
+    EXPECT_EQ(journal.model->index(0, 5).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(journal.total_label->text(), "Tổng phát sinh: 7,400,000");
+
+    // One day: the vouchers of that day only, both bounds included.
+    journal.from_date->setDate(QDate(2024, 3, 31));
+    QTest::mouseClick(journal.filter_button, Qt::LeftButton);
+    EXPECT_EQ(journal.model->rowCount(), 2);
+
+    // A start after the end: an empty table and a zero total.
+    journal.from_date->setDate(QDate(2024, 4, 2));
+    journal.to_date->setDate(QDate(2024, 4, 1));
+    QTest::mouseClick(journal.filter_button, Qt::LeftButton);
+    EXPECT_EQ(journal.model->rowCount(), 0);
+    EXPECT_EQ(journal.total_label->text(), "Tổng phát sinh: 0");
+}
+
+TEST_F(BooksScreens, LedgerPageWithACreditOpening) {
+    ui::LedgerReport ledger(conn);
+    // Active accounts only, in code order; nothing loaded before "Lọc".
+    EXPECT_EQ(ledger.account_combo->itemText(0), "000 - Số dư đầu kỳ (TK trung gian - không dùng hạch toán nghiệp vụ)");
+    EXPECT_EQ(ledger.account_combo->findData("1112"), -1);
+    EXPECT_EQ(ledger.model->rowCount(), 0);
+    EXPECT_EQ(ledger.summary_label->text(), "");
+
+    ledger.account_combo->setCurrentIndex(ledger.account_combo->findData("3331"));
+    filter_march(ledger);
+    ASSERT_EQ(ledger.model->rowCount(), 2);
+    EXPECT_EQ(row_texts(ledger, 0), (QStringList{"", "", "Số dư đầu kỳ", "", "", "1,500,000"}));
+    EXPECT_EQ(row_texts(ledger, 1), (QStringList{"10/03/2024", "BH001", "Bán hàng KH01", "131", "", "300,000"}));
+    EXPECT_EQ(ledger.summary_label->text(),
+              "Dư đầu kỳ: -1,500,000    Phát sinh Nợ: 0    Phát sinh Có: 300,000    Dư cuối kỳ: -1,800,000");
+
+    // A debit opening; the line on the last day belongs to the period.
+    ledger.account_combo->setCurrentIndex(ledger.account_combo->findData("1111"));
+    QTest::mouseClick(ledger.filter_button, Qt::LeftButton);
+    EXPECT_EQ(row_texts(ledger, 0), (QStringList{"", "", "Số dư đầu kỳ", "", "10,000,000", ""}));
+    EXPECT_EQ(row_texts(ledger, 1), (QStringList{"31/03/2024", "UN001", "Chuyển tiền", "1112", "", "1,000,000"}));
+
+    // A typed code reaches an account out of use; the text before " - " counts.
+    ledger.account_combo->setCurrentIndex(-1);
+    ledger.account_combo->setEditText("1112 - Ngoại tệ");
+    QTest::mouseClick(ledger.filter_button, Qt::LeftButton);
+    ASSERT_EQ(ledger.model->rowCount(), 3);
+    EXPECT_EQ(row_texts(ledger, 0)[4], "0");
+    EXPECT_EQ(ledger.summary_label->text(),
+              "Dư đầu kỳ: 0    Phát sinh Nợ: 1,000,000    Phát sinh Có: 400,000    Dư cuối kỳ: 600,000");
+
+    // No code at all: "Lọc" changes nothing.
+    ledger.account_combo->setEditText("  ");
+    QTest::mouseClick(ledger.filter_button, Qt::LeftButton);
+    EXPECT_EQ(ledger.model->rowCount(), 3);
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(BooksScreens, TrialBalanceRowsInCodeOrderWithoutRollUp) {
+    ui::TrialBalanceReport trial(conn);
+    filter_march(trial);
+    QStringList codes;
+    for (int r = 0; r < trial.model->rowCount(); ++r) codes << trial.model->text(r, 0);
+    EXPECT_EQ(codes, (QStringList{"000", "111", "1111", "1112", "112", "131", "156", "331", "3331", "511"}));
+    struct Expect {
+        int row;
+        QStringList cells;
+    } expected[] = {
+        {0, {"000", "Số dư đầu kỳ (TK trung gian - không dùng hạch toán nghiệp vụ)", "", "3,500,000", "", ""}},
+        {1, {"111", "Tiền mặt", "0", "", "2,000,000", ""}},  // no roll-up of 1111 and 1112
+        {2, {"1111", "Tiền Việt Nam", "10,000,000", "", "", "1,000,000"}},
+        {3, {"1112", "Ngoại tệ", "0", "", "1,000,000", "400,000"}},  // taken out of use after posting
+        {7, {"331", "Phải trả cho người bán", "", "5,000,000", "", "700,000"}},
+    };
+    for (const auto& e : expected) EXPECT_EQ(row_texts(trial, e.row), e.cells) << e.row;
+    EXPECT_FALSE(trial.label());
+}
+
+TEST_F(BooksScreens, PartnerLedgerOfASupplierAndACustomer) {
+    ui::PartnerLedgerReport ledger(conn);
+    EXPECT_EQ(ledger.partner_combo->itemText(0), "KH01 - Công ty An Bình");
+    EXPECT_EQ(ledger.partner_combo->count(), 3);
+    EXPECT_EQ(ledger.account_combo->currentData().toString(), "131");
+    EXPECT_EQ(ledger.model->rowCount(), 0);
+
+    ledger.partner_combo->setCurrentIndex(ledger.partner_combo->findData(books.supplier));
+    ledger.account_combo->setCurrentIndex(1);
+    filter_march(ledger);
+    // The 331 line of the voucher without partner is not listed.
+    ASSERT_EQ(ledger.model->rowCount(), 1);
+    EXPECT_EQ(row_texts(ledger, 0), (QStringList{"", "", "Số dư đầu kỳ", "", "", "5,000,000"}));
+    EXPECT_EQ(ledger.summary_label->text(),
+              "Dư đầu kỳ: -5,000,000    Phát sinh Nợ: 0    Phát sinh Có: 0    Dư cuối kỳ: -5,000,000");
+
+    ledger.partner_combo->setCurrentIndex(ledger.partner_combo->findData(books.customer));
+    ledger.account_combo->setCurrentIndex(0);
+    QTest::mouseClick(ledger.filter_button, Qt::LeftButton);
+    ASSERT_EQ(ledger.model->rowCount(), 4);
+    EXPECT_EQ(row_texts(ledger, 1), (QStringList{"01/03/2024", "PT001", "Thu tiền KH01", "111", "", "2,000,000"}));
+    EXPECT_EQ(row_texts(ledger, 2), (QStringList{"10/03/2024", "BH001", "Bán hàng KH01", "511", "3,000,000", ""}));
+    EXPECT_EQ(ledger.summary_label->text(),
+              "Dư đầu kỳ: 0    Phát sinh Nợ: 3,300,000    Phát sinh Có: 2,000,000    Dư cuối kỳ: 1,300,000");
+
+    // Changing the account without "Lọc" leaves the rows; a partner list
+    // refresh keeps the chosen partner.
+    ledger.account_combo->setCurrentIndex(1);
+    ledger.load_partners();
+    EXPECT_EQ(ledger.partner_combo->currentData().toLongLong(), books.customer);
+    EXPECT_EQ(ledger.model->rowCount(), 4);
+
+    // A typed entry that names no partner: nothing changes.
+    ledger.partner_combo->setCurrentIndex(-1);
+    ledger.partner_combo->setEditText("KH99");
+    QTest::mouseClick(ledger.filter_button, Qt::LeftButton);
+    EXPECT_EQ(ledger.model->rowCount(), 4);
+}
+
+TEST_F(BooksScreens, ExportsCarryTitlesFormCodesAndFileNames) {
+    db::set_current_username(conn, "admin");
+    db::set_company_info(conn, "Công ty TNHH Sao Mai", "12 Lê Lợi, Hà Nội", "0101234567", "", "", "");
+    ui::JournalReport journal(conn);
+    ui::LedgerReport ledger(conn);
+    ui::TrialBalanceReport trial(conn);
+    ui::PartnerLedgerReport partners(conn);
+    ledger.account_combo->setCurrentIndex(ledger.account_combo->findData("3331"));
+    partners.partner_combo->setCurrentIndex(partners.partner_combo->findData(books.supplier));
+    partners.account_combo->setCurrentIndex(1);
+    for (ui::ReportFrame* report : std::initializer_list<ui::ReportFrame*>{&journal, &ledger, &trial, &partners})
+        filter_march(*report);
+
+    struct Case {
+        ui::ReportFrame* report;
+        QString base, title, subtitle, form;
+    } cases[] = {
+        {&journal, "so_nhat_ky_chung", "SỔ NHẬT KÝ CHUNG", "Từ ngày 01/03/2024 đến ngày 31/03/2024", "Mẫu số S03a-DNN"},
+        {&ledger, "so_cai_3331", "SỔ CÁI TÀI KHOẢN 3331", "", "Mẫu số S05-DNN"},
+        {&trial, "bang_can_doi_tk", "BẢNG CÂN ĐỐI TÀI KHOẢN", "Từ ngày 01/03/2024 đến ngày 31/03/2024",
+         "Mẫu số F01-DNN"},
+        {&partners, "so_chi_tiet_cong_no", "SỔ CHI TIẾT CÔNG NỢ", "NCC01 - Công ty Hòa Phát", "Mẫu số S31-DNN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base.toStdString());
+        prompts.clear();
+        const QString xlsx = tmp.path(c.base + ".xlsx");
+        const QString pdf = tmp.path(c.base + ".pdf");
+        prompts.answer(xlsx);
+        QTest::mouseClick(c.report->excel_button, Qt::LeftButton);
+        prompts.answer(pdf);
+        QTest::mouseClick(c.report->pdf_button, Qt::LeftButton);
+        ASSERT_EQ(prompts.count("save_file"), 2);
+        EXPECT_EQ(prompts.asked[0].text, c.base + ".xlsx");
+        EXPECT_EQ(prompts.count("information"), 2);
+
+        const auto sheet = export_reader::read_sheet(xlsx);
+        QStringList values;
+        for (const auto& cell : sheet.cells) values << cell.value;
+        EXPECT_TRUE(values.contains(c.title));
+        EXPECT_TRUE(values.contains(c.form));
+        if (!c.subtitle.isEmpty()) EXPECT_TRUE(values.contains(c.subtitle));
+        // Account codes stay texts, amounts become numbers.
+        for (const auto& cell : sheet.cells) {
+            if (cell.value == "111" || cell.value == "131" || cell.value == "000") EXPECT_FALSE(cell.is_number);
+            if (cell.value == "300000" || cell.value == "1500000") EXPECT_TRUE(cell.is_number);
+        }
+        const QString text = export_reader::pdf_flat_text(pdf);
+        EXPECT_TRUE(text.contains(c.title));
+        EXPECT_TRUE(text.contains(c.form));
+    }
+    // The journal's export names the dates in its pickers, the rows of its last load.
+    journal.from_date->setDate(QDate(2024, 1, 1));
+    prompts.clear();
+    prompts.answer(tmp.path("nkc2.xlsx"));
+    QTest::mouseClick(journal.excel_button, Qt::LeftButton);
+    QStringList values;
+    for (const auto& cell : export_reader::read_sheet(tmp.path("nkc2.xlsx")).cells) values << cell.value;
+    EXPECT_TRUE(values.contains("Từ ngày 01/01/2024 đến ngày 31/03/2024"));
+    EXPECT_FALSE(values.contains("SD01"));
+}
+
+TEST_F(BooksScreens, HostForwardsTheYearAndLoadsThePageOnView) {
+    std::unique_ptr<QWidget> made(ui::screens::reports(conn, "Sổ sách kế toán"));
+    auto* host = dynamic_cast<ui::ReportsTab*>(made.get());
+    ASSERT_TRUE(host);
+    ASSERT_EQ(host->sub_tabs->count(), 4);
+    EXPECT_EQ(host->sub_tabs->tabText(0), "Sổ Nhật ký chung");
+    EXPECT_EQ(host->sub_tabs->tabText(1), "Sổ Cái");
+    EXPECT_EQ(host->sub_tabs->tabText(2), "Bảng cân đối TK");
+    EXPECT_EQ(host->sub_tabs->tabText(3), "Sổ chi tiết công nợ");
+
+    host->set_fiscal_year(2024);
+    for (QWidget* page : host->sub_widgets) {
+        auto* report = dynamic_cast<ui::ReportFrame*>(page);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->period(), std::make_pair(QString("2024-01-01"), QString("2024-12-31")));
+    }
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+    auto* journal = dynamic_cast<ui::JournalReport*>(host->sub_widgets[0]);
+    EXPECT_EQ(journal->model->rowCount(), 10);
+    EXPECT_EQ(journal->total_label->text(), "Tổng phát sinh: 23,950,000");
+
+    // The ledger opens on the first active account, for the year.
+    host->sub_tabs->setCurrentIndex(1);
+    auto* ledger = dynamic_cast<ui::LedgerReport*>(host->sub_widgets[1]);
+    EXPECT_EQ(ledger->account_code(), "000");
+    EXPECT_EQ(ledger->model->rowCount(), 4);
+    EXPECT_EQ(ledger->summary_label->text(),
+              "Dư đầu kỳ: 0    Phát sinh Nợ: 6,500,000    Phát sinh Có: 10,000,000    Dư cuối kỳ: -3,500,000");
+    // Switching pages reloads nothing.
+    db::exec(conn, "DELETE FROM vouchers WHERE voucher_no='SD02'");
+    host->sub_tabs->setCurrentIndex(0);
+    host->sub_tabs->setCurrentIndex(1);
+    EXPECT_EQ(ledger->model->rowCount(), 4);
+}
+
+TEST_F(BooksScreens, TheMenuOpensTheBooksOnTheStoredYear) {
+    db::set_fiscal_year(conn, 2024);
+    db::set_current_username(conn, "admin");
+    const db::Row row = *db::query_one(conn, "SELECT * FROM users WHERE id=1");
+    ui::MainWindow window(conn, row);
+    QString title;
+    std::optional<std::pair<QString, QString>> period;
+    int journal_rows = -1;
+    testing_support::ModalWatcher watcher([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        if (auto* host = dialog->findChild<ui::ReportsTab*>()) {
+            auto* journal = dynamic_cast<ui::JournalReport*>(host->sub_widgets[0]);
+            period = journal->period();
+            journal_rows = journal->model->rowCount();
+        }
+    });
+    for (QAction* menu : window.menuBar()->actions()) {
+        if (menu->text() != "Báo cáo") continue;
+        for (QAction* entry : menu->menu()->actions())
+            if (entry->text() == "1. Sổ sách kế toán") entry->trigger();
+    }
+    EXPECT_EQ(title, "Sổ sách kế toán");
+    ASSERT_TRUE(period);
+    EXPECT_EQ(*period, std::make_pair(QString("2024-01-01"), QString("2024-12-31")));
+    EXPECT_EQ(journal_rows, 10);
+}
+
+}  // namespace
