@@ -35,8 +35,8 @@ AccountsTab::AccountsTab(db::Connection& conn, QWidget* parent) : QWidget(parent
         type_input->addItem(QString::fromUtf8(name), type);
     auto* add_button = new QPushButton(QStringLiteral("Thêm / Cập nhật tài khoản"));
     auto* delete_button = new QPushButton(QStringLiteral("Xóa tài khoản"));
-    for (QWidget* w : std::initializer_list<QWidget*>{code_input, name_input, parent_input, type_input, add_button,
-                                                       delete_button})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{code_input, name_input, parent_input, type_input, add_button, delete_button})
         form->addWidget(w);
     layout->addLayout(form);
 
@@ -55,7 +55,8 @@ void AccountsTab::reload() {
             table->setItem(r, 0, new QTableWidgetItem(row.text("code")));
             table->setItem(r, 1, new QTableWidgetItem(row.text("name")));
             table->setItem(r, 2, new QTableWidgetItem(row.text("parent_code")));
-            table->setItem(r, 3, new QTableWidgetItem(chart_of_accounts::account_type_name(row.integer("account_type"))));
+            table->setItem(r, 3,
+                           new QTableWidgetItem(chart_of_accounts::account_type_name(row.integer("account_type"))));
         }
     });
 }
@@ -65,7 +66,8 @@ void AccountsTab::add_account() {
     const QString name = name_input->text().trimmed();
     const QString parent = parent_input->text().trimmed();
     if (code.isEmpty() || name.isEmpty()) {
-        prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng nhập Số hiệu TK và Tên tài khoản."));
+        prompts().warning(this, QStringLiteral("Thiếu dữ liệu"),
+                          QStringLiteral("Vui lòng nhập Số hiệu TK và Tên tài khoản."));
         return;
     }
     try {
@@ -86,7 +88,8 @@ void AccountsTab::delete_account() {
     const int r = table->currentRow();
     if (r < 0 || !table->item(r, 0)) return;
     const QString code = table->item(r, 0)->text();
-    if (!prompts().question(this, QStringLiteral("Xác nhận"), QStringLiteral("Xóa tài khoản ") + code + QStringLiteral("?")))
+    if (!prompts().question(this, QStringLiteral("Xác nhận"),
+                            QStringLiteral("Xóa tài khoản ") + code + QStringLiteral("?")))
         return;
     if (guard(this, QStringLiteral("Lỗi"), [&] { chart_of_accounts::deactivate_account(conn, code); })) reload();
 }

@@ -34,9 +34,9 @@ OpeningBalanceTab::OpeningBalanceTab(db::Connection& conn, QWidget* parent) : QW
 }
 
 void OpeningBalanceTab::set_fiscal_year(int year) {
-    for (QWidget* screen : {static_cast<QWidget*>(account_tab), static_cast<QWidget*>(off_balance_tab),
-                            static_cast<QWidget*>(item_tab), item_actual_tab, static_cast<QWidget*>(project_tab),
-                            static_cast<QWidget*>(partner_tab)})
+    for (QWidget* screen :
+         {static_cast<QWidget*>(account_tab), static_cast<QWidget*>(off_balance_tab), static_cast<QWidget*>(item_tab),
+          item_actual_tab, static_cast<QWidget*>(project_tab), static_cast<QWidget*>(partner_tab)})
         if (auto* takes = dynamic_cast<TakesFiscalYear*>(screen)) takes->set_fiscal_year(year);
 }
 

@@ -251,10 +251,10 @@ void OffBalanceOpeningTab::fill() {
     table->setRowCount(static_cast<int>(accounts.size()));
     for (int r = 0; r < table->rowCount(); ++r) {
         const QString code = QString::fromUtf8(accounts[static_cast<size_t>(r)].first);
-        table->setItem(r, 0,
-                       fixed_item(code + QStringLiteral(" - ") +
-                                      QString::fromUtf8(accounts[static_cast<size_t>(r)].second),
-                                  code));
+        table->setItem(
+            r, 0,
+            fixed_item(code + QStringLiteral(" - ") + QString::fromUtf8(accounts[static_cast<size_t>(r)].second),
+                       code));
         table->setItem(r, 1, value_item(opening_balance::get_off_balance_opening(conn, code), 0));
     }
 }
@@ -376,8 +376,7 @@ void PartnerOpeningTab::fill() {
     table->setRowCount(static_cast<int>(partners.size()));
     for (int r = 0; r < table->rowCount(); ++r) {
         const db::Row& partner = partners[static_cast<size_t>(r)];
-        const auto [debit, credit] =
-            opening_balance::get_partner_opening_balance(conn, partner.integer("id"), account);
+        const auto [debit, credit] = opening_balance::get_partner_opening_balance(conn, partner.integer("id"), account);
         table->setItem(r, 0, fixed_item(partner.text("code"), partner.integer("id")));
         table->setItem(r, 1, fixed_item(partner.text("name")));
         table->setItem(r, 2, value_item(debit, 0));

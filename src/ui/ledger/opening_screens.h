@@ -60,9 +60,9 @@ protected:
         bool reload_after_save = true;
     };
     struct Parts {
-        QString note;                        // above the date row
-        std::vector<QWidget*> leading;       // before the date label
-        std::vector<QWidget*> extra;         // after the buttons
+        QString note;                   // above the date row
+        std::vector<QWidget*> leading;  // before the date label
+        std::vector<QWidget*> extra;    // after the buttons
         QWidget* under_table = nullptr;
     };
 

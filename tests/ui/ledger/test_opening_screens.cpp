@@ -68,8 +68,10 @@ QString unbalanced(const QString& amount) {
 TEST_F(OpeningScreens, AccountScreenListsTheChartAndTellsWhenTheOpeningsBalance) {
     ui::AccountOpeningTab screen(conn);
     EXPECT_EQ(screen.opening_date->date(), QDate(2025, 3, 5));
-    for (const QString code : {"131", "1311", "331", "000", "001", "007"}) EXPECT_EQ(row_of(screen.table, code), -1) << code.toStdString();
-    for (const QString code : {"111", "1111", "1331", "156"}) EXPECT_GE(row_of(screen.table, code), 0) << code.toStdString();
+    for (const QString code : {"131", "1311", "331", "000", "001", "007"})
+        EXPECT_EQ(row_of(screen.table, code), -1) << code.toStdString();
+    for (const QString code : {"111", "1111", "1331", "156"})
+        EXPECT_GE(row_of(screen.table, code), 0) << code.toStdString();
     EXPECT_LT(row_of(screen.table, "111"), row_of(screen.table, "1111"));
     EXPECT_EQ(screen.balance_label->text(), BALANCED);
 
@@ -143,7 +145,8 @@ TEST_F(OpeningScreens, UnreadableRowsAreNamedAndTheOthersSaved) {
     // Nothing readable: the warning alone, nothing changed.
     for (int r = 0; r < 6; ++r) screen.table->item(r, 1)->setText("x");
     save(screen);
-    EXPECT_EQ(asked(), QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở TK: 001, 002, 003, 004, 007, 009"});
+    EXPECT_EQ(asked(),
+              QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở TK: 001, 002, 003, 004, 007, 009"});
     EXPECT_EQ(get_off_balance_opening(conn, "001"), 1234567);
 }
 
@@ -166,7 +169,8 @@ TEST_F(OpeningScreens, ALockedDateGivesOneRefusalAndWritesNothing) {
     type(items, "H01", 2, "3");
     type(projects, "CT01", 2, "100");
     type(partners, "KH01", 2, "700");
-    for (ui::OpeningScreen* screen : std::initializer_list<ui::OpeningScreen*>{&accounts, &off_balance, &items, &projects, &partners}) {
+    for (ui::OpeningScreen* screen :
+         std::initializer_list<ui::OpeningScreen*>{&accounts, &off_balance, &items, &projects, &partners}) {
         screen->set_fiscal_year(2024);
         save(*screen);
         EXPECT_EQ(asked(), QStringList{"warning:Không thể lưu:Ngày 2024-01-01 nằm trong kỳ đã khóa sổ."});
@@ -254,8 +258,9 @@ TEST_F(OpeningScreens, ItemScreenKeepsStoredValuesOfUntouchedCells) {
 }
 
 TEST_F(OpeningScreens, ProjectScreenSavesEveryProject) {
-    db::exec(conn, "INSERT INTO construction_projects (code, name, start_date, status) VALUES "
-                   "('CT02', 'Cầu', '2025-01-01', 'closed'), ('CT01', 'Nhà', '2025-01-01', 'open')");
+    db::exec(conn,
+             "INSERT INTO construction_projects (code, name, start_date, status) VALUES "
+             "('CT02', 'Cầu', '2025-01-01', 'closed'), ('CT01', 'Nhà', '2025-01-01', 'open')");
     ui::ProjectOpeningTab screen(conn);
     ASSERT_EQ(screen.table->rowCount(), 2);
     EXPECT_EQ(screen.table->item(0, 0)->text(), "CT01");
