@@ -48,6 +48,38 @@ Filter with_partner(Filter f, std::optional<qint64> partner_id) {
     return f;
 }
 
+// The lines of vouchers of the type whose `side` ("debit", else credit)
+// holds `account` and whose other side is not the clearing account "000".
+struct SideFilter {
+    QString other_col;
+    Filter filter;
+};
+SideFilter side_filter(const QString& voucher_type, const QString& side, const QString& account) {
+    const bool debit = side == QLatin1String("debit");
+    const QString col = debit ? QStringLiteral("debit_account") : QStringLiteral("credit_account");
+    const QString other = debit ? QStringLiteral("credit_account") : QStringLiteral("debit_account");
+    return {
+        other,
+        {QStringLiteral("v.voucher_type=? AND jl.%1=? AND jl.%2 != '000'").arg(col, other), {voucher_type, account}}};
+}
+
+// The ranked other-side account: first among the partner's vouchers (when a
+// partner is given), then among all; with the filter of the pass that found it.
+struct Found {
+    QString account;
+    Filter filter;
+    bool partner_pass = false;
+};
+std::optional<Found> two_passes(db::Connection& conn, const SideFilter& side, std::optional<qint64> partner_id) {
+    if (partner_id) {
+        const Filter f = with_partner(side.filter, partner_id);
+        if (const auto account = ranked_account(conn, side.other_col, f.sql, f.params)) return Found{*account, f, true};
+    }
+    if (const auto account = ranked_account(conn, side.other_col, side.filter.sql, side.filter.params))
+        return Found{*account, side.filter, false};
+    return std::nullopt;
+}
+
 }  // namespace
 
 // ================================================================ texts
@@ -231,47 +263,29 @@ QString partner_debt_note(db::Connection& conn, std::optional<qint64> partner_id
 std::optional<OtherAccountSuggestion> suggest_other_account(db::Connection& conn, const QString& voucher_type,
                                                             const QString& fixed_account, const QString& fixed_side,
                                                             std::optional<qint64> partner_id) {
-    const bool fixed_debit = fixed_side == QLatin1String("debit");
-    const QString fixed_col = fixed_debit ? QStringLiteral("debit_account") : QStringLiteral("credit_account");
-    const QString other_col = fixed_debit ? QStringLiteral("credit_account") : QStringLiteral("debit_account");
-    const Filter base{QStringLiteral("v.voucher_type=? AND jl.%1=? AND jl.%2 NOT IN ('000')").arg(fixed_col, other_col),
-                      {voucher_type, fixed_account}};
-
-    if (partner_id) {
-        const Filter f = with_partner(base, partner_id);
-        if (const auto account = ranked_account(conn, other_col, f.sql, f.params)) {
-            db::Params params = f.params;
-            params.emplace_back(*account);
-            const QVariant description = db::scalar(
-                conn,
-                QStringLiteral("SELECT v.description FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
-                               "WHERE %1 AND jl.%2=? ORDER BY v.voucher_date DESC, v.id DESC LIMIT 1")
-                    .arg(f.sql, other_col),
-                params);
-            return OtherAccountSuggestion{*account, description.toString(), PARTNER_SCOPE};
-        }
-    }
-    if (const auto account = ranked_account(conn, other_col, base.sql, base.params))
-        return OtherAccountSuggestion{*account, QString(), QStringLiteral("thường dùng nhất cho loại phiếu này")};
-    return std::nullopt;
+    const SideFilter side = side_filter(voucher_type, fixed_side, fixed_account);
+    const auto found = two_passes(conn, side, partner_id);
+    if (!found) return std::nullopt;
+    if (!found->partner_pass)
+        return OtherAccountSuggestion{found->account, QString(), QStringLiteral("thường dùng nhất cho loại phiếu này")};
+    db::Params params = found->filter.params;
+    params.emplace_back(found->account);
+    const QVariant description =
+        db::scalar(conn,
+                   QStringLiteral("SELECT v.description FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                                  "WHERE %1 AND jl.%2=? ORDER BY v.voucher_date DESC, v.id DESC LIMIT 1")
+                       .arg(found->filter.sql, side.other_col),
+                   params);
+    return OtherAccountSuggestion{found->account, description.toString(), PARTNER_SCOPE};
 }
 
 std::optional<CounterAccountSuggestion> suggest_counter_account(db::Connection& conn, const QString& voucher_type,
                                                                 const QString& known_side, const QString& known_account,
                                                                 std::optional<qint64> partner_id) {
-    const bool known_debit = known_side == QLatin1String("debit");
-    const QString known_col = known_debit ? QStringLiteral("debit_account") : QStringLiteral("credit_account");
-    const QString other_col = known_debit ? QStringLiteral("credit_account") : QStringLiteral("debit_account");
-    const Filter base{QStringLiteral("v.voucher_type=? AND jl.%1=? AND jl.%2 != '000'").arg(known_col, other_col),
-                      {voucher_type, known_account}};
-    if (partner_id) {
-        const Filter f = with_partner(base, partner_id);
-        if (const auto account = ranked_account(conn, other_col, f.sql, f.params))
-            return CounterAccountSuggestion{*account, PARTNER_SCOPE};
-    }
-    if (const auto account = ranked_account(conn, other_col, base.sql, base.params))
-        return CounterAccountSuggestion{*account, QStringLiteral("thường dùng cùng TK này")};
-    return std::nullopt;
+    const auto found = two_passes(conn, side_filter(voucher_type, known_side, known_account), partner_id);
+    if (!found) return std::nullopt;
+    return CounterAccountSuggestion{found->account,
+                                    found->partner_pass ? PARTNER_SCOPE : QStringLiteral("thường dùng cùng TK này")};
 }
 
 std::optional<BestPair> _best_pair(db::Connection& conn, const QString& voucher_type,

@@ -6,13 +6,18 @@
 #include "core/db_numbering.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "insights/smart_assistant.h"
 #include "ledger/voucher_print.h"
+#include "ui/catalogs/quick_add.h"
 #include "ui/widgets/export_dialogs.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/voucher_attachments_widget.h"
 #include "ui/widgets/voucher_detail_dialog.h"
+#include "ui/widgets/voucher_party_fields.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QCheckBox>
@@ -30,26 +35,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace ui {
 
 namespace {
 
 const QString DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
 constexpr double MAX_AMOUNT = 1'000'000'000'000.0;
-
-QDateEdit* date_edit(const QDate& date, bool max_width = true) {
-    auto* edit = new QDateEdit(date);
-    edit->setCalendarPopup(true);
-    if (max_width) edit->setMaximumWidth(115);
-    return edit;
-}
-
-// A trimmed text, or no value when it is empty.
-std::optional<QString> text_or_none(const QLineEdit* input) {
-    const QString text = input->text().trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    return text;
-}
 
 QString text_of(const db::Row& row, const char* column) { return row.text(QString::fromUtf8(column)); }
 
@@ -67,7 +60,7 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     toolbar =
         new VoucherToolBar([this] { cancel_edit(); }, [this] { save_voucher(); }, [this] { delete_current_edit(); });
     voucher_no_input = new QLineEdit;
-    date_input = date_edit(app_clock::today());
+    date_input = voucher_date_edit(app_clock::today(), 115);
     partner_input = new QComboBox;
     partner_input->setEditable(true);
     other_account_input = new QComboBox;
@@ -79,28 +72,20 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     amount_input->setGroupSeparatorShown(true);
     description_input = new QLineEdit;
     description_input->setPlaceholderText(QStringLiteral("Diễn giải nghiệp vụ"));
-    partner_tax_code_display = new QLineEdit;
-    partner_tax_code_display->setReadOnly(true);
-    partner_tax_code_display->setMaximumWidth(150);
-    partner_address_display = new QLineEdit;
-    partner_address_display->setReadOnly(true);
-    invoice_date_input = date_edit(app_clock::today());
-    invoice_no_input = new QLineEdit;
-    invoice_no_input->setPlaceholderText(QStringLiteral("Số hóa đơn"));
-    invoice_no_input->setMaximumWidth(150);
-    invoice_serial_input = new QLineEdit;
-    invoice_serial_input->setPlaceholderText(QStringLiteral("Ký hiệu hóa đơn"));
-    invoice_serial_input->setMaximumWidth(150);
-    has_due_date_check = new QCheckBox(QStringLiteral("Có hạn thanh toán"));
-    due_date_input = date_edit(app_clock::today().addDays(30));
-    due_date_input->setEnabled(false);
-    contact_person_input = new QLineEdit;
-    contact_person_input->setPlaceholderText(QStringLiteral("Ông/bà..."));
-    transaction_address_input = new QLineEdit;
+    partner_tax_code_display = _party.partner_tax_code_display;
+    partner_address_display = _party.partner_address_display;
+    invoice_date_input = _party.invoice_date_input;
+    invoice_no_input = _party.invoice_no_input;
+    invoice_serial_input = _party.invoice_serial_input;
+    has_due_date_check = _party.has_due_date_check;
+    due_date_input = _party.due_date_input;
+    contact_person_input = _party.contact_person_input;
+    transaction_address_input = _party.transaction_address_input;
     copy_btn = new QPushButton(QStringLiteral("Sao chép từ chứng từ đã có..."));
     save_btn = new QPushButton(_save_label);
     cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
     cancel_edit_btn->hide();
+    attachments_widget = new VoucherAttachmentsWidget(conn);
 
     // The posted-voucher list: placed by the section's list page.
     table = new QTableWidget(0, 9);
@@ -129,32 +114,15 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     no_date_row->addWidget(date_input, 1);
     header_form->addRow(no_date_row);
 
-    header_form->addRow(QStringLiteral("Đối tượng (KH/NCC):"), partner_input);
+    // The quick-add button proposes the type of partner the voucher usually has.
+    const QString partner_type =
+        fixed_side == QLatin1String("debit") ? QStringLiteral("customer") : QStringLiteral("supplier");
+    header_form->addRow(QStringLiteral("Đối tượng (KH/NCC):"),
+                        partner_row(conn, partner_input, partner_type, QStringLiteral("+ Đối tượng mới...")));
 
-    auto* partner_info_row = new QHBoxLayout;
-    partner_info_row->addWidget(new QLabel(QStringLiteral("MST:")));
-    partner_info_row->addWidget(partner_tax_code_display);
-    partner_info_row->addWidget(new QLabel(QStringLiteral("Địa chỉ:")));
-    partner_info_row->addWidget(partner_address_display, 1);
-    header_form->addRow(partner_info_row);
-
-    auto* invoice_row = new QHBoxLayout;
-    invoice_row->addWidget(new QLabel(QStringLiteral("Ngày hóa đơn:")));
-    invoice_row->addWidget(invoice_date_input);
-    invoice_row->addWidget(new QLabel(QStringLiteral("Số hóa đơn:")));
-    invoice_row->addWidget(invoice_no_input);
-    invoice_row->addWidget(new QLabel(QStringLiteral("Ký hiệu:")));
-    invoice_row->addWidget(invoice_serial_input);
-    invoice_row->addStretch(1);
-    header_form->addRow(invoice_row);
-
-    auto* due_row = new QHBoxLayout;
-    due_row->addWidget(has_due_date_check);
-    due_row->addWidget(due_date_input);
-    due_row->addWidget(new QLabel(QStringLiteral("Người liên hệ:")));
-    due_row->addWidget(contact_person_input, 1);
-    header_form->addRow(due_row);
-
+    header_form->addRow(_party.partner_info_row());
+    header_form->addRow(_party.invoice_row());
+    header_form->addRow(_party.due_row());
     header_form->addRow(QStringLiteral("Địa chỉ giao dịch:"), transaction_address_input);
 
     auto* account_row = new QHBoxLayout;
@@ -173,6 +141,7 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     btn_row->addWidget(save_btn);
     btn_row->addWidget(cancel_edit_btn);
     layout->addLayout(btn_row);
+    layout->addWidget(attachments_widget);
     layout->addStretch();
 
     // ---- signals, once every member exists
@@ -181,7 +150,6 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
         update_partner_info();
         suggest_accounts();
     });
-    connect(has_due_date_check, &QCheckBox::toggled, due_date_input, &QWidget::setEnabled);
     connect(copy_btn, &QPushButton::clicked, this, [this] { copy_from_existing(); });
     connect(save_btn, &QPushButton::clicked, this, [this] { save_voucher(); });
     connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
@@ -251,11 +219,47 @@ bool CashBankVoucherTab::_select_partner(qint64 partner_id) {
 
 // ================================================================ suggestions
 
-void CashBankVoucherTab::refresh_description_suggestions() {}
+void CashBankVoucherTab::refresh_description_suggestions() {
+    auto* completer = new QCompleter(smart_assistant::recent_descriptions(conn, {voucher_type}), description_input);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    description_input->setCompleter(completer);
+}
 
-void CashBankVoucherTab::suggest_accounts() {}
+void CashBankVoucherTab::suggest_accounts() {
+    guard(this, QStringLiteral("Lỗi"), [this] {
+        if (_editing_voucher_id) return;
+        if (!other_account_input->currentText().trimmed().isEmpty()) return;
+        const auto suggestion = smart_assistant::suggest_other_account(conn, voucher_type, fixed_account, fixed_side,
+                                                                       _current_partner_id());
+        if (!suggestion || !account_codes.contains(suggestion->account)) return;
+        other_account_input->setEditText(suggestion->account);
+        other_account_input->setToolTip(QStringLiteral("Gợi ý tự động: TK ") + suggestion->account +
+                                        QStringLiteral(" (") + suggestion->scope +
+                                        QStringLiteral("). Bạn có thể đổi."));
+        if (!suggestion->description.isEmpty() && description_input->text().trimmed().isEmpty())
+            description_input->setText(suggestion->description);
+        suggest_amount();
+    });
+}
 
-void CashBankVoucherTab::suggest_amount() {}
+void CashBankVoucherTab::suggest_amount() {
+    const auto partner_id = _current_partner_id();
+    if (!partner_id || amount_input->value() != 0) return;
+    const QString account = other_account_input->currentText().trimmed();
+    double balance = 0;
+    if ((voucher_type == QLatin1String("PT") || voucher_type == QLatin1String("BC")) && account == QLatin1String("131"))
+        balance = smart_assistant::receivable_balance(conn, *partner_id);
+    else if ((voucher_type == QLatin1String("PC") || voucher_type == QLatin1String("BN")) &&
+             account == QLatin1String("331"))
+        balance = smart_assistant::payable_balance(conn, *partner_id);
+    else
+        return;
+    if (!(balance > 0.5)) return;
+    amount_input->setValue(std::nearbyint(balance));  // a half to the even neighbour
+    amount_input->setToolTip(QStringLiteral("Gợi ý tự động: số tiền đối tượng này còn nợ (") +
+                             smart_assistant::_fmt(balance) + QStringLiteral("). Bạn có thể sửa lại."));
+}
 
 // ================================================================ list and deletion
 
@@ -332,14 +336,18 @@ void CashBankVoucherTab::delete_current_edit() {
 
 // ================================================================ editing and copying
 
+bool CashBankVoucherTab::_read_voucher(qint64 voucher_id, std::optional<db::Row>& voucher,
+                                       std::optional<cash_vouchers::FormLine>& line) {
+    return guard(this, QStringLiteral("Lỗi"), [&] {
+        voucher = cash_vouchers::find_voucher(conn, voucher_id);
+        if (voucher) line = cash_vouchers::first_line(conn, voucher_id, fixed_side);
+    });
+}
+
 void CashBankVoucherTab::edit_voucher(qint64 voucher_id) {
     std::optional<db::Row> voucher;
     std::optional<cash_vouchers::FormLine> line;
-    if (!guard(this, QStringLiteral("Lỗi"), [&] {
-            voucher = cash_vouchers::find_voucher(conn, voucher_id);
-            if (voucher) line = cash_vouchers::first_line(conn, voucher_id, fixed_side);
-        }))
-        return;
+    if (!_read_voucher(voucher_id, voucher, line)) return;
     if (!voucher) {
         prompts().warning(this, QStringLiteral("Không tìm thấy"),
                           QStringLiteral("Chứng từ không còn tồn tại (có thể đã bị xóa)."));
@@ -355,15 +363,13 @@ void CashBankVoucherTab::edit_voucher(qint64 voucher_id) {
                [&] { cash_vouchers::require_one_line_voucher(conn, voucher_id); }))
         return;
 
-    // Every stored date is read before any field changes.
-    const QString invoice_date = text_of(*voucher, "invoice_date");
-    const QString due_date = text_of(*voucher, "due_date");
-    QDate voucher_day, invoice_day, due_day;
+    // Every stored date is checked before any field changes.
+    QDate voucher_day;
     if (!guard(this, QStringLiteral("Không hợp lệ"), [&] {
             voucher_day = cash_vouchers::require_stored_date(text_of(*voucher, "voucher_date"));
-            invoice_day =
-                invoice_date.isEmpty() ? app_clock::today() : cash_vouchers::require_stored_date(invoice_date);
-            if (!due_date.isEmpty()) due_day = cash_vouchers::require_stored_date(due_date);
+            for (const char* column : {"invoice_date", "due_date"})
+                if (const QString stored = text_of(*voucher, column); !stored.isEmpty())
+                    cash_vouchers::require_stored_date(stored);
         }))
         return;
 
@@ -377,17 +383,7 @@ void CashBankVoucherTab::edit_voucher(qint64 voucher_id) {
     other_account_input->setEditText(line->counter_account);
     amount_input->setValue(line->amount);
     description_input->setText(text_of(*voucher, "description"));
-    invoice_no_input->setText(text_of(*voucher, "invoice_no"));
-    invoice_serial_input->setText(text_of(*voucher, "invoice_serial"));
-    invoice_date_input->setDate(invoice_day);
-    if (!due_date.isEmpty()) {
-        has_due_date_check->setChecked(true);
-        due_date_input->setDate(due_day);
-    } else {
-        has_due_date_check->setChecked(false);
-    }
-    contact_person_input->setText(text_of(*voucher, "contact_person"));
-    transaction_address_input->setText(text_of(*voucher, "transaction_address"));
+    _party.show_stored(*voucher);
 
     _editing_voucher_id = voucher_id;
     save_btn->setText(QStringLiteral("Cập nhật ") + voucher_no);
@@ -401,16 +397,31 @@ void CashBankVoucherTab::cancel_edit() {
     cancel_edit_btn->hide();
     description_input->clear();
     amount_input->setValue(0);
-    invoice_no_input->clear();
-    invoice_serial_input->clear();
-    invoice_date_input->setDate(app_clock::today());
-    has_due_date_check->setChecked(false);
-    contact_person_input->clear();
-    transaction_address_input->clear();
+    _party.clear();
     guard(this, QStringLiteral("Lỗi"), [this] { update_voucher_no(); });
 }
 
-void CashBankVoucherTab::copy_from_existing() {}
+void CashBankVoucherTab::copy_from_existing() {
+    PickVoucherDialog dialog(conn, voucher_type);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::optional<qint64> voucher_id = dialog.selected_voucher_id();
+    if (!voucher_id) return;
+    std::optional<db::Row> voucher;
+    std::optional<cash_vouchers::FormLine> line;
+    if (!_read_voucher(*voucher_id, voucher, line)) return;
+    if (!line) {
+        prompts().warning(this, QStringLiteral("Không có dữ liệu"),
+                          QStringLiteral("Chứng từ này không có định khoản để sao chép."));
+        return;
+    }
+    description_input->setText(text_of(*voucher, "description"));
+    if (const auto partner_id = voucher->opt_integer(QStringLiteral("partner_id"))) _select_partner(*partner_id);
+    other_account_input->setEditText(line->counter_account);
+    amount_input->setValue(line->amount);
+    prompts().information(this, QStringLiteral("Đã sao chép"),
+                          QStringLiteral("Đã sao chép nội dung từ chứng từ đã chọn. Vui lòng kiểm tra lại ngày, số "
+                                         "tiền trước khi lưu."));
+}
 
 // ================================================================ printing
 
@@ -449,12 +460,7 @@ void CashBankVoucherTab::save_voucher() {
     v.amount = amount_input->value();
     v.description = description_input->text().trimmed();
     v.partner_id = _current_partner_id();
-    v.extras.invoice_no = text_or_none(invoice_no_input);
-    v.extras.invoice_serial = text_or_none(invoice_serial_input);
-    if (v.extras.invoice_no) v.extras.invoice_date = invoice_date_input->date().toString(DATE_FORMAT);
-    if (has_due_date_check->isChecked()) v.extras.due_date = due_date_input->date().toString(DATE_FORMAT);
-    v.extras.contact_person = text_or_none(contact_person_input);
-    v.extras.transaction_address = text_or_none(transaction_address_input);
+    v.extras = _party.extras();
 
     const QString missing = QStringLiteral("Thiếu dữ liệu");
     if (!guard(this, missing, [&] { cash_vouchers::require_voucher_no(v.voucher_no); })) return;
@@ -481,6 +487,7 @@ void CashBankVoucherTab::save_voucher() {
                           QStringLiteral("Đã ") +
                               (replacing ? QStringLiteral("cập nhật") : QStringLiteral("lưu và ghi sổ")) +
                               QStringLiteral(" ") + v.voucher_no + QStringLiteral("."));
+    attachments_widget->set_voucher(voucher_id);
     // Back to a new voucher: the same reset as "Phiếu mới".
     cancel_edit();
     reload();

@@ -100,9 +100,7 @@ PendingApprovalWidget::PendingApprovalWidget(db::Connection& conn, QWidget* pare
     reload_button = new QPushButton(QStringLiteral("Tải lại"));
     table = make_table(VOUCHER_HEADERS + QStringList{QStringLiteral("Số dòng ĐK"), QStringLiteral("Tổng tiền")}, 3);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    detail_table = make_table({QStringLiteral("TK Nợ"), QStringLiteral("TK Có"), QStringLiteral("Số tiền"),
-                               QStringLiteral("Khoản mục CP"), QStringLiteral("Ghi chú")},
-                              4);
+    detail_table = make_table(JOURNAL_LINE_HEADERS, 4);
     detail_table->setMaximumHeight(160);
     approve_button = new QPushButton(QStringLiteral("Duyệt lại chứng từ đã chọn"));
     reject_button = new QPushButton(QStringLiteral("Từ chối (xóa hẳn) chứng từ đã chọn"));
@@ -146,16 +144,7 @@ void PendingApprovalWidget::show_detail() {
         detail_table->setRowCount(0);
         return;
     }
-    const auto lines = voucher_approval::get_pending_lines(conn, *id);
-    detail_table->setRowCount(static_cast<int>(lines.size()));
-    for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
-        const db::Row& line = lines[static_cast<size_t>(r)];
-        detail_table->setItem(r, 0, new QTableWidgetItem(line.text(QStringLiteral("debit_account"))));
-        detail_table->setItem(r, 1, new QTableWidgetItem(line.text(QStringLiteral("credit_account"))));
-        detail_table->setItem(r, 2, money_item(line.real(QStringLiteral("amount"))));
-        detail_table->setItem(r, 3, new QTableWidgetItem(line.text(QStringLiteral("cost_item"))));
-        detail_table->setItem(r, 4, new QTableWidgetItem(line.text(QStringLiteral("note"))));
-    }
+    fill_journal_lines(detail_table, voucher_approval::get_pending_lines(conn, *id));
 }
 
 void PendingApprovalWidget::approve_selected() {

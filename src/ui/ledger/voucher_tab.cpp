@@ -41,14 +41,6 @@ namespace {
 const QString ISO = QStringLiteral("yyyy-MM-dd");
 const QString NONE_TEXT = QStringLiteral("(Không có)");
 
-QDateEdit* make_date_edit(const QDate& date, int max_width) {
-    auto* edit = new QDateEdit(date);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    edit->setMaximumWidth(max_width);
-    return edit;
-}
-
 QLineEdit* make_line_edit(const QString& placeholder = QString(), int max_width = 0) {
     auto* edit = new QLineEdit;
     if (!placeholder.isEmpty()) edit->setPlaceholderText(placeholder);
@@ -70,9 +62,6 @@ QTableWidget* make_list_table(const QStringList& headers, int interactive_column
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return table;
 }
-
-const QStringList LINE_HEADERS = {QStringLiteral("TK Nợ"), QStringLiteral("TK Có"), QStringLiteral("Số tiền"),
-                                  QStringLiteral("Khoản mục CP"), QStringLiteral("Ghi chú")};
 
 }  // namespace
 
@@ -98,7 +87,7 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     // Header.
     header_form = new QFormLayout;
     voucher_no_input = new QLineEdit;
-    date_input = make_date_edit(app_clock::today(), 115);
+    date_input = voucher_date_edit(app_clock::today(), 115);
     description_input = make_line_edit(QStringLiteral("Diễn giải nghiệp vụ"));
     partner_input = new QComboBox;
     partner_input->setObjectName(QStringLiteral("partner_input"));
@@ -121,47 +110,24 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     date_partner_row->addWidget(add_partner_btn);
     header_form->addRow(date_partner_row);
 
-    partner_tax_code_display = make_line_edit(QString(), 150);
-    partner_tax_code_display->setReadOnly(true);
-    partner_address_display = new QLineEdit;
-    partner_address_display->setReadOnly(true);
-    auto* partner_info_row = new QHBoxLayout;
-    partner_info_row->addWidget(new QLabel(QStringLiteral("MST:")));
-    partner_info_row->addWidget(partner_tax_code_display);
-    partner_info_row->addWidget(new QLabel(QStringLiteral("Địa chỉ:")));
-    partner_info_row->addWidget(partner_address_display, 1);
+    partner_tax_code_display = _party.partner_tax_code_display;
+    partner_address_display = _party.partner_address_display;
+    auto* partner_info_row = _party.partner_info_row();
     header_form->addRow(partner_info_row);
 
     connect(partner_input, &QComboBox::currentIndexChanged, this,
             [this] { guard(this, QStringLiteral("Lỗi"), [this] { update_partner_info(); }); });
     load_partners();
 
-    invoice_date_input = make_date_edit(app_clock::today(), 115);
-    invoice_no_input = make_line_edit(QStringLiteral("Số hóa đơn"), 150);
-    invoice_serial_input = make_line_edit(QStringLiteral("Ký hiệu hóa đơn"), 150);
-    auto* invoice_row = new QHBoxLayout;
-    invoice_row->addWidget(new QLabel(QStringLiteral("Ngày hóa đơn:")));
-    invoice_row->addWidget(invoice_date_input);
-    invoice_row->addWidget(new QLabel(QStringLiteral("Số hóa đơn:")));
-    invoice_row->addWidget(invoice_no_input);
-    invoice_row->addWidget(new QLabel(QStringLiteral("Ký hiệu:")));
-    invoice_row->addWidget(invoice_serial_input);
-    invoice_row->addStretch(1);
-    header_form->addRow(invoice_row);
-
-    has_due_date_check = new QCheckBox(QStringLiteral("Có hạn thanh toán"));
-    due_date_input = make_date_edit(app_clock::today().addDays(30), 115);
-    due_date_input->setEnabled(false);
-    connect(has_due_date_check, &QCheckBox::toggled, due_date_input, &QWidget::setEnabled);
-    contact_person_input = make_line_edit(QStringLiteral("Ông/bà..."));
-    auto* due_row = new QHBoxLayout;
-    due_row->addWidget(has_due_date_check);
-    due_row->addWidget(due_date_input);
-    due_row->addWidget(new QLabel(QStringLiteral("Người liên hệ:")));
-    due_row->addWidget(contact_person_input, 1);
-    header_form->addRow(due_row);
-
-    transaction_address_input = new QLineEdit;
+    invoice_date_input = _party.invoice_date_input;
+    invoice_no_input = _party.invoice_no_input;
+    invoice_serial_input = _party.invoice_serial_input;
+    header_form->addRow(_party.invoice_row());
+    has_due_date_check = _party.has_due_date_check;
+    due_date_input = _party.due_date_input;
+    contact_person_input = _party.contact_person_input;
+    header_form->addRow(_party.due_row());
+    transaction_address_input = _party.transaction_address_input;
     header_form->addRow(QStringLiteral("Địa chỉ giao dịch:"), transaction_address_input);
     header_form->addRow(QStringLiteral("Diễn giải:"), description_input);
     layout->addLayout(header_form);
@@ -174,7 +140,7 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     layout->addLayout(copy_row);
 
     lines_table = new QTableWidget(0, 5);
-    lines_table->setHorizontalHeaderLabels(LINE_HEADERS);
+    lines_table->setHorizontalHeaderLabels(JOURNAL_LINE_HEADERS);
     lines_table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Interactive);
     lines_table->setMinimumHeight(140);
     layout->addWidget(lines_table);
@@ -363,19 +329,10 @@ void VoucherFormTab::save_voucher() {
     if (partner.isValid() && !partner.isNull()) request.partner_id = partner.toLongLong();
     request.replaces = _editing_voucher_id;
 
-    auto optional_text = [](const QLineEdit* edit) -> std::optional<QString> {
-        const QString text = edit->text().trimmed();
-        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-    };
     std::optional<voucher_entry::SaveResult> saved;
     const bool ok = guard(this, QStringLiteral("Không thể lưu"), [&] {
         request.created_by = db::get_current_username(conn);
-        request.extras.invoice_no = optional_text(invoice_no_input);
-        request.extras.invoice_serial = optional_text(invoice_serial_input);
-        if (request.extras.invoice_no) request.extras.invoice_date = invoice_date_input->date().toString(ISO);
-        if (has_due_date_check->isChecked()) request.extras.due_date = due_date_input->date().toString(ISO);
-        request.extras.contact_person = optional_text(contact_person_input);
-        request.extras.transaction_address = optional_text(transaction_address_input);
+        request.extras = _party.extras();
         try {
             saved = voucher_entry::save_voucher(conn, request);
         } catch (const voucher_entry::ReplaceRefused& e) {
@@ -405,12 +362,7 @@ void VoucherFormTab::_reset_to_new() {
     save_btn->setText(QStringLiteral("Lưu chứng từ"));
     cancel_edit_btn->hide();
     description_input->clear();
-    invoice_no_input->clear();
-    invoice_serial_input->clear();
-    invoice_date_input->setDate(app_clock::today());
-    has_due_date_check->setChecked(false);
-    contact_person_input->clear();
-    transaction_address_input->clear();
+    _party.clear();
     lines_table->setRowCount(0);
 }
 
@@ -522,19 +474,7 @@ void VoucherFormTab::edit_voucher(qint64 voucher_id) {
             partner_input->setCurrentIndex(0);
         else
             _select_partner(v[QStringLiteral("partner_id")]);
-        invoice_no_input->setText(v.text(QStringLiteral("invoice_no")));
-        invoice_serial_input->setText(v.text(QStringLiteral("invoice_serial")));
-        const QString invoice_date = v.text(QStringLiteral("invoice_date"));
-        invoice_date_input->setDate(invoice_date.isEmpty() ? app_clock::today() : QDate::fromString(invoice_date, ISO));
-        const QString due_date = v.text(QStringLiteral("due_date"));
-        if (!due_date.isEmpty()) {
-            has_due_date_check->setChecked(true);
-            due_date_input->setDate(QDate::fromString(due_date, ISO));
-        } else {
-            has_due_date_check->setChecked(false);
-        }
-        contact_person_input->setText(v.text(QStringLiteral("contact_person")));
-        transaction_address_input->setText(v.text(QStringLiteral("transaction_address")));
+        _party.show_stored(v);
         lines_table->setRowCount(0);
         _fill_lines(voucher->lines);
         if (voucher->lines.empty()) add_line();
@@ -632,7 +572,7 @@ VoucherRecentTab::VoucherRecentTab(VoucherFormTab* form_tab) : form_tab(form_tab
                                     QStringLiteral("Đối tượng"), QStringLiteral("Tổng tiền")},
                                    2);
     master_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    detail_table = make_list_table(LINE_HEADERS, 4);
+    detail_table = make_list_table(JOURNAL_LINE_HEADERS, 4);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(view_btn);
@@ -682,16 +622,7 @@ void VoucherRecentTab::on_selection_changed() {
     const auto record = selected_voucher();
     if (!record) return;
     guard(this, QStringLiteral("Không tải được chi tiết"), [&] {
-        const auto lines = voucher_entry::voucher_lines(conn, record->integer(QStringLiteral("id")));
-        detail_table->setRowCount(static_cast<int>(lines.size()));
-        for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
-            const db::Row& line = lines[static_cast<size_t>(r)];
-            detail_table->setItem(r, 0, new QTableWidgetItem(line.text(QStringLiteral("debit_account"))));
-            detail_table->setItem(r, 1, new QTableWidgetItem(line.text(QStringLiteral("credit_account"))));
-            detail_table->setItem(r, 2, money_item(line.real(QStringLiteral("amount"))));
-            detail_table->setItem(r, 3, new QTableWidgetItem(line.text(QStringLiteral("cost_item"))));
-            detail_table->setItem(r, 4, new QTableWidgetItem(line.text(QStringLiteral("note"))));
-        }
+        fill_journal_lines(detail_table, voucher_entry::voucher_lines(conn, record->integer(QStringLiteral("id"))));
     });
 }
 

@@ -19,6 +19,7 @@
 
 #include "core/db.h"
 #include "ui/shell/screen_protocol.h"
+#include "ui/widgets/voucher_party_fields.h"
 
 #include <QHash>
 #include <QString>
@@ -154,6 +155,8 @@ public:
     static constexpr double MAX_AMOUNT = 1e12;
 
 private:
+    // The partner, invoice, due-date, contact and address fields.
+    VoucherPartyFields _party;
     void _fill_lines(const std::vector<db::Row>& lines);
     void _select_partner(const QVariant& partner_id);
     void _reset_to_new();

@@ -3,6 +3,7 @@
 // its place (see ui/screen_factory.h).
 #include "ui/shell/screen_factory.h"
 
+#include "ui/cash/cash_bank_tab.h"
 #include "ui/catalogs/accounts_tab.h"
 #include "ui/catalogs/contracts_tab.h"
 #include "ui/catalogs/items_tab.h"
@@ -32,7 +33,7 @@ QWidget* dashboard(db::Connection& /*conn*/, bool /*is_admin*/, const QString& l
     return year_placeholder(label);
 }
 // CashBankTab(conn)
-QWidget* cash_bank(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* cash_bank(db::Connection& conn, const QString&) { return new CashBankTab(conn); }
 // MaterialsGoodsTab(conn)
 QWidget* materials_goods(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // VoucherTab(conn)

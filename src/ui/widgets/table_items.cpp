@@ -4,6 +4,7 @@
 #include "core/numtext.h"
 
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTableWidgetItem>
 
 #include <cmath>
@@ -84,6 +85,18 @@ QTableWidgetItem* date_item(const std::optional<QString>& value) {
     auto* item = new ValueItem(Kind::Date, shown, key_from_text(Kind::Date, value.value_or(QString())));
     item->setData(Qt::UserRole, value ? QVariant(*value) : QVariant());
     return item;
+}
+
+void fill_journal_lines(QTableWidget* table, const std::vector<db::Row>& lines) {
+    table->setRowCount(static_cast<int>(lines.size()));
+    for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
+        const db::Row& line = lines[static_cast<size_t>(r)];
+        table->setItem(r, 0, new QTableWidgetItem(line.text(QStringLiteral("debit_account"))));
+        table->setItem(r, 1, new QTableWidgetItem(line.text(QStringLiteral("credit_account"))));
+        table->setItem(r, 2, money_item(line.real(QStringLiteral("amount"))));
+        table->setItem(r, 3, new QTableWidgetItem(line.text(QStringLiteral("cost_item"))));
+        table->setItem(r, 4, new QTableWidgetItem(line.text(QStringLiteral("note"))));
+    }
 }
 
 }  // namespace ui

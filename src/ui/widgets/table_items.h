@@ -9,10 +9,15 @@
 // by the shown text. A cell the user edits is ordered by its new text.
 // Each maker returns a new item that the caller hands to setItem.
 
+#include "core/db.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
+class QTableWidget;
 class QTableWidgetItem;
 
 namespace ui {
@@ -23,5 +28,14 @@ QTableWidgetItem* qty_item(double value, int decimals = 2);
 QTableWidgetItem* date_item(const std::optional<QString>& value);
 inline QTableWidgetItem* date_item(const QString& value) { return date_item(std::optional<QString>(value)); }
 inline QTableWidgetItem* date_item(const char* value) { return date_item(QString::fromUtf8(value)); }
+
+// The columns of a table of journal lines.
+inline const QStringList JOURNAL_LINE_HEADERS = {QStringLiteral("TK Nợ"), QStringLiteral("TK Có"),
+                                                 QStringLiteral("Số tiền"), QStringLiteral("Khoản mục CP"),
+                                                 QStringLiteral("Ghi chú")};
+// Fills a table of JOURNAL_LINE_HEADERS with journal line rows
+// (debit_account, credit_account, amount, cost_item, note), one per row; an
+// absent cost item or note shows as empty text.
+void fill_journal_lines(QTableWidget* table, const std::vector<db::Row>& lines);
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 #include "ledger/voucher_approval.h"
 #include "modal_watcher.h"
 #include "support.h"
+#include "table_texts.h"
 #include "ui/ledger/approval_tab.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
@@ -18,7 +19,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+using testing_support::headers;
 using testing_support::ModalWatcher;
+using testing_support::row_texts;
 using voucher_approval::PostingLine;
 
 namespace {
@@ -43,22 +46,9 @@ protected:
         voucher_approval::unapprove_voucher(
             conn, post("PKT", "PKT2404001", "2024-04-03", {{"642", "111", 200, {}, {}}}, std::nullopt, std::nullopt));
     }
-    static QStringList row_texts(const QTableWidget* t, int r) {
-        QStringList out;
-        for (int c = 0; c < t->columnCount(); ++c) out << (t->item(r, c) ? t->item(r, c)->text() : QString("<none>"));
-        return out;
-    }
-    static QStringList headers(const QTableWidget* t) {
-        QStringList out;
-        for (int c = 0; c < t->columnCount(); ++c) out << t->horizontalHeaderItem(c)->text();
-        return out;
-    }
     qint64 count(const QString& sql) { return db::scalar(conn, sql).toLongLong(); }
     void expect_prompt(const QString& kind, const QString& title, const QString& text) {
-        ASSERT_TRUE(prompts.last());
-        EXPECT_EQ(prompts.last()->kind, kind);
-        EXPECT_EQ(prompts.last()->title, title);
-        EXPECT_EQ(prompts.last()->text, text);
+        testing_support::expect_prompt(prompts, kind, title, text);
     }
 
     ui::ScriptedPrompts prompts;

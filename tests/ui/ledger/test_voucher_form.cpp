@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using testing_support::ModalWatcher;
 using voucher_approval::PostingLine;
@@ -79,6 +80,33 @@ TEST_F(VoucherForm, BuildsInTheNewVoucherState) {
     ui::VoucherFormTab pnk(conn, "PNK", "Phiếu nhập kho");
     ASSERT_TRUE(pnk.hint_label);
     EXPECT_TRUE(pnk.hint_label->text().startsWith("Phiếu này CHỈ ghi định khoản, KHÔNG làm tăng tồn kho."));
+}
+
+// Ctrl+S saves and Ctrl+Return adds a line only while the focus is inside
+// the form.
+TEST_F(VoucherForm, ShortcutsWorkOnlyWithTheFocusInTheForm) {
+    QWidget window;
+    auto* f = new ui::VoucherFormTab(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    auto* outside = new QLineEdit;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(f);
+    layout->addWidget(outside);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    set_line(*f, 0, "642", "111", 1000);
+
+    outside->setFocus();
+    QTest::keyClick(outside, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(outside, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(f->lines_table->rowCount(), 1);
+    EXPECT_TRUE(prompts.asked.empty());
+
+    f->description_input->setFocus();
+    QTest::keyClick(f->description_input, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(f->lines_table->rowCount(), 2);
+    QTest::keyClick(f->description_input, Qt::Key_S, Qt::ControlModifier);
+    expect_prompt("information", "Thành công", "Đã lưu và ghi sổ chứng từ PKT2405001.");
 }
 
 TEST_F(VoucherForm, GridListsTotalsAndPartnerDetails) {

@@ -1,31 +1,23 @@
 // The recent-voucher list, the section "Nhập chứng từ" and the stock voucher
 // list, driven through their widgets on a real database.
 #include "modal_watcher.h"
-#include "ui/shell/screen_factory.h"
+#include "ui/shell/home_screen.h"
+#include "ui/shell/main_window.h"
 #include "ui/widgets/wrap_tab_widget.h"
 #include "voucher_form_support.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
+using testing_support::headers;
 using testing_support::ModalWatcher;
+using testing_support::row_texts;
 
 namespace {
 
-class VoucherLists : public testing_support::VoucherFormTest {
-protected:
-    static QStringList row_texts(const QTableWidget* t, int r) {
-        QStringList out;
-        for (int c = 0; c < t->columnCount(); ++c) out << (t->item(r, c) ? t->item(r, c)->text() : QString("<none>"));
-        return out;
-    }
-    static QStringList headers(const QTableWidget* t) {
-        QStringList out;
-        for (int c = 0; c < t->columnCount(); ++c) out << t->horizontalHeaderItem(c)->text();
-        return out;
-    }
-};
+class VoucherLists : public testing_support::VoucherFormTest {};
 
 TEST_F(VoucherLists, TheListShowsTheNewestVouchersByIdWithTheirLines) {
     const qint64 a = partner("KH001", "Công ty A");
@@ -124,8 +116,18 @@ TEST_F(VoucherLists, TheSectionHoldsAFormAndAListPerType) {
     EXPECT_EQ(section.sub_tabs->currentIndex(), 0);
     EXPECT_EQ(section.section_sub_tabs(), section.sub_tabs);
 
-    std::unique_ptr<QWidget> built(ui::screens::voucher(conn, "Nhập chứng từ"));
-    EXPECT_TRUE(dynamic_cast<ui::VoucherTab*>(built.get()));
+    // In the main window the section's two pages are its child entries.
+    ui::MainWindow window(conn, *db::query_one(conn, "SELECT * FROM users WHERE id=1"));
+    QTreeWidgetItem* entry = nullptr;
+    for (int i = 0; i < window.home->nav_tree->topLevelItemCount(); ++i)
+        if (window.home->nav_tree->topLevelItem(i)->text(0) == "Nhập chứng từ") {
+            entry = window.home->nav_tree->topLevelItem(i);
+            EXPECT_TRUE(dynamic_cast<ui::VoucherTab*>(window.nav_widgets.at(static_cast<size_t>(i))));
+        }
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->childCount(), 2);
+    EXPECT_EQ(entry->child(0)->text(0), "Phiếu kế toán (nghiệp vụ khác)");
+    EXPECT_EQ(entry->child(1)->text(0), "Danh sách phiếu kế toán (nghiệp vụ khác)");
 }
 
 TEST_F(VoucherLists, StockListsReloadWhenShownAndRefuseEditing) {

@@ -8,6 +8,7 @@
 #include "ledger/attachments.h"
 #include "ledger/voucher_approval.h"
 #include "support.h"
+#include "table_texts.h"
 #include "ui/ledger/voucher_tab.h"
 #include "ui/widgets/prompts.h"
 
@@ -73,10 +74,7 @@ protected:
         return path;
     }
     void expect_prompt(const QString& kind, const QString& title, const QString& text) {
-        ASSERT_TRUE(prompts.last());
-        EXPECT_EQ(prompts.last()->kind, kind);
-        EXPECT_EQ(prompts.last()->title, title);
-        EXPECT_EQ(prompts.last()->text, text);
+        testing_support::expect_prompt(prompts, kind, title, text);
     }
 
     ui::ScriptedPrompts prompts;

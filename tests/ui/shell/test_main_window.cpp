@@ -66,7 +66,8 @@ const QStringList ADMIN_SECTIONS = USER_SECTIONS + QStringList{"Duyệt / Bỏ d
 const QStringList YEAR_SECTIONS = {"Tổng quan", "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ",
                                    "Duyệt / Bỏ duyệt chứng từ"};
 // The sections whose real screen is in place (tested with the screen).
-const QStringList BUILT_SECTIONS = {"Nhập chứng từ", "Duyệt / Bỏ duyệt chứng từ", "Kê khai hóa đơn GTGT"};
+const QStringList BUILT_SECTIONS = {"Kế toán tiền mặt, tiền gửi", "Nhập chứng từ", "Duyệt / Bỏ duyệt chứng từ",
+                                    "Kê khai hóa đơn GTGT"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");
@@ -466,7 +467,7 @@ TEST_F(MainWindowTest, AssistantActionsRouteToDialogsAndSections) {
         w->handle_assistant_action("approval");  // the user has no such section
         EXPECT_EQ(shown(), admin ? section(*w, "Duyệt / Bỏ duyệt chứng từ") : section(*w, "Kết chuyển cuối kỳ"));
         QWidget* before = shown();
-        for (const QString key : {"receipt", "sales_invoice"}) {  // the sections have no such page yet
+        for (const QString key : {"sales_invoice"}) {  // the section has no such page yet
             w->handle_assistant_action(key);
             EXPECT_EQ(shown(), before) << key.toStdString();
         }

@@ -1,0 +1,117 @@
+#include "ui/widgets/voucher_party_fields.h"
+
+#include "core/app_clock.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace ui {
+
+namespace {
+
+const QString ISO = QStringLiteral("yyyy-MM-dd");
+
+QLineEdit* line_edit(const QString& placeholder, int max_width) {
+    auto* edit = new QLineEdit;
+    if (!placeholder.isEmpty()) edit->setPlaceholderText(placeholder);
+    if (max_width > 0) edit->setMaximumWidth(max_width);
+    return edit;
+}
+
+std::optional<QString> text_or_none(const QLineEdit* edit) {
+    const QString text = edit->text().trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+}  // namespace
+
+QDateEdit* voucher_date_edit(const QDate& date, int max_width) {
+    auto* edit = new QDateEdit(date);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    if (max_width > 0) edit->setMaximumWidth(max_width);
+    return edit;
+}
+
+VoucherPartyFields::VoucherPartyFields()
+    : partner_tax_code_display(line_edit(QString(), 150)),
+      partner_address_display(new QLineEdit),
+      invoice_date_input(voucher_date_edit(app_clock::today(), 115)),
+      invoice_no_input(line_edit(QStringLiteral("Số hóa đơn"), 150)),
+      invoice_serial_input(line_edit(QStringLiteral("Ký hiệu hóa đơn"), 150)),
+      has_due_date_check(new QCheckBox(QStringLiteral("Có hạn thanh toán"))),
+      due_date_input(voucher_date_edit(app_clock::today().addDays(30), 115)),
+      contact_person_input(line_edit(QStringLiteral("Ông/bà..."), 0)),
+      transaction_address_input(new QLineEdit) {
+    partner_tax_code_display->setReadOnly(true);
+    partner_address_display->setReadOnly(true);
+    due_date_input->setEnabled(false);
+    QObject::connect(has_due_date_check, &QCheckBox::toggled, due_date_input, &QWidget::setEnabled);
+}
+
+QHBoxLayout* VoucherPartyFields::partner_info_row() const {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("MST:")));
+    row->addWidget(partner_tax_code_display);
+    row->addWidget(new QLabel(QStringLiteral("Địa chỉ:")));
+    row->addWidget(partner_address_display, 1);
+    return row;
+}
+
+QHBoxLayout* VoucherPartyFields::invoice_row() const {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Ngày hóa đơn:")));
+    row->addWidget(invoice_date_input);
+    row->addWidget(new QLabel(QStringLiteral("Số hóa đơn:")));
+    row->addWidget(invoice_no_input);
+    row->addWidget(new QLabel(QStringLiteral("Ký hiệu:")));
+    row->addWidget(invoice_serial_input);
+    row->addStretch(1);
+    return row;
+}
+
+QHBoxLayout* VoucherPartyFields::due_row() const {
+    auto* row = new QHBoxLayout;
+    row->addWidget(has_due_date_check);
+    row->addWidget(due_date_input);
+    row->addWidget(new QLabel(QStringLiteral("Người liên hệ:")));
+    row->addWidget(contact_person_input, 1);
+    return row;
+}
+
+voucher_approval::VoucherExtras VoucherPartyFields::extras() const {
+    voucher_approval::VoucherExtras extras;
+    extras.invoice_no = text_or_none(invoice_no_input);
+    extras.invoice_serial = text_or_none(invoice_serial_input);
+    if (extras.invoice_no) extras.invoice_date = invoice_date_input->date().toString(ISO);
+    if (has_due_date_check->isChecked()) extras.due_date = due_date_input->date().toString(ISO);
+    extras.contact_person = text_or_none(contact_person_input);
+    extras.transaction_address = text_or_none(transaction_address_input);
+    return extras;
+}
+
+void VoucherPartyFields::show_stored(const db::Row& voucher) const {
+    invoice_no_input->setText(voucher.text(QStringLiteral("invoice_no")));
+    invoice_serial_input->setText(voucher.text(QStringLiteral("invoice_serial")));
+    const QString invoice_date = voucher.text(QStringLiteral("invoice_date"));
+    invoice_date_input->setDate(invoice_date.isEmpty() ? app_clock::today() : QDate::fromString(invoice_date, ISO));
+    const QString due_date = voucher.text(QStringLiteral("due_date"));
+    has_due_date_check->setChecked(!due_date.isEmpty());
+    if (!due_date.isEmpty()) due_date_input->setDate(QDate::fromString(due_date, ISO));
+    contact_person_input->setText(voucher.text(QStringLiteral("contact_person")));
+    transaction_address_input->setText(voucher.text(QStringLiteral("transaction_address")));
+}
+
+void VoucherPartyFields::clear() const {
+    invoice_no_input->clear();
+    invoice_serial_input->clear();
+    invoice_date_input->setDate(app_clock::today());
+    has_due_date_check->setChecked(false);
+    contact_person_input->clear();
+    transaction_address_input->clear();
+}
+
+}  // namespace ui

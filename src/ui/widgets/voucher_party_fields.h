@@ -1,0 +1,57 @@
+#pragma once
+// The header fields of a voucher that concerns one partner, shared by the
+// voucher forms: the chosen partner's tax code and address (read-only), the
+// invoice date, number and serial, the payment due date with its check box,
+// the contact person and the transaction address. The fields are built here
+// with their widths and placeholders; a form keeps the pointers under its
+// own member names, places the three rows in its header and reads, shows and
+// clears the fields through these operations.
+
+#include "core/db.h"
+#include "ledger/voucher_approval.h"
+
+class QCheckBox;
+class QDateEdit;
+class QHBoxLayout;
+class QLineEdit;
+
+namespace ui {
+
+// A date field with a calendar pop-up, shown dd/MM/yyyy.
+QDateEdit* voucher_date_edit(const QDate& date, int max_width = 0);
+
+struct VoucherPartyFields {
+    // The fields, unplaced: invoice date today, due date today plus 30 days
+    // and disabled until its box is ticked.
+    VoucherPartyFields();
+
+    // "MST:" [tax code] "Địa chỉ:" [address]
+    QHBoxLayout* partner_info_row() const;
+    // "Ngày hóa đơn:" [date] "Số hóa đơn:" [number] "Ký hiệu:" [serial] stretch
+    QHBoxLayout* invoice_row() const;
+    // [x] "Có hạn thanh toán" [due date] "Người liên hệ:" [contact]
+    QHBoxLayout* due_row() const;
+
+    // The six optional fields of a posting, trimmed, absent when empty; the
+    // invoice date only with an invoice number, the due date only when ticked.
+    voucher_approval::VoucherExtras extras() const;
+    // Shows the fields of a stored voucher row (dates already checked): the
+    // invoice date, or today without one; the due date ticked when stored,
+    // else unticked with the field's date kept.
+    void show_stored(const db::Row& voucher) const;
+    // Back to a new voucher: invoice fields, contact and address cleared, the
+    // invoice date today, the due date unticked (its date kept).
+    void clear() const;
+
+    QLineEdit* partner_tax_code_display;
+    QLineEdit* partner_address_display;
+    QDateEdit* invoice_date_input;
+    QLineEdit* invoice_no_input;
+    QLineEdit* invoice_serial_input;
+    QCheckBox* has_due_date_check;
+    QDateEdit* due_date_input;
+    QLineEdit* contact_person_input;
+    QLineEdit* transaction_address_input;
+};
+
+}  // namespace ui

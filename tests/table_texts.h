@@ -1,0 +1,35 @@
+#pragma once
+// What a screen test reads back from tables and from the scripted prompts.
+
+#include "ui/widgets/prompts.h"
+
+#include <gtest/gtest.h>
+#include <QStringList>
+#include <QTableWidget>
+
+namespace testing_support {
+
+// The texts of a table row, "<none>" for a cell without an item.
+inline QStringList row_texts(const QTableWidget* t, int r) {
+    QStringList out;
+    for (int c = 0; c < t->columnCount(); ++c) out << (t->item(r, c) ? t->item(r, c)->text() : QString("<none>"));
+    return out;
+}
+
+// The column headers of a table.
+inline QStringList headers(const QTableWidget* t) {
+    QStringList out;
+    for (int c = 0; c < t->columnCount(); ++c) out << t->horizontalHeaderItem(c)->text();
+    return out;
+}
+
+// The last prompt shown was of this kind, title and text.
+inline void expect_prompt(const ui::ScriptedPrompts& prompts, const QString& kind, const QString& title,
+                          const QString& text) {
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->kind, kind);
+    EXPECT_EQ(prompts.last()->title, title);
+    EXPECT_EQ(prompts.last()->text, text);
+}
+
+}  // namespace testing_support
