@@ -12,10 +12,13 @@
 #include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/catalogs/warehouses_tab.h"
 #include "ui/ledger/approval_tab.h"
+#include "ui/ledger/closing_tab.h"
+#include "ui/ledger/financial_statements_tab.h"
 #include "ui/ledger/opening_balance_tab.h"
 #include "ui/ledger/voucher_tab.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/shell/placeholder_screen.h"
+#include "ui/tax/tax_reports_tab.h"
 #include "ui/tax/vat_tab.h"
 
 namespace ui::screens {
@@ -53,8 +56,7 @@ QWidget* general_ledger(db::Connection& /*conn*/, const QString& label) { return
 QWidget* warehouse_management(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // ForexTab(conn)
 QWidget* forex(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// ClosingTab(conn)
-QWidget* closing(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* closing(db::Connection& conn, const QString&) { return new ClosingTab(conn); }
 // LockTab(conn)
 QWidget* lock(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // ApprovalTab(conn)
@@ -103,10 +105,8 @@ QWidget* construction_reports(db::Connection& /*conn*/, bool /*read_only*/, cons
 QWidget* production_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
 // AssetReportsTab(conn)
 QWidget* asset_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
-// TaxReportsTab(conn)
-QWidget* tax_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
-// FinancialStatementsTab(conn)
-QWidget* financial_statements(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* tax_reports(db::Connection& conn, const QString&) { return new TaxReportsTab(conn); }
+QWidget* financial_statements(db::Connection& conn, const QString&) { return new FinancialStatementsTab(conn); }
 // WarehouseReportsTab(conn)
 QWidget* warehouse_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
 // CashBankReportsTab(conn)

@@ -7,6 +7,8 @@
 #include "support.h"
 #include "ui/catalogs/accounts_tab.h"
 #include "ui/catalogs/simple_dictionary_tab.h"
+#include "ui/ledger/closing_tab.h"
+#include "ui/ledger/financial_statements_tab.h"
 #include "ui/ledger/opening_balance_tab.h"
 #include "ui/ledger/opening_screens.h"
 #include "ui/shell/about_dialog.h"
@@ -15,6 +17,7 @@
 #include "ui/shell/help_tab.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
+#include "ui/tax/tax_reports_tab.h"
 #include "ui/tax/vat_tab.h"
 
 #include <QDateEdit>
@@ -67,7 +70,7 @@ const QStringList YEAR_SECTIONS = {"Tổng quan", "Kê khai hóa đơn GTGT", "K
                                    "Duyệt / Bỏ duyệt chứng từ"};
 // The sections whose real screen is in place (tested with the screen).
 const QStringList BUILT_SECTIONS = {"Kế toán tiền mặt, tiền gửi", "Nhập chứng từ", "Duyệt / Bỏ duyệt chứng từ",
-                                    "Kê khai hóa đơn GTGT"};
+                                    "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");
@@ -557,7 +560,7 @@ TEST_F(MainWindowTest, TheWheelChangesTheYearOnlyWhileTheBoxHasTheFocus) {
     EXPECT_EQ(box->currentText(), "2027");
     EXPECT_EQ(db::get_setting(conn, "fiscal_year"), "2027");
     EXPECT_EQ(dynamic_cast<ui::YearPlaceholderScreen*>(section(*w, "Khóa sổ")), nullptr);
-    EXPECT_EQ(dynamic_cast<ui::YearPlaceholderScreen*>(section(*w, "Kết chuyển cuối kỳ"))->fiscal_year, 2027);
+    EXPECT_EQ(dynamic_cast<ui::ClosingTab*>(section(*w, "Kết chuyển cuối kỳ"))->to_date->date(), QDate(2027, 12, 31));
 }
 
 TEST_F(MainWindowTest, PeriodEndSectionsAreTheRealScreensAndFollowTheYear) {
@@ -567,6 +570,25 @@ TEST_F(MainWindowTest, PeriodEndSectionsAreTheRealScreensAndFollowTheYear) {
     w->year_combo->setCurrentIndex(w->year_combo->findText("2024"));
     EXPECT_EQ(vat->from_date->date(), QDate(2024, 1, 1));
     EXPECT_EQ(vat->to_date->date(), QDate(2024, 12, 31));
+    auto* closing = dynamic_cast<ui::ClosingTab*>(section(*w, "Kết chuyển cuối kỳ"));
+    ASSERT_TRUE(closing);
+    EXPECT_EQ(closing->from_date->date(), QDate(2024, 1, 1));
+    EXPECT_EQ(closing->to_date->date(), QDate(2024, 12, 31));
+
+    // The tax and financial report hosts open from the menu on the working year.
+    QStringList seen;
+    ModalWatcher watcher([&](QWidget* dialog) {
+        if (auto* tax = dialog->findChild<ui::TaxReportsTab*>()) {
+            auto* listing = dynamic_cast<ui::ReportFrame*>(tax->sub_widgets.front());
+            seen << "tax " + listing->period().first;
+        }
+        if (auto* statements = dialog->findChild<ui::FinancialStatementsTab*>())
+            seen << "statements " + statements->balance_report->as_of();
+    });
+    action(menu(*w, "Báo cáo"), "7. Báo cáo thuế")->trigger();
+    action(menu(*w, "Báo cáo"), "8. Báo cáo tài chính")->trigger();
+    EXPECT_EQ(watcher.titles, (QStringList{"Báo cáo thuế", "Báo cáo tài chính"}));
+    EXPECT_EQ(seen, (QStringList{"tax 2024-01-01", "statements 2024-12-31"}));
 }
 
 // ================================================================ search
