@@ -4,6 +4,7 @@
 #include "ui/shell/screen_factory.h"
 
 #include "ui/cash/cash_bank_tab.h"
+#include "ui/catalogs/accounts_tab.h"
 #include "ui/catalogs/contracts_tab.h"
 #include "ui/catalogs/items_tab.h"
 #include "ui/catalogs/partners_tab.h"
@@ -13,6 +14,7 @@
 #include "ui/ledger/approval_tab.h"
 #include "ui/ledger/closing_tab.h"
 #include "ui/ledger/financial_statements_tab.h"
+#include "ui/ledger/opening_balance_tab.h"
 #include "ui/ledger/voucher_tab.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/shell/materials_goods_tab.h"
@@ -66,9 +68,9 @@ QWidget* system_admin(db::Connection& /*conn*/, const db::Row& /*user*/, const Q
 
 // ---------------------------------------------------------------- catalogues
 // OpeningBalanceTab(conn)
-QWidget* opening_balance(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* opening_balance(db::Connection& conn, const QString&) { return new OpeningBalanceTab(conn); }
 // AccountsTab(conn)
-QWidget* accounts(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* accounts(db::Connection& conn, const QString&) { return new AccountsTab(conn); }
 // PartnersTab(conn)
 QWidget* partners(db::Connection& conn, const QString&) { return new PartnersTab(conn); }
 // ItemsTab(conn)

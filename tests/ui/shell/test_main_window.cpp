@@ -5,9 +5,12 @@
 #include "core/db_company.h"
 #include "modal_watcher.h"
 #include "support.h"
+#include "ui/catalogs/accounts_tab.h"
 #include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/ledger/closing_tab.h"
 #include "ui/ledger/financial_statements_tab.h"
+#include "ui/ledger/opening_balance_tab.h"
+#include "ui/ledger/opening_screens.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/change_password_dialog.h"
 #include "ui/shell/global_search_dialog.h"
@@ -385,6 +388,14 @@ TEST_F(MainWindowTest, MenuScreensOpenInTheScreenDialogAndTheHomeScreenRefreshes
         if (auto* page = dialog->findChild<ui::PlaceholderScreen*>()) s.page_label = page->title_label->text();
         if (auto* page = dialog->findChild<ui::YearPlaceholderScreen*>()) s.year = page->fiscal_year;
         if (auto* page = dialog->findChild<ui::SimpleDictionaryTab*>()) s.page_label = page->table_name;
+        if (dialog->findChild<ui::AccountsTab*>()) s.page_label = "AccountsTab";
+        if (auto* host = dialog->findChild<ui::OpeningBalanceTab*>()) {
+            // Every opening screen is dated 1 January of the year.
+            const QDate first = host->account_tab->opening_date->date();
+            bool same = first.dayOfYear() == 1;
+            for (QDateEdit* date : host->findChildren<QDateEdit*>()) same = same && date->date() == first;
+            if (same) s.year = first.year();
+        }
         seen.push_back(s);
         if (escape) QTest::keyClick(dialog, Qt::Key_Escape);
     });
@@ -411,6 +422,11 @@ TEST_F(MainWindowTest, MenuScreensOpenInTheScreenDialogAndTheHomeScreenRefreshes
     EXPECT_EQ(seen[2].title, "Nhập số dư đầu kỳ");
     EXPECT_EQ(seen[2].year, 2025);
     EXPECT_EQ(refreshed.count(), 3);
+
+    action(menu(*w, "Danh mục"), "Danh mục tài khoản")->trigger();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[3].title, "Danh mục tài khoản");
+    EXPECT_EQ(seen[3].page_label, "AccountsTab");
 }
 
 TEST_F(MainWindowTest, SystemEntriesOpenTheirDialogs) {

@@ -1,0 +1,295 @@
+#include "ledger/opening_balance.h"
+
+#include "core/db_stock_guard.h"
+#include "core/errors.h"
+
+#include <optional>
+
+namespace opening_balance {
+namespace {
+
+const QString CLEARING = QString::fromUtf8(CLEARING_ACCOUNT);
+const QString SDDK = QString::fromUtf8(VOUCHER_TYPE);
+
+void refuse_locked(db::Connection& conn, const QString& date) {
+    if (db::is_date_locked(conn, date))
+        throw RefusalError(QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ."));
+}
+
+// The old opening may not be removed when it is dated in the locked period.
+void refuse_locked_vouchers(db::Connection& conn, const std::vector<qint64>& ids) {
+    for (const qint64 id : ids)
+        refuse_locked(conn, db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {id}).toString());
+}
+
+// The lines of the SDDK openings between `account` and "000": of the partner,
+// or without partner and then clear of item and project openings.
+QString key_lines(const char* columns, bool with_partner) {
+    return QStringLiteral(
+               "SELECT %1 FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+               "WHERE v.voucher_type = ? AND %2 "
+               "AND ((jl.debit_account = ? AND jl.credit_account = ?) "
+               "OR (jl.credit_account = ? AND jl.debit_account = ?))%3 ORDER BY jl.id")
+        .arg(QString::fromUtf8(columns),
+             with_partner ? QStringLiteral("v.partner_id = ?") : QStringLiteral("v.partner_id IS NULL"),
+             with_partner
+                 ? QString()
+                 : QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM inventory_moves m WHERE m.voucher_id = v.id)"
+                                  " AND NOT EXISTS (SELECT 1 FROM project_cost_entries p WHERE p.voucher_id = v.id)"));
+}
+
+db::Params key_params(const QString& account, std::optional<qint64> partner_id) {
+    db::Params p{SDDK};
+    if (partner_id) p.emplace_back(*partner_id);
+    for (const QVariant& v : {QVariant(account), QVariant(CLEARING), QVariant(account), QVariant(CLEARING)})
+        p.push_back(v);
+    return p;
+}
+
+DebitCredit read_opening(db::Connection& conn, const QString& account, std::optional<qint64> partner_id) {
+    const auto line = db::query_one(conn, key_lines("jl.debit_account, jl.amount", partner_id.has_value()),
+                                    key_params(account, partner_id));
+    if (!line) return {0, 0};
+    if (line->text("debit_account") == account) return {line->real("amount"), 0};
+    return {0, line->real("amount")};
+}
+
+std::vector<qint64> opening_vouchers(db::Connection& conn, const QString& account, std::optional<qint64> partner_id) {
+    std::vector<qint64> ids;
+    for (const db::Row& row :
+         db::query(conn, key_lines("DISTINCT v.id", partner_id.has_value()), key_params(account, partner_id)))
+        ids.push_back(row.integer("id"));
+    return ids;
+}
+
+qint64 insert_voucher(db::Connection& conn, const QString& no, const QString& date, const QString& description,
+                      std::optional<qint64> partner_id = std::nullopt) {
+    db::exec(conn,
+             "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id) "
+             "VALUES (?, ?, ?, ?, ?)",
+             {no, date, SDDK, description, partner_id ? QVariant(*partner_id) : QVariant()});
+    return db::last_insert_id(conn);
+}
+
+void insert_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
+                 const QString& note) {
+    db::exec(conn,
+             "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note) "
+             "VALUES (?, ?, ?, ?, ?)",
+             {voucher_id, debit, credit, amount, note});
+}
+
+// The replacement shared by the account and partner openings: net on the
+// side of its sign, against "000".
+void replace_net_opening(db::Connection& conn, const QString& account, std::optional<qint64> partner_id, double net,
+                         const QString& date, const QString& voucher_no, const QString& description,
+                         const QString& note) {
+    const std::vector<qint64> old = opening_vouchers(conn, account, partner_id);
+    refuse_locked_vouchers(conn, old);
+    _delete_vouchers(conn, old);
+    if (net == 0) return;
+    const qint64 voucher_id = insert_voucher(conn, voucher_no, date, description, partner_id);
+    if (net > 0)
+        insert_line(conn, voucher_id, account, CLEARING, net, note);
+    else
+        insert_line(conn, voucher_id, CLEARING, account, -net, note);
+}
+
+std::optional<qint64> first_voucher(db::Connection& conn, const QString& sql, const db::Params& params) {
+    const QVariant id = db::scalar(conn, sql, params);
+    if (id.isNull()) return std::nullopt;
+    return id.toLongLong();
+}
+
+db::Row existing(db::Connection& conn, const QString& sql, qint64 id, const QString& missing) {
+    auto row = db::query_one(conn, sql, {id});
+    if (!row) throw RefusalError(missing);
+    return *row;
+}
+
+}  // namespace
+
+void ensure_clearing_account(db::Connection& conn) {
+    if (db::query_one(conn, "SELECT 1 FROM accounts WHERE code=?", {CLEARING})) return;
+    db::Tx tx(conn);
+    db::exec(conn, "INSERT INTO accounts (code, name, parent_code, account_type) VALUES (?, ?, NULL, 0)",
+             {CLEARING, QString::fromUtf8(CLEARING_ACCOUNT_NAME)});
+    tx.commit();
+}
+
+double clearing_account_balance(db::Connection& conn) {
+    return db::scalar(conn,
+                      "SELECT COALESCE(SUM(CASE WHEN debit_account=? THEN amount ELSE 0 END),0) "
+                      "- COALESCE(SUM(CASE WHEN credit_account=? THEN amount ELSE 0 END),0) "
+                      "FROM journal_lines WHERE debit_account=? OR credit_account=?",
+                      {CLEARING, CLEARING, CLEARING, CLEARING})
+        .toDouble();
+}
+
+void _delete_vouchers(db::Connection& conn, const std::vector<qint64>& voucher_ids) {
+    db::Tx tx(conn);
+    for (const qint64 id : voucher_ids) db::exec(conn, "DELETE FROM vouchers WHERE id=?", {id});
+    tx.commit();
+}
+
+// ---------------------------------------------------------------- accounts
+
+DebitCredit get_account_opening_balance(db::Connection& conn, const QString& account_code) {
+    return read_opening(conn, account_code, std::nullopt);
+}
+
+void set_account_opening_balance(db::Connection& conn, const QString& account_code, double debit_amount,
+                                 double credit_amount, const QString& opening_date) {
+    refuse_locked(conn, opening_date);
+    db::Tx tx(conn);
+    ensure_clearing_account(conn);
+    replace_net_opening(conn, account_code, std::nullopt, debit_amount - credit_amount, opening_date,
+                        QStringLiteral("SDDK-") + account_code,
+                        QStringLiteral("Số dư đầu kỳ tài khoản ") + account_code, QStringLiteral("Số dư đầu kỳ"));
+    tx.commit();
+}
+
+// ---------------------------------------------------------------- partners
+
+DebitCredit get_partner_opening_balance(db::Connection& conn, qint64 partner_id, const QString& account_code) {
+    return read_opening(conn, account_code, partner_id);
+}
+
+void set_partner_opening_balance(db::Connection& conn, qint64 partner_id, const QString& account_code,
+                                 double debit_amount, double credit_amount, const QString& opening_date) {
+    refuse_locked(conn, opening_date);
+    const db::Row partner = existing(conn, "SELECT code, name FROM partners WHERE id=?", partner_id,
+                                     QStringLiteral("Không tìm thấy đối tượng công nợ."));
+    // A partner without code is numbered by its id.
+    const QString partner_code = partner.text("code").isEmpty() ? QString::number(partner_id) : partner.text("code");
+    db::Tx tx(conn);
+    ensure_clearing_account(conn);
+    replace_net_opening(
+        conn, account_code, partner_id, debit_amount - credit_amount, opening_date,
+        QStringLiteral("SDDK-") + account_code + QStringLiteral("-") + partner_code,
+        QStringLiteral("Số dư đầu kỳ công nợ ") + account_code + QStringLiteral(" - ") + partner.text("name"),
+        QStringLiteral("Số dư đầu kỳ công nợ"));
+    tx.commit();
+}
+
+// ---------------------------------------------------------------- items
+
+QuantityCost get_item_opening_balance(db::Connection& conn, qint64 item_id) {
+    const auto move = db::query_one(
+        conn, "SELECT quantity, unit_cost FROM inventory_moves WHERE item_id=? AND note=? ORDER BY id LIMIT 1",
+        {item_id, QString::fromUtf8(ITEM_OPENING_NOTE)});
+    if (!move) return {0, 0};
+    return {move->real("quantity"), move->real("unit_cost")};
+}
+
+void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quantity, double unit_cost,
+                              const QString& opening_date) {
+    refuse_locked(conn, opening_date);
+    const db::Row item = existing(conn, "SELECT code, name, account_code FROM items WHERE id=?", item_id,
+                                  QStringLiteral("Không tìm thấy hàng hóa."));
+    db::Tx tx(conn);
+    ensure_clearing_account(conn);
+    const std::optional<qint64> old =
+        first_voucher(conn, "SELECT voucher_id FROM inventory_moves WHERE item_id=? AND note=? ORDER BY id LIMIT 1",
+                      {item_id, QString::fromUtf8(ITEM_OPENING_NOTE)});
+    if (old) refuse_locked_vouchers(conn, {*old});
+    // Lowering, removing or moving the opening must not leave the stock
+    // negative on any day after it.
+    std::vector<db::StockChange> added;
+    if (quantity != 0)
+        added.push_back({item_id, opening_date, quantity > 0 ? QStringLiteral("IN") : QStringLiteral("OUT"),
+                         quantity > 0 ? quantity : -quantity});
+    db::check_stock_timeline(conn, {item_id}, old, added, QStringLiteral("thay đổi tồn kho đầu kỳ"));
+    if (old) _delete_vouchers(conn, {*old});
+    if (quantity != 0) {
+        const qint64 voucher_id = insert_voucher(
+            conn, QStringLiteral("SDDK-") + item.text("code"), opening_date,
+            QStringLiteral("Tồn đầu kỳ vật tư ") + item.text("code") + QStringLiteral(" - ") + item.text("name"));
+        insert_line(conn, voucher_id, item.text("account_code"), CLEARING, quantity * unit_cost,
+                    QStringLiteral("Số dư đầu kỳ"));
+        db::exec(conn,
+                 "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, note) "
+                 "VALUES (?, ?, 'IN', ?, ?, ?, ?)",
+                 {item_id, opening_date, quantity, unit_cost, voucher_id, QString::fromUtf8(ITEM_OPENING_NOTE)});
+    }
+    tx.commit();
+}
+
+// ---------------------------------------------------------------- projects
+
+double get_project_opening_balance(db::Connection& conn, qint64 project_id) {
+    return db::scalar(conn,
+                      "SELECT amount FROM project_cost_entries WHERE project_id=? AND source='opening' "
+                      "ORDER BY id LIMIT 1",
+                      {project_id})
+        .toDouble();
+}
+
+void set_project_opening_balance(db::Connection& conn, qint64 project_id, double amount, const QString& opening_date) {
+    refuse_locked(conn, opening_date);
+    const db::Row project = existing(conn, "SELECT code, name FROM construction_projects WHERE id=?", project_id,
+                                     QStringLiteral("Không tìm thấy công trình."));
+    db::Tx tx(conn);
+    ensure_clearing_account(conn);
+    const std::optional<qint64> old = first_voucher(
+        conn, "SELECT voucher_id FROM project_cost_entries WHERE project_id=? AND source='opening' ORDER BY id LIMIT 1",
+        {project_id});
+    if (old) {
+        refuse_locked_vouchers(conn, {*old});
+        _delete_vouchers(conn, {*old});
+    } else {
+        for (const db::Row& row : db::query(conn,
+                                            "SELECT DISTINCT entry_date FROM project_cost_entries "
+                                            "WHERE project_id=? AND source='opening'",
+                                            {project_id}))
+            refuse_locked(conn, row.text("entry_date"));
+        db::exec(conn, "DELETE FROM project_cost_entries WHERE project_id=? AND source='opening'", {project_id});
+    }
+    if (amount != 0) {
+        const QString note = QString::fromUtf8(PROJECT_OPENING_NOTE);
+        const qint64 voucher_id = insert_voucher(conn, QStringLiteral("SDDK-CT-") + project.text("code"), opening_date,
+                                                 QStringLiteral("Số dư đầu kỳ công trình ") + project.text("code") +
+                                                     QStringLiteral(" - ") + project.text("name"));
+        insert_line(conn, voucher_id, QString::fromUtf8(PROJECT_WIP_ACCOUNT), CLEARING, amount, note);
+        db::exec(conn,
+                 "INSERT INTO project_cost_entries (project_id, entry_date, description, amount, source, voucher_id) "
+                 "VALUES (?, ?, ?, ?, 'opening', ?)",
+                 {project_id, opening_date, note, amount, voucher_id});
+    }
+    tx.commit();
+}
+
+// ---------------------------------------------------------------- off-balance accounts
+
+double get_off_balance_opening(db::Connection& conn, const QString& account_code) {
+    return db::scalar(conn,
+                      "SELECT amount FROM off_balance_entries WHERE account_code=? AND description=? "
+                      "ORDER BY id LIMIT 1",
+                      {account_code, QString::fromUtf8(OFF_BALANCE_OPENING_NOTE)})
+        .toDouble();
+}
+
+void set_off_balance_opening(db::Connection& conn, const QString& account_code, double amount,
+                             const QString& opening_date) {
+    refuse_locked(conn, opening_date);
+    const QString note = QString::fromUtf8(OFF_BALANCE_OPENING_NOTE);
+    db::Tx tx(conn);
+    const std::optional<qint64> old = first_voucher(
+        conn, "SELECT voucher_id FROM off_balance_entries WHERE account_code=? AND description=? ORDER BY id LIMIT 1",
+        {account_code, note});
+    if (old) {
+        refuse_locked_vouchers(conn, {*old});
+        _delete_vouchers(conn, {*old});
+    }
+    if (amount != 0) {
+        const qint64 voucher_id = insert_voucher(conn, QStringLiteral("SDDK-NB-") + account_code, opening_date,
+                                                 QStringLiteral("Số dư đầu kỳ TK ngoài bảng ") + account_code);
+        db::exec(conn,
+                 "INSERT INTO off_balance_entries (account_code, entry_date, direction, amount, description, "
+                 "voucher_id) VALUES (?, ?, 'debit', ?, ?, ?)",
+                 {account_code, opening_date, amount, note, voucher_id});
+    }
+    tx.commit();
+}
+
+}  // namespace opening_balance

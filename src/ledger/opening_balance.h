@@ -1,0 +1,86 @@
+#pragma once
+// Opening balances. Every opening is an ordinary voucher of type "SDDK" whose
+// one journal line posts the opening against the clearing account "000", so
+// that the books read it like any other posting; an off-balance opening has an
+// off-balance entry instead of a line. Once every account, partner, item and
+// project opening is entered the clearing account nets to zero.
+//
+// Openings are replaced, never edited: each setter removes the old opening of
+// its key and writes a new voucher, as one unit (a refusal or failure leaves
+// the old opening in place). A zero opening leaves nothing. Every setter
+// refuses a new date, and an old opening dated, in the locked period.
+//
+//   variant      voucher_no                 journal line             companion row
+//   account      SDDK-<account>             account / 000 (net side) -
+//   partner      SDDK-<account>-<partner>   account / 000 (net side) - (partner on the voucher)
+//   item         SDDK-<item code>           item account / 000       stock move IN "Tồn đầu kỳ"
+//   project      SDDK-CT-<project code>     154 / 000                cost entry, source 'opening'
+//   off-balance  SDDK-NB-<account>          -                        off-balance entry, 'debit'
+//
+// An account opening is an SDDK voucher without partner whose line lies
+// between the account and "000" and which carries no stock move and no
+// project cost entry: item and project openings on the same accounts (156,
+// 154, ...) are never read, removed or replaced as account openings.
+
+#include "core/db.h"
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace opening_balance {
+
+inline constexpr const char* CLEARING_ACCOUNT = "000";
+inline constexpr const char* CLEARING_ACCOUNT_NAME = "Số dư đầu kỳ (TK trung gian - không dùng hạch toán nghiệp vụ)";
+inline constexpr const char* VOUCHER_TYPE = "SDDK";
+inline constexpr const char* ITEM_OPENING_NOTE = "Tồn đầu kỳ";
+inline constexpr const char* PROJECT_WIP_ACCOUNT = "154";
+inline constexpr const char* PROJECT_OPENING_NOTE = "Số dư đầu kỳ công trình";
+inline constexpr const char* OFF_BALANCE_OPENING_NOTE = "Số dư đầu kỳ (TK ngoài bảng)";
+
+// (debit, credit): at most one side is non-zero.
+using DebitCredit = std::pair<double, double>;
+// (quantity, unit cost).
+using QuantityCost = std::pair<double, double>;
+
+// Creates the clearing account (code "000", type 0, no parent) when missing;
+// an existing row is left as it is.
+void ensure_clearing_account(db::Connection& conn);
+// Debits minus credits of "000" over every journal line; 0 without lines.
+// Negative while debit openings (assets) exceed credit openings.
+double clearing_account_balance(db::Connection& conn);
+
+DebitCredit get_account_opening_balance(db::Connection& conn, const QString& account_code);
+// Stores debit - credit on the side of its sign, dated `opening_date`
+// ("yyyy-MM-dd"). The database rounds the line to whole đồng.
+void set_account_opening_balance(db::Connection& conn, const QString& account_code, double debit_amount,
+                                 double credit_amount, const QString& opening_date);
+
+DebitCredit get_partner_opening_balance(db::Connection& conn, qint64 partner_id, const QString& account_code);
+// One opening per partner and account (any account); refuses an unknown partner.
+void set_partner_opening_balance(db::Connection& conn, qint64 partner_id, const QString& account_code,
+                                 double debit_amount, double credit_amount, const QString& opening_date);
+
+QuantityCost get_item_opening_balance(db::Connection& conn, qint64 item_id);
+// Quantity and unit cost are stored as given; the line (quantity x unit cost)
+// debits the item's inventory account. Refuses an unknown item, and a change
+// that would leave the item's stock negative on some day.
+void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quantity, double unit_cost,
+                              const QString& opening_date);
+
+double get_project_opening_balance(db::Connection& conn, qint64 project_id);
+// Always a debit of 154; refuses an unknown project.
+void set_project_opening_balance(db::Connection& conn, qint64 project_id, double amount, const QString& opening_date);
+
+double get_off_balance_opening(db::Connection& conn, const QString& account_code);
+// A voucher without journal line and one 'debit' entry; the clearing account
+// is not touched.
+void set_off_balance_opening(db::Connection& conn, const QString& account_code, double amount,
+                             const QString& opening_date);
+
+// Deletes the vouchers (their lines, moves and entries go with them by the
+// database's cascades). No check of its own: the setters check first.
+void _delete_vouchers(db::Connection& conn, const std::vector<qint64>& voucher_ids);
+
+}  // namespace opening_balance

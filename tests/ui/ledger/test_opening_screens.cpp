@@ -1,0 +1,289 @@
+// The opening-balance screens and their host, driven through the real widgets.
+#include "core/db.h"
+#include "ledger/opening_balance.h"
+#include "modal_watcher.h"
+#include "support.h"
+#include "ui/catalogs/items_tab.h"
+#include "ui/ledger/opening_balance_tab.h"
+#include "ui/ledger/opening_screens.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/wrap_tab_widget.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+using namespace opening_balance;
+using testing_support::ModalWatcher;
+
+class OpeningScreens : public testing_support::DbTest {
+protected:
+    void SetUp() override { app_clock::set_today(QDate(2025, 3, 5)); }
+
+    qint64 partner(const QString& code, const QString& name) {
+        db::exec(conn, "INSERT INTO partners (code, name) VALUES (?, ?)", {code, name});
+        return db::last_insert_id(conn);
+    }
+    qint64 item(const QString& code) {
+        db::exec(conn, "INSERT INTO items (code, name) VALUES (?, ?)", {code, "Hàng " + code});
+        return db::last_insert_id(conn);
+    }
+    static int row_of(const QTableWidget* table, const QString& code) {
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->item(r, 0)->text() == code || table->item(r, 0)->text().startsWith(code + " - ")) return r;
+        return -1;
+    }
+    static void type(ui::OpeningScreen& screen, const QString& code, int column, const QString& text) {
+        const int r = row_of(screen.table, code);
+        ASSERT_GE(r, 0) << code.toStdString();
+        screen.table->item(r, column)->setText(text);
+    }
+    static QString cell(const ui::OpeningScreen& screen, const QString& code, int column) {
+        return screen.table->item(row_of(screen.table, code), column)->text();
+    }
+    static void save(ui::OpeningScreen& screen) { QTest::mouseClick(screen.save_button, Qt::LeftButton); }
+    qint64 vouchers() { return db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toLongLong(); }
+    // "kind:title:text" of every prompt, in order.
+    QStringList asked() {
+        QStringList out;
+        for (const auto& a : prompts.asked) out << a.kind + ":" + a.title + ":" + a.text;
+        prompts.clear();
+        return out;
+    }
+
+    ui::ScriptedPrompts prompts;
+};
+
+const QString BALANCED = "✔ Số dư đầu kỳ đã cân đối (Tài sản = Nguồn vốn).";
+QString unbalanced(const QString& amount) {
+    return "⚠ Chênh lệch số dư đầu kỳ: " + amount +
+           " — kiểm tra lại các tài khoản đã nhập (bao gồm cả công nợ và tồn kho đầu kỳ ở các tab khác).";
+}
+
+TEST_F(OpeningScreens, AccountScreenListsTheChartAndTellsWhenTheOpeningsBalance) {
+    ui::AccountOpeningTab screen(conn);
+    EXPECT_EQ(screen.opening_date->date(), QDate(2025, 3, 5));
+    for (const QString code : {"131", "1311", "331", "000", "001", "007"})
+        EXPECT_EQ(row_of(screen.table, code), -1) << code.toStdString();
+    for (const QString code : {"111", "1111", "1331", "156"})
+        EXPECT_GE(row_of(screen.table, code), 0) << code.toStdString();
+    EXPECT_LT(row_of(screen.table, "111"), row_of(screen.table, "1111"));
+    EXPECT_EQ(screen.balance_label->text(), BALANCED);
+
+    screen.set_fiscal_year(2024);
+    type(screen, "111", 2, "1,000,000");
+    save(screen);
+    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu số dư đầu kỳ tài khoản."});
+    EXPECT_EQ(screen.balance_label->text(), unbalanced("-1,000,000"));
+    EXPECT_EQ(db::scalar(conn, "SELECT voucher_date FROM vouchers").toString(), "2024-01-01");
+
+    type(screen, "4111", 3, " 1000000 ");
+    type(screen, "112", 2, "100");
+    type(screen, "112", 3, "30");
+    type(screen, "1121", 2, "-50");
+    save(screen);
+    EXPECT_EQ(cell(screen, "112", 2), "70");
+    EXPECT_EQ(cell(screen, "112", 3), "");
+    EXPECT_EQ(cell(screen, "1121", 3), "50");
+    EXPECT_EQ(screen.balance_label->text(), unbalanced("-20"));
+
+    // One đồng either way still counts as a difference.
+    for (const double off : {-1.0, 1.0}) {
+        set_account_opening_balance(conn, "112", 0, 0, "2024-01-01");
+        set_account_opening_balance(conn, "1121", 0, 0, "2024-01-01");
+        set_account_opening_balance(conn, "211", off > 0 ? 0 : 1, off > 0 ? 1 : 0, "2024-01-01");
+        screen.reload();
+        EXPECT_EQ(screen.balance_label->text(), unbalanced(off > 0 ? "1" : "-1"));
+    }
+    set_account_opening_balance(conn, "211", 0, 0, "2024-01-01");
+    screen.reload();
+    EXPECT_EQ(screen.balance_label->text(), BALANCED);
+}
+
+TEST_F(OpeningScreens, AnUntouchedAccountSaveLeavesItemOpeningsAlone) {
+    const qint64 h01 = item("H01");
+    set_item_opening_balance(conn, h01, 10, 105000, "2025-01-01");
+    set_account_opening_balance(conn, "111", 1050000, 0, "2025-01-01");
+    ui::AccountOpeningTab screen(conn);
+    EXPECT_EQ(cell(screen, "156", 2), "");  // the item's opening is not the account's
+    EXPECT_EQ(screen.balance_label->text(), unbalanced("-2,100,000"));
+    save(screen);
+    EXPECT_EQ(get_item_opening_balance(conn, h01), QuantityCost(10, 105000));
+    EXPECT_EQ(get_account_opening_balance(conn, "111"), DebitCredit(1050000, 0));
+    EXPECT_EQ(clearing_account_balance(conn), -2100000);
+}
+
+TEST_F(OpeningScreens, UnreadableRowsAreNamedAndTheOthersSaved) {
+    ui::OffBalanceOpeningTab screen(conn);
+    ASSERT_EQ(screen.table->rowCount(), 6);
+    EXPECT_EQ(screen.table->item(0, 0)->text(), "001 - Tài sản thuê ngoài");
+    EXPECT_FALSE(screen.table->item(0, 0)->flags() & Qt::ItemIsEditable);
+    set_off_balance_opening(conn, "002", 900, "2025-01-01");
+    screen.reload();
+
+    type(screen, "001", 1, "1,234,567");
+    type(screen, "002", 1, "1,5");
+    type(screen, "003", 1, "-500");
+    type(screen, "007", 1, "1.234.567");
+    type(screen, "009", 1, "2e3");
+    save(screen);
+    EXPECT_EQ(asked(), (QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở TK: 002, 007",
+                                    "information:Thành công:Đã lưu số dư đầu kỳ TK ngoài bảng."}));
+    EXPECT_EQ(get_off_balance_opening(conn, "001"), 1234567);
+    EXPECT_EQ(get_off_balance_opening(conn, "002"), 900);  // as it was
+    EXPECT_EQ(get_off_balance_opening(conn, "003"), -500);
+    EXPECT_EQ(get_off_balance_opening(conn, "009"), 2000);
+    EXPECT_EQ(cell(screen, "001", 1), "1,234,567");
+    EXPECT_EQ(cell(screen, "002", 1), "900");
+    EXPECT_EQ(clearing_account_balance(conn), 0);
+
+    // Nothing readable: the warning alone, nothing changed.
+    for (int r = 0; r < 6; ++r) screen.table->item(r, 1)->setText("x");
+    save(screen);
+    EXPECT_EQ(asked(),
+              QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở TK: 001, 002, 003, 004, 007, 009"});
+    EXPECT_EQ(get_off_balance_opening(conn, "001"), 1234567);
+}
+
+TEST_F(OpeningScreens, ALockedDateGivesOneRefusalAndWritesNothing) {
+    const qint64 kh = partner("KH01", "Công ty A");
+    db::exec(conn, "INSERT INTO construction_projects (code, name, start_date) VALUES ('CT01', 'Nhà A', '2025-01-01')");
+    item("H01");
+    db::set_locked_until(conn, "2024-12-31");
+    set_partner_opening_balance(conn, kh, "131", 500, 0, "2025-01-01");
+    const qint64 before = vouchers();
+
+    ui::AccountOpeningTab accounts(conn);
+    ui::OffBalanceOpeningTab off_balance(conn);
+    ui::ItemOpeningTab items(conn);
+    ui::ProjectOpeningTab projects(conn);
+    ui::PartnerOpeningTab partners(conn);
+    type(accounts, "111", 2, "100");
+    type(accounts, "112", 2, "bad");  // not reported: the save stops at the refusal
+    type(off_balance, "001", 1, "100");
+    type(items, "H01", 2, "3");
+    type(projects, "CT01", 2, "100");
+    type(partners, "KH01", 2, "700");
+    for (ui::OpeningScreen* screen :
+         std::initializer_list<ui::OpeningScreen*>{&accounts, &off_balance, &items, &projects, &partners}) {
+        screen->set_fiscal_year(2024);
+        save(*screen);
+        EXPECT_EQ(asked(), QStringList{"warning:Không thể lưu:Ngày 2024-01-01 nằm trong kỳ đã khóa sổ."});
+    }
+    EXPECT_EQ(vouchers(), before);
+    EXPECT_EQ(cell(accounts, "111", 2), "100");  // what was typed stays
+    EXPECT_EQ(cell(partners, "KH01", 2), "700");
+    EXPECT_EQ(get_partner_opening_balance(conn, kh, "131"), DebitCredit(500, 0));
+}
+
+TEST_F(OpeningScreens, PartnerScreenNetsEachPartnerOnTheChosenAccount) {
+    const qint64 a = partner("KH01", "Công ty A");
+    const qint64 b = partner("NCC01", "Công ty B");
+    ui::PartnerOpeningTab screen(conn);
+    EXPECT_EQ(screen.reload_button, nullptr);
+    EXPECT_EQ(screen.account_combo->currentData().toString(), "131");
+    type(screen, "KH01", 2, "1,000,000");
+    type(screen, "KH01", 3, "400,000");
+    type(screen, "NCC01", 2, "400000");
+    type(screen, "NCC01", 3, "1000000");
+    save(screen);
+    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu công nợ đầu kỳ."});
+    EXPECT_EQ(cell(screen, "KH01", 2), "600,000");
+    EXPECT_EQ(cell(screen, "KH01", 3), "");
+    EXPECT_EQ(cell(screen, "NCC01", 2), "");
+    EXPECT_EQ(cell(screen, "NCC01", 3), "600,000");
+    EXPECT_EQ(get_partner_opening_balance(conn, a, "131"), DebitCredit(600000, 0));
+
+    screen.account_combo->setCurrentIndex(1);  // 331: the same partners, their other openings
+    EXPECT_EQ(screen.table->rowCount(), 2);
+    EXPECT_EQ(cell(screen, "KH01", 2), "");
+    type(screen, "NCC01", 3, "250,000");
+    save(screen);
+    EXPECT_EQ(get_partner_opening_balance(conn, b, "331"), DebitCredit(0, 250000));
+    EXPECT_EQ(get_partner_opening_balance(conn, b, "131"), DebitCredit(0, 600000));
+
+    screen.account_combo->setCurrentIndex(0);
+    type(screen, "KH01", 2, "");
+    type(screen, "KH01", 3, "");
+    save(screen);
+    EXPECT_EQ(get_partner_opening_balance(conn, a, "131"), DebitCredit(0, 0));
+}
+
+TEST_F(OpeningScreens, ItemScreenKeepsStoredValuesOfUntouchedCells) {
+    ui::ItemOpeningTab screen(conn);
+    EXPECT_EQ(screen.table->rowCount(), 0);
+    EXPECT_FALSE(screen.empty_hint->isHidden());
+    const qint64 a = item("A1");
+    const qint64 b = item("B1");
+    const qint64 c = item("C1");
+    const qint64 d = item("D1");
+    set_item_opening_balance(conn, c, 1.257, 12.5, "2025-01-01");
+    screen.reload();
+    EXPECT_TRUE(screen.empty_hint->isHidden());
+    EXPECT_EQ(cell(screen, "C1", 2), "1.26");
+    EXPECT_EQ(cell(screen, "C1", 3), "12");
+
+    type(screen, "A1", 2, "2.5");
+    type(screen, "A1", 3, "10,000");
+    type(screen, "B1", 2, "5");
+    type(screen, "D1", 3, "50,000");  // no quantity: no opening
+    save(screen);
+    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu tồn kho đầu kỳ."});
+    EXPECT_EQ(get_item_opening_balance(conn, c), QuantityCost(1.257, 12.5));  // not the rounded display
+    EXPECT_EQ(get_item_opening_balance(conn, a), QuantityCost(2.5, 10000));
+    EXPECT_EQ(get_item_opening_balance(conn, b), QuantityCost(5, 0));
+    EXPECT_EQ(get_item_opening_balance(conn, d), QuantityCost(0, 0));
+    const QStringList a_row = {cell(screen, "A1", 2), cell(screen, "A1", 3), cell(screen, "A1", 4)};
+    EXPECT_EQ(a_row, (QStringList{"2.50", "10,000", "25,000"}));
+    EXPECT_EQ(cell(screen, "B1", 4), "0");
+    EXPECT_EQ(cell(screen, "D1", 3), "");
+
+    // The catalogue opens over the screen; its items show when it closes.
+    QStringList titles;
+    ModalWatcher watcher([&](QWidget* dialog) {
+        titles << dialog->windowTitle();
+        EXPECT_TRUE(dialog->findChild<ui::ItemsTab*>());
+        item("E1");
+    });
+    type(screen, "A1", 2, "99");  // dropped by the reload
+    screen.open_items_dialog();
+    EXPECT_EQ(titles, QStringList{"Danh mục hàng hóa"});
+    EXPECT_GE(row_of(screen.table, "E1"), 0);
+    EXPECT_EQ(cell(screen, "A1", 2), "2.50");
+}
+
+TEST_F(OpeningScreens, ProjectScreenSavesEveryProject) {
+    db::exec(conn,
+             "INSERT INTO construction_projects (code, name, start_date, status) VALUES "
+             "('CT02', 'Cầu', '2025-01-01', 'closed'), ('CT01', 'Nhà', '2025-01-01', 'open')");
+    ui::ProjectOpeningTab screen(conn);
+    ASSERT_EQ(screen.table->rowCount(), 2);
+    EXPECT_EQ(screen.table->item(0, 0)->text(), "CT01");
+    type(screen, "CT01", 2, "2,500,000");
+    type(screen, "CT02", 2, "1.500.000");
+    save(screen);
+    EXPECT_EQ(asked(), (QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở công trình: CT02",
+                                    "information:Thành công:Đã lưu số dư đầu kỳ công trình."}));
+    EXPECT_EQ(cell(screen, "CT01", 2), "2,500,000");
+    EXPECT_EQ(cell(screen, "CT02", 2), "");
+    EXPECT_EQ(clearing_account_balance(conn), -2500000);
+}
+
+TEST_F(OpeningScreens, HostHoldsTheSixScreensAndPassesTheYearOn) {
+    ui::OpeningBalanceTab host(conn);
+    ASSERT_EQ(host.sub_tabs->count(), 6);
+    QStringList titles;
+    for (int i = 0; i < 6; ++i) titles << host.sub_tabs->tabText(i);
+    EXPECT_EQ(titles, (QStringList{"Số dư đầu kỳ tài khoản", "Số dư đầu kỳ TK ngoài bảng", "Tồn kho đầu kỳ kế toán",
+                                   "Tồn kho đầu kỳ thực tế", "Số dư đầu kỳ công trình", "Công nợ đầu kỳ"}));
+    host.set_fiscal_year(2026);
+    for (QDateEdit* date : host.findChildren<QDateEdit*>()) EXPECT_EQ(date->date(), QDate(2026, 1, 1));
+    EXPECT_GE(host.findChildren<QDateEdit*>().size(), 5);
+}
+
+}  // namespace
