@@ -14,6 +14,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <vector>
+
 namespace financial_statements {
 
 // Debits minus credits of the matching accounts over every voucher dated on
@@ -29,5 +32,79 @@ double account_period_debit_minus_credit(db::Connection& conn, const QStringList
 // The negation of account_period_debit_minus_credit.
 double account_period_credit_minus_debit(db::Connection& conn, const QStringList& prefixes, const QString& from_date,
                                          const QString& to_date);
+
+// ---------------------------------------------------------------- statements
+
+// One display row of a statement: the label (in the statement of financial
+// position preceded by four spaces per level), a value (none for headings
+// and the blank row) and a bold flag.
+struct StatementRow {
+    QString label;
+    std::optional<double> value;
+    bool bold = false;
+};
+
+// The income statement B02a-DNN of a period: fifteen lines from the period
+// movements (closing vouchers left out), signed as computed.
+struct IncomeStatement {
+    double doanh_thu = 0;                  // 1: credit - debit of 511
+    double giam_tru = 0;                   // 2: debit - credit of 521
+    double doanh_thu_thuan = 0;            // 3 = 1 - 2
+    double gia_von = 0;                    // 4: 632
+    double loi_nhuan_gop = 0;              // 5 = 3 - 4
+    double dt_tai_chinh = 0;               // 6: 515
+    double cp_tai_chinh = 0;               // 7: 635
+    double cp_qlkd = 0;                    // 8: 642
+    double loi_nhuan_thuan_hdkd = 0;       // 9 = 5 + 6 - 7 - 8
+    double thu_nhap_khac = 0;              // 10: 711
+    double cp_khac = 0;                    // 11: 811
+    double loi_nhuan_khac = 0;             // 12 = 10 - 11
+    double tong_loi_nhuan_truoc_thue = 0;  // 13 = 9 + 12
+    double cp_thue_tndn = 0;               // 14: 821
+    double loi_nhuan_sau_thue = 0;         // 15 = 13 - 14
+    std::vector<StatementRow> rows;        // the fifteen lines in order
+};
+
+IncomeStatement compute_income_statement(db::Connection& conn, const QString& from_date, const QString& to_date);
+
+// The statement of financial position at a date, from cumulative balances.
+// Receivables and payables of 131 and 331 are split per partner and the taxes
+// of 333 per account, so debit and credit balances are never netted; the
+// unclosed profit of classes 5 to 9 counts as equity, so the statement
+// balances before and after closing.
+struct BalanceSheet {
+    double tien = 0;
+    double dt_tai_chinh_ngan_han = 0;
+    double phai_thu = 0;
+    double hang_ton_kho = 0;
+    double tsnh_khac = 0;
+    double tong_tsnh = 0;
+    double tscd = 0;
+    double bdsdt = 0;
+    double xdcb_dd = 0;
+    double dt_tai_chinh_dai_han = 0;
+    double tsdh_khac = 0;
+    double tong_tsdh = 0;
+    double tong_tai_san = 0;
+    double no_phai_tra = 0;
+    double von_csh = 0;
+    double loi_nhuan_chua_ket_chuyen = 0;
+    double tong_nguon_von = 0;
+    double diff = 0;                 // total assets - total sources
+    bool is_balanced = true;         // |diff| < 1
+    std::vector<StatementRow> rows;  // 20 rows detailed, 7 condensed
+};
+
+BalanceSheet compute_balance_sheet(db::Connection& conn, const QString& as_of_date, bool condensed = false);
+
+// Debit and credit balances of a group, never netted against each other.
+struct Split {
+    double debit_total = 0;
+    double credit_total = 0;
+};
+// Balanced per partner of the voucher (no partner is one group).
+Split _split_by_partner(db::Connection& conn, const QString& prefix, const QString& as_of_date);
+// Balanced per account code.
+Split _split_by_posted_account(db::Connection& conn, const QString& prefix, const QString& as_of_date);
 
 }  // namespace financial_statements

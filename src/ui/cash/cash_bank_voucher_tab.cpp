@@ -6,12 +6,16 @@
 #include "core/db_numbering.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "insights/smart_assistant.h"
 #include "ledger/voucher_print.h"
+#include "ui/catalogs/quick_add.h"
 #include "ui/widgets/export_dialogs.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/voucher_attachments_widget.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 #include "ui/widgets/voucher_party_fields.h"
 #include "ui/widgets/voucher_toolbar.h"
@@ -30,6 +34,8 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace ui {
 
@@ -79,6 +85,7 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     save_btn = new QPushButton(_save_label);
     cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
     cancel_edit_btn->hide();
+    attachments_widget = new VoucherAttachmentsWidget(conn);
 
     // The posted-voucher list: placed by the section's list page.
     table = new QTableWidget(0, 9);
@@ -107,7 +114,11 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     no_date_row->addWidget(date_input, 1);
     header_form->addRow(no_date_row);
 
-    header_form->addRow(QStringLiteral("Đối tượng (KH/NCC):"), partner_input);
+    // The quick-add button proposes the type of partner the voucher usually has.
+    const QString partner_type =
+        fixed_side == QLatin1String("debit") ? QStringLiteral("customer") : QStringLiteral("supplier");
+    header_form->addRow(QStringLiteral("Đối tượng (KH/NCC):"),
+                        partner_row(conn, partner_input, partner_type, QStringLiteral("+ Đối tượng mới...")));
 
     header_form->addRow(_party.partner_info_row());
     header_form->addRow(_party.invoice_row());
@@ -130,6 +141,7 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     btn_row->addWidget(save_btn);
     btn_row->addWidget(cancel_edit_btn);
     layout->addLayout(btn_row);
+    layout->addWidget(attachments_widget);
     layout->addStretch();
 
     // ---- signals, once every member exists
@@ -207,11 +219,47 @@ bool CashBankVoucherTab::_select_partner(qint64 partner_id) {
 
 // ================================================================ suggestions
 
-void CashBankVoucherTab::refresh_description_suggestions() {}
+void CashBankVoucherTab::refresh_description_suggestions() {
+    auto* completer = new QCompleter(smart_assistant::recent_descriptions(conn, {voucher_type}), description_input);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    description_input->setCompleter(completer);
+}
 
-void CashBankVoucherTab::suggest_accounts() {}
+void CashBankVoucherTab::suggest_accounts() {
+    guard(this, QStringLiteral("Lỗi"), [this] {
+        if (_editing_voucher_id) return;
+        if (!other_account_input->currentText().trimmed().isEmpty()) return;
+        const auto suggestion = smart_assistant::suggest_other_account(conn, voucher_type, fixed_account, fixed_side,
+                                                                       _current_partner_id());
+        if (!suggestion || !account_codes.contains(suggestion->account)) return;
+        other_account_input->setEditText(suggestion->account);
+        other_account_input->setToolTip(QStringLiteral("Gợi ý tự động: TK ") + suggestion->account +
+                                        QStringLiteral(" (") + suggestion->scope +
+                                        QStringLiteral("). Bạn có thể đổi."));
+        if (!suggestion->description.isEmpty() && description_input->text().trimmed().isEmpty())
+            description_input->setText(suggestion->description);
+        suggest_amount();
+    });
+}
 
-void CashBankVoucherTab::suggest_amount() {}
+void CashBankVoucherTab::suggest_amount() {
+    const auto partner_id = _current_partner_id();
+    if (!partner_id || amount_input->value() != 0) return;
+    const QString account = other_account_input->currentText().trimmed();
+    double balance = 0;
+    if ((voucher_type == QLatin1String("PT") || voucher_type == QLatin1String("BC")) && account == QLatin1String("131"))
+        balance = smart_assistant::receivable_balance(conn, *partner_id);
+    else if ((voucher_type == QLatin1String("PC") || voucher_type == QLatin1String("BN")) &&
+             account == QLatin1String("331"))
+        balance = smart_assistant::payable_balance(conn, *partner_id);
+    else
+        return;
+    if (!(balance > 0.5)) return;
+    amount_input->setValue(std::nearbyint(balance));  // a half to the even neighbour
+    amount_input->setToolTip(QStringLiteral("Gợi ý tự động: số tiền đối tượng này còn nợ (") +
+                             smart_assistant::_fmt(balance) + QStringLiteral("). Bạn có thể sửa lại."));
+}
 
 // ================================================================ list and deletion
 
@@ -288,14 +336,18 @@ void CashBankVoucherTab::delete_current_edit() {
 
 // ================================================================ editing and copying
 
+bool CashBankVoucherTab::_read_voucher(qint64 voucher_id, std::optional<db::Row>& voucher,
+                                       std::optional<cash_vouchers::FormLine>& line) {
+    return guard(this, QStringLiteral("Lỗi"), [&] {
+        voucher = cash_vouchers::find_voucher(conn, voucher_id);
+        if (voucher) line = cash_vouchers::first_line(conn, voucher_id, fixed_side);
+    });
+}
+
 void CashBankVoucherTab::edit_voucher(qint64 voucher_id) {
     std::optional<db::Row> voucher;
     std::optional<cash_vouchers::FormLine> line;
-    if (!guard(this, QStringLiteral("Lỗi"), [&] {
-            voucher = cash_vouchers::find_voucher(conn, voucher_id);
-            if (voucher) line = cash_vouchers::first_line(conn, voucher_id, fixed_side);
-        }))
-        return;
+    if (!_read_voucher(voucher_id, voucher, line)) return;
     if (!voucher) {
         prompts().warning(this, QStringLiteral("Không tìm thấy"),
                           QStringLiteral("Chứng từ không còn tồn tại (có thể đã bị xóa)."));
@@ -311,15 +363,13 @@ void CashBankVoucherTab::edit_voucher(qint64 voucher_id) {
                [&] { cash_vouchers::require_one_line_voucher(conn, voucher_id); }))
         return;
 
-    // Every stored date is read before any field changes.
-    const QString invoice_date = text_of(*voucher, "invoice_date");
-    const QString due_date = text_of(*voucher, "due_date");
-    QDate voucher_day, invoice_day, due_day;
+    // Every stored date is checked before any field changes.
+    QDate voucher_day;
     if (!guard(this, QStringLiteral("Không hợp lệ"), [&] {
             voucher_day = cash_vouchers::require_stored_date(text_of(*voucher, "voucher_date"));
-            invoice_day =
-                invoice_date.isEmpty() ? app_clock::today() : cash_vouchers::require_stored_date(invoice_date);
-            if (!due_date.isEmpty()) due_day = cash_vouchers::require_stored_date(due_date);
+            for (const char* column : {"invoice_date", "due_date"})
+                if (const QString stored = text_of(*voucher, column); !stored.isEmpty())
+                    cash_vouchers::require_stored_date(stored);
         }))
         return;
 
@@ -351,7 +401,27 @@ void CashBankVoucherTab::cancel_edit() {
     guard(this, QStringLiteral("Lỗi"), [this] { update_voucher_no(); });
 }
 
-void CashBankVoucherTab::copy_from_existing() {}
+void CashBankVoucherTab::copy_from_existing() {
+    PickVoucherDialog dialog(conn, voucher_type);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::optional<qint64> voucher_id = dialog.selected_voucher_id();
+    if (!voucher_id) return;
+    std::optional<db::Row> voucher;
+    std::optional<cash_vouchers::FormLine> line;
+    if (!_read_voucher(*voucher_id, voucher, line)) return;
+    if (!line) {
+        prompts().warning(this, QStringLiteral("Không có dữ liệu"),
+                          QStringLiteral("Chứng từ này không có định khoản để sao chép."));
+        return;
+    }
+    description_input->setText(text_of(*voucher, "description"));
+    if (const auto partner_id = voucher->opt_integer(QStringLiteral("partner_id"))) _select_partner(*partner_id);
+    other_account_input->setEditText(line->counter_account);
+    amount_input->setValue(line->amount);
+    prompts().information(this, QStringLiteral("Đã sao chép"),
+                          QStringLiteral("Đã sao chép nội dung từ chứng từ đã chọn. Vui lòng kiểm tra lại ngày, số "
+                                         "tiền trước khi lưu."));
+}
 
 // ================================================================ printing
 
@@ -417,6 +487,7 @@ void CashBankVoucherTab::save_voucher() {
                           QStringLiteral("Đã ") +
                               (replacing ? QStringLiteral("cập nhật") : QStringLiteral("lưu và ghi sổ")) +
                               QStringLiteral(" ") + v.voucher_no + QStringLiteral("."));
+    attachments_widget->set_voucher(voucher_id);
     // Back to a new voucher: the same reset as "Phiếu mới".
     cancel_edit();
     reload();

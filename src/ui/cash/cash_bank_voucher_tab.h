@@ -13,7 +13,9 @@
 // shows its own messages and lets no error escape, so it can be wired to a
 // signal or called by its owner as it is.
 
+#include "cash/cash_vouchers.h"
 #include "core/db.h"
+#include "ui/shell/screen_protocol.h"
 #include "ui/widgets/voucher_party_fields.h"
 
 #include <QString>
@@ -34,9 +36,10 @@ class QTableWidget;
 
 namespace ui {
 
+class VoucherAttachmentsWidget;
 class VoucherToolBar;
 
-class CashBankVoucherTab : public QWidget {
+class CashBankVoucherTab : public QWidget, public LoadsPartners {
     Q_OBJECT
 public:
     CashBankVoucherTab(db::Connection& conn, const QString& voucher_type, const QString& title,
@@ -45,7 +48,8 @@ public:
 
     // Lists of the form.
     void load_accounts();
-    void load_partners();
+    void load_partners() override;
+    QComboBox* loaded_partner_combo() const override { return partner_input; }
     void update_partner_info();
     void update_voucher_no();
 
@@ -100,6 +104,7 @@ public:
     QPushButton* copy_btn;
     QPushButton* save_btn;
     QPushButton* cancel_edit_btn;
+    VoucherAttachmentsWidget* attachments_widget;
     QTableWidget* table;
 
 private:
@@ -109,6 +114,10 @@ private:
     void _fill_row(int row, const db::Row& line);
     // The partner id of the current entry; none for "(Không có)".
     std::optional<qint64> _current_partner_id() const;
+    // Reads a voucher and its first line on the form's side; false when the
+    // reading failed (and was reported).
+    bool _read_voucher(qint64 voucher_id, std::optional<db::Row>& voucher,
+                       std::optional<cash_vouchers::FormLine>& line);
     // Selects the entry carrying the partner id; false when none does.
     bool _select_partner(qint64 partner_id);
 };

@@ -37,7 +37,7 @@ void ReportFrame::build(Setup setup) {
     }
     const QDate today = app_clock::today();
     if (setup.period == Period::range) {
-        from_date = new QDateEdit(today.addMonths(-1));
+        from_date = new QDateEdit(setup.range_start.value_or(today.addMonths(-1)));
         to_date = new QDateEdit(today);
         from_date->setCalendarPopup(true);
         to_date->setCalendarPopup(true);
@@ -51,9 +51,14 @@ void ReportFrame::build(Setup setup) {
         period_input->setCalendarPopup(true);
         row->addWidget(new QLabel(setup.month_label));
         row->addWidget(period_input);
+    } else if (setup.period == Period::date) {
+        as_of_date = new QDateEdit(today);
+        as_of_date->setCalendarPopup(true);
+        row->addWidget(new QLabel(QStringLiteral("Tại ngày:")));
+        row->addWidget(as_of_date);
     }
     for (QWidget* widget : setup.pickers_after) row->addWidget(widget);
-    filter_button = new QPushButton(QStringLiteral("Lọc"));
+    filter_button = new QPushButton(setup.filter_text);
     pdf_button = new QPushButton(QStringLiteral("Xuất PDF"));
     excel_button = new QPushButton(QStringLiteral("Xuất Excel"));
     connect(filter_button, &QPushButton::clicked, this, [this] { _guarded_reload(); });
@@ -131,8 +136,12 @@ void ReportFrame::export_excel() {
 
 void ReportFrame::set_fiscal_year(int year) {
     if (year_ == Year::ignored) return;
-    from_date->setDate(QDate(year, 1, 1));
-    to_date->setDate(QDate(year, 12, 31));
+    if (as_of_date) {
+        as_of_date->setDate(QDate(year, 12, 31));
+    } else {
+        from_date->setDate(QDate(year, 1, 1));
+        to_date->setDate(QDate(year, 12, 31));
+    }
     _guarded_reload();
 }
 
@@ -144,6 +153,10 @@ std::pair<QString, QString> ReportFrame::period() const {
 
 QString ReportFrame::month() const {
     return period_input ? period_input->date().toString(QStringLiteral("yyyy-MM")) : QString();
+}
+
+QString ReportFrame::as_of() const {
+    return as_of_date ? as_of_date->date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 QString ReportFrame::range_subtitle() const {

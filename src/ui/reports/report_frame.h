@@ -3,6 +3,7 @@
 // is its query and its columns.
 //
 //   [own pickers, labelled]  Từ ngày: [..]  Đến ngày: [..]  [own pickers]  Lọc  Xuất PDF  Xuất Excel
+//   (or one date, "Tại ngày: [..]", and another text in place of "Lọc")
 //   table (a QTableView over a ReportModel: read-only, interactive widths)
 //   label under the table (a total or a summary line), where the report has one
 //
@@ -16,8 +17,9 @@
 // the table and the label as they are (a report with nothing chosen).
 //
 // "Lọc" and the two exports run through ui::guard. set_fiscal_year sets
-// 1 January to 31 December of the year and reloads, or does nothing for a
-// report that keeps its own period (Year::ignored). The exports write what
+// 1 January to 31 December of the year (a single date: 31 December) and
+// reloads, or does nothing for a report that keeps its own period
+// (Year::ignored). The exports write what
 // the model holds under the report's title, subtitle, file names and form
 // code (export_spec()).
 //
@@ -29,6 +31,7 @@
 #include "ui/reports/report_model.h"
 #include "ui/shell/screen_protocol.h"
 
+#include <QDate>
 #include <QString>
 #include <QWidget>
 
@@ -67,6 +70,7 @@ public:
     enum class Period {
         range,  // from_date and to_date
         month,  // period_input, one month ("MM/yyyy")
+        date,   // as_of_date, one day ("Tại ngày:"), today at first
         none,   // no period at all
     };
     enum class Label { none, total, summary };
@@ -83,6 +87,9 @@ public:
         std::vector<QWidget*> pickers_after;
         Period period = Period::range;
         QString month_label = QStringLiteral("Kỳ:");  // before the month picker
+        // The first day of the range at first; one month before today when none.
+        std::optional<QDate> range_start;
+        QString filter_text = QStringLiteral("Lọc");  // the text of filter_button
         Label label = Label::none;
         bool load_at_construction = true;
         Year year = Year::whole_year;
@@ -93,6 +100,7 @@ public:
     QDateEdit* from_date = nullptr;     // Period::range
     QDateEdit* to_date = nullptr;       // Period::range
     QDateEdit* period_input = nullptr;  // Period::month
+    QDateEdit* as_of_date = nullptr;    // Period::date
     QPushButton* filter_button = nullptr;
     QPushButton* pdf_button = nullptr;
     QPushButton* excel_button = nullptr;
@@ -111,6 +119,8 @@ public:
     std::pair<QString, QString> period() const;
     // The month picker's month as "yyyy-MM".
     QString month() const;
+    // The single date as "yyyy-MM-dd".
+    QString as_of() const;
     // "Từ ngày dd/MM/yyyy đến ngày dd/MM/yyyy", from the pickers.
     QString range_subtitle() const;
     // The label under the table, whichever it is; none without one.

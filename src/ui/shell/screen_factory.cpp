@@ -3,6 +3,7 @@
 // its place (see ui/screen_factory.h).
 #include "ui/shell/screen_factory.h"
 
+#include "ui/cash/cash_bank_tab.h"
 #include "ui/catalogs/contracts_tab.h"
 #include "ui/catalogs/items_tab.h"
 #include "ui/catalogs/partners_tab.h"
@@ -10,9 +11,12 @@
 #include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/catalogs/warehouses_tab.h"
 #include "ui/ledger/approval_tab.h"
+#include "ui/ledger/closing_tab.h"
+#include "ui/ledger/financial_statements_tab.h"
 #include "ui/ledger/voucher_tab.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/shell/placeholder_screen.h"
+#include "ui/tax/tax_reports_tab.h"
 #include "ui/tax/vat_tab.h"
 
 namespace ui::screens {
@@ -30,7 +34,7 @@ QWidget* dashboard(db::Connection& /*conn*/, bool /*is_admin*/, const QString& l
     return year_placeholder(label);
 }
 // CashBankTab(conn)
-QWidget* cash_bank(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* cash_bank(db::Connection& conn, const QString&) { return new CashBankTab(conn); }
 // MaterialsGoodsTab(conn)
 QWidget* materials_goods(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // VoucherTab(conn)
@@ -50,8 +54,7 @@ QWidget* general_ledger(db::Connection& /*conn*/, const QString& label) { return
 QWidget* warehouse_management(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // ForexTab(conn)
 QWidget* forex(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// ClosingTab(conn)
-QWidget* closing(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* closing(db::Connection& conn, const QString&) { return new ClosingTab(conn); }
 // LockTab(conn)
 QWidget* lock(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // ApprovalTab(conn)
@@ -100,10 +103,8 @@ QWidget* construction_reports(db::Connection& /*conn*/, bool /*read_only*/, cons
 QWidget* production_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
 // AssetReportsTab(conn)
 QWidget* asset_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
-// TaxReportsTab(conn)
-QWidget* tax_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
-// FinancialStatementsTab(conn)
-QWidget* financial_statements(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* tax_reports(db::Connection& conn, const QString&) { return new TaxReportsTab(conn); }
+QWidget* financial_statements(db::Connection& conn, const QString&) { return new FinancialStatementsTab(conn); }
 // WarehouseReportsTab(conn)
 QWidget* warehouse_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
 // CashBankReportsTab(conn)

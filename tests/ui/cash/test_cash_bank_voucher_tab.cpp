@@ -2,12 +2,16 @@
 // side, the checks and their titles, the period lock, replacing an edited
 // voucher, the posted list, deletion and printing.
 #include "cash/cash_vouchers.h"
+#include "cash_form_support.h"
 #include "export_file_reader.h"
 #include "ledger/attachments.h"
 #include "modal_watcher.h"
 #include "support.h"
 #include "ui/cash/cash_bank_voucher_tab.h"
+#include "ui/catalogs/quick_add_partner_dialog.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/voucher_attachments_widget.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QCheckBox>
@@ -43,15 +47,11 @@ protected:
                  {code, name, type, tax, address});
         return db::last_insert_id(conn);
     }
-    // A form of one of the four types (0 PT, 1 PC, 2 BC, 3 BN).
     std::unique_ptr<ui::CashBankVoucherTab> form(int spec_index = 0) {
-        const auto& s = cash_vouchers::VOUCHER_SPECS[static_cast<size_t>(spec_index)];
-        return std::make_unique<ui::CashBankVoucherTab>(
-            conn, QString::fromUtf8(s.voucher_type), QString::fromUtf8(s.title), QString::fromUtf8(s.fixed_account),
-            QString::fromUtf8(s.fixed_label), QString::fromUtf8(s.other_label), QString::fromUtf8(s.fixed_side));
+        return cash_form_support::make_form(conn, spec_index);
     }
     static void choose_partner(ui::CashBankVoucherTab& f, std::optional<qint64> id) {
-        f.partner_input->setCurrentIndex(id ? f.partner_input->findData(QVariant::fromValue<qint64>(*id)) : 0);
+        cash_form_support::choose_partner(f, id);
     }
     // Types a voucher into the form and clicks its save button.
     static void enter(ui::CashBankVoucherTab& f, const QString& account, double amount,
@@ -153,6 +153,49 @@ TEST_F(CashBankFormTest, FormShowsItsTypeListsAndPartnerDetails) {
     EXPECT_EQ(f->partner_address_display->text(), "");
     f->load_partners();
     EXPECT_EQ(f->partner_input->currentIndex(), 0);
+
+    // The catalogue refresh of a section brings a partner added elsewhere,
+    // keeping the choice.
+    QWidget section;
+    ui::CashBankVoucherTab* shown = f.release();
+    shown->setParent(&section);
+    choose_partner(*shown, supplier);
+    ui::refresh_all_catalogs(&section, conn);  // the form's first refresh only takes note
+    partner("KH000", "Khách mới", "customer", "", "");
+    ui::refresh_all_catalogs(&section, conn);
+    EXPECT_EQ(shown->partner_input->count(), 4);
+    EXPECT_EQ(shown->partner_input->itemText(1), "KH000 - Khách mới");
+    EXPECT_EQ(shown->partner_input->currentData().toLongLong(), supplier);
+}
+
+TEST_F(CashBankFormTest, QuickAddProposesTheUsualPartnerTypeAndChoosesTheNewPartner) {
+    for (int spec = 0; spec < 4; ++spec) {
+        auto f = form(spec);
+        QPushButton* add = nullptr;
+        for (auto* b : f->findChildren<QPushButton*>())
+            if (b->text() == "+ Đối tượng mới...") add = b;
+        ASSERT_TRUE(add);
+        QString proposed;
+        ModalWatcher watcher([&](QWidget* dialog) {
+            auto* d = qobject_cast<ui::QuickAddPartnerDialog*>(dialog);
+            ASSERT_TRUE(d);
+            proposed = d->type_input->currentData().toString();
+            if (spec != 3) return;  // cancelled
+            d->code_input->setText("NCC009");
+            d->name_input->setText("Nhà cung cấp mới");
+            d->address_input->setText("Đà Nẵng");
+            d->tax_input->setText("0400000001");
+            d->try_accept();
+        });
+        add->click();
+        EXPECT_EQ(proposed, spec % 2 == 0 ? "customer" : "supplier") << spec;
+        if (spec == 3) {
+            EXPECT_EQ(f->partner_input->currentText(), "NCC009 - Nhà cung cấp mới");
+            EXPECT_EQ(f->partner_address_display->text(), "Đà Nẵng");
+        } else {
+            EXPECT_EQ(f->partner_input->currentIndex(), 0);
+        }
+    }
 }
 
 TEST_F(CashBankFormTest, EachFormPostsOneLineOnItsSide) {
@@ -327,6 +370,8 @@ TEST_F(CashBankFormTest, EditLoadsTheVoucherAndSavingReplacesIt) {
     EXPECT_EQ(f->voucher_no_input->text(), "PT2501002");
     ASSERT_EQ(f->table->rowCount(), 1);
     EXPECT_EQ(f->table->item(0, 0)->data(Qt::UserRole).toLongLong(), new_id);
+    EXPECT_EQ(f->attachments_widget->voucher_id, new_id);
+    EXPECT_EQ(f->attachments_widget->table->rowCount(), 1);
 }
 
 TEST_F(CashBankFormTest, AFailedOrRefusedReplacementLeavesOldVoucherAndEditing) {

@@ -6,12 +6,15 @@
 #include "modal_watcher.h"
 #include "support.h"
 #include "ui/catalogs/simple_dictionary_tab.h"
+#include "ui/ledger/closing_tab.h"
+#include "ui/ledger/financial_statements_tab.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/change_password_dialog.h"
 #include "ui/shell/global_search_dialog.h"
 #include "ui/shell/help_tab.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
+#include "ui/tax/tax_reports_tab.h"
 #include "ui/tax/vat_tab.h"
 
 #include <QDateEdit>
@@ -63,7 +66,8 @@ const QStringList ADMIN_SECTIONS = USER_SECTIONS + QStringList{"Duyệt / Bỏ d
 const QStringList YEAR_SECTIONS = {"Tổng quan", "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ",
                                    "Duyệt / Bỏ duyệt chứng từ"};
 // The sections whose real screen is in place (tested with the screen).
-const QStringList BUILT_SECTIONS = {"Nhập chứng từ", "Duyệt / Bỏ duyệt chứng từ", "Kê khai hóa đơn GTGT"};
+const QStringList BUILT_SECTIONS = {"Kế toán tiền mặt, tiền gửi", "Nhập chứng từ", "Duyệt / Bỏ duyệt chứng từ",
+                                    "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");
@@ -450,7 +454,7 @@ TEST_F(MainWindowTest, AssistantActionsRouteToDialogsAndSections) {
         w->handle_assistant_action("approval");  // the user has no such section
         EXPECT_EQ(shown(), admin ? section(*w, "Duyệt / Bỏ duyệt chứng từ") : section(*w, "Kết chuyển cuối kỳ"));
         QWidget* before = shown();
-        for (const QString key : {"receipt", "sales_invoice"}) {  // the sections have no such page yet
+        for (const QString key : {"sales_invoice"}) {  // the section has no such page yet
             w->handle_assistant_action(key);
             EXPECT_EQ(shown(), before) << key.toStdString();
         }
@@ -540,7 +544,7 @@ TEST_F(MainWindowTest, TheWheelChangesTheYearOnlyWhileTheBoxHasTheFocus) {
     EXPECT_EQ(box->currentText(), "2027");
     EXPECT_EQ(db::get_setting(conn, "fiscal_year"), "2027");
     EXPECT_EQ(dynamic_cast<ui::YearPlaceholderScreen*>(section(*w, "Khóa sổ")), nullptr);
-    EXPECT_EQ(dynamic_cast<ui::YearPlaceholderScreen*>(section(*w, "Kết chuyển cuối kỳ"))->fiscal_year, 2027);
+    EXPECT_EQ(dynamic_cast<ui::ClosingTab*>(section(*w, "Kết chuyển cuối kỳ"))->to_date->date(), QDate(2027, 12, 31));
 }
 
 TEST_F(MainWindowTest, PeriodEndSectionsAreTheRealScreensAndFollowTheYear) {
@@ -550,6 +554,25 @@ TEST_F(MainWindowTest, PeriodEndSectionsAreTheRealScreensAndFollowTheYear) {
     w->year_combo->setCurrentIndex(w->year_combo->findText("2024"));
     EXPECT_EQ(vat->from_date->date(), QDate(2024, 1, 1));
     EXPECT_EQ(vat->to_date->date(), QDate(2024, 12, 31));
+    auto* closing = dynamic_cast<ui::ClosingTab*>(section(*w, "Kết chuyển cuối kỳ"));
+    ASSERT_TRUE(closing);
+    EXPECT_EQ(closing->from_date->date(), QDate(2024, 1, 1));
+    EXPECT_EQ(closing->to_date->date(), QDate(2024, 12, 31));
+
+    // The tax and financial report hosts open from the menu on the working year.
+    QStringList seen;
+    ModalWatcher watcher([&](QWidget* dialog) {
+        if (auto* tax = dialog->findChild<ui::TaxReportsTab*>()) {
+            auto* listing = dynamic_cast<ui::ReportFrame*>(tax->sub_widgets.front());
+            seen << "tax " + listing->period().first;
+        }
+        if (auto* statements = dialog->findChild<ui::FinancialStatementsTab*>())
+            seen << "statements " + statements->balance_report->as_of();
+    });
+    action(menu(*w, "Báo cáo"), "7. Báo cáo thuế")->trigger();
+    action(menu(*w, "Báo cáo"), "8. Báo cáo tài chính")->trigger();
+    EXPECT_EQ(watcher.titles, (QStringList{"Báo cáo thuế", "Báo cáo tài chính"}));
+    EXPECT_EQ(seen, (QStringList{"tax 2024-01-01", "statements 2024-12-31"}));
 }
 
 // ================================================================ search

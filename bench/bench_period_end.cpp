@@ -1,0 +1,53 @@
+// Period end over the kept company: the closing lines, the two statements and
+// the two VAT listings of the year.
+#include "bench_company.h"
+
+#include "ledger/closing.h"
+#include "ledger/financial_statements.h"
+#include "tax/vat_report.h"
+
+namespace {
+
+using bench_support::year_end;
+using bench_support::year_start;
+
+void BM_ClosingLinesOfTheYear(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    bench_support::PeakMemory peak(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(closing::compute_closing_lines(conn, year_start(), year_end()).profit);
+}
+BENCHMARK(BM_ClosingLinesOfTheYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IncomeStatement(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    bench_support::PeakMemory peak(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            financial_statements::compute_income_statement(conn, year_start(), year_end()).loi_nhuan_sau_thue);
+}
+BENCHMARK(BM_IncomeStatement)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BalanceSheet(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    bench_support::PeakMemory peak(state);
+    for (auto _ : state) benchmark::DoNotOptimize(financial_statements::compute_balance_sheet(conn, year_end()).diff);
+}
+BENCHMARK(BM_BalanceSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VatListing(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    const bool output = state.range(0) == 1;
+    bench_support::PeakMemory peak(state);
+    size_t rows = 0;
+    for (auto _ : state) {
+        const auto listing = output ? vat_report::output_tax_report(conn, year_start(), year_end())
+                                    : vat_report::input_tax_report(conn, year_start(), year_end());
+        rows = listing.size();
+        benchmark::DoNotOptimize(listing.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_VatListing)->Arg(1)->Arg(0)->ArgNames({"output"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,264 @@
+#include "ledger/closing.h"
+
+#include "core/errors.h"
+#include "core/numtext.h"
+#include "ledger/financial_statements.h"
+#include "ledger/voucher_approval.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace closing {
+namespace {
+
+const QString KC_DESCRIPTION = QStringLiteral("Kết chuyển doanh thu, chi phí, xác định kết quả kinh doanh");
+
+QString lock_message(const QString& date) { return QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date); }
+
+struct Movement {
+    double debit = 0;
+    double credit = 0;
+};
+
+// Debit and credit totals of every account with lines in the period, from
+// one grouped pass over the period's lines (a line counts on both its sides).
+std::map<QString, Movement> period_movements(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    std::map<QString, Movement> moves;
+    const auto rows = db::query(conn,
+                                "SELECT jl.debit_account AS d, jl.credit_account AS c, SUM(jl.amount) AS total "
+                                "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                                "WHERE v.voucher_date BETWEEN ? AND ? "
+                                "GROUP BY jl.debit_account, jl.credit_account",
+                                {from_date, to_date});
+    for (const db::Row& r : rows) {
+        const double total = r.real("total");
+        moves[r.text("d")].debit += total;
+        moves[r.text("c")].credit += total;
+    }
+    return moves;
+}
+
+// One posting of a single-line voucher, all or nothing.
+qint64 post_single(db::Connection& conn, const QString& type, const QString& voucher_no, const QString& date,
+                   const QString& description, const voucher_approval::PostingLine& line) {
+    return voucher_approval::submit_or_post(conn, type, voucher_no, date, description, std::nullopt, {line},
+                                            std::nullopt)
+        .voucher_id;
+}
+
+PendingMonthRows& depreciation_hook() {
+    static PendingMonthRows fn;
+    return fn;
+}
+PendingMonthRows& tool_allocation_hook() {
+    static PendingMonthRows fn;
+    return fn;
+}
+DataChecks& data_checks_hook() {
+    static DataChecks fn;
+    return fn;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- closing entries
+
+std::pair<double, double> account_movement(db::Connection& conn, const QString& code, const QString& from_date,
+                                           const QString& to_date) {
+    const auto row = db::query_one(conn,
+                                   "SELECT COALESCE(SUM(CASE WHEN jl.debit_account = ? THEN jl.amount END), 0) AS d, "
+                                   "COALESCE(SUM(CASE WHEN jl.credit_account = ? THEN jl.amount END), 0) AS c "
+                                   "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                                   "WHERE v.voucher_date BETWEEN ? AND ? "
+                                   "AND (jl.debit_account = ? OR jl.credit_account = ?)",
+                                   {code, code, from_date, to_date, code, code});
+    return {row->real("d"), row->real("c")};
+}
+
+QStringList leaf_accounts_with_movement(db::Connection& conn, const QString& prefix, const QString& from_date,
+                                        const QString& to_date) {
+    const QString pattern = prefix + QLatin1Char('%');
+    QStringList codes;
+    for (const db::Row& r : db::query(conn,
+                                      "SELECT code FROM ("
+                                      " SELECT jl.debit_account AS code FROM journal_lines jl"
+                                      " JOIN vouchers v ON v.id = jl.voucher_id"
+                                      " WHERE v.voucher_date BETWEEN ? AND ? AND jl.debit_account LIKE ?"
+                                      " UNION"
+                                      " SELECT jl.credit_account FROM journal_lines jl"
+                                      " JOIN vouchers v ON v.id = jl.voucher_id"
+                                      " WHERE v.voucher_date BETWEEN ? AND ? AND jl.credit_account LIKE ?"
+                                      ") ORDER BY code",
+                                      {from_date, to_date, pattern, from_date, to_date, pattern}))
+        codes << r.text("code");
+    return codes;
+}
+
+ClosingResult compute_closing_lines(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    const std::map<QString, Movement> moves = period_movements(conn, from_date, to_date);
+    ClosingResult result;
+    auto movement_of = [&moves](const QString& code) {
+        const auto it = moves.find(code);
+        return it == moves.end() ? Movement{} : it->second;
+    };
+    // The codes of a group: every code with lines that begins with the prefix,
+    // ascending (the map is ordered).
+    auto codes_of = [&moves](const QString& prefix) {
+        QStringList codes;
+        for (auto it = moves.lower_bound(prefix); it != moves.end() && it->first.startsWith(prefix); ++it)
+            codes << it->first;
+        return codes;
+    };
+
+    const Movement deduction_move = movement_of(QStringLiteral("521"));
+    const double deduction = deduction_move.debit - deduction_move.credit;
+    if (deduction > 0)
+        result.lines.push_back({QStringLiteral("511"), QStringLiteral("521"), deduction,
+                                QStringLiteral("Kết chuyển các khoản giảm trừ doanh thu")});
+
+    for (const QString& group : REVENUE_ACCOUNTS) {
+        for (const QString& code : codes_of(group)) {
+            const Movement m = movement_of(code);
+            double net = m.credit - m.debit;
+            // A credit surplus on 521 is left on 521 and 511 closes exactly.
+            if (code == QLatin1String("511") && deduction > 0) net -= deduction;
+            if (net > 0)
+                result.lines.push_back(
+                    {code, QStringLiteral("911"), net, QStringLiteral("Kết chuyển %1 về xác định KQKD").arg(code)});
+        }
+    }
+    for (const QString& group : EXPENSE_ACCOUNTS) {
+        for (const QString& code : codes_of(group)) {
+            const Movement m = movement_of(code);
+            const double net = m.debit - m.credit;
+            if (net > 0)
+                result.lines.push_back(
+                    {QStringLiteral("911"), code, net, QStringLiteral("Kết chuyển %1 về xác định KQKD").arg(code)});
+        }
+    }
+
+    double credit_911 = 0;
+    double debit_911 = 0;
+    for (const ClosingLine& line : result.lines) {
+        if (line.credit_account == QLatin1String("911")) credit_911 += line.amount;
+        if (line.debit_account == QLatin1String("911")) debit_911 += line.amount;
+    }
+    result.profit = credit_911 - debit_911;
+    if (result.profit > 0)
+        result.lines.push_back(
+            {QStringLiteral("911"), QStringLiteral("4212"), result.profit, QStringLiteral("Kết chuyển lãi trong kỳ")});
+    else if (result.profit < 0)
+        result.lines.push_back(
+            {QStringLiteral("4212"), QStringLiteral("911"), -result.profit, QStringLiteral("Kết chuyển lỗ trong kỳ")});
+    return result;
+}
+
+qint64 save_closing_voucher(db::Connection& conn, const QString& voucher_no, const QString& to_date,
+                            const std::vector<ClosingLine>& lines) {
+    if (db::is_date_locked(conn, to_date))
+        throw RefusalError(
+            QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ, không thể lập chứng từ kết chuyển.").arg(to_date));
+    // A closing voucher without entries closes nothing: none is written.
+    if (lines.empty())
+        throw RefusalError(QStringLiteral("Không có phát sinh doanh thu/chi phí nào trong kỳ để kết chuyển."));
+    std::vector<voucher_approval::PostingLine> posting;
+    posting.reserve(lines.size());
+    for (const ClosingLine& line : lines)
+        posting.push_back({line.debit_account, line.credit_account, line.amount, std::nullopt, line.description});
+    return voucher_approval::submit_or_post(conn, QStringLiteral("KC"), voucher_no, to_date, KC_DESCRIPTION,
+                                            std::nullopt, posting, std::nullopt)
+        .voucher_id;
+}
+
+// ---------------------------------------------------------------- VAT offset and income tax
+
+double _balance_as_of(db::Connection& conn, const QString& code_prefix, const QString& as_of_date) {
+    return financial_statements::account_balance_as_of(conn, {code_prefix}, as_of_date);
+}
+
+VatOffset vat_offset_amount(db::Connection& conn, const QString& as_of_date) {
+    VatOffset v;
+    v.input_vat = std::max(0.0, _balance_as_of(conn, QStringLiteral("1331"), as_of_date));
+    v.output_vat = std::max(0.0, -_balance_as_of(conn, QStringLiteral("3331"), as_of_date));
+    v.offset = std::min(v.input_vat, v.output_vat);
+    return v;
+}
+
+PostedOffset post_vat_offset(db::Connection& conn, const QString& date, const QString& voucher_no,
+                             std::optional<double> amount) {
+    if (db::is_date_locked(conn, date)) throw RefusalError(lock_message(date));
+    const double value = amount ? *amount : vat_offset_amount(conn, date).offset;
+    if (!(value > 0)) return {};
+    const qint64 id = post_single(
+        conn, QStringLiteral("KTGT"), voucher_no, date,
+        QStringLiteral("Khấu trừ thuế GTGT đầu vào với thuế GTGT đầu ra"),
+        {QStringLiteral("3331"), QStringLiteral("1331"), value, std::nullopt, QStringLiteral("Khấu trừ thuế GTGT")});
+    return {id, value};
+}
+
+double suggest_cit_rate(double annual_revenue) {
+    for (const auto& [ceiling, rate] : CIT_BRACKETS)
+        if (annual_revenue <= ceiling) return rate;
+    return CIT_BRACKETS.back().second;
+}
+
+CitEstimate cit_estimate(db::Connection& conn, const QString& from_date, const QString& to_date, double rate) {
+    const auto is = financial_statements::compute_income_statement(conn, from_date, to_date);
+    CitEstimate e;
+    e.profit_before_tax = is.tong_loi_nhuan_truoc_thue;
+    e.revenue = is.doanh_thu_thuan + is.dt_tai_chinh + is.thu_nhap_khac;
+    e.rate = rate;
+    // Ties to the even neighbour (the default rounding mode).
+    e.tax = std::nearbyint(std::max(0.0, e.profit_before_tax) * rate);
+    if (e.tax == 0) e.tax = 0.0;  // no negative zero
+    return e;
+}
+
+std::optional<ExistingVoucher> existing_cit_voucher(db::Connection& conn, const QString& from_date,
+                                                    const QString& to_date) {
+    const auto row = db::query_one(conn,
+                                   "SELECT voucher_no, voucher_date FROM vouchers "
+                                   "WHERE voucher_type = 'TNDN' AND voucher_date BETWEEN ? AND ? "
+                                   "ORDER BY voucher_date DESC, id DESC LIMIT 1",
+                                   {from_date, to_date});
+    if (!row) return std::nullopt;
+    return ExistingVoucher{row->text("voucher_no"), row->text("voucher_date")};
+}
+
+qint64 post_cit(db::Connection& conn, const QString& date, const QString& voucher_no, double amount,
+                const std::optional<QString>& from_date) {
+    if (db::is_date_locked(conn, date)) throw RefusalError(lock_message(date));
+    if (!(amount > 0)) throw RefusalError(QStringLiteral("Số thuế TNDN phải lớn hơn 0."));
+    db::Tx tx(conn);  // the duplicate check and the posting are one unit
+    if (from_date) {
+        if (const auto existing = existing_cit_voucher(conn, *from_date, date))
+            throw RefusalError(QStringLiteral("Kỳ này đã có chứng từ tạm tính thuế TNDN số %1 ngày %2. Nếu số liệu "
+                                              "thay đổi, hãy sửa/xóa chứng từ đó trước khi tạm tính lại, tránh "
+                                              "ghi trùng.")
+                                   .arg(existing->voucher_no, existing->voucher_date));
+    }
+    const qint64 id = post_single(
+        conn, QStringLiteral("TNDN"), voucher_no, date, QStringLiteral("Chi phí thuế thu nhập doanh nghiệp tạm tính"),
+        {QStringLiteral("821"), QStringLiteral("3334"), amount, std::nullopt, QStringLiteral("Thuế TNDN tạm tính")});
+    tx.commit();
+    return id;
+}
+
+// ---------------------------------------------------------------- neighbours
+
+void install_depreciation_preview(PendingMonthRows fn) { depreciation_hook() = std::move(fn); }
+void install_tool_allocation_preview(PendingMonthRows fn) { tool_allocation_hook() = std::move(fn); }
+void install_data_checks(DataChecks fn) { data_checks_hook() = std::move(fn); }
+
+int pending_depreciation_rows(db::Connection& conn, const QString& month) {
+    return depreciation_hook() ? depreciation_hook()(conn, month) : 0;
+}
+int pending_tool_allocation_rows(db::Connection& conn, const QString& month) {
+    return tool_allocation_hook() ? tool_allocation_hook()(conn, month) : 0;
+}
+std::vector<CheckIssue> run_data_checks(db::Connection& conn) {
+    return data_checks_hook() ? data_checks_hook()(conn) : std::vector<CheckIssue>{};
+}
+
+}  // namespace closing

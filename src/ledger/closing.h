@@ -1,0 +1,154 @@
+#pragma once
+// Period-end closing: the closing entries of a period into 911 and 4212 and
+// their voucher ("KC"), the offset of input against output VAT ("KTGT"), the
+// provisional corporate income tax ("TNDN"), and the advisory warnings and
+// month-end checklist before a period is closed.
+//
+// The VAT offset and the provisional tax are posted before the closing
+// voucher, so that the closing entries carry 821 into 911 with the other
+// expenses. Closing vouchers are read like any other voucher here, so a second
+// computation over a closed period finds nothing left to close. Each posting
+// is one db::Tx: a failing line leaves no voucher behind.
+
+#include "core/check_issue.h"
+#include "core/db.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace closing {
+
+// ---------------------------------------------------------------- closing entries
+
+struct ClosingLine {
+    QString debit_account;
+    QString credit_account;
+    double amount = 0;
+    QString description;  // stored as the journal line's note
+};
+
+struct ClosingResult {
+    std::vector<ClosingLine> lines;
+    // Credited to 911 minus debited to 911 before the result entry: above
+    // zero a profit, below zero a loss.
+    double profit = 0;
+};
+
+inline const QStringList REVENUE_ACCOUNTS{QStringLiteral("511"), QStringLiteral("515"), QStringLiteral("711")};
+inline const QStringList EXPENSE_ACCOUNTS{QStringLiteral("632"), QStringLiteral("635"), QStringLiteral("642"),
+                                          QStringLiteral("811"), QStringLiteral("821")};
+
+// (debit total, credit total) of the exact code over the vouchers dated in
+// [from_date, to_date], every voucher type included.
+std::pair<double, double> account_movement(db::Connection& conn, const QString& code, const QString& from_date,
+                                           const QString& to_date);
+// Every code beginning with `prefix` that stands on a journal line of the
+// period, ascending ("642" before "6421").
+QStringList leaf_accounts_with_movement(db::Connection& conn, const QString& prefix, const QString& from_date,
+                                        const QString& to_date);
+// The closing entries of the period, in order: deduction 521 into 511, the
+// revenues (511, 515, 711) and the expenses (632, 635, 642, 811, 821) by
+// code, then the result into 4212. Only nets above zero move. Reads only.
+ClosingResult compute_closing_lines(db::Connection& conn, const QString& from_date, const QString& to_date);
+// Writes the closing voucher dated `to_date` with `lines` in order; returns
+// its id. Refuses a locked date before writing.
+qint64 save_closing_voucher(db::Connection& conn, const QString& voucher_no, const QString& to_date,
+                            const std::vector<ClosingLine>& lines);
+
+// ---------------------------------------------------------------- VAT offset and income tax
+
+struct VatOffset {
+    double offset = 0;      // what can be offset now
+    double input_vat = 0;   // debit balance of 1331, never below 0
+    double output_vat = 0;  // credit balance of 3331, never below 0
+};
+
+struct CitEstimate {
+    double profit_before_tax = 0;
+    double revenue = 0;  // net revenue + financial income + other income
+    double rate = 0;     // as given, a fraction
+    double tax = 0;      // whole đồng, never negative
+};
+
+// (annual revenue ceiling, rate): a revenue belongs to the first bracket whose
+// ceiling it does not exceed.
+inline const std::vector<std::pair<double, double>> CIT_BRACKETS{
+    {1'000'000'000.0, 0.0},
+    {3'000'000'000.0, 0.15},
+    {50'000'000'000.0, 0.17},
+    {std::numeric_limits<double>::infinity(), 0.20},
+};
+
+// Debits minus credits of the accounts beginning with `code_prefix`, over all
+// vouchers dated on or before the date.
+double _balance_as_of(db::Connection& conn, const QString& code_prefix, const QString& as_of_date);
+VatOffset vat_offset_amount(db::Connection& conn, const QString& as_of_date);
+
+struct PostedOffset {
+    std::optional<qint64> voucher_id;  // none when nothing was posted
+    double amount = 0;
+};
+// Posts Nợ 3331 / Có 1331 for `amount`, or for the offset available when no
+// amount is given; posts nothing for an amount of 0 or less.
+PostedOffset post_vat_offset(db::Connection& conn, const QString& date, const QString& voucher_no,
+                             std::optional<double> amount = std::nullopt);
+
+double suggest_cit_rate(double annual_revenue);
+CitEstimate cit_estimate(db::Connection& conn, const QString& from_date, const QString& to_date, double rate);
+
+struct ExistingVoucher {
+    QString voucher_no;
+    QString voucher_date;
+};
+// The latest "TNDN" voucher dated in [from_date, to_date], if any.
+std::optional<ExistingVoucher> existing_cit_voucher(db::Connection& conn, const QString& from_date,
+                                                    const QString& to_date);
+// Posts Nợ 821 / Có 3334 for `amount`; with `from_date`, refuses when a "TNDN"
+// voucher stands between it and the posting date.
+qint64 post_cit(db::Connection& conn, const QString& date, const QString& voucher_no, double amount,
+                const std::optional<QString>& from_date = std::nullopt);
+
+// ---------------------------------------------------------------- warnings and checklist
+
+struct ChecklistItem {
+    QString label;
+    bool done = false;
+    QString where;  // menu path, levels joined with " > "
+};
+
+// The months "YYYY-MM" from the month of `from_date` to that of `to_date`;
+// the days are ignored. Throws on a date whose year or month is no number.
+QStringList _months_in_range(const QString& from_date, const QString& to_date);
+// Every data check's finding except the debt-direction ones ("Công nợ").
+std::vector<CheckIssue> _data_issues_for_closing(db::Connection& conn);
+// Warning texts of period-end work still missing; empty when nothing is.
+QStringList precheck_closing(db::Connection& conn, const QString& from_date, const QString& to_date);
+// The month-end tasks in the order they are done, each with its done flag.
+std::vector<ChecklistItem> month_end_checklist(db::Connection& conn, const QString& from_date, const QString& to_date);
+
+// ---------------------------------------------------------------- neighbours
+//
+// The warnings read work that other parts of the program own: the monthly
+// depreciation and tool allocation still to post, and the data checks. Those
+// parts install their functions here at start-up; until then the answers are
+// "nothing left to post" and "no issue".
+
+// How many rows the depreciation (or tool allocation) of the month "YYYY-MM"
+// would still post.
+using PendingMonthRows = std::function<int(db::Connection&, const QString& month)>;
+using DataChecks = std::function<std::vector<CheckIssue>(db::Connection&)>;
+
+void install_depreciation_preview(PendingMonthRows fn);
+void install_tool_allocation_preview(PendingMonthRows fn);
+void install_data_checks(DataChecks fn);
+int pending_depreciation_rows(db::Connection& conn, const QString& month);
+int pending_tool_allocation_rows(db::Connection& conn, const QString& month);
+std::vector<CheckIssue> run_data_checks(db::Connection& conn);
+
+}  // namespace closing

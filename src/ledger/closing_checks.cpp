@@ -1,0 +1,154 @@
+// The advisory side of period-end closing: warnings of work still missing
+// and the month-end checklist. Both only read.
+
+#include "core/numtext.h"
+#include "ledger/closing.h"
+#include "ledger/financial_statements.h"
+
+#include <stdexcept>
+
+namespace closing {
+namespace {
+
+int digits_of(const QString& date, int from, int count) {
+    bool ok = false;
+    const QString part = date.mid(from, count);
+    const int value = part.toInt(&ok);
+    bool all_digits = part.size() == count;
+    for (const QChar c : part) all_digits = all_digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!ok || !all_digits) throw std::invalid_argument("closing: date without year or month digits");
+    return value;
+}
+
+QStringList kc_vouchers(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    QStringList numbers;
+    for (const db::Row& r : db::query(conn,
+                                      "SELECT voucher_no FROM vouchers WHERE voucher_type = 'KC' "
+                                      "AND voucher_date BETWEEN ? AND ? ORDER BY voucher_date, id",
+                                      {from_date, to_date}))
+        numbers << r.text("voucher_no");
+    return numbers;
+}
+
+bool has_active_employee(db::Connection& conn) {
+    return db::scalar(conn, "SELECT EXISTS (SELECT 1 FROM employees WHERE active = 1)").toInt() == 1;
+}
+
+bool payroll_done(db::Connection& conn, const QString& month) {
+    return db::scalar(conn, "SELECT EXISTS (SELECT 1 FROM payroll_entries WHERE period = ?)", {month}).toInt() == 1;
+}
+
+bool cit_expense_posted(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    return db::scalar(conn,
+                      "SELECT EXISTS (SELECT 1 FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                      "WHERE v.voucher_date BETWEEN ? AND ? AND jl.debit_account LIKE '821%')",
+                      {from_date, to_date})
+               .toInt() == 1;
+}
+
+double profit_before_tax(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    return financial_statements::compute_income_statement(conn, from_date, to_date).tong_loi_nhuan_truoc_thue;
+}
+
+}  // namespace
+
+QStringList _months_in_range(const QString& from_date, const QString& to_date) {
+    int year = digits_of(from_date, 0, 4);
+    int month = digits_of(from_date, 5, 2);
+    const int end_year = digits_of(to_date, 0, 4);
+    const int end_month = digits_of(to_date, 5, 2);
+    QStringList months;
+    while (year < end_year || (year == end_year && month <= end_month)) {
+        months << QStringLiteral("%1-%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    }
+    return months;
+}
+
+std::vector<CheckIssue> _data_issues_for_closing(db::Connection& conn) {
+    std::vector<CheckIssue> kept;
+    for (CheckIssue& issue : run_data_checks(conn))
+        if (issue.category != QStringLiteral("Công nợ")) kept.push_back(std::move(issue));
+    return kept;
+}
+
+QStringList precheck_closing(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    QStringList warnings;
+    const QStringList closed = kc_vouchers(conn, from_date, to_date);
+    if (!closed.isEmpty())
+        warnings << QStringLiteral("Kỳ này ĐÃ có chứng từ kết chuyển (%1) - kết chuyển lại có thể bị trùng.")
+                        .arg(closed.join(QStringLiteral(", ")));
+
+    const bool employees = has_active_employee(conn);
+    for (const QString& month : _months_in_range(from_date, to_date)) {
+        if (pending_depreciation_rows(conn, month) > 0)
+            warnings << QStringLiteral("Chưa trích khấu hao TSCĐ kỳ %1.").arg(month);
+        if (pending_tool_allocation_rows(conn, month) > 0)
+            warnings << QStringLiteral("Chưa phân bổ công cụ, dụng cụ kỳ %1.").arg(month);
+        if (employees && !payroll_done(conn, month)) warnings << QStringLiteral("Chưa tính lương kỳ %1.").arg(month);
+    }
+
+    const double offset = vat_offset_amount(conn, to_date).offset;
+    if (offset > 0)
+        warnings << QStringLiteral("Chưa khấu trừ thuế GTGT: còn %1đ có thể khấu trừ (Nợ 3331/Có 1331).")
+                        .arg(numtext::money(offset));
+
+    if (!cit_expense_posted(conn, from_date, to_date)) {
+        const double profit = profit_before_tax(conn, from_date, to_date);
+        if (profit > 0)
+            warnings << QStringLiteral(
+                            "Kỳ có lãi %1đ nhưng chưa hạch toán chi phí thuế TNDN tạm tính (Nợ 821/Có 3334).")
+                            .arg(numtext::money(profit));
+    }
+
+    const std::vector<CheckIssue> issues = _data_issues_for_closing(conn);
+    if (!issues.empty()) {
+        int errors = 0;
+        for (const CheckIssue& issue : issues) errors += issue.severity == QLatin1String("error") ? 1 : 0;
+        warnings << QStringLiteral(
+                        "Kiểm tra dữ liệu phát hiện %1 vấn đề (%2 lỗi) - xem chi tiết ở Hệ thống > Kiểm tra dữ "
+                        "liệu trước khi khóa sổ.")
+                        .arg(issues.size())
+                        .arg(errors);
+    }
+    return warnings;
+}
+
+std::vector<ChecklistItem> month_end_checklist(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    const QStringList months = _months_in_range(from_date, to_date);
+    auto every_month = [&months](const auto& done) {
+        for (const QString& month : months)
+            if (!done(month)) return false;
+        return true;
+    };
+    std::vector<ChecklistItem> items;
+    items.push_back({QStringLiteral("Trích khấu hao TSCĐ"),
+                     every_month([&](const QString& m) { return pending_depreciation_rows(conn, m) == 0; }),
+                     QStringLiteral("Tài sản, công cụ, chi phí > Khấu hao TSCĐ")});
+    items.push_back({QStringLiteral("Phân bổ công cụ, dụng cụ"),
+                     every_month([&](const QString& m) { return pending_tool_allocation_rows(conn, m) == 0; }),
+                     QStringLiteral("Tài sản, công cụ, chi phí > Phân bổ CCDC")});
+    if (has_active_employee(conn))
+        items.push_back({QStringLiteral("Tính và hạch toán lương"),
+                         every_month([&](const QString& m) { return payroll_done(conn, m); }),
+                         QStringLiteral("Nhân sự, tiền lương > Bảng lương")});
+    items.push_back({QStringLiteral("Rà soát dữ liệu (hóa đơn thiếu/trùng, công nợ sai chiều)"),
+                     _data_issues_for_closing(conn).empty(), QStringLiteral("Hệ thống > Kiểm tra dữ liệu")});
+    items.push_back({QStringLiteral("Khấu trừ thuế GTGT đầu vào/đầu ra"),
+                     !(vat_offset_amount(conn, to_date).offset > 0),
+                     QStringLiteral("Kết chuyển cuối kỳ > 1. Khấu trừ thuế GTGT")});
+    items.push_back({QStringLiteral("Tạm tính thuế TNDN (khi có lãi)"),
+                     cit_expense_posted(conn, from_date, to_date) || !(profit_before_tax(conn, from_date, to_date) > 0),
+                     QStringLiteral("Kết chuyển cuối kỳ > Tạm tính thuế TNDN")});
+    items.push_back({QStringLiteral("Kết chuyển doanh thu/chi phí xác định kết quả"),
+                     !kc_vouchers(conn, from_date, to_date).isEmpty(),
+                     QStringLiteral("Kết chuyển cuối kỳ > Lưu chứng từ kết chuyển")});
+    items.push_back(
+        {QStringLiteral("Khóa sổ kỳ kế toán"), db::is_date_locked(conn, to_date), QStringLiteral("Khóa sổ")});
+    return items;
+}
+
+}  // namespace closing

@@ -1,0 +1,240 @@
+// The income statement (B02a-DNN) and the statement of financial position
+// (B01a-DNN, B01b-DNN, B01-DNNKLT), each from one grouped pass over the
+// journal: the lines are summed per (debit account, credit account) pair and
+// the statement's groups are folded from those totals, by the same prefix
+// rule as the balance functions (each side of a line counts once).
+
+#include "ledger/financial_statements.h"
+
+#include <cmath>
+#include <map>
+
+namespace financial_statements {
+namespace {
+
+struct PairTotal {
+    QString debit;
+    QString credit;
+    double amount = 0;
+};
+
+bool matches(const QString& code, const QStringList& prefixes) {
+    for (const QString& p : prefixes)
+        if (code.startsWith(p)) return true;
+    return false;
+}
+
+// Debits minus credits of the matching accounts over the pair totals.
+double debit_minus_credit(const std::vector<PairTotal>& pairs, const QStringList& prefixes) {
+    double d = 0;
+    double c = 0;
+    for (const PairTotal& p : pairs) {
+        if (matches(p.debit, prefixes)) d += p.amount;
+        if (matches(p.credit, prefixes)) c += p.amount;
+    }
+    return d - c;
+}
+
+std::vector<PairTotal> pair_totals(db::Connection& conn, const QString& where, const db::Params& params) {
+    std::vector<PairTotal> pairs;
+    for (const db::Row& r : db::query(conn,
+                                      "SELECT jl.debit_account AS d, jl.credit_account AS c, SUM(jl.amount) AS total "
+                                      "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id WHERE " +
+                                          where + " GROUP BY jl.debit_account, jl.credit_account",
+                                      params))
+        pairs.push_back({r.text("d"), r.text("c"), r.real("total")});
+    return pairs;
+}
+
+Split split_of(const std::vector<double>& balances) {
+    Split s;
+    for (const double b : balances) {
+        if (b > 0) s.debit_total += b;
+        if (b < 0) s.credit_total += -b;
+    }
+    return s;
+}
+
+// Balances per account code beginning with `prefix`, folded from pair totals.
+Split split_by_account(const std::vector<PairTotal>& pairs, const QString& prefix) {
+    std::map<QString, double> per_account;
+    for (const PairTotal& p : pairs) {
+        if (p.debit.startsWith(prefix)) per_account[p.debit] += p.amount;
+        if (p.credit.startsWith(prefix)) per_account[p.credit] -= p.amount;
+    }
+    std::vector<double> balances;
+    for (const auto& [code, balance] : per_account) balances.push_back(balance);
+    return split_of(balances);
+}
+
+// Splits per partner of several prefixes in one pass: one group per voucher
+// partner (vouchers without a partner form one group).
+std::vector<Split> splits_by_partner(db::Connection& conn, const QStringList& prefixes, const QString& as_of_date) {
+    QStringList sums;
+    QStringList filter;
+    db::Params params;
+    for (int i = 0; i < prefixes.size(); ++i) {
+        sums << QStringLiteral(
+                    "COALESCE(SUM(CASE WHEN jl.debit_account LIKE ? THEN jl.amount END), 0) - "
+                    "COALESCE(SUM(CASE WHEN jl.credit_account LIKE ? THEN jl.amount END), 0) AS b%1")
+                    .arg(i);
+        const QString pattern = prefixes[i] + QLatin1Char('%');
+        params.push_back(pattern);
+        params.push_back(pattern);
+        filter << QStringLiteral("jl.debit_account LIKE ? OR jl.credit_account LIKE ?");
+    }
+    params.push_back(as_of_date);
+    for (const QString& p : prefixes) {
+        params.push_back(p + QLatin1Char('%'));
+        params.push_back(p + QLatin1Char('%'));
+    }
+    const auto rows = db::query(conn,
+                                "SELECT " + sums.join(QStringLiteral(", ")) +
+                                    " FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                                    "WHERE v.voucher_date <= ? AND (" +
+                                    filter.join(QStringLiteral(" OR ")) + ") GROUP BY v.partner_id",
+                                params);
+    std::vector<Split> splits;
+    for (int i = 0; i < prefixes.size(); ++i) {
+        std::vector<double> balances;
+        for (const db::Row& r : rows) balances.push_back(r.real(QStringLiteral("b%1").arg(i)));
+        splits.push_back(split_of(balances));
+    }
+    return splits;
+}
+
+StatementRow row(const QString& label, std::optional<double> value, bool bold = false, int indent = 0) {
+    return {QString(4 * indent, QLatin1Char(' ')) + label, value, bold};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- income statement
+
+IncomeStatement compute_income_statement(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    const auto pairs = pair_totals(conn, QStringLiteral("v.voucher_date BETWEEN ? AND ? AND v.voucher_type <> 'KC'"),
+                                   {from_date, to_date});
+    auto dmc = [&pairs](const char* prefix) { return debit_minus_credit(pairs, {QString::fromLatin1(prefix)}); };
+    auto cmd = [&pairs](const char* prefix) { return -debit_minus_credit(pairs, {QString::fromLatin1(prefix)}); };
+
+    IncomeStatement s;
+    s.doanh_thu = cmd("511");
+    s.giam_tru = dmc("521");
+    s.doanh_thu_thuan = s.doanh_thu - s.giam_tru;
+    s.gia_von = dmc("632");
+    s.loi_nhuan_gop = s.doanh_thu_thuan - s.gia_von;
+    s.dt_tai_chinh = cmd("515");
+    s.cp_tai_chinh = dmc("635");
+    s.cp_qlkd = dmc("642");
+    s.loi_nhuan_thuan_hdkd = s.loi_nhuan_gop + s.dt_tai_chinh - s.cp_tai_chinh - s.cp_qlkd;
+    s.thu_nhap_khac = cmd("711");
+    s.cp_khac = dmc("811");
+    s.loi_nhuan_khac = s.thu_nhap_khac - s.cp_khac;
+    s.tong_loi_nhuan_truoc_thue = s.loi_nhuan_thuan_hdkd + s.loi_nhuan_khac;
+    s.cp_thue_tndn = dmc("821");
+    s.loi_nhuan_sau_thue = s.tong_loi_nhuan_truoc_thue - s.cp_thue_tndn;
+
+    s.rows = {
+        row(QStringLiteral("1. Doanh thu bán hàng và cung cấp dịch vụ"), s.doanh_thu),
+        row(QStringLiteral("2. Các khoản giảm trừ doanh thu"), s.giam_tru),
+        row(QStringLiteral("3. Doanh thu thuần về bán hàng và cung cấp dịch vụ"), s.doanh_thu_thuan, true),
+        row(QStringLiteral("4. Giá vốn hàng bán"), s.gia_von),
+        row(QStringLiteral("5. Lợi nhuận gộp về bán hàng và cung cấp dịch vụ"), s.loi_nhuan_gop, true),
+        row(QStringLiteral("6. Doanh thu hoạt động tài chính"), s.dt_tai_chinh),
+        row(QStringLiteral("7. Chi phí tài chính"), s.cp_tai_chinh),
+        row(QStringLiteral("8. Chi phí quản lý kinh doanh"), s.cp_qlkd),
+        row(QStringLiteral("9. Lợi nhuận thuần từ hoạt động kinh doanh"), s.loi_nhuan_thuan_hdkd, true),
+        row(QStringLiteral("10. Thu nhập khác"), s.thu_nhap_khac),
+        row(QStringLiteral("11. Chi phí khác"), s.cp_khac),
+        row(QStringLiteral("12. Lợi nhuận khác"), s.loi_nhuan_khac, true),
+        row(QStringLiteral("13. Tổng lợi nhuận kế toán trước thuế"), s.tong_loi_nhuan_truoc_thue, true),
+        row(QStringLiteral("14. Chi phí thuế thu nhập doanh nghiệp"), s.cp_thue_tndn),
+        row(QStringLiteral("15. Lợi nhuận sau thuế thu nhập doanh nghiệp"), s.loi_nhuan_sau_thue, true),
+    };
+    return s;
+}
+
+// ---------------------------------------------------------------- statement of financial position
+
+Split _split_by_partner(db::Connection& conn, const QString& prefix, const QString& as_of_date) {
+    return splits_by_partner(conn, {prefix}, as_of_date).front();
+}
+
+Split _split_by_posted_account(db::Connection& conn, const QString& prefix, const QString& as_of_date) {
+    const QString pattern = prefix + QLatin1Char('%');
+    return split_by_account(pair_totals(conn,
+                                        QStringLiteral("v.voucher_date <= ? AND "
+                                                       "(jl.debit_account LIKE ? OR jl.credit_account LIKE ?)"),
+                                        {as_of_date, pattern, pattern}),
+                            prefix);
+}
+
+BalanceSheet compute_balance_sheet(db::Connection& conn, const QString& as_of_date, bool condensed) {
+    const auto pairs = pair_totals(conn, QStringLiteral("v.voucher_date <= ?"), {as_of_date});
+    auto bal = [&pairs](const QStringList& prefixes) { return debit_minus_credit(pairs, prefixes); };
+    const std::vector<Split> partners =
+        splits_by_partner(conn, {QStringLiteral("131"), QStringLiteral("331")}, as_of_date);
+    const Split customers = partners[0];
+    const Split suppliers = partners[1];
+    const Split taxes = split_by_account(pairs, QStringLiteral("333"));
+
+    BalanceSheet b;
+    b.tien = bal({"111", "112"});
+    b.dt_tai_chinh_ngan_han = bal({"121", "128"}) + bal({"2291"});
+    b.phai_thu =
+        customers.debit_total + suppliers.debit_total + bal({"136", "1381", "1385", "1388", "141"}) + bal({"2293"});
+    b.hang_ton_kho = bal({"151", "152", "153", "154", "155", "156", "157"}) + bal({"2294"});
+    b.tsnh_khac = bal({"133"}) + taxes.debit_total;
+    b.tong_tsnh = b.tien + b.dt_tai_chinh_ngan_han + b.phai_thu + b.hang_ton_kho + b.tsnh_khac;
+    b.tscd = bal({"211"}) + bal({"214"});
+    b.bdsdt = bal({"217"});
+    b.xdcb_dd = bal({"241"});
+    b.dt_tai_chinh_dai_han = bal({"228"}) + bal({"2292"});
+    b.tsdh_khac = bal({"242", "248"});
+    b.tong_tsdh = b.tscd + b.bdsdt + b.xdcb_dd + b.dt_tai_chinh_dai_han + b.tsdh_khac;
+    b.tong_tai_san = b.tong_tsnh + b.tong_tsdh;
+    b.no_phai_tra = customers.credit_total + suppliers.credit_total + taxes.credit_total -
+                    bal({"334", "335", "336", "338", "341", "352", "353", "356"});
+    b.loi_nhuan_chua_ket_chuyen = -bal({"5", "6", "7", "8", "9"});
+    b.von_csh = -bal({"411", "413", "418", "421"}) + b.loi_nhuan_chua_ket_chuyen;
+    b.tong_nguon_von = b.no_phai_tra + b.von_csh;
+    b.diff = b.tong_tai_san - b.tong_nguon_von;
+    b.is_balanced = std::fabs(b.diff) < 1;
+
+    const StatementRow assets_total = row(QStringLiteral("TỔNG CỘNG TÀI SẢN"), b.tong_tai_san, true);
+    const StatementRow current = row(QStringLiteral("A. TÀI SẢN NGẮN HẠN"), b.tong_tsnh, true);
+    const StatementRow long_term = row(QStringLiteral("B. TÀI SẢN DÀI HẠN"), b.tong_tsdh, true);
+    const StatementRow blank = row(QString(), std::nullopt);
+    const StatementRow liabilities = row(QStringLiteral("C. NỢ PHẢI TRẢ"), b.no_phai_tra, true);
+    const StatementRow equity = row(QStringLiteral("D. VỐN CHỦ SỞ HỮU"), b.von_csh, true);
+    const StatementRow sources_total = row(QStringLiteral("TỔNG CỘNG NGUỒN VỐN"), b.tong_nguon_von, true);
+    if (condensed) {
+        b.rows = {current, long_term, assets_total, blank, liabilities, equity, sources_total};
+        return b;
+    }
+    b.rows = {
+        row(QStringLiteral("TÀI SẢN"), std::nullopt, true),
+        current,
+        row(QStringLiteral("I. Tiền và các khoản tương đương tiền"), b.tien, false, 1),
+        row(QStringLiteral("II. Đầu tư tài chính ngắn hạn"), b.dt_tai_chinh_ngan_han, false, 1),
+        row(QStringLiteral("III. Các khoản phải thu ngắn hạn"), b.phai_thu, false, 1),
+        row(QStringLiteral("IV. Hàng tồn kho"), b.hang_ton_kho, false, 1),
+        row(QStringLiteral("V. Tài sản ngắn hạn khác"), b.tsnh_khac, false, 1),
+        long_term,
+        row(QStringLiteral("I. Tài sản cố định (giá trị còn lại)"), b.tscd, false, 1),
+        row(QStringLiteral("II. Bất động sản đầu tư"), b.bdsdt, false, 1),
+        row(QStringLiteral("III. Tài sản dở dang dài hạn"), b.xdcb_dd, false, 1),
+        row(QStringLiteral("IV. Đầu tư tài chính dài hạn"), b.dt_tai_chinh_dai_han, false, 1),
+        row(QStringLiteral("V. Tài sản dài hạn khác"), b.tsdh_khac, false, 1),
+        assets_total,
+        blank,
+        row(QStringLiteral("NGUỒN VỐN"), std::nullopt, true),
+        liabilities,
+        equity,
+        row(QStringLiteral("Trong đó: lợi nhuận chưa kết chuyển trong kỳ"), b.loi_nhuan_chua_ket_chuyen, false, 1),
+        sources_total,
+    };
+    return b;
+}
+
+}  // namespace financial_statements

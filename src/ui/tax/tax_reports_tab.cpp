@@ -1,0 +1,127 @@
+#include "ui/tax/tax_reports_tab.h"
+
+#include "core/numtext.h"
+#include "tax/vat_report.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace ui {
+namespace {
+
+QString pdf_to_xlsx(QString name) {
+    if (name.endsWith(QLatin1String(".pdf"))) name.chop(4);
+    return name + QStringLiteral(".xlsx");
+}
+
+ReportExport plain_export(const QString& title, const QString& pdf_name) {
+    return {title, QString(), pdf_name, pdf_to_xlsx(pdf_name), QString()};
+}
+
+double vat_total(const std::vector<vat_report::VatListingRow>& rows) {
+    double total = 0;
+    for (const auto& row : rows) total += row.vat_amount;
+    return total;
+}
+
+QLabel* wrapped(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- listing
+
+VatListingReport::VatListingReport(db::Connection& conn, const QString& kind, QWidget* parent)
+    : ReportFrame(conn, parent),
+      kind(kind),
+      title(kind == QLatin1String("output") ? QStringLiteral("BẢNG KÊ HÓA ĐƠN GTGT ĐẦU RA")
+                                            : QStringLiteral("BẢNG KÊ HÓA ĐƠN GTGT ĐẦU VÀO")),
+      default_name(kind == QLatin1String("output") ? QStringLiteral("bang_ke_gtgt_dau_ra.pdf")
+                                                   : QStringLiteral("bang_ke_gtgt_dau_vao.pdf")) {
+    Setup setup;
+    setup.columns = {date_column(QStringLiteral("Ngày CT")),
+                     text_column(QStringLiteral("Số CT")),
+                     text_column(QStringLiteral("Đối tượng")),
+                     text_column(QStringLiteral("Diễn giải")),
+                     amount_column(QStringLiteral("Giá trị chưa thuế")),
+                     text_column(QStringLiteral("Thuế suất")),
+                     amount_column(QStringLiteral("Tiền thuế GTGT"))};
+    setup.label = Label::summary;
+    setup.exports = plain_export(title, default_name);
+    build(std::move(setup));
+}
+
+std::optional<ReportLoad> VatListingReport::load() {
+    const auto [from, to] = period();
+    const auto listing = kind == QLatin1String("output") ? vat_report::output_tax_report(conn, from, to)
+                                                         : vat_report::input_tax_report(conn, from, to);
+    ReportRows rows(7);
+    rows.reserve(listing.size());
+    double goods = 0;
+    double vat = 0;
+    for (const auto& row : listing) {
+        rows.text(0, row.date)
+            .text(1, row.voucher_no)
+            .text(2, row.partner_name)
+            .text(3, row.description)
+            .number(4, row.goods_value)
+            .text(5, QString::number(row.vat_rate) + QLatin1Char('%'))
+            .number(6, row.vat_amount)
+            .add();
+        goods += row.goods_value;
+        vat += row.vat_amount;
+    }
+    return ReportLoad{std::move(rows), QStringLiteral("Tổng giá trị chưa thuế: %1    Tổng tiền thuế GTGT: %2")
+                                           .arg(numtext::money(goods), numtext::money(vat))};
+}
+
+// ---------------------------------------------------------------- settlement
+
+VatSettlementReport::VatSettlementReport(db::Connection& conn, QWidget* parent) : ReportFrame(conn, parent) {
+    Setup setup;
+    setup.columns = {text_column(QStringLiteral("Chỉ tiêu")), amount_column(QStringLiteral("Số tiền"))};
+    setup.exports =
+        plain_export(QStringLiteral("TỔNG HỢP THUẾ GTGT PHẢI NỘP TRONG KỲ"), QStringLiteral("tong_hop_thue_gtgt.pdf"));
+    build(std::move(setup));
+    layout()->addWidget(
+        wrapped(QStringLiteral("Lưu ý: Bảng tổng hợp tham khảo để đối chiếu, KHÔNG phải tờ khai chính "
+                               "thức nộp qua HTKK/eTax của Tổng cục Thuế.")));
+}
+
+std::optional<ReportLoad> VatSettlementReport::load() {
+    const auto [from, to] = period();
+    const double output = vat_total(vat_report::output_tax_report(conn, from, to));
+    const double input = vat_total(vat_report::input_tax_report(conn, from, to));
+    const double difference = output - input;
+    ReportRows rows(2);
+    rows.text(0, QStringLiteral("Thuế GTGT đầu ra")).number(1, output).add();
+    rows.text(0, QStringLiteral("Thuế GTGT đầu vào được khấu trừ")).number(1, input).add();
+    rows.text(0, difference >= 0 ? QStringLiteral("Thuế GTGT còn phải nộp")
+                                 : QStringLiteral("Thuế GTGT còn được khấu trừ chuyển kỳ sau"))
+        .number(1, std::abs(difference))
+        .add();
+    return ReportLoad{std::move(rows), {}};
+}
+
+// ---------------------------------------------------------------- host
+
+TaxReportsTab::TaxReportsTab(db::Connection& conn, QWidget* parent) : ReportHost(parent) {
+    auto* note = wrapped(
+        QStringLiteral("Đây là các báo cáo tham khảo để đối chiếu số liệu. Để XUẤT FILE nộp qua HTKK/eTax của Tổng cục "
+                       "Thuế, vào menu <b>Kê khai hóa đơn GTGT</b> ở thanh menu bên trái."));
+    note->setTextFormat(Qt::RichText);
+    note->setStyleSheet(QStringLiteral("background:#eff6ff;border:1px solid #bfdbfe;padding:8px;border-radius:4px;"));
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, note);
+    ReportFrame::LoadWhenShownScope when_shown;
+    auto* output = new VatListingReport(conn, QStringLiteral("output"));
+    auto* input = new VatListingReport(conn, QStringLiteral("input"));
+    auto* settlement = new VatSettlementReport(conn);
+    add_report(output, QStringLiteral("Bảng kê hóa đơn GTGT đầu ra"));
+    add_report(input, QStringLiteral("Bảng kê hóa đơn GTGT đầu vào"));
+    add_report(settlement, QStringLiteral("Tổng hợp thuế GTGT phải nộp"));
+}
+
+}  // namespace ui
