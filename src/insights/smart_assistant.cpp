@@ -4,6 +4,8 @@
 #include "core/app_clock.h"
 #include "core/numtext.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace smart_assistant {
@@ -348,6 +350,99 @@ QStringList recent_descriptions(db::Connection& conn, const QStringList& voucher
                        .arg(marks.join(QLatin1Char(','))),
                    params))
         out << row.text(QStringLiteral("description"));
+    return out;
+}
+
+// ================================================================ payment terms
+
+std::optional<int> typical_payment_days(db::Connection& conn, std::optional<qint64> partner_id,
+                                        const QStringList& voucher_types) {
+    if (!partner_id || voucher_types.isEmpty()) return std::nullopt;
+    QStringList marks;
+    db::Params params = {*partner_id};
+    for (const QString& type : voucher_types) {
+        marks << QStringLiteral("?");
+        params.emplace_back(type);
+    }
+    const auto rows = db::query(conn,
+                                QStringLiteral("SELECT voucher_date, due_date FROM vouchers WHERE partner_id=? AND "
+                                               "voucher_type IN (%1) AND due_date IS NOT NULL AND due_date != '' "
+                                               "ORDER BY voucher_date DESC, id DESC LIMIT 10")
+                                    .arg(marks.join(QStringLiteral(","))),
+                                params);
+    std::vector<qint64> terms;
+    for (const db::Row& row : rows) {
+        const QDate from = QDate::fromString(row.text(QStringLiteral("voucher_date")), QStringLiteral("yyyy-MM-dd"));
+        const QDate to = QDate::fromString(row.text(QStringLiteral("due_date")), QStringLiteral("yyyy-MM-dd"));
+        if (!from.isValid() || !to.isValid()) continue;
+        const qint64 days = from.daysTo(to);
+        if (days > 0) terms.push_back(days);
+    }
+    if (terms.empty()) return std::nullopt;
+    std::sort(terms.begin(), terms.end());
+    const size_t n = terms.size();
+    if (n % 2 == 1) return static_cast<int>(terms[n / 2]);
+    return static_cast<int>(std::nearbyint((terms[n / 2 - 1] + terms[n / 2]) / 2.0));
+}
+
+// ================================================================ pre-save warnings
+
+namespace {
+
+QString item_name_or_id(db::Connection& conn, qint64 item_id) {
+    const auto row = db::query_one(conn, QStringLiteral("SELECT name FROM items WHERE id=?"), {item_id});
+    return row ? row->text(QStringLiteral("name")) : QString::number(item_id);
+}
+
+}  // namespace
+
+QStringList anomaly_warnings(db::Connection& conn, const QString& kind, std::optional<qint64> partner_id,
+                             const std::vector<PriceLine>& lines, double total) {
+    const bool purchase = kind == QStringLiteral("purchase");
+    QStringList out;
+    for (const PriceLine& line : lines) {
+        const PricePair last = purchase ? last_purchase_price(conn, line.item_id, partner_id)
+                                        : last_sale_price(conn, line.item_id, partner_id);
+        if (!last.price || *last.price == 0 || line.unit_price == 0) continue;
+        const double old_price = *last.price;
+        const double change = (line.unit_price - old_price) / old_price;
+        const QString tail = QStringLiteral("% so với lần trước (") + numtext::money(old_price) + QStringLiteral("đ).");
+        if (purchase && change > PRICE_UP_PURCHASE) {
+            out << item_name_or_id(conn, line.item_id) + QStringLiteral(": giá nhập ") +
+                       numtext::money(line.unit_price) + QStringLiteral("đ TĂNG ") + numtext::money(change * 100) +
+                       tail;
+        } else if (!purchase && change < -PRICE_DOWN_SALE) {
+            out << item_name_or_id(conn, line.item_id) + QStringLiteral(": giá bán ") +
+                       numtext::money(line.unit_price) + QStringLiteral("đ GIẢM ") +
+                       numtext::money(std::abs(change) * 100) + tail;
+        }
+    }
+    if (partner_id && total > 0) {
+        const auto rows = db::query(
+            conn,
+            QStringLiteral("SELECT SUM(jl.amount) AS t FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
+                           "WHERE v.partner_id=? AND v.voucher_type=? AND jl.%1=? GROUP BY v.id "
+                           "ORDER BY v.voucher_date DESC, v.id DESC LIMIT 10")
+                .arg(purchase ? QStringLiteral("credit_account") : QStringLiteral("debit_account")),
+            {*partner_id, purchase ? QStringLiteral("PNM") : QStringLiteral("HDBH"),
+             purchase ? QStringLiteral("331") : QStringLiteral("131")});
+        std::vector<double> values;
+        for (const db::Row& row : rows) {
+            if (!row.is_null(QStringLiteral("t")) && row.real(QStringLiteral("t")) != 0)
+                values.push_back(row.real(QStringLiteral("t")));
+        }
+        if (values.size() >= 3) {
+            double sum = 0;
+            for (double v : values) sum += v;
+            const double avg = sum / static_cast<double>(values.size());
+            if (avg > 0 && total > avg * TOTAL_MULTIPLE) {
+                out << QStringLiteral("Giá trị hóa đơn ") + numtext::money(total) + QStringLiteral("đ gấp ") +
+                           numtext::fixed(total / avg, 1) +
+                           QStringLiteral(" lần mức trung bình của đối tượng này (") + numtext::money(avg) +
+                           QStringLiteral("đ).");
+            }
+        }
+    }
     return out;
 }
 

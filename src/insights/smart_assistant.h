@@ -30,6 +30,12 @@ namespace smart_assistant {
 
 // Horizon in days of "due soon" debts.
 inline constexpr int DUE_SOON_DAYS = 7;
+// Pre-save warnings: a purchase price risen by more than this share over the
+// item's last one, a sale price fallen by more than this share under it, an
+// invoice worth more than this multiple of the partner's average.
+inline constexpr double PRICE_UP_PURCHASE = 0.15;
+inline constexpr double PRICE_DOWN_SALE = 0.2;
+inline constexpr double TOTAL_MULTIPLE = 5;
 
 // The amount in đồng for messages: rounded to whole đồng (an exact half to
 // the even neighbour), "," between groups of three digits, "đ" right behind:
@@ -84,6 +90,14 @@ struct CreditLimitResult {
 std::optional<CreditLimitResult> credit_limit_check(db::Connection& conn, std::optional<qint64> partner_id,
                                                     double new_debt,
                                                     std::optional<qint64> exclude_voucher_id = std::nullopt);
+
+// The partner's usual term in days: the median of the positive terms (voucher
+// date to due date) of its ten latest vouchers of the types that carry a due
+// date, an even count taking the mean of the middle two (a half to the even
+// neighbour). No value without a partner or without a positive term; a
+// voucher whose dates cannot be read is skipped.
+std::optional<int> typical_payment_days(db::Connection& conn, std::optional<qint64> partner_id,
+                                        const QStringList& voucher_types);
 
 // ---------------------------------------------------------------- entry suggestions
 
@@ -167,5 +181,22 @@ struct CounterAccountSuggestion {
 std::optional<CounterAccountSuggestion> suggest_counter_account(db::Connection& conn, const QString& voucher_type,
                                                                 const QString& known_side, const QString& known_account,
                                                                 std::optional<qint64> partner_id = std::nullopt);
+
+// ---------------------------------------------------------------- pre-save warnings
+
+// What the warnings read of a goods line.
+struct PriceLine {
+    qint64 item_id = 0;
+    double unit_price = 0;
+};
+
+// The ready sentences on what looks unusual in an invoice about to be saved
+// ("purchase" or "sale"): per line, in order, a purchase price risen by more
+// than PRICE_UP_PURCHASE or a sale price fallen by more than PRICE_DOWN_SALE
+// against the item's last price; then a `total` (with VAT) above
+// TOTAL_MULTIPLE times the average of the partner's last ten invoices of
+// value (at least three needed). Empty when nothing is unusual.
+QStringList anomaly_warnings(db::Connection& conn, const QString& kind, std::optional<qint64> partner_id,
+                             const std::vector<PriceLine>& lines, double total);
 
 }  // namespace smart_assistant

@@ -316,3 +316,82 @@ TEST_F(AssistantTest, RecentDescriptionsOncePerTextNewestFirst) {
 }
 
 }  // namespace
+
+TEST_F(AssistantTest, TypicalPaymentDaysIsTheMedianOfPositiveTerms) {
+    struct Case {
+        std::vector<int> terms;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {{10, 15}, 12}, {{10, 13}, 12}, {{30, 45, 60}, 45}, {{0, 30}, 30}, {{0, -5}, std::nullopt}, {{}, std::nullopt},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ++n;
+        const qint64 p = partner(QStringLiteral("NCC%1").arg(n), QStringLiteral("N%1").arg(n));
+        for (int days : c.terms)
+            post("PNM", "2025-01-10", p, {{"156", "331", 100}}, {},
+                 QDate(2025, 1, 10).addDays(days).toString(Qt::ISODate));
+        post("HDBH", "2025-01-10", p, {{"131", "511", 100}}, {}, "2025-03-10");  // another type: not counted
+        EXPECT_EQ(sa::typical_payment_days(conn, p, {"PNM"}), c.expected) << n;
+    }
+    const qint64 p = partner("NCCX", "X");
+    post("PNM", "2025-01-10", p, {{"156", "331", 100}}, {}, "2025-01-20");
+    EXPECT_EQ(sa::typical_payment_days(conn, p, {"PNM"}), 10);
+    EXPECT_FALSE(sa::typical_payment_days(conn, p, {}));
+    EXPECT_FALSE(sa::typical_payment_days(conn, std::nullopt, {"PNM"}));
+    // Only the ten latest vouchers with a due date count.
+    for (int i = 0; i < 10; ++i) post("PNM", "2025-02-01", p, {{"156", "331", 100}}, {}, "2025-02-04");
+    EXPECT_EQ(sa::typical_payment_days(conn, p, {"PNM"}), 3);
+}
+
+// Prices risen (purchases) or fallen (sales) beyond the thresholds, strictly,
+// against the partner's own last price; then the invoice size.
+TEST_F(AssistantTest, AnomalyWarningsFlagPricesAndInvoiceSize) {
+    const qint64 a = partner("NCC1", "An");
+    const qint64 b = partner("NCC2", "Bình");
+    db::exec(conn, "INSERT INTO items (code, name) VALUES ('G', 'Gạo tẻ')");
+    const qint64 rice = db::last_insert_id(conn);
+    auto receipt = [&](const QString& date, qint64 supplier, double cost) {
+        const qint64 v = post("PNM", date, supplier, {{"156", "331", 1000000}});
+        db::exec(conn,
+                 "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id) "
+                 "VALUES (?, ?, 'IN', 1, ?, ?)",
+                 {rice, date, cost, v});
+    };
+    receipt("2025-03-01", a, 10000);
+    receipt("2025-03-02", a, 10000);
+    receipt("2025-03-03", a, 10000);
+    receipt("2025-03-04", b, 50000);  // more recent, another supplier
+
+    const std::pair<double, QStringList> purchase_cases[] = {
+        {11500, {}},
+        {11501, {"Gạo tẻ: giá nhập 11,501đ TĂNG 15% so với lần trước (10,000đ)."}},
+        {12000, {"Gạo tẻ: giá nhập 12,000đ TĂNG 20% so với lần trước (10,000đ)."}},
+        {6000, {}},
+        {0, {}},
+    };
+    for (const auto& [price, expected] : purchase_cases)
+        EXPECT_EQ(sa::anomaly_warnings(conn, "purchase", a, {{rice, price}}, 0), expected) << price;
+    const qint64 fresh = item("NEW");
+    EXPECT_TRUE(sa::anomaly_warnings(conn, "purchase", a, {{fresh, 99999}}, 0).isEmpty());
+
+    db::exec(conn, "INSERT INTO item_price_history (item_id, price_date, sale_price) VALUES (?, '2025-03-01', 10000)",
+             {rice});
+    const std::pair<double, QStringList> sale_cases[] = {
+        {8000, {}},
+        {7999, {"Gạo tẻ: giá bán 7,999đ GIẢM 20% so với lần trước (10,000đ)."}},
+        {14000, {}},
+    };
+    for (const auto& [price, expected] : sale_cases)
+        EXPECT_EQ(sa::anomaly_warnings(conn, "sale", std::nullopt, {{rice, price}}, 0), expected) << price;
+
+    // Three receipts of 1,000,000 (the fourth supplier's is not a's).
+    const QString size = "Giá trị hóa đơn 5,000,001đ gấp 5.0 lần mức trung bình của đối tượng này (1,000,000đ).";
+    EXPECT_TRUE(sa::anomaly_warnings(conn, "purchase", a, {}, 5000000).isEmpty());
+    EXPECT_EQ(sa::anomaly_warnings(conn, "purchase", a, {}, 5000001), QStringList{size});
+    EXPECT_EQ(sa::anomaly_warnings(conn, "purchase", a, {{rice, 12000}}, 5000001),
+              (QStringList{"Gạo tẻ: giá nhập 12,000đ TĂNG 20% so với lần trước (10,000đ).", size}));
+    EXPECT_TRUE(sa::anomaly_warnings(conn, "purchase", std::nullopt, {}, 5000001).isEmpty());
+    EXPECT_TRUE(sa::anomaly_warnings(conn, "purchase", b, {}, 99000000).isEmpty());  // one earlier receipt only
+}
