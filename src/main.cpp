@@ -1,4 +1,5 @@
-// PALVERO start-up, in this order: the application and its look; the copy of
+// PALVERO start-up, in this order: the application and its look; the lock
+// that keeps one program per data file; the copy of
 // the data file when the program version changed; the schema and the one
 // database connection; the version and font size; the login; the user of the
 // session; the warning about the initial administrator password; the main
@@ -9,12 +10,13 @@
 #include "core/db_seeds.h"
 #include "core/email_utils.h"
 #include "core/errors.h"
+#include "core/instance_lock.h"
 #include "core/session.h"
 #include "ui/shell/admin_setup_dialog.h"
 #include "ui/shell/change_password_dialog.h"
-#include "ui/widgets/dialog_buttons.h"
 #include "ui/shell/login_dialog.h"
 #include "ui/shell/main_window.h"
+#include "ui/widgets/dialog_buttons.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/style.h"
 #include "ui/widgets/table_autofit.h"
@@ -34,6 +36,16 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(app_branding::APP_VERSION);
     ui::install_dialog_buttons_patch();
     ui::install_global_autofit();
+
+    // One program per data file: a second start on the same file says so
+    // and ends. The lock is held until the program ends.
+    std::unique_ptr<instance_lock::Holder> data_file_lock;
+    try {
+        data_file_lock = instance_lock::acquire(db::db_path());
+    } catch (const std::exception& e) {
+        ui::prompts().critical(nullptr, app_branding::APP_NAME, error_text(e));
+        return 1;
+    }
 
     // A copy of the data file before a new version touches its schema. It
     // never fails; its result is not needed here.

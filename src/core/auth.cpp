@@ -24,6 +24,20 @@ const QString EXPIRY_FORMAT = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss");
 const QString MSG_SHORT_PASSWORD = QStringLiteral("Mật khẩu cần ít nhất %1 ký tự.").arg(MIN_PASSWORD_LENGTH);
 const QString MSG_BAD_LOGIN = QStringLiteral("Tên đăng nhập hoặc mật khẩu không đúng.");
 const QString MSG_ACCOUNT_NOT_FOUND = QStringLiteral("Không tìm thấy tài khoản hoặc email tương ứng.");
+const QString MSG_WRONG_CODE = QStringLiteral("Mã xác nhận không đúng.");
+const QString MSG_CODE_CANCELLED =
+    QStringLiteral("Mã xác nhận không đúng. Mã đã bị hủy sau %1 lần nhập sai, vui lòng yêu cầu mã mới.")
+        .arg(MAX_CODE_GUESSES);
+
+// Passwords are hashed in Unicode NFC, so that Vietnamese typed with
+// combining accents (some keyboard tools, pasted texts) and typed
+// precomposed are the same password.
+QString nfc(const QString& text) { return text.normalized(QString::NormalizationForm_C); }
+
+// The PBKDF2 hash of the text as it is, in hexadecimal.
+QString derive(const QString& text, const QString& salt) {
+    return QString::fromLatin1(pbkdf2_hmac_sha256(text.toUtf8(), salt.toUtf8(), PBKDF2_ITERATIONS, KEY_BYTES).toHex());
+}
 
 void ensure_sodium() {
     // Thread-safe and idempotent; 1 means it was already initialised.
@@ -111,16 +125,24 @@ QByteArray pbkdf2_hmac_sha256(const QByteArray& password, const QByteArray& salt
 
 PasswordHash hash_password(const QString& password, const std::optional<QString>& salt) {
     const QString used_salt = salt ? *salt : random_salt();
-    const QByteArray key = pbkdf2_hmac_sha256(password.toUtf8(), used_salt.toUtf8(), PBKDF2_ITERATIONS, KEY_BYTES);
-    return {QString::fromLatin1(key.toHex()), used_salt};
+    return {derive(nfc(password), used_salt), used_salt};
 }
 
 bool verify_password(const QString& password, const QString& password_hash, const std::optional<QString>& salt) {
     // Without a salt a fresh one is drawn: the same work, and never a match.
-    return constant_time_equal(hash_password(password, salt).hash, password_hash);
+    const QString used_salt = salt ? *salt : random_salt();
+    const QString composed = nfc(password);
+    if (constant_time_equal(derive(composed, used_salt), password_hash)) return true;
+    // Hashes made before passwords were normalised hold the text in the form
+    // it was typed then: precomposed, or with combining accents. A password
+    // of letters without accents has one form only and costs one hash.
+    const QString decomposed = password.normalized(QString::NormalizationForm_D);
+    if (decomposed != composed && constant_time_equal(derive(decomposed, used_salt), password_hash)) return true;
+    return password != composed && password != decomposed &&
+           constant_time_equal(derive(password, used_salt), password_hash);
 }
 
-bool is_password_too_short(const QString& password) { return password.toUcs4().size() < MIN_PASSWORD_LENGTH; }
+bool is_password_too_short(const QString& password) { return nfc(password).toUcs4().size() < MIN_PASSWORD_LENGTH; }
 
 void check_new_password(const QString& password) {
     if (is_password_too_short(password)) throw RefusalError(MSG_SHORT_PASSWORD);
@@ -256,11 +278,28 @@ QString _generate_code(db::Connection& conn, const db::Row& user, const QString&
     const QString expires_at = app_clock::now().addSecs(qint64(minutes) * 60).toString(EXPIRY_FORMAT);
 
     db::Tx tx(conn);
+    // A new code ends every code of the account still open.
+    db::exec(conn, QStringLiteral("UPDATE password_resets SET used=1 WHERE user_id=? AND used=0"),
+             {user.integer(QStringLiteral("id"))});
     db::exec(conn,
              QStringLiteral("INSERT INTO password_resets (user_id, code, purpose, expires_at) VALUES (?, ?, ?, ?)"),
              {user.integer(QStringLiteral("id")), code, purpose, expires_at});
     tx.commit();
     return code;
+}
+
+bool _record_wrong_code(db::Connection& conn, qint64 user_id, const QString& purpose) {
+    db::Tx tx(conn);
+    db::exec(conn,
+             QStringLiteral("UPDATE password_resets SET failed_attempts = failed_attempts + 1 "
+                            "WHERE user_id=? AND purpose=? AND used=0"),
+             {user_id, purpose});
+    const int cancelled = db::exec(conn,
+                                   QStringLiteral("UPDATE password_resets SET used=1 WHERE user_id=? AND purpose=? "
+                                                  "AND used=0 AND failed_attempts >= ?"),
+                                   {user_id, purpose, MAX_CODE_GUESSES});
+    tx.commit();
+    return cancelled > 0;
 }
 
 std::pair<db::Row, db::Row> _verify_code(db::Connection& conn, const QString& username_or_email, const QString& code,
@@ -270,7 +309,10 @@ std::pair<db::Row, db::Row> _verify_code(db::Connection& conn, const QString& us
                                    QStringLiteral("SELECT * FROM password_resets WHERE user_id=? AND code=? "
                                                   "AND purpose=? AND used=0 ORDER BY id DESC LIMIT 1"),
                                    {user.integer(QStringLiteral("id")), code, purpose});
-    if (!row) throw AuthError(QStringLiteral("Mã xác nhận không đúng."));
+    if (!row) {
+        const bool cancelled = _record_wrong_code(conn, user.integer(QStringLiteral("id")), purpose);
+        throw AuthError(cancelled ? MSG_CODE_CANCELLED : MSG_WRONG_CODE);
+    }
     // Whole seconds on both sides: a code is still good during the second its
     // expiry names.
     if (now_text() > row->text(QStringLiteral("expires_at")))
@@ -291,11 +333,16 @@ std::pair<db::Row, db::Row> verify_reset_code(db::Connection& conn, const QStrin
 
 void reset_password_with_code(db::Connection& conn, const QString& username_or_email, const QString& code,
                               const QString& new_password) {
+    // First outside the operation, so that a wrong code is counted (and
+    // committed) even though the reset is refused; then again under the
+    // write lock of the operation.
+    verify_reset_code(conn, username_or_email, code);
     db::Tx tx(conn);
     const auto [user, code_row] = verify_reset_code(conn, username_or_email, code);
     set_password(conn, user.integer(QStringLiteral("id")), new_password);
-    db::exec(conn, QStringLiteral("UPDATE password_resets SET used=1 WHERE id=?"),
-             {code_row.integer(QStringLiteral("id"))});
+    // The reset spends this code and ends every other open code of the account.
+    db::exec(conn, QStringLiteral("UPDATE password_resets SET used=1 WHERE user_id=? AND used=0"),
+             {user.integer(QStringLiteral("id"))});
     tx.commit();
 }
 

@@ -45,11 +45,13 @@ struct PasswordHash {
     QString salt;  // the salt text used
 };
 
-// PBKDF2-HMAC-SHA256 of the password's UTF-8 bytes, with the salt text's UTF-8
-// bytes as salt. Without a salt (no value; an empty text is a given salt) a new
+// PBKDF2-HMAC-SHA256 of the UTF-8 bytes of the password in Unicode NFC, with
+// the salt text's UTF-8 bytes as salt. Without a salt (no value; an empty text is a given salt) a new
 // one is drawn: 16 random bytes written as 32 lower-case hexadecimal characters.
 PasswordHash hash_password(const QString& password, const std::optional<QString>& salt = std::nullopt);
-// Compares in constant time. An absent salt never matches.
+// Compares in constant time. An absent salt never matches. A hash made
+// before passwords were normalised (of the text as typed, with precomposed
+// or combining accents) still matches.
 bool verify_password(const QString& password, const QString& password_hash, const std::optional<QString>& salt);
 
 // The raw derivation (RFC 8018), for the hash above.
@@ -116,25 +118,36 @@ inline constexpr const char* PURPOSE_PASSWORD_RESET = "password_reset";
 // Minutes of validity of a code by its purpose.
 extern const std::map<QString, int> CODE_VALIDITY_MINUTES;
 inline constexpr int DEFAULT_CODE_VALIDITY_MINUTES = 15;
+// Wrong codes tried against an account after which its open codes die.
+inline constexpr int MAX_CODE_GUESSES = 5;
 
 // The account with this user name; failing that, the one account with this
 // e-mail address. Refuses (AuthError) when there is none, or when the address
 // belongs to several accounts.
 db::Row _find_user_by_account(db::Connection& conn, const QString& username_or_email);
-// Issues and stores a six-digit code for the account; refuses (AuthError) an
-// account without e-mail address.
+// Issues and stores a six-digit code for the account, ending every other
+// open code of the account; refuses (AuthError) an account without e-mail
+// address.
 QString _generate_code(db::Connection& conn, const db::Row& user, const QString& purpose);
 // The account and its latest unused code row with exactly this code text;
-// refuses (AuthError) a wrong code and an expired one. Writes nothing.
+// refuses (AuthError) a wrong code and an expired one. A wrong code counts
+// one failed guess against the account's open codes of the purpose
+// (_record_wrong_code); nothing else is written.
 std::pair<db::Row, db::Row> _verify_code(db::Connection& conn, const QString& username_or_email, const QString& code,
                                          const QString& purpose);
+// Counts one wrong guess against every open code of the account for the
+// purpose; a code that reaches MAX_CODE_GUESSES wrong guesses is spent.
+// Returns whether a code was spent just now. Commits when no outer
+// transaction is open.
+bool _record_wrong_code(db::Connection& conn, qint64 user_id, const QString& purpose);
 
 // The account and a new reset code, committed before it is returned.
 std::pair<db::Row, QString> generate_reset_code(db::Connection& conn, const QString& username_or_email);
 std::pair<db::Row, db::Row> verify_reset_code(db::Connection& conn, const QString& username_or_email,
                                               const QString& code);
-// Verifies the code, sets the new password and marks that code used, as one
-// operation: a refusal leaves the password and the code as they were.
+// Verifies the code, then sets the new password and spends every open code
+// of the account, as one operation: a refusal leaves the password and the
+// codes as they were, but for the wrong guess it counts.
 void reset_password_with_code(db::Connection& conn, const QString& username_or_email, const QString& code,
                               const QString& new_password);
 

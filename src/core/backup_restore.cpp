@@ -48,14 +48,50 @@ QString integrity_result(const QString& path) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// True when the open database passes "PRAGMA integrity_check"; a file too
+// damaged for the check to run counts as failing it.
+bool passes_integrity_check(db::Connection& conn) {
+    try {
+        return db::scalar(conn, QStringLiteral("PRAGMA integrity_check")).toString() == QStringLiteral("ok");
+    } catch (const SQLite::Exception&) {
+        return false;
+    }
+}
+
+// The tables every database of the program has had since its first
+// version.
+const QStringList CORE_TABLES = {QStringLiteral("accounts"), QStringLiteral("vouchers"),
+                                 QStringLiteral("journal_lines"), QStringLiteral("settings")};
+
+// True when `candidate` holds the tables and columns that the program's
+// schema creates: the core tables, and in every table of the schema that it
+// has, every column but those that the migration adds to older files.
+bool has_program_schema(db::Connection& candidate) {
+    SQLite::Database model(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    model.exec(db::SCHEMA);
+    const QSet<QString> added_later = db::columns_added_by_migration();
+    for (const db::Row& table : db::query(model, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
+                                                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
+        const QString name = table.text(QStringLiteral("name"));
+        const QStringList present = db::table_columns(candidate, name);
+        if (present.isEmpty()) {
+            if (CORE_TABLES.contains(name)) return false;
+            continue;  // a table of a later version: the schema script adds it
+        }
+        for (const QString& column : db::table_columns(model, name))
+            if (!present.contains(column) && !added_later.contains(name + QLatin1Char('.') + column)) return false;
+    }
+    return true;
+}
+
 // The online backup of `conn` into a checked file named
-// ketoan_backup_<stamp>.db in `dest_dir`. No rights are checked here: the
-// callers that act for a user check them first.
-QString make_backup_copy(db::Connection& conn, const QString& dest_dir) {
+// <prefix><stamp>.db in `dest_dir`. No rights are checked here: the callers
+// that act for a user check them first.
+QString make_backup_copy(db::Connection& conn, const QString& dest_dir, const char* prefix = BACKUP_PREFIX) {
     if (dest_dir.isEmpty()) throw AppError(QStringLiteral("Chưa chọn thư mục để lưu file sao lưu."));
     fs::create_directories(to_path(dest_dir));
     const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    const fs::path target = to_path(join(dest_dir, QString::fromLatin1(BACKUP_PREFIX) + stamp + QStringLiteral(".db")));
+    const fs::path target = to_path(join(dest_dir, QString::fromLatin1(prefix) + stamp + QStringLiteral(".db")));
     const fs::path tmp = temp_beside(target);
     const QString tmp_name = from_path(tmp);
     std::error_code ec;
@@ -149,8 +185,10 @@ bool prune(const QString& dir, Match matches, int keep) {
     return true;
 }
 
-bool is_backup_name(const QString& name) {
-    return name.startsWith(QLatin1String(BACKUP_PREFIX)) && name.endsWith(QStringLiteral(".db"));
+// Only the automatic copies are pruned: manual backups and every other file
+// in the folder have other names and stay.
+bool is_auto_backup_name(const QString& name) {
+    return name.startsWith(QLatin1String(AUTO_BACKUP_PREFIX)) && name.endsWith(QStringLiteral(".db"));
 }
 
 // Reads a date in the ISO 8601 calendar or week form, extended or basic:
@@ -234,7 +272,7 @@ QString backup_database(db::Connection& conn, const QString& dest_dir) {
 
 void _don_dep_ban_sao_luu_cu(const QString& dest_dir) {
     try {
-        prune(dest_dir, is_backup_name, SO_BAN_SAO_LUU_GIU_LAI);
+        prune(dest_dir, is_auto_backup_name, SO_BAN_SAO_LUU_GIU_LAI);
     } catch (...) {
         // The pruning never fails its caller: what is left waits for the next one.
     }
@@ -243,34 +281,108 @@ void _don_dep_ban_sao_luu_cu(const QString& dest_dir) {
 void validate_backup_file(const QString& path) {
     std::error_code ec;
     if (path.isEmpty() || !fs::exists(to_path(path), ec)) throw RefusalError(MSG_BACKUP_MISSING);
+    bool sound = false;
     try {
         SQLite::Database check(path.toStdString(), SQLite::OPEN_READONLY);
-        check.exec("SELECT 1 FROM accounts LIMIT 1");
-        check.exec("SELECT 1 FROM vouchers LIMIT 1");
+        const qint64 application_id = db::scalar(check, QStringLiteral("PRAGMA application_id")).toLongLong();
+        if (application_id != 0 && application_id != db::APPLICATION_ID) throw RefusalError(MSG_BACKUP_INVALID);
+        sound = passes_integrity_check(check);
+        if (sound && !has_program_schema(check)) throw RefusalError(MSG_BACKUP_INVALID);
     } catch (const SQLite::Exception&) {
         throw RefusalError(MSG_BACKUP_INVALID);
     }
+    if (!sound) throw RefusalError(MSG_BACKUP_DAMAGED);
 }
 
-std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, const QString& backup_path) {
+namespace {
+
+// The files SQLite keeps beside a database while it writes.
+const QStringList JOURNAL_SUFFIXES = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+// A copy of the chosen backup beside the data file, brought to the current
+// schema and stamped as the program's, checked again. The data file is only
+// ever replaced by such a copy, so the next start never meets a file that it
+// cannot open.
+fs::path prepare_restored_copy(const QString& backup_path, const QString& data_file) {
+    fs::path prepared = to_path(data_file);
+    prepared.replace_filename("." + prepared.filename().string() + "." +
+                              std::to_string(QCoreApplication::applicationPid()) + ".restore");
+    const QString prepared_name = from_path(prepared);
+    std::error_code ec;
+    for (const QString& suffix : JOURNAL_SUFFIXES) fs::remove(to_path(prepared_name + suffix), ec);
+    try {
+        // The restored file stays writable even when the chosen backup is read-only.
+        copy_file_with_times(backup_path, prepared_name, /*keep_writable=*/true);
+        {
+            auto copy = db::get_connection(prepared_name);
+            db::exec_script(*copy, QString::fromUtf8(db::SCHEMA));
+            db::migrate(*copy);
+            db::stamp_application_id(*copy);
+        }
+        if (integrity_result(prepared_name) != QStringLiteral("ok")) throw RefusalError(MSG_BACKUP_DAMAGED);
+    } catch (...) {
+        fs::remove(prepared, ec);
+        throw;
+    }
+    return prepared;
+}
+
+// A byte-for-byte copy of the damaged data file (and of the journal beside
+// it, when there is one) named "ketoan_hong_<stamp>.db" in `dest_dir`.
+QString keep_damaged_copy(const QString& data_file, const QString& dest_dir) {
+    fs::create_directories(to_path(dest_dir));
+    const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString target = join(dest_dir, QString::fromLatin1(DAMAGED_PREFIX) + stamp + QStringLiteral(".db"));
+    std::error_code ec;
+    for (const QString& suffix : JOURNAL_SUFFIXES)
+        if (fs::exists(to_path(data_file + suffix), ec))
+            copy_file_with_times(data_file + suffix, target + suffix, /*keep_writable=*/false);
+    copy_file_with_times(data_file, target, /*keep_writable=*/false);
+    return target;
+}
+
+}  // namespace
+
+std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, const QString& backup_path,
+                                        const ConfirmDamagedDataFile& confirm_damaged) {
     session::require_role(BACKUP_ROLES, session::NO_RIGHT_MESSAGE);
     if (!conn) throw AppError(QStringLiteral("Không có kết nối cơ sở dữ liệu để phục hồi."));
     validate_backup_file(backup_path);
 
     const QString data_file = db::db_path();
-    std::optional<QString> safety_path;
+    const fs::path prepared = prepare_restored_copy(backup_path, data_file);
     std::error_code ec;
-    if (fs::exists(to_path(data_file), ec)) {
-        QString base = get_auto_backup_settings(*conn).dir;
-        if (base.isEmpty()) base = DEFAULT_AUTO_BACKUP_DIR();
-        safety_path = make_backup_copy(*conn, join(base, QString::fromLatin1(SAFETY_SUBDIR)));
-    }
+    try {
+        std::optional<QString> safety_path;
+        if (fs::exists(to_path(data_file), ec)) {
+            QString base = get_auto_backup_settings(*conn).dir;
+            if (base.isEmpty()) base = DEFAULT_AUTO_BACKUP_DIR();
+            const QString safety_dir = join(base, QString::fromLatin1(SAFETY_SUBDIR));
+            if (passes_integrity_check(*conn)) {
+                safety_path = make_backup_copy(*conn, safety_dir);
+            } else {
+                // A damaged data file cannot give a checked copy: its bytes are
+                // kept as they are, and the user decides.
+                const QString kept = keep_damaged_copy(data_file, safety_dir);
+                if (!confirm_damaged || !confirm_damaged(MSG_DATA_FILE_DAMAGED.arg(kept)))
+                    throw RefusalError(MSG_RESTORE_CANCELLED.arg(kept));
+                safety_path = kept;
+            }
+        }
 
-    // From here on the program holds no connection to the data file.
-    conn.reset();
-    // The restored file stays writable even when the chosen backup is read-only.
-    copy_file_with_times(backup_path, data_file, /*keep_writable=*/true);
-    return safety_path;
+        // From here on the program holds no connection to the data file.
+        conn.reset();
+        // A journal left beside the old file belongs to it, not to the new one.
+        for (const QString& suffix : JOURNAL_SUFFIXES) {
+            fs::remove(to_path(data_file + suffix), ec);
+            if (ec) throw fs::filesystem_error("remove", to_path(data_file + suffix), ec);
+        }
+        fs::rename(prepared, to_path(data_file));
+        return safety_path;
+    } catch (...) {
+        fs::remove(prepared, ec);
+        throw;
+    }
 }
 
 // ================================================================ automatic backup
@@ -326,7 +438,7 @@ AutoBackupResult run_auto_backup_if_due(db::Connection& conn) {
     }
 
     try {
-        result.path = make_backup_copy(conn, settings.dir);
+        result.path = make_backup_copy(conn, settings.dir, AUTO_BACKUP_PREFIX);
     } catch (const std::exception& e) {
         return failed(e);
     }

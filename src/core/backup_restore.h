@@ -14,10 +14,13 @@
 // version change are the program's own work and run for every role.
 //
 // Copies and their names (time stamp = local time, "yyyyMMdd_HHmmss"):
-//   manual / automatic backup   ketoan_backup_<stamp>.db in the chosen folder
-//                               (automatic: the auto_backup_dir setting)
+//   manual backup               ketoan_backup_<stamp>.db in the chosen folder
+//   automatic backup            ketoan_tu_dong_<stamp>.db in the auto_backup_dir
+//                               folder; only these are pruned
 //   safety copy before restore  ketoan_backup_<stamp>.db in
 //                               <automatic-backup folder>/pre_restore_safety
+//   raw copy of a damaged       ketoan_hong_<stamp>.db in the same folder
+//   data file before restore
 //   copy before version change  ketoan_truoc_nang_cap_<old|cu>_den_<new>.db
 //                               in DEFAULT_AUTO_BACKUP_DIR()
 
@@ -26,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,7 +41,7 @@ namespace backup_restore {
 // follows db::data_dir(), so it is worked out at each call.
 QString DEFAULT_AUTO_BACKUP_DIR();
 
-// How many automatic backups ("ketoan_backup_*.db") one folder keeps.
+// How many automatic backups ("ketoan_tu_dong_*.db") one folder keeps.
 inline constexpr int SO_BAN_SAO_LUU_GIU_LAI = 30;
 // How many copies made before a version change the folder keeps.
 inline constexpr int GIU_LAI_BAN_TRUOC_NANG_CAP = 5;
@@ -51,8 +55,11 @@ inline constexpr const char* AUTO_BACKUP_LAST_KEY = "auto_backup_last_date";
 inline constexpr const char* LAST_RUN_VERSION_KEY = "last_run_app_version";
 
 inline constexpr const char* BACKUP_PREFIX = "ketoan_backup_";
+inline constexpr const char* AUTO_BACKUP_PREFIX = "ketoan_tu_dong_";
 inline constexpr const char* PRE_UPGRADE_PREFIX = "ketoan_truoc_nang_cap_";
 inline constexpr const char* SAFETY_SUBDIR = "pre_restore_safety";
+// The raw copy of a damaged data file kept before a restore replaces it.
+inline constexpr const char* DAMAGED_PREFIX = "ketoan_hong_";
 
 // The roles that may back up, restore and change the automatic backup
 // (the roles that see "Sao lưu - Phục hồi" in the menus).
@@ -60,6 +67,15 @@ inline const QStringList BACKUP_ROLES = {QStringLiteral("admin")};
 
 inline const QString MSG_BACKUP_MISSING = QStringLiteral("File sao lưu không tồn tại.");
 inline const QString MSG_BACKUP_INVALID = QStringLiteral("File không phải là file dữ liệu hợp lệ của phần mềm.");
+inline const QString MSG_BACKUP_DAMAGED =
+    QStringLiteral("File sao lưu bị hỏng (không đạt kiểm tra toàn vẹn dữ liệu), không thể dùng để phục hồi.");
+// %1: the raw copy of the damaged data file.
+inline const QString MSG_DATA_FILE_DAMAGED = QStringLiteral(
+    "Tệp dữ liệu đang dùng bị hỏng (không đạt kiểm tra toàn vẹn dữ liệu) nên không thể sao lưu an toàn "
+    "trước khi phục hồi.\n\nMột bản sao nguyên trạng của tệp hỏng đã được giữ tại:\n%1\n\n"
+    "Tiếp tục phục hồi và thay tệp dữ liệu bằng bản sao lưu đã chọn?");
+inline const QString MSG_RESTORE_CANCELLED = QStringLiteral(
+    "Đã hủy phục hồi, tệp dữ liệu được giữ nguyên. Bản sao nguyên trạng của tệp dữ liệu bị hỏng vẫn ở:\n%1");
 inline const QString MSG_INTERVAL_TOO_SMALL = QStringLiteral("Số ngày giữa các lần sao lưu phải lớn hơn hoặc bằng 1.");
 inline const QString MSG_DIR_REQUIRED = QStringLiteral("Vui lòng chọn thư mục lưu file sao lưu tự động.");
 
@@ -74,16 +90,25 @@ inline const QString MSG_DIR_REQUIRED = QStringLiteral("Vui lòng chọn thư m�
 // `conn` stays open and nothing on it is committed.
 QString backup_database(db::Connection& conn, const QString& dest_dir);
 
-// Keeps the SO_BAN_SAO_LUU_GIU_LAI newest "ketoan_backup_*.db" entries
-// directly inside `dest_dir` (by modification time) and deletes the others.
-// Other files and sub-folders are left alone. Never fails: the first
+// Keeps the SO_BAN_SAO_LUU_GIU_LAI newest automatic backups
+// ("ketoan_tu_dong_*.db") directly inside `dest_dir` (by modification time)
+// and deletes the others. Manual backups ("ketoan_backup_*.db"), other files
+// and sub-folders are left alone. Never fails: the first
 // file-system error ends the pruning quietly.
 void _don_dep_ban_sao_luu_cu(const QString& dest_dir);
 
 // Refuses (RefusalError) with MSG_BACKUP_MISSING when nothing exists at
-// `path`, with MSG_BACKUP_INVALID when it is not a database holding the
-// tables accounts and vouchers. Only reads.
+// `path`; with MSG_BACKUP_INVALID when it is no database, carries another
+// program's application_id, or lacks the tables and columns of the
+// program's schema (a file of an older version, stamped 0, is known by its
+// schema: only the columns that migration adds may be missing); with
+// MSG_BACKUP_DAMAGED when it fails "PRAGMA integrity_check". Only reads.
 void validate_backup_file(const QString& path);
+
+// Asked when the data file to be replaced is damaged, with the message
+// (MSG_DATA_FILE_DAMAGED) that names the raw copy kept of it; true goes on
+// with the restore.
+using ConfirmDamagedDataFile = std::function<bool(const QString& message)>;
 
 // Replaces the data file (db::db_path()) with the backup at `backup_path`.
 //
@@ -95,13 +120,25 @@ void validate_backup_file(const QString& path);
 // the program after a successful restore (the next start opens the restored
 // file).
 //
-// Returns the path of the safety copy, or no value when there was no data
-// file to save. Refuses (RefusalError) a caller whose role is not in
-// BACKUP_ROLES and a backup that validate_backup_file refuses; a refusal or a
-// failed safety copy leaves `conn` open and the data file untouched. A failure
-// while replacing the file leaves `conn` closed and the data file as it was
-// (the new content is written beside it and renamed into place).
-std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, const QString& backup_path);
+// The chosen backup is copied beside the data file, brought to the current
+// schema there (schema script, migration, application_id) and checked again;
+// only that copy is renamed over the data file, after the journal files of
+// the old one are removed.
+//
+// The data file is saved first: a checked safety copy when it passes the
+// integrity check. When it does not (a damaged file cannot give a checked
+// copy), a raw byte copy is kept as DAMAGED_PREFIX + stamp in the safety
+// folder and `confirm_damaged` is asked; without it, or when it answers
+// false, the restore is refused with MSG_RESTORE_CANCELLED.
+//
+// Returns the path of the safety copy (or of the raw copy), or no value when
+// there was no data file to save. Refuses (RefusalError) a caller whose role
+// is not in BACKUP_ROLES and a backup that validate_backup_file refuses; a
+// refusal or a failed safety copy leaves `conn` open and the data file
+// untouched. A failure while replacing the file leaves `conn` closed and the
+// data file as it was.
+std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, const QString& backup_path,
+                                        const ConfirmDamagedDataFile& confirm_damaged = {});
 
 // ---------------------------------------------------------------- automatic backup
 
@@ -135,8 +172,9 @@ struct AutoBackupResult {
 
 // The automatic backup, run while the main window is built: when switched on
 // and due (no date stored, a stored text that is no date, or at least
-// interval_days days since it), backs up into the automatic-backup folder,
-// prunes it to the SO_BAN_SAO_LUU_GIU_LAI newest and stores today as the last
+// interval_days days since it), backs up into the automatic-backup folder
+// as "ketoan_tu_dong_<stamp>.db", prunes the automatic copies there to the
+// SO_BAN_SAO_LUU_GIU_LAI newest and stores today as the last
 // date. The date is stored only after a successful backup. Runs for every
 // role. Never throws: any failure (unreadable settings, the backup, storing
 // the date) comes back as Status::Failed with its message.

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 
 #include <SQLiteCpp/Column.h>
@@ -79,6 +80,10 @@ std::unique_ptr<Connection> get_connection(const std::optional<QString>& path) {
 }
 
 // ================================================================ rows
+
+namespace {
+void check_guarded_transaction(Connection& conn);
+}
 
 const QStringList& Row::columns() const {
     static const QStringList none;
@@ -211,12 +216,16 @@ QVariant scalar(Connection& conn, const QString& sql, const Params& params) {
 }
 
 int exec(Connection& conn, const QString& sql, const Params& params) {
+    check_guarded_transaction(conn);
     SQLite::Statement stmt(conn, sql.toStdString());
     bind_all(stmt, params);
     return stmt.exec();
 }
 
-void exec_script(Connection& conn, const QString& sql) { conn.exec(sql.toStdString()); }
+void exec_script(Connection& conn, const QString& sql) {
+    check_guarded_transaction(conn);
+    conn.exec(sql.toStdString());
+}
 
 qint64 last_insert_id(Connection& conn) { return conn.getLastInsertRowid(); }
 
@@ -236,42 +245,97 @@ QStringList table_columns(Connection& conn, const QString& table) {
 // ================================================================ transactions
 
 namespace {
+
 std::atomic<unsigned> savepoint_counter{0};
+
+// What the guards know of each open connection: how many guards are open on
+// it, and whether the transaction they hold was lost under them. Worker
+// threads hold connections of their own, so the table is shared under a
+// mutex.
+struct GuardState {
+    int depth = 0;
+    bool lost = false;
+};
+QMutex guard_mutex;
+QHash<const void*, GuardState> guard_states;
+
+const QString MSG_TRANSACTION_LOST = QStringLiteral(
+    "Cơ sở dữ liệu đã tự hủy thao tác đang làm do một lỗi ghi (ví dụ ổ đĩa đầy hoặc lỗi đọc ghi), nên không có "
+    "gì của thao tác này được lưu. Hãy kiểm tra ổ đĩa rồi thực hiện lại.");
+
+// The engine rolls a whole transaction back by itself after some errors (a
+// full disk, an I/O error, an interrupted write). A guard that is open while
+// no transaction is any more has lost its transaction: the operation is
+// marked, and every later write and commit of it fails until the outermost
+// guard ends, so that its second half is never stored on its own.
+void check_guarded_transaction(Connection& conn) {
+    QMutexLocker lock(&guard_mutex);
+    const auto it = guard_states.find(conn.getHandle());
+    if (it == guard_states.end() || it->depth == 0) return;
+    if (!it->lost && !in_open_transaction(conn)) it->lost = true;
+    if (it->lost) throw TransactionLostError(MSG_TRANSACTION_LOST);
 }
+
+}  // namespace
 
 bool in_open_transaction(Connection& conn) { return sqlite3_get_autocommit(conn.getHandle()) == 0; }
 
+bool transaction_lost(Connection& conn) {
+    QMutexLocker lock(&guard_mutex);
+    const auto it = guard_states.constFind(conn.getHandle());
+    return it != guard_states.constEnd() && it->lost;
+}
+
 Tx::Tx(Connection& conn) : conn_(conn) {
+    check_guarded_transaction(conn_);
     if (in_open_transaction(conn_)) {
         savepoint_ = QStringLiteral("palvero_sp_%1").arg(++savepoint_counter);
         conn_.exec(("SAVEPOINT " + savepoint_).toStdString());
     } else {
-        conn_.exec("BEGIN");
+        // A write transaction takes the write lock at once: a second writer
+        // (another connection of this program) waits for it within the busy
+        // timeout instead of failing when it upgrades its read, and then
+        // reads what the first one stored (the next voucher number).
+        conn_.exec("BEGIN IMMEDIATE");
     }
+    QMutexLocker lock(&guard_mutex);
+    ++guard_states[conn_.getHandle()].depth;
 }
 
 void Tx::commit() {
     if (done_) return;
+    check_guarded_transaction(conn_);
     if (savepoint_.isEmpty())
         conn_.exec("COMMIT");
     else
         conn_.exec(("RELEASE " + savepoint_).toStdString());
     done_ = true;
+    end_guard();
+}
+
+void Tx::end_guard() {
+    QMutexLocker lock(&guard_mutex);
+    const auto it = guard_states.find(conn_.getHandle());
+    if (it == guard_states.end()) return;
+    if (--it->depth <= 0) guard_states.erase(it);  // the outermost guard ends the mark
 }
 
 Tx::~Tx() {
     if (done_) return;
     try {
-        if (savepoint_.isEmpty()) {
-            if (in_open_transaction(conn_)) conn_.exec("ROLLBACK");
-        } else if (in_open_transaction(conn_)) {
-            conn_.exec(("ROLLBACK TO " + savepoint_).toStdString());
-            conn_.exec(("RELEASE " + savepoint_).toStdString());
+        if (!transaction_lost(conn_)) {
+            if (savepoint_.isEmpty()) {
+                if (in_open_transaction(conn_)) conn_.exec("ROLLBACK");
+            } else if (in_open_transaction(conn_)) {
+                conn_.exec(("ROLLBACK TO " + savepoint_).toStdString());
+                conn_.exec(("RELEASE " + savepoint_).toStdString());
+            }
         }
     } catch (...) {
         // The engine may already have rolled back on its own (a full disk, an
         // interrupted statement); there is nothing left to undo then.
     }
+    end_guard();
 }
 
 // ================================================================ start-up
@@ -305,6 +369,12 @@ void _migrate_legacy_db_location() {
     }
 }
 
+void stamp_application_id(Connection& conn) {
+    // A pragma takes no bound value; the number is the program's constant.
+    if (scalar(conn, QStringLiteral("PRAGMA application_id")).toLongLong() != APPLICATION_ID)
+        exec_script(conn, QStringLiteral("PRAGMA application_id = %1").arg(APPLICATION_ID));
+}
+
 void init_db() {
     // Start-up work before anyone logs in (the first administrator).
     session::SystemScope system;
@@ -312,6 +382,7 @@ void init_db() {
     auto conn = get_connection();
     exec_script(*conn, QString::fromUtf8(SCHEMA));
     migrate(*conn);
+    stamp_application_id(*conn);
     // The seeds, in this order: the chart is copied only into an empty table,
     // so nothing may write an account before seed_accounts.
     seed_accounts(*conn);

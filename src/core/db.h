@@ -3,6 +3,9 @@
 // transaction guard, small query helpers, the start-up routine, settings,
 // the period lock and the audit log reader.
 
+#include "core/errors.h"
+
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -95,12 +98,23 @@ QStringList table_columns(Connection& conn, const QString& table);
 
 // ---------------------------------------------------------------- transactions
 
-// The transaction guard. Begins a transaction when none is open, or a
+// Raised by a write, a commit or a new guard of an operation whose
+// transaction the engine rolled back by itself (a full disk, an I/O error,
+// an interrupted write): nothing of the operation is stored, and nothing more
+// may be until its outermost guard ends.
+PALVERO_ERROR_KIND(TransactionLostError);
+
+// The transaction guard. Begins a write transaction (BEGIN IMMEDIATE, so that
+// a second writing connection waits for the first) when none is open, or a
 // savepoint inside an open one. commit() commits (or releases the savepoint)
 // once; destruction without commit() rolls back everything done since the
 // guard began. Every logic function that writes holds one, so that a failed
 // operation leaves nothing behind and an operation built from others is one
 // unit.
+//
+// When the engine rolls the transaction back by itself under an open guard,
+// the connection is marked: every later exec, exec_script, new guard and
+// commit on it raises TransactionLostError until the outermost guard ends.
 class Tx {
 public:
     explicit Tx(Connection& conn);
@@ -111,6 +125,8 @@ public:
     bool nested() const { return !savepoint_.isEmpty(); }
 
 private:
+    void end_guard();
+
     Connection& conn_;
     QString savepoint_;
     bool done_ = false;
@@ -132,6 +148,9 @@ auto in_transaction(Connection& conn, F&& fn) -> decltype(fn()) {
 
 // True while a transaction is open on the connection.
 bool in_open_transaction(Connection& conn);
+// True while the connection is marked: the engine rolled back the
+// transaction of the guards still open on it.
+bool transaction_lost(Connection& conn);
 
 // ---------------------------------------------------------------- start-up
 
@@ -143,6 +162,16 @@ extern const char* const SCHEMA;
 void init_db();
 // Adds missing columns and runs the one-time data fixes.
 void migrate(Connection& conn);
+// The columns that migrate() adds to older databases, as "table.column":
+// the columns of the schema that a database of an older version may lack.
+QSet<QString> columns_added_by_migration();
+
+// The mark of this program's database files ("PRAGMA application_id"),
+// stamped by init_db. Files of older versions carry 0 and are known by their
+// schema.
+inline constexpr int APPLICATION_ID = 0x50414C56;
+// Stamps the open database with APPLICATION_ID.
+void stamp_application_id(Connection& conn);
 void _round_legacy_journal_amounts(Connection& conn);
 // The first step of init_db: copies a database kept beside the program into
 // the data folder once. Throws when a legacy file exists but cannot be copied.
@@ -187,6 +216,8 @@ std::optional<QString> get_current_username(Connection& conn);
 // ---------------------------------------------------------------- period lock
 
 std::optional<QString> get_locked_until(Connection& conn);
+// Stores the lock date "yyyy-MM-dd", or the empty text to lift the lock.
+// Refuses (RefusalError) any other text, and a date that does not exist.
 void set_locked_until(Connection& conn, const QString& date_str);
 bool is_date_locked(Connection& conn, const QString& date_str);
 

@@ -32,7 +32,11 @@ struct ColumnGroup {
 // inventory_moves, the approval columns of vouchers and the company columns
 // of users) are added here without references.
 const std::vector<ColumnGroup> GROUPS_BEFORE_COMPANY_MOVE = {
-    {"password_resets", {{"purpose", "TEXT NOT NULL DEFAULT 'password_reset'"}}},
+    {"password_resets",
+     {
+         {"purpose", "TEXT NOT NULL DEFAULT 'password_reset'"},
+         {"failed_attempts", "INTEGER NOT NULL DEFAULT 0"},
+     }},
     {"warehouses", {{"account_code", "TEXT"}}},
     {"inventory_moves",
      {
@@ -203,6 +207,15 @@ void add_missing_columns(Connection& conn, const ColumnGroup& group) {
 }
 
 }  // namespace
+
+QSet<QString> columns_added_by_migration() {
+    QSet<QString> out;
+    for (const auto* groups : {&GROUPS_BEFORE_COMPANY_MOVE, &GROUPS_AFTER_COMPANY_MOVE})
+        for (const ColumnGroup& group : *groups)
+            for (const ColumnDef& col : group.columns)
+                out.insert(QString::fromLatin1(group.table) + QLatin1Char('.') + QString::fromLatin1(col.name));
+    return out;
+}
 
 void migrate(Connection& conn) {
     for (const ColumnGroup& group : GROUPS_BEFORE_COMPANY_MOVE) add_missing_columns(conn, group);

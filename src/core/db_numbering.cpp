@@ -51,9 +51,16 @@ QString next_voucher_no(Connection& conn, const QString& voucher_type) {
     const QString period = app_clock::today().toString(QStringLiteral("yyMM"));
     const QString prefix = voucher_type + period;
 
+    // The numbers that begin with the prefix are the texts from the prefix
+    // up to (not including) the prefix with its last character, a digit of
+    // the period, counted one up: a range that the index on voucher_no
+    // serves, where a LIKE (which ignores letter case) reads every voucher.
+    QString past_prefix = prefix;
+    past_prefix.back() = QChar(past_prefix.back().unicode() + 1);
     qint64 highest = 0;
-    const auto rows = query(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE voucher_no LIKE ? ESCAPE '\\'"),
-                            {like_prefix(prefix)});
+    const auto rows =
+        query(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE voucher_no >= ? AND voucher_no < ?"),
+              {prefix, past_prefix});
     for (const auto& row : rows) {
         if (const auto value = numeric_tail(row.text(QStringLiteral("voucher_no")), prefix.size()))
             highest = std::max(highest, *value);

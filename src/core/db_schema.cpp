@@ -680,7 +680,8 @@ CREATE TABLE IF NOT EXISTS password_resets (
     purpose TEXT NOT NULL DEFAULT 'password_reset',
     expires_at TEXT NOT NULL,
     used INTEGER NOT NULL DEFAULT 0,
-    created_at TEXT DEFAULT (datetime('now'))
+    created_at TEXT DEFAULT (datetime('now')),
+    failed_attempts INTEGER NOT NULL DEFAULT 0
 );
 
 -- ============================================================ triggers
@@ -730,7 +731,10 @@ END;
 
 CREATE INDEX IF NOT EXISTS idx_lines_voucher ON journal_lines (voucher_id);
 CREATE INDEX IF NOT EXISTS idx_vouchers_date ON vouchers (voucher_date);
+CREATE INDEX IF NOT EXISTS idx_vouchers_no ON vouchers (voucher_no);
 CREATE INDEX IF NOT EXISTS idx_moves_item_date ON inventory_moves (item_id, move_date);
+-- Covers the stock guard's balance of an item before a date.
+CREATE INDEX IF NOT EXISTS idx_moves_item_date_qty ON inventory_moves (item_id, move_date, move_type, quantity);
 )SQL";
 
 }  // namespace db

@@ -5,6 +5,9 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 #include <tuple>
 
@@ -73,12 +76,131 @@ std::optional<NegativePoint> _first_negative_stock(Connection& conn, qint64 item
     return std::nullopt;
 }
 
+namespace {
+
+// One move of the replay of check_stock_timeline: in the stored history
+// (`before`), after the change (`after`), or both.
+struct ReplayEntry {
+    TimelineEntry entry;
+    bool before = true;
+    bool after = true;
+};
+
+// The balance of each item before its date, for every item at once: one
+// grouped sum over the stored moves.
+QHash<qint64, double> balances_before(Connection& conn, const std::vector<std::pair<qint64, QString>>& item_dates) {
+    QHash<qint64, double> out;
+    if (item_dates.empty()) return out;
+    QStringList rows;
+    Params params;
+    for (const auto& [item_id, date] : item_dates) {
+        rows << QStringLiteral("(?, ?)");
+        params.emplace_back(item_id);
+        params.emplace_back(date);
+    }
+    // Summed per changed item straight from the covering index
+    // idx_moves_item_date_qty, without sorting the moves for a GROUP BY.
+    const QString sql = QStringLiteral(
+                            "WITH changed(item_id, from_date) AS (VALUES %1) "
+                            "SELECT c.item_id AS item_id, "
+                            "(SELECT TOTAL(CASE WHEN m.move_type='IN' THEN m.quantity ELSE -m.quantity END) "
+                            "FROM inventory_moves m WHERE m.item_id = c.item_id AND m.move_date < c.from_date) "
+                            "AS balance FROM changed c")
+                            .arg(rows.join(QStringLiteral(", ")));
+    for (const auto& row : query(conn, sql, params))
+        out.insert(row.integer(QStringLiteral("item_id")), row.real(QStringLiteral("balance")));
+    return out;
+}
+
+// Where the change first leaves the balance below the tolerance and lower
+// than the stored history had it at the same place (a new shortfall, a
+// deeper one, or one that starts earlier). `entries` hold the item's moves
+// from the earliest changed date on; `opening` is the balance before it.
+std::optional<NegativePoint> first_shortfall_caused(std::vector<ReplayEntry> entries, double opening) {
+    std::sort(entries.begin(), entries.end(), [](const ReplayEntry& a, const ReplayEntry& b) {
+        return std::tie(a.entry.date, a.entry.day_order, a.entry.position) <
+               std::tie(b.entry.date, b.entry.day_order, b.entry.position);
+    });
+    double before = opening;
+    double after = opening;
+    for (const auto& e : entries) {
+        const double delta = e.entry.receipt ? e.entry.quantity : -e.entry.quantity;
+        if (e.before) before += delta;
+        if (e.after) after += delta;
+        if (e.entry.receipt || !e.after) continue;
+        const bool negative_now = after < STOCK_TOLERANCE;
+        const bool negative_before = before < STOCK_TOLERANCE;
+        // Lower than before by more than the tolerance: the same moves summed
+        // in another order may differ in the last bits.
+        if (negative_now && (!negative_before || after < before + STOCK_TOLERANCE))
+            return NegativePoint{e.entry.date, after};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
                           std::optional<qint64> exclude_voucher_id, const std::vector<StockChange>& extra_moves,
                           const QString& action) {
-    for (const qint64 item_id : item_ids) {
-        if (_first_negative_stock(conn, item_id)) continue;  // already inconsistent: not this change's doing
-        const auto point = _first_negative_stock(conn, item_id, exclude_voucher_id, extra_moves);
+    // Each item once, in the order given.
+    std::vector<qint64> items;
+    QSet<qint64> seen;
+    for (const qint64 id : item_ids)
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            items.push_back(id);
+        }
+
+    // What the change does to each item: the moves of the removed voucher and
+    // the proposed moves. An item that the change does not touch keeps its
+    // history as it is and passes.
+    QHash<qint64, QString> earliest;
+    auto note_date = [&](qint64 item_id, const QString& date) {
+        auto it = earliest.find(item_id);
+        if (it == earliest.end())
+            earliest.insert(item_id, date);
+        else if (date < *it)
+            *it = date;
+    };
+    if (exclude_voucher_id) {
+        for (const auto& row : query(conn,
+                                     QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM inventory_moves "
+                                                    "WHERE voucher_id=? GROUP BY item_id"),
+                                     {*exclude_voucher_id})) {
+            const qint64 id = row.integer(QStringLiteral("item_id"));
+            if (seen.contains(id)) note_date(id, row.text(QStringLiteral("first_date")));
+        }
+    }
+    for (const auto& move : extra_moves)
+        if (seen.contains(move.item_id)) note_date(move.item_id, move.date);
+
+    std::vector<std::pair<qint64, QString>> item_dates;
+    for (const qint64 id : items)
+        if (earliest.contains(id)) item_dates.emplace_back(id, earliest.value(id));
+    const QHash<qint64, double> openings = balances_before(conn, item_dates);
+
+    for (const auto& [item_id, from_date] : item_dates) {
+        std::vector<ReplayEntry> entries;
+        for (const auto& row :
+             query(conn,
+                   QStringLiteral("SELECT move_date, move_type, quantity, id, voucher_id FROM inventory_moves "
+                                  "WHERE item_id=? AND move_date>=?"),
+                   {item_id, from_date})) {
+            const auto voucher_id = row.opt_integer(QStringLiteral("voucher_id"));
+            const bool removed = exclude_voucher_id && voucher_id && *voucher_id == *exclude_voucher_id;
+            entries.push_back({make_entry(row.text(QStringLiteral("move_date")), row.text(QStringLiteral("move_type")),
+                                          row.integer(QStringLiteral("id")), row.real(QStringLiteral("quantity"))),
+                               true, !removed});
+        }
+        for (size_t n = 0; n < extra_moves.size(); ++n) {
+            const auto& move = extra_moves[n];
+            if (move.item_id != item_id) continue;  // other items still count in the position
+            entries.push_back(
+                {make_entry(move.date, move.type, PROPOSED_POSITION_BASE + static_cast<qint64>(n), move.quantity),
+                 false, true});
+        }
+        const auto point = first_shortfall_caused(std::move(entries), openings.value(item_id, 0.0));
         if (!point) continue;
         throw RefusalError(QStringLiteral("Không thể ") + action + QStringLiteral(": tồn kho của '") +
                            item_label(conn, item_id) + QStringLiteral("' sẽ bị ÂM (") + numtext::g(point->balance) +

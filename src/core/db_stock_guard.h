@@ -7,9 +7,10 @@
 // balance is positive. Before such a change is written, the caller asks the
 // guard to replay each item's whole history (all warehouses, shelves and lots
 // together) with the change applied. Within a day every receipt counts before
-// every issue, since the stock keeps no time of day. An item whose stored
-// history is already negative somewhere is let through: the guard blocks only
-// what the change itself causes.
+// every issue, since the stock keeps no time of day. The guard blocks only
+// what the change itself causes: where the stored history already falls
+// below zero, a change is let through as long as it leaves no balance
+// negative that was not, and none lower than it was.
 
 #include "core/db.h"
 
@@ -50,10 +51,16 @@ std::optional<NegativePoint> _first_negative_stock(Connection& conn, qint64 item
                                                    std::optional<qint64> exclude_voucher_id = std::nullopt,
                                                    const std::vector<StockChange>& extra_moves = {});
 
-// Checks each item of `item_ids`, in order, with the voucher removed and the
-// proposed moves added; proposed moves of items not listed are not checked.
-// Throws RefusalError naming the item, the balance and the day of the first
-// shortfall that the change causes. Reads only; never commits.
+// Checks each item of `item_ids` once, in the order given, with the moves of
+// the voucher removed and the proposed moves added; proposed moves of items
+// not listed are not checked. The change is refused where, after an issue,
+// the balance falls below the tolerance and is lower than the stored history
+// had it at that place: a new shortfall, a deeper one, or one that begins
+// earlier. A change that touches an item's moves from some date on is
+// replayed from the item's balance before that date (one grouped sum for all
+// the items), not from its first move. Throws RefusalError naming the item,
+// the balance and the day of the first such point. Reads only; never
+// commits.
 void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
                           std::optional<qint64> exclude_voucher_id = std::nullopt,
                           const std::vector<StockChange>& extra_moves = {},

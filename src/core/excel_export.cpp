@@ -1,5 +1,8 @@
 #include "core/excel_export.h"
 
+#include "core/errors.h"
+#include "core/numtext.h"
+
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -49,6 +52,15 @@ namespace {
 // The longest text a sheet cell takes.
 constexpr int MAX_CELL_TEXT = 32767;
 
+// Every write of the sheet is checked: a cell the writer refuses (a row or a
+// column past the sheet's limits) fails the export instead of leaving a
+// shorter table behind a success message.
+void check(lxw_error err, const QString& path) {
+    if (err != LXW_NO_ERROR)
+        throw export_files::ExportWriteError(
+            export_files::write_error_message(path, QString::fromUtf8(lxw_strerror(err))));
+}
+
 class Workbook {
 public:
     explicit Workbook(const QString& path) : wb_(workbook_new(path.toUtf8().constData())) {}
@@ -73,8 +85,25 @@ QByteArray utf8(const QString& text) { return text.left(MAX_CELL_TEXT).toUtf8();
 
 }  // namespace
 
+void check_fits_sheet(const export_files::ExportTable& table, const QString& subtitle, const db::CompanyInfo& company) {
+    // The rows above the table: company name, address and tax code when
+    // given, one empty row, the title, the subtitle when given, one empty
+    // row and the header row.
+    const qint64 above = (company.company_name.isEmpty() ? 0 : 1) + (company.address.isEmpty() ? 0 : 1) +
+                         (company.tax_code.isEmpty() ? 0 : 1) + 1 + 1 + (subtitle.isEmpty() ? 0 : 1) + 1 + 1;
+    const qint64 rows = static_cast<qint64>(table.rows.size());
+    if (above + rows > qint64(LXW_ROW_MAX))
+        throw RefusalError(QStringLiteral("Bảng có %1 dòng, vượt quá %2 dòng mà một trang tính Excel chứa được. "
+                                          "Hãy thu hẹp điều kiện lọc (ví dụ theo từng kỳ) rồi xuất lại.")
+                               .arg(numtext::money(double(rows)), numtext::money(double(qint64(LXW_ROW_MAX) - above))));
+    if (table.column_count() > int(LXW_COL_MAX))
+        throw RefusalError(QStringLiteral("Bảng có %1 cột, vượt quá %2 cột mà một trang tính Excel chứa được.")
+                               .arg(numtext::money(table.column_count()), numtext::money(LXW_COL_MAX)));
+}
+
 void write_table_xlsx(const QString& path, const export_files::ExportTable& table, const QString& title,
                       const QString& subtitle, const db::CompanyInfo& company, const QString& mau_so) {
+    check_fits_sheet(table, subtitle, company);
     QTemporaryDir temp;
     if (!temp.isValid())
         throw export_files::ExportWriteError(export_files::write_error_message(path, temp.errorString()));
@@ -113,13 +142,13 @@ void write_table_xlsx(const QString& path, const export_files::ExportTable& tabl
     const int columns = std::max(1, table.column_count());
     const auto last_col = static_cast<lxw_col_t>(columns - 1);
     auto write_text = [&](lxw_row_t r, lxw_col_t c, const QString& text, lxw_format* f) {
-        worksheet_write_string(ws, r, c, utf8(text).constData(), f);
+        check(worksheet_write_string(ws, r, c, utf8(text).constData(), f), path);
     };
     auto write_merged = [&](lxw_row_t r, const QString& text, lxw_format* f) {
         if (last_col == 0)
             write_text(r, 0, text, f);
         else
-            worksheet_merge_range(ws, r, 0, r, last_col, utf8(text).constData(), f);
+            check(worksheet_merge_range(ws, r, 0, r, last_col, utf8(text).constData(), f), path);
     };
 
     lxw_row_t row = 0;
@@ -151,7 +180,8 @@ void write_table_xlsx(const QString& path, const export_files::ExportTable& tabl
             const CellValue v =
                 cell_value(cells[static_cast<size_t>(c)].text, cells[static_cast<size_t>(c)].right_aligned);
             if (v.is_number)
-                worksheet_write_number(ws, row, static_cast<lxw_col_t>(c), v.number, number_fmt(v.decimals));
+                check(worksheet_write_number(ws, row, static_cast<lxw_col_t>(c), v.number, number_fmt(v.decimals)),
+                      path);
             else if (!v.text.isEmpty())
                 write_text(row, static_cast<lxw_col_t>(c), v.text, nullptr);
         }

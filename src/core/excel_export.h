@@ -37,7 +37,13 @@ CellValue cell_value(const QString& text, bool right_aligned);
 // text showed ("#,##0.00" for "12.50").
 QString number_format(int decimals);
 
-// Writes the workbook to `path` (replacing it only once complete). Throws
+// Refuses (RefusalError) a table that does not fit one sheet with the rows
+// written above it: more than 1,048,576 rows in all, or more than 16,384
+// columns.
+void check_fits_sheet(const export_files::ExportTable& table, const QString& subtitle, const db::CompanyInfo& company);
+
+// Writes the workbook to `path` (replacing it only once complete). Refuses
+// what check_fits_sheet refuses before anything is written. Throws
 // export_files::ExportWriteError naming the path when it cannot be written.
 void write_table_xlsx(const QString& path, const export_files::ExportTable& table, const QString& title,
                       const QString& subtitle, const db::CompanyInfo& company, const QString& mau_so);

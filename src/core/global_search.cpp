@@ -11,13 +11,19 @@ QString kind_label(const QString& kind) {
     return kind;
 }
 
+QString fold(const QString& text) {
+    // Folding the case of a composed letter may leave a decomposed sequence
+    // (and the reverse), so the text is composed on both sides of the fold.
+    return text.normalized(QString::NormalizationForm_C).toCaseFolded().normalized(QString::NormalizationForm_C);
+}
+
 namespace {
 
 // Letter case is compared in C++ rather than with the engine's LIKE, which
 // folds A-Z only ("đại" would not find "ĐẠI").
 bool holds(const db::Row& row, const QStringList& columns, const QString& needle) {
     for (const QString& c : columns)
-        if (row.text(c).toCaseFolded().contains(needle)) return true;
+        if (fold(row.text(c)).contains(needle)) return true;
     return false;
 }
 
@@ -37,7 +43,7 @@ void collect(db::Connection& conn, const QString& sql, const QStringList& column
 
 std::vector<SearchResult> search(db::Connection& conn, const QString& text, int max_per_kind) {
     std::vector<SearchResult> out;
-    const QString needle = text.trimmed().toCaseFolded();
+    const QString needle = fold(text.trimmed());
     if (needle.isEmpty() || max_per_kind <= 0) return out;
 
     collect(conn,

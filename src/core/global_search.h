@@ -35,8 +35,15 @@ struct SearchResult {
 // "Chứng từ", "Đối tượng", "Tài khoản", "Hàng hóa", "Hợp đồng".
 QString kind_label(const QString& kind);
 
-// Finds what holds `text` (blanks around it ignored), letter case ignored
-// for every alphabet, Vietnamese included; "%" and "_" are plain
+// The form in which the search compares texts: Unicode NFC with letter case
+// folded, so that accents typed as combining marks (some keyboard tools,
+// imported files) match the same letters typed precomposed, and "Đ" matches
+// "đ".
+QString fold(const QString& text);
+
+// Finds what holds `text` (blanks around it ignored), compared through
+// fold(): letter case ignored for every alphabet, Vietnamese included, and
+// precomposed and combining accents alike; "%" and "_" are plain
 // characters. Vouchers match on number, invoice number, description and
 // partner name, newest first; partners on code, name and tax code; accounts,
 // items and contracts (active or not) on code and name, by code. An empty

@@ -324,28 +324,99 @@ TEST_F(AuthTest, ResetCodeExpiresAfterFifteenMinutesToTheSecond) {
     EXPECT_NO_THROW(auth::authenticate(conn, "thukho", "matkhau456"));
 }
 
-TEST_F(AuthTest, ResetWithCodeSetsThePasswordAndSpendsOnlyThatCode) {
-    add_user("thukho", "thukho@congty.vn");
+TEST_F(AuthTest, ANewCodeOrAResetEndsTheOtherOpenCodes) {
+    const qint64 id = add_user("thukho", "thukho@congty.vn");
     app_clock::set_now(QDateTime(QDate(2026, 3, 31), QTime(10, 0, 0)));
+    const QString wrong = "Mã xác nhận không đúng.";
     const QString first = auth::generate_reset_code(conn, "thukho").second;
     QString second = auth::generate_reset_code(conn, "thukho@congty.vn").second;
     for (int i = 0; i < 5 && second == first; ++i) second = auth::generate_reset_code(conn, "thukho").second;
     ASSERT_NE(first, second);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM password_resets WHERE used=0"), 1);
 
+    // The newer code ended the older one.
+    EXPECT_EQ(message_of<auth::AuthError>([&] { auth::reset_password_with_code(conn, "thukho", first, "matkhau-cu"); }),
+              wrong);
     // A short password is refused and the code stays usable.
-    EXPECT_EQ(message_of<auth::AuthError>([&] { auth::reset_password_with_code(conn, "thukho", first, "12345"); }),
+    EXPECT_EQ(message_of<auth::AuthError>([&] { auth::reset_password_with_code(conn, "thukho", second, "12345"); }),
               "Mật khẩu cần ít nhất 6 ký tự.");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM password_resets WHERE used=1"), 0);
+    EXPECT_NO_THROW(auth::verify_reset_code(conn, "thukho", second));
     EXPECT_FALSE(db::in_open_transaction(conn));
 
-    // The older code still works after the newer was issued.
-    auth::reset_password_with_code(conn, "thukho", first, "mật khẩu mới");
+    // Codes left open side by side (by an older version): a reset with one
+    // ends them all, so none opens the account after the owner's own reset.
+    for (const char* left : {"111111", "222222"})
+        db::exec(conn, "INSERT INTO password_resets (user_id, code, expires_at) VALUES (?, ?, '2026-03-31T10:15:00')",
+                 {id, QString::fromLatin1(left)});
+    auth::reset_password_with_code(conn, "thukho", second, "mật khẩu mới");
     EXPECT_NO_THROW(auth::authenticate(conn, "thukho", "mật khẩu mới"));
-    // Spent, it is refused; the other code stays valid.
-    EXPECT_EQ(message_of<auth::AuthError>([&] { auth::verify_reset_code(conn, "thukho", first); }),
-              "Mã xác nhận không đúng.");
-    EXPECT_NO_THROW(auth::verify_reset_code(conn, "thukho", second));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM password_resets WHERE used=1"), 1);
+    for (const QString& code : {second, QString("111111"), QString("222222")})
+        EXPECT_EQ(
+            message_of<auth::AuthError>([&] { auth::reset_password_with_code(conn, "thukho", code, "mat-khau-la"); }),
+            wrong)
+            << code.toStdString();
+    EXPECT_NO_THROW(auth::authenticate(conn, "thukho", "mật khẩu mới"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM password_resets WHERE used=0"), 0);
+}
+
+TEST_F(AuthTest, ACodeDiesAfterFiveWrongGuesses) {
+    add_user("thukho", "thukho@congty.vn");
+    app_clock::set_now(QDateTime(QDate(2026, 3, 31), QTime(10, 0, 0)));
+    const QString code = auth::generate_reset_code(conn, "thukho").second;
+    const QString other = code == "000000" ? "000001" : "000000";
+    const QString wrong = "Mã xác nhận không đúng.";
+
+    // Four wrong guesses, some through the reset itself: the code still works.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(message_of<auth::AuthError>([&] { auth::verify_reset_code(conn, "thukho", other); }), wrong);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(
+            message_of<auth::AuthError>([&] { auth::reset_password_with_code(conn, "thukho", other, "matkhau-la"); }),
+            wrong);
+    EXPECT_NO_THROW(auth::verify_reset_code(conn, "thukho", code));
+
+    // The fifth ends it; the right code no longer resets the password.
+    EXPECT_EQ(message_of<auth::AuthError>(
+                  [&] { auth::reset_password_with_code(conn, "thukho@congty.vn", other, "matkhau-la"); }),
+              "Mã xác nhận không đúng. Mã đã bị hủy sau 5 lần nhập sai, vui lòng yêu cầu mã mới.");
+    EXPECT_EQ(message_of<auth::AuthError>([&] { auth::reset_password_with_code(conn, "thukho", code, "matkhau-la"); }),
+              wrong);
+    EXPECT_NO_THROW(auth::authenticate(conn, "thukho", "matkhau456"));
+    EXPECT_FALSE(db::in_open_transaction(conn));
+
+    // A new code starts with no wrong guesses.
+    const QString fresh = auth::generate_reset_code(conn, "thukho").second;
+    EXPECT_NO_THROW(auth::reset_password_with_code(conn, "thukho", fresh, "matkhau-moi"));
+}
+
+TEST_F(AuthTest, PasswordsMatchWhateverTheFormOfTheirAccents) {
+    const QString typed = QStringLiteral("Mật khẩu Đúng");
+    const QString composed = typed.normalized(QString::NormalizationForm_C);
+    const QString decomposed = typed.normalized(QString::NormalizationForm_D);
+    ASSERT_NE(composed, decomposed);
+
+    // Set in one form, accepted in the other.
+    add_user("a", std::nullopt, composed);
+    add_user("b", std::nullopt, decomposed);
+    for (const char* name : {"a", "b"})
+        for (const QString& form : {composed, decomposed})
+            EXPECT_NO_THROW(auth::authenticate(conn, name, form)) << name;
+    EXPECT_THROW(auth::authenticate(conn, "a", QStringLiteral("Mat khau Dung")), auth::AuthError);
+
+    // A hash made before normalising, of the text as it was typed then,
+    // keeps working in either form.
+    for (const QString& stored_form : {composed, decomposed}) {
+        const QString salt = QStringLiteral("0123456789abcdef0123456789abcdef");
+        const QString legacy = QString::fromLatin1(
+            auth::pbkdf2_hmac_sha256(stored_form.toUtf8(), salt.toUtf8(), auth::PBKDF2_ITERATIONS, 32).toHex());
+        db::exec(conn, "UPDATE users SET password_hash=?, salt=? WHERE username='a'", {legacy, salt});
+        for (const QString& form : {composed, decomposed})
+            EXPECT_NO_THROW(auth::authenticate(conn, "a", form)) << (stored_form == composed ? "NFC" : "NFD");
+    }
+
+    // Six letters with accents are six characters however they are typed.
+    EXPECT_FALSE(auth::is_password_too_short(QStringLiteral("ĐẶNGỮỞ").normalized(QString::NormalizationForm_D)));
+    EXPECT_TRUE(auth::is_password_too_short(QStringLiteral("ĐẶNGỮ").normalized(QString::NormalizationForm_D)));
 }
 
 TEST_F(AuthTest, CodeMatchesAsExactTextForItsOwnAccountOnly) {

@@ -78,6 +78,34 @@ QString refusal_of(F&& fn) {
     return QStringLiteral("<no refusal>");
 }
 
+// Overwrites the page header of the table's first page in the database file
+// at `path`, as a disk fault would: the file opens, the table's pages are
+// malformed. No connection may be open on the file.
+void damage_table(const QString& path, const QString& table) {
+    qint64 page = 0, page_size = 0;
+    {
+        auto c = db::get_connection(path);
+        page = db::scalar(*c, "SELECT rootpage FROM sqlite_master WHERE name=?", {table}).toLongLong();
+        page_size = db::scalar(*c, "PRAGMA page_size").toLongLong();
+    }
+    ASSERT_GT(page, 1);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek((page - 1) * page_size));
+    f.write(QByteArray(12, '\xff'));
+}
+
+// A copy of the program's database at `from` as an older version left it:
+// no application id, and without two columns that the migration adds.
+void make_old_version_copy(const QString& from, const QString& to) {
+    ASSERT_TRUE(QFile::copy(from, to));
+    auto c = db::get_connection(to);
+    db::exec_script(*c,
+                    "PRAGMA application_id = 0;"
+                    "ALTER TABLE vouchers DROP COLUMN einvoice_status;"
+                    "ALTER TABLE password_resets DROP COLUMN failed_attempts;");
+}
+
 class BackupTest : public DbTest {
 protected:
     void SetUp() override { app_clock::set_now(STAMP); }
@@ -151,7 +179,7 @@ TEST_F(BackupTest, ValidationRefusesWhatIsNotADatabaseOfTheProgram) {
     } cases[] = {
         {"missing.db", br::MSG_BACKUP_MISSING},        {"folder", br::MSG_BACKUP_INVALID},
         {"empty.db", br::MSG_BACKUP_INVALID},          {"text.db", br::MSG_BACKUP_INVALID},
-        {"no_vouchers.db", br::MSG_BACKUP_INVALID},    {"empty_tables.db", QStringLiteral("<no refusal>")},
+        {"no_vouchers.db", br::MSG_BACKUP_INVALID},    {"empty_tables.db", br::MSG_BACKUP_INVALID},
         {"ketoan.db", QStringLiteral("<no refusal>")},
     };
     for (const auto& c : cases) {
@@ -160,6 +188,114 @@ TEST_F(BackupTest, ValidationRefusesWhatIsNotADatabaseOfTheProgram) {
     EXPECT_EQ(br::MSG_BACKUP_MISSING, "File sao lưu không tồn tại.");
     EXPECT_EQ(br::MSG_BACKUP_INVALID, "File không phải là file dữ liệu hợp lệ của phần mềm.");
     EXPECT_THROW(br::validate_backup_file(dir("text.db")), RefusalError);
+}
+
+TEST_F(BackupTest, DamagedForeignAndOldFilesAreToldApart) {
+    add_partner(conn, "KH01");
+    const QString good = br::backup_database(conn, dir("chosen"));
+    EXPECT_EQ(db::scalar(conn, "PRAGMA application_id").toLongLong(), db::APPLICATION_ID);
+
+    // Another program's file with tables of the same names.
+    {
+        auto c = db::get_connection(dir("foreign.db"));
+        db::exec_script(*c,
+                        "CREATE TABLE accounts (ma TEXT, ten TEXT); CREATE TABLE vouchers (id INTEGER, so TEXT);"
+                        "CREATE TABLE journal_lines (id INTEGER); CREATE TABLE settings (key TEXT, value TEXT);"
+                        "INSERT INTO accounts VALUES ('111', 'Tiền mặt');");
+    }
+    // This program's schema stamped by another program.
+    ASSERT_TRUE(QFile::copy(good, dir("stamped_by_other.db")));
+    {
+        auto c = db::get_connection(dir("stamped_by_other.db"));
+        db::exec_script(*c, "PRAGMA application_id = 1234;");
+    }
+    // A backup whose pages a disk fault damaged.
+    ASSERT_TRUE(QFile::copy(good, dir("damaged.db")));
+    damage_table(dir("damaged.db"), "partners");
+    // A backup of an older version: no stamp, columns added since missing.
+    make_old_version_copy(good, dir("old.db"));
+
+    const struct {
+        const char* name;
+        QString expected;
+    } cases[] = {
+        {"foreign.db", br::MSG_BACKUP_INVALID},
+        {"stamped_by_other.db", br::MSG_BACKUP_INVALID},
+        {"damaged.db", br::MSG_BACKUP_DAMAGED},
+        {"old.db", QStringLiteral("<no refusal>")},
+    };
+    const QByteArray data_before = read_file(db::db_path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusal_of([&] { br::validate_backup_file(dir(c.name)); }), c.expected);
+        if (c.expected.startsWith("<")) continue;
+        // Refused by the restore as well: the data file and the connection stay.
+        EXPECT_EQ(refusal_of([&] { br::restore_database(tmp.conn, dir(c.name)); }), c.expected);
+        ASSERT_NE(tmp.conn, nullptr);
+        EXPECT_EQ(read_file(db::db_path()), data_before);
+        EXPECT_EQ(partner_codes(*tmp.conn), QStringList{"KH01"});
+    }
+    EXPECT_EQ(names_in(QFileInfo(db::db_path()).absolutePath()).filter(".restore"), QStringList{});
+}
+
+TEST_F(BackupTest, AnOldBackupIsBroughtToTheCurrentSchemaBeforeItReplacesTheDataFile) {
+    add_partner(conn, "KH01");
+    make_old_version_copy(br::backup_database(conn, dir("chosen")), dir("old.db"));
+    add_partner(conn, "KH02");
+
+    br::restore_database(tmp.conn, dir("old.db"));
+    EXPECT_EQ(names_in(QFileInfo(db::db_path()).absolutePath()).filter(".restore"), QStringList{});
+    auto reopened = db::get_connection();
+    EXPECT_EQ(partner_codes(*reopened), QStringList{"KH01"});
+    EXPECT_TRUE(db::table_columns(*reopened, "vouchers").contains("einvoice_status"));
+    EXPECT_TRUE(db::table_columns(*reopened, "password_resets").contains("failed_attempts"));
+    EXPECT_EQ(db::scalar(*reopened, "PRAGMA application_id").toLongLong(), db::APPLICATION_ID);
+    EXPECT_EQ(db::scalar(*reopened, "PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(integrity(dir("old.db")), "ok");  // the chosen file stays as it was
+    EXPECT_FALSE(db::table_columns(*db::get_connection(dir("old.db")), "vouchers").contains("einvoice_status"));
+}
+
+TEST_F(BackupTest, ARestoreOverADamagedDataFileKeepsItsRawCopyAndGoesOnWhenConfirmed) {
+    add_partner(conn, "KH01");
+    const QString backup = br::backup_database(conn, dir("chosen"));
+    add_partner(conn, "KH02");
+    tmp.conn.reset();
+    damage_table(db::db_path(), "partners");
+    const QByteArray damaged = read_file(db::db_path());
+    tmp.conn = db::get_connection();
+    const QString safety_dir = QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("pre_restore_safety");
+    const QString raw_copy = QDir(safety_dir).filePath("ketoan_hong_20250131_174502.db");
+
+    // Not confirmed (or nobody to ask): the restore stops, the data file stays,
+    // and the raw copy of it is kept.
+    QStringList asked;
+    EXPECT_EQ(refusal_of([&] { br::restore_database(tmp.conn, backup); }), br::MSG_RESTORE_CANCELLED.arg(raw_copy));
+    EXPECT_EQ(refusal_of([&] {
+                  br::restore_database(tmp.conn, backup, [&](const QString& message) {
+                      asked << message;
+                      return false;
+                  });
+              }),
+              br::MSG_RESTORE_CANCELLED.arg(raw_copy));
+    EXPECT_EQ(asked, QStringList{br::MSG_DATA_FILE_DAMAGED.arg(raw_copy)});
+    ASSERT_NE(tmp.conn, nullptr);
+    EXPECT_EQ(read_file(db::db_path()), damaged);
+    EXPECT_EQ(read_file(raw_copy), damaged);
+
+    // Confirmed: the good backup replaces the damaged file.
+    app_clock::set_now(STAMP.addSecs(60));
+    const QString later_copy = QDir(safety_dir).filePath("ketoan_hong_20250131_174602.db");
+    const auto kept = br::restore_database(tmp.conn, backup, [&](const QString& message) {
+        asked << message;
+        return true;
+    });
+    EXPECT_EQ(asked.last(), br::MSG_DATA_FILE_DAMAGED.arg(later_copy));
+    EXPECT_EQ(kept, later_copy);
+    EXPECT_EQ(read_file(later_copy), damaged);
+    EXPECT_EQ(tmp.conn, nullptr);
+    auto reopened = db::get_connection();
+    EXPECT_EQ(db::scalar(*reopened, "PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(partner_codes(*reopened), QStringList{"KH01"});
 }
 
 // ---------------------------------------------------------------- restore
@@ -345,7 +481,7 @@ TEST_F(BackupTest, AutomaticBackupIsMadeOnlyWhenDue) {
         const br::AutoBackupResult r = br::run_auto_backup_if_due(conn);
         if (c.due) {
             EXPECT_EQ(r.status, Status::Made) << label << " " << r.error.toStdString();
-            EXPECT_EQ(r.path, QDir(folder).filePath("ketoan_backup_20250131_174502.db")) << label;
+            EXPECT_EQ(r.path, QDir(folder).filePath("ketoan_tu_dong_20250131_174502.db")) << label;
             EXPECT_EQ(integrity(r.path), "ok") << label;
             EXPECT_EQ(setting(conn, br::AUTO_BACKUP_LAST_KEY), "2025-01-31") << label;
         } else {
@@ -386,33 +522,40 @@ TEST_F(BackupTest, FailedAutomaticBackupIsReportedAndTriedAgainNextTime) {
 
 TEST_F(BackupTest, AutomaticBackupKeepsTheThirtyNewestAndLeavesOtherFiles) {
     const QString folder = dir("auto");
-    // 31 older backups, ketoan_backup_old00.db the newest of them (1 day old).
+    // 31 older automatic backups, ketoan_tu_dong_old00.db the newest of them (1 day old).
     for (int i = 0; i < 31; ++i)
-        write_file(QDir(folder).filePath(QStringLiteral("ketoan_backup_old%1.db").arg(i, 2, 10, QLatin1Char('0'))), "x",
-                   i + 1);
-    const QStringList others = {"KETOAN_BACKUP_x.db", "ketoan_backup_x.DB", "ghi_chu.txt", "ketoan.db"};
+        write_file(QDir(folder).filePath(QStringLiteral("ketoan_tu_dong_old%1.db").arg(i, 2, 10, QLatin1Char('0'))),
+                   "x", i + 1);
+    // Manual backups made into the same folder, older than all of them, and other files.
+    const QStringList others = {"ketoan_backup_20240101_080000.db",
+                                "ketoan_backup_x.db",
+                                "KETOAN_TU_DONG_x.db",
+                                "ketoan_tu_dong_x.DB",
+                                "ghi_chu.txt",
+                                "ketoan.db"};
     for (const QString& name : others) write_file(QDir(folder).filePath(name), "x", 400);
-    write_file(QDir(folder).filePath("pre_restore_safety/ketoan_backup_safe.db"), "x", 500);
+    write_file(QDir(folder).filePath("pre_restore_safety/ketoan_tu_dong_safe.db"), "x", 500);
+    const QRegularExpression automatic("^ketoan_tu_dong_.*\\.db$");
 
     // Thirty or fewer: nothing goes.
-    QFile::rename(QDir(folder).filePath("ketoan_backup_old30.db"), dir("aside.db"));
+    QFile::rename(QDir(folder).filePath("ketoan_tu_dong_old30.db"), dir("aside.db"));
     br::_don_dep_ban_sao_luu_cu(folder);
-    EXPECT_EQ(names_in(folder).filter(QRegularExpression("^ketoan_backup_.*\\.db$")).size(), 30);
-    QFile::rename(dir("aside.db"), QDir(folder).filePath("ketoan_backup_old30.db"));
+    EXPECT_EQ(names_in(folder).filter(automatic).size(), 30);
+    QFile::rename(dir("aside.db"), QDir(folder).filePath("ketoan_tu_dong_old30.db"));
 
     db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, folder);
     const br::AutoBackupResult r = br::run_auto_backup_if_due(conn);
     ASSERT_EQ(r.status, Status::Made) << r.error.toStdString();
 
-    const QStringList kept = names_in(folder).filter(QRegularExpression("^ketoan_backup_.*\\.db$"));
+    const QStringList kept = names_in(folder).filter(automatic);
     EXPECT_EQ(kept.size(), 30);
-    EXPECT_TRUE(kept.contains("ketoan_backup_20250131_174502.db"));
-    EXPECT_TRUE(kept.contains("ketoan_backup_old28.db"));
-    EXPECT_FALSE(kept.contains("ketoan_backup_old29.db"));  // the two oldest
-    EXPECT_FALSE(kept.contains("ketoan_backup_old30.db"));
+    EXPECT_TRUE(kept.contains("ketoan_tu_dong_20250131_174502.db"));
+    EXPECT_TRUE(kept.contains("ketoan_tu_dong_old28.db"));
+    EXPECT_FALSE(kept.contains("ketoan_tu_dong_old29.db"));  // the two oldest
+    EXPECT_FALSE(kept.contains("ketoan_tu_dong_old30.db"));
     for (const QString& name : others)
         EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(name))) << name.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("pre_restore_safety/ketoan_backup_safe.db")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("pre_restore_safety/ketoan_tu_dong_safe.db")));
 }
 
 // ---------------------------------------------------------------- version change

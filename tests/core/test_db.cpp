@@ -1,12 +1,18 @@
 #include "core/db.h"
+#include "core/db_numbering.h"
 #include "core/errors.h"
 #include "support.h"
+
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 using testing_support::DbTest;
 
@@ -61,6 +67,138 @@ TEST_F(DbTest, NestedTxIsASavepointAndOuterFailureUndoesAll) {
         db::set_setting(conn, "k2", "v");
     }
     EXPECT_FALSE(db::has_setting(conn, "k2"));
+}
+
+// Makes the next step of a statement on `conn` end as a full disk or an I/O
+// error ends it: interrupted, with the whole transaction rolled back by the
+// engine itself.
+class EngineRollbackOnNextStep {
+public:
+    explicit EngineRollbackOnNextStep(db::Connection& conn) : conn_(conn) {
+        sqlite3_progress_handler(
+            conn_.getHandle(), 1, [](void*) { return 1; }, nullptr);
+    }
+    ~EngineRollbackOnNextStep() { sqlite3_progress_handler(conn_.getHandle(), 0, nullptr, nullptr); }
+
+private:
+    db::Connection& conn_;
+};
+
+TEST_F(DbTest, EngineRollbackUnderNestedGuardsLeavesNothingStored) {
+    {
+        db::Tx outer(conn);
+        db::exec(conn, "INSERT INTO settings (key, value) VALUES ('first_half', '1')");
+        try {
+            db::Tx inner(conn);
+            db::exec(conn, "INSERT INTO settings (key, value) VALUES ('inner', '1')");
+            SQLite::Statement stmt(conn, "INSERT INTO settings (key, value) VALUES ('failing', '1')");
+            EngineRollbackOnNextStep rollback(conn);
+            stmt.exec();
+            inner.commit();
+            FAIL() << "the statement was not interrupted";
+        } catch (const SQLite::Exception&) {
+            // a caller that handles the failure and goes on with its operation
+        }
+        ASSERT_FALSE(db::in_open_transaction(conn));  // the engine rolled everything back
+
+        EXPECT_THROW(db::exec(conn, "INSERT INTO settings (key, value) VALUES ('second_half', '1')"),
+                     db::TransactionLostError);
+        EXPECT_THROW(db::set_setting(conn, "through_a_guard", "1"), db::TransactionLostError);
+        EXPECT_THROW(db::exec_script(conn, "INSERT INTO settings (key, value) VALUES ('script', '1')"),
+                     db::TransactionLostError);
+        EXPECT_TRUE(db::transaction_lost(conn));
+        EXPECT_THROW(outer.commit(), db::TransactionLostError);
+    }
+    EXPECT_EQ(count(conn,
+                    "SELECT COUNT(*) FROM settings WHERE key IN "
+                    "('first_half','inner','failing','second_half','through_a_guard','script')"),
+              0);
+
+    // The mark ends with the outermost guard: the next operation works.
+    EXPECT_FALSE(db::transaction_lost(conn));
+    db::set_setting(conn, "next_operation", "1");
+    EXPECT_TRUE(db::has_setting(conn, "next_operation"));
+}
+
+// Two connections save a voucher at the same moment, each numbering it
+// inside its own transaction.
+TEST_F(DbTest, TwoConnectionsSavingAtOnceAreBothStoredWithDifferentNumbers) {
+    app_clock::set_today(QDate(2024, 3, 5));
+    // Numbers and stores a voucher on `c`, inside the caller's transaction.
+    auto number_and_store = [](db::Connection& c) {
+        const QString no = db::next_voucher_no(c, "PT");
+        db::exec(c,
+                 "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description) "
+                 "VALUES (?, '2024-03-05', 'PT', 'Thu tiền')",
+                 {no});
+        return no;
+    };
+    auto save = [&](db::Connection& c) {
+        db::Tx tx(c);
+        const QString no = number_and_store(c);
+        tx.commit();
+        return no;
+    };
+
+    // The second connection's wait for the lock is observed instead of timed:
+    // its busy handler says that it waits and holds on until the first has
+    // committed.
+    struct Sync {
+        std::mutex m;
+        std::condition_variable cv;
+        bool waiting = false, finished = false, first_committed = false;
+    } sync;
+    auto second = db::get_connection();
+    sqlite3_busy_handler(
+        second->getHandle(),
+        [](void* p, int tries) {
+            auto* s = static_cast<Sync*>(p);
+            std::unique_lock lock(s->m);
+            s->waiting = true;
+            s->cv.notify_all();
+            s->cv.wait(lock, [&] { return s->first_committed; });
+            return tries < 1000 ? 1 : 0;
+        },
+        &sync);
+
+    db::Tx first(conn);
+    const QString first_no = number_and_store(conn);
+
+    QString second_no, second_error;
+    std::thread worker([&] {
+        try {
+            second_no = save(*second);
+        } catch (const std::exception& e) {
+            second_error = QString::fromUtf8(e.what());
+        }
+        std::lock_guard lock(sync.m);
+        sync.finished = true;
+        sync.cv.notify_all();
+    });
+    {
+        std::unique_lock lock(sync.m);
+        sync.cv.wait(lock, [&] { return sync.waiting || sync.finished; });
+    }
+    const bool committed = [&] {
+        try {
+            first.commit();
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }();
+    {
+        std::lock_guard lock(sync.m);
+        sync.first_committed = true;
+    }
+    sync.cv.notify_all();
+    worker.join();
+
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(second_error, "");
+    EXPECT_EQ(first_no, "PT2403001");
+    EXPECT_EQ(second_no, "PT2403002");
+    EXPECT_EQ(count(conn, "SELECT COUNT(DISTINCT voucher_no) FROM vouchers WHERE voucher_no LIKE 'PT2403%'"), 2);
 }
 
 TEST_F(DbTest, RowsReadByNameAndPosition) {
@@ -145,6 +283,18 @@ TEST_F(DbTest, PeriodLock) {
     db::set_locked_until(conn, "");
     EXPECT_EQ(db::get_locked_until(conn), QString(""));
     EXPECT_FALSE(db::is_date_locked(conn, "2024-03-31"));
+}
+
+TEST_F(DbTest, PeriodLockTakesOnlyARealDateInItsStoredForm) {
+    db::set_locked_until(conn, "2024-01-31");
+    for (const char* text : {"31/01/2024", "2024-1-31", "2024-02-30", "2023-02-29", "2024-13-01", " 2024-01-31",
+                             "2024-01-31 ", "20240131", "2024/01/31", "２０２４-01-31", "khóa"}) {
+        EXPECT_THROW(db::set_locked_until(conn, QString::fromUtf8(text)), RefusalError) << text;
+        EXPECT_EQ(db::get_locked_until(conn), QString("2024-01-31")) << text;
+    }
+    EXPECT_FALSE(db::is_date_locked(conn, "2024-02-01"));
+    db::set_locked_until(conn, "2024-02-29");
+    EXPECT_EQ(db::get_locked_until(conn), QString("2024-02-29"));
 }
 
 // ---------------------------------------------------------------- audit log

@@ -4,6 +4,8 @@
 #include "core/errors.h"
 #include "support.h"
 
+#include <sqlite3.h>
+
 using testing_support::DbTest;
 
 namespace {
@@ -108,6 +110,43 @@ TEST_F(DbTest, NextVoucherNoReservesNothingAndSeesTheNumberOfItsOwnTransaction) 
         }
         EXPECT_EQ(taken, QStringList({"PT2403998", "PT2403999", "PT24031000", "PT24031001", "PT24031002"}));
     }
+}
+
+// Each statement that ends on the connection, with the rows it read by
+// walking a whole table or index.
+class ScanWatch {
+public:
+    explicit ScanWatch(db::Connection& conn) : conn_(conn) {
+        sqlite3_trace_v2(conn_.getHandle(), SQLITE_TRACE_PROFILE, &ScanWatch::on_statement, this);
+    }
+    ~ScanWatch() { sqlite3_trace_v2(conn_.getHandle(), 0, nullptr, nullptr); }
+    std::vector<std::pair<QString, int>> statements;
+
+private:
+    static int on_statement(unsigned, void* self, void* stmt, void*) {
+        auto* s = static_cast<sqlite3_stmt*>(stmt);
+        static_cast<ScanWatch*>(self)->statements.emplace_back(
+            QString::fromUtf8(sqlite3_sql(s)), sqlite3_stmt_status(s, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0));
+        return 0;
+    }
+    db::Connection& conn_;
+};
+
+TEST_F(DbTest, NextVoucherNoReadsOnlyTheNumbersOfItsPrefix) {
+    app_clock::set_today(QDate(2024, 3, 2));
+    db::in_transaction(conn, [&] {
+        for (int i = 1; i <= 300; ++i) add_voucher(conn, QStringLiteral("PC2402%1").arg(i, 3, 10, QLatin1Char('0')));
+        add_voucher(conn, "PT2403007");
+    });
+    ScanWatch watch(conn);
+    EXPECT_EQ(db::next_voucher_no(conn, "PT"), "PT2403008");
+    bool read_vouchers = false;
+    for (const auto& [sql, scanned] : watch.statements) {
+        if (!sql.contains("FROM vouchers")) continue;
+        read_vouchers = true;
+        EXPECT_EQ(scanned, 0) << sql.toStdString();
+    }
+    EXPECT_TRUE(read_vouchers);
 }
 
 TEST_F(DbTest, VoucherNumberOverrideIsOneRowPerTypeAndPeriod) {

@@ -46,6 +46,7 @@ double line_amount(db::Connection& conn, qint64 line_id) {
 // Every column the migration adds, in its order.
 const std::vector<std::pair<QString, QString>> ADDED_COLUMNS = {
     {"password_resets", "purpose"},
+    {"password_resets", "failed_attempts"},
     {"warehouses", "account_code"},
     {"inventory_moves", "production_order_id"},
     {"inventory_moves", "warehouse_id"},
@@ -132,7 +133,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 68}, Case{"trigger", 7}, Case{"index", 6}}) {
+    for (const Case& c : {Case{"table", 68}, Case{"trigger", 7}, Case{"index", 8}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
                   c.expected);
@@ -140,8 +141,8 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
     for (const char* name :
          {"trg_journal_lines_round_insert", "trg_journal_lines_round_update", "trg_vouchers_audit_insert",
           "trg_vouchers_audit_delete", "trg_journal_lines_date_insert", "trg_journal_lines_date_update",
-          "trg_vouchers_date_lines", "idx_lines_voucher", "idx_vouchers_date", "idx_moves_item_date",
-          "idx_lines_pair_date", "idx_lines_credit_date", "idx_vouchers_partner_date"}) {
+          "trg_vouchers_date_lines", "idx_lines_voucher", "idx_vouchers_date", "idx_vouchers_no", "idx_moves_item_date",
+          "idx_moves_item_date_qty", "idx_lines_pair_date", "idx_lines_credit_date", "idx_vouchers_partner_date"}) {
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {name}), 1) << name;
     }
 }

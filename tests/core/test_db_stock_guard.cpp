@@ -263,15 +263,63 @@ TEST_F(StockGuardTest, RemovingTheOnlyReceiptGivesTheDocumentedMessage) {
     EXPECT_FALSE(db::in_open_transaction(conn));
 }
 
-TEST_F(StockGuardTest, AnItemAlreadyNegativeIsLetThrough) {
-    move(vt01, "2024-03-01", "IN", 2, "A");
-    move(vt01, "2024-03-02", "OUT", 5, "B");  // stored history already at -3
+// A one-day shortfall in January, made good by a receipt on 20 January,
+// then receipts of 1,000 in February and March.
+TEST_F(StockGuardTest, AnOldShortfallDoesNotSwitchTheGuardOff) {
+    move(vt01, "2024-01-05", "IN", 10, "A");
+    move(vt01, "2024-01-10", "OUT", 15);        // -5 until the next receipt
+    move(vt01, "2024-01-20", "IN", 10);         // 5
+    move(vt01, "2024-02-01", "IN", 1000, "B");  // 1,005
+    move(vt01, "2024-02-15", "OUT", 905);       // 100
+    move(vt01, "2024-03-01", "IN", 1000, "C");  // 1,100
     ASSERT_TRUE(db::_first_negative_stock(conn, vt01).has_value());
-    EXPECT_NO_THROW(db::check_stock_timeline(conn, {vt01}, voucher.at("A"), {{vt01, "2024-03-03", "OUT", 100}}));
-    // Another item of the same check is still guarded.
-    move(vt02, "2024-03-01", "IN", 1, "A");
-    move(vt02, "2024-03-02", "OUT", 1, "B");
-    EXPECT_THROW(db::check_stock_timeline(conn, {vt01, vt02}, voucher.at("A")), RefusalError);
+    const QString refused = "Không thể thay đổi này: tồn kho của 'VT01 - Thép' sẽ bị ÂM (";
+
+    const struct {
+        const char* name;
+        QString exclude;
+        std::vector<db::StockChange> proposed;
+        QString expected;  // "" = allowed
+    } cases[] = {
+        {"deleting the February receipt leaves -900", "B", {}, refused + "-900) tại ngày 15/02/2024" + TAIL},
+        {"an issue after the old shortfall that the stock covers", "", {{vt01, "2024-03-02", "OUT", 1100}}, ""},
+        {"an issue the stock does not cover",
+         "",
+         {{vt01, "2024-03-02", "OUT", 1101}},
+         refused + "-1) tại ngày 02/03/2024" + TAIL},
+        {"deleting the March receipt", "C", {}, ""},
+        {"re-posting the January receipt unchanged", "A", {{vt01, "2024-01-05", "IN", 10}}, ""},
+        {"a smaller January receipt deepens the shortfall",
+         "A",
+         {{vt01, "2024-01-05", "IN", 9}},
+         refused + "-6) tại ngày 10/01/2024" + TAIL},
+        {"an issue inside the shortfall deepens it",
+         "",
+         {{vt01, "2024-01-12", "OUT", 1}},
+         refused + "-6) tại ngày 12/01/2024" + TAIL},
+        {"the shortfall begins earlier",
+         "",
+         {{vt01, "2024-01-06", "OUT", 11}},
+         refused + "-1) tại ngày 06/01/2024" + TAIL},
+        {"a receipt that shrinks the shortfall", "", {{vt01, "2024-01-08", "IN", 3}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto exclude = c.exclude.isEmpty() ? std::nullopt : std::optional<qint64>(voucher.at(c.exclude));
+        const QString message =
+            testing_support::refusal_message([&] { db::check_stock_timeline(conn, {vt01}, exclude, c.proposed); });
+        EXPECT_EQ(message.toStdString(), c.expected.toStdString());
+    }
+}
+
+TEST_F(StockGuardTest, EachItemIsCheckedOnceWithAllItsProposedMoves) {
+    move(vt01, "2024-03-01", "IN", 10, "A");
+    // Ten lines of one item: each fits alone, together they do not.
+    std::vector<db::StockChange> lines(10, db::StockChange{vt01, "2024-03-05", "OUT", 1.1});
+    const QString message = testing_support::refusal_message(
+        [&] { db::check_stock_timeline(conn, std::vector<qint64>(10, vt01), std::nullopt, lines, "bán hàng"); });
+    EXPECT_EQ(message.toStdString(),
+              ("Không thể bán hàng: tồn kho của 'VT01 - Thép' sẽ bị ÂM (-1) tại ngày 05/03/2024" + TAIL).toStdString());
 }
 
 }  // namespace

@@ -199,4 +199,34 @@ TEST_F(ExcelExportTest, FailedWriteNamesThePathAndKeepsTheOldFile) {
     EXPECT_TRUE(QFileInfo(taken).isDir());
 }
 
+TEST_F(ExcelExportTest, TableLongerThanTheSheetIsRefusedAndNothingWritten) {
+    set_company("Công ty TNHH Sao Mai", "12 Lê Lợi, Hà Nội", "0101234567");
+    const auto company = db::get_company_info(conn);
+    // Eight rows above the table (three company rows, one empty row, title,
+    // subtitle, one empty row, header): the table may have 1,048,568 rows.
+    ExportTable t;
+    t.headers = {"TK"};
+    t.rows.resize(1048568);
+    t.rows.back() = {{"cuối", false}};
+
+    const QString fits = tmp.path("vua_du.xlsx");
+    excel_export::write_table_xlsx(fits, t, "SỔ CÁI", "Năm 2024", company, QString());
+    EXPECT_EQ(export_reader::read_sheet(fits).at("A1048576").value, "cuối");
+
+    // One row more: refused, and the file already there stays as it was.
+    t.rows.emplace_back();
+    const QString path = tmp.path("qua_dai.xlsx");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("cu");
+    }
+    const QString message = testing_support::refusal_message(
+        [&] { excel_export::write_table_xlsx(path, t, "SỔ CÁI", "Năm 2024", company, QString()); });
+    EXPECT_TRUE(message.contains("1,048,569")) << message.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "cu");
+}
+
 }  // namespace

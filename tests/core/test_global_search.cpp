@@ -101,6 +101,29 @@ TEST_F(GlobalSearchTest, EmptyTextWildcardsAndLimit) {
     EXPECT_EQ(global_search::search(conn, "bút toán", 3).size(), 3u);
 }
 
+TEST_F(GlobalSearchTest, PrecomposedAndCombiningAccentsMatch) {
+    // The same names, one stored with combining accents, one precomposed.
+    const QString dai_viet = QStringLiteral("Công ty Đại Việt");
+    const QString hoang_long = QStringLiteral("Cửa hàng Hoàng Long");
+    partner("KH001", dai_viet.normalized(QString::NormalizationForm_D));
+    partner("KH002", hoang_long.normalized(QString::NormalizationForm_C));
+    ASSERT_NE(dai_viet.normalized(QString::NormalizationForm_D), dai_viet.normalized(QString::NormalizationForm_C));
+
+    const struct {
+        QString typed;
+        QStringList found;
+    } cases[] = {
+        {QStringLiteral("ĐẠI VIỆT").normalized(QString::NormalizationForm_C), {"KH001"}},
+        {QStringLiteral("đại việt").normalized(QString::NormalizationForm_D), {"KH001"}},
+        {QStringLiteral("hoàng long").normalized(QString::NormalizationForm_D), {"KH002"}},
+        {QStringLiteral("CỬA").normalized(QString::NormalizationForm_D), {"KH002"}},
+        // accents still count: letters without them find nothing
+        {QStringLiteral("dai viet"), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(codes(c.typed, global_search::KIND_PARTNER), c.found) << c.typed.toStdString();
+}
+
 TEST_F(GlobalSearchTest, VoucherDetailReadsHeaderGoodsAndLines) {
     const qint64 p = partner("NCC9", "Cty <Mai & Lan>", "0311111111", "5 Hai Bà Trưng");
     const qint64 v = voucher("PNM2403001", "2024-03-07", "PNM", "Nhập mua bút", p);
