@@ -4,6 +4,7 @@
 #include "ui/widgets/prompts.h"
 
 #include <gtest/gtest.h>
+#include <QPushButton>
 #include <QStringList>
 #include <QTableWidget>
 
@@ -21,6 +22,13 @@ inline QStringList headers(const QTableWidget* t) {
     QStringList out;
     for (int c = 0; c < t->columnCount(); ++c) out << t->horizontalHeaderItem(c)->text();
     return out;
+}
+
+// The push button of `root` that shows `text`, or none.
+inline QPushButton* button_with_text(QWidget* root, const QString& text) {
+    for (auto* b : root->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
 }
 
 // The last prompt shown was of this kind, title and text.

@@ -111,6 +111,12 @@ QString csv_field(const QString& text) {
 
 }  // namespace
 
+double vat_total(const std::vector<VatListingRow>& rows) {
+    double total = 0;
+    for (const VatListingRow& row : rows) total += row.vat_amount;
+    return total;
+}
+
 int vat_rate_of(double vat_amount, double goods_value) {
     if (goods_value == 0) return 0;
     return static_cast<int>(std::nearbyint(vat_amount / goods_value * 100.0));

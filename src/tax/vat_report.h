@@ -36,6 +36,9 @@ struct VatListingRow {
 // Prefix of the description of an adjustment row.
 inline const QString ADJUSTMENT_PREFIX = QStringLiteral("(Điều chỉnh giảm) ");
 
+// The sum of the VAT amounts of a listing, adjustment rows included.
+double vat_total(const std::vector<VatListingRow>& rows);
+
 // VAT ÷ goods × 100 rounded half to even; 0 when the goods value is 0.
 int vat_rate_of(double vat_amount, double goods_value);
 

@@ -6,6 +6,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/voucher_party_fields.h"
 
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -25,13 +26,6 @@ namespace {
 QString amount_text(double value) { return numtext::money(value); }
 QString rate_text(double rate) { return numtext::fixed(rate * 100.0, 0) + QLatin1Char('%'); }
 
-QDateEdit* date_box(const QDate& date) {
-    auto* box = new QDateEdit(date);
-    box->setCalendarPopup(true);
-    box->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    return box;
-}
-
 const QString NO_MOVEMENT = QStringLiteral("Không có phát sinh doanh thu/chi phí nào trong kỳ để kết chuyển.");
 
 }  // namespace
@@ -46,8 +40,8 @@ ClosingTab::ClosingTab(db::Connection& conn, QWidget* parent) : QWidget(parent),
     layout->addWidget(note);
 
     const QDate today = app_clock::today();
-    from_date = date_box(QDate(today.year(), 1, 1));
-    to_date = date_box(today);
+    from_date = voucher_date_edit(QDate(today.year(), 1, 1));
+    to_date = voucher_date_edit(today);
     auto* period_row = new QHBoxLayout;
     period_row->addWidget(new QLabel(QStringLiteral("Từ ngày:")));
     period_row->addWidget(from_date);

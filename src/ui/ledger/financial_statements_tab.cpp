@@ -88,11 +88,8 @@ std::optional<ReportLoad> BalanceSheetReport::load() {
 }
 
 ReportExport BalanceSheetReport::export_spec() const {
-    QString xlsx = default_name_;
-    if (xlsx.endsWith(QLatin1String(".pdf"))) xlsx.chop(4);
-    xlsx += QStringLiteral(".xlsx");
     return {title_, QStringLiteral("Tại ngày ") + as_of_date->date().toString(QStringLiteral("dd/MM/yyyy")),
-            default_name_, xlsx, mau_so_};
+            default_name_, xlsx_name_for(default_name_), mau_so_};
 }
 
 // ---------------------------------------------------------------- host

@@ -58,6 +58,12 @@ struct ReportExport {
     QString form_code;  // "Mẫu số S03a-DNN"; empty for none
 };
 
+// The XLSX file name of a PDF file name: its ending ".pdf" becomes ".xlsx".
+inline QString xlsx_name_for(QString pdf_name) {
+    if (pdf_name.endsWith(QLatin1String(".pdf"))) pdf_name.chop(4);
+    return pdf_name + QStringLiteral(".xlsx");
+}
+
 // What one load gives the frame.
 struct ReportLoad {
     ReportRows rows;

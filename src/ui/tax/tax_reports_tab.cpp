@@ -9,19 +9,8 @@
 namespace ui {
 namespace {
 
-QString pdf_to_xlsx(QString name) {
-    if (name.endsWith(QLatin1String(".pdf"))) name.chop(4);
-    return name + QStringLiteral(".xlsx");
-}
-
 ReportExport plain_export(const QString& title, const QString& pdf_name) {
-    return {title, QString(), pdf_name, pdf_to_xlsx(pdf_name), QString()};
-}
-
-double vat_total(const std::vector<vat_report::VatListingRow>& rows) {
-    double total = 0;
-    for (const auto& row : rows) total += row.vat_amount;
-    return total;
+    return {title, QString(), pdf_name, xlsx_name_for(pdf_name), QString()};
 }
 
 QLabel* wrapped(const QString& text) {
@@ -93,8 +82,8 @@ VatSettlementReport::VatSettlementReport(db::Connection& conn, QWidget* parent) 
 
 std::optional<ReportLoad> VatSettlementReport::load() {
     const auto [from, to] = period();
-    const double output = vat_total(vat_report::output_tax_report(conn, from, to));
-    const double input = vat_total(vat_report::input_tax_report(conn, from, to));
+    const double output = vat_report::vat_total(vat_report::output_tax_report(conn, from, to));
+    const double input = vat_report::vat_total(vat_report::input_tax_report(conn, from, to));
     const double difference = output - input;
     ReportRows rows(2);
     rows.text(0, QStringLiteral("Thuế GTGT đầu ra")).number(1, output).add();

@@ -6,6 +6,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/voucher_party_fields.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -16,22 +17,7 @@
 #include <QVBoxLayout>
 
 namespace ui {
-namespace {
-
-double vat_total(const std::vector<vat_report::VatListingRow>& rows) {
-    double total = 0;
-    for (const auto& row : rows) total += row.vat_amount;
-    return total;
-}
-
-QDateEdit* date_box(const QDate& date) {
-    auto* box = new QDateEdit(date);
-    box->setCalendarPopup(true);
-    box->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    return box;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void fill_table(QTableWidget* table, const std::vector<vat_report::VatListingRow>& rows) {
     table->setRowCount(static_cast<int>(rows.size()));
@@ -57,8 +43,8 @@ VatTab::VatTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(co
     layout->addWidget(note);
 
     const QDate today = app_clock::today();
-    from_date = date_box(today.addMonths(-1));
-    to_date = date_box(today);
+    from_date = voucher_date_edit(today.addMonths(-1));
+    to_date = voucher_date_edit(today);
     auto* period_row = new QHBoxLayout;
     period_row->addWidget(new QLabel(QStringLiteral("Từ ngày:")));
     period_row->addWidget(from_date);
@@ -117,8 +103,8 @@ void VatTab::reload() {
     input_rows = vat_report::input_tax_report(conn, from, to);
     fill_table(output_table, output_rows);
     fill_table(input_table, input_rows);
-    const double output_total = vat_total(output_rows);
-    const double input_total = vat_total(input_rows);
+    const double output_total = vat_report::vat_total(output_rows);
+    const double input_total = vat_report::vat_total(input_rows);
     output_total_label->setText(QStringLiteral("Tổng thuế GTGT đầu ra: ") + numtext::money(output_total));
     input_total_label->setText(QStringLiteral("Tổng thuế GTGT đầu vào: ") + numtext::money(input_total));
     const double difference = output_total - input_total;

@@ -2,6 +2,7 @@
 #include "books_support.h"
 #include "core/app_clock.h"
 #include "support.h"
+#include "table_texts.h"
 #include "ui/ledger/closing_tab.h"
 #include "ui/widgets/prompts.h"
 
@@ -17,12 +18,6 @@ using namespace testing_support;
 
 namespace {
 
-QPushButton* button(QWidget* root, const QString& text) {
-    for (auto* b : root->findChildren<QPushButton*>())
-        if (b->text() == text) return b;
-    return nullptr;
-}
-
 class ClosingTabTest : public DbTest {
 protected:
     void SetUp() override {
@@ -30,7 +25,7 @@ protected:
         tab = std::make_unique<ui::ClosingTab>(conn);
     }
     void click(const QString& text) {
-        QPushButton* b = button(tab.get(), text);
+        QPushButton* b = button_with_text(tab.get(), text);
         ASSERT_TRUE(b) << text.toStdString();
         QTest::mouseClick(b, Qt::LeftButton);
     }
@@ -39,10 +34,7 @@ protected:
         tab->to_date->setDate(to);
     }
     void expect_prompt(const QString& kind, const QString& title, const QString& text) {
-        ASSERT_TRUE(prompts.last());
-        EXPECT_EQ(prompts.last()->kind, kind);
-        EXPECT_EQ(prompts.last()->title, title);
-        EXPECT_EQ(prompts.last()->text, text);
+        testing_support::expect_prompt(prompts, kind, title, text);
     }
     int count(const char* type) {
         return db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type = ?", {QString(type)}).toInt();

@@ -2,6 +2,7 @@
 #include "books_support.h"
 #include "core/app_clock.h"
 #include "support.h"
+#include "table_texts.h"
 #include "tax/htkk_export.h"
 #include "ui/tax/vat_tab.h"
 #include "ui/widgets/prompts.h"
@@ -18,17 +19,11 @@ using namespace testing_support;
 
 namespace {
 
-QPushButton* button(QWidget* root, const QString& text) {
-    for (auto* b : root->findChildren<QPushButton*>())
-        if (b->text() == text) return b;
-    return nullptr;
-}
-
 class VatTabTest : public DbTest {
 protected:
     void SetUp() override { app_clock::set_today(QDate(2025, 3, 31)); }
     void click(ui::VatTab& tab, const QString& text) {
-        QPushButton* b = button(&tab, text);
+        QPushButton* b = button_with_text(&tab, text);
         ASSERT_TRUE(b) << text.toStdString();
         QTest::mouseClick(b, Qt::LeftButton);
     }
