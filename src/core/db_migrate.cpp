@@ -151,6 +151,7 @@ const char* const STOCK_INDEXES =
     "CREATE INDEX IF NOT EXISTS idx_moves_voucher ON inventory_moves (voucher_id);";
 
 const QString ROUNDED_FLAG = QStringLiteral("legacy_amounts_rounded");
+const QString LINES_DATED_FLAG = QStringLiteral("journal_lines_dated");
 
 // Every journal line carries its voucher's date in `line_date`. Whoever
 // writes a line, the insert trigger sets the date when the writer did not
@@ -186,9 +187,15 @@ BEGIN
     UPDATE journal_lines SET line_date = NEW.voucher_date WHERE voucher_id = NEW.id;
 END;
 )SQL"));
-    exec(conn, QStringLiteral("UPDATE journal_lines SET line_date = "
-                              "(SELECT voucher_date FROM vouchers v WHERE v.id = journal_lines.voucher_id) "
-                              "WHERE line_date IS NULL"));
+    // The back-fill reads every line, so it runs once, not at every start:
+    // from then on the triggers keep the dates.
+    if (!has_setting(conn, LINES_DATED_FLAG)) {
+        exec(conn, QStringLiteral("UPDATE journal_lines SET line_date = "
+                                  "(SELECT voucher_date FROM vouchers v WHERE v.id = journal_lines.voucher_id) "
+                                  "WHERE line_date IS NULL"));
+        exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"),
+             {LINES_DATED_FLAG});
+    }
     exec_script(conn, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_lines_pair_date ON journal_lines "
                                      "(debit_account, credit_account, line_date, amount);"
                                      "CREATE INDEX IF NOT EXISTS idx_lines_credit_date ON journal_lines "
