@@ -9,6 +9,7 @@
 // less is not written. The searches for an invoice booked before only read.
 
 #include "core/db.h"
+#include "ledger/voucher_approval.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,16 +34,11 @@ struct TradingLine {
 };
 
 // The header fields of a trading voucher beyond number, date, type,
-// description and partner; every one may be left out (NULL).
-struct VoucherHeader {
+// description and partner: a posted voucher's partner fields plus the
+// department, contract and cost item; every one may be left out (NULL).
+struct VoucherHeader : voucher_approval::VoucherExtras {
     std::optional<QString> department;
     std::optional<qint64> contract_id;
-    std::optional<QString> invoice_no;
-    std::optional<QString> invoice_serial;
-    std::optional<QString> invoice_date;
-    std::optional<QString> due_date;
-    std::optional<QString> contact_person;
-    std::optional<QString> transaction_address;
     std::optional<QString> cost_item;
 };
 
