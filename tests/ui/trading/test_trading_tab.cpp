@@ -16,8 +16,8 @@
 namespace {
 
 TEST(TradingChoosers, ClosestVatRateTakesTheLowerOnATie) {
-    const std::pair<double, int> cases[] = {{2.5, 0},   {6.5, 5}, {9, 8}, {7, 8}, {12, 10},
-                                            {10.4, 10}, {-3, 0},  {5, 5}, {8, 8}, {0, 0}};
+    const std::pair<double, int> cases[] = {{2.5, 0}, {6.5, 5}, {9, 8},  {7, 8},  {12, 10},
+                                            {10.4, 10}, {-3, 0}, {5, 5}, {8, 8}, {0, 0}};
     for (const auto& [rate, expected] : cases) EXPECT_EQ(trading_tab::_closest_vat_rate(rate), expected) << rate;
 }
 
