@@ -201,12 +201,14 @@ void ReturnTab::update_partner_info() {
         partner_address_display->clear();
         return;
     }
-    guard(this, QStringLiteral("Lỗi"), [&] {
+    // A failing read leaves the displays as they were, without a word.
+    try {
         const auto row =
             db::query_one(conn, QStringLiteral("SELECT tax_code, address FROM partners WHERE id=?"), {*id});
         partner_tax_code_display->setText(row ? row->text(QStringLiteral("tax_code")) : QString());
         partner_address_display->setText(row ? row->text(QStringLiteral("address")) : QString());
-    });
+    } catch (const std::exception&) {
+    }
 }
 
 void ReturnTab::update_stock_info() {
@@ -216,10 +218,11 @@ void ReturnTab::update_stock_info() {
         stock_label->clear();
         return;
     }
-    guard(this, QStringLiteral("Lỗi"), [&] {
+    try {
         const double quantity = inventory::current_balance(conn, *id).quantity;
         stock_label->setText(QStringLiteral("Tồn kho hiện tại: ") + numtext::qty(quantity));
-    });
+    } catch (const std::exception&) {
+    }
 }
 
 void ReturnTab::reload_recent() { recent_->reload(); }
