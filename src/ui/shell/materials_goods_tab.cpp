@@ -8,6 +8,8 @@
 #include "ui/shell/section_pages.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/trading/purchase_cost_tab.h"
+#include "ui/trading/trading_discount_tab.h"
+#include "ui/trading/trading_returns_tab.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QVBoxLayout>
@@ -38,14 +40,10 @@ QWidget* sales_invoice(db::Connection&, const QString& title) { return new Place
 QWidget* sales_invoice_recent(db::Connection&, QWidget*, const QString& title) { return new PlaceholderScreen(title); }
 // EInvoiceReconcileTab(conn), invoice type "sold"
 QWidget* einvoice_reconcile_sold(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// SalesReturnTab(conn)
-QWidget* sales_return(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// PurchaseReturnTab(conn)
-QWidget* purchase_return(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// SalesDiscountTab(conn)
-QWidget* sales_discount(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// PurchaseDiscountTab(conn)
-QWidget* purchase_discount(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* sales_return(db::Connection& conn, const QString&) { return new SalesReturnTab(conn); }
+QWidget* purchase_return(db::Connection& conn, const QString&) { return new PurchaseReturnTab(conn); }
+QWidget* sales_discount(db::Connection& conn, const QString&) { return new SalesDiscountTab(conn); }
+QWidget* purchase_discount(db::Connection& conn, const QString&) { return new PurchaseDiscountTab(conn); }
 
 // The purchase receipt form (PurchaseInTab) and the sales invoice form
 // (SalesInvoiceTab) get here, once they are built:
