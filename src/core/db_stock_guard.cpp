@@ -138,11 +138,10 @@ std::optional<NegativePoint> first_shortfall_caused(std::vector<ReplayEntry> ent
     return std::nullopt;
 }
 
-}  // namespace
-
-void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
-                          std::optional<qint64> exclude_voucher_id, const std::vector<StockChange>& extra_moves,
-                          const QString& action) {
+// The guard of check_stock_timeline with the moves of every voucher of
+// `removed` counted as removed.
+void check_timeline(Connection& conn, const std::vector<qint64>& item_ids, const QSet<qint64>& removed,
+                    const std::vector<StockChange>& extra_moves, const QString& action) {
     // Each item once, in the order given.
     std::vector<qint64> items;
     QSet<qint64> seen;
@@ -163,11 +162,11 @@ void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
         else if (date < *it)
             *it = date;
     };
-    if (exclude_voucher_id) {
+    for (const qint64 voucher_id : removed) {
         for (const auto& row : query(conn,
                                      QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM inventory_moves "
                                                     "WHERE voucher_id=? GROUP BY item_id"),
-                                     {*exclude_voucher_id})) {
+                                     {voucher_id})) {
             const qint64 id = row.integer(QStringLiteral("item_id"));
             if (seen.contains(id)) note_date(id, row.text(QStringLiteral("first_date")));
         }
@@ -188,10 +187,10 @@ void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
                                   "WHERE item_id=? AND move_date>=?"),
                    {item_id, from_date})) {
             const auto voucher_id = row.opt_integer(QStringLiteral("voucher_id"));
-            const bool removed = exclude_voucher_id && voucher_id && *voucher_id == *exclude_voucher_id;
+            const bool gone = voucher_id && removed.contains(*voucher_id);
             entries.push_back({make_entry(row.text(QStringLiteral("move_date")), row.text(QStringLiteral("move_type")),
                                           row.integer(QStringLiteral("id")), row.real(QStringLiteral("quantity"))),
-                               true, !removed});
+                               true, !gone});
         }
         for (size_t n = 0; n < extra_moves.size(); ++n) {
             const auto& move = extra_moves[n];
@@ -208,6 +207,21 @@ void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
                            QStringLiteral(" (hàng đã được xuất bán/sử dụng sau khi nhập). "
                                           "Hãy điều chỉnh các phiếu xuất liên quan trước."));
     }
+}
+
+}  // namespace
+
+void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
+                          std::optional<qint64> exclude_voucher_id, const std::vector<StockChange>& extra_moves,
+                          const QString& action) {
+    QSet<qint64> removed;
+    if (exclude_voucher_id) removed.insert(*exclude_voucher_id);
+    check_timeline(conn, item_ids, removed, extra_moves, action);
+}
+
+void check_stock_timeline_removing(Connection& conn, const std::vector<qint64>& item_ids,
+                                   const std::vector<qint64>& voucher_ids, const QString& action) {
+    check_timeline(conn, item_ids, QSet<qint64>(voucher_ids.begin(), voucher_ids.end()), {}, action);
 }
 
 }  // namespace db
