@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstdio>
@@ -203,6 +204,14 @@ double peak_memory_mb() {
         if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     }
     return 0;
+}
+
+std::unique_ptr<db::Connection> new_database(const QString& path) {
+    qputenv("APPDATA", QFileInfo(path).absolutePath().toLocal8Bit());
+    if (qEnvironmentVariable(db::ADMIN_PASSWORD_ENV).isEmpty()) qputenv(db::ADMIN_PASSWORD_ENV, "matkhau-bench-1");
+    db::set_db_path(path);
+    db::init_db();
+    return db::get_connection(path);
 }
 
 }  // namespace bench_support

@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 namespace bench_support {
@@ -26,6 +28,11 @@ int chosen_voucher_count();
 // The open connection to the kept company of `vouchers` vouchers (the chosen
 // size by default), generated on first use and kept for the whole run.
 db::Connection& company(int vouchers = 0);
+
+// A new database of this program's schema at `path` (a file in a temporary
+// folder of the case), made by init_db, with its connection open: for cases
+// that build books of their own. The data folder points at the file's folder.
+std::unique_ptr<db::Connection> new_database(const QString& path);
 
 // "2025-01-01" and "2025-12-31".
 QString year_start();

@@ -3,7 +3,6 @@
 #include "bench_company.h"
 
 #include "core/db.h"
-#include "core/db_seeds.h"
 #include "core/session.h"
 #include "stock/inventory.h"
 #include "stock/stock_card.h"
@@ -31,12 +30,7 @@ StockBooks& stock_books() {
     static std::unique_ptr<StockBooks> books;
     if (books) return *books;
     books = std::make_unique<StockBooks>();
-    const QString path = books->dir.filePath(QStringLiteral("stock.db"));
-    qputenv("APPDATA", books->dir.path().toLocal8Bit());
-    if (qEnvironmentVariable(db::ADMIN_PASSWORD_ENV).isEmpty()) qputenv(db::ADMIN_PASSWORD_ENV, "matkhau-bench-1");
-    db::set_db_path(path);
-    db::init_db();
-    books->conn = db::get_connection(path);
+    books->conn = bench_support::new_database(books->dir.filePath(QStringLiteral("stock.db")));
     db::Connection& conn = *books->conn;
     session::SystemScope system;
     db::Tx tx(conn);
