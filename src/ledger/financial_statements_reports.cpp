@@ -6,6 +6,8 @@
 
 #include "ledger/financial_statements.h"
 
+#include "core/db_indexes.h"
+
 #include <SQLiteCpp/Statement.h>
 
 #include <cmath>
@@ -61,7 +63,8 @@ std::vector<PairTotal> line_pair_totals(db::Connection& conn, const QString& whe
 
 // The period's totals per pair with the closing vouchers ("KC") left out:
 // every line of the period is summed from the account-pair index, and the
-// few closing vouchers, found by type and date, take their own lines back.
+// few closing vouchers, found by type and date through their index, take
+// their own lines back.
 // Amounts are whole đồng, so the difference is exact.
 std::vector<PairTotal> period_pair_totals_without_closing(db::Connection& conn, const QString& from_date,
                                                           const QString& to_date) {
@@ -73,9 +76,10 @@ std::vector<PairTotal> period_pair_totals_without_closing(db::Connection& conn, 
                                       " UNION ALL"
                                       " SELECT jl.debit_account, jl.credit_account, -SUM(jl.amount)"
                                       " FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id"
-                                      " WHERE v.voucher_type = 'KC' AND v.voucher_date BETWEEN ? AND ?"
+                                      " WHERE v.%1 AND v.voucher_type = 'KC' AND v.voucher_date BETWEEN ? AND ?"
                                       " GROUP BY jl.debit_account, jl.credit_account"
-                                      ") GROUP BY d, c"),
+                                      ") GROUP BY d, c")
+                           .arg(db::type_indexed_vouchers()),
                        {from_date, to_date, from_date, to_date});
 }
 
