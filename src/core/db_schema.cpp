@@ -732,6 +732,8 @@ END;
 CREATE INDEX IF NOT EXISTS idx_lines_voucher ON journal_lines (voucher_id);
 CREATE INDEX IF NOT EXISTS idx_vouchers_date ON vouchers (voucher_date);
 CREATE INDEX IF NOT EXISTS idx_vouchers_no ON vouchers (voucher_no);
+-- The newest vouchers of a type (the entry screens' lists and suggestions).
+CREATE INDEX IF NOT EXISTS idx_vouchers_type_date ON vouchers (voucher_type, voucher_date);
 CREATE INDEX IF NOT EXISTS idx_moves_item_date ON inventory_moves (item_id, move_date);
 -- Covers the stock guard's balance of an item before a date.
 CREATE INDEX IF NOT EXISTS idx_moves_item_date_qty ON inventory_moves (item_id, move_date, move_type, quantity);

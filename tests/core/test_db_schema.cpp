@@ -133,7 +133,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 68}, Case{"trigger", 7}, Case{"index", 10}}) {
+    for (const Case& c : {Case{"table", 68}, Case{"trigger", 7}, Case{"index", 12}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
                   c.expected);
