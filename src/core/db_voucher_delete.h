@@ -21,7 +21,8 @@ namespace db {
 //      any day (the stock timeline guard, action "xóa chứng từ này");
 //   4. no bank statement line is matched to one of its journal lines;
 //   5. no sales quotation was converted into it;
-//   6. no purchase order was converted into it.
+//   6. no purchase order was converted into it;
+//   7. no purchase cost voucher ("PCPM") raised the cost of its receipts.
 // A refusal throws RefusalError and leaves everything as it was.
 //
 // Runs in one db::Tx. A caller that replaces a voucher (edit = delete the old
@@ -31,7 +32,7 @@ namespace db {
 // removed and the new voucher's moves added.
 void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock = true);
 
-// Checks 4 to 6 above on their own, for an operation that takes a voucher out
+// Checks 4 to 7 above on their own, for an operation that takes a voucher out
 // of the books by other means and must refuse before it writes anything.
 // Reads only.
 void check_voucher_links(Connection& conn, qint64 voucher_id);
