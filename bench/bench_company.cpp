@@ -8,7 +8,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cmath>
 #include <cstdio>
@@ -75,6 +74,19 @@ void open_database(const QString& path) {
     if (qEnvironmentVariable(db::ADMIN_PASSWORD_ENV).isEmpty()) qputenv(db::ADMIN_PASSWORD_ENV, "matkhau-bench-1");
     db::set_db_path(path);
 }
+
+}  // namespace
+
+std::unique_ptr<db::Connection> new_database(const QString& dir, const QString& file_name) {
+    const QString path = QDir(dir).filePath(file_name);
+    qputenv("APPDATA", dir.toLocal8Bit());
+    if (qEnvironmentVariable(db::ADMIN_PASSWORD_ENV).isEmpty()) qputenv(db::ADMIN_PASSWORD_ENV, "matkhau-bench-1");
+    db::set_db_path(path);
+    db::init_db();
+    return db::get_connection(path);
+}
+
+namespace {
 
 std::unique_ptr<db::Connection> generate(int vouchers, const QString& path) {
     const QString partial = path + QStringLiteral(".partial");
@@ -204,14 +216,6 @@ double peak_memory_mb() {
         if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     }
     return 0;
-}
-
-std::unique_ptr<db::Connection> new_database(const QString& path) {
-    qputenv("APPDATA", QFileInfo(path).absolutePath().toLocal8Bit());
-    if (qEnvironmentVariable(db::ADMIN_PASSWORD_ENV).isEmpty()) qputenv(db::ADMIN_PASSWORD_ENV, "matkhau-bench-1");
-    db::set_db_path(path);
-    db::init_db();
-    return db::get_connection(path);
 }
 
 }  // namespace bench_support

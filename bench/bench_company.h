@@ -29,10 +29,9 @@ int chosen_voucher_count();
 // size by default), generated on first use and kept for the whole run.
 db::Connection& company(int vouchers = 0);
 
-// A new database of this program's schema at `path` (a file in a temporary
-// folder of the case), made by init_db, with its connection open: for cases
-// that build books of their own. The data folder points at the file's folder.
-std::unique_ptr<db::Connection> new_database(const QString& path);
+// A new database named `file_name` in the folder `dir` (a temporary folder
+// of a case that builds books of its own), made by init_db and opened.
+std::unique_ptr<db::Connection> new_database(const QString& dir, const QString& file_name);
 
 // "2025-01-01" and "2025-12-31".
 QString year_start();

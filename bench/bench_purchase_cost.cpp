@@ -27,7 +27,7 @@ ReceiptBooks& receipt_books() {
     static std::unique_ptr<ReceiptBooks> books;
     if (books) return *books;
     books = std::make_unique<ReceiptBooks>();
-    books->conn = bench_support::new_database(books->dir.filePath(QStringLiteral("receipts.db")));
+    books->conn = bench_support::new_database(books->dir.path(), QStringLiteral("receipts.db"));
     db::Connection& conn = *books->conn;
     session::SystemScope system;
     db::Tx tx(conn);

@@ -3,6 +3,7 @@
 #include "bench_company.h"
 
 #include "core/db.h"
+#include "core/db_seeds.h"
 #include "core/session.h"
 #include "stock/inventory.h"
 #include "stock/stock_card.h"
@@ -30,7 +31,7 @@ StockBooks& stock_books() {
     static std::unique_ptr<StockBooks> books;
     if (books) return *books;
     books = std::make_unique<StockBooks>();
-    books->conn = bench_support::new_database(books->dir.filePath(QStringLiteral("stock.db")));
+    books->conn = bench_support::new_database(books->dir.path(), QStringLiteral("stock.db"));
     db::Connection& conn = *books->conn;
     session::SystemScope system;
     db::Tx tx(conn);
