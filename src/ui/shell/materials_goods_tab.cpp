@@ -3,11 +3,14 @@
 // screen that takes its place.
 #include "ui/shell/materials_goods_tab.h"
 
+#include "core/errors.h"
+
 #include "ui/ledger/voucher_tab.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/shell/section_pages.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/trading/purchase_cost_tab.h"
+#include "ui/trading/trading_tab.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QVBoxLayout>
@@ -17,10 +20,12 @@ namespace materials_goods_pages {
 
 // PurchaseOrderTab(conn)
 QWidget* purchase_order(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// PurchaseInTab(conn)
-QWidget* purchase_in(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// PurchaseInRecentTab(form)
-QWidget* purchase_in_recent(db::Connection&, QWidget*, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* purchase_in(db::Connection& conn, const QString&) { return new PurchaseInTab(conn); }
+QWidget* purchase_in_recent(db::Connection&, QWidget* form, const QString&) {
+    auto* purchase_tab = dynamic_cast<PurchaseInTab*>(form);
+    if (!purchase_tab) throw RefusalError(QStringLiteral("Không mở được phiếu nhập mua."));
+    return new PurchaseInRecentTab(purchase_tab);
+}
 // EInvoiceReconcileTab(conn), invoice type "purchase"
 QWidget* einvoice_reconcile_purchase(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
 QWidget* purchase_cost(db::Connection& conn, const QString&) { return new PurchaseCostTab(conn); }
@@ -47,11 +52,12 @@ QWidget* sales_discount(db::Connection&, const QString& title) { return new Plac
 // PurchaseDiscountTab(conn)
 QWidget* purchase_discount(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
 
-// The purchase receipt form (PurchaseInTab) and the sales invoice form
-// (SalesInvoiceTab) get here, once they are built:
-//     form->on_edit_start = [tabs, form] { tabs->setCurrentWidget(form); };
-// No page offers it yet.
-void hand_over_edit(QWidget*, WrapTabWidget*) {}
+// Every form whose vouchers a recent list shows brings itself to the front
+// when it starts editing one.
+void hand_over_edit(QWidget* form, WrapTabWidget* tabs) {
+    if (auto* listed = dynamic_cast<ListedVoucherForm*>(form))
+        listed->on_edit_start = [tabs, form] { tabs->setCurrentWidget(form); };
+}
 
 }  // namespace materials_goods_pages
 
