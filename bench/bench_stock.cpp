@@ -3,6 +3,7 @@
 #include "bench_company.h"
 
 #include "core/db.h"
+#include "core/db_seeds.h"
 #include "core/session.h"
 #include "stock/inventory.h"
 #include "stock/stock_card.h"
