@@ -1,0 +1,49 @@
+#pragma once
+// Sales invoices ("HDBH") as the sales invoice screens read them back: a
+// posted invoice keeps no line records of its own, so its lines come from its
+// stock issues and each line's price and VAT from the journal lines the
+// posting wrote for it. Also the list of the newest invoices, and the
+// replacement of a posted invoice by its corrected version.
+
+#include "core/db.h"
+#include "core/errors.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace sales_invoices {
+
+// One goods line of a posted invoice, in the order of its stock issues.
+struct LoadedLine {
+    qint64 item_id = 0;
+    std::optional<qint64> warehouse_id;
+    double quantity = 0;
+    QString lot_no;
+    double unit_price = 0;  // revenue ÷ quantity, unrounded; 0 when not found
+    double vat_rate = 0;    // VAT ÷ revenue × 100 rounded to whole percent (half to even); 0 without VAT
+};
+
+struct LoadedInvoice {
+    db::Row voucher;  // the vouchers row
+    std::vector<LoadedLine> lines;
+};
+
+// The posted invoice with its lines; no value when the voucher does not
+// exist. Refuses an invoice already published as an e-invoice
+// (db::check_einvoice_not_sent). The sales posting writes, per goods line
+// and in line order, the revenue line (credit "511"), the output VAT line
+// (credit "3331", only when above 0) and the cost line, and one stock issue:
+// the n-th revenue line, with the VAT line right after it, belongs to the
+// n-th issue. When the counts differ (a journal line changed by hand), the
+// lines come back without price and VAT.
+std::optional<LoadedInvoice> load(db::Connection& conn, qint64 voucher_id);
+
+// The newest invoices first (voucher date, then id), at most `limit`:
+// columns id, voucher_no, voucher_date, description, partner_name and
+// revenue (the amounts credited to 511, 5111, 5112 or 5113; 0 without).
+// The invoices are chosen on the date index first, then their lines summed.
+std::vector<db::Row> recent(db::Connection& conn, int limit);
+
+}  // namespace sales_invoices
