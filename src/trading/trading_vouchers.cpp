@@ -1,7 +1,14 @@
 // The trading posting engine.
 #include "trading/trading_vouchers.h"
 
+#include "core/db_numbering.h"
+#include "core/db_stock_guard.h"
+#include "core/errors.h"
+#include "core/numtext.h"
+#include "stock/inventory.h"
+
 #include <cmath>
+#include <set>
 
 namespace trading_vouchers {
 
@@ -18,6 +25,59 @@ QString placeholders(const QStringList& values, db::Params& params) {
 
 QVariant opt(std::optional<qint64> v) { return v ? QVariant(*v) : QVariant(); }
 
+const QString MISSING_LINE_ITEM = QStringLiteral("Không tìm thấy vật tư/hàng hóa cho 1 trong các dòng đã chọn.");
+const QString MISSING_ITEM = QStringLiteral("Không tìm thấy vật tư/hàng hóa đã chọn.");
+const QString SALE_ACTION = QStringLiteral("bán hàng");
+
+void refuse_locked(db::Connection& conn, const QString& date) {
+    if (db::is_date_locked(conn, date))
+        throw RefusalError(QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ."));
+}
+
+db::Row item_or_refuse(db::Connection& conn, qint64 item_id, const QString& message) {
+    std::optional<db::Row> item = _get_item(conn, item_id);
+    if (!item) throw RefusalError(message);
+    return std::move(*item);
+}
+
+// The line's warehouse, or the default one when it names none (or 0).
+std::optional<qint64> line_warehouse(db::Connection& conn, const std::optional<qint64>& warehouse_id) {
+    if (warehouse_id && *warehouse_id != 0) return warehouse_id;
+    return inventory::default_warehouse_id(conn);
+}
+
+// One "OUT" move of a sale and the sale price it was made at.
+void write_sale_issue(db::Connection& conn, qint64 voucher_id, const QString& voucher_no, const QString& date,
+                      qint64 item_id, double quantity, double unit_price, double unit_cost,
+                      const std::optional<QString>& lot_no, std::optional<qint64> warehouse_id) {
+    db::exec(conn,
+             QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
+                            "voucher_id, note, lot_no, warehouse_id) VALUES (?, ?, 'OUT', ?, ?, ?, ?, ?, ?)"),
+             {item_id, date, quantity, unit_cost, voucher_id, QStringLiteral("Xuất bán hàng"), db::opt_value(lot_no),
+              opt(warehouse_id)});
+    db::exec(conn,
+             QStringLiteral("INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no) "
+                            "VALUES (?, ?, ?, ?)"),
+             {item_id, date, unit_price, voucher_no});
+}
+
+// The three journal lines of one sold line: revenue, output VAT, cost of
+// sales. `item_name` is appended to the notes when given.
+void write_sale_lines(db::Connection& conn, qint64 voucher_id, const QString& receivable_account,
+                      const QString& inventory_account, double revenue, double vat, double cost,
+                      const std::optional<QString>& item_name, const std::optional<QString>& department) {
+    auto note = [&](const char* text) {
+        const QString base = QString::fromUtf8(text);
+        return item_name ? base + QStringLiteral(": ") + *item_name : base;
+    };
+    _add_line(conn, voucher_id, receivable_account, QStringLiteral("511"), revenue, note("Doanh thu bán hàng"),
+              std::nullopt, department);
+    _add_line(conn, voucher_id, receivable_account, QStringLiteral("3331"), vat, note("Thuế GTGT đầu ra"), std::nullopt,
+              department);
+    _add_line(conn, voucher_id, QStringLiteral("632"), inventory_account, cost, note("Giá vốn hàng bán"), std::nullopt,
+              department);
+}
+
 }  // namespace
 
 std::optional<db::Row> _get_item(db::Connection& conn, qint64 item_id) {
@@ -32,21 +92,199 @@ qint64 _create_voucher(db::Connection& conn, const QString& voucher_no, const QS
                             "department, contract_id, invoice_no, invoice_serial, invoice_date, due_date, "
                             "contact_person, transaction_address, cost_item) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {voucher_no, date, voucher_type, db::opt_value(description), opt(partner_id),
-              db::opt_value(h.department), opt(h.contract_id), db::opt_value(h.invoice_no),
-              db::opt_value(h.invoice_serial), db::opt_value(h.invoice_date), db::opt_value(h.due_date),
-              db::opt_value(h.contact_person), db::opt_value(h.transaction_address), db::opt_value(h.cost_item)});
+             {voucher_no, date, voucher_type, db::opt_value(description), opt(partner_id), db::opt_value(h.department),
+              opt(h.contract_id), db::opt_value(h.invoice_no), db::opt_value(h.invoice_serial),
+              db::opt_value(h.invoice_date), db::opt_value(h.due_date), db::opt_value(h.contact_person),
+              db::opt_value(h.transaction_address), db::opt_value(h.cost_item)});
     return db::last_insert_id(conn);
 }
 
 void _add_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
-               const QString& note, const std::optional<QString>& cost_item,
-               const std::optional<QString>& department) {
+               const QString& note, const std::optional<QString>& cost_item, const std::optional<QString>& department) {
     if (!(amount > 0)) return;
     db::exec(conn,
              QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note, "
                             "cost_item, department) VALUES (?, ?, ?, ?, ?, ?, ?)"),
              {voucher_id, debit, credit, amount, note, db::opt_value(cost_item), db::opt_value(department)});
+}
+
+// ================================================================ purchases
+
+qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& lines, std::optional<qint64> partner_id,
+                         const QString& date, const QString& voucher_no, const std::optional<QString>& description,
+                         const QString& payable_account, const VoucherHeader& header) {
+    if (lines.empty()) throw RefusalError(QStringLiteral("Phiếu nhập mua phải có ít nhất 1 dòng hàng hóa hợp lệ."));
+    db::Tx tx(conn);
+    refuse_locked(conn, date);
+    const qint64 voucher_id =
+        _create_voucher(conn, voucher_no, date, QStringLiteral("PNM"), description, partner_id, header);
+    for (const TradingLine& line : lines) {
+        const db::Row item = item_or_refuse(conn, line.item_id, MISSING_LINE_ITEM);
+        const QString name = item.text(QStringLiteral("name"));
+        const double goods = line.amount ? *line.amount : line.quantity * line.unit_price;
+        const double vat = line.vat_amount ? *line.vat_amount : goods * line.vat_rate / 100;
+        _add_line(conn, voucher_id, item.text(QStringLiteral("account_code")), payable_account, goods,
+                  QStringLiteral("Giá trị hàng nhập mua: ") + name, header.cost_item, header.department);
+        _add_line(conn, voucher_id, QStringLiteral("1331"), payable_account, vat,
+                  QStringLiteral("Thuế GTGT đầu vào được khấu trừ: ") + name, header.cost_item, header.department);
+        // With the invoice's own amount the stock takes that value, and the
+        // invoice's unit price is kept beside it.
+        const double unit_cost = line.amount && line.quantity != 0 ? goods / line.quantity : line.unit_price;
+        const QVariant invoice_price = line.amount ? QVariant(line.unit_price) : QVariant();
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
+                                "voucher_id, note, lot_no, expiry_date, warehouse_id, invoice_unit_price) "
+                                "VALUES (?, ?, 'IN', ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {line.item_id, date, line.quantity, unit_cost, voucher_id, QStringLiteral("Nhập mua"),
+                  db::opt_value(line.lot_no), db::opt_value(line.expiry_date),
+                  opt(line_warehouse(conn, line.warehouse_id)), invoice_price});
+    }
+    tx.commit();
+    return voucher_id;
+}
+
+qint64 purchase_in(db::Connection& conn, qint64 item_id, double quantity, double unit_price, double vat_rate,
+                   std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
+                   const std::optional<QString>& description, const QString& payable_account,
+                   const std::optional<QString>& lot_no, const std::optional<QString>& expiry_date) {
+    db::Tx tx(conn);
+    refuse_locked(conn, date);
+    const db::Row item = item_or_refuse(conn, item_id, MISSING_ITEM);
+    const double goods = quantity * unit_price;
+    const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("PNM"), description, partner_id);
+    _add_line(conn, voucher_id, item.text(QStringLiteral("account_code")), payable_account, goods,
+              QStringLiteral("Giá trị hàng nhập mua"));
+    _add_line(conn, voucher_id, QStringLiteral("1331"), payable_account, goods * vat_rate / 100,
+              QStringLiteral("Thuế GTGT đầu vào được khấu trừ"));
+    db::exec(conn,
+             QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
+                            "voucher_id, note, lot_no, expiry_date, warehouse_id) "
+                            "VALUES (?, ?, 'IN', ?, ?, ?, ?, ?, ?, ?)"),
+             {item_id, date, quantity, unit_price, voucher_id, QStringLiteral("Nhập mua"), db::opt_value(lot_no),
+              db::opt_value(expiry_date), opt(inventory::default_warehouse_id(conn))});
+    tx.commit();
+    return voucher_id;
+}
+
+// ================================================================ sales
+
+void check_sales_stock(db::Connection& conn, const std::vector<TradingLine>& lines, const QString& date,
+                       std::optional<qint64> exclude_voucher_id) {
+    std::vector<db::StockChange> changes;
+    std::vector<qint64> item_ids;
+    std::set<qint64> seen;
+    for (const TradingLine& line : lines) {
+        changes.push_back(db::StockChange{line.item_id, date, QStringLiteral("OUT"), line.quantity});
+        if (seen.insert(line.item_id).second) item_ids.push_back(line.item_id);
+    }
+    db::check_stock_timeline(conn, item_ids, exclude_voucher_id, changes, SALE_ACTION);
+}
+
+qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>& lines,
+                           std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
+                           const std::optional<QString>& description, const QString& receivable_account,
+                           const SalesHeader& header) {
+    if (lines.empty()) throw RefusalError(QStringLiteral("Hóa đơn bán hàng phải có ít nhất 1 dòng hàng hóa hợp lệ."));
+    db::Tx tx(conn);
+    refuse_locked(conn, date);
+    check_sales_stock(conn, lines, date);
+    VoucherHeader voucher_header;
+    static_cast<voucher_approval::VoucherExtras&>(voucher_header) = header;
+    voucher_header.department = header.department;
+    const qint64 voucher_id =
+        _create_voucher(conn, voucher_no, date, QStringLiteral("HDBH"), description, partner_id, voucher_header);
+    for (const TradingLine& line : lines) {
+        const db::Row item = item_or_refuse(conn, line.item_id, MISSING_LINE_ITEM);
+        // The average of the invoice date counts the issues of the lines
+        // already written, which leave the average as it was.
+        const double unit_cost = inventory::average_cost(conn, line.item_id, date);
+        const double revenue = line.quantity * line.unit_price;
+        write_sale_lines(conn, voucher_id, receivable_account, item.text(QStringLiteral("account_code")), revenue,
+                         revenue * line.vat_rate / 100, line.quantity * unit_cost, item.text(QStringLiteral("name")),
+                         header.department);
+        write_sale_issue(conn, voucher_id, voucher_no, date, line.item_id, line.quantity, line.unit_price, unit_cost,
+                         line.lot_no, line_warehouse(conn, line.warehouse_id));
+    }
+    tx.commit();
+    return voucher_id;
+}
+
+SaleResult sales_invoice(db::Connection& conn, qint64 item_id, double quantity, double unit_price, double vat_rate,
+                         std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
+                         const std::optional<QString>& description, const QString& receivable_account,
+                         const std::optional<QString>& department, const std::optional<QString>& lot_no) {
+    db::Tx tx(conn);
+    refuse_locked(conn, date);
+    const inventory::Balance on_date = inventory::current_balance(conn, item_id, {.as_of_date = date});
+    if (quantity > on_date.quantity + inventory::STOCK_EPSILON) {
+        throw RefusalError(QStringLiteral("Số lượng bán (%1) vượt quá tồn kho hiện có tại ngày %2 (%3).")
+                               .arg(numtext::repr(quantity), date, numtext::repr(on_date.quantity)));
+    }
+    // Enough on the day is not enough: what later days issue must still be
+    // there after this sale.
+    db::check_stock_timeline(conn, {item_id}, std::nullopt,
+                             {db::StockChange{item_id, date, QStringLiteral("OUT"), quantity}}, SALE_ACTION);
+    const db::Row item = item_or_refuse(conn, item_id, MISSING_ITEM);
+    const double unit_cost = on_date.quantity > 0 ? on_date.value / on_date.quantity : 0.0;
+    VoucherHeader header;
+    header.department = department;
+    const qint64 voucher_id =
+        _create_voucher(conn, voucher_no, date, QStringLiteral("HDBH"), description, partner_id, header);
+    const double revenue = quantity * unit_price;
+    write_sale_lines(conn, voucher_id, receivable_account, item.text(QStringLiteral("account_code")), revenue,
+                     revenue * vat_rate / 100, quantity * unit_cost, std::nullopt, std::nullopt);
+    write_sale_issue(conn, voucher_id, voucher_no, date, item_id, quantity, unit_price, unit_cost, lot_no,
+                     inventory::default_warehouse_id(conn));
+    tx.commit();
+    return SaleResult{voucher_id, unit_cost};
+}
+
+// ================================================================ paying at once
+
+PaymentNowResult post_payment_now(db::Connection& conn, const QString& kind, qint64 voucher_id, const QString& account,
+                                  const std::optional<QString>& created_by) {
+    db::Tx tx(conn);
+    const std::optional<db::Row> voucher = db::query_one(
+        conn, QStringLiteral("SELECT voucher_no, voucher_date, partner_id FROM vouchers WHERE id=?"), {voucher_id});
+    if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
+    const bool receipt = kind == QStringLiteral("receipt");
+    // What the trading voucher left open on the partner's account, as stored
+    // (whole đồng per line).
+    const double open = db::scalar(conn,
+                                   receipt ? QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM journal_lines "
+                                                            "WHERE voucher_id=? AND debit_account='131'")
+                                           : QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM journal_lines "
+                                                            "WHERE voucher_id=? AND credit_account='331'"),
+                                   {voucher_id})
+                            .toDouble();
+    const qint64 amount = static_cast<qint64>(std::nearbyint(open));
+    if (amount <= 0) throw RefusalError(QStringLiteral("Giá trị hóa đơn bằng 0."));
+    if (account != QStringLiteral("111") && account != QStringLiteral("112"))
+        throw RefusalError(QStringLiteral("Tài khoản thanh toán phải là 111 hoặc 112."));
+
+    const QString number = voucher->text(QStringLiteral("voucher_no"));
+    const QString date = voucher->text(QStringLiteral("voucher_date"));
+    const QString type = receipt ? QStringLiteral("PT") : QStringLiteral("PC");
+    voucher_approval::PostingLine line;
+    line.amount = static_cast<double>(amount);
+    QString description;
+    if (receipt) {
+        line.debit_account = account;
+        line.credit_account = QStringLiteral("131");
+        line.note = QStringLiteral("Thu tiền hóa đơn ") + number;
+        description = QStringLiteral("Thu tiền ngay hóa đơn bán hàng ") + number;
+    } else {
+        line.debit_account = QStringLiteral("331");
+        line.credit_account = account;
+        line.note = QStringLiteral("Trả tiền phiếu nhập ") + number;
+        description = QStringLiteral("Trả tiền ngay phiếu nhập mua ") + number;
+    }
+    const QString payment_no = db::next_voucher_no(conn, type);
+    const std::optional<QString> creator = created_by && !created_by->isEmpty() ? created_by : std::optional<QString>();
+    voucher_approval::submit_or_post(conn, type, payment_no, date, description,
+                                     voucher->opt_integer(QStringLiteral("partner_id")), {line}, creator);
+    tx.commit();
+    return PaymentNowResult{payment_no, amount};
 }
 
 // ================================================================ invoices booked before

@@ -55,6 +55,89 @@ void _add_line(db::Connection& conn, qint64 voucher_id, const QString& debit, co
                const QString& note, const std::optional<QString>& cost_item = std::nullopt,
                const std::optional<QString>& department = std::nullopt);
 
+// ---------------------------------------------------------------- purchases
+//
+// Every poster below refuses, before anything is written, in this order: no
+// line; a date on or before the lock date ("Ngày <date as passed> nằm trong
+// kỳ đã khóa sổ."); then its own tests. An item id that no row has is
+// refused when its line is reached, and the whole posting is undone.
+
+// Purchase receipt "PNM": per line, debit the item's inventory account with
+// the goods value and 1331 with the VAT, credit `payable_account` for both,
+// and one "IN" move at the unit price (or at `amount` ÷ quantity, the
+// invoice price kept beside it, when the line gives its amount). A line
+// without a warehouse goes to the default warehouse. Returns the voucher id.
+qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& lines, std::optional<qint64> partner_id,
+                         const QString& date, const QString& voucher_no, const std::optional<QString>& description,
+                         const QString& payable_account = QStringLiteral("331"), const VoucherHeader& header = {});
+
+// The one-line purchase receipt: no overrides, the default warehouse, a
+// voucher row with number, date, description and partner only.
+qint64 purchase_in(db::Connection& conn, qint64 item_id, double quantity, double unit_price, double vat_rate,
+                   std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
+                   const std::optional<QString>& description, const QString& payable_account = QStringLiteral("331"),
+                   const std::optional<QString>& lot_no = std::nullopt,
+                   const std::optional<QString>& expiry_date = std::nullopt);
+
+// ---------------------------------------------------------------- sales
+
+// The header fields a sales invoice stores beyond number, date, type,
+// description and partner (no contract, no cost item).
+struct SalesHeader : voucher_approval::VoucherExtras {
+    std::optional<QString> department;
+};
+
+// Refuses ("Không thể bán hàng: tồn kho của ... sẽ bị ÂM ...") when issuing
+// the lines on `date` would take an item's stock over all warehouses below
+// zero on any day of its timeline, the moves of `exclude_voucher_id` (the
+// invoice being replaced) left out. Two lines of one item count together.
+// Reads only.
+void check_sales_stock(db::Connection& conn, const std::vector<TradingLine>& lines, const QString& date,
+                       std::optional<qint64> exclude_voucher_id = std::nullopt);
+
+// Sales invoice "HDBH": the stock test above, then per line debit
+// `receivable_account` / credit 511 with the revenue and 3331 with the VAT,
+// debit 632 / credit the item's inventory account with the cost at the
+// item's average cost of the invoice date, one "OUT" move at that cost and
+// one sale-price row. Returns the voucher id.
+qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>& lines,
+                           std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
+                           const std::optional<QString>& description,
+                           const QString& receivable_account = QStringLiteral("131"), const SalesHeader& header = {});
+
+struct SaleResult {
+    qint64 voucher_id = 0;
+    double unit_cost = 0.0;  // the average cost the goods left at
+};
+
+// The one-line sales invoice, with the same whole-timeline stock test; the
+// default warehouse; notes without the item's name.
+SaleResult sales_invoice(db::Connection& conn, qint64 item_id, double quantity, double unit_price, double vat_rate,
+                         std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
+                         const std::optional<QString>& description,
+                         const QString& receivable_account = QStringLiteral("131"),
+                         const std::optional<QString>& department = std::nullopt,
+                         const std::optional<QString>& lot_no = std::nullopt);
+
+// ---------------------------------------------------------------- paying at once
+
+struct PaymentNowResult {
+    QString voucher_no;  // the number of the new cash or bank voucher
+    qint64 amount = 0;   // whole đồng
+};
+
+// The cash or bank voucher that settles a trading voucher just posted
+// (`voucher_id`) at once, through submit_or_post, dated and partnered as
+// that voucher and numbered by next_voucher_no. `kind` "receipt": a "PT"
+// debiting `account` and crediting 131 with what the invoice debited to 131;
+// anything else: a "PC" debiting 331 and crediting `account` with what the
+// receipt credited to 331. So the amount is the voucher's own posted total
+// and nothing stays open. `created_by` is the logged-in user. Refuses, in
+// this order: an unknown voucher; an amount of 0; an account other than
+// "111" or "112"; a locked date.
+PaymentNowResult post_payment_now(db::Connection& conn, const QString& kind, qint64 voucher_id, const QString& account,
+                                  const std::optional<QString>& created_by);
+
 // ---------------------------------------------------------------- invoices booked before
 
 // The latest voucher of the types with the same invoice number (leading zeros
@@ -73,7 +156,7 @@ std::optional<db::Row> find_duplicate_purchase_invoice(db::Connection& conn, std
 // number or a total of 0.
 std::optional<db::Row> find_possible_duplicate_purchase_invoice(
     db::Connection& conn, const std::optional<QString>& invoice_no, std::optional<double> total_amount,
-    std::optional<qint64> exclude_voucher_id = std::nullopt,
-    const QStringList& voucher_types = {QStringLiteral("PNM")}, double tolerance = 5);
+    std::optional<qint64> exclude_voucher_id = std::nullopt, const QStringList& voucher_types = {QStringLiteral("PNM")},
+    double tolerance = 5);
 
 }  // namespace trading_vouchers
