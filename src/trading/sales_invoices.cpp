@@ -51,8 +51,8 @@ std::optional<LoadedInvoice> load(db::Connection& conn, qint64 voucher_id) {
                                                         "FROM inventory_moves WHERE voucher_id=? ORDER BY id"),
                                          {voucher_id})) {
         invoice.lines.push_back({move.integer(QStringLiteral("item_id")),
-                                 move.opt_integer(QStringLiteral("warehouse_id")), move.real(QStringLiteral("quantity")),
-                                 move.text(QStringLiteral("lot_no")), 0, 0});
+                                 move.opt_integer(QStringLiteral("warehouse_id")),
+                                 move.real(QStringLiteral("quantity")), move.text(QStringLiteral("lot_no")), 0, 0});
     }
 
     const std::vector<PostedAmounts> amounts = posted_amounts(conn, voucher_id);
@@ -77,6 +77,24 @@ std::vector<db::Row> recent(db::Connection& conn, int limit) {
                                     "LEFT JOIN partners p ON p.id = v.partner_id "
                                     "ORDER BY v.voucher_date DESC, v.id DESC"),
                      {limit});
+}
+
+qint64 replace(db::Connection& conn, qint64 voucher_id, const std::vector<trading_vouchers::TradingLine>& lines,
+               std::optional<qint64> partner_id, const QString& date, const std::optional<QString>& description,
+               const trading_vouchers::SalesHeader& header) {
+    db::Tx tx(conn);
+    const auto old = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {voucher_id});
+    try {
+        trading_vouchers::check_sales_stock(conn, lines, date, voucher_id);
+        db::delete_voucher(conn, voucher_id, false);
+    } catch (const RefusalError& e) {
+        throw ReplacementRefused(e.message());
+    }
+    const qint64 id =
+        trading_vouchers::sales_invoice_multi(conn, lines, partner_id, date, old->text(QStringLiteral("voucher_no")),
+                                              description, QStringLiteral("131"), header);
+    tx.commit();
+    return id;
 }
 
 }  // namespace sales_invoices

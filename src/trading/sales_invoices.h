@@ -7,6 +7,7 @@
 
 #include "core/db.h"
 #include "core/errors.h"
+#include "trading/trading_vouchers.h"
 
 #include <QString>
 
@@ -45,5 +46,20 @@ std::optional<LoadedInvoice> load(db::Connection& conn, qint64 voucher_id);
 // revenue (the amounts credited to 511, 5111, 5112 or 5113; 0 without).
 // The invoices are chosen on the date index first, then their lines summed.
 std::vector<db::Row> recent(db::Connection& conn, int limit);
+
+// A refusal of the replacement before the new invoice is posted: the stock
+// test or the deletion of the old invoice. The old invoice stays.
+PALVERO_REFUSAL_TYPE(ReplacementRefused);
+
+// Replaces the posted invoice `voucher_id` by the invoice the lines and header
+// describe, under the old invoice's number, as one transaction: the stock
+// test with the old invoice's issues left out and the new lines issued on
+// `date` (ReplacementRefused), the deletion of the old invoice
+// (db::delete_voucher without its own stock test; ReplacementRefused), then
+// the posting (its refusals as they come). Any refusal or failure leaves the
+// old invoice as it was. Returns the new voucher id.
+qint64 replace(db::Connection& conn, qint64 voucher_id, const std::vector<trading_vouchers::TradingLine>& lines,
+               std::optional<qint64> partner_id, const QString& date, const std::optional<QString>& description,
+               const trading_vouchers::SalesHeader& header);
 
 }  // namespace sales_invoices

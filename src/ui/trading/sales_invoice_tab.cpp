@@ -7,6 +7,7 @@
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/session.h"
 #include "insights/smart_assistant.h"
 #include "stock/inventory.h"
 #include "trading/sales_invoices.h"
@@ -238,8 +239,8 @@ void SalesInvoiceTab::update_partner_info() {
             partner_debt_label->setText(QString());
             return;
         }
-        const auto row = db::query_one(conn, QStringLiteral("SELECT tax_code, address FROM partners WHERE id=?"),
-                                       {*partner_id});
+        const auto row =
+            db::query_one(conn, QStringLiteral("SELECT tax_code, address FROM partners WHERE id=?"), {*partner_id});
         partner_tax_code_display->setText(row ? row->text(QStringLiteral("tax_code")) : QString());
         partner_address_display->setText(row ? row->text(QStringLiteral("address")) : QString());
         const QString note = smart_assistant::partner_debt_note(conn, partner_id);
@@ -351,9 +352,8 @@ QComboBox* SalesInvoiceTab::_replace_item_combo(int row, const std::optional<QSt
         if (index >= 0) combo->setCurrentIndex(index);
     }
     if (suggests_price) {
-        connect(combo, &QComboBox::currentIndexChanged, this, [this, combo] {
-            guard(this, QStringLiteral("Lỗi"), [&] { suggest_price_for_combo(combo); });
-        });
+        connect(combo, &QComboBox::currentIndexChanged, this,
+                [this, combo] { guard(this, QStringLiteral("Lỗi"), [&] { suggest_price_for_combo(combo); }); });
     }
     lines_table->setCellWidget(row, 0, combo);
     return combo;
@@ -364,8 +364,7 @@ void SalesInvoiceTab::filter_item_combo_for_row(int row) {
     auto* wh_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, 1));
     auto* item_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, 0));
     if (!wh_combo || !item_combo) return;
-    const std::optional<QString> account =
-        trading_tab::warehouse_account_code(conn, id_of(wh_combo->currentData()));
+    const std::optional<QString> account = trading_tab::warehouse_account_code(conn, id_of(wh_combo->currentData()));
     _replace_item_combo(row, account, id_of(item_combo->currentData()), true);
 }
 
@@ -505,7 +504,8 @@ void SalesInvoiceTab::edit_voucher(qint64 voucher_id) {
         return;
     }
     if (invoice->lines.empty()) {
-        prompts().warning(this, QStringLiteral("Không có dữ liệu"), QStringLiteral("Chứng từ này thiếu dữ liệu để sửa."));
+        prompts().warning(this, QStringLiteral("Không có dữ liệu"),
+                          QStringLiteral("Chứng từ này thiếu dữ liệu để sửa."));
         return;
     }
     const db::Row& v = invoice->voucher;
@@ -579,8 +579,7 @@ std::vector<trading_vouchers::TradingLine> SalesInvoiceTab::_read_lines(QList<in
         if (!item || !wh || !qty || !price || !vat || !lot) continue;
         const std::optional<qint64> item_id = id_of(item->currentData());
         if (!item_id) {
-            if (qty->value() > 0 || price->value() > 0 || !item->currentText().trimmed().isEmpty())
-                unmatched << r + 1;
+            if (qty->value() > 0 || price->value() > 0 || !item->currentText().trimmed().isEmpty()) unmatched << r + 1;
             continue;
         }
         if (qty->value() <= 0 || price->value() <= 0) continue;
@@ -605,20 +604,20 @@ bool SalesInvoiceTab::_ask_before_saving(qint64 customer, const std::vector<trad
     if (_editing_voucher_id || !pay_now_check->isChecked()) {
         const auto credit = smart_assistant::credit_limit_check(conn, customer, total, _editing_voucher_id);
         if (credit && credit->over &&
-            !prompts().question(
-                this, QStringLiteral("Vượt hạn mức công nợ"),
-                QStringLiteral("Khách hàng này có hạn mức công nợ ") + numtext::money(credit->limit) +
-                    QStringLiteral("đ.\n\nĐang nợ: ") + numtext::money(credit->balance) +
-                    QStringLiteral("đ\nHóa đơn này: ") + numtext::money(credit->new_debt) +
-                    QStringLiteral("đ\nTổng sau khi lập: ") + numtext::money(credit->after) +
-                    QStringLiteral("đ  =>  VƯỢT ") + numtext::money(credit->over_amount) +
-                    QStringLiteral("đ\n\nBạn có chắc chắn muốn lập hóa đơn bán chịu này không?")))
+            !prompts().question(this, QStringLiteral("Vượt hạn mức công nợ"),
+                                QStringLiteral("Khách hàng này có hạn mức công nợ ") + numtext::money(credit->limit) +
+                                    QStringLiteral("đ.\n\nĐang nợ: ") + numtext::money(credit->balance) +
+                                    QStringLiteral("đ\nHóa đơn này: ") + numtext::money(credit->new_debt) +
+                                    QStringLiteral("đ\nTổng sau khi lập: ") + numtext::money(credit->after) +
+                                    QStringLiteral("đ  =>  VƯỢT ") + numtext::money(credit->over_amount) +
+                                    QStringLiteral("đ\n\nBạn có chắc chắn muốn lập hóa đơn bán chịu này không?")))
             return false;
     }
 
     // Prices below cost and unusual prices or size, in one question.
     const auto prices = price_lines(lines);
-    const QStringList warnings = smart_assistant::anomaly_warnings(conn, QStringLiteral("sale"), customer, prices, total);
+    const QStringList warnings =
+        smart_assistant::anomaly_warnings(conn, QStringLiteral("sale"), customer, prices, total);
     const auto below = smart_assistant::below_cost_lines(conn, prices, date);
     if (!warnings.isEmpty() || !below.empty()) {
         QStringList blocks;
@@ -636,10 +635,9 @@ bool SalesInvoiceTab::_ask_before_saving(qint64 customer, const std::vector<trad
             for (const QString& w : warnings) shown << QStringLiteral("- ") + w;
             blocks << QStringLiteral("Điểm bất thường so với các lần bán trước:\n") + shown.join(QStringLiteral("\n"));
         }
-        if (!prompts().question(this,
-                                below.empty() ? QStringLiteral("Có điểm bất thường") : QStringLiteral("Bán dưới giá vốn"),
-                                blocks.join(QStringLiteral("\n\n")) +
-                                    QStringLiteral("\n\nBạn đã kiểm tra và muốn tiếp tục lưu?")))
+        if (!prompts().question(
+                this, below.empty() ? QStringLiteral("Có điểm bất thường") : QStringLiteral("Bán dưới giá vốn"),
+                blocks.join(QStringLiteral("\n\n")) + QStringLiteral("\n\nBạn đã kiểm tra và muốn tiếp tục lưu?")))
             return false;
     }
 
@@ -654,8 +652,9 @@ bool SalesInvoiceTab::_ask_before_saving(qint64 customer, const std::vector<trad
         message += QStringLiteral(" của khách hàng này đã được lập thành hóa đơn bán hàng ") +
                    earlier->text(QStringLiteral("voucher_no")) + QStringLiteral(" (ngày ") +
                    date_utils::format_date_vn(earlier->text(QStringLiteral("voucher_date"))) +
-                   QStringLiteral(") trước đó.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 hóa đơn bán hàng mới - có thể "
-                                  "ghi trùng doanh thu. Bạn có chắc chắn muốn tiếp tục?");
+                   QStringLiteral(
+                       ") trước đó.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 hóa đơn bán hàng mới - có thể "
+                       "ghi trùng doanh thu. Bạn có chắc chắn muốn tiếp tục?");
         if (!trading_tab::confirm_continue_despite_duplicate(this, conn, *earlier, message)) return false;
     }
     return true;
@@ -668,11 +667,10 @@ void SalesInvoiceTab::save() {
         return;
     }
     const QString date = date_input->date().toString(ISO);
-    trading_vouchers::VoucherHeader header;
+    trading_vouchers::SalesHeader header;
     static_cast<voucher_approval::VoucherExtras&>(header) = party.extras();
-    header.department = id_of(department_combo->currentData()) ? std::nullopt : std::optional<QString>();
-    if (department_combo->currentData().isValid() && !department_combo->currentData().isNull())
-        header.department = department_combo->currentData().toString();
+    const QVariant department = department_combo->currentData();
+    if (department.isValid() && !department.isNull()) header.department = department.toString();
     const QString description = trimmed_or_none(description_input->text()).value_or(QStringLiteral("Bán hàng"));
 
     QList<int> unmatched;
@@ -715,8 +713,9 @@ void SalesInvoiceTab::save() {
             return;
         }
         if (db::is_date_locked(conn, date)) {
-            prompts().warning(this, QStringLiteral("Kỳ đã khóa sổ"),
-                              QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể lưu."));
+            prompts().warning(
+                this, QStringLiteral("Kỳ đã khóa sổ"),
+                QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể lưu."));
             return;
         }
         voucher_no = old->text(QStringLiteral("voucher_no"));
@@ -732,24 +731,29 @@ void SalesInvoiceTab::save() {
         if (!replaced) return;
     } else {
         bool posted = false;
+        qint64 voucher_id = 0;
         guard(this, QStringLiteral("Không thể lập hóa đơn"), [&] {
             voucher_no = db::next_voucher_no(conn, SALES_TYPE);
-            trading_vouchers::sales_invoice_multi(conn, lines, *customer, date, voucher_no, description, header);
+            voucher_id = trading_vouchers::sales_invoice_multi(conn, lines, *customer, date, voucher_no, description,
+                                                               QStringLiteral("131"), header);
             posted = true;
         });
         if (!posted) return;
         if (pay_now_check->isChecked()) {
-            try {
-                const auto [receipt_no, amount] =
-                    trading_vouchers::post_payment_now(conn, QStringLiteral("receipt"), *customer, date, voucher_no,
-                                                       lines, pay_now_method->currentData().toString());
-                note = QStringLiteral("\n\nĐã lập kèm phiếu thu ") + receipt_no + QStringLiteral(" số tiền ") +
-                       numtext::money(amount) + QStringLiteral("đ (") + pay_now_method->currentText() +
-                       QStringLiteral(").");
-            } catch (const RefusalError& e) {
-                note = QStringLiteral("\n\nLưu ý: chưa lập được phiếu thu tự động (") + e.message() +
-                       QStringLiteral("). Bạn hãy lập phiếu thu thủ công.");
-            }
+            // The invoice stands whatever happens to its receipt.
+            guard(this, QStringLiteral("Lỗi"), [&] {
+                try {
+                    const auto receipt = trading_vouchers::post_payment_now(conn, QStringLiteral("receipt"), voucher_id,
+                                                                            pay_now_method->currentData().toString(),
+                                                                            session::username());
+                    note = QStringLiteral("\n\nĐã lập kèm phiếu thu ") + receipt.voucher_no +
+                           QStringLiteral(" số tiền ") + numtext::money(static_cast<double>(receipt.amount)) +
+                           QStringLiteral("đ (") + pay_now_method->currentText() + QStringLiteral(").");
+                } catch (const RefusalError& e) {
+                    note = QStringLiteral("\n\nLưu ý: chưa lập được phiếu thu tự động (") + e.message() +
+                           QStringLiteral("). Bạn hãy lập phiếu thu thủ công.");
+                }
+            });
         }
     }
 

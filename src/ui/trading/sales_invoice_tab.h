@@ -120,8 +120,8 @@ private:
     int _row_of(int column, const QWidget* widget) const;
     // Puts a new item combo (filtered by `account_code` when given) into
     // column 0 of `row`, choosing `item_id` when it is listed.
-    QComboBox* _replace_item_combo(int row, const std::optional<QString>& account_code,
-                                   std::optional<qint64> item_id, bool suggests_price);
+    QComboBox* _replace_item_combo(int row, const std::optional<QString>& account_code, std::optional<qint64> item_id,
+                                   bool suggests_price);
 };
 
 class SalesInvoiceRecentTab : public QWidget {
