@@ -14,6 +14,7 @@
 #include "ui/catalogs/quick_add_item_dialog.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
 #include "ui/shell/placeholder_screen.h"
+#include "ui/trading/duplicate_invoice_dialog.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
@@ -655,7 +656,7 @@ bool SalesInvoiceTab::_ask_before_saving(qint64 customer, const std::vector<trad
                    QStringLiteral(
                        ") trước đó.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 hóa đơn bán hàng mới - có thể "
                        "ghi trùng doanh thu. Bạn có chắc chắn muốn tiếp tục?");
-        if (!trading_tab::confirm_continue_despite_duplicate(this, conn, *earlier, message)) return false;
+        if (!confirm_continue_despite_duplicate(this, conn, *earlier, message)) return false;
     }
     return true;
 }
