@@ -61,9 +61,33 @@ public:
 };
 
 QtPrompts qt_prompts;
+
+QMessageBox::ButtonRole qt_role(ChoiceRole role) {
+    switch (role) {
+        case ChoiceRole::yes:
+            return QMessageBox::YesRole;
+        case ChoiceRole::no:
+            return QMessageBox::NoRole;
+        case ChoiceRole::action:
+            break;
+    }
+    return QMessageBox::ActionRole;
+}
 Prompts* current = &qt_prompts;
 
 }  // namespace
+
+int Prompts::choose(QWidget* parent, const QString& title, const QString& text,
+                    const std::vector<ChoiceButton>& buttons, int default_index) {
+    QMessageBox m(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    std::vector<QPushButton*> added;
+    for (const ChoiceButton& b : buttons) added.push_back(m.addButton(b.text, qt_role(b.role)));
+    if (default_index >= 0 && default_index < static_cast<int>(added.size())) m.setDefaultButton(added[default_index]);
+    m.exec();
+    for (size_t i = 0; i < added.size(); ++i)
+        if (m.clickedButton() == added[i]) return static_cast<int>(i);
+    return -1;
+}
 
 Prompts& prompts() { return *current; }
 void set_prompts(Prompts* p) { current = p ? p : &qt_prompts; }
@@ -107,6 +131,18 @@ bool ScriptedPrompts::question(QWidget*, const QString& title, const QString& te
     asked.push_back({QStringLiteral("question"), title, text});
     auto a = next();
     return a ? a->toBool() : default_answer;
+}
+int ScriptedPrompts::choose(QWidget*, const QString& title, const QString& text,
+                            const std::vector<ChoiceButton>& buttons, int default_index) {
+    asked.push_back({QStringLiteral("choose"), title, text});
+    auto a = next();
+    if (!a) return default_index;
+    if (a->typeId() == QMetaType::QString) {
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i].text == a->toString()) return static_cast<int>(i);
+        return -1;
+    }
+    return a->toInt();
 }
 std::optional<QString> ScriptedPrompts::text(QWidget*, const QString& title, const QString& label, const QString&) {
     asked.push_back({QStringLiteral("text"), title, label});

@@ -16,6 +16,15 @@ class QWidget;
 
 namespace ui {
 
+// A button of a question with buttons of its own. The role decides where the
+// button stands; the one "no" button also answers Esc and the closing of the
+// box.
+enum class ChoiceRole { action, yes, no };
+struct ChoiceButton {
+    QString text;
+    ChoiceRole role = ChoiceRole::action;
+};
+
 class Prompts {
 public:
     virtual ~Prompts() = default;
@@ -24,6 +33,11 @@ public:
     virtual void critical(QWidget* parent, const QString& title, const QString& text) = 0;
     // Yes/No question; true for "Có". `default_yes` picks the default button.
     virtual bool question(QWidget* parent, const QString& title, const QString& text, bool default_yes = false) = 0;
+    // A question with the buttons given, in their order, `default_index`
+    // being the default one; answers the index of the button chosen (the
+    // "no" button on Esc or close, -1 when there is none).
+    virtual int choose(QWidget* parent, const QString& title, const QString& text,
+                       const std::vector<ChoiceButton>& buttons, int default_index);
     // A line of text; no value when cancelled.
     virtual std::optional<QString> text(QWidget* parent, const QString& title, const QString& label,
                                         const QString& initial = QString()) = 0;
@@ -43,7 +57,8 @@ void set_prompts(Prompts* p);
 // Answers from a script, records every prompt. An information, warning or
 // critical box needs no answer. A question, text or file dialog takes the
 // next scripted answer; with none left, a question answers `default_answer`
-// (No unless changed), a text or file dialog counts as cancelled.
+// (No unless changed), a text or file dialog counts as cancelled. A choice
+// takes the button's text or index, and with none left its default button.
 class ScriptedPrompts : public Prompts {
 public:
     struct Asked {
@@ -68,6 +83,8 @@ public:
     void warning(QWidget*, const QString& title, const QString& text) override;
     void critical(QWidget*, const QString& title, const QString& text) override;
     bool question(QWidget*, const QString& title, const QString& text, bool default_yes) override;
+    int choose(QWidget*, const QString& title, const QString& text, const std::vector<ChoiceButton>& buttons,
+               int default_index) override;
     std::optional<QString> text(QWidget*, const QString& title, const QString& label, const QString& initial) override;
     QString open_file(QWidget*, const QString& caption, const QString& dir, const QString& filter) override;
     QStringList open_files(QWidget*, const QString& caption, const QString& dir, const QString& filter) override;

@@ -1,0 +1,145 @@
+// The trading engine: a sales invoice and a purchase receipt of ten lines,
+// and the two searches for an invoice booked before among many receipts.
+#include "bench_company.h"
+
+#include "core/db.h"
+#include "core/db_seeds.h"
+#include "core/session.h"
+#include "trading/trading_vouchers.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+namespace tv = trading_vouchers;
+
+constexpr int ITEMS = 10;
+constexpr int MOVES_PER_ITEM = 1000;
+constexpr int RECEIPTS = 100000;
+
+struct TradingBooks {
+    QTemporaryDir dir;
+    std::unique_ptr<db::Connection> conn;
+    std::vector<qint64> items;
+    qint64 partner_id = 0;
+};
+
+QString day(int n, int of) {
+    return QDate(bench_support::COMPANY_YEAR, 1, 1).addDays(n * 364 / of).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// Ten items with MOVES_PER_ITEM moves each through the year (receipts of 10
+// and issues of 5 in turn), and RECEIPTS purchase receipts of ten suppliers,
+// each with an invoice number and serial and two journal lines.
+TradingBooks& trading_books() {
+    static std::unique_ptr<TradingBooks> books;
+    if (books) return *books;
+    books = std::make_unique<TradingBooks>();
+    const QString path = books->dir.filePath(QStringLiteral("trading.db"));
+    qputenv("APPDATA", books->dir.path().toLocal8Bit());
+    if (qEnvironmentVariable(db::ADMIN_PASSWORD_ENV).isEmpty()) qputenv(db::ADMIN_PASSWORD_ENV, "matkhau-bench-1");
+    db::set_db_path(path);
+    db::init_db();
+    books->conn = db::get_connection(path);
+    db::Connection& conn = *books->conn;
+    session::SystemScope system;
+    db::Tx tx(conn);
+    for (int p = 0; p < 10; ++p)
+        db::exec(conn, QStringLiteral("INSERT INTO partners (code, name, partner_type) VALUES (?, ?, 'supplier')"),
+                 {QStringLiteral("NCC%1").arg(p), QStringLiteral("Nhà cung cấp %1").arg(p)});
+    books->partner_id = db::last_insert_id(conn);
+    for (int i = 0; i < ITEMS; ++i) {
+        db::exec(conn, QStringLiteral("INSERT INTO items (code, name, unit, account_code) VALUES (?, ?, 'cái', '156')"),
+                 {QStringLiteral("HH%1").arg(i, 2, 10, QChar('0')), QStringLiteral("Hàng %1").arg(i)});
+        const qint64 item = db::last_insert_id(conn);
+        books->items.push_back(item);
+        for (int n = 0; n < MOVES_PER_ITEM; ++n) {
+            const bool receipt = n % 2 == 0;
+            const QString date = day(n, MOVES_PER_ITEM);
+            db::exec(conn,
+                     QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description) "
+                                    "VALUES (?, ?, ?, 'Phiếu kho')"),
+                     {QStringLiteral("K%1-%2").arg(i).arg(n), date, receipt ? "PNK" : "PXK"});
+            db::exec(
+                conn,
+                QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
+                               "voucher_id, warehouse_id) VALUES (?, ?, ?, ?, ?, ?, 1)"),
+                {item, date, receipt ? "IN" : "OUT", receipt ? 10.0 : 5.0, 1000.0 + n % 97, db::last_insert_id(conn)});
+        }
+    }
+    for (int n = 0; n < RECEIPTS; ++n) {
+        db::exec(
+            conn,
+            QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id, "
+                           "invoice_no, invoice_serial) VALUES (?, ?, 'PNM', 'Nhập mua hàng', ?, ?, 'C25TAA')"),
+            {QStringLiteral("PNM%1").arg(n, 6, 10, QChar('0')), day(n, RECEIPTS), books->partner_id - n % 10,
+             QStringLiteral("%1").arg(n, 7, 10, QChar('0'))});
+        const qint64 voucher = db::last_insert_id(conn);
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) "
+                                "VALUES (?, '156', '331', ?), (?, '1331', '331', ?)"),
+                 {voucher, 1000000.0 + n, voucher, 100000.0});
+    }
+    tx.commit();
+    db::exec(conn, QStringLiteral("ANALYZE"));
+    return *books;
+}
+
+std::vector<tv::TradingLine> ten_lines(const TradingBooks& books) {
+    std::vector<tv::TradingLine> lines;
+    for (qint64 item : books.items)
+        lines.push_back({.item_id = item, .quantity = 3, .unit_price = 15000, .vat_rate = 10});
+    return lines;
+}
+
+// Each round inside an enclosing transaction that is then rolled back, so
+// the books stay as generated.
+void BM_TradingSalesInvoiceTenLines(benchmark::State& state) {
+    TradingBooks& books = trading_books();
+    const auto lines = ten_lines(books);
+    for (auto _ : state) {
+        db::Tx outer(*books.conn);
+        benchmark::DoNotOptimize(tv::sales_invoice_multi(*books.conn, lines, books.partner_id,
+                                                         QStringLiteral("2025-06-30"), QStringLiteral("HDBH-BENCH"),
+                                                         QStringLiteral("Bán hàng")));
+    }
+}
+BENCHMARK(BM_TradingSalesInvoiceTenLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TradingPurchaseReceiptTenLines(benchmark::State& state) {
+    TradingBooks& books = trading_books();
+    const auto lines = ten_lines(books);
+    for (auto _ : state) {
+        db::Tx outer(*books.conn);
+        benchmark::DoNotOptimize(tv::purchase_in_multi(*books.conn, lines, books.partner_id,
+                                                       QStringLiteral("2025-06-30"), QStringLiteral("PNM-BENCH"),
+                                                       QStringLiteral("Nhập mua hàng")));
+    }
+}
+BENCHMARK(BM_TradingPurchaseReceiptTenLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An invoice number written without its leading zeros, of a receipt in the
+// middle of the year.
+void BM_TradingFindDuplicateInvoice(benchmark::State& state) {
+    TradingBooks& books = trading_books();
+    const qint64 partner = books.partner_id - 50000 % 10;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tv::find_duplicate_purchase_invoice(*books.conn, partner, QStringLiteral("50000"),
+                                                                     QStringLiteral("C25TAA")));
+    }
+}
+BENCHMARK(BM_TradingFindDuplicateInvoice)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TradingFindPossibleDuplicateInvoice(benchmark::State& state) {
+    TradingBooks& books = trading_books();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            tv::find_possible_duplicate_purchase_invoice(*books.conn, QStringLiteral("50000"), 1150000.0));
+    }
+}
+BENCHMARK(BM_TradingFindPossibleDuplicateInvoice)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The question about an invoice booked before, with the real Qt boxes.
+#include "modal_watcher.h"
+#include "support.h"
+#include "ui/trading/duplicate_invoice_dialog.h"
+#include "ui/widgets/voucher_detail_dialog.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <deque>
+
+namespace {
+
+class DuplicateInvoiceQuestion : public testing_support::DbTest {
+protected:
+    void SetUp() override {
+        db::exec(conn,
+                 "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, invoice_no) "
+                 "VALUES ('PNM2503001', '2025-03-01', 'PNM', '0000123')");
+        existing = db::query_one(conn, "SELECT * FROM vouchers WHERE voucher_no='PNM2503001'");
+    }
+
+    // Answers each box by the next step: a button's text, or a key.
+    bool ask(std::deque<QString> steps) {
+        testing_support::ModalWatcher watcher([&](QWidget* dialog) {
+            if (auto* detail = qobject_cast<ui::VoucherDetailDialog*>(dialog)) {
+                shown << detail->header_value("Số chứng từ:");
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            ASSERT_TRUE(box);
+            QStringList texts;
+            for (QAbstractButton* b : box->buttons()) texts << b->text() + "/" + QString::number(box->buttonRole(b));
+            buttons = texts;
+            default_button = box->defaultButton() ? box->defaultButton()->text() : QString();
+            text = box->text();
+            ASSERT_FALSE(steps.empty());
+            const QString step = steps.front();
+            steps.pop_front();
+            if (step == "Enter")
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (step == "Esc")
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == step) b->click();
+        });
+        const bool answer = ui::confirm_continue_despite_duplicate(nullptr, conn, *existing, "Hóa đơn 123 đã nhập");
+        titles = watcher.titles;
+        return answer;
+    }
+
+    std::optional<db::Row> existing;
+    QStringList titles, buttons, shown;
+    QString default_button, text;
+};
+
+TEST_F(DuplicateInvoiceQuestion, LooksAsOftenAsWantedThenGoesOn) {
+    EXPECT_TRUE(ask({"Xem phiếu đã có...", "Xem phiếu đã có...", "Vẫn tiếp tục"}));
+    const QString q = "Hóa đơn có thể đã được nhập trước đó";
+    EXPECT_EQ(titles, QStringList({q, "Chi tiết chứng từ", q, "Chi tiết chứng từ", q}));
+    EXPECT_EQ(shown, QStringList({"PNM2503001", "PNM2503001"}));
+    EXPECT_EQ(text, "Hóa đơn 123 đã nhập");
+    EXPECT_EQ(buttons.size(), 3);
+    EXPECT_TRUE(buttons.contains(QString("Xem phiếu đã có.../%1").arg(QMessageBox::ActionRole)));
+    EXPECT_TRUE(buttons.contains(QString("Vẫn tiếp tục/%1").arg(QMessageBox::YesRole)));
+    EXPECT_TRUE(buttons.contains(QString("Hủy/%1").arg(QMessageBox::NoRole)));
+    EXPECT_EQ(default_button, "Hủy");
+}
+
+TEST_F(DuplicateInvoiceQuestion, EverythingButGoingOnCancels) {
+    for (const QString step : {"Hủy", "Enter", "Esc"}) {
+        EXPECT_FALSE(ask({step})) << step.toStdString();
+        EXPECT_EQ(titles.size(), 1) << step.toStdString();
+    }
+}
+
+}  // namespace
