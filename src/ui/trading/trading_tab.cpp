@@ -1,7 +1,12 @@
 // The trading screens' shared choosers.
 #include "ui/trading/trading_tab.h"
 
+#include "core/simple_dictionaries.h"
+#include "stock/inventory.h"
+#include "ui/widgets/catalog_refresh.h"
+
 #include <QComboBox>
+#include <QStringList>
 
 #include <cmath>
 
@@ -31,6 +36,88 @@ QComboBox* make_vat_combo(QWidget* parent) {
     auto* combo = new QComboBox(parent);
     for (int r : VAT_RATES) combo->addItem(QString::number(r) + QStringLiteral("%"), r);
     combo->addItem(vat_exempt_label(), 0);
+    return combo;
+}
+
+QComboBox* _make_searchable(QComboBox* combo, const QStringList& labels) {
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    ui::set_contains_completer(combo, labels);
+    return combo;
+}
+
+namespace {
+
+// A tagged catalogue combo filled as the catalogue refresh fills it.
+QComboBox* catalog_combo(db::Connection& conn, const QString& kind, const std::optional<QString>& filter,
+                         QStringList* labels = nullptr) {
+    const QString arg = filter.value_or(QString());
+    ui::CatalogCache cache;
+    const ui::CatalogList& list = ui::_rows(conn, kind, arg, cache);
+    auto* combo = new QComboBox;
+    if (kind != QLatin1String("warehouse")) combo->addItem(QString(), QVariant());
+    for (const ui::CatalogEntry& entry : list) {
+        combo->addItem(entry.text, entry.id);
+        if (labels) *labels << entry.text;
+    }
+    combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+    ui::tag_combo(combo, kind, arg);
+    return combo;
+}
+
+QComboBox* searchable_catalog_combo(db::Connection& conn, const QString& kind, const std::optional<QString>& filter) {
+    QStringList labels;
+    QComboBox* combo = catalog_combo(conn, kind, filter, &labels);
+    return _make_searchable(combo, labels);
+}
+
+// A first entry without data, then one entry per dictionary entry, its name
+// as text and data.
+QComboBox* dictionary_combo(db::Connection& conn, const QString& table, const QString& first) {
+    auto* combo = new QComboBox;
+    combo->addItem(first, QVariant());
+    for (const db::Row& entry : simple_dictionaries::list_entries(conn, table)) {
+        const QString name = entry.text(QStringLiteral("name"));
+        combo->addItem(name, name);
+    }
+    return combo;
+}
+
+}  // namespace
+
+QComboBox* make_partner_combo(db::Connection& conn, const std::optional<QString>& partner_type) {
+    return searchable_catalog_combo(conn, QStringLiteral("partner"), partner_type);
+}
+
+QComboBox* make_item_combo(db::Connection& conn, const std::optional<QString>& account_code) {
+    return searchable_catalog_combo(conn, QStringLiteral("item"), account_code);
+}
+
+QComboBox* make_warehouse_combo(db::Connection& conn) {
+    QComboBox* combo = catalog_combo(conn, QStringLiteral("warehouse"), std::nullopt);
+    if (const std::optional<qint64> id = inventory::default_warehouse_id(conn)) {
+        const int index = combo->findData(*id);
+        if (index >= 0) combo->setCurrentIndex(index);
+    }
+    return combo;
+}
+
+QComboBox* make_department_combo(db::Connection& conn) {
+    return dictionary_combo(conn, QStringLiteral("departments"), QStringLiteral("(Không xác định)"));
+}
+
+QComboBox* make_cost_item_combo(db::Connection& conn) {
+    return dictionary_combo(conn, QStringLiteral("cost_items"), QStringLiteral("(Không có)"));
+}
+
+QComboBox* make_contract_combo(db::Connection& conn) {
+    auto* combo = new QComboBox;
+    combo->addItem(QStringLiteral("(Không có)"), QVariant());
+    for (const db::Row& row :
+         db::query(conn, QStringLiteral("SELECT id, code, name FROM contracts WHERE active=1 ORDER BY code"))) {
+        combo->addItem(row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name")),
+                       row.integer(QStringLiteral("id")));
+    }
     return combo;
 }
 

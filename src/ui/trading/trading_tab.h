@@ -1,15 +1,28 @@
 #pragma once
 // The trading screens' shared choosers: VAT rates and the rate nearest to a
-// stored one, the inventory account of a warehouse.
+// stored one, the inventory account of a warehouse, and the combos of the
+// trading documents (partner, item, warehouse, VAT rate, department, cost
+// item, contract). Every trading screen builds its choosers here, so one
+// choice looks and behaves the same everywhere.
+//
+// Each maker returns a new combo without parent, filled from the database at
+// that moment. The item data of an entry is the chosen row: the id of a
+// partner, item, warehouse or contract, the name of a department or cost
+// item, the rate in percent of a VAT entry; a first entry without data means
+// nothing chosen. Partner, item and warehouse combos carry the catalogue tag
+// (ui/widgets/catalog_refresh.h) and are filled exactly as the refresh fills
+// them, so a refresh leaves a combo it finds current alone.
 
 #include "core/db.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
 
 class QComboBox;
+
 class QWidget;
 
 namespace trading_tab {
@@ -30,5 +43,37 @@ std::optional<QString> warehouse_account_code(db::Connection& conn, std::optiona
 // The VAT chooser: "0%", "5%", "8%", "10%" then the exempt entry, each
 // carrying its rate in percent.
 QComboBox* make_vat_combo(QWidget* parent = nullptr);
+
+// Makes `combo` searchable over `labels` (its entry texts without the blank
+// first entry): editable, typed text never added as an entry, a completer
+// matching anywhere in any letter case. Returns `combo`.
+QComboBox* _make_searchable(QComboBox* combo, const QStringList& labels);
+
+// Blank first entry, then the partners (only those of `partner_type` when it
+// is given and not empty) as "code - name" by code; searchable; tagged
+// "partner" with the type.
+QComboBox* make_partner_combo(db::Connection& conn, const std::optional<QString>& partner_type = std::nullopt);
+
+// Blank first entry, then the active items (only those of the inventory
+// account `account_code` when it is given and not empty) as
+// "code - name (unit)" by code; searchable; tagged "item" with the account.
+QComboBox* make_item_combo(db::Connection& conn, const std::optional<QString>& account_code = std::nullopt);
+
+// The active warehouses as "code - name" by code, no blank entry; the
+// default warehouse (the active one of lowest id) current; tagged
+// "warehouse". Empty, with no entry current, when none is active.
+QComboBox* make_warehouse_combo(db::Connection& conn);
+
+// "(Không xác định)" without data, then the active departments, each name
+// as text and data.
+QComboBox* make_department_combo(db::Connection& conn);
+
+// "(Không có)" without data, then the active cost items, each name as text
+// and data.
+QComboBox* make_cost_item_combo(db::Connection& conn);
+
+// "(Không có)" without data, then the active contracts as "code - name" by
+// code, the id as data.
+QComboBox* make_contract_combo(db::Connection& conn);
 
 }  // namespace trading_tab

@@ -1,8 +1,13 @@
 // The trading screens' shared choosers.
 #include "support.h"
 #include "ui/trading/trading_tab.h"
+#include "ui/widgets/catalog_refresh.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +46,160 @@ TEST_F(WarehouseAccount, IsTheStoredAccountOrNothing) {
     EXPECT_FALSE(trading_tab::warehouse_account_code(conn, empty));
     EXPECT_FALSE(trading_tab::warehouse_account_code(conn, 999999));
     EXPECT_FALSE(trading_tab::warehouse_account_code(conn, std::nullopt));
+}
+
+class TradingCombos : public testing_support::DbTest {
+protected:
+    qint64 partner(const QString& code, const QString& name, const QString& type) {
+        db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES (?, ?, ?)", {code, name, type});
+        return db::last_insert_id(conn);
+    }
+    qint64 item(const QString& code, const QString& name, const QVariant& unit, const QString& account,
+                int active = 1) {
+        db::exec(conn, "INSERT INTO items (code, name, unit, account_code, active) VALUES (?, ?, ?, ?, ?)",
+                 {code, name, unit, account, active});
+        return db::last_insert_id(conn);
+    }
+    static QStringList texts(const QComboBox* combo) {
+        QStringList t;
+        for (int i = 0; i < combo->count(); ++i) t << combo->itemText(i);
+        return t;
+    }
+    // The entries the completer offers for `typed`.
+    static QStringList offered(QComboBox* combo, const QString& typed) {
+        QCompleter* completer = combo->completer();
+        completer->setCompletionPrefix(typed);
+        QStringList t;
+        for (int i = 0; i < completer->completionModel()->rowCount(); ++i)
+            t << completer->completionModel()->index(i, 0).data().toString();
+        return t;
+    }
+};
+
+TEST_F(TradingCombos, PartnerComboListsByTypeAndSearchesAnywhere) {
+    partner("NCC02", "Công ty Abc", "supplier");
+    const qint64 first = partner("NCC01", "Thép Miền Nam", "supplier");
+    partner("KH01", "Khách lẻ", "customer");
+    partner("XAB9", "Vận tải", "supplier");
+
+    std::unique_ptr<QComboBox> suppliers(trading_tab::make_partner_combo(conn, QStringLiteral("supplier")));
+    EXPECT_EQ(texts(suppliers.get()),
+              (QStringList{"", "NCC01 - Thép Miền Nam", "NCC02 - Công ty Abc", "XAB9 - Vận tải"}));
+    EXPECT_EQ(suppliers->currentIndex(), 0);
+    EXPECT_TRUE(suppliers->currentData().isNull());
+    EXPECT_EQ(suppliers->itemData(1).toLongLong(), first);
+    EXPECT_EQ(suppliers->property("catalog").toString(), "partner");
+    EXPECT_EQ(suppliers->property("catalog_arg").toString(), "supplier");
+    EXPECT_TRUE(suppliers->isEditable());
+    EXPECT_EQ(suppliers->insertPolicy(), QComboBox::NoInsert);
+    // Any part of code or name, any letter case.
+    EXPECT_EQ(offered(suppliers.get(), "ab"), (QStringList{"NCC02 - Công ty Abc", "XAB9 - Vận tải"}));
+
+    for (const std::optional<QString>& type : {std::optional<QString>(), std::optional<QString>(QString())}) {
+        std::unique_ptr<QComboBox> all(trading_tab::make_partner_combo(conn, type));
+        EXPECT_EQ(all->count(), 5);
+        EXPECT_EQ(all->property("catalog_arg").toString(), "");
+    }
+}
+
+TEST_F(TradingCombos, ItemComboListsActiveItemsOfTheAccount) {
+    const qint64 nail = item("VT01", "Đinh", QVariant(), "156");
+    item("VT02", "Thép", "kg", "152");
+    item("VT03", "Ốc cũ", "cái", "156", 0);
+
+    std::unique_ptr<QComboBox> goods(trading_tab::make_item_combo(conn, QStringLiteral("156")));
+    EXPECT_EQ(texts(goods.get()), (QStringList{"", "VT01 - Đinh ()"}));
+    EXPECT_EQ(goods->itemData(1).toLongLong(), nail);
+    EXPECT_EQ(goods->property("catalog").toString(), "item");
+    EXPECT_EQ(goods->property("catalog_arg").toString(), "156");
+
+    std::unique_ptr<QComboBox> all(trading_tab::make_item_combo(conn));
+    EXPECT_EQ(texts(all.get()), (QStringList{"", "VT01 - Đinh ()", "VT02 - Thép (kg)"}));
+    EXPECT_EQ(offered(all.get(), "THÉ"), (QStringList{"VT02 - Thép (kg)"}));
+    // The maker fills the combo as the catalogue refresh does: nothing to rebuild.
+    QWidget root;
+    all.release()->setParent(&root);
+    goods.release()->setParent(&root);
+    EXPECT_EQ(ui::refresh_catalog_combos(&root, conn), 0);
+}
+
+TEST_F(TradingCombos, TextMatchingNoEntryIsNeverAdded) {
+    partner("NCC01", "An", "supplier");
+    QWidget root;
+    QComboBox* combo = trading_tab::make_partner_combo(conn, QStringLiteral("supplier"));
+    combo->setParent(&root);
+    auto* other = new QLineEdit(&root);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    combo->setCurrentIndex(1);
+    combo->lineEdit()->clear();
+    combo->setFocus();
+    QTest::keyClicks(combo->lineEdit(), "zzz");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    other->setFocus();
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(combo->currentText(), "zzz");
+}
+
+TEST_F(TradingCombos, WarehouseComboPicksTheActiveWarehouseOfLowestId) {
+    // The seeded warehouses KHO001..KHO003; the lowest id made inactive.
+    const qint64 lowest = db::query_one(conn, "SELECT MIN(id) AS id FROM warehouses")->integer("id");
+    db::exec(conn, "UPDATE warehouses SET active=0 WHERE id=?", {lowest});
+    db::exec(conn, "INSERT INTO warehouses (code, name) VALUES ('A00', 'Kho đầu bảng')");
+    std::unique_ptr<QComboBox> combo(trading_tab::make_warehouse_combo(conn));
+    EXPECT_EQ(texts(combo.get()),
+              (QStringList{"A00 - Kho đầu bảng", "KHO002 - Kho Nguyên Vật Liệu", "KHO003 - Kho Thành Phẩm"}));
+    EXPECT_EQ(combo->currentText(), "KHO002 - Kho Nguyên Vật Liệu");
+    EXPECT_EQ(combo->property("catalog").toString(), "warehouse");
+    EXPECT_FALSE(combo->isEditable());
+
+    db::exec(conn, "UPDATE warehouses SET active=0");
+    std::unique_ptr<QComboBox> none(trading_tab::make_warehouse_combo(conn));
+    EXPECT_EQ(none->count(), 0);
+    EXPECT_EQ(none->currentIndex(), -1);
+    EXPECT_TRUE(none->currentData().isNull());
+}
+
+TEST_F(TradingCombos, DictionaryAndContractCombosStartWithTheirNoChoiceEntry) {
+    db::exec(conn, "INSERT INTO departments (code, name) VALUES ('PB2', 'Kho vận'), ('PB1', 'Bán hàng')");
+    db::exec(conn, "INSERT INTO departments (code, name, active) VALUES ('PB3', 'Đã giải thể', 0)");
+    db::exec(conn, "INSERT INTO cost_items (code, name) VALUES ('CP1', 'Vận chuyển')");
+    db::exec(conn, "INSERT INTO contracts (code, name) VALUES ('HD2', 'Hợp đồng hai'), ('HD1', 'Hợp đồng một')");
+    db::exec(conn, "INSERT INTO contracts (code, name, active) VALUES ('HD0', 'Đã đóng', 0)");
+    const qint64 hd1 = db::query_one(conn, "SELECT id FROM contracts WHERE code='HD1'")->integer("id");
+
+    std::unique_ptr<QComboBox> departments(trading_tab::make_department_combo(conn));
+    EXPECT_EQ(texts(departments.get()), (QStringList{"(Không xác định)", "Bán hàng", "Kho vận"}));
+    EXPECT_TRUE(departments->itemData(0).isNull());
+    EXPECT_EQ(departments->itemData(1).toString(), "Bán hàng");
+
+    std::unique_ptr<QComboBox> costs(trading_tab::make_cost_item_combo(conn));
+    EXPECT_EQ(costs->itemText(0), "(Không có)");
+    EXPECT_TRUE(costs->itemData(0).isNull());
+    EXPECT_EQ(costs->findData("Vận chuyển"), costs->findText("Vận chuyển"));
+
+    std::unique_ptr<QComboBox> contracts(trading_tab::make_contract_combo(conn));
+    EXPECT_EQ(texts(contracts.get()), (QStringList{"(Không có)", "HD1 - Hợp đồng một", "HD2 - Hợp đồng hai"}));
+    EXPECT_EQ(contracts->itemData(1).toLongLong(), hd1);
+    for (QComboBox* c : {departments.get(), costs.get(), contracts.get()}) {
+        EXPECT_EQ(c->currentIndex(), 0);
+        EXPECT_FALSE(c->isEditable());
+        EXPECT_FALSE(c->property("catalog").isValid());
+    }
+}
+
+TEST_F(TradingCombos, RefreshOffersANewPartnerAndKeepsTheChoice) {
+    const qint64 chosen = partner("NCC05", "Chọn sẵn", "supplier");
+    QWidget root;
+    QComboBox* combo = trading_tab::make_partner_combo(conn, QStringLiteral("supplier"));
+    combo->setParent(&root);
+    combo->setCurrentIndex(combo->findData(chosen));
+    partner("NCC01", "Mới thêm", "supplier");
+    EXPECT_EQ(ui::refresh_catalog_combos(&root, conn), 1);
+    EXPECT_EQ(texts(combo), (QStringList{"", "NCC01 - Mới thêm", "NCC05 - Chọn sẵn"}));
+    EXPECT_EQ(combo->currentData().toLongLong(), chosen);
+    EXPECT_EQ(offered(combo, "mới"), (QStringList{"NCC01 - Mới thêm"}));
 }
 
 }  // namespace
