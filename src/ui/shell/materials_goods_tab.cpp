@@ -7,6 +7,7 @@
 #include "ui/shell/placeholder_screen.h"
 #include "ui/shell/section_pages.h"
 #include "ui/stock/inventory_tab.h"
+#include "ui/trading/sales_invoice_tab.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QVBoxLayout>
@@ -32,8 +33,7 @@ QWidget* stock_issue_list(db::Connection& conn, const QString&) {
 QWidget* warehouse_transfer(db::Connection& conn, const QString&) { return new WarehouseTransferTab(conn); }
 // SalesQuoteTab(conn)
 QWidget* sales_quote(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// SalesInvoiceTab(conn)
-QWidget* sales_invoice(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* sales_invoice(db::Connection& conn, const QString&) { return new SalesInvoiceTab(conn); }
 // SalesInvoiceRecentTab(form)
 QWidget* sales_invoice_recent(db::Connection&, QWidget*, const QString& title) { return new PlaceholderScreen(title); }
 // EInvoiceReconcileTab(conn), invoice type "sold"
@@ -47,11 +47,11 @@ QWidget* sales_discount(db::Connection&, const QString& title) { return new Plac
 // PurchaseDiscountTab(conn)
 QWidget* purchase_discount(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
 
-// The purchase receipt form (PurchaseInTab) and the sales invoice form
-// (SalesInvoiceTab) get here, once they are built:
-//     form->on_edit_start = [tabs, form] { tabs->setCurrentWidget(form); };
-// No page offers it yet.
-void hand_over_edit(QWidget*, WrapTabWidget*) {}
+// The purchase receipt form (PurchaseInTab) gets here too, once it is built.
+void hand_over_edit(QWidget* form, WrapTabWidget* tabs) {
+    if (auto* sales = dynamic_cast<SalesInvoiceTab*>(form))
+        sales->on_edit_start = [tabs, form] { tabs->setCurrentWidget(form); };
+}
 
 }  // namespace materials_goods_pages
 

@@ -11,6 +11,7 @@
 #include "ui/stock/inventory_tab.h"
 #include "ui/stock/stock_card_report.h"
 #include "ui/stock/stocktake_tab.h"
+#include "ui/trading/sales_invoice_tab.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -79,7 +80,8 @@ TEST_F(StockSectionsTest, HostsHoldTheirPagesInOrder) {
                  {{5, &typeid(ui::InternalReceiptTab)},
                   {6, &typeid(ui::ExportTab)},
                   {7, &typeid(ui::StockVoucherListTab)},
-                  {8, &typeid(ui::WarehouseTransferTab)}});
+                  {8, &typeid(ui::WarehouseTransferTab)},
+                  {10, &typeid(ui::SalesInvoiceTab)}});
     ui::WarehouseManagementTab warehouse(conn);
     expect_pages(warehouse, WAREHOUSE_TITLES,
                  {{0, &typeid(ui::ImportTab)},

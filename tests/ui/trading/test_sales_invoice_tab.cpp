@@ -122,13 +122,14 @@ protected:
     }
     QStringList moves(const QString& voucher_no) {
         QStringList out;
-        for (const db::Row& r : db::query(conn,
-                                          "SELECT i.code || ' ' || COALESCE(w.code, '') || ' ' || m.move_type || ' ' || "
-                                          "m.quantity || ' ' || m.unit_cost || ' ' || COALESCE(m.lot_no, '') AS s "
-                                          "FROM inventory_moves m JOIN vouchers v ON v.id = m.voucher_id "
-                                          "JOIN items i ON i.id = m.item_id LEFT JOIN warehouses w ON w.id = m.warehouse_id "
-                                          "WHERE v.voucher_no=? ORDER BY m.id",
-                                          {voucher_no}))
+        for (const db::Row& r :
+             db::query(conn,
+                       "SELECT i.code || ' ' || COALESCE(w.code, '') || ' ' || m.move_type || ' ' || "
+                       "m.quantity || ' ' || m.unit_cost || ' ' || COALESCE(m.lot_no, '') AS s "
+                       "FROM inventory_moves m JOIN vouchers v ON v.id = m.voucher_id "
+                       "JOIN items i ON i.id = m.item_id LEFT JOIN warehouses w ON w.id = m.warehouse_id "
+                       "WHERE v.voucher_no=? ORDER BY m.id",
+                       {voucher_no}))
             out << r.text("s");
         return out;
     }
@@ -148,9 +149,7 @@ protected:
     qint64 hh = 0, vt = 0, kho1 = 0, kho2 = 0, kho3 = 0, an = 0, binh = 0;
 };
 
-QString footer(ui::TotalsFooter* f, int index) {
-    return f->findChildren<QLineEdit*>().at(index)->text();
-}
+QString footer(ui::TotalsFooter* f, int index) { return f->findChildren<QLineEdit*>().at(index)->text(); }
 
 // ================================================================ posting
 
@@ -342,12 +341,12 @@ protected:
         header.due_date = "2025-07-04";
         header.contact_person = "Chị Lan";
         header.transaction_address = "Số 1 Tràng Tiền";
-        old_id = post("HDBH2506009", "2025-06-05", an,
-                      {{.item_id = hh, .quantity = 2, .unit_price = 10000, .vat_rate = 10, .lot_no = "L1",
-                        .warehouse_id = kho1},
-                       {.item_id = vt, .quantity = 3, .unit_price = 20000, .vat_rate = 8, .warehouse_id = kho2},
-                       {.item_id = hh, .quantity = 3, .unit_price = 6666.67, .vat_rate = 5, .warehouse_id = kho3}},
-                      header);
+        old_id = post(
+            "HDBH2506009", "2025-06-05", an,
+            {{.item_id = hh, .quantity = 2, .unit_price = 10000, .vat_rate = 10, .lot_no = "L1", .warehouse_id = kho1},
+             {.item_id = vt, .quantity = 3, .unit_price = 20000, .vat_rate = 8, .warehouse_id = kho2},
+             {.item_id = hh, .quantity = 3, .unit_price = 6666.67, .vat_rate = 5, .warehouse_id = kho3}},
+            header);
     }
     qint64 old_id = 0;
 };
@@ -438,8 +437,9 @@ TEST_F(SalesInvoiceEditTest, GoneEmptyAndPublishedInvoicesAreNotLoaded) {
     expect_prompt(prompts, "warning", "Không tìm thấy", "Chứng từ không còn tồn tại (có thể đã bị xóa).");
     unchanged();
 
-    db::exec(conn, "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES ('HDBH-X', '2025-06-05', "
-                   "'HDBH')");
+    db::exec(conn,
+             "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES ('HDBH-X', '2025-06-05', "
+             "'HDBH')");
     form->edit_voucher(db::last_insert_id(conn));
     expect_prompt(prompts, "warning", "Không có dữ liệu", "Chứng từ này thiếu dữ liệu để sửa.");
     unchanged();
@@ -538,8 +538,9 @@ TEST_F(SalesInvoiceEditTest, DeletingTheInvoiceBeingEditedLeavesEditing) {
     EXPECT_EQ(invoices(), 0);
     EXPECT_FALSE(form->_editing_voucher_id);
     EXPECT_EQ(form->save_btn->text(), "Lập hóa đơn bán hàng");
-    EXPECT_DOUBLE_EQ(db::scalar(conn, "SELECT TOTAL(CASE move_type WHEN 'IN' THEN quantity ELSE -quantity END) "
-                                      "FROM inventory_moves WHERE item_id=?",
+    EXPECT_DOUBLE_EQ(db::scalar(conn,
+                                "SELECT TOTAL(CASE move_type WHEN 'IN' THEN quantity ELSE -quantity END) "
+                                "FROM inventory_moves WHERE item_id=?",
                                 {hh})
                          .toDouble(),
                      100);
