@@ -75,6 +75,19 @@ void open_database(const QString& path) {
     db::set_db_path(path);
 }
 
+}  // namespace
+
+std::unique_ptr<db::Connection> new_database(const QString& dir, const QString& file_name) {
+    const QString path = QDir(dir).filePath(file_name);
+    qputenv("APPDATA", dir.toLocal8Bit());
+    if (qEnvironmentVariable(db::ADMIN_PASSWORD_ENV).isEmpty()) qputenv(db::ADMIN_PASSWORD_ENV, "matkhau-bench-1");
+    db::set_db_path(path);
+    db::init_db();
+    return db::get_connection(path);
+}
+
+namespace {
+
 std::unique_ptr<db::Connection> generate(int vouchers, const QString& path) {
     const QString partial = path + QStringLiteral(".partial");
     QFile::remove(partial);

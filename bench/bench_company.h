@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 namespace bench_support {
@@ -26,6 +28,10 @@ int chosen_voucher_count();
 // The open connection to the kept company of `vouchers` vouchers (the chosen
 // size by default), generated on first use and kept for the whole run.
 db::Connection& company(int vouchers = 0);
+
+// A new database named `file_name` in the folder `dir` (a temporary folder
+// of a case that builds books of its own), made by init_db and opened.
+std::unique_ptr<db::Connection> new_database(const QString& dir, const QString& file_name);
 
 // "2025-01-01" and "2025-12-31".
 QString year_start();

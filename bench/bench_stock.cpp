@@ -31,12 +31,7 @@ StockBooks& stock_books() {
     static std::unique_ptr<StockBooks> books;
     if (books) return *books;
     books = std::make_unique<StockBooks>();
-    const QString path = books->dir.filePath(QStringLiteral("stock.db"));
-    qputenv("APPDATA", books->dir.path().toLocal8Bit());
-    if (qEnvironmentVariable(db::ADMIN_PASSWORD_ENV).isEmpty()) qputenv(db::ADMIN_PASSWORD_ENV, "matkhau-bench-1");
-    db::set_db_path(path);
-    db::init_db();
-    books->conn = db::get_connection(path);
+    books->conn = bench_support::new_database(books->dir.path(), QStringLiteral("stock.db"));
     db::Connection& conn = *books->conn;
     session::SystemScope system;
     db::Tx tx(conn);

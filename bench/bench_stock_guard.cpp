@@ -1,5 +1,7 @@
 // The stock guard on a long history: one item with 300,000 stored moves and
 // a sale of ten lines of it, checked as the posting of a sale checks it.
+#include "bench_company.h"
+
 #include "core/db.h"
 #include "core/db_seeds.h"
 #include "core/db_stock_guard.h"
@@ -29,11 +31,7 @@ StockHistory& history() {
     static std::unique_ptr<StockHistory> made;
     if (made) return *made;
     made = std::make_unique<StockHistory>();
-    if (qEnvironmentVariable(db::ADMIN_PASSWORD_ENV).isEmpty()) qputenv(db::ADMIN_PASSWORD_ENV, "matkhau-bench-1");
-    const QString path = made->dir.filePath(QStringLiteral("ton_kho.db"));
-    db::set_db_path(path);
-    db::init_db();
-    made->conn = db::get_connection(path);
+    made->conn = bench_support::new_database(made->dir.path(), QStringLiteral("ton_kho.db"));
     db::Connection& conn = *made->conn;
     session::SystemScope system;
     db::Tx tx(conn);

@@ -3,13 +3,13 @@
 #include "bench_company.h"
 
 #include "core/db.h"
-#include "core/db_seeds.h"
 #include "core/session.h"
 #include "trading/trading_vouchers.h"
 
 #include <QDate>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -38,12 +38,7 @@ TradingBooks& trading_books() {
     static std::unique_ptr<TradingBooks> books;
     if (books) return *books;
     books = std::make_unique<TradingBooks>();
-    const QString path = books->dir.filePath(QStringLiteral("trading.db"));
-    qputenv("APPDATA", books->dir.path().toLocal8Bit());
-    if (qEnvironmentVariable(db::ADMIN_PASSWORD_ENV).isEmpty()) qputenv(db::ADMIN_PASSWORD_ENV, "matkhau-bench-1");
-    db::set_db_path(path);
-    db::init_db();
-    books->conn = db::get_connection(path);
+    books->conn = bench_support::new_database(books->dir.path(), QStringLiteral("trading.db"));
     db::Connection& conn = *books->conn;
     session::SystemScope system;
     db::Tx tx(conn);
@@ -88,36 +83,34 @@ TradingBooks& trading_books() {
     return *books;
 }
 
-std::vector<tv::TradingLine> ten_lines(const TradingBooks& books) {
+// Posts ten lines, one of each item, on 30 June, each round inside an
+// enclosing transaction that is then rolled back, so the books stay as
+// generated.
+void post_ten_lines(benchmark::State& state,
+                    const std::function<qint64(db::Connection&, const std::vector<tv::TradingLine>&, qint64)>& post) {
+    TradingBooks& books = trading_books();
     std::vector<tv::TradingLine> lines;
     for (qint64 item : books.items)
         lines.push_back({.item_id = item, .quantity = 3, .unit_price = 15000, .vat_rate = 10});
-    return lines;
-}
-
-// Each round inside an enclosing transaction that is then rolled back, so
-// the books stay as generated.
-void BM_TradingSalesInvoiceTenLines(benchmark::State& state) {
-    TradingBooks& books = trading_books();
-    const auto lines = ten_lines(books);
     for (auto _ : state) {
         db::Tx outer(*books.conn);
-        benchmark::DoNotOptimize(tv::sales_invoice_multi(*books.conn, lines, books.partner_id,
-                                                         QStringLiteral("2025-06-30"), QStringLiteral("HDBH-BENCH"),
-                                                         QStringLiteral("Bán hàng")));
+        benchmark::DoNotOptimize(post(*books.conn, lines, books.partner_id));
     }
+}
+
+void BM_TradingSalesInvoiceTenLines(benchmark::State& state) {
+    post_ten_lines(state, [](db::Connection& conn, const std::vector<tv::TradingLine>& lines, qint64 partner) {
+        return tv::sales_invoice_multi(conn, lines, partner, QStringLiteral("2025-06-30"), QStringLiteral("HDBH-BENCH"),
+                                       QStringLiteral("Bán hàng"));
+    });
 }
 BENCHMARK(BM_TradingSalesInvoiceTenLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TradingPurchaseReceiptTenLines(benchmark::State& state) {
-    TradingBooks& books = trading_books();
-    const auto lines = ten_lines(books);
-    for (auto _ : state) {
-        db::Tx outer(*books.conn);
-        benchmark::DoNotOptimize(tv::purchase_in_multi(*books.conn, lines, books.partner_id,
-                                                       QStringLiteral("2025-06-30"), QStringLiteral("PNM-BENCH"),
-                                                       QStringLiteral("Nhập mua hàng")));
-    }
+    post_ten_lines(state, [](db::Connection& conn, const std::vector<tv::TradingLine>& lines, qint64 partner) {
+        return tv::purchase_in_multi(conn, lines, partner, QStringLiteral("2025-06-30"), QStringLiteral("PNM-BENCH"),
+                                     QStringLiteral("Nhập mua hàng"));
+    });
 }
 BENCHMARK(BM_TradingPurchaseReceiptTenLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 

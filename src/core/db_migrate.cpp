@@ -150,6 +150,12 @@ const char* const STOCK_INDEXES =
     "(item_id, move_date, id, move_type, quantity, unit_cost, warehouse_id, shelf_id, voucher_id);"
     "CREATE INDEX IF NOT EXISTS idx_moves_voucher ON inventory_moves (voucher_id);";
 
+// The searches for an invoice booked before compare invoice numbers without
+// their leading zeros (LTRIM(invoice_no, '0')); the index on that very
+// expression spares them a pass over every voucher.
+const char* const INVOICE_INDEXES =
+    "CREATE INDEX IF NOT EXISTS idx_vouchers_invoice_digits ON vouchers (LTRIM(invoice_no, '0'));";
+
 const QString ROUNDED_FLAG = QStringLiteral("legacy_amounts_rounded");
 const QString LINES_DATED_FLAG = QStringLiteral("journal_lines_dated");
 
@@ -160,7 +166,9 @@ const QString LINES_DATED_FLAG = QStringLiteral("journal_lines_dated");
 // line indexes carry the date and the amount, so that balances and movements
 // are read from an index alone: one by debit and credit account (the trial
 // balance groups every pair of accounts in one pass), one by credit account
-// and date. The partner ledger finds a partner's vouchers by date.
+// and date. The partner ledger finds a partner's vouchers by date. The VAT
+// listings find the vouchers with output (3331) or input (1331) VAT lines of
+// a period from a small index of those lines alone.
 void date_journal_lines(Connection& conn) {
     Tx tx(conn);
     exec_script(conn, QStringLiteral(R"SQL(
@@ -193,15 +201,18 @@ END;
         exec(conn, QStringLiteral("UPDATE journal_lines SET line_date = "
                                   "(SELECT voucher_date FROM vouchers v WHERE v.id = journal_lines.voucher_id) "
                                   "WHERE line_date IS NULL"));
-        exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"),
-             {LINES_DATED_FLAG});
+        exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"), {LINES_DATED_FLAG});
     }
     exec_script(conn, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_lines_pair_date ON journal_lines "
                                      "(debit_account, credit_account, line_date, amount);"
                                      "CREATE INDEX IF NOT EXISTS idx_lines_credit_date ON journal_lines "
                                      "(credit_account, line_date, amount);"
                                      "CREATE INDEX IF NOT EXISTS idx_vouchers_partner_date ON vouchers "
-                                     "(partner_id, voucher_date);"));
+                                     "(partner_id, voucher_date);"
+                                     "CREATE INDEX IF NOT EXISTS idx_lines_output_vat ON journal_lines "
+                                     "(line_date, voucher_id, credit_account) WHERE credit_account = '3331';"
+                                     "CREATE INDEX IF NOT EXISTS idx_lines_input_vat ON journal_lines "
+                                     "(line_date, voucher_id, debit_account) WHERE debit_account = '1331';"));
     tx.commit();
 }
 
@@ -244,6 +255,7 @@ void migrate(Connection& conn) {
     for (const ColumnGroup& group : GROUPS_AFTER_COMPANY_MOVE) add_missing_columns(conn, group);
 
     exec_script(conn, QString::fromLatin1(STOCK_INDEXES));
+    exec_script(conn, QString::fromLatin1(INVOICE_INDEXES));
 
     _round_legacy_journal_amounts(conn);
     date_journal_lines(conn);

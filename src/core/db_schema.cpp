@@ -183,6 +183,16 @@ CREATE TABLE IF NOT EXISTS inventory_moves (
     shelf_id INTEGER REFERENCES shelves(id)
 );
 
+-- The part of a later purchase cost that a "PCPM" voucher added to one
+-- stock receipt: deleting the voucher takes it off the receipt's unit cost
+-- again (trigger below), and a receipt carrying one cannot be deleted.
+CREATE TABLE IF NOT EXISTS purchase_cost_allocations (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    voucher_id INTEGER NOT NULL REFERENCES vouchers(id) ON DELETE CASCADE,
+    move_id INTEGER NOT NULL REFERENCES inventory_moves(id),
+    amount REAL NOT NULL
+);
+
 CREATE TABLE IF NOT EXISTS inventory_counts (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     count_date TEXT NOT NULL,
@@ -727,12 +737,28 @@ BEGIN
     );
 END;
 
+-- A purchase cost voucher that goes takes its amounts off the unit costs of
+-- the receipts it raised, in the same statement.
+CREATE TRIGGER IF NOT EXISTS trg_vouchers_purchase_cost_delete
+BEFORE DELETE ON vouchers
+BEGIN
+    UPDATE inventory_moves
+    SET unit_cost = (quantity * unit_cost - (SELECT SUM(a.amount) FROM purchase_cost_allocations a
+                                             WHERE a.voucher_id = OLD.id AND a.move_id = inventory_moves.id))
+                    / quantity
+    WHERE id IN (SELECT move_id FROM purchase_cost_allocations WHERE voucher_id = OLD.id);
+END;
+
 -- ============================================================ indexes
 
 CREATE INDEX IF NOT EXISTS idx_lines_voucher ON journal_lines (voucher_id);
 CREATE INDEX IF NOT EXISTS idx_vouchers_date ON vouchers (voucher_date);
 CREATE INDEX IF NOT EXISTS idx_vouchers_no ON vouchers (voucher_no);
+-- The vouchers of one type in a period: closing vouchers, VAT adjustments.
+CREATE INDEX IF NOT EXISTS idx_vouchers_type_date ON vouchers (voucher_type, voucher_date);
 CREATE INDEX IF NOT EXISTS idx_moves_item_date ON inventory_moves (item_id, move_date);
+CREATE INDEX IF NOT EXISTS idx_cost_allocations_voucher ON purchase_cost_allocations (voucher_id);
+CREATE INDEX IF NOT EXISTS idx_cost_allocations_move ON purchase_cost_allocations (move_id);
 -- Covers the stock guard's balance of an item before a date.
 CREATE INDEX IF NOT EXISTS idx_moves_item_date_qty ON inventory_moves (item_id, move_date, move_type, quantity);
 )SQL";

@@ -5,10 +5,14 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 
+#include <SQLiteCpp/Statement.h>
+
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
 namespace db {
@@ -78,12 +82,12 @@ std::optional<NegativePoint> _first_negative_stock(Connection& conn, qint64 item
 
 namespace {
 
-// One move of the replay of check_stock_timeline: in the stored history
-// (`before`), after the change (`after`), or both.
-struct ReplayEntry {
-    TimelineEntry entry;
-    bool before = true;
-    bool after = true;
+// A proposed move of the replay, its date as the bytes the stored dates are
+// compared with.
+struct ProposedMove {
+    QByteArray date;
+    bool receipt = false;
+    double quantity = 0;
 };
 
 // The balance of each item before its date, for every item at once: one
@@ -112,30 +116,121 @@ QHash<qint64, double> balances_before(Connection& conn, const std::vector<std::p
     return out;
 }
 
-// Where the change first leaves the balance below the tolerance and lower
-// than the stored history had it at the same place (a new shortfall, a
-// deeper one, or one that starts earlier). `entries` hold the item's moves
-// from the earliest changed date on; `opening` is the balance before it.
-std::optional<NegativePoint> first_shortfall_caused(std::vector<ReplayEntry> entries, double opening) {
-    std::sort(entries.begin(), entries.end(), [](const ReplayEntry& a, const ReplayEntry& b) {
-        return std::tie(a.entry.date, a.entry.day_order, a.entry.position) <
-               std::tie(b.entry.date, b.entry.day_order, b.entry.position);
-    });
-    double before = opening;
-    double after = opening;
-    for (const auto& e : entries) {
-        const double delta = e.entry.receipt ? e.entry.quantity : -e.entry.quantity;
-        if (e.before) before += delta;
-        if (e.after) after += delta;
-        if (e.entry.receipt || !e.after) continue;
-        const bool negative_now = after < STOCK_TOLERANCE;
-        const bool negative_before = before < STOCK_TOLERANCE;
+// The running balances of one item from the earliest changed date on: as
+// stored (`before`) and with the change applied (`after`). An issue that the
+// change leaves in place is checked once both balances count it.
+class Replay {
+public:
+    explicit Replay(double opening) : before_(opening), after_(opening) {}
+
+    // Where the change first leaves the balance below the tolerance and
+    // lower than the stored history had it at the same place (a new
+    // shortfall, a deeper one, or one that starts earlier).
+    const std::optional<NegativePoint>& point() const { return point_; }
+
+    void receipt(double quantity, bool stored, bool kept) {
+        if (stored) before_ += quantity;
+        if (kept) after_ += quantity;
+    }
+
+    void issue(const QByteArray& date, double quantity, bool stored, bool kept) {
+        if (stored) before_ -= quantity;
+        if (!kept) return;
+        after_ -= quantity;
+        const bool negative_now = after_ < STOCK_TOLERANCE;
+        const bool negative_before = before_ < STOCK_TOLERANCE;
         // Lower than before by more than the tolerance: the same moves summed
         // in another order may differ in the last bits.
-        if (negative_now && (!negative_before || after < before + STOCK_TOLERANCE))
-            return NegativePoint{e.entry.date, after};
+        if (negative_now && (!negative_before || after_ < before_ + STOCK_TOLERANCE))
+            point_ = NegativePoint{QString::fromUtf8(date), after_};
     }
-    return std::nullopt;
+
+private:
+    double before_;
+    double after_;
+    std::optional<NegativePoint> point_;
+};
+
+// Replays the item's stored moves from `from_date` on, in the order of date
+// and id straight from the covering index idx_moves_item_balance, with the
+// proposed moves placed after the stored ones of their day and type. Within
+// a day every receipt counts before every issue: the day's stored issues wait
+// until its receipts are all in. Stops at the first shortfall caused.
+std::optional<NegativePoint> first_shortfall_caused(Connection& conn, qint64 item_id, const QString& from_date,
+                                                    double opening, std::optional<qint64> exclude_voucher_id,
+                                                    const std::vector<StockChange>& extra_moves) {
+    std::vector<ProposedMove> proposed;
+    for (const auto& move : extra_moves)
+        if (move.item_id == item_id)
+            proposed.push_back({move.date.toUtf8(), move.type == QLatin1String("IN"), move.quantity});
+    // By day, receipts first; the order given stays within a day and type.
+    std::stable_sort(proposed.begin(), proposed.end(), [](const ProposedMove& a, const ProposedMove& b) {
+        const int a_order = a.receipt ? 0 : 1;
+        const int b_order = b.receipt ? 0 : 1;
+        return std::tie(a.date, a_order) < std::tie(b.date, b_order);
+    });
+
+    Replay replay(opening);
+    size_t next = 0;  // the first proposed move not yet replayed
+    // The proposed moves dated before `date` (all of them without a date).
+    auto proposed_before = [&](const QByteArray* date) {
+        for (; next < proposed.size() && (!date || proposed[next].date < *date) && !replay.point(); ++next) {
+            const ProposedMove& m = proposed[next];
+            if (m.receipt)
+                replay.receipt(m.quantity, false, true);
+            else
+                replay.issue(m.date, m.quantity, false, true);
+        }
+    };
+
+    struct StoredIssue {
+        double quantity;
+        bool kept;
+    };
+    std::vector<StoredIssue> issues;  // the open day's stored issues
+    QByteArray day;
+    bool day_open = false;
+    // The open day's proposed receipts, its stored issues, its proposed issues.
+    auto close_day = [&] {
+        for (; next < proposed.size() && proposed[next].date == day && proposed[next].receipt; ++next)
+            replay.receipt(proposed[next].quantity, false, true);
+        for (const StoredIssue& s : issues) {
+            if (replay.point()) return;
+            replay.issue(day, s.quantity, true, s.kept);
+        }
+        issues.clear();
+        for (; next < proposed.size() && proposed[next].date == day && !replay.point(); ++next)
+            replay.issue(day, proposed[next].quantity, false, true);
+    };
+
+    SQLite::Statement stmt(conn,
+                           "SELECT move_date, move_type, quantity, voucher_id FROM inventory_moves "
+                           "WHERE item_id=? AND move_date>=? ORDER BY move_date, id");
+    bind_all(stmt, {item_id, from_date});
+    while (!replay.point() && stmt.executeStep()) {
+        const SQLite::Column date = stmt.getColumn(0);
+        const char* date_bytes = static_cast<const char*>(date.getBlob());
+        const int date_size = date.getBytes();
+        if (!day_open || day.size() != date_size || std::memcmp(day.constData(), date_bytes, date_size) != 0) {
+            if (day_open) close_day();
+            day = QByteArray(date_bytes, date_size);
+            day_open = true;
+            proposed_before(&day);
+            if (replay.point()) break;
+        }
+        const SQLite::Column type = stmt.getColumn(1);
+        const bool receipt = type.getBytes() == 2 && std::memcmp(type.getBlob(), "IN", 2) == 0;
+        const double quantity = stmt.getColumn(2).getDouble();
+        const SQLite::Column voucher = stmt.getColumn(3);
+        const bool kept = !(exclude_voucher_id && !voucher.isNull() && voucher.getInt64() == *exclude_voucher_id);
+        if (receipt)
+            replay.receipt(quantity, true, kept);
+        else
+            issues.push_back({quantity, kept});
+    }
+    if (day_open && !replay.point()) close_day();
+    proposed_before(nullptr);
+    return replay.point();
 }
 
 }  // namespace
@@ -181,26 +276,8 @@ void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
     const QHash<qint64, double> openings = balances_before(conn, item_dates);
 
     for (const auto& [item_id, from_date] : item_dates) {
-        std::vector<ReplayEntry> entries;
-        for (const auto& row :
-             query(conn,
-                   QStringLiteral("SELECT move_date, move_type, quantity, id, voucher_id FROM inventory_moves "
-                                  "WHERE item_id=? AND move_date>=?"),
-                   {item_id, from_date})) {
-            const auto voucher_id = row.opt_integer(QStringLiteral("voucher_id"));
-            const bool removed = exclude_voucher_id && voucher_id && *voucher_id == *exclude_voucher_id;
-            entries.push_back({make_entry(row.text(QStringLiteral("move_date")), row.text(QStringLiteral("move_type")),
-                                          row.integer(QStringLiteral("id")), row.real(QStringLiteral("quantity"))),
-                               true, !removed});
-        }
-        for (size_t n = 0; n < extra_moves.size(); ++n) {
-            const auto& move = extra_moves[n];
-            if (move.item_id != item_id) continue;  // other items still count in the position
-            entries.push_back(
-                {make_entry(move.date, move.type, PROPOSED_POSITION_BASE + static_cast<qint64>(n), move.quantity),
-                 false, true});
-        }
-        const auto point = first_shortfall_caused(std::move(entries), openings.value(item_id, 0.0));
+        const auto point = first_shortfall_caused(conn, item_id, from_date, openings.value(item_id, 0.0),
+                                                  exclude_voucher_id, extra_moves);
         if (!point) continue;
         throw RefusalError(QStringLiteral("Không thể ") + action + QStringLiteral(": tồn kho của '") +
                            item_label(conn, item_id) + QStringLiteral("' sẽ bị ÂM (") + numtext::g(point->balance) +

@@ -65,6 +65,19 @@ void check_voucher_links(Connection& conn, qint64 voucher_id) {
                            QStringLiteral("'. Hãy hủy liên kết ở Báo giá trước khi xóa chứng từ."));
     }
 
+    // A purchase cost spread over its receipts would lose the receipts it
+    // raised: that voucher goes first.
+    if (const auto allocation = query_one(conn,
+                                          QStringLiteral("SELECT v.voucher_no FROM inventory_moves im "
+                                                         "JOIN purchase_cost_allocations a ON a.move_id = im.id "
+                                                         "JOIN vouchers v ON v.id = a.voucher_id "
+                                                         "WHERE im.voucher_id = ? ORDER BY v.id LIMIT 1"),
+                                          {voucher_id})) {
+        throw RefusalError(QStringLiteral("Chứng từ này đã được phân bổ chi phí mua ở phiếu '") +
+                           allocation->text(QStringLiteral("voucher_no")) +
+                           QStringLiteral("'. Hãy xóa phiếu chi phí mua đó trước khi xóa hoặc sửa chứng từ."));
+    }
+
     if (const auto order = query_one(
             conn, QStringLiteral("SELECT doc_no FROM purchase_orders WHERE converted_voucher_id = ?"), {voucher_id})) {
         throw RefusalError(QStringLiteral("Chứng từ này được tạo từ Đơn đặt hàng mua '") +

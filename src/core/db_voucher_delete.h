@@ -22,7 +22,8 @@ namespace db {
 //   4. it was not published as an e-invoice (check_einvoice_not_sent);
 //   5. no bank statement line is matched to one of its journal lines;
 //   6. no sales quotation was converted into it;
-//   7. no purchase order was converted into it.
+//   7. no purchase order was converted into it;
+//   8. no purchase cost voucher ("PCPM") raised the cost of its receipts.
 // A refusal throws RefusalError and leaves everything as it was.
 //
 // Runs in one db::Tx. A caller that replaces a voucher (edit = delete the old
@@ -38,7 +39,7 @@ void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock = true
 // Reads only; a voucher that does not exist passes.
 void check_einvoice_not_sent(Connection& conn, qint64 voucher_id);
 
-// Checks 4 to 7 above on their own, for an operation that takes a voucher out
+// Checks 4 to 8 above on their own, for an operation that takes a voucher out
 // of the books by other means and must refuse before it writes anything.
 // Reads only.
 void check_voucher_links(Connection& conn, qint64 voucher_id);

@@ -23,13 +23,14 @@ struct Movement {
 
 // Debit and credit totals of every account with lines in the period, from
 // one grouped pass over the period's lines (a line counts on both its sides).
+// The lines carry their voucher's date, so the pass reads the account-pair
+// index alone, in group order, without visiting the vouchers.
 std::map<QString, Movement> period_movements(db::Connection& conn, const QString& from_date, const QString& to_date) {
     std::map<QString, Movement> moves;
     const auto rows = db::query(conn,
-                                "SELECT jl.debit_account AS d, jl.credit_account AS c, SUM(jl.amount) AS total "
-                                "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
-                                "WHERE v.voucher_date BETWEEN ? AND ? "
-                                "GROUP BY jl.debit_account, jl.credit_account",
+                                "SELECT debit_account AS d, credit_account AS c, SUM(amount) AS total "
+                                "FROM journal_lines WHERE line_date BETWEEN ? AND ? "
+                                "GROUP BY debit_account, credit_account",
                                 {from_date, to_date});
     for (const db::Row& r : rows) {
         const double total = r.real("total");
@@ -67,11 +68,10 @@ DataChecks& data_checks_hook() {
 std::pair<double, double> account_movement(db::Connection& conn, const QString& code, const QString& from_date,
                                            const QString& to_date) {
     const auto row = db::query_one(conn,
-                                   "SELECT COALESCE(SUM(CASE WHEN jl.debit_account = ? THEN jl.amount END), 0) AS d, "
-                                   "COALESCE(SUM(CASE WHEN jl.credit_account = ? THEN jl.amount END), 0) AS c "
-                                   "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
-                                   "WHERE v.voucher_date BETWEEN ? AND ? "
-                                   "AND (jl.debit_account = ? OR jl.credit_account = ?)",
+                                   "SELECT COALESCE(SUM(CASE WHEN debit_account = ? THEN amount END), 0) AS d, "
+                                   "COALESCE(SUM(CASE WHEN credit_account = ? THEN amount END), 0) AS c "
+                                   "FROM journal_lines WHERE line_date BETWEEN ? AND ? "
+                                   "AND (debit_account = ? OR credit_account = ?)",
                                    {code, code, from_date, to_date, code, code});
     return {row->real("d"), row->real("c")};
 }
@@ -82,13 +82,11 @@ QStringList leaf_accounts_with_movement(db::Connection& conn, const QString& pre
     QStringList codes;
     for (const db::Row& r : db::query(conn,
                                       "SELECT code FROM ("
-                                      " SELECT jl.debit_account AS code FROM journal_lines jl"
-                                      " JOIN vouchers v ON v.id = jl.voucher_id"
-                                      " WHERE v.voucher_date BETWEEN ? AND ? AND jl.debit_account LIKE ?"
+                                      " SELECT debit_account AS code FROM journal_lines"
+                                      " WHERE line_date BETWEEN ? AND ? AND debit_account LIKE ?"
                                       " UNION"
-                                      " SELECT jl.credit_account FROM journal_lines jl"
-                                      " JOIN vouchers v ON v.id = jl.voucher_id"
-                                      " WHERE v.voucher_date BETWEEN ? AND ? AND jl.credit_account LIKE ?"
+                                      " SELECT credit_account FROM journal_lines"
+                                      " WHERE line_date BETWEEN ? AND ? AND credit_account LIKE ?"
                                       ") ORDER BY code",
                                       {from_date, to_date, pattern, from_date, to_date, pattern}))
         codes << r.text("code");

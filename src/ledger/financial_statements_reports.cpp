@@ -6,8 +6,13 @@
 
 #include "ledger/financial_statements.h"
 
+#include <SQLiteCpp/Statement.h>
+
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <optional>
+#include <unordered_map>
 
 namespace financial_statements {
 namespace {
@@ -35,15 +40,41 @@ double debit_minus_credit(const std::vector<PairTotal>& pairs, const QStringList
     return d - c;
 }
 
-std::vector<PairTotal> pair_totals(db::Connection& conn, const QString& where, const db::Params& params) {
+std::vector<PairTotal> pair_totals(db::Connection& conn, const QString& sql, const db::Params& params) {
     std::vector<PairTotal> pairs;
-    for (const db::Row& r : db::query(conn,
-                                      "SELECT jl.debit_account AS d, jl.credit_account AS c, SUM(jl.amount) AS total "
-                                      "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id WHERE " +
-                                          where + " GROUP BY jl.debit_account, jl.credit_account",
-                                      params))
-        pairs.push_back({r.text("d"), r.text("c"), r.real("total")});
+    for (const db::Row& r : db::query(conn, sql, params)) pairs.push_back({r.text("d"), r.text("c"), r.real("total")});
     return pairs;
+}
+
+// The lines carry their voucher's date, so the totals per pair of accounts are
+// read from the account-pair index alone, in group order, without visiting
+// the vouchers. `where` filters the lines.
+std::vector<PairTotal> line_pair_totals(db::Connection& conn, const QString& where, const db::Params& params) {
+    return pair_totals(conn,
+                       QStringLiteral("SELECT debit_account AS d, credit_account AS c, SUM(amount) AS total "
+                                      "FROM journal_lines WHERE ") +
+                           where + QStringLiteral(" GROUP BY debit_account, credit_account"),
+                       params);
+}
+
+// The period's totals per pair with the closing vouchers ("KC") left out:
+// every line of the period is summed from the account-pair index, and the
+// few closing vouchers, found by type and date, take their own lines back.
+// Amounts are whole đồng, so the difference is exact.
+std::vector<PairTotal> period_pair_totals_without_closing(db::Connection& conn, const QString& from_date,
+                                                          const QString& to_date) {
+    return pair_totals(conn,
+                       QStringLiteral("SELECT d, c, SUM(total) AS total FROM ("
+                                      " SELECT debit_account AS d, credit_account AS c, SUM(amount) AS total"
+                                      " FROM journal_lines WHERE line_date BETWEEN ? AND ?"
+                                      " GROUP BY debit_account, credit_account"
+                                      " UNION ALL"
+                                      " SELECT jl.debit_account, jl.credit_account, -SUM(jl.amount)"
+                                      " FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id"
+                                      " WHERE v.voucher_type = 'KC' AND v.voucher_date BETWEEN ? AND ?"
+                                      " GROUP BY jl.debit_account, jl.credit_account"
+                                      ") GROUP BY d, c"),
+                       {from_date, to_date, from_date, to_date});
 }
 
 Split split_of(const std::vector<double>& balances) {
@@ -68,36 +99,68 @@ Split split_by_account(const std::vector<PairTotal>& pairs, const QString& prefi
 }
 
 // Splits per partner of several prefixes in one pass: one group per voucher
-// partner (vouchers without a partner form one group).
+// partner (vouchers without a partner form one group). The lines are read in
+// the order they are stored, so that each line's voucher is found next to
+// the previous one (an account index would jump between lines and vouchers
+// at every step), and summed per partner as they come, without sorting them
+// into groups first.
 std::vector<Split> splits_by_partner(db::Connection& conn, const QStringList& prefixes, const QString& as_of_date) {
-    QStringList sums;
+    std::vector<QByteArray> codes;
     QStringList filter;
-    db::Params params;
-    for (int i = 0; i < prefixes.size(); ++i) {
-        sums << QStringLiteral(
-                    "COALESCE(SUM(CASE WHEN jl.debit_account LIKE ? THEN jl.amount END), 0) - "
-                    "COALESCE(SUM(CASE WHEN jl.credit_account LIKE ? THEN jl.amount END), 0) AS b%1")
-                    .arg(i);
-        const QString pattern = prefixes[i] + QLatin1Char('%');
-        params.push_back(pattern);
-        params.push_back(pattern);
-        filter << QStringLiteral("jl.debit_account LIKE ? OR jl.credit_account LIKE ?");
+    db::Params params{as_of_date};
+    for (const QString& prefix : prefixes) {
+        codes.push_back(prefix.toUtf8());
+        filter << QStringLiteral("substr(jl.debit_account, 1, ?) = ? OR substr(jl.credit_account, 1, ?) = ?");
+        for (int side = 0; side < 2; ++side) {
+            params.push_back(prefix.size());
+            params.push_back(prefix);
+        }
     }
-    params.push_back(as_of_date);
-    for (const QString& p : prefixes) {
-        params.push_back(p + QLatin1Char('%'));
-        params.push_back(p + QLatin1Char('%'));
+    SQLite::Statement stmt(conn, (QStringLiteral("SELECT v.partner_id, jl.debit_account, jl.credit_account, jl.amount "
+                                                 "FROM journal_lines jl NOT INDEXED CROSS JOIN vouchers v "
+                                                 "ON v.id = jl.voucher_id WHERE jl.line_date <= ? AND (") +
+                                  filter.join(QStringLiteral(" OR ")) + QLatin1Char(')'))
+                                     .toStdString());
+    db::bind_all(stmt, params);
+
+    struct Sides {
+        double debit = 0;
+        double credit = 0;
+    };
+    const size_t n = codes.size();
+    std::vector<Sides> sums;  // n per partner, in the order the partners come
+    std::unordered_map<qint64, size_t> group_of;
+    std::optional<size_t> no_partner;
+    auto begins_with = [](const SQLite::Column& code, const QByteArray& prefix) {
+        return code.getBytes() >= prefix.size() && std::memcmp(code.getText(), prefix.constData(), prefix.size()) == 0;
+    };
+    while (stmt.executeStep()) {
+        const SQLite::Column partner = stmt.getColumn(0);
+        size_t group = 0;
+        if (partner.isNull()) {
+            if (!no_partner) {
+                no_partner = sums.size() / n;
+                sums.resize(sums.size() + n);
+            }
+            group = *no_partner;
+        } else {
+            const auto [it, added] = group_of.try_emplace(partner.getInt64(), sums.size() / n);
+            if (added) sums.resize(sums.size() + n);
+            group = it->second;
+        }
+        const SQLite::Column debit = stmt.getColumn(1);
+        const SQLite::Column credit = stmt.getColumn(2);
+        const double amount = stmt.getColumn(3).getDouble();
+        for (size_t i = 0; i < n; ++i) {
+            if (begins_with(debit, codes[i])) sums[group * n + i].debit += amount;
+            if (begins_with(credit, codes[i])) sums[group * n + i].credit += amount;
+        }
     }
-    const auto rows = db::query(conn,
-                                "SELECT " + sums.join(QStringLiteral(", ")) +
-                                    " FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
-                                    "WHERE v.voucher_date <= ? AND (" +
-                                    filter.join(QStringLiteral(" OR ")) + ") GROUP BY v.partner_id",
-                                params);
     std::vector<Split> splits;
-    for (int i = 0; i < prefixes.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         std::vector<double> balances;
-        for (const db::Row& r : rows) balances.push_back(r.real(QStringLiteral("b%1").arg(i)));
+        for (size_t group = 0; group * n < sums.size(); ++group)
+            balances.push_back(sums[group * n + i].debit - sums[group * n + i].credit);
         splits.push_back(split_of(balances));
     }
     return splits;
@@ -112,8 +175,7 @@ StatementRow row(const QString& label, std::optional<double> value, bool bold = 
 // ---------------------------------------------------------------- income statement
 
 IncomeStatement compute_income_statement(db::Connection& conn, const QString& from_date, const QString& to_date) {
-    const auto pairs = pair_totals(conn, QStringLiteral("v.voucher_date BETWEEN ? AND ? AND v.voucher_type <> 'KC'"),
-                                   {from_date, to_date});
+    const auto pairs = period_pair_totals_without_closing(conn, from_date, to_date);
     auto dmc = [&pairs](const char* prefix) { return debit_minus_credit(pairs, {QString::fromLatin1(prefix)}); };
     auto cmd = [&pairs](const char* prefix) { return -debit_minus_credit(pairs, {QString::fromLatin1(prefix)}); };
 
@@ -162,15 +224,15 @@ Split _split_by_partner(db::Connection& conn, const QString& prefix, const QStri
 
 Split _split_by_posted_account(db::Connection& conn, const QString& prefix, const QString& as_of_date) {
     const QString pattern = prefix + QLatin1Char('%');
-    return split_by_account(pair_totals(conn,
-                                        QStringLiteral("v.voucher_date <= ? AND "
-                                                       "(jl.debit_account LIKE ? OR jl.credit_account LIKE ?)"),
-                                        {as_of_date, pattern, pattern}),
+    return split_by_account(line_pair_totals(conn,
+                                             QStringLiteral("line_date <= ? AND "
+                                                            "(debit_account LIKE ? OR credit_account LIKE ?)"),
+                                             {as_of_date, pattern, pattern}),
                             prefix);
 }
 
 BalanceSheet compute_balance_sheet(db::Connection& conn, const QString& as_of_date, bool condensed) {
-    const auto pairs = pair_totals(conn, QStringLiteral("v.voucher_date <= ?"), {as_of_date});
+    const auto pairs = line_pair_totals(conn, QStringLiteral("line_date <= ?"), {as_of_date});
     auto bal = [&pairs](const QStringList& prefixes) { return debit_minus_credit(pairs, prefixes); };
     const std::vector<Split> partners =
         splits_by_partner(conn, {QStringLiteral("131"), QStringLiteral("331")}, as_of_date);

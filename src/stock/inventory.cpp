@@ -127,6 +127,28 @@ double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QS
 
 // ---------------------------------------------------------------- postings
 
+Balance check_issue_stock(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
+                          const QString& quantity_label, const QString& action) {
+    const Balance on_date = current_balance(conn, item_id, {.as_of_date = date});
+    if (quantity > on_date.quantity + STOCK_EPSILON) {
+        throw RefusalError(QStringLiteral("%1 (%2) vượt quá tồn kho hiện có tại ngày %3 (%4).")
+                               .arg(quantity_label, numtext::repr(quantity), date, numtext::repr(on_date.quantity)));
+    }
+    // Enough on the day is not enough: stock issued on later days must still
+    // be there after this issue. Without later moves the test above already
+    // covers the only day the issue changes.
+    const bool later_moves = !db::scalar(conn,
+                                         QStringLiteral("SELECT 1 FROM inventory_moves WHERE item_id=? AND move_date>? "
+                                                        "LIMIT 1"),
+                                         {item_id, date})
+                                  .isNull();
+    if (later_moves) {
+        db::check_stock_timeline(conn, {item_id}, std::nullopt,
+                                 {db::StockChange{item_id, date, QStringLiteral("OUT"), quantity}}, action);
+    }
+    return on_date;
+}
+
 qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity, double unit_cost,
                      const QString& credit_account, const QString& voucher_no, const QString& description,
                      const ReceiptOptions& options) {
@@ -148,23 +170,8 @@ IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& m
 
     // The stock of all warehouses on the issue date; the same balance gives
     // the average cost of that date.
-    const Balance on_date = current_balance(conn, item_id, {.as_of_date = move_date});
-    if (quantity > on_date.quantity + STOCK_EPSILON) {
-        throw RefusalError(QStringLiteral("Số lượng xuất (%1) vượt quá tồn kho hiện có tại ngày %2 (%3).")
-                               .arg(numtext::repr(quantity), move_date, numtext::repr(on_date.quantity)));
-    }
-    // Enough on the day is not enough: stock issued on later days must still
-    // be there after this issue. Without later moves the test above already
-    // covers the only day the issue changes.
-    const bool later_moves = !db::scalar(conn,
-                                         QStringLiteral("SELECT 1 FROM inventory_moves WHERE item_id=? AND move_date>? "
-                                                        "LIMIT 1"),
-                                         {item_id, move_date})
-                                  .isNull();
-    if (later_moves) {
-        db::check_stock_timeline(conn, {item_id}, std::nullopt,
-                                 {db::StockChange{item_id, move_date, QStringLiteral("OUT"), quantity}}, ISSUE_ACTION);
-    }
+    const Balance on_date =
+        check_issue_stock(conn, item_id, move_date, quantity, QStringLiteral("Số lượng xuất"), ISSUE_ACTION);
 
     const double unit_cost = on_date.quantity > 0 ? on_date.value / on_date.quantity : 0.0;
     const QString account = item_account(conn, item_id);

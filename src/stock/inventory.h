@@ -97,6 +97,15 @@ double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QS
 // A quantity is refused only when it exceeds the stock plus this.
 inline constexpr double STOCK_EPSILON = 1e-06;
 
+// The stock test of an issue of `quantity` on `date`, over all warehouses:
+// refuses a quantity above the stock of that date with "<quantity_label>
+// (<quantity>) vượt quá tồn kho hiện có tại ngày <date> (<on hand>).", then
+// an issue that would take the item's stock below zero on a later day (the
+// stock timeline guard, "Không thể <action>: ..."). Returns the balance of
+// the date, whose average is the issue's unit cost. Reads only.
+Balance check_issue_stock(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
+                          const QString& quantity_label, const QString& action);
+
 // The optional parts of a receipt (stock receipt and internal receipt).
 struct ReceiptOptions {
     QString note = QString();  // note of the journal line and of the movement

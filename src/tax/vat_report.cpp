@@ -3,8 +3,13 @@
 #include "core/export_files.h"
 #include "core/numtext.h"
 
+#include <SQLiteCpp/Statement.h>
+
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 
@@ -15,6 +20,9 @@ namespace {
 struct Side {
     QString vat_condition;    // selects the VAT lines of an ordinary voucher
     QString goods_condition;  // selects the lines of its goods value
+    // The vouchers with VAT lines dated in the period, read from the small
+    // index of the side's VAT lines alone.
+    QString vat_vouchers;
     QStringList adjustment_types;
     QString vat_col;
     QString vat_account;
@@ -24,6 +32,8 @@ struct Side {
 const Side& output_side() {
     static const Side side{QStringLiteral("jl.credit_account = '3331'"),
                            QStringLiteral("jl.credit_account IN ('511', '515')"),
+                           QStringLiteral("SELECT voucher_id FROM journal_lines INDEXED BY idx_lines_output_vat "
+                                          "WHERE credit_account = '3331' AND line_date BETWEEN ? AND ?"),
                            {QStringLiteral("HBTL"), QStringLiteral("GGHB")},
                            QStringLiteral("debit_account"),
                            QStringLiteral("3331"),
@@ -34,6 +44,8 @@ const Side& output_side() {
 const Side& input_side() {
     static const Side side{QStringLiteral("jl.debit_account = '1331'"),
                            QStringLiteral("jl.debit_account <> '1331'"),
+                           QStringLiteral("SELECT voucher_id FROM journal_lines INDEXED BY idx_lines_input_vat "
+                                          "WHERE debit_account = '1331' AND line_date BETWEEN ? AND ?"),
                            {QStringLiteral("XTL"), QStringLiteral("GGHM")},
                            QStringLiteral("credit_account"),
                            QStringLiteral("1331"),
@@ -60,26 +72,66 @@ VatListingRow header_of(const db::Row& r) {
     return row;
 }
 
-// The ordinary rows of a side: one grouped pass over the period's lines.
+// The ordinary rows of a side: the vouchers with VAT lines in the period are
+// found through the index of the side's VAT lines (a line carries its
+// voucher's date), then each of them is summed over its own lines.
 std::vector<VatListingRow> ordinary_rows(db::Connection& conn, const Side& side, const QString& from_date,
                                          const QString& to_date) {
+    // In voucher order, as the vouchers are found: the listing sorts its rows
+    // by date and number afterwards, keeping this order among equals.
     const QString sql = QStringLiteral(
-                            "SELECT v.id, v.voucher_no, v.voucher_date, v.description, "
+                            "SELECT v.partner_id, v.voucher_no, v.voucher_date, v.description, "
                             "p.name AS partner_name, p.tax_code AS tax_code, "
                             "SUM(CASE WHEN %1 THEN jl.amount END) AS vat, "
                             "SUM(CASE WHEN %2 THEN jl.amount END) AS goods "
                             "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
                             "LEFT JOIN partners p ON p.id = v.partner_id "
-                            "WHERE v.voucher_date BETWEEN ? AND ? "
-                            "GROUP BY v.id HAVING MAX(%1) = 1 "
-                            "ORDER BY v.voucher_date, v.id")
-                            .arg(side.vat_condition, side.goods_condition);
+                            "WHERE v.id IN (%3) "
+                            "GROUP BY v.id "
+                            "ORDER BY v.id")
+                            .arg(side.vat_condition, side.goods_condition, side.vat_vouchers);
+    // A listing may hold a row for most vouchers of the period: each is built
+    // straight from the statement, and the texts that repeat (the date of the
+    // row before, a partner's name and tax code) are shared, not copied.
+    SQLite::Statement stmt(conn, sql.toStdString());
+    db::bind_all(stmt, {from_date, to_date});
+    auto text = [&stmt](int column) {
+        const SQLite::Column c = stmt.getColumn(column);
+        return QString::fromUtf8(c.getText(), c.getBytes());
+    };
+    QByteArray last_date_bytes;
+    QString last_date;
+    QHash<qint64, std::pair<QString, QString>> partners;
+    // Sized once from the count of VAT lines (one a voucher as a rule), so
+    // that a long listing is not moved again at every growth.
     std::vector<VatListingRow> rows;
-    for (const db::Row& r : db::query(conn, sql, {from_date, to_date})) {
-        VatListingRow row = header_of(r);
-        row.vat_amount = r.real("vat");
-        row.goods_from_no_line = r.is_null("goods");
-        row.goods_value = r.real("goods");
+    rows.reserve(static_cast<size_t>(
+        db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(side.vat_vouchers), {from_date, to_date})
+            .toLongLong()));
+    while (stmt.executeStep()) {
+        VatListingRow row;
+        row.voucher_no = text(1);
+        const SQLite::Column date = stmt.getColumn(2);
+        if (date.getBytes() != last_date_bytes.size() ||
+            std::memcmp(date.getText(), last_date_bytes.constData(), last_date_bytes.size()) != 0) {
+            last_date_bytes = QByteArray(date.getText(), date.getBytes());
+            last_date = QString::fromUtf8(last_date_bytes);
+        }
+        row.date = last_date;
+        row.description = text(3);
+        const SQLite::Column partner = stmt.getColumn(0);
+        if (partner.isNull()) {
+            row.partner_name = text(4);
+            row.tax_code = text(5);
+        } else {
+            auto it = partners.find(partner.getInt64());
+            if (it == partners.end()) it = partners.insert(partner.getInt64(), {text(4), text(5)});
+            row.partner_name = it->first;
+            row.tax_code = it->second;
+        }
+        row.vat_amount = stmt.getColumn(6).getDouble();
+        row.goods_from_no_line = stmt.getColumn(7).isNull();
+        row.goods_value = stmt.getColumn(7).getDouble();
         row.vat_rate = vat_rate_of(row.vat_amount, row.goods_value);
         rows.push_back(std::move(row));
     }
@@ -92,11 +144,15 @@ std::vector<VatListingRow> listing(db::Connection& conn, const Side& side, const
     std::vector<VatListingRow> adjustments = _adjustment_rows(conn, from_date, to_date, side.adjustment_types,
                                                               side.vat_col, side.vat_account, side.other_col);
     rows.insert(rows.end(), std::make_move_iterator(adjustments.begin()), std::make_move_iterator(adjustments.end()));
-    std::stable_sort(rows.begin(), rows.end(), [](const VatListingRow& a, const VatListingRow& b) {
+    const auto by_date_and_number = [](const VatListingRow& a, const VatListingRow& b) {
         const int by_date = QString::compare(a.date, b.date);
         if (by_date != 0) return by_date < 0;
         return QString::compare(a.voucher_no, b.voucher_no) < 0;
-    });
+    };
+    // Vouchers are mostly numbered in date order: a listing already in order
+    // is left as it is, which is what the stable sort would leave.
+    if (!std::is_sorted(rows.begin(), rows.end(), by_date_and_number))
+        std::stable_sort(rows.begin(), rows.end(), by_date_and_number);
     return rows;
 }
 

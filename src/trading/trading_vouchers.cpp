@@ -102,10 +102,14 @@ qint64 _create_voucher(db::Connection& conn, const QString& voucher_no, const QS
 void _add_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
                const QString& note, const std::optional<QString>& cost_item, const std::optional<QString>& department) {
     if (!(amount > 0)) return;
-    db::exec(conn,
-             QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note, "
-                            "cost_item, department) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-             {voucher_id, debit, credit, amount, note, db::opt_value(cost_item), db::opt_value(department)});
+    // The line is written with its voucher's date at once, so the dating
+    // trigger has nothing to correct afterwards.
+    db::exec(
+        conn,
+        QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note, "
+                       "cost_item, department, line_date) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, (SELECT voucher_date FROM vouchers WHERE id=?))"),
+        {voucher_id, debit, credit, amount, note, db::opt_value(cost_item), db::opt_value(department), voucher_id});
 }
 
 // ================================================================ purchases

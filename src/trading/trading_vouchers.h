@@ -160,3 +160,80 @@ std::optional<db::Row> find_possible_duplicate_purchase_invoice(
     double tolerance = 5);
 
 }  // namespace trading_vouchers
+
+// ---------------------------------------------------------------- returns and price reductions
+//
+// The corrections of a trade already booked, each one voucher for one item
+// or one amount, posted in one db::Tx that joins an enclosing transaction.
+// None looks up the earlier invoice or receipt: stock is valued at the
+// item's weighted-average cost of the voucher date. Every one refuses first
+// a locked date ("Ngày <date> nằm trong kỳ đã khóa sổ."), then its own
+// checks, all before the first write. The journal lines carry no department
+// and no cost item; the stock movement goes to the default warehouse.
+
+namespace trading_vouchers {
+
+// Refuses a date in the locked period: "Ngày <date> nằm trong kỳ đã khóa
+// sổ." (the date as given).
+void _refuse_locked_date(db::Connection& conn, const QString& date);
+
+// Sales return "HBTL": 521 and 3331 against `payment_account` for the goods
+// value and its VAT; the goods come back in at the average cost of the date
+// (the sale price when that average is 0), item account / 632. Refuses an
+// unknown item.
+qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, double unit_price, double vat_rate,
+                    std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
+                    const QString& description, const QString& payment_account = QStringLiteral("131"));
+
+// Sales price reduction "GGHB": 521 and 3331 against `payment_account`; no
+// stock movement. Refuses an amount of 0 or less.
+qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate, std::optional<qint64> partner_id,
+                      const QString& date, const QString& voucher_no, const QString& description,
+                      const QString& payment_account = QStringLiteral("131"));
+
+// Purchase price reduction "GGHM": `payable_account` against the item's own
+// inventory account and 1331; no stock movement. Refuses an amount of 0 or
+// less, then an unknown item.
+qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amount, double vat_rate,
+                         std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
+                         const QString& description, const QString& payable_account = QStringLiteral("331"));
+
+// Return to the supplier "XTL": the goods leave at the average cost of the
+// date; the supplier is debited with the goods value and its VAT, the item
+// account credited with the stock-out value and the difference goes to 632.
+// Refuses a quantity above the stock of all warehouses on the date, then a
+// return that would take the item's stock below zero on a later day (the
+// stock timeline guard), then an unknown item.
+qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, double unit_price, double vat_rate,
+                       std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
+                       const QString& description, const QString& payable_account = QStringLiteral("331"));
+
+// ---------------------------------------------------------------- purchase cost allocation
+//
+// A cost of buying that arrives after the goods (transport, loading) is
+// spread over the stock receipts of one voucher in proportion to their
+// value and added to their unit cost, in a "PCPM" voucher of its own. Each
+// receipt's added amount is recorded: deleting the PCPM voucher takes it off
+// again, and a voucher whose receipts carry one cannot be deleted or edited
+// until the PCPM voucher is gone.
+
+// The vouchers, of any type, with at least one stock receipt, newest first
+// (voucher date, then id), at most `limit`: columns id, voucher_no,
+// voucher_date, description and total_value (quantity × unit cost summed
+// over the receipts, at the costs stored now). Reads only.
+std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int limit = 100);
+
+// Spreads `extra_cost` (taken in whole đồng) over the "IN" moves of
+// `source_voucher_id`, in the order of their ids: each move's share of the
+// value rounded to whole đồng, the remainder on the last move with a value,
+// so that the journal total, the stock value added and the cost agree. One
+// journal line per move that gets an amount (its item's account against
+// `credit_account`, note "Phân bổ chi phí thu mua"); the voucher has no
+// partner and no stock move of its own. Refuses, in this order, before any
+// write: a locked date, a cost of 0 or less, a voucher without receipts, a
+// voucher whose receipts have no value. Returns the new voucher's id.
+qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, double extra_cost,
+                              const QString& credit_account, const QString& date, const QString& voucher_no,
+                              const QString& description);
+
+}  // namespace trading_vouchers

@@ -302,6 +302,10 @@ TEST_F(StockGuardTest, AnOldShortfallDoesNotSwitchTheGuardOff) {
          {{vt01, "2024-01-06", "OUT", 11}},
          refused + "-1) tại ngày 06/01/2024" + TAIL},
         {"a receipt that shrinks the shortfall", "", {{vt01, "2024-01-08", "IN", 3}}, ""},
+        {"a receipt dated on a stored issue's day counts before it",
+         "B",
+         {{vt01, "2024-02-15", "IN", 900}},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -70,6 +70,20 @@ protected:
             ->text("s");
     }
 
+    // Each posting is refused with its message and writes nothing.
+    struct Refusal {
+        const char* name;
+        std::function<void()> post;
+        QString message;
+    };
+    void expect_refused(const std::vector<Refusal>& cases) {
+        const QString before = books();
+        for (const Refusal& c : cases) {
+            EXPECT_EQ(refusal_message(c.post), c.message) << c.name;
+            EXPECT_EQ(books(), before) << c.name;
+        }
+    }
+
     qint64 hh = 0, vt = 0, kho1 = 0, kho2 = 0, supplier = 0;
     int seq = 0;
 };
@@ -208,14 +222,8 @@ TEST_F(TradingPostingTest, OneLinePurchase) {
 
 TEST_F(TradingPostingTest, PurchaseRefusals) {
     db::set_locked_until(conn, "2025-03-31");
-    const QString before = books();
     const tv::TradingLine line{.item_id = hh, .quantity = 1, .unit_price = 100};
-    struct Case {
-        const char* name;
-        std::function<void()> post;
-        QString message;
-    };
-    const Case cases[] = {
+    expect_refused({
         {"no line, even on a locked date", [&] { tv::purchase_in_multi(conn, {}, supplier, "2025-03-01", "X1", {}); },
          "Phiếu nhập mua phải có ít nhất 1 dòng hàng hóa hợp lệ."},
         {"the lock date itself", [&] { tv::purchase_in_multi(conn, {line}, supplier, "2025-03-31", "X2", {}); },
@@ -228,11 +236,7 @@ TEST_F(TradingPostingTest, PurchaseRefusals) {
                                    "2025-04-01", "X4", {});
          },
          "Không tìm thấy vật tư/hàng hóa cho 1 trong các dòng đã chọn."},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(refusal_message(c.post), c.message) << c.name;
-        EXPECT_EQ(books(), before) << c.name;
-    }
+    });
     // The day after the lock date is open.
     EXPECT_GT(bought(hh, "2025-04-01", 1, 100), 0);
 }
@@ -360,14 +364,8 @@ TEST_F(TradingPostingTest, OneLineSale) {
 TEST_F(TradingPostingTest, SaleRefusalsInTheirOrder) {
     bought(hh, "2025-03-01", 10, 100);
     db::set_locked_until(conn, "2025-03-31");
-    const QString before = books();
     const tv::TradingLine line{.item_id = hh, .quantity = 1, .unit_price = 100};
-    struct Case {
-        const char* name;
-        std::function<void()> post;
-        QString message;
-    };
-    const Case cases[] = {
+    expect_refused({
         {"no line", [&] { tv::sales_invoice_multi(conn, {}, std::nullopt, "2025-03-01", "X1", {}); },
          "Hóa đơn bán hàng phải có ít nhất 1 dòng hàng hóa hợp lệ."},
         {"locked before the stock",
@@ -383,11 +381,7 @@ TEST_F(TradingPostingTest, SaleRefusalsInTheirOrder) {
                                      {});
          },
          "Không tìm thấy vật tư/hàng hóa cho 1 trong các dòng đã chọn."},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(refusal_message(c.post), c.message) << c.name;
-        EXPECT_EQ(books(), before) << c.name;
-    }
+    });
 }
 
 // ================================================================ forced failures
@@ -527,25 +521,15 @@ TEST_F(TradingPostingTest, PayingAtOnceRefusals) {
     const qint64 receipt = bought(hh, "2025-03-05", 1, 1000);
     const qint64 nothing_owed = bought(vt, "2025-03-05", 1, 0);
     db::set_locked_until(conn, "2025-03-05");
-    const QString before = books();
-    struct Case {
-        const char* name;
-        qint64 voucher;
-        QString account;
-        QString message;
+    auto pay = [&](qint64 voucher, const QString& account) {
+        return [&, voucher, account] { tv::post_payment_now(conn, "payment", voucher, account, "ketoan"); };
     };
-    const Case cases[] = {
-        {"gone", 9999, "111", "Không tìm thấy chứng từ (có thể đã bị xóa)."},
-        {"nothing owed, before the account", nothing_owed, "1111", "Giá trị hóa đơn bằng 0."},
-        {"an account other than cash or bank", receipt, "1121", "Tài khoản thanh toán phải là 111 hoặc 112."},
-        {"the voucher's date is locked", receipt, "111", "Ngày 2025-03-05 nằm trong kỳ đã khóa sổ."},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(refusal_message([&] { tv::post_payment_now(conn, "payment", c.voucher, c.account, "ketoan"); }),
-                  c.message)
-            << c.name;
-        EXPECT_EQ(books(), before) << c.name;
-    }
+    expect_refused({
+        {"gone", pay(9999, "111"), "Không tìm thấy chứng từ (có thể đã bị xóa)."},
+        {"nothing owed, before the account", pay(nothing_owed, "1111"), "Giá trị hóa đơn bằng 0."},
+        {"an account other than cash or bank", pay(receipt, "1121"), "Tài khoản thanh toán phải là 111 hoặc 112."},
+        {"the voucher's date is locked", pay(receipt, "111"), "Ngày 2025-03-05 nằm trong kỳ đã khóa sổ."},
+    });
 }
 
 }  // namespace

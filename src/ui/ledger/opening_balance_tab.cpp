@@ -1,7 +1,6 @@
 #include "ui/ledger/opening_balance_tab.h"
 
 #include "ui/ledger/opening_screens.h"
-#include "ui/shell/placeholder_screen.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QLabel>
@@ -20,8 +19,7 @@ OpeningBalanceTab::OpeningBalanceTab(db::Connection& conn, QWidget* parent) : QW
     account_tab = new AccountOpeningTab(conn);
     off_balance_tab = new OffBalanceOpeningTab(conn);
     item_tab = new ItemOpeningTab(conn);
-    // ItemOpeningActualTab(conn)
-    item_actual_tab = new PlaceholderScreen(QStringLiteral("Tồn kho đầu kỳ thực tế"));
+    item_actual_tab = new ItemOpeningActualTab(conn);
     project_tab = new ProjectOpeningTab(conn);
     partner_tab = new PartnerOpeningTab(conn);
     sub_tabs->addTab(account_tab, QStringLiteral("Số dư đầu kỳ tài khoản"));
@@ -34,10 +32,9 @@ OpeningBalanceTab::OpeningBalanceTab(db::Connection& conn, QWidget* parent) : QW
 }
 
 void OpeningBalanceTab::set_fiscal_year(int year) {
-    for (QWidget* screen :
-         {static_cast<QWidget*>(account_tab), static_cast<QWidget*>(off_balance_tab), static_cast<QWidget*>(item_tab),
-          item_actual_tab, static_cast<QWidget*>(project_tab), static_cast<QWidget*>(partner_tab)})
-        if (auto* takes = dynamic_cast<TakesFiscalYear*>(screen)) takes->set_fiscal_year(year);
+    for (OpeningScreen* screen : std::initializer_list<OpeningScreen*>{account_tab, off_balance_tab, item_tab,
+                                                                       item_actual_tab, project_tab, partner_tab})
+        screen->set_fiscal_year(year);
 }
 
 }  // namespace ui

@@ -12,6 +12,7 @@ namespace ui {
 class AccountOpeningTab;
 class OffBalanceOpeningTab;
 class ItemOpeningTab;
+class ItemOpeningActualTab;
 class ProjectOpeningTab;
 class PartnerOpeningTab;
 class WrapTabWidget;
@@ -28,7 +29,7 @@ public:
     AccountOpeningTab* account_tab;
     OffBalanceOpeningTab* off_balance_tab;
     ItemOpeningTab* item_tab;
-    QWidget* item_actual_tab;
+    ItemOpeningActualTab* item_actual_tab;
     ProjectOpeningTab* project_tab;
     PartnerOpeningTab* partner_tab;
 };

@@ -4,6 +4,7 @@
 #include "core/numtext.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
+#include "stock/inventory.h"
 #include "ui/catalogs/items_tab.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
@@ -314,6 +315,47 @@ void ItemOpeningTab::open_items_dialog() {
     layout->addWidget(new ItemsTab(conn));
     dialog.exec();
     reload();
+}
+
+// ================================================================ opening stock count
+
+ItemOpeningActualTab::ItemOpeningActualTab(db::Connection& conn, QWidget* parent)
+    : OpeningScreen(conn,
+                    {QStringLiteral("Ngày kiểm kê đầu kỳ:"),
+                     QStringLiteral("Lưu kiểm kê đầu kỳ"),
+                     {QStringLiteral("Mã hàng"), QStringLiteral("Tên hàng"), QStringLiteral("SL sổ sách (kế toán)"),
+                      QStringLiteral("SL thực tế kiểm kê")},
+                     {3},
+                     QStringLiteral("Số lượng không hợp lệ ở hàng: "),
+                     QStringLiteral("Đã lưu kết quả kiểm kê đầu kỳ."),
+                     true,
+                     true,
+                     false},
+                    parent) {
+    empty_hint = empty_items_hint(
+        QStringLiteral("Chưa có hàng hóa nào trong Danh mục. Vào tab 'Tồn kho đầu kỳ kế toán' để thêm hàng hóa trước, "
+                       "sau đó quay lại đây nhập số lượng kiểm kê thực tế."));
+    build({QStringLiteral("Nhập số lượng kiểm đếm thực tế tại thời điểm đầu kỳ để đối chiếu với số liệu sổ sách đã "
+                          "nhập ở tab 'Tồn kho đầu kỳ'. Không tự động điều chỉnh sổ sách."),
+           {},
+           {},
+           empty_hint});
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
+    reload();
+}
+
+void ItemOpeningActualTab::fill() {
+    const auto items = list_items(empty_hint);
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const double quantity =
+            opening_balance::get_item_opening_balance(conn, items[static_cast<size_t>(r)].integer("id")).first;
+        table->setItem(r, 2, fixed_item(shown(quantity, 2)));
+        table->setItem(r, 3, new QTableWidgetItem);
+    }
+}
+
+void ItemOpeningActualTab::save_row(int row, const std::vector<double>& values, const QString& date) {
+    inventory::record_stocktake(conn, row_key(row).toLongLong(), date, values[0], QStringLiteral("Kiểm kê đầu kỳ"));
 }
 
 // ================================================================ projects

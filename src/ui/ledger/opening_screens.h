@@ -139,6 +139,22 @@ protected:
     void save_row(int row, const std::vector<double>& values, const QString& date) override;
 };
 
+// The stock physically counted at the opening date, item by item, recorded
+// beside the book quantity; the books are not adjusted. The count column is
+// empty at every load, an empty count records nothing, and the typed counts
+// stay on screen after a save.
+class ItemOpeningActualTab : public OpeningScreen {
+    Q_OBJECT
+public:
+    explicit ItemOpeningActualTab(db::Connection& conn, QWidget* parent = nullptr);
+
+    QLabel* empty_hint;
+
+protected:
+    void fill() override;
+    void save_row(int row, const std::vector<double>& values, const QString& date) override;
+};
+
 // Opening work in progress of every construction project (debit 154).
 class ProjectOpeningTab : public OpeningScreen {
     Q_OBJECT

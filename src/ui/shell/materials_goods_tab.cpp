@@ -7,6 +7,7 @@
 #include "ui/shell/placeholder_screen.h"
 #include "ui/shell/section_pages.h"
 #include "ui/stock/inventory_tab.h"
+#include "ui/trading/purchase_cost_tab.h"
 #include "ui/trading/sales_invoice_tab.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -23,8 +24,7 @@ QWidget* purchase_in(db::Connection&, const QString& title) { return new Placeho
 QWidget* purchase_in_recent(db::Connection&, QWidget*, const QString& title) { return new PlaceholderScreen(title); }
 // EInvoiceReconcileTab(conn), invoice type "purchase"
 QWidget* einvoice_reconcile_purchase(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// PurchaseCostTab(conn)
-QWidget* purchase_cost(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* purchase_cost(db::Connection& conn, const QString&) { return new PurchaseCostTab(conn); }
 QWidget* internal_receipt(db::Connection& conn, const QString&) { return new InternalReceiptTab(conn); }
 QWidget* stock_issue(db::Connection& conn, const QString&) { return new ExportTab(conn); }
 QWidget* stock_issue_list(db::Connection& conn, const QString&) {

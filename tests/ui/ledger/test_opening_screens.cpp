@@ -274,6 +274,70 @@ TEST_F(OpeningScreens, ProjectScreenSavesEveryProject) {
     EXPECT_EQ(clearing_account_balance(conn), -2500000);
 }
 
+TEST_F(OpeningScreens, CountScreenRecordsTypedCountsBesideTheBookQuantity) {
+    {
+        ui::ItemOpeningActualTab empty(conn);
+        EXPECT_EQ(empty.table->rowCount(), 0);
+        EXPECT_FALSE(empty.empty_hint->isHidden());
+        save(empty);
+        EXPECT_TRUE(asked().isEmpty());  // nothing written, no success
+    }
+    const qint64 a = item("A1");
+    const qint64 b = item("B1");
+    item("C1");
+    item("D1");
+    db::exec(conn, "UPDATE items SET active=0 WHERE code='D1'");
+    set_item_opening_balance(conn, a, 1234.5, 1000, "2025-01-01");
+    // A receipt after the count date is not part of the book quantity of the count.
+    db::exec(conn,
+             "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost) "
+             "VALUES (?, '2025-02-01', 'IN', 7, 1000)",
+             {a});
+    const qint64 vouchers_before = vouchers();
+
+    ui::ItemOpeningActualTab screen(conn);
+    screen.set_fiscal_year(2025);
+    EXPECT_TRUE(screen.empty_hint->isHidden());
+    ASSERT_EQ(screen.table->rowCount(), 3);  // the inactive item is not listed
+    EXPECT_EQ((QStringList{cell(screen, "A1", 2), cell(screen, "B1", 2), cell(screen, "A1", 3)}),
+              (QStringList{"1,234.50", "", ""}));
+    EXPECT_FALSE(screen.table->item(0, 2)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(screen.table->item(0, 3)->flags() & Qt::ItemIsEditable);
+
+    type(screen, "A1", 3, "1,250.5");
+    type(screen, "B1", 3, "0");
+    type(screen, "C1", 3, "mười");
+    save(screen);
+    EXPECT_EQ(asked(), (QStringList{"warning:Dữ liệu không hợp lệ:Số lượng không hợp lệ ở hàng: C1",
+                                    "information:Thành công:Đã lưu kết quả kiểm kê đầu kỳ."}));
+    const auto counts = [&] {
+        QStringList out;
+        for (const auto& r : db::query(conn,
+                                       "SELECT count_date, item_id, warehouse_id IS NULL AS all_places, book_qty, "
+                                       "actual_qty, note FROM inventory_counts ORDER BY id"))
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                       .arg(r.text("count_date"))
+                       .arg(r.integer("item_id") == a   ? "A1"
+                            : r.integer("item_id") == b ? "B1"
+                                                        : "?")
+                       .arg(r.integer("all_places"))
+                       .arg(r.real("book_qty"))
+                       .arg(r.real("actual_qty"))
+                       .arg(r.text("note"));
+        return out;
+    };
+    const QStringList first = {"2025-01-01 A1 1 1234.5 1250.5 Kiểm kê đầu kỳ", "2025-01-01 B1 1 0 0 Kiểm kê đầu kỳ"};
+    EXPECT_EQ(counts(), first);
+    EXPECT_EQ(vouchers(), vouchers_before);       // the books are not adjusted
+    EXPECT_EQ(cell(screen, "A1", 3), "1,250.5");  // no reload: the counts stay
+
+    type(screen, "C1", 3, "");
+    save(screen);  // a second save records the same counts again
+    EXPECT_EQ(counts(), first + first);
+    QTest::mouseClick(screen.reload_button, Qt::LeftButton);
+    EXPECT_EQ(cell(screen, "A1", 3), "");
+}
+
 TEST_F(OpeningScreens, HostHoldsTheSixScreensAndPassesTheYearOn) {
     ui::OpeningBalanceTab host(conn);
     ASSERT_EQ(host.sub_tabs->count(), 6);
@@ -283,7 +347,8 @@ TEST_F(OpeningScreens, HostHoldsTheSixScreensAndPassesTheYearOn) {
                                    "Tồn kho đầu kỳ thực tế", "Số dư đầu kỳ công trình", "Công nợ đầu kỳ"}));
     host.set_fiscal_year(2026);
     for (QDateEdit* date : host.findChildren<QDateEdit*>()) EXPECT_EQ(date->date(), QDate(2026, 1, 1));
-    EXPECT_GE(host.findChildren<QDateEdit*>().size(), 5);
+    EXPECT_EQ(host.findChildren<QDateEdit*>().size(), 6);
+    EXPECT_EQ(host.sub_tabs->widget(3), host.item_actual_tab);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ui/stock/inventory_tab.h"
 #include "ui/stock/stock_card_report.h"
 #include "ui/stock/stocktake_tab.h"
+#include "ui/trading/purchase_cost_tab.h"
 #include "ui/trading/sales_invoice_tab.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
@@ -77,7 +78,8 @@ void expect_pages(Host& host, const QStringList& expected, const std::map<int, c
 TEST_F(StockSectionsTest, HostsHoldTheirPagesInOrder) {
     ui::MaterialsGoodsTab goods(conn);
     expect_pages(goods, MATERIALS_GOODS_TITLES,
-                 {{5, &typeid(ui::InternalReceiptTab)},
+                 {{4, &typeid(ui::PurchaseCostTab)},
+                  {5, &typeid(ui::InternalReceiptTab)},
                   {6, &typeid(ui::ExportTab)},
                   {7, &typeid(ui::StockVoucherListTab)},
                   {8, &typeid(ui::WarehouseTransferTab)},

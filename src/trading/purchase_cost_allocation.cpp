@@ -1,0 +1,84 @@
+// Purchase cost allocation: a later cost of buying spread over the stock
+// receipts of one voucher.
+#include "core/errors.h"
+#include "trading/trading_vouchers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace trading_vouchers {
+
+std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int limit) {
+    // Walks the vouchers newest first along the date index and stops at
+    // `limit`: each voucher's receipts are found by the moves' voucher index.
+    return db::query(conn,
+                     QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.description, "
+                                    "(SELECT SUM(im.quantity * im.unit_cost) FROM inventory_moves im "
+                                    " WHERE im.voucher_id = v.id AND im.move_type = 'IN') AS total_value "
+                                    "FROM vouchers v INDEXED BY idx_vouchers_date "
+                                    "WHERE EXISTS (SELECT 1 FROM inventory_moves im "
+                                    "              WHERE im.voucher_id = v.id AND im.move_type = 'IN') "
+                                    "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?"),
+                     {limit});
+}
+
+qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, double extra_cost,
+                              const QString& credit_account, const QString& date, const QString& voucher_no,
+                              const QString& description) {
+    db::Tx tx(conn);
+    _refuse_locked_date(conn, date);
+    // Journal amounts are whole đồng: the cost is spread as such (an exact
+    // half to the even neighbour), so that every share is stored as given.
+    const double cost = std::nearbyint(extra_cost);
+    if (!(cost > 0)) throw RefusalError(QStringLiteral("Chi phí phân bổ phải lớn hơn 0."));
+
+    struct Receipt {
+        qint64 id, item_id;
+        double quantity, unit_cost;
+    };
+    std::vector<Receipt> receipts;
+    for (const db::Row& r : db::query(conn,
+                                      QStringLiteral("SELECT id, item_id, quantity, unit_cost FROM inventory_moves "
+                                                     "WHERE voucher_id=? AND move_type='IN' ORDER BY id"),
+                                      {source_voucher_id}))
+        receipts.push_back({r.integer(QStringLiteral("id")), r.integer(QStringLiteral("item_id")),
+                            r.real(QStringLiteral("quantity")), r.real(QStringLiteral("unit_cost"))});
+    if (receipts.empty()) throw RefusalError(QStringLiteral("Phiếu được chọn không có dòng nhập kho nào."));
+
+    double total = 0;
+    for (const Receipt& r : receipts) total += r.quantity * r.unit_cost;
+    if (!(total > 0))
+        throw RefusalError(QStringLiteral("Phiếu được chọn có giá trị hàng nhập bằng 0, không thể phân bổ."));
+
+    // The last receipt with a value takes what the others leave; no share
+    // may take more than is left, so none of them is ever negative.
+    size_t last = 0;
+    for (size_t i = 0; i < receipts.size(); ++i)
+        if (receipts[i].quantity * receipts[i].unit_cost > 0) last = i;
+
+    const qint64 voucher_id =
+        _create_voucher(conn, voucher_no, date, QStringLiteral("PCPM"), description, std::nullopt);
+    double given = 0;
+    for (size_t i = 0; i < receipts.size(); ++i) {
+        const Receipt& r = receipts[i];
+        const double value = r.quantity * r.unit_cost;
+        if (!(value > 0)) continue;
+        const double amount = i == last ? cost - given : std::min(std::nearbyint(cost * value / total), cost - given);
+        if (!(amount > 0)) continue;
+
+        const std::optional<db::Row> item = _get_item(conn, r.item_id);
+        if (!item) throw RefusalError(QStringLiteral("Không tìm thấy vật tư/hàng hóa cho 1 trong các dòng đã chọn."));
+        _add_line(conn, voucher_id, item->text(QStringLiteral("account_code")), credit_account, amount,
+                  QStringLiteral("Phân bổ chi phí thu mua"));
+        db::exec(conn, QStringLiteral("UPDATE inventory_moves SET unit_cost=? WHERE id=?"),
+                 {(value + amount) / r.quantity, r.id});
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO purchase_cost_allocations (voucher_id, move_id, amount) VALUES (?, ?, ?)"),
+                 {voucher_id, r.id, amount});
+        given += amount;
+    }
+    tx.commit();
+    return voucher_id;
+}
+
+}  // namespace trading_vouchers

@@ -1,0 +1,54 @@
+#include "trading/recent_vouchers.h"
+
+namespace recent_vouchers {
+namespace {
+
+// "?, ?, ?" for n values: the statement holds placeholders only, never input.
+QString placeholders(qsizetype n) {
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i) marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+std::vector<Entry> list(db::Connection& conn, const QString& voucher_type, const AmountRule& amount, int limit) {
+    QStringList tests;
+    db::Params params;
+    if (!amount.debit_accounts.isEmpty()) {
+        tests << QStringLiteral("jl.debit_account IN (%1)").arg(placeholders(amount.debit_accounts.size()));
+        for (const QString& a : amount.debit_accounts) params.emplace_back(a);
+    }
+    if (!amount.credit_accounts.isEmpty()) {
+        tests << QStringLiteral("jl.credit_account IN (%1)").arg(placeholders(amount.credit_accounts.size()));
+        for (const QString& a : amount.credit_accounts) params.emplace_back(a);
+    }
+    if (!amount.note_prefix.isEmpty()) {
+        tests << QStringLiteral("substr(jl.note, 1, length(?)) = ?");
+        params.emplace_back(amount.note_prefix);
+        params.emplace_back(amount.note_prefix);
+    }
+    const QString counted = tests.isEmpty() ? QStringLiteral("0") : tests.join(QStringLiteral(" OR "));
+    params.emplace_back(voucher_type);
+    params.emplace_back(limit);
+
+    const QString sql =
+        QStringLiteral(
+            "SELECT v.id, v.voucher_no, v.voucher_date, p.name AS partner_name, "
+            "COALESCE((SELECT SUM(jl.amount) FROM journal_lines jl WHERE jl.voucher_id = v.id AND (%1)), 0) "
+            "AS amount "
+            "FROM (SELECT id FROM vouchers WHERE voucher_type = ? ORDER BY voucher_date DESC, id DESC "
+            "LIMIT ?) picked "
+            "JOIN vouchers v ON v.id = picked.id LEFT JOIN partners p ON p.id = v.partner_id "
+            "ORDER BY v.voucher_date DESC, v.id DESC")
+            .arg(counted);
+    std::vector<Entry> out;
+    db::query_each(conn, sql, params, [&](const db::Row& row) {
+        out.push_back({row.integer(QStringLiteral("id")), row.text(QStringLiteral("voucher_no")),
+                       row.text(QStringLiteral("voucher_date")), row.text(QStringLiteral("partner_name")),
+                       row.real(QStringLiteral("amount"))});
+    });
+    return out;
+}
+
+}  // namespace recent_vouchers

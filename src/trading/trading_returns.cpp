@@ -1,0 +1,131 @@
+// Returns and price reductions: the corrections of a trade already booked.
+#include "core/errors.h"
+#include "stock/inventory.h"
+#include "trading/trading_vouchers.h"
+
+#include <algorithm>
+
+namespace trading_vouchers {
+
+void _refuse_locked_date(db::Connection& conn, const QString& date) {
+    if (db::is_date_locked(conn, date))
+        throw RefusalError(QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ."));
+}
+
+namespace {
+
+// The item's inventory account; an unknown item is refused.
+QString item_account(db::Connection& conn, qint64 item_id) {
+    const std::optional<db::Row> item = _get_item(conn, item_id);
+    if (!item) throw RefusalError(QStringLiteral("Không tìm thấy vật tư/hàng hóa đã chọn."));
+    return item->text(QStringLiteral("account_code"));
+}
+
+void refuse_no_amount(double goods_amount) {
+    if (!(goods_amount > 0)) throw RefusalError(QStringLiteral("Số tiền giảm giá phải lớn hơn 0."));
+}
+
+// The one stock movement of a return, in the default warehouse.
+void add_return_move(db::Connection& conn, qint64 item_id, const QString& date, const QString& type, double quantity,
+                     double unit_cost, qint64 voucher_id, const QString& note) {
+    const std::optional<qint64> warehouse = inventory::default_warehouse_id(conn);
+    db::exec(
+        conn,
+        QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
+                       "voucher_id, note, warehouse_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {item_id, date, type, quantity, unit_cost, voucher_id, note, warehouse ? QVariant(*warehouse) : QVariant()});
+}
+
+const QString OUTPUT_VAT_NOTE = QStringLiteral("Giảm thuế GTGT đầu ra");
+const QString INPUT_VAT_NOTE = QStringLiteral("Giảm thuế GTGT đầu vào");
+
+}  // namespace
+
+qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, double unit_price, double vat_rate,
+                    std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
+                    const QString& description, const QString& payment_account) {
+    db::Tx tx(conn);
+    _refuse_locked_date(conn, date);
+    const QString account = item_account(conn, item_id);
+
+    // Goods with nothing on hand (or held at no value) come back at the
+    // price they were sold at.
+    double restock_cost = inventory::average_cost(conn, item_id, date);
+    if (restock_cost == 0) restock_cost = unit_price;
+    const double goods_value = quantity * unit_price;
+    const double vat = goods_value * vat_rate / 100;
+
+    const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("HBTL"), description, partner_id);
+    _add_line(conn, voucher_id, QStringLiteral("521"), payment_account, goods_value,
+              QStringLiteral("Hàng bán bị trả lại"));
+    _add_line(conn, voucher_id, QStringLiteral("3331"), payment_account, vat, OUTPUT_VAT_NOTE);
+    _add_line(conn, voucher_id, account, QStringLiteral("632"), quantity * restock_cost,
+              QStringLiteral("Nhập lại kho hàng bị trả lại"));
+    add_return_move(conn, item_id, date, QStringLiteral("IN"), quantity, restock_cost, voucher_id,
+                    QStringLiteral("Hàng bán bị trả lại nhập kho"));
+    tx.commit();
+    return voucher_id;
+}
+
+qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate, std::optional<qint64> partner_id,
+                      const QString& date, const QString& voucher_no, const QString& description,
+                      const QString& payment_account) {
+    db::Tx tx(conn);
+    _refuse_locked_date(conn, date);
+    refuse_no_amount(goods_amount);
+    const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("GGHB"), description, partner_id);
+    _add_line(conn, voucher_id, QStringLiteral("521"), payment_account, goods_amount,
+              QStringLiteral("Giảm giá hàng bán"));
+    _add_line(conn, voucher_id, QStringLiteral("3331"), payment_account, goods_amount * vat_rate / 100,
+              OUTPUT_VAT_NOTE);
+    tx.commit();
+    return voucher_id;
+}
+
+qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amount, double vat_rate,
+                         std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
+                         const QString& description, const QString& payable_account) {
+    db::Tx tx(conn);
+    _refuse_locked_date(conn, date);
+    refuse_no_amount(goods_amount);
+    // The item's own account: a reduction on materials or tools lowers 152
+    // or 153, not 156.
+    const QString account = item_account(conn, item_id);
+    const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("GGHM"), description, partner_id);
+    _add_line(conn, voucher_id, payable_account, account, goods_amount, QStringLiteral("Giảm giá hàng mua"));
+    _add_line(conn, voucher_id, payable_account, QStringLiteral("1331"), goods_amount * vat_rate / 100, INPUT_VAT_NOTE);
+    tx.commit();
+    return voucher_id;
+}
+
+qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, double unit_price, double vat_rate,
+                       std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
+                       const QString& description, const QString& payable_account) {
+    db::Tx tx(conn);
+    _refuse_locked_date(conn, date);
+    const inventory::Balance on_date = inventory::check_issue_stock(
+        conn, item_id, date, quantity, QStringLiteral("Số lượng trả lại"), QStringLiteral("xuất trả lại người bán"));
+    const QString account = item_account(conn, item_id);
+
+    const double average = on_date.quantity > 0 ? on_date.value / on_date.quantity : 0.0;
+    const double goods_value = quantity * unit_price;
+    const double stock_out = quantity * average;
+    const QString difference_note = QStringLiteral("Chênh lệch giá trả lại so với giá vốn");
+
+    // The item account loses exactly the stock-out value; the supplier is
+    // debited with the goods value; the difference goes to 632.
+    const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("XTL"), description, partner_id);
+    _add_line(conn, voucher_id, payable_account, account, std::min(goods_value, stock_out),
+              QStringLiteral("Xuất trả lại hàng cho NCC"));
+    if (goods_value > stock_out)
+        _add_line(conn, voucher_id, payable_account, QStringLiteral("632"), goods_value - stock_out, difference_note);
+    else if (stock_out > goods_value)
+        _add_line(conn, voucher_id, QStringLiteral("632"), account, stock_out - goods_value, difference_note);
+    _add_line(conn, voucher_id, payable_account, QStringLiteral("1331"), goods_value * vat_rate / 100, INPUT_VAT_NOTE);
+    add_return_move(conn, item_id, date, QStringLiteral("OUT"), quantity, average, voucher_id,
+                    QStringLiteral("Xuất trả lại NCC"));
+    tx.commit();
+    return voucher_id;
+}
+
+}  // namespace trading_vouchers

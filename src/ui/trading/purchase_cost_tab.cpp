@@ -1,0 +1,147 @@
+#include "ui/trading/purchase_cost_tab.h"
+
+#include "core/app_clock.h"
+#include "core/db_numbering.h"
+#include "trading/trading_vouchers.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/safe_reload.h"
+#include "ui/widgets/table_items.h"
+#include "ui/widgets/voucher_toolbar.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+// A form row of two labelled fields, each field stretching.
+QHBoxLayout* field_pair(const QString& label1, QWidget* field1, const QString& label2, QWidget* field2) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(label1));
+    row->addWidget(field1, 1);
+    row->addWidget(new QLabel(label2));
+    row->addWidget(field2, 1);
+    return row;
+}
+
+}  // namespace
+
+PurchaseCostTab::PurchaseCostTab(db::Connection& conn) : conn(conn) {
+    auto* layout = new QVBoxLayout(this);
+    toolbar = new VoucherToolBar([this] { reset_form(); }, [this] { save(); });
+    layout->addWidget(toolbar);
+
+    auto* help = new QLabel(QStringLiteral(
+        "Chọn phiếu nhập kho đã lập, nhập chi phí thu mua phát sinh thêm (vận chuyển, bốc xếp...). Chi phí sẽ được "
+        "phân bổ theo tỷ lệ giá trị hàng và cộng vào giá vốn tồn kho. Lưu ý: chỉ chính xác nếu hàng của phiếu đó CHƯA "
+        "bị xuất dùng/bán."));
+    help->setWordWrap(true);
+    layout->addWidget(help);
+
+    table = new QTableWidget(0, 3);
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("Số phiếu"), QStringLiteral("Ngày"), QStringLiteral("Giá trị hàng nhập")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    layout->addWidget(table);
+
+    date_input = new QDateEdit(app_clock::today());
+    date_input->setCalendarPopup(true);
+    date_input->setMaximumWidth(115);
+    cost_input = new QDoubleSpinBox;
+    cost_input->setRange(0, 1e12);
+    cost_input->setDecimals(0);
+    cost_input->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    credit_account_input = new QComboBox;
+    credit_account_input->addItem(QStringLiteral("111 - Tiền mặt"), QStringLiteral("111"));
+    credit_account_input->addItem(QStringLiteral("112 - Tiền gửi ngân hàng"), QStringLiteral("112"));
+    credit_account_input->addItem(QStringLiteral("331 - Phải trả người bán"), QStringLiteral("331"));
+    description_input = new QLineEdit;
+    description_input->setPlaceholderText(QStringLiteral("Diễn giải (vd: Chi phí vận chuyển)"));
+
+    auto* form = new QFormLayout;
+    form->addRow(field_pair(QStringLiteral("Ngày ghi nhận:"), date_input, QStringLiteral("TK đối ứng (Có):"),
+                            credit_account_input));
+    form->addRow(
+        field_pair(QStringLiteral("Chi phí phân bổ:"), cost_input, QStringLiteral("Diễn giải:"), description_input));
+    layout->addLayout(form);
+
+    auto* buttons = new QHBoxLayout;
+    reload_button = new QPushButton(QStringLiteral("Tải lại danh sách phiếu"));
+    allocate_button = new QPushButton(QStringLiteral("Phân bổ chi phí mua"));
+    connect(reload_button, &QPushButton::clicked, this, [this] { reload(); });
+    connect(allocate_button, &QPushButton::clicked, this, [this] { save(); });
+    buttons->addWidget(reload_button);
+    buttons->addWidget(allocate_button);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    reload();
+}
+
+void PurchaseCostTab::reload() {
+    run_reload(this, [this] { _reload_body(); });
+}
+
+void PurchaseCostTab::_reload_body() {
+    const std::vector<db::Row> rows = trading_vouchers::purchase_vouchers_with_stock_in(conn, 100);
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const db::Row& row = rows[static_cast<size_t>(r)];
+        auto* number = new QTableWidgetItem(row.text(QStringLiteral("voucher_no")));
+        number->setData(Qt::UserRole, row.integer(QStringLiteral("id")));
+        table->setItem(r, 0, number);
+        table->setItem(r, 1, date_item(row.text(QStringLiteral("voucher_date"))));
+        table->setItem(r, 2, money_item(row.real(QStringLiteral("total_value"))));
+    }
+}
+
+void PurchaseCostTab::save() {
+    if (table->currentRow() < 0) {
+        prompts().warning(this, QStringLiteral("Chưa chọn phiếu"),
+                          QStringLiteral("Vui lòng chọn 1 phiếu nhập kho trong danh sách."));
+        return;
+    }
+    if (cost_input->value() <= 0) {
+        prompts().warning(this, QStringLiteral("Thiếu dữ liệu"),
+                          QStringLiteral("Vui lòng nhập số tiền chi phí phân bổ."));
+        return;
+    }
+    guard(this, QStringLiteral("Không thể phân bổ"), [this] { _post(); });
+}
+
+void PurchaseCostTab::_post() {
+    const qint64 voucher_id = table->item(table->currentRow(), 0)->data(Qt::UserRole).toLongLong();
+    const QString date = date_input->date().toString(QStringLiteral("yyyy-MM-dd"));
+    QString description = description_input->text().trimmed();
+    if (description.isEmpty()) description = QStringLiteral("Chi phí thu mua hàng hóa");
+    // The number read and the voucher stored are one unit.
+    const QString number = db::in_transaction(conn, [&] {
+        const QString no = db::next_voucher_no(conn, QStringLiteral("PCPM"));
+        trading_vouchers::allocate_purchase_cost(conn, voucher_id, cost_input->value(),
+                                                 credit_account_input->currentData().toString(), date, no, description);
+        return no;
+    });
+    prompts().information(this, QStringLiteral("Thành công"),
+                          QStringLiteral("Đã lập phiếu chi phí mua ") + number + QStringLiteral("."));
+    reset_form();
+    reload();
+}
+
+void PurchaseCostTab::reset_form() {
+    cost_input->setValue(0);
+    description_input->clear();
+}
+
+}  // namespace ui

@@ -1,0 +1,92 @@
+#include "ui/trading/trading_recent_list.h"
+
+#include "core/db_voucher_delete.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/safe_reload.h"
+#include "ui/widgets/table_items.h"
+#include "ui/widgets/voucher_detail_dialog.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace ui {
+
+RecentVoucherList::RecentVoucherList(db::Connection& conn, QWidget* screen, RecentListSetup setup)
+    : conn_(conn), screen_(screen), setup_(std::move(setup)) {
+    QStringList headers = setup_.headers;
+    headers << QString() << QString();
+    if (setup_.edit_button) headers << QString();
+    table = new QTableWidget(0, static_cast<int>(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
+    table->setColumnWidth(2, 180);
+}
+
+void RecentVoucherList::reload() {
+    run_reload(screen_, [this] {
+        fill();
+        if (after_reload) after_reload();
+    });
+}
+
+void RecentVoucherList::fill() {
+    const auto entries =
+        recent_vouchers::list(conn_, setup_.voucher_type, setup_.amount, db::get_search_recent_limit(conn_));
+    table->setRowCount(static_cast<int>(entries.size()));
+    const auto button = [](const QString& text, auto on_click) {
+        auto* b = new QPushButton(text);
+        QObject::connect(b, &QPushButton::clicked, b, [on_click](bool) { on_click(); });
+        return b;
+    };
+    int r = 0;
+    for (const recent_vouchers::Entry& e : entries) {
+        table->setItem(r, 0, new QTableWidgetItem(e.voucher_no));
+        table->setItem(r, 1, date_item(e.voucher_date));
+        table->setItem(r, 2, new QTableWidgetItem(e.partner_name));
+        table->setItem(r, 3, money_item(e.amount));
+        int c = 4;
+        table->setCellWidget(r, c++, button(QStringLiteral("Xem"), [this, id = e.id] { view(id); }));
+        if (setup_.edit_button)
+            table->setCellWidget(r, c++, button(QStringLiteral("Sửa"), [this, id = e.id] {
+                                     if (edit) edit(id);
+                                 }));
+        table->setCellWidget(r, c,
+                             button(QStringLiteral("Xóa"), [this, id = e.id, no = e.voucher_no] { remove(id, no); }));
+        ++r;
+    }
+}
+
+void RecentVoucherList::view(qint64 voucher_id) {
+    VoucherDetailDialog dialog(conn_, voucher_id);
+    dialog.exec();
+}
+
+void RecentVoucherList::remove(qint64 voucher_id, const QString& voucher_no) {
+    if (!prompts().question(screen_, QStringLiteral("Xác nhận xóa"), setup_.confirm_text.arg(voucher_no))) return;
+    if (!guard(screen_, QStringLiteral("Không thể xóa"), [&] { db::delete_voucher(conn_, voucher_id); })) return;
+    if (!setup_.deleted_text.isEmpty())
+        prompts().information(screen_, QStringLiteral("Đã xóa"), setup_.deleted_text.arg(voucher_no));
+    if (loaded_id && cancel_edit && loaded_id() == voucher_id) cancel_edit();
+    reload();
+}
+
+void RecentVoucherList::remove_loaded() {
+    const std::optional<qint64> id = loaded_id ? loaded_id() : std::nullopt;
+    if (!id) {
+        prompts().information(screen_, QStringLiteral("Chưa có phiếu để xóa"), setup_.nothing_loaded_text);
+        return;
+    }
+    const auto row = db::query_one(conn_, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {*id});
+    if (!row) {
+        // Deleted elsewhere meanwhile: the form lets go of it without a word.
+        if (cancel_edit) cancel_edit();
+        reload();
+        return;
+    }
+    remove(*id, row->text(QStringLiteral("voucher_no")));
+}
+
+}  // namespace ui

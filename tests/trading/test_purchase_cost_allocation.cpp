@@ -1,0 +1,267 @@
+// Purchase cost allocation over the receipts of one voucher.
+#include "core/db.h"
+#include "core/db_voucher_delete.h"
+#include "core/errors.h"
+#include "support.h"
+#include "trading/trading_vouchers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tv = trading_vouchers;
+using testing_support::refusal_message;
+
+namespace {
+
+struct Receipt {
+    qint64 item;
+    double quantity, unit_cost;
+};
+
+// Items HH01 (156) and VT01 (152); vouchers written with the moves given.
+class AllocationTest : public testing_support::DbTest {
+protected:
+    void SetUp() override {
+        hh = item("HH01", "156");
+        vt = item("VT01", "152");
+    }
+    qint64 item(const QString& code, const QString& account) {
+        db::exec(conn, "INSERT INTO items (code, name, account_code) VALUES (?, ?, ?)", {code, code, account});
+        return db::last_insert_id(conn);
+    }
+    qint64 voucher(const QString& type, const QString& date, const std::vector<Receipt>& receipts,
+                   const QString& move_type = "IN") {
+        db::exec(conn, "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description) VALUES (?, ?, ?, ?)",
+                 {type + QString::number(++seq), date, type, "Phiếu " + type});
+        const qint64 id = db::last_insert_id(conn);
+        for (const Receipt& r : receipts)
+            db::exec(conn,
+                     "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id) "
+                     "VALUES (?, ?, ?, ?, ?, ?)",
+                     {r.item, date, move_type, r.quantity, r.unit_cost, id});
+        return id;
+    }
+    std::vector<double> unit_costs(qint64 voucher_id) {
+        std::vector<double> out;
+        for (const db::Row& r :
+             db::query(conn, "SELECT unit_cost FROM inventory_moves WHERE voucher_id=? ORDER BY id", {voucher_id}))
+            out.push_back(r.real("unit_cost"));
+        return out;
+    }
+    std::vector<std::pair<QString, double>> lines(qint64 voucher_id) {
+        std::vector<std::pair<QString, double>> out;
+        for (const db::Row& r : db::query(conn,
+                                          "SELECT debit_account, credit_account, amount, note FROM journal_lines "
+                                          "WHERE voucher_id=? ORDER BY id",
+                                          {voucher_id})) {
+            EXPECT_EQ(r.text("credit_account"), "111");
+            EXPECT_EQ(r.text("note"), "Phân bổ chi phí thu mua");
+            out.emplace_back(r.text("debit_account"), r.real("amount"));
+        }
+        return out;
+    }
+    double stock_value() {
+        return db::scalar(conn,
+                          "SELECT COALESCE(SUM(CASE move_type WHEN 'IN' THEN 1 ELSE -1 END * quantity * unit_cost), 0) "
+                          "FROM inventory_moves")
+            .toDouble();
+    }
+    int count(const QString& table) { return db::scalar(conn, "SELECT COUNT(*) FROM " + table).toInt(); }
+    qint64 allocate(qint64 source, double cost, const QString& date = "2025-04-01", const QString& account = "111") {
+        return tv::allocate_purchase_cost(conn, source, cost, account, date, "PCPM" + QString::number(++seq),
+                                          "Chi phí vận chuyển");
+    }
+
+    qint64 hh = 0, vt = 0;
+    int seq = 0;
+};
+
+TEST_F(AllocationTest, SharesInWholeDongWithTheRemainderOnTheLastReceipt) {
+    struct Case {
+        const char* name;
+        std::vector<Receipt> receipts;
+        double cost;
+        std::vector<std::pair<QString, double>> lines;
+        std::vector<double> unit_costs;
+    };
+    const Case cases[] = {
+        {"shares by value",
+         {{hh, 10, 30000}, {vt, 4, 25000}},
+         100000,
+         {{"156", 75000}, {"152", 25000}},
+         {37500, 31250}},
+        {"three equal thirds",
+         {{hh, 1, 10000}, {hh, 1, 10000}, {hh, 1, 10000}},
+         100000,
+         {{"156", 33333}, {"156", 33333}, {"156", 33334}},
+         {43333, 43333, 43334}},
+        {"a receipt without value gets nothing",
+         {{hh, 2, 5000}, {vt, 1, 0}, {hh, 1, 10000}},
+         1000,
+         {{"156", 500}, {"156", 500}},
+         {5250, 0, 10500}},
+        {"the last receipt with a value takes the remainder",
+         {{hh, 3, 10000}, {vt, 3, 20000}, {hh, 5, 0}},
+         1000,
+         {{"156", 333}, {"152", 667}},
+         {10111, 20222 + 1.0 / 3, 0}},
+        {"a share below half a đồng goes to the last receipt",
+         {{hh, 1, 1}, {vt, 1, 999999}},
+         1,
+         {{"152", 1}},
+         {1, 1000000}},
+        {"the cost is taken in whole đồng", {{hh, 4, 100}}, 1000.5, {{"156", 1000}}, {350}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 source = voucher("PNM", "2025-03-01", c.receipts);
+        const double value_before = stock_value();
+        const qint64 id = allocate(source, c.cost);
+        EXPECT_EQ(lines(id), c.lines);
+        const std::vector<double> costs = unit_costs(source);
+        ASSERT_EQ(costs.size(), c.unit_costs.size());
+        for (size_t i = 0; i < costs.size(); ++i) EXPECT_NEAR(costs[i], c.unit_costs[i], 1e-6) << i;
+        // Journal total, stock value added and the cost agree.
+        const double journal =
+            db::scalar(conn, "SELECT SUM(amount) FROM journal_lines WHERE voucher_id=?", {id}).toDouble();
+        EXPECT_DOUBLE_EQ(journal, std::nearbyint(c.cost));
+        EXPECT_NEAR(stock_value() - value_before, journal, 1e-6);
+        EXPECT_EQ(
+            db::scalar(conn, "SELECT SUM(amount) FROM purchase_cost_allocations WHERE voucher_id=?", {id}).toDouble(),
+            journal);
+    }
+}
+
+TEST_F(AllocationTest, VoucherHasNoPartnerNorMovesOfItsOwn) {
+    const qint64 source = voucher("PNM", "2025-03-01", {{hh, 1, 1000}});
+    db::exec(conn, "INSERT INTO partners (code, name) VALUES ('NCC', 'NCC')");
+    db::exec(conn, "UPDATE vouchers SET partner_id=? WHERE id=?", {db::last_insert_id(conn), source});
+    const qint64 id = allocate(source, 500, "2025-04-01", "331");
+    const auto v = db::query_one(conn, "SELECT * FROM vouchers WHERE id=?", {id});
+    EXPECT_EQ(v->text("voucher_type"), "PCPM");
+    EXPECT_EQ(v->text("voucher_date"), "2025-04-01");
+    EXPECT_EQ(v->text("description"), "Chi phí vận chuyển");
+    for (const char* empty : {"partner_id", "department", "contract_id", "invoice_no", "cost_item", "created_by"})
+        EXPECT_TRUE(v->is_null(empty)) << empty;
+    EXPECT_EQ(db::scalar(conn, "SELECT credit_account FROM journal_lines WHERE voucher_id=?", {id}).toString(), "331");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id=?", {id}).toInt(), 0);
+}
+
+TEST_F(AllocationTest, RefusalsWriteNothing) {
+    const qint64 receipt = voucher("PNM", "2025-01-15", {{hh, 2, 1000}});
+    const qint64 issue = voucher("PXK", "2025-03-01", {{hh, 1, 1000}}, "OUT");
+    const qint64 no_value = voucher("PNNB", "2025-03-01", {{hh, 2, 0}});
+    db::set_locked_until(conn, "2025-01-31");
+    const int vouchers = count("vouchers");
+    struct Case {
+        const char* name;
+        qint64 source;
+        double cost;
+        QString date;
+        QString message;
+    };
+    const Case cases[] = {
+        {"locked date, before the cost", receipt, 0, "2025-01-31", "Ngày 2025-01-31 nằm trong kỳ đã khóa sổ."},
+        {"no cost", receipt, 0, "2025-02-01", "Chi phí phân bổ phải lớn hơn 0."},
+        {"a negative cost", receipt, -100, "2025-02-01", "Chi phí phân bổ phải lớn hơn 0."},
+        {"less than half a đồng", receipt, 0.4, "2025-02-01", "Chi phí phân bổ phải lớn hơn 0."},
+        {"a voucher of issues", issue, 100, "2025-02-01", "Phiếu được chọn không có dòng nhập kho nào."},
+        {"no such voucher", 987654, 100, "2025-02-01", "Phiếu được chọn không có dòng nhập kho nào."},
+        {"receipts without value", no_value, 100, "2025-02-01",
+         "Phiếu được chọn có giá trị hàng nhập bằng 0, không thể phân bổ."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(refusal_message([&] { allocate(c.source, c.cost, c.date); }), c.message) << c.name;
+        EXPECT_EQ(count("vouchers"), vouchers) << c.name;
+        EXPECT_EQ(unit_costs(receipt), std::vector<double>{1000}) << c.name;
+    }
+    // A receipt inside the locked period takes a cost dated after it.
+    allocate(receipt, 100, "2025-02-01");
+    EXPECT_EQ(unit_costs(receipt), std::vector<double>{1050});
+}
+
+TEST_F(AllocationTest, ListShowsVouchersWithReceiptsNewestFirst) {
+    const qint64 old_receipt = voucher("PNK", "2025-01-05", {{hh, 2, 1000}, {vt, 1, 500}});
+    const qint64 sale = voucher("HDBH", "2025-03-01", {{hh, 1, 1000}}, "OUT");
+    const qint64 same_day_a = voucher("HBTL", "2025-02-01", {{hh, 1, 700}});
+    const qint64 same_day_b = voucher("PNM", "2025-02-01", {{hh, 3, 100}});
+    (void)sale;
+    allocate(old_receipt, 250);  // dated later, but a PCPM has no receipts
+
+    const auto rows = tv::purchase_vouchers_with_stock_in(conn);
+    std::vector<qint64> ids;
+    for (const db::Row& r : rows) ids.push_back(r.integer("id"));
+    EXPECT_EQ(ids, (std::vector<qint64>{same_day_b, same_day_a, old_receipt}));
+    EXPECT_EQ(rows[2].text("voucher_no"), "PNK1");
+    EXPECT_EQ(rows[2].text("voucher_date"), "2025-01-05");
+    EXPECT_EQ(rows[2].text("description"), "Phiếu PNK");
+    EXPECT_DOUBLE_EQ(rows[2].real("total_value"), 2750);  // with the allocation
+
+    EXPECT_EQ(tv::purchase_vouchers_with_stock_in(conn, 1).size(), 1u);
+
+    // A second allocation works from the raised costs.
+    const qint64 second = allocate(old_receipt, 1100);
+    EXPECT_EQ(lines(second), (std::vector<std::pair<QString, double>>{{"156", 880}, {"152", 220}}));
+}
+
+TEST_F(AllocationTest, DeletingTheCostVoucherLowersTheCostsAgain) {
+    const qint64 source = voucher("PNM", "2025-03-01", {{hh, 3, 10000}, {vt, 7, 1234.5}});
+    const std::vector<double> original = unit_costs(source);
+    const qint64 first = allocate(source, 100000);
+    const std::vector<double> after_first = unit_costs(source);
+    const qint64 second = allocate(source, 5000);
+
+    // The receipts' voucher cannot go while a cost voucher raised them.
+    const QString refused = refusal_message([&] { db::delete_voucher(conn, source); });
+    EXPECT_EQ(refused, "Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM" + QString::number(2) +
+                           "'. Hãy xóa phiếu chi phí mua đó trước khi xóa hoặc sửa chứng từ.");
+    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, source, false); }), refused);
+    // Nor by a plain statement: the database keeps the link.
+    EXPECT_ANY_THROW(db::exec(conn, "DELETE FROM vouchers WHERE id=?", {source}));
+
+    // Deleting inside an operation that is abandoned changes nothing.
+    {
+        db::Tx outer(conn);
+        db::delete_voucher(conn, second);
+    }
+    const std::vector<double> both = unit_costs(source);
+    EXPECT_GT(both[0], after_first[0]);
+
+    db::delete_voucher(conn, second);
+    std::vector<double> now = unit_costs(source);
+    for (size_t i = 0; i < now.size(); ++i) EXPECT_NEAR(now[i], after_first[i], 1e-9) << i;
+    db::delete_voucher(conn, first);
+    now = unit_costs(source);
+    for (size_t i = 0; i < now.size(); ++i) EXPECT_NEAR(now[i], original[i], 1e-9) << i;
+    EXPECT_EQ(count("purchase_cost_allocations"), 0);
+
+    EXPECT_NO_THROW(db::delete_voucher(conn, source));
+}
+
+// A trigger refuses one write of the allocation: unit costs, voucher, lines
+// and records stay as they were, also inside an enclosing operation.
+TEST_F(AllocationTest, AFailedAllocationLeavesTheBooksUnchanged) {
+    const qint64 source = voucher("PNM", "2025-03-01", {{hh, 1, 1000}, {vt, 1, 3000}});
+    const int vouchers = count("vouchers");
+    for (const char* trigger : {"BEFORE INSERT ON journal_lines WHEN NEW.amount = 750",
+                                "BEFORE INSERT ON purchase_cost_allocations WHEN NEW.amount = 750",
+                                "BEFORE UPDATE ON inventory_moves WHEN NEW.unit_cost > 3000"}) {
+        SCOPED_TRACE(trigger);
+        db::exec(conn, QString("CREATE TEMP TRIGGER fail %1 BEGIN SELECT RAISE(ABORT, 'forced'); END").arg(trigger));
+        EXPECT_THROW(allocate(source, 1000), std::exception);
+        db::set_setting(conn, "probe", "1");
+        {
+            db::Tx outer(conn);
+            EXPECT_THROW(allocate(source, 1000), std::exception);
+            outer.commit();
+        }
+        EXPECT_EQ(count("vouchers"), vouchers);
+        EXPECT_EQ(count("journal_lines"), 0);
+        EXPECT_EQ(count("purchase_cost_allocations"), 0);
+        EXPECT_EQ(unit_costs(source), (std::vector<double>{1000, 3000}));
+        db::exec(conn, "DROP TRIGGER temp.fail");
+    }
+}
+
+}  // namespace
