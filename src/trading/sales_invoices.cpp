@@ -67,18 +67,6 @@ std::optional<LoadedInvoice> load(db::Connection& conn, qint64 voucher_id) {
     return invoice;
 }
 
-std::vector<db::Row> recent(db::Connection& conn, int limit) {
-    return db::query(conn,
-                     QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.description, p.name AS partner_name, "
-                                    "COALESCE((SELECT SUM(jl.amount) FROM journal_lines jl WHERE jl.voucher_id = v.id "
-                                    "AND jl.credit_account IN ('511','5111','5112','5113')), 0) AS revenue "
-                                    "FROM (SELECT id, voucher_no, voucher_date, description, partner_id FROM vouchers "
-                                    "WHERE voucher_type='HDBH' ORDER BY voucher_date DESC, id DESC LIMIT ?) v "
-                                    "LEFT JOIN partners p ON p.id = v.partner_id "
-                                    "ORDER BY v.voucher_date DESC, v.id DESC"),
-                     {limit});
-}
-
 qint64 replace(db::Connection& conn, qint64 voucher_id, const std::vector<trading_vouchers::TradingLine>& lines,
                std::optional<qint64> partner_id, const QString& date, const std::optional<QString>& description,
                const trading_vouchers::SalesHeader& header) {

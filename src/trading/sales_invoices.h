@@ -2,8 +2,8 @@
 // Sales invoices ("HDBH") as the sales invoice screens read them back: a
 // posted invoice keeps no line records of its own, so its lines come from its
 // stock issues and each line's price and VAT from the journal lines the
-// posting wrote for it. Also the list of the newest invoices, and the
-// replacement of a posted invoice by its corrected version.
+// posting wrote for it. Also the replacement of a posted invoice by its
+// corrected version.
 
 #include "core/db.h"
 #include "core/errors.h"
@@ -40,12 +40,6 @@ struct LoadedInvoice {
 // n-th issue. When the counts differ (a journal line changed by hand), the
 // lines come back without price and VAT.
 std::optional<LoadedInvoice> load(db::Connection& conn, qint64 voucher_id);
-
-// The newest invoices first (voucher date, then id), at most `limit`:
-// columns id, voucher_no, voucher_date, description, partner_name and
-// revenue (the amounts credited to 511, 5111, 5112 or 5113; 0 without).
-// The invoices are chosen on the date index first, then their lines summed.
-std::vector<db::Row> recent(db::Connection& conn, int limit);
 
 // A refusal of the replacement before the new invoice is posted: the stock
 // test or the deletion of the old invoice. The old invoice stays.

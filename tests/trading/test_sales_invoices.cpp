@@ -1,5 +1,5 @@
-// Posted sales invoices read back line by line, the newest invoices, and the
-// replacement of an invoice as one unit.
+// Posted sales invoices read back line by line, and the replacement of an
+// invoice as one unit.
 #include "core/db.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
@@ -116,31 +116,6 @@ TEST_F(SalesInvoicesTest, MissingPublishedAndChangedInvoices) {
     EXPECT_EQ(refusal_message([&] { sales_invoices::load(conn, id); }),
               "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa hoặc xóa. Hãy lập hóa đơn điều chỉnh "
               "hoặc hóa đơn thay thế cho hóa đơn đã phát hành.");
-}
-
-TEST_F(SalesInvoicesTest, RecentListsTheNewestWithTheirRevenue) {
-    sell({{.item_id = hh, .quantity = 1, .unit_price = 1000, .vat_rate = 10}}, "HDBH1", "2025-03-05");
-    sell({{.item_id = hh, .quantity = 2, .unit_price = 1000, .vat_rate = 10}}, "HDBH2", "2025-03-04");
-    sell({{.item_id = hh, .quantity = 3, .unit_price = 1000}}, "HDBH3", "2025-03-05");
-    db::exec(conn,
-             "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES ('HDBH4', '2025-03-01', 'HDBH'), "
-             "('PT1', '2025-03-09', 'PT')");
-    const qint64 bare = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no='HDBH4'").toLongLong();
-    db::exec(conn, "INSERT OR IGNORE INTO accounts (code, name, account_type) VALUES ('5111', 'Doanh thu hàng', 5)");
-    db::exec(conn,
-             "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES "
-             "(?, '131', '5111', 700), (?, '131', '3331', 70)",
-             {bare, bare});
-
-    const auto rows = sales_invoices::recent(conn, 3);
-    ASSERT_EQ(rows.size(), 3u);
-    QStringList got;
-    for (const auto& r : rows) got << r.text("voucher_no") + " " + r.text("partner_name") + " " + r.text("revenue");
-    EXPECT_EQ(got, (QStringList{"HDBH3 Khách 1 3000", "HDBH1 Khách 1 1000", "HDBH2 Khách 1 2000"}));
-    const auto all = sales_invoices::recent(conn, 50);
-    ASSERT_EQ(all.size(), 4u);
-    EXPECT_EQ(all[3].text("partner_name"), "");
-    EXPECT_DOUBLE_EQ(all[3].real("revenue"), 700);
 }
 
 // The old invoice's issues count as available again; the new one keeps the

@@ -4,7 +4,6 @@
 #include "core/app_clock.h"
 #include "core/date_utils.h"
 #include "core/db_numbering.h"
-#include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/session.h"
@@ -18,10 +17,8 @@
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
-#include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/totals_footer.h"
-#include "ui/widgets/voucher_detail_dialog.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QCheckBox>
@@ -198,17 +195,31 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : conn(conn) {
     layout->addLayout(save_row);
 
     // The recent invoices: kept filled for the list, not laid out.
-    recent_table = new QTableWidget(0, 7, this);
+    RecentListSetup recent_setup;
+    recent_setup.voucher_type = SALES_TYPE;
+    recent_setup.amount.credit_accounts = {QStringLiteral("511"), QStringLiteral("5111"), QStringLiteral("5112"),
+                                           QStringLiteral("5113")};
+    recent_setup.headers = {QStringLiteral("Số CT"), QStringLiteral("Ngày"), QStringLiteral("Khách hàng"),
+                            QStringLiteral("Doanh thu")};
+    recent_setup.confirm_text = QStringLiteral(
+        "Xóa hẳn hóa đơn '%1'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại. Số lượng hàng đã "
+        "xuất bán sẽ được hoàn trả lại kho.");
+    recent_setup.deleted_text = QStringLiteral("Đã xóa hóa đơn '%1'. Bạn có thể nhập lại.");
+    recent_setup.nothing_loaded_text =
+        QStringLiteral("Hãy bấm 'Sửa' ở danh sách hóa đơn bán hàng để nạp 1 hóa đơn vào form trước.");
+    _recent = std::make_unique<RecentVoucherList>(conn, this, recent_setup);
+    _recent->edit = [this](qint64 id) { edit_voucher(id); };
+    _recent->loaded_id = [this] { return _editing_voucher_id; };
+    _recent->cancel_edit = [this] { cancel_edit(); };
+    _recent->after_reload = [this] {
+        if (on_recent_reload) on_recent_reload();
+    };
+    recent_table = _recent->table;
+    recent_table->setParent(this);
     recent_table->hide();
-    recent_table->setHorizontalHeaderLabels({QStringLiteral("Số CT"), QStringLiteral("Ngày"),
-                                             QStringLiteral("Khách hàng"), QStringLiteral("Doanh thu"), QString(),
-                                             QString(), QString()});
-    recent_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
     recent_table->horizontalHeader()->setStretchLastSection(false);
     recent_table->horizontalHeader()->setMinimumSectionSize(80);
-    recent_table->setColumnWidth(2, 180);
     recent_table->verticalHeader()->setDefaultSectionSize(32);
-    recent_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     recent_table->setMinimumHeight(220);
 
     add_line();
@@ -426,70 +437,14 @@ void SalesInvoiceTab::_mark_below_cost(QDoubleSpinBox* price_widget, QComboBox* 
 
 // ================================================================ recent invoices and deletion
 
-void SalesInvoiceTab::reload_recent() {
-    run_reload(this, [this] { _reload_recent_body(); });
-}
+void SalesInvoiceTab::reload_recent() { _recent->reload(); }
 
-void SalesInvoiceTab::_reload_recent_body() {
-    const auto rows = sales_invoices::recent(conn, db::get_search_recent_limit(conn));
-    recent_table->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const db::Row& row = rows[static_cast<size_t>(r)];
-        const qint64 id = row.integer(QStringLiteral("id"));
-        const QString voucher_no = row.text(QStringLiteral("voucher_no"));
-        recent_table->setItem(r, 0, new QTableWidgetItem(voucher_no));
-        recent_table->setItem(r, 1, date_item(row.text(QStringLiteral("voucher_date"))));
-        recent_table->setItem(r, 2, new QTableWidgetItem(row.text(QStringLiteral("partner_name"))));
-        recent_table->setItem(r, 3, money_item(row.real(QStringLiteral("revenue"))));
-        const auto button = [&](int column, const QString& text, std::function<void()> action) {
-            auto* b = new QPushButton(text);
-            connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
-            recent_table->setCellWidget(r, column, b);
-        };
-        button(4, QStringLiteral("Xem"), [this, id] { view_voucher(id); });
-        button(5, QStringLiteral("Sửa"), [this, id] { edit_voucher(id); });
-        button(6, QStringLiteral("Xóa"), [this, id, voucher_no] { delete_voucher(id, voucher_no); });
-    }
-    if (on_recent_reload) on_recent_reload();
-}
+void SalesInvoiceTab::view_voucher(qint64 voucher_id) { _recent->view(voucher_id); }
 
-void SalesInvoiceTab::view_voucher(qint64 voucher_id) {
-    VoucherDetailDialog dialog(conn, voucher_id);
-    dialog.exec();
-}
-
-void SalesInvoiceTab::delete_current_edit() {
-    if (!_editing_voucher_id) {
-        prompts().information(
-            this, QStringLiteral("Chưa có phiếu để xóa"),
-            QStringLiteral("Hãy bấm 'Sửa' ở danh sách hóa đơn bán hàng để nạp 1 hóa đơn vào form trước."));
-        return;
-    }
-    const qint64 voucher_id = *_editing_voucher_id;
-    std::optional<db::Row> voucher;
-    if (!guard(this, QStringLiteral("Lỗi"), [&] {
-            voucher = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {voucher_id});
-        }))
-        return;
-    if (!voucher) {
-        cancel_edit();
-        reload_recent();
-        return;
-    }
-    delete_voucher(voucher_id, voucher->text(QStringLiteral("voucher_no")));
-}
+void SalesInvoiceTab::delete_current_edit() { _recent->remove_loaded(); }
 
 void SalesInvoiceTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
-    if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
-                            QStringLiteral("Xóa hẳn hóa đơn '") + voucher_no +
-                                QStringLiteral("'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại. "
-                                               "Số lượng hàng đã xuất bán sẽ được hoàn trả lại kho.")))
-        return;
-    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::delete_voucher(conn, voucher_id); })) return;
-    prompts().information(this, QStringLiteral("Đã xóa"),
-                          QStringLiteral("Đã xóa hóa đơn '") + voucher_no + QStringLiteral("'. Bạn có thể nhập lại."));
-    if (_editing_voucher_id == voucher_id) cancel_edit();
-    reload_recent();
+    _recent->remove(voucher_id, voucher_no);
 }
 
 // ================================================================ editing

@@ -16,12 +16,14 @@
 
 #include "core/db.h"
 #include "trading/trading_vouchers.h"
+#include "ui/trading/trading_recent_list.h"
 #include "ui/widgets/voucher_party_fields.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -98,6 +100,7 @@ public:
     TotalsFooter* totals_footer;
     QPushButton* save_btn;
     QPushButton* cancel_edit_btn;
+    std::unique_ptr<RecentVoucherList> _recent;
     QTableWidget* recent_table;  // kept filled, never shown
 
     std::optional<qint64> _editing_voucher_id;
@@ -107,7 +110,6 @@ public:
     bool _due_hooked = false;
 
 private:
-    void _reload_recent_body();
     // The goods lines of the valid rows; the 1-based numbers of the rows that
     // hold a quantity, a price or typed text but no catalogue item go to
     // `unmatched`.
