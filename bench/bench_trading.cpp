@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "core/session.h"
 #include "trading/trading_vouchers.h"
+#include "ui/trading/purchase_in_tab.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -134,5 +135,17 @@ void BM_TradingFindPossibleDuplicateInvoice(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TradingFindPossibleDuplicateInvoice)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The purchase receipt list's master rows (the default 50) among the
+// receipts: the newest by the date index, then their lines summed.
+void BM_PurchaseReceiptList(benchmark::State& state) {
+    TradingBooks& books = trading_books();
+    const ui::VoucherListConfig config = ui::PurchaseInRecentTab::list_config();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ui::latest_vouchers(*books.conn, config.voucher_types, config.amount_sql,
+                                                     db::get_search_recent_limit(*books.conn)));
+    }
+}
+BENCHMARK(BM_PurchaseReceiptList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -53,16 +53,6 @@ QComboBox* combo_at(const QTableWidget* table, int row, int column) {
     return qobject_cast<QComboBox*>(table->cellWidget(row, column));
 }
 
-QTableWidget* make_list_table(const QStringList& headers, int interactive_column) {
-    auto* table = new QTableWidget(0, static_cast<int>(headers.size()));
-    table->setHorizontalHeaderLabels(headers);
-    table->horizontalHeader()->setSectionResizeMode(interactive_column, QHeaderView::Interactive);
-    table->horizontalHeader()->setStretchLastSection(false);
-    table->verticalHeader()->setDefaultSectionSize(28);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return table;
-}
-
 }  // namespace
 
 // ================================================================ the form

@@ -3,12 +3,15 @@
 // screen that takes its place.
 #include "ui/shell/materials_goods_tab.h"
 
+#include "core/errors.h"
+
 #include "ui/ledger/voucher_tab.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/shell/section_pages.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/trading/purchase_cost_tab.h"
 #include "ui/trading/sales_invoice_tab.h"
+#include "ui/trading/trading_tab.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QVBoxLayout>
@@ -18,10 +21,12 @@ namespace materials_goods_pages {
 
 // PurchaseOrderTab(conn)
 QWidget* purchase_order(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// PurchaseInTab(conn)
-QWidget* purchase_in(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// PurchaseInRecentTab(form)
-QWidget* purchase_in_recent(db::Connection&, QWidget*, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* purchase_in(db::Connection& conn, const QString&) { return new PurchaseInTab(conn); }
+QWidget* purchase_in_recent(db::Connection&, QWidget* form, const QString&) {
+    auto* purchase_tab = dynamic_cast<PurchaseInTab*>(form);
+    if (!purchase_tab) throw RefusalError(QStringLiteral("Không mở được phiếu nhập mua."));
+    return new PurchaseInRecentTab(purchase_tab);
+}
 // EInvoiceReconcileTab(conn), invoice type "purchase"
 QWidget* einvoice_reconcile_purchase(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
 QWidget* purchase_cost(db::Connection& conn, const QString&) { return new PurchaseCostTab(conn); }
@@ -34,8 +39,11 @@ QWidget* warehouse_transfer(db::Connection& conn, const QString&) { return new W
 // SalesQuoteTab(conn)
 QWidget* sales_quote(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
 QWidget* sales_invoice(db::Connection& conn, const QString&) { return new SalesInvoiceTab(conn); }
-// SalesInvoiceRecentTab(form)
-QWidget* sales_invoice_recent(db::Connection&, QWidget*, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* sales_invoice_recent(db::Connection&, QWidget* form, const QString&) {
+    auto* sales_tab = dynamic_cast<SalesInvoiceTab*>(form);
+    if (!sales_tab) throw RefusalError(QStringLiteral("Không mở được hóa đơn bán hàng."));
+    return new SalesInvoiceRecentTab(sales_tab);
+}
 // EInvoiceReconcileTab(conn), invoice type "sold"
 QWidget* einvoice_reconcile_sold(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
 // SalesReturnTab(conn)
@@ -47,10 +55,11 @@ QWidget* sales_discount(db::Connection&, const QString& title) { return new Plac
 // PurchaseDiscountTab(conn)
 QWidget* purchase_discount(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
 
-// The purchase receipt form (PurchaseInTab) gets here too, once it is built.
+// Every form whose vouchers a recent list shows brings itself to the front
+// when it starts editing one.
 void hand_over_edit(QWidget* form, WrapTabWidget* tabs) {
-    if (auto* sales = dynamic_cast<SalesInvoiceTab*>(form))
-        sales->on_edit_start = [tabs, form] { tabs->setCurrentWidget(form); };
+    if (auto* listed = dynamic_cast<ListedVoucherForm*>(form))
+        listed->on_edit_start = [tabs, form] { tabs->setCurrentWidget(form); };
 }
 
 }  // namespace materials_goods_pages

@@ -78,7 +78,7 @@ QDate iso_date(const QString& text) { return QDate::fromString(text, ISO); }
 
 // ================================================================ construction
 
-SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : conn(conn) {
+SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn) {
     auto* layout = new QVBoxLayout(this);
 
     toolbar = new VoucherToolBar([this] { cancel_edit(); }, [this] { save(); }, [this] { delete_current_edit(); });
@@ -284,13 +284,8 @@ void SalesInvoiceTab::suggest_due_date(std::optional<qint64> partner_id) {
 }
 
 void SalesInvoiceTab::download_sold_from_gdt() {
-    // The portal download is not built yet: its dialog shows a placeholder.
-    const QString title = QStringLiteral("Tải hóa đơn bán ra từ GDT");
-    QDialog dialog(this);
-    dialog.setWindowTitle(title);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new PlaceholderScreen(title));
-    dialog.exec();
+    // The portal download is not built yet.
+    run_placeholder_dialog(this, QStringLiteral("Tải hóa đơn bán ra từ GDT"));
 }
 
 // ================================================================ goods lines
@@ -722,6 +717,28 @@ void SalesInvoiceTab::save() {
 
 // ================================================================ list
 
-SalesInvoiceRecentTab::SalesInvoiceRecentTab(SalesInvoiceTab*) {}
+VoucherListConfig SalesInvoiceRecentTab::list_config() {
+    VoucherListConfig c;
+    c.voucher_types = {SALES_TYPE};
+    c.partner_header = QStringLiteral("Khách hàng");
+    c.amount_header = QStringLiteral("Doanh thu");
+    c.amount_sql = QStringLiteral(
+        "COALESCE(SUM(CASE WHEN jl.credit_account IN ('511', '5111', '5112', '5113') THEN jl.amount END), 0)");
+    c.detail_caption = QStringLiteral("Chi tiết hàng hóa của hóa đơn đang chọn:");
+    c.none_selected_title = QStringLiteral("Chưa chọn hóa đơn");
+    c.none_selected_text = QStringLiteral("Vui lòng chọn 1 hóa đơn trong danh sách phía trên.");
+    c.detail = VoucherListConfig::Detail::stock_cost;
+    return c;
+}
+
+SalesInvoiceRecentTab::SalesInvoiceRecentTab(SalesInvoiceTab* sales_tab)
+    : VoucherRecentList(*sales_tab, list_config()), sales_tab(sales_tab) {
+    add_button(QStringLiteral("Phát hành hóa đơn điện tử (Viettel)..."), [this] { publish_einvoice_selected(); });
+}
+
+void SalesInvoiceRecentTab::publish_einvoice_selected() {
+    // The publishing service is not built yet.
+    run_placeholder_dialog(this, QStringLiteral("Phát hành hóa đơn điện tử (Viettel)"));
+}
 
 }  // namespace ui

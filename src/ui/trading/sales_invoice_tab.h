@@ -17,6 +17,7 @@
 #include "core/db.h"
 #include "trading/trading_vouchers.h"
 #include "ui/trading/trading_recent_list.h"
+#include "ui/trading/voucher_recent_list.h"
 #include "ui/widgets/voucher_party_fields.h"
 
 #include <QString>
@@ -42,7 +43,7 @@ namespace ui {
 class TotalsFooter;
 class VoucherToolBar;
 
-class SalesInvoiceTab : public QWidget {
+class SalesInvoiceTab : public QWidget, public ListedVoucherForm {
     Q_OBJECT
 public:
     explicit SalesInvoiceTab(db::Connection& conn);
@@ -65,16 +66,15 @@ public:
 
     // ---- recent invoices, viewing and deletion
     void reload_recent();
-    void view_voucher(qint64 voucher_id);
+    void view_voucher(qint64 voucher_id) override;
     void delete_current_edit();
-    void delete_voucher(qint64 voucher_id, const QString& voucher_no);
+    void delete_voucher(qint64 voucher_id, const QString& voucher_no) override;
 
     // ---- editing and saving
-    void edit_voucher(qint64 voucher_id);
+    void edit_voucher(qint64 voucher_id) override;
     void cancel_edit();
     void save();
 
-    db::Connection& conn;
     VoucherToolBar* toolbar;
     QHBoxLayout* _partner_row;
     QComboBox* partner_combo;
@@ -104,8 +104,6 @@ public:
     QTableWidget* recent_table;  // kept filled, never shown
 
     std::optional<qint64> _editing_voucher_id;
-    std::function<void()> on_edit_start;
-    std::function<void()> on_recent_reload;
     bool _due_auto = false;
     bool _due_hooked = false;
 
@@ -126,10 +124,23 @@ private:
                                    bool suggests_price);
 };
 
-class SalesInvoiceRecentTab : public QWidget {
+// The list of the latest sales invoices with the goods lines of the chosen
+// one at the cost they left the stock: the trading forms' list configured for
+// "HDBH", with the revenue of each invoice.
+class SalesInvoiceRecentTab : public VoucherRecentList {
     Q_OBJECT
 public:
     explicit SalesInvoiceRecentTab(SalesInvoiceTab* sales_tab);
+
+    // "HDBH", "Khách hàng", "Doanh thu" (the lines crediting 511, 5111, 5112
+    // or 5113), the detail at stock cost.
+    static VoucherListConfig list_config();
+
+    // The e-invoice publication of the chosen invoice (a placeholder until
+    // the publishing service stands).
+    void publish_einvoice_selected();
+
+    SalesInvoiceTab* sales_tab;
 };
 
 }  // namespace ui

@@ -77,3 +77,6 @@ QComboBox* make_cost_item_combo(db::Connection& conn);
 QComboBox* make_contract_combo(db::Connection& conn);
 
 }  // namespace trading_tab
+
+// The trading documents' screens.
+#include "ui/trading/purchase_in_tab.h"  // IWYU pragma: export

@@ -3,6 +3,7 @@
 #include "core/date_utils.h"
 #include "core/numtext.h"
 
+#include <QHeaderView>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTableWidgetItem>
@@ -97,6 +98,16 @@ void fill_journal_lines(QTableWidget* table, const std::vector<db::Row>& lines) 
         table->setItem(r, 3, new QTableWidgetItem(line.text(QStringLiteral("cost_item"))));
         table->setItem(r, 4, new QTableWidgetItem(line.text(QStringLiteral("note"))));
     }
+}
+
+QTableWidget* make_list_table(const QStringList& headers, int interactive_column) {
+    auto* table = new QTableWidget(0, static_cast<int>(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setSectionResizeMode(interactive_column, QHeaderView::Interactive);
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->verticalHeader()->setDefaultSectionSize(28);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return table;
 }
 
 }  // namespace ui

@@ -29,6 +29,10 @@ QTableWidgetItem* date_item(const std::optional<QString>& value);
 inline QTableWidgetItem* date_item(const QString& value) { return date_item(std::optional<QString>(value)); }
 inline QTableWidgetItem* date_item(const char* value) { return date_item(QString::fromUtf8(value)); }
 
+// A read-only list table with `headers`: column `interactive_column` in the
+// interactive resize mode, no stretch of the last column, rows 28 high.
+QTableWidget* make_list_table(const QStringList& headers, int interactive_column);
+
 // The columns of a table of journal lines.
 inline const QStringList JOURNAL_LINE_HEADERS = {QStringLiteral("TK Nợ"), QStringLiteral("TK Có"),
                                                  QStringLiteral("Số tiền"), QStringLiteral("Khoản mục CP"),

@@ -12,6 +12,7 @@
 #include "ui/stock/stock_card_report.h"
 #include "ui/stock/stocktake_tab.h"
 #include "ui/trading/purchase_cost_tab.h"
+#include "ui/trading/purchase_in_tab.h"
 #include "ui/trading/sales_invoice_tab.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
@@ -78,12 +79,15 @@ void expect_pages(Host& host, const QStringList& expected, const std::map<int, c
 TEST_F(StockSectionsTest, HostsHoldTheirPagesInOrder) {
     ui::MaterialsGoodsTab goods(conn);
     expect_pages(goods, MATERIALS_GOODS_TITLES,
-                 {{4, &typeid(ui::PurchaseCostTab)},
+                 {{1, &typeid(ui::PurchaseInTab)},
+                  {2, &typeid(ui::PurchaseInRecentTab)},
+                  {4, &typeid(ui::PurchaseCostTab)},
                   {5, &typeid(ui::InternalReceiptTab)},
                   {6, &typeid(ui::ExportTab)},
                   {7, &typeid(ui::StockVoucherListTab)},
                   {8, &typeid(ui::WarehouseTransferTab)},
-                  {10, &typeid(ui::SalesInvoiceTab)}});
+                  {10, &typeid(ui::SalesInvoiceTab)},
+                  {11, &typeid(ui::SalesInvoiceRecentTab)}});
     ui::WarehouseManagementTab warehouse(conn);
     expect_pages(warehouse, WAREHOUSE_TITLES,
                  {{0, &typeid(ui::ImportTab)},

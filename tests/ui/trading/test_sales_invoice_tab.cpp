@@ -351,7 +351,6 @@ protected:
     qint64 old_id = 0;
 };
 
-#ifdef SALES_LIST_READY
 // "Sửa" in the list brings the form forward with every line back: its
 // warehouse, item, quantity, price, rate and lot.
 TEST_F(SalesInvoiceEditTest, EditingReloadsEveryLineAndReplacesTheInvoiceUnderItsNumber) {
@@ -425,7 +424,6 @@ TEST_F(SalesInvoiceEditTest, EditingReloadsEveryLineAndReplacesTheInvoiceUnderIt
     EXPECT_EQ(list->master_table->rowCount(), 1);
 }
 
-#endif
 TEST_F(SalesInvoiceEditTest, GoneEmptyAndPublishedInvoicesAreNotLoaded) {
     make_form();
     fill(0, hh, kho1, 7, 1000);
@@ -477,7 +475,6 @@ TEST_F(SalesInvoiceEditTest, CancelAndTheSavedInvoiceGoneMeanwhile) {
 
 // ================================================================ list, recent table and deletion
 
-#ifdef SALES_LIST_READY
 TEST_F(SalesInvoiceEditTest, TheListShowsRevenueAndIssuedCostAndDeletes) {
     post("HDBH2506010", "2025-06-06", binh, {{.item_id = vt, .quantity = 2.5, .unit_price = 9000, .vat_rate = 10}});
     make_form();
@@ -525,7 +522,6 @@ TEST_F(SalesInvoiceEditTest, TheListShowsRevenueAndIssuedCostAndDeletes) {
     expect_prompt(prompts, "information", "Chưa chọn hóa đơn", "Vui lòng chọn 1 hóa đơn trong danh sách phía trên.");
 }
 
-#endif
 TEST_F(SalesInvoiceEditTest, DeletingTheInvoiceBeingEditedLeavesEditing) {
     make_form();
     form->delete_current_edit();

@@ -1,0 +1,807 @@
+#include "ui/trading/purchase_in_tab.h"
+
+#include "core/app_clock.h"
+#include "core/date_utils.h"
+#include "core/db_numbering.h"
+#include "core/db_stock_guard.h"
+#include "core/db_voucher_delete.h"
+#include "core/errors.h"
+#include "core/numtext.h"
+#include "core/session.h"
+#include "insights/smart_assistant.h"
+#include "trading/trading_vouchers.h"
+#include "ui/catalogs/quick_add.h"
+#include "ui/catalogs/quick_add_item_dialog.h"
+#include "ui/catalogs/quick_add_partner_dialog.h"
+#include "ui/trading/duplicate_invoice_dialog.h"
+#include "ui/trading/trading_tab.h"
+#include "ui/widgets/catalog_refresh.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/safe_reload.h"
+#include "ui/widgets/totals_footer.h"
+#include "ui/widgets/voucher_detail_dialog.h"
+#include "ui/widgets/voucher_party_fields.h"
+#include "ui/widgets/voucher_toolbar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <set>
+
+namespace ui {
+
+namespace {
+
+const QString ISO = QStringLiteral("yyyy-MM-dd");
+const QString NEW_SAVE_TEXT = QStringLiteral("Lập phiếu nhập mua");
+
+// The line table's columns.
+enum Column { ITEM = 0, WAREHOUSE, QUANTITY, PRICE, VAT, LOT, EXPIRY, ADD_ITEM };
+
+std::optional<qint64> current_id(const QComboBox* combo) {
+    if (!combo) return std::nullopt;
+    const QVariant data = combo->currentData();
+    if (data.isNull() || !data.isValid()) return std::nullopt;
+    return data.toLongLong();
+}
+
+std::optional<QString> trimmed_or_none(const QString& text) {
+    const QString t = text.trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+void select_data(QComboBox* combo, const QVariant& data, int fallback) {
+    const int index = find_entry(combo, data);
+    combo->setCurrentIndex(index >= 0 ? index : fallback);
+}
+
+QLabel* label(const char* text) { return new QLabel(QString::fromUtf8(text)); }
+
+// The e-invoice import has its own screen; until it is built the button
+// opens this stand-in, which never ends accepted.
+class EInvoiceImportDialog : public QDialog {
+public:
+    EInvoiceImportDialog() {
+        const QString title = QStringLiteral("Nhập hóa đơn điện tử");
+        setWindowTitle(title);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(title));
+        layout->addWidget(new QLabel(QStringLiteral("Chức năng này đang được hoàn thiện.")));
+    }
+};
+
+}  // namespace
+
+// ================================================================ the form
+
+PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+
+    toolbar = new VoucherToolBar([this] { act(&PurchaseInTab::cancel_edit); }, [this] { act(&PurchaseInTab::save); },
+                                 [this] { act(&PurchaseInTab::delete_current_edit); });
+    import_btn = new QPushButton(QStringLiteral("Nhập từ hóa đơn điện tử (XML/PDF/ZIP)..."));
+    connect(import_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::open_einvoice_import); });
+    toolbar->add_extra_widget(import_btn);
+    layout->addWidget(toolbar);
+
+    const VoucherPartyFields party;
+    _partner_row = new QHBoxLayout;
+    partner_combo = trading_tab::make_partner_combo(conn, QStringLiteral("supplier"));
+    add_partner_btn = new QPushButton(QStringLiteral("+ NCC mới..."));
+    _partner_row->addWidget(partner_combo, 1);
+    _partner_row->addWidget(add_partner_btn);
+    connect(add_partner_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::add_partner); });
+    partner_tax_code_display = party.partner_tax_code_display;
+    partner_address_display = party.partner_address_display;
+    partner_debt_label = new QLabel(QString());
+    partner_debt_label->setWordWrap(true);
+    partner_debt_label->setStyleSheet(QStringLiteral("color:#b45309;"));
+    date_input = voucher_date_edit(app_clock::today(), 115);
+    invoice_date_input = party.invoice_date_input;
+    invoice_no_input = party.invoice_no_input;
+    invoice_serial_input = party.invoice_serial_input;
+    department_combo = trading_tab::make_department_combo(conn);
+    cost_item_combo = trading_tab::make_cost_item_combo(conn);
+    contract_combo = trading_tab::make_contract_combo(conn);
+    has_due_date_check = party.has_due_date_check;
+    due_date_input = party.due_date_input;
+    contact_person_input = party.contact_person_input;
+    pay_now_check = new QCheckBox(QStringLiteral("Trả tiền ngay (lập kèm phiếu chi)"));
+    pay_now_method = new QComboBox;
+    pay_now_method->addItem(QStringLiteral("Tiền mặt (TK 111)"), QStringLiteral("111"));
+    pay_now_method->addItem(QStringLiteral("Chuyển khoản (TK 112)"), QStringLiteral("112"));
+    pay_now_method->setEnabled(false);
+    connect(pay_now_check, &QCheckBox::toggled, pay_now_method, &QWidget::setEnabled);
+    transaction_address_input = party.transaction_address_input;
+    description_input = new QLineEdit;
+
+    header_form = new QFormLayout;
+    header_form->addRow(label("Nhà cung cấp:"), _partner_row);
+    auto* partner_info_row = new QHBoxLayout;
+    partner_info_row->addWidget(label("MST NCC:"));
+    partner_info_row->addWidget(partner_tax_code_display);
+    partner_info_row->addWidget(label("Địa chỉ NCC:"));
+    partner_info_row->addWidget(partner_address_display, 1);
+    header_form->addRow(partner_info_row);
+    header_form->addRow(partner_debt_label);
+    auto* dates_row = new QHBoxLayout;
+    dates_row->addWidget(label("Ngày chứng từ:"));
+    dates_row->addWidget(date_input);
+    dates_row->addWidget(label("Ngày hóa đơn:"));
+    dates_row->addWidget(invoice_date_input);
+    dates_row->addWidget(label("Số hóa đơn:"));
+    dates_row->addWidget(invoice_no_input);
+    dates_row->addWidget(label("Ký hiệu:"));
+    dates_row->addWidget(invoice_serial_input);
+    dates_row->addStretch(1);
+    header_form->addRow(dates_row);
+    auto* dept_row = new QHBoxLayout;
+    dept_row->addWidget(label("Bộ phận:"));
+    dept_row->addWidget(department_combo, 1);
+    dept_row->addWidget(label("Khoản mục CP:"));
+    dept_row->addWidget(cost_item_combo, 1);
+    dept_row->addWidget(label("Hợp đồng:"));
+    dept_row->addWidget(
+        combo_with_add_button(conn, contract_combo, QStringLiteral("+ HĐ mới..."), &add_contract_to_combo), 1);
+    header_form->addRow(dept_row);
+    header_form->addRow(party.due_row());
+    auto* pay_row = new QHBoxLayout;
+    pay_row->addWidget(pay_now_check);
+    pay_row->addWidget(pay_now_method);
+    pay_row->addStretch(1);
+    header_form->addRow(pay_row);
+    header_form->addRow(label("Địa chỉ giao dịch:"), transaction_address_input);
+    header_form->addRow(label("Diễn giải:"), description_input);
+    // Connected once the combo holds its blank entry: building runs nothing.
+    connect(partner_combo, &QComboBox::currentIndexChanged, this,
+            [this] { act(&PurchaseInTab::update_partner_info); });
+
+    auto* completer = new QCompleter(
+        smart_assistant::recent_descriptions(conn, {QStringLiteral("PNM")}), description_input);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    description_input->setCompleter(completer);
+    layout->addLayout(header_form);
+
+    lines_table = new QTableWidget(0, 8);
+    lines_table->setHorizontalHeaderLabels({QStringLiteral("Vật tư/Hàng hóa"), QStringLiteral("Kho"),
+                                            QStringLiteral("Số lượng"), QStringLiteral("Đơn giá (chưa VAT)"),
+                                            QStringLiteral("Thuế suất GTGT"), QStringLiteral("Số lô"),
+                                            QStringLiteral("Hạn dùng"), QString()});
+    lines_table->horizontalHeader()->setSectionResizeMode(ITEM, QHeaderView::Interactive);
+    lines_table->horizontalHeader()->setStretchLastSection(false);
+    lines_table->horizontalHeader()->setMinimumSectionSize(90);
+    lines_table->setColumnWidth(ITEM, 220);
+    lines_table->setColumnWidth(WAREHOUSE, 130);
+    lines_table->setColumnWidth(VAT, 110);
+    lines_table->setMinimumHeight(140);
+    layout->addWidget(lines_table);
+
+    auto* btn_row = new QHBoxLayout;
+    add_line_btn = new QPushButton(QStringLiteral("+ Thêm dòng"));
+    del_line_btn = new QPushButton(QStringLiteral("- Xóa dòng"));
+    connect(add_line_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::add_line); });
+    connect(del_line_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::remove_line); });
+    btn_row->addWidget(add_line_btn);
+    btn_row->addWidget(del_line_btn);
+    btn_row->addStretch(1);
+    layout->addLayout(btn_row);
+
+    totals_footer = new TotalsFooter({{QStringLiteral("goods"), QStringLiteral("Tiền hàng")},
+                                      {QStringLiteral("vat"), QStringLiteral("Thuế GTGT")},
+                                      {QStringLiteral("total"), QStringLiteral("Tổng thanh toán")}},
+                                     3);
+    layout->addWidget(totals_footer);
+
+    auto* save_row = new QHBoxLayout;
+    save_btn = new QPushButton(NEW_SAVE_TEXT);
+    cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
+    cancel_edit_btn->hide();
+    connect(save_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::save); });
+    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::cancel_edit); });
+    save_row->addWidget(save_btn, 1);
+    save_row->addWidget(cancel_edit_btn);
+    layout->addLayout(save_row);
+
+    add_line();
+    reload_recent();
+}
+
+void PurchaseInTab::act(void (PurchaseInTab::*action)()) {
+    guard(this, QStringLiteral("Lỗi"), [this, action] { (this->*action)(); });
+}
+
+int PurchaseInTab::row_of(int column, const QWidget* widget) const {
+    for (int r = 0; r < lines_table->rowCount(); ++r)
+        if (lines_table->cellWidget(r, column) == widget) return r;
+    return -1;
+}
+
+// ---------------------------------------------------------------- the list, viewing and deleting
+
+void PurchaseInTab::reload_recent() {
+    run_reload(this, [this] {
+        if (on_recent_reload) on_recent_reload();
+    });
+}
+
+void PurchaseInTab::view_voucher(qint64 voucher_id) {
+    VoucherDetailDialog dialog(conn, voucher_id);
+    dialog.exec();
+}
+
+void PurchaseInTab::delete_current_edit() {
+    if (!_editing_voucher_id) {
+        prompts().information(this, QStringLiteral("Chưa có phiếu để xóa"),
+                              QStringLiteral("Hãy bấm 'Sửa' ở danh sách phiếu nhập mua để nạp 1 phiếu vào form "
+                                             "trước."));
+        return;
+    }
+    const auto row =
+        db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {*_editing_voucher_id});
+    if (!row) {
+        cancel_edit();
+        reload_recent();
+        return;
+    }
+    delete_voucher(*_editing_voucher_id, row->text(QStringLiteral("voucher_no")));
+}
+
+void PurchaseInTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
+    if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
+                            QStringLiteral("Xóa hẳn phiếu nhập mua '") + voucher_no +
+                                QStringLiteral("'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại. "
+                                               "Toàn bộ định khoản và số lượng đã nhập kho của phiếu này sẽ bị hủy "
+                                               "(kho hàng tự động hoàn trả tương ứng).")))
+        return;
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::delete_voucher(conn, voucher_id); })) return;
+    prompts().information(this, QStringLiteral("Đã xóa"),
+                          QStringLiteral("Đã xóa phiếu '") + voucher_no + QStringLiteral("'. Bạn có thể nhập lại."));
+    if (_editing_voucher_id == voucher_id) cancel_edit();
+    reload_recent();
+}
+
+// ---------------------------------------------------------------- editing
+
+namespace {
+
+// The VAT amount of each goods line of a posted receipt, by its place in the
+// posting: every line writes its goods journal line, then its VAT line when
+// it has VAT, then its stock move. So the n-th journal line not debiting
+// 1331 belongs to the n-th move, and a 1331 line to the goods line before it.
+// Empty (every rate 0) when the journal does not have that shape.
+std::vector<std::optional<double>> posted_vat_amounts(db::Connection& conn, qint64 voucher_id, size_t moves) {
+    std::vector<std::optional<double>> vat;
+    bool shaped = true;
+    for (const db::Row& line : db::query(conn,
+                                         QStringLiteral("SELECT debit_account, amount FROM journal_lines "
+                                                        "WHERE voucher_id=? ORDER BY id"),
+                                         {voucher_id})) {
+        if (line.text(QStringLiteral("debit_account")) != QLatin1String("1331")) {
+            vat.emplace_back();
+        } else if (vat.empty() || vat.back()) {
+            shaped = false;  // a VAT line without its own goods line
+        } else {
+            vat.back() = line.real(QStringLiteral("amount"));
+        }
+    }
+    if (!shaped || vat.size() != moves) return {};
+    return vat;
+}
+
+}  // namespace
+
+void PurchaseInTab::edit_voucher(qint64 voucher_id) {
+    const auto voucher = db::query_one(conn, QStringLiteral("SELECT * FROM vouchers WHERE id=?"), {voucher_id});
+    if (!voucher) {
+        prompts().warning(this, QStringLiteral("Không tìm thấy"),
+                          QStringLiteral("Chứng từ không còn tồn tại (có thể đã bị xóa)."));
+        reload_recent();
+        return;
+    }
+    const std::vector<db::Row> moves =
+        db::query(conn, QStringLiteral("SELECT * FROM inventory_moves WHERE voucher_id=? ORDER BY id"), {voucher_id});
+
+    if (const auto partner = voucher->opt_integer(QStringLiteral("partner_id"))) {
+        const int index = find_entry(partner_combo, *partner);
+        if (index >= 0) partner_combo->setCurrentIndex(index);
+    }
+    date_input->setDate(QDate::fromString(voucher->text(QStringLiteral("voucher_date")), ISO));
+    select_data(department_combo, (*voucher)[QStringLiteral("department")], 0);
+    select_data(cost_item_combo, (*voucher)[QStringLiteral("cost_item")], 0);
+    select_data(contract_combo, (*voucher)[QStringLiteral("contract_id")], 0);
+    invoice_no_input->setText(voucher->text(QStringLiteral("invoice_no")));
+    invoice_serial_input->setText(voucher->text(QStringLiteral("invoice_serial")));
+    if (const auto invoice_date = voucher->opt_text(QStringLiteral("invoice_date")); invoice_date && !invoice_date->isEmpty())
+        invoice_date_input->setDate(QDate::fromString(*invoice_date, ISO));
+    const QString due = voucher->text(QStringLiteral("due_date"));
+    has_due_date_check->setChecked(!due.isEmpty());
+    if (!due.isEmpty()) due_date_input->setDate(QDate::fromString(due, ISO));
+    contact_person_input->setText(voucher->text(QStringLiteral("contact_person")));
+    transaction_address_input->setText(voucher->text(QStringLiteral("transaction_address")));
+    description_input->setText(voucher->text(QStringLiteral("description")));
+
+    const std::vector<std::optional<double>> vat_amounts = posted_vat_amounts(conn, voucher_id, moves.size());
+    lines_table->setRowCount(0);
+    for (size_t j = 0; j < moves.size(); ++j) {
+        const db::Row& move = moves[j];
+        add_line();
+        const int r = lines_table->rowCount() - 1;
+        auto* wh = qobject_cast<QComboBox*>(lines_table->cellWidget(r, WAREHOUSE));
+        const int wh_index = find_entry(wh, move[QStringLiteral("warehouse_id")]);
+        if (wh_index >= 0) wh->setCurrentIndex(wh_index);  // narrows the line's items
+        auto* item = qobject_cast<QComboBox*>(lines_table->cellWidget(r, ITEM));
+        const int item_index = find_entry(item, move[QStringLiteral("item_id")]);
+        if (item_index >= 0) item->setCurrentIndex(item_index);
+        const double quantity = move.real(QStringLiteral("quantity"));
+        const double unit_cost = move.real(QStringLiteral("unit_cost"));
+        qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, QUANTITY))->setValue(quantity);
+        qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, PRICE))->setValue(unit_cost);
+        double rate = 0;
+        if (j < vat_amounts.size() && vat_amounts[j] && quantity * unit_cost > 0)
+            rate = std::nearbyint(*vat_amounts[j] / (quantity * unit_cost) * 100);
+        auto* vat = qobject_cast<QComboBox*>(lines_table->cellWidget(r, VAT));
+        vat->setCurrentIndex(vat->findData(trading_tab::_closest_vat_rate(rate)));
+        if (const auto lot = move.opt_text(QStringLiteral("lot_no")))
+            qobject_cast<QLineEdit*>(lines_table->cellWidget(r, LOT))->setText(*lot);
+        if (const auto expiry = move.opt_text(QStringLiteral("expiry_date")); expiry && !expiry->isEmpty())
+            qobject_cast<QDateEdit*>(lines_table->cellWidget(r, EXPIRY))->setDate(QDate::fromString(*expiry, ISO));
+    }
+    if (moves.empty()) add_line();
+
+    _editing_voucher_id = voucher_id;
+    pay_now_check->setChecked(false);
+    pay_now_check->setEnabled(false);
+    save_btn->setText(QStringLiteral("Cập nhật phiếu ") + voucher->text(QStringLiteral("voucher_no")));
+    cancel_edit_btn->show();
+    if (on_edit_start) on_edit_start();
+}
+
+void PurchaseInTab::cancel_edit() {
+    _editing_voucher_id.reset();
+    save_btn->setText(NEW_SAVE_TEXT);
+    pay_now_check->setEnabled(true);
+    cancel_edit_btn->hide();
+    lines_table->setRowCount(0);
+    add_line();
+    for (QLineEdit* edit : {description_input, invoice_no_input, invoice_serial_input, contact_person_input,
+                            transaction_address_input})
+        edit->clear();
+    has_due_date_check->setChecked(false);
+}
+
+// ---------------------------------------------------------------- supplier details and due date
+
+void PurchaseInTab::update_partner_info() {
+    const std::optional<qint64> partner_id = current_id(partner_combo);
+    if (!partner_id) {
+        partner_tax_code_display->clear();
+        partner_address_display->clear();
+        partner_debt_label->setText(QString());
+        return;
+    }
+    const auto row =
+        db::query_one(conn, QStringLiteral("SELECT tax_code, address FROM partners WHERE id=?"), {*partner_id});
+    partner_tax_code_display->setText(row ? row->text(QStringLiteral("tax_code")) : QString());
+    partner_address_display->setText(row ? row->text(QStringLiteral("address")) : QString());
+    const QString note = smart_assistant::partner_debt_note(conn, partner_id);
+    partner_debt_label->setText(note.isEmpty() ? QString() : QStringLiteral("💡 ") + note);
+    suggest_due_date(partner_id);
+}
+
+void PurchaseInTab::suggest_due_date(std::optional<qint64> partner_id) {
+    if (_editing_voucher_id || !partner_id) return;
+    if (has_due_date_check->isChecked() && !_due_auto) return;  // the user's own date
+    const std::optional<int> days =
+        smart_assistant::typical_payment_days(conn, partner_id, {QStringLiteral("PNM")});
+    if (!days) {
+        if (_due_auto) {
+            has_due_date_check->setChecked(false);
+            _due_auto = false;
+        }
+        return;
+    }
+    has_due_date_check->setChecked(true);
+    due_date_input->setDate(date_input->date().addDays(*days));
+    _due_auto = true;
+    due_date_input->setToolTip(QStringLiteral("Gợi ý tự động: đối tượng này thường thanh toán sau %1 ngày. Bạn có thể "
+                                              "đổi.")
+                                   .arg(*days));
+    if (!_due_hooked) {
+        _due_hooked = true;
+        connect(due_date_input, &QDateEdit::dateChanged, this, [this] { _due_auto = false; });
+    }
+}
+
+void PurchaseInTab::add_partner() {
+    QuickAddPartnerDialog dialog(conn, QString(), QStringLiteral("supplier"));
+    if (dialog.exec() != QDialog::Accepted || !dialog.new_partner_id) return;
+    QComboBox* combo = trading_tab::make_partner_combo(conn, QStringLiteral("supplier"));
+    const int index = combo->findData(*dialog.new_partner_id);
+    if (index >= 0) combo->setCurrentIndex(index);
+    connect(combo, &QComboBox::currentIndexChanged, this, [this] { act(&PurchaseInTab::update_partner_info); });
+    QComboBox* old = partner_combo;
+    _partner_row->replaceWidget(old, combo);
+    partner_combo = combo;
+    old->hide();
+    old->deleteLater();
+    update_partner_info();
+}
+
+// ---------------------------------------------------------------- goods lines and totals
+
+void PurchaseInTab::add_line() {
+    const int row = lines_table->rowCount();
+    lines_table->insertRow(row);
+    lines_table->setCellWidget(row, ITEM, trading_tab::make_item_combo(conn));
+
+    QComboBox* wh_combo = trading_tab::make_warehouse_combo(conn);
+    connect(wh_combo, &QComboBox::currentIndexChanged, this, [this, wh_combo] {
+        guard(this, QStringLiteral("Lỗi"), [this, wh_combo] { filter_item_combo_for_widget(wh_combo); });
+    });
+    lines_table->setCellWidget(row, WAREHOUSE, wh_combo);
+
+    auto* qty_spin = new QDoubleSpinBox;
+    qty_spin->setMaximum(1000000000);
+    qty_spin->setDecimals(2);
+    qty_spin->setAlignment(Qt::AlignCenter);
+    connect(qty_spin, &QDoubleSpinBox::valueChanged, this, [this] { update_total(); });
+    lines_table->setCellWidget(row, QUANTITY, qty_spin);
+
+    auto* price_spin = new QDoubleSpinBox;
+    price_spin->setMaximum(1000000000000.0);
+    price_spin->setDecimals(4);
+    price_spin->setGroupSeparatorShown(true);
+    price_spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(price_spin, &QDoubleSpinBox::valueChanged, this, [this] { update_total(); });
+    lines_table->setCellWidget(row, PRICE, price_spin);
+
+    QComboBox* vat_combo = trading_tab::make_vat_combo();
+    connect(vat_combo, &QComboBox::currentIndexChanged, this, [this] { update_total(); });
+    lines_table->setCellWidget(row, VAT, vat_combo);
+
+    auto* lot_input = new QLineEdit;
+    lot_input->setPlaceholderText(QStringLiteral("Không bắt buộc"));
+    lines_table->setCellWidget(row, LOT, lot_input);
+    lines_table->setCellWidget(row, EXPIRY, voucher_date_edit(app_clock::today().addYears(1), 115));
+
+    auto* add_item_btn = new QPushButton(QStringLiteral("Thêm mới hàng hóa..."));
+    connect(add_item_btn, &QPushButton::clicked, this, [this, add_item_btn] {
+        guard(this, QStringLiteral("Lỗi"), [this, add_item_btn] {
+            const int r = row_of(ADD_ITEM, add_item_btn);
+            if (r >= 0) add_item_for_row(r);
+        });
+    });
+    lines_table->setCellWidget(row, ADD_ITEM, add_item_btn);
+
+    update_total();
+    filter_item_combo_for_row(row);
+}
+
+void PurchaseInTab::filter_item_combo_for_widget(QComboBox* wh_combo) {
+    const int row = row_of(WAREHOUSE, wh_combo);
+    if (row >= 0) filter_item_combo_for_row(row);
+}
+
+void PurchaseInTab::hook_price_suggestion(QComboBox* item_combo) {
+    connect(item_combo, &QComboBox::currentIndexChanged, this, [this, item_combo] {
+        guard(this, QStringLiteral("Lỗi"), [this, item_combo] { suggest_price_for_combo(item_combo); });
+    });
+}
+
+void PurchaseInTab::filter_item_combo_for_row(int row) {
+    if (row < 0 || row >= lines_table->rowCount()) return;
+    auto* wh_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, WAREHOUSE));
+    auto* old_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, ITEM));
+    if (!wh_combo || !old_combo) return;
+    const std::optional<QString> account = trading_tab::warehouse_account_code(conn, current_id(wh_combo));
+    const std::optional<qint64> chosen = current_id(old_combo);
+    QComboBox* combo = trading_tab::make_item_combo(conn, account);
+    if (chosen) {
+        const int index = combo->findData(*chosen);
+        if (index >= 0) combo->setCurrentIndex(index);
+    }
+    hook_price_suggestion(combo);
+    lines_table->setCellWidget(row, ITEM, combo);
+}
+
+void PurchaseInTab::suggest_price_for_combo(QComboBox* item_combo) {
+    const std::optional<qint64> item_id = current_id(item_combo);
+    if (!item_id) return;
+    const int row = row_of(ITEM, item_combo);
+    if (row < 0) return;
+    auto* price_spin = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, PRICE));
+    if (!price_spin || price_spin->value() != 0) return;
+    const smart_assistant::PricePair last =
+        smart_assistant::last_purchase_price(conn, *item_id, current_id(partner_combo));
+    if (!last.price || *last.price == 0) return;
+    price_spin->setValue(*last.price);
+    price_spin->setToolTip(QStringLiteral("Gợi ý tự động: giá nhập gần nhất (") + last.scope.value_or(QString()) +
+                           QStringLiteral("). Bạn có thể sửa lại."));
+}
+
+void PurchaseInTab::remove_line() {
+    const int row = lines_table->currentRow();
+    if (row >= 0) lines_table->removeRow(row);
+    update_total();
+}
+
+void PurchaseInTab::add_item_for_row(int row) {
+    QuickAddItemDialog dialog(conn);
+    if (dialog.exec() != QDialog::Accepted || !dialog.new_item_id) return;
+    if (row < 0 || row >= lines_table->rowCount()) return;
+    QComboBox* combo = trading_tab::make_item_combo(conn);
+    const int index = combo->findData(*dialog.new_item_id);
+    if (index >= 0) combo->setCurrentIndex(index);
+    lines_table->setCellWidget(row, ITEM, combo);
+}
+
+void PurchaseInTab::update_total() {
+    double goods = 0;
+    double vat = 0;
+    for (int r = 0; r < lines_table->rowCount(); ++r) {
+        auto* qty = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, QUANTITY));
+        auto* price = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, PRICE));
+        auto* rate = qobject_cast<QComboBox*>(lines_table->cellWidget(r, VAT));
+        if (!qty || !price || !rate) continue;
+        const double line_goods = qty->value() * price->value();
+        goods += line_goods;
+        vat += line_goods * rate->currentData().toDouble() / 100;
+    }
+    totals_footer->set_value(QStringLiteral("goods"), numtext::money(goods));
+    totals_footer->set_value(QStringLiteral("vat"), numtext::money(vat));
+    totals_footer->set_value(QStringLiteral("total"), numtext::money(goods + vat));
+}
+
+// ---------------------------------------------------------------- saving
+
+void PurchaseInTab::save() {
+    // 1. The supplier.
+    const std::optional<qint64> partner_id = current_id(partner_combo);
+    if (!partner_id) {
+        prompts().warning(this, QStringLiteral("Chưa chọn nhà cung cấp"),
+                          QStringLiteral("Nhà cung cấp chưa có trong danh mục hoặc chưa được chọn - gõ tìm rồi chọn "
+                                         "từ danh sách gợi ý, hoặc bấm '+ NCC mới...' để tạo nhanh."));
+        return;
+    }
+
+    // 2-4. The goods lines.
+    std::vector<trading_vouchers::TradingLine> lines;
+    QStringList unmatched;
+    for (int r = 0; r < lines_table->rowCount(); ++r) {
+        auto* item = qobject_cast<QComboBox*>(lines_table->cellWidget(r, ITEM));
+        auto* qty = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, QUANTITY));
+        auto* price = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, PRICE));
+        if (!item || !qty || !price) continue;
+        const std::optional<qint64> item_id = current_id(item);
+        if (!item_id) {
+            if (qty->value() > 0 || price->value() > 0 || !item->currentText().trimmed().isEmpty())
+                unmatched << QString::number(r + 1);
+            continue;
+        }
+        if (qty->value() <= 0 || price->value() <= 0) continue;
+        trading_vouchers::TradingLine line;
+        line.item_id = *item_id;
+        line.quantity = qty->value();
+        line.unit_price = price->value();
+        line.vat_rate = qobject_cast<QComboBox*>(lines_table->cellWidget(r, VAT))->currentData().toDouble();
+        line.lot_no = trimmed_or_none(qobject_cast<QLineEdit*>(lines_table->cellWidget(r, LOT))->text());
+        if (line.lot_no)
+            line.expiry_date = qobject_cast<QDateEdit*>(lines_table->cellWidget(r, EXPIRY))->date().toString(ISO);
+        line.warehouse_id = current_id(qobject_cast<QComboBox*>(lines_table->cellWidget(r, WAREHOUSE)));
+        lines.push_back(line);
+    }
+    if (!unmatched.isEmpty()) {
+        prompts().warning(this, QStringLiteral("Hàng hóa chưa có trong danh mục"),
+                          QStringLiteral("Dòng ") + unmatched.join(QStringLiteral(", ")) +
+                              QStringLiteral(": chưa chọn được vật tư/hàng hóa hợp lệ từ danh mục - gõ tìm lại theo "
+                                             "đúng mã/tên, hoặc bấm 'Thêm mới hàng hóa...' ở dòng đó để tạo mới trước "
+                                             "khi lập phiếu."));
+        return;
+    }
+    if (lines.empty()) {
+        prompts().warning(this, QStringLiteral("Thiếu dữ liệu"),
+                          QStringLiteral("Vui lòng chọn ít nhất 1 vật tư/hàng hóa và nhập số lượng/đơn giá lớn hơn 0."));
+        return;
+    }
+    double gross = 0;
+    std::vector<smart_assistant::PriceLine> prices;
+    for (const auto& line : lines) {
+        gross += line.quantity * line.unit_price * (1 + line.vat_rate / 100);
+        prices.push_back({line.item_id, line.unit_price});
+    }
+
+    // 5-7. An invoice booked before.
+    const std::optional<QString> invoice_no = trimmed_or_none(invoice_no_input->text());
+    const std::optional<QString> invoice_serial = trimmed_or_none(invoice_serial_input->text());
+    const QString go_on = QStringLiteral(" Bạn có chắc chắn muốn tiếp tục?");
+    if (const auto dup = trading_vouchers::find_duplicate_purchase_invoice(conn, partner_id, invoice_no,
+                                                                          invoice_serial, _editing_voucher_id)) {
+        QString message = QStringLiteral("Hóa đơn số ") + invoice_no.value_or(QString());
+        if (invoice_serial) message += QStringLiteral(" - Ký hiệu ") + *invoice_serial;
+        message += QStringLiteral(" của nhà cung cấp này đã được lập thành phiếu nhập mua ") +
+                   dup->text(QStringLiteral("voucher_no")) + QStringLiteral(" (ngày ") +
+                   date_utils::format_date_vn(dup->text(QStringLiteral("voucher_date"))) +
+                   QStringLiteral(") trước đó.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu nhập mua mới - có thể "
+                                  "gây trùng số liệu.") +
+                   go_on;
+        if (!confirm_continue_despite_duplicate(this, conn, *dup, message)) return;
+    } else if (const auto possible = trading_vouchers::find_possible_duplicate_purchase_invoice(
+                   conn, invoice_no, gross, _editing_voucher_id)) {
+        const QString message =
+            QStringLiteral("Đã có phiếu nhập mua ") + possible->text(QStringLiteral("voucher_no")) +
+            QStringLiteral(" (ngày ") + date_utils::format_date_vn(possible->text(QStringLiteral("voucher_date"))) +
+            QStringLiteral(") cùng số hóa đơn ") + invoice_no.value_or(QString()) +
+            QStringLiteral(" và cùng số tiền, nhưng khác nhà cung cấp/ký hiệu - có thể là CÙNG 1 hóa đơn bị nhập 2 "
+                           "lần.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu mới.") +
+            go_on;
+        if (!confirm_continue_despite_duplicate(this, conn, *possible, message)) return;
+    }
+
+    // 8-9. What looks unusual against the earlier purchases.
+    const QString date = date_input->date().toString(ISO);
+    const double rounded_total = std::nearbyint(gross);
+    const QStringList warnings =
+        smart_assistant::anomaly_warnings(conn, QStringLiteral("purchase"), partner_id, prices, rounded_total);
+    if (!warnings.isEmpty()) {
+        QStringList items;
+        for (const QString& w : warnings) items << QStringLiteral("- ") + w;
+        if (!prompts().question(this, QStringLiteral("Có điểm bất thường"),
+                                QStringLiteral("Phát hiện điểm bất thường so với các lần nhập trước:\n\n") +
+                                    items.join(QLatin1Char('\n')) +
+                                    QStringLiteral("\n\nBạn đã kiểm tra và muốn tiếp tục lưu?")))
+            return;
+    }
+
+    // 10. A new receipt, or the one being edited.
+    const std::optional<qint64> edited = _editing_voucher_id;
+    QString voucher_no;
+    if (edited) {
+        const auto row = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {*edited});
+        if (!row) {
+            prompts().warning(this, QStringLiteral("Không tìm thấy"),
+                              QStringLiteral("Chứng từ đang sửa không còn tồn tại (có thể đã bị xóa ở nơi khác)."));
+            cancel_edit();
+            reload_recent();
+            return;
+        }
+        if (db::is_date_locked(conn, date)) {
+            prompts().warning(this, QStringLiteral("Kỳ đã khóa sổ"),
+                              QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể lưu."));
+            return;
+        }
+        voucher_no = row->text(QStringLiteral("voucher_no"));
+    }
+
+    trading_vouchers::VoucherHeader header;
+    header.invoice_no = invoice_no;
+    header.invoice_serial = invoice_serial;
+    header.invoice_date = invoice_date_input->date().toString(ISO);
+    if (has_due_date_check->isChecked()) header.due_date = due_date_input->date().toString(ISO);
+    header.contact_person = trimmed_or_none(contact_person_input->text());
+    header.transaction_address = trimmed_or_none(transaction_address_input->text());
+    if (const QVariant d = department_combo->currentData(); !d.isNull()) header.department = d.toString();
+    if (const QVariant c = cost_item_combo->currentData(); !c.isNull()) header.cost_item = c.toString();
+    header.contract_id = current_id(contract_combo);
+    const QString description =
+        trimmed_or_none(description_input->text()).value_or(QStringLiteral("Nhập mua hàng"));
+
+    // 11-12. The posting; for an edited receipt the stock test, the deletion
+    // of the old receipt and the new posting under its number as one unit,
+    // so that any refusal keeps the old receipt.
+    QString refused_title;
+    QString refused_text;
+    qint64 voucher_id = 0;
+    try {
+        db::Tx tx(conn);
+        if (edited) {
+            refused_title = QStringLiteral("Không thể cập nhật");
+            std::set<qint64> items;
+            for (const db::Row& m : db::query(conn,
+                                              QStringLiteral("SELECT DISTINCT item_id FROM inventory_moves "
+                                                             "WHERE voucher_id=?"),
+                                              {*edited}))
+                items.insert(m.integer(QStringLiteral("item_id")));
+            std::vector<db::StockChange> changes;
+            for (const auto& line : lines) {
+                items.insert(line.item_id);
+                changes.push_back({line.item_id, date, QStringLiteral("IN"), line.quantity});
+            }
+            db::check_stock_timeline(conn, std::vector<qint64>(items.begin(), items.end()), edited, changes,
+                                     QStringLiteral("cập nhật phiếu nhập này"));
+            db::delete_voucher(conn, *edited, false);
+        } else {
+            voucher_no = db::next_voucher_no(conn, QStringLiteral("PNM"));
+        }
+        refused_title = QStringLiteral("Không thể lập phiếu");
+        voucher_id =
+            trading_vouchers::purchase_in_multi(conn, lines, partner_id, date, voucher_no, description,
+                                                QStringLiteral("331"), header);
+        tx.commit();
+    } catch (const AppError& e) {
+        refused_text = e.message();
+    }
+    if (!refused_text.isNull()) {
+        prompts().warning(this, refused_title, refused_text);
+        return;
+    }
+
+    // 13. Paying at once, for a new receipt.
+    QString payment_note;
+    if (!edited && pay_now_check->isChecked()) {
+        try {
+            const QString user = session::username();
+            const auto paid = trading_vouchers::post_payment_now(
+                conn, QStringLiteral("payment"), voucher_id, pay_now_method->currentData().toString(),
+                user.isEmpty() ? std::nullopt : std::optional<QString>(user));
+            payment_note = QStringLiteral("\n\nĐã lập kèm phiếu chi ") + paid.voucher_no + QStringLiteral(" số tiền ") +
+                           numtext::money(static_cast<double>(paid.amount)) + QStringLiteral("đ (") +
+                           pay_now_method->currentText() + QStringLiteral(").");
+        } catch (const std::exception& e) {
+            // The receipt is posted: whatever stopped the payment is told
+            // with it, never instead of it.
+            payment_note = QStringLiteral("\n\nLưu ý: chưa lập được phiếu chi tự động (") + error_text(e) +
+                           QStringLiteral("). Bạn hãy lập phiếu chi thủ công.");
+        }
+    }
+
+    // 14-15.
+    prompts().information(this, QStringLiteral("Thành công"),
+                          QStringLiteral("Đã ") + (edited ? QStringLiteral("cập nhật") : QStringLiteral("lập")) +
+                              QStringLiteral(" phiếu nhập mua ") + voucher_no + QStringLiteral(" với ") +
+                              QString::number(lines.size()) + QStringLiteral(" dòng hàng hóa.") + payment_note);
+    cancel_edit();
+    reload_recent();
+}
+
+void PurchaseInTab::open_einvoice_import() {
+    EInvoiceImportDialog dialog;
+    if (dialog.exec() != QDialog::Accepted) return;
+    lines_table->setRowCount(0);
+    add_line();
+    reload_recent();
+}
+
+// ================================================================ the list
+
+VoucherListConfig PurchaseInRecentTab::list_config() {
+    VoucherListConfig c;
+    c.voucher_types = {QStringLiteral("PNM")};
+    c.partner_header = QStringLiteral("Đối tượng");
+    c.amount_header = QStringLiteral("Tổng tiền");
+    // Goods value plus deductible VAT as posted: every line of the receipt.
+    c.amount_sql = QStringLiteral("COALESCE(SUM(jl.amount), 0)");
+    c.detail_caption = QStringLiteral("Chi tiết hàng hóa của phiếu đang chọn:");
+    c.none_selected_title = QStringLiteral("Chưa chọn phiếu");
+    c.none_selected_text = QStringLiteral("Vui lòng chọn 1 phiếu trong danh sách phía trên.");
+    c.detail = VoucherListConfig::Detail::purchase_invoice;
+    return c;
+}
+
+PurchaseInRecentTab::PurchaseInRecentTab(PurchaseInTab* purchase_tab)
+    : VoucherRecentList(*purchase_tab, list_config()), purchase_tab(purchase_tab) {}
+
+}  // namespace ui
