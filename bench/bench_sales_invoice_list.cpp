@@ -4,7 +4,6 @@
 #include "bench_company.h"
 
 #include "core/db.h"
-#include "core/db_seeds.h"
 #include "core/session.h"
 #include "ui/trading/sales_invoice_tab.h"
 
@@ -31,12 +30,7 @@ SalesBooks& sales_books() {
     static std::unique_ptr<SalesBooks> books;
     if (books) return *books;
     books = std::make_unique<SalesBooks>();
-    const QString path = books->dir.filePath(QStringLiteral("sales.db"));
-    qputenv("APPDATA", books->dir.path().toLocal8Bit());
-    if (qEnvironmentVariable(db::ADMIN_PASSWORD_ENV).isEmpty()) qputenv(db::ADMIN_PASSWORD_ENV, "matkhau-bench-1");
-    db::set_db_path(path);
-    db::init_db();
-    books->conn = db::get_connection(path);
+    books->conn = bench_support::new_database(books->dir.path(), QStringLiteral("sales.db"));
     db::Connection& conn = *books->conn;
     session::SystemScope system;
     db::Tx tx(conn);
