@@ -29,11 +29,6 @@ const QString MISSING_LINE_ITEM = QStringLiteral("Không tìm thấy vật tư/h
 const QString MISSING_ITEM = QStringLiteral("Không tìm thấy vật tư/hàng hóa đã chọn.");
 const QString SALE_ACTION = QStringLiteral("bán hàng");
 
-void refuse_locked(db::Connection& conn, const QString& date) {
-    if (db::is_date_locked(conn, date))
-        throw RefusalError(QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ."));
-}
-
 db::Row item_or_refuse(db::Connection& conn, qint64 item_id, const QString& message) {
     std::optional<db::Row> item = _get_item(conn, item_id);
     if (!item) throw RefusalError(message);
@@ -119,7 +114,7 @@ qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& l
                          const QString& payable_account, const VoucherHeader& header) {
     if (lines.empty()) throw RefusalError(QStringLiteral("Phiếu nhập mua phải có ít nhất 1 dòng hàng hóa hợp lệ."));
     db::Tx tx(conn);
-    refuse_locked(conn, date);
+    _refuse_locked_date(conn, date);
     const qint64 voucher_id =
         _create_voucher(conn, voucher_no, date, QStringLiteral("PNM"), description, partner_id, header);
     for (const TradingLine& line : lines) {
@@ -152,7 +147,7 @@ qint64 purchase_in(db::Connection& conn, qint64 item_id, double quantity, double
                    const std::optional<QString>& description, const QString& payable_account,
                    const std::optional<QString>& lot_no, const std::optional<QString>& expiry_date) {
     db::Tx tx(conn);
-    refuse_locked(conn, date);
+    _refuse_locked_date(conn, date);
     const db::Row item = item_or_refuse(conn, item_id, MISSING_ITEM);
     const double goods = quantity * unit_price;
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("PNM"), description, partner_id);
@@ -190,7 +185,7 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
                            const SalesHeader& header) {
     if (lines.empty()) throw RefusalError(QStringLiteral("Hóa đơn bán hàng phải có ít nhất 1 dòng hàng hóa hợp lệ."));
     db::Tx tx(conn);
-    refuse_locked(conn, date);
+    _refuse_locked_date(conn, date);
     check_sales_stock(conn, lines, date);
     VoucherHeader voucher_header;
     static_cast<voucher_approval::VoucherExtras&>(voucher_header) = header;
@@ -218,7 +213,7 @@ SaleResult sales_invoice(db::Connection& conn, qint64 item_id, double quantity, 
                          const std::optional<QString>& description, const QString& receivable_account,
                          const std::optional<QString>& department, const std::optional<QString>& lot_no) {
     db::Tx tx(conn);
-    refuse_locked(conn, date);
+    _refuse_locked_date(conn, date);
     const inventory::Balance on_date = inventory::current_balance(conn, item_id, {.as_of_date = date});
     if (quantity > on_date.quantity + inventory::STOCK_EPSILON) {
         throw RefusalError(QStringLiteral("Số lượng bán (%1) vượt quá tồn kho hiện có tại ngày %2 (%3).")
