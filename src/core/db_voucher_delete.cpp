@@ -36,7 +36,18 @@ void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock) {
     tx.commit();
 }
 
+void check_einvoice_not_sent(Connection& conn, qint64 voucher_id) {
+    if (query_one(conn, QStringLiteral("SELECT id FROM vouchers WHERE id=? AND einvoice_status='sent'"),
+                  {voucher_id})) {
+        throw RefusalError(
+            QStringLiteral("Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa hoặc xóa. "
+                           "Hãy lập hóa đơn điều chỉnh hoặc hóa đơn thay thế cho hóa đơn đã phát hành."));
+    }
+}
+
 void check_voucher_links(Connection& conn, qint64 voucher_id) {
+    check_einvoice_not_sent(conn, voucher_id);
+
     if (query_one(conn,
                   QStringLiteral("SELECT bsl.id FROM bank_statement_lines bsl "
                                  "JOIN journal_lines jl ON jl.id = bsl.matched_journal_line_id "

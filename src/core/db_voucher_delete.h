@@ -19,10 +19,11 @@ namespace db {
 //   2. its date is not in the locked period;
 //   3. (check_stock) removing its receipts makes no item's stock negative on
 //      any day (the stock timeline guard, action "xóa chứng từ này");
-//   4. no bank statement line is matched to one of its journal lines;
-//   5. no sales quotation was converted into it;
-//   6. no purchase order was converted into it;
-//   7. no purchase cost voucher ("PCPM") raised the cost of its receipts.
+//   4. it was not published as an e-invoice (check_einvoice_not_sent);
+//   5. no bank statement line is matched to one of its journal lines;
+//   6. no sales quotation was converted into it;
+//   7. no purchase order was converted into it;
+//   8. no purchase cost voucher ("PCPM") raised the cost of its receipts.
 // A refusal throws RefusalError and leaves everything as it was.
 //
 // Runs in one db::Tx. A caller that replaces a voucher (edit = delete the old
@@ -32,7 +33,13 @@ namespace db {
 // removed and the new voucher's moves added.
 void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock = true);
 
-// Checks 4 to 7 above on their own, for an operation that takes a voucher out
+// Refuses a voucher whose e-invoice was sent to the e-invoice service
+// (einvoice_status "sent"): the invoice the customer holds can no longer be
+// changed or withdrawn here, only adjusted or replaced by a new invoice.
+// Reads only; a voucher that does not exist passes.
+void check_einvoice_not_sent(Connection& conn, qint64 voucher_id);
+
+// Checks 4 to 8 above on their own, for an operation that takes a voucher out
 // of the books by other means and must refuse before it writes anything.
 // Reads only.
 void check_voucher_links(Connection& conn, qint64 voucher_id);

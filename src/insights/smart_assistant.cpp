@@ -3,6 +3,7 @@
 
 #include "core/app_clock.h"
 #include "core/numtext.h"
+#include "stock/inventory.h"
 
 #include <QSet>
 
@@ -467,11 +468,21 @@ QStringList anomaly_warnings(db::Connection& conn, const QString& kind, std::opt
             const double avg = sum / static_cast<double>(values.size());
             if (avg > 0 && total > avg * TOTAL_MULTIPLE) {
                 out << QStringLiteral("Giá trị hóa đơn ") + numtext::money(total) + QStringLiteral("đ gấp ") +
-                           numtext::fixed(total / avg, 1) +
-                           QStringLiteral(" lần mức trung bình của đối tượng này (") + numtext::money(avg) +
-                           QStringLiteral("đ).");
+                           numtext::fixed(total / avg, 1) + QStringLiteral(" lần mức trung bình của đối tượng này (") +
+                           numtext::money(avg) + QStringLiteral("đ).");
             }
         }
+    }
+    return out;
+}
+
+std::vector<BelowCostLine> below_cost_lines(db::Connection& conn, const std::vector<PriceLine>& lines,
+                                            const QString& as_of_date) {
+    std::vector<BelowCostLine> out;
+    for (const PriceLine& line : lines) {
+        const double cost = inventory::average_cost(conn, line.item_id, as_of_date);
+        if (cost != 0 && 0 < line.unit_price && line.unit_price < cost - 0.5)
+            out.push_back({line.item_id, item_name_or_id(conn, line.item_id), line.unit_price, cost});
     }
     return out;
 }

@@ -199,4 +199,18 @@ struct PriceLine {
 QStringList anomaly_warnings(db::Connection& conn, const QString& kind, std::optional<qint64> partner_id,
                              const std::vector<PriceLine>& lines, double total);
 
+// A sale line priced under the item's cost.
+struct BelowCostLine {
+    qint64 item_id = 0;
+    QString name;  // the item's name, its id as text without an items row
+    double price = 0;
+    double cost = 0;  // the weighted-average cost on the date
+};
+
+// The lines, in order, whose unit price lies more than half a đồng under the
+// item's weighted-average cost on `as_of_date` (a price of 0 and an item
+// with no stock on that date are never below cost).
+std::vector<BelowCostLine> below_cost_lines(db::Connection& conn, const std::vector<PriceLine>& lines,
+                                            const QString& as_of_date);
+
 }  // namespace smart_assistant

@@ -70,6 +70,9 @@ const QString BANK_REFUSAL =
     "khi xóa chứng từ.";
 const QString QUOTE_REFUSAL =
     "Chứng từ này được tạo từ Báo giá bán hàng 'BG2403001'. Hãy hủy liên kết ở Báo giá trước khi xóa chứng từ.";
+const QString SENT_REFUSAL =
+    "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa hoặc xóa. Hãy lập hóa đơn điều chỉnh hoặc hóa "
+    "đơn thay thế cho hóa đơn đã phát hành.";
 const QString ORDER_REFUSAL =
     "Chứng từ này được tạo từ Đơn đặt hàng mua 'DH2403001'. Hãy hủy liên kết ở Đơn đặt hàng trước khi xóa chứng từ.";
 
@@ -83,6 +86,7 @@ struct RefusalCase {
     bool quote;  // quotation BG2403001 converted into it
     bool order;  // purchase order DH2403001 converted into it
     QString expected;
+    bool sent = false;  // published as an e-invoice
 };
 
 TEST_F(VoucherDeleteTest, EveryCheckRefusesWithItsMessageAndLeavesTheVoucher) {
@@ -98,6 +102,9 @@ TEST_F(VoucherDeleteTest, EveryCheckRefusesWithItsMessageAndLeavesTheVoucher) {
         {"stock before bank", false, true, true, true, true, STOCK_REFUSAL},
         {"bank before quotation", false, false, true, true, true, BANK_REFUSAL},
         {"quotation before order", false, false, false, true, true, QUOTE_REFUSAL},
+        {"published e-invoice", false, false, false, false, false, SENT_REFUSAL, true},
+        {"lock before published", true, false, false, false, false, LOCK_REFUSAL, true},
+        {"published before bank", false, false, true, true, false, SENT_REFUSAL, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +141,7 @@ TEST_F(VoucherDeleteTest, EveryCheckRefusesWithItsMessageAndLeavesTheVoucher) {
                      "INSERT INTO purchase_orders (doc_no, doc_date, converted_voucher_id) "
                      "VALUES ('DH2403001', '2024-03-01', ?)",
                      {id});
+        if (c.sent) db::exec(conn, "UPDATE vouchers SET einvoice_status='sent' WHERE id=?", {id});
 
         QString message;
         try {

@@ -404,3 +404,32 @@ TEST_F(AssistantTest, AnomalyWarningsFlagPricesAndInvoiceSize) {
     EXPECT_TRUE(sa::anomaly_warnings(conn, "purchase", std::nullopt, {}, 5000001).isEmpty());
     EXPECT_TRUE(sa::anomaly_warnings(conn, "purchase", b, {}, 99000000).isEmpty());  // one earlier receipt only
 }
+
+// Sales under the weighted-average cost of the invoice date, half a đồng
+// tolerated; a gift (price 0) and an item without stock are never flagged.
+TEST_F(AssistantTest, BelowCostLinesUseTheCostOfTheInvoiceDate) {
+    db::exec(conn, "INSERT INTO items (code, name) VALUES ('G', 'Gạo tẻ')");
+    const qint64 rice = db::last_insert_id(conn);
+    const qint64 empty = item("NONE");
+    auto move = [&](const QString& date, double qty, double cost) {
+        db::exec(conn,
+                 "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost) "
+                 "VALUES (?, ?, 'IN', ?, ?)",
+                 {rice, date, qty, cost});
+    };
+    move("2025-03-01", 10, 100000);
+    move("2025-03-10", 10, 300000);  // later: raises the average to 200,000 from the 10th on
+
+    const auto flagged = sa::below_cost_lines(
+        conn, {{rice, 99400}, {rice, 99999.6}, {rice, 0}, {empty, 1}, {rice, 50000}}, "2025-03-05");
+    ASSERT_EQ(flagged.size(), 2u);
+    EXPECT_EQ(flagged[0].item_id, rice);
+    EXPECT_EQ(flagged[0].name, "Gạo tẻ");
+    EXPECT_DOUBLE_EQ(flagged[0].price, 99400);
+    EXPECT_DOUBLE_EQ(flagged[0].cost, 100000);
+    EXPECT_DOUBLE_EQ(flagged[1].price, 50000);
+
+    const auto later = sa::below_cost_lines(conn, {{rice, 150000}}, "2025-03-10");
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_DOUBLE_EQ(later[0].cost, 200000);
+}

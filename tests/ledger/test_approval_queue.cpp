@@ -57,6 +57,21 @@ protected:
     }
 };
 
+// An invoice published as an e-invoice stays in the books: only an
+// adjustment or a replacement invoice changes it.
+TEST_F(ApprovalQueueTest, APublishedInvoiceIsNotUnapproved) {
+    const qint64 id =
+        submit_or_post(conn, "HDBH", "HDBH2403001", "2024-03-05", QStringLiteral("Bán hàng"), std::nullopt,
+                       {{"131", "511", 1000000, std::nullopt, std::nullopt}}, QStringLiteral("ketoan1"))
+            .voucher_id;
+    db::exec(conn, "UPDATE vouchers SET einvoice_status='sent' WHERE id=?", {id});
+    EXPECT_EQ(testing_support::refusal_message([&] { unapprove_voucher(conn, id); }),
+              "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa hoặc xóa. Hãy lập hóa đơn điều chỉnh "
+              "hoặc hóa đơn thay thế cho hóa đơn đã phát hành.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE id=?", {id}), 1);
+    EXPECT_EQ(pending(), 0);
+}
+
 // A voucher carrying every field the queue keeps, with two lines and an
 // attachment, goes out and comes back the same under a new id.
 TEST_F(ApprovalQueueTest, UnapproveThenApproveKeepsEveryFieldLineAndAttachment) {
@@ -70,7 +85,7 @@ TEST_F(ApprovalQueueTest, UnapproveThenApproveKeepsEveryFieldLineAndAttachment) 
                           .voucher_id;
     db::exec(
         conn,
-        "UPDATE vouchers SET department='KD', contract_id=7, cost_item='Chi phí bán hàng', einvoice_status='sent', "
+        "UPDATE vouchers SET department='KD', contract_id=7, cost_item='Chi phí bán hàng', einvoice_status='pending', "
         "einvoice_transaction_id='T1', einvoice_reservation_code='R1', einvoice_code_of_tax='M1' WHERE id=?",
         {id});
     db::exec(conn, "UPDATE journal_lines SET department='KD' WHERE voucher_id=? AND credit_account='511'", {id});

@@ -108,15 +108,21 @@ void OpeningScreen::save_all() {
         std::vector<double> values;
         bool readable = true;
         bool empty = true;
+        bool untouched = true;
         for (const int c : setup.value_columns) {
-            const CellRead cell = read_cell(table->item(r, c));
+            const QTableWidgetItem* item = table->item(r, c);
+            const CellRead cell = read_cell(item);
             readable = readable && cell.readable;
             empty = empty && cell.empty;
+            untouched = untouched && item && item->data(SHOWN_ROLE).isValid() &&
+                        item->text() == item->data(SHOWN_ROLE).toString();
             values.push_back(cell.value);
         }
+        // A row left as it was loaded is not written again: its stored
+        // opening stays the very same voucher.
         if (!readable)
             invalid << row_code(r);
-        else if (!(empty && setup.empty_skips_row))
+        else if (!untouched && !(empty && setup.empty_skips_row))
             rows.emplace_back(r, std::move(values));
     }
     // All rows or none: a refusal leaves every opening as it was.

@@ -12,6 +12,7 @@
 #include "ui/trading/purchase_cost_tab.h"
 #include "ui/trading/trading_discount_tab.h"
 #include "ui/trading/trading_returns_tab.h"
+#include "ui/trading/sales_invoice_tab.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -39,10 +40,12 @@ QWidget* stock_issue_list(db::Connection& conn, const QString&) {
 QWidget* warehouse_transfer(db::Connection& conn, const QString&) { return new WarehouseTransferTab(conn); }
 // SalesQuoteTab(conn)
 QWidget* sales_quote(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// SalesInvoiceTab(conn)
-QWidget* sales_invoice(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// SalesInvoiceRecentTab(form)
-QWidget* sales_invoice_recent(db::Connection&, QWidget*, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* sales_invoice(db::Connection& conn, const QString&) { return new SalesInvoiceTab(conn); }
+QWidget* sales_invoice_recent(db::Connection&, QWidget* form, const QString&) {
+    auto* sales_tab = dynamic_cast<SalesInvoiceTab*>(form);
+    if (!sales_tab) throw RefusalError(QStringLiteral("Không mở được hóa đơn bán hàng."));
+    return new SalesInvoiceRecentTab(sales_tab);
+}
 // EInvoiceReconcileTab(conn), invoice type "sold"
 QWidget* einvoice_reconcile_sold(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
 QWidget* sales_return(db::Connection& conn, const QString&) { return new SalesReturnTab(conn); }

@@ -1,5 +1,6 @@
 #include "ui/shell/placeholder_screen.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -30,6 +31,14 @@ void YearPlaceholderScreen::set_fiscal_year(int year) {
     fiscal_year = year;
     year_label->setText(QStringLiteral("Năm tài chính: %1").arg(year));
     year_label->show();
+}
+
+void run_placeholder_dialog(QWidget* parent, const QString& title) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new PlaceholderScreen(title));
+    dialog.exec();
 }
 
 }  // namespace ui

@@ -39,4 +39,8 @@ public:
     QLabel* year_label = nullptr;
 };
 
+// Runs, modally over `parent`, the dialog of a feature that is not built
+// yet: a dialog titled `title` showing a PlaceholderScreen of that title.
+void run_placeholder_dialog(QWidget* parent, const QString& title);
+
 }  // namespace ui

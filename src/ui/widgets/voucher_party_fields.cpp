@@ -52,11 +52,11 @@ VoucherPartyFields::VoucherPartyFields()
     QObject::connect(has_due_date_check, &QCheckBox::toggled, due_date_input, &QWidget::setEnabled);
 }
 
-QHBoxLayout* VoucherPartyFields::partner_info_row() const {
+QHBoxLayout* VoucherPartyFields::partner_info_row(const QString& tax_code_label, const QString& address_label) const {
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("MST:")));
+    row->addWidget(new QLabel(tax_code_label));
     row->addWidget(partner_tax_code_display);
-    row->addWidget(new QLabel(QStringLiteral("Địa chỉ:")));
+    row->addWidget(new QLabel(address_label));
     row->addWidget(partner_address_display, 1);
     return row;
 }

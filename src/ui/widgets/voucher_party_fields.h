@@ -25,8 +25,9 @@ struct VoucherPartyFields {
     // and disabled until its box is ticked.
     VoucherPartyFields();
 
-    // "MST:" [tax code] "Địa chỉ:" [address]
-    QHBoxLayout* partner_info_row() const;
+    // "MST:" [tax code] "Địa chỉ:" [address], or the labels given.
+    QHBoxLayout* partner_info_row(const QString& tax_code_label = QStringLiteral("MST:"),
+                                  const QString& address_label = QStringLiteral("Địa chỉ:")) const;
     // "Ngày hóa đơn:" [date] "Số hóa đơn:" [number] "Ký hiệu:" [serial] stretch
     QHBoxLayout* invoice_row() const;
     // [x] "Có hạn thanh toán" [due date] "Người liên hệ:" [contact]

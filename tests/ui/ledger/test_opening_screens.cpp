@@ -65,6 +65,21 @@ QString unbalanced(const QString& amount) {
            " — kiểm tra lại các tài khoản đã nhập (bao gồm cả công nợ và tồn kho đầu kỳ ở các tab khác).";
 }
 
+// A save rewrites only the rows the user changed: an opening left alone stays
+// the very voucher it was, so whatever refers to it by id still holds.
+TEST_F(OpeningScreens, RowsLeftAsLoadedAreNotWrittenAgain) {
+    set_account_opening_balance(conn, "111", 500000, 0, "2025-01-01");
+    const qint64 kept = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no='SDDK-111'").toLongLong();
+    ui::AccountOpeningTab screen(conn);
+    screen.set_fiscal_year(2025);
+    type(screen, "112", 2, "200,000");
+    save(screen);
+    EXPECT_EQ(db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no='SDDK-111'").toLongLong(), kept);
+    EXPECT_EQ(get_account_opening_balance(conn, "112").first, 200000);
+    EXPECT_EQ(vouchers(), 2);
+    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu số dư đầu kỳ tài khoản."});
+}
+
 TEST_F(OpeningScreens, AccountScreenListsTheChartAndTellsWhenTheOpeningsBalance) {
     ui::AccountOpeningTab screen(conn);
     EXPECT_EQ(screen.opening_date->date(), QDate(2025, 3, 5));

@@ -15,6 +15,7 @@
 #include "ui/trading/trading_discount_tab.h"
 #include "ui/trading/trading_returns_tab.h"
 #include "ui/trading/purchase_in_tab.h"
+#include "ui/trading/sales_invoice_tab.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -87,6 +88,8 @@ TEST_F(StockSectionsTest, HostsHoldTheirPagesInOrder) {
                   {6, &typeid(ui::ExportTab)},
                   {7, &typeid(ui::StockVoucherListTab)},
                   {8, &typeid(ui::WarehouseTransferTab)},
+                  {10, &typeid(ui::SalesInvoiceTab)},
+                  {11, &typeid(ui::SalesInvoiceRecentTab)},
                   {13, &typeid(ui::SalesReturnTab)},
                   {14, &typeid(ui::PurchaseReturnTab)},
                   {15, &typeid(ui::SalesDiscountTab)},

@@ -1,0 +1,744 @@
+// The sales invoice form and its list.
+#include "ui/trading/sales_invoice_tab.h"
+
+#include "core/app_clock.h"
+#include "core/date_utils.h"
+#include "core/db_numbering.h"
+#include "core/errors.h"
+#include "core/numtext.h"
+#include "core/session.h"
+#include "insights/smart_assistant.h"
+#include "stock/inventory.h"
+#include "trading/sales_invoices.h"
+#include "ui/catalogs/quick_add_item_dialog.h"
+#include "ui/catalogs/quick_add_partner_dialog.h"
+#include "ui/shell/placeholder_screen.h"
+#include "ui/trading/duplicate_invoice_dialog.h"
+#include "ui/trading/trading_tab.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/table_items.h"
+#include "ui/widgets/totals_footer.h"
+#include "ui/widgets/voucher_toolbar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+const QString ISO = QStringLiteral("yyyy-MM-dd");
+const QString SALES_TYPE = QStringLiteral("HDBH");
+const QString NEW_INVOICE_TEXT = QStringLiteral("Lập hóa đơn bán hàng");
+const QString BELOW_COST_STYLE = QStringLiteral("background:#fecaca;");
+const QString BELOW_COST_TIP = QStringLiteral("Cảnh báo: giá bán thấp hơn giá vốn bình quân (");
+
+std::optional<qint64> id_of(const QVariant& data) {
+    if (!data.isValid() || data.isNull()) return std::nullopt;
+    return data.toLongLong();
+}
+
+std::optional<QString> trimmed_or_none(const QString& text) {
+    const QString t = text.trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+// What the customer owes for the lines, VAT included, in whole đồng (an
+// exact half to the even neighbour).
+double rounded_total(const std::vector<trading_vouchers::TradingLine>& lines) {
+    double total = 0;
+    for (const auto& l : lines) total += l.quantity * l.unit_price * (1 + l.vat_rate / 100);
+    return std::nearbyint(total);
+}
+
+std::vector<smart_assistant::PriceLine> price_lines(const std::vector<trading_vouchers::TradingLine>& lines) {
+    std::vector<smart_assistant::PriceLine> out;
+    for (const auto& l : lines) out.push_back({l.item_id, l.unit_price});
+    return out;
+}
+
+QDate iso_date(const QString& text) { return QDate::fromString(text, ISO); }
+
+}  // namespace
+
+// ================================================================ construction
+
+SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn) {
+    auto* layout = new QVBoxLayout(this);
+
+    toolbar = new VoucherToolBar([this] { cancel_edit(); }, [this] { save(); }, [this] { delete_current_edit(); });
+    layout->addWidget(toolbar);
+
+    auto* gdt_row = new QHBoxLayout;
+    auto* gdt_btn = new QPushButton(QStringLiteral("Tải hóa đơn bán ra từ GDT (lưu file)..."));
+    connect(gdt_btn, &QPushButton::clicked, this, [this] { download_sold_from_gdt(); });
+    gdt_row->addWidget(gdt_btn);
+    gdt_row->addStretch(1);
+    layout->addLayout(gdt_row);
+
+    auto* header_form = new QFormLayout;
+
+    // The customer block.
+    _partner_row = new QHBoxLayout;
+    partner_combo = trading_tab::make_partner_combo(conn, QStringLiteral("customer"));
+    connect(partner_combo, &QComboBox::currentIndexChanged, this, [this] { update_partner_info(); });
+    auto* add_partner_btn = new QPushButton(QStringLiteral("+ KH mới..."));
+    connect(add_partner_btn, &QPushButton::clicked, this, [this] { add_partner(); });
+    _partner_row->addWidget(partner_combo, 1);
+    _partner_row->addWidget(add_partner_btn);
+    header_form->addRow(QStringLiteral("Khách hàng:"), _partner_row);
+
+    partner_tax_code_display = party.partner_tax_code_display;
+    partner_address_display = party.partner_address_display;
+    invoice_date_input = party.invoice_date_input;
+    invoice_no_input = party.invoice_no_input;
+    invoice_serial_input = party.invoice_serial_input;
+    has_due_date_check = party.has_due_date_check;
+    due_date_input = party.due_date_input;
+    contact_person_input = party.contact_person_input;
+    transaction_address_input = party.transaction_address_input;
+    header_form->addRow(party.partner_info_row(QStringLiteral("MST KH:"), QStringLiteral("Địa chỉ KH:")));
+
+    partner_debt_label = new QLabel(QString());
+    partner_debt_label->setWordWrap(true);
+    partner_debt_label->setStyleSheet(QStringLiteral("color:#b45309;"));
+    header_form->addRow(partner_debt_label);
+
+    // Dates and department.
+    date_input = voucher_date_edit(app_clock::today(), 115);
+    department_combo = trading_tab::make_department_combo(conn);
+    auto* date_dept_row = new QHBoxLayout;
+    date_dept_row->addWidget(new QLabel(QStringLiteral("Ngày chứng từ:")));
+    date_dept_row->addWidget(date_input, 1);
+    date_dept_row->addWidget(new QLabel(QStringLiteral("Bộ phận bán hàng:")));
+    date_dept_row->addWidget(department_combo, 1);
+    header_form->addRow(date_dept_row);
+
+    header_form->addRow(party.invoice_row());
+    header_form->addRow(party.due_row());
+
+    // Payment now.
+    pay_now_check = new QCheckBox(QStringLiteral("Thu tiền ngay (lập kèm phiếu thu)"));
+    pay_now_method = new QComboBox;
+    pay_now_method->addItem(QStringLiteral("Tiền mặt (TK 111)"), QStringLiteral("111"));
+    pay_now_method->addItem(QStringLiteral("Chuyển khoản (TK 112)"), QStringLiteral("112"));
+    pay_now_method->setEnabled(false);
+    connect(pay_now_check, &QCheckBox::toggled, pay_now_method, &QWidget::setEnabled);
+    auto* pay_row = new QHBoxLayout;
+    pay_row->addWidget(pay_now_check);
+    pay_row->addWidget(pay_now_method);
+    pay_row->addStretch(1);
+    header_form->addRow(pay_row);
+
+    header_form->addRow(QStringLiteral("Địa chỉ giao dịch:"), transaction_address_input);
+    description_input = new QLineEdit;
+    header_form->addRow(QStringLiteral("Diễn giải:"), description_input);
+
+    auto* completer = new QCompleter(smart_assistant::recent_descriptions(conn, {SALES_TYPE}), description_input);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    description_input->setCompleter(completer);
+    layout->addLayout(header_form);
+
+    // Goods lines.
+    lines_table = new QTableWidget(0, 7);
+    lines_table->setHorizontalHeaderLabels({QStringLiteral("Vật tư/Hàng hóa"), QStringLiteral("Kho"),
+                                            QStringLiteral("Số lượng"), QStringLiteral("Đơn giá (chưa VAT)"),
+                                            QStringLiteral("Thuế suất GTGT"), QStringLiteral("Số lô"), QString()});
+    lines_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
+    lines_table->horizontalHeader()->setStretchLastSection(false);
+    lines_table->horizontalHeader()->setMinimumSectionSize(90);
+    lines_table->setColumnWidth(0, 220);
+    lines_table->setColumnWidth(1, 130);
+    lines_table->setColumnWidth(4, 110);
+    lines_table->setMinimumHeight(140);
+    layout->addWidget(lines_table);
+
+    auto* btn_row = new QHBoxLayout;
+    auto* add_line_btn = new QPushButton(QStringLiteral("+ Thêm dòng"));
+    connect(add_line_btn, &QPushButton::clicked, this, [this] { add_line(); });
+    auto* del_line_btn = new QPushButton(QStringLiteral("- Xóa dòng"));
+    connect(del_line_btn, &QPushButton::clicked, this, [this] { remove_line(); });
+    btn_row->addWidget(add_line_btn);
+    btn_row->addWidget(del_line_btn);
+    btn_row->addStretch(1);
+    layout->addLayout(btn_row);
+
+    totals_footer = new TotalsFooter({{QStringLiteral("revenue"), QStringLiteral("Doanh thu")},
+                                      {QStringLiteral("vat"), QStringLiteral("Thuế GTGT")},
+                                      {QStringLiteral("total"), QStringLiteral("Tổng thu")}});
+    layout->addWidget(totals_footer);
+
+    auto* save_row = new QHBoxLayout;
+    save_btn = new QPushButton(NEW_INVOICE_TEXT);
+    connect(save_btn, &QPushButton::clicked, this, [this] { save(); });
+    cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
+    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
+    cancel_edit_btn->hide();
+    save_row->addWidget(save_btn, 1);
+    save_row->addWidget(cancel_edit_btn);
+    layout->addLayout(save_row);
+
+    // The recent invoices: kept filled for the list, not laid out.
+    RecentListSetup recent_setup;
+    recent_setup.voucher_type = SALES_TYPE;
+    recent_setup.amount.credit_accounts = {QStringLiteral("511"), QStringLiteral("5111"), QStringLiteral("5112"),
+                                           QStringLiteral("5113")};
+    recent_setup.headers = {QStringLiteral("Số CT"), QStringLiteral("Ngày"), QStringLiteral("Khách hàng"),
+                            QStringLiteral("Doanh thu")};
+    recent_setup.confirm_text = QStringLiteral(
+        "Xóa hẳn hóa đơn '%1'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại. Số lượng hàng đã "
+        "xuất bán sẽ được hoàn trả lại kho.");
+    recent_setup.deleted_text = QStringLiteral("Đã xóa hóa đơn '%1'. Bạn có thể nhập lại.");
+    recent_setup.nothing_loaded_text =
+        QStringLiteral("Hãy bấm 'Sửa' ở danh sách hóa đơn bán hàng để nạp 1 hóa đơn vào form trước.");
+    _recent = std::make_unique<RecentVoucherList>(conn, this, recent_setup);
+    _recent->edit = [this](qint64 id) { edit_voucher(id); };
+    _recent->loaded_id = [this] { return _editing_voucher_id; };
+    _recent->cancel_edit = [this] { cancel_edit(); };
+    _recent->after_reload = [this] {
+        if (on_recent_reload) on_recent_reload();
+    };
+    recent_table = _recent->table;
+    recent_table->setParent(this);
+    recent_table->hide();
+    recent_table->horizontalHeader()->setStretchLastSection(false);
+    recent_table->horizontalHeader()->setMinimumSectionSize(80);
+    recent_table->verticalHeader()->setDefaultSectionSize(32);
+    recent_table->setMinimumHeight(220);
+
+    add_line();
+    reload_recent();
+}
+
+// ================================================================ customer block
+
+void SalesInvoiceTab::add_partner() {
+    QuickAddPartnerDialog dialog(conn, QString(), QStringLiteral("customer"));
+    if (dialog.exec() != QDialog::Accepted || !dialog.new_partner_id) return;
+    QComboBox* fresh = trading_tab::make_partner_combo(conn, QStringLiteral("customer"));
+    connect(fresh, &QComboBox::currentIndexChanged, this, [this] { update_partner_info(); });
+    const int index = fresh->findData(*dialog.new_partner_id);
+    if (index >= 0) fresh->setCurrentIndex(index);
+    QComboBox* previous = partner_combo;
+    partner_combo = fresh;
+    _partner_row->replaceWidget(previous, fresh);
+    previous->deleteLater();
+    update_partner_info();
+}
+
+void SalesInvoiceTab::update_partner_info() {
+    guard(this, QStringLiteral("Lỗi"), [this] {
+        const std::optional<qint64> partner_id = id_of(partner_combo->currentData());
+        if (!partner_id) {
+            partner_tax_code_display->clear();
+            partner_address_display->clear();
+            partner_debt_label->setText(QString());
+            return;
+        }
+        const auto row =
+            db::query_one(conn, QStringLiteral("SELECT tax_code, address FROM partners WHERE id=?"), {*partner_id});
+        partner_tax_code_display->setText(row ? row->text(QStringLiteral("tax_code")) : QString());
+        partner_address_display->setText(row ? row->text(QStringLiteral("address")) : QString());
+        const QString note = smart_assistant::partner_debt_note(conn, partner_id);
+        partner_debt_label->setText(note.isEmpty() ? QString() : QStringLiteral("💡 ") + note);
+        suggest_due_date(partner_id);
+    });
+}
+
+void SalesInvoiceTab::suggest_due_date(std::optional<qint64> partner_id) {
+    if (_editing_voucher_id || !partner_id) return;
+    if (has_due_date_check->isChecked() && !_due_auto) return;
+    const std::optional<int> days = smart_assistant::typical_payment_days(conn, partner_id, {SALES_TYPE});
+    if (!days) {
+        if (_due_auto) {
+            has_due_date_check->setChecked(false);
+            _due_auto = false;
+        }
+        return;
+    }
+    has_due_date_check->setChecked(true);
+    due_date_input->setDate(date_input->date().addDays(*days));
+    _due_auto = true;
+    due_date_input->setToolTip(QStringLiteral("Gợi ý tự động: đối tượng này thường thanh toán sau ") +
+                               QString::number(*days) + QStringLiteral(" ngày. Bạn có thể đổi."));
+    if (!_due_hooked) {
+        _due_hooked = true;
+        connect(due_date_input, &QDateEdit::dateChanged, this, [this] { _due_auto = false; });
+    }
+}
+
+void SalesInvoiceTab::download_sold_from_gdt() {
+    // The portal download is not built yet.
+    run_placeholder_dialog(this, QStringLiteral("Tải hóa đơn bán ra từ GDT"));
+}
+
+// ================================================================ goods lines
+
+int SalesInvoiceTab::_row_of(int column, const QWidget* widget) const {
+    for (int r = 0; r < lines_table->rowCount(); ++r)
+        if (lines_table->cellWidget(r, column) == widget) return r;
+    return -1;
+}
+
+void SalesInvoiceTab::add_line() {
+    const int row = lines_table->rowCount();
+    lines_table->insertRow(row);
+    lines_table->setCellWidget(row, 0, trading_tab::make_item_combo(conn));
+
+    QComboBox* wh_combo = trading_tab::make_warehouse_combo(conn);
+    connect(wh_combo, &QComboBox::currentIndexChanged, this,
+            [this, wh_combo] { guard(this, QStringLiteral("Lỗi"), [&] { filter_item_combo_for_widget(wh_combo); }); });
+    lines_table->setCellWidget(row, 1, wh_combo);
+
+    auto* qty = new QDoubleSpinBox;
+    qty->setMaximum(1000000000);
+    qty->setDecimals(2);
+    qty->setAlignment(Qt::AlignCenter);
+    connect(qty, &QDoubleSpinBox::valueChanged, this, [this] { update_total(); });
+    lines_table->setCellWidget(row, 2, qty);
+
+    auto* price = new QDoubleSpinBox;
+    price->setMaximum(1000000000000.0);
+    price->setDecimals(4);
+    price->setGroupSeparatorShown(true);
+    price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(price, &QDoubleSpinBox::valueChanged, this, [this] { update_total(); });
+    lines_table->setCellWidget(row, 3, price);
+
+    QComboBox* vat = trading_tab::make_vat_combo();
+    connect(vat, &QComboBox::currentIndexChanged, this, [this] { update_total(); });
+    lines_table->setCellWidget(row, 4, vat);
+
+    auto* lot = new QLineEdit;
+    lot->setPlaceholderText(QStringLiteral("Không bắt buộc"));
+    lines_table->setCellWidget(row, 5, lot);
+
+    auto* add_item_btn = new QPushButton(QStringLiteral("Thêm mới hàng hóa..."));
+    connect(add_item_btn, &QPushButton::clicked, this, [this, add_item_btn] {
+        const int r = _row_of(6, add_item_btn);
+        if (r >= 0) add_item_for_row(r);
+    });
+    lines_table->setCellWidget(row, 6, add_item_btn);
+
+    update_total();
+    filter_item_combo_for_row(row);
+}
+
+void SalesInvoiceTab::remove_line() {
+    const int row = lines_table->currentRow();
+    if (row >= 0) lines_table->removeRow(row);
+    update_total();
+}
+
+void SalesInvoiceTab::filter_item_combo_for_widget(QComboBox* wh_combo) {
+    const int row = _row_of(1, wh_combo);
+    if (row >= 0) filter_item_combo_for_row(row);
+}
+
+QComboBox* SalesInvoiceTab::_replace_item_combo(int row, const std::optional<QString>& account_code,
+                                                std::optional<qint64> item_id, bool suggests_price) {
+    QComboBox* combo = trading_tab::make_item_combo(conn, account_code);
+    if (item_id) {
+        const int index = combo->findData(*item_id);
+        if (index >= 0) combo->setCurrentIndex(index);
+    }
+    if (suggests_price) {
+        connect(combo, &QComboBox::currentIndexChanged, this,
+                [this, combo] { guard(this, QStringLiteral("Lỗi"), [&] { suggest_price_for_combo(combo); }); });
+    }
+    lines_table->setCellWidget(row, 0, combo);
+    return combo;
+}
+
+void SalesInvoiceTab::filter_item_combo_for_row(int row) {
+    if (row >= lines_table->rowCount()) return;
+    auto* wh_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, 1));
+    auto* item_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, 0));
+    if (!wh_combo || !item_combo) return;
+    const std::optional<QString> account = trading_tab::warehouse_account_code(conn, id_of(wh_combo->currentData()));
+    _replace_item_combo(row, account, id_of(item_combo->currentData()), true);
+}
+
+void SalesInvoiceTab::suggest_price_for_combo(QComboBox* item_combo) {
+    const std::optional<qint64> item = id_of(item_combo->currentData());
+    if (!item) return;
+    const int row = _row_of(0, item_combo);
+    if (row < 0) return;
+    auto* price = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, 3));
+    if (!price || price->value() != 0) return;
+    const auto last = smart_assistant::last_sale_price(conn, *item, id_of(partner_combo->currentData()));
+    if (!last.price || *last.price == 0) return;
+    price->setValue(*last.price);
+    price->setToolTip(QStringLiteral("Gợi ý tự động: giá bán gần nhất (") + last.scope.value_or(QString()) +
+                      QStringLiteral("). Bạn có thể sửa lại."));
+}
+
+void SalesInvoiceTab::add_item_for_row(int row) {
+    QuickAddItemDialog dialog(conn);
+    if (dialog.exec() != QDialog::Accepted || !dialog.new_item_id) return;
+    if (row >= lines_table->rowCount()) return;
+    _replace_item_combo(row, std::nullopt, dialog.new_item_id, false);
+}
+
+void SalesInvoiceTab::update_total() {
+    guard(this, QStringLiteral("Lỗi"), [this] {
+        double revenue = 0;
+        double vat = 0;
+        for (int r = 0; r < lines_table->rowCount(); ++r) {
+            auto* qty = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, 2));
+            auto* price = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, 3));
+            auto* rate = qobject_cast<QComboBox*>(lines_table->cellWidget(r, 4));
+            if (!qty || !price || !rate) continue;
+            const double amount = qty->value() * price->value();
+            _mark_below_cost(price, qobject_cast<QComboBox*>(lines_table->cellWidget(r, 0)));
+            revenue += amount;
+            vat += amount * rate->currentData().toDouble() / 100;
+        }
+        totals_footer->set_value(QStringLiteral("revenue"), numtext::money(revenue));
+        totals_footer->set_value(QStringLiteral("vat"), numtext::money(vat));
+        totals_footer->set_value(QStringLiteral("total"), numtext::money(revenue + vat));
+    });
+}
+
+void SalesInvoiceTab::_mark_below_cost(QDoubleSpinBox* price_widget, QComboBox* item_combo) {
+    const std::optional<qint64> item = item_combo ? id_of(item_combo->currentData()) : std::nullopt;
+    const double cost = item ? inventory::average_cost(conn, *item) : 0;
+    const double price = price_widget->value();
+    if (cost != 0 && 0 < price && price < cost - 0.5) {
+        price_widget->setStyleSheet(BELOW_COST_STYLE);
+        price_widget->setToolTip(BELOW_COST_TIP + numtext::money(cost) + QStringLiteral("đ) - bán lỗ."));
+    } else if (!price_widget->styleSheet().isEmpty()) {
+        price_widget->setStyleSheet(QString());
+        // The warning goes with the red background; a suggestion's tip stays.
+        if (price_widget->toolTip().startsWith(BELOW_COST_TIP)) price_widget->setToolTip(QString());
+    }
+}
+
+// ================================================================ recent invoices and deletion
+
+void SalesInvoiceTab::reload_recent() { _recent->reload(); }
+
+void SalesInvoiceTab::view_voucher(qint64 voucher_id) { _recent->view(voucher_id); }
+
+void SalesInvoiceTab::delete_current_edit() { _recent->remove_loaded(); }
+
+void SalesInvoiceTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
+    _recent->remove(voucher_id, voucher_no);
+}
+
+// ================================================================ editing
+
+void SalesInvoiceTab::edit_voucher(qint64 voucher_id) {
+    std::optional<sales_invoices::LoadedInvoice> invoice;
+    if (!guard(this, QStringLiteral("Không thể sửa"), [&] { invoice = sales_invoices::load(conn, voucher_id); }))
+        return;
+    if (!invoice) {
+        prompts().warning(this, QStringLiteral("Không tìm thấy"),
+                          QStringLiteral("Chứng từ không còn tồn tại (có thể đã bị xóa)."));
+        reload_recent();
+        return;
+    }
+    if (invoice->lines.empty()) {
+        prompts().warning(this, QStringLiteral("Không có dữ liệu"),
+                          QStringLiteral("Chứng từ này thiếu dữ liệu để sửa."));
+        return;
+    }
+    const db::Row& v = invoice->voucher;
+
+    if (const auto partner_id = v.opt_integer(QStringLiteral("partner_id"))) {
+        const int index = partner_combo->findData(*partner_id);
+        if (index >= 0) partner_combo->setCurrentIndex(index);
+    }
+    const int dept = department_combo->findData(v.text(QStringLiteral("department")));
+    department_combo->setCurrentIndex(dept >= 0 && !v.text(QStringLiteral("department")).isEmpty() ? dept : 0);
+    date_input->setDate(iso_date(v.text(QStringLiteral("voucher_date"))));
+    description_input->setText(v.text(QStringLiteral("description")));
+    party.show_stored(v);
+
+    lines_table->setRowCount(0);
+    for (const sales_invoices::LoadedLine& line : invoice->lines) {
+        add_line();
+        const int row = lines_table->rowCount() - 1;
+        // The warehouse first: choosing it narrows the row's items to its
+        // account, and the item is then looked up in that list.
+        auto* wh_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, 1));
+        if (line.warehouse_id) {
+            const int index = wh_combo->findData(*line.warehouse_id);
+            if (index >= 0) wh_combo->setCurrentIndex(index);
+        }
+        auto* item_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, 0));
+        const int item_index = item_combo->findData(line.item_id);
+        if (item_index >= 0)
+            item_combo->setCurrentIndex(item_index);
+        else  // an item kept on another account than its warehouse's: listed among all items
+            _replace_item_combo(row, std::nullopt, line.item_id, true);
+        qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, 2))->setValue(line.quantity);
+        qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, 3))->setValue(line.unit_price);
+        auto* vat = qobject_cast<QComboBox*>(lines_table->cellWidget(row, 4));
+        vat->setCurrentIndex(vat->findData(trading_tab::_closest_vat_rate(line.vat_rate)));
+        if (!line.lot_no.isEmpty()) qobject_cast<QLineEdit*>(lines_table->cellWidget(row, 5))->setText(line.lot_no);
+    }
+
+    _editing_voucher_id = voucher_id;
+    pay_now_check->setChecked(false);
+    pay_now_check->setEnabled(false);
+    save_btn->setText(QStringLiteral("Cập nhật hóa đơn ") + v.text(QStringLiteral("voucher_no")));
+    cancel_edit_btn->show();
+    if (on_edit_start) on_edit_start();
+}
+
+void SalesInvoiceTab::_reset_form() {
+    _editing_voucher_id.reset();
+    save_btn->setText(NEW_INVOICE_TEXT);
+    pay_now_check->setEnabled(true);
+    cancel_edit_btn->hide();
+    lines_table->setRowCount(0);
+    add_line();
+    description_input->clear();
+    party.clear();
+}
+
+void SalesInvoiceTab::cancel_edit() { _reset_form(); }
+
+// ================================================================ saving
+
+std::vector<trading_vouchers::TradingLine> SalesInvoiceTab::_read_lines(QList<int>& unmatched) const {
+    std::vector<trading_vouchers::TradingLine> lines;
+    for (int r = 0; r < lines_table->rowCount(); ++r) {
+        auto* item = qobject_cast<QComboBox*>(lines_table->cellWidget(r, 0));
+        auto* wh = qobject_cast<QComboBox*>(lines_table->cellWidget(r, 1));
+        auto* qty = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, 2));
+        auto* price = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, 3));
+        auto* vat = qobject_cast<QComboBox*>(lines_table->cellWidget(r, 4));
+        auto* lot = qobject_cast<QLineEdit*>(lines_table->cellWidget(r, 5));
+        if (!item || !wh || !qty || !price || !vat || !lot) continue;
+        const std::optional<qint64> item_id = id_of(item->currentData());
+        if (!item_id) {
+            if (qty->value() > 0 || price->value() > 0 || !item->currentText().trimmed().isEmpty()) unmatched << r + 1;
+            continue;
+        }
+        if (qty->value() <= 0 || price->value() <= 0) continue;
+        trading_vouchers::TradingLine line;
+        line.item_id = *item_id;
+        line.quantity = qty->value();
+        line.unit_price = price->value();
+        line.vat_rate = vat->currentData().toDouble();
+        line.lot_no = trimmed_or_none(lot->text());
+        line.warehouse_id = id_of(wh->currentData());
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool SalesInvoiceTab::_ask_before_saving(qint64 customer, const std::vector<trading_vouchers::TradingLine>& lines,
+                                         const QString& date) {
+    const double total = rounded_total(lines);
+
+    // A sale on credit beyond the customer's limit (a new invoice paid at
+    // once owes nothing).
+    if (_editing_voucher_id || !pay_now_check->isChecked()) {
+        const auto credit = smart_assistant::credit_limit_check(conn, customer, total, _editing_voucher_id);
+        if (credit && credit->over &&
+            !prompts().question(this, QStringLiteral("Vượt hạn mức công nợ"),
+                                QStringLiteral("Khách hàng này có hạn mức công nợ ") + numtext::money(credit->limit) +
+                                    QStringLiteral("đ.\n\nĐang nợ: ") + numtext::money(credit->balance) +
+                                    QStringLiteral("đ\nHóa đơn này: ") + numtext::money(credit->new_debt) +
+                                    QStringLiteral("đ\nTổng sau khi lập: ") + numtext::money(credit->after) +
+                                    QStringLiteral("đ  =>  VƯỢT ") + numtext::money(credit->over_amount) +
+                                    QStringLiteral("đ\n\nBạn có chắc chắn muốn lập hóa đơn bán chịu này không?")))
+            return false;
+    }
+
+    // Prices below cost and unusual prices or size, in one question.
+    const auto prices = price_lines(lines);
+    const QStringList warnings =
+        smart_assistant::anomaly_warnings(conn, QStringLiteral("sale"), customer, prices, total);
+    const auto below = smart_assistant::below_cost_lines(conn, prices, date);
+    if (!warnings.isEmpty() || !below.empty()) {
+        QStringList blocks;
+        if (!below.empty()) {
+            QStringList shown;
+            for (size_t i = 0; i < below.size() && i < 8; ++i)
+                shown << QStringLiteral("- ") + below[i].name + QStringLiteral(": bán ") +
+                             numtext::money(below[i].price) + QStringLiteral("đ < giá vốn ") +
+                             numtext::money(below[i].cost) + QStringLiteral("đ");
+            blocks << QStringLiteral("Có ") + QString::number(below.size()) +
+                          QStringLiteral(" dòng bán THẤP HƠN giá vốn (bán lỗ):\n") + shown.join(QStringLiteral("\n"));
+        }
+        if (!warnings.isEmpty()) {
+            QStringList shown;
+            for (const QString& w : warnings) shown << QStringLiteral("- ") + w;
+            blocks << QStringLiteral("Điểm bất thường so với các lần bán trước:\n") + shown.join(QStringLiteral("\n"));
+        }
+        if (!prompts().question(
+                this, below.empty() ? QStringLiteral("Có điểm bất thường") : QStringLiteral("Bán dưới giá vốn"),
+                blocks.join(QStringLiteral("\n\n")) + QStringLiteral("\n\nBạn đã kiểm tra và muốn tiếp tục lưu?")))
+            return false;
+    }
+
+    // An invoice number already invoiced to this customer.
+    const std::optional<QString> invoice_no = trimmed_or_none(invoice_no_input->text());
+    const std::optional<QString> serial = trimmed_or_none(invoice_serial_input->text());
+    const auto earlier = trading_vouchers::find_duplicate_purchase_invoice(conn, customer, invoice_no, serial,
+                                                                           _editing_voucher_id, {SALES_TYPE});
+    if (earlier) {
+        QString message = QStringLiteral("Hóa đơn số ") + *invoice_no;
+        if (serial) message += QStringLiteral(" - Ký hiệu ") + *serial;
+        message += QStringLiteral(" của khách hàng này đã được lập thành hóa đơn bán hàng ") +
+                   earlier->text(QStringLiteral("voucher_no")) + QStringLiteral(" (ngày ") +
+                   date_utils::format_date_vn(earlier->text(QStringLiteral("voucher_date"))) +
+                   QStringLiteral(
+                       ") trước đó.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 hóa đơn bán hàng mới - có thể "
+                       "ghi trùng doanh thu. Bạn có chắc chắn muốn tiếp tục?");
+        if (!confirm_continue_despite_duplicate(this, conn, *earlier, message)) return false;
+    }
+    return true;
+}
+
+void SalesInvoiceTab::save() {
+    const std::optional<qint64> customer = id_of(partner_combo->currentData());
+    if (!customer) {
+        prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng chọn khách hàng."));
+        return;
+    }
+    const QString date = date_input->date().toString(ISO);
+    trading_vouchers::SalesHeader header;
+    static_cast<voucher_approval::VoucherExtras&>(header) = party.extras();
+    const QVariant department = department_combo->currentData();
+    if (department.isValid() && !department.isNull()) header.department = department.toString();
+    const QString description = trimmed_or_none(description_input->text()).value_or(QStringLiteral("Bán hàng"));
+
+    QList<int> unmatched;
+    const auto lines = _read_lines(unmatched);
+    if (!unmatched.isEmpty()) {
+        QStringList numbers;
+        for (int n : unmatched) numbers << QString::number(n);
+        prompts().warning(this, QStringLiteral("Hàng hóa chưa có trong danh mục"),
+                          QStringLiteral("Dòng ") + numbers.join(QStringLiteral(", ")) +
+                              QStringLiteral(": chưa chọn được vật tư/hàng hóa hợp lệ từ danh mục - gõ tìm lại theo "
+                                             "đúng mã/tên, hoặc bấm 'Thêm mới hàng hóa...' ở dòng đó để tạo mới trước "
+                                             "khi lập hóa đơn."));
+        return;
+    }
+    if (lines.empty()) {
+        prompts().warning(
+            this, QStringLiteral("Thiếu dữ liệu"),
+            QStringLiteral("Vui lòng chọn ít nhất 1 hàng hóa hợp lệ (đã chọn hàng, số lượng và đơn giá > 0)."));
+        return;
+    }
+
+    bool go_on = false;
+    if (!guard(this, QStringLiteral("Lỗi"), [&] { go_on = _ask_before_saving(*customer, lines, date); }) || !go_on)
+        return;
+
+    const std::optional<qint64> edited = _editing_voucher_id;
+    QString voucher_no;
+    QString note;
+    if (edited) {
+        std::optional<db::Row> old;
+        if (!guard(this, QStringLiteral("Lỗi"), [&] {
+                old = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {*edited});
+            }))
+            return;
+        if (!old) {
+            prompts().warning(this, QStringLiteral("Không tìm thấy"),
+                              QStringLiteral("Chứng từ đang sửa không còn tồn tại (có thể đã bị xóa ở nơi khác)."));
+            cancel_edit();
+            reload_recent();
+            return;
+        }
+        if (db::is_date_locked(conn, date)) {
+            prompts().warning(
+                this, QStringLiteral("Kỳ đã khóa sổ"),
+                QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể lưu."));
+            return;
+        }
+        voucher_no = old->text(QStringLiteral("voucher_no"));
+        bool replaced = false;
+        guard(this, QStringLiteral("Không thể lập hóa đơn"), [&] {
+            try {
+                sales_invoices::replace(conn, *edited, lines, *customer, date, description, header);
+                replaced = true;
+            } catch (const sales_invoices::ReplacementRefused& e) {
+                prompts().warning(this, QStringLiteral("Không thể cập nhật"), e.message());
+            }
+        });
+        if (!replaced) return;
+    } else {
+        bool posted = false;
+        qint64 voucher_id = 0;
+        guard(this, QStringLiteral("Không thể lập hóa đơn"), [&] {
+            voucher_no = db::next_voucher_no(conn, SALES_TYPE);
+            voucher_id = trading_vouchers::sales_invoice_multi(conn, lines, *customer, date, voucher_no, description,
+                                                               QStringLiteral("131"), header);
+            posted = true;
+        });
+        if (!posted) return;
+        if (pay_now_check->isChecked()) {
+            // The invoice stands whatever happens to its receipt.
+            guard(this, QStringLiteral("Lỗi"), [&] {
+                try {
+                    const auto receipt = trading_vouchers::post_payment_now(conn, QStringLiteral("receipt"), voucher_id,
+                                                                            pay_now_method->currentData().toString(),
+                                                                            session::username());
+                    note = QStringLiteral("\n\nĐã lập kèm phiếu thu ") + receipt.voucher_no +
+                           QStringLiteral(" số tiền ") + numtext::money(static_cast<double>(receipt.amount)) +
+                           QStringLiteral("đ (") + pay_now_method->currentText() + QStringLiteral(").");
+                } catch (const RefusalError& e) {
+                    note = QStringLiteral("\n\nLưu ý: chưa lập được phiếu thu tự động (") + e.message() +
+                           QStringLiteral("). Bạn hãy lập phiếu thu thủ công.");
+                }
+            });
+        }
+    }
+
+    prompts().information(this, QStringLiteral("Thành công"),
+                          QStringLiteral("Đã ") + (edited ? QStringLiteral("cập nhật") : QStringLiteral("lập")) +
+                              QStringLiteral(" hóa đơn bán hàng ") + voucher_no + QStringLiteral(".") + note);
+    _reset_form();
+    reload_recent();
+}
+
+// ================================================================ list
+
+VoucherListConfig SalesInvoiceRecentTab::list_config() {
+    VoucherListConfig c;
+    c.voucher_types = {SALES_TYPE};
+    c.partner_header = QStringLiteral("Khách hàng");
+    c.amount_header = QStringLiteral("Doanh thu");
+    c.amount_sql = QStringLiteral(
+        "COALESCE(SUM(CASE WHEN jl.credit_account IN ('511', '5111', '5112', '5113') THEN jl.amount END), 0)");
+    c.detail_caption = QStringLiteral("Chi tiết hàng hóa của hóa đơn đang chọn:");
+    c.none_selected_title = QStringLiteral("Chưa chọn hóa đơn");
+    c.none_selected_text = QStringLiteral("Vui lòng chọn 1 hóa đơn trong danh sách phía trên.");
+    c.detail = VoucherListConfig::Detail::stock_cost;
+    return c;
+}
+
+SalesInvoiceRecentTab::SalesInvoiceRecentTab(SalesInvoiceTab* sales_tab)
+    : VoucherRecentList(*sales_tab, list_config()), sales_tab(sales_tab) {
+    add_button(QStringLiteral("Phát hành hóa đơn điện tử (Viettel)..."), [this] { publish_einvoice_selected(); });
+}
+
+void SalesInvoiceRecentTab::publish_einvoice_selected() {
+    // The publishing service is not built yet.
+    run_placeholder_dialog(this, QStringLiteral("Phát hành hóa đơn điện tử (Viettel)"));
+}
+
+}  // namespace ui
