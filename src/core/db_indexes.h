@@ -1,13 +1,9 @@
 #pragma once
-// Conditions of the partial indexes that queries elsewhere must repeat.
-//
-// A partial index serves a query only when the query's WHERE clause holds the
-// index's condition word for word. The vouchers looked up by type within a
-// period are few (closing vouchers, VAT adjustments), so only they enter the
-// index of vouchers by type and date (idx_vouchers_type_date), and ordinary
-// postings do not pay for it. A query for some of these types reaches the
-// index by adding the condition on its vouchers, e.g.
-// "v." + type_indexed_vouchers(), beside its own test of the type.
+// The voucher types that the closing and VAT queries look up within a
+// period. Those queries add "v." + type_indexed_vouchers() beside their own
+// test of the type; the vouchers are found through the schema's index of
+// vouchers by type and date (idx_vouchers_type_date), which the lists of the
+// newest vouchers of a type use as well.
 
 #include <QString>
 #include <QStringList>

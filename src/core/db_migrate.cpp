@@ -7,7 +7,6 @@
 // leaves the columns added so far in place and the next start adds the rest.
 #include "core/db.h"
 #include "core/db_company.h"
-#include "core/db_indexes.h"
 
 #include <QSet>
 
@@ -261,10 +260,6 @@ void migrate(Connection& conn) {
 
     exec_script(conn, QString::fromLatin1(STOCK_INDEXES));
     exec_script(conn, QString::fromLatin1(INVOICE_INDEXES));
-    // The few vouchers that are looked up by type within a period.
-    exec_script(conn, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vouchers_type_date ON vouchers "
-                                     "(voucher_type, voucher_date) WHERE %1;")
-                          .arg(type_indexed_vouchers()));
 
     _round_legacy_journal_amounts(conn);
     date_journal_lines(conn);
