@@ -4,7 +4,6 @@
 #include "bench_company.h"
 
 #include "core/db.h"
-#include "core/db_seeds.h"
 #include "core/session.h"
 #include "trading/trading_vouchers.h"
 
@@ -28,12 +27,7 @@ ReceiptBooks& receipt_books() {
     static std::unique_ptr<ReceiptBooks> books;
     if (books) return *books;
     books = std::make_unique<ReceiptBooks>();
-    const QString path = books->dir.filePath(QStringLiteral("receipts.db"));
-    qputenv("APPDATA", books->dir.path().toLocal8Bit());
-    if (qEnvironmentVariable(db::ADMIN_PASSWORD_ENV).isEmpty()) qputenv(db::ADMIN_PASSWORD_ENV, "matkhau-bench-1");
-    db::set_db_path(path);
-    db::init_db();
-    books->conn = db::get_connection(path);
+    books->conn = bench_support::new_database(books->dir.path(), QStringLiteral("receipts.db"));
     db::Connection& conn = *books->conn;
     session::SystemScope system;
     db::Tx tx(conn);

@@ -39,8 +39,9 @@ BENCHMARK(BM_SearchManyMatches)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SearchOneOldVoucher(benchmark::State& state) { run_search(state, QStringLiteral("pkt0000009")); }
 BENCHMARK(BM_SearchOneOldVoucher)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One partner's name: its vouchers all through the year.
-void BM_SearchPartnerName(benchmark::State& state) { run_search(state, QStringLiteral("NHÀ CUNG CẤP SỐ 17")); }
+// One partner's name: its vouchers all through the year (supplier 18 is the
+// partner of one voucher in a hundred).
+void BM_SearchPartnerName(benchmark::State& state) { run_search(state, QStringLiteral("NHÀ CUNG CẤP SỐ 18")); }
 BENCHMARK(BM_SearchPartnerName)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A text found nowhere.

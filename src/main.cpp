@@ -2,8 +2,9 @@
 // that keeps one program per data file; the copy of
 // the data file when the program version changed; the schema and the one
 // database connection; the version and font size; the login; the user of the
-// session; the warning about the initial administrator password; the main
-// window; the event loop until the main window closes.
+// session; the warning about the initial administrator password; the
+// one-time offer of sample data; the main window; the event loop until the
+// main window closes.
 #include "core/app_branding.h"
 #include "core/backup_restore.h"
 #include "core/db.h"
@@ -12,6 +13,7 @@
 #include "core/errors.h"
 #include "core/instance_lock.h"
 #include "core/session.h"
+#include "ui/admin/sample_data_offer.h"
 #include "ui/shell/admin_setup_dialog.h"
 #include "ui/shell/change_password_dialog.h"
 #include "ui/shell/login_dialog.h"
@@ -99,8 +101,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The one-time offer of sample data belongs here, once the sample-data
-    // loader exists.
+    // The one-time offer of sample data; whatever it meets, start-up goes on.
+    ui::offer_sample_data(*conn);
 
     // An error while the window and its sections are built has been shown;
     // the program ends with a non-zero code.

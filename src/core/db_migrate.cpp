@@ -7,6 +7,7 @@
 // leaves the columns added so far in place and the next start adds the rest.
 #include "core/db.h"
 #include "core/db_company.h"
+#include "core/db_indexes.h"
 
 #include <QSet>
 
@@ -166,9 +167,11 @@ const QString LINES_DATED_FLAG = QStringLiteral("journal_lines_dated");
 // line indexes carry the date and the amount, so that balances and movements
 // are read from an index alone: one by debit and credit account (the trial
 // balance groups every pair of accounts in one pass), one by credit account
-// and date. The partner ledger finds a partner's vouchers by date. The VAT
-// listings find the vouchers with output (3331) or input (1331) VAT lines of
-// a period from a small index of those lines alone.
+// and date. A third holds the lines in the general journal's order (date,
+// voucher, line), so the journal walks it without sorting or going through
+// the vouchers' date index. The partner ledger finds a partner's vouchers by
+// date. The VAT listings find the vouchers with output (3331) or input (1331)
+// VAT lines of a period from a small index of those lines alone.
 void date_journal_lines(Connection& conn) {
     Tx tx(conn);
     exec_script(conn, QStringLiteral(R"SQL(
@@ -207,6 +210,8 @@ END;
                                      "(debit_account, credit_account, line_date, amount);"
                                      "CREATE INDEX IF NOT EXISTS idx_lines_credit_date ON journal_lines "
                                      "(credit_account, line_date, amount);"
+                                     "CREATE INDEX IF NOT EXISTS idx_lines_date_voucher ON journal_lines "
+                                     "(line_date, voucher_id);"
                                      "CREATE INDEX IF NOT EXISTS idx_vouchers_partner_date ON vouchers "
                                      "(partner_id, voucher_date);"
                                      "CREATE INDEX IF NOT EXISTS idx_lines_output_vat ON journal_lines "
@@ -256,6 +261,10 @@ void migrate(Connection& conn) {
 
     exec_script(conn, QString::fromLatin1(STOCK_INDEXES));
     exec_script(conn, QString::fromLatin1(INVOICE_INDEXES));
+    // The few vouchers that are looked up by type within a period.
+    exec_script(conn, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vouchers_type_date ON vouchers "
+                                     "(voucher_type, voucher_date) WHERE %1;")
+                          .arg(type_indexed_vouchers()));
 
     _round_legacy_journal_amounts(conn);
     date_journal_lines(conn);

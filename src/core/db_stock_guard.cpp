@@ -157,7 +157,7 @@ private:
 // a day every receipt counts before every issue: the day's stored issues wait
 // until its receipts are all in. Stops at the first shortfall caused.
 std::optional<NegativePoint> first_shortfall_caused(Connection& conn, qint64 item_id, const QString& from_date,
-                                                    double opening, std::optional<qint64> exclude_voucher_id,
+                                                    double opening, const QSet<qint64>& removed,
                                                     const std::vector<StockChange>& extra_moves) {
     std::vector<ProposedMove> proposed;
     for (const auto& move : extra_moves)
@@ -222,7 +222,7 @@ std::optional<NegativePoint> first_shortfall_caused(Connection& conn, qint64 ite
         const bool receipt = type.getBytes() == 2 && std::memcmp(type.getBlob(), "IN", 2) == 0;
         const double quantity = stmt.getColumn(2).getDouble();
         const SQLite::Column voucher = stmt.getColumn(3);
-        const bool kept = !(exclude_voucher_id && !voucher.isNull() && voucher.getInt64() == *exclude_voucher_id);
+        const bool kept = voucher.isNull() || !removed.contains(voucher.getInt64());
         if (receipt)
             replay.receipt(quantity, true, kept);
         else
@@ -233,11 +233,10 @@ std::optional<NegativePoint> first_shortfall_caused(Connection& conn, qint64 ite
     return replay.point();
 }
 
-}  // namespace
-
-void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
-                          std::optional<qint64> exclude_voucher_id, const std::vector<StockChange>& extra_moves,
-                          const QString& action) {
+// The guard of check_stock_timeline with the moves of every voucher of
+// `removed` counted as removed.
+void check_timeline(Connection& conn, const std::vector<qint64>& item_ids, const QSet<qint64>& removed,
+                    const std::vector<StockChange>& extra_moves, const QString& action) {
     // Each item once, in the order given.
     std::vector<qint64> items;
     QSet<qint64> seen;
@@ -247,7 +246,7 @@ void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
             items.push_back(id);
         }
 
-    // What the change does to each item: the moves of the removed voucher and
+    // What the change does to each item: the moves of the removed vouchers and
     // the proposed moves. An item that the change does not touch keeps its
     // history as it is and passes.
     QHash<qint64, QString> earliest;
@@ -258,11 +257,11 @@ void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
         else if (date < *it)
             *it = date;
     };
-    if (exclude_voucher_id) {
+    for (const qint64 voucher_id : removed) {
         for (const auto& row : query(conn,
                                      QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM inventory_moves "
                                                     "WHERE voucher_id=? GROUP BY item_id"),
-                                     {*exclude_voucher_id})) {
+                                     {voucher_id})) {
             const qint64 id = row.integer(QStringLiteral("item_id"));
             if (seen.contains(id)) note_date(id, row.text(QStringLiteral("first_date")));
         }
@@ -276,8 +275,8 @@ void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
     const QHash<qint64, double> openings = balances_before(conn, item_dates);
 
     for (const auto& [item_id, from_date] : item_dates) {
-        const auto point = first_shortfall_caused(conn, item_id, from_date, openings.value(item_id, 0.0),
-                                                  exclude_voucher_id, extra_moves);
+        const auto point =
+            first_shortfall_caused(conn, item_id, from_date, openings.value(item_id, 0.0), removed, extra_moves);
         if (!point) continue;
         throw RefusalError(QStringLiteral("Không thể ") + action + QStringLiteral(": tồn kho của '") +
                            item_label(conn, item_id) + QStringLiteral("' sẽ bị ÂM (") + numtext::g(point->balance) +
@@ -285,6 +284,21 @@ void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
                            QStringLiteral(" (hàng đã được xuất bán/sử dụng sau khi nhập). "
                                           "Hãy điều chỉnh các phiếu xuất liên quan trước."));
     }
+}
+
+}  // namespace
+
+void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
+                          std::optional<qint64> exclude_voucher_id, const std::vector<StockChange>& extra_moves,
+                          const QString& action) {
+    QSet<qint64> removed;
+    if (exclude_voucher_id) removed.insert(*exclude_voucher_id);
+    check_timeline(conn, item_ids, removed, extra_moves, action);
+}
+
+void check_stock_timeline_removing(Connection& conn, const std::vector<qint64>& item_ids,
+                                   const std::vector<qint64>& voucher_ids, const QString& action) {
+    check_timeline(conn, item_ids, QSet<qint64>(voucher_ids.begin(), voucher_ids.end()), {}, action);
 }
 
 }  // namespace db

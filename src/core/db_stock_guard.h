@@ -66,4 +66,10 @@ void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
                           const std::vector<StockChange>& extra_moves = {},
                           const QString& action = QString::fromUtf8(DEFAULT_STOCK_ACTION));
 
+// The same check for taking several vouchers out of the books at once: the
+// moves of every voucher of `voucher_ids` counted as removed, nothing added.
+void check_stock_timeline_removing(Connection& conn, const std::vector<qint64>& item_ids,
+                                   const std::vector<qint64>& voucher_ids,
+                                   const QString& action = QString::fromUtf8(DEFAULT_STOCK_ACTION));
+
 }  // namespace db

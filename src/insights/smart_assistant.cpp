@@ -5,6 +5,8 @@
 #include "core/numtext.h"
 #include "stock/inventory.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -334,23 +336,51 @@ std::optional<EntrySuggestion> suggest_entry(db::Connection& conn, const QString
 // ================================================================ descriptions
 
 QStringList recent_descriptions(db::Connection& conn, const QStringList& voucher_types, int limit) {
-    if (voucher_types.isEmpty()) return {};
+    if (voucher_types.isEmpty() || limit == 0) return {};
     QStringList marks;
     db::Params params;
     for (const QString& type : voucher_types) {
         marks << QStringLiteral("?");
         params.emplace_back(type);
     }
-    params.emplace_back(limit);
+    // The vouchers are read newest first through the type and date index; a
+    // text's first voucher read is its latest. Once `limit` texts are found,
+    // the reading goes on only through the date of the last of them, whose
+    // other new texts tie with it, and stops at an older date.
+    struct Found {
+        QString date;
+        QString text;
+        QByteArray utf8;
+    };
+    std::vector<Found> found;
+    QSet<QString> seen;
+    QString last_date;
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT description, voucher_date FROM vouchers WHERE voucher_type IN (%1) "
+                       "AND description IS NOT NULL AND TRIM(description) != '' "
+                       "AND description NOT LIKE '%(dữ liệu mẫu)%' ORDER BY voucher_date DESC")
+            .arg(marks.join(QLatin1Char(','))),
+        params, [&](const db::Row& row) {
+            const QString date = row.text(QStringLiteral("voucher_date"));
+            const bool full = limit > 0 && found.size() >= static_cast<size_t>(limit);
+            if (full && date < last_date) return false;
+            const QString text = row.text(QStringLiteral("description"));
+            if (seen.contains(text)) return true;
+            seen.insert(text);
+            found.push_back({date, text, text.toUtf8()});
+            if (!full) last_date = date;
+            return true;
+        });
+    // Latest first; texts of one date by their bytes, the greatest first, as
+    // the grouped reading listed them.
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.date != b.date) return a.date > b.date;
+        return a.utf8 > b.utf8;
+    });
+    if (limit > 0 && found.size() > static_cast<size_t>(limit)) found.resize(static_cast<size_t>(limit));
     QStringList out;
-    for (const db::Row& row :
-         db::query(conn,
-                   QStringLiteral("SELECT description, MAX(voucher_date) AS last FROM vouchers WHERE voucher_type IN "
-                                  "(%1) AND description IS NOT NULL AND TRIM(description) != '' AND description "
-                                  "NOT LIKE '%(dữ liệu mẫu)%' GROUP BY description ORDER BY last DESC LIMIT ?")
-                       .arg(marks.join(QLatin1Char(','))),
-                   params))
-        out << row.text(QStringLiteral("description"));
+    for (const Found& f : found) out << f.text;
     return out;
 }
 

@@ -35,10 +35,12 @@ qint64 visit_lines(db::Connection& conn, const char* sql, const db::Params& para
 }  // namespace
 
 qint64 journal_lines(db::Connection& conn, const QString& from, const QString& to, const LineVisitor& visit) {
+    // line_date is the voucher's date: the lines in the order of their
+    // date, voucher and id are those of the vouchers' date and id.
     return visit_lines(conn,
                        "SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, jl.credit_account, "
-                       "jl.amount, jl.note FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
-                       "WHERE v.voucher_date BETWEEN ? AND ? ORDER BY v.voucher_date, v.id, jl.id",
+                       "jl.amount, jl.note FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                       "WHERE jl.line_date BETWEEN ? AND ? ORDER BY jl.line_date, jl.voucher_id, jl.id",
                        {from, to}, visit);
 }
 

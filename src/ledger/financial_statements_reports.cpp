@@ -6,12 +6,16 @@
 
 #include "ledger/financial_statements.h"
 
+#include "core/db_indexes.h"
+
 #include <SQLiteCpp/Statement.h>
 
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace financial_statements {
@@ -59,7 +63,8 @@ std::vector<PairTotal> line_pair_totals(db::Connection& conn, const QString& whe
 
 // The period's totals per pair with the closing vouchers ("KC") left out:
 // every line of the period is summed from the account-pair index, and the
-// few closing vouchers, found by type and date, take their own lines back.
+// few closing vouchers, found by type and date through their index, take
+// their own lines back.
 // Amounts are whole đồng, so the difference is exact.
 std::vector<PairTotal> period_pair_totals_without_closing(db::Connection& conn, const QString& from_date,
                                                           const QString& to_date) {
@@ -71,9 +76,10 @@ std::vector<PairTotal> period_pair_totals_without_closing(db::Connection& conn, 
                                       " UNION ALL"
                                       " SELECT jl.debit_account, jl.credit_account, -SUM(jl.amount)"
                                       " FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id"
-                                      " WHERE v.voucher_type = 'KC' AND v.voucher_date BETWEEN ? AND ?"
+                                      " WHERE v.%1 AND v.voucher_type = 'KC' AND v.voucher_date BETWEEN ? AND ?"
                                       " GROUP BY jl.debit_account, jl.credit_account"
-                                      ") GROUP BY d, c"),
+                                      ") GROUP BY d, c")
+                           .arg(db::type_indexed_vouchers()),
                        {from_date, to_date, from_date, to_date});
 }
 
@@ -98,13 +104,20 @@ Split split_by_account(const std::vector<PairTotal>& pairs, const QString& prefi
     return split_of(balances);
 }
 
-// Splits per partner of several prefixes in one pass: one group per voucher
-// partner (vouchers without a partner form one group). The lines are read in
-// the order they are stored, so that each line's voucher is found next to
-// the previous one (an account index would jump between lines and vouchers
-// at every step), and summed per partner as they come, without sorting them
-// into groups first.
-std::vector<Split> splits_by_partner(db::Connection& conn, const QStringList& prefixes, const QString& as_of_date) {
+// What one pass over the lines up to a date gives: the splits per partner of
+// several prefixes (one group per voucher partner; vouchers without a partner
+// form one group) and, when asked, the totals per pair of accounts of every
+// line. The lines are read in the order they are stored, so that each line's
+// voucher is found next to the previous one (an account index would jump
+// between lines and vouchers at every step), and summed as they come,
+// without sorting them into groups first.
+struct LinePass {
+    std::vector<Split> splits;
+    std::vector<PairTotal> pairs;
+};
+
+LinePass pass_over_lines(db::Connection& conn, const QStringList& prefixes, const QString& as_of_date,
+                         bool with_pairs) {
     std::vector<QByteArray> codes;
     QStringList filter;
     db::Params params{as_of_date};
@@ -116,11 +129,14 @@ std::vector<Split> splits_by_partner(db::Connection& conn, const QStringList& pr
             params.push_back(prefix);
         }
     }
-    SQLite::Statement stmt(conn, (QStringLiteral("SELECT v.partner_id, jl.debit_account, jl.credit_account, jl.amount "
-                                                 "FROM journal_lines jl NOT INDEXED CROSS JOIN vouchers v "
-                                                 "ON v.id = jl.voucher_id WHERE jl.line_date <= ? AND (") +
-                                  filter.join(QStringLiteral(" OR ")) + QLatin1Char(')'))
-                                     .toStdString());
+    QString sql = QStringLiteral(
+        "SELECT v.partner_id, jl.debit_account, jl.credit_account, jl.amount "
+        "FROM journal_lines jl NOT INDEXED CROSS JOIN vouchers v ON v.id = jl.voucher_id WHERE jl.line_date <= ?");
+    if (with_pairs)
+        params.resize(1);  // every line counts in its pair
+    else
+        sql += QStringLiteral(" AND (") + filter.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    SQLite::Statement stmt(conn, sql.toStdString());
     db::bind_all(stmt, params);
 
     struct Sides {
@@ -131,39 +147,65 @@ std::vector<Split> splits_by_partner(db::Connection& conn, const QStringList& pr
     std::vector<Sides> sums;  // n per partner, in the order the partners come
     std::unordered_map<qint64, size_t> group_of;
     std::optional<size_t> no_partner;
-    auto begins_with = [](const SQLite::Column& code, const QByteArray& prefix) {
-        return code.getBytes() >= prefix.size() && std::memcmp(code.getText(), prefix.constData(), prefix.size()) == 0;
+    auto begins_with = [](std::string_view code, const QByteArray& prefix) {
+        return code.size() >= static_cast<size_t>(prefix.size()) &&
+               std::memcmp(code.data(), prefix.constData(), prefix.size()) == 0;
     };
+    auto text_of = [](const SQLite::Column& column) {
+        const char* text = column.getText();
+        return std::string_view(text, static_cast<size_t>(column.getBytes()));
+    };
+    // Pairs by the debit and credit codes joined with a NUL between them.
+    std::unordered_map<std::string, double> pair_sums;
+    std::string key;
     while (stmt.executeStep()) {
-        const SQLite::Column partner = stmt.getColumn(0);
-        size_t group = 0;
-        if (partner.isNull()) {
-            if (!no_partner) {
-                no_partner = sums.size() / n;
-                sums.resize(sums.size() + n);
-            }
-            group = *no_partner;
-        } else {
-            const auto [it, added] = group_of.try_emplace(partner.getInt64(), sums.size() / n);
-            if (added) sums.resize(sums.size() + n);
-            group = it->second;
-        }
-        const SQLite::Column debit = stmt.getColumn(1);
-        const SQLite::Column credit = stmt.getColumn(2);
+        const std::string_view debit = text_of(stmt.getColumn(1));
+        const std::string_view credit = text_of(stmt.getColumn(2));
         const double amount = stmt.getColumn(3).getDouble();
+        if (with_pairs) {
+            key.assign(debit);
+            key.push_back('\0');
+            key.append(credit);
+            pair_sums[key] += amount;
+        }
+        const SQLite::Column partner = stmt.getColumn(0);
+        std::optional<size_t> group;
         for (size_t i = 0; i < n; ++i) {
-            if (begins_with(debit, codes[i])) sums[group * n + i].debit += amount;
-            if (begins_with(credit, codes[i])) sums[group * n + i].credit += amount;
+            const bool on_debit = begins_with(debit, codes[i]);
+            const bool on_credit = begins_with(credit, codes[i]);
+            if (!on_debit && !on_credit) continue;
+            if (!group) {
+                if (partner.isNull()) {
+                    if (!no_partner) {
+                        no_partner = sums.size() / n;
+                        sums.resize(sums.size() + n);
+                    }
+                    group = *no_partner;
+                } else {
+                    const auto [it, added] = group_of.try_emplace(partner.getInt64(), sums.size() / n);
+                    if (added) sums.resize(sums.size() + n);
+                    group = it->second;
+                }
+            }
+            if (on_debit) sums[*group * n + i].debit += amount;
+            if (on_credit) sums[*group * n + i].credit += amount;
         }
     }
-    std::vector<Split> splits;
+    LinePass pass;
     for (size_t i = 0; i < n; ++i) {
         std::vector<double> balances;
         for (size_t group = 0; group * n < sums.size(); ++group)
             balances.push_back(sums[group * n + i].debit - sums[group * n + i].credit);
-        splits.push_back(split_of(balances));
+        pass.splits.push_back(split_of(balances));
     }
-    return splits;
+    for (const auto& [codes_of_pair, total] : pair_sums) {
+        const size_t nul = codes_of_pair.find('\0');
+        pass.pairs.push_back({QString::fromUtf8(codes_of_pair.data(), static_cast<qsizetype>(nul)),
+                              QString::fromUtf8(codes_of_pair.data() + nul + 1,
+                                                static_cast<qsizetype>(codes_of_pair.size() - nul - 1)),
+                              total});
+    }
+    return pass;
 }
 
 StatementRow row(const QString& label, std::optional<double> value, bool bold = false, int indent = 0) {
@@ -219,7 +261,7 @@ IncomeStatement compute_income_statement(db::Connection& conn, const QString& fr
 // ---------------------------------------------------------------- statement of financial position
 
 Split _split_by_partner(db::Connection& conn, const QString& prefix, const QString& as_of_date) {
-    return splits_by_partner(conn, {prefix}, as_of_date).front();
+    return pass_over_lines(conn, {prefix}, as_of_date, false).splits.front();
 }
 
 Split _split_by_posted_account(db::Connection& conn, const QString& prefix, const QString& as_of_date) {
@@ -232,12 +274,11 @@ Split _split_by_posted_account(db::Connection& conn, const QString& prefix, cons
 }
 
 BalanceSheet compute_balance_sheet(db::Connection& conn, const QString& as_of_date, bool condensed) {
-    const auto pairs = line_pair_totals(conn, QStringLiteral("line_date <= ?"), {as_of_date});
+    const LinePass pass = pass_over_lines(conn, {QStringLiteral("131"), QStringLiteral("331")}, as_of_date, true);
+    const std::vector<PairTotal>& pairs = pass.pairs;
     auto bal = [&pairs](const QStringList& prefixes) { return debit_minus_credit(pairs, prefixes); };
-    const std::vector<Split> partners =
-        splits_by_partner(conn, {QStringLiteral("131"), QStringLiteral("331")}, as_of_date);
-    const Split customers = partners[0];
-    const Split suppliers = partners[1];
+    const Split customers = pass.splits[0];
+    const Split suppliers = pass.splits[1];
     const Split taxes = split_by_account(pairs, QStringLiteral("333"));
 
     BalanceSheet b;

@@ -169,19 +169,25 @@ qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id) {
 }
 
 std::vector<db::Row> list_manual_vouchers(db::Connection& conn, const QString& search_text, int limit) {
-    QString sql = QStringLiteral(
-        "SELECT v.id, v.voucher_no, v.voucher_date, v.voucher_type, v.description, v.created_by, "
-        "COALESCE(SUM(jl.amount), 0) AS total_amount FROM vouchers v "
-        "LEFT JOIN journal_lines jl ON jl.voucher_id = v.id WHERE v.voucher_type IN ('PT', 'PC', 'PKT') ");
+    // The newest vouchers are chosen first (from the type and date index
+    // alone when nothing is searched), then only their lines are summed.
+    QString chosen = QStringLiteral("SELECT id FROM vouchers WHERE voucher_type IN ('PT', 'PC', 'PKT') ");
     db::Params params;
     if (!search_text.isEmpty()) {
         const QString pattern = QLatin1Char('%') + search_text + QLatin1Char('%');
-        sql += QStringLiteral("AND (v.voucher_no LIKE ? OR v.description LIKE ?) ");
+        chosen += QStringLiteral("AND (voucher_no LIKE ? OR description LIKE ?) ");
         params.insert(params.end(), {pattern, pattern});
     }
-    sql += QStringLiteral("GROUP BY v.id ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?");
+    chosen += QStringLiteral("ORDER BY voucher_date DESC, id DESC LIMIT ?");
     params.push_back(limit);
-    return db::query(conn, sql, params);
+    return db::query(conn,
+                     QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.voucher_type, v.description, "
+                                    "v.created_by, COALESCE((SELECT SUM(jl.amount) FROM journal_lines jl "
+                                    "WHERE jl.voucher_id = v.id), 0) AS total_amount FROM (") +
+                         chosen +
+                         QStringLiteral(") AS chosen JOIN vouchers v ON v.id = chosen.id "
+                                        "ORDER BY v.voucher_date DESC, v.id DESC"),
+                     params);
 }
 
 std::vector<db::Row> list_pending(db::Connection& conn) {

@@ -90,12 +90,14 @@ void check_loadable(const StoredVoucher& voucher, double max_amount) {
 }
 
 std::vector<db::Row> recent_vouchers(db::Connection& conn, const QString& voucher_type, int limit) {
+    // The newest vouchers of the type first, then only their lines summed.
     return db::query(conn,
                      QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.description, p.name AS partner_name, "
-                                    "COALESCE(SUM(jl.amount), 0) AS total FROM vouchers v "
-                                    "LEFT JOIN journal_lines jl ON jl.voucher_id = v.id "
-                                    "LEFT JOIN partners p ON p.id = v.partner_id WHERE v.voucher_type=? "
-                                    "GROUP BY v.id ORDER BY v.id DESC LIMIT ?"),
+                                    "COALESCE((SELECT SUM(jl.amount) FROM journal_lines jl "
+                                    "WHERE jl.voucher_id = v.id), 0) AS total "
+                                    "FROM (SELECT id FROM vouchers WHERE voucher_type=? ORDER BY id DESC LIMIT ?) "
+                                    "AS chosen JOIN vouchers v ON v.id = chosen.id "
+                                    "LEFT JOIN partners p ON p.id = v.partner_id ORDER BY v.id DESC"),
                      {voucher_type, limit});
 }
 

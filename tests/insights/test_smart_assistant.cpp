@@ -313,6 +313,15 @@ TEST_F(AssistantTest, RecentDescriptionsOncePerTextNewestFirst) {
     EXPECT_EQ(sa::recent_descriptions(conn, {"PC", "PT"}, 2), QStringList({"Thu bán lẻ", "Tiền điện"}));
     EXPECT_EQ(sa::recent_descriptions(conn, {"PC"}, 1), QStringList({"Tiền điện"}));
     EXPECT_TRUE(sa::recent_descriptions(conn, {}).isEmpty());
+
+    // Texts whose latest date ties at the limit come greatest text first,
+    // whatever their posting order.
+    post("PC", "2025-03-05", std::nullopt, {{"642", "111", 1}}, "Bảo vệ");
+    post("PC", "2025-03-01", std::nullopt, {{"642", "111", 1}}, "Ăn trưa");
+    EXPECT_EQ(sa::recent_descriptions(conn, {"PC"}, 2), QStringList({"Tiền điện", "Tiền nước"}));
+    EXPECT_EQ(sa::recent_descriptions(conn, {"PC"}, 3), QStringList({"Tiền điện", "Tiền nước", "Bảo vệ"}));
+    EXPECT_EQ(sa::recent_descriptions(conn, {"PC"}, -1),
+              QStringList({"Tiền điện", "Tiền nước", "Bảo vệ", "Ăn trưa"}));
 }
 
 }  // namespace

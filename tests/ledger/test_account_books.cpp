@@ -1,5 +1,6 @@
 #include "account_books_fixture.h"
 #include "ledger/account_books.h"
+#include "ledger/voucher_approval.h"
 #include "support.h"
 
 namespace {
@@ -76,12 +77,26 @@ TEST_F(AccountBooksTest, TrialBalanceBoundaries) {
 }
 
 TEST_F(AccountBooksTest, JournalListsLinesByDateVoucherAndEntry) {
+    // Posted last: one dated between two earlier vouchers, one on a day that
+    // already has a voucher, and one moved into the period after posting.
+    auto post = [&](const char* no, const char* date, double amount) {
+        return voucher_approval::submit_or_post(conn, "PKT", no, date, "Sau", std::nullopt,
+                                                {{"156", "331", amount, std::nullopt, std::nullopt}}, std::nullopt)
+            .voucher_id;
+    };
+    post("PK002", "2024-03-12", 1);
+    post("PK003", "2024-03-15", 2);
+    const qint64 moved = post("PK004", "2024-05-02", 3);
+    db::exec(conn, "UPDATE vouchers SET voucher_date='2024-03-10' WHERE id=?", {moved});
     const auto lines =
         collect([&](const auto& visit) { account_books::journal_lines(conn, "2024-03-10", "2024-03-31", visit); });
     const std::vector<Line> expected = {
         {"2024-03-10", "BH001", "Bán hàng KH01", "131", "511", "", 3000000},
         {"2024-03-10", "BH001", "Bán hàng KH01", "131", "3331", "Thuế GTGT", 300000},
+        {"2024-03-10", "PK004", "Sau", "156", "331", "", 3},
+        {"2024-03-12", "PK002", "Sau", "156", "331", "", 1},
         {"2024-03-15", "PK001", "Nhập hàng", "156", "331", "", 700000},
+        {"2024-03-15", "PK003", "Sau", "156", "331", "", 2},
         {"2024-03-31", "UN001", "Chuyển tiền", "1112", "1111", "", 1000000},
         {"2024-03-31", "UN001", "Chuyển tiền", "112", "1112", "", 400000},
     };

@@ -11,6 +11,7 @@
 #include "ui/catalogs/quick_add.h"
 #include "ui/widgets/export_dialogs.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
@@ -145,7 +146,6 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     layout->addStretch();
 
     // ---- signals, once every member exists
-    refresh_description_suggestions();
     connect(partner_input, &QComboBox::currentIndexChanged, this, [this] {
         update_partner_info();
         suggest_accounts();
@@ -158,8 +158,12 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     // that building the form proposes nothing
     load_partners();
     load_accounts();
-    update_voucher_no();
-    reload();
+    // The list of the type is shown on a page of its own.
+    load_when_shown({this, table}, QStringLiteral("Lỗi"), [this] {
+        refresh_description_suggestions();
+        update_voucher_no();
+        reload();
+    });
 
     auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
     connect(shortcut, &QShortcut::activated, this, [this] { save_voucher(); });
@@ -228,7 +232,8 @@ void CashBankVoucherTab::refresh_description_suggestions() {
 
 void CashBankVoucherTab::suggest_accounts() {
     guard(this, QStringLiteral("Lỗi"), [this] {
-        if (_editing_voucher_id) return;
+        // Nothing could be proposed before the account list is loaded.
+        if (_editing_voucher_id || account_codes.isEmpty()) return;
         if (!other_account_input->currentText().trimmed().isEmpty()) return;
         const auto suggestion = smart_assistant::suggest_other_account(conn, voucher_type, fixed_account, fixed_side,
                                                                        _current_partner_id());

@@ -2,6 +2,7 @@
 
 #include "ledger/voucher_approval.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
@@ -199,7 +200,7 @@ UnapproveWidget::UnapproveWidget(db::Connection& conn, QWidget* parent) : QWidge
     connect(search_button, &QPushButton::clicked, this, search);
     connect(search_input, &QLineEdit::returnPressed, this, search);
     connect(unapprove_button, &QPushButton::clicked, this, [this] { unapprove_selected(); });
-    reload();
+    load_when_shown({this}, LOAD_FAILED, [this] { reload(); });
 }
 
 void UnapproveWidget::reload() {

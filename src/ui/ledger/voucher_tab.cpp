@@ -9,6 +9,7 @@
 #include "ledger/voucher_entry.h"
 #include "ui/catalogs/quick_add.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
@@ -171,7 +172,7 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
 
     load_accounts();
-    update_voucher_no();
+    load_when_shown({this}, QStringLiteral("Lỗi"), [this] { update_voucher_no(); });
     add_line();
     reload_recent();
 
@@ -581,7 +582,7 @@ VoucherRecentTab::VoucherRecentTab(VoucherFormTab* form_tab) : form_tab(form_tab
     connect(delete_btn, &QPushButton::clicked, this, [this] { delete_selected(); });
 
     form_tab->on_recent_reload = [this] { reload(); };
-    reload();
+    load_when_shown({this}, QStringLiteral("Lỗi"), [this] { reload(); });
 }
 
 void VoucherRecentTab::reload() {

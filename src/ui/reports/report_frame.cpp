@@ -15,15 +15,8 @@
 
 namespace ui {
 
-namespace {
-int load_when_shown_scopes = 0;  // GUI thread only
-}  // namespace
-
-ReportFrame::LoadWhenShownScope::LoadWhenShownScope() { ++load_when_shown_scopes; }
-ReportFrame::LoadWhenShownScope::~LoadWhenShownScope() { --load_when_shown_scopes; }
-
 ReportFrame::ReportFrame(db::Connection& connection, QWidget* parent)
-    : QWidget(parent), conn(connection), load_when_shown_(load_when_shown_scopes > 0) {}
+    : QWidget(parent), conn(connection), load_when_shown_(LoadWhenShownScope::active()) {}
 
 void ReportFrame::build(Setup setup) {
     exports_ = std::move(setup.exports);

@@ -30,6 +30,7 @@
 #include "core/db.h"
 #include "ui/reports/report_model.h"
 #include "ui/shell/screen_protocol.h"
+#include "ui/widgets/load_when_shown.h"
 
 #include <QDate>
 #include <QString>
@@ -138,13 +139,8 @@ public:
     // While one lives, every report built takes its loads when first shown,
     // its construction load included: a host holds one while it builds its
     // pages.
-    class LoadWhenShownScope {
-    public:
-        LoadWhenShownScope();
-        ~LoadWhenShownScope();
-        LoadWhenShownScope(const LoadWhenShownScope&) = delete;
-        LoadWhenShownScope& operator=(const LoadWhenShownScope&) = delete;
-    };
+    // (The shared scope of ui/widgets/load_when_shown.h.)
+    using LoadWhenShownScope = ui::LoadWhenShownScope;
     // Runs a load that waits for the first show.
     void load_pending();
     bool has_pending_load() const { return pending_; }

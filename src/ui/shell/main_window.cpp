@@ -16,6 +16,7 @@
 #include "ui/shell/screen_factory.h"
 #include "ui/shell/screen_protocol.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 
@@ -104,6 +105,8 @@ MainWindow::MainWindow(db::Connection& conn, const db::Row& user) : QMainWindow(
     // screen takes them over, so that a section failing to build leaves
     // nothing behind.
     std::vector<std::pair<QString, std::unique_ptr<QWidget>>> sections;
+    // Their pages read the books when first shown, not at login.
+    LoadWhenShownScope when_shown;
     auto add = [&sections](const QString& label, QWidget* widget) { sections.emplace_back(label, widget); };
     if (role_ != VIEWER) {
         add(QStringLiteral("Tổng quan"), screens::dashboard(conn, is_admin, QStringLiteral("Tổng quan")));

@@ -11,6 +11,8 @@
 #include "ui/stock/inventory_tab.h"
 #include "ui/trading/purchase_cost_tab.h"
 #include "ui/trading/sales_invoice_tab.h"
+#include "ui/trading/trading_discount_tab.h"
+#include "ui/trading/trading_returns_tab.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -46,14 +48,10 @@ QWidget* sales_invoice_recent(db::Connection&, QWidget* form, const QString&) {
 }
 // EInvoiceReconcileTab(conn), invoice type "sold"
 QWidget* einvoice_reconcile_sold(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// SalesReturnTab(conn)
-QWidget* sales_return(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// PurchaseReturnTab(conn)
-QWidget* purchase_return(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// SalesDiscountTab(conn)
-QWidget* sales_discount(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// PurchaseDiscountTab(conn)
-QWidget* purchase_discount(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* sales_return(db::Connection& conn, const QString&) { return new SalesReturnTab(conn); }
+QWidget* purchase_return(db::Connection& conn, const QString&) { return new PurchaseReturnTab(conn); }
+QWidget* sales_discount(db::Connection& conn, const QString&) { return new SalesDiscountTab(conn); }
+QWidget* purchase_discount(db::Connection& conn, const QString&) { return new PurchaseDiscountTab(conn); }
 
 // Every form whose vouchers a recent list shows brings itself to the front
 // when it starts editing one.

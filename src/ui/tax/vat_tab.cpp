@@ -4,6 +4,7 @@
 #include "core/numtext.h"
 #include "tax/htkk_export.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/voucher_party_fields.h"
@@ -81,7 +82,7 @@ VatTab::VatTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(co
              QStringLiteral("Xuất XML tham khảo (01-2/GTGT)"));
     summary_label = new QLabel;
     layout->addWidget(summary_label);
-    reload();
+    load_when_shown({this}, QStringLiteral("Lỗi"), [this] { reload(); });
 }
 
 QTableWidget* VatTab::make_table() {

@@ -139,6 +139,31 @@ TEST_F(CashBankSectionTest, MainWindowShowsTheSectionAndItsReceiptAndPaymentActi
     EXPECT_EQ(section->sub_tabs->tabText(section->sub_tabs->currentIndex()), "Phiếu thu");
 }
 
+TEST_F(CashBankSectionTest, MainWindowReadsAPagesVouchersOnlyWhenItIsFirstShown) {
+    voucher("PC", "PC-1", "2025-01-02", "642", "111", 10);
+    ui::MainWindow window(conn, *db::query_one(conn, "SELECT * FROM users WHERE id=1"));
+    ui::CashBankTab* section = nullptr;
+    for (QWidget* w : window.nav_widgets)
+        if (auto* s = dynamic_cast<ui::CashBankTab*>(w)) section = s;
+    ASSERT_TRUE(section);
+    auto* payment = form(*section, 2);
+    EXPECT_EQ(payment->table->rowCount(), 0);
+    EXPECT_EQ(payment->voucher_no_input->text(), "");
+
+    // The list page alone shows the form's list: showing it loads the form.
+    window.show();
+    window.home->go_to("Kế toán tiền mặt, tiền gửi", "Danh sách phiếu chi");
+    ASSERT_EQ(payment->table->rowCount(), 1);
+    EXPECT_EQ(payment->table->item(0, 0)->text(), "PC-1");
+    EXPECT_EQ(payment->voucher_no_input->text(), "PC2501001");
+    EXPECT_EQ(form(*section, 4)->table->rowCount(), 0);  // "Báo có", never shown, read nothing
+    EXPECT_EQ(form(*section, 4)->voucher_no_input->text(), "");
+
+    // Built outside the main window, a page loads at once.
+    ui::CashBankTab alone(conn);
+    EXPECT_EQ(form(alone, 2)->table->rowCount(), 1);
+}
+
 // ================================================================ cash count
 
 class CashCountScreenTest : public CashBankSectionTest {

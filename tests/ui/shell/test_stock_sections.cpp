@@ -12,6 +12,8 @@
 #include "ui/stock/stock_card_report.h"
 #include "ui/stock/stocktake_tab.h"
 #include "ui/trading/purchase_cost_tab.h"
+#include "ui/trading/trading_discount_tab.h"
+#include "ui/trading/trading_returns_tab.h"
 #include "ui/trading/purchase_in_tab.h"
 #include "ui/trading/sales_invoice_tab.h"
 #include "ui/widgets/prompts.h"
@@ -87,7 +89,11 @@ TEST_F(StockSectionsTest, HostsHoldTheirPagesInOrder) {
                   {7, &typeid(ui::StockVoucherListTab)},
                   {8, &typeid(ui::WarehouseTransferTab)},
                   {10, &typeid(ui::SalesInvoiceTab)},
-                  {11, &typeid(ui::SalesInvoiceRecentTab)}});
+                  {11, &typeid(ui::SalesInvoiceRecentTab)},
+                  {13, &typeid(ui::SalesReturnTab)},
+                  {14, &typeid(ui::PurchaseReturnTab)},
+                  {15, &typeid(ui::SalesDiscountTab)},
+                  {16, &typeid(ui::PurchaseDiscountTab)}});
     ui::WarehouseManagementTab warehouse(conn);
     expect_pages(warehouse, WAREHOUSE_TITLES,
                  {{0, &typeid(ui::ImportTab)},

@@ -1,0 +1,75 @@
+#include "trading/return_vouchers.h"
+
+#include "core/db_stock_guard.h"
+#include "core/db_voucher_delete.h"
+#include "trading/trading_vouchers.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace return_vouchers {
+
+QString voucher_type(Kind kind) { return kind == Kind::sales ? QStringLiteral("HBTL") : QStringLiteral("XTL"); }
+
+qint64 post_return(db::Connection& conn, Kind kind, const ReturnInput& in, const QString& voucher_no) {
+    if (kind == Kind::sales)
+        return trading_vouchers::sales_return(conn, in.item_id, in.quantity, in.unit_price, in.vat_rate, in.partner_id,
+                                              in.date, voucher_no, in.description);
+    return trading_vouchers::purchase_return(conn, in.item_id, in.quantity, in.unit_price, in.vat_rate, in.partner_id,
+                                             in.date, voucher_no, in.description);
+}
+
+qint64 replace_return(db::Connection& conn, Kind kind, qint64 old_id, const ReturnInput& in) {
+    db::Tx tx(conn);
+    const auto old = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {old_id});
+    if (!old) throw ReplaceRefused(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
+    std::vector<qint64> items;
+    for (const db::Row& r : db::query(conn,
+                                      QStringLiteral("SELECT DISTINCT item_id FROM inventory_moves "
+                                                     "WHERE voucher_id=? ORDER BY item_id"),
+                                      {old_id}))
+        items.push_back(r.integer(QStringLiteral("item_id")));
+    if (std::find(items.begin(), items.end(), in.item_id) == items.end()) items.push_back(in.item_id);
+    // The new receipt of a sales return is added to the replay. The new issue
+    // of a supplier return is the engine's to test: it refuses a quantity
+    // above the stock of the date first, then runs this same guard, with the
+    // old return already out.
+    std::vector<db::StockChange> added;
+    if (kind == Kind::sales) added.push_back({in.item_id, in.date, QStringLiteral("IN"), in.quantity});
+    try {
+        db::check_stock_timeline(conn, items, old_id, added);
+        db::delete_voucher(conn, old_id, false);
+    } catch (const RefusalError& refusal) {
+        throw ReplaceRefused(refusal.message());
+    }
+    const qint64 id = post_return(conn, kind, in, old->text(QStringLiteral("voucher_no")));
+    tx.commit();
+    return id;
+}
+
+std::optional<LoadedReturn> load_return(db::Connection& conn, Kind kind, qint64 voucher_id) {
+    const auto move = db::query_one(
+        conn, QStringLiteral("SELECT item_id, quantity FROM inventory_moves WHERE voucher_id=? ORDER BY id LIMIT 1"),
+        {voucher_id});
+    // Sales: the line on 521 and the VAT on 3331. Supplier: every line
+    // debiting the payable account but its VAT line, and the VAT line.
+    const QString sql =
+        kind == Kind::sales
+            ? QStringLiteral(
+                  "SELECT COUNT(CASE WHEN debit_account='521' THEN 1 END) AS goods_lines, "
+                  "SUM(CASE WHEN debit_account='521' THEN amount END) AS goods, "
+                  "SUM(CASE WHEN debit_account='3331' THEN amount END) AS vat "
+                  "FROM journal_lines WHERE voucher_id=?")
+            : QStringLiteral(
+                  "SELECT COUNT(CASE WHEN debit_account='331' AND credit_account<>'1331' THEN 1 END) "
+                  "AS goods_lines, "
+                  "SUM(CASE WHEN debit_account='331' AND credit_account<>'1331' THEN amount END) AS goods, "
+                  "SUM(CASE WHEN debit_account='331' AND credit_account='1331' THEN amount END) AS vat "
+                  "FROM journal_lines WHERE voucher_id=?");
+    const auto lines = db::query_one(conn, sql, {voucher_id});
+    if (!move || !lines || lines->integer(QStringLiteral("goods_lines")) == 0) return std::nullopt;
+    return LoadedReturn{move->integer(QStringLiteral("item_id")), move->real(QStringLiteral("quantity")),
+                        lines->real(QStringLiteral("goods")), lines->real(QStringLiteral("vat"))};
+}
+
+}  // namespace return_vouchers

@@ -1,0 +1,68 @@
+#pragma once
+// Returns of one item, posted by the trading engine: goods a customer sends
+// back (HBTL) and goods sent back to the supplier (XTL). This unit posts a
+// new return, replaces a posted one and reads one back for editing.
+//
+// Replacing is one db::Tx: the stock timeline guard over the items of the
+// old and the new return (the old one left out, the new move added), the old
+// voucher's deletion, and the new posting under the old number. A refusal or
+// failure anywhere leaves the old return as it was. The engine tests the new
+// issue of a supplier return itself (the quantity on the date, then the same
+// guard), so that its refusal keeps its own words.
+
+#include "core/db.h"
+#include "core/errors.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace return_vouchers {
+
+enum class Kind {
+    sales,     // HBTL: the goods come back into stock
+    purchase,  // XTL: the goods leave stock for the supplier
+};
+
+QString voucher_type(Kind kind);
+
+// What the form holds, ready for posting.
+struct ReturnInput {
+    qint64 item_id = 0;
+    double quantity = 0;
+    double unit_price = 0;  // before VAT
+    int vat_rate = 0;       // per cent
+    qint64 partner_id = 0;
+    QString date;  // "yyyy-MM-dd"
+    QString description;
+};
+
+// The replacement was refused before anything changed: the stock timeline
+// guard, or the deletion guard of the old voucher. Also a RefusalError.
+PALVERO_REFUSAL_TYPE(ReplaceRefused);
+
+// Posts a new return under `voucher_no` through the trading engine and
+// returns its id. The engine's refusals pass on as they are.
+qint64 post_return(db::Connection& conn, Kind kind, const ReturnInput& input, const QString& voucher_no);
+
+// Replaces the posted return `old_id` by `input` under the old number and
+// returns the new id, in one db::Tx. The guard's and the deletion's refusals
+// become ReplaceRefused; the engine's refusals pass on as they are.
+qint64 replace_return(db::Connection& conn, Kind kind, qint64 old_id, const ReturnInput& input);
+
+// A posted return as the form reloads it.
+struct LoadedReturn {
+    qint64 item_id = 0;
+    double quantity = 0;
+    // The goods value before VAT as posted: the sales return's line on 521;
+    // the supplier return's lines debiting 331 other than its VAT line (the
+    // line at stock cost plus, above the cost, the difference credited to 632).
+    double goods_value = 0;
+    double vat_amount = 0;  // 0 without a VAT line
+};
+
+// The item and amounts of a posted return; no value when it has no stock
+// move or no goods line. Reads only.
+std::optional<LoadedReturn> load_return(db::Connection& conn, Kind kind, qint64 voucher_id);
+
+}  // namespace return_vouchers
