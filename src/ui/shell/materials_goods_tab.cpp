@@ -10,9 +10,9 @@
 #include "ui/shell/section_pages.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/trading/purchase_cost_tab.h"
+#include "ui/trading/sales_invoice_tab.h"
 #include "ui/trading/trading_discount_tab.h"
 #include "ui/trading/trading_returns_tab.h"
-#include "ui/trading/sales_invoice_tab.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
