@@ -397,43 +397,15 @@ void PurchaseInTab::cancel_edit() {
 
 void PurchaseInTab::update_partner_info() {
     const std::optional<qint64> partner_id = current_id(partner_combo);
-    if (!partner_id) {
-        partner_tax_code_display->clear();
-        partner_address_display->clear();
-        partner_debt_label->setText(QString());
-        return;
-    }
-    const auto row =
-        db::query_one(conn, QStringLiteral("SELECT tax_code, address FROM partners WHERE id=?"), {*partner_id});
-    partner_tax_code_display->setText(row ? row->text(QStringLiteral("tax_code")) : QString());
-    partner_address_display->setText(row ? row->text(QStringLiteral("address")) : QString());
-    const QString note = smart_assistant::partner_debt_note(conn, partner_id);
-    partner_debt_label->setText(note.isEmpty() ? QString() : QStringLiteral("💡 ") + note);
+    trading_tab::show_partner_details(conn, partner_id, partner_tax_code_display, partner_address_display,
+                                      partner_debt_label);
     suggest_due_date(partner_id);
 }
 
 void PurchaseInTab::suggest_due_date(std::optional<qint64> partner_id) {
     if (_editing_voucher_id || !partner_id) return;
-    if (has_due_date_check->isChecked() && !_due_auto) return;  // the user's own date
-    const std::optional<int> days =
-        smart_assistant::typical_payment_days(conn, partner_id, {QStringLiteral("PNM")});
-    if (!days) {
-        if (_due_auto) {
-            has_due_date_check->setChecked(false);
-            _due_auto = false;
-        }
-        return;
-    }
-    has_due_date_check->setChecked(true);
-    due_date_input->setDate(date_input->date().addDays(*days));
-    _due_auto = true;
-    due_date_input->setToolTip(QStringLiteral("Gợi ý tự động: đối tượng này thường thanh toán sau %1 ngày. Bạn có thể "
-                                              "đổi.")
-                                   .arg(*days));
-    if (!_due_hooked) {
-        _due_hooked = true;
-        connect(due_date_input, &QDateEdit::dateChanged, this, [this] { _due_auto = false; });
-    }
+    trading_tab::propose_due_date(conn, this, partner_id, QStringLiteral("PNM"), date_input->date(), has_due_date_check,
+                                  due_date_input, _due_auto, _due_hooked);
 }
 
 void PurchaseInTab::add_partner() {

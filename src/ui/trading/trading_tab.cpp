@@ -2,10 +2,15 @@
 #include "ui/trading/trading_tab.h"
 
 #include "core/simple_dictionaries.h"
+#include "insights/smart_assistant.h"
 #include "stock/inventory.h"
 #include "ui/widgets/catalog_refresh.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
 #include <QStringList>
 
 #include <cmath>
@@ -119,6 +124,49 @@ QComboBox* make_contract_combo(db::Connection& conn) {
                        row.integer(QStringLiteral("id")));
     }
     return combo;
+}
+
+// ---------------------------------------------------------------- partner block of a trading form
+
+void show_partner_details(db::Connection& conn, std::optional<qint64> partner_id, QLineEdit* tax_code,
+                          QLineEdit* address, QLabel* debt_note) {
+    if (!partner_id) {
+        tax_code->clear();
+        address->clear();
+        debt_note->setText(QString());
+        return;
+    }
+    const auto row =
+        db::query_one(conn, QStringLiteral("SELECT tax_code, address FROM partners WHERE id=?"), {*partner_id});
+    tax_code->setText(row ? row->text(QStringLiteral("tax_code")) : QString());
+    address->setText(row ? row->text(QStringLiteral("address")) : QString());
+    const QString note = smart_assistant::partner_debt_note(conn, partner_id);
+    debt_note->setText(note.isEmpty() ? QString() : QStringLiteral("💡 ") + note);
+}
+
+void propose_due_date(db::Connection& conn, QObject* owner, std::optional<qint64> partner_id,
+                      const QString& voucher_type, const QDate& voucher_date, QCheckBox* has_due_date,
+                      QDateEdit* due_date, bool& due_auto, bool& due_hooked) {
+    if (!partner_id) return;
+    if (has_due_date->isChecked() && !due_auto) return;  // the user's own date
+    const std::optional<int> days = smart_assistant::typical_payment_days(conn, partner_id, {voucher_type});
+    if (!days) {
+        if (due_auto) {
+            has_due_date->setChecked(false);
+            due_auto = false;
+        }
+        return;
+    }
+    has_due_date->setChecked(true);
+    due_date->setDate(voucher_date.addDays(*days));
+    due_auto = true;
+    due_date->setToolTip(QStringLiteral("Gợi ý tự động: đối tượng này thường thanh toán sau %1 ngày. Bạn có thể "
+                                        "đổi.")
+                             .arg(*days));
+    if (!due_hooked) {
+        due_hooked = true;
+        QObject::connect(due_date, &QDateEdit::dateChanged, owner, [&due_auto] { due_auto = false; });
+    }
 }
 
 }  // namespace trading_tab

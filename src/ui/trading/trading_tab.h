@@ -21,8 +21,13 @@
 #include <array>
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
-
+class QDate;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QObject;
 class QWidget;
 
 namespace trading_tab {
@@ -75,6 +80,23 @@ QComboBox* make_cost_item_combo(db::Connection& conn);
 // "(Không có)" without data, then the active contracts as "code - name" by
 // code, the id as data.
 QComboBox* make_contract_combo(db::Connection& conn);
+
+// ---------------------------------------------------------------- partner block of a trading form
+
+// The chosen partner's tax code, address and debt note ("💡 " + note); all
+// cleared when no partner is chosen.
+void show_partner_details(db::Connection& conn, std::optional<qint64> partner_id, QLineEdit* tax_code,
+                          QLineEdit* address, QLabel* debt_note);
+
+// Proposes the due date from the partner's habit with vouchers of
+// `voucher_type`: the voucher date plus the typical days, ticked and marked as
+// proposed (`due_auto`). A date the user set is left alone; a proposal that
+// no longer holds is withdrawn. The first proposal hooks the due-date box so
+// that the user's own change ends the proposal (`due_hooked`); `owner` holds
+// both flags and outlives the hook.
+void propose_due_date(db::Connection& conn, QObject* owner, std::optional<qint64> partner_id,
+                      const QString& voucher_type, const QDate& voucher_date, QCheckBox* has_due_date,
+                      QDateEdit* due_date, bool& due_auto, bool& due_hooked);
 
 }  // namespace trading_tab
 
