@@ -1,7 +1,6 @@
 // The advisory side of period-end closing: warnings of work still missing
 // and the month-end checklist. Both only read.
 
-#include "core/db_indexes.h"
 #include "core/numtext.h"
 #include "ledger/closing.h"
 #include "ledger/financial_statements.h"
@@ -24,9 +23,8 @@ int digits_of(const QString& date, int from, int count) {
 QStringList kc_vouchers(db::Connection& conn, const QString& from_date, const QString& to_date) {
     QStringList numbers;
     for (const db::Row& r : db::query(conn,
-                                      QStringLiteral("SELECT voucher_no FROM vouchers WHERE %1 AND voucher_type = 'KC' "
-                                                     "AND voucher_date BETWEEN ? AND ? ORDER BY voucher_date, id")
-                                          .arg(db::type_indexed_vouchers()),
+                                      QStringLiteral("SELECT voucher_no FROM vouchers WHERE voucher_type = 'KC' "
+                                                     "AND voucher_date BETWEEN ? AND ? ORDER BY voucher_date, id"),
                                       {from_date, to_date}))
         numbers << r.text("voucher_no");
     return numbers;

@@ -6,7 +6,6 @@
 
 #include "ledger/financial_statements.h"
 
-#include "core/db_indexes.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -76,10 +75,9 @@ std::vector<PairTotal> period_pair_totals_without_closing(db::Connection& conn, 
                                       " UNION ALL"
                                       " SELECT jl.debit_account, jl.credit_account, -SUM(jl.amount)"
                                       " FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id"
-                                      " WHERE v.%1 AND v.voucher_type = 'KC' AND v.voucher_date BETWEEN ? AND ?"
+                                      " WHERE v.voucher_type = 'KC' AND v.voucher_date BETWEEN ? AND ?"
                                       " GROUP BY jl.debit_account, jl.credit_account"
-                                      ") GROUP BY d, c")
-                           .arg(db::type_indexed_vouchers()),
+                                      ") GROUP BY d, c"),
                        {from_date, to_date, from_date, to_date});
 }
 

@@ -1,6 +1,5 @@
 #include "tax/vat_report.h"
 
-#include "core/db_indexes.h"
 #include "core/export_files.h"
 #include "core/numtext.h"
 
@@ -201,12 +200,6 @@ std::vector<VatListingRow> _adjustment_rows(db::Connection& conn, const QString&
     }
     params.push_back(from_date);
     params.push_back(to_date);
-    // The adjustment types of the listings have an index of their own.
-    const bool indexed = std::all_of(voucher_types.begin(), voucher_types.end(), [](const QString& type) {
-        return db::TYPE_INDEXED_VOUCHER_TYPES.contains(type);
-    });
-    const QString on_type_index = indexed ? QStringLiteral("v.") + db::type_indexed_vouchers() + QStringLiteral(" AND ")
-                                          : QString();
     // One row per (voucher, counter-account): its VAT lines and its other lines
     // against that counter-account. Within a voucher the counter-accounts come
     // in text order.
@@ -218,10 +211,10 @@ std::vector<VatListingRow> _adjustment_rows(db::Connection& conn, const QString&
                             "SUM(CASE WHEN jl.%1 <> ? THEN jl.amount END) AS goods "
                             "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
                             "LEFT JOIN partners p ON p.id = v.partner_id "
-                            "WHERE %4v.voucher_type IN (%3) AND v.voucher_date BETWEEN ? AND ? "
+                            "WHERE v.voucher_type IN (%3) AND v.voucher_date BETWEEN ? AND ? "
                             "GROUP BY v.id, jl.%2 "
                             "ORDER BY v.voucher_date, v.id, jl.%2")
-                            .arg(vat_column, other_column, marks.join(QLatin1Char(',')), on_type_index);
+                            .arg(vat_column, other_column, marks.join(QLatin1Char(',')));
     std::vector<VatListingRow> rows;
     qint64 done_voucher = -1;
     for (const db::Row& r : db::query(conn, sql, params)) {
