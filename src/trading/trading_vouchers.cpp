@@ -214,15 +214,8 @@ SaleResult sales_invoice(db::Connection& conn, qint64 item_id, double quantity, 
                          const std::optional<QString>& department, const std::optional<QString>& lot_no) {
     db::Tx tx(conn);
     _refuse_locked_date(conn, date);
-    const inventory::Balance on_date = inventory::current_balance(conn, item_id, {.as_of_date = date});
-    if (quantity > on_date.quantity + inventory::STOCK_EPSILON) {
-        throw RefusalError(QStringLiteral("Số lượng bán (%1) vượt quá tồn kho hiện có tại ngày %2 (%3).")
-                               .arg(numtext::repr(quantity), date, numtext::repr(on_date.quantity)));
-    }
-    // Enough on the day is not enough: what later days issue must still be
-    // there after this sale.
-    db::check_stock_timeline(conn, {item_id}, std::nullopt,
-                             {db::StockChange{item_id, date, QStringLiteral("OUT"), quantity}}, SALE_ACTION);
+    const inventory::Balance on_date =
+        inventory::check_issue_stock(conn, item_id, date, quantity, QStringLiteral("Số lượng bán"), SALE_ACTION);
     const db::Row item = item_or_refuse(conn, item_id, MISSING_ITEM);
     const double unit_cost = on_date.quantity > 0 ? on_date.value / on_date.quantity : 0.0;
     VoucherHeader header;
