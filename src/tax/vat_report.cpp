@@ -81,18 +81,22 @@ std::vector<VatListingRow> ordinary_rows(db::Connection& conn, const Side& side,
     // by date and number afterwards, keeping this order among equals.
     const QString sql = QStringLiteral(
                             "SELECT v.partner_id, v.voucher_no, v.voucher_date, v.description, "
-                            "p.name AS partner_name, p.tax_code AS tax_code, "
                             "SUM(CASE WHEN %1 THEN jl.amount END) AS vat, "
                             "SUM(CASE WHEN %2 THEN jl.amount END) AS goods "
                             "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
-                            "LEFT JOIN partners p ON p.id = v.partner_id "
                             "WHERE v.id IN (%3) "
                             "GROUP BY v.id "
                             "ORDER BY v.id")
                             .arg(side.vat_condition, side.goods_condition, side.vat_vouchers);
     // A listing may hold a row for most vouchers of the period: each is built
     // straight from the statement, and the texts that repeat (the date of the
-    // row before, a partner's name and tax code) are shared, not copied.
+    // row before, a partner's name and tax code) are shared, not copied. The
+    // partners are read once from their catalogue rather than joined to every
+    // voucher.
+    QHash<qint64, std::pair<QString, QString>> partners;
+    db::query_each(conn, QStringLiteral("SELECT id, name, tax_code FROM partners"), {}, [&partners](const db::Row& r) {
+        partners.insert(r.integer("id"), {r.text("name"), r.text("tax_code")});
+    });
     SQLite::Statement stmt(conn, sql.toStdString());
     db::bind_all(stmt, {from_date, to_date});
     auto text = [&stmt](int column) {
@@ -101,7 +105,6 @@ std::vector<VatListingRow> ordinary_rows(db::Connection& conn, const Side& side,
     };
     QByteArray last_date_bytes;
     QString last_date;
-    QHash<qint64, std::pair<QString, QString>> partners;
     // Sized once from the count of VAT lines (one a voucher as a rule), so
     // that a long listing is not moved again at every growth.
     std::vector<VatListingRow> rows;
@@ -120,18 +123,23 @@ std::vector<VatListingRow> ordinary_rows(db::Connection& conn, const Side& side,
         row.date = last_date;
         row.description = text(3);
         const SQLite::Column partner = stmt.getColumn(0);
-        if (partner.isNull()) {
-            row.partner_name = text(4);
-            row.tax_code = text(5);
-        } else {
-            auto it = partners.find(partner.getInt64());
-            if (it == partners.end()) it = partners.insert(partner.getInt64(), {text(4), text(5)});
+        if (!partner.isNull()) {
+            const qint64 id = partner.getInt64();
+            auto it = partners.constFind(id);
+            if (it == partners.cend()) {
+                // A partner added since the catalogue was read.
+                const auto found = db::query_one(conn, QStringLiteral("SELECT name, tax_code FROM partners WHERE id = ?"),
+                                                 {id});
+                it = partners.insert(id, found ? std::pair{found->text("name"), found->text("tax_code")}
+                                               : std::pair<QString, QString>{});
+            }
             row.partner_name = it->first;
             row.tax_code = it->second;
         }
-        row.vat_amount = stmt.getColumn(6).getDouble();
-        row.goods_from_no_line = stmt.getColumn(7).isNull();
-        row.goods_value = stmt.getColumn(7).getDouble();
+        row.vat_amount = stmt.getColumn(4).getDouble();
+        const SQLite::Column goods = stmt.getColumn(5);
+        row.goods_from_no_line = goods.isNull();
+        row.goods_value = goods.getDouble();
         row.vat_rate = vat_rate_of(row.vat_amount, row.goods_value);
         rows.push_back(std::move(row));
     }
