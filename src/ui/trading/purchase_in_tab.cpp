@@ -14,6 +14,7 @@
 #include "ui/catalogs/quick_add_item_dialog.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
 #include "ui/trading/duplicate_invoice_dialog.h"
+#include "ui/trading/goods_lines.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/guard.h"
@@ -32,7 +33,6 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,8 +50,10 @@ namespace {
 const QString ISO = QStringLiteral("yyyy-MM-dd");
 const QString NEW_SAVE_TEXT = QStringLiteral("Lập phiếu nhập mua");
 
-// The line table's columns.
-enum Column { ITEM = 0, WAREHOUSE, QUANTITY, PRICE, VAT, LOT, EXPIRY, ADD_ITEM };
+// The line table's columns: the shared ones, then the expiry date and the
+// quick-add button.
+using enum goods_lines::Column;
+enum { EXPIRY = LOT + 1, ADD_ITEM };
 
 std::optional<qint64> current_id(const QComboBox* combo) {
     if (!combo) return std::nullopt;
@@ -186,18 +188,7 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     description_input->setCompleter(completer);
     layout->addLayout(header_form);
 
-    lines_table = new QTableWidget(0, 8);
-    lines_table->setHorizontalHeaderLabels({QStringLiteral("Vật tư/Hàng hóa"), QStringLiteral("Kho"),
-                                            QStringLiteral("Số lượng"), QStringLiteral("Đơn giá (chưa VAT)"),
-                                            QStringLiteral("Thuế suất GTGT"), QStringLiteral("Số lô"),
-                                            QStringLiteral("Hạn dùng"), QString()});
-    lines_table->horizontalHeader()->setSectionResizeMode(ITEM, QHeaderView::Interactive);
-    lines_table->horizontalHeader()->setStretchLastSection(false);
-    lines_table->horizontalHeader()->setMinimumSectionSize(90);
-    lines_table->setColumnWidth(ITEM, 220);
-    lines_table->setColumnWidth(WAREHOUSE, 130);
-    lines_table->setColumnWidth(VAT, 110);
-    lines_table->setMinimumHeight(140);
+    lines_table = goods_lines::make_table({QStringLiteral("Hạn dùng"), QString()});
     layout->addWidget(lines_table);
 
     auto* btn_row = new QHBoxLayout;
@@ -232,12 +223,6 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
 
 void PurchaseInTab::act(void (PurchaseInTab::*action)()) {
     guard(this, QStringLiteral("Lỗi"), [this, action] { (this->*action)(); });
-}
-
-int PurchaseInTab::row_of(int column, const QWidget* widget) const {
-    for (int r = 0; r < lines_table->rowCount(); ++r)
-        if (lines_table->cellWidget(r, column) == widget) return r;
-    return -1;
 }
 
 // ---------------------------------------------------------------- the list, viewing and deleting
@@ -373,18 +358,14 @@ void PurchaseInTab::edit_voucher(qint64 voucher_id) {
     if (moves.empty()) add_line();
 
     _editing_voucher_id = voucher_id;
-    pay_now_check->setChecked(false);
-    pay_now_check->setEnabled(false);
-    save_btn->setText(QStringLiteral("Cập nhật phiếu ") + voucher->text(QStringLiteral("voucher_no")));
-    cancel_edit_btn->show();
+    goods_lines::show_edit_mode(save_btn, cancel_edit_btn, pay_now_check,
+                                QStringLiteral("Cập nhật phiếu ") + voucher->text(QStringLiteral("voucher_no")));
     if (on_edit_start) on_edit_start();
 }
 
 void PurchaseInTab::cancel_edit() {
     _editing_voucher_id.reset();
-    save_btn->setText(NEW_SAVE_TEXT);
-    pay_now_check->setEnabled(true);
-    cancel_edit_btn->hide();
+    goods_lines::show_new_mode(save_btn, cancel_edit_btn, pay_now_check, NEW_SAVE_TEXT);
     lines_table->setRowCount(0);
     add_line();
     for (QLineEdit* edit : {description_input, invoice_no_input, invoice_serial_input, contact_person_input,
@@ -426,44 +407,18 @@ void PurchaseInTab::add_partner() {
 // ---------------------------------------------------------------- goods lines and totals
 
 void PurchaseInTab::add_line() {
-    const int row = lines_table->rowCount();
-    lines_table->insertRow(row);
-    lines_table->setCellWidget(row, ITEM, trading_tab::make_item_combo(conn));
-
-    QComboBox* wh_combo = trading_tab::make_warehouse_combo(conn);
-    connect(wh_combo, &QComboBox::currentIndexChanged, this, [this, wh_combo] {
-        guard(this, QStringLiteral("Lỗi"), [this, wh_combo] { filter_item_combo_for_widget(wh_combo); });
-    });
-    lines_table->setCellWidget(row, WAREHOUSE, wh_combo);
-
-    auto* qty_spin = new QDoubleSpinBox;
-    qty_spin->setMaximum(1000000000);
-    qty_spin->setDecimals(2);
-    qty_spin->setAlignment(Qt::AlignCenter);
-    connect(qty_spin, &QDoubleSpinBox::valueChanged, this, [this] { update_total(); });
-    lines_table->setCellWidget(row, QUANTITY, qty_spin);
-
-    auto* price_spin = new QDoubleSpinBox;
-    price_spin->setMaximum(1000000000000.0);
-    price_spin->setDecimals(4);
-    price_spin->setGroupSeparatorShown(true);
-    price_spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(price_spin, &QDoubleSpinBox::valueChanged, this, [this] { update_total(); });
-    lines_table->setCellWidget(row, PRICE, price_spin);
-
-    QComboBox* vat_combo = trading_tab::make_vat_combo();
-    connect(vat_combo, &QComboBox::currentIndexChanged, this, [this] { update_total(); });
-    lines_table->setCellWidget(row, VAT, vat_combo);
-
-    auto* lot_input = new QLineEdit;
-    lot_input->setPlaceholderText(QStringLiteral("Không bắt buộc"));
-    lines_table->setCellWidget(row, LOT, lot_input);
+    const int row = goods_lines::append_row(
+        conn, lines_table, this,
+        [this](QComboBox* wh_combo) {
+            guard(this, QStringLiteral("Lỗi"), [this, wh_combo] { filter_item_combo_for_widget(wh_combo); });
+        },
+        [this] { update_total(); });
     lines_table->setCellWidget(row, EXPIRY, voucher_date_edit(app_clock::today().addYears(1), 115));
 
     auto* add_item_btn = new QPushButton(QStringLiteral("Thêm mới hàng hóa..."));
     connect(add_item_btn, &QPushButton::clicked, this, [this, add_item_btn] {
         guard(this, QStringLiteral("Lỗi"), [this, add_item_btn] {
-            const int r = row_of(ADD_ITEM, add_item_btn);
+            const int r = goods_lines::row_of(lines_table, ADD_ITEM, add_item_btn);
             if (r >= 0) add_item_for_row(r);
         });
     });
@@ -474,7 +429,7 @@ void PurchaseInTab::add_line() {
 }
 
 void PurchaseInTab::filter_item_combo_for_widget(QComboBox* wh_combo) {
-    const int row = row_of(WAREHOUSE, wh_combo);
+    const int row = goods_lines::row_of(lines_table, WAREHOUSE, wh_combo);
     if (row >= 0) filter_item_combo_for_row(row);
 }
 
@@ -485,34 +440,13 @@ void PurchaseInTab::hook_price_suggestion(QComboBox* item_combo) {
 }
 
 void PurchaseInTab::filter_item_combo_for_row(int row) {
-    if (row < 0 || row >= lines_table->rowCount()) return;
-    auto* wh_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, WAREHOUSE));
-    auto* old_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, ITEM));
-    if (!wh_combo || !old_combo) return;
-    const std::optional<QString> account = trading_tab::warehouse_account_code(conn, current_id(wh_combo));
-    const std::optional<qint64> chosen = current_id(old_combo);
-    QComboBox* combo = trading_tab::make_item_combo(conn, account);
-    if (chosen) {
-        const int index = combo->findData(*chosen);
-        if (index >= 0) combo->setCurrentIndex(index);
-    }
-    hook_price_suggestion(combo);
-    lines_table->setCellWidget(row, ITEM, combo);
+    if (QComboBox* combo = goods_lines::narrow_item_combo(conn, lines_table, row)) hook_price_suggestion(combo);
 }
 
 void PurchaseInTab::suggest_price_for_combo(QComboBox* item_combo) {
-    const std::optional<qint64> item_id = current_id(item_combo);
-    if (!item_id) return;
-    const int row = row_of(ITEM, item_combo);
-    if (row < 0) return;
-    auto* price_spin = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, PRICE));
-    if (!price_spin || price_spin->value() != 0) return;
-    const smart_assistant::PricePair last =
-        smart_assistant::last_purchase_price(conn, *item_id, current_id(partner_combo));
-    if (!last.price || *last.price == 0) return;
-    price_spin->setValue(*last.price);
-    price_spin->setToolTip(QStringLiteral("Gợi ý tự động: giá nhập gần nhất (") + last.scope.value_or(QString()) +
-                           QStringLiteral("). Bạn có thể sửa lại."));
+    goods_lines::suggest_price(lines_table, item_combo, QStringLiteral("giá nhập gần nhất"), [this](qint64 item_id) {
+        return smart_assistant::last_purchase_price(conn, item_id, current_id(partner_combo));
+    });
 }
 
 void PurchaseInTab::remove_line() {
@@ -525,27 +459,14 @@ void PurchaseInTab::add_item_for_row(int row) {
     QuickAddItemDialog dialog(conn);
     if (dialog.exec() != QDialog::Accepted || !dialog.new_item_id) return;
     if (row < 0 || row >= lines_table->rowCount()) return;
-    QComboBox* combo = trading_tab::make_item_combo(conn);
-    const int index = combo->findData(*dialog.new_item_id);
-    if (index >= 0) combo->setCurrentIndex(index);
-    lines_table->setCellWidget(row, ITEM, combo);
+    goods_lines::put_item_combo(conn, lines_table, row, std::nullopt, dialog.new_item_id);
 }
 
 void PurchaseInTab::update_total() {
-    double goods = 0;
-    double vat = 0;
-    for (int r = 0; r < lines_table->rowCount(); ++r) {
-        auto* qty = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, QUANTITY));
-        auto* price = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, PRICE));
-        auto* rate = qobject_cast<QComboBox*>(lines_table->cellWidget(r, VAT));
-        if (!qty || !price || !rate) continue;
-        const double line_goods = qty->value() * price->value();
-        goods += line_goods;
-        vat += line_goods * rate->currentData().toDouble() / 100;
-    }
-    totals_footer->set_value(QStringLiteral("goods"), numtext::money(goods));
-    totals_footer->set_value(QStringLiteral("vat"), numtext::money(vat));
-    totals_footer->set_value(QStringLiteral("total"), numtext::money(goods + vat));
+    const goods_lines::Sums sums = goods_lines::sums(lines_table);
+    totals_footer->set_value(QStringLiteral("goods"), numtext::money(sums.goods));
+    totals_footer->set_value(QStringLiteral("vat"), numtext::money(sums.vat));
+    totals_footer->set_value(QStringLiteral("total"), numtext::money(sums.goods + sums.vat));
 }
 
 // ---------------------------------------------------------------- saving
@@ -561,31 +482,8 @@ void PurchaseInTab::save() {
     }
 
     // 2-4. The goods lines.
-    std::vector<trading_vouchers::TradingLine> lines;
     QStringList unmatched;
-    for (int r = 0; r < lines_table->rowCount(); ++r) {
-        auto* item = qobject_cast<QComboBox*>(lines_table->cellWidget(r, ITEM));
-        auto* qty = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, QUANTITY));
-        auto* price = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, PRICE));
-        if (!item || !qty || !price) continue;
-        const std::optional<qint64> item_id = current_id(item);
-        if (!item_id) {
-            if (qty->value() > 0 || price->value() > 0 || !item->currentText().trimmed().isEmpty())
-                unmatched << QString::number(r + 1);
-            continue;
-        }
-        if (qty->value() <= 0 || price->value() <= 0) continue;
-        trading_vouchers::TradingLine line;
-        line.item_id = *item_id;
-        line.quantity = qty->value();
-        line.unit_price = price->value();
-        line.vat_rate = qobject_cast<QComboBox*>(lines_table->cellWidget(r, VAT))->currentData().toDouble();
-        line.lot_no = trimmed_or_none(qobject_cast<QLineEdit*>(lines_table->cellWidget(r, LOT))->text());
-        if (line.lot_no)
-            line.expiry_date = qobject_cast<QDateEdit*>(lines_table->cellWidget(r, EXPIRY))->date().toString(ISO);
-        line.warehouse_id = current_id(qobject_cast<QComboBox*>(lines_table->cellWidget(r, WAREHOUSE)));
-        lines.push_back(line);
-    }
+    const std::vector<trading_vouchers::TradingLine> lines = goods_lines::read(lines_table, unmatched, EXPIRY);
     if (!unmatched.isEmpty()) {
         prompts().warning(this, QStringLiteral("Hàng hóa chưa có trong danh mục"),
                           QStringLiteral("Dòng ") + unmatched.join(QStringLiteral(", ")) +

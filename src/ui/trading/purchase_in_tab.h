@@ -114,8 +114,6 @@ public:
     bool _due_hooked = false;
 
 private:
-    // The row whose `column` holds `widget`, or -1.
-    int row_of(int column, const QWidget* widget) const;
     // Connects a line's item combo to the price suggestion.
     void hook_price_suggestion(QComboBox* item_combo);
     // Back to a new receipt after a save: the resets of cancel_edit that a

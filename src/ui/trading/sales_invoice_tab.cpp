@@ -14,6 +14,7 @@
 #include "ui/catalogs/quick_add_partner_dialog.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/trading/duplicate_invoice_dialog.h"
+#include "ui/trading/goods_lines.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
@@ -47,6 +48,10 @@ const QString SALES_TYPE = QStringLiteral("HDBH");
 const QString NEW_INVOICE_TEXT = QStringLiteral("Lập hóa đơn bán hàng");
 const QString BELOW_COST_STYLE = QStringLiteral("background:#fecaca;");
 const QString BELOW_COST_TIP = QStringLiteral("Cảnh báo: giá bán thấp hơn giá vốn bình quân (");
+
+// The line table's columns: the shared ones, then the quick-add button.
+using enum goods_lines::Column;
+enum { ADD_ITEM = LOT + 1 };
 
 std::optional<qint64> id_of(const QVariant& data) {
     if (!data.isValid() || data.isNull()) return std::nullopt;
@@ -156,17 +161,7 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     layout->addLayout(header_form);
 
     // Goods lines.
-    lines_table = new QTableWidget(0, 7);
-    lines_table->setHorizontalHeaderLabels({QStringLiteral("Vật tư/Hàng hóa"), QStringLiteral("Kho"),
-                                            QStringLiteral("Số lượng"), QStringLiteral("Đơn giá (chưa VAT)"),
-                                            QStringLiteral("Thuế suất GTGT"), QStringLiteral("Số lô"), QString()});
-    lines_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-    lines_table->horizontalHeader()->setStretchLastSection(false);
-    lines_table->horizontalHeader()->setMinimumSectionSize(90);
-    lines_table->setColumnWidth(0, 220);
-    lines_table->setColumnWidth(1, 130);
-    lines_table->setColumnWidth(4, 110);
-    lines_table->setMinimumHeight(140);
+    lines_table = goods_lines::make_table({QString()});
     layout->addWidget(lines_table);
 
     auto* btn_row = new QHBoxLayout;
@@ -264,51 +259,20 @@ void SalesInvoiceTab::download_sold_from_gdt() {
 
 // ================================================================ goods lines
 
-int SalesInvoiceTab::_row_of(int column, const QWidget* widget) const {
-    for (int r = 0; r < lines_table->rowCount(); ++r)
-        if (lines_table->cellWidget(r, column) == widget) return r;
-    return -1;
-}
-
 void SalesInvoiceTab::add_line() {
-    const int row = lines_table->rowCount();
-    lines_table->insertRow(row);
-    lines_table->setCellWidget(row, 0, trading_tab::make_item_combo(conn));
-
-    QComboBox* wh_combo = trading_tab::make_warehouse_combo(conn);
-    connect(wh_combo, &QComboBox::currentIndexChanged, this,
-            [this, wh_combo] { guard(this, QStringLiteral("Lỗi"), [&] { filter_item_combo_for_widget(wh_combo); }); });
-    lines_table->setCellWidget(row, 1, wh_combo);
-
-    auto* qty = new QDoubleSpinBox;
-    qty->setMaximum(1000000000);
-    qty->setDecimals(2);
-    qty->setAlignment(Qt::AlignCenter);
-    connect(qty, &QDoubleSpinBox::valueChanged, this, [this] { update_total(); });
-    lines_table->setCellWidget(row, 2, qty);
-
-    auto* price = new QDoubleSpinBox;
-    price->setMaximum(1000000000000.0);
-    price->setDecimals(4);
-    price->setGroupSeparatorShown(true);
-    price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(price, &QDoubleSpinBox::valueChanged, this, [this] { update_total(); });
-    lines_table->setCellWidget(row, 3, price);
-
-    QComboBox* vat = trading_tab::make_vat_combo();
-    connect(vat, &QComboBox::currentIndexChanged, this, [this] { update_total(); });
-    lines_table->setCellWidget(row, 4, vat);
-
-    auto* lot = new QLineEdit;
-    lot->setPlaceholderText(QStringLiteral("Không bắt buộc"));
-    lines_table->setCellWidget(row, 5, lot);
+    const int row = goods_lines::append_row(
+        conn, lines_table, this,
+        [this](QComboBox* wh_combo) {
+            guard(this, QStringLiteral("Lỗi"), [&] { filter_item_combo_for_widget(wh_combo); });
+        },
+        [this] { update_total(); });
 
     auto* add_item_btn = new QPushButton(QStringLiteral("Thêm mới hàng hóa..."));
     connect(add_item_btn, &QPushButton::clicked, this, [this, add_item_btn] {
-        const int r = _row_of(6, add_item_btn);
+        const int r = goods_lines::row_of(lines_table, ADD_ITEM, add_item_btn);
         if (r >= 0) add_item_for_row(r);
     });
-    lines_table->setCellWidget(row, 6, add_item_btn);
+    lines_table->setCellWidget(row, ADD_ITEM, add_item_btn);
 
     update_total();
     filter_item_combo_for_row(row);
@@ -321,72 +285,41 @@ void SalesInvoiceTab::remove_line() {
 }
 
 void SalesInvoiceTab::filter_item_combo_for_widget(QComboBox* wh_combo) {
-    const int row = _row_of(1, wh_combo);
+    const int row = goods_lines::row_of(lines_table, WAREHOUSE, wh_combo);
     if (row >= 0) filter_item_combo_for_row(row);
 }
 
-QComboBox* SalesInvoiceTab::_replace_item_combo(int row, const std::optional<QString>& account_code,
-                                                std::optional<qint64> item_id, bool suggests_price) {
-    QComboBox* combo = trading_tab::make_item_combo(conn, account_code);
-    if (item_id) {
-        const int index = combo->findData(*item_id);
-        if (index >= 0) combo->setCurrentIndex(index);
-    }
-    if (suggests_price) {
-        connect(combo, &QComboBox::currentIndexChanged, this,
-                [this, combo] { guard(this, QStringLiteral("Lỗi"), [&] { suggest_price_for_combo(combo); }); });
-    }
-    lines_table->setCellWidget(row, 0, combo);
-    return combo;
+void SalesInvoiceTab::_suggest_prices_from(QComboBox* item_combo) {
+    connect(item_combo, &QComboBox::currentIndexChanged, this,
+            [this, item_combo] { guard(this, QStringLiteral("Lỗi"), [&] { suggest_price_for_combo(item_combo); }); });
 }
 
 void SalesInvoiceTab::filter_item_combo_for_row(int row) {
-    if (row >= lines_table->rowCount()) return;
-    auto* wh_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, 1));
-    auto* item_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, 0));
-    if (!wh_combo || !item_combo) return;
-    const std::optional<QString> account = trading_tab::warehouse_account_code(conn, id_of(wh_combo->currentData()));
-    _replace_item_combo(row, account, id_of(item_combo->currentData()), true);
+    if (QComboBox* combo = goods_lines::narrow_item_combo(conn, lines_table, row)) _suggest_prices_from(combo);
 }
 
 void SalesInvoiceTab::suggest_price_for_combo(QComboBox* item_combo) {
-    const std::optional<qint64> item = id_of(item_combo->currentData());
-    if (!item) return;
-    const int row = _row_of(0, item_combo);
-    if (row < 0) return;
-    auto* price = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, 3));
-    if (!price || price->value() != 0) return;
-    const auto last = smart_assistant::last_sale_price(conn, *item, id_of(partner_combo->currentData()));
-    if (!last.price || *last.price == 0) return;
-    price->setValue(*last.price);
-    price->setToolTip(QStringLiteral("Gợi ý tự động: giá bán gần nhất (") + last.scope.value_or(QString()) +
-                      QStringLiteral("). Bạn có thể sửa lại."));
+    goods_lines::suggest_price(lines_table, item_combo, QStringLiteral("giá bán gần nhất"), [this](qint64 item_id) {
+        return smart_assistant::last_sale_price(conn, item_id, id_of(partner_combo->currentData()));
+    });
 }
 
 void SalesInvoiceTab::add_item_for_row(int row) {
     QuickAddItemDialog dialog(conn);
     if (dialog.exec() != QDialog::Accepted || !dialog.new_item_id) return;
     if (row >= lines_table->rowCount()) return;
-    _replace_item_combo(row, std::nullopt, dialog.new_item_id, false);
+    goods_lines::put_item_combo(conn, lines_table, row, std::nullopt, dialog.new_item_id);
 }
 
 void SalesInvoiceTab::update_total() {
     guard(this, QStringLiteral("Lỗi"), [this] {
-        double revenue = 0;
-        double vat = 0;
-        for (int r = 0; r < lines_table->rowCount(); ++r) {
-            auto* qty = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, 2));
-            auto* price = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, 3));
-            auto* rate = qobject_cast<QComboBox*>(lines_table->cellWidget(r, 4));
-            if (!qty || !price || !rate) continue;
-            const double amount = qty->value() * price->value();
-            _mark_below_cost(price, qobject_cast<QComboBox*>(lines_table->cellWidget(r, 0)));
-            revenue += amount;
-            vat += amount * rate->currentData().toDouble() / 100;
-        }
-        totals_footer->set_value(QStringLiteral("revenue"), numtext::money(revenue));
-        totals_footer->set_value(QStringLiteral("vat"), numtext::money(vat));
-        totals_footer->set_value(QStringLiteral("total"), numtext::money(revenue + vat));
+        const goods_lines::Sums sums = goods_lines::sums(lines_table, [this](int r) {
+            _mark_below_cost(qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, PRICE)),
+                             qobject_cast<QComboBox*>(lines_table->cellWidget(r, ITEM)));
+        });
+        totals_footer->set_value(QStringLiteral("revenue"), numtext::money(sums.goods));
+        totals_footer->set_value(QStringLiteral("vat"), numtext::money(sums.vat));
+        totals_footer->set_value(QStringLiteral("total"), numtext::money(sums.goods + sums.vat));
     });
 }
 
@@ -451,37 +384,33 @@ void SalesInvoiceTab::edit_voucher(qint64 voucher_id) {
         const int row = lines_table->rowCount() - 1;
         // The warehouse first: choosing it narrows the row's items to its
         // account, and the item is then looked up in that list.
-        auto* wh_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, 1));
+        auto* wh_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, WAREHOUSE));
         if (line.warehouse_id) {
             const int index = wh_combo->findData(*line.warehouse_id);
             if (index >= 0) wh_combo->setCurrentIndex(index);
         }
-        auto* item_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, 0));
+        auto* item_combo = qobject_cast<QComboBox*>(lines_table->cellWidget(row, ITEM));
         const int item_index = item_combo->findData(line.item_id);
         if (item_index >= 0)
             item_combo->setCurrentIndex(item_index);
         else  // an item kept on another account than its warehouse's: listed among all items
-            _replace_item_combo(row, std::nullopt, line.item_id, true);
-        qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, 2))->setValue(line.quantity);
-        qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, 3))->setValue(line.unit_price);
-        auto* vat = qobject_cast<QComboBox*>(lines_table->cellWidget(row, 4));
+            _suggest_prices_from(goods_lines::put_item_combo(conn, lines_table, row, std::nullopt, line.item_id));
+        qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, QUANTITY))->setValue(line.quantity);
+        qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, PRICE))->setValue(line.unit_price);
+        auto* vat = qobject_cast<QComboBox*>(lines_table->cellWidget(row, VAT));
         vat->setCurrentIndex(vat->findData(trading_tab::_closest_vat_rate(line.vat_rate)));
-        if (!line.lot_no.isEmpty()) qobject_cast<QLineEdit*>(lines_table->cellWidget(row, 5))->setText(line.lot_no);
+        if (!line.lot_no.isEmpty()) qobject_cast<QLineEdit*>(lines_table->cellWidget(row, LOT))->setText(line.lot_no);
     }
 
     _editing_voucher_id = voucher_id;
-    pay_now_check->setChecked(false);
-    pay_now_check->setEnabled(false);
-    save_btn->setText(QStringLiteral("Cập nhật hóa đơn ") + v.text(QStringLiteral("voucher_no")));
-    cancel_edit_btn->show();
+    goods_lines::show_edit_mode(save_btn, cancel_edit_btn, pay_now_check,
+                                QStringLiteral("Cập nhật hóa đơn ") + v.text(QStringLiteral("voucher_no")));
     if (on_edit_start) on_edit_start();
 }
 
 void SalesInvoiceTab::_reset_form() {
     _editing_voucher_id.reset();
-    save_btn->setText(NEW_INVOICE_TEXT);
-    pay_now_check->setEnabled(true);
-    cancel_edit_btn->hide();
+    goods_lines::show_new_mode(save_btn, cancel_edit_btn, pay_now_check, NEW_INVOICE_TEXT);
     lines_table->setRowCount(0);
     add_line();
     description_input->clear();
@@ -491,34 +420,6 @@ void SalesInvoiceTab::_reset_form() {
 void SalesInvoiceTab::cancel_edit() { _reset_form(); }
 
 // ================================================================ saving
-
-std::vector<trading_vouchers::TradingLine> SalesInvoiceTab::_read_lines(QList<int>& unmatched) const {
-    std::vector<trading_vouchers::TradingLine> lines;
-    for (int r = 0; r < lines_table->rowCount(); ++r) {
-        auto* item = qobject_cast<QComboBox*>(lines_table->cellWidget(r, 0));
-        auto* wh = qobject_cast<QComboBox*>(lines_table->cellWidget(r, 1));
-        auto* qty = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, 2));
-        auto* price = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, 3));
-        auto* vat = qobject_cast<QComboBox*>(lines_table->cellWidget(r, 4));
-        auto* lot = qobject_cast<QLineEdit*>(lines_table->cellWidget(r, 5));
-        if (!item || !wh || !qty || !price || !vat || !lot) continue;
-        const std::optional<qint64> item_id = id_of(item->currentData());
-        if (!item_id) {
-            if (qty->value() > 0 || price->value() > 0 || !item->currentText().trimmed().isEmpty()) unmatched << r + 1;
-            continue;
-        }
-        if (qty->value() <= 0 || price->value() <= 0) continue;
-        trading_vouchers::TradingLine line;
-        line.item_id = *item_id;
-        line.quantity = qty->value();
-        line.unit_price = price->value();
-        line.vat_rate = vat->currentData().toDouble();
-        line.lot_no = trimmed_or_none(lot->text());
-        line.warehouse_id = id_of(wh->currentData());
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 bool SalesInvoiceTab::_ask_before_saving(qint64 customer, const std::vector<trading_vouchers::TradingLine>& lines,
                                          const QString& date) {
@@ -598,13 +499,11 @@ void SalesInvoiceTab::save() {
     if (department.isValid() && !department.isNull()) header.department = department.toString();
     const QString description = trimmed_or_none(description_input->text()).value_or(QStringLiteral("Bán hàng"));
 
-    QList<int> unmatched;
-    const auto lines = _read_lines(unmatched);
+    QStringList unmatched;
+    const auto lines = goods_lines::read(lines_table, unmatched);
     if (!unmatched.isEmpty()) {
-        QStringList numbers;
-        for (int n : unmatched) numbers << QString::number(n);
         prompts().warning(this, QStringLiteral("Hàng hóa chưa có trong danh mục"),
-                          QStringLiteral("Dòng ") + numbers.join(QStringLiteral(", ")) +
+                          QStringLiteral("Dòng ") + unmatched.join(QStringLiteral(", ")) +
                               QStringLiteral(": chưa chọn được vật tư/hàng hóa hợp lệ từ danh mục - gõ tìm lại theo "
                                              "đúng mã/tên, hoặc bấm 'Thêm mới hàng hóa...' ở dòng đó để tạo mới trước "
                                              "khi lập hóa đơn."));

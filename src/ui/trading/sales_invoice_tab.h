@@ -108,20 +108,12 @@ public:
     bool _due_hooked = false;
 
 private:
-    // The goods lines of the valid rows; the 1-based numbers of the rows that
-    // hold a quantity, a price or typed text but no catalogue item go to
-    // `unmatched`.
-    std::vector<trading_vouchers::TradingLine> _read_lines(QList<int>& unmatched) const;
     bool _ask_before_saving(qint64 customer, const std::vector<trading_vouchers::TradingLine>& lines,
                             const QString& date);
     // Back to a new invoice: the steps shared by cancel_edit and a save.
     void _reset_form();
-    // The row whose column `column` holds `widget`, or -1.
-    int _row_of(int column, const QWidget* widget) const;
-    // Puts a new item combo (filtered by `account_code` when given) into
-    // column 0 of `row`, choosing `item_id` when it is listed.
-    QComboBox* _replace_item_combo(int row, const std::optional<QString>& account_code, std::optional<qint64> item_id,
-                                   bool suggests_price);
+    // Connects a line's item combo to the price suggestion.
+    void _suggest_prices_from(QComboBox* item_combo);
 };
 
 // The list of the latest sales invoices with the goods lines of the chosen
