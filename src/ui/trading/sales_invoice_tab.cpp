@@ -557,9 +557,12 @@ void SalesInvoiceTab::save() {
         bool posted = false;
         qint64 voucher_id = 0;
         guard(this, QStringLiteral("Không thể lập hóa đơn"), [&] {
+            // The number read and the invoice stored are one unit.
+            db::Tx tx(conn);
             voucher_no = db::next_voucher_no(conn, SALES_TYPE);
             voucher_id = trading_vouchers::sales_invoice_multi(conn, lines, *customer, date, voucher_no, description,
                                                                QStringLiteral("131"), header);
+            tx.commit();
             posted = true;
         });
         if (!posted) return;

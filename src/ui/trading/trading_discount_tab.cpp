@@ -95,10 +95,13 @@ void _DiscountTabBase::save() {
     const QString date = date_input->date().toString(QStringLiteral("yyyy-MM-dd"));
     QString voucher_no;
     const bool posted = guard(this, QStringLiteral("Không thể lập phiếu"), [&] {
+        // The number read and the voucher stored are one unit.
+        db::Tx tx(conn);
         voucher_no = db::next_voucher_no(conn, constants.voucher_type);
         const QString description = description_input->text().trimmed();
         _do_post(item_id, amount, vat_combo->currentData().toInt(), partner.toLongLong(), date, voucher_no,
                  description.isEmpty() ? std::nullopt : std::optional<QString>(description));
+        tx.commit();
     });
     if (!posted) return;
     prompts().information(this, QStringLiteral("Thành công"), QStringLiteral("Đã lập phiếu ") + voucher_no + ".");

@@ -292,8 +292,11 @@ void ReturnTab::save() {
         });
     } else {
         guard(this, QStringLiteral("Không thể lập phiếu"), [&] {
+            // The number read and the voucher stored are one unit.
+            db::Tx tx(conn);
             voucher_no = db::next_voucher_no(conn, return_vouchers::voucher_type(kind));
             return_vouchers::post_return(conn, kind, in, voucher_no);
+            tx.commit();
             posted = true;
         });
     }
