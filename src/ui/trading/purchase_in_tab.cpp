@@ -550,20 +550,12 @@ void PurchaseInTab::save() {
     const std::optional<qint64> edited = _editing_voucher_id;
     QString voucher_no;
     if (edited) {
-        const auto row = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {*edited});
-        if (!row) {
-            prompts().warning(this, QStringLiteral("Không tìm thấy"),
-                              QStringLiteral("Chứng từ đang sửa không còn tồn tại (có thể đã bị xóa ở nơi khác)."));
+        const std::optional<QString> old_no = trading_tab::number_to_replace(this, conn, *edited, date, [this] {
             cancel_edit();
             reload_recent();
-            return;
-        }
-        if (db::is_date_locked(conn, date)) {
-            prompts().warning(this, QStringLiteral("Kỳ đã khóa sổ"),
-                              QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể lưu."));
-            return;
-        }
-        voucher_no = row->text(QStringLiteral("voucher_no"));
+        });
+        if (!old_no) return;
+        voucher_no = *old_no;
     }
 
     trading_vouchers::VoucherHeader header;

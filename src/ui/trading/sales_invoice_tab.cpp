@@ -524,25 +524,15 @@ void SalesInvoiceTab::save() {
     QString voucher_no;
     QString note;
     if (edited) {
-        std::optional<db::Row> old;
-        if (!guard(this, QStringLiteral("Lỗi"), [&] {
-                old = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {*edited});
-            }))
-            return;
-        if (!old) {
-            prompts().warning(this, QStringLiteral("Không tìm thấy"),
-                              QStringLiteral("Chứng từ đang sửa không còn tồn tại (có thể đã bị xóa ở nơi khác)."));
-            cancel_edit();
-            reload_recent();
-            return;
-        }
-        if (db::is_date_locked(conn, date)) {
-            prompts().warning(
-                this, QStringLiteral("Kỳ đã khóa sổ"),
-                QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể lưu."));
-            return;
-        }
-        voucher_no = old->text(QStringLiteral("voucher_no"));
+        std::optional<QString> old_no;
+        const auto read_number = [&] {
+            old_no = trading_tab::number_to_replace(this, conn, *edited, date, [this] {
+                cancel_edit();
+                reload_recent();
+            });
+        };
+        if (!guard(this, QStringLiteral("Lỗi"), read_number) || !old_no) return;
+        voucher_no = *old_no;
         bool replaced = false;
         guard(this, QStringLiteral("Không thể lập hóa đơn"), [&] {
             try {

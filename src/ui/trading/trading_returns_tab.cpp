@@ -266,22 +266,12 @@ void ReturnTab::save() {
     QString voucher_no;
     bool posted = false;
     if (editing_id) {
-        const auto old =
-            db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {*editing_id});
-        if (!old) {
-            prompts().warning(this, QStringLiteral("Không tìm thấy"),
-                              QStringLiteral("Chứng từ đang sửa không còn tồn tại (có thể đã bị xóa ở nơi khác)."));
+        const std::optional<QString> old_no = trading_tab::number_to_replace(this, conn, *editing_id, in.date, [this] {
             cancel_edit();
             reload_recent();
-            return;
-        }
-        if (db::is_date_locked(conn, in.date)) {
-            prompts().warning(
-                this, QStringLiteral("Kỳ đã khóa sổ"),
-                QStringLiteral("Ngày ") + in.date + QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể lưu."));
-            return;
-        }
-        voucher_no = old->text(QStringLiteral("voucher_no"));
+        });
+        if (!old_no) return;
+        voucher_no = *old_no;
         guard(this, QStringLiteral("Không thể lập phiếu"), [&] {
             try {
                 return_vouchers::replace_return(conn, kind, *editing_id, in);

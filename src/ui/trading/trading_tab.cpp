@@ -5,6 +5,7 @@
 #include "insights/smart_assistant.h"
 #include "stock/inventory.h"
 #include "ui/widgets/catalog_refresh.h"
+#include "ui/widgets/prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -167,6 +168,26 @@ void propose_due_date(db::Connection& conn, QObject* owner, std::optional<qint64
         due_hooked = true;
         QObject::connect(due_date, &QDateEdit::dateChanged, owner, [&due_auto] { due_auto = false; });
     }
+}
+
+// ---------------------------------------------------------------- replacing a posted voucher
+
+std::optional<QString> number_to_replace(QWidget* parent, db::Connection& conn, qint64 voucher_id, const QString& date,
+                                         const std::function<void()>& on_gone) {
+    const auto row = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {voucher_id});
+    if (!row) {
+        ui::prompts().warning(parent, QStringLiteral("Không tìm thấy"),
+                              QStringLiteral("Chứng từ đang sửa không còn tồn tại (có thể đã bị xóa ở nơi khác)."));
+        on_gone();
+        return std::nullopt;
+    }
+    if (db::is_date_locked(conn, date)) {
+        ui::prompts().warning(
+            parent, QStringLiteral("Kỳ đã khóa sổ"),
+            QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể lưu."));
+        return std::nullopt;
+    }
+    return row->text(QStringLiteral("voucher_no"));
 }
 
 }  // namespace trading_tab

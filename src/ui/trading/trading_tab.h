@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -97,6 +98,15 @@ void show_partner_details(db::Connection& conn, std::optional<qint64> partner_id
 void propose_due_date(db::Connection& conn, QObject* owner, std::optional<qint64> partner_id,
                       const QString& voucher_type, const QDate& voucher_date, QCheckBox* has_due_date,
                       QDateEdit* due_date, bool& due_auto, bool& due_hooked);
+
+// ---------------------------------------------------------------- replacing a posted voucher
+
+// Before a form replaces the posted voucher it edits: the voucher's number,
+// read again, when the voucher still exists and `date` lies outside the
+// locked period. Otherwise a warning on `parent` tells why ("Không tìm thấy",
+// then `on_gone` runs; "Kỳ đã khóa sổ") and there is no value.
+std::optional<QString> number_to_replace(QWidget* parent, db::Connection& conn, qint64 voucher_id, const QString& date,
+                                         const std::function<void()>& on_gone);
 
 }  // namespace trading_tab
 
