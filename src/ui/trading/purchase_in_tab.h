@@ -116,9 +116,6 @@ public:
 private:
     // Connects a line's item combo to the price suggestion.
     void hook_price_suggestion(QComboBox* item_combo);
-    // Back to a new receipt after a save: the resets of cancel_edit that a
-    // save makes, then the list refresh.
-    void reset_after_save();
     // Runs a user action under the slot guard.
     void act(void (PurchaseInTab::*action)());
 };

@@ -408,7 +408,7 @@ void SalesInvoiceTab::edit_voucher(qint64 voucher_id) {
     if (on_edit_start) on_edit_start();
 }
 
-void SalesInvoiceTab::_reset_form() {
+void SalesInvoiceTab::cancel_edit() {
     _editing_voucher_id.reset();
     goods_lines::show_new_mode(save_btn, cancel_edit_btn, pay_now_check, NEW_INVOICE_TEXT);
     lines_table->setRowCount(0);
@@ -416,8 +416,6 @@ void SalesInvoiceTab::_reset_form() {
     description_input->clear();
     party.clear();
 }
-
-void SalesInvoiceTab::cancel_edit() { _reset_form(); }
 
 // ================================================================ saving
 
@@ -577,7 +575,7 @@ void SalesInvoiceTab::save() {
     prompts().information(this, QStringLiteral("Thành công"),
                           QStringLiteral("Đã ") + (edited ? QStringLiteral("cập nhật") : QStringLiteral("lập")) +
                               QStringLiteral(" hóa đơn bán hàng ") + voucher_no + QStringLiteral(".") + note);
-    _reset_form();
+    cancel_edit();
     reload_recent();
 }
 

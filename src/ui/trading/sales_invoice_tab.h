@@ -72,6 +72,8 @@ public:
 
     // ---- editing and saving
     void edit_voucher(qint64 voucher_id) override;
+    // Leaves edit mode and clears the lines, the description and the invoice
+    // fields; also the reset after a save.
     void cancel_edit();
     void save();
 
@@ -110,8 +112,6 @@ public:
 private:
     bool _ask_before_saving(qint64 customer, const std::vector<trading_vouchers::TradingLine>& lines,
                             const QString& date);
-    // Back to a new invoice: the steps shared by cancel_edit and a save.
-    void _reset_form();
     // Connects a line's item combo to the price suggestion.
     void _suggest_prices_from(QComboBox* item_combo);
 };

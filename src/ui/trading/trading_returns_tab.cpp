@@ -232,7 +232,7 @@ void ReturnTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
     recent_->remove(voucher_id, voucher_no);
 }
 
-void ReturnTab::_leave_editing() {
+void ReturnTab::cancel_edit() {
     _editing_voucher_id.reset();
     save_btn->setText(u8(texts(kind).post_text));
     cancel_edit_btn->hide();
@@ -241,8 +241,6 @@ void ReturnTab::_leave_editing() {
     description_input->clear();
     update_stock_info();
 }
-
-void ReturnTab::cancel_edit() { _leave_editing(); }
 
 void ReturnTab::save() {
     const ReturnTexts& t = texts(kind);
@@ -295,7 +293,7 @@ void ReturnTab::save() {
     prompts().information(this, QStringLiteral("Thành công"),
                           QStringLiteral("Đã ") + (editing_id ? QStringLiteral("cập nhật") : QStringLiteral("lập")) +
                               u8(t.success_middle) + voucher_no + QStringLiteral("."));
-    _leave_editing();
+    cancel_edit();
     reload_recent();
 }
 

@@ -78,8 +78,6 @@ public:
     std::optional<qint64> _editing_voucher_id;
 
 private:
-    void _leave_editing();
-
     std::unique_ptr<RecentVoucherList> recent_;
 };
 
