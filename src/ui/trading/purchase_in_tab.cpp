@@ -392,15 +392,9 @@ void PurchaseInTab::suggest_due_date(std::optional<qint64> partner_id) {
 void PurchaseInTab::add_partner() {
     QuickAddPartnerDialog dialog(conn, QString(), QStringLiteral("supplier"));
     if (dialog.exec() != QDialog::Accepted || !dialog.new_partner_id) return;
-    QComboBox* combo = trading_tab::make_partner_combo(conn, QStringLiteral("supplier"));
-    const int index = combo->findData(*dialog.new_partner_id);
-    if (index >= 0) combo->setCurrentIndex(index);
+    QComboBox* combo = trading_tab::renew_partner_combo(conn, _partner_row, partner_combo, QStringLiteral("supplier"),
+                                                        *dialog.new_partner_id);
     connect(combo, &QComboBox::currentIndexChanged, this, [this] { act(&PurchaseInTab::update_partner_info); });
-    QComboBox* old = partner_combo;
-    _partner_row->replaceWidget(old, combo);
-    partner_combo = combo;
-    old->hide();
-    old->deleteLater();
     update_partner_info();
 }
 

@@ -226,14 +226,9 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
 void SalesInvoiceTab::add_partner() {
     QuickAddPartnerDialog dialog(conn, QString(), QStringLiteral("customer"));
     if (dialog.exec() != QDialog::Accepted || !dialog.new_partner_id) return;
-    QComboBox* fresh = trading_tab::make_partner_combo(conn, QStringLiteral("customer"));
-    connect(fresh, &QComboBox::currentIndexChanged, this, [this] { update_partner_info(); });
-    const int index = fresh->findData(*dialog.new_partner_id);
-    if (index >= 0) fresh->setCurrentIndex(index);
-    QComboBox* previous = partner_combo;
-    partner_combo = fresh;
-    _partner_row->replaceWidget(previous, fresh);
-    previous->deleteLater();
+    QComboBox* combo = trading_tab::renew_partner_combo(conn, _partner_row, partner_combo, QStringLiteral("customer"),
+                                                        *dialog.new_partner_id);
+    connect(combo, &QComboBox::currentIndexChanged, this, [this] { update_partner_info(); });
     update_partner_info();
 }
 

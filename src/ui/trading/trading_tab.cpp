@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStringList>
@@ -128,6 +129,19 @@ QComboBox* make_contract_combo(db::Connection& conn) {
 }
 
 // ---------------------------------------------------------------- partner block of a trading form
+
+QComboBox* renew_partner_combo(db::Connection& conn, QHBoxLayout* row, QComboBox*& combo, const QString& partner_type,
+                               qint64 partner_id) {
+    QComboBox* fresh = make_partner_combo(conn, partner_type);
+    const int index = fresh->findData(partner_id);
+    if (index >= 0) fresh->setCurrentIndex(index);
+    QComboBox* old = combo;
+    row->replaceWidget(old, fresh);
+    combo = fresh;
+    old->hide();
+    old->deleteLater();
+    return fresh;
+}
 
 void show_partner_details(db::Connection& conn, std::optional<qint64> partner_id, QLineEdit* tax_code,
                           QLineEdit* address, QLabel* debt_note) {

@@ -26,6 +26,7 @@ class QCheckBox;
 class QComboBox;
 class QDate;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QObject;
@@ -83,6 +84,13 @@ QComboBox* make_cost_item_combo(db::Connection& conn);
 QComboBox* make_contract_combo(db::Connection& conn);
 
 // ---------------------------------------------------------------- partner block of a trading form
+
+// After a partner was quick-added: a new partner combo of `partner_type`
+// (make_partner_combo), `partner_id` chosen when listed, takes the place of
+// `combo` in `row`; the old combo is hidden and deleted later. `combo` then
+// points to the new one, which is returned not yet connected to anything.
+QComboBox* renew_partner_combo(db::Connection& conn, QHBoxLayout* row, QComboBox*& combo, const QString& partner_type,
+                               qint64 partner_id);
 
 // The chosen partner's tax code, address and debt note ("💡 " + note); all
 // cleared when no partner is chosen.

@@ -1,11 +1,17 @@
 // The trading screens' shared choosers.
+#include "modal_watcher.h"
 #include "support.h"
+#include "table_texts.h"
+#include "ui/catalogs/quick_add_partner_dialog.h"
+#include "ui/trading/purchase_in_tab.h"
+#include "ui/trading/sales_invoice_tab.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/catalog_refresh.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QCompleter>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
 
@@ -200,6 +206,59 @@ TEST_F(TradingCombos, RefreshOffersANewPartnerAndKeepsTheChoice) {
     EXPECT_EQ(texts(combo), (QStringList{"", "NCC01 - Mới thêm", "NCC05 - Chọn sẵn"}));
     EXPECT_EQ(combo->currentData().toLongLong(), chosen);
     EXPECT_EQ(offered(combo, "mới"), (QStringList{"NCC01 - Mới thêm"}));
+}
+
+// "+ NCC mới..." on the purchase receipt and "+ KH mới..." on the sales
+// invoice: the dialog proposes the form's partner type, the new partner is
+// chosen and its details shown, and the renewed combo still drives them.
+class QuickAddPartnerOnForms : public testing_support::DbTest {
+protected:
+    template <class Form>
+    void check(Form& form, const QString& button, const QString& type, const QString& old_code) {
+        SCOPED_TRACE(button.toStdString());
+        QPushButton* add = testing_support::button_with_text(&form, button);
+        ASSERT_TRUE(add);
+        QComboBox* before = form.partner_combo;
+        QString proposed;
+        testing_support::ModalWatcher watcher([&](QWidget* dialog) {
+            auto* d = qobject_cast<ui::QuickAddPartnerDialog*>(dialog);
+            ASSERT_TRUE(d);
+            proposed = d->type_input->currentData().toString();
+            d->code_input->setText("DT09");
+            d->name_input->setText("Đối tác mới");
+            d->address_input->setText("Đà Nẵng");
+            d->tax_input->setText("0400000001");
+            d->try_accept();
+        });
+        add->click();
+        EXPECT_EQ(proposed, type);
+        QComboBox* after = form.partner_combo;
+        ASSERT_NE(after, before);
+        EXPECT_FALSE(before->isVisibleTo(&form));
+        EXPECT_EQ(form._partner_row->indexOf(after), 0);
+        EXPECT_EQ(after->currentText(), "DT09 - Đối tác mới");
+        EXPECT_EQ(form.partner_tax_code_display->text(), "0400000001");
+        EXPECT_EQ(form.partner_address_display->text(), "Đà Nẵng");
+
+        const qint64 old_id = db::scalar(conn, "SELECT id FROM partners WHERE code=?", {old_code}).toLongLong();
+        after->setCurrentIndex(after->findData(old_id));
+        EXPECT_EQ(form.partner_address_display->text(), "Huế");
+    }
+};
+
+TEST_F(QuickAddPartnerOnForms, TheNewPartnerIsChosenInARenewedCombo) {
+    db::exec(conn,
+             "INSERT INTO partners (code, name, partner_type, address) VALUES "
+             "('NCC01', 'Nhà cung cấp cũ', 'supplier', 'Huế'), ('KH01', 'Khách cũ', 'customer', 'Huế')");
+    {
+        ui::PurchaseInTab form(conn);
+        check(form, "+ NCC mới...", "supplier", "NCC01");
+    }
+    db::exec(conn, "DELETE FROM partners WHERE code='DT09'");
+    {
+        ui::SalesInvoiceTab form(conn);
+        check(form, "+ KH mới...", "customer", "KH01");
+    }
 }
 
 }  // namespace
