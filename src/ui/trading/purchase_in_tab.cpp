@@ -142,12 +142,7 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
 
     header_form = new QFormLayout;
     header_form->addRow(label("Nhà cung cấp:"), _partner_row);
-    auto* partner_info_row = new QHBoxLayout;
-    partner_info_row->addWidget(label("MST NCC:"));
-    partner_info_row->addWidget(partner_tax_code_display);
-    partner_info_row->addWidget(label("Địa chỉ NCC:"));
-    partner_info_row->addWidget(partner_address_display, 1);
-    header_form->addRow(partner_info_row);
+    header_form->addRow(party.partner_info_row(QStringLiteral("MST NCC:"), QStringLiteral("Địa chỉ NCC:")));
     header_form->addRow(partner_debt_label);
     auto* dates_row = new QHBoxLayout;
     dates_row->addWidget(label("Ngày chứng từ:"));
