@@ -224,10 +224,7 @@ bool CashBankVoucherTab::_select_partner(qint64 partner_id) {
 // ================================================================ suggestions
 
 void CashBankVoucherTab::refresh_description_suggestions() {
-    auto* completer = new QCompleter(smart_assistant::recent_descriptions(conn, {voucher_type}), description_input);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    description_input->setCompleter(completer);
+    set_description_completer(description_input, smart_assistant::recent_descriptions(conn, {voucher_type}));
 }
 
 void CashBankVoucherTab::suggest_accounts() {

@@ -27,7 +27,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -176,11 +175,7 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     connect(partner_combo, &QComboBox::currentIndexChanged, this,
             [this] { act(&PurchaseInTab::update_partner_info); });
 
-    auto* completer = new QCompleter(
-        smart_assistant::recent_descriptions(conn, {QStringLiteral("PNM")}), description_input);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    description_input->setCompleter(completer);
+    set_description_completer(description_input, smart_assistant::recent_descriptions(conn, {QStringLiteral("PNM")}));
     layout->addLayout(header_form);
 
     lines_table = goods_lines::make_table({QStringLiteral("Hạn dùng"), QString()});

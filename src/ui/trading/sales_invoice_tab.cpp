@@ -24,7 +24,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -154,10 +153,7 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     description_input = new QLineEdit;
     header_form->addRow(QStringLiteral("Diễn giải:"), description_input);
 
-    auto* completer = new QCompleter(smart_assistant::recent_descriptions(conn, {SALES_TYPE}), description_input);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    description_input->setCompleter(completer);
+    set_description_completer(description_input, smart_assistant::recent_descriptions(conn, {SALES_TYPE}));
     layout->addLayout(header_form);
 
     // Goods lines.

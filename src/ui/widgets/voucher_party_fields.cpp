@@ -3,6 +3,7 @@
 #include "core/app_clock.h"
 
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +28,13 @@ std::optional<QString> text_or_none(const QLineEdit* edit) {
 }
 
 }  // namespace
+
+void set_description_completer(QLineEdit* edit, const QStringList& descriptions) {
+    auto* completer = new QCompleter(descriptions, edit);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    edit->setCompleter(completer);
+}
 
 QDateEdit* voucher_date_edit(const QDate& date, int max_width) {
     auto* edit = new QDateEdit(date);

@@ -10,6 +10,8 @@
 #include "core/db.h"
 #include "ledger/voucher_approval.h"
 
+#include <QStringList>
+
 class QCheckBox;
 class QDateEdit;
 class QHBoxLayout;
@@ -19,6 +21,10 @@ namespace ui {
 
 // A date field with a calendar pop-up, shown dd/MM/yyyy.
 QDateEdit* voucher_date_edit(const QDate& date, int max_width = 0);
+
+// Gives a description field a completer over `descriptions` (those used
+// before): case-insensitive, matching anywhere in the text.
+void set_description_completer(QLineEdit* edit, const QStringList& descriptions);
 
 struct VoucherPartyFields {
     // The fields, unplaced: invoice date today, due date today plus 30 days
