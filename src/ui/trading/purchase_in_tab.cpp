@@ -130,12 +130,8 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     has_due_date_check = party.has_due_date_check;
     due_date_input = party.due_date_input;
     contact_person_input = party.contact_person_input;
-    pay_now_check = new QCheckBox(QStringLiteral("Trả tiền ngay (lập kèm phiếu chi)"));
-    pay_now_method = new QComboBox;
-    pay_now_method->addItem(QStringLiteral("Tiền mặt (TK 111)"), QStringLiteral("111"));
-    pay_now_method->addItem(QStringLiteral("Chuyển khoản (TK 112)"), QStringLiteral("112"));
-    pay_now_method->setEnabled(false);
-    connect(pay_now_check, &QCheckBox::toggled, pay_now_method, &QWidget::setEnabled);
+    QHBoxLayout* pay_row = trading_tab::make_pay_now_row(QStringLiteral("Trả tiền ngay (lập kèm phiếu chi)"),
+                                                         pay_now_check, pay_now_method);
     transaction_address_input = party.transaction_address_input;
     description_input = new QLineEdit;
 
@@ -164,10 +160,6 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
         combo_with_add_button(conn, contract_combo, QStringLiteral("+ HĐ mới..."), &add_contract_to_combo), 1);
     header_form->addRow(dept_row);
     header_form->addRow(party.due_row());
-    auto* pay_row = new QHBoxLayout;
-    pay_row->addWidget(pay_now_check);
-    pay_row->addWidget(pay_now_method);
-    pay_row->addStretch(1);
     header_form->addRow(pay_row);
     header_form->addRow(label("Địa chỉ giao dịch:"), transaction_address_input);
     header_form->addRow(label("Diễn giải:"), description_input);

@@ -137,17 +137,8 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     header_form->addRow(party.due_row());
 
     // Payment now.
-    pay_now_check = new QCheckBox(QStringLiteral("Thu tiền ngay (lập kèm phiếu thu)"));
-    pay_now_method = new QComboBox;
-    pay_now_method->addItem(QStringLiteral("Tiền mặt (TK 111)"), QStringLiteral("111"));
-    pay_now_method->addItem(QStringLiteral("Chuyển khoản (TK 112)"), QStringLiteral("112"));
-    pay_now_method->setEnabled(false);
-    connect(pay_now_check, &QCheckBox::toggled, pay_now_method, &QWidget::setEnabled);
-    auto* pay_row = new QHBoxLayout;
-    pay_row->addWidget(pay_now_check);
-    pay_row->addWidget(pay_now_method);
-    pay_row->addStretch(1);
-    header_form->addRow(pay_row);
+    header_form->addRow(trading_tab::make_pay_now_row(QStringLiteral("Thu tiền ngay (lập kèm phiếu thu)"),
+                                                      pay_now_check, pay_now_method));
 
     header_form->addRow(QStringLiteral("Địa chỉ giao dịch:"), transaction_address_input);
     description_input = new QLineEdit;

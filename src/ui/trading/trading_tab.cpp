@@ -128,6 +128,20 @@ QComboBox* make_contract_combo(db::Connection& conn) {
     return combo;
 }
 
+QHBoxLayout* make_pay_now_row(const QString& text, QCheckBox*& check, QComboBox*& method) {
+    check = new QCheckBox(text);
+    method = new QComboBox;
+    method->addItem(QStringLiteral("Tiền mặt (TK 111)"), QStringLiteral("111"));
+    method->addItem(QStringLiteral("Chuyển khoản (TK 112)"), QStringLiteral("112"));
+    method->setEnabled(false);
+    QObject::connect(check, &QCheckBox::toggled, method, &QWidget::setEnabled);
+    auto* row = new QHBoxLayout;
+    row->addWidget(check);
+    row->addWidget(method);
+    row->addStretch(1);
+    return row;
+}
+
 // ---------------------------------------------------------------- partner block of a trading form
 
 QComboBox* renew_partner_combo(db::Connection& conn, QHBoxLayout* row, QComboBox*& combo, const QString& partner_type,

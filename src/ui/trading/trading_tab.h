@@ -83,6 +83,12 @@ QComboBox* make_cost_item_combo(db::Connection& conn);
 // code, the id as data.
 QComboBox* make_contract_combo(db::Connection& conn);
 
+// The pay-now choice of a trading form: `check` labelled `text`, unticked,
+// and the method combo "Tiền mặt (TK 111)" ("111") / "Chuyển khoản (TK 112)"
+// ("112"), enabled exactly while the box is ticked; returned side by side in
+// a row ending in a stretch.
+QHBoxLayout* make_pay_now_row(const QString& text, QCheckBox*& check, QComboBox*& method);
+
 // ---------------------------------------------------------------- partner block of a trading form
 
 // After a partner was quick-added: a new partner combo of `partner_type`
