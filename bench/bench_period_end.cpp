@@ -1,5 +1,6 @@
-// Period end over the kept company: the closing lines, the two statements and
-// the two VAT listings of the year.
+// Period end over the kept company: the closing lines, the warnings and
+// checklist of the closing screen, the two statements, the two VAT listings of
+// the year and the VAT settlement's totals.
 #include "bench_company.h"
 
 #include "ledger/closing.h"
@@ -18,6 +19,14 @@ void BM_ClosingLinesOfTheYear(benchmark::State& state) {
         benchmark::DoNotOptimize(closing::compute_closing_lines(conn, year_start(), year_end()).profit);
 }
 BENCHMARK(BM_ClosingLinesOfTheYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeriodEndReviewOfTheYear(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    bench_support::PeakMemory peak(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(closing::review_period_end(conn, year_start(), year_end()).warnings.size());
+}
+BENCHMARK(BM_PeriodEndReviewOfTheYear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_IncomeStatement(benchmark::State& state) {
     db::Connection& conn = bench_support::company();
@@ -49,5 +58,12 @@ void BM_VatListing(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_VatListing)->Arg(1)->Arg(0)->ArgNames({"output"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VatSettlementTotals(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    bench_support::PeakMemory peak(state);
+    for (auto _ : state) benchmark::DoNotOptimize(vat_report::vat_totals(conn, year_start(), year_end()).output);
+}
+BENCHMARK(BM_VatSettlementTotals)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -131,6 +131,14 @@ std::vector<CheckIssue> _data_issues_for_closing(db::Connection& conn);
 QStringList precheck_closing(db::Connection& conn, const QString& from_date, const QString& to_date);
 // The month-end tasks in the order they are done, each with its done flag.
 std::vector<ChecklistItem> month_end_checklist(db::Connection& conn, const QString& from_date, const QString& to_date);
+// Both of the above from one reading of what they share (the closing
+// vouchers, the month-by-month work, the VAT offset, the income statement and
+// the data checks), for a screen that shows both.
+struct PeriodEndReview {
+    QStringList warnings;
+    std::vector<ChecklistItem> checklist;
+};
+PeriodEndReview review_period_end(db::Connection& conn, const QString& from_date, const QString& to_date);
 
 // ---------------------------------------------------------------- neighbours
 //

@@ -75,80 +75,114 @@ std::vector<CheckIssue> _data_issues_for_closing(db::Connection& conn) {
     return kept;
 }
 
-QStringList precheck_closing(db::Connection& conn, const QString& from_date, const QString& to_date) {
+namespace {
+
+// What the warnings and the checklist both read, read once.
+struct PeriodFacts {
+    QStringList closed;  // the "KC" voucher numbers of the period
+    bool employees = false;
+    struct Month {
+        QString month;
+        bool depreciation_pending = false;
+        bool tools_pending = false;
+        bool payroll_missing = false;  // only with an active employee
+    };
+    std::vector<Month> months;
+    double vat_offset = 0;
+    bool cit_posted = false;
+    // The period's profit before tax; computed only when no 821 debit stands
+    // in the period.
+    double profit = 0;
+    std::vector<CheckIssue> issues;
+    bool locked = false;
+};
+
+PeriodFacts read_facts(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    PeriodFacts f;
+    f.closed = kc_vouchers(conn, from_date, to_date);
+    f.employees = has_active_employee(conn);
+    for (const QString& month : _months_in_range(from_date, to_date))
+        f.months.push_back({month, pending_depreciation_rows(conn, month) > 0,
+                            pending_tool_allocation_rows(conn, month) > 0, f.employees && !payroll_done(conn, month)});
+    f.vat_offset = vat_offset_amount(conn, to_date).offset;
+    f.cit_posted = cit_expense_posted(conn, from_date, to_date);
+    if (!f.cit_posted) f.profit = profit_before_tax(conn, from_date, to_date);
+    f.issues = _data_issues_for_closing(conn);
+    f.locked = db::is_date_locked(conn, to_date);
+    return f;
+}
+
+QStringList warnings_of(const PeriodFacts& f) {
     QStringList warnings;
-    const QStringList closed = kc_vouchers(conn, from_date, to_date);
-    if (!closed.isEmpty())
+    if (!f.closed.isEmpty())
         warnings << QStringLiteral("Kỳ này ĐÃ có chứng từ kết chuyển (%1) - kết chuyển lại có thể bị trùng.")
-                        .arg(closed.join(QStringLiteral(", ")));
+                        .arg(f.closed.join(QStringLiteral(", ")));
 
-    const bool employees = has_active_employee(conn);
-    for (const QString& month : _months_in_range(from_date, to_date)) {
-        if (pending_depreciation_rows(conn, month) > 0)
-            warnings << QStringLiteral("Chưa trích khấu hao TSCĐ kỳ %1.").arg(month);
-        if (pending_tool_allocation_rows(conn, month) > 0)
-            warnings << QStringLiteral("Chưa phân bổ công cụ, dụng cụ kỳ %1.").arg(month);
-        if (employees && !payroll_done(conn, month)) warnings << QStringLiteral("Chưa tính lương kỳ %1.").arg(month);
+    for (const PeriodFacts::Month& m : f.months) {
+        if (m.depreciation_pending) warnings << QStringLiteral("Chưa trích khấu hao TSCĐ kỳ %1.").arg(m.month);
+        if (m.tools_pending) warnings << QStringLiteral("Chưa phân bổ công cụ, dụng cụ kỳ %1.").arg(m.month);
+        if (m.payroll_missing) warnings << QStringLiteral("Chưa tính lương kỳ %1.").arg(m.month);
     }
 
-    const double offset = vat_offset_amount(conn, to_date).offset;
-    if (offset > 0)
+    if (f.vat_offset > 0)
         warnings << QStringLiteral("Chưa khấu trừ thuế GTGT: còn %1đ có thể khấu trừ (Nợ 3331/Có 1331).")
-                        .arg(numtext::money(offset));
+                        .arg(numtext::money(f.vat_offset));
 
-    if (!cit_expense_posted(conn, from_date, to_date)) {
-        const double profit = profit_before_tax(conn, from_date, to_date);
-        if (profit > 0)
-            warnings << QStringLiteral(
-                            "Kỳ có lãi %1đ nhưng chưa hạch toán chi phí thuế TNDN tạm tính (Nợ 821/Có 3334).")
-                            .arg(numtext::money(profit));
-    }
+    if (!f.cit_posted && f.profit > 0)
+        warnings << QStringLiteral("Kỳ có lãi %1đ nhưng chưa hạch toán chi phí thuế TNDN tạm tính (Nợ 821/Có 3334).")
+                        .arg(numtext::money(f.profit));
 
-    const std::vector<CheckIssue> issues = _data_issues_for_closing(conn);
-    if (!issues.empty()) {
+    if (!f.issues.empty()) {
         int errors = 0;
-        for (const CheckIssue& issue : issues) errors += issue.severity == QLatin1String("error") ? 1 : 0;
+        for (const CheckIssue& issue : f.issues) errors += issue.severity == QLatin1String("error") ? 1 : 0;
         warnings << QStringLiteral(
                         "Kiểm tra dữ liệu phát hiện %1 vấn đề (%2 lỗi) - xem chi tiết ở Hệ thống > Kiểm tra dữ "
                         "liệu trước khi khóa sổ.")
-                        .arg(issues.size())
+                        .arg(f.issues.size())
                         .arg(errors);
     }
     return warnings;
 }
 
-std::vector<ChecklistItem> month_end_checklist(db::Connection& conn, const QString& from_date, const QString& to_date) {
-    const QStringList months = _months_in_range(from_date, to_date);
-    auto every_month = [&months](const auto& done) {
-        for (const QString& month : months)
-            if (!done(month)) return false;
+std::vector<ChecklistItem> checklist_of(const PeriodFacts& f) {
+    auto every_month = [&f](bool PeriodFacts::Month::*pending) {
+        for (const PeriodFacts::Month& m : f.months)
+            if (m.*pending) return false;
         return true;
     };
     std::vector<ChecklistItem> items;
-    items.push_back({QStringLiteral("Trích khấu hao TSCĐ"),
-                     every_month([&](const QString& m) { return pending_depreciation_rows(conn, m) == 0; }),
+    items.push_back({QStringLiteral("Trích khấu hao TSCĐ"), every_month(&PeriodFacts::Month::depreciation_pending),
                      QStringLiteral("Tài sản, công cụ, chi phí > Khấu hao TSCĐ")});
-    items.push_back({QStringLiteral("Phân bổ công cụ, dụng cụ"),
-                     every_month([&](const QString& m) { return pending_tool_allocation_rows(conn, m) == 0; }),
+    items.push_back({QStringLiteral("Phân bổ công cụ, dụng cụ"), every_month(&PeriodFacts::Month::tools_pending),
                      QStringLiteral("Tài sản, công cụ, chi phí > Phân bổ CCDC")});
-    if (has_active_employee(conn))
-        items.push_back({QStringLiteral("Tính và hạch toán lương"),
-                         every_month([&](const QString& m) { return payroll_done(conn, m); }),
+    if (f.employees)
+        items.push_back({QStringLiteral("Tính và hạch toán lương"), every_month(&PeriodFacts::Month::payroll_missing),
                          QStringLiteral("Nhân sự, tiền lương > Bảng lương")});
-    items.push_back({QStringLiteral("Rà soát dữ liệu (hóa đơn thiếu/trùng, công nợ sai chiều)"),
-                     _data_issues_for_closing(conn).empty(), QStringLiteral("Hệ thống > Kiểm tra dữ liệu")});
-    items.push_back({QStringLiteral("Khấu trừ thuế GTGT đầu vào/đầu ra"),
-                     !(vat_offset_amount(conn, to_date).offset > 0),
+    items.push_back({QStringLiteral("Rà soát dữ liệu (hóa đơn thiếu/trùng, công nợ sai chiều)"), f.issues.empty(),
+                     QStringLiteral("Hệ thống > Kiểm tra dữ liệu")});
+    items.push_back({QStringLiteral("Khấu trừ thuế GTGT đầu vào/đầu ra"), !(f.vat_offset > 0),
                      QStringLiteral("Kết chuyển cuối kỳ > 1. Khấu trừ thuế GTGT")});
-    items.push_back({QStringLiteral("Tạm tính thuế TNDN (khi có lãi)"),
-                     cit_expense_posted(conn, from_date, to_date) || !(profit_before_tax(conn, from_date, to_date) > 0),
+    items.push_back({QStringLiteral("Tạm tính thuế TNDN (khi có lãi)"), f.cit_posted || !(f.profit > 0),
                      QStringLiteral("Kết chuyển cuối kỳ > Tạm tính thuế TNDN")});
-    items.push_back({QStringLiteral("Kết chuyển doanh thu/chi phí xác định kết quả"),
-                     !kc_vouchers(conn, from_date, to_date).isEmpty(),
+    items.push_back({QStringLiteral("Kết chuyển doanh thu/chi phí xác định kết quả"), !f.closed.isEmpty(),
                      QStringLiteral("Kết chuyển cuối kỳ > Lưu chứng từ kết chuyển")});
-    items.push_back(
-        {QStringLiteral("Khóa sổ kỳ kế toán"), db::is_date_locked(conn, to_date), QStringLiteral("Khóa sổ")});
+    items.push_back({QStringLiteral("Khóa sổ kỳ kế toán"), f.locked, QStringLiteral("Khóa sổ")});
     return items;
+}
+
+}  // namespace
+
+QStringList precheck_closing(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    return warnings_of(read_facts(conn, from_date, to_date));
+}
+
+std::vector<ChecklistItem> month_end_checklist(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    return checklist_of(read_facts(conn, from_date, to_date));
+}
+
+PeriodEndReview review_period_end(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    const PeriodFacts facts = read_facts(conn, from_date, to_date);
+    return {warnings_of(facts), checklist_of(facts)};
 }
 
 }  // namespace closing

@@ -22,20 +22,35 @@ void refuse_locked_vouchers(db::Connection& conn, const std::vector<qint64>& ids
         refuse_locked(conn, db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {id}).toString());
 }
 
-// The lines of the SDDK openings between `account` and "000": of the partner,
-// or without partner and then clear of item and project openings.
-QString key_lines(const char* columns, bool with_partner) {
+// Whose openings a statement reads: the account's own (no partner), one
+// partner's, or every partner's.
+enum class Owner { account, partner, every_partner };
+
+// The lines of the SDDK openings between `account` and "000", oldest first:
+// of the partner (or of any partner), or without partner and then clear of
+// item and project openings.
+QString key_lines(const char* columns, Owner owner) {
+    const QString owner_condition = owner == Owner::partner         ? QStringLiteral("v.partner_id = ?")
+                                    : owner == Owner::every_partner ? QStringLiteral("v.partner_id IS NOT NULL")
+                                                                    : QStringLiteral("v.partner_id IS NULL");
     return QStringLiteral(
                "SELECT %1 FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
                "WHERE v.voucher_type = ? AND %2 "
                "AND ((jl.debit_account = ? AND jl.credit_account = ?) "
                "OR (jl.credit_account = ? AND jl.debit_account = ?))%3 ORDER BY jl.id")
-        .arg(QString::fromUtf8(columns),
-             with_partner ? QStringLiteral("v.partner_id = ?") : QStringLiteral("v.partner_id IS NULL"),
-             with_partner
+        .arg(QString::fromUtf8(columns), owner_condition,
+             owner != Owner::account
                  ? QString()
                  : QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM inventory_moves m WHERE m.voucher_id = v.id)"
                                   " AND NOT EXISTS (SELECT 1 FROM project_cost_entries p WHERE p.voucher_id = v.id)"));
+}
+
+Owner owner_of(std::optional<qint64> partner_id) { return partner_id ? Owner::partner : Owner::account; }
+
+// An opening line read on `account`'s side.
+DebitCredit opening_of(const db::Row& line, const QString& account) {
+    if (line.text("debit_account") == account) return {line.real("amount"), 0};
+    return {0, line.real("amount")};
 }
 
 db::Params key_params(const QString& account, std::optional<qint64> partner_id) {
@@ -47,17 +62,16 @@ db::Params key_params(const QString& account, std::optional<qint64> partner_id) 
 }
 
 DebitCredit read_opening(db::Connection& conn, const QString& account, std::optional<qint64> partner_id) {
-    const auto line = db::query_one(conn, key_lines("jl.debit_account, jl.amount", partner_id.has_value()),
+    const auto line = db::query_one(conn, key_lines("jl.debit_account, jl.amount", owner_of(partner_id)),
                                     key_params(account, partner_id));
     if (!line) return {0, 0};
-    if (line->text("debit_account") == account) return {line->real("amount"), 0};
-    return {0, line->real("amount")};
+    return opening_of(*line, account);
 }
 
 std::vector<qint64> opening_vouchers(db::Connection& conn, const QString& account, std::optional<qint64> partner_id) {
     std::vector<qint64> ids;
     for (const db::Row& row :
-         db::query(conn, key_lines("DISTINCT v.id", partner_id.has_value()), key_params(account, partner_id)))
+         db::query(conn, key_lines("DISTINCT v.id", owner_of(partner_id)), key_params(account, partner_id)))
         ids.push_back(row.integer("id"));
     return ids;
 }
@@ -153,6 +167,18 @@ void set_account_opening_balance(db::Connection& conn, const QString& account_co
 
 DebitCredit get_partner_opening_balance(db::Connection& conn, qint64 partner_id, const QString& account_code) {
     return read_opening(conn, account_code, partner_id);
+}
+
+QHash<qint64, DebitCredit> partner_opening_balances(db::Connection& conn, const QString& account_code) {
+    // Each partner's first line, as read_opening takes it.
+    QHash<qint64, DebitCredit> openings;
+    for (const db::Row& line :
+         db::query(conn, key_lines("v.partner_id, jl.debit_account, jl.amount", Owner::every_partner),
+                   key_params(account_code, std::nullopt))) {
+        const qint64 partner_id = line.integer("partner_id");
+        if (!openings.contains(partner_id)) openings.insert(partner_id, opening_of(line, account_code));
+    }
+    return openings;
 }
 
 void set_partner_opening_balance(db::Connection& conn, qint64 partner_id, const QString& account_code,

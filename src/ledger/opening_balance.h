@@ -24,6 +24,7 @@
 
 #include "core/db.h"
 
+#include <QHash>
 #include <QString>
 
 #include <utility>
@@ -58,6 +59,9 @@ void set_account_opening_balance(db::Connection& conn, const QString& account_co
                                  double credit_amount, const QString& opening_date);
 
 DebitCredit get_partner_opening_balance(db::Connection& conn, qint64 partner_id, const QString& account_code);
+// get_partner_opening_balance of every partner with an opening on the
+// account, read at once; a partner missing here has none.
+QHash<qint64, DebitCredit> partner_opening_balances(db::Connection& conn, const QString& account_code);
 // One opening per partner and account (any account); refuses an unknown partner.
 void set_partner_opening_balance(db::Connection& conn, qint64 partner_id, const QString& account_code,
                                  double debit_amount, double credit_amount, const QString& opening_date);

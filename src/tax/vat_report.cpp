@@ -128,8 +128,8 @@ std::vector<VatListingRow> ordinary_rows(db::Connection& conn, const Side& side,
             auto it = partners.constFind(id);
             if (it == partners.cend()) {
                 // A partner added since the catalogue was read.
-                const auto found = db::query_one(conn, QStringLiteral("SELECT name, tax_code FROM partners WHERE id = ?"),
-                                                 {id});
+                const auto found =
+                    db::query_one(conn, QStringLiteral("SELECT name, tax_code FROM partners WHERE id = ?"), {id});
                 it = partners.insert(id, found ? std::pair{found->text("name"), found->text("tax_code")}
                                                : std::pair<QString, QString>{});
             }
@@ -164,6 +164,21 @@ std::vector<VatListingRow> listing(db::Connection& conn, const Side& side, const
     return rows;
 }
 
+// The VAT total of a side's listing: its ordinary rows sum the VAT lines of
+// the vouchers found for the period, so one sum over those same lines gives
+// their total; the adjustment rows are few and are taken as the listing makes
+// them.
+double listing_vat_total(db::Connection& conn, const Side& side, const QString& from_date, const QString& to_date) {
+    const double ordinary =
+        db::scalar(conn,
+                   QStringLiteral("SELECT TOTAL(jl.amount) FROM journal_lines jl WHERE %1 AND jl.voucher_id IN (%2)")
+                       .arg(side.vat_condition, side.vat_vouchers),
+                   {from_date, to_date})
+            .toDouble();
+    return ordinary + vat_total(_adjustment_rows(conn, from_date, to_date, side.adjustment_types, side.vat_col,
+                                                 side.vat_account, side.other_col));
+}
+
 QString csv_field(const QString& text) {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r')) &&
         !text.contains(QLatin1Char('\n')))
@@ -179,6 +194,11 @@ double vat_total(const std::vector<VatListingRow>& rows) {
     double total = 0;
     for (const VatListingRow& row : rows) total += row.vat_amount;
     return total;
+}
+
+VatTotals vat_totals(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    return {listing_vat_total(conn, output_side(), from_date, to_date),
+            listing_vat_total(conn, input_side(), from_date, to_date)};
 }
 
 int vat_rate_of(double vat_amount, double goods_value) {

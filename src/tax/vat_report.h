@@ -39,6 +39,16 @@ inline const QString ADJUSTMENT_PREFIX = QStringLiteral("(Điều chỉnh giảm
 // The sum of the VAT amounts of a listing, adjustment rows included.
 double vat_total(const std::vector<VatListingRow>& rows);
 
+// The VAT totals of the two listings of [from_date, to_date]: what vat_total
+// gives for output_tax_report and input_tax_report, adjustment rows included,
+// read with one sum over the VAT lines of each side rather than by building
+// the listings.
+struct VatTotals {
+    double output = 0;
+    double input = 0;
+};
+VatTotals vat_totals(db::Connection& conn, const QString& from_date, const QString& to_date);
+
 // VAT ÷ goods × 100 rounded half to even; 0 when the goods value is 0.
 int vat_rate_of(double vat_amount, double goods_value);
 

@@ -279,6 +279,19 @@ TEST_F(ClosingChecks, WarningsInOrderAndTheChecklist) {
                                  "+Kết chuyển doanh thu/chi phí xác định kết quả", "-Khóa sổ kỳ kế toán"}));
     EXPECT_EQ(items[2].where, "Nhân sự, tiền lương > Bảng lương");
 
+    // The review for the screen gives both from one run of the data checks.
+    int data_check_runs = 0;
+    closing::install_data_checks([&data_check_runs](db::Connection&) {
+        ++data_check_runs;
+        return std::vector<CheckIssue>{{"error", "Hóa đơn", "a"}, {"warning", "Hóa đơn", "c"}, {"info", "Kho", "d"}};
+    });
+    const auto review = closing::review_period_end(conn, "2025-01-01", "2025-02-28");
+    EXPECT_EQ(data_check_runs, 1);
+    EXPECT_EQ(review.warnings, closing::precheck_closing(conn, "2025-01-01", "2025-02-28"));
+    QStringList reviewed;
+    for (const auto& item : review.checklist) reviewed << (item.done ? "+" : "-") + item.label;
+    EXPECT_EQ(reviewed, done);
+
     // An 821 debit under any voucher type settles the tax; debt findings alone are no issue.
     book(conn, "PKT", "PKT1", "2025-02-20", {{"821", "3334", 1}});
     closing::install_data_checks([](db::Connection&) { return std::vector<CheckIssue>{{"warning", "Công nợ", "b"}}; });

@@ -157,6 +157,10 @@ TEST_F(OpeningBalanceTest, PartnerOpeningsArePerPartnerAndAccount) {
     EXPECT_EQ(get_partner_opening_balance(conn, a, "131"), DebitCredit(10000000, 0));
     EXPECT_EQ(get_partner_opening_balance(conn, a, "331"), DebitCredit(0, 4000000));
     EXPECT_EQ(get_account_opening_balance(conn, "131"), DebitCredit(7, 0));
+    // Every partner's at once: the same figures, the account's own opening left out.
+    const QHash<qint64, DebitCredit> on_131{{a, DebitCredit(10000000, 0)}, {b, DebitCredit(200, 0)}};
+    EXPECT_EQ(partner_opening_balances(conn, "131"), on_131);
+    EXPECT_EQ(partner_opening_balances(conn, "331"), (QHash<qint64, DebitCredit>{{a, DebitCredit(0, 4000000)}}));
     set_account_opening_balance(conn, "131", 0, 0, "2025-01-01");  // the partners' openings stay
     set_partner_opening_balance(conn, a, "331", 0, 0, "2025-01-01");
     EXPECT_EQ(lines().size(), 2);

@@ -91,6 +91,14 @@ TEST_F(VatListing, OutputRowsAdjustmentsAndOrder) {
     EXPECT_EQ(rows[0].partner_name, "");
     EXPECT_EQ(rows[0].tax_code, "");
     EXPECT_TRUE(vat_report::output_tax_report(conn, "2025-01-31", "2025-01-01").empty());
+
+    // The totals read without the listings are the listings' own.
+    EXPECT_DOUBLE_EQ(vat_report::vat_total(rows), 79920);
+    EXPECT_DOUBLE_EQ(vat_report::vat_totals(conn, "2025-01-01", "2025-01-31").output, 79920);
+    EXPECT_DOUBLE_EQ(vat_report::vat_totals(conn, "2025-01-01", "2025-02-28").output,
+                     vat_report::vat_total(vat_report::output_tax_report(conn, "2025-01-01", "2025-02-28")));
+    EXPECT_DOUBLE_EQ(vat_report::vat_totals(conn, "2025-01-01", "2025-01-31").input, 0);
+    EXPECT_DOUBLE_EQ(vat_report::vat_totals(conn, "2025-01-31", "2025-01-01").output, 0);
 }
 
 TEST_F(VatListing, InputRowsTakeEveryOtherLineAndSupplierAdjustments) {
@@ -115,6 +123,11 @@ TEST_F(VatListing, InputRowsTakeEveryOtherLineAndSupplierAdjustments) {
     EXPECT_DOUBLE_EQ(rows[2].vat_amount, -20000);
     EXPECT_EQ(rows[2].vat_rate, 10);
     EXPECT_EQ(rows[2].description, "(Điều chỉnh giảm) Trả hàng NCC");
+
+    const auto totals = vat_report::vat_totals(conn, "2025-03-07", "2025-03-31");
+    EXPECT_DOUBLE_EQ(totals.input, 160000);
+    EXPECT_DOUBLE_EQ(totals.input, vat_report::vat_total(rows));
+    EXPECT_DOUBLE_EQ(totals.output, 1);
 }
 
 TEST_F(VatListing, CsvFileBytes) {

@@ -133,8 +133,12 @@ void ClosingTab::preview() {
 
 void ClosingTab::refresh_todo() {
     const auto [start, end] = _period();
+    show_todo(closing::month_end_checklist(conn, start, end));
+}
+
+void ClosingTab::show_todo(const std::vector<closing::ChecklistItem>& items) {
     QStringList rows;
-    for (const closing::ChecklistItem& item : closing::month_end_checklist(conn, start, end)) {
+    for (const closing::ChecklistItem& item : items) {
         const QString mark = item.done ? QStringLiteral("<span style=\"color:#15803d\">&#10003;</span>")
                                        : QStringLiteral("<span style=\"color:#b91c1c\"><b>&#10007;</b></span>");
         const QString where =
@@ -145,15 +149,16 @@ void ClosingTab::refresh_todo() {
 }
 
 QStringList ClosingTab::refresh_checklist() {
-    refresh_todo();
+    // The to-do list and the warnings read the same facts: read them once.
     const auto [start, end] = _period();
-    const QStringList warnings = closing::precheck_closing(conn, start, end);
-    if (warnings.isEmpty())
+    const closing::PeriodEndReview review = closing::review_period_end(conn, start, end);
+    show_todo(review.checklist);
+    if (review.warnings.isEmpty())
         check_label->setText(QStringLiteral("Kiểm tra trước khi kết chuyển: đã đủ các bút toán cuối kỳ."));
     else
         check_label->setText(QStringLiteral("Kiểm tra trước khi kết chuyển:\n• ") +
-                             warnings.join(QStringLiteral("\n• ")));
-    return warnings;
+                             review.warnings.join(QStringLiteral("\n• ")));
+    return review.warnings;
 }
 
 void ClosingTab::post_vat_offset() {

@@ -45,6 +45,8 @@ public:
     QLineEdit* voucher_no_input;
 
 private:
+    void show_todo(const std::vector<closing::ChecklistItem>& items);
+
     db::Connection& conn;
 };
 

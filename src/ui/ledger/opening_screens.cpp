@@ -421,10 +421,11 @@ PartnerOpeningTab::PartnerOpeningTab(db::Connection& conn, QWidget* parent)
 void PartnerOpeningTab::fill() {
     const QString account = account_combo->currentData().toString();
     const auto partners = db::query(conn, "SELECT id, code, name FROM partners ORDER BY code");
+    const auto openings = opening_balance::partner_opening_balances(conn, account);
     table->setRowCount(static_cast<int>(partners.size()));
     for (int r = 0; r < table->rowCount(); ++r) {
         const db::Row& partner = partners[static_cast<size_t>(r)];
-        const auto [debit, credit] = opening_balance::get_partner_opening_balance(conn, partner.integer("id"), account);
+        const auto [debit, credit] = openings.value(partner.integer("id"), opening_balance::DebitCredit(0, 0));
         table->setItem(r, 0, fixed_item(partner.text("code"), partner.integer("id")));
         table->setItem(r, 1, fixed_item(partner.text("name")));
         table->setItem(r, 2, value_item(debit, 0));

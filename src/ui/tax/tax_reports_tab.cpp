@@ -82,8 +82,7 @@ VatSettlementReport::VatSettlementReport(db::Connection& conn, QWidget* parent) 
 
 std::optional<ReportLoad> VatSettlementReport::load() {
     const auto [from, to] = period();
-    const double output = vat_report::vat_total(vat_report::output_tax_report(conn, from, to));
-    const double input = vat_report::vat_total(vat_report::input_tax_report(conn, from, to));
+    const auto [output, input] = vat_report::vat_totals(conn, from, to);
     const double difference = output - input;
     ReportRows rows(2);
     rows.text(0, QStringLiteral("Thuế GTGT đầu ra")).number(1, output).add();

@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 namespace ui {
-namespace {}  // namespace
 
 void fill_table(QTableWidget* table, const std::vector<vat_report::VatListingRow>& rows) {
     table->setRowCount(static_cast<int>(rows.size()));
