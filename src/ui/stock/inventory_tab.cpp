@@ -24,11 +24,7 @@ namespace inventory_tab {
 
 QComboBox* make_warehouse_combo(db::Connection& conn) {
     auto* combo = new QComboBox;
-    for (const db::Row& row :
-         db::query(conn, QStringLiteral("SELECT id, code, name FROM warehouses WHERE active=1 ORDER BY code"))) {
-        combo->addItem(row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name")),
-                       row.integer(QStringLiteral("id")));
-    }
+    add_catalog_entries(combo, conn, QStringLiteral("warehouse"));
     tag_combo(combo, QStringLiteral("warehouse"));
     return combo;
 }
@@ -55,20 +51,8 @@ void load_shelf_combo(db::Connection& conn, QComboBox* combo, const std::optiona
 
 void load_item_list(db::Connection& conn, QComboBox* item_combo, const std::optional<qint64>& warehouse_id) {
     item_combo->clear();
-    const std::optional<QString> account = warehouse_account_code(conn, warehouse_id);
-    QString sql = QStringLiteral("SELECT id, code, name, unit FROM items WHERE active=1");
-    db::Params params;
-    if (account && !account->isEmpty()) {
-        sql += QStringLiteral(" AND account_code=?");
-        params.emplace_back(*account);
-    }
-    sql += QStringLiteral(" ORDER BY code");
-    for (const db::Row& row : db::query(conn, sql, params)) {
-        item_combo->addItem(row.text(QStringLiteral("code")) + QStringLiteral(" - ") +
-                                row.text(QStringLiteral("name")) + QStringLiteral(" (") +
-                                row.text(QStringLiteral("unit")) + QStringLiteral(")"),
-                            row.integer(QStringLiteral("id")));
-    }
+    add_catalog_entries(item_combo, conn, QStringLiteral("item"),
+                        warehouse_account_code(conn, warehouse_id).value_or(QString()));
 }
 
 std::optional<qint64> current_id(const QComboBox* combo) {

@@ -4,6 +4,7 @@
 #include "core/numtext.h"
 #include "stock/inventory.h"
 #include "ui/stock/inventory_tab.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
@@ -28,23 +29,14 @@ namespace stocktake_tab {
 QComboBox* make_item_combo(db::Connection& conn) {
     auto* combo = new QComboBox;
     combo->setEditable(false);
-    for (const db::Row& row :
-         db::query(conn, QStringLiteral("SELECT id, code, name, unit FROM items WHERE active=1 ORDER BY code"))) {
-        combo->addItem(row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name")) +
-                           QStringLiteral(" (") + row.text(QStringLiteral("unit")) + QStringLiteral(")"),
-                       row.integer(QStringLiteral("id")));
-    }
+    add_catalog_entries(combo, conn, QStringLiteral("item"));
     return combo;
 }
 
 QComboBox* make_warehouse_combo(db::Connection& conn) {
     auto* combo = new QComboBox;
     combo->addItem(QStringLiteral("(Toàn bộ kho)"), QVariant());
-    for (const db::Row& row :
-         db::query(conn, QStringLiteral("SELECT id, code, name FROM warehouses WHERE active=1 ORDER BY code"))) {
-        combo->addItem(row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name")),
-                       row.integer(QStringLiteral("id")));
-    }
+    add_catalog_entries(combo, conn, QStringLiteral("warehouse"));
     return combo;
 }
 
