@@ -6,6 +6,7 @@
 #include "ui/stock/inventory_tab.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
@@ -91,8 +92,10 @@ StocktakeTab::StocktakeTab(db::Connection& conn) : conn(conn) {
     connect(warehouse_combo, &QComboBox::currentIndexChanged, this, refresh);
     connect(date_input, &QDateEdit::dateChanged, this, refresh);
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
-    update_book_qty();
-    reload();
+    load_when_shown({this}, QStringLiteral("Lỗi"), [this] {
+        update_book_qty();
+        reload();
+    });
 }
 
 void StocktakeTab::update_book_qty() {
