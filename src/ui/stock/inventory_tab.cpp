@@ -6,6 +6,7 @@
 #include "ui/catalogs/quick_add.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -24,11 +25,7 @@ namespace inventory_tab {
 
 QComboBox* make_warehouse_combo(db::Connection& conn) {
     auto* combo = new QComboBox;
-    for (const db::Row& row :
-         db::query(conn, QStringLiteral("SELECT id, code, name FROM warehouses WHERE active=1 ORDER BY code"))) {
-        combo->addItem(row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name")),
-                       row.integer(QStringLiteral("id")));
-    }
+    add_catalog_entries(combo, conn, QStringLiteral("warehouse"));
     tag_combo(combo, QStringLiteral("warehouse"));
     return combo;
 }
@@ -55,20 +52,8 @@ void load_shelf_combo(db::Connection& conn, QComboBox* combo, const std::optiona
 
 void load_item_list(db::Connection& conn, QComboBox* item_combo, const std::optional<qint64>& warehouse_id) {
     item_combo->clear();
-    const std::optional<QString> account = warehouse_account_code(conn, warehouse_id);
-    QString sql = QStringLiteral("SELECT id, code, name, unit FROM items WHERE active=1");
-    db::Params params;
-    if (account && !account->isEmpty()) {
-        sql += QStringLiteral(" AND account_code=?");
-        params.emplace_back(*account);
-    }
-    sql += QStringLiteral(" ORDER BY code");
-    for (const db::Row& row : db::query(conn, sql, params)) {
-        item_combo->addItem(row.text(QStringLiteral("code")) + QStringLiteral(" - ") +
-                                row.text(QStringLiteral("name")) + QStringLiteral(" (") +
-                                row.text(QStringLiteral("unit")) + QStringLiteral(")"),
-                            row.integer(QStringLiteral("id")));
-    }
+    add_catalog_entries(item_combo, conn, QStringLiteral("item"),
+                        warehouse_account_code(conn, warehouse_id).value_or(QString()));
 }
 
 std::optional<qint64> current_id(const QComboBox* combo) {
@@ -157,6 +142,7 @@ std::optional<QString> post_numbered(QWidget* parent, db::Connection& conn, cons
 const QString MISSING = QStringLiteral("Thiếu dữ liệu");
 const QString SUCCESS = QStringLiteral("Thành công");
 const QString ADD_WAREHOUSE = QStringLiteral("+ Kho mới...");
+const QString LOAD_FAILED = QStringLiteral("Lỗi");
 
 }  // namespace
 
@@ -334,7 +320,7 @@ ExportTab::ExportTab(db::Connection& conn) : conn(conn) {
     load_items();
     connect(item_combo, &QComboBox::currentIndexChanged, this, [this] { update_balance_info(); });
     connect(warehouse_combo, &QComboBox::currentIndexChanged, this, [this] { load_items(); });
-    update_balance_info();
+    load_when_shown({this}, LOAD_FAILED, [this] { update_balance_info(); });
 }
 
 void ExportTab::load_items() { inventory_tab::load_item_list(conn, item_combo, current_id(warehouse_combo)); }
@@ -432,13 +418,14 @@ void WarehouseTransferTab::build() {
 }
 
 void WarehouseTransferTab::finish_construction() {
+    // The lists first, the stock of the source position once they are filled.
     load_items();
+    inventory_tab::load_shelf_combo(conn, from_shelf_combo, current_id(from_warehouse_combo));
+    on_to_warehouse_changed();
     connect(item_combo, &QComboBox::currentIndexChanged, this, [this] { update_stock_info(); });
     connect(from_warehouse_combo, &QComboBox::currentIndexChanged, this, [this] { on_from_warehouse_changed(); });
     connect(to_warehouse_combo, &QComboBox::currentIndexChanged, this, [this] { on_to_warehouse_changed(); });
-    on_from_warehouse_changed();
-    on_to_warehouse_changed();
-    update_stock_info();
+    load_when_shown({this}, LOAD_FAILED, [this] { update_stock_info(); });
 }
 
 void WarehouseTransferTab::load_items() {

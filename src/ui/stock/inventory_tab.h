@@ -3,7 +3,9 @@
 // receipt (InternalReceiptTab), stock issue (ExportTab) and transfer
 // (WarehouseTransferTab), with the combo helpers they share. Each save posts
 // one new voucher through the stock engine; saved vouchers are looked at and
-// deleted in the stock voucher lists, never edited here.
+// deleted in the stock voucher lists, never edited here. Built inside a
+// LoadWhenShownScope (the sections of the main window), the issue and
+// transfer screens read the stock they show at their first show.
 
 #include "core/db.h"
 #include "stock/inventory.h"

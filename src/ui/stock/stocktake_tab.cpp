@@ -4,7 +4,9 @@
 #include "core/numtext.h"
 #include "stock/inventory.h"
 #include "ui/stock/inventory_tab.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
@@ -28,23 +30,14 @@ namespace stocktake_tab {
 QComboBox* make_item_combo(db::Connection& conn) {
     auto* combo = new QComboBox;
     combo->setEditable(false);
-    for (const db::Row& row :
-         db::query(conn, QStringLiteral("SELECT id, code, name, unit FROM items WHERE active=1 ORDER BY code"))) {
-        combo->addItem(row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name")) +
-                           QStringLiteral(" (") + row.text(QStringLiteral("unit")) + QStringLiteral(")"),
-                       row.integer(QStringLiteral("id")));
-    }
+    add_catalog_entries(combo, conn, QStringLiteral("item"));
     return combo;
 }
 
 QComboBox* make_warehouse_combo(db::Connection& conn) {
     auto* combo = new QComboBox;
     combo->addItem(QStringLiteral("(Toàn bộ kho)"), QVariant());
-    for (const db::Row& row :
-         db::query(conn, QStringLiteral("SELECT id, code, name FROM warehouses WHERE active=1 ORDER BY code"))) {
-        combo->addItem(row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name")),
-                       row.integer(QStringLiteral("id")));
-    }
+    add_catalog_entries(combo, conn, QStringLiteral("warehouse"));
     return combo;
 }
 
@@ -99,8 +92,10 @@ StocktakeTab::StocktakeTab(db::Connection& conn) : conn(conn) {
     connect(warehouse_combo, &QComboBox::currentIndexChanged, this, refresh);
     connect(date_input, &QDateEdit::dateChanged, this, refresh);
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
-    update_book_qty();
-    reload();
+    load_when_shown({this}, QStringLiteral("Lỗi"), [this] {
+        update_book_qty();
+        reload();
+    });
 }
 
 void StocktakeTab::update_book_qty() {

@@ -3,6 +3,8 @@
 // or in all of them, stored beside the book quantity of the count date, and
 // the 50 latest counts. A count changes no books; a difference is booked
 // separately (a surplus with an internal receipt, a shortage with an issue).
+// Built inside a LoadWhenShownScope, it reads the book quantity and the
+// counts at its first show.
 
 #include "core/db.h"
 

@@ -56,6 +56,11 @@ const CatalogList& _rows(db::Connection& conn, const QString& kind, const QStrin
     return *cache.insert(key, std::move(list));
 }
 
+void add_catalog_entries(QComboBox* combo, db::Connection& conn, const QString& kind, const QString& arg) {
+    CatalogCache cache;
+    for (const CatalogEntry& entry : _rows(conn, kind, arg, cache)) combo->addItem(entry.text, entry.id);
+}
+
 bool same_entry_data(const QVariant& a, const QVariant& b) {
     if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
     bool a_ok = false, b_ok = false;

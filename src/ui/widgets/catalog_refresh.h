@@ -54,6 +54,10 @@ using CatalogCache = QHash<QPair<QString, QString>, CatalogList>;
 // filter). Ordered by code; cached in `cache` per (kind, filter).
 const CatalogList& _rows(db::Connection& conn, const QString& kind, const QString& arg, CatalogCache& cache);
 
+// Appends the entries _rows lists for `kind` and `arg` to `combo` (no blank
+// entry), the id as item data; its signals stay live.
+void add_catalog_entries(QComboBox* combo, db::Connection& conn, const QString& kind, const QString& arg = QString());
+
 // The aggregate over partners (`p`) and items (`i`) that tells a form its
 // catalogue changed: row count, highest id and summed lengths of code and name.
 extern const char* const _SIGNATURE_SQL;

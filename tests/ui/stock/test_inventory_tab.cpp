@@ -2,6 +2,8 @@
 #include "stock/inventory.h"
 #include "support.h"
 #include "ui/stock/inventory_tab.h"
+#include "ui/stock/stocktake_tab.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -11,8 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -433,6 +438,58 @@ TEST_F(StockFormsTest, DerivedTransferScreenUsesItsOwnItemList) {
     choose(form.from_warehouse_combo, wh["KHO002"]);
     EXPECT_EQ(entries(form.item_combo), QStringList{"riêng"});
     EXPECT_EQ(current_id(form.item_combo), item["VT02"]);
+}
+
+// ---------------------------------------------------------------- first show
+
+// The statements a connection runs while it lives.
+class StatementWatch {
+public:
+    explicit StatementWatch(db::Connection& conn) : conn_(conn) {
+        sqlite3_trace_v2(conn_.getHandle(), SQLITE_TRACE_STMT, &StatementWatch::on_statement, this);
+    }
+    ~StatementWatch() { sqlite3_trace_v2(conn_.getHandle(), 0, nullptr, nullptr); }
+    QStringList statements;
+
+private:
+    static int on_statement(unsigned, void* self, void* stmt, void*) {
+        static_cast<StatementWatch*>(self)->statements
+            << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+        return 0;
+    }
+    db::Connection& conn_;
+};
+
+// Built with the main window's sections, the screens read no stock until the
+// user first opens them; then their lines show it.
+TEST_F(StockFormsTest, SectionScreensReadTheStockWhenFirstShown) {
+    inventory::record_import(conn, item["HH01"], "2025-03-01", 3, 10, "331", "N1", "N", {.warehouse_id = wh["KHO001"]});
+    inventory::record_stocktake(conn, item["HH01"], "2025-03-02", 2);
+    std::unique_ptr<ui::ExportTab> issue;
+    std::unique_ptr<ui::WarehouseTransferTab> transfer;
+    std::unique_ptr<ui::StocktakeTab> count;
+    {
+        StatementWatch watch(conn);
+        ui::LoadWhenShownScope when_shown;
+        issue = std::make_unique<ui::ExportTab>(conn);
+        transfer = std::make_unique<ui::WarehouseTransferTab>(conn);
+        count = std::make_unique<ui::StocktakeTab>(conn);
+        for (const QString& sql : watch.statements)
+            EXPECT_FALSE(sql.contains("inventory_moves") || sql.contains("inventory_counts")) << sql.toStdString();
+    }
+    EXPECT_EQ(current_id(issue->item_combo), item["HH01"]);
+    EXPECT_EQ(current_id(transfer->item_combo), item["HH01"]);
+    EXPECT_EQ(transfer->from_shelf_combo->count(), 3);
+    EXPECT_EQ(current_id(count->item_combo), item["HH01"]);
+
+    issue->show();
+    transfer->show();
+    count->show();
+    EXPECT_EQ(issue->balance_label->text(), "Tồn kho hiện tại: 3.00    Giá trị: 30    Giá bình quân: 10/đvt");
+    EXPECT_EQ(transfer->stock_label->text(), "Tồn kho tại vị trí xuất: 3.00");
+    EXPECT_EQ(count->book_qty_label->text(), "Tồn kho sổ sách tại ngày kiểm kê: 3.00");
+    EXPECT_EQ(count->table->rowCount(), 1);
+    EXPECT_EQ(prompts.count("warning") + prompts.count("critical"), 0);
 }
 
 }  // namespace
