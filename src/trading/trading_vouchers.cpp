@@ -3,6 +3,7 @@
 
 #include "core/db_numbering.h"
 #include "core/db_stock_guard.h"
+#include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "stock/inventory.h"
@@ -277,6 +278,24 @@ PaymentNowResult post_payment_now(db::Connection& conn, const QString& kind, qin
                                      voucher->opt_integer(QStringLiteral("partner_id")), {line}, creator);
     tx.commit();
     return PaymentNowResult{payment_no, amount};
+}
+
+// ================================================================ replacing a posted voucher
+
+qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<void()>& check_stock,
+                      const std::function<qint64(const QString& voucher_no)>& post) {
+    db::Tx tx(conn);
+    const auto old = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {old_id});
+    if (!old) throw ReplaceRefused(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
+    try {
+        check_stock();
+        db::delete_voucher(conn, old_id, false);
+    } catch (const RefusalError& refusal) {
+        throw ReplaceRefused(refusal.message());
+    }
+    const qint64 id = post(old->text(QStringLiteral("voucher_no")));
+    tx.commit();
+    return id;
 }
 
 // ================================================================ invoices booked before
