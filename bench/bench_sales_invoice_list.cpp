@@ -1,10 +1,12 @@
 // The sales invoice list on a year of 100,000 invoices: one refresh of the
 // list as the form's changes trigger it (the newest invoices with their
-// revenue; the detail stays empty until a row is chosen).
+// revenue; the detail stays empty until a row is chosen), and the recent list
+// under the trading entry forms on the same books.
 #include "bench_company.h"
 
 #include "core/db.h"
 #include "core/session.h"
+#include "trading/recent_vouchers.h"
 #include "ui/trading/sales_invoice_tab.h"
 
 #include <QApplication>
@@ -84,5 +86,18 @@ void BM_SalesInvoiceList(benchmark::State& state) {
     state.counters["rows"] = list.master_table->rowCount();
 }
 BENCHMARK(BM_SalesInvoiceList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The rows of the recent list under a trading entry form (50, the default
+// limit), without its table: the newest invoices with the lines crediting
+// revenue summed.
+void BM_RecentVoucherList(benchmark::State& state) {
+    db::Connection& conn = *sales_books().conn;
+    const recent_vouchers::AmountRule revenue{{}, {QStringLiteral("511")}, {}};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            recent_vouchers::list(conn, QStringLiteral("HDBH"), revenue, db::get_search_recent_limit(conn)));
+    }
+}
+BENCHMARK(BM_RecentVoucherList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
