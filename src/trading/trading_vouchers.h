@@ -28,11 +28,11 @@ struct TradingLine {
     double quantity = 0;
     double unit_price = 0;
     double vat_rate = 0;
-    std::optional<QString> lot_no;
-    std::optional<QString> expiry_date;
-    std::optional<qint64> warehouse_id;  // no value or 0: the default warehouse
-    std::optional<double> amount;
-    std::optional<double> vat_amount;
+    std::optional<QString> lot_no = std::nullopt;
+    std::optional<QString> expiry_date = std::nullopt;
+    std::optional<qint64> warehouse_id = std::nullopt;  // no value or 0: the default warehouse
+    std::optional<double> amount = std::nullopt;
+    std::optional<double> vat_amount = std::nullopt;
 };
 
 // The header fields of a trading voucher beyond number, date, type,
