@@ -144,8 +144,9 @@ TEST_F(TradingPostingTest, PurchaseLinesBecomeJournalLinesAndMoves) {
             EXPECT_EQ(stored[i].text("note"), "Nhập mua") << c.name;
             EXPECT_DOUBLE_EQ(stored[i].real("unit_cost"), c.moves[i].unit_cost) << c.name;
             EXPECT_EQ(stored[i].is_null("invoice_unit_price"), !c.moves[i].invoice_price) << c.name;
-            if (c.moves[i].invoice_price)
+            if (c.moves[i].invoice_price) {
                 EXPECT_EQ(stored[i].real("invoice_unit_price"), *c.moves[i].invoice_price) << c.name;
+            }
         }
     }
 }
@@ -502,7 +503,9 @@ TEST_F(TradingPostingTest, PayingAtOncePaysThePostedTotal) {
         EXPECT_EQ(v.integer("partner_id"), supplier) << c.name;
         EXPECT_EQ(v.text("description"), c.description) << c.name;
         EXPECT_EQ(v.is_null("created_by"), !c.user) << c.name;
-        if (c.user) EXPECT_EQ(v.text("created_by"), *c.user) << c.name;
+        if (c.user) {
+            EXPECT_EQ(v.text("created_by"), *c.user) << c.name;
+        }
         EXPECT_EQ(entries(v.integer("id")), std::vector<Entry>{c.entry}) << c.name;
         EXPECT_EQ(db::scalar(conn, "SELECT note FROM journal_lines WHERE voucher_id=?", {v.integer("id")}).toString(),
                   c.note)
