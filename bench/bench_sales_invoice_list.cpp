@@ -1,10 +1,14 @@
 // The sales invoice list on a year of 100,000 invoices: one refresh of the
 // list as the form's changes trigger it (the newest invoices with their
-// revenue; the detail stays empty until a row is chosen).
+// revenue; the detail stays empty until a row is chosen), and, on the same
+// books, the recent list under the trading entry forms and the description
+// proposals a sales form reads when it is built.
 #include "bench_company.h"
 
 #include "core/db.h"
 #include "core/session.h"
+#include "insights/smart_assistant.h"
+#include "trading/recent_vouchers.h"
 #include "ui/trading/sales_invoice_tab.h"
 
 #include <QApplication>
@@ -84,5 +88,26 @@ void BM_SalesInvoiceList(benchmark::State& state) {
     state.counters["rows"] = list.master_table->rowCount();
 }
 BENCHMARK(BM_SalesInvoiceList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The rows of the recent list under a trading entry form (50, the default
+// limit), without its table: the newest invoices with the lines crediting
+// revenue summed.
+void BM_RecentVoucherList(benchmark::State& state) {
+    db::Connection& conn = *sales_books().conn;
+    const recent_vouchers::AmountRule revenue{{}, {QStringLiteral("511")}, {}};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            recent_vouchers::list(conn, QStringLiteral("HDBH"), revenue, db::get_search_recent_limit(conn)));
+    }
+}
+BENCHMARK(BM_RecentVoucherList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The description proposals of the sales invoice form: every invoice bears
+// the same description, so all 100,000 are read before the list is known.
+void BM_RecentDescriptions(benchmark::State& state) {
+    db::Connection& conn = *sales_books().conn;
+    for (auto _ : state) benchmark::DoNotOptimize(smart_assistant::recent_descriptions(conn, {QStringLiteral("HDBH")}));
+}
+BENCHMARK(BM_RecentDescriptions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -142,11 +142,7 @@ public:
         ++count.payments;
     }
 
-    double total(const std::vector<TradingLine>& sold) const {
-        std::vector<PricedLine> priced;
-        for (const TradingLine& l : sold) priced.push_back({l.quantity, l.unit_price, l.vat_rate});
-        return static_cast<double>(_total(priced));
-    }
+    double total(const std::vector<TradingLine>& sold) const { return static_cast<double>(_total(sold)); }
 
     std::vector<TradingLine> lines(const Goods& goods, bool buying) {
         std::vector<TradingLine> out;
@@ -253,9 +249,9 @@ void mark_prompted(db::Connection& conn) { db::set_setting(conn, u8(PROMPTED_KEY
 
 // ---------------------------------------------------------------- loading
 
-qint64 _total(const std::vector<PricedLine>& lines) {
+qint64 _total(const std::vector<TradingLine>& lines) {
     double sum = 0;
-    for (const PricedLine& l : lines) sum += l.quantity * l.unit_price * (1 + l.vat_rate / 100);
+    for (const TradingLine& l : lines) sum += l.quantity * l.unit_price * (1 + l.vat_rate / 100);
     // The default rounding mode: to nearest, a half to the even neighbour.
     return static_cast<qint64>(std::nearbyint(sum));
 }

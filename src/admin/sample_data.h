@@ -14,6 +14,7 @@
 // leaves the database as it was, and the caller gets that step's message.
 
 #include "core/db.h"
+#include "trading/trading_vouchers.h"
 
 #include <QDate>
 #include <QString>
@@ -118,12 +119,7 @@ void mark_prompted(db::Connection& conn);
 
 // `quantity` × `unit_price` × (1 + `vat_rate` / 100) summed over the lines,
 // rounded to the nearest whole number (a half to the even neighbour).
-struct PricedLine {
-    double quantity;
-    double unit_price;
-    double vat_rate;
-};
-qint64 _total(const std::vector<PricedLine>& lines);
+qint64 _total(const std::vector<trading_vouchers::TradingLine>& lines);
 
 // Loads the week ending `end_date` (today when absent); the receipts and
 // payments record `created_by` as their creator (the logged-in user when

@@ -5,11 +5,14 @@
 #include "core/numtext.h"
 #include "stock/inventory.h"
 
-#include <QSet>
+#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace smart_assistant {
 
@@ -346,41 +349,48 @@ QStringList recent_descriptions(db::Connection& conn, const QStringList& voucher
     // The vouchers are read newest first through the type and date index; a
     // text's first voucher read is its latest. Once `limit` texts are found,
     // the reading goes on only through the date of the last of them, whose
-    // other new texts tie with it, and stops at an older date.
+    // other new texts tie with it, and stops at an older date. Books of many
+    // vouchers with few texts are read to the end, so each row is taken
+    // straight from the statement and only a new text is kept.
     struct Found {
-        QString date;
-        QString text;
-        QByteArray utf8;
+        std::string date;
+        std::string text;  // UTF-8
+    };
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     std::vector<Found> found;
-    QSet<QString> seen;
-    QString last_date;
-    db::query_each(
-        conn,
-        QStringLiteral("SELECT description, voucher_date FROM vouchers WHERE voucher_type IN (%1) "
-                       "AND description IS NOT NULL AND TRIM(description) != '' "
-                       "AND description NOT LIKE '%(dữ liệu mẫu)%' ORDER BY voucher_date DESC")
-            .arg(marks.join(QLatin1Char(','))),
-        params, [&](const db::Row& row) {
-            const QString date = row.text(QStringLiteral("voucher_date"));
-            const bool full = limit > 0 && found.size() >= static_cast<size_t>(limit);
-            if (full && date < last_date) return false;
-            const QString text = row.text(QStringLiteral("description"));
-            if (seen.contains(text)) return true;
-            seen.insert(text);
-            found.push_back({date, text, text.toUtf8()});
-            if (!full) last_date = date;
-            return true;
-        });
+    std::unordered_set<std::string, Hash, std::equal_to<>> seen;
+    std::string last_date;
+    const QString sql = QStringLiteral(
+                            "SELECT description, voucher_date FROM vouchers WHERE voucher_type IN (%1) "
+                            "AND description IS NOT NULL AND TRIM(description) != '' "
+                            "AND description NOT LIKE '%(dữ liệu mẫu)%' ORDER BY voucher_date DESC")
+                            .arg(marks.join(QLatin1Char(',')));
+    SQLite::Statement stmt(conn, sql.toStdString());
+    db::bind_all(stmt, params);
+    while (stmt.executeStep()) {
+        const SQLite::Column date_column = stmt.getColumn(1);
+        const std::string_view date(date_column.getText(), static_cast<size_t>(date_column.getBytes()));
+        const bool full = limit > 0 && found.size() >= static_cast<size_t>(limit);
+        if (full && date < last_date) break;
+        const SQLite::Column text_column = stmt.getColumn(0);
+        const std::string_view text(text_column.getText(), static_cast<size_t>(text_column.getBytes()));
+        if (seen.contains(text)) continue;
+        seen.emplace(text);
+        found.push_back({std::string(date), std::string(text)});
+        if (!full) last_date = date;
+    }
     // Latest first; texts of one date by their bytes, the greatest first, as
     // the grouped reading listed them.
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         if (a.date != b.date) return a.date > b.date;
-        return a.utf8 > b.utf8;
+        return a.text > b.text;
     });
     if (limit > 0 && found.size() > static_cast<size_t>(limit)) found.resize(static_cast<size_t>(limit));
     QStringList out;
-    for (const Found& f : found) out << f.text;
+    for (const Found& f : found) out << QString::fromStdString(f.text);
     return out;
 }
 

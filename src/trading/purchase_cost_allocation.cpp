@@ -33,16 +33,21 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
     if (!(cost > 0)) throw RefusalError(QStringLiteral("Chi phí phân bổ phải lớn hơn 0."));
 
     struct Receipt {
-        qint64 id, item_id;
+        qint64 id;
         double quantity, unit_cost;
+        std::optional<QString> account;  // the item's account; no value without an items row
     };
     std::vector<Receipt> receipts;
-    for (const db::Row& r : db::query(conn,
-                                      QStringLiteral("SELECT id, item_id, quantity, unit_cost FROM inventory_moves "
-                                                     "WHERE voucher_id=? AND move_type='IN' ORDER BY id"),
-                                      {source_voucher_id}))
-        receipts.push_back({r.integer(QStringLiteral("id")), r.integer(QStringLiteral("item_id")),
-                            r.real(QStringLiteral("quantity")), r.real(QStringLiteral("unit_cost"))});
+    for (const db::Row& r :
+         db::query(conn,
+                   QStringLiteral("SELECT im.id, im.quantity, im.unit_cost, i.id AS item_row, i.account_code "
+                                  "FROM inventory_moves im LEFT JOIN items i ON i.id = im.item_id "
+                                  "WHERE im.voucher_id=? AND im.move_type='IN' ORDER BY im.id"),
+                   {source_voucher_id}))
+        receipts.push_back(
+            {r.integer(QStringLiteral("id")), r.real(QStringLiteral("quantity")), r.real(QStringLiteral("unit_cost")),
+             r.is_null(QStringLiteral("item_row")) ? std::nullopt
+                                                   : std::optional<QString>(r.text(QStringLiteral("account_code")))});
     if (receipts.empty()) throw RefusalError(QStringLiteral("Phiếu được chọn không có dòng nhập kho nào."));
 
     double total = 0;
@@ -66,10 +71,9 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
         const double amount = i == last ? cost - given : std::min(std::nearbyint(cost * value / total), cost - given);
         if (!(amount > 0)) continue;
 
-        const std::optional<db::Row> item = _get_item(conn, r.item_id);
-        if (!item) throw RefusalError(QStringLiteral("Không tìm thấy vật tư/hàng hóa cho 1 trong các dòng đã chọn."));
-        _add_line(conn, voucher_id, item->text(QStringLiteral("account_code")), credit_account, amount,
-                  QStringLiteral("Phân bổ chi phí thu mua"));
+        if (!r.account)
+            throw RefusalError(QStringLiteral("Không tìm thấy vật tư/hàng hóa cho 1 trong các dòng đã chọn."));
+        _add_line(conn, voucher_id, *r.account, credit_account, amount, QStringLiteral("Phân bổ chi phí thu mua"));
         db::exec(conn, QStringLiteral("UPDATE inventory_moves SET unit_cost=? WHERE id=?"),
                  {(value + amount) / r.quantity, r.id});
         db::exec(conn,

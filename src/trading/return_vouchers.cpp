@@ -1,7 +1,6 @@
 #include "trading/return_vouchers.h"
 
 #include "core/db_stock_guard.h"
-#include "core/db_voucher_delete.h"
 #include "trading/trading_vouchers.h"
 
 #include <algorithm>
@@ -20,31 +19,24 @@ qint64 post_return(db::Connection& conn, Kind kind, const ReturnInput& in, const
 }
 
 qint64 replace_return(db::Connection& conn, Kind kind, qint64 old_id, const ReturnInput& in) {
-    db::Tx tx(conn);
-    const auto old = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {old_id});
-    if (!old) throw ReplaceRefused(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
-    std::vector<qint64> items;
-    for (const db::Row& r : db::query(conn,
-                                      QStringLiteral("SELECT DISTINCT item_id FROM inventory_moves "
-                                                     "WHERE voucher_id=? ORDER BY item_id"),
-                                      {old_id}))
-        items.push_back(r.integer(QStringLiteral("item_id")));
-    if (std::find(items.begin(), items.end(), in.item_id) == items.end()) items.push_back(in.item_id);
-    // The new receipt of a sales return is added to the replay. The new issue
-    // of a supplier return is the engine's to test: it refuses a quantity
-    // above the stock of the date first, then runs this same guard, with the
-    // old return already out.
-    std::vector<db::StockChange> added;
-    if (kind == Kind::sales) added.push_back({in.item_id, in.date, QStringLiteral("IN"), in.quantity});
-    try {
+    const auto check_stock = [&] {
+        std::vector<qint64> items;
+        for (const db::Row& r : db::query(conn,
+                                          QStringLiteral("SELECT DISTINCT item_id FROM inventory_moves "
+                                                         "WHERE voucher_id=? ORDER BY item_id"),
+                                          {old_id}))
+            items.push_back(r.integer(QStringLiteral("item_id")));
+        if (std::find(items.begin(), items.end(), in.item_id) == items.end()) items.push_back(in.item_id);
+        // The new receipt of a sales return is added to the replay. The new
+        // issue of a supplier return is the engine's to test: it refuses a
+        // quantity above the stock of the date first, then runs this same
+        // guard, with the old return already out.
+        std::vector<db::StockChange> added;
+        if (kind == Kind::sales) added.push_back({in.item_id, in.date, QStringLiteral("IN"), in.quantity});
         db::check_stock_timeline(conn, items, old_id, added);
-        db::delete_voucher(conn, old_id, false);
-    } catch (const RefusalError& refusal) {
-        throw ReplaceRefused(refusal.message());
-    }
-    const qint64 id = post_return(conn, kind, in, old->text(QStringLiteral("voucher_no")));
-    tx.commit();
-    return id;
+    };
+    return trading_vouchers::replace_posted(
+        conn, old_id, check_stock, [&](const QString& voucher_no) { return post_return(conn, kind, in, voucher_no); });
 }
 
 std::optional<LoadedReturn> load_return(db::Connection& conn, Kind kind, qint64 voucher_id) {

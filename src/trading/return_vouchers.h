@@ -12,6 +12,7 @@
 
 #include "core/db.h"
 #include "core/errors.h"
+#include "trading/trading_vouchers.h"
 
 #include <QString>
 
@@ -37,16 +38,17 @@ struct ReturnInput {
     QString description;
 };
 
-// The replacement was refused before anything changed: the stock timeline
-// guard, or the deletion guard of the old voucher. Also a RefusalError.
-PALVERO_REFUSAL_TYPE(ReplaceRefused);
+// The replacement was refused before anything changed: the old voucher is
+// gone, the stock timeline guard or the deletion guard of the old voucher
+// refuses. Also a RefusalError.
+using ReplaceRefused = trading_vouchers::ReplaceRefused;
 
 // Posts a new return under `voucher_no` through the trading engine and
 // returns its id. The engine's refusals pass on as they are.
 qint64 post_return(db::Connection& conn, Kind kind, const ReturnInput& input, const QString& voucher_no);
 
 // Replaces the posted return `old_id` by `input` under the old number and
-// returns the new id, in one db::Tx. The guard's and the deletion's refusals
+// returns the new id, in one db::Tx (trading_vouchers::replace_posted). The guard's and the deletion's refusals
 // become ReplaceRefused; the engine's refusals pass on as they are.
 qint64 replace_return(db::Connection& conn, Kind kind, qint64 old_id, const ReturnInput& input);
 

@@ -70,19 +70,12 @@ std::optional<LoadedInvoice> load(db::Connection& conn, qint64 voucher_id) {
 qint64 replace(db::Connection& conn, qint64 voucher_id, const std::vector<trading_vouchers::TradingLine>& lines,
                std::optional<qint64> partner_id, const QString& date, const std::optional<QString>& description,
                const trading_vouchers::SalesHeader& header) {
-    db::Tx tx(conn);
-    const auto old = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {voucher_id});
-    try {
-        trading_vouchers::check_sales_stock(conn, lines, date, voucher_id);
-        db::delete_voucher(conn, voucher_id, false);
-    } catch (const RefusalError& e) {
-        throw ReplacementRefused(e.message());
-    }
-    const qint64 id =
-        trading_vouchers::sales_invoice_multi(conn, lines, partner_id, date, old->text(QStringLiteral("voucher_no")),
-                                              description, QStringLiteral("131"), header);
-    tx.commit();
-    return id;
+    return trading_vouchers::replace_posted(
+        conn, voucher_id, [&] { trading_vouchers::check_sales_stock(conn, lines, date, voucher_id); },
+        [&](const QString& voucher_no) {
+            return trading_vouchers::sales_invoice_multi(conn, lines, partner_id, date, voucher_no, description,
+                                                         QStringLiteral("131"), header);
+        });
 }
 
 }  // namespace sales_invoices

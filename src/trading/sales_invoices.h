@@ -41,17 +41,19 @@ struct LoadedInvoice {
 // lines come back without price and VAT.
 std::optional<LoadedInvoice> load(db::Connection& conn, qint64 voucher_id);
 
-// A refusal of the replacement before the new invoice is posted: the stock
-// test or the deletion of the old invoice. The old invoice stays.
-PALVERO_REFUSAL_TYPE(ReplacementRefused);
+// A refusal of the replacement before the new invoice is posted: the old
+// invoice is gone, the stock test or the deletion of the old invoice
+// refuses. The old invoice stays.
+using ReplacementRefused = trading_vouchers::ReplaceRefused;
 
 // Replaces the posted invoice `voucher_id` by the invoice the lines and header
-// describe, under the old invoice's number, as one transaction: the stock
-// test with the old invoice's issues left out and the new lines issued on
-// `date` (ReplacementRefused), the deletion of the old invoice
-// (db::delete_voucher without its own stock test; ReplacementRefused), then
-// the posting (its refusals as they come). Any refusal or failure leaves the
-// old invoice as it was. Returns the new voucher id.
+// describe, under the old invoice's number, through
+// trading_vouchers::replace_posted: the stock test with the old invoice's
+// issues left out and the new lines issued on `date` (ReplacementRefused),
+// the deletion of the old invoice (db::delete_voucher without its own stock
+// test; ReplacementRefused), then the posting (its refusals as they come).
+// Any refusal or failure leaves the old invoice as it was. Returns the new
+// voucher id.
 qint64 replace(db::Connection& conn, qint64 voucher_id, const std::vector<trading_vouchers::TradingLine>& lines,
                std::optional<qint64> partner_id, const QString& date, const std::optional<QString>& description,
                const trading_vouchers::SalesHeader& header);

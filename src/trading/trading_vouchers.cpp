@@ -3,20 +3,25 @@
 
 #include "core/db_numbering.h"
 #include "core/db_stock_guard.h"
+#include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "stock/inventory.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace trading_vouchers {
 
 namespace {
 
-QString placeholders(const QStringList& values, db::Params& params) {
+// "?,?,?" for the values, which are bound in `params`: the statement holds
+// placeholders only, never input.
+template <class Values>
+QString placeholders(const Values& values, db::Params& params) {
     QStringList marks;
-    for (const QString& v : values) {
+    for (const auto& v : values) {
         marks << QStringLiteral("?");
         params.emplace_back(v);
     }
@@ -35,10 +40,34 @@ db::Row item_or_refuse(db::Connection& conn, qint64 item_id, const QString& mess
     return std::move(*item);
 }
 
+// The items rows of the lines' items, by id, read in one statement. An item
+// id that no row has is missing from the map.
+std::map<qint64, db::Row> items_of_lines(db::Connection& conn, const std::vector<TradingLine>& lines) {
+    std::vector<qint64> ids;
+    for (const TradingLine& line : lines) ids.push_back(line.item_id);
+    db::Params params;
+    const QString sql =
+        QStringLiteral("SELECT * FROM items WHERE id IN (") + placeholders(ids, params) + QStringLiteral(")");
+    std::map<qint64, db::Row> items;
+    for (db::Row& row : db::query(conn, sql, params)) {
+        const qint64 id = row.integer(QStringLiteral("id"));
+        items.emplace(id, std::move(row));
+    }
+    return items;
+}
+
+// The line's item row; an item that no row has ends the posting.
+const db::Row& line_item(const std::map<qint64, db::Row>& items, const TradingLine& line) {
+    const auto found = items.find(line.item_id);
+    if (found == items.end()) throw RefusalError(MISSING_LINE_ITEM);
+    return found->second;
+}
+
 // The line's warehouse, or the default one when it names none (or 0).
-std::optional<qint64> line_warehouse(db::Connection& conn, const std::optional<qint64>& warehouse_id) {
+std::optional<qint64> line_warehouse(const std::optional<qint64>& warehouse_id,
+                                     const std::optional<qint64>& default_warehouse) {
     if (warehouse_id && *warehouse_id != 0) return warehouse_id;
-    return inventory::default_warehouse_id(conn);
+    return default_warehouse;
 }
 
 // One "OUT" move of a sale and the sale price it was made at.
@@ -115,10 +144,12 @@ qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& l
     if (lines.empty()) throw RefusalError(QStringLiteral("Phiếu nhập mua phải có ít nhất 1 dòng hàng hóa hợp lệ."));
     db::Tx tx(conn);
     _refuse_locked_date(conn, date);
+    const std::map<qint64, db::Row> items = items_of_lines(conn, lines);
+    const std::optional<qint64> default_warehouse = inventory::default_warehouse_id(conn);
     const qint64 voucher_id =
         _create_voucher(conn, voucher_no, date, QStringLiteral("PNM"), description, partner_id, header);
     for (const TradingLine& line : lines) {
-        const db::Row item = item_or_refuse(conn, line.item_id, MISSING_LINE_ITEM);
+        const db::Row& item = line_item(items, line);
         const QString name = item.text(QStringLiteral("name"));
         const double goods = line.amount ? *line.amount : line.quantity * line.unit_price;
         const double vat = line.vat_amount ? *line.vat_amount : goods * line.vat_rate / 100;
@@ -136,7 +167,7 @@ qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& l
                                 "VALUES (?, ?, 'IN', ?, ?, ?, ?, ?, ?, ?, ?)"),
                  {line.item_id, date, line.quantity, unit_cost, voucher_id, QStringLiteral("Nhập mua"),
                   db::opt_value(line.lot_no), db::opt_value(line.expiry_date),
-                  opt(line_warehouse(conn, line.warehouse_id)), invoice_price});
+                  opt(line_warehouse(line.warehouse_id, default_warehouse)), invoice_price});
     }
     tx.commit();
     return voucher_id;
@@ -190,10 +221,12 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
     VoucherHeader voucher_header;
     static_cast<voucher_approval::VoucherExtras&>(voucher_header) = header;
     voucher_header.department = header.department;
+    const std::map<qint64, db::Row> items = items_of_lines(conn, lines);
+    const std::optional<qint64> default_warehouse = inventory::default_warehouse_id(conn);
     const qint64 voucher_id =
         _create_voucher(conn, voucher_no, date, QStringLiteral("HDBH"), description, partner_id, voucher_header);
     for (const TradingLine& line : lines) {
-        const db::Row item = item_or_refuse(conn, line.item_id, MISSING_LINE_ITEM);
+        const db::Row& item = line_item(items, line);
         // The average of the invoice date counts the issues of the lines
         // already written, which leave the average as it was.
         const double unit_cost = inventory::average_cost(conn, line.item_id, date);
@@ -202,7 +235,7 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
                          revenue * line.vat_rate / 100, line.quantity * unit_cost, item.text(QStringLiteral("name")),
                          header.department);
         write_sale_issue(conn, voucher_id, voucher_no, date, line.item_id, line.quantity, line.unit_price, unit_cost,
-                         line.lot_no, line_warehouse(conn, line.warehouse_id));
+                         line.lot_no, line_warehouse(line.warehouse_id, default_warehouse));
     }
     tx.commit();
     return voucher_id;
@@ -277,6 +310,24 @@ PaymentNowResult post_payment_now(db::Connection& conn, const QString& kind, qin
                                      voucher->opt_integer(QStringLiteral("partner_id")), {line}, creator);
     tx.commit();
     return PaymentNowResult{payment_no, amount};
+}
+
+// ================================================================ replacing a posted voucher
+
+qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<void()>& check_stock,
+                      const std::function<qint64(const QString& voucher_no)>& post) {
+    db::Tx tx(conn);
+    const auto old = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {old_id});
+    if (!old) throw ReplaceRefused(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
+    try {
+        check_stock();
+        db::delete_voucher(conn, old_id, false);
+    } catch (const RefusalError& refusal) {
+        throw ReplaceRefused(refusal.message());
+    }
+    const qint64 id = post(old->text(QStringLiteral("voucher_no")));
+    tx.commit();
+    return id;
 }
 
 // ================================================================ invoices booked before

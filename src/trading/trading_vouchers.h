@@ -9,11 +9,13 @@
 // less is not written. The searches for an invoice booked before only read.
 
 #include "core/db.h"
+#include "core/errors.h"
 #include "ledger/voucher_approval.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,11 +28,11 @@ struct TradingLine {
     double quantity = 0;
     double unit_price = 0;
     double vat_rate = 0;
-    std::optional<QString> lot_no;
-    std::optional<QString> expiry_date;
-    std::optional<qint64> warehouse_id;  // no value or 0: the default warehouse
-    std::optional<double> amount;
-    std::optional<double> vat_amount;
+    std::optional<QString> lot_no = std::nullopt;
+    std::optional<QString> expiry_date = std::nullopt;
+    std::optional<qint64> warehouse_id = std::nullopt;  // no value or 0: the default warehouse
+    std::optional<double> amount = std::nullopt;
+    std::optional<double> vat_amount = std::nullopt;
 };
 
 // The header fields of a trading voucher beyond number, date, type,
@@ -137,6 +139,23 @@ struct PaymentNowResult {
 // "111" or "112"; a locked date.
 PaymentNowResult post_payment_now(db::Connection& conn, const QString& kind, qint64 voucher_id, const QString& account,
                                   const std::optional<QString>& created_by);
+
+// ---------------------------------------------------------------- replacing a posted voucher
+
+// A replacement refused before the new version was posted: the old voucher is
+// no longer there, the stock test of the new version refuses, or the
+// deletion guard of the old voucher does. Also a RefusalError.
+PALVERO_REFUSAL_TYPE(ReplaceRefused);
+
+// Replaces the posted voucher `old_id` by its new version under the old
+// voucher's number, as one db::Tx: `check_stock` (the stock test of the new
+// version, the old voucher's moves left out) and the deletion of the old
+// voucher without its own stock test, whose refusals become ReplaceRefused;
+// then `post(number)`, whose refusals pass on as they are. A refusal or
+// failure anywhere leaves the old voucher as it was. Returns what `post`
+// returns, the new voucher's id.
+qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<void()>& check_stock,
+                      const std::function<qint64(const QString& voucher_no)>& post);
 
 // ---------------------------------------------------------------- invoices booked before
 

@@ -73,13 +73,14 @@ protected:
 
 TEST_F(SampleData, TotalRoundsHalvesToTheEvenNeighbour) {
     const struct {
-        std::vector<PricedLine> lines;
+        std::vector<trading_vouchers::TradingLine> lines;
         qint64 total;
     } cases[] = {
         {{}, 0},
-        {{{1, 10, 5}}, 10},  // 10.5
-        {{{1, 30, 5}}, 32},  // 31.5
-        {{{5, 140000, 8}, {4, 245000, 8}}, 1814400},
+        {{{.quantity = 1, .unit_price = 10, .vat_rate = 5}}, 10},  // 10.5
+        {{{.quantity = 1, .unit_price = 30, .vat_rate = 5}}, 32},  // 31.5
+        {{{.quantity = 5, .unit_price = 140000, .vat_rate = 8}, {.quantity = 4, .unit_price = 245000, .vat_rate = 8}},
+         1814400},
     };
     for (const auto& c : cases) EXPECT_EQ(_total(c.lines), c.total) << c.total;
 }

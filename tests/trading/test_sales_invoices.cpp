@@ -6,31 +6,24 @@
 #include "support.h"
 #include "trading/sales_invoices.h"
 #include "trading/trading_vouchers.h"
+#include "trading_books.h"
 
 namespace tv = trading_vouchers;
 using testing_support::refusal_message;
 
 namespace {
 
-// Items HH01 "Bút bi" (156) and VT01 "Thép cuộn" (152), 100 of each in stock
-// from 1 March; a customer.
-class SalesInvoicesTest : public testing_support::DbTest {
+// The trading books with 100 of HH01 in KHO001 and 100 of VT01 in KHO002 from
+// 1 March; a customer.
+class SalesInvoicesTest : public testing_support::TradingBooksTest {
 protected:
     void SetUp() override {
-        hh = add_item("HH01", "Bút bi", "156");
-        vt = add_item("VT01", "Thép cuộn", "152");
-        kho1 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO001'").toLongLong();
-        kho2 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO002'").toLongLong();
-        db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('KH1', 'Khách 1', 'customer')");
-        customer = db::last_insert_id(conn);
+        TradingBooksTest::SetUp();
+        customer = add_partner("KH1", "Khách 1", "customer");
         tv::purchase_in_multi(conn,
                               {{.item_id = hh, .quantity = 100, .unit_price = 5000, .warehouse_id = kho1},
                                {.item_id = vt, .quantity = 100, .unit_price = 7000, .warehouse_id = kho2}},
                               std::nullopt, "2025-03-01", "PNM1", QStringLiteral("Nhập"));
-    }
-    qint64 add_item(const QString& code, const QString& name, const QString& account) {
-        db::exec(conn, "INSERT INTO items (code, name, account_code) VALUES (?, ?, ?)", {code, name, account});
-        return db::last_insert_id(conn);
     }
     qint64 sell(const std::vector<tv::TradingLine>& lines, const QString& no = "HDBH1",
                 const QString& date = "2025-03-05") {
@@ -44,7 +37,7 @@ protected:
             ->text("s");
     }
 
-    qint64 hh = 0, vt = 0, kho1 = 0, kho2 = 0, customer = 0;
+    qint64 customer = 0;
 };
 
 // Each line takes the revenue and VAT written for it, by place: the same

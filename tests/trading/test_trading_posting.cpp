@@ -5,6 +5,7 @@
 #include "stock/inventory.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
+#include "trading_books.h"
 
 #include <functional>
 
@@ -24,21 +25,13 @@ void PrintTo(const Entry& e, std::ostream* os) {
     *os << e.debit.toStdString() << "/" << e.credit.toStdString() << " " << e.amount;
 }
 
-// Items HH01 "Bút bi" (156) and VT01 "Thép cuộn" (152); the seeded warehouses
-// KHO001 (lowest id), KHO002, KHO003.
-class TradingPostingTest : public testing_support::DbTest {
+// The trading books (HH01, VT01; KHO001 the default, KHO002, and the seeded
+// KHO003); a supplier.
+class TradingPostingTest : public testing_support::TradingBooksTest {
 protected:
     void SetUp() override {
-        hh = add_item("HH01", "Bút bi", "156");
-        vt = add_item("VT01", "Thép cuộn", "152");
-        kho1 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO001'").toLongLong();
-        kho2 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO002'").toLongLong();
-        db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('NCC1', 'Nhà cung cấp 1', 'supplier')");
-        supplier = db::last_insert_id(conn);
-    }
-    qint64 add_item(const QString& code, const QString& name, const QString& account) {
-        db::exec(conn, "INSERT INTO items (code, name, account_code) VALUES (?, ?, ?)", {code, name, account});
-        return db::last_insert_id(conn);
+        TradingBooksTest::SetUp();
+        supplier = add_partner("NCC1", "Nhà cung cấp 1", "supplier");
     }
     std::vector<Entry> entries(qint64 voucher_id) {
         std::vector<Entry> out;
@@ -84,7 +77,7 @@ protected:
         }
     }
 
-    qint64 hh = 0, vt = 0, kho1 = 0, kho2 = 0, supplier = 0;
+    qint64 supplier = 0;
     int seq = 0;
 };
 
@@ -151,8 +144,9 @@ TEST_F(TradingPostingTest, PurchaseLinesBecomeJournalLinesAndMoves) {
             EXPECT_EQ(stored[i].text("note"), "Nhập mua") << c.name;
             EXPECT_DOUBLE_EQ(stored[i].real("unit_cost"), c.moves[i].unit_cost) << c.name;
             EXPECT_EQ(stored[i].is_null("invoice_unit_price"), !c.moves[i].invoice_price) << c.name;
-            if (c.moves[i].invoice_price)
+            if (c.moves[i].invoice_price) {
                 EXPECT_EQ(stored[i].real("invoice_unit_price"), *c.moves[i].invoice_price) << c.name;
+            }
         }
     }
 }
@@ -509,7 +503,9 @@ TEST_F(TradingPostingTest, PayingAtOncePaysThePostedTotal) {
         EXPECT_EQ(v.integer("partner_id"), supplier) << c.name;
         EXPECT_EQ(v.text("description"), c.description) << c.name;
         EXPECT_EQ(v.is_null("created_by"), !c.user) << c.name;
-        if (c.user) EXPECT_EQ(v.text("created_by"), *c.user) << c.name;
+        if (c.user) {
+            EXPECT_EQ(v.text("created_by"), *c.user) << c.name;
+        }
         EXPECT_EQ(entries(v.integer("id")), std::vector<Entry>{c.entry}) << c.name;
         EXPECT_EQ(db::scalar(conn, "SELECT note FROM journal_lines WHERE voucher_id=?", {v.integer("id")}).toString(),
                   c.note)

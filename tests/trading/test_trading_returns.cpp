@@ -4,6 +4,7 @@
 #include "stock/inventory.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
+#include "trading_books.h"
 
 #include <gtest/gtest.h>
 
@@ -38,23 +39,13 @@ void PrintTo(const Move& m, std::ostream* os) {
         << (m.warehouse ? *m.warehouse : -1) << " " << m.note.toStdString();
 }
 
-// HH01 (156) and VT01 (152); the seeded warehouses KHO001 (the default) and
-// KHO002; supplier NCC and customer KH.
-class ReturnsTest : public testing_support::DbTest {
+// The trading books; supplier NCC and customer KH.
+class ReturnsTest : public testing_support::TradingBooksTest {
 protected:
     void SetUp() override {
-        hh = item("HH01", "Bút bi", "156");
-        vt = item("VT01", "Thép cuộn", "152");
-        kho1 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO001'").toLongLong();
-        kho2 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO002'").toLongLong();
-        db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('NCC', 'Nhà cung cấp', 'supplier')");
-        ncc = db::last_insert_id(conn);
-        db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('KH', 'Khách hàng', 'customer')");
-        kh = db::last_insert_id(conn);
-    }
-    qint64 item(const QString& code, const QString& name, const QString& account) {
-        db::exec(conn, "INSERT INTO items (code, name, account_code) VALUES (?, ?, ?)", {code, name, account});
-        return db::last_insert_id(conn);
+        TradingBooksTest::SetUp();
+        ncc = add_partner("NCC", "Nhà cung cấp", "supplier");
+        kh = add_partner("KH", "Khách hàng", "customer");
     }
     void receive(qint64 item_id, const QString& date, double qty, double cost, std::optional<qint64> wh = {}) {
         inventory::record_import(conn, item_id, date, qty, cost, "331", "PNK" + QString::number(++seq), "Nhập",
@@ -87,7 +78,7 @@ protected:
     }
     int count(const QString& table) { return db::scalar(conn, "SELECT COUNT(*) FROM " + table).toInt(); }
 
-    qint64 hh = 0, vt = 0, kho1 = 0, kho2 = 0, ncc = 0, kh = 0;
+    qint64 ncc = 0, kh = 0;
     int seq = 0;
 };
 
