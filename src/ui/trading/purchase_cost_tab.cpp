@@ -4,6 +4,7 @@
 #include "core/db_numbering.h"
 #include "trading/trading_vouchers.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
@@ -87,7 +88,7 @@ PurchaseCostTab::PurchaseCostTab(db::Connection& conn) : conn(conn) {
     buttons->addStretch();
     layout->addLayout(buttons);
 
-    reload();
+    load_when_shown({this}, QStringLiteral("Lỗi"), [this] { reload(); });
 }
 
 void PurchaseCostTab::reload() {

@@ -2,6 +2,7 @@
 // The purchase cost screen: pick a voucher that received goods into stock,
 // enter a later cost of buying (transport, loading...) with its date, credit
 // account and description, and spread it over that voucher's receipts.
+// Built inside a LoadWhenShownScope, it lists the vouchers at its first show.
 
 #include "core/db.h"
 

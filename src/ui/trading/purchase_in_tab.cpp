@@ -18,6 +18,7 @@
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/totals_footer.h"
@@ -167,7 +168,6 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     connect(partner_combo, &QComboBox::currentIndexChanged, this,
             [this] { act(&PurchaseInTab::update_partner_info); });
 
-    set_description_completer(description_input, smart_assistant::recent_descriptions(conn, {QStringLiteral("PNM")}));
     layout->addLayout(header_form);
 
     lines_table = goods_lines::make_table({QStringLiteral("Hạn dùng"), QString()});
@@ -200,7 +200,11 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     layout->addLayout(save_row);
 
     add_line();
-    reload_recent();
+    // The receipts themselves are read by their list, a page of its own.
+    load_when_shown({this}, QStringLiteral("Lỗi"), [this] {
+        set_description_completer(description_input,
+                                  smart_assistant::recent_descriptions(this->conn, {QStringLiteral("PNM")}));
+    });
 }
 
 void PurchaseInTab::act(void (PurchaseInTab::*action)()) {

@@ -12,6 +12,9 @@
 // PurchaseInRecentTab: the list of the latest receipts with the goods lines
 // of the selected one (a VoucherRecentList configured for "PNM").
 //
+// Built inside a LoadWhenShownScope, the form reads its description
+// suggestions and the list its receipts, each at its own first show.
+//
 // The goods table holds only widgets; a handler of a line's widget finds its
 // row by looking for that very widget, never by the index the line had when
 // it was added.

@@ -17,6 +17,7 @@
 #include "ui/trading/goods_lines.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/totals_footer.h"
@@ -144,7 +145,6 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     description_input = new QLineEdit;
     header_form->addRow(QStringLiteral("Diễn giải:"), description_input);
 
-    set_description_completer(description_input, smart_assistant::recent_descriptions(conn, {SALES_TYPE}));
     layout->addLayout(header_form);
 
     // Goods lines.
@@ -205,7 +205,10 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     recent_table->setMinimumHeight(220);
 
     add_line();
-    reload_recent();
+    load_when_shown({this}, QStringLiteral("Lỗi"), [this] {
+        set_description_completer(description_input, smart_assistant::recent_descriptions(this->conn, {SALES_TYPE}));
+        reload_recent();
+    });
 }
 
 // ================================================================ customer block

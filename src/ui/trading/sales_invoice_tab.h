@@ -12,7 +12,9 @@
 // The form keeps a table of the newest invoices (`recent_table`) without
 // showing it; SalesInvoiceRecentTab lists them and hands "Xem", "Sửa" and
 // "Xóa" back to the form, and follows the form's changes through
-// `on_recent_reload`.
+// `on_recent_reload`. Built inside a LoadWhenShownScope, the form reads its
+// description suggestions and invoices and the list its invoices, each at
+// its own first show.
 
 #include "core/db.h"
 #include "trading/trading_vouchers.h"

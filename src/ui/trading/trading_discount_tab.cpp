@@ -6,6 +6,7 @@
 #include "ui/trading/trading_recent_list.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -74,7 +75,7 @@ _DiscountTabBase::_DiscountTabBase(db::Connection& conn, Constants constants)
     recent_table = recent_->table;
     recent_table->setMinimumHeight(200);
     layout->addWidget(recent_table);
-    reload_recent();
+    load_when_shown({this}, QStringLiteral("Lỗi"), [this] { reload_recent(); });
 }
 
 _DiscountTabBase::~_DiscountTabBase() = default;

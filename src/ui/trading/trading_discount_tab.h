@@ -4,7 +4,8 @@
 // from a supplier (PurchaseDiscountTab, "GGHM"). A one-line form posts a
 // voucher with journal lines only (no stock move); the list below shows the
 // recent ones with "Xem" and "Xóa". There is no editing: a wrong reduction is
-// deleted and posted again.
+// deleted and posted again. Built inside a LoadWhenShownScope, a screen fills
+// its list at its first show.
 //
 // The two differ in their constants (held by the base, given by each
 // subclass) and in the posting call, _do_post.

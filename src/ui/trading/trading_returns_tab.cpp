@@ -8,6 +8,7 @@
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -189,7 +190,7 @@ ReturnTab::ReturnTab(db::Connection& conn, return_vouchers::Kind kind) : conn(co
     recent_table->setMinimumHeight(220);
     layout->addWidget(recent_table);
 
-    reload_recent();
+    load_when_shown({this}, QStringLiteral("Lỗi"), [this] { reload_recent(); });
 }
 
 ReturnTab::~ReturnTab() = default;

@@ -8,7 +8,8 @@
 //
 // A posted return is loaded back with "Sửa" in the list, changed and saved
 // again under its old number (return_vouchers::replace_return, one unit);
-// "Hủy sửa" and "Phiếu mới" leave the editing state.
+// "Hủy sửa" and "Phiếu mới" leave the editing state. Built inside a
+// LoadWhenShownScope, a screen fills its list at its first show.
 
 #include "core/db.h"
 #include "trading/return_vouchers.h"

@@ -1,6 +1,7 @@
 #include "ui/trading/voucher_recent_list.h"
 
 #include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
@@ -82,7 +83,7 @@ VoucherRecentList::VoucherRecentList(ListedVoucherForm& form, VoucherListConfig 
     layout->addWidget(detail_table, 1);
 
     form.on_recent_reload = [this] { reload(); };
-    reload();
+    load_when_shown({this}, QStringLiteral("Lỗi"), [this] { reload(); });
 }
 
 QPushButton* VoucherRecentList::add_button(const QString& text, const std::function<void()>& handler) {

@@ -14,7 +14,8 @@
 // The list never posts or deletes: "Xem", "Sửa" and "Xóa" hand the selected
 // voucher to its form (a ListedVoucherForm), which reports what happens and
 // refreshes the list through its `on_recent_reload`, set by the list to its
-// own reload when the list is built.
+// own reload when the list is built. Built inside a LoadWhenShownScope, the
+// list reads its vouchers at its first show.
 
 #include "core/db.h"
 

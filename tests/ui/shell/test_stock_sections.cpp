@@ -1,6 +1,7 @@
 #include "core/app_clock.h"
 #include "core/auth.h"
 #include "support.h"
+#include "trading/trading_vouchers.h"
 #include "ui/ledger/voucher_tab.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
@@ -16,13 +17,20 @@
 #include "ui/trading/trading_returns_tab.h"
 #include "ui/trading/purchase_in_tab.h"
 #include "ui/trading/sales_invoice_tab.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
+#include <QAbstractItemModel>
+#include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTreeWidget>
+
+#include <sqlite3.h>
 
 #include <stdexcept>
 
@@ -178,6 +186,98 @@ TEST_F(StockSectionsTest, TheMainWindowListsTheSectionsPages) {
         for (int i = 0; i < item->childCount(); ++i) children << item->child(i)->text(0);
         EXPECT_EQ(children, c.pages) << c.section;
     }
+}
+
+// The statements a connection runs while it lives.
+class StatementWatch {
+public:
+    explicit StatementWatch(db::Connection& conn) : conn_(conn) {
+        sqlite3_trace_v2(conn_.getHandle(), SQLITE_TRACE_STMT, &StatementWatch::on_statement, this);
+    }
+    ~StatementWatch() { sqlite3_trace_v2(conn_.getHandle(), 0, nullptr, nullptr); }
+    QStringList statements;
+
+private:
+    static int on_statement(unsigned, void* self, void* stmt, void*) {
+        static_cast<StatementWatch*>(self)->statements
+            << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+        return 0;
+    }
+    db::Connection& conn_;
+};
+
+// Turns the section to its page `index`, which must be a `Page`.
+template <class Page>
+Page* turn_to(ui::MaterialsGoodsTab& section, int index) {
+    section.sub_tabs->setCurrentIndex(index);
+    return dynamic_cast<Page*>(section.sub_tabs->widget(index));
+}
+
+// Built as the main window builds it, the section reads no voucher, journal
+// line or stock move; each trading page reads its own when first turned to.
+TEST_F(StockSectionsTest, TheTradingPagesReadTheBooksWhenFirstShown) {
+    namespace tv = trading_vouchers;
+    db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES ('HH01', 'Bút bi', 'cái', '156')");
+    const qint64 pen = db::last_insert_id(conn);
+    db::exec(conn,
+             "INSERT INTO partners (code, name, partner_type) VALUES ('KH01', 'Công ty An', 'customer'), "
+             "('NCC01', 'Công ty Bình', 'supplier')");
+    const qint64 customer = db::scalar(conn, "SELECT id FROM partners WHERE code='KH01'").toLongLong();
+    const qint64 supplier = db::scalar(conn, "SELECT id FROM partners WHERE code='NCC01'").toLongLong();
+    tv::purchase_in(conn, pen, 10, 100, 0, supplier, "2025-05-02", "PNM001", QStringLiteral("Nhập bút bi"));
+    tv::sales_invoice(conn, pen, 2, 150, 0, customer, "2025-05-03", "HDBH001", QStringLiteral("Bán bút bi"));
+    tv::sales_return(conn, pen, 1, 150, 0, customer, "2025-05-04", "HBTL001", "Khách trả");
+    tv::purchase_return(conn, pen, 1, 100, 0, supplier, "2025-05-05", "XTL001", "Trả người bán");
+    tv::sales_discount(conn, 10, 0, customer, "2025-05-06", "GGHB001", "Giảm giá bán");
+    tv::purchase_discount(conn, pen, 10, 0, supplier, "2025-05-07", "GGHM001", "Giảm giá mua");
+
+    std::unique_ptr<ui::MaterialsGoodsTab> goods;
+    {
+        StatementWatch watch(conn);
+        ui::LoadWhenShownScope when_shown;
+        goods = std::make_unique<ui::MaterialsGoodsTab>(conn);
+        const QRegularExpression books(R"(\b(vouchers|journal_lines|inventory_moves)\b)");
+        for (const QString& sql : watch.statements) EXPECT_FALSE(sql.contains(books)) << sql.toStdString();
+    }
+    goods->show();
+    const auto column = [](const QTableWidget* table, int col) {
+        QStringList out;
+        for (int r = 0; r < table->rowCount(); ++r) out << table->item(r, col)->text();
+        return out;
+    };
+    const auto suggestion = [](const QLineEdit* edit) {
+        return edit->completer() ? edit->completer()->model()->index(0, 0).data().toString() : QString();
+    };
+
+    auto* purchase = turn_to<ui::PurchaseInTab>(*goods, 1);
+    ASSERT_TRUE(purchase);
+    EXPECT_EQ(suggestion(purchase->description_input), "Nhập bút bi");
+    auto* purchases = turn_to<ui::PurchaseInRecentTab>(*goods, 2);
+    ASSERT_TRUE(purchases);
+    EXPECT_EQ(column(purchases->master_table, 1), QStringList{"PNM001"});
+    auto* cost = turn_to<ui::PurchaseCostTab>(*goods, 4);
+    ASSERT_TRUE(cost);
+    EXPECT_TRUE(column(cost->table, 0).contains("PNM001"));
+    auto* sale = turn_to<ui::SalesInvoiceTab>(*goods, 10);
+    ASSERT_TRUE(sale);
+    EXPECT_EQ(suggestion(sale->description_input), "Bán bút bi");
+    EXPECT_EQ(column(sale->recent_table, 0), QStringList{"HDBH001"});
+    auto* sales = turn_to<ui::SalesInvoiceRecentTab>(*goods, 11);
+    ASSERT_TRUE(sales);
+    EXPECT_EQ(column(sales->master_table, 1), QStringList{"HDBH001"});
+    const struct {
+        int index;
+        const char* number;
+    } corrections[] = {{13, "HBTL001"}, {14, "XTL001"}, {15, "GGHB001"}, {16, "GGHM001"}};
+    for (const auto& c : corrections) {
+        QWidget* page = turn_to<QWidget>(*goods, c.index);
+        QTableWidget* table = nullptr;
+        if (auto* returns = dynamic_cast<ui::ReturnTab*>(page)) table = returns->recent_table;
+        if (auto* reduction = dynamic_cast<ui::_DiscountTabBase*>(page)) table = reduction->recent_table;
+        ASSERT_TRUE(table) << c.number;
+        EXPECT_EQ(column(table, 0), QStringList{c.number});
+    }
+    EXPECT_EQ(prompts.count("warning") + prompts.count("critical"), 0);
 }
 
 }  // namespace
