@@ -38,10 +38,14 @@ bool payroll_done(db::Connection& conn, const QString& month) {
     return db::scalar(conn, "SELECT EXISTS (SELECT 1 FROM payroll_entries WHERE period = ?)", {month}).toInt() == 1;
 }
 
+// A line debiting 821 or an account under it, dated in the period (a line
+// carries its voucher's date). The codes beginning with "821" are exactly those
+// from "821" up to, not including, "822", a range the index of account pairs
+// answers without a pass over the period's vouchers.
 bool cit_expense_posted(db::Connection& conn, const QString& from_date, const QString& to_date) {
     return db::scalar(conn,
-                      "SELECT EXISTS (SELECT 1 FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
-                      "WHERE v.voucher_date BETWEEN ? AND ? AND jl.debit_account LIKE '821%')",
+                      "SELECT EXISTS (SELECT 1 FROM journal_lines "
+                      "WHERE debit_account >= '821' AND debit_account < '822' AND line_date BETWEEN ? AND ?)",
                       {from_date, to_date})
                .toInt() == 1;
 }

@@ -292,6 +292,10 @@ TEST_F(ClosingChecks, WarningsInOrderAndTheChecklist) {
     for (const auto& item : review.checklist) reviewed << (item.done ? "+" : "-") + item.label;
     EXPECT_EQ(reviewed, done);
 
+    // An 821 debit dated after the period settles nothing in it.
+    book(conn, "PKT", "PKT0", "2025-03-05", {{"821", "3334", 1}});
+    EXPECT_TRUE(closing::precheck_closing(conn, "2025-01-01", "2025-02-28").join("|").contains("TNDN"));
+
     // An 821 debit under any voucher type settles the tax; debt findings alone are no issue.
     book(conn, "PKT", "PKT1", "2025-02-20", {{"821", "3334", 1}});
     closing::install_data_checks([](db::Connection&) { return std::vector<CheckIssue>{{"warning", "Công nợ", "b"}}; });
