@@ -4,6 +4,7 @@
 
 #include "core/db.h"
 #include "core/session.h"
+#include "trading/recent_vouchers.h"
 #include "trading/trading_vouchers.h"
 #include "ui/trading/purchase_in_tab.h"
 
@@ -142,8 +143,8 @@ void BM_PurchaseReceiptList(benchmark::State& state) {
     TradingBooks& books = trading_books();
     const ui::VoucherListConfig config = ui::PurchaseInRecentTab::list_config();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ui::latest_vouchers(*books.conn, config.voucher_types, config.amount_sql,
-                                                     db::get_search_recent_limit(*books.conn)));
+        benchmark::DoNotOptimize(recent_vouchers::list(*books.conn, config.voucher_type, config.amount,
+                                                       db::get_search_recent_limit(*books.conn)));
     }
 }
 BENCHMARK(BM_PurchaseReceiptList)->Unit(benchmark::kMillisecond)->UseRealTime();

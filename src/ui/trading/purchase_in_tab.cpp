@@ -631,11 +631,11 @@ void PurchaseInTab::open_einvoice_import() {
 
 VoucherListConfig PurchaseInRecentTab::list_config() {
     VoucherListConfig c;
-    c.voucher_types = {QStringLiteral("PNM")};
+    c.voucher_type = QStringLiteral("PNM");
     c.partner_header = QStringLiteral("Đối tượng");
     c.amount_header = QStringLiteral("Tổng tiền");
     // Goods value plus deductible VAT as posted: every line of the receipt.
-    c.amount_sql = QStringLiteral("COALESCE(SUM(jl.amount), 0)");
+    c.amount.every_line = true;
     c.detail_caption = QStringLiteral("Chi tiết hàng hóa của phiếu đang chọn:");
     c.none_selected_title = QStringLiteral("Chưa chọn phiếu");
     c.none_selected_text = QStringLiteral("Vui lòng chọn 1 phiếu trong danh sách phía trên.");

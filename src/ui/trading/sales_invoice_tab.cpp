@@ -568,11 +568,11 @@ void SalesInvoiceTab::save() {
 
 VoucherListConfig SalesInvoiceRecentTab::list_config() {
     VoucherListConfig c;
-    c.voucher_types = {SALES_TYPE};
+    c.voucher_type = SALES_TYPE;
     c.partner_header = QStringLiteral("Khách hàng");
     c.amount_header = QStringLiteral("Doanh thu");
-    c.amount_sql = QStringLiteral(
-        "COALESCE(SUM(CASE WHEN jl.credit_account IN ('511', '5111', '5112', '5113') THEN jl.amount END), 0)");
+    c.amount.credit_accounts = {QStringLiteral("511"), QStringLiteral("5111"), QStringLiteral("5112"),
+                                QStringLiteral("5113")};
     c.detail_caption = QStringLiteral("Chi tiết hàng hóa của hóa đơn đang chọn:");
     c.none_selected_title = QStringLiteral("Chưa chọn hóa đơn");
     c.none_selected_text = QStringLiteral("Vui lòng chọn 1 hóa đơn trong danh sách phía trên.");

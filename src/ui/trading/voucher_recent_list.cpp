@@ -16,33 +16,6 @@
 
 namespace ui {
 
-std::vector<VoucherListRow> latest_vouchers(db::Connection& conn, const QStringList& voucher_types,
-                                            const QString& amount_sql, int limit) {
-    QStringList marks;
-    db::Params params;
-    for (const QString& type : voucher_types) {
-        marks << QStringLiteral("?");
-        params.emplace_back(type);
-    }
-    params.emplace_back(limit);
-    // The date index gives the newest vouchers first; only the kept ones have
-    // their lines summed.
-    const QString sql = QStringLiteral(
-                            "SELECT v.id, v.voucher_no, v.voucher_date, v.description, p.name AS partner_name, "
-                            "(SELECT %1 FROM journal_lines jl WHERE jl.voucher_id = v.id) AS amount "
-                            "FROM vouchers v LEFT JOIN partners p ON p.id = v.partner_id "
-                            "WHERE v.voucher_type IN (%2) ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?")
-                            .arg(amount_sql, marks.join(QLatin1Char(',')));
-    std::vector<VoucherListRow> rows;
-    db::query_each(conn, sql, params, [&](const db::Row& r) {
-        rows.push_back({r.integer(QStringLiteral("id")), r.text(QStringLiteral("voucher_no")),
-                        r.text(QStringLiteral("voucher_date")), r.text(QStringLiteral("description")),
-                        r.text(QStringLiteral("partner_name")), r.real(QStringLiteral("amount"))});
-        return true;
-    });
-    return rows;
-}
-
 namespace {
 
 QTableWidgetItem* text_item(const QString& text) { return new QTableWidgetItem(text); }
@@ -98,12 +71,11 @@ void VoucherRecentList::reload() {
 }
 
 void VoucherRecentList::_reload_body() {
-    std::vector<VoucherListRow> rows =
-        latest_vouchers(conn, config.voucher_types, config.amount_sql, db::get_search_recent_limit(conn));
-    _master_rows = std::move(rows);
+    _master_rows =
+        recent_vouchers::list(conn, config.voucher_type, config.amount, db::get_search_recent_limit(conn));
     master_table->setRowCount(static_cast<int>(_master_rows.size()));
     for (int i = 0; i < master_table->rowCount(); ++i) {
-        const VoucherListRow& row = _master_rows[static_cast<size_t>(i)];
+        const recent_vouchers::Entry& row = _master_rows[static_cast<size_t>(i)];
         master_table->setItem(i, 0, date_item(row.voucher_date));
         master_table->setItem(i, 1, text_item(row.voucher_no));
         master_table->setItem(i, 2, text_item(row.description));
@@ -113,14 +85,14 @@ void VoucherRecentList::_reload_body() {
     detail_table->setRowCount(0);
 }
 
-std::optional<VoucherListRow> VoucherRecentList::selected_voucher() const {
+std::optional<recent_vouchers::Entry> VoucherRecentList::selected_voucher() const {
     const int row = master_table->currentRow();
     if (row < 0 || row >= static_cast<int>(_master_rows.size())) return std::nullopt;
     return _master_rows[static_cast<size_t>(row)];
 }
 
 void VoucherRecentList::on_selection_changed() {
-    const std::optional<VoucherListRow> voucher = selected_voucher();
+    const std::optional<recent_vouchers::Entry> voucher = selected_voucher();
     detail_table->setRowCount(0);
     if (!voucher) return;
     const std::vector<db::Row> moves = db::query(
@@ -187,8 +159,8 @@ void VoucherRecentList::on_selection_changed() {
     }
 }
 
-void VoucherRecentList::with_selected(const std::function<void(const VoucherListRow&)>& act) {
-    const std::optional<VoucherListRow> voucher = selected_voucher();
+void VoucherRecentList::with_selected(const std::function<void(const recent_vouchers::Entry&)>& act) {
+    const std::optional<recent_vouchers::Entry> voucher = selected_voucher();
     if (!voucher) {
         prompts().information(this, config.none_selected_title, config.none_selected_text);
         return;
@@ -197,15 +169,15 @@ void VoucherRecentList::with_selected(const std::function<void(const VoucherList
 }
 
 void VoucherRecentList::view_selected() {
-    with_selected([this](const VoucherListRow& v) { form.view_voucher(v.id); });
+    with_selected([this](const recent_vouchers::Entry& v) { form.view_voucher(v.id); });
 }
 
 void VoucherRecentList::edit_selected() {
-    with_selected([this](const VoucherListRow& v) { form.edit_voucher(v.id); });
+    with_selected([this](const recent_vouchers::Entry& v) { form.edit_voucher(v.id); });
 }
 
 void VoucherRecentList::delete_selected() {
-    with_selected([this](const VoucherListRow& v) { form.delete_voucher(v.id, v.voucher_no); });
+    with_selected([this](const recent_vouchers::Entry& v) { form.delete_voucher(v.id, v.voucher_no); });
 }
 
 }  // namespace ui

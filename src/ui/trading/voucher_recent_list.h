@@ -11,6 +11,9 @@
 //   a sales invoice list  "HDBH", amount "Doanh thu" = the lines crediting
 //                         revenue, detail at stock cost.
 //
+// The master rows are those of recent_vouchers::list, as under the trading
+// entry forms.
+//
 // The list never posts or deletes: "Xem", "Sửa" and "Xóa" hand the selected
 // voucher to its form (a ListedVoucherForm), which reports what happens and
 // refreshes the list through its `on_recent_reload`, set by the list to its
@@ -18,9 +21,9 @@
 // list reads its vouchers at its first show.
 
 #include "core/db.h"
+#include "trading/recent_vouchers.h"
 
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -65,36 +68,18 @@ struct VoucherListConfig {
         stock_cost,
     };
 
-    QStringList voucher_types;
+    QString voucher_type;
     // Header of column 3 (the partner's name) and column 4 (the amount).
     QString partner_header;
     QString amount_header;
-    // The amount of one voucher: an aggregate over its journal lines `jl`,
-    // such as "COALESCE(SUM(jl.amount), 0)". Program text, never user input.
-    QString amount_sql;
+    // The journal lines summed into a voucher's amount.
+    recent_vouchers::AmountRule amount;
     QString detail_caption;
     // The information box of a button pressed without a selected voucher.
     QString none_selected_title;
     QString none_selected_text;
     Detail detail = Detail::stock_cost;
 };
-
-// One master row: the columns of the master query.
-struct VoucherListRow {
-    qint64 id = 0;
-    QString voucher_no;
-    QString voucher_date;
-    QString description;
-    QString partner_name;
-    double amount = 0;
-};
-
-// The newest vouchers of the types, by voucher date then id, both
-// descending, at most `limit`, each with the amount of `amount_sql`. Walks
-// the date index from the newest date and sums the lines of the vouchers
-// kept only.
-std::vector<VoucherListRow> latest_vouchers(db::Connection& conn, const QStringList& voucher_types,
-                                            const QString& amount_sql, int limit);
 
 class VoucherRecentList : public QWidget {
     Q_OBJECT
@@ -104,7 +89,7 @@ public:
     // Refreshes the master table through run_reload and empties the detail.
     void reload();
     // The master row on the current row of master_table, or no value.
-    std::optional<VoucherListRow> selected_voucher() const;
+    std::optional<recent_vouchers::Entry> selected_voucher() const;
     // Refills the detail table for the current row.
     void on_selection_changed();
     void view_selected();
@@ -116,14 +101,14 @@ public:
     ListedVoucherForm& form;
     db::Connection& conn;
     const VoucherListConfig config;
-    std::vector<VoucherListRow> _master_rows;
+    std::vector<recent_vouchers::Entry> _master_rows;
     QTableWidget* master_table;
     QTableWidget* detail_table;
 
 private:
     void _reload_body();
     // Runs `act` with the selected voucher, or tells that none is selected.
-    void with_selected(const std::function<void(const VoucherListRow&)>& act);
+    void with_selected(const std::function<void(const recent_vouchers::Entry&)>& act);
 
     QHBoxLayout* button_row;
 };

@@ -113,6 +113,7 @@ TEST_F(RecentListTest, AmountRulesCountCreditsEitherSideAndNotePrefixes) {
         {Rule{{}, {"511", "5111", "5112", "5113"}, {}}, 70000},
         {Rule{{}, {}, "Xuất trả lại hàng cho NCC%"}, 0},  // a prefix, not a pattern
         {Rule{}, 0},
+        {Rule{{}, {}, {}, true}, 1170000},  // every line
     };
     for (const auto& [rule, amount] : cases) {
         const auto rows = recent_vouchers::list(conn, "X", rule, 50);
