@@ -330,6 +330,30 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
     return id;
 }
 
+qint64 replace_purchase_in(db::Connection& conn, qint64 old_id, const std::vector<TradingLine>& lines,
+                           std::optional<qint64> partner_id, const QString& date,
+                           const std::optional<QString>& description, const QString& payable_account,
+                           const VoucherHeader& header) {
+    const auto check_stock = [&] {
+        // Taking the old receipts out may leave a later issue short; the new
+        // ones are received on the new date.
+        std::set<qint64> items;
+        for (const db::Row& m : db::query(
+                 conn, QStringLiteral("SELECT DISTINCT item_id FROM inventory_moves WHERE voucher_id=?"), {old_id}))
+            items.insert(m.integer(QStringLiteral("item_id")));
+        std::vector<db::StockChange> changes;
+        for (const TradingLine& line : lines) {
+            items.insert(line.item_id);
+            changes.push_back({line.item_id, date, QStringLiteral("IN"), line.quantity});
+        }
+        db::check_stock_timeline(conn, std::vector<qint64>(items.begin(), items.end()), old_id, changes,
+                                 QStringLiteral("cập nhật phiếu nhập này"));
+    };
+    return replace_posted(conn, old_id, check_stock, [&](const QString& voucher_no) {
+        return purchase_in_multi(conn, lines, partner_id, date, voucher_no, description, payable_account, header);
+    });
+}
+
 // ================================================================ invoices booked before
 
 std::optional<db::Row> find_duplicate_purchase_invoice(db::Connection& conn, std::optional<qint64> partner_id,

@@ -157,6 +157,17 @@ PALVERO_REFUSAL_TYPE(ReplaceRefused);
 qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<void()>& check_stock,
                       const std::function<qint64(const QString& voucher_no)>& post);
 
+// Replaces the posted purchase receipt `old_id` by the receipt the lines
+// describe, under the old receipt's number, through replace_posted. Its
+// stock test takes the items of the old receipt and of the lines, leaves the
+// old receipt's moves out and receives the lines on `date` ("Không thể cập
+// nhật phiếu nhập này: ..."); then purchase_in_multi posts. Returns the new
+// voucher id.
+qint64 replace_purchase_in(db::Connection& conn, qint64 old_id, const std::vector<TradingLine>& lines,
+                           std::optional<qint64> partner_id, const QString& date,
+                           const std::optional<QString>& description,
+                           const QString& payable_account = QStringLiteral("331"), const VoucherHeader& header = {});
+
 // ---------------------------------------------------------------- invoices booked before
 
 // The latest voucher of the types with the same invoice number (leading zeros

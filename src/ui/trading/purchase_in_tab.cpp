@@ -3,7 +3,6 @@
 #include "core/app_clock.h"
 #include "core/date_utils.h"
 #include "core/db_numbering.h"
-#include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
@@ -41,7 +40,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <set>
 
 namespace ui {
 
@@ -552,38 +550,27 @@ void PurchaseInTab::save() {
         trimmed_or_none(description_input->text()).value_or(QStringLiteral("Nhập mua hàng"));
 
     // 11-12. The posting; for an edited receipt the stock test, the deletion
-    // of the old receipt and the new posting under its number as one unit,
-    // so that any refusal keeps the old receipt.
+    // of the old receipt and the new posting under its number as one unit
+    // (replace_purchase_in), so that any refusal keeps the old receipt.
     QString refused_title;
     QString refused_text;
     qint64 voucher_id = 0;
     try {
-        db::Tx tx(conn);
         if (edited) {
-            refused_title = QStringLiteral("Không thể cập nhật");
-            std::set<qint64> items;
-            for (const db::Row& m : db::query(conn,
-                                              QStringLiteral("SELECT DISTINCT item_id FROM inventory_moves "
-                                                             "WHERE voucher_id=?"),
-                                              {*edited}))
-                items.insert(m.integer(QStringLiteral("item_id")));
-            std::vector<db::StockChange> changes;
-            for (const auto& line : lines) {
-                items.insert(line.item_id);
-                changes.push_back({line.item_id, date, QStringLiteral("IN"), line.quantity});
-            }
-            db::check_stock_timeline(conn, std::vector<qint64>(items.begin(), items.end()), edited, changes,
-                                     QStringLiteral("cập nhật phiếu nhập này"));
-            db::delete_voucher(conn, *edited, false);
+            voucher_id = trading_vouchers::replace_purchase_in(conn, *edited, lines, partner_id, date, description,
+                                                               QStringLiteral("331"), header);
         } else {
+            db::Tx tx(conn);
             voucher_no = db::next_voucher_no(conn, QStringLiteral("PNM"));
+            voucher_id = trading_vouchers::purchase_in_multi(conn, lines, partner_id, date, voucher_no, description,
+                                                             QStringLiteral("331"), header);
+            tx.commit();
         }
-        refused_title = QStringLiteral("Không thể lập phiếu");
-        voucher_id =
-            trading_vouchers::purchase_in_multi(conn, lines, partner_id, date, voucher_no, description,
-                                                QStringLiteral("331"), header);
-        tx.commit();
+    } catch (const trading_vouchers::ReplaceRefused& e) {
+        refused_title = QStringLiteral("Không thể cập nhật");
+        refused_text = e.message();
     } catch (const AppError& e) {
+        refused_title = QStringLiteral("Không thể lập phiếu");
         refused_text = e.message();
     }
     if (!refused_text.isNull()) {
