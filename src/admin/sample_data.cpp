@@ -14,7 +14,6 @@
 
 #include <QStringList>
 
-#include <cmath>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -249,12 +248,7 @@ void mark_prompted(db::Connection& conn) { db::set_setting(conn, u8(PROMPTED_KEY
 
 // ---------------------------------------------------------------- loading
 
-qint64 _total(const std::vector<TradingLine>& lines) {
-    double sum = 0;
-    for (const TradingLine& l : lines) sum += l.quantity * l.unit_price * (1 + l.vat_rate / 100);
-    // The default rounding mode: to nearest, a half to the even neighbour.
-    return static_cast<qint64>(std::nearbyint(sum));
-}
+qint64 _total(const std::vector<TradingLine>& lines) { return trading_vouchers::rounded_total(lines); }
 
 SampleLoadCounts load_sample_data(db::Connection& conn, const std::optional<QDate>& end_date,
                                   const std::optional<QString>& created_by) {

@@ -118,7 +118,8 @@ void mark_prompted(db::Connection& conn);
 // ---------------------------------------------------------------- loading
 
 // `quantity` × `unit_price` × (1 + `vat_rate` / 100) summed over the lines,
-// rounded to the nearest whole number (a half to the even neighbour).
+// rounded to the nearest whole number (a half to the even neighbour): the
+// trading engine's rounded_total.
 qint64 _total(const std::vector<trading_vouchers::TradingLine>& lines);
 
 // Loads the week ending `end_date` (today when absent); the receipts and

@@ -53,8 +53,7 @@ std::vector<Entry> list(db::Connection& conn, const QString& voucher_type, const
     db::query_each(conn, sql, params, [&](const db::Row& row) {
         out.push_back({row.integer(QStringLiteral("id")), row.text(QStringLiteral("voucher_no")),
                        row.text(QStringLiteral("voucher_date")), row.text(QStringLiteral("description")),
-                       row.text(QStringLiteral("partner_name")),
-                       row.real(QStringLiteral("amount"))});
+                       row.text(QStringLiteral("partner_name")), row.real(QStringLiteral("amount"))});
     });
     return out;
 }

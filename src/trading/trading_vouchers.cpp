@@ -104,6 +104,17 @@ void write_sale_lines(db::Connection& conn, qint64 voucher_id, const QString& re
 
 }  // namespace
 
+double gross_total(const std::vector<TradingLine>& lines) {
+    double total = 0;
+    for (const TradingLine& l : lines) total += l.quantity * l.unit_price * (1 + l.vat_rate / 100);
+    return total;
+}
+
+qint64 rounded_total(const std::vector<TradingLine>& lines) {
+    // The default rounding mode: to nearest, a half to the even neighbour.
+    return static_cast<qint64>(std::nearbyint(gross_total(lines)));
+}
+
 std::optional<db::Row> _get_item(db::Connection& conn, qint64 item_id) {
     return db::query_one(conn, QStringLiteral("SELECT * FROM items WHERE id=?"), {item_id});
 }

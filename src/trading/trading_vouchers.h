@@ -35,6 +35,12 @@ struct TradingLine {
     std::optional<double> vat_amount = std::nullopt;
 };
 
+// What the lines come to, VAT included: quantity × unit price × (1 + rate /
+// 100) summed (the lines' `amount` and `vat_amount` are not read), as is
+// and rounded to whole đồng (an exact half to the even neighbour).
+double gross_total(const std::vector<TradingLine>& lines);
+qint64 rounded_total(const std::vector<TradingLine>& lines);
+
 // The header fields of a trading voucher beyond number, date, type,
 // description and partner: a posted voucher's partner fields plus the
 // department, contract and cost item; every one may be left out (NULL).

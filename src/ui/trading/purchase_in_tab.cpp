@@ -475,12 +475,9 @@ void PurchaseInTab::save() {
                           QStringLiteral("Vui lòng chọn ít nhất 1 vật tư/hàng hóa và nhập số lượng/đơn giá lớn hơn 0."));
         return;
     }
-    double gross = 0;
+    const double gross = trading_vouchers::gross_total(lines);
     std::vector<smart_assistant::PriceLine> prices;
-    for (const auto& line : lines) {
-        gross += line.quantity * line.unit_price * (1 + line.vat_rate / 100);
-        prices.push_back({line.item_id, line.unit_price});
-    }
+    for (const auto& line : lines) prices.push_back({line.item_id, line.unit_price});
 
     // 5-7. An invoice booked before.
     const std::optional<QString> invoice_no = trimmed_or_none(invoice_no_input->text());
@@ -511,9 +508,9 @@ void PurchaseInTab::save() {
 
     // 8-9. What looks unusual against the earlier purchases.
     const QString date = date_input->date().toString(ISO);
-    const double rounded_total = std::nearbyint(gross);
     const QStringList warnings =
-        smart_assistant::anomaly_warnings(conn, QStringLiteral("purchase"), partner_id, prices, rounded_total);
+        smart_assistant::anomaly_warnings(conn, QStringLiteral("purchase"), partner_id, prices,
+                                          static_cast<double>(trading_vouchers::rounded_total(lines)));
     if (!warnings.isEmpty()) {
         QStringList items;
         for (const QString& w : warnings) items << QStringLiteral("- ") + w;

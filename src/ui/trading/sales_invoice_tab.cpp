@@ -37,8 +37,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace ui {
 
 namespace {
@@ -61,14 +59,6 @@ std::optional<qint64> id_of(const QVariant& data) {
 std::optional<QString> trimmed_or_none(const QString& text) {
     const QString t = text.trimmed();
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
-
-// What the customer owes for the lines, VAT included, in whole đồng (an
-// exact half to the even neighbour).
-double rounded_total(const std::vector<trading_vouchers::TradingLine>& lines) {
-    double total = 0;
-    for (const auto& l : lines) total += l.quantity * l.unit_price * (1 + l.vat_rate / 100);
-    return std::nearbyint(total);
 }
 
 std::vector<smart_assistant::PriceLine> price_lines(const std::vector<trading_vouchers::TradingLine>& lines) {
@@ -406,7 +396,7 @@ void SalesInvoiceTab::cancel_edit() {
 
 bool SalesInvoiceTab::_ask_before_saving(qint64 customer, const std::vector<trading_vouchers::TradingLine>& lines,
                                          const QString& date) {
-    const double total = rounded_total(lines);
+    const double total = static_cast<double>(trading_vouchers::rounded_total(lines));
 
     // A sale on credit beyond the customer's limit (a new invoice paid at
     // once owes nothing).

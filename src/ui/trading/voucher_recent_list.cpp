@@ -71,8 +71,7 @@ void VoucherRecentList::reload() {
 }
 
 void VoucherRecentList::_reload_body() {
-    _master_rows =
-        recent_vouchers::list(conn, config.voucher_type, config.amount, db::get_search_recent_limit(conn));
+    _master_rows = recent_vouchers::list(conn, config.voucher_type, config.amount, db::get_search_recent_limit(conn));
     master_table->setRowCount(static_cast<int>(_master_rows.size()));
     for (int i = 0; i < master_table->rowCount(); ++i) {
         const recent_vouchers::Entry& row = _master_rows[static_cast<size_t>(i)];
