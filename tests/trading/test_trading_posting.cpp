@@ -10,20 +10,10 @@
 #include <functional>
 
 namespace tv = trading_vouchers;
+using testing_support::Entry;
 using testing_support::refusal_message;
 
 namespace {
-
-struct Entry {
-    QString debit;
-    QString credit;
-    double amount;
-    friend bool operator==(const Entry&, const Entry&) = default;
-};
-
-void PrintTo(const Entry& e, std::ostream* os) {
-    *os << e.debit.toStdString() << "/" << e.credit.toStdString() << " " << e.amount;
-}
 
 // The trading books (HH01, VT01; KHO001 the default, KHO002, and the seeded
 // KHO003); a supplier.

@@ -4,6 +4,7 @@
 #include "core/db.h"
 #include "support.h"
 #include "table_texts.h"
+#include "trading/trading_books.h"
 #include "trading/trading_vouchers.h"
 #include "ui/shell/materials_goods_tab.h"
 #include "ui/trading/sales_invoice_tab.h"
@@ -26,38 +27,24 @@
 
 namespace tv = trading_vouchers;
 using testing_support::button_with_text;
+using testing_support::Entry;
 using testing_support::expect_prompt;
 using testing_support::row_texts;
 
 namespace {
 
-struct Entry {
-    QString debit;
-    QString credit;
-    double amount;
-    friend bool operator==(const Entry&, const Entry&) = default;
-};
-
-void PrintTo(const Entry& e, std::ostream* os) {
-    *os << e.debit.toStdString() << "/" << e.credit.toStdString() << " " << e.amount;
-}
-
 const QString SENT_REFUSAL =
     "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa hoặc xóa. Hãy lập hóa đơn điều chỉnh hoặc hóa "
     "đơn thay thế cho hóa đơn đã phát hành.";
 
-// Items HH01 "Bút bi" (156) and VT01 "Thép cuộn" (152), bought on 1 June:
-// 100 pens at 5,000 into KHO001 and 50 kg of steel at 7,000 into KHO002.
-// Customers KH01 and KH02. Today is 10 June 2025.
-class SalesInvoiceTabTest : public testing_support::DbTest {
+// The trading books, bought on 1 June: 100 pens at 5,000 into KHO001 and
+// 50 kg of steel at 7,000 into KHO002. Customers KH01 and KH02. Today is
+// 10 June 2025.
+class SalesInvoiceTabTest : public testing_support::TradingBooksTest {
 protected:
     void SetUp() override {
         app_clock::set_today(QDate(2025, 6, 10));
-        hh = add_item("HH01", "Bút bi", "cái", "156");
-        vt = add_item("VT01", "Thép cuộn", "kg", "152");
-        kho1 = warehouse("KHO001");
-        kho2 = warehouse("KHO002");
-        kho3 = warehouse("KHO003");
+        TradingBooksTest::SetUp();
         db::exec(conn,
                  "INSERT INTO partners (code, name, partner_type, tax_code, address) VALUES "
                  "('KH01', 'Công ty An', 'customer', '0101234567', 'Hà Nội'), "
@@ -71,14 +58,6 @@ protected:
     }
     void TearDown() override { owned.reset(); }
 
-    qint64 add_item(const QString& code, const QString& name, const QString& unit, const QString& account) {
-        db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES (?, ?, ?, ?)",
-                 {code, name, unit, account});
-        return db::last_insert_id(conn);
-    }
-    qint64 warehouse(const QString& code) {
-        return db::scalar(conn, "SELECT id FROM warehouses WHERE code=?", {code}).toLongLong();
-    }
     ui::SalesInvoiceTab& make_form() {
         owned = std::make_unique<ui::SalesInvoiceTab>(conn);
         form = owned.get();
@@ -146,7 +125,7 @@ protected:
     ui::ScriptedPrompts prompts;
     std::unique_ptr<ui::SalesInvoiceTab> owned;
     ui::SalesInvoiceTab* form = nullptr;  // the form the helpers drive
-    qint64 hh = 0, vt = 0, kho1 = 0, kho2 = 0, kho3 = 0, an = 0, binh = 0;
+    qint64 an = 0, binh = 0;
 };
 
 QString footer(ui::TotalsFooter* f, int index) { return f->findChildren<QLineEdit*>().at(index)->text(); }
