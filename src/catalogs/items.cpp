@@ -15,17 +15,13 @@ QString item_code_prefix(const QString& account_code) {
 }
 
 QMap<QString, QString> _account_labels(db::Connection& conn) {
-    QStringList marks;
+    QStringList codes;
+    for (const auto& account : INVENTORY_ACCOUNTS) codes << QString::fromLatin1(account.code);
     db::Params params;
-    for (const auto& account : INVENTORY_ACCOUNTS) {
-        marks << QStringLiteral("?");
-        params.emplace_back(QString::fromLatin1(account.code));
-    }
+    const QString marks = db::placeholders(codes, params);
     QHash<QString, QString> names;
-    for (const auto& row : db::query(
-             conn,
-             QStringLiteral("SELECT code, name FROM accounts WHERE code IN (%1)").arg(marks.join(QLatin1Char(','))),
-             params))
+    for (const auto& row :
+         db::query(conn, QStringLiteral("SELECT code, name FROM accounts WHERE code IN (%1)").arg(marks), params))
         names.insert(row.text(QStringLiteral("code")), row.text(QStringLiteral("name")));
 
     QMap<QString, QString> labels;

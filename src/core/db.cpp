@@ -160,6 +160,13 @@ void bind_all(SQLite::Statement& stmt, const Params& params) {
     }
 }
 
+QString placeholders(qsizetype n, int width) {
+    const QString row = width > 1 ? QLatin1Char('(') + placeholders(width) + QLatin1Char(')') : QStringLiteral("?");
+    QStringList rows;
+    for (qsizetype i = 0; i < n; ++i) rows << row;
+    return rows.join(QLatin1Char(','));
+}
+
 QVariant column_value(const SQLite::Column& col) {
     switch (col.getType()) {
         case SQLITE_INTEGER:

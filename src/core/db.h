@@ -86,6 +86,23 @@ inline QVariant opt_value(const std::optional<QString>& value) { return value ? 
 void bind_all(SQLite::Statement& stmt, const Params& params);
 QVariant column_value(const SQLite::Column& col);
 
+// The placeholders of a list bound by position: "?,?,?" for n values, as in
+// "code IN (%1)"; with a `width` above 1, n rows of that many,
+// "(?,?),(?,?)", as in "VALUES %1". Only marks enter the statement text;
+// the values go to the parameters.
+QString placeholders(qsizetype n, int width = 1);
+// placeholders() for each of `values`, which are appended to `params` in
+// order.
+template <class Values>
+QString placeholders(const Values& values, Params& params) {
+    qsizetype n = 0;
+    for (const auto& value : values) {
+        params.emplace_back(value);
+        ++n;
+    }
+    return placeholders(n);
+}
+
 std::vector<Row> query(Connection& conn, const QString& sql, const Params& params = {});
 
 // The streaming form, for reads that grow with the books: hands each row to

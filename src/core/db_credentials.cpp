@@ -11,12 +11,8 @@ namespace {
 // The stored values of `keys`, by key; a key without a row is absent and a
 // row without a value reads as the empty text.
 QHash<QString, QString> read_keys(Connection& conn, const QStringList& keys) {
-    QString marks;
     Params params;
-    for (const QString& key : keys) {
-        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
-        params.push_back(key);
-    }
+    const QString marks = placeholders(keys, params);
     QHash<QString, QString> values;
     for (const Row& row :
          query(conn, QStringLiteral("SELECT key, value FROM settings WHERE key IN (%1)").arg(marks), params))

@@ -95,10 +95,8 @@ struct ProposedMove {
 QHash<qint64, double> balances_before(Connection& conn, const std::vector<std::pair<qint64, QString>>& item_dates) {
     QHash<qint64, double> out;
     if (item_dates.empty()) return out;
-    QStringList rows;
     Params params;
     for (const auto& [item_id, date] : item_dates) {
-        rows << QStringLiteral("(?, ?)");
         params.emplace_back(item_id);
         params.emplace_back(date);
     }
@@ -110,7 +108,7 @@ QHash<qint64, double> balances_before(Connection& conn, const std::vector<std::p
                             "(SELECT TOTAL(CASE WHEN m.move_type='IN' THEN m.quantity ELSE -m.quantity END) "
                             "FROM inventory_moves m WHERE m.item_id = c.item_id AND m.move_date < c.from_date) "
                             "AS balance FROM changed c")
-                            .arg(rows.join(QStringLiteral(", ")));
+                            .arg(placeholders(static_cast<qsizetype>(item_dates.size()), 2));
     for (const auto& row : query(conn, sql, params))
         out.insert(row.integer(QStringLiteral("item_id")), row.real(QStringLiteral("balance")));
     return out;

@@ -340,12 +340,8 @@ std::optional<EntrySuggestion> suggest_entry(db::Connection& conn, const QString
 
 QStringList recent_descriptions(db::Connection& conn, const QStringList& voucher_types, int limit) {
     if (voucher_types.isEmpty() || limit == 0) return {};
-    QStringList marks;
     db::Params params;
-    for (const QString& type : voucher_types) {
-        marks << QStringLiteral("?");
-        params.emplace_back(type);
-    }
+    const QString marks = db::placeholders(voucher_types, params);
     // The vouchers are read newest first through the type and date index; a
     // text's first voucher read is its latest. Once `limit` texts are found,
     // the reading goes on only through the date of the last of them, whose
@@ -367,7 +363,7 @@ QStringList recent_descriptions(db::Connection& conn, const QStringList& voucher
                             "SELECT description, voucher_date FROM vouchers WHERE voucher_type IN (%1) "
                             "AND description IS NOT NULL AND TRIM(description) != '' "
                             "AND description NOT LIKE '%(dữ liệu mẫu)%' ORDER BY voucher_date DESC")
-                            .arg(marks.join(QLatin1Char(',')));
+                            .arg(marks);
     SQLite::Statement stmt(conn, sql.toStdString());
     db::bind_all(stmt, params);
     while (stmt.executeStep()) {
@@ -399,17 +395,13 @@ QStringList recent_descriptions(db::Connection& conn, const QStringList& voucher
 std::optional<int> typical_payment_days(db::Connection& conn, std::optional<qint64> partner_id,
                                         const QStringList& voucher_types) {
     if (!partner_id || voucher_types.isEmpty()) return std::nullopt;
-    QStringList marks;
     db::Params params = {*partner_id};
-    for (const QString& type : voucher_types) {
-        marks << QStringLiteral("?");
-        params.emplace_back(type);
-    }
+    const QString marks = db::placeholders(voucher_types, params);
     const auto rows = db::query(conn,
                                 QStringLiteral("SELECT voucher_date, due_date FROM vouchers WHERE partner_id=? AND "
                                                "voucher_type IN (%1) AND due_date IS NOT NULL AND due_date != '' "
                                                "ORDER BY voucher_date DESC, id DESC LIMIT 10")
-                                    .arg(marks.join(QStringLiteral(","))),
+                                    .arg(marks),
                                 params);
     std::vector<qint64> terms;
     for (const db::Row& row : rows) {

@@ -11,7 +11,8 @@ std::vector<Row> rows(db::Connection& conn, qint64 item_id) {
                            "WHERE m.item_id=? ORDER BY m.move_date, m.id");
     stmt.bind(1, static_cast<int64_t>(item_id));
     std::vector<Row> out;
-    double running = 0.0;
+    double quantity = 0.0;
+    double value = 0.0;
     while (stmt.executeStep()) {
         Row row;
         row.move_date = QString::fromUtf8(stmt.getColumn(0).getText());
@@ -20,8 +21,15 @@ std::vector<Row> rows(db::Connection& conn, qint64 item_id) {
         row.unit_cost = stmt.getColumn(3).getDouble();
         row.voucher_no = QString::fromUtf8(stmt.getColumn(4).getText());
         row.description = QString::fromUtf8(stmt.getColumn(5).getText());
-        running += row.receipt ? row.quantity : -row.quantity;
-        row.running_quantity = running;
+        if (row.receipt) {
+            quantity += row.quantity;
+            value += row.quantity * row.unit_cost;
+        } else {
+            quantity -= row.quantity;
+            value -= row.quantity * row.unit_cost;
+        }
+        row.running_quantity = quantity;
+        row.running_value = value;
         out.push_back(std::move(row));
     }
     return out;

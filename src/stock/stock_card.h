@@ -1,7 +1,7 @@
 #pragma once
 // The stock card (S12-DNN) of one item: every stock movement of the item in
 // all warehouses and shelves, in the order of date and then id, with the
-// quantity on hand after each one. Reads only.
+// quantity and value on hand after each one. Reads only.
 
 #include "core/db.h"
 
@@ -19,11 +19,13 @@ struct Row {
     double quantity = 0.0;
     double unit_cost = 0.0;
     double running_quantity = 0.0;  // on hand after this movement
+    double running_value = 0.0;     // stock value after this movement
 };
 
-// The item's movements with their running quantity; empty for an item
-// without movements. The last running quantity equals the quantity of
-// inventory::current_balance over everything recorded.
+// The item's movements with their running quantity and value; empty for an
+// item without movements. Summed by the rule and in the order of
+// inventory::current_balance, so the last row's running quantity and value
+// are exactly its balance over everything recorded.
 std::vector<Row> rows(db::Connection& conn, qint64 item_id);
 
 }  // namespace stock_card

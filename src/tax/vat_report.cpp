@@ -220,12 +220,8 @@ std::vector<VatListingRow> _adjustment_rows(db::Connection& conn, const QString&
     if (voucher_types.isEmpty()) return {};
     const QString& vat_column = checked_column(vat_col);
     const QString& other_column = checked_column(other_col);
-    QStringList marks;
     db::Params params{vat_account, vat_account, vat_account};
-    for (const QString& type : voucher_types) {
-        marks << QStringLiteral("?");
-        params.push_back(type);
-    }
+    const QString marks = db::placeholders(voucher_types, params);
     params.push_back(from_date);
     params.push_back(to_date);
     // One row per (voucher, counter-account): its VAT lines and its other lines
@@ -242,7 +238,7 @@ std::vector<VatListingRow> _adjustment_rows(db::Connection& conn, const QString&
                             "WHERE v.voucher_type IN (%3) AND v.voucher_date BETWEEN ? AND ? "
                             "GROUP BY v.id, jl.%2 "
                             "ORDER BY v.voucher_date, v.id, jl.%2")
-                            .arg(vat_column, other_column, marks.join(QLatin1Char(',')));
+                            .arg(vat_column, other_column, marks);
     std::vector<VatListingRow> rows;
     qint64 done_voucher = -1;
     for (const db::Row& r : db::query(conn, sql, params)) {

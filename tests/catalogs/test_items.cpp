@@ -79,7 +79,9 @@ TEST_F(ItemRules, DuplicateNamesCompareTrimmedWithoutCaseOfPlainLetters) {
         const auto exclude = c.exclude ? std::optional<QString>(QString::fromUtf8(c.exclude)) : std::nullopt;
         const auto found = items::find_duplicate_name(conn, "items", QString::fromUtf8(c.name), exclude);
         EXPECT_EQ(found.has_value(), c.found) << c.name;
-        if (found) EXPECT_EQ(*found, "VT01");
+        if (found) {
+            EXPECT_EQ(*found, "VT01");
+        }
     }
     EXPECT_EQ(items::duplicate_name_question("hàng hóa", "giấy a4", "VT01"),
               "Đã có hàng hóa với TÊN giống hệt 'giấy a4' (mã 'VT01') trong danh mục.\n\n"

@@ -235,6 +235,31 @@ TEST_F(DbTest, StreamedRowsComeOneByOneAndStopWhenAsked) {
     EXPECT_EQ(db::query(conn, "SELECT v FROM n WHERE v <= 2 ORDER BY v").size(), 2u);
 }
 
+TEST(Placeholders, MarksForListsAndRows) {
+    EXPECT_EQ(db::placeholders(0), "");
+    EXPECT_EQ(db::placeholders(1), "?");
+    EXPECT_EQ(db::placeholders(3), "?,?,?");
+    EXPECT_EQ(db::placeholders(0, 2), "");
+    EXPECT_EQ(db::placeholders(2, 2), "(?,?),(?,?)");
+}
+
+TEST_F(DbTest, PlaceholdersBindTheListAfterEarlierParameters) {
+    const QString odd = QStringLiteral("x') OR 1=1 --");
+    for (const QString& key : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), odd})
+        db::set_setting(conn, key, QStringLiteral("v"));
+    db::Params params{QStringLiteral("v")};
+    const QStringList keys{QStringLiteral("c"), odd, QStringLiteral("missing")};
+    const QString marks = db::placeholders(keys, params);
+    EXPECT_EQ(marks, "?,?,?");
+    EXPECT_EQ(params, (db::Params{QStringLiteral("v"), QStringLiteral("c"), odd, QStringLiteral("missing")}));
+    QStringList found;
+    for (const db::Row& row : db::query(
+             conn, QStringLiteral("SELECT key FROM settings WHERE value = ? AND key IN (%1) ORDER BY key").arg(marks),
+             params))
+        found << row.text("key");
+    EXPECT_EQ(found, (QStringList{QStringLiteral("c"), odd}));
+}
+
 TEST_F(DbTest, VietnameseTextRoundTrips) {
     const QString name = QStringLiteral("Công ty TNHH Thương mại Đức Phát");
     db::set_setting(conn, "company_name", name);

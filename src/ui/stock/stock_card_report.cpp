@@ -58,7 +58,9 @@ std::optional<ReportLoad> StockCardReport::load() {
         rows.number(move.receipt ? RECEIVED : ISSUED, move.quantity);
         rows.number(UNIT_COST, move.unit_cost).number(ON_HAND, move.running_quantity).add();
     }
-    const inventory::Balance closing = inventory::current_balance(conn, item_id);
+    // The card covers every movement, so its last row is the item's balance.
+    inventory::Balance closing;
+    if (!moves.empty()) closing = {moves.back().running_quantity, moves.back().running_value};
     shown_item_text = item_combo->currentText();
     return ReportLoad{std::move(rows), QStringLiteral("Tồn kho cuối: ") + numtext::qty(closing.quantity) +
                                            QStringLiteral("    Giá trị tồn kho: ") + numtext::money(closing.value)};

@@ -1,5 +1,6 @@
 #include "core/app_clock.h"
 #include "core/auth.h"
+#include "statement_watch.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
 #include "ui/ledger/voucher_tab.h"
@@ -29,8 +30,6 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTreeWidget>
-
-#include <sqlite3.h>
 
 #include <stdexcept>
 
@@ -188,24 +187,6 @@ TEST_F(StockSectionsTest, TheMainWindowListsTheSectionsPages) {
     }
 }
 
-// The statements a connection runs while it lives.
-class StatementWatch {
-public:
-    explicit StatementWatch(db::Connection& conn) : conn_(conn) {
-        sqlite3_trace_v2(conn_.getHandle(), SQLITE_TRACE_STMT, &StatementWatch::on_statement, this);
-    }
-    ~StatementWatch() { sqlite3_trace_v2(conn_.getHandle(), 0, nullptr, nullptr); }
-    QStringList statements;
-
-private:
-    static int on_statement(unsigned, void* self, void* stmt, void*) {
-        static_cast<StatementWatch*>(self)->statements
-            << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
-        return 0;
-    }
-    db::Connection& conn_;
-};
-
 // Turns the section to its page `index`, which must be a `Page`.
 template <class Page>
 Page* turn_to(ui::MaterialsGoodsTab& section, int index) {
@@ -233,7 +214,7 @@ TEST_F(StockSectionsTest, TheTradingPagesReadTheBooksWhenFirstShown) {
 
     std::unique_ptr<ui::MaterialsGoodsTab> goods;
     {
-        StatementWatch watch(conn);
+        testing_support::StatementWatch watch(conn);
         ui::LoadWhenShownScope when_shown;
         goods = std::make_unique<ui::MaterialsGoodsTab>(conn);
         const QRegularExpression books(R"(\b(vouchers|journal_lines|inventory_moves)\b)");

@@ -1,5 +1,6 @@
 #include "core/app_clock.h"
 #include "stock/inventory.h"
+#include "statement_watch.h"
 #include "support.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/stock/stocktake_tab.h"
@@ -16,8 +17,6 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -442,24 +441,6 @@ TEST_F(StockFormsTest, DerivedTransferScreenUsesItsOwnItemList) {
 
 // ---------------------------------------------------------------- first show
 
-// The statements a connection runs while it lives.
-class StatementWatch {
-public:
-    explicit StatementWatch(db::Connection& conn) : conn_(conn) {
-        sqlite3_trace_v2(conn_.getHandle(), SQLITE_TRACE_STMT, &StatementWatch::on_statement, this);
-    }
-    ~StatementWatch() { sqlite3_trace_v2(conn_.getHandle(), 0, nullptr, nullptr); }
-    QStringList statements;
-
-private:
-    static int on_statement(unsigned, void* self, void* stmt, void*) {
-        static_cast<StatementWatch*>(self)->statements
-            << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
-        return 0;
-    }
-    db::Connection& conn_;
-};
-
 // Built with the main window's sections, the screens read no stock until the
 // user first opens them; then their lines show it.
 TEST_F(StockFormsTest, SectionScreensReadTheStockWhenFirstShown) {
@@ -469,7 +450,7 @@ TEST_F(StockFormsTest, SectionScreensReadTheStockWhenFirstShown) {
     std::unique_ptr<ui::WarehouseTransferTab> transfer;
     std::unique_ptr<ui::StocktakeTab> count;
     {
-        StatementWatch watch(conn);
+        testing_support::StatementWatch watch(conn);
         ui::LoadWhenShownScope when_shown;
         issue = std::make_unique<ui::ExportTab>(conn);
         transfer = std::make_unique<ui::WarehouseTransferTab>(conn);

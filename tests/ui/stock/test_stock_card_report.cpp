@@ -81,7 +81,9 @@ TEST_F(StockCardTest, ShowsTheRunningQuantityAndTheClosingLine) {
     const auto closing = inventory::current_balance(conn, vt);
     EXPECT_EQ(card->summary_label->text(),
               "Tồn kho cuối: 1,199.50    Giá trị tồn kho: " + numtext::money(closing.value));
-    EXPECT_EQ(stock_card::rows(conn, vt).back().running_quantity, closing.quantity);
+    const stock_card::Row last = stock_card::rows(conn, vt).back();
+    EXPECT_EQ(last.running_quantity, closing.quantity);
+    EXPECT_EQ(last.running_value, closing.value);
 
     // Another item is shown only when asked for.
     card->item_combo->setCurrentIndex(0);
