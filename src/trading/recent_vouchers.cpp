@@ -3,25 +3,16 @@
 namespace recent_vouchers {
 namespace {
 
-// "?, ?, ?" for n values: the statement holds placeholders only, never input.
-QString placeholders(qsizetype n) {
-    QStringList marks;
-    for (qsizetype i = 0; i < n; ++i) marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
 // The test a journal line `jl` passes to be counted, its values bound in
 // `params`.
 QString counted_lines(const AmountRule& amount, db::Params& params) {
     if (amount.every_line) return QStringLiteral("1");
     QStringList tests;
     if (!amount.debit_accounts.isEmpty()) {
-        tests << QStringLiteral("jl.debit_account IN (%1)").arg(placeholders(amount.debit_accounts.size()));
-        for (const QString& a : amount.debit_accounts) params.emplace_back(a);
+        tests << QStringLiteral("jl.debit_account IN (%1)").arg(db::placeholders(amount.debit_accounts, params));
     }
     if (!amount.credit_accounts.isEmpty()) {
-        tests << QStringLiteral("jl.credit_account IN (%1)").arg(placeholders(amount.credit_accounts.size()));
-        for (const QString& a : amount.credit_accounts) params.emplace_back(a);
+        tests << QStringLiteral("jl.credit_account IN (%1)").arg(db::placeholders(amount.credit_accounts, params));
     }
     if (!amount.note_prefix.isEmpty()) {
         tests << QStringLiteral("substr(jl.note, 1, length(?)) = ?");

@@ -16,18 +16,6 @@ namespace trading_vouchers {
 
 namespace {
 
-// "?,?,?" for the values, which are bound in `params`: the statement holds
-// placeholders only, never input.
-template <class Values>
-QString placeholders(const Values& values, db::Params& params) {
-    QStringList marks;
-    for (const auto& v : values) {
-        marks << QStringLiteral("?");
-        params.emplace_back(v);
-    }
-    return marks.join(QStringLiteral(","));
-}
-
 QVariant opt(std::optional<qint64> v) { return v ? QVariant(*v) : QVariant(); }
 
 const QString MISSING_LINE_ITEM = QStringLiteral("Không tìm thấy vật tư/hàng hóa cho 1 trong các dòng đã chọn.");
@@ -47,7 +35,7 @@ std::map<qint64, db::Row> items_of_lines(db::Connection& conn, const std::vector
     for (const TradingLine& line : lines) ids.push_back(line.item_id);
     db::Params params;
     const QString sql =
-        QStringLiteral("SELECT * FROM items WHERE id IN (") + placeholders(ids, params) + QStringLiteral(")");
+        QStringLiteral("SELECT * FROM items WHERE id IN (") + db::placeholders(ids, params) + QStringLiteral(")");
     std::map<qint64, db::Row> items;
     for (db::Row& row : db::query(conn, sql, params)) {
         const qint64 id = row.integer(QStringLiteral("id"));
@@ -376,7 +364,7 @@ std::optional<db::Row> find_duplicate_purchase_invoice(db::Connection& conn, std
     if (number.isEmpty()) return std::nullopt;
     db::Params params;
     QString sql = QStringLiteral("SELECT * FROM vouchers WHERE voucher_type IN (") +
-                  placeholders(voucher_types, params) + QStringLiteral(") AND LTRIM(invoice_no, '0')=LTRIM(?, '0')");
+                  db::placeholders(voucher_types, params) + QStringLiteral(") AND LTRIM(invoice_no, '0')=LTRIM(?, '0')");
     params.emplace_back(number);
     if (partner_id) {
         sql += QStringLiteral(" AND partner_id=?");
@@ -407,7 +395,7 @@ std::optional<db::Row> find_possible_duplicate_purchase_invoice(db::Connection& 
         QStringLiteral(
             "SELECT v.*, COALESCE(SUM(jl.amount), 0) AS total_amt FROM vouchers v "
             "LEFT JOIN journal_lines jl ON jl.voucher_id = v.id WHERE v.voucher_type IN (") +
-        placeholders(voucher_types, params) +
+        db::placeholders(voucher_types, params) +
         QStringLiteral(") AND LTRIM(v.invoice_no, '0') = LTRIM(?, '0') GROUP BY v.id ORDER BY v.id DESC");
     params.emplace_back(number);
     for (db::Row& row : db::query(conn, sql, params)) {
