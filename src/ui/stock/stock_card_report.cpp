@@ -27,6 +27,7 @@ StockCardReport::StockCardReport(db::Connection& conn) : ReportFrame(conn) {
         .pickers_after = {},
         .period = Period::none,
         .month_label = QString(),
+        .range_start = std::nullopt,
         .label = Label::summary,
         .load_at_construction = false,
         .year = Year::ignored,
