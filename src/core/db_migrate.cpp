@@ -144,16 +144,14 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
 // Indexes over columns that older databases gain only through the groups
 // above. The balance of one item reads its moves in the order of date and id
 // from the first index alone, without touching the table; the second finds a
-// voucher's moves when the voucher is deleted or shown. The first serves every
-// read of an item's moves by date, so the two narrower indexes of item and
-// date that older databases carry are dropped: each move would otherwise be
-// written into three indexes of the same order.
+// voucher's moves when the voucher is deleted or shown. The index of item and
+// date alone that older databases carry begins both the first and the
+// guard's narrow index of quantities, so it serves no read and is dropped.
 const char* const STOCK_INDEXES =
     "CREATE INDEX IF NOT EXISTS idx_moves_item_balance ON inventory_moves "
     "(item_id, move_date, id, move_type, quantity, unit_cost, warehouse_id, shelf_id, voucher_id);"
     "CREATE INDEX IF NOT EXISTS idx_moves_voucher ON inventory_moves (voucher_id);"
-    "DROP INDEX IF EXISTS idx_moves_item_date;"
-    "DROP INDEX IF EXISTS idx_moves_item_date_qty;";
+    "DROP INDEX IF EXISTS idx_moves_item_date;";
 
 // The searches for an invoice booked before compare invoice numbers without
 // their leading zeros (LTRIM(invoice_no, '0')); the index on that very

@@ -759,6 +759,9 @@ CREATE INDEX IF NOT EXISTS idx_vouchers_no ON vouchers (voucher_no);
 CREATE INDEX IF NOT EXISTS idx_vouchers_type_date ON vouchers (voucher_type, voucher_date);
 CREATE INDEX IF NOT EXISTS idx_cost_allocations_voucher ON purchase_cost_allocations (voucher_id);
 CREATE INDEX IF NOT EXISTS idx_cost_allocations_move ON purchase_cost_allocations (move_id);
+-- Covers the stock guard's balance of an item before a date: narrower than
+-- the balance index, so a sum over many moves reads fewer pages.
+CREATE INDEX IF NOT EXISTS idx_moves_item_date_qty ON inventory_moves (item_id, move_date, move_type, quantity);
 )SQL";
 
 }  // namespace db

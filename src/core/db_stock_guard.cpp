@@ -101,7 +101,7 @@ QHash<qint64, double> balances_before(Connection& conn, const std::vector<std::p
         params.emplace_back(date);
     }
     // Summed per changed item straight from the covering index
-    // idx_moves_item_balance, without sorting the moves for a GROUP BY.
+    // idx_moves_item_date_qty, without sorting the moves for a GROUP BY.
     const QString sql = QStringLiteral(
                             "WITH changed(item_id, from_date) AS (VALUES %1) "
                             "SELECT c.item_id AS item_id, "
