@@ -4,7 +4,7 @@
 #include "cash/cash_vouchers.h"
 #include "ui/cash/cash_bank_voucher_tab.h"
 #include "ui/cash/cash_count_tab.h"
-#include "ui/shell/placeholder_screen.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 // the bank reconciliation, as the pages of `sub_tabs`.
 
 #include "core/db.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 
 #include <QWidget>
 

@@ -15,7 +15,7 @@
 
 #include "cash/cash_vouchers.h"
 #include "core/db.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/voucher_party_fields.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 // are listed. Nothing is posted.
 
 #include "core/db.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 // adds a new contract ("Thêm hợp đồng"). Contracts are only ever added.
 
 #include "core/db.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 
 #include <QWidget>
 

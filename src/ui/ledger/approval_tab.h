@@ -9,7 +9,7 @@
 // current row, read from the records of the last load.
 
 #include "core/db.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 
 #include <QDialog>
 #include <QWidget>

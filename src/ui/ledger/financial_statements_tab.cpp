@@ -4,7 +4,7 @@
 #include "core/numtext.h"
 #include "ledger/financial_statements.h"
 #include "ui/reports/reports_tab.h"
-#include "ui/shell/placeholder_screen.h"
+#include "ui/widgets/placeholder_screen.h"
 
 #include <QDateEdit>
 #include <QLabel>

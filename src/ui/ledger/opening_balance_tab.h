@@ -3,7 +3,7 @@
 // how to use them. The host reads and writes nothing itself.
 
 #include "core/db.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 
 #include <QWidget>
 

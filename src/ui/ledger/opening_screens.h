@@ -14,7 +14,7 @@
 // written, and the table reloads.
 
 #include "core/db.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 
 #include <QString>
 #include <QStringList>

@@ -18,7 +18,7 @@
 // own reload, called through reload_recent after every save and deletion).
 
 #include "core/db.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/voucher_party_fields.h"
 
 #include <QHash>

@@ -29,7 +29,7 @@
 
 #include "core/db.h"
 #include "ui/reports/report_model.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/load_when_shown.h"
 
 #include <QDate>

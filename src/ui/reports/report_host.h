@@ -5,7 +5,7 @@
 // added here load when first shown, so opening a host loads only the page on
 // view.
 
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QString>

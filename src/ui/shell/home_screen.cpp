@@ -1,6 +1,6 @@
 #include "ui/shell/home_screen.h"
 
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/wrap_tab_widget.h"

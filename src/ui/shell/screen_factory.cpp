@@ -17,9 +17,9 @@
 #include "ui/ledger/opening_balance_tab.h"
 #include "ui/ledger/voucher_tab.h"
 #include "ui/reports/reports_tab.h"
-#include "ui/shell/materials_goods_tab.h"
-#include "ui/shell/placeholder_screen.h"
-#include "ui/shell/warehouse_management_tab.h"
+#include "ui/trading/materials_goods_tab.h"
+#include "ui/widgets/placeholder_screen.h"
+#include "ui/stock/warehouse_management_tab.h"
 #include "ui/tax/tax_reports_tab.h"
 #include "ui/tax/vat_tab.h"
 

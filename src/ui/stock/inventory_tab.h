@@ -9,7 +9,7 @@
 
 #include "core/db.h"
 #include "stock/inventory.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 
 #include <QString>
 #include <QWidget>

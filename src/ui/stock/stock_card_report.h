@@ -8,7 +8,7 @@
 
 #include "core/db.h"
 #include "ui/reports/report_frame.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 
 #include "core/db.h"
 #include "tax/vat_report.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 
 #include <QWidget>
 

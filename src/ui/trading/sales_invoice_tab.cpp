@@ -12,7 +12,7 @@
 #include "trading/sales_invoices.h"
 #include "ui/catalogs/quick_add_item_dialog.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
-#include "ui/shell/placeholder_screen.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "ui/trading/duplicate_invoice_dialog.h"
 #include "ui/trading/goods_lines.h"
 #include "ui/trading/trading_tab.h"

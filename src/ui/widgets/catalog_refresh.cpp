@@ -1,6 +1,6 @@
 #include "ui/widgets/catalog_refresh.h"
 
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 
 #include <QComboBox>
 #include <QCompleter>

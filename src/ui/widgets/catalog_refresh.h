@@ -10,7 +10,7 @@
 //   ones it holds, with its signals blocked, choosing the former entry again
 //   by id.
 // - Forms: a screen that fills a partner or item combo itself derives from
-//   LoadsPartners / LoadsItems (ui/shell/screen_protocol.h).
+//   LoadsPartners / LoadsItems (ui/widgets/screen_protocol.h).
 //   refresh_catalog_forms calls its loader when a cheap signature of the
 //   partner or item table changed since that screen's last refresh, then
 //   chooses the former entry again by id with the signals live.

@@ -6,7 +6,7 @@
 #include "support.h"
 #include "ui/ledger/financial_statements_tab.h"
 #include "ui/reports/report_model.h"
-#include "ui/shell/placeholder_screen.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
 

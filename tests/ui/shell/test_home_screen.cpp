@@ -1,7 +1,7 @@
 #include "core/app_branding.h"
 #include "support.h"
 #include "ui/shell/home_screen.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/wrap_tab_widget.h"
 

@@ -21,8 +21,8 @@
 #include "ui/tax/vat_tab.h"
 
 #include <QDateEdit>
-#include "ui/shell/placeholder_screen.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/placeholder_screen.h"
+#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
 

@@ -3,7 +3,7 @@
 #include "stock/inventory.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
-#include "ui/shell/materials_goods_tab.h"
+#include "ui/trading/materials_goods_tab.h"
 #include "ui/trading/purchase_in_tab.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/totals_footer.h"

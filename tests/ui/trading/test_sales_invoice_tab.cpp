@@ -6,7 +6,7 @@
 #include "table_texts.h"
 #include "trading/trading_books.h"
 #include "trading/trading_vouchers.h"
-#include "ui/shell/materials_goods_tab.h"
+#include "ui/trading/materials_goods_tab.h"
 #include "ui/trading/sales_invoice_tab.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/totals_footer.h"

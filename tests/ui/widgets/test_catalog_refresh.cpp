@@ -1,6 +1,6 @@
 #include "support.h"
 #include "ui/catalogs/contracts_tab.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/catalog_refresh.h"
 
 #include <QComboBox>

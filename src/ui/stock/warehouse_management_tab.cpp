@@ -1,11 +1,11 @@
 // The warehouse management section. A page whose screen is not built yet is
 // a placeholder under its title; the comment beside each function names the
 // screen that takes its place.
-#include "ui/shell/warehouse_management_tab.h"
+#include "ui/stock/warehouse_management_tab.h"
 
 #include "ui/ledger/voucher_tab.h"
-#include "ui/shell/placeholder_screen.h"
-#include "ui/shell/section_pages.h"
+#include "ui/widgets/placeholder_screen.h"
+#include "ui/widgets/section_pages.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/stock/stock_card_report.h"
 #include "ui/stock/stocktake_tab.h"

@@ -1,4 +1,4 @@
-#include "ui/shell/placeholder_screen.h"
+#include "ui/widgets/placeholder_screen.h"
 
 #include <QDialog>
 #include <QLabel>

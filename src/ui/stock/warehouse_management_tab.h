@@ -5,7 +5,7 @@
 // through one function below.
 
 #include "core/db.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 
 #include <QString>
 #include <QWidget>

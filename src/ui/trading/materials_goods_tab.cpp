@@ -1,13 +1,13 @@
 // The materials and goods section. A page whose screen is not built yet is a
 // placeholder under its title; the comment beside each function names the
 // screen that takes its place.
-#include "ui/shell/materials_goods_tab.h"
+#include "ui/trading/materials_goods_tab.h"
 
 #include "core/errors.h"
 
 #include "ui/ledger/voucher_tab.h"
-#include "ui/shell/placeholder_screen.h"
-#include "ui/shell/section_pages.h"
+#include "ui/widgets/placeholder_screen.h"
+#include "ui/widgets/section_pages.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/trading/purchase_cost_tab.h"
 #include "ui/trading/sales_invoice_tab.h"

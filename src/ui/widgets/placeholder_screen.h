@@ -4,7 +4,7 @@
 // own. YearPlaceholderScreen stands for a screen that takes the working
 // fiscal year and shows the year it was given.
 
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 
 #include <QString>
 #include <QWidget>

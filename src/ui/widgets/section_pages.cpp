@@ -1,4 +1,4 @@
-#include "ui/shell/section_pages.h"
+#include "ui/widgets/section_pages.h"
 
 #include "core/errors.h"
 

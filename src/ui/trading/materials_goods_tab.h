@@ -6,7 +6,7 @@
 // hands the purchase receipt and sales invoice forms their edit hand-over.
 
 #include "core/db.h"
-#include "ui/shell/screen_protocol.h"
+#include "ui/widgets/screen_protocol.h"
 
 #include <QString>
 #include <QWidget>
