@@ -9,6 +9,7 @@
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_print.h"
 #include "ui/catalogs/quick_add.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/export_dialogs.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
@@ -61,7 +62,7 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     toolbar =
         new VoucherToolBar([this] { cancel_edit(); }, [this] { save_voucher(); }, [this] { delete_current_edit(); });
     voucher_no_input = new QLineEdit;
-    date_input = voucher_date_edit(app_clock::today(), 115);
+    date_input = date_box(app_clock::today(), 115);
     partner_input = new QComboBox;
     partner_input->setEditable(true);
     other_account_input = new QComboBox;

@@ -3,6 +3,7 @@
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
 #include "core/numtext.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
@@ -40,8 +41,8 @@ ClosingTab::ClosingTab(db::Connection& conn, QWidget* parent) : QWidget(parent),
     layout->addWidget(note);
 
     const QDate today = app_clock::today();
-    from_date = voucher_date_edit(QDate(today.year(), 1, 1));
-    to_date = voucher_date_edit(today);
+    from_date = date_box(QDate(today.year(), 1, 1));
+    to_date = date_box(today);
     auto* period_row = new QHBoxLayout;
     period_row->addWidget(new QLabel(QStringLiteral("Từ ngày:")));
     period_row->addWidget(from_date);

@@ -8,6 +8,7 @@
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_entry.h"
 #include "ui/catalogs/quick_add.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/pick_voucher_dialog.h"
@@ -78,7 +79,7 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     // Header.
     header_form = new QFormLayout;
     voucher_no_input = new QLineEdit;
-    date_input = voucher_date_edit(app_clock::today(), 115);
+    date_input = date_box(app_clock::today(), 115);
     description_input = make_line_edit(QStringLiteral("Diễn giải nghiệp vụ"));
     partner_input = new QComboBox;
     partner_input->setObjectName(QStringLiteral("partner_input"));

@@ -3,6 +3,7 @@
 #include "core/app_clock.h"
 #include "core/numtext.h"
 #include "tax/htkk_export.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
@@ -43,8 +44,8 @@ VatTab::VatTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(co
     layout->addWidget(note);
 
     const QDate today = app_clock::today();
-    from_date = voucher_date_edit(today.addMonths(-1));
-    to_date = voucher_date_edit(today);
+    from_date = date_box(today.addMonths(-1));
+    to_date = date_box(today);
     auto* period_row = new QHBoxLayout;
     period_row->addWidget(new QLabel(QStringLiteral("Từ ngày:")));
     period_row->addWidget(from_date);

@@ -15,6 +15,7 @@
 #include "ui/trading/duplicate_invoice_dialog.h"
 #include "ui/trading/goods_lines.h"
 #include "ui/trading/trading_tab.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
@@ -119,7 +120,7 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     partner_debt_label = new QLabel(QString());
     partner_debt_label->setWordWrap(true);
     partner_debt_label->setStyleSheet(QStringLiteral("color:#b45309;"));
-    date_input = voucher_date_edit(app_clock::today(), 115);
+    date_input = date_box(app_clock::today(), 115);
     invoice_date_input = party.invoice_date_input;
     invoice_no_input = party.invoice_no_input;
     invoice_serial_input = party.invoice_serial_input;
@@ -391,7 +392,7 @@ void PurchaseInTab::add_line() {
             guard(this, QStringLiteral("Lỗi"), [this, wh_combo] { filter_item_combo_for_widget(wh_combo); });
         },
         [this] { update_total(); });
-    lines_table->setCellWidget(row, EXPIRY, voucher_date_edit(app_clock::today().addYears(1), 115));
+    lines_table->setCellWidget(row, EXPIRY, date_box(app_clock::today().addYears(1), 115));
 
     auto* add_item_btn = new QPushButton(QStringLiteral("Thêm mới hàng hóa..."));
     connect(add_item_btn, &QPushButton::clicked, this, [this, add_item_btn] {

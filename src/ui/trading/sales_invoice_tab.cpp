@@ -12,6 +12,7 @@
 #include "trading/sales_invoices.h"
 #include "ui/catalogs/quick_add_item_dialog.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/trading/duplicate_invoice_dialog.h"
 #include "ui/trading/goods_lines.h"
@@ -115,7 +116,7 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     header_form->addRow(partner_debt_label);
 
     // Dates and department.
-    date_input = voucher_date_edit(app_clock::today(), 115);
+    date_input = date_box(app_clock::today(), 115);
     department_combo = trading_tab::make_department_combo(conn);
     auto* date_dept_row = new QHBoxLayout;
     date_dept_row->addWidget(new QLabel(QStringLiteral("Ngày chứng từ:")));

@@ -36,22 +36,14 @@ void set_description_completer(QLineEdit* edit, const QStringList& descriptions)
     edit->setCompleter(completer);
 }
 
-QDateEdit* voucher_date_edit(const QDate& date, int max_width) {
-    auto* edit = new QDateEdit(date);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    if (max_width > 0) edit->setMaximumWidth(max_width);
-    return edit;
-}
-
 VoucherPartyFields::VoucherPartyFields()
     : partner_tax_code_display(line_edit(QString(), 150)),
       partner_address_display(new QLineEdit),
-      invoice_date_input(voucher_date_edit(app_clock::today(), 115)),
+      invoice_date_input(date_box(app_clock::today(), 115)),
       invoice_no_input(line_edit(QStringLiteral("Số hóa đơn"), 150)),
       invoice_serial_input(line_edit(QStringLiteral("Ký hiệu hóa đơn"), 150)),
       has_due_date_check(new QCheckBox(QStringLiteral("Có hạn thanh toán"))),
-      due_date_input(voucher_date_edit(app_clock::today().addDays(30), 115)),
+      due_date_input(date_box(app_clock::today().addDays(30), 115)),
       contact_person_input(line_edit(QStringLiteral("Ông/bà..."), 0)),
       transaction_address_input(new QLineEdit) {
     partner_tax_code_display->setReadOnly(true);

@@ -9,6 +9,7 @@
 
 #include "core/db.h"
 #include "ledger/voucher_approval.h"
+#include "ui/widgets/date_box.h"
 
 #include <QStringList>
 
@@ -18,9 +19,6 @@ class QHBoxLayout;
 class QLineEdit;
 
 namespace ui {
-
-// A date field with a calendar pop-up, shown dd/MM/yyyy.
-QDateEdit* voucher_date_edit(const QDate& date, int max_width = 0);
 
 // Gives a description field a completer over `descriptions` (those used
 // before): case-insensitive, matching anywhere in the text.
