@@ -1,5 +1,6 @@
 // Purchase cost allocation: a later cost of buying spread over the stock
 // receipts of one voucher.
+#include "core/amount_split.h"
 #include "core/errors.h"
 #include "trading/trading_vouchers.h"
 
@@ -50,25 +51,24 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
                                                    : std::optional<QString>(r.text(QStringLiteral("account_code")))});
     if (receipts.empty()) throw RefusalError(QStringLiteral("Phiếu được chọn không có dòng nhập kho nào."));
 
+    std::vector<double> values;
     double total = 0;
-    for (const Receipt& r : receipts) total += r.quantity * r.unit_cost;
+    for (const Receipt& r : receipts) {
+        values.push_back(r.quantity * r.unit_cost);
+        total += values.back();
+    }
     if (!(total > 0))
         throw RefusalError(QStringLiteral("Phiếu được chọn có giá trị hàng nhập bằng 0, không thể phân bổ."));
-
-    // The last receipt with a value takes what the others leave; no share
-    // may take more than is left, so none of them is ever negative.
-    size_t last = 0;
-    for (size_t i = 0; i < receipts.size(); ++i)
-        if (receipts[i].quantity * receipts[i].unit_cost > 0) last = i;
+    // Each receipt with a value gets its share in whole đồng; the last one
+    // takes what the others leave.
+    const std::vector<double> shares = amount_split::whole_dong(cost, values);
 
     const qint64 voucher_id =
         _create_voucher(conn, voucher_no, date, QStringLiteral("PCPM"), description, std::nullopt);
-    double given = 0;
     for (size_t i = 0; i < receipts.size(); ++i) {
         const Receipt& r = receipts[i];
-        const double value = r.quantity * r.unit_cost;
-        if (!(value > 0)) continue;
-        const double amount = i == last ? cost - given : std::min(std::nearbyint(cost * value / total), cost - given);
+        const double value = values[i];
+        const double amount = shares[i];
         if (!(amount > 0)) continue;
 
         if (!r.account)
@@ -79,7 +79,6 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
         db::exec(conn,
                  QStringLiteral("INSERT INTO purchase_cost_allocations (voucher_id, move_id, amount) VALUES (?, ?, ?)"),
                  {voucher_id, r.id, amount});
-        given += amount;
     }
     tx.commit();
     return voucher_id;
