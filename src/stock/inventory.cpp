@@ -8,6 +8,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace inventory {
@@ -78,7 +79,17 @@ std::optional<qint64> default_warehouse_id(db::Connection& conn) {
     return id.toLongLong();
 }
 
-Balance current_balance(db::Connection& conn, qint64 item_id, const BalanceFilter& filter) {
+namespace {
+
+// A balance and the cost of the latest receipt with a cost above zero among
+// its moves (0 when none), which stands in for the average while the value
+// is below zero.
+struct OnHand {
+    Balance balance;
+    double last_receipt_cost = 0.0;
+};
+
+OnHand sum_moves(db::Connection& conn, qint64 item_id, const BalanceFilter& filter) {
     QString sql = QStringLiteral("SELECT move_type, quantity, unit_cost FROM inventory_moves WHERE item_id=?");
     db::Params params{item_id};
     if (filter.warehouse_id) {
@@ -103,7 +114,8 @@ Balance current_balance(db::Connection& conn, qint64 item_id, const BalanceFilte
     // of reals depends on its order, and an item may have a long history.
     SQLite::Statement stmt(conn, sql.toStdString());
     db::bind_all(stmt, params);
-    Balance balance;
+    OnHand on_hand;
+    Balance& balance = on_hand.balance;
     while (stmt.executeStep()) {
         const SQLite::Column type = stmt.getColumn(0);
         const double quantity = stmt.getColumn(1).getDouble();
@@ -112,24 +124,63 @@ Balance current_balance(db::Connection& conn, qint64 item_id, const BalanceFilte
         if (receipt) {
             balance.quantity += quantity;
             balance.value += quantity * cost;
+            if (cost > 0) on_hand.last_receipt_cost = cost;
         } else {
             balance.quantity -= quantity;
             balance.value -= quantity * cost;
         }
     }
-    return balance;
+    return on_hand;
+}
+
+// Over all warehouses, the moves dated on or before the day.
+OnHand on_hand_as_of(db::Connection& conn, qint64 item_id, const std::optional<QString>& as_of_date) {
+    return sum_moves(conn, item_id, {.as_of_date = as_of_date});
+}
+
+bool nothing_on_hand(const Balance& b) { return b.quantity <= STOCK_EPSILON; }
+
+double average_of(const OnHand& on_hand) {
+    const Balance& b = on_hand.balance;
+    if (nothing_on_hand(b)) return 0.0;
+    // Back-dated issues can leave less value than the goods still on hand
+    // are worth, even below zero; dividing would give a negative or absurd
+    // cost. The latest cost paid stands in for it.
+    if (b.value < -STOCK_EPSILON) return on_hand.last_receipt_cost;
+    if (b.value <= STOCK_EPSILON) return 0.0;
+    return b.value / b.quantity;
+}
+
+double issue_cost_of(const OnHand& on_hand, double quantity) {
+    const Balance& b = on_hand.balance;
+    // The last of the stock takes what value is left, so that quantity and
+    // value reach zero together instead of leaving a residue that later
+    // averages would divide.
+    const bool whole = !nothing_on_hand(b) && std::abs(quantity - b.quantity) <= STOCK_EPSILON;
+    if (whole && b.value > STOCK_EPSILON) return b.value / quantity;
+    return average_of(on_hand);
+}
+
+}  // namespace
+
+Balance current_balance(db::Connection& conn, qint64 item_id, const BalanceFilter& filter) {
+    return sum_moves(conn, item_id, filter).balance;
 }
 
 double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QString>& as_of_date) {
-    const Balance balance = current_balance(conn, item_id, {.as_of_date = as_of_date});
-    return balance.quantity > 0 ? balance.value / balance.quantity : 0.0;
+    return average_of(on_hand_as_of(conn, item_id, as_of_date));
+}
+
+double issue_unit_cost(db::Connection& conn, qint64 item_id, const QString& date, double quantity) {
+    return issue_cost_of(on_hand_as_of(conn, item_id, date), quantity);
 }
 
 // ---------------------------------------------------------------- postings
 
-Balance check_issue_stock(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
-                          const QString& quantity_label, const QString& action) {
-    const Balance on_date = current_balance(conn, item_id, {.as_of_date = date});
+double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
+                         const QString& quantity_label, const QString& action) {
+    const OnHand on_hand = on_hand_as_of(conn, item_id, date);
+    const Balance& on_date = on_hand.balance;
     if (quantity > on_date.quantity + STOCK_EPSILON) {
         throw RefusalError(QStringLiteral("%1 (%2) vượt quá tồn kho hiện có tại ngày %3 (%4).")
                                .arg(quantity_label, numtext::repr(quantity), date, numtext::repr(on_date.quantity)));
@@ -146,7 +197,7 @@ Balance check_issue_stock(db::Connection& conn, qint64 item_id, const QString& d
         db::check_stock_timeline(conn, {item_id}, std::nullopt,
                                  {db::StockChange{item_id, date, QStringLiteral("OUT"), quantity}}, action);
     }
-    return on_date;
+    return issue_cost_of(on_hand, quantity);
 }
 
 qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity, double unit_cost,
@@ -169,11 +220,9 @@ IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& m
                   QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ, không thể lập phiếu xuất kho.").arg(move_date));
 
     // The stock of all warehouses on the issue date; the same balance gives
-    // the average cost of that date.
-    const Balance on_date =
+    // the cost of the issue.
+    const double unit_cost =
         check_issue_stock(conn, item_id, move_date, quantity, QStringLiteral("Số lượng xuất"), ISSUE_ACTION);
-
-    const double unit_cost = on_date.quantity > 0 ? on_date.value / on_date.quantity : 0.0;
     const QString account = item_account(conn, item_id);
     const double amount = quantity * unit_cost;
     const std::optional<qint64> warehouse = options.warehouse_id ? options.warehouse_id : default_warehouse_id(conn);
@@ -218,7 +267,7 @@ qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& m
         throw RefusalError(QStringLiteral("Số lượng điều chuyển (%1) vượt quá tồn kho tại vị trí nguồn (%2).")
                                .arg(numtext::repr(quantity), numtext::repr(available)));
     }
-    const double unit_cost = average_cost(conn, item_id, move_date);
+    const double unit_cost = issue_unit_cost(conn, item_id, move_date, quantity);
     item_account(conn, item_id);  // an unknown item ends here, before any write
 
     const qint64 voucher_id = insert_voucher(conn, voucher_no, move_date, "PXDC", description);

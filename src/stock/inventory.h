@@ -46,8 +46,13 @@ void register_shelf(db::Connection& conn, qint64 warehouse_id, const QString& co
 // quantity, and quantity × unit cost to the value; any other type (also
 // "in") takes both away. Nothing is rounded. Stock is valued by one
 // perpetual weighted average per item over all warehouses, shelves and
-// batches; the unit cost stored on a movement is never recomputed.
+// batches; the unit cost stored on a movement is never recomputed, and no
+// posting stores a negative one.
 // These functions only read and refuse nothing.
+
+// A quantity is refused only when it exceeds the stock plus this, and a
+// stock within it of zero reads as nothing on hand.
+inline constexpr double STOCK_EPSILON = 1e-06;
 
 // A stock balance: quantity and value of one item over the selected moves.
 struct Balance {
@@ -78,9 +83,26 @@ std::optional<qint64> default_warehouse_id(db::Connection& conn);
 Balance current_balance(db::Connection& conn, qint64 item_id, const BalanceFilter& filter = {});
 
 // The item's average unit cost as of the day (every move when no day is
-// given), over all warehouses: value ÷ quantity when the quantity is above
-// zero, however small; 0.0 otherwise.
+// given), over all warehouses, never below zero:
+//  - 0.0 when nothing is on hand (a quantity within STOCK_EPSILON of zero
+//    or below it) or the goods on hand hold no value (a value within
+//    STOCK_EPSILON of zero: goods that came in at no cost, or what the sums
+//    of reals leave behind once everything went out);
+//  - when the value is below zero while goods are on hand (back-dated
+//    issues took out more than the later ones left), the unit cost of the
+//    latest receipt ("IN" move: purchase, stock receipt, customer return,
+//    the receiving half of a transfer) with a cost above zero, on or before
+//    the day; 0.0 when there is none;
+//  - value ÷ quantity otherwise.
 double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QString>& as_of_date = std::nullopt);
+
+// The unit cost of an issue (sale, stock issue, return to the supplier,
+// either half of a transfer) of `quantity` on `date`: the average of that
+// day, except that an issue of the whole quantity on hand that day (within
+// STOCK_EPSILON) takes the whole value on hand, so that quantity and value
+// reach zero together. A value below zero is never taken: the issue goes
+// out at the average, which is then not negative.
+double issue_unit_cost(db::Connection& conn, qint64 item_id, const QString& date, double quantity);
 
 // ---------------------------------------------------------------- postings
 //
@@ -94,17 +116,14 @@ double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QS
 // Quantities in refusal messages are written in the shortest form that
 // reads back as the same number (5.0, 2.5, 1e-05).
 
-// A quantity is refused only when it exceeds the stock plus this.
-inline constexpr double STOCK_EPSILON = 1e-06;
-
 // The stock test of an issue of `quantity` on `date`, over all warehouses:
 // refuses a quantity above the stock of that date with "<quantity_label>
 // (<quantity>) vượt quá tồn kho hiện có tại ngày <date> (<on hand>).", then
 // an issue that would take the item's stock below zero on a later day (the
-// stock timeline guard, "Không thể <action>: ..."). Returns the balance of
-// the date, whose average is the issue's unit cost. Reads only.
-Balance check_issue_stock(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
-                          const QString& quantity_label, const QString& action);
+// stock timeline guard, "Không thể <action>: ..."). Returns the issue's unit
+// cost (issue_unit_cost), read from the same balance. Reads only.
+double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
+                         const QString& quantity_label, const QString& action);
 
 // The optional parts of a receipt (stock receipt and internal receipt).
 struct ReceiptOptions {
@@ -125,7 +144,7 @@ struct IssueOptions {
 
 struct IssueResult {
     qint64 voucher_id = 0;
-    double unit_cost = 0.0;  // the unrounded average of the issue date
+    double unit_cost = 0.0;  // the unrounded cost of the issue (issue_unit_cost)
 };
 
 // Stock receipt "PNK": debit the item's inventory account, credit
@@ -135,7 +154,7 @@ qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_d
                      const QString& credit_account, const QString& voucher_no, const QString& description,
                      const ReceiptOptions& options = {});
 
-// Stock issue "PXK" at the item's average cost of the issue date: debit
+// Stock issue "PXK" at the issue's unit cost (issue_unit_cost): debit
 // `debit_account`, credit the item's inventory account, one "OUT" movement.
 // Refuses, in this order: a locked date; a quantity above the stock of all
 // warehouses on the issue date; an issue that would take the item's stock
@@ -158,7 +177,8 @@ struct TransferShelves {
 };
 
 // Transfer "PXDC": an "OUT" movement at the source and an "IN" movement at
-// the destination, both at the item's average cost of the transfer date; no
+// the destination, both at the issue cost of the transfer date
+// (issue_unit_cost of the quantity moved, over all warehouses); no
 // journal line, and the item's total stock stays as it was. Refuses, in this
 // order: a locked date; the same warehouse and the same shelf on both sides
 // (two missing shelves are the same); a quantity above the whole stock

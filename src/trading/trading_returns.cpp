@@ -103,13 +103,12 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
                        const QString& description, const QString& payable_account) {
     db::Tx tx(conn);
     _refuse_locked_date(conn, date);
-    const inventory::Balance on_date = inventory::check_issue_stock(
+    const double unit_cost = inventory::check_issue_stock(
         conn, item_id, date, quantity, QStringLiteral("Số lượng trả lại"), QStringLiteral("xuất trả lại người bán"));
     const QString account = item_account(conn, item_id);
 
-    const double average = on_date.quantity > 0 ? on_date.value / on_date.quantity : 0.0;
     const double goods_value = quantity * unit_price;
-    const double stock_out = quantity * average;
+    const double stock_out = quantity * unit_cost;
     const QString difference_note = QStringLiteral("Chênh lệch giá trả lại so với giá vốn");
 
     // The item account loses exactly the stock-out value; the supplier is
@@ -122,7 +121,7 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
     else if (stock_out > goods_value)
         _add_line(conn, voucher_id, QStringLiteral("632"), account, stock_out - goods_value, difference_note);
     _add_line(conn, voucher_id, payable_account, QStringLiteral("1331"), goods_value * vat_rate / 100, INPUT_VAT_NOTE);
-    add_return_move(conn, item_id, date, QStringLiteral("OUT"), quantity, average, voucher_id,
+    add_return_move(conn, item_id, date, QStringLiteral("OUT"), quantity, unit_cost, voucher_id,
                     QStringLiteral("Xuất trả lại NCC"));
     tx.commit();
     return voucher_id;

@@ -226,9 +226,9 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
         _create_voucher(conn, voucher_no, date, QStringLiteral("HDBH"), description, partner_id, voucher_header);
     for (const TradingLine& line : lines) {
         const db::Row& item = line_item(items, line);
-        // The average of the invoice date counts the issues of the lines
+        // The cost of the invoice date counts the issues of the lines
         // already written, which leave the average as it was.
-        const double unit_cost = inventory::average_cost(conn, line.item_id, date);
+        const double unit_cost = inventory::issue_unit_cost(conn, line.item_id, date, line.quantity);
         const double revenue = line.quantity * line.unit_price;
         write_sale_lines(conn, voucher_id, receivable_account, item.text(QStringLiteral("account_code")), revenue,
                          revenue * line.vat_rate / 100, line.quantity * unit_cost, item.text(QStringLiteral("name")),
@@ -246,10 +246,9 @@ SaleResult sales_invoice(db::Connection& conn, qint64 item_id, double quantity, 
                          const std::optional<QString>& department, const std::optional<QString>& lot_no) {
     db::Tx tx(conn);
     _refuse_locked_date(conn, date);
-    const inventory::Balance on_date =
+    const double unit_cost =
         inventory::check_issue_stock(conn, item_id, date, quantity, QStringLiteral("Số lượng bán"), SALE_ACTION);
     const db::Row item = item_or_refuse(conn, item_id, MISSING_ITEM);
-    const double unit_cost = on_date.quantity > 0 ? on_date.value / on_date.quantity : 0.0;
     VoucherHeader header;
     header.department = department;
     const qint64 voucher_id =
@@ -364,7 +363,8 @@ std::optional<db::Row> find_duplicate_purchase_invoice(db::Connection& conn, std
     if (number.isEmpty()) return std::nullopt;
     db::Params params;
     QString sql = QStringLiteral("SELECT * FROM vouchers WHERE voucher_type IN (") +
-                  db::placeholders(voucher_types, params) + QStringLiteral(") AND LTRIM(invoice_no, '0')=LTRIM(?, '0')");
+                  db::placeholders(voucher_types, params) +
+                  QStringLiteral(") AND LTRIM(invoice_no, '0')=LTRIM(?, '0')");
     params.emplace_back(number);
     if (partner_id) {
         sql += QStringLiteral(" AND partner_id=?");

@@ -106,7 +106,9 @@ void check_sales_stock(db::Connection& conn, const std::vector<TradingLine>& lin
 // Sales invoice "HDBH": the stock test above, then per line debit
 // `receivable_account` / credit 511 with the revenue and 3331 with the VAT,
 // debit 632 / credit the item's inventory account with the cost at the
-// item's average cost of the invoice date, one "OUT" move at that cost and
+// item's issue cost of the invoice date (inventory::issue_unit_cost: the
+// average, or the whole value left when the line takes the whole quantity
+// on hand), one "OUT" move at that cost and
 // one sale-price row. Returns the voucher id.
 qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>& lines,
                            std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
@@ -115,7 +117,7 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
 
 struct SaleResult {
     qint64 voucher_id = 0;
-    double unit_cost = 0.0;  // the average cost the goods left at
+    double unit_cost = 0.0;  // the cost the goods left at (inventory::issue_unit_cost)
 };
 
 // The one-line sales invoice, with the same whole-timeline stock test; the
@@ -234,8 +236,8 @@ qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amou
                          std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                          const QString& description, const QString& payable_account = QStringLiteral("331"));
 
-// Return to the supplier "XTL": the goods leave at the average cost of the
-// date; the supplier is debited with the goods value and its VAT, the item
+// Return to the supplier "XTL": the goods leave at the issue cost of the
+// date (inventory::issue_unit_cost); the supplier is debited with the goods value and its VAT, the item
 // account credited with the stock-out value and the difference goes to 632.
 // Refuses a quantity above the stock of all warehouses on the date, then a
 // return that would take the item's stock below zero on a later day (the

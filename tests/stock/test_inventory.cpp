@@ -121,9 +121,45 @@ TEST_F(InventoryTest, AverageCostFollowsTheDayAndStaysZeroWithoutStock) {
     move(hh, "2025-01-01", "IN", 1, 100);
     move(hh, "2025-01-02", "OUT", 3, 10);
     EXPECT_EQ(inventory::average_cost(conn, hh), 0.0);
-    // Any positive quantity divides.
+    // A small quantity above the tolerance divides.
     move(hh, "2025-01-03", "IN", 2.001, 0);
     EXPECT_NEAR(inventory::average_cost(conn, hh), 70 / 0.001, 1e-6);
+}
+
+// Back-dated issues can leave goods on hand with a value below zero; the
+// average then falls back to the latest cost paid, and a stock or value
+// within the tolerance of zero reads as none. Each case is an item of its
+// own, asked as of 2025-01-10.
+TEST_F(InventoryTest, AverageCostIsNeverNegativeNorAResidueDivided) {
+    struct Move {
+        const char* date;
+        const char* type;
+        double quantity, cost;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Move> moves;
+        double average;
+    };
+    const std::vector<Case> cases = {
+        {"value below zero: the latest receipt with a cost on or before the day",
+         {{"2025-01-01", "IN", 10, 100},
+          {"2025-01-02", "OUT", 10, 150},  // -500 left with nothing on hand
+          {"2025-01-03", "IN", 1, 90},
+          {"2025-01-04", "IN", 2, 0},    // no cost: passed over
+          {"2025-01-11", "IN", 5, 70}},  // after the day
+         90},
+        {"value below zero, no receipt with a cost", {{"2025-01-01", "IN", 2, 0}, {"2025-01-02", "OUT", 1, 50}}, 0},
+        {"a quantity within the tolerance", {{"2025-01-01", "IN", 0.0000005, 100}}, 0},
+        {"a value within the tolerance", {{"2025-01-01", "IN", 2, 0}, {"2025-01-02", "IN", 1, 0.0000005}}, 0},
+        {"value above zero divides", {{"2025-01-01", "IN", 2, 0}, {"2025-01-02", "IN", 1, 0.003}}, 0.001},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const qint64 item = add_item("X" + QString::number(++n), "Thử", "156", QVariant());
+        for (const Move& m : c.moves) move(item, m.date, m.type, m.quantity, m.cost);
+        EXPECT_DOUBLE_EQ(inventory::average_cost(conn, item, QString("2025-01-10")), c.average) << c.name;
+    }
 }
 
 TEST_F(InventoryTest, DefaultWarehouseSkipsHiddenOnes) {
@@ -215,6 +251,35 @@ TEST_F(InventoryTest, IssueToleranceAndRefusalTexts) {
     const auto r = inventory::record_export(conn, hh, "2025-02-01", 0.0000005, "632", "PXK", "Xuất");
     EXPECT_EQ(r.unit_cost, 0.0);
     EXPECT_EQ(db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=?", {r.voucher_id}).toDouble(), 0.0);
+}
+
+// The last of the stock takes what value is left, so that quantity and value
+// reach zero together; a value below zero is never taken.
+TEST_F(InventoryTest, AnIssueOfEverythingOnHandTakesTheWholeValue) {
+    receive(hh, "2025-03-01", 0.1, 45000);
+    receive(hh, "2025-03-01", 0.2, 45000);
+    const auto all = inventory::record_export(conn, hh, "2025-03-02", 0.3, "632", "PXK1", "Xuất");
+    EXPECT_EQ(all.unit_cost, 45000.0);
+    EXPECT_EQ(inventory::current_balance(conn, hh).value, 0.0);
+    EXPECT_EQ(inventory::average_cost(conn, hh, QString("2025-03-02")), 0.0);  // 5.6e-17 left: nothing
+
+    // Within the tolerance of what is on hand: the same.
+    receive(vt, "2025-03-01", 1, 100);
+    receive(vt, "2025-03-01", 2, 200);
+    EXPECT_EQ(inventory::issue_unit_cost(conn, vt, "2025-03-02", 2), 500.0 / 3);
+    const auto within = inventory::record_export(conn, vt, "2025-03-02", 3.0000005, "632", "PXK2", "Xuất");
+    EXPECT_EQ(within.unit_cost, 500 / 3.0000005);
+    EXPECT_EQ(inventory::current_balance(conn, vt).value, 0.0);
+
+    // Nothing on hand but a value below zero: the whole of the unit received
+    // goes out at its own cost, not at -410.
+    move(vt, "2025-04-01", "IN", 10, 100);
+    move(vt, "2025-04-02", "OUT", 10, 150);
+    move(vt, "2025-04-03", "IN", 1, 90);
+    const auto negative = inventory::record_export(conn, vt, "2025-04-04", 1, "632", "PXK3", "Xuất");
+    EXPECT_EQ(negative.unit_cost, 90.0);
+    EXPECT_EQ(db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=?", {negative.voucher_id}).toDouble(),
+              90.0);
 }
 
 TEST_F(InventoryTest, IssueMayNotEmptyALaterDay) {
@@ -311,6 +376,24 @@ TEST_F(InventoryTest, TransferMovesPlaceAndValueButNotTheTotal) {
     // The source loses and the destination gains 4 × 150.
     EXPECT_DOUBLE_EQ(inventory::current_balance(conn, vt, {.warehouse_id = kho1}).value, 400);
     EXPECT_DOUBLE_EQ(inventory::current_balance(conn, vt, {.warehouse_id = kho3}).value, 600);
+}
+
+// A transfer of everything carries the whole value; with a value below zero
+// both halves take the latest cost paid.
+TEST_F(InventoryTest, TransferCostsFollowTheIssueRules) {
+    receive(hh, "2025-05-01", 0.1, 45000, kho1);
+    receive(hh, "2025-05-01", 0.2, 45000, kho1);
+    const qint64 all = inventory::warehouse_transfer(conn, hh, "2025-05-02", 0.3, kho1, kho2, "PXDC1", "Chuyển");
+    for (const auto& m : db::query(conn, "SELECT unit_cost FROM inventory_moves WHERE voucher_id=?", {all}))
+        EXPECT_EQ(m.real("unit_cost"), 45000.0);
+    EXPECT_EQ(inventory::current_balance(conn, hh, {.warehouse_id = kho1}).value, 0.0);
+
+    move(vt, "2025-05-01", "IN", 10, 100, kho1);
+    move(vt, "2025-05-02", "OUT", 10, 150, kho1);
+    move(vt, "2025-05-03", "IN", 3, 90, kho1);
+    const qint64 part = inventory::warehouse_transfer(conn, vt, "2025-05-04", 2, kho1, kho2, "PXDC2", "Chuyển");
+    for (const auto& m : db::query(conn, "SELECT unit_cost FROM inventory_moves WHERE voucher_id=?", {part}))
+        EXPECT_EQ(m.real("unit_cost"), 90.0);
 }
 
 TEST_F(InventoryTest, TransferPlacesAndSourceStock) {
