@@ -1,6 +1,7 @@
 #include "ledger/opening_balance.h"
 
 #include "core/db_stock_guard.h"
+#include "core/db_voucher_delete.h"
 #include "core/errors.h"
 
 #include <optional>
@@ -142,6 +143,10 @@ double clearing_account_balance(db::Connection& conn) {
 
 void _delete_vouchers(db::Connection& conn, const std::vector<qint64>& voucher_ids) {
     db::Tx tx(conn);
+    // What another feature keeps linked to an old opening (a purchase cost
+    // spread over its stock, a matched bank statement line) refuses the
+    // replacement as it refuses deleting that voucher, before anything goes.
+    for (const qint64 id : voucher_ids) db::check_voucher_links(conn, id);
     for (const qint64 id : voucher_ids) db::exec(conn, "DELETE FROM vouchers WHERE id=?", {id});
     tx.commit();
 }

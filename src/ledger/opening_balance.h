@@ -8,7 +8,9 @@
 // Openings are replaced, never edited: each setter removes the old opening of
 // its key and writes a new voucher, as one unit (a refusal or failure leaves
 // the old opening in place). A zero opening leaves nothing. Every setter
-// refuses a new date, and an old opening dated, in the locked period.
+// refuses a new date, and an old opening dated, in the locked period, and an
+// old opening that another feature keeps linked (a purchase cost spread over
+// its stock, a matched bank statement line), as deleting it would.
 //
 //   variant      voucher_no                 journal line             companion row
 //   account      SDDK-<account>             account / 000 (net side) -
@@ -84,7 +86,9 @@ void set_off_balance_opening(db::Connection& conn, const QString& account_code, 
                              const QString& opening_date);
 
 // Deletes the vouchers (their lines, moves and entries go with them by the
-// database's cascades). No check of its own: the setters check first.
+// database's cascades). Refuses first, with the deletion's own message, a
+// voucher that another feature keeps linked (db::check_voucher_links); the
+// lock and the stock timeline are the setters' checks.
 void _delete_vouchers(db::Connection& conn, const std::vector<qint64>& voucher_ids);
 
 }  // namespace opening_balance

@@ -2,6 +2,7 @@
 #include "core/db.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "ledger/opening_balance.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
 
@@ -237,6 +238,32 @@ TEST_F(AllocationTest, DeletingTheCostVoucherLowersTheCostsAgain) {
     EXPECT_EQ(count("purchase_cost_allocations"), 0);
 
     EXPECT_NO_THROW(db::delete_voucher(conn, source));
+}
+
+// An item opening whose stock took a purchase cost is kept, like any other
+// voucher so raised, until that cost voucher goes: changing or removing it
+// is refused with the deletion's message and writes nothing.
+TEST_F(AllocationTest, AnOpeningWithAnAllocationIsReplacedOnlyOnceTheCostVoucherIsGone) {
+    opening_balance::set_item_opening_balance(conn, hh, 10, 100, "2025-01-01");
+    const qint64 opening =
+        db::scalar(conn, "SELECT voucher_id FROM inventory_moves WHERE item_id=?", {hh}).toLongLong();
+    const qint64 cost = allocate(opening, 500, "2025-01-05");
+    const QString refused = refusal_message([&] { db::delete_voucher(conn, opening); });
+    EXPECT_TRUE(refused.startsWith("Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM")) << refused.toStdString();
+
+    const int vouchers = count("vouchers");
+    for (const double quantity : {12.0, 0.0}) {
+        EXPECT_EQ(
+            refusal_message([&] { opening_balance::set_item_opening_balance(conn, hh, quantity, 100, "2025-01-01"); }),
+            refused)
+            << quantity;
+        EXPECT_EQ(count("vouchers"), vouchers) << quantity;
+        EXPECT_EQ(unit_costs(opening), std::vector<double>{150}) << quantity;
+    }
+
+    db::delete_voucher(conn, cost);
+    opening_balance::set_item_opening_balance(conn, hh, 12, 100, "2025-01-01");
+    EXPECT_EQ(opening_balance::get_item_opening_balance(conn, hh), opening_balance::QuantityCost(12, 100));
 }
 
 // A trigger refuses one write of the allocation: unit costs, voucher, lines

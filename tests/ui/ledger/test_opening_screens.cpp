@@ -3,6 +3,7 @@
 #include "ledger/opening_balance.h"
 #include "modal_watcher.h"
 #include "support.h"
+#include "trading/trading_vouchers.h"
 #include "ui/catalogs/items_tab.h"
 #include "ui/ledger/opening_balance_tab.h"
 #include "ui/ledger/opening_screens.h"
@@ -270,6 +271,24 @@ TEST_F(OpeningScreens, ItemScreenKeepsStoredValuesOfUntouchedCells) {
     EXPECT_EQ(titles, QStringList{"Danh mục hàng hóa"});
     EXPECT_GE(row_of(screen.table, "E1"), 0);
     EXPECT_EQ(cell(screen, "A1", 2), "2.50");
+}
+
+// An opening whose stock took a purchase cost: the save is refused with the
+// deletion's message, not an engine error, and the opening stays.
+TEST_F(OpeningScreens, ItemScreenRefusesAnOpeningThatCarriesAPurchaseCost) {
+    const qint64 a = item("A1");
+    set_item_opening_balance(conn, a, 10, 100, "2025-01-01");
+    const qint64 opening = db::scalar(conn, "SELECT voucher_id FROM inventory_moves WHERE item_id=?", {a}).toLongLong();
+    trading_vouchers::allocate_purchase_cost(conn, opening, 500, "111", "2025-01-05", "PCPM1", "Vận chuyển");
+    const qint64 before = vouchers();
+
+    ui::ItemOpeningTab screen(conn);
+    type(screen, "A1", 2, "12");
+    save(screen);
+    EXPECT_EQ(asked(), QStringList{"warning:Không thể lưu:Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM1'. "
+                                   "Hãy xóa phiếu chi phí mua đó trước khi xóa hoặc sửa chứng từ."});
+    EXPECT_EQ(vouchers(), before);
+    EXPECT_EQ(get_item_opening_balance(conn, a), QuantityCost(10, 150));
 }
 
 TEST_F(OpeningScreens, ProjectScreenSavesEveryProject) {
