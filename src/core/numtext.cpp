@@ -21,6 +21,14 @@ QString special(double value) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// A typed number without its blanks (spaces and no-break spaces anywhere).
+std::string compact(const QString& text) {
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(' '));
+    t.remove(QChar(0x00A0));
+    return t.toStdString();
+}
+
 // "%.*f" of the C locale, whatever LC_NUMERIC the process runs under (the
 // application sets it from the environment, and Vietnamese writes "," there).
 std::string printf_fixed(double value, int decimals) {
@@ -95,10 +103,7 @@ double sql_round(double value, int digits) {
 }
 
 std::optional<double> parse_number(const QString& text, Exponent exponent) {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(' '));
-    t.remove(QChar(0x00A0));
-    const std::string s = t.toStdString();
+    const std::string s = compact(text);
     std::string plain;  // the text without its sign and separators
     size_t i = 0;
     bool negative = false;
@@ -142,10 +147,7 @@ std::optional<double> parse_number(const QString& text, Exponent exponent) {
 double parse_number_or_zero(const QString& text) { return parse_number(text).value_or(0.0); }
 
 std::optional<double> parse_amount(const QString& text) {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(' '));
-    t.remove(QChar(0x00A0));
-    const std::string s = t.toStdString();
+    const std::string s = compact(text);
     size_t i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
