@@ -1,5 +1,6 @@
 #include "bench_company.h"
 
+#include "core/backup_restore.h"
 #include "core/db_seeds.h"
 #include "core/session.h"
 #include "ledger/voucher_approval.h"
@@ -132,6 +133,11 @@ db::Connection& company(int vouchers) {
             open_database(path);
             db::init_db();  // brings a kept file to the present schema
             slot = db::get_connection(path);
+            db::exec(*slot, QStringLiteral("DELETE FROM settings WHERE key IN (?, ?, ?, ?)"),
+                     {QString::fromLatin1(backup_restore::AUTO_BACKUP_ENABLED_KEY),
+                      QString::fromLatin1(backup_restore::AUTO_BACKUP_DIR_KEY),
+                      QString::fromLatin1(backup_restore::AUTO_BACKUP_INTERVAL_KEY),
+                      QString::fromLatin1(backup_restore::AUTO_BACKUP_LAST_KEY)});
         } else {
             slot = generate(vouchers, path);
         }
@@ -216,6 +222,19 @@ double peak_memory_mb() {
         if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     }
     return 0;
+}
+
+KeptSettings::KeptSettings(db::Connection& conn) : conn_(conn) {
+    for (const db::Row& row : db::query(conn, QStringLiteral("SELECT key, value FROM settings")))
+        rows_.emplace_back(row.text(QStringLiteral("key")), row[QStringLiteral("value")]);
+}
+
+KeptSettings::~KeptSettings() {
+    db::Tx tx(conn_);
+    db::exec(conn_, QStringLiteral("DELETE FROM settings"));
+    for (const auto& [key, value] : rows_)
+        db::exec(conn_, QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?)"), {key, value});
+    tx.commit();
 }
 
 }  // namespace bench_support

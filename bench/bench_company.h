@@ -12,7 +12,11 @@
 
 #include <QString>
 
+#include <QVariant>
+
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -26,8 +30,26 @@ inline constexpr int DEFAULT_VOUCHERS = 500000;
 int chosen_voucher_count();
 
 // The open connection to the kept company of `vouchers` vouchers (the chosen
-// size by default), generated on first use and kept for the whole run.
+// size by default), generated on first use and kept for the whole run. The
+// generator sets no automatic backup: one found in a kept file (left by a
+// run before cases restored their settings) is removed when it is opened.
 db::Connection& company(int vouchers = 0);
+
+// A case that changes settings of the kept company holds one of these: it
+// notes every settings row when made and puts them all back as they were
+// (rows added by the case removed) when it ends, so that the next run finds
+// the company as generated.
+class KeptSettings {
+public:
+    explicit KeptSettings(db::Connection& conn);
+    ~KeptSettings();
+    KeptSettings(const KeptSettings&) = delete;
+    KeptSettings& operator=(const KeptSettings&) = delete;
+
+private:
+    db::Connection& conn_;
+    std::vector<std::pair<QString, QVariant>> rows_;
+};
 
 // A new database named `file_name` in the folder `dir` (a temporary folder
 // of a case that builds books of its own), made by init_db and opened.

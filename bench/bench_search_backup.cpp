@@ -49,9 +49,12 @@ void BM_SearchNoMatch(benchmark::State& state) { run_search(state, QStringLitera
 BENCHMARK(BM_SearchNoMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A day the automatic backup is due: from the accepted login to the main
-// window shown. The backup then runs on; closing the window stops it.
+// window shown. The backup then runs on; closing the window stops it. The
+// backup settings point at a temporary folder for the case only: the kept
+// company gets its own settings back at the end.
 void BM_LoginToMainWindowBackupDue(benchmark::State& state) {
     db::Connection& conn = bench_support::company();
+    const bench_support::KeptSettings kept(conn);
     const db::Row user = *db::query_one(conn, QStringLiteral("SELECT * FROM users WHERE username='admin'"));
     session::set_user(user);
     QTemporaryDir folder(QDir(QString::fromStdString(conn.getFilename()) + QStringLiteral("/..")).absolutePath() +

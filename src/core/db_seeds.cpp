@@ -1,8 +1,8 @@
 #include "core/db_seeds.h"
 
 #include "core/auth.h"
-#include "data/chart_of_accounts.h"
 #include "core/errors.h"
+#include "data/chart_of_accounts.h"
 
 #include <QMutex>
 
@@ -208,11 +208,16 @@ void seed_admin(Connection& conn) {
         throw RefusalError(QStringLiteral("Không thể tạo tài khoản quản trị \"admin\" từ biến môi trường %1: %2")
                                .arg(QLatin1String(ADMIN_PASSWORD_ENV), e.message()));
     }
-    // The hash made now, kept to tell later whether the password was changed.
-    const QString hash = db::scalar(conn, QStringLiteral("SELECT password_hash FROM users WHERE username=?"),
-                                    {QString::fromLatin1(auth::ADMIN_USERNAME)})
-                             .toString();
-    db::set_setting(conn, QString::fromLatin1(auth::INITIAL_ADMIN_HASH_KEY), hash);
+    // A password from the environment was set by whoever installed the
+    // program, not chosen by the administrator: its hash is kept, so that the
+    // login warns until it is changed. A password chosen in the set-up dialog
+    // is the administrator's own and gives no warning.
+    if (from_environment) {
+        const QString hash = db::scalar(conn, QStringLiteral("SELECT password_hash FROM users WHERE username=?"),
+                                        {QString::fromLatin1(auth::ADMIN_USERNAME)})
+                                 .toString();
+        db::set_setting(conn, QString::fromLatin1(auth::INITIAL_ADMIN_HASH_KEY), hash);
+    }
     tx.commit();
 }
 

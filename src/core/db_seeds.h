@@ -45,6 +45,8 @@ void seed_cost_elements(Connection& conn);
 void seed_transaction_types(Connection& conn);
 // Only on an empty `users` table: creates "admin" (role "admin") from the
 // environment variables when the password one is set, else from the provider.
+// Only a password from the environment is remembered as the initial one
+// (auth::uses_default_password), which the login warns about until changed.
 // Refuses (RefusalError) when neither gives a password or the password breaks
 // the password rules; nothing is written then.
 void seed_admin(Connection& conn);

@@ -1,5 +1,7 @@
 #include "core/numtext.h"
 
+#include "core/errors.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -18,6 +20,14 @@ QString special(double value) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A typed number without its blanks (spaces and no-break spaces anywhere).
+std::string compact(const QString& text) {
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(' '));
+    t.remove(QChar(0x00A0));
+    return t.toStdString();
+}
 
 // "%.*f" of the C locale, whatever LC_NUMERIC the process runs under (the
 // application sets it from the environment, and Vietnamese writes "," there).
@@ -93,10 +103,7 @@ double sql_round(double value, int digits) {
 }
 
 std::optional<double> parse_number(const QString& text, Exponent exponent) {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(' '));
-    t.remove(QChar(0x00A0));
-    const std::string s = t.toStdString();
+    const std::string s = compact(text);
     std::string plain;  // the text without its sign and separators
     size_t i = 0;
     bool negative = false;
@@ -138,5 +145,49 @@ std::optional<double> parse_number(const QString& text, Exponent exponent) {
 }
 
 double parse_number_or_zero(const QString& text) { return parse_number(text).value_or(0.0); }
+
+std::optional<double> parse_amount(const QString& text) {
+    const std::string s = compact(text);
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    std::string digits;
+    char separator = 0;
+    int group = 0;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (is_digit(c)) {
+            digits += c;
+            ++group;
+            continue;
+        }
+        if (c != '.' && c != ',') return std::nullopt;
+        // The first group holds one to three digits, every later one three.
+        if (group == 0 || (separator ? group != 3 : group > 3)) return std::nullopt;
+        if (separator && c != separator) return std::nullopt;
+        separator = c;
+        group = 0;
+    }
+    if (digits.empty() || (separator && group != 3)) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) return std::nullopt;
+    return negative && value != 0 ? -value : value;
+}
+
+double read_amount(const QString& text, double maximum) {
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) return 0;
+    const std::optional<double> value = parse_amount(typed);
+    if (!value)
+        throw RefusalError(QStringLiteral("Số tiền \"%1\" không hợp lệ. Hãy nhập số đồng, không có phần lẻ; có thể "
+                                          "ngăn cách hàng nghìn bằng dấu chấm hoặc dấu phẩy (ví dụ 1.000.000 hoặc "
+                                          "1,000,000).")
+                               .arg(typed));
+    if (*value < 0) throw RefusalError(QStringLiteral("Số tiền \"%1\" không được âm.").arg(typed));
+    if (*value > maximum)
+        throw RefusalError(QStringLiteral("Số tiền %1 vượt quá mức tối đa %2.").arg(money(*value), money(maximum)));
+    return *value;
+}
 
 }  // namespace numtext

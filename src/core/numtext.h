@@ -38,4 +38,19 @@ std::optional<double> parse_number(const QString& text, Exponent exponent = Expo
 // As parse_number, with 0 for empty or unreadable text.
 double parse_number_or_zero(const QString& text);
 
+// The largest amount an amount box takes: 10^12 đồng.
+inline constexpr double MAX_AMOUNT = 1e12;
+
+// Reads a whole-đồng amount as typed. There are no decimals, so a "." can
+// only separate thousands, like a ",": "1.000.000" and "1,000,000" are both
+// one million, "1000000" too. Separators stand only between full groups of
+// three digits, all of one kind ("1.000,000" and "1.00.0" are unreadable);
+// blanks and a leading "-" or "+" are allowed. Empty or unreadable text gives
+// no value.
+std::optional<double> parse_amount(const QString& text);
+// The amount typed in a whole-đồng box: 0 for empty text. Refuses
+// (RefusalError) an unreadable text, naming it, a negative amount and one
+// above `maximum`.
+double read_amount(const QString& text, double maximum = MAX_AMOUNT);
+
 }  // namespace numtext

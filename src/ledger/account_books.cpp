@@ -67,6 +67,14 @@ qint64 ledger_lines(db::Connection& conn, const QString& code, const QString& fr
                        {code, from, to}, visit);
 }
 
+PageSides page_sides(const LineView& line, std::string_view account) {
+    PageSides sides;
+    sides.debit = line.debit_account == account;
+    sides.credit = !sides.debit || line.credit_account == account;
+    sides.counter_account = sides.debit ? line.credit_account : line.debit_account;
+    return sides;
+}
+
 double partner_opening(db::Connection& conn, qint64 partner_id, const QString& account, const QString& from) {
     return db::scalar(
                conn,

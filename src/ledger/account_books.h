@@ -45,6 +45,18 @@ double ledger_opening(db::Connection& conn, const QString& code, const QString& 
 qint64 ledger_lines(db::Connection& conn, const QString& code, const QString& from, const QString& to,
                     const LineVisitor& visit);
 
+// How a line of the ledger page or the partner ledger of `account` shows:
+// under "Nợ" when it names the account as its debit, under "Có" when as its
+// credit, under both when it names the account on both sides (it then counts
+// in both totals, as the trial balance counts it). The counter account is the
+// line's other account (the account itself for a line on both sides).
+struct PageSides {
+    bool debit = false;
+    bool credit = false;
+    std::string_view counter_account;
+};
+PageSides page_sides(const LineView& line, std::string_view account);
+
 // The partner ledger on `account` ("131" or "331"): only the partner's
 // vouchers count (the voucher header names the partner), and of them the
 // lines that name the account on either side.

@@ -11,14 +11,30 @@
 namespace voucher_entry {
 
 std::vector<voucher_approval::PostingLine> posting_lines(const std::vector<GridLine>& rows,
-                                                         const QStringList& account_codes) {
+                                                         const QStringList& account_codes, double max_amount) {
     std::vector<voucher_approval::PostingLine> lines;
+    int number = 0;
     for (const GridLine& row : rows) {
-        if (row.debit_account.isEmpty() || row.credit_account.isEmpty() || row.amount <= 0) continue;
+        const QString at = QStringLiteral("Dòng %1").arg(++number);
+        double amount = 0;
+        try {
+            amount = numtext::read_amount(row.amount, max_amount);
+        } catch (const RefusalError& e) {
+            throw RefusalError(at + QStringLiteral(": ") + e.message());
+        }
+        if (amount <= 0) continue;
+        const bool no_debit = row.debit_account.isEmpty(), no_credit = row.credit_account.isEmpty();
+        if (no_debit || no_credit)
+            throw IncompleteLine(at + QStringLiteral(" có số tiền ") + numtext::money(amount) +
+                                 QStringLiteral(" nhưng chưa có ") +
+                                 (no_debit && no_credit ? QStringLiteral("tài khoản Nợ và tài khoản Có")
+                                  : no_debit            ? QStringLiteral("tài khoản Nợ")
+                                                        : QStringLiteral("tài khoản Có")) +
+                                 QStringLiteral(". Hãy nhập tài khoản hoặc xóa số tiền của dòng."));
         if (!account_codes.contains(row.debit_account) || !account_codes.contains(row.credit_account))
             throw RefusalError(QStringLiteral("Tài khoản không tồn tại: ") + row.debit_account +
                                QStringLiteral(" hoặc ") + row.credit_account);
-        lines.push_back({row.debit_account, row.credit_account, row.amount, row.cost_item, row.note});
+        lines.push_back({row.debit_account, row.credit_account, amount, row.cost_item, row.note});
     }
     return lines;
 }

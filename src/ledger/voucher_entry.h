@@ -12,6 +12,7 @@
 
 #include "core/db.h"
 #include "core/errors.h"
+#include "core/numtext.h"
 #include "ledger/voucher_approval.h"
 
 #include <QString>
@@ -27,22 +28,32 @@ namespace voucher_entry {
 // is gone): the form shows it under its own title.
 PALVERO_REFUSAL_TYPE(ReplaceRefused);
 
+// A row whose amount lacks an account: the form shows it as missing data.
+PALVERO_REFUSAL_TYPE(IncompleteLine);
+
 // One row of an entry grid as typed.
 struct GridLine {
-    QString debit_account;   // trimmed
-    QString credit_account;  // trimmed
-    double amount = 0;
+    QString debit_account;             // trimmed
+    QString credit_account;            // trimmed
+    QString amount;                    // as typed in the whole-đồng amount box
     std::optional<QString> cost_item;  // absent for "(Không có)"
     QString note;                      // as typed
 };
 
-// The posting lines of the grid, in grid order. A row without a debit or a
-// credit account, or with an amount of 0 or less, is passed over silently; a
-// counted row naming an account that is not in `account_codes` (exact
-// comparison) refuses "Tài khoản không tồn tại: <debit> hoặc <credit>", and
-// rows after it are not looked at.
+// The posting lines of the grid, in grid order, row by row ("Dòng 1" is the
+// first row), stopping at the first refused row:
+// - an amount that does not read as whole đồng (numtext::read_amount),
+//   negative or above `max_amount` is refused, naming the row;
+// - a row with an amount of 0 (or an empty amount) is passed over silently,
+//   whatever accounts it names;
+// - a row with an amount but without its debit or credit account (or both)
+//   refuses IncompleteLine, naming the row and what it lacks, so that no
+//   typed amount is ever dropped;
+// - a row naming an account that is not in `account_codes` (exact
+//   comparison) refuses "Tài khoản không tồn tại: <debit> hoặc <credit>".
 std::vector<voucher_approval::PostingLine> posting_lines(const std::vector<GridLine>& rows,
-                                                         const QStringList& account_codes);
+                                                         const QStringList& account_codes,
+                                                         double max_amount = numtext::MAX_AMOUNT);
 
 // "Vui lòng nhập ít nhất một định khoản hợp lệ." when no line counts.
 void check_has_lines(const std::vector<voucher_approval::PostingLine>& lines);

@@ -6,11 +6,36 @@
 namespace htkk_export {
 namespace {
 
+// Whether XML 1.0 allows the character: tab, line feed, carriage return,
+// U+0020 to U+D7FF, U+E000 to U+FFFD and U+10000 upwards.
+bool allowed_in_xml(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The text with &, < and > escaped and every character XML 1.0 forbids
+// (controls such as a vertical tab or NUL kept by a paste, a lone surrogate)
+// dropped, so that the file always reads back.
 QString escape_text(const QString& text) {
-    QString out = text;
-    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    out.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        if (c.isSurrogate() || !allowed_in_xml(c.unicode())) continue;
+        if (c == QLatin1Char('&'))
+            out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QLatin1String("&gt;");
+        else
+            out += c;
+    }
     return out;
 }
 
@@ -24,11 +49,12 @@ QString escape_attribute(const QString& text) {
 }
 
 // One child line at the given indentation: <name>text</name>, or <name />
-// when the text is empty.
+// when nothing of the text is left.
 QString element(int indent, const QString& name, const QString& text) {
     const QString pad(indent, QLatin1Char(' '));
-    if (text.isEmpty()) return pad + QLatin1Char('<') + name + QStringLiteral(" />\n");
-    return pad + QLatin1Char('<') + name + QLatin1Char('>') + escape_text(text) + QStringLiteral("</") + name +
+    const QString escaped = escape_text(text);
+    if (escaped.isEmpty()) return pad + QLatin1Char('<') + name + QStringLiteral(" />\n");
+    return pad + QLatin1Char('<') + name + QLatin1Char('>') + escaped + QStringLiteral("</") + name +
            QStringLiteral(">\n");
 }
 

@@ -7,7 +7,10 @@
 // Layout: the declaration <?xml version='1.0' encoding='utf-8'?>, the root
 // BangKeThamKhao (mau, loai, tu_ngay, den_ngay), the comment, then one HoaDon
 // of eight children per listing row; two spaces per level, CR LF line ends,
-// no line end after the closing root tag, empty elements as <X />.
+// no line end after the closing root tag, empty elements as <X />. Characters
+// that XML 1.0 forbids (controls other than tab, line feed and carriage
+// return, lone surrogates, U+FFFE and U+FFFF) are dropped from every text, so
+// the file is always well-formed.
 
 #include "core/db.h"
 #include "tax/vat_report.h"

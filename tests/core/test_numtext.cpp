@@ -1,10 +1,13 @@
 #include "core/numtext.h"
 
+#include "core/errors.h"
+
 #include <gtest/gtest.h>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <clocale>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -112,6 +115,78 @@ TEST(NumText, ExponentsOnlyWhenAccepted) {
     for (const auto& [t, v] : cases)
         EXPECT_EQ(numtext::parse_number(QString::fromLatin1(t), Exponent::accepted), v) << t;
     EXPECT_EQ(numtext::parse_number(QStringLiteral("2e6")), std::nullopt);
+}
+
+// A whole-đồng amount has no decimals: a dot separates thousands like a
+// comma, and anything else that is not a clean number gives no value.
+TEST(NumText, AmountsReadDotsAsThousandsSeparators) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"1.000.000", 1000000.0},
+        {"1,000,000", 1000000.0},
+        {"1000000", 1000000.0},
+        {"1.000", 1000.0},
+        {" 12.500 ", 12500.0},
+        {"-1.000", -1000.0},
+        {"+1,000", 1000.0},
+        {"0", 0.0},
+        {"-0", 0.0},
+        {"007", 7.0},
+        {"1 000 000", 1000000.0},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"abc", std::nullopt},
+        {"1.00.0", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1.00", std::nullopt},
+        {"1.0000", std::nullopt},
+        {"1234.567", std::nullopt},
+        {"1.000,000", std::nullopt},
+        {"1,000.000", std::nullopt},
+        {"1,000.50", std::nullopt},
+        {"1.", std::nullopt},
+        {".500", std::nullopt},
+        {"1..000", std::nullopt},
+        {"-", std::nullopt},
+        {"2e6", std::nullopt},
+        {"12abc", std::nullopt},
+    };
+    for (const auto& [t, v] : cases) EXPECT_EQ(numtext::parse_amount(QString::fromLatin1(t)), v) << t;
+    EXPECT_FALSE(std::signbit(*numtext::parse_amount(QStringLiteral("-0"))));  // never shown as "-0"
+    // What money() shows reads back as the same amount.
+    for (const double v : {0.0, 999.0, 1000.0, 123456789.0, 1e12})
+        EXPECT_EQ(numtext::parse_amount(numtext::money(v)), v) << v;
+}
+
+// The checked reading of an amount box: empty is 0, a refusal names what was
+// typed.
+TEST(NumText, ReadAmountRefusesWhatItCannotRead) {
+    EXPECT_EQ(numtext::read_amount(QStringLiteral("1.000.000")), 1000000.0);
+    EXPECT_EQ(numtext::read_amount(QStringLiteral(" ")), 0.0);
+    EXPECT_EQ(numtext::read_amount(QStringLiteral("1,000,000,000,000")), 1e12);
+    struct Refused {
+        const char* typed;
+        const char* message;
+        double maximum = numtext::MAX_AMOUNT;
+    };
+    const Refused refused[] = {
+        {"1.00.0",
+         "Số tiền \"1.00.0\" không hợp lệ. Hãy nhập số đồng, không có phần lẻ; có thể ngăn cách hàng nghìn bằng dấu "
+         "chấm hoặc dấu phẩy (ví dụ 1.000.000 hoặc 1,000,000)."},
+        {"abc",
+         "Số tiền \"abc\" không hợp lệ. Hãy nhập số đồng, không có phần lẻ; có thể ngăn cách hàng nghìn bằng dấu "
+         "chấm hoặc dấu phẩy (ví dụ 1.000.000 hoặc 1,000,000)."},
+        {"-1.000", "Số tiền \"-1.000\" không được âm."},
+        {"1.000.000.000.001", "Số tiền 1,000,000,000,001 vượt quá mức tối đa 1,000,000,000,000."},
+        {"1.500", "Số tiền 1,500 vượt quá mức tối đa 1,000.", 1000},
+    };
+    for (const Refused& r : refused) {
+        try {
+            numtext::read_amount(QString::fromLatin1(r.typed), r.maximum);
+            ADD_FAILURE() << r.typed;
+        } catch (const RefusalError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(r.message)) << r.typed;
+        }
+    }
 }
 
 // The program runs under the user's LC_NUMERIC (the application object sets

@@ -1,8 +1,8 @@
 // The rows every database starts with, and the first administrator.
 #include "core/auth.h"
-#include "data/chart_of_accounts.h"
 #include "core/db_seeds.h"
 #include "core/errors.h"
+#include "data/chart_of_accounts.h"
 #include "support.h"
 
 #include <QSet>
@@ -236,6 +236,9 @@ TEST_F(SeedTest, AdministratorFromTheProvider) {
     const db::Row admin = auth::authenticate(*c, "admin", "mật khẩu đầu");
     EXPECT_TRUE(admin.is_null("email"));  // a blank address is no address
     EXPECT_EQ(admin.text("role"), "admin");
+    // The administrator chose this password: it is not an initial one.
+    EXPECT_FALSE(auth::uses_default_password(*c, admin));
+    EXPECT_FALSE(db::has_setting(*c, auth::INITIAL_ADMIN_HASH_KEY));
 }
 
 TEST_F(SeedTest, NoAdministratorStopsTheStart) {

@@ -116,6 +116,40 @@ TEST_F(AccountBooksTest, LedgerPageMatchesTheCodeExactly) {
     EXPECT_EQ(lines[1].credit, "1112");
 }
 
+// Summed as the page shows them, the lines of every account give the trial
+// balance's movements, lines naming the account on both sides included.
+TEST_F(AccountBooksTest, PageSidesAddUpToTheTrialBalance) {
+    voucher_approval::submit_or_post(
+        conn, "PKT", "PK009", "2024-03-20", "Điều chỉnh", books.customer,
+        {{"131", "131", 250000, std::nullopt, std::nullopt}, {"1111", "1111", 80000, std::nullopt, std::nullopt}},
+        std::nullopt);
+    struct Totals {
+        double debit = 0, credit = 0;
+    };
+    auto add = [](Totals& totals, const QByteArray& code) {
+        return [&totals, code](const LineView& line) {
+            const auto sides = account_books::page_sides(line, std::string_view(code.constData(), code.size()));
+            if (sides.debit) totals.debit += line.amount;
+            if (sides.credit) totals.credit += line.amount;
+            EXPECT_EQ(sides.counter_account, sides.debit ? line.credit_account : line.debit_account);
+        };
+    };
+    const auto rows = account_books::trial_balance(conn, "2024-03-01", "2024-03-31");
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code.toStdString());
+        Totals page;
+        account_books::ledger_lines(conn, row.code, "2024-03-01", "2024-03-31", add(page, row.code.toUtf8()));
+        EXPECT_DOUBLE_EQ(page.debit, row.debit_ps);
+        EXPECT_DOUBLE_EQ(page.credit, row.credit_ps);
+        EXPECT_DOUBLE_EQ(account_books::ledger_opening(conn, row.code, "2024-03-01"), row.opening);
+    }
+    Totals customer;
+    account_books::partner_lines(conn, books.customer, "131", "2024-03-01", "2024-03-31", add(customer, "131"));
+    EXPECT_DOUBLE_EQ(customer.debit, 3550000);
+    EXPECT_DOUBLE_EQ(customer.credit, 2250000);
+}
+
 TEST_F(AccountBooksTest, PartnerLedgerReadsOnlyThePartnersVouchers) {
     EXPECT_DOUBLE_EQ(account_books::partner_opening(conn, books.supplier, "331", "2024-03-01"), -5000000);
     // The 331 line of the voucher without partner is not the supplier's.

@@ -4,6 +4,8 @@
 #include "tax/vat_report.h"
 
 #include <QFile>
+#include <QMap>
+#include <QXmlStreamReader>
 
 using namespace testing_support;
 using vat_report::VatListingRow;
@@ -225,6 +227,42 @@ TEST(ReferenceXml, InputNamesAndAttributeEscaping) {
     EXPECT_TRUE(xml.contains("    <TenNguoiBan>NCC</TenNguoiBan>\r\n    <MSTNguoiBan />\r\n"));
     EXPECT_TRUE(xml.contains("<GiaTriChuaThue>1000000</GiaTriChuaThue>"));
     EXPECT_FALSE(xml.contains("NguoiMua"));
+}
+
+// A paste may bring controls that XML 1.0 forbids: they are dropped, whatever
+// text holds them, and the file reads back with every other character.
+TEST(ReferenceXml, CharactersXmlForbidsAreDroppedAndTheFileReadsBack) {
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    const QChar lone_high(0xD83D), not_a_character(0xFFFE);
+    VatListingRow row{"2025-03-07",
+                      QStringLiteral("PNM\b01"),
+                      QStringLiteral("NCC") + QChar(0x1F),
+                      QString(QChar(0x0B)),
+                      QStringLiteral("Mua\vhàng") + QChar(0) + QStringLiteral("\tlô ") + QChar(0x1F) + lone_high +
+                          QStringLiteral("A") + not_a_character + smile + QStringLiteral(" & <ok>"),
+                      1000000,
+                      8,
+                      80000,
+                      false};
+    const QByteArray bytes =
+        htkk_export::reference_xml(htkk_export::Side::input, QStringLiteral("2025-03-01\x01"), "2025-03-31", {row});
+
+    QXmlStreamReader xml(bytes);
+    QMap<QString, QString> texts;
+    QString from;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == QLatin1String("BangKeThamKhao")) from = xml.attributes().value("tu_ngay").toString();
+        if (xml.name() != QLatin1String("BangKeThamKhao") && xml.name() != QLatin1String("HoaDon"))
+            texts[xml.name().toString()] = xml.readElementText();
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(from, "2025-03-01");
+    EXPECT_EQ(texts["SoHoaDon"], "PNM01");
+    EXPECT_EQ(texts["TenNguoiBan"], "NCC");
+    EXPECT_EQ(texts["MSTNguoiBan"], "");  // nothing left: written empty
+    EXPECT_EQ(texts["DienGiai"], "Muahàng\tlô A" + smile + " & <ok>");
+    EXPECT_TRUE(bytes.contains("<MSTNguoiBan />"));
 }
 
 }  // namespace

@@ -26,7 +26,6 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -67,11 +66,8 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     partner_input->setEditable(true);
     other_account_input = new QComboBox;
     other_account_input->setEditable(true);
-    amount_input = new QDoubleSpinBox;
-    amount_input->setRange(0, MAX_AMOUNT);
-    amount_input->setDecimals(0);
-    amount_input->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    amount_input->setGroupSeparatorShown(true);
+    amount_input = new AmountBox;
+    amount_input->setMaximum(MAX_AMOUNT);
     description_input = new QLineEdit;
     description_input->setPlaceholderText(QStringLiteral("Diễn giải nghiệp vụ"));
     partner_tax_code_display = _party.partner_tax_code_display;
@@ -248,7 +244,7 @@ void CashBankVoucherTab::suggest_accounts() {
 
 void CashBankVoucherTab::suggest_amount() {
     const auto partner_id = _current_partner_id();
-    if (!partner_id || amount_input->value() != 0) return;
+    if (!partner_id || !amount_input->text().trimmed().isEmpty()) return;
     const QString account = other_account_input->currentText().trimmed();
     double balance = 0;
     if ((voucher_type == QLatin1String("PT") || voucher_type == QLatin1String("BC")) && account == QLatin1String("131"))
@@ -460,7 +456,6 @@ void CashBankVoucherTab::save_voucher() {
     v.voucher_no = voucher_no_input->text().trimmed();
     v.voucher_date = date_input->date().toString(DATE_FORMAT);
     v.counter_account = other_account_input->currentText().trimmed();
-    v.amount = amount_input->value();
     v.description = description_input->text().trimmed();
     v.partner_id = _current_partner_id();
     v.extras = _party.extras();
@@ -470,7 +465,9 @@ void CashBankVoucherTab::save_voucher() {
     if (!guard(this, QStringLiteral("Lỗi"),
                [&] { cash_vouchers::require_counter_account(v.counter_account, account_codes); }))
         return;
-    if (!guard(this, missing, [&] { cash_vouchers::require_amount(v.amount); })) return;
+    if (!guard(this, QStringLiteral("Số tiền không hợp lệ"), [&] { v.amount = amount_input->amount(); }) ||
+        !guard(this, missing, [&] { cash_vouchers::require_amount(v.amount); }))
+        return;
     const bool replacing = _editing_voucher_id.has_value();
     if (replacing && !guard(this, QStringLiteral("Kỳ đã khóa sổ"),
                             [&] { cash_vouchers::require_open_date_for_update(conn, v.voucher_date); }))

@@ -15,6 +15,7 @@
 
 #include "cash/cash_vouchers.h"
 #include "core/db.h"
+#include "ui/widgets/amount_box.h"
 #include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/voucher_party_fields.h"
 
@@ -29,7 +30,6 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -99,7 +99,7 @@ public:
     QLineEdit* contact_person_input;
     QLineEdit* transaction_address_input;
     QComboBox* other_account_input;
-    QDoubleSpinBox* amount_input;
+    AmountBox* amount_input;
     QLineEdit* description_input;
     QPushButton* copy_btn;
     QPushButton* save_btn;

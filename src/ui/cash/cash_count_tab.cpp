@@ -11,7 +11,6 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -47,11 +46,7 @@ CashCountTab::CashCountTab(db::Connection& conn, QWidget* parent) : QWidget(pare
     account_combo = make_cash_account_combo(conn);
     count_date = new QDateEdit(app_clock::today());
     count_date->setCalendarPopup(true);
-    actual_input = new QDoubleSpinBox;
-    actual_input->setRange(0, 1'000'000'000'000.0);
-    actual_input->setDecimals(0);
-    actual_input->setGroupSeparatorShown(true);
-    actual_input->setValue(0);
+    actual_input = new AmountBox;
     note_input = new QLineEdit;
     note_input->setPlaceholderText(QStringLiteral("Ghi chú (nếu có)"));
     save_button = new QPushButton(QStringLiteral("Ghi nhận kiểm kê"));
@@ -88,7 +83,8 @@ void CashCountTab::save_count() {
     const std::optional<QString> account_code =
         account.isValid() ? std::optional<QString>(account.toString()) : std::nullopt;
     const QString date = count_date->date().toString(DATE_FORMAT);
-    const double actual = actual_input->value();
+    double actual = 0;
+    if (!guard(this, QStringLiteral("Số tiền không hợp lệ"), [&] { actual = actual_input->amount(); })) return;
     const QString note = note_input->text().trimmed();
 
     // A count that cannot be recorded (no cash account, a database error) is

@@ -5,13 +5,13 @@
 // are listed. Nothing is posted.
 
 #include "core/db.h"
+#include "ui/widgets/amount_box.h"
 #include "ui/widgets/screen_protocol.h"
 
 #include <QWidget>
 
 class QComboBox;
 class QDateEdit;
-class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,7 +39,7 @@ public:
     db::Connection& conn;
     QComboBox* account_combo;
     QDateEdit* count_date;
-    QDoubleSpinBox* actual_input;
+    AmountBox* actual_input;
     QLineEdit* note_input;
     QPushButton* save_button;
     QLabel* result_label;

@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -77,11 +76,8 @@ PartnersTab::PartnersTab(db::Connection& conn, QWidget* parent) : QWidget(parent
     individual_check->setToolTip(QString::fromUtf8(INDIVIDUAL_TOOLTIP));
     email_input = new QLineEdit;
     email_input->setPlaceholderText(QStringLiteral("Email (để gửi đối chiếu công nợ)"));
-    credit_limit_input = new QDoubleSpinBox;
-    credit_limit_input->setMaximum(1e12);
-    credit_limit_input->setDecimals(0);
-    credit_limit_input->setGroupSeparatorShown(true);
-    credit_limit_input->setSpecialValueText(QStringLiteral("Hạn mức nợ: không giới hạn"));
+    credit_limit_input = new AmountBox;
+    credit_limit_input->setPlaceholderText(QStringLiteral("Hạn mức nợ: không giới hạn"));
     credit_limit_input->setToolTip(
         QStringLiteral("Hạn mức công nợ phải thu tối đa của khách hàng này (đồng). Khi lập hóa đơn bán chịu vượt hạn "
                        "mức, phần mềm sẽ cảnh báo."));
@@ -136,7 +132,6 @@ void PartnersTab::add_partner() {
     p.tax_code = tax_input->text().trimmed();  // empty text when none, not null
     const QString email = email_input->text().trimmed();
     if (!email.isEmpty()) p.email = email;
-    if (credit_limit_input->value() != 0) p.credit_limit = credit_limit_input->value();
 
     const QString missing = QString::fromUtf8(partners::MISSING_TITLE);
     const QString taken = QString::fromUtf8(partners::CODE_TAKEN_TITLE);
@@ -145,6 +140,10 @@ void PartnersTab::add_partner() {
     if (!guard(this, missing,
                [&] { partners::require_address_and_tax(p.address, *p.tax_code, individual_check->isChecked()); }))
         return;
+    double credit_limit = 0;
+    if (!guard(this, QStringLiteral("Số tiền không hợp lệ"), [&] { credit_limit = credit_limit_input->amount(); }))
+        return;
+    if (credit_limit != 0) p.credit_limit = credit_limit;
     if (!_confirm_no_duplicate_partner(conn, this, p.name, *p.tax_code, p.code)) return;
     bool saved = false;
     guard(this, taken, [&] {

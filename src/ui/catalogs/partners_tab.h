@@ -6,6 +6,7 @@
 // e-mail and credit limit.
 
 #include "core/db.h"
+#include "ui/widgets/amount_box.h"
 
 #include <QWidget>
 
@@ -13,7 +14,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -46,7 +46,7 @@ public:
     QPushButton* lookup_button;
     QCheckBox* individual_check;
     QLineEdit* email_input;
-    QDoubleSpinBox* credit_limit_input;
+    AmountBox* credit_limit_input;
     QPushButton* save_button;
     QPushButton* delete_button;
 

@@ -37,13 +37,14 @@ struct CellRead {
     double value = 0;
 };
 
-CellRead read_cell(const QTableWidgetItem* cell) {
+CellRead read_cell(const QTableWidgetItem* cell, bool with_decimals) {
     const QString text = cell ? cell->text() : QString();
     if (cell && cell->data(SHOWN_ROLE).isValid() && text == cell->data(SHOWN_ROLE).toString())
         return {text.trimmed().isEmpty(), true, cell->data(STORED_ROLE).toDouble()};
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return {true, true, 0};
-    const std::optional<double> value = numtext::parse_number(trimmed, numtext::Exponent::accepted);
+    const std::optional<double> value =
+        with_decimals ? numtext::parse_number(trimmed, numtext::Exponent::accepted) : numtext::parse_amount(trimmed);
     if (!value || !std::isfinite(*value)) return {false, false, 0};
     return {false, true, *value};
 }
@@ -111,7 +112,9 @@ void OpeningScreen::save_all() {
         bool untouched = true;
         for (const int c : setup.value_columns) {
             const QTableWidgetItem* item = table->item(r, c);
-            const CellRead cell = read_cell(item);
+            const bool with_decimals =
+                std::find(setup.decimal_columns.begin(), setup.decimal_columns.end(), c) != setup.decimal_columns.end();
+            const CellRead cell = read_cell(item, with_decimals);
             readable = readable && cell.readable;
             empty = empty && cell.empty;
             untouched = untouched && item && item->data(SHOWN_ROLE).isValid() &&
@@ -246,7 +249,11 @@ OffBalanceOpeningTab::OffBalanceOpeningTab(db::Connection& conn, QWidget* parent
                      {QStringLiteral("Tài khoản ngoài bảng"), QStringLiteral("Số dư đầu kỳ")},
                      {1},
                      QStringLiteral("Số tiền không hợp lệ ở TK: "),
-                     QStringLiteral("Đã lưu số dư đầu kỳ TK ngoài bảng.")},
+                     QStringLiteral("Đã lưu số dư đầu kỳ TK ngoài bảng."),
+                     true,
+                     false,
+                     true,
+                     {1}},  // 007 holds foreign currency in its own units
                     parent) {
     build({});
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
@@ -282,7 +289,11 @@ ItemOpeningTab::ItemOpeningTab(db::Connection& conn, QWidget* parent)
                       QStringLiteral("Đơn giá đầu kỳ"), QStringLiteral("Thành tiền")},
                      {2, 3},
                      QStringLiteral("Giá trị không hợp lệ ở hàng: "),
-                     QStringLiteral("Đã lưu tồn kho đầu kỳ.")},
+                     QStringLiteral("Đã lưu tồn kho đầu kỳ."),
+                     true,
+                     false,
+                     true,
+                     {2, 3}},
                     parent) {
     auto* add_items = new QPushButton(QStringLiteral("Thêm hàng hóa mới..."));
     connect(add_items, &QPushButton::clicked, this, [this] { open_items_dialog(); });
@@ -336,7 +347,8 @@ ItemOpeningActualTab::ItemOpeningActualTab(db::Connection& conn, QWidget* parent
                      QStringLiteral("Đã lưu kết quả kiểm kê đầu kỳ."),
                      true,
                      true,
-                     false},
+                     false,
+                     {3}},
                     parent) {
     empty_hint = empty_items_hint(
         QStringLiteral("Chưa có hàng hóa nào trong Danh mục. Vào tab 'Tồn kho đầu kỳ kế toán' để thêm hàng hóa trước, "

@@ -6,9 +6,11 @@
 // cells are typed into.
 //
 // A save reads every row first: a value cell left as shown saves the stored
-// value (not its rounded display); a typed one must read as a number
-// ("1,234,567" and "12.5" do, "1,5" and "1.234.567" do not), an empty one is
-// 0. Then every readable row is written in one transaction: a refusal (a
+// value (not its rounded display); a typed one must read as a number, an
+// empty one is 0. An amount cell reads whole đồng as numtext::parse_amount
+// does ("1.234.567" and "1,234,567" alike; "12.5" and "1,5" do not read); a
+// quantity or price cell reads "." as the decimal point ("12.5" and
+// "1,234,567" read, "1,5" and "1.234.567" do not). Then every readable row is written in one transaction: a refusal (a
 // locked date) writes nothing and shows one "Không thể lưu" box. The
 // unreadable rows are named in a warning, "Thành công" follows when a row was
 // written, and the table reloads.
@@ -58,6 +60,9 @@ protected:
         bool with_reload_button = true;
         bool empty_skips_row = false;  // else an empty value cell is 0
         bool reload_after_save = true;
+        // Value columns of quantities and prices, read with "." as the
+        // decimal point; the others hold whole-đồng amounts.
+        std::vector<int> decimal_columns = {};
     };
     struct Parts {
         QString note;                   // above the date row

@@ -8,6 +8,7 @@
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_entry.h"
 #include "ui/catalogs/quick_add.h"
+#include "ui/widgets/amount_box.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
@@ -25,7 +26,6 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -253,11 +253,9 @@ void VoucherFormTab::add_line() {
         connect(combo->lineEdit(), &QLineEdit::editingFinished, this, [this, combo] {
             guard(this, QStringLiteral("Lỗi"), [this, combo] { suggest_counter_account(combo); });
         });
-    auto* amount = new QDoubleSpinBox;
+    auto* amount = new AmountBox;
     amount->setMaximum(MAX_AMOUNT);
-    amount->setDecimals(0);
-    amount->setGroupSeparatorShown(true);
-    connect(amount, &QDoubleSpinBox::valueChanged, this, [this] { update_totals(); });
+    connect(amount, &AmountBox::valueChanged, this, [this] { update_totals(); });
     lines_table->setCellWidget(row, 2, amount);
     lines_table->setCellWidget(row, 3, make_cost_item_combo());
     lines_table->setItem(row, 4, new QTableWidgetItem(QString()));
@@ -273,7 +271,7 @@ void VoucherFormTab::remove_line() {
 void VoucherFormTab::update_totals() {
     double total = 0;
     for (int r = 0; r < lines_table->rowCount(); ++r)
-        if (auto* amount = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, 2))) total += amount->value();
+        if (auto* amount = qobject_cast<AmountBox*>(lines_table->cellWidget(r, 2))) total += amount->value();
     const QString text = numtext::money(total);
     totals_footer->set_value(QStringLiteral("debit"), text);
     totals_footer->set_value(QStringLiteral("credit"), text);
@@ -295,7 +293,7 @@ void VoucherFormTab::save_voucher() {
         voucher_entry::GridLine line;
         if (QComboBox* debit = combo_at(lines_table, r, 0)) line.debit_account = debit->currentText().trimmed();
         if (QComboBox* credit = combo_at(lines_table, r, 1)) line.credit_account = credit->currentText().trimmed();
-        if (auto* amount = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, 2))) line.amount = amount->value();
+        if (auto* amount = qobject_cast<AmountBox*>(lines_table->cellWidget(r, 2))) line.amount = amount->text();
         if (QComboBox* cost = combo_at(lines_table, r, 3)) {
             const QVariant data = cost->currentData();
             if (data.isValid() && !data.isNull()) line.cost_item = data.toString();
@@ -305,8 +303,18 @@ void VoucherFormTab::save_voucher() {
     }
 
     voucher_entry::SaveRequest request;
-    if (!guard(this, QStringLiteral("Lỗi"),
-               [&] { request.lines = voucher_entry::posting_lines(grid, account_codes); }) ||
+    // A row whose amount lacks an account is missing data; the other refusals
+    // of the rows are errors.
+    std::optional<QString> incomplete;
+    const bool read = guard(this, QStringLiteral("Lỗi"), [&] {
+        try {
+            request.lines = voucher_entry::posting_lines(grid, account_codes, MAX_AMOUNT);
+        } catch (const voucher_entry::IncompleteLine& e) {
+            incomplete = e.message();
+        }
+    });
+    if (incomplete) prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), *incomplete);
+    if (!read || incomplete ||
         !guard(this, QStringLiteral("Thiếu dữ liệu"), [&] { voucher_entry::check_has_lines(request.lines); }) ||
         !guard(this, QStringLiteral("Thiếu dữ liệu"), [&] { voucher_entry::check_voucher_no(voucher_no); }) ||
         !guard(this, QStringLiteral("Kỳ đã khóa sổ"), [&] { voucher_entry::check_not_locked(conn, voucher_date); }))
@@ -365,10 +373,10 @@ void VoucherFormTab::suggest_entry(std::optional<qint64> partner_id) {
     if (lines_table->rowCount() != 1) return;
     QComboBox* debit = combo_at(lines_table, 0, 0);
     QComboBox* credit = combo_at(lines_table, 0, 1);
-    auto* amount = qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(0, 2));
+    auto* amount = qobject_cast<AmountBox*>(lines_table->cellWidget(0, 2));
     if (!debit) return;
     if (!debit->currentText().trimmed().isEmpty() || (credit && !credit->currentText().trimmed().isEmpty()) ||
-        (amount && amount->value() != 0))
+        (amount && !amount->text().trimmed().isEmpty()))
         return;
     const auto s = smart_assistant::suggest_entry(conn, voucher_type, partner_id);
     if (!s || !account_codes.contains(s->debit) || !account_codes.contains(s->credit) || !credit) return;
@@ -420,7 +428,7 @@ void VoucherFormTab::_fill_lines(const std::vector<db::Row>& lines) {
         const int row = lines_table->rowCount() - 1;
         combo_at(lines_table, row, 0)->setCurrentText(stored.text(QStringLiteral("debit_account")));
         combo_at(lines_table, row, 1)->setCurrentText(stored.text(QStringLiteral("credit_account")));
-        qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, 2))->setValue(stored.real(QStringLiteral("amount")));
+        qobject_cast<AmountBox*>(lines_table->cellWidget(row, 2))->setValue(stored.real(QStringLiteral("amount")));
         const QString cost_item = stored.text(QStringLiteral("cost_item"));
         if (!cost_item.isEmpty()) {
             QComboBox* cost = combo_at(lines_table, row, 3);

@@ -12,9 +12,8 @@ namespace ui {
 
 namespace {
 
-// The lines of one account, with the opening row first: a line naming the
-// account on its debit side shows its credit account as counter account and
-// its amount under "Nợ"; any other line the reverse. Columns: date, number,
+// The lines of one account, with the opening row first, each under "Nợ",
+// "Có" or both as account_books::page_sides says. Columns: date, number,
 // description, counter account, debit, credit.
 class AccountLines {
 public:
@@ -28,12 +27,18 @@ public:
     }
 
     void add(const account_books::LineView& line) {
-        rows.text(0, line.voucher_date).text(1, line.voucher_no).text(2, line.description);
-        if (line.debit_account == std::string_view(account_.constData(), static_cast<size_t>(account_.size()))) {
-            rows.text(3, line.credit_account).number(4, line.amount);
+        const account_books::PageSides sides = account_books::page_sides(
+            line, std::string_view(account_.constData(), static_cast<size_t>(account_.size())));
+        rows.text(0, line.voucher_date)
+            .text(1, line.voucher_no)
+            .text(2, line.description)
+            .text(3, sides.counter_account);
+        if (sides.debit) {
+            rows.number(4, line.amount);
             debit_ += line.amount;
-        } else {
-            rows.text(3, line.debit_account).number(5, line.amount);
+        }
+        if (sides.credit) {
+            rows.number(5, line.amount);
             credit_ += line.amount;
         }
         rows.add();

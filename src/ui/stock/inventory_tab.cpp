@@ -83,14 +83,6 @@ QDoubleSpinBox* make_qty_input() {
     return spin;
 }
 
-QDoubleSpinBox* make_cost_input() {
-    auto* spin = new QDoubleSpinBox;
-    spin->setRange(0, 1000000000000.0);
-    spin->setDecimals(0);
-    spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return spin;
-}
-
 QComboBox* make_account_combo(const std::vector<std::pair<QString, QString>>& options) {
     auto* combo = new QComboBox;
     for (const auto& [label, account] : options) combo->addItem(label, account);
@@ -200,7 +192,7 @@ ReceiptForm::ReceiptForm(db::Connection& conn, ReceiptFormConfig config) : conn(
     const QDate today = app_clock::today();
     date_input = make_date_edit(today);
     qty_input = make_qty_input();
-    cost_input = make_cost_input();
+    cost_input = new AmountBox;
     credit_account_input = make_account_combo(this->config.credit_accounts);
     lot_no_input = new QLineEdit;
     lot_no_input->setPlaceholderText(QStringLiteral("Số lô (không bắt buộc)"));
@@ -224,7 +216,7 @@ ReceiptForm::ReceiptForm(db::Connection& conn, ReceiptFormConfig config) : conn(
     if (this->config.shows_total) {
         total_label = new QLabel(QStringLiteral("Thành tiền: 0"));
         connect(qty_input, &QDoubleSpinBox::valueChanged, this, [this] { update_total(); });
-        connect(cost_input, &QDoubleSpinBox::valueChanged, this, [this] { update_total(); });
+        connect(cost_input, &AmountBox::valueChanged, this, [this] { update_total(); });
         layout->addWidget(total_label);
     }
     save_button = new QPushButton(this->config.save_button_text);
@@ -249,7 +241,8 @@ void ReceiptForm::save() {
         return;
     }
     const double quantity = qty_input->value();
-    const double unit_cost = cost_input->value();
+    double unit_cost = 0;
+    if (!guard(this, QStringLiteral("Số tiền không hợp lệ"), [&] { unit_cost = cost_input->amount(); })) return;
     if (quantity <= 0 || unit_cost <= 0) {
         prompts().warning(this, MISSING, config.missing_amount_text);
         return;

@@ -9,6 +9,7 @@
 
 #include "core/db.h"
 #include "stock/inventory.h"
+#include "ui/widgets/amount_box.h"
 #include "ui/widgets/screen_protocol.h"
 
 #include <QString>
@@ -98,7 +99,7 @@ public:
     QComboBox* item_combo = nullptr;
     QDateEdit* date_input = nullptr;
     QDoubleSpinBox* qty_input = nullptr;
-    QDoubleSpinBox* cost_input = nullptr;
+    AmountBox* cost_input = nullptr;
     QComboBox* credit_account_input = nullptr;
     QLineEdit* lot_no_input = nullptr;
     QDateEdit* expiry_date_input = nullptr;

@@ -13,7 +13,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,10 +59,7 @@ PurchaseCostTab::PurchaseCostTab(db::Connection& conn) : conn(conn) {
     date_input = new QDateEdit(app_clock::today());
     date_input->setCalendarPopup(true);
     date_input->setMaximumWidth(115);
-    cost_input = new QDoubleSpinBox;
-    cost_input->setRange(0, 1e12);
-    cost_input->setDecimals(0);
-    cost_input->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cost_input = new AmountBox;
     credit_account_input = new QComboBox;
     credit_account_input->addItem(QStringLiteral("111 - Tiền mặt"), QStringLiteral("111"));
     credit_account_input->addItem(QStringLiteral("112 - Tiền gửi ngân hàng"), QStringLiteral("112"));
@@ -114,15 +110,17 @@ void PurchaseCostTab::save() {
                           QStringLiteral("Vui lòng chọn 1 phiếu nhập kho trong danh sách."));
         return;
     }
-    if (cost_input->value() <= 0) {
+    double cost = 0;
+    if (!guard(this, QStringLiteral("Số tiền không hợp lệ"), [&] { cost = cost_input->amount(); })) return;
+    if (cost <= 0) {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"),
                           QStringLiteral("Vui lòng nhập số tiền chi phí phân bổ."));
         return;
     }
-    guard(this, QStringLiteral("Không thể phân bổ"), [this] { _post(); });
+    guard(this, QStringLiteral("Không thể phân bổ"), [this, cost] { _post(cost); });
 }
 
-void PurchaseCostTab::_post() {
+void PurchaseCostTab::_post(double cost) {
     const qint64 voucher_id = table->item(table->currentRow(), 0)->data(Qt::UserRole).toLongLong();
     const QString date = date_input->date().toString(QStringLiteral("yyyy-MM-dd"));
     QString description = description_input->text().trimmed();
@@ -130,8 +128,8 @@ void PurchaseCostTab::_post() {
     // The number read and the voucher stored are one unit.
     const QString number = db::in_transaction(conn, [&] {
         const QString no = db::next_voucher_no(conn, QStringLiteral("PCPM"));
-        trading_vouchers::allocate_purchase_cost(conn, voucher_id, cost_input->value(),
-                                                 credit_account_input->currentData().toString(), date, no, description);
+        trading_vouchers::allocate_purchase_cost(conn, voucher_id, cost, credit_account_input->currentData().toString(),
+                                                 date, no, description);
         return no;
     });
     prompts().information(this, QStringLiteral("Thành công"),

@@ -5,12 +5,12 @@
 // Built inside a LoadWhenShownScope, it lists the vouchers at its first show.
 
 #include "core/db.h"
+#include "ui/widgets/amount_box.h"
 
 #include <QWidget>
 
 class QComboBox;
 class QDateEdit;
-class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -35,7 +35,7 @@ public:
     VoucherToolBar* toolbar = nullptr;
     QTableWidget* table = nullptr;
     QDateEdit* date_input = nullptr;
-    QDoubleSpinBox* cost_input = nullptr;
+    AmountBox* cost_input = nullptr;
     QComboBox* credit_account_input = nullptr;
     QLineEdit* description_input = nullptr;
     QPushButton* reload_button = nullptr;
@@ -43,7 +43,7 @@ public:
 
 private:
     void _reload_body();
-    void _post();
+    void _post(double cost);
 };
 
 }  // namespace ui

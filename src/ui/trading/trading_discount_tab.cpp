@@ -12,7 +12,6 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,10 +40,7 @@ _DiscountTabBase::_DiscountTabBase(db::Connection& conn, Constants constants)
     date_input->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     form->addRow(QStringLiteral("Ngày chứng từ:"), date_input);
 
-    amount_input = new QDoubleSpinBox;
-    amount_input->setMaximum(1000000000000.0);
-    amount_input->setDecimals(0);
-    amount_input->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amount_input = new AmountBox;
     vat_combo = trading_tab::make_vat_combo();
     auto* amount_row = new QHBoxLayout;
     amount_row->addWidget(new QLabel(QStringLiteral("Số tiền giảm giá (chưa thuế):")));
@@ -82,7 +78,8 @@ _DiscountTabBase::~_DiscountTabBase() = default;
 
 void _DiscountTabBase::save() {
     const QVariant partner = partner_combo->currentData();
-    const double amount = amount_input->value();
+    double amount = 0;
+    if (!guard(this, QStringLiteral("Số tiền không hợp lệ"), [&] { amount = amount_input->amount(); })) return;
     std::optional<qint64> item_id;
     if (item_combo && !item_combo->currentData().isNull() && item_combo->currentData().isValid())
         item_id = item_combo->currentData().toLongLong();

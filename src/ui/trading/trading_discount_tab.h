@@ -11,6 +11,7 @@
 // subclass) and in the posting call, _do_post.
 
 #include "core/db.h"
+#include "ui/widgets/amount_box.h"
 
 #include <QString>
 #include <QWidget>
@@ -20,7 +21,6 @@
 
 class QComboBox;
 class QDateEdit;
-class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -58,7 +58,7 @@ public:
     QComboBox* partner_combo = nullptr;
     QComboBox* item_combo = nullptr;  // purchase screen only
     QDateEdit* date_input = nullptr;
-    QDoubleSpinBox* amount_input = nullptr;
+    AmountBox* amount_input = nullptr;
     QComboBox* vat_combo = nullptr;
     QLineEdit* description_input = nullptr;
     QPushButton* save_btn = nullptr;

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <memory>
@@ -135,7 +136,7 @@ TEST_F(CashBankFormTest, FormShowsItsTypeListsAndPartnerDetails) {
     EXPECT_EQ(f->account_codes.mid(cash, 3), QStringList({"111", "1111", "112"}));  // 1112 is inactive
     EXPECT_EQ(f->other_account_input->currentText(), "");
     EXPECT_DOUBLE_EQ(f->amount_input->maximum(), 1e12);
-    EXPECT_EQ(f->amount_input->decimals(), 0);
+    EXPECT_EQ(f->amount_input->text(), "");  // an amount of 0 shows empty
 
     // Partners of every type, "(Không có)" first and current.
     ASSERT_EQ(f->partner_input->count(), 3);
@@ -313,6 +314,38 @@ TEST_F(CashBankFormTest, ChecksComeInOrderWithTheirTitles) {
     expect_prompt("information", "Thành công", "Đã lưu và ghi sổ PT1.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM journal_lines WHERE debit_account='111' AND credit_account='111'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE voucher_no='PT1'"), 2);
+}
+
+// The amount is whole đồng whatever the machine's locale: a dot between
+// groups of three separates thousands like a comma, and a text that is no
+// clean number is refused, named, with nothing posted.
+TEST_F(CashBankFormTest, TypedAmountsAreReadAsWholeDong) {
+    auto f = form(0);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    const std::pair<const char*, double> cases[] = {
+        {"1.000.000", 1000000}, {"1,000,000", 1000000}, {"25000", 25000}, {"1.00.0", 0}, {"abc", 0}, {"12.5", 0},
+    };
+    for (const auto& [typed, posted] : cases) {
+        SCOPED_TRACE(typed);
+        prompts.clear();
+        f->other_account_input->setEditText("131");
+        f->amount_input->clear();
+        QTest::keyClicks(f->amount_input, typed);
+        f->save_btn->click();
+        if (posted) {
+            ASSERT_TRUE(prompts.last());
+            EXPECT_EQ(prompts.last()->title, "Thành công");
+            EXPECT_EQ(db::scalar(conn, "SELECT amount FROM journal_lines ORDER BY id DESC LIMIT 1").toDouble(), posted);
+            continue;
+        }
+        expect_prompt("warning", "Số tiền không hợp lệ",
+                      QStringLiteral("Số tiền \"%1\" không hợp lệ. Hãy nhập số đồng, không có phần lẻ; có thể ngăn "
+                                     "cách hàng nghìn bằng dấu chấm hoặc dấu phẩy (ví dụ 1.000.000 hoặc 1,000,000).")
+                          .arg(QString::fromLatin1(typed)));
+        EXPECT_EQ(f->amount_input->text(), QString::fromLatin1(typed));
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_lines"), 3);
 }
 
 // ================================================================ editing

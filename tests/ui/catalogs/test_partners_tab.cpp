@@ -136,7 +136,8 @@ TEST_F(PartnersTabTest, AddsAPartnerAfterTheRefusalsInOrder) {
     for (QLineEdit* e : {tab->code_input, tab->name_input, tab->address_input, tab->tax_input, tab->email_input})
         EXPECT_EQ(e->text(), "");
     EXPECT_FALSE(tab->individual_check->isChecked());
-    EXPECT_EQ(tab->credit_limit_input->text(), "Hạn mức nợ: không giới hạn");
+    EXPECT_EQ(tab->credit_limit_input->text(), "");
+    EXPECT_EQ(tab->credit_limit_input->placeholderText(), "Hạn mức nợ: không giới hạn");
     EXPECT_EQ(tab->type_input->currentData().toString(), "employee");
     EXPECT_EQ(tab->group_input->currentData().toString(), "SI");
 

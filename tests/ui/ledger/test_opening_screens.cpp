@@ -298,14 +298,21 @@ TEST_F(OpeningScreens, ProjectScreenSavesEveryProject) {
     ui::ProjectOpeningTab screen(conn);
     ASSERT_EQ(screen.table->rowCount(), 2);
     EXPECT_EQ(screen.table->item(0, 0)->text(), "CT01");
+    // Whole đồng: a dot between groups of three separates thousands.
     type(screen, "CT01", 2, "2,500,000");
     type(screen, "CT02", 2, "1.500.000");
     save(screen);
-    EXPECT_EQ(asked(), (QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở công trình: CT02",
-                                    "information:Thành công:Đã lưu số dư đầu kỳ công trình."}));
+    EXPECT_EQ(asked(), (QStringList{"information:Thành công:Đã lưu số dư đầu kỳ công trình."}));
     EXPECT_EQ(cell(screen, "CT01", 2), "2,500,000");
-    EXPECT_EQ(cell(screen, "CT02", 2), "");
-    EXPECT_EQ(clearing_account_balance(conn), -2500000);
+    EXPECT_EQ(cell(screen, "CT02", 2), "1,500,000");
+    EXPECT_EQ(clearing_account_balance(conn), -4000000);
+
+    // Anything else is named, never read in part.
+    type(screen, "CT01", 2, "1.00.0");
+    type(screen, "CT02", 2, "1.5");
+    save(screen);
+    EXPECT_EQ(asked(), (QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở công trình: CT01, CT02"}));
+    EXPECT_EQ(clearing_account_balance(conn), -4000000);
 }
 
 TEST_F(OpeningScreens, CountScreenRecordsTypedCountsBesideTheBookQuantity) {

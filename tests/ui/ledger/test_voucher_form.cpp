@@ -2,6 +2,7 @@
 // its build, the line grid, saving, editing, copying, deleting, and the
 // suggestions from the books' history.
 #include "core/db_voucher_delete.h"
+#include "core/numtext.h"
 #include "modal_watcher.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
 #include "ui/widgets/catalog_refresh.h"
@@ -283,7 +284,7 @@ TEST_F(VoucherForm, RefusalsComeInOrderWithTheirTitles) {
          },
          "Thiếu dữ liệu", "Vui lòng nhập ít nhất một định khoản hợp lệ."},
         {"an amount without a credit account", [&] { set_line(f, 0, "642", "", 1000); }, "Thiếu dữ liệu",
-         "Vui lòng nhập ít nhất một định khoản hợp lệ."},
+         "Dòng 1 có số tiền 1,000 nhưng chưa có tài khoản Có. Hãy nhập tài khoản hoặc xóa số tiền của dòng."},
         {"unknown account after a valid line, empty number",
          [&] {
              set_line(f, 0, "642", "111", 1000);
@@ -319,6 +320,85 @@ TEST_F(VoucherForm, RefusalsComeInOrderWithTheirTitles) {
     f.save_voucher();
     expect_prompt("information", "Thành công", "Đã lưu và ghi sổ chứng từ PKT2405001.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM journal_lines"), 2);
+}
+
+// A row holding an amount is posted or refused, never passed over: a missing
+// account names the row and what it lacks, and nothing is written. Rows
+// without an amount stay out of the voucher, whatever accounts they name.
+TEST_F(VoucherForm, AnAmountWithoutItsAccountsIsRefusedNotDropped) {
+    ui::VoucherFormTab f(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    struct Case {
+        const char* debit;
+        const char* credit;
+        const char* lacks;
+    };
+    const Case cases[] = {
+        {"642", "", "tài khoản Có"},
+        {"", "111", "tài khoản Nợ"},
+        {"", "", "tài khoản Nợ và tài khoản Có"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lacks);
+        prompts.clear();
+        set_line(f, 0, "642", "111", 100000);
+        set_line(f, 1, c.debit, c.credit, 10000);
+        f.save_voucher();
+        EXPECT_EQ(prompts.asked.size(), 1u);
+        expect_prompt("warning", "Thiếu dữ liệu",
+                      QStringLiteral("Dòng 2 có số tiền 10,000 nhưng chưa có %1. Hãy nhập tài khoản hoặc xóa số "
+                                     "tiền của dòng.")
+                          .arg(QString::fromUtf8(c.lacks)));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 0);
+        EXPECT_EQ(line_texts(f, 1)[2], "10000");  // the form keeps what was typed
+    }
+
+    prompts.clear();
+    set_line(f, 1, "", "", 0);
+    set_line(f, 2, "642", "111", 0);
+    set_line(f, 3, "", "111", 0);
+    f.save_voucher();
+    expect_prompt("information", "Thành công", "Đã lưu và ghi sổ chứng từ PKT2405001.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_lines"), 1);
+    EXPECT_EQ(count("SELECT SUM(amount) FROM journal_lines"), 100000);
+}
+
+// Amounts are whole đồng: a dot between groups of three separates thousands
+// like a comma; any other text is refused with its row, never read in part.
+TEST_F(VoucherForm, TypedAmountsAreReadAsWholeDong) {
+    ui::VoucherFormTab f(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    struct Case {
+        const char* typed;
+        bool posted;
+    };
+    const Case cases[] = {
+        {"1.000.000", true}, {"1,000,000", true}, {"250000", true}, {"1.00.0", false}, {"abc", false}, {"1.5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompts.clear();
+        set_line(f, 0, "642", "111", 0);
+        amount(f, 0)->setFocus();
+        QTest::keyClicks(amount(f, 0), c.typed);
+        f.save_voucher();
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        if (c.posted) {
+            EXPECT_EQ(prompts.last()->kind, "information");
+            continue;
+        }
+        expect_prompt("warning", "Lỗi",
+                      QStringLiteral("Dòng 1: Số tiền \"%1\" không hợp lệ. Hãy nhập số đồng, không có phần lẻ; có "
+                                     "thể ngăn cách hàng nghìn bằng dấu chấm hoặc dấu phẩy (ví dụ 1.000.000 hoặc "
+                                     "1,000,000).")
+                          .arg(QString::fromLatin1(c.typed)));
+        EXPECT_EQ(amount(f, 0)->text(), QString::fromLatin1(c.typed));
+        amount(f, 0)->clear();
+    }
+    QStringList posted;
+    for (const db::Row& r : db::query(conn, "SELECT amount FROM journal_lines ORDER BY id"))
+        posted << numtext::money(r.real("amount"));
+    EXPECT_EQ(posted, (QStringList{"1,000,000", "1,000,000", "250,000"}));
 }
 
 // A proposed number used by another screen meanwhile is replaced by the next

@@ -10,10 +10,10 @@
 #include "support.h"
 #include "table_texts.h"
 #include "ui/ledger/voucher_tab.h"
+#include "ui/widgets/amount_box.h"
 #include "ui/widgets/prompts.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFile>
 #include <QTableWidget>
 
@@ -31,8 +31,8 @@ protected:
     static QComboBox* combo(const ui::VoucherFormTab& f, int row, int column) {
         return qobject_cast<QComboBox*>(f.lines_table->cellWidget(row, column));
     }
-    static QDoubleSpinBox* amount(const ui::VoucherFormTab& f, int row) {
-        return qobject_cast<QDoubleSpinBox*>(f.lines_table->cellWidget(row, 2));
+    static ui::AmountBox* amount(const ui::VoucherFormTab& f, int row) {
+        return qobject_cast<ui::AmountBox*>(f.lines_table->cellWidget(row, 2));
     }
     // Fills grid row `row` (adding lines as needed).
     static void set_line(ui::VoucherFormTab& f, int row, const QString& debit, const QString& credit, double value,

@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "core/db_company.h"
 #include "export_file_reader.h"
+#include "ledger/voucher_approval.h"
 #include "modal_watcher.h"
 #include "support.h"
 #include "ui/reports/reports_tab.h"
@@ -171,6 +172,38 @@ TEST_F(BooksScreens, PartnerLedgerOfASupplierAndACustomer) {
     ledger.partner_combo->setEditText("KH99");
     QTest::mouseClick(ledger.filter_button, Qt::LeftButton);
     EXPECT_EQ(ledger.model->rowCount(), 4);
+}
+
+// A line naming the account on both sides shows under "Nợ" and "Có" and
+// counts in both totals, so the ledger page and the partner ledger close on
+// the trial balance's balance.
+TEST_F(BooksScreens, ALineOnBothSidesCountsAsDebitAndCredit) {
+    voucher_approval::submit_or_post(conn, "PKT", "PK009", "2024-03-20", "Điều chỉnh", books.customer,
+                                     {{"131", "131", 250000, std::nullopt, std::nullopt}}, std::nullopt);
+    const QString totals =
+        "Dư đầu kỳ: 0    Phát sinh Nợ: 3,550,000    Phát sinh Có: 2,250,000    Dư cuối kỳ: 1,300,000";
+    const QStringList line{"20/03/2024", "PK009", "Điều chỉnh", "131", "250,000", "250,000"};
+
+    ui::TrialBalanceReport trial(conn);
+    filter_march(trial);
+    int row131 = 0;
+    while (row131 < trial.model->rowCount() && trial.model->text(row131, 0) != "131") ++row131;
+    ASSERT_LT(row131, trial.model->rowCount());
+    EXPECT_EQ(row_texts(trial, row131).mid(2), (QStringList{"0", "", "3,550,000", "2,250,000"}));
+
+    ui::LedgerReport ledger(conn);
+    ledger.account_combo->setCurrentIndex(ledger.account_combo->findData("131"));
+    filter_march(ledger);
+    ASSERT_EQ(ledger.model->rowCount(), 5);
+    EXPECT_EQ(row_texts(ledger, 4), line);
+    EXPECT_EQ(ledger.summary_label->text(), totals);
+
+    ui::PartnerLedgerReport partners(conn);
+    partners.partner_combo->setCurrentIndex(partners.partner_combo->findData(books.customer));
+    filter_march(partners);
+    ASSERT_EQ(partners.model->rowCount(), 5);
+    EXPECT_EQ(row_texts(partners, 4), line);
+    EXPECT_EQ(partners.summary_label->text(), totals);
 }
 
 TEST_F(BooksScreens, ExportsCarryTitlesFormCodesAndFileNames) {

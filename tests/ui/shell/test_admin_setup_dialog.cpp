@@ -3,6 +3,7 @@
 #include "core/db_seeds.h"
 #include "support.h"
 #include "ui/shell/admin_setup_dialog.h"
+#include "ui/shell/change_password_dialog.h"
 #include "ui/widgets/prompts.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,11 @@ TEST(AdminSetupDialog, FirstStartCreatesTheAdministratorFromTheDialog) {
     const db::Row admin = auth::authenticate(*conn, "admin", "quantri-123");
     EXPECT_EQ(admin.integer("id"), 1);
     EXPECT_EQ(admin.text("email"), "quantri@congty.vn");
-    EXPECT_TRUE(auth::uses_default_password(*conn, admin));
+    // The password is the administrator's own choice: no login warns about it.
+    ui::ScriptedPrompts prompts;
+    EXPECT_FALSE(auth::uses_default_password(*conn, admin));
+    EXPECT_FALSE(ui::warn_initial_admin_password(*conn, admin));
+    EXPECT_TRUE(prompts.asked.empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "core/app_clock.h"
-#include "stock/inventory.h"
 #include "statement_watch.h"
+#include "stock/inventory.h"
 #include "support.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/stock/stocktake_tab.h"
@@ -281,7 +281,10 @@ TEST_F(StockFormsTest, ReceiptTotalRoundsHalvesToEven) {
         form.cost_input->setValue(c.cost);
         EXPECT_EQ(form.total_label->text(), QString::fromUtf8(c.shown)) << c.qty << " x " << c.cost;
     }
-    EXPECT_EQ(form.cost_input->decimals(), 0);
+    // The unit cost is whole đồng ("12.500" is 12,500); quantities keep decimals.
+    form.qty_input->setValue(2);
+    form.cost_input->setText("12.500");
+    EXPECT_EQ(form.total_label->text(), "Thành tiền: 25,000");
     EXPECT_EQ(form.qty_input->decimals(), 2);
 }
 

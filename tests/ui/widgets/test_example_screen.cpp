@@ -122,7 +122,7 @@ private:
     }
 
     void _on_save() {
-        const std::optional<double> amount = numtext::parse_number(amount_input->text());
+        const std::optional<double> amount = numtext::parse_amount(amount_input->text());
         if (!amount) throw RefusalError(QStringLiteral("Số tiền không hợp lệ."));
         off_balance::add_entry(conn, date_input->date().toString(Qt::ISODate), *amount,
                                description_input->text().trimmed());

@@ -1,0 +1,38 @@
+#include "ui/widgets/amount_box.h"
+
+namespace ui {
+
+AmountBox::AmountBox(QWidget* parent) : QLineEdit(parent) {
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setPlaceholderText(QStringLiteral("0"));
+    connect(this, &QLineEdit::textChanged, this, [this] { _on_text_changed(); });
+    connect(this, &QLineEdit::editingFinished, this, [this] { _show_as_read(); });
+}
+
+double AmountBox::value() const { return numtext::parse_amount(text()).value_or(0.0); }
+
+namespace {
+
+QString shown(double value) { return value == 0 ? QString() : numtext::money(value); }
+
+}  // namespace
+
+void AmountBox::setValue(double value) { setText(shown(value)); }
+
+double AmountBox::amount() const { return numtext::read_amount(text(), maximum_); }
+
+bool AmountBox::readable() const { return text().trimmed().isEmpty() || numtext::parse_amount(text()).has_value(); }
+
+void AmountBox::_on_text_changed() {
+    const double now = value();
+    if (now == last_value_) return;
+    last_value_ = now;
+    emit valueChanged(now);
+}
+
+void AmountBox::_show_as_read() {
+    const std::optional<double> read = numtext::parse_amount(text());
+    if (read && text() != shown(*read)) setText(shown(*read));
+}
+
+}  // namespace ui

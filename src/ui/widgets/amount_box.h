@@ -1,0 +1,46 @@
+#pragma once
+// The box for a whole-đồng amount typed by the user. It keeps the text as
+// typed and reads it with numtext::parse_amount, whatever the machine's
+// locale: "1.000.000", "1,000,000" and "1000000" are one million. Leaving the
+// box shows a readable amount as numtext::money does ("1,000,000"); a text it
+// cannot read stays as typed, so that the save names it instead of keeping a
+// part of it. An amount of 0 shows as an empty box.
+
+#include "core/numtext.h"
+
+#include <QLineEdit>
+
+namespace ui {
+
+class AmountBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit AmountBox(QWidget* parent = nullptr);
+
+    // The amount as read now: 0 while the box is empty or its text unreadable
+    // (running totals use it; a save reads amount()).
+    double value() const;
+    // Shows `value` ("1,000,000"); 0 empties the box.
+    void setValue(double value);
+    // The amount to save: 0 for an empty box; refuses (RefusalError) a text
+    // it cannot read, a negative amount and one above maximum().
+    double amount() const;
+    // Whether the text reads as an amount (an empty box does).
+    bool readable() const;
+
+    double maximum() const { return maximum_; }
+    void setMaximum(double maximum) { maximum_ = maximum; }
+
+signals:
+    // Whenever value() changes, by typing or by setValue.
+    void valueChanged(double value);
+
+private:
+    void _on_text_changed();
+    void _show_as_read();
+
+    double maximum_ = numtext::MAX_AMOUNT;
+    double last_value_ = 0;
+};
+
+}  // namespace ui
