@@ -1,6 +1,7 @@
 #include "trading/return_vouchers.h"
 
 #include "core/db_stock_guard.h"
+#include "trading/posted_lines.h"
 #include "trading/trading_vouchers.h"
 
 #include <algorithm>
@@ -39,29 +40,12 @@ qint64 replace_return(db::Connection& conn, Kind kind, qint64 old_id, const Retu
         conn, old_id, check_stock, [&](const QString& voucher_no) { return post_return(conn, kind, in, voucher_no); });
 }
 
-std::optional<LoadedReturn> load_return(db::Connection& conn, Kind kind, qint64 voucher_id) {
-    const auto move = db::query_one(
-        conn, QStringLiteral("SELECT item_id, quantity FROM inventory_moves WHERE voucher_id=? ORDER BY id LIMIT 1"),
-        {voucher_id});
-    // Sales: the line on 521 and the VAT on 3331. Supplier: every line
-    // debiting the payable account but its VAT line, and the VAT line.
-    const QString sql =
-        kind == Kind::sales
-            ? QStringLiteral(
-                  "SELECT COUNT(CASE WHEN debit_account='521' THEN 1 END) AS goods_lines, "
-                  "SUM(CASE WHEN debit_account='521' THEN amount END) AS goods, "
-                  "SUM(CASE WHEN debit_account='3331' THEN amount END) AS vat "
-                  "FROM journal_lines WHERE voucher_id=?")
-            : QStringLiteral(
-                  "SELECT COUNT(CASE WHEN debit_account='331' AND credit_account<>'1331' THEN 1 END) "
-                  "AS goods_lines, "
-                  "SUM(CASE WHEN debit_account='331' AND credit_account<>'1331' THEN amount END) AS goods, "
-                  "SUM(CASE WHEN debit_account='331' AND credit_account='1331' THEN amount END) AS vat "
-                  "FROM journal_lines WHERE voucher_id=?");
-    const auto lines = db::query_one(conn, sql, {voucher_id});
-    if (!move || !lines || lines->integer(QStringLiteral("goods_lines")) == 0) return std::nullopt;
-    return LoadedReturn{move->integer(QStringLiteral("item_id")), move->real(QStringLiteral("quantity")),
-                        lines->real(QStringLiteral("goods")), lines->real(QStringLiteral("vat"))};
+std::optional<LoadedReturn> load_return(db::Connection& conn, qint64 voucher_id) {
+    const std::vector<posted_lines::Line> lines = posted_lines::read(conn, voucher_id);
+    if (lines.empty() || !lines.front().has_goods) return std::nullopt;
+    const posted_lines::Line& line = lines.front();
+    return LoadedReturn{line.move.integer(QStringLiteral("item_id")), line.move.real(QStringLiteral("quantity")),
+                        line.goods, line.vat};
 }
 
 }  // namespace return_vouchers

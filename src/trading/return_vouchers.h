@@ -56,15 +56,17 @@ qint64 replace_return(db::Connection& conn, Kind kind, qint64 old_id, const Retu
 struct LoadedReturn {
     qint64 item_id = 0;
     double quantity = 0;
-    // The goods value before VAT as posted: the sales return's line on 521;
-    // the supplier return's lines debiting 331 other than its VAT line (the
-    // line at stock cost plus, above the cost, the difference credited to 632).
+    // The goods value before VAT as posted (posted_lines): the sales return's
+    // line on 521; the supplier return's lines debiting the supplier other
+    // than its VAT line (the line at stock cost plus, above the cost, the
+    // difference credited to 632).
     double goods_value = 0;
     double vat_amount = 0;  // 0 without a VAT line
 };
 
-// The item and amounts of a posted return; no value when it has no stock
-// move or no goods line. Reads only.
-std::optional<LoadedReturn> load_return(db::Connection& conn, Kind kind, qint64 voucher_id);
+// The item and amounts of a posted return, read as its voucher type was
+// posted; no value when it has no stock move or no goods line (the return
+// forms take no return at price 0). Reads only.
+std::optional<LoadedReturn> load_return(db::Connection& conn, qint64 voucher_id);
 
 }  // namespace return_vouchers

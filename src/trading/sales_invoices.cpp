@@ -2,43 +2,9 @@
 #include "trading/sales_invoices.h"
 
 #include "core/db_voucher_delete.h"
-
-#include <cmath>
+#include "trading/posted_lines.h"
 
 namespace sales_invoices {
-
-namespace {
-
-// The revenue and VAT of one goods line, as the posting wrote them.
-struct PostedAmounts {
-    double revenue = 0;
-    double vat = 0;
-};
-
-// The goods lines' amounts by their place in the posting: each revenue line
-// opens a goods line, and the VAT line that follows it before the next
-// revenue line is that goods line's VAT.
-std::vector<PostedAmounts> posted_amounts(db::Connection& conn, qint64 voucher_id) {
-    std::vector<PostedAmounts> out;
-    bool vat_taken = true;
-    for (const db::Row& row : db::query(conn,
-                                        QStringLiteral("SELECT credit_account, amount FROM journal_lines "
-                                                       "WHERE voucher_id=? AND credit_account IN ('511', '3331') "
-                                                       "ORDER BY id"),
-                                        {voucher_id})) {
-        const double amount = row.real(QStringLiteral("amount"));
-        if (row.text(QStringLiteral("credit_account")) == QLatin1String("511")) {
-            out.push_back({amount, 0});
-            vat_taken = false;
-        } else if (!vat_taken) {
-            out.back().vat = amount;
-            vat_taken = true;
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 std::optional<LoadedInvoice> load(db::Connection& conn, qint64 voucher_id) {
     auto voucher = db::query_one(conn, QStringLiteral("SELECT * FROM vouchers WHERE id=?"), {voucher_id});
@@ -46,23 +12,19 @@ std::optional<LoadedInvoice> load(db::Connection& conn, qint64 voucher_id) {
     db::check_einvoice_not_sent(conn, voucher_id);
 
     LoadedInvoice invoice{*voucher, {}};
-    for (const db::Row& move : db::query(conn,
-                                         QStringLiteral("SELECT item_id, warehouse_id, quantity, lot_no "
-                                                        "FROM inventory_moves WHERE voucher_id=? ORDER BY id"),
-                                         {voucher_id})) {
-        invoice.lines.push_back({move.integer(QStringLiteral("item_id")),
-                                 move.opt_integer(QStringLiteral("warehouse_id")),
-                                 move.real(QStringLiteral("quantity")), move.text(QStringLiteral("lot_no")), 0, 0});
-    }
-
-    const std::vector<PostedAmounts> amounts = posted_amounts(conn, voucher_id);
-    if (amounts.size() != invoice.lines.size()) return invoice;
-    for (size_t i = 0; i < amounts.size(); ++i) {
-        LoadedLine& line = invoice.lines[i];
-        const PostedAmounts& posted = amounts[i];
-        if (line.quantity == 0) continue;
-        line.unit_price = posted.revenue / line.quantity;
-        if (posted.revenue != 0 && posted.vat != 0) line.vat_rate = std::nearbyint(posted.vat / posted.revenue * 100);
+    for (const posted_lines::Line& posted : posted_lines::read(conn, voucher_id)) {
+        const db::Row& move = posted.move;
+        LoadedLine line{move.integer(QStringLiteral("item_id")),
+                        move.opt_integer(QStringLiteral("warehouse_id")),
+                        move.real(QStringLiteral("quantity")),
+                        move.text(QStringLiteral("lot_no")),
+                        0,
+                        0};
+        if (line.quantity != 0) {
+            line.unit_price = posted.goods / line.quantity;
+            line.vat_rate = posted_lines::vat_rate(posted.goods, posted.vat);
+        }
+        invoice.lines.push_back(line);
     }
     return invoice;
 }

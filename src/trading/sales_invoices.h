@@ -22,7 +22,7 @@ struct LoadedLine {
     std::optional<qint64> warehouse_id;
     double quantity = 0;
     QString lot_no;
-    double unit_price = 0;  // revenue ÷ quantity, unrounded; 0 when not found
+    double unit_price = 0;  // revenue ÷ quantity, unrounded; 0 without revenue
     double vat_rate = 0;    // VAT ÷ revenue × 100 rounded to whole percent (half to even); 0 without VAT
 };
 
@@ -33,12 +33,10 @@ struct LoadedInvoice {
 
 // The posted invoice with its lines; no value when the voucher does not
 // exist. Refuses an invoice already published as an e-invoice
-// (db::check_einvoice_not_sent). The sales posting writes, per goods line
-// and in line order, the revenue line (credit "511"), the output VAT line
-// (credit "3331", only when above 0) and the cost line, and one stock issue:
-// the n-th revenue line, with the VAT line right after it, belongs to the
-// n-th issue. When the counts differ (a journal line changed by hand), the
-// lines come back without price and VAT.
+// (db::check_einvoice_not_sent). Each stock issue is one line, with the
+// revenue and output VAT the posting wrote for it (posted_lines): a line
+// given away at price 0 comes back at price 0 and 0 %, every other line with
+// its own price and rate.
 std::optional<LoadedInvoice> load(db::Connection& conn, qint64 voucher_id);
 
 // A refusal of the replacement before the new invoice is posted: the old

@@ -16,6 +16,9 @@ namespace ui::goods_lines {
 
 namespace {
 
+// The property of the price box of a row loaded as a free line.
+const char* const FREE_LINE = "free_line";
+
 const QString ISO = QStringLiteral("yyyy-MM-dd");
 
 std::optional<qint64> current_id(const QComboBox* combo) {
@@ -141,6 +144,10 @@ Sums sums(const QTableWidget* table, const std::function<void(int row)>& each_ro
     return s;
 }
 
+void mark_free_line(QTableWidget* table, int row) {
+    if (auto* price = cell<QDoubleSpinBox>(table, row, PRICE)) price->setProperty(FREE_LINE, true);
+}
+
 std::vector<trading_vouchers::TradingLine> read(const QTableWidget* table, QStringList& unmatched,
                                                 std::optional<int> expiry_column) {
     std::vector<trading_vouchers::TradingLine> lines;
@@ -158,7 +165,8 @@ std::vector<trading_vouchers::TradingLine> read(const QTableWidget* table, QStri
                 unmatched << QString::number(r + 1);
             continue;
         }
-        if (qty->value() <= 0 || price->value() <= 0) continue;
+        const bool free = price->value() == 0 && price->property(FREE_LINE).toBool();
+        if (qty->value() <= 0 || (price->value() <= 0 && !free)) continue;
         trading_vouchers::TradingLine line;
         line.item_id = *item_id;
         line.quantity = qty->value();

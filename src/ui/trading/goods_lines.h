@@ -78,8 +78,14 @@ struct Sums {
 };
 Sums sums(const QTableWidget* table, const std::function<void(int row)>& each_row = {});
 
+// Marks `row` as a line given or received at price 0, loaded from a posted
+// voucher: reading keeps it while its price stays 0, so that saving an edit
+// does not drop it (a row typed with price 0 is left out).
+void mark_free_line(QTableWidget* table, int row);
+
 // The trading lines of the rows with an item and a quantity and price above
-// 0; the lot trimmed, absent when blank, and (when `expiry_column` is given)
+// 0, and of the marked free lines with an item and a quantity above 0 at
+// price 0; the lot trimmed, absent when blank, and (when `expiry_column` is given)
 // the expiry date from that column, only with a lot. The 1-based numbers of
 // the rows without an item that hold a quantity, a price or typed text go to
 // `unmatched`.

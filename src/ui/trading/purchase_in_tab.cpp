@@ -8,6 +8,7 @@
 #include "core/numtext.h"
 #include "core/session.h"
 #include "insights/smart_assistant.h"
+#include "trading/posted_lines.h"
 #include "trading/trading_vouchers.h"
 #include "ui/catalogs/quick_add.h"
 #include "ui/catalogs/quick_add_item_dialog.h"
@@ -15,8 +16,8 @@
 #include "ui/trading/duplicate_invoice_dialog.h"
 #include "ui/trading/goods_lines.h"
 #include "ui/trading/trading_tab.h"
-#include "ui/widgets/date_box.h"
 #include "ui/widgets/catalog_refresh.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
@@ -39,8 +40,6 @@
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace ui {
 
@@ -164,8 +163,7 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     header_form->addRow(label("Địa chỉ giao dịch:"), transaction_address_input);
     header_form->addRow(label("Diễn giải:"), description_input);
     // Connected once the combo holds its blank entry: building runs nothing.
-    connect(partner_combo, &QComboBox::currentIndexChanged, this,
-            [this] { act(&PurchaseInTab::update_partner_info); });
+    connect(partner_combo, &QComboBox::currentIndexChanged, this, [this] { act(&PurchaseInTab::update_partner_info); });
 
     layout->addLayout(header_form);
 
@@ -256,34 +254,6 @@ void PurchaseInTab::delete_voucher(qint64 voucher_id, const QString& voucher_no)
 
 // ---------------------------------------------------------------- editing
 
-namespace {
-
-// The VAT amount of each goods line of a posted receipt, by its place in the
-// posting: every line writes its goods journal line, then its VAT line when
-// it has VAT, then its stock move. So the n-th journal line not debiting
-// 1331 belongs to the n-th move, and a 1331 line to the goods line before it.
-// Empty (every rate 0) when the journal does not have that shape.
-std::vector<std::optional<double>> posted_vat_amounts(db::Connection& conn, qint64 voucher_id, size_t moves) {
-    std::vector<std::optional<double>> vat;
-    bool shaped = true;
-    for (const db::Row& line : db::query(conn,
-                                         QStringLiteral("SELECT debit_account, amount FROM journal_lines "
-                                                        "WHERE voucher_id=? ORDER BY id"),
-                                         {voucher_id})) {
-        if (line.text(QStringLiteral("debit_account")) != QLatin1String("1331")) {
-            vat.emplace_back();
-        } else if (vat.empty() || vat.back()) {
-            shaped = false;  // a VAT line without its own goods line
-        } else {
-            vat.back() = line.real(QStringLiteral("amount"));
-        }
-    }
-    if (!shaped || vat.size() != moves) return {};
-    return vat;
-}
-
-}  // namespace
-
 void PurchaseInTab::edit_voucher(qint64 voucher_id) {
     const auto voucher = db::query_one(conn, QStringLiteral("SELECT * FROM vouchers WHERE id=?"), {voucher_id});
     if (!voucher) {
@@ -292,8 +262,7 @@ void PurchaseInTab::edit_voucher(qint64 voucher_id) {
         reload_recent();
         return;
     }
-    const std::vector<db::Row> moves =
-        db::query(conn, QStringLiteral("SELECT * FROM inventory_moves WHERE voucher_id=? ORDER BY id"), {voucher_id});
+    const std::vector<posted_lines::Line> lines = posted_lines::read(conn, voucher_id);
 
     if (const auto partner = voucher->opt_integer(QStringLiteral("partner_id"))) {
         const int index = find_entry(partner_combo, *partner);
@@ -305,7 +274,8 @@ void PurchaseInTab::edit_voucher(qint64 voucher_id) {
     select_data(contract_combo, (*voucher)[QStringLiteral("contract_id")], 0);
     invoice_no_input->setText(voucher->text(QStringLiteral("invoice_no")));
     invoice_serial_input->setText(voucher->text(QStringLiteral("invoice_serial")));
-    if (const auto invoice_date = voucher->opt_text(QStringLiteral("invoice_date")); invoice_date && !invoice_date->isEmpty())
+    if (const auto invoice_date = voucher->opt_text(QStringLiteral("invoice_date"));
+        invoice_date && !invoice_date->isEmpty())
         invoice_date_input->setDate(QDate::fromString(*invoice_date, ISO));
     const QString due = voucher->text(QStringLiteral("due_date"));
     has_due_date_check->setChecked(!due.isEmpty());
@@ -314,10 +284,9 @@ void PurchaseInTab::edit_voucher(qint64 voucher_id) {
     transaction_address_input->setText(voucher->text(QStringLiteral("transaction_address")));
     description_input->setText(voucher->text(QStringLiteral("description")));
 
-    const std::vector<std::optional<double>> vat_amounts = posted_vat_amounts(conn, voucher_id, moves.size());
     lines_table->setRowCount(0);
-    for (size_t j = 0; j < moves.size(); ++j) {
-        const db::Row& move = moves[j];
+    for (const posted_lines::Line& posted : lines) {
+        const db::Row& move = posted.move;
         add_line();
         const int r = lines_table->rowCount() - 1;
         auto* wh = qobject_cast<QComboBox*>(lines_table->cellWidget(r, WAREHOUSE));
@@ -330,9 +299,10 @@ void PurchaseInTab::edit_voucher(qint64 voucher_id) {
         const double unit_cost = move.real(QStringLiteral("unit_cost"));
         qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, QUANTITY))->setValue(quantity);
         qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, PRICE))->setValue(unit_cost);
-        double rate = 0;
-        if (j < vat_amounts.size() && vat_amounts[j] && quantity * unit_cost > 0)
-            rate = std::nearbyint(*vat_amounts[j] / (quantity * unit_cost) * 100);
+        if (unit_cost == 0) goods_lines::mark_free_line(lines_table, r);  // received free
+        // The rate from the VAT written for this very line; a line received
+        // free has none.
+        const double rate = posted_lines::vat_rate(quantity * unit_cost, posted.vat);
         auto* vat = qobject_cast<QComboBox*>(lines_table->cellWidget(r, VAT));
         vat->setCurrentIndex(vat->findData(trading_tab::_closest_vat_rate(rate)));
         if (const auto lot = move.opt_text(QStringLiteral("lot_no")))
@@ -340,7 +310,7 @@ void PurchaseInTab::edit_voucher(qint64 voucher_id) {
         if (const auto expiry = move.opt_text(QStringLiteral("expiry_date")); expiry && !expiry->isEmpty())
             qobject_cast<QDateEdit*>(lines_table->cellWidget(r, EXPIRY))->setDate(QDate::fromString(*expiry, ISO));
     }
-    if (moves.empty()) add_line();
+    if (lines.empty()) add_line();
 
     _editing_voucher_id = voucher_id;
     goods_lines::show_edit_mode(save_btn, cancel_edit_btn, pay_now_check,
@@ -353,8 +323,8 @@ void PurchaseInTab::cancel_edit() {
     goods_lines::show_new_mode(save_btn, cancel_edit_btn, pay_now_check, NEW_SAVE_TEXT);
     lines_table->setRowCount(0);
     add_line();
-    for (QLineEdit* edit : {description_input, invoice_no_input, invoice_serial_input, contact_person_input,
-                            transaction_address_input})
+    for (QLineEdit* edit :
+         {description_input, invoice_no_input, invoice_serial_input, contact_person_input, transaction_address_input})
         edit->clear();
     has_due_date_check->setChecked(false);
 }
@@ -472,8 +442,9 @@ void PurchaseInTab::save() {
         return;
     }
     if (lines.empty()) {
-        prompts().warning(this, QStringLiteral("Thiếu dữ liệu"),
-                          QStringLiteral("Vui lòng chọn ít nhất 1 vật tư/hàng hóa và nhập số lượng/đơn giá lớn hơn 0."));
+        prompts().warning(
+            this, QStringLiteral("Thiếu dữ liệu"),
+            QStringLiteral("Vui lòng chọn ít nhất 1 vật tư/hàng hóa và nhập số lượng/đơn giá lớn hơn 0."));
         return;
     }
     const double gross = trading_vouchers::gross_total(lines);
@@ -484,25 +455,27 @@ void PurchaseInTab::save() {
     const std::optional<QString> invoice_no = trimmed_or_none(invoice_no_input->text());
     const std::optional<QString> invoice_serial = trimmed_or_none(invoice_serial_input->text());
     const QString go_on = QStringLiteral(" Bạn có chắc chắn muốn tiếp tục?");
-    if (const auto dup = trading_vouchers::find_duplicate_purchase_invoice(conn, partner_id, invoice_no,
-                                                                          invoice_serial, _editing_voucher_id)) {
+    if (const auto dup = trading_vouchers::find_duplicate_purchase_invoice(conn, partner_id, invoice_no, invoice_serial,
+                                                                           _editing_voucher_id)) {
         QString message = QStringLiteral("Hóa đơn số ") + invoice_no.value_or(QString());
         if (invoice_serial) message += QStringLiteral(" - Ký hiệu ") + *invoice_serial;
         message += QStringLiteral(" của nhà cung cấp này đã được lập thành phiếu nhập mua ") +
                    dup->text(QStringLiteral("voucher_no")) + QStringLiteral(" (ngày ") +
                    date_utils::format_date_vn(dup->text(QStringLiteral("voucher_date"))) +
-                   QStringLiteral(") trước đó.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu nhập mua mới - có thể "
-                                  "gây trùng số liệu.") +
+                   QStringLiteral(
+                       ") trước đó.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu nhập mua mới - có thể "
+                       "gây trùng số liệu.") +
                    go_on;
         if (!confirm_continue_despite_duplicate(this, conn, *dup, message)) return;
-    } else if (const auto possible = trading_vouchers::find_possible_duplicate_purchase_invoice(
-                   conn, invoice_no, gross, _editing_voucher_id)) {
+    } else if (const auto possible = trading_vouchers::find_possible_duplicate_purchase_invoice(conn, invoice_no, gross,
+                                                                                                _editing_voucher_id)) {
         const QString message =
             QStringLiteral("Đã có phiếu nhập mua ") + possible->text(QStringLiteral("voucher_no")) +
             QStringLiteral(" (ngày ") + date_utils::format_date_vn(possible->text(QStringLiteral("voucher_date"))) +
             QStringLiteral(") cùng số hóa đơn ") + invoice_no.value_or(QString()) +
-            QStringLiteral(" và cùng số tiền, nhưng khác nhà cung cấp/ký hiệu - có thể là CÙNG 1 hóa đơn bị nhập 2 "
-                           "lần.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu mới.") +
+            QStringLiteral(
+                " và cùng số tiền, nhưng khác nhà cung cấp/ký hiệu - có thể là CÙNG 1 hóa đơn bị nhập 2 "
+                "lần.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu mới.") +
             go_on;
         if (!confirm_continue_despite_duplicate(this, conn, *possible, message)) return;
     }
@@ -544,8 +517,7 @@ void PurchaseInTab::save() {
     if (const QVariant d = department_combo->currentData(); !d.isNull()) header.department = d.toString();
     if (const QVariant c = cost_item_combo->currentData(); !c.isNull()) header.cost_item = c.toString();
     header.contract_id = current_id(contract_combo);
-    const QString description =
-        trimmed_or_none(description_input->text()).value_or(QStringLiteral("Nhập mua hàng"));
+    const QString description = trimmed_or_none(description_input->text()).value_or(QStringLiteral("Nhập mua hàng"));
 
     // 11-12. The posting; for an edited receipt the stock test, the deletion
     // of the old receipt and the new posting under its number as one unit

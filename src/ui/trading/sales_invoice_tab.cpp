@@ -12,13 +12,13 @@
 #include "trading/sales_invoices.h"
 #include "ui/catalogs/quick_add_item_dialog.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
-#include "ui/widgets/date_box.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/trading/duplicate_invoice_dialog.h"
 #include "ui/trading/goods_lines.h"
 #include "ui/trading/trading_tab.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/totals_footer.h"
@@ -373,6 +373,7 @@ void SalesInvoiceTab::edit_voucher(qint64 voucher_id) {
             _suggest_prices_from(goods_lines::put_item_combo(conn, lines_table, row, std::nullopt, line.item_id));
         qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, QUANTITY))->setValue(line.quantity);
         qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, PRICE))->setValue(line.unit_price);
+        if (line.unit_price == 0) goods_lines::mark_free_line(lines_table, row);  // given with the sale
         auto* vat = qobject_cast<QComboBox*>(lines_table->cellWidget(row, VAT));
         vat->setCurrentIndex(vat->findData(trading_tab::_closest_vat_rate(line.vat_rate)));
         if (!line.lot_no.isEmpty()) qobject_cast<QLineEdit*>(lines_table->cellWidget(row, LOT))->setText(line.lot_no);

@@ -306,7 +306,7 @@ void ReturnTab::edit_voucher(qint64 voucher_id) {
         reload_recent();
         return;
     }
-    const auto loaded = return_vouchers::load_return(conn, kind, voucher_id);
+    const auto loaded = return_vouchers::load_return(conn, voucher_id);
     if (!loaded) {
         prompts().warning(this, QStringLiteral("Không có dữ liệu"),
                           QStringLiteral("Chứng từ này thiếu dữ liệu để sửa."));

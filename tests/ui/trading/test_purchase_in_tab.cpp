@@ -100,9 +100,7 @@ protected:
     }
 
     int count(const QString& sql, const db::Params& params = {}) { return db::scalar(conn, sql, params).toInt(); }
-    QString footer(int index) const {
-        return form->totals_footer->findChildren<QLineEdit*>().at(index)->text();
-    }
+    QString footer(int index) const { return form->totals_footer->findChildren<QLineEdit*>().at(index)->text(); }
     void expect_prompt(const QString& kind, const QString& title, const QString& text) {
         ASSERT_TRUE(prompts.last());
         EXPECT_EQ(prompts.last()->kind, kind);
@@ -250,7 +248,8 @@ TEST_F(PurchaseInForm, SavesLinesOfSeveralRatesAndWarehousesAndPaysAtOnce) {
     EXPECT_TRUE(v->is_null("due_date"));
     EXPECT_EQ(journal(v->integer("id")),
               (QStringList{"156/331 20020", "1331/331 1001", "152/331 15000", "1331/331 1500"}));
-    const auto moves = db::query(conn, "SELECT * FROM inventory_moves WHERE voucher_id=? ORDER BY id", {v->integer("id")});
+    const auto moves =
+        db::query(conn, "SELECT * FROM inventory_moves WHERE voucher_id=? ORDER BY id", {v->integer("id")});
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(moves[0].integer("warehouse_id"), id["KHO001"]);
     EXPECT_EQ(moves[0].text("lot_no"), "L01");
@@ -321,7 +320,8 @@ TEST_F(PurchaseInForm, RefusalsPostNothingAndKeepTheForm) {
              spin(3, 2)->setValue(1);
          },
          "Hàng hóa chưa có trong danh mục", "Dòng 2, 4" + unmatched_tail},
-        {"locked date", [&] {
+        {"locked date",
+         [&] {
              supplier("NCC01");
              line(0, "HH01", 1, 1000, 0);
              db::set_locked_until(conn, "2025-03-31");
@@ -361,8 +361,9 @@ TEST_F(PurchaseInForm, AsksAboutAnInvoiceBookedBeforeAndUnusualFigures) {
     prompts.answer("Hủy");
     form->save_btn->click();
     EXPECT_EQ(prompts.count("choose"), 2);
-    EXPECT_TRUE(prompts.last()->text.startsWith("Đã có phiếu nhập mua PNM0001 (ngày 01/03/2025) cùng số hóa đơn 123 và "
-                                                "cùng số tiền, nhưng khác nhà cung cấp/ký hiệu"));
+    EXPECT_TRUE(
+        prompts.last()->text.startsWith("Đã có phiếu nhập mua PNM0001 (ngày 01/03/2025) cùng số hóa đơn 123 và "
+                                        "cùng số tiền, nhưng khác nhà cung cấp/ký hiệu"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 1);
 
     // Going on past the exact duplicate skips the second search; a price up
@@ -423,8 +424,8 @@ TEST_F(PurchaseInForm, EditingReloadsEachLineAndReplacesTheReceiptUnderItsNumber
     // The rate comes from the line's place in the posting: "Bút" lies inside
     // "Bút bi", posted first, and "Bút" is renamed after posting.
     const qint64 old = posted("PNM0007", "2025-03-10", "NCC01",
-                              {goods("HH02", 2, 10000, 10), goods("HH01", 4, 2500, 5), goods("VT01", 3, 1000, 8, "KHO002"),
-                               goods("HH01", 1, 3000, 0)},
+                              {goods("HH02", 2, 10000, 10), goods("HH01", 4, 2500, 5),
+                               goods("VT01", 3, 1000, 8, "KHO002"), goods("HH01", 1, 3000, 0)},
                               QStringLiteral("789"), QStringLiteral("2025-04-10"));
     db::exec(conn, "UPDATE items SET name='Bút 50%_x' WHERE code='HH01'");
     int started = 0;
@@ -468,16 +469,52 @@ TEST_F(PurchaseInForm, EditingReloadsEachLineAndReplacesTheReceiptUnderItsNumber
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 1);
     const auto v = db::query_one(conn, "SELECT * FROM vouchers");
     EXPECT_EQ(v->text("voucher_no"), "PNM0007");
-    EXPECT_EQ(journal(v->integer("id")),
-              (QStringList{"156/331 20000", "1331/331 2000", "156/331 10000", "1331/331 500", "152/331 5000",
-                           "1331/331 400", "156/331 3000"}));
+    EXPECT_EQ(journal(v->integer("id")), (QStringList{"156/331 20000", "1331/331 2000", "156/331 10000", "1331/331 500",
+                                                      "152/331 5000", "1331/331 400", "156/331 3000"}));
     EXPECT_FALSE(form->_editing_voucher_id);
     EXPECT_EQ(form->save_btn->text(), "Lập phiếu nhập mua");
     EXPECT_TRUE(form->cancel_edit_btn->isHidden());
 }
 
+// Goods received free, first and last: only they load at 0 %, and saving
+// the loaded receipt unchanged posts it again as it was, input VAT and the
+// free goods' receipts included.
+TEST_F(PurchaseInForm, FreeLinesLoadAtZeroAndSaveBackUnchanged) {
+    const qint64 old = posted("PNM0008", "2025-03-10", "NCC01",
+                              {goods("HH01", 5, 0, 0), goods("HH02", 2, 10000, 10), goods("VT01", 3, 1000, 8, "KHO002"),
+                               goods("HH01", 1, 0, 0)});
+    const QStringList before = journal(old);
+    const auto stock = [&] {
+        return db::scalar(conn,
+                          "SELECT GROUP_CONCAT(item_id || ':' || quantity || '@' || unit_cost, ' ') FROM "
+                          "(SELECT * FROM inventory_moves ORDER BY id)")
+            .toString();
+    };
+    const QString received = stock();
+    form->edit_voucher(old);
+
+    const struct {
+        double price;
+        QString rate;
+    } expected[] = {{0, "0%"}, {10000, "10%"}, {1000, "8%"}, {0, "0%"}};
+    ASSERT_EQ(form->lines_table->rowCount(), 4);
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(spin(r, 3)->value(), expected[r].price);
+        EXPECT_EQ(combo(r, 4)->currentText(), expected[r].rate);
+    }
+
+    form->save_btn->click();
+    expect_prompt("information", "Thành công", "Đã cập nhật phiếu nhập mua PNM0008 với 4 dòng hàng hóa.");
+    const qint64 now = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no='PNM0008'").toLongLong();
+    EXPECT_NE(now, old);
+    EXPECT_EQ(journal(now), before);
+    EXPECT_EQ(stock(), received);
+}
+
 TEST_F(PurchaseInForm, ARefusedReplacementKeepsTheOldReceiptAndTheEditMode) {
-    const qint64 old = posted("PNM0007", "2025-03-10", "NCC01", {goods("HH01", 10, 1000, 10), goods("HH02", 5, 100, 0)});
+    const qint64 old =
+        posted("PNM0007", "2025-03-10", "NCC01", {goods("HH01", 10, 1000, 10), goods("HH02", 5, 100, 0)});
     inventory::record_export(conn, id["HH01"], "2025-03-12", 8, "632", "PXK0001", "Xuất");
     inventory::record_export(conn, id["HH02"], "2025-03-12", 5, "632", "PXK0002", "Xuất");
     db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES ('HH03', 'Sổ', 'quyển', '156')");
@@ -642,9 +679,9 @@ TEST_F(PurchaseInForm, ListsTheNewestReceiptsWithTheLinesOfTheSelectedOne) {
         return rows;
     };
     select_in_list("PNM0002");
-    EXPECT_EQ(detail(), (QStringList{"HH01|Bút|cái|KHO001 - Kho Hàng hóa|3.00|10,000|30,000",
-                                     "VT01|Thép|kg||1.00|5,000|5,000", "|Cộng tiền hàng|||||35,000",
-                                     "|Thuế GTGT|||||0", "|Tổng cộng|||||35,000"}));
+    EXPECT_EQ(detail(),
+              (QStringList{"HH01|Bút|cái|KHO001 - Kho Hàng hóa|3.00|10,000|30,000", "VT01|Thép|kg||1.00|5,000|5,000",
+                           "|Cộng tiền hàng|||||35,000", "|Thuế GTGT|||||0", "|Tổng cộng|||||35,000"}));
     EXPECT_TRUE(list->detail_table->item(2, 1)->font().bold());
     db::exec(conn, "DELETE FROM journal_lines WHERE voucher_id=? AND debit_account='152'", {bare});
     select_in_list("PNM0002");

@@ -403,6 +403,45 @@ TEST_F(SalesInvoiceEditTest, EditingReloadsEveryLineAndReplacesTheInvoiceUnderIt
     EXPECT_EQ(list->master_table->rowCount(), 1);
 }
 
+// Goods given with the sale at price 0, first and last: only they load at
+// price 0, and saving the loaded invoice unchanged posts it again as it was,
+// revenue, output VAT and the free goods' issues included.
+TEST_F(SalesInvoiceTabTest, FreeLinesLoadAtPriceZeroAndSaveBackUnchanged) {
+    const qint64 old = post("HDBH2506020", "2025-06-05", an,
+                            {{.item_id = hh, .quantity = 1, .unit_price = 0, .warehouse_id = kho1},
+                             {.item_id = vt, .quantity = 2, .unit_price = 20000, .vat_rate = 10, .warehouse_id = kho2},
+                             {.item_id = hh, .quantity = 3, .unit_price = 10000, .vat_rate = 8, .warehouse_id = kho1},
+                             {.item_id = hh, .quantity = 2, .unit_price = 0, .warehouse_id = kho1}});
+    const std::vector<Entry> journal = entries("HDBH2506020");
+    const QStringList issues = moves("HDBH2506020");
+    make_form();
+    form->edit_voucher(old);
+
+    const struct {
+        double qty, price;
+        int rate;
+    } expected[] = {{1, 0, 0}, {2, 20000, 10}, {3, 10000, 8}, {2, 0, 0}};
+    ASSERT_EQ(form->lines_table->rowCount(), 4);
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_DOUBLE_EQ(qty_of(r)->value(), expected[r].qty);
+        EXPECT_DOUBLE_EQ(price_of(r)->value(), expected[r].price);
+        EXPECT_EQ(vat_of(r)->currentData().toInt(), expected[r].rate);
+    }
+
+    form->save();
+    expect_prompt(prompts, "information", "Thành công", "Đã cập nhật hóa đơn bán hàng HDBH2506020.");
+    EXPECT_NE(voucher_id("HDBH2506020"), old);
+    EXPECT_EQ(entries("HDBH2506020"), journal);
+    EXPECT_EQ(moves("HDBH2506020"), issues);
+
+    // A row typed at price 0 is still left out.
+    fill(0, hh, kho1, 1, 10000, 10);
+    fill(1, vt, kho2, 1, 0);
+    form->save();
+    EXPECT_EQ(moves("HDBH2506021"), (QStringList{"HH01 KHO001 OUT 1.0 5000.0 "}));
+}
+
 TEST_F(SalesInvoiceEditTest, GoneEmptyAndPublishedInvoicesAreNotLoaded) {
     make_form();
     fill(0, hh, kho1, 7, 1000);
