@@ -48,7 +48,17 @@ QString padded(const QString& prefix, qint64 number, int width) {
 // ---------------------------------------------------------------- voucher numbers
 
 QString next_voucher_no(Connection& conn, const QString& voucher_type) {
-    const QString period = app_clock::today().toString(QStringLiteral("yyMM"));
+    return next_voucher_no(conn, voucher_type, app_clock::today().toString(QStringLiteral("yyMM")));
+}
+
+std::optional<QString> voucher_no_period(const QString& voucher_type, const QString& voucher_no) {
+    if (voucher_type.isEmpty() || !voucher_no.startsWith(voucher_type)) return std::nullopt;
+    const QString period = voucher_no.mid(voucher_type.size(), 4);
+    if (period.size() != 4 || !all_ascii_digits(period)) return std::nullopt;
+    return period;
+}
+
+QString next_voucher_no(Connection& conn, const QString& voucher_type, const QString& period) {
     const QString prefix = voucher_type + period;
 
     // The numbers that begin with the prefix are the texts from the prefix

@@ -34,6 +34,16 @@ namespace db {
 // two saves can never store the same number.
 QString next_voucher_no(Connection& conn, const QString& voucher_type);
 
+// The same for the period "YYMM" given in place of today's: the next number
+// of the prefix type code + period, never lower than that period's starting
+// number.
+QString next_voucher_no(Connection& conn, const QString& voucher_type, const QString& period);
+
+// The period "YYMM" of a number of the type code's shape (PT2403007 gives
+// "2403"); no value for a number that does not begin with the type code and
+// four digits.
+std::optional<QString> voucher_no_period(const QString& voucher_type, const QString& voucher_no);
+
 // The starting number stored for (type code, period "YYMM"), or no value
 // when there is none.
 std::optional<qint64> get_voucher_number_override(Connection& conn, const QString& voucher_type, const QString& period);

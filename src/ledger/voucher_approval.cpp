@@ -2,6 +2,7 @@
 #include "ledger/voucher_approval.h"
 
 #include "core/date_utils.h"
+#include "core/db_numbering.h"
 #include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
@@ -16,10 +17,12 @@ QVariant opt_id(std::optional<qint64> id) { return id ? QVariant(*id) : QVariant
 
 // The header fields a voucher keeps through the queue: the columns of
 // `vouchers` that `pending_vouchers` has under the same names.
-const QString HEADER_COLUMNS = QStringLiteral(
-    "voucher_no, voucher_date, voucher_type, description, partner_id, created_by, department, contract_id, "
+// Approval gives the number itself (HEADER_FIELDS).
+const QString HEADER_FIELDS = QStringLiteral(
+    "voucher_date, voucher_type, description, partner_id, created_by, department, contract_id, "
     "invoice_no, invoice_serial, invoice_date, due_date, contact_person, transaction_address, cost_item, "
     "einvoice_status, einvoice_transaction_id, einvoice_reservation_code, einvoice_code_of_tax");
+const QString HEADER_COLUMNS = QStringLiteral("voucher_no, ") + HEADER_FIELDS;
 
 // The line fields kept through the queue, in both line tables.
 const QString LINE_COLUMNS = QStringLiteral("debit_account, credit_account, amount, cost_item, note, department");
@@ -40,6 +43,7 @@ const OwnedRows OWNED_ROWS[] = {
     {"off_balance_entries", "bút toán tài khoản ngoài bảng"},
     {"depreciation_entries", "khấu hao tài sản cố định"},
     {"tool_allocation_entries", "phân bổ công cụ dụng cụ"},
+    {"purchase_cost_allocations", "phân bổ chi phí thu mua vào giá nhập kho"},
 };
 
 const QString PENDING_GONE = QStringLiteral("Không tìm thấy chứng từ chờ duyệt (có thể đã được xử lý).");
@@ -205,7 +209,7 @@ std::vector<db::Row> get_pending_lines(db::Connection& conn, qint64 pending_id) 
                      {pending_id});
 }
 
-qint64 approve_pending(db::Connection& conn, qint64 pending_id) {
+Approval approve_pending(db::Connection& conn, qint64 pending_id) {
     require_admin();
     db::Tx tx(conn);
 
@@ -217,13 +221,26 @@ qint64 approve_pending(db::Connection& conn, qint64 pending_id) {
     if (get_pending_lines(conn, pending_id).empty())
         throw RefusalError(QStringLiteral("Chứng từ không có định khoản nào, không thể duyệt."));
 
+    // Numbering passes over the queue, so the stored number may have gone to
+    // another voucher meanwhile: then the next number of the same prefix.
+    Approval approval;
+    approval.stored_no = pending.text(QStringLiteral("voucher_no"));
+    approval.voucher_no = approval.stored_no;
+    if (db::query_one(conn, QStringLiteral("SELECT 1 FROM vouchers WHERE voucher_no=? LIMIT 1"),
+                      {approval.stored_no})) {
+        const QString type = pending.text(QStringLiteral("voucher_type"));
+        const std::optional<QString> period = db::voucher_no_period(type, approval.stored_no);
+        approval.voucher_no = period ? db::next_voucher_no(conn, type, *period) : db::next_voucher_no(conn, type);
+    }
+
     // The insert trigger writes the "INSERT" audit row; approval adds none.
     db::exec(conn,
-             QStringLiteral("INSERT INTO vouchers (%1, approved_by, approved_at) "
-                            "SELECT %1, ?, datetime('now') FROM pending_vouchers WHERE id=?")
-                 .arg(HEADER_COLUMNS),
-             {session::username(), pending_id});
+             QStringLiteral("INSERT INTO vouchers (voucher_no, %1, approved_by, approved_at) "
+                            "SELECT ?, %1, ?, datetime('now') FROM pending_vouchers WHERE id=?")
+                 .arg(HEADER_FIELDS),
+             {approval.voucher_no, session::username(), pending_id});
     const qint64 voucher_id = db::last_insert_id(conn);
+    approval.voucher_id = voucher_id;
     db::exec(conn,
              QStringLiteral("INSERT INTO journal_lines (voucher_id, %1) "
                             "SELECT ?, %1 FROM pending_voucher_lines WHERE pending_voucher_id=? ORDER BY id")
@@ -238,7 +255,7 @@ qint64 approve_pending(db::Connection& conn, qint64 pending_id) {
                             voucher_id);
     db::exec(conn, QStringLiteral("DELETE FROM pending_vouchers WHERE id=?"), {pending_id});
     tx.commit();
-    return voucher_id;
+    return approval;
 }
 
 void reject_pending(db::Connection& conn, qint64 pending_id, const QString& reason) {

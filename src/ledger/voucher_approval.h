@@ -79,8 +79,8 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
 
 // What a voucher owns beyond its header and journal lines: the label of the
 // first kind of row (stock moves, payroll entries, production or construction
-// costs, revaluations, off-balance entries, depreciation or tool allocations)
-// that hangs on it, or no value when it has none. A screen that can carry
+// costs, revaluations, off-balance entries, depreciation or tool allocations,
+// purchase cost allocations) that hangs on it, or no value when it has none. A screen that can carry
 // only the header and the lines refuses such a voucher. Reads only.
 std::optional<QString> owned_rows_label(db::Connection& conn, qint64 voucher_id);
 
@@ -88,12 +88,14 @@ std::optional<QString> owned_rows_label(db::Connection& conn, qint64 voucher_id)
 //
 // Un-approval moves a posted voucher into the queue (pending_vouchers with its
 // lines and attachment records) and deletes it from the books; re-approval
-// posts it again, unchanged, as a new voucher with the same number;
-// rejection throws it away. Every header field of the voucher, each line's
-// department and the attachment records travel through the queue. A voucher
-// that owns rows the queue cannot carry (stock moves, payroll, production or
-// construction costs, revaluations, off-balance entries, depreciation or tool
-// allocations) is refused.
+// posts it again, unchanged, as a new voucher with the same number, unless a
+// posted voucher has taken that number meanwhile (numbering passes over the
+// queue): then under the next number of its prefix; rejection throws it
+// away. Every header field of the voucher, each line's department and the
+// attachment records travel through the queue. A voucher that owns rows the
+// queue cannot carry (stock moves, payroll, production or construction
+// costs, revaluations, off-balance entries, depreciation or tool allocations,
+// a purchase cost raised onto stock receipts) is refused.
 //
 // The three writing operations are the administrator's: they refuse any other
 // logged-in user (session), and record the logged-in user's name. Each is one
@@ -124,10 +126,21 @@ std::vector<db::Row> list_pending(db::Connection& conn);
 // The lines of a pending voucher (every column), in line order.
 std::vector<db::Row> get_pending_lines(db::Connection& conn, qint64 pending_id);
 
-// Posts the pending voucher again (same number and fields, a new id,
-// approved_by and approved_at set) and answers the new voucher id. Refuses an
-// entry that is gone, one dated in the locked period and one without lines.
-qint64 approve_pending(db::Connection& conn, qint64 pending_id);
+// What an approval posted: the new voucher and the number it carries.
+struct Approval {
+    qint64 voucher_id = 0;
+    QString voucher_no;  // the number posted under
+    QString stored_no;   // the number the voucher waited under
+    bool renumbered() const { return voucher_no != stored_no; }
+};
+
+// Posts the pending voucher again (same fields, a new id, approved_by and
+// approved_at set). Its number is the stored one while no posted voucher
+// holds it; otherwise the next number of the stored number's prefix (type
+// code and period, db::voucher_no_period; today's period for a number of
+// another shape), so that no two vouchers share a number. Refuses an entry
+// that is gone, one dated in the locked period and one without lines.
+Approval approve_pending(db::Connection& conn, qint64 pending_id);
 
 // Removes the pending voucher for good, with a "REJECT" audit row naming the
 // creator and the reason. Refuses an entry that is gone; the period lock

@@ -1,5 +1,7 @@
 // The pending queue: un-approval, re-approval, rejection and the two lists.
+#include "core/app_clock.h"
 #include "core/db.h"
+#include "core/db_numbering.h"
 #include "core/errors.h"
 #include "core/session.h"
 #include "ledger/voucher_approval.h"
@@ -131,8 +133,11 @@ TEST_F(ApprovalQueueTest, UnapproveThenApproveKeepsEveryFieldLineAndAttachment) 
     EXPECT_EQ(pending_lines[0].text("cost_item"), "Vận chuyển");
     EXPECT_EQ(pending_lines[1].text("credit_account"), "3331");
 
-    const qint64 new_id = approve_pending(conn, pending_id);
+    const Approval approved = approve_pending(conn, pending_id);
+    const qint64 new_id = approved.voucher_id;
     EXPECT_NE(new_id, id);
+    EXPECT_EQ(approved.voucher_no, "PKT2403001");  // no other voucher took it
+    EXPECT_FALSE(approved.renumbered());
     EXPECT_EQ(pending(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM pending_voucher_lines"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM pending_voucher_attachments"), 0);
@@ -249,6 +254,20 @@ TEST_F(ApprovalQueueTest, UnapprovalRefusalsComeBeforeAnyWrite) {
              return id;
          },
          "Chứng từ này có bút toán tài khoản ngoài bảng" + owned_tail},
+        {"purchase cost",
+         [&] {
+             // A later purchase cost raised onto the receipt of another
+             // voucher: the queue could not raise it again.
+             const qint64 receipt = post("PKT", "PNM2404001", "2024-04-01");
+             move(receipt, "2024-04-01", "IN", 10);
+             const qint64 id = post("PCPM", "PCPM2404001", "2024-04-02", {{"156", "331", 500, {}, {}}});
+             db::exec(conn,
+                      "INSERT INTO purchase_cost_allocations (voucher_id, move_id, amount) "
+                      "SELECT ?, id, 500 FROM inventory_moves WHERE voucher_id=?",
+                      {id, receipt});
+             return id;
+         },
+         "Chứng từ này có phân bổ chi phí thu mua vào giá nhập kho" + owned_tail},
         {"revaluation",
          [&] {
              const qint64 id = post("PKT", "PKT2404002", "2024-04-02");
@@ -272,6 +291,47 @@ TEST_F(ApprovalQueueTest, UnapprovalRefusalsComeBeforeAnyWrite) {
 
     // A voucher without stock moves passes the stock guard; any type is accepted.
     EXPECT_NO_THROW(unapprove_voucher(conn, post("BC", "BC2404001", "2024-04-02")));
+}
+
+// Numbering passes over the queue, so a voucher waiting there may see its
+// number given to another one; approval then takes the next number of the
+// same prefix, and never posts a second voucher under a number in use.
+TEST_F(ApprovalQueueTest, ApprovalTakesTheNextNumberOfItsPrefixWhenItsOwnIsTaken) {
+    app_clock::set_today(QDate(2026, 12, 15));
+    struct Case {
+        const char* name;
+        QString type, stored;
+        QStringList posted_meanwhile;           // "next": the number the numbering proposes then
+        std::optional<qint64> starting_number;  // of the stored number's period
+        QString expected;
+    };
+    const Case cases[] = {
+        {"free", "PT", "PT2612001", {}, {}, "PT2612001"},
+        {"free, later numbers in use", "PT", "PT2612003", {"PT2612001", "PT2612004"}, {}, "PT2612003"},
+        {"taken by the next new voucher", "PT", "PT2612001", {"next"}, {}, "PT2612002"},
+        {"taken, higher numbers in use", "PT", "PT2612001", {"next", "PT2612002", "PT2612007"}, {}, "PT2612008"},
+        {"taken in an earlier month", "PC", "PC2611005", {"PC2611005", "PC2612009"}, {}, "PC2611006"},
+        {"taken, with a starting number", "PC", "PC2611005", {"PC2611005"}, 50, "PC2611050"},
+        {"taken, of another shape", "PKT", "NK-7", {"NK-7", "PKT2612003"}, {}, "PKT2612004"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::exec(conn, "DELETE FROM vouchers");
+        db::exec(conn, "DELETE FROM voucher_number_settings");
+        if (c.starting_number)
+            db::set_voucher_number_override(conn, c.type, *db::voucher_no_period(c.type, c.stored), *c.starting_number);
+        const qint64 pending_id = unapprove_voucher(conn, post(c.type, c.stored, "2026-11-20"));
+        for (const QString& no : c.posted_meanwhile)
+            post(c.type, no == "next" ? db::next_voucher_no(conn, c.type) : no, "2026-12-01");
+
+        const Approval approval = approve_pending(conn, pending_id);
+        EXPECT_EQ(approval.voucher_no, c.expected);
+        EXPECT_EQ(approval.stored_no, c.stored);
+        EXPECT_EQ(approval.renumbered(), c.expected != c.stored);
+        EXPECT_EQ(db::scalar(conn, "SELECT voucher_no FROM vouchers WHERE id=?", {approval.voucher_id}).toString(),
+                  c.expected);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT 1 FROM vouchers GROUP BY voucher_no HAVING COUNT(*) > 1)"), 0);
+    }
 }
 
 TEST_F(ApprovalQueueTest, ApprovalAndRejectionRefusals) {

@@ -154,12 +154,17 @@ void PendingApprovalWidget::approve_selected() {
     if (!prompts().question(this, QStringLiteral("Xác nhận duyệt"),
                             QStringLiteral("Duyệt chứng từ này sẽ ghi chính thức vào sổ sách. Bạn có chắc chắn?")))
         return;
-    qint64 voucher_id = 0;
+    voucher_approval::Approval approval;
     if (!guard(this, QStringLiteral("Không thể duyệt"),
-               [&] { voucher_id = voucher_approval::approve_pending(conn, *id); }))
+               [&] { approval = voucher_approval::approve_pending(conn, *id); }))
         return;
-    prompts().information(this, QStringLiteral("Đã duyệt"),
-                          QStringLiteral("Đã ghi sổ chứng từ (id=%1).").arg(voucher_id));
+    prompts().information(
+        this, QStringLiteral("Đã duyệt"),
+        approval.renumbered()
+            ? QStringLiteral("Số %1 đã có chứng từ khác trong sổ, nên chứng từ được ghi sổ với số mới %2 (id=%3).")
+                  .arg(approval.stored_no, approval.voucher_no, QString::number(approval.voucher_id))
+            : QStringLiteral("Đã ghi sổ chứng từ %1 (id=%2).")
+                  .arg(approval.voucher_no, QString::number(approval.voucher_id)));
     run_reload(this, [this] { reload(); });
 }
 

@@ -118,7 +118,7 @@ TEST_F(ApprovalTabTest, ApprovingAsksPostsTheCurrentEntryAndReloads) {
     QTest::mouseClick(w.approve_button, Qt::LeftButton);
     const qint64 new_id = count("SELECT MAX(id) FROM vouchers");
     EXPECT_EQ(db::scalar(conn, "SELECT voucher_no FROM vouchers WHERE id=?", {new_id}).toString(), "PKT2404001");
-    expect_prompt("information", "Đã duyệt", QString("Đã ghi sổ chứng từ (id=%1).").arg(new_id));
+    expect_prompt("information", "Đã duyệt", QString("Đã ghi sổ chứng từ PKT2404001 (id=%1).").arg(new_id));
     ASSERT_EQ(w.table->rowCount(), 1);
     EXPECT_EQ(w.table->item(0, 0)->text(), "PT2404001");
 
@@ -130,6 +130,20 @@ TEST_F(ApprovalTabTest, ApprovingAsksPostsTheCurrentEntryAndReloads) {
     expect_prompt("warning", "Không thể duyệt", "Ngày 02/04/2024 nằm trong kỳ đã khóa sổ, không thể duyệt.");
     EXPECT_EQ(w.table->rowCount(), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM pending_vouchers"), 1);
+
+    // Its number given meanwhile to a new voucher: the next one, and the
+    // message says which.
+    db::set_locked_until(conn, "");
+    post("PT", "PT2404001", "2024-04-05", {{"111", "131", 1000, {}, {}}});
+    prompts.answer(true);
+    QTest::mouseClick(w.approve_button, Qt::LeftButton);
+    const qint64 renumbered = count("SELECT MAX(id) FROM vouchers");
+    expect_prompt("information", "Đã duyệt",
+                  QString("Số PT2404001 đã có chứng từ khác trong sổ, nên chứng từ được ghi sổ với số mới PT2404002 "
+                          "(id=%1).")
+                      .arg(renumbered));
+    EXPECT_EQ(db::scalar(conn, "SELECT voucher_no FROM vouchers WHERE id=?", {renumbered}).toString(), "PT2404002");
+    EXPECT_EQ(w.table->rowCount(), 0);
 }
 
 TEST_F(ApprovalTabTest, RejectingAsksTheReasonInItsDialog) {
