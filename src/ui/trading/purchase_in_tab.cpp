@@ -13,11 +13,12 @@
 #include "ui/catalogs/quick_add.h"
 #include "ui/catalogs/quick_add_item_dialog.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
-#include "ui/trading/duplicate_invoice_dialog.h"
+#include "ui/einvoice/einvoice_import_dialog.h"
 #include "ui/trading/goods_lines.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
+#include "ui/widgets/duplicate_invoice_dialog.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
@@ -71,19 +72,6 @@ void select_data(QComboBox* combo, const QVariant& data, int fallback) {
 }
 
 QLabel* label(const char* text) { return new QLabel(QString::fromUtf8(text)); }
-
-// The e-invoice import has its own screen; until it is built the button
-// opens this stand-in, which never ends accepted.
-class EInvoiceImportDialog : public QDialog {
-public:
-    EInvoiceImportDialog() {
-        const QString title = QStringLiteral("Nhập hóa đơn điện tử");
-        setWindowTitle(title);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(title));
-        layout->addWidget(new QLabel(QStringLiteral("Chức năng này đang được hoàn thiện.")));
-    }
-};
 
 }  // namespace
 
@@ -577,7 +565,7 @@ void PurchaseInTab::save() {
 }
 
 void PurchaseInTab::open_einvoice_import() {
-    EInvoiceImportDialog dialog;
+    EInvoiceImportDialog dialog(conn);
     if (dialog.exec() != QDialog::Accepted) return;
     lines_table->setRowCount(0);
     add_line();

@@ -12,10 +12,11 @@
 #include "trading/sales_invoices.h"
 #include "ui/catalogs/quick_add_item_dialog.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
-#include "ui/trading/duplicate_invoice_dialog.h"
+#include "ui/einvoice/gdt_download_dialog.h"
 #include "ui/trading/goods_lines.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/date_box.h"
+#include "ui/widgets/duplicate_invoice_dialog.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/placeholder_screen.h"
@@ -229,8 +230,8 @@ void SalesInvoiceTab::suggest_due_date(std::optional<qint64> partner_id) {
 }
 
 void SalesInvoiceTab::download_sold_from_gdt() {
-    // The portal download is not built yet.
-    run_placeholder_dialog(this, QStringLiteral("Tải hóa đơn bán ra từ GDT"));
+    GdtInvoiceDownloadDialog dialog(conn, QStringLiteral("sold"), this);
+    dialog.exec();
 }
 
 // ================================================================ goods lines

@@ -15,19 +15,9 @@
 #include <QLineEdit>
 #include <QStringList>
 
-#include <cmath>
-
 namespace trading_tab {
 
 QString vat_exempt_label() { return QStringLiteral("KCT (Không chịu thuế)"); }
-
-int _closest_vat_rate(double rate) {
-    int best = VAT_RATES.front();
-    for (int r : VAT_RATES) {
-        if (std::abs(r - rate) < std::abs(best - rate)) best = r;
-    }
-    return best;
-}
 
 std::optional<QString> warehouse_account_code(db::Connection& conn, std::optional<qint64> warehouse_id) {
     if (!warehouse_id) return std::nullopt;

@@ -14,6 +14,7 @@
 // them, so a refresh leaves a combo it finds current alone.
 
 #include "core/db.h"
+#include "trading/vat_rates.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,14 +35,13 @@ class QWidget;
 
 namespace trading_tab {
 
-// The VAT rates in percent that the trading screens offer, in this order.
-inline constexpr std::array<int, 4> VAT_RATES = {0, 5, 8, 10};
+// The VAT rates in percent that the trading screens offer, in this order,
+// and the member nearest to a rate (trading/vat_rates.h).
+using vat_rates::_closest_vat_rate;
+using vat_rates::VAT_RATES;
 
 // The label of the not-subject-to-VAT entry of the VAT chooser (rate 0).
 QString vat_exempt_label();
-
-// The member of VAT_RATES nearest to `rate`; halfway between two, the lower.
-int _closest_vat_rate(double rate);
 
 // The inventory account stored on the warehouse, or no value (no warehouse
 // given, none with that id, or none stored).

@@ -118,7 +118,7 @@ export_files::ExportTable table_from_model(const QAbstractItemModel* model) {
     return t;
 }
 
-void print_html_to_pdf(const QString& html, const QString& path) {
+void print_html_to_pdf(const QString& html, const QString& path, std::optional<QPageSize::PageSizeId> page_size) {
     QTemporaryDir temp;
     if (!temp.isValid())
         throw export_files::ExportWriteError(export_files::write_error_message(path, temp.errorString()));
@@ -129,6 +129,7 @@ void print_html_to_pdf(const QString& html, const QString& path) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(temp_path);
+    if (page_size) printer.setPageSize(QPageSize(*page_size));
     doc.print(&printer);
     if (printer.printerState() == QPrinter::Error)
         throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));

@@ -8,7 +8,10 @@
 #include "core/db.h"
 #include "core/export_files.h"
 
+#include <QPageSize>
 #include <QString>
+
+#include <optional>
 
 class QAbstractItemModel;
 class QTableWidget;
@@ -59,7 +62,9 @@ void export_html_to_pdf(QWidget* parent, const QString& html_content,
 // Lays `html` out as a rich-text document and prints it to a PDF file at
 // `path` through a high-resolution printer. The file is replaced only once
 // the document is complete. Throws export_files::ExportWriteError naming the
-// path when it cannot be written.
-void print_html_to_pdf(const QString& html, const QString& path);
+// path when it cannot be written. `page_size` fixes the paper (the printer's
+// default otherwise).
+void print_html_to_pdf(const QString& html, const QString& path,
+                       std::optional<QPageSize::PageSizeId> page_size = std::nullopt);
 
 }  // namespace ui

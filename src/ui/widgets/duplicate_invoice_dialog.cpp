@@ -1,5 +1,5 @@
 // The question about an invoice booked before.
-#include "ui/trading/duplicate_invoice_dialog.h"
+#include "ui/widgets/duplicate_invoice_dialog.h"
 
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/voucher_detail_dialog.h"

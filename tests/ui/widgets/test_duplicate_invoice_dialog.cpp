@@ -1,7 +1,7 @@
 // The question about an invoice booked before, with the real Qt boxes.
 #include "modal_watcher.h"
 #include "support.h"
-#include "ui/trading/duplicate_invoice_dialog.h"
+#include "ui/widgets/duplicate_invoice_dialog.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 
 #include <QMessageBox>

@@ -1,0 +1,165 @@
+// Booking a supplier's e-invoice as a purchase receipt or an expense voucher.
+#include "einvoice/einvoice_booking.h"
+
+#include "core/db_numbering.h"
+#include "core/errors.h"
+#include "core/numtext.h"
+#include "trading/vat_rates.h"
+
+#include <algorithm>
+
+namespace einvoice_booking {
+
+using einvoice_import::ParsedInvoiceLine;
+
+QString invoice_date_or(const ParsedInvoice& inv, const QString& voucher_date) {
+    return einvoice_import::calendar_invoice_date(inv.invoice_date).value_or(voucher_date);
+}
+
+namespace {
+
+voucher_approval::VoucherExtras invoice_fields(const ParsedInvoice& inv, const QString& date) {
+    voucher_approval::VoucherExtras extras;
+    extras.invoice_no = inv.invoice_no;
+    extras.invoice_serial = inv.invoice_serial;
+    extras.invoice_date = invoice_date_or(inv, date);
+    return extras;
+}
+
+QString with_number(const QString& text, const ParsedInvoice& inv) {
+    return (text + inv.invoice_no.value_or(QString())).trimmed();
+}
+
+}  // namespace
+
+// ================================================================ purchase receipt
+
+ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::optional<qint64>>& items) {
+    ReceiptLines out;
+    const auto shares = einvoice_import::allocate_line_vat(inv.lines, inv.tax_summary);
+    for (size_t r = 0; r < inv.lines.size(); ++r) {
+        const ParsedInvoiceLine& line = inv.lines[r];
+        const std::optional<qint64> item = r < items.size() ? items[r] : std::nullopt;
+        const double unit_price = line.unit_price != 0 ? line.unit_price : einvoice_import::effective_unit_price(line);
+        if (!item || line.quantity <= 0 || unit_price <= 0 || line.amount < 0) {
+            ++out.skipped;
+            continue;
+        }
+        trading_vouchers::TradingLine t;
+        t.item_id = *item;
+        t.quantity = line.quantity;
+        t.unit_price = unit_price;
+        if (line.amount > 0) t.amount = line.amount;
+        if (shares) t.vat_amount = (*shares)[r];
+        t.vat_rate = vat_rates::_closest_vat_rate(line.vat_rate);
+        out.lines.push_back(t);
+    }
+    return out;
+}
+
+double invoice_gross_total(const ParsedInvoice& inv) {
+    double total = 0;
+    for (const ParsedInvoiceLine& line : inv.lines) total += line.amount * (1 + line.vat_rate / 100);
+    return total;
+}
+
+QString receipt_description(const ParsedInvoice& inv) {
+    return with_number(QStringLiteral("Nhập mua theo hóa đơn điện tử số "), inv);
+}
+
+Posted post_receipt(db::Connection& conn, const ParsedInvoice& inv,
+                    const std::vector<trading_vouchers::TradingLine>& lines, qint64 partner_id, const QString& date) {
+    db::Tx tx(conn);
+    Posted posted;
+    posted.voucher_no = db::next_voucher_no(conn, QStringLiteral("PNM"));
+    trading_vouchers::VoucherHeader header;
+    static_cast<voucher_approval::VoucherExtras&>(header) = invoice_fields(inv, date);
+    posted.voucher_id = trading_vouchers::purchase_in_multi(conn, lines, partner_id, date, posted.voucher_no,
+                                                            receipt_description(inv), QStringLiteral("331"), header);
+    tx.commit();
+    return posted;
+}
+
+// ================================================================ expense voucher
+
+ExpenseSummary expense_summary(const ParsedInvoice& inv) {
+    ExpenseSummary s;
+    for (const ParsedInvoiceLine& line : inv.lines) {
+        auto it =
+            std::find_if(s.groups.begin(), s.groups.end(), [&](const RateGroup& g) { return g.rate == line.vat_rate; });
+        if (it == s.groups.end()) {
+            s.groups.push_back({line.vat_rate, 0, 0});
+            it = s.groups.end() - 1;
+        }
+        it->goods += line.amount;
+        it->vat += line.amount * line.vat_rate / 100;
+    }
+    std::stable_sort(s.groups.begin(), s.groups.end(),
+                     [](const RateGroup& a, const RateGroup& b) { return a.rate < b.rate; });
+    int positive = 0;
+    for (const RateGroup& g : s.groups) {
+        s.goods_total += g.goods;
+        s.vat_total += g.vat;
+        if (g.goods > 0) ++positive;
+    }
+    s.multi_rate = positive > 1;
+    return s;
+}
+
+std::optional<RateGroup> negative_group(const ExpenseSummary& summary) {
+    for (const RateGroup& g : summary.groups)
+        if (g.goods < 0) return g;
+    return std::nullopt;
+}
+
+QString expense_description(const ParsedInvoice& inv) {
+    return with_number(QStringLiteral("Chi phí theo hóa đơn điện tử số "), inv);
+}
+
+std::vector<voucher_approval::PostingLine> expense_lines(const ExpenseSummary& summary, const QString& expense_account,
+                                                         const QString& credit_account, const QString& description) {
+    std::vector<voucher_approval::PostingLine> lines;
+    for (const RateGroup& g : summary.groups) {
+        if (g.goods <= 0) continue;
+        const QString rate = numtext::g(g.rate);
+        lines.push_back({expense_account, credit_account, g.goods, std::nullopt,
+                         summary.multi_rate ? description + QStringLiteral(" (thuế suất ") + rate + QStringLiteral("%)")
+                                            : description});
+        if (g.vat > 0) {
+            const QString note = QStringLiteral("Thuế GTGT đầu vào được khấu trừ");
+            lines.push_back({QStringLiteral("1331"), credit_account, g.vat, std::nullopt,
+                             summary.multi_rate ? note + QLatin1Char(' ') + rate + QLatin1Char('%') : note});
+        }
+    }
+    return lines;
+}
+
+Posted post_expense(db::Connection& conn, const ParsedInvoice& inv, const QString& voucher_type, const QString& date,
+                    std::optional<qint64> partner_id, const std::vector<voucher_approval::PostingLine>& lines) {
+    db::Tx tx(conn);
+    QStringList accounts;
+    for (const auto& line : lines)
+        for (const QString& code : {line.debit_account, line.credit_account})
+            if (!accounts.contains(code)) accounts << code;
+    db::Params params;
+    const QString marks = db::placeholders(accounts, params);
+    QStringList known;
+    for (const db::Row& row :
+         db::query(conn, QStringLiteral("SELECT code FROM accounts WHERE code IN (%1)").arg(marks), params))
+        known << row.text(QStringLiteral("code"));
+    for (const QString& code : accounts)
+        if (!known.contains(code))
+            throw RefusalError(QStringLiteral("Tài khoản ") + code +
+                               QStringLiteral(" chưa có trong hệ thống tài khoản. Vui lòng thêm tài khoản này trong "
+                                              "Danh mục tài khoản rồi lập lại phiếu."));
+    Posted posted;
+    posted.voucher_no = db::next_voucher_no(conn, voucher_type);
+    posted.voucher_id =
+        voucher_approval::submit_or_post(conn, voucher_type, posted.voucher_no, date, expense_description(inv),
+                                         partner_id, lines, db::get_current_username(conn), invoice_fields(inv, date))
+            .voucher_id;
+    tx.commit();
+    return posted;
+}
+
+}  // namespace einvoice_booking

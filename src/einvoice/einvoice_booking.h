@@ -1,0 +1,99 @@
+#pragma once
+// Booking a supplier's e-invoice: as a purchase receipt of the matched goods
+// lines, or as one expense voucher of all its lines summed by VAT rate.
+//
+// The import dialog asks its questions between these steps; the figures and
+// the postings are here. Both postings take their voucher number inside
+// their own db::Tx, so the number read and the voucher stored are one unit,
+// and a refusal uses up no number.
+
+#include "core/db.h"
+#include "einvoice/einvoice_import.h"
+#include "ledger/voucher_approval.h"
+#include "trading/trading_vouchers.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace einvoice_booking {
+
+using einvoice_import::ParsedInvoice;
+
+// The date an invoice stores: its own when it is a real calendar date, else
+// the voucher date.
+QString invoice_date_or(const ParsedInvoice& inv, const QString& voucher_date);
+
+// ---------------------------------------------------------------- purchase receipt
+
+struct ReceiptLines {
+    std::vector<trading_vouchers::TradingLine> lines;
+    int skipped = 0;  // invoice lines left out
+};
+
+// One trading line per usable invoice line, in order. `items[r]` is the item
+// matched to line r (no value: not matched). A line is left out, and
+// counted, when it has no item, a quantity of 0 or less, a unit price (the
+// invoice's, else amount ÷ quantity) of 0 or less, or a negative amount (a
+// discount is never booked as goods). The line keeps the invoice's amount
+// when above 0, its share of the stated VAT when the invoice has a tax
+// summary, and its rate snapped to the offered rates.
+ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::optional<qint64>>& items);
+
+// What the invoice comes to with VAT, every line counted at its own rate:
+// the total the search for the same invoice under another supplier uses.
+double invoice_gross_total(const ParsedInvoice& inv);
+
+// "Nhập mua theo hóa đơn điện tử số <number>", trimmed.
+QString receipt_description(const ParsedInvoice& inv);
+
+struct Posted {
+    qint64 voucher_id = 0;
+    QString voucher_no;
+};
+
+// Posts the purchase receipt "PNM" of `lines` for the supplier on `date`,
+// numbered at that moment, with the invoice's number, serial and date.
+Posted post_receipt(db::Connection& conn, const ParsedInvoice& inv,
+                    const std::vector<trading_vouchers::TradingLine>& lines, qint64 partner_id, const QString& date);
+
+// ---------------------------------------------------------------- expense voucher
+
+struct RateGroup {
+    double rate = 0;
+    double goods = 0;  // the lines' amounts
+    double vat = 0;    // amount × rate / 100 summed, unrounded
+};
+
+struct ExpenseSummary {
+    std::vector<RateGroup> groups;  // by ascending rate
+    double goods_total = 0;
+    double vat_total = 0;
+    bool multi_rate = false;  // more than one group above 0
+};
+
+// Every line of the invoice by its rate as read (not snapped).
+ExpenseSummary expense_summary(const ParsedInvoice& inv);
+
+// The first group whose lines sum below zero, or no value.
+std::optional<RateGroup> negative_group(const ExpenseSummary& summary);
+
+// "Chi phí theo hóa đơn điện tử số <number>", trimmed.
+QString expense_description(const ParsedInvoice& inv);
+
+// Per group above 0, by ascending rate: the expense line (debit `expense_account`)
+// and, when its VAT is above 0, the deductible VAT line (debit 1331), both
+// crediting `credit_account`; the rate named in the notes when multi-rate.
+std::vector<voucher_approval::PostingLine> expense_lines(const ExpenseSummary& summary, const QString& expense_account,
+                                                         const QString& credit_account, const QString& description);
+
+// Posts the expense voucher of `voucher_type` ("PC" or "PKT"), numbered at
+// that moment, with the invoice's number, serial and date and the logged-in
+// user as its author. Refuses an account the chart does not hold
+// ("Tài khoản <code> chưa có trong hệ thống tài khoản...") before anything is
+// written.
+Posted post_expense(db::Connection& conn, const ParsedInvoice& inv, const QString& voucher_type, const QString& date,
+                    std::optional<qint64> partner_id, const std::vector<voucher_approval::PostingLine>& lines);
+
+}  // namespace einvoice_booking

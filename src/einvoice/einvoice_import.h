@@ -1,0 +1,161 @@
+#pragma once
+// Reading suppliers' electronic invoices into one record.
+//
+// Three kinds of file carry an invoice: the tax authority's XML data file,
+// the ZIP archive the tax portal gives for one invoice (its XML inside), and
+// the PDF copy of one provider's layout. parse_invoice_file picks the reader
+// by the file name and returns a ParsedInvoice; a file whose content cannot
+// be read as an invoice is refused with an EInvoiceParseError carrying the
+// message for the user. A file that cannot be opened at all, or a damaged or
+// encrypted member of an archive, fails with an InvoiceFileError instead.
+//
+// The readers keep no state, touch no database and may run on any thread.
+// No external entity of an XML document is ever fetched, and a member of an
+// archive is read under a cap on its unpacked size.
+//
+// Texts of the record are trimmed or absent, never empty; figures are 0 when
+// missing or unreadable; rates are percentages (10 means 10 %).
+
+#include "core/errors.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class QIODevice;
+
+namespace einvoice_import {
+
+// The content of a file is no invoice the readers understand.
+PALVERO_REFUSAL_TYPE(EInvoiceParseError);
+// The file could not be opened or read (missing, unreadable, a damaged or
+// encrypted archive member).
+PALVERO_ERROR_KIND(InvoiceFileError);
+
+// The host of the tax authority's e-invoice portal, named in messages.
+inline constexpr const char* PORTAL_HOST = "hoadondientu.gdt.gov.vn";
+// The most an archive member may unpack to.
+inline constexpr qint64 ZIP_MEMBER_LIMIT = 32LL * 1024 * 1024;
+
+// ---------------------------------------------------------------- the record
+
+struct ParsedInvoiceLine {
+    QString name;  // never empty
+    QString unit;  // may be empty
+    double quantity = 0;
+    double unit_price = 0;
+    double vat_rate = 0;
+    double amount = 0;  // before VAT, sign as written
+};
+
+struct TaxSummaryEntry {
+    double rate = 0;
+    double amount = 0;
+    double tax = 0;
+};
+
+struct ParsedInvoice {
+    std::optional<QString> seller_name;
+    std::optional<QString> seller_tax_code;
+    std::optional<QString> seller_address;
+    std::optional<QString> buyer_name;  // XML only, as the next two
+    std::optional<QString> buyer_tax_code;
+    std::optional<QString> buyer_address;
+    std::optional<QString> invoice_no;                        // leading zeros kept
+    std::optional<QString> invoice_serial;                    //
+    std::optional<QString> invoice_date;                      // as the file writes it (XML), yyyy-MM-dd (PDF)
+    std::vector<ParsedInvoiceLine> lines;                     // never empty
+    std::optional<std::vector<TaxSummaryEntry>> tax_summary;  // XML only; may be empty
+    std::optional<double> total_payable;                      // XML only
+};
+
+// ---------------------------------------------------------------- reading files
+
+// By the end of the name, letter case ignored: ".pdf" to the PDF reader,
+// ".zip" to the ZIP reader, anything else to the XML reader.
+ParsedInvoice parse_invoice_file(const QString& file_path);
+
+// The XML data file.
+ParsedInvoice parse_invoice_xml(const QString& file_path);
+// The reading itself, from a device open for reading at the document's start.
+ParsedInvoice _parse_invoice_xml_source(QIODevice& source);
+
+// The portal's archive: its root "invoice.xml" (any letter case), else its
+// first XML member, read as above.
+ParsedInvoice parse_invoice_zip(const QString& file_path);
+
+// The provider's PDF layout, through the text of its pages.
+ParsedInvoice parse_invoice_pdf(const QString& file_path);
+// The layout rules over the text of the pages (pages joined by line feeds).
+ParsedInvoice _parse_pdf_text(const QString& text);
+
+// ---------------------------------------------------------------- the XML reader's pieces
+
+// Names tried for each field, in order of trial (lower case).
+inline const QStringList SELLER_TAG_CANDIDATES = {"nban", "nbhang", "seller"};
+inline const QStringList SELLER_NAME_CANDIDATES = {"ten", "tennban", "tennbhang"};
+inline const QStringList SELLER_TAXCODE_CANDIDATES = {"mst", "mstnban", "mstnbhang"};
+inline const QStringList SELLER_ADDRESS_CANDIDATES = {"dchi", "diachi", "dchinban", "dchinbhang"};
+inline const QStringList BUYER_TAG_CANDIDATES = {"nmua", "buyer"};
+inline const QStringList BUYER_NAME_CANDIDATES = {"ten", "tennmua", "tennguoimua"};
+inline const QStringList BUYER_TAXCODE_CANDIDATES = {"mst", "mstnmua"};
+inline const QStringList BUYER_ADDRESS_CANDIDATES = {"dchi", "diachi", "dchinmua"};
+inline const QStringList INVOICE_NO_CANDIDATES = {"shdon", "shd", "sohoadon"};
+inline const QStringList INVOICE_DATE_CANDIDATES = {"nlap", "ngaylap", "tdlap"};
+inline const QStringList INVOICE_SERIAL_CANDIDATES = {"khhdon", "khieu", "kihieu", "khmshdon"};
+inline const QStringList LINE_ITEM_TAG_CANDIDATES = {"hhdvu", "hanghoadichvu", "spdv", "item"};
+inline const QStringList NAME_CANDIDATES = {"thhdvu", "tenhang", "tenhhdvu", "tensanpham", "tenhh"};
+inline const QStringList UNIT_CANDIDATES = {"dvtinh", "donvitinh", "dvt"};
+inline const QStringList QUANTITY_CANDIDATES = {"sluong", "soluong", "slg1", "slg"};
+inline const QStringList UNIT_PRICE_CANDIDATES = {"dgia", "dongia"};
+inline const QStringList VAT_RATE_CANDIDATES = {"tsuat", "thuesuat"};
+inline const QStringList AMOUNT_CANDIDATES = {"thtien", "thanhtien"};
+
+// One element of a read document: its local name in lower case, its own
+// text (the character data before its first child element) and its child
+// elements in document order.
+struct XmlElement {
+    QString local_name;
+    QString text;
+    std::vector<XmlElement> children;
+};
+
+// The local name of an element name: after the last "}" of "{namespace}name",
+// or after the prefix and its colon.
+QString _local_name(const QString& tag);
+// The elements of the subtree of `root` (root first, depth first) whose
+// local name equals `name`, letter case ignored.
+std::vector<const XmlElement*> _find_all_by_local_name(const XmlElement& root, const QString& name);
+// The first trimmed, non-empty own text for the candidates, the candidate
+// order before the document order; no value when none has text.
+std::optional<QString> _find_text_by_candidates(const XmlElement& root, const QStringList& candidates);
+// An XML figure: "." decimals, "," thousands; 0 when unreadable.
+double _parse_number(const std::optional<QString>& text);
+// The first number in a rate text ("10%", "KCT" gives 0, "5,5%" 5.5).
+double _parse_vat_rate(const std::optional<QString>& text);
+
+// A PDF figure: "." thousands, "," decimals; 0 when unreadable.
+double _parse_vn_number(const QString& text);
+
+// ---------------------------------------------------------------- dates and figures for booking
+
+// An invoice's date text as yyyy-MM-dd: the part before the first "T",
+// either yyyy-MM-dd or d/M/yyyy; no value otherwise. No calendar check.
+std::optional<QString> normalize_invoice_date(const std::optional<QString>& raw);
+// normalize_invoice_date, kept only when it is a real calendar date: the
+// form in which an invoice date is stored or taken into a date box.
+std::optional<QString> calendar_invoice_date(const std::optional<QString>& raw);
+
+// The line's amount ÷ quantity when both are above 0, else its unit price.
+double effective_unit_price(const ParsedInvoiceLine& line);
+
+// Each line's share of the VAT its rate group states in the summary: every
+// line but the last of a group gets amount × rate / 100 rounded (ties to
+// even), the last what remains of the group's tax; lines of a rate the
+// summary lacks get 0. No value without a summary.
+std::optional<std::vector<double>> allocate_line_vat(const std::vector<ParsedInvoiceLine>& lines,
+                                                     const std::optional<std::vector<TaxSummaryEntry>>& tax_summary);
+
+}  // namespace einvoice_import

@@ -1,0 +1,151 @@
+// The e-invoice portal in the user's browser, driven from a worker thread.
+#include "einvoice/gdt_portal.h"
+
+#include "core/db.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QUrl>
+
+#include <chrono>
+
+namespace gdt_portal {
+
+namespace {
+
+// The visible password field, the visible text field before it (the user
+// name) and the first after it (the captcha), as element references or null.
+const char* const LOGIN_FIELDS_SCRIPT = R"JS(
+const visible = e => !!(e.offsetWidth || e.offsetHeight || e.getClientRects().length);
+const password = Array.from(document.querySelectorAll('input[type=password]')).find(visible);
+if (!password) return null;
+const scope = password.form || document;
+const texts = ['', 'text', 'email', 'tel', 'number'];
+const fields = Array.from(scope.querySelectorAll('input'))
+    .filter(e => visible(e) && texts.includes((e.getAttribute('type') || '').toLowerCase()));
+let user = null, next = null;
+for (const e of fields) {
+    if (e.compareDocumentPosition(password) & Node.DOCUMENT_POSITION_FOLLOWING) user = e;
+    else if (!next) next = e;
+}
+return [user, password, next];
+)JS";
+
+}  // namespace
+
+bool allowed_portal_address(const QString& text) {
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) return true;
+    if (scheme != QLatin1String("http")) return false;
+    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress host(url.host());
+    return !host.isNull() && host.isLoopback();
+}
+
+QString download_root(const QString& invoice_type) {
+    return QDir(db::data_dir())
+        .filePath(QLatin1String(invoice_type == QLatin1String("sold") ? SOLD_FOLDER : PURCHASE_FOLDER));
+}
+
+bool is_invoice_file(const QString& file_name) {
+    const QString lower = file_name.toLower();
+    return lower.endsWith(QStringLiteral(".xml")) || lower.endsWith(QStringLiteral(".zip")) ||
+           lower.endsWith(QStringLiteral(".pdf"));
+}
+
+BrowserWorker::BrowserWorker(QObject* parent) : QThread(parent) {}
+
+BrowserWorker::~BrowserWorker() { stop(); }
+
+void BrowserWorker::post(Job job) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_all();
+    if (!isRunning()) start();
+}
+
+void BrowserWorker::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    wake_.notify_all();
+    wait();
+}
+
+bool BrowserWorker::pause(int ms) {
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+    return !stopping_;
+}
+
+void BrowserWorker::run() {
+    std::unique_ptr<webdriver::Session> session;
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) break;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        try {
+            job(session);
+        } catch (const std::exception& e) {
+            emit failed(error_text(e));
+        }
+    }
+    session.reset();  // ends the browser and the driver
+}
+
+void BrowserWorker::open_portal(const webdriver::Launch& launch, const QString& portal_url, const QString& username,
+                                const QString& password) {
+    post([this, launch, portal_url, username, password](std::unique_ptr<webdriver::Session>& session) {
+        if (!session) session = std::make_unique<webdriver::Session>(launch);
+        session->navigate(portal_url);
+        emit portal_opened();
+        if (!username.isEmpty()) fill_login(*session, username, password);
+    });
+}
+
+void BrowserWorker::fill_login(webdriver::Session& session, const QString& username, const QString& password) {
+    QDeadlineTimer deadline(LOGIN_FORM_WAIT_MS);
+    QJsonArray fields;
+    for (;;) {
+        try {
+            fields = session.execute(QString::fromUtf8(LOGIN_FIELDS_SCRIPT)).toArray();
+        } catch (const webdriver::BrowserError&) {
+            fields = {};  // the page may be changing; look again
+        }
+        if (fields.size() == 3 && !webdriver::Session::element_of(fields.at(1)).isEmpty()) break;
+        if (deadline.hasExpired())
+            throw webdriver::BrowserError(
+                QStringLiteral("Không tìm thấy ô đăng nhập trên trang. Vui lòng tự nhập tên đăng nhập và mật khẩu "
+                               "trong trình duyệt."));
+        if (!pause(250)) return;
+    }
+    const QString user_field = webdriver::Session::element_of(fields.at(0));
+    const QString password_field = webdriver::Session::element_of(fields.at(1));
+    const QString next_field = webdriver::Session::element_of(fields.at(2));
+    if (!user_field.isEmpty()) {
+        session.clear(user_field);
+        session.send_keys(user_field, username);
+    }
+    session.clear(password_field);
+    session.send_keys(password_field, password);
+    if (!next_field.isEmpty())
+        session.execute(QStringLiteral("arguments[0].focus();"),
+                        QJsonArray{webdriver::Session::element_arg(next_field)});
+    emit login_filled();
+}
+
+}  // namespace gdt_portal

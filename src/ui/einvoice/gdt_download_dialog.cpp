@@ -1,0 +1,289 @@
+// The tax-portal download dialog and its review of the saved files.
+#include "ui/einvoice/gdt_download_dialog.h"
+
+#include "core/app_clock.h"
+#include "core/date_utils.h"
+#include "core/db_credentials.h"
+#include "core/numtext.h"
+#include "einvoice/einvoice_import.h"
+#include "einvoice/einvoice_render.h"
+#include "einvoice/gdt_portal.h"
+#include "ui/widgets/export_dialogs.h"
+#include "ui/widgets/file_opener.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/prompts.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+const int PATH_ROLE = Qt::UserRole + 1;
+
+bool sold(const QString& invoice_type) { return invoice_type == QLatin1String("sold"); }
+
+// A folder of its own for this dialog's downloads, named by the time.
+QString new_download_dir(const QString& invoice_type) {
+    const QDir root(gdt_portal::download_root(invoice_type));
+    const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QString name = stamp;
+    for (int n = 2; root.exists(name); ++n) name = stamp + QStringLiteral("_%1").arg(n);
+    return root.filePath(name);
+}
+
+}  // namespace
+
+GdtInvoiceDownloadDialog::GdtInvoiceDownloadDialog(db::Connection& conn, const QString& invoice_type, QWidget* parent)
+    : QDialog(parent), conn(conn), invoice_type(invoice_type) {
+    const bool sold_mode = sold(invoice_type);
+    setWindowTitle(sold_mode ? QStringLiteral("Tải hóa đơn bán ra từ GDT")
+                             : QStringLiteral("Tải hóa đơn mua vào từ GDT"));
+    resize(900, 560);
+    download_dir = new_download_dir(invoice_type);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* intro = new QLabel(
+        QStringLiteral("1. Nhập tài khoản đăng nhập trang hóa đơn điện tử của Tổng cục Thuế rồi bấm \"Mở trang hóa đơn "
+                       "điện tử\": trình duyệt sẽ mở trang và điền sẵn tên đăng nhập, mật khẩu - bạn chỉ cần gõ mã xác "
+                       "nhận (captcha).\n2. Trong trình duyệt, tìm các hóa đơn ") +
+        (sold_mode ? QStringLiteral("bán ra") : QStringLiteral("mua vào")) +
+        QStringLiteral(" và tải file XML/ZIP về: các file tải xong sẽ hiện trong danh sách dưới đây.\n3. Chọn các file "
+                       "cần dùng rồi bấm \"Xác nhận\"."));
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    auto* form = new QFormLayout;
+    username_input = new QLineEdit;
+    password_input = new QLineEdit;
+    password_input->setEchoMode(QLineEdit::Password);
+    remember_check = new QCheckBox(QStringLiteral("Ghi nhớ tài khoản trên máy này"));
+    const db::CredentialPair kept = db::get_gdt_credentials(conn);
+    if (kept.username && kept.password) {
+        username_input->setText(*kept.username);
+        password_input->setText(*kept.password);
+        remember_check->setChecked(true);
+    }
+    form->addRow(QStringLiteral("Tên đăng nhập (MST):"), username_input);
+    form->addRow(QStringLiteral("Mật khẩu:"), password_input);
+    form->addRow(QString(), remember_check);
+    layout->addLayout(form);
+
+    auto* portal_row = new QHBoxLayout;
+    open_portal_btn = new QPushButton(QStringLiteral("Mở trang hóa đơn điện tử và đăng nhập"));
+    connect(open_portal_btn, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Không mở được trình duyệt"), [this] { open_portal(); }); });
+    portal_row->addWidget(open_portal_btn);
+    status_label = new QLabel(QString());
+    status_label->setWordWrap(true);
+    portal_row->addWidget(status_label, 1);
+    layout->addLayout(portal_row);
+
+    folder_label = new QLabel(QStringLiteral("Thư mục lưu file: ") + QDir::toNativeSeparators(download_dir));
+    folder_label->setWordWrap(true);
+    folder_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(folder_label);
+
+    review_table = new QTableWidget(0, 7);
+    review_table->setHorizontalHeaderLabels({QStringLiteral("Giữ lại"), QStringLiteral("File"),
+                                             QStringLiteral("Số hóa đơn"), QStringLiteral("Ngày hóa đơn"),
+                                             sold_mode ? QStringLiteral("Người mua") : QStringLiteral("Người bán"),
+                                             QStringLiteral("Tổng tiền"), QString()});
+    review_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    review_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    layout->addWidget(review_table, 1);
+
+    auto* buttons = new QHBoxLayout;
+    refresh_btn = new QPushButton(QStringLiteral("Làm mới danh sách"));
+    connect(refresh_btn, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Không đọc được thư mục"), [this] { refresh_review(); }); });
+    confirm_btn = new QPushButton(QStringLiteral("Xác nhận, dùng các file đã chọn"));
+    connect(confirm_btn, &QPushButton::clicked, this, [this] { confirm(); });
+    close_btn = new QPushButton(QStringLiteral("Đóng"));
+    connect(close_btn, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(refresh_btn);
+    buttons->addStretch(1);
+    buttons->addWidget(confirm_btn);
+    buttons->addWidget(close_btn);
+    layout->addLayout(buttons);
+}
+
+GdtInvoiceDownloadDialog::~GdtInvoiceDownloadDialog() {
+    _stop_browser();
+    // A folder that received nothing is not kept.
+    QDir().rmdir(download_dir);
+}
+
+void GdtInvoiceDownloadDialog::done(int result) {
+    _stop_browser();
+    QDialog::done(result);
+}
+
+void GdtInvoiceDownloadDialog::_stop_browser() {
+    if (_worker) {
+        _worker->stop();
+        delete _worker;
+        _worker = nullptr;
+    }
+}
+
+void GdtInvoiceDownloadDialog::open_portal() {
+    // The login is kept or forgotten as the box says, whatever follows.
+    const QString username = username_input->text().trimmed();
+    const QString password = password_input->text();
+    QString note;
+    if (remember_check->isChecked() && !username.isEmpty()) {
+        if (!db::set_gdt_credentials(conn, username, password))
+            note = QStringLiteral(" (Không ghi nhớ được mật khẩu trên máy này.)");
+    } else {
+        db::clear_gdt_credentials(conn);
+    }
+
+    const QString address = db::get_setting(conn, QLatin1String(gdt_portal::PORTAL_URL_SETTING))
+                                .value_or(QLatin1String(gdt_portal::PORTAL_URL))
+                                .trimmed();
+    if (!gdt_portal::allowed_portal_address(address))
+        throw RefusalError(QStringLiteral("Địa chỉ trang hóa đơn điện tử không hợp lệ (cần https): ") + address);
+    const auto browser = webdriver::find_program(webdriver::BROWSER_PROGRAMS);
+    const auto driver = webdriver::find_program(webdriver::DRIVER_PROGRAMS);
+    if (!browser || !driver)
+        throw RefusalError(
+            QStringLiteral("Không tìm thấy trình duyệt Chromium và trình điều khiển chromedriver trên "
+                           "máy. Vui lòng cài đặt rồi thử lại."));
+    if (!_profile.isValid()) throw RefusalError(QStringLiteral("Không tạo được thư mục tạm cho trình duyệt."));
+    if (!QDir().mkpath(download_dir))
+        throw RefusalError(QStringLiteral("Không tạo được thư mục lưu file: ") + download_dir);
+
+    if (!_watcher) {
+        _watcher = new QFileSystemWatcher(this);
+        connect(_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { refresh_review(); });
+    }
+    if (!_watcher->directories().contains(download_dir)) _watcher->addPath(download_dir);
+
+    if (!_worker) {
+        _worker = new gdt_portal::BrowserWorker;
+        connect(_worker, &gdt_portal::BrowserWorker::portal_opened, this, [this, note] {
+            status_label->setText(QStringLiteral("Đã mở trang hóa đơn điện tử trong trình duyệt.") + note);
+        });
+        connect(_worker, &gdt_portal::BrowserWorker::login_filled, this, [this, note] {
+            status_label->setText(QStringLiteral("Đã điền tên đăng nhập và mật khẩu: hãy nhập mã xác nhận trong trình "
+                                                 "duyệt, đăng nhập và tải các hóa đơn về.") +
+                                  note);
+        });
+        connect(_worker, &gdt_portal::BrowserWorker::failed, this, [this](const QString& message) {
+            status_label->setText(message);
+            prompts().warning(this, QStringLiteral("Trình duyệt"), message);
+        });
+    }
+    webdriver::Launch launch;
+    launch.browser = *browser;
+    launch.driver = *driver;
+    launch.profile_dir = _profile.path();
+    launch.download_dir = QDir(download_dir).absolutePath();
+    launch.headless = headless_browser;
+    status_label->setText(QStringLiteral("Đang mở trình duyệt..."));
+    _worker->open_portal(launch, address, username, password);
+}
+
+QString GdtInvoiceDownloadDialog::path_of(int row) const {
+    const QTableWidgetItem* item = review_table->item(row, FILE);
+    return item ? item->data(PATH_ROLE).toString() : QString();
+}
+
+void GdtInvoiceDownloadDialog::refresh_review() {
+    const QDir dir(download_dir);
+    if (!dir.exists()) return;
+    // Files not seen yet, oldest first; the browser gives a download its
+    // final name only once it is complete.
+    QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QFileInfo& info : files) {
+        const QString path = info.absoluteFilePath();
+        if (!gdt_portal::is_invoice_file(info.fileName()) || _reviewed.contains(path)) continue;
+        _reviewed << path;
+        _add_review_row(path);
+    }
+}
+
+void GdtInvoiceDownloadDialog::_add_review_row(const QString& path) {
+    const int row = review_table->rowCount();
+    review_table->insertRow(row);
+    auto* keep = new QTableWidgetItem;
+    keep->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    auto* file = new QTableWidgetItem(QFileInfo(path).fileName());
+    file->setData(PATH_ROLE, path);
+    review_table->setItem(row, FILE, file);
+    try {
+        const einvoice_import::ParsedInvoice inv = einvoice_import::parse_invoice_file(path);
+        double total = inv.total_payable.value_or(0);
+        if (total == 0)
+            for (const auto& line : inv.lines) total += line.amount * (1 + line.vat_rate / 100);
+        review_table->setItem(row, NUMBER, new QTableWidgetItem(inv.invoice_no.value_or(QString())));
+        const auto date = einvoice_import::normalize_invoice_date(inv.invoice_date);
+        review_table->setItem(row, DATE, new QTableWidgetItem(date ? date_utils::format_date_vn(*date) : QString()));
+        review_table->setItem(
+            row, PARTY,
+            new QTableWidgetItem((sold(invoice_type) ? inv.buyer_name : inv.seller_name).value_or(QString())));
+        auto* money = new QTableWidgetItem(numtext::money(total));
+        money->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        review_table->setItem(row, TOTAL, money);
+        keep->setCheckState(Qt::Checked);
+    } catch (const std::exception& e) {
+        review_table->setItem(row, PARTY, new QTableWidgetItem(QStringLiteral("Không đọc được: ") + error_text(e)));
+        keep->setCheckState(Qt::Unchecked);
+    }
+    review_table->setItem(row, KEEP, keep);
+    auto* view = new QPushButton(QStringLiteral("Xem"));
+    connect(view, &QPushButton::clicked, this, [this, view] {
+        for (int r = 0; r < review_table->rowCount(); ++r)
+            if (review_table->cellWidget(r, VIEW) == view)
+                guard(this, QStringLiteral("Không xem được hóa đơn"), [this, r] { view_file(r); });
+    });
+    review_table->setCellWidget(row, VIEW, view);
+}
+
+void GdtInvoiceDownloadDialog::view_file(int row) {
+    const QString path = path_of(row);
+    if (path.isEmpty()) return;
+    const QString html = einvoice_render::render_invoice_html_from_file(path);
+    const QString pdf = path + QStringLiteral(".pdf");
+    bool shown = false;
+    try {
+        print_html_to_pdf(html, pdf, QPageSize::A4);
+        shown = file_opener().open(pdf);
+    } catch (const std::exception&) {
+        shown = false;
+    }
+    if (shown) return;
+    // The HTML copy opens where the PDF cannot.
+    const QString html_path = path + QStringLiteral(".html");
+    QSaveFile out(html_path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(html.toUtf8()) < 0 || !out.commit())
+        throw RefusalError(QStringLiteral("Không ghi được file: ") + html_path);
+    if (!file_opener().open(html_path)) throw RefusalError(QStringLiteral("Không mở được file: ") + html_path);
+}
+
+void GdtInvoiceDownloadDialog::confirm() {
+    QStringList kept;
+    for (int r = 0; r < review_table->rowCount(); ++r)
+        if (review_table->item(r, KEEP)->checkState() == Qt::Checked) kept << path_of(r);
+    downloaded_xml_paths = kept;
+    accept();
+}
+
+}  // namespace ui

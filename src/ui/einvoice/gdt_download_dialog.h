@@ -1,0 +1,96 @@
+#pragma once
+// Downloading invoices from the tax authority's e-invoice portal in the
+// user's own browser, and reviewing the files it saved.
+//
+// "Mở trang hóa đơn điện tử..." opens the portal (the setting
+// gdt_portal::PORTAL_URL_SETTING, else its public https address; plain http
+// only on this machine) in a browser driven from a worker thread, and fills
+// the portal login kept on this machine, so the user types only the captcha.
+// The browser saves each file the user downloads into a folder of its own
+// for this dialog, under the invoice type's download folder of the data
+// folder ("hoa_don_ban_ra_gdt" for sold invoices). Each file that arrives
+// joins the review table with a keep box and a view, which prints the
+// invoice's copy to an A4 PDF beside the file (the HTML copy when that cannot
+// be opened). "Xác nhận" ends the dialog accepted with the kept files in
+// review order; any other way of closing it ends it rejected. Closing ends
+// the browser and its driver.
+
+#include "core/db.h"
+#include "einvoice/webdriver.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class QCheckBox;
+class QFileSystemWatcher;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace gdt_portal {
+class BrowserWorker;
+}
+
+namespace ui {
+
+class GdtInvoiceDownloadDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `invoice_type` "sold" for sold invoices, else purchase invoices.
+    explicit GdtInvoiceDownloadDialog(db::Connection& conn, const QString& invoice_type = QStringLiteral("purchase"),
+                                      QWidget* parent = nullptr);
+    ~GdtInvoiceDownloadDialog() override;
+
+    db::Connection& conn;
+    const QString invoice_type;
+    // The files kept in the review, in its order; set on "Xác nhận".
+    QStringList downloaded_xml_paths;
+    // This dialog's download folder (made on first use).
+    QString download_dir;
+    // Whether the browser runs without a window (tests).
+    bool headless_browser = false;
+
+    QLineEdit* username_input;
+    QLineEdit* password_input;
+    QCheckBox* remember_check;
+    QPushButton* open_portal_btn;
+    QLabel* folder_label;
+    QLabel* status_label;
+    QTableWidget* review_table;
+    QPushButton* refresh_btn;
+    QPushButton* confirm_btn;
+    QPushButton* close_btn;
+
+    // Review columns.
+    enum Column { KEEP, FILE, NUMBER, DATE, PARTY, TOTAL, VIEW };
+
+    // Keeps or forgets the login as the box says, then opens the portal.
+    void open_portal();
+    // Adds the files of the folder not yet in the review, in arrival order.
+    void refresh_review();
+    // Prints the copy of the file of `row` and opens it.
+    void view_file(int row);
+    // Ends the dialog accepted with the kept files.
+    void confirm();
+
+    // The path of the file on a review row.
+    QString path_of(int row) const;
+
+    void done(int result) override;
+
+private:
+    void _stop_browser();
+    void _add_review_row(const QString& path);
+
+    QStringList _reviewed;
+    QTemporaryDir _profile;
+    gdt_portal::BrowserWorker* _worker = nullptr;
+    QFileSystemWatcher* _watcher = nullptr;
+};
+
+}  // namespace ui

@@ -1,0 +1,129 @@
+// Booking an e-invoice: the receipt's lines, the expense voucher's lines and
+// the two postings.
+#include "core/db_numbering.h"
+#include "einvoice/einvoice_booking.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace einvoice_booking;
+using einvoice_import::ParsedInvoiceLine;
+using einvoice_import::TaxSummaryEntry;
+
+ParsedInvoiceLine line(double quantity, double price, double rate, double amount) {
+    return {QStringLiteral("Hàng"), QStringLiteral("Cái"), quantity, price, rate, amount};
+}
+
+TEST(EInvoiceReceiptLines, UsableLinesKeepTheInvoicesFigures) {
+    ParsedInvoice inv;
+    inv.lines = {line(10, 5000, 10, 50000),    // 0 booked
+                 line(1, 100, 10, 100),        // 1 not matched
+                 line(0, 100, 10, 100),        // 2 quantity 0
+                 line(2, 0, 10, 0),            // 3 no price, no amount
+                 line(4, 0, 10, 1000),         // 4 price from the amount: 250
+                 line(3, 100, 7, 0),           // 5 amount 0: the engine works out 300; 7 % snaps to 8 %
+                 line(2, 25000, 10, -50000)};  // 6 a discount: never booked
+    const std::vector<std::optional<qint64>> items = {11, std::nullopt, 13, 14, 15, 16, 17};
+    const ReceiptLines out = receipt_lines(inv, items);
+    EXPECT_EQ(out.skipped, 4);
+    ASSERT_EQ(out.lines.size(), 3u);
+    EXPECT_EQ(out.lines[0].item_id, 11);
+    EXPECT_EQ(out.lines[0].unit_price, 5000);
+    EXPECT_EQ(out.lines[0].amount, 50000.0);
+    EXPECT_FALSE(out.lines[0].vat_amount);  // no summary: the engine computes it
+    EXPECT_EQ(out.lines[1].unit_price, 250);
+    EXPECT_EQ(out.lines[1].amount, 1000.0);
+    EXPECT_FALSE(out.lines[2].amount);
+    EXPECT_EQ(out.lines[2].vat_rate, 8);
+    EXPECT_FALSE(out.lines[2].lot_no || out.lines[2].expiry_date || out.lines[2].warehouse_id);
+
+    // With the invoice's summary each line carries its share; a rate the
+    // summary lacks gets 0.
+    inv.lines = {line(1, 100, 10, 100), line(1, 50, 10, 50), line(1, 30, 5, 30)};
+    inv.tax_summary = std::vector<TaxSummaryEntry>{{10, 150, 16}};
+    const ReceiptLines shared = receipt_lines(inv, {1, 2, 3});
+    ASSERT_EQ(shared.lines.size(), 3u);
+    EXPECT_EQ(shared.lines[0].vat_amount, 10.0);
+    EXPECT_EQ(shared.lines[1].vat_amount, 6.0);
+    EXPECT_EQ(shared.lines[2].vat_amount, 0.0);
+    EXPECT_DOUBLE_EQ(invoice_gross_total(inv), 100 * 1.1 + 50 * 1.1 + 30 * 1.05);
+}
+
+TEST(EInvoiceExpenseLines, OneLinePerRateAndItsVat) {
+    ParsedInvoice inv;
+    inv.invoice_no = "0000456";
+    inv.lines = {line(1, 600, 10, 600), line(1, 400, 8, 400)};
+    const ExpenseSummary s = expense_summary(inv);
+    EXPECT_TRUE(s.multi_rate);
+    EXPECT_EQ(s.goods_total, 1000);
+    EXPECT_DOUBLE_EQ(s.vat_total, 92);
+    const QString d = expense_description(inv);
+    EXPECT_EQ(d, "Chi phí theo hóa đơn điện tử số 0000456");
+    const auto lines = expense_lines(s, "6422", "331", d);
+    ASSERT_EQ(lines.size(), 4u);
+    const QStringList expected = {
+        "6422/331 400 " + d + " (thuế suất 8%)", "1331/331 32 Thuế GTGT đầu vào được khấu trừ 8%",
+        "6422/331 600 " + d + " (thuế suất 10%)", "1331/331 60 Thuế GTGT đầu vào được khấu trừ 10%"};
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].debit_account + "/" + lines[i].credit_account + " " + QString::number(lines[i].amount) +
+                      " " + *lines[i].note,
+                  expected[static_cast<int>(i)]);
+
+    // One rate: bare notes; a 0 % group has no VAT line.
+    inv.lines = {line(1, 600, 0, 600), line(1, 100, 0, 100)};
+    const auto single = expense_lines(expense_summary(inv), "6421", "111", d);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(*single[0].note, d);
+    EXPECT_EQ(single[0].amount, 700);
+
+    // A discount at a rate of its own sums below zero.
+    inv.lines = {line(1, 600, 10, 600), line(1, -50, 5, -50)};
+    const auto negative = negative_group(expense_summary(inv));
+    ASSERT_TRUE(negative);
+    EXPECT_EQ(negative->rate, 5);
+    inv.invoice_no.reset();
+    EXPECT_EQ(expense_description(inv), "Chi phí theo hóa đơn điện tử số");
+    EXPECT_EQ(receipt_description(inv), "Nhập mua theo hóa đơn điện tử số");
+}
+
+class EInvoicePosting : public testing_support::DbTest {
+protected:
+    void SetUp() override { db::set_current_username(conn, "ketoan1"); }
+};
+
+TEST_F(EInvoicePosting, AnAccountMissingFromTheChartStoresNothing) {
+    ParsedInvoice inv;
+    inv.invoice_no = "77";
+    inv.lines = {line(1, 1000, 10, 1000)};
+    const auto lines = expense_lines(expense_summary(inv), "627", "111", expense_description(inv));
+    const QString next = db::next_voucher_no(conn, "PC");
+    EXPECT_EQ(
+        testing_support::refusal_message([&] { post_expense(conn, inv, "PC", "2025-03-05", std::nullopt, lines); }),
+        "Tài khoản 627 chưa có trong hệ thống tài khoản. Vui lòng thêm tài khoản này trong Danh mục tài khoản rồi "
+        "lập lại phiếu.");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt(), 0);
+    EXPECT_EQ(db::next_voucher_no(conn, "PC"), next);
+}
+
+TEST_F(EInvoicePosting, TheInvoicesDateIsStoredOnlyWhenItExists) {
+    ParsedInvoice inv;
+    inv.invoice_no = "77";
+    inv.invoice_serial = "C25TAA";
+    inv.lines = {line(1, 1000, 10, 1000)};
+    const auto lines = expense_lines(expense_summary(inv), "6422", "111", expense_description(inv));
+    for (const auto& [raw, stored] : std::vector<std::pair<QString, QString>>{{"31/02/2024", "2025-03-05"},
+                                                                              {"2024-02-29T08:00:00", "2024-02-29"}}) {
+        inv.invoice_date = raw;
+        const Posted posted = post_expense(conn, inv, "PC", "2025-03-05", std::nullopt, lines);
+        const auto v = db::query_one(conn, "SELECT * FROM vouchers WHERE id=?", {posted.voucher_id});
+        EXPECT_EQ(v->text("invoice_date"), stored) << raw.toStdString();
+        EXPECT_EQ(v->text("invoice_no"), "77");
+        EXPECT_EQ(v->text("invoice_serial"), "C25TAA");
+        EXPECT_EQ(v->text("voucher_no"), posted.voucher_no);
+        EXPECT_EQ(v->text("created_by"), "ketoan1");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The HTML copy of an invoice.
+#include "einvoice/einvoice_render.h"
+#include "einvoice_files.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace einvoice_render;
+using einvoice_import::ParsedInvoice;
+using einvoice_import::ParsedInvoiceLine;
+
+ParsedInvoiceLine line(const QString& name, double quantity, double price, double rate, double amount) {
+    return {name, QStringLiteral("Cái"), quantity, price, rate, amount};
+}
+
+TEST(EInvoiceRender, TotalsComeFromTheLines) {
+    ParsedInvoice inv;
+    inv.invoice_no = "0000123";
+    inv.invoice_serial = "1C25TAA";
+    inv.invoice_date = "2025-01-05T10:00:00";
+    inv.seller_name = "A & B <Co>";
+    inv.total_payable = 999;  // not read
+    inv.lines = {line("Máy in", 2.5, 400000, 10, 1000000), line("Giấy", 0, 0, 8, 500000), line("Dầu", 1, 1, 5.5, 0)};
+    const QString html = render_invoice_html(inv);
+    EXPECT_TRUE(html.startsWith("<!doctype html><html><head><meta charset=\"utf-8\"><style>body{font-family:Arial"));
+    EXPECT_TRUE(
+        html.contains("<h1>HÓA ĐƠN ĐIỆN TỬ</h1>\n<div class=sub>Ký hiệu: <b>1C25TAA</b> &nbsp; Số: "
+                      "<b>0000123</b>\n &nbsp; Ngày: <b>05/01/2025</b></div>\n"));
+    EXPECT_TRUE(
+        html.contains("<div class=box><b>Đơn vị bán:</b> A &amp; B &lt;Co&gt;<br>Mã số thuế: \n<br>Địa chỉ: "
+                      "</div>\n<div class=box><b>Người mua:</b> <br>Mã số thuế: \n<br>Địa chỉ: </div>\n"));
+    EXPECT_TRUE(
+        html.contains("<tr><td class=c>1</td><td>Máy in</td><td class=c>Cái</td><td class=r>2,5</td><td "
+                      "class=r>400.000</td><td class=c>10%</td><td class=r>1.000.000</td></tr>"
+                      "<tr><td class=c>2</td><td>Giấy</td><td class=c>Cái</td><td class=r></td><td "
+                      "class=r>0</td><td class=c>8%</td><td class=r>500.000</td></tr>"
+                      "<tr><td class=c>3</td><td>Dầu</td><td class=c>Cái</td><td class=r>1</td><td "
+                      "class=r>1</td><td class=c>5.5%</td><td class=r>0</td></tr>\n"));
+    EXPECT_TRUE(
+        html.contains("<tr><td colspan=6 class=r>Cộng tiền hàng</td><td class=r>1.500.000</td></tr>\n"
+                      "<tr><td colspan=6 class=r>Tiền thuế GTGT</td><td class=r>140.000</td></tr>\n"
+                      "<tr><td colspan=6 class=r><b>Tổng cộng thanh toán</b></td><td "
+                      "class=r><b>1.640.000</b></td></tr>\n</table>\n"));
+    EXPECT_TRUE(
+        html.endsWith("<div class=note>Bản thể hiện do phần mềm PALVERO dựng lại từ dữ liệu XML tải về từ "
+                      "hoadondientu.gdt.gov.vn,\ndùng để xem/in đối chiếu. Dữ liệu có giá trị pháp lý là file "
+                      "XML.</div>\n</body></html>"));
+    EXPECT_FALSE(html.contains("<script") || html.contains("<img") || html.contains("<link"));
+}
+
+TEST(EInvoiceRender, AnInvoiceWithoutLines) {
+    const QString html = render_invoice_html(ParsedInvoice{});
+    EXPECT_TRUE(
+        html.contains("<th>Thành tiền</th></tr>\n<tr><td colspan=6 class=r>Cộng tiền hàng</td><td "
+                      "class=r>0</td></tr>"));
+    EXPECT_TRUE(html.contains("Ngày: <b></b>"));
+}
+
+TEST(EInvoiceRender, VietnameseFigureAndDateForms) {
+    const std::pair<std::optional<double>, QString> money[] = {
+        {1234567.6, "1.234.568"}, {999, "999"}, {-1500, "-1.500"}, {2.5, "2"}, {3.5, "4"}, {0.4, "0"}, {0, "0"},
+        {std::nullopt, "0"}};
+    for (const auto& [v, text] : money) EXPECT_EQ(_money(v), text) << text.toStdString();
+    const std::pair<std::optional<double>, QString> qty[] = {
+        {1234.5, "1.234,5"}, {2.0, "2"},    {0.125, "0,125"}, {1000, "1.000"}, {1234567.891, "1.234.567,891"},
+        {1.0004, "1"},       {0.0004, "0"}, {-1.5, "-1,5"},   {0, ""},         {std::nullopt, ""}};
+    for (const auto& [v, text] : qty) EXPECT_EQ(_qty(v), text) << text.toStdString();
+    const std::pair<std::optional<QString>, QString> dates[] = {
+        {"2025-01-05", "05/01/2025"}, {"2025-01-05T10:00:00", "05/01/2025"}, {"5/1/2025", "05/01/2025"},
+        {"20250105", "20250105"},     {"2024-13-45", "45/13/2024"},          {std::nullopt, ""}};
+    for (const auto& [raw, text] : dates) EXPECT_EQ(_vn_date(raw), text) << text.toStdString();
+}
+
+TEST(EInvoiceRender, FromAFile) {
+    QTemporaryDir dir;
+    einvoice_files::Invoice inv;
+    inv.lines = {{"Bút", "Cái", "2", "5000", "10%", "10000"}};
+    einvoice_files::write(dir.filePath("hd.xml"), einvoice_files::xml(inv));
+    const QString html = render_invoice_html_from_file(dir.filePath("hd.xml"));
+    EXPECT_TRUE(html.contains("<b>0000123</b>"));
+    EXPECT_TRUE(html.contains("<b>11.000</b>"));
+    EXPECT_THROW(render_invoice_html_from_file(dir.filePath("missing.xml")), AppError);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Reading the tax authority's e-invoice XML into the invoice record.
+#include "einvoice/einvoice_import.h"
+#include "einvoice_files.h"
+#include "support.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace einvoice_import;
+
+ParsedInvoice read_text(const QString& text) {
+    QByteArray data = text.toUtf8();
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return _parse_invoice_xml_source(buffer);
+}
+
+QString failure(const QString& text) {
+    return testing_support::refusal_message([&] { read_text(text); });
+}
+
+// A document with one named line around `inner` (the rest of the body).
+QString with_line(const QString& inner) { return "<HDon>" + inner + "<HHDVu><THHDVu>Hàng</THHDVu></HHDVu></HDon>"; }
+
+TEST(EInvoiceXml, ReadsEveryFieldOfTheAuthorityFormat) {
+    einvoice_files::Invoice inv;
+    inv.lines = {{"Giấy A4", "Ram", "1,500", "60000", "8%", "90,000,000"},
+                 {"Ghi chú khuyến mại", "", "", "", "", ""},
+                 {"Dịch vụ lắp đặt", "Lần", "1", "500000.50", "KCT", "500000.50"}};
+    inv.summary = {{"8%", "90000000", "7200000"}, {"KCT", "500000.50", "0"}};
+    inv.total = "97700000.5";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hd.xml");
+    einvoice_files::write(path, einvoice_files::xml(inv));
+
+    const ParsedInvoice p = parse_invoice_xml(path);
+    EXPECT_EQ(p.seller_name, "Công ty TNHH Minh Phát");
+    EXPECT_EQ(p.seller_tax_code, "0101234567");
+    EXPECT_EQ(p.seller_address, "12 Láng Hạ, Hà Nội");
+    EXPECT_EQ(p.buyer_name, "Công ty Cổ phần An Bình");
+    EXPECT_EQ(p.buyer_tax_code, "0309876543");
+    EXPECT_EQ(p.buyer_address, "5 Lê Lợi, TP HCM");
+    EXPECT_EQ(p.invoice_no, "0000123");  // leading zeros kept
+    EXPECT_EQ(p.invoice_serial, "C25TAA");
+    EXPECT_EQ(p.invoice_date, "2025-03-05");
+    ASSERT_EQ(p.lines.size(), 3u);
+    EXPECT_EQ(p.lines[0].name, "Giấy A4");
+    EXPECT_EQ(p.lines[0].unit, "Ram");
+    EXPECT_EQ(p.lines[0].quantity, 1500);
+    EXPECT_EQ(p.lines[0].unit_price, 60000);
+    EXPECT_EQ(p.lines[0].vat_rate, 8);
+    EXPECT_EQ(p.lines[0].amount, 90000000);
+    // A note line: its name alone.
+    EXPECT_EQ(p.lines[1].unit, "");
+    EXPECT_EQ(p.lines[1].quantity + p.lines[1].unit_price + p.lines[1].vat_rate + p.lines[1].amount, 0);
+    EXPECT_EQ(p.lines[2].vat_rate, 0);  // KCT
+    EXPECT_DOUBLE_EQ(p.lines[2].amount, 500000.5);
+    ASSERT_TRUE(p.tax_summary);
+    ASSERT_EQ(p.tax_summary->size(), 2u);
+    EXPECT_EQ((*p.tax_summary)[0].rate, 8);
+    EXPECT_EQ((*p.tax_summary)[0].amount, 90000000);
+    EXPECT_EQ((*p.tax_summary)[0].tax, 7200000);
+    EXPECT_EQ((*p.tax_summary)[1].rate, 0);
+    EXPECT_DOUBLE_EQ(*p.total_payable, 97700000.5);
+}
+
+TEST(EInvoiceXml, NamesMatchInAnyCaseNamespaceOrPrefix) {
+    const QString docs[] = {
+        with_line("<NBan><Ten>A</Ten></NBan>"),
+        with_line("<nban><ten>A</ten></nban>"),
+        with_line("<NBAN><TEN>A</TEN></NBAN>"),
+        R"(<inv:HDon xmlns:inv="http://x/hd"><inv:NBan><inv:Ten>A</inv:Ten></inv:NBan>)"
+        R"(<inv:HHDVu><inv:THHDVu>Hàng</inv:THHDVu></inv:HHDVu></inv:HDon>)",
+        R"(<HDon xmlns="http://x/hd"><NBan><Ten>A</Ten></NBan><HHDVu><THHDVu>Hàng</THHDVu></HHDVu></HDon>)",
+    };
+    for (const QString& doc : docs) EXPECT_EQ(read_text(doc).seller_name, "A") << doc.toStdString();
+    EXPECT_EQ(_local_name("{http://x/hd}NBan"), "NBan");
+    EXPECT_EQ(_local_name("inv:NBan"), "NBan");
+    EXPECT_EQ(_local_name("NBan"), "NBan");
+}
+
+TEST(EInvoiceXml, CandidateOrderBeatsDocumentOrderWithinTheFirstBlock) {
+    struct Case {
+        QString doc;
+        std::optional<QString> seller_name;
+    };
+    const Case cases[] = {
+        // An empty "ten" is passed over for "tennban".
+        {with_line("<NBan><Ten>  </Ten><TenNBan>B</TenNBan></NBan>"), "B"},
+        // "ten" wins over an earlier "tennban".
+        {with_line("<NBan><TenNBan>B</TenNBan><Ten>A</Ten></NBan>"), "A"},
+        // The first block only, even when it yields less.
+        {with_line("<NBan><MST>1</MST></NBan><NBan><Ten>A</Ten></NBan>"), std::nullopt},
+        // A block that yields nothing stops the search: "nbhang" is not tried.
+        {with_line("<NBan/><NBHang><Ten>A</Ten></NBHang>"), std::nullopt},
+        // Text inside a child element is no text of the element.
+        {with_line("<NBan><Ten><b>A</b></Ten></NBan>"), std::nullopt},
+        // Texts are trimmed, the no-break space included.
+        {with_line(QString("<NBan><Ten>\u00a0 A \n</Ten></NBan>")), "A"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_text(c.doc).seller_name, c.seller_name) << c.doc.toStdString();
+}
+
+TEST(EInvoiceXml, LinesComeFromTheFirstLineNameThatFindsElements) {
+    const ParsedInvoice p = read_text(
+        "<HDon><HHDVu><STT>1</STT></HHDVu><HHDVu><THHDVu>Bút</THHDVu><SLuong>2</SLuong></HHDVu>"
+        "<Item><TenHang>Khác</TenHang></Item></HDon>");
+    ASSERT_EQ(p.lines.size(), 1u);  // the unnamed element is skipped, "item" is never tried
+    EXPECT_EQ(p.lines[0].name, "Bút");
+    EXPECT_EQ(p.lines[0].quantity, 2);
+    EXPECT_TRUE(p.tax_summary && p.tax_summary->empty());
+    EXPECT_EQ(p.total_payable, 0.0);
+
+    const ParsedInvoice other = read_text("<Root><Item><TenHang>Khác</TenHang><DonGia>5</DonGia></Item></Root>");
+    ASSERT_EQ(other.lines.size(), 1u);
+    EXPECT_EQ(other.lines[0].unit_price, 5);
+    EXPECT_FALSE(other.seller_name);
+
+    // The form symbol stands in only when no serial element has text.
+    EXPECT_EQ(read_text(with_line("<KHMSHDon>1</KHMSHDon><KHHDon> </KHHDon>")).invoice_serial, "1");
+    EXPECT_EQ(read_text(with_line("<KHMSHDon>1</KHMSHDon><KHieu>AB/25E</KHieu>")).invoice_serial, "AB/25E");
+}
+
+TEST(EInvoiceXml, FiguresAndRatesReadAsWritten) {
+    const std::pair<std::optional<QString>, double> numbers[] = {{"1,500,000", 1500000},
+                                                                 {"1500000.00", 1500000},
+                                                                 {" -2.5 ", -2.5},
+                                                                 {".5", 0.5},
+                                                                 {"1e3", 1000},
+                                                                 {"1.500.000", 0},
+                                                                 {"", 0},
+                                                                 {std::nullopt, 0},
+                                                                 {"12abc", 0},
+                                                                 {"5.", 5}};
+    for (const auto& [text, value] : numbers)
+        EXPECT_EQ(_parse_number(text), value) << text.value_or("<none>").toStdString();
+    const std::pair<std::optional<QString>, double> rates[] = {
+        {"10%", 10},   {"10", 10},   {"10.0", 10}, {"KCT", 0},        {"KKKNT", 0}, {"KHAC:5.26%", 5.26},
+        {"5,5%", 5.5}, {"0.1", 0.1}, {"", 0},      {std::nullopt, 0}, {"-3%", -3}};
+    for (const auto& [text, value] : rates)
+        EXPECT_DOUBLE_EQ(_parse_vat_rate(text), value) << text.value_or("<none>").toStdString();
+}
+
+TEST(EInvoiceXml, RefusesWhatIsNoInvoice) {
+    const QString not_xml = QStringLiteral("File không phải XML hợp lệ: ");
+    for (const QString& doc : {QString(), QString("%PDF-1.4 garbage"), QString("<HDon><a></HDon>"),
+                               QString("<x:HDon><HHDVu><THHDVu>A</THHDVu></HHDVu></x:HDon>")})
+        EXPECT_TRUE(failure(doc).startsWith(not_xml)) << doc.toStdString() << " -> " << failure(doc).toStdString();
+    EXPECT_EQ(failure("<HDon><HHDVu><STT>1</STT></HHDVu></HDon>"),
+              "Không tìm thấy dòng hàng hóa/dịch vụ nào trong file. Kiểm tra lại đây có đúng là file XML gốc của hóa "
+              "đơn điện tử không (không phải file PDF hoặc XML chữ ký số).");
+    EXPECT_THROW(parse_invoice_xml("/no/such/folder/hd.xml"), InvoiceFileError);
+}
+
+TEST(EInvoiceXml, NeverFetchesAnExternalEntity) {
+    QTemporaryDir dir;
+    const QString secret = dir.filePath("secret.txt");
+    einvoice_files::write(secret, "BI-MAT");
+    const QString doc = "<?xml version=\"1.0\"?><!DOCTYPE HDon [<!ENTITY x SYSTEM \"file://" + secret +
+                        "\">]><HDon><NBan><Ten>A&x;</Ten></NBan><HHDVu><THHDVu>Hàng</THHDVu></HHDVu></HDon>";
+    try {
+        EXPECT_FALSE(read_text(doc).seller_name.value_or("").contains("BI-MAT"));
+    } catch (const EInvoiceParseError&) {
+        // Refusing the document is as safe.
+    }
+}
+
+}  // namespace

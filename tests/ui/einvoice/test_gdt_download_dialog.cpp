@@ -1,0 +1,255 @@
+// The tax-portal download dialog: headless Chromium driven against a portal
+// the test serves on 127.0.0.1, and the review of the saved files.
+#include "core/db_credentials.h"
+#include "einvoice/gdt_portal.h"
+#include "einvoice/webdriver.h"
+#include "einvoice_files.h"
+#include "modal_watcher.h"
+#include "support.h"
+#include "ui/einvoice/einvoice_import_dialog.h"
+#include "ui/einvoice/gdt_download_dialog.h"
+#include "ui/trading/sales_invoice_tab.h"
+#include "ui/widgets/file_opener.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/prompts.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfDocument>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <optional>
+
+namespace {
+
+using ui::GdtInvoiceDownloadDialog;
+
+// The portal: a login form whose captcha field, once it gets the cursor,
+// posts what was typed to /filled and goes on to /list, which downloads
+// every file it links.
+class Portal {
+public:
+    Portal() {
+        server.route("/", [] { return page(LOGIN_PAGE); });
+        server.route("/filled", QHttpServerRequest::Method::Post, [this](const QHttpServerRequest& request) {
+            filled = QUrlQuery(QString::fromUtf8(request.body()));
+            return QHttpServerResponse("text/plain", "ok");
+        });
+        server.route("/list", [this] {
+            QByteArray links;
+            for (const QString& name : files.keys()) links += "<a href=\"/files/" + name.toUtf8() + "\" download>x</a>";
+            return page(R"(<!doctype html><html><body>)" + links +
+                        R"(<script>for (const a of document.querySelectorAll('a')) a.click();</script></body></html>)");
+        });
+        server.route("/files/<arg>", [this](const QString& name) {
+            QHttpServerResponse response("application/octet-stream", files.value(name));
+            response.addHeader("Content-Disposition", "attachment; filename=\"" + name.toUtf8() + "\"");
+            return response;
+        });
+        port = server.listen(QHostAddress::LocalHost, 0);
+    }
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port); }
+
+    QHttpServer server;
+    quint16 port = 0;
+    QMap<QString, QByteArray> files;
+    std::optional<QUrlQuery> filled;
+
+private:
+    static QHttpServerResponse page(const QByteArray& html) { return QHttpServerResponse("text/html", html); }
+    static constexpr const char* LOGIN_PAGE = R"(<!doctype html><html><body><form>
+<label>Tên đăng nhập</label><input id="user" name="username">
+<label>Mật khẩu</label><input id="pass" name="password" type="password">
+<label>Mã captcha</label><input id="captcha" name="cvalue" type="text">
+</form><script>
+document.getElementById('captcha').addEventListener('focus', () => {
+  const body = new URLSearchParams({u: user.value, p: pass.value, c: captcha.value});
+  fetch('/filled', {method: 'POST', body}).then(() => { location.href = '/list'; });
+});
+</script></body></html>)";
+};
+
+QByteArray invoice(const QString& number) {
+    einvoice_files::Invoice inv;
+    inv.number = number;
+    inv.lines = {{"Bút bi", "Cái", "10", "5000", "10%", "50000"}};
+    inv.total = "55000";
+    return einvoice_files::xml(inv);
+}
+
+// Whether any process of this machine carries `text` on its command line.
+bool on_a_command_line(const QByteArray& text) {
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile cmdline("/proc/" + entry + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text)) return true;
+    }
+    return false;
+}
+
+class GdtDownload : public testing_support::DbTest {
+protected:
+    ui::ScriptedPrompts prompts;
+};
+
+TEST_F(GdtDownload, FillsTheLoginAndHandsTheConfirmedFilesToTheImport) {
+    ASSERT_TRUE(webdriver::find_program(webdriver::BROWSER_PROGRAMS)) << "Chromium is not installed: run scripts/setup";
+    ASSERT_TRUE(webdriver::find_program(webdriver::DRIVER_PROGRAMS))
+        << "chromedriver is not installed: run scripts/setup";
+    Portal portal;
+    ASSERT_NE(portal.port, 0);
+    portal.files = {{"hd1.xml", invoice("0000101")}, {"hd2.zip", QByteArray()}, {"ghi_chu.txt", "x"}};
+    const QString zip = tmp.path("hd2.zip");
+    einvoice_files::write_zip(zip, {{"invoice.xml", invoice("0000102")}});
+    QFile zip_file(zip);
+    ASSERT_TRUE(zip_file.open(QIODevice::ReadOnly));
+    portal.files["hd2.zip"] = zip_file.readAll();
+    db::set_setting(conn, gdt_portal::PORTAL_URL_SETTING, portal.address());
+    const QByteArray password = "mK-b1_mat!9";
+    ASSERT_TRUE(db::set_gdt_credentials(conn, "0101234567", password));
+
+    ui::EInvoiceImportDialog import(conn);
+    QStringList kept;
+    bool password_seen = true;
+    testing_support::ModalWatcher watcher([&](QWidget* w) {
+        auto* g = qobject_cast<GdtInvoiceDownloadDialog*>(w);
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->windowTitle(), "Tải hóa đơn mua vào từ GDT");
+        EXPECT_EQ(g->username_input->text(), "0101234567");
+        EXPECT_EQ(g->password_input->text(), QString(password));
+        EXPECT_TRUE(g->remember_check->isChecked());
+        EXPECT_TRUE(g->download_dir.startsWith(QDir(db::data_dir()).filePath("hoa_don_mua_vao_gdt/")));
+        g->headless_browser = true;
+        g->open_portal_btn->click();
+        (void)QTest::qWaitFor([&] { return portal.filled || prompts.count("warning") > 0; }, 90000);
+        ASSERT_TRUE(portal.filled) << (prompts.last() ? prompts.last()->text.toStdString() : "no answer");
+        EXPECT_EQ(portal.filled->queryItemValue("u", QUrl::FullyDecoded), "0101234567");
+        EXPECT_EQ(portal.filled->queryItemValue("p", QUrl::FullyDecoded), QString(password));
+        EXPECT_EQ(portal.filled->queryItemValue("c", QUrl::FullyDecoded), "");
+        password_seen = on_a_command_line(password);
+
+        (void)QTest::qWaitFor([&] { return g->review_table->rowCount() == 2 || prompts.count("warning") > 0; }, 60000);
+        ASSERT_EQ(g->review_table->rowCount(), 2);
+        QStringList numbers;
+        for (int r = 0; r < 2; ++r) {
+            EXPECT_EQ(g->review_table->item(r, GdtInvoiceDownloadDialog::KEEP)->checkState(), Qt::Checked);
+            numbers << g->review_table->item(r, GdtInvoiceDownloadDialog::NUMBER)->text();
+        }
+        numbers.sort();
+        EXPECT_EQ(numbers, (QStringList{"0000101", "0000102"}));
+        // The zip is left out; the xml is kept.
+        for (int r = 0; r < 2; ++r)
+            if (g->path_of(r).endsWith(".zip"))
+                g->review_table->item(r, GdtInvoiceDownloadDialog::KEEP)->setCheckState(Qt::Unchecked);
+            else
+                kept << g->path_of(r);
+        g->confirm_btn->click();
+        EXPECT_EQ(g->result(), QDialog::Accepted);
+        EXPECT_EQ(g->downloaded_xml_paths, kept);
+    });
+    import.download_btn->click();
+    EXPECT_FALSE(password_seen);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept[0].endsWith("/hd1.xml"));
+    EXPECT_EQ(import.file_queue, kept);
+    EXPECT_EQ(import.file_label->text(), kept[0]);
+    ASSERT_TRUE(import.parsed);
+    EXPECT_EQ(import.parsed->invoice_no, "0000101");
+}
+
+TEST_F(GdtDownload, TheSalesFormOpensItForSoldInvoices) {
+    ui::SalesInvoiceTab form(conn);
+    QPushButton* button = nullptr;
+    for (QPushButton* b : form.findChildren<QPushButton*>())
+        if (b->text() == "Tải hóa đơn bán ra từ GDT (lưu file)...") button = b;
+    ASSERT_TRUE(button);
+    bool seen = false;
+    testing_support::ModalWatcher watcher([&](QWidget* w) {
+        auto* g = qobject_cast<GdtInvoiceDownloadDialog*>(w);
+        ASSERT_TRUE(g);
+        seen = true;
+        EXPECT_EQ(g->invoice_type, "sold");
+        EXPECT_EQ(g->windowTitle(), "Tải hóa đơn bán ra từ GDT");
+        EXPECT_TRUE(g->download_dir.startsWith(QDir(db::data_dir()).filePath("hoa_don_ban_ra_gdt/")));
+        EXPECT_EQ(g->review_table->horizontalHeaderItem(GdtInvoiceDownloadDialog::PARTY)->text(), "Người mua");
+    });
+    button->click();
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(GdtDownload, ReviewsViewsAndConfirmsTheSavedFiles) {
+    GdtInvoiceDownloadDialog g(conn);
+    ASSERT_TRUE(QDir().mkpath(g.download_dir));
+    const QDir dir(g.download_dir);
+    einvoice_files::write(dir.filePath("a.xml"), invoice("0000201"));
+    einvoice_files::write(dir.filePath("b.xml"), "<HDon>");
+    einvoice_files::write(dir.filePath("c.txt"), "x");
+    g.refresh_review();
+    ASSERT_EQ(g.review_table->rowCount(), 2);  // invoice files only
+    const int good = g.path_of(0).endsWith("a.xml") ? 0 : 1;
+    EXPECT_EQ(g.review_table->item(good, GdtInvoiceDownloadDialog::TOTAL)->text(), "55,000");
+    EXPECT_EQ(g.review_table->item(good, GdtInvoiceDownloadDialog::DATE)->text(), "05/03/2025");
+    EXPECT_EQ(g.review_table->item(1 - good, GdtInvoiceDownloadDialog::KEEP)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(g.review_table->item(1 - good, GdtInvoiceDownloadDialog::PARTY)->text().startsWith("Không đọc được: "));
+    g.refresh_review();
+    EXPECT_EQ(g.review_table->rowCount(), 2);  // nothing twice
+
+    // The view prints an A4 copy beside the file and opens it; where the
+    // PDF cannot be opened, the HTML copy is.
+    ui::RecordingFileOpener opener;
+    g.view_file(good);
+    const QString pdf = dir.filePath("a.xml.pdf");
+    EXPECT_EQ(opener.opened, QStringList{pdf});
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(pdf), QPdfDocument::Error::None);
+    EXPECT_NEAR(doc.pagePointSize(0).width(), 595, 2);
+    EXPECT_NEAR(doc.pagePointSize(0).height(), 842, 2);
+    EXPECT_TRUE(doc.getAllText(0).text().contains("0000201"));
+    opener.succeed = false;
+    opener.opened.clear();
+    EXPECT_FALSE(ui::guard(&g, "x", [&] { g.view_file(good); }));
+    EXPECT_EQ(opener.opened, (QStringList{pdf, dir.filePath("a.xml.html")}));
+    QFile html(dir.filePath("a.xml.html"));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(html.readAll().startsWith("<!doctype html>"));
+
+    g.confirm_btn->click();
+    EXPECT_EQ(g.result(), QDialog::Accepted);
+    EXPECT_EQ(g.downloaded_xml_paths, QStringList{dir.filePath("a.xml")});
+}
+
+TEST_F(GdtDownload, TheRememberBoxKeepsOrForgetsTheLogin) {
+    db::set_setting(conn, gdt_portal::PORTAL_URL_SETTING, QStringLiteral("http://example.com/"));
+    GdtInvoiceDownloadDialog g(conn);
+    EXPECT_FALSE(g.remember_check->isChecked());
+    g.username_input->setText("0101234567");
+    g.password_input->setText("mk");
+    g.remember_check->setChecked(true);
+    g.open_portal_btn->click();
+    // Plain http only on this machine.
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->title, "Không mở được trình duyệt");
+    EXPECT_EQ(prompts.last()->text, "Địa chỉ trang hóa đơn điện tử không hợp lệ (cần https): http://example.com/");
+    EXPECT_EQ(db::get_gdt_credentials(conn).password, "mk");
+    g.remember_check->setChecked(false);
+    g.open_portal_btn->click();
+    EXPECT_FALSE(db::get_gdt_credentials(conn).username);
+    for (const auto& [address, allowed] :
+         std::vector<std::pair<QString, bool>>{{"https://hoadondientu.gdt.gov.vn", true},
+                                               {"http://127.0.0.1:8080/", true},
+                                               {"http://localhost/", true},
+                                               {"http://10.0.0.1/", false},
+                                               {"ftp://127.0.0.1/", false},
+                                               {"khong phai dia chi", false}})
+        EXPECT_EQ(gdt_portal::allowed_portal_address(address), allowed) << address.toStdString();
+}
+
+}  // namespace
