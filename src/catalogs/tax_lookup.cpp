@@ -1,9 +1,9 @@
 #include "catalogs/tax_lookup.h"
 
 #include "core/app_branding.h"
+#include "core/service_address.h"
 
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,17 +34,6 @@ const QStringList INACTIVE_KEYWORDS = {
     QStringLiteral("ngừng"),    QStringLiteral("ngung"),    QStringLiteral("bỏ trốn"),
     QStringLiteral("giải thể"), QStringLiteral("đóng mst"), QStringLiteral("không hoạt động"),
 };
-
-// https anywhere; http only to this machine.
-bool allowed_address(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty()) return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) return true;
-    if (scheme != QLatin1String("http")) return false;
-    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress host(url.host());
-    return !host.isNull() && host.isLoopback();
-}
 
 // The answer's body as text, decoded by the character set it declares
 // (UTF-8 when it declares none or one this build cannot decode).
@@ -115,7 +104,7 @@ bool is_valid_format(const QString& mst) {
 
 QJsonValue http_get_json(const QString& url, int timeout_ms) {
     const QUrl target(url, QUrl::StrictMode);
-    if (!allowed_address(target)) throw std::runtime_error("lookup address not allowed");
+    if (!service_address::allowed(target)) throw std::runtime_error("lookup address not allowed");
 
     QNetworkAccessManager manager;
     QNetworkRequest request(target);
@@ -130,7 +119,7 @@ QJsonValue http_get_json(const QString& url, int timeout_ms) {
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     QNetworkReply* r = reply.get();
     QObject::connect(r, &QNetworkReply::redirected, r, [r](const QUrl& to) {
-        if (allowed_address(to))
+        if (service_address::allowed(to))
             emit r->redirectAllowed();
         else
             r->abort();

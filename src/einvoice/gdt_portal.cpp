@@ -2,10 +2,10 @@
 #include "einvoice/gdt_portal.h"
 
 #include "core/db.h"
+#include "core/service_address.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QUrl>
 
@@ -36,14 +36,7 @@ return [user, password, next];
 }  // namespace
 
 bool allowed_portal_address(const QString& text) {
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) return true;
-    if (scheme != QLatin1String("http")) return false;
-    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress host(url.host());
-    return !host.isNull() && host.isLoopback();
+    return service_address::allowed(QUrl(text.trimmed(), QUrl::StrictMode));
 }
 
 QString download_root(const QString& invoice_type) {

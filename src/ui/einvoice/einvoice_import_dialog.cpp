@@ -26,6 +26,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace ui {
 
 using einvoice_import::ParsedInvoice;
@@ -61,6 +63,13 @@ QString invoice_words(const ParsedInvoice& inv) {
 
 QString voucher_date_vn(const db::Row& voucher) {
     return date_utils::format_date_vn(voucher.text(QStringLiteral("voucher_date")));
+}
+
+// Asks about an invoice booked before when `found` holds a voucher; true to
+// go on (also when nothing was found).
+bool go_on_despite(QWidget* parent, db::Connection& conn, const std::optional<db::Row>& found,
+                   const std::function<QString(const db::Row&)>& message) {
+    return !found || confirm_continue_despite_duplicate(parent, conn, *found, message(*found));
 }
 
 }  // namespace
@@ -442,32 +451,38 @@ void EInvoiceImportDialog::do_import() {
 
     bool go_on = true;
     const bool posted = guard(this, POST_REFUSED_TITLE, [&] {
-        if (const auto same =
-                trading_vouchers::find_duplicate_purchase_invoice(conn, partner, inv.invoice_no, inv.invoice_serial)) {
-            const QString message =
-                invoice_words(inv) + QStringLiteral(" của nhà cung cấp này đã được lập thành phiếu nhập mua ") +
-                same->text(QStringLiteral("voucher_no")) + QStringLiteral(" (ngày ") + voucher_date_vn(*same) +
-                QStringLiteral(
-                    ") trước đó.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu nhập mua mới - có thể gây "
-                    "trùng số liệu. Bạn có chắc chắn muốn tiếp tục?");
-            if (!confirm_continue_despite_duplicate(this, conn, *same, message)) {
-                go_on = false;
-                return;
-            }
-        } else if (const auto maybe = trading_vouchers::find_possible_duplicate_purchase_invoice(
-                       conn, inv.invoice_no, einvoice_booking::invoice_gross_total(inv))) {
-            const QString message =
-                QStringLiteral("Đã có phiếu nhập mua ") + maybe->text(QStringLiteral("voucher_no")) +
-                QStringLiteral(" (ngày ") + voucher_date_vn(*maybe) + QStringLiteral(") cùng số hóa đơn ") +
-                inv.invoice_no.value_or(QString()) +
-                QStringLiteral(
-                    " và cùng số tiền, nhưng khác nhà cung cấp/ký hiệu - có thể là CÙNG 1 hóa đơn bị nhập 2 "
-                    "lần.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu nhập mua mới. Bạn có chắc chắn muốn "
-                    "tiếp tục?");
-            if (!confirm_continue_despite_duplicate(this, conn, *maybe, message)) {
-                go_on = false;
-                return;
-            }
+        // The same invoice of this supplier; else the same number and total
+        // under another supplier or serial.
+        const auto same =
+            trading_vouchers::find_duplicate_purchase_invoice(conn, partner, inv.invoice_no, inv.invoice_serial);
+        const bool ahead =
+            same
+                ? go_on_despite(this, conn, same,
+                                [&](const db::Row& found) {
+                                    return invoice_words(inv) +
+                                           QStringLiteral(" của nhà cung cấp này đã được lập thành phiếu nhập mua ") +
+                                           found.text(QStringLiteral("voucher_no")) + QStringLiteral(" (ngày ") +
+                                           voucher_date_vn(found) +
+                                           QStringLiteral(
+                                               ") trước đó.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu nhập mua mới "
+                                               "- có thể gây trùng số liệu. Bạn có chắc chắn muốn tiếp tục?");
+                                })
+                : go_on_despite(this, conn,
+                                trading_vouchers::find_possible_duplicate_purchase_invoice(
+                                    conn, inv.invoice_no, einvoice_booking::invoice_gross_total(inv)),
+                                [&](const db::Row& found) {
+                                    return QStringLiteral("Đã có phiếu nhập mua ") +
+                                           found.text(QStringLiteral("voucher_no")) + QStringLiteral(" (ngày ") +
+                                           voucher_date_vn(found) + QStringLiteral(") cùng số hóa đơn ") +
+                                           inv.invoice_no.value_or(QString()) +
+                                           QStringLiteral(
+                                               " và cùng số tiền, nhưng khác nhà cung cấp/ký hiệu - có thể là CÙNG 1 "
+                                               "hóa đơn bị nhập 2 lần.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu "
+                                               "nhập mua mới. Bạn có chắc chắn muốn tiếp tục?");
+                                });
+        if (!ahead) {
+            go_on = false;
+            return;
         }
         const einvoice_booking::Posted result =
             einvoice_booking::post_receipt(conn, inv, planned.lines, *partner, date);
@@ -517,19 +532,18 @@ void EInvoiceImportDialog::do_import_expense() {
 
     bool go_on = true;
     const bool posted = guard(this, POST_REFUSED_TITLE, [&] {
-        if (const auto same = trading_vouchers::find_duplicate_purchase_invoice(
-                conn, partner, inv.invoice_no, inv.invoice_serial, std::nullopt,
-                {QStringLiteral("PC"), QStringLiteral("PKT")})) {
-            const QString message =
-                invoice_words(inv) + QStringLiteral(" đã được lập thành phiếu ") +
-                same->text(QStringLiteral("voucher_no")) + QStringLiteral(" (ngày ") + voucher_date_vn(*same) +
-                QStringLiteral(
-                    ") trước đó.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu mới - có thể gây trùng số "
-                    "liệu. Bạn có chắc chắn muốn tiếp tục?");
-            if (!confirm_continue_despite_duplicate(this, conn, *same, message)) {
-                go_on = false;
-                return;
-            }
+        const auto same = trading_vouchers::find_duplicate_purchase_invoice(
+            conn, partner, inv.invoice_no, inv.invoice_serial, std::nullopt,
+            {QStringLiteral("PC"), QStringLiteral("PKT")});
+        if (!go_on_despite(this, conn, same, [&](const db::Row& found) {
+                return invoice_words(inv) + QStringLiteral(" đã được lập thành phiếu ") +
+                       found.text(QStringLiteral("voucher_no")) + QStringLiteral(" (ngày ") + voucher_date_vn(found) +
+                       QStringLiteral(
+                           ") trước đó.\n\nNếu tiếp tục, phần mềm sẽ lập THÊM 1 phiếu mới - có thể gây trùng số liệu. "
+                           "Bạn có chắc chắn muốn tiếp tục?");
+            })) {
+            go_on = false;
+            return;
         }
         const auto lines =
             einvoice_booking::expense_lines(summary, account, credit, einvoice_booking::expense_description(inv));
