@@ -36,7 +36,7 @@ CellValue cell_value(const QString& text, bool right_aligned) {
     const double number = plain.toDouble(&ok);
     if (!ok) return v;
     v.is_number = true;
-    v.number = number;
+    v.number = number == 0 ? 0.0 : number;  // a sheet shows a written -0 as "-0"
     v.decimals = m.capturedLength(3);
     return v;
 }

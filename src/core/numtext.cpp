@@ -39,11 +39,18 @@ std::string printf_fixed(double value, int decimals) {
     return buf;
 }
 
+// A figure that shows as zero carries no sign: "-0" and "-0.00" (from -0.0
+// or from a small negative value rounded away) become "0" and "0.00".
+std::string unsigned_zero(std::string text) {
+    if (!text.empty() && text[0] == '-' && text.find_first_of("123456789", 1) == std::string::npos) text.erase(0, 1);
+    return text;
+}
+
 }  // namespace
 
 QString money(double value, int decimals) {
     if (!std::isfinite(value)) return special(value);
-    const std::string s = printf_fixed(value, decimals);
+    const std::string s = unsigned_zero(printf_fixed(value, decimals));
     size_t start = (s[0] == '-') ? 1 : 0;
     size_t dot = s.find('.');
     size_t int_end = dot == std::string::npos ? s.size() : dot;
@@ -59,14 +66,14 @@ QString money(double value, int decimals) {
 
 QString fixed(double value, int decimals) {
     if (!std::isfinite(value)) return special(value);
-    return QString::fromLatin1(printf_fixed(value, decimals).c_str());
+    return QString::fromLatin1(unsigned_zero(printf_fixed(value, decimals)).c_str());
 }
 
 QString g(double value) {
     if (!std::isfinite(value)) return special(value);
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);  // "%g"
-    return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
+    return QString::fromLatin1(unsigned_zero(std::string(buf, r.ptr)).c_str());
 }
 
 QString repr(double value) {

@@ -8,11 +8,12 @@
 namespace numtext {
 
 // Thousands with "," and `decimals` decimals, ties to even on the exact binary
-// value: money(1234567.5) == "1,234,568", money(2.5) == "2".
+// value: money(1234567.5) == "1,234,568", money(2.5) == "2". A figure that
+// shows as zero shows no sign: money(-0.0) == money(-0.4) == "0".
 QString money(double value, int decimals = 0);
 // Quantities: two decimals with thousands, money(value, 2).
 inline QString qty(double value, int decimals = 2) { return money(value, decimals); }
-// Fixed decimals without thousands separators.
+// Fixed decimals without thousands separators (no sign on a zero shown).
 QString fixed(double value, int decimals);
 // The "%g" form: 6 significant digits, trailing zeros dropped.
 QString g(double value);

@@ -6,7 +6,6 @@
 
 #include "ledger/financial_statements.h"
 
-
 #include <SQLiteCpp/Statement.h>
 
 #include <cmath>
@@ -41,6 +40,12 @@ double debit_minus_credit(const std::vector<PairTotal>& pairs, const QStringList
         if (matches(p.credit, prefixes)) c += p.amount;
     }
     return d - c;
+}
+
+// Credits minus debits. Written as a subtraction from 0 rather than a
+// negation, so that a group that did not move gives 0, never -0.
+double credit_minus_debit(const std::vector<PairTotal>& pairs, const QStringList& prefixes) {
+    return 0.0 - debit_minus_credit(pairs, prefixes);
 }
 
 std::vector<PairTotal> pair_totals(db::Connection& conn, const QString& sql, const db::Params& params) {
@@ -198,10 +203,10 @@ LinePass pass_over_lines(db::Connection& conn, const QStringList& prefixes, cons
     }
     for (const auto& [codes_of_pair, total] : pair_sums) {
         const size_t nul = codes_of_pair.find('\0');
-        pass.pairs.push_back({QString::fromUtf8(codes_of_pair.data(), static_cast<qsizetype>(nul)),
-                              QString::fromUtf8(codes_of_pair.data() + nul + 1,
-                                                static_cast<qsizetype>(codes_of_pair.size() - nul - 1)),
-                              total});
+        pass.pairs.push_back(
+            {QString::fromUtf8(codes_of_pair.data(), static_cast<qsizetype>(nul)),
+             QString::fromUtf8(codes_of_pair.data() + nul + 1, static_cast<qsizetype>(codes_of_pair.size() - nul - 1)),
+             total});
     }
     return pass;
 }
@@ -217,7 +222,7 @@ StatementRow row(const QString& label, std::optional<double> value, bool bold = 
 IncomeStatement compute_income_statement(db::Connection& conn, const QString& from_date, const QString& to_date) {
     const auto pairs = period_pair_totals_without_closing(conn, from_date, to_date);
     auto dmc = [&pairs](const char* prefix) { return debit_minus_credit(pairs, {QString::fromLatin1(prefix)}); };
-    auto cmd = [&pairs](const char* prefix) { return -debit_minus_credit(pairs, {QString::fromLatin1(prefix)}); };
+    auto cmd = [&pairs](const char* prefix) { return credit_minus_debit(pairs, {QString::fromLatin1(prefix)}); };
 
     IncomeStatement s;
     s.doanh_thu = cmd("511");
@@ -296,8 +301,8 @@ BalanceSheet compute_balance_sheet(db::Connection& conn, const QString& as_of_da
     b.tong_tai_san = b.tong_tsnh + b.tong_tsdh;
     b.no_phai_tra = customers.credit_total + suppliers.credit_total + taxes.credit_total -
                     bal({"334", "335", "336", "338", "341", "352", "353", "356"});
-    b.loi_nhuan_chua_ket_chuyen = -bal({"5", "6", "7", "8", "9"});
-    b.von_csh = -bal({"411", "413", "418", "421"}) + b.loi_nhuan_chua_ket_chuyen;
+    b.loi_nhuan_chua_ket_chuyen = credit_minus_debit(pairs, {"5", "6", "7", "8", "9"});
+    b.von_csh = credit_minus_debit(pairs, {"411", "413", "418", "421"}) + b.loi_nhuan_chua_ket_chuyen;
     b.tong_nguon_von = b.no_phai_tra + b.von_csh;
     b.diff = b.tong_tai_san - b.tong_nguon_von;
     b.is_balanced = std::fabs(b.diff) < 1;

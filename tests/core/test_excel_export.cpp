@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
+
 using export_files::ExportCell;
 using export_files::ExportTable;
 using export_files::ExportWriteError;
@@ -68,6 +70,9 @@ TEST(ExcelCellValue, OnlyAmountTextsBecomeNumbers) {
     }
     EXPECT_EQ(excel_export::number_format(0), "#,##0");
     EXPECT_EQ(excel_export::number_format(2), "#,##0.00");
+    // A "-0" met in a text is written as 0: a sheet would show the sign.
+    for (const char* zero : {"-0", "-0.00"})
+        EXPECT_FALSE(std::signbit(excel_export::cell_value(zero, true).number)) << zero;
 }
 
 ExportTable sample_table() {

@@ -42,6 +42,23 @@ TEST(NumText, MoneyGroupsThousandsAndRoundsTiesToEven) {
     EXPECT_EQ(numtext::qty(1234.5), QStringLiteral("1,234.50"));
 }
 
+// A figure that shows as zero never shows "-0", whichever sign the value had.
+TEST(NumText, NoSignOnAFigureShownAsZero) {
+    const MoneyCase money_cases[] = {
+        {-0.0, 0, "0"},       {-0.4, 0, "0"},      {-0.5, 0, "0"},         {0.49, 0, "0"},    {-1e-12, 0, "0"},
+        {-1.5, 0, "-2"},      {-0.51, 0, "-1"},    {-2.5, 0, "-2"},        {-0.0, 2, "0.00"}, {-0.004, 2, "0.00"},
+        {-0.005, 2, "-0.01"}, {-1e-12, 2, "0.00"}, {-1000.4, 0, "-1,000"},
+    };
+    for (const auto& c : money_cases)
+        EXPECT_EQ(numtext::money(c.value, c.decimals), QString::fromLatin1(c.text)) << c.value << " " << c.decimals;
+    EXPECT_EQ(numtext::qty(-0.001), QStringLiteral("0.00"));
+    EXPECT_EQ(numtext::fixed(-0.0, 0), QStringLiteral("0"));
+    EXPECT_EQ(numtext::fixed(-0.04, 1), QStringLiteral("0.0"));
+    EXPECT_EQ(numtext::fixed(-0.06, 1), QStringLiteral("-0.1"));
+    EXPECT_EQ(numtext::g(-0.0), QStringLiteral("0"));
+    EXPECT_EQ(numtext::g(-1e-12), QStringLiteral("-1e-12"));
+}
+
 TEST(NumText, GAndRepr) {
     const std::pair<double, const char*> g_cases[] = {
         {1e-06, "1e-06"},   {100000, "100000"}, {1000000, "1e+06"},       {1.5, "1.5"},

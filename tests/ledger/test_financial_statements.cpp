@@ -2,6 +2,8 @@
 #include "ledger/voucher_approval.h"
 #include "support.h"
 
+#include <cmath>
+
 namespace {
 
 using financial_statements::account_balance_as_of;
@@ -80,6 +82,19 @@ TEST_F(FinancialStatementsTest, ADateChangedOnTheVoucherMovesItsLines) {
     db::exec(conn, QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) "
                                   "SELECT id, '1111', '711', 5 FROM vouchers"));
     EXPECT_DOUBLE_EQ(account_balance_as_of(conn, {"111"}, "2024-04-01"), 205);
+}
+
+// A group that did not move is 0, not -0, in every figure the statements
+// hand out (a -0 would show its sign in a sheet cell).
+TEST_F(FinancialStatementsTest, UnmovedGroupsAreZeroWithoutSign) {
+    post("BH", "2024-03-01", {line("131", "5111", 100)});
+    post("KC", "2024-12-31", {line("5111", "911", 100), line("911", "4212", 100)});
+    const auto income = financial_statements::compute_income_statement(conn, "2024-01-01", "2024-12-31");
+    for (const double v : {income.dt_tai_chinh, income.thu_nhap_khac, income.loi_nhuan_khac})
+        EXPECT_FALSE(std::signbit(v));
+    const auto balance = financial_statements::compute_balance_sheet(conn, "2024-12-31", false);
+    EXPECT_FALSE(std::signbit(balance.loi_nhuan_chua_ket_chuyen));
+    for (const auto& row : balance.rows) EXPECT_FALSE(std::signbit(row.value.value_or(0))) << row.label.toStdString();
 }
 
 TEST_F(FinancialStatementsTest, AnEmptyPrefixListIsRefusedByTheEngine) {

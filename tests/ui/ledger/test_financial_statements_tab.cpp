@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -84,6 +85,38 @@ TEST_F(StatementScreens, IncomeStatementShowsItsLinesAndExports) {
     QTest::mouseClick(report.pdf_button, Qt::LeftButton);
     EXPECT_EQ(prompts.asked[prompts.asked.size() - 2].text, "bao_cao_kqkd.pdf");
     EXPECT_TRUE(export_reader::pdf_flat_text(pdf).contains("Mẫu số B02a-DNN"));
+}
+
+// A line with nothing on it shows 0, never "-0", on screen, in the PDF and in
+// the XLSX: the income lines read as credits minus debits and, after a
+// closing, the profit not yet carried forward.
+TEST_F(StatementScreens, FiguresOfZeroShowNoSign) {
+    book(conn, "KC", "KC1", "2024-12-31", {{"511", "911", 80}, {"911", "632", 60}, {"911", "4212", 20}});
+    ui::IncomeStatementReport income(conn);
+    income.set_fiscal_year(2024);
+    const QStringList amounts = column(income.model, 1);
+    EXPECT_EQ(amounts.mid(5, 7), QStringList({"0", "0", "0", "20", "0", "0", "0"}));  // lines 6 to 12
+    EXPECT_FALSE(amounts.contains("-0"));
+
+    prompts.answer(tmp.path("kqkd.xlsx"));
+    QTest::mouseClick(income.excel_button, Qt::LeftButton);
+    const auto sheet = export_reader::read_sheet(tmp.path("kqkd.xlsx"));
+    int zero_cells = 0;
+    for (const auto& cell : sheet.cells) {
+        EXPECT_NE(cell.value, "-0");
+        zero_cells += cell.is_number && cell.value == "0";
+    }
+    EXPECT_GE(zero_cells, 6);
+    prompts.answer(tmp.path("kqkd.pdf"));
+    QTest::mouseClick(income.pdf_button, Qt::LeftButton);
+    const QString pdf = export_reader::pdf_text(tmp.path("kqkd.pdf"));
+    EXPECT_TRUE(pdf.contains("Doanh thu hoạt động tài chính"));
+    EXPECT_FALSE(pdf.contains(QRegularExpression("(^|\\s)-0(\\s|$)"))) << pdf.toStdString();
+
+    ui::BalanceSheetReport balance(conn);
+    balance.set_fiscal_year(2024);
+    EXPECT_EQ(balance.model->text(18, 0), "    Trong đó: lợi nhuận chưa kết chuyển trong kỳ");
+    EXPECT_EQ(balance.model->text(18, 1), "0");
 }
 
 TEST_F(StatementScreens, BalanceSheetRowsCheckLineAndDate) {

@@ -36,8 +36,8 @@ TEST(TableItems, NumberTextsAndAlignment) {
         {true, 999.5, 0, "1,000"},
         {true, 0, 0, "0"},
         {true, 1234.5, 2, "1,234.50"},
-        {true, -0.3, 0, "-0"},
-        {true, -0.004, 2, "-0.00"},
+        {true, -0.3, 0, "0"},  // a figure shown as zero carries no sign
+        {true, -0.004, 2, "0.00"},
         {false, 12, std::nullopt, "12.00"},
         {false, 0, 2, "0.00"},
         {false, 2.675, 2, "2.67"},
