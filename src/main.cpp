@@ -1,4 +1,5 @@
-// PALVERO start-up, in this order: the application and its look; the lock
+// PALVERO start-up, in this order: the application, its language and number
+// conventions, and its look; the lock
 // that keeps one program per data file; the copy of
 // the data file when the program version changed; the schema and the one
 // database connection; the version and font size; the login; the user of the
@@ -18,6 +19,7 @@
 #include "ui/shell/change_password_dialog.h"
 #include "ui/shell/login_dialog.h"
 #include "ui/shell/main_window.h"
+#include "ui/widgets/app_locale.h"
 #include "ui/widgets/dialog_buttons.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/style.h"
@@ -32,6 +34,7 @@
 int main(int argc, char** argv) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
+    ui::install_app_locale();
     ui::apply_style(app);
     QApplication::setWindowIcon(QIcon(app_branding::logo_path_32()));
     QApplication::setApplicationName(app_branding::APP_NAME);

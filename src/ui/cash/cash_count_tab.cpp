@@ -5,6 +5,7 @@
 #include "core/app_clock.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
@@ -44,8 +45,7 @@ CashCountTab::CashCountTab(db::Connection& conn, QWidget* parent) : QWidget(pare
                        "sót/gian lận sớm."));
     intro->setWordWrap(true);
     account_combo = make_cash_account_combo(conn);
-    count_date = new QDateEdit(app_clock::today());
-    count_date->setCalendarPopup(true);
+    count_date = date_box(app_clock::today());
     actual_input = new AmountBox;
     note_input = new QLineEdit;
     note_input->setPlaceholderText(QStringLiteral("Ghi chú (nếu có)"));

@@ -3,6 +3,7 @@
 #include "catalogs/contracts.h"
 #include "catalogs/partners.h"
 #include "core/app_clock.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
@@ -36,10 +37,8 @@ ContractsTab::ContractsTab(db::Connection& conn, QWidget* parent) : QWidget(pare
     value_input = new QLineEdit;
     value_input->setPlaceholderText(QStringLiteral("Giá trị HĐ"));
     const QDate today = app_clock::today();
-    start_date_input = new QDateEdit(today);
-    start_date_input->setCalendarPopup(true);
-    end_date_input = new QDateEdit(contracts::default_end_date(today));
-    end_date_input->setCalendarPopup(true);
+    start_date_input = date_box(today);
+    end_date_input = date_box(contracts::default_end_date(today));
     add_button = new QPushButton(QStringLiteral("Thêm hợp đồng"));
     connect(add_button, &QPushButton::clicked, this,
             [this] { guard(this, QStringLiteral("Lỗi"), [this] { add_contract(); }); });

@@ -6,6 +6,7 @@
 #include "ledger/opening_balance.h"
 #include "stock/inventory.h"
 #include "ui/catalogs/items_tab.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 
@@ -57,8 +58,7 @@ QString iso(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd
 
 OpeningScreen::OpeningScreen(db::Connection& conn, Setup setup, QWidget* parent)
     : QWidget(parent), conn(conn), setup(std::move(setup)) {
-    opening_date = new QDateEdit(app_clock::today());
-    opening_date->setCalendarPopup(true);
+    opening_date = date_box(app_clock::today());
     save_button = new QPushButton(this->setup.save_text);
     connect(save_button, &QPushButton::clicked, this, [this] { save_all(); });
     if (this->setup.with_reload_button) {

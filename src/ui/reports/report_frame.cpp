@@ -1,6 +1,7 @@
 #include "ui/reports/report_frame.h"
 
 #include "core/app_clock.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/export_dialogs.h"
 #include "ui/widgets/guard.h"
 
@@ -30,23 +31,18 @@ void ReportFrame::build(Setup setup) {
     }
     const QDate today = app_clock::today();
     if (setup.period == Period::range) {
-        from_date = new QDateEdit(setup.range_start.value_or(today.addMonths(-1)));
-        to_date = new QDateEdit(today);
-        from_date->setCalendarPopup(true);
-        to_date->setCalendarPopup(true);
+        from_date = date_box(setup.range_start.value_or(today.addMonths(-1)));
+        to_date = date_box(today);
         row->addWidget(new QLabel(QStringLiteral("Từ ngày:")));
         row->addWidget(from_date);
         row->addWidget(new QLabel(QStringLiteral("Đến ngày:")));
         row->addWidget(to_date);
     } else if (setup.period == Period::month) {
-        period_input = new QDateEdit(today);
-        period_input->setDisplayFormat(QStringLiteral("MM/yyyy"));
-        period_input->setCalendarPopup(true);
+        period_input = month_box(today);
         row->addWidget(new QLabel(setup.month_label));
         row->addWidget(period_input);
     } else if (setup.period == Period::date) {
-        as_of_date = new QDateEdit(today);
-        as_of_date->setCalendarPopup(true);
+        as_of_date = date_box(today);
         row->addWidget(new QLabel(QStringLiteral("Tại ngày:")));
         row->addWidget(as_of_date);
     }

@@ -5,6 +5,7 @@
 #include "core/numtext.h"
 #include "ui/catalogs/quick_add.h"
 #include "ui/widgets/catalog_refresh.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
@@ -67,13 +68,6 @@ std::optional<qint64> current_id(const QComboBox* combo) {
 namespace {
 
 using inventory_tab::current_id;
-
-QDateEdit* make_date_edit(const QDate& date) {
-    auto* edit = new QDateEdit(date);
-    edit->setCalendarPopup(true);
-    edit->setMaximumWidth(115);
-    return edit;
-}
 
 QDoubleSpinBox* make_qty_input() {
     auto* spin = new QDoubleSpinBox;
@@ -190,13 +184,13 @@ ReceiptForm::ReceiptForm(db::Connection& conn, ReceiptFormConfig config) : conn(
     load_items();
 
     const QDate today = app_clock::today();
-    date_input = make_date_edit(today);
+    date_input = date_box(today, 115);
     qty_input = make_qty_input();
     cost_input = new AmountBox;
     credit_account_input = make_account_combo(this->config.credit_accounts);
     lot_no_input = new QLineEdit;
     lot_no_input->setPlaceholderText(QStringLiteral("Số lô (không bắt buộc)"));
-    expiry_date_input = make_date_edit(today.addYears(1));
+    expiry_date_input = date_box(today.addYears(1), 115);
     if (this->config.blank_expiry_text) expiry_date_input->setSpecialValueText(QStringLiteral(" "));
     description_input = new QLineEdit;
     description_input->setPlaceholderText(this->config.description_placeholder);
@@ -285,7 +279,7 @@ ExportTab::ExportTab(db::Connection& conn) : conn(conn) {
     auto* form = new QFormLayout;
 
     item_combo = new QComboBox;
-    date_input = make_date_edit(app_clock::today());
+    date_input = date_box(app_clock::today(), 115);
     qty_input = make_qty_input();
     debit_account_input = make_account_combo(DEBIT_ACCOUNT_OPTIONS);
     warehouse_combo = inventory_tab::make_warehouse_combo(conn);
@@ -390,7 +384,7 @@ void WarehouseTransferTab::build() {
     from_shelf_combo = new QComboBox;
     to_warehouse_combo = inventory_tab::make_warehouse_combo(conn);
     to_shelf_combo = new QComboBox;
-    date_input = make_date_edit(app_clock::today());
+    date_input = date_box(app_clock::today(), 115);
     qty_input = make_qty_input();
     description_input = new QLineEdit;
 

@@ -5,6 +5,7 @@
 #include "stock/inventory.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/widgets/catalog_refresh.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
@@ -59,8 +60,7 @@ StocktakeTab::StocktakeTab(db::Connection& conn) : conn(conn) {
 
     item_combo = stocktake_tab::make_item_combo(conn);
     warehouse_combo = stocktake_tab::make_warehouse_combo(conn);
-    date_input = new QDateEdit(app_clock::today());
-    date_input->setCalendarPopup(true);
+    date_input = date_box(app_clock::today());
     actual_qty_input = new QDoubleSpinBox;
     actual_qty_input->setRange(0, 1000000000);
     actual_qty_input->setDecimals(2);

@@ -3,6 +3,7 @@
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
 #include "trading/trading_vouchers.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
@@ -56,9 +57,7 @@ PurchaseCostTab::PurchaseCostTab(db::Connection& conn) : conn(conn) {
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     layout->addWidget(table);
 
-    date_input = new QDateEdit(app_clock::today());
-    date_input->setCalendarPopup(true);
-    date_input->setMaximumWidth(115);
+    date_input = date_box(app_clock::today(), 115);
     cost_input = new AmountBox;
     credit_account_input = new QComboBox;
     credit_account_input->addItem(QStringLiteral("111 - Tiền mặt"), QStringLiteral("111"));

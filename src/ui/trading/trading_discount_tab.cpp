@@ -5,6 +5,7 @@
 #include "trading/trading_vouchers.h"
 #include "ui/trading/trading_recent_list.h"
 #include "ui/trading/trading_tab.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
@@ -35,9 +36,7 @@ _DiscountTabBase::_DiscountTabBase(db::Connection& conn, Constants constants)
         item_combo = trading_tab::make_item_combo(conn);
         form->addRow(QStringLiteral("Vật tư/Hàng hóa được giảm giá:"), item_combo);
     }
-    date_input = new QDateEdit(app_clock::today());
-    date_input->setCalendarPopup(true);
-    date_input->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    date_input = date_box(app_clock::today());
     form->addRow(QStringLiteral("Ngày chứng từ:"), date_input);
 
     amount_input = new AmountBox;

@@ -7,6 +7,7 @@
 #include "ui/trading/trading_recent_list.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/catalog_refresh.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
@@ -106,10 +107,7 @@ ReturnTab::ReturnTab(db::Connection& conn, return_vouchers::Kind kind) : conn(co
     connect(partner_combo, &QComboBox::currentIndexChanged, this, [this](int) { update_partner_info(); });
     _partner_row->addWidget(partner_combo, 1);
 
-    date_input = new QDateEdit(app_clock::today());
-    date_input->setCalendarPopup(true);
-    date_input->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    date_input->setMaximumWidth(115);
+    date_input = date_box(app_clock::today(), 115);
     qty_input = new QDoubleSpinBox;
     qty_input->setDecimals(2);
     qty_input->setMaximum(1000000000.0);

@@ -1,21 +1,36 @@
 #include "ui/widgets/date_box.h"
 
+#include "ui/widgets/app_locale.h"
+
+#include <QCalendarWidget>
 #include <QDateEdit>
 
 namespace ui {
+namespace {
+
+// A box in Vietnamese whatever the program's default locale: its calendar
+// pop-up names months and weekdays in Vietnamese and starts weeks on Monday.
+// The shown text keeps the fixed numeric format given.
+QDateEdit* box(const QDate& date, const QString& format) {
+    auto* edit = new QDateEdit(date);
+    edit->setLocale(vietnamese_locale());
+    edit->setDisplayFormat(format);
+    edit->setCalendarPopup(true);
+    auto* calendar = new QCalendarWidget(edit);
+    calendar->setLocale(vietnamese_locale());
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    edit->setCalendarWidget(calendar);
+    return edit;
+}
+
+}  // namespace
 
 QDateEdit* date_box(const QDate& date, int max_width) {
-    auto* edit = new QDateEdit(date);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    QDateEdit* edit = box(date, QStringLiteral("dd/MM/yyyy"));
     if (max_width > 0) edit->setMaximumWidth(max_width);
     return edit;
 }
 
-QDateEdit* month_box(const QDate& date) {
-    auto* edit = new QDateEdit(date);
-    edit->setDisplayFormat(QStringLiteral("MM/yyyy"));
-    return edit;
-}
+QDateEdit* month_box(const QDate& date) { return box(date, QStringLiteral("MM/yyyy")); }
 
 }  // namespace ui

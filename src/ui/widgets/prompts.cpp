@@ -1,6 +1,11 @@
 #include "ui/widgets/prompts.h"
 
+#include "core/numtext.h"
+
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +19,59 @@ void box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QS
     QMessageBox m(icon, title, text, QMessageBox::Ok, parent);
     m.button(QMessageBox::Ok)->setText(OK_TEXT);
     m.exec();
+}
+
+// The file list of the file dialogs with its size, type and date columns
+// written the program's way: Qt writes them in the machine's language
+// ("17 Dec 2026", "Excel 2007 spreadsheet", "1 bytes").
+class FileListTexts : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || index.column() == 0 || !files) return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const bool folder = files->isDir(source);
+        switch (index.column()) {
+            case 1:  // whole kilobytes, rounded up, as the desktop's file lists show them
+                return folder ? QString()
+                              : numtext::money(static_cast<double>((files->size(source) + 1023) / 1024)) +
+                                    QStringLiteral(" KB");
+            case 2: {
+                if (folder) return QStringLiteral("Thư mục");
+                const QString suffix = files->fileInfo(source).suffix().toUpper();
+                return suffix.isEmpty() ? QStringLiteral("Tệp") : QStringLiteral("Tệp ") + suffix;
+            }
+            case 3:
+                return files->lastModified(source).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+            default:
+                return QIdentityProxyModel::data(index, role);
+        }
+    }
+};
+
+// Qt's own file dialog, never the desktop's (whose texts follow the machine's
+// language), with its labels in Vietnamese; `mode` AnyFile saves. Answers the
+// files chosen, none when cancelled.
+QStringList file_dialog(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
+                        QFileDialog::FileMode mode) {
+    QFileDialog d(parent, caption, path, filter);
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setProxyModel(new FileListTexts(&d));
+    const bool save = mode == QFileDialog::AnyFile;
+    const bool folder = mode == QFileDialog::Directory;
+    d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(mode);
+    if (folder) d.setOption(QFileDialog::ShowDirsOnly);
+    d.setLabelText(QFileDialog::LookIn, QStringLiteral("Tìm trong:"));
+    d.setLabelText(QFileDialog::FileName, folder ? QStringLiteral("Thư mục:") : QStringLiteral("Tên tệp:"));
+    d.setLabelText(QFileDialog::FileType, QStringLiteral("Loại tệp:"));
+    d.setLabelText(QFileDialog::Accept,
+                   save ? QStringLiteral("Lưu") : (folder ? QStringLiteral("Chọn") : QStringLiteral("Mở")));
+    d.setLabelText(QFileDialog::Reject, QStringLiteral("Hủy"));
+    if (d.exec() != QDialog::Accepted) return {};
+    return d.selectedFiles();
 }
 
 class QtPrompts : public Prompts {
@@ -46,17 +104,17 @@ public:
         return d.textValue();
     }
     QString open_file(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override {
-        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        return file_dialog(parent, caption, dir, filter, QFileDialog::ExistingFile).value(0);
     }
     QStringList open_files(QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter) override {
-        return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+        return file_dialog(parent, caption, dir, filter, QFileDialog::ExistingFiles);
     }
     QString save_file(QWidget* parent, const QString& caption, const QString& path, const QString& filter) override {
-        return QFileDialog::getSaveFileName(parent, caption, path, filter);
+        return file_dialog(parent, caption, path, filter, QFileDialog::AnyFile).value(0);
     }
     QString directory(QWidget* parent, const QString& caption, const QString& dir) override {
-        return QFileDialog::getExistingDirectory(parent, caption, dir);
+        return file_dialog(parent, caption, dir, QString(), QFileDialog::Directory).value(0);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "support.h"
+#include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
@@ -57,9 +58,7 @@ public:
         auto save = [this] { ui::guard(this, QStringLiteral("Không thể lưu"), [this] { _on_save(); }); };
         auto remove = [this] { ui::guard(this, QStringLiteral("Không thể xóa"), [this] { _on_delete(); }); };
         toolbar = new ui::VoucherToolBar([this] { _on_new(); }, save, remove);
-        date_input = new QDateEdit(app_clock::today());
-        date_input->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        date_input->setCalendarPopup(true);
+        date_input = ui::date_box(app_clock::today());  // dd/MM/yyyy, Vietnamese calendar
         amount_input = new QLineEdit;
         description_input = new QLineEdit;
         table = new QTableWidget(0, 3);
