@@ -16,6 +16,7 @@
 #include "ui/ledger/financial_statements_tab.h"
 #include "ui/ledger/opening_balance_tab.h"
 #include "ui/ledger/voucher_tab.h"
+#include "ui/payroll/payroll_tab.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/trading/materials_goods_tab.h"
 #include "ui/widgets/placeholder_screen.h"
@@ -48,8 +49,7 @@ QWidget* production(db::Connection& /*conn*/, const QString& label) { return pla
 QWidget* construction(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // AssetsTab(conn)
 QWidget* assets(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// PayrollTab(conn)
-QWidget* payroll(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* payroll(db::Connection& conn, const QString&) { return new PayrollTab(conn); }
 QWidget* vat(db::Connection& conn, const QString&) { return new VatTab(conn); }
 // GeneralLedgerTab(conn)
 QWidget* general_ledger(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }

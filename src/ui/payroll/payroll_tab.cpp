@@ -1,0 +1,349 @@
+// The payroll section and its employee, payroll and cap-settings pages.
+#include "ui/payroll/payroll_tab.h"
+
+#include "core/app_clock.h"
+#include "core/numtext.h"
+#include "payroll/attendance.h"
+#include "ui/payroll/attendance_tab.h"
+#include "ui/widgets/amount_box.h"
+#include "ui/widgets/date_box.h"
+#include "ui/widgets/expense_combos.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/section_pages.h"
+#include "ui/widgets/table_items.h"
+#include "ui/widgets/wrap_tab_widget.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+
+namespace ui {
+namespace {
+
+const QString FAILURE_TITLE = QStringLiteral("Lỗi");
+const QString SETTINGS_PAGE = QStringLiteral("Cấu hình BHXH");
+
+QTableWidgetItem* read_only(QTableWidgetItem* item) {
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+QTableWidgetItem* read_only(const QString& text) { return read_only(new QTableWidgetItem(text)); }
+
+// The active employees, by code as text (NV10 before NV2).
+std::vector<db::Row> active_employees(db::Connection& conn) {
+    return db::query(conn, QStringLiteral("SELECT * FROM employees WHERE active = 1 ORDER BY code"));
+}
+
+// A work-day cell: empty is 0; otherwise a number with "." as its decimal
+// point. A comma is never a separator here ("22,5" is no number).
+std::optional<double> read_work_days(const QString& text) {
+    if (text.isEmpty()) return 0.0;
+    if (text.contains(QLatin1Char(','))) return std::nullopt;
+    return numtext::parse_number(text);
+}
+
+// An allowance cell: empty is 0; "," only between groups of thousands.
+std::optional<double> read_allowance(const QString& text) {
+    if (text.isEmpty()) return 0.0;
+    return numtext::parse_number(text);
+}
+
+qint64 row_employee_id(const QTableWidget* table, int row) {
+    return table->item(row, 0)->data(Qt::UserRole).toLongLong();
+}
+
+}  // namespace
+
+// ================================================================ employee catalogue
+
+EmployeesTab::EmployeesTab(db::Connection& conn) : conn(conn) {
+    auto* layout = new QVBoxLayout(this);
+    table = make_list_table(
+        {QStringLiteral("Mã NV"), QStringLiteral("Họ tên"), QStringLiteral("Bộ phận"), QStringLiteral("Chức vụ"),
+         QStringLiteral("Lương cơ bản"), QStringLiteral("Số người PT"), QStringLiteral("TK chi phí")},
+        1);
+    layout->addWidget(table);
+
+    auto line = [](const QString& placeholder) {
+        auto* edit = new QLineEdit;
+        edit->setPlaceholderText(placeholder);
+        return edit;
+    };
+    code_input = line(QStringLiteral("Mã NV (vd: NV001)"));
+    name_input = line(QStringLiteral("Họ tên"));
+    dept_input = make_department_combo(conn);
+    position_input = line(QStringLiteral("Chức vụ"));
+    salary_input = line(QStringLiteral("Lương cơ bản"));
+    dependents_input = new QSpinBox;
+    dependents_input->setRange(0, 20);
+    expense_account_input = make_expense_account_combo();
+    add_button = new QPushButton(QStringLiteral("Thêm nhân viên"));
+    connect(add_button, &QPushButton::clicked, this, [this] { add_employee(); });
+
+    auto* form = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{code_input, name_input, dept_input, position_input, salary_input,
+                                                      dependents_input, expense_account_input, add_button})
+        form->addWidget(w);
+    layout->addLayout(form);
+    load_when_shown({this}, FAILURE_TITLE, [this] { reload(); });
+}
+
+void EmployeesTab::reload() {
+    const std::vector<db::Row> rows = active_employees(conn);
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < table->rowCount(); ++i) {
+        const db::Row& e = rows[static_cast<size_t>(i)];
+        table->setItem(i, 0, new QTableWidgetItem(e.text(QStringLiteral("code"))));
+        table->setItem(i, 1, new QTableWidgetItem(e.text(QStringLiteral("name"))));
+        table->setItem(i, 2, new QTableWidgetItem(e.text(QStringLiteral("department"))));
+        table->setItem(i, 3, new QTableWidgetItem(e.text(QStringLiteral("position"))));
+        table->setItem(i, 4, money_item(e.real(QStringLiteral("base_salary"))));
+        table->setItem(i, 5, new QTableWidgetItem(numtext::integer(e.integer(QStringLiteral("dependents")))));
+        table->setItem(i, 6, new QTableWidgetItem(e.text(QStringLiteral("expense_account"))));
+    }
+}
+
+void EmployeesTab::add_employee() {
+    const QString code = code_input->text().trimmed();
+    const QString name = name_input->text().trimmed();
+    const QString salary_text = salary_input->text().trimmed();
+    if (code.isEmpty() || name.isEmpty() || QString(salary_text).remove(QLatin1Char(',')).trimmed().isEmpty()) {
+        prompts().warning(this, QStringLiteral("Thiếu dữ liệu"),
+                          QStringLiteral("Vui lòng nhập Mã NV, Họ tên, Lương cơ bản."));
+        return;
+    }
+    const std::optional<double> salary = numtext::parse_number(salary_text, numtext::Exponent::accepted);
+    if (!salary) {
+        prompts().warning(this, QStringLiteral("Không hợp lệ"), QStringLiteral("Lương cơ bản phải là số."));
+        return;
+    }
+    const bool added = guard(this, QStringLiteral("Không thể thêm"), [&] {
+        payroll::register_employee(conn, code, name, dept_input->currentText().trimmed(),
+                                   position_input->text().trimmed(), *salary, dependents_input->value(),
+                                   expense_account_input->currentData().toString());
+    });
+    if (!added) return;
+    prompts().information(this, QStringLiteral("Thành công"), QStringLiteral("Đã thêm nhân viên %1.").arg(code));
+    code_input->clear();
+    name_input->clear();
+    dept_input->setEditText(QString());
+    position_input->clear();
+    salary_input->clear();
+    guard(this, FAILURE_TITLE, [this] { reload(); });
+}
+
+// ================================================================ month's payroll
+
+PayrollTabInner::PayrollTabInner(db::Connection& conn) : conn(conn) {
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Kỳ lương:")));
+    period_input = month_box(app_clock::today());
+    top->addWidget(period_input);
+    auto button = [this, top](const QString& text, void (PayrollTabInner::*action)()) {
+        auto* b = new QPushButton(text);
+        connect(b, &QPushButton::clicked, this,
+                [this, action] { guard(this, FAILURE_TITLE, [&] { (this->*action)(); }); });
+        top->addWidget(b);
+        return b;
+    };
+    load_button = button(QStringLiteral("Nạp danh sách nhân viên"), &PayrollTabInner::load_employees);
+    attendance_button = button(QStringLiteral("Lấy ngày công từ Chấm công"), &PayrollTabInner::fill_from_attendance);
+    compute_button = button(QStringLiteral("Tính lương"), &PayrollTabInner::compute);
+    post_button = button(QStringLiteral("Lập bảng lương"), &PayrollTabInner::post);
+    top->addStretch();
+    layout->addLayout(top);
+
+    table = new QTableWidget(0, 9);
+    table->setHorizontalHeaderLabels({QStringLiteral("Mã NV"), QStringLiteral("Họ tên"), QStringLiteral("Ngày công"),
+                                      QStringLiteral("Phụ cấp"), QStringLiteral("Tổng lương gộp"),
+                                      QStringLiteral("BH NLĐ đóng"), QStringLiteral("Thuế TNCN"),
+                                      QStringLiteral("Thực lĩnh"), QStringLiteral("Số người PT")});
+    table->horizontalHeader()->setSectionResizeMode(NAME, QHeaderView::Interactive);
+    layout->addWidget(table);
+    total_label = new QLabel;
+    layout->addWidget(total_label);
+    load_when_shown({this}, FAILURE_TITLE, [this] { load_employees(); });
+}
+
+QString PayrollTabInner::current_period() const { return period_input->date().toString(QStringLiteral("yyyy-MM")); }
+
+void PayrollTabInner::load_employees() {
+    const std::vector<db::Row> rows = active_employees(conn);
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < table->rowCount(); ++i) {
+        const db::Row& e = rows[static_cast<size_t>(i)];
+        QTableWidgetItem* code = read_only(e.text(QStringLiteral("code")));
+        code->setData(Qt::UserRole, e.integer(QStringLiteral("id")));
+        table->setItem(i, CODE, code);
+        table->setItem(i, NAME, read_only(e.text(QStringLiteral("name"))));
+        table->setItem(i, WORK_DAYS, new QTableWidgetItem(numtext::g(payroll::STANDARD_WORK_DAYS)));
+        table->setItem(i, ALLOWANCE, new QTableWidgetItem(QStringLiteral("0")));
+        for (int c = GROSS; c <= NET; ++c) table->setItem(i, c, read_only(QString()));
+        table->setItem(i, DEPENDENTS, read_only(numtext::integer(e.integer(QStringLiteral("dependents")))));
+    }
+}
+
+void PayrollTabInner::fill_from_attendance() {
+    std::map<qint64, attendance::AttendanceSummaryRow> by_employee;
+    for (const auto& row : attendance::monthly_summary(conn, current_period())) by_employee[row.employee_id] = row;
+    QStringList missing;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const auto found = by_employee.find(row_employee_id(table, r));
+        if (found != by_employee.end()) {
+            table->item(r, WORK_DAYS)->setText(numtext::g(found->second.work_days));
+            if (found->second.days_recorded > 0) continue;
+        }
+        missing << table->item(r, NAME)->text();
+    }
+    if (missing.isEmpty()) return;
+    prompts().information(this, QStringLiteral("Đã nạp ngày công"),
+                          QStringLiteral("Đã nạp ngày công từ Chấm công. Chưa có dữ liệu chấm công cho: ") +
+                              missing.join(QStringLiteral(", ")));
+}
+
+void PayrollTabInner::compute() {
+    std::vector<payroll::PayrollInput> inputs;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const std::optional<double> work_days = read_work_days(table->item(r, WORK_DAYS)->text());
+        const std::optional<double> allowance = read_allowance(table->item(r, ALLOWANCE)->text());
+        if (!work_days || !allowance) {
+            prompts().warning(this, QStringLiteral("Không hợp lệ"),
+                              QStringLiteral("Dữ liệu không hợp lệ ở dòng %1.").arg(r + 1));
+            return;
+        }
+        inputs.push_back({row_employee_id(table, r), *work_days, *allowance});
+    }
+    const QString period = current_period();
+    std::vector<payroll::PayrollResult> results = payroll::preview_payroll(conn, period, inputs);
+    std::map<qint64, const payroll::PayrollResult*> by_employee;
+    for (const auto& result : results) by_employee[result.employee.integer(QStringLiteral("id"))] = &result;
+
+    double total = 0;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const auto found = by_employee.find(row_employee_id(table, r));
+        if (found == by_employee.end()) {
+            for (int c = GROSS; c <= NET; ++c) table->setItem(r, c, read_only(QStringLiteral("(đã lập kỳ này)")));
+            continue;
+        }
+        const payroll::PayrollResult& result = *found->second;
+        table->setItem(r, GROSS, read_only(money_item(result.gross_salary)));
+        table->setItem(r, EMPLOYEE_INSURANCE, read_only(money_item(result.employee_insurance)));
+        table->setItem(r, TAX, read_only(money_item(result.personal_income_tax)));
+        table->setItem(r, NET, read_only(money_item(result.net_salary)));
+        total += result.net_salary;
+    }
+    total_label->setText(QStringLiteral("Tổng thực lĩnh kỳ %1: %2").arg(period, numtext::money(total)));
+    preview_rows = std::move(results);
+    preview_period = period;
+}
+
+void PayrollTabInner::post() {
+    const QString period = current_period();
+    // A preview computed for another month is never posted under this one.
+    if (preview_rows.empty() || preview_period != period) {
+        prompts().warning(this, QStringLiteral("Chưa có dữ liệu"), QStringLiteral("Vui lòng bấm 'Tính lương' trước."));
+        return;
+    }
+    const bool posted = guard(this, QStringLiteral("Không thể lập bảng lương"), [&] {
+        payroll::post_payroll(conn, period, period + QStringLiteral("-28"), preview_rows);
+    });
+    if (!posted) return;
+    prompts().information(this, QStringLiteral("Thành công"), QStringLiteral("Đã lập bảng lương kỳ %1.").arg(period));
+    preview_rows.clear();
+    preview_period.clear();
+    total_label->clear();
+    load_employees();
+}
+
+// ================================================================ insurance caps
+
+BhxhSettingsTab::BhxhSettingsTab(db::Connection& conn) : conn(conn) {
+    auto* layout = new QVBoxLayout(this);
+    auto* note = new QLabel(QStringLiteral(
+        "Theo quy định, mức đóng BHXH/BHYT/BHTN của nhân viên lương cao được GIỚI HẠN ở mức trần = 20 lần lương cơ sở "
+        "(áp dụng cho BHXH, BHYT, KPCĐ) hoặc 20 lần lương tối thiểu vùng (áp dụng riêng cho BHTN) - phần lương vượt "
+        "trần không phải đóng bảo hiểm. Hai mức này do Nhà nước điều chỉnh theo từng thời kỳ, vui lòng tự cập nhật "
+        "khi có thay đổi."));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    auto box = [] {
+        auto* b = new AmountBox;
+        b->setMaximum(MAX_BHXH_SETTING);
+        return b;
+    };
+    luong_co_so_input = box();
+    luong_toi_thieu_vung_input = box();
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Lương cơ sở (đ/tháng):")));
+    row->addWidget(luong_co_so_input);
+    row->addWidget(new QLabel(QStringLiteral("Lương tối thiểu vùng (đ/tháng):")));
+    row->addWidget(luong_toi_thieu_vung_input);
+    layout->addLayout(row);
+
+    save_button = new QPushButton(QStringLiteral("Lưu cấu hình"));
+    connect(save_button, &QPushButton::clicked, this, [this] { save(); });
+    auto* button_row = new QHBoxLayout;
+    button_row->addWidget(save_button);
+    button_row->addStretch();
+    layout->addLayout(button_row);
+    layout->addStretch();
+    load_when_shown({this}, FAILURE_TITLE, [this] { reload(); });
+}
+
+void BhxhSettingsTab::reload() {
+    auto shown = [](double v) { return std::clamp(v, 0.0, MAX_BHXH_SETTING); };
+    luong_co_so_input->setValue(shown(payroll::get_luong_co_so(conn)));
+    luong_toi_thieu_vung_input->setValue(shown(payroll::get_luong_toi_thieu_vung(conn)));
+}
+
+void BhxhSettingsTab::save() {
+    guard(this, QStringLiteral("Không thể lưu"), [this] {
+        payroll::set_bhxh_settings(conn, luong_co_so_input->amount(), luong_toi_thieu_vung_input->amount());
+        prompts().information(this, QStringLiteral("Thành công"),
+                              QStringLiteral("Đã lưu cấu hình trần đóng BHXH/BHYT/BHTN."));
+    });
+}
+
+// ================================================================ the section
+
+QString payroll_note() {
+    return QStringLiteral(
+               "Tính lương đơn giản hoá: lương = lương cơ bản × (ngày công/26) + phụ cấp. BHXH/BHYT/BHTN tính trên "
+               "lương cơ bản, có áp trần đóng theo cấu hình ở tab \"") +
+           SETTINGS_PAGE + QStringLiteral("\". Thuế TNCN tính theo biểu lũy tiến từng phần, giảm trừ bản thân ") +
+           numtext::money(payroll::PERSONAL_DEDUCTION) + QStringLiteral("đ và người phụ thuộc ") +
+           numtext::money(payroll::DEPENDENT_DEDUCTION) +
+           QStringLiteral("đ/người (theo Luật Thuế TNCN số 109/2025/QH15).");
+}
+
+PayrollTab::PayrollTab(db::Connection& conn) {
+    auto* layout = new QVBoxLayout(this);
+    note_label = new QLabel(payroll_note());
+    note_label->setWordWrap(true);
+    layout->addWidget(note_label);
+    sub_tabs = new WrapTabWidget;
+    const std::pair<QString, std::function<QWidget*()>> pages[] = {
+        {QStringLiteral("Danh mục nhân viên"), [&conn] { return new EmployeesTab(conn); }},
+        {QStringLiteral("Chấm công"), [&conn] { return new AttendanceTab(conn); }},
+        {QStringLiteral("Bảng lương"), [&conn] { return new PayrollTabInner(conn); }},
+        {SETTINGS_PAGE, [&conn] { return new BhxhSettingsTab(conn); }},
+    };
+    for (const auto& [title, make] : pages) sub_tabs->addTab(build_page(title, make), title);
+    layout->addWidget(sub_tabs);
+}
+
+}  // namespace ui

@@ -1,0 +1,128 @@
+#pragma once
+// The section "Nhân sự, tiền lương": a note on how pay is computed above its
+// four pages: the employee catalogue, the daily attendance, the month's
+// payroll and the insurance cap settings.
+//
+// The payroll pages keep each employee's id in the code cell of its row
+// under Qt::UserRole and match rows to employees by that id, never by
+// position.
+
+#include "core/db.h"
+#include "payroll/payroll.h"
+#include "ui/widgets/screen_protocol.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace ui {
+
+class AmountBox;
+class WrapTabWidget;
+
+// The employee catalogue: the active employees above a one-line form that
+// adds one. Employees are only ever added.
+class EmployeesTab : public QWidget {
+public:
+    explicit EmployeesTab(db::Connection& conn);
+
+    // Reads the active employees again, by code as text.
+    void reload();
+    // The add button: reads the form, registers the employee, clears the
+    // form (the dependents and the expense account stay for the next one).
+    void add_employee();
+
+    QTableWidget* table;
+    QLineEdit* code_input;
+    QLineEdit* name_input;
+    QComboBox* dept_input;
+    QLineEdit* position_input;
+    QLineEdit* salary_input;
+    QSpinBox* dependents_input;
+    QComboBox* expense_account_input;
+    QPushButton* add_button;
+
+private:
+    db::Connection& conn;
+};
+
+// One month's payroll: the active employees with editable work days and
+// allowance, work days taken from attendance, "Tính lương" computing the
+// preview it holds, and "Lập bảng lương" posting that preview.
+class PayrollTabInner : public QWidget {
+public:
+    explicit PayrollTabInner(db::Connection& conn);
+
+    // The month of period_input as "yyyy-MM".
+    QString current_period() const;
+    // Refills the table from the active employees ("26" work days, "0"
+    // allowance, no results); keeps the held preview and the total.
+    void load_employees();
+    // Writes the month's converted work days from attendance into column 2
+    // and names the employees without attendance in the month.
+    void fill_from_attendance();
+    // Computes the listed employees' pay, holds it and shows it.
+    void compute();
+    // Posts the held preview, when it was computed for the month shown.
+    void post();
+
+    enum Column { CODE, NAME, WORK_DAYS, ALLOWANCE, GROSS, EMPLOYEE_INSURANCE, TAX, NET, DEPENDENTS };
+
+    std::vector<payroll::PayrollResult> preview_rows;
+    QString preview_period;  // the month preview_rows was computed for
+    QDateEdit* period_input;
+    QTableWidget* table;
+    QLabel* total_label;
+    QPushButton* load_button;
+    QPushButton* attendance_button;
+    QPushButton* compute_button;
+    QPushButton* post_button;
+
+private:
+    db::Connection& conn;
+};
+
+// The two amounts that cap the insurance bases.
+class BhxhSettingsTab : public QWidget {
+public:
+    explicit BhxhSettingsTab(db::Connection& conn);
+
+    // Shows the stored amounts (their defaults while none is stored).
+    void reload();
+    // "Lưu cấu hình": stores both amounts; the boxes keep what was typed.
+    void save();
+
+    // Whole đồng, at most 1,000,000,000 each.
+    AmountBox* luong_co_so_input;
+    AmountBox* luong_toi_thieu_vung_input;
+    QPushButton* save_button;
+
+private:
+    db::Connection& conn;
+};
+
+// The largest amount the cap boxes take.
+inline constexpr double MAX_BHXH_SETTING = 1'000'000'000;
+
+class PayrollTab : public QWidget, public HasSubTabs {
+public:
+    explicit PayrollTab(db::Connection& conn);
+
+    WrapTabWidget* section_sub_tabs() const override { return sub_tabs; }
+
+    QLabel* note_label;
+    WrapTabWidget* sub_tabs;
+};
+
+// The section's note, with the family deductions of the payroll rules.
+QString payroll_note();
+
+}  // namespace ui

@@ -1,0 +1,320 @@
+// One employee's pay, the cap settings, a month's preview and its posting,
+// and the employee catalogue's writer.
+#include "ledger/closing.h"
+#include "payroll/payroll.h"
+#include "support.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using testing_support::refusal_message;
+
+// An employees row as the computation reads it.
+db::Row employee_row(double base_salary, int dependents, qint64 id = 1, const QString& expense_account = "6422") {
+    return db::Row(std::make_shared<QStringList>(QStringList{"id", "base_salary", "dependents", "expense_account"}),
+                   {id, base_salary, dependents, expense_account});
+}
+
+// ================================================================ computation
+
+TEST(PayrollComputation, WorkedExamples) {
+    const std::optional<double> co_so = 2'340'000, vung = 4'960'000;
+    struct Case {
+        const char* what;
+        double base, work_days, allowance;
+        int dependents;
+        std::optional<double> co_so, vung;
+        double gross, base_shared, base_3386, employee, employer, taxable, tax, net;
+    };
+    const Case cases[] = {
+        {"30M, 1 dependent, caps not reached", 30e6, 26, 1e6, 1, co_so, vung,  //
+         31e6, 30e6, 30e6, 3'150'000, 7'050'000, 6'150'000, 307'500, 27'542'500},
+        {"50M under the shared cap", 50e6, 26, 0, 0, co_so, vung,  //
+         50e6, 46.8e6, 50e6, 4'946'000, 11'030'000, 29'554'000, 2'455'400, 42'598'600},
+        {"50M without caps", 50e6, 26, 0, 0, std::nullopt, std::nullopt,  //
+         50e6, 50e6, 50e6, 5'250'000, 11'750'000, 29'250'000, 2'425'000, 42'325'000},
+        {"50M with caps of 0", 50e6, 26, 0, 0, 0.0, 0.0,  //
+         50e6, 50e6, 50e6, 5'250'000, 11'750'000, 29'250'000, 2'425'000, 42'325'000},
+        {"120M under the unemployment cap", 120e6, 26, 0, 0, co_so, vung,  //
+         120e6, 46.8e6, 99.2e6, 5'438'000, 11'522'000, 99'062'000, 20'218'600, 94'343'400},
+        {"a half goes down to even", 5'200'001, 13, 0, 0, co_so, vung,  //
+         2'600'000, 5'200'001, 5'200'001, 546'000, 1'222'000, 0, 0, 2'054'000},
+        {"a half goes up to even", 5'200'003, 13, 0, 0, co_so, vung,  //
+         2'600'002, 5'200'003, 5'200'003, 546'000, 1'222'001, 0, 0, 2'054'002},
+        {"no work days: full contributions, net below 0", 10e6, 0, 0, 0, co_so, vung,  //
+         0, 10e6, 10e6, 1'050'000, 2'350'000, 0, 0, -1'050'000},
+        {"31 work days are not capped at 26", 2'600'000, 31, 0, 0, co_so, vung,  //
+         3'100'000, 2'600'000, 2'600'000, 273'000, 611'000, 0, 0, 2'827'000},
+        {"a tax of 500,000.1 rounds to 500,000", 0, 26, 25'500'001, 0, co_so, vung,  //
+         25'500'001, 0, 0, 0, 0, 10'000'001, 500'000, 25'000'001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const db::Row e = employee_row(c.base, c.dependents);
+        const payroll::PayrollResult r = payroll::compute_payroll(e, c.work_days, c.allowance, c.co_so, c.vung);
+        EXPECT_EQ(r.employee.real("base_salary"), c.base);
+        EXPECT_EQ(r.work_days, c.work_days);
+        EXPECT_EQ(r.allowance, c.allowance);
+        EXPECT_EQ(r.gross_salary, c.gross);
+        EXPECT_EQ(r.insurance_base, c.base_shared);
+        EXPECT_EQ(
+            r.insurance_base_by_account,
+            (std::map<QString, double>{
+                {"3382", c.base_shared}, {"3383", c.base_shared}, {"3384", c.base_shared}, {"3386", c.base_3386}}));
+        EXPECT_EQ(r.employee_insurance, c.employee);
+        EXPECT_EQ(r.employer_insurance, c.employer);
+        EXPECT_EQ(r.taxable_income, c.taxable);
+        EXPECT_EQ(r.personal_income_tax, c.tax);
+        EXPECT_EQ(r.net_salary, c.net);
+    }
+}
+
+TEST(PayrollComputation, ProgressiveTaxWalksTheSteps) {
+    EXPECT_EQ(payroll::progressive_tax(120'000'000), 27'500'000);
+    EXPECT_NEAR(payroll::progressive_tax(10'000'001), 500'000.1, 1e-6);
+    EXPECT_EQ(payroll::progressive_tax(30'000'000), 2'500'000);
+    EXPECT_EQ(payroll::progressive_tax(0), 0);
+    EXPECT_EQ(payroll::progressive_tax(-5'000'000), 0);
+}
+
+// ================================================================ database fixture
+
+class PayrollDb : public testing_support::DbTest {
+protected:
+    qint64 employee(const QString& code, double base, int dependents = 0, const QString& account = "6422",
+                    int active = 1) {
+        db::exec(conn,
+                 "INSERT INTO employees (code, name, base_salary, dependents, expense_account, active) "
+                 "VALUES (?, ?, ?, ?, ?, ?)",
+                 {code, "Nhân viên " + code, base, dependents, account, active});
+        return db::last_insert_id(conn);
+    }
+    int count(const char* table) {
+        return db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+    }
+    // "debit/credit amount" per line of the voucher, in insertion order.
+    QStringList lines(qint64 voucher_id) {
+        QStringList out;
+        for (const db::Row& r : db::query(conn,
+                                          "SELECT debit_account, credit_account, amount FROM journal_lines "
+                                          "WHERE voucher_id = ? ORDER BY id",
+                                          {voucher_id}))
+            out << QStringLiteral("%1/%2 %3")
+                       .arg(r.text("debit_account"), r.text("credit_account"),
+                            QString::number(static_cast<qint64>(r.real("amount"))));
+        return out;
+    }
+};
+
+// ================================================================ cap settings
+
+TEST_F(PayrollDb, CapSettingsDefaultStoreAndRefuse) {
+    EXPECT_EQ(payroll::get_luong_co_so(conn), 2'340'000);
+    EXPECT_EQ(payroll::get_luong_toi_thieu_vung(conn), 4'960'000);
+
+    payroll::set_bhxh_settings(conn, 2'340'000, 4'960'000);
+    EXPECT_EQ(db::get_setting(conn, "payroll_luong_co_so"), "2340000.0");
+    EXPECT_EQ(db::get_setting(conn, "payroll_luong_toi_thieu_vung"), "4960000.0");
+    payroll::set_bhxh_settings(conn, 2'500'000, 1e9);
+    EXPECT_EQ(db::get_setting(conn, "payroll_luong_toi_thieu_vung"), "1000000000.0");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM settings WHERE key LIKE 'payroll_%'").toInt(), 2);
+
+    for (const auto& [co_so, vung] : {std::pair{0.0, 5e6}, {5e6, 0.0}, {-1.0, 5e6}, {std::nan(""), 5e6}})
+        EXPECT_EQ(refusal_message([&] { payroll::set_bhxh_settings(conn, co_so, vung); }),
+                  "Lương cơ sở và lương tối thiểu vùng phải lớn hơn 0.");
+    EXPECT_EQ(payroll::get_luong_co_so(conn), 2'500'000);
+    EXPECT_EQ(payroll::get_luong_toi_thieu_vung(conn), 1e9);
+
+    // Read as stored: no fraction, 0 kept; unreadable text falls back to the default.
+    db::set_setting(conn, "payroll_luong_co_so", "2340000");
+    db::set_setting(conn, "payroll_luong_toi_thieu_vung", "0");
+    EXPECT_EQ(payroll::get_luong_co_so(conn), 2'340'000);
+    EXPECT_EQ(payroll::get_luong_toi_thieu_vung(conn), 0);
+    db::set_setting(conn, "payroll_luong_co_so", "abc");
+    db::set_setting(conn, "payroll_luong_toi_thieu_vung", std::nullopt);
+    EXPECT_EQ(payroll::get_luong_co_so(conn), 2'340'000);
+    EXPECT_EQ(payroll::get_luong_toi_thieu_vung(conn), 4'960'000);
+}
+
+// ================================================================ preview
+
+TEST_F(PayrollDb, PreviewLeavesOutThePaidAndTheUnknownAndReadsTheCaps) {
+    const qint64 an = employee("NV1", 50e6);
+    const qint64 binh = employee("NV2", 10e6, 0, "6422", 0);  // inactive: still computed
+    const qint64 chi = employee("NV3", 10e6);
+    db::exec(conn,
+             "INSERT INTO payroll_entries (employee_id, period, work_days, gross_salary, employee_insurance, "
+             "employer_insurance, personal_income_tax, net_salary) VALUES (?, '2026-05', 26, 1, 0, 0, 0, 1)",
+             {chi});
+    const auto rows =
+        payroll::preview_payroll(conn, "2026-05", {{binh, 13, 0}, {999, 26, 0}, {chi, 26, 0}, {an, 26, 0}});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].employee.integer("id"), binh);
+    EXPECT_EQ(rows[0].gross_salary, 5e6);
+    EXPECT_EQ(rows[1].employee.integer("id"), an);
+    EXPECT_EQ(rows[1].insurance_base, 46.8e6);
+    EXPECT_EQ(rows[1].employee.text("expense_account"), "6422");
+
+    // Another month is not paid; saved caps apply at once.
+    payroll::set_bhxh_settings(conn, 2'000'000, 1'000'000);
+    const auto june = payroll::preview_payroll(conn, "2026-06", {{chi, 26, 0}, {an, 26, 0}});
+    ASSERT_EQ(june.size(), 2u);
+    EXPECT_EQ(june[1].insurance_base, 40e6);
+    EXPECT_EQ(june[1].insurance_base_by_account.at("3386"), 20e6);
+    EXPECT_TRUE(payroll::preview_payroll(conn, "2026-06", {}).empty());
+}
+
+// ================================================================ posting
+
+TEST_F(PayrollDb, TwoEmployeesPostNineLinesAndLeaveTheirNetPayOn334) {
+    app_clock::set_today(QDate(2026, 6, 3));
+    const qint64 an = employee("NV1", 30e6, 1);
+    const qint64 binh = employee("NV2", 50e6);
+    const auto preview = payroll::preview_payroll(conn, "2026-05", {{an, 26, 1e6}, {binh, 26, 0}});
+    const std::optional<qint64> id = payroll::post_payroll(conn, "2026-05", "2026-05-28", preview);
+    ASSERT_TRUE(id);
+
+    const db::Row v = *db::query_one(conn, "SELECT * FROM vouchers WHERE id = ?", {*id});
+    EXPECT_TRUE(v.text("voucher_no").startsWith("BL2606")) << v.text("voucher_no").toStdString();
+    EXPECT_EQ(v.text("voucher_date"), "2026-05-28");
+    EXPECT_EQ(v.text("voucher_type"), "BL");
+    EXPECT_EQ(v.text("description"), "Bảng lương kỳ 2026-05");
+    EXPECT_EQ(lines(*id), QStringList({"6422/334 81000000", "6422/3383 13440000", "6422/3384 2304000",
+                                       "6422/3386 800000", "6422/3382 1536000", "334/3383 6144000", "334/3384 1152000",
+                                       "334/3386 800000", "334/3335 2762900"}));
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM journal_lines WHERE voucher_id = ? AND note = ?",
+                         {*id, "Bảng lương kỳ 2026-05"})
+                  .toInt(),
+              9);
+    const double on_334 = db::scalar(conn,
+                                     "SELECT SUM(CASE WHEN credit_account = '334' THEN amount ELSE -amount END) "
+                                     "FROM journal_lines WHERE '334' IN (debit_account, credit_account)")
+                              .toDouble();
+    EXPECT_EQ(on_334, 70'141'100);
+
+    const auto stored = db::query(conn, "SELECT * FROM payroll_entries ORDER BY id");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].integer("employee_id"), an);
+    EXPECT_EQ(stored[0].text("period"), "2026-05");
+    EXPECT_EQ(stored[0].integer("voucher_id"), *id);
+    const double expected[] = {26, 1e6, 31e6, 3'150'000, 7'050'000, 307'500, 27'542'500};
+    const char* columns[] = {"work_days",          "allowance",           "gross_salary", "employee_insurance",
+                             "employer_insurance", "personal_income_tax", "net_salary"};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(stored[0].real(columns[i]), expected[i]) << columns[i];
+    EXPECT_EQ(stored[1].real("net_salary"), 42'598'600);
+
+    // Paid: the month offers nobody again.
+    EXPECT_TRUE(payroll::preview_payroll(conn, "2026-05", {{an, 26, 0}, {binh, 26, 0}}).empty());
+}
+
+TEST_F(PayrollDb, LinesFollowTheOrderEachPairFirstCame) {
+    app_clock::set_today(QDate(2026, 6, 3));
+    struct Case {
+        const char* what;
+        std::vector<std::tuple<double, double, QString>> employees;  // base, work days, expense account
+        QStringList pairs;
+    };
+    const Case cases[] = {
+        {"two expense accounts",
+         {{30e6, 26, "6422"}, {50e6, 26, "6421"}},
+         {"6422/334", "6422/3383", "6422/3384", "6422/3386", "6422/3382", "334/3383", "334/3384", "334/3386",
+          "334/3335", "6421/334", "6421/3383", "6421/3384", "6421/3386", "6421/3382"}},
+        {"only the second owes tax",
+         {{5e6, 26, "6422"}, {50e6, 26, "6422"}},
+         {"6422/334", "6422/3383", "6422/3384", "6422/3386", "6422/3382", "334/3383", "334/3384", "334/3386",
+          "334/3335"}},
+        {"only the second owes tax, on another account",
+         {{5e6, 26, "6422"}, {50e6, 26, "6421"}},
+         {"6422/334", "6422/3383", "6422/3384", "6422/3386", "6422/3382", "334/3383", "334/3384", "334/3386",
+          "6421/334", "6421/3383", "6421/3384", "6421/3386", "6421/3382", "334/3335"}},
+        {"nobody owes tax, no work days",
+         {{5e6, 0, "6422"}},
+         {"6422/3383", "6422/3384", "6422/3386", "6422/3382", "334/3383", "334/3384", "334/3386"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString period = QStringLiteral("2026-%1").arg(++n, 2, 10, QLatin1Char('0'));
+        std::vector<payroll::PayrollInput> inputs;
+        int k = 0;
+        for (const auto& [base, days, account] : c.employees)
+            inputs.push_back({employee(QStringLiteral("C%1-%2").arg(n).arg(++k), base, 0, account), days, 0});
+        const auto preview = payroll::preview_payroll(conn, period, inputs);
+        const qint64 id = *payroll::post_payroll(conn, period, period + "-28", preview);
+        QStringList pairs;
+        for (const QString& line : lines(id)) pairs << line.section(' ', 0, 0);
+        EXPECT_EQ(pairs, c.pairs);
+    }
+    // The row of the employee without work days: gross 0, net below 0.
+    const db::Row last = *db::query_one(conn, "SELECT * FROM payroll_entries ORDER BY id DESC LIMIT 1");
+    EXPECT_EQ(last.real("gross_salary"), 0);
+    EXPECT_EQ(last.real("net_salary"), -525'000);
+}
+
+TEST_F(PayrollDb, LockedDateAndEmptyPreviewWriteNothing) {
+    const qint64 an = employee("NV1", 10e6);
+    const auto preview = payroll::preview_payroll(conn, "2026-05", {{an, 26, 0}});
+    db::set_locked_until(conn, "2026-05-31");
+    const std::vector<payroll::PayrollResult> none;
+    for (const auto* rows : {&preview, &none})
+        EXPECT_EQ(refusal_message([&] { payroll::post_payroll(conn, "2026-05", "2026-05-28", *rows); }),
+                  "Ngày 2026-05-28 nằm trong kỳ đã khóa sổ.");
+    db::set_locked_until(conn, "2026-05-27");
+    EXPECT_FALSE(payroll::post_payroll(conn, "2026-05", "2026-05-28", {}));
+    EXPECT_EQ(count("vouchers"), 0);
+    EXPECT_TRUE(payroll::post_payroll(conn, "2026-05", "2026-05-28", preview));
+    EXPECT_EQ(count("payroll_entries"), 1);
+}
+
+TEST_F(PayrollDb, AFailedPostingLeavesNothingAndTheEmployeesAreOfferedAgain) {
+    app_clock::set_today(QDate(2026, 6, 3));
+    const qint64 an = employee("NV1", 30e6, 1);
+    const qint64 binh = employee("NV2", 10e6, 0, "9999");  // not in the chart of accounts
+    const std::vector<payroll::PayrollInput> inputs{{an, 26, 1e6}, {binh, 26, 0}};
+    const int audit_rows = count("audit_log");
+    EXPECT_ANY_THROW(
+        payroll::post_payroll(conn, "2026-06", "2026-06-28", payroll::preview_payroll(conn, "2026-06", inputs)));
+    db::set_setting(conn, "later_commit", "1");
+    EXPECT_EQ(count("vouchers"), 0);
+    EXPECT_EQ(count("journal_lines"), 0);
+    EXPECT_EQ(count("payroll_entries"), 0);
+    EXPECT_EQ(count("audit_log"), audit_rows);
+    EXPECT_EQ(closing::precheck_closing(conn, "2026-06-01", "2026-06-30").filter("Chưa tính lương").size(), 1);
+
+    // The same preview posted twice: the second posting fails whole.
+    db::exec(conn, "UPDATE employees SET expense_account = '6422' WHERE id = ?", {binh});
+    const auto preview = payroll::preview_payroll(conn, "2026-06", inputs);
+    ASSERT_EQ(preview.size(), 2u);
+    const qint64 first = *payroll::post_payroll(conn, "2026-06", "2026-06-28", preview);
+    EXPECT_ANY_THROW(payroll::post_payroll(conn, "2026-06", "2026-06-28", preview));
+    db::set_setting(conn, "later_commit", "2");
+    EXPECT_EQ(db::scalar(conn, "SELECT GROUP_CONCAT(id) FROM vouchers").toLongLong(), first);
+    EXPECT_EQ(count("payroll_entries"), 2);
+    EXPECT_EQ(count("journal_lines"), 9);
+    EXPECT_TRUE(closing::precheck_closing(conn, "2026-06-01", "2026-06-30").filter("Chưa tính lương").isEmpty());
+}
+
+// ================================================================ employee catalogue
+
+TEST_F(PayrollDb, RegisterEmployeeStoresAsPassedAndRefusesAUsedCode) {
+    payroll::register_employee(conn, "NV001", "Nguyễn Văn An", "", "", -5);
+    const db::Row e = *db::query_one(conn, "SELECT * FROM employees WHERE code = 'NV001'");
+    EXPECT_EQ(e.real("base_salary"), -5);
+    EXPECT_EQ(e.integer("dependents"), 0);
+    EXPECT_EQ(e.text("expense_account"), "6422");
+    EXPECT_EQ(e.integer("active"), 1);
+    EXPECT_FALSE(e.is_null("department"));
+
+    payroll::register_employee(conn, "nv001", "Trần Bình", "Kế toán", "Kế toán viên", 12e6, 2, "154");
+    employee("NV009", 1, 0, "6422", 0);
+    for (const char* code : {"NV001", "nv001", "NV009"})
+        EXPECT_EQ(refusal_message([&] { payroll::register_employee(conn, code, "Khác", "", "", 1); }),
+                  QStringLiteral("Mã nhân viên '%1' đã tồn tại.").arg(code));
+    EXPECT_EQ(count("employees"), 3);
+    EXPECT_EQ(db::scalar(conn, "SELECT expense_account || dependents FROM employees WHERE code = 'nv001'").toString(),
+              "1542");
+}
+
+}  // namespace

@@ -1,0 +1,397 @@
+// The payroll section driven through its widgets: the employee catalogue,
+// the month's payroll, the insurance caps and the section in the main window.
+#include "core/db_numbering.h"
+#include "ledger/closing.h"
+#include "payroll/attendance.h"
+#include "support.h"
+#include "ui/payroll/attendance_tab.h"
+#include "ui/payroll/payroll_tab.h"
+#include "ui/shell/home_screen.h"
+#include "ui/shell/main_window.h"
+#include "ui/widgets/amount_box.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/wrap_tab_widget.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+class PayrollScreens : public testing_support::DbTest {
+protected:
+    void SetUp() override { app_clock::set_today(QDate(2026, 6, 3)); }
+
+    qint64 employee(const QString& code, const QString& name, double base, int dependents = 0, int active = 1) {
+        db::exec(conn, "INSERT INTO employees (code, name, base_salary, dependents, active) VALUES (?, ?, ?, ?, ?)",
+                 {code, name, base, dependents, active});
+        return db::last_insert_id(conn);
+    }
+    void department(const QString& code, const QString& name) {
+        db::exec(conn, "INSERT INTO departments (code, name) VALUES (?, ?)", {code, name});
+    }
+    static QStringList row_texts(const QTableWidget* table, int row) {
+        QStringList out;
+        for (int c = 0; c < table->columnCount(); ++c) out << (table->item(row, c) ? table->item(row, c)->text() : "");
+        return out;
+    }
+    int count(const char* table) {
+        return db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+    }
+    void expect_prompt(const QString& kind, const QString& title, const QString& text) {
+        ASSERT_TRUE(prompts.last());
+        EXPECT_EQ(prompts.last()->kind, kind);
+        EXPECT_EQ(prompts.last()->title, title);
+        EXPECT_EQ(prompts.last()->text, text);
+    }
+
+    ui::ScriptedPrompts prompts;
+};
+
+// ================================================================ employee catalogue
+
+TEST_F(PayrollScreens, AddingEmployeesWithTheFormsChecks) {
+    department("BP2", "Kinh doanh");
+    department("BP1", "Kế toán");
+    ui::EmployeesTab screen(conn);
+    EXPECT_EQ(screen.table->rowCount(), 0);
+    EXPECT_EQ(screen.expense_account_input->currentData().toString(), "6421");
+    EXPECT_EQ(screen.expense_account_input->count(), 3);
+    EXPECT_EQ(screen.dept_input->currentText(), "Kế toán");  // the first department by code
+    EXPECT_EQ(screen.dependents_input->value(), 0);
+    EXPECT_EQ(screen.dependents_input->maximum(), 20);
+
+    auto add = [&](const QString& code, const QString& name, const QString& salary) {
+        screen.code_input->setText(code);
+        screen.name_input->setText(name);
+        screen.salary_input->setText(salary);
+        screen.add_button->click();
+    };
+    struct Refusal {
+        QString code, name, salary, title, text;
+    };
+    const Refusal refusals[] = {
+        {"", "An", "5,000,000", "Thiếu dữ liệu", "Vui lòng nhập Mã NV, Họ tên, Lương cơ bản."},
+        {"NV1", "  ", "5,000,000", "Thiếu dữ liệu", "Vui lòng nhập Mã NV, Họ tên, Lương cơ bản."},
+        {"NV1", "An", " , ,", "Thiếu dữ liệu", "Vui lòng nhập Mã NV, Họ tên, Lương cơ bản."},
+        {"", "An", "abc", "Thiếu dữ liệu", "Vui lòng nhập Mã NV, Họ tên, Lương cơ bản."},
+        {"NV1", "An", "5.000.000", "Không hợp lệ", "Lương cơ bản phải là số."},
+        {"NV1", "An", "1,5", "Không hợp lệ", "Lương cơ bản phải là số."},
+    };
+    for (const Refusal& r : refusals) {
+        add(r.code, r.name, r.salary);
+        expect_prompt("warning", r.title, r.text);
+        EXPECT_EQ(screen.salary_input->text(), r.salary);  // the form stays as typed
+    }
+    EXPECT_EQ(count("employees"), 0);
+
+    screen.dependents_input->setValue(2);
+    screen.expense_account_input->setCurrentIndex(1);
+    screen.position_input->setText(" Kế toán viên ");
+    add("  NV001 ", QStringLiteral("Nguyễn Văn An"), " 5,000,000 ");
+    expect_prompt("information", "Thành công", "Đã thêm nhân viên NV001.");
+    const db::Row an = *db::query_one(conn, "SELECT * FROM employees WHERE code = 'NV001'");
+    EXPECT_EQ(an.real("base_salary"), 5e6);
+    EXPECT_EQ(an.text("department"), "Kế toán");
+    EXPECT_EQ(an.text("position"), "Kế toán viên");
+    EXPECT_EQ(an.integer("dependents"), 2);
+    EXPECT_EQ(an.text("expense_account"), "6422");
+    // Cleared for the next one; dependents and account stay.
+    for (const QLineEdit* e : {screen.code_input, screen.name_input, screen.position_input, screen.salary_input})
+        EXPECT_EQ(e->text(), "");
+    EXPECT_EQ(screen.dept_input->currentText(), "");
+    EXPECT_EQ(screen.dependents_input->value(), 2);
+    EXPECT_EQ(screen.expense_account_input->currentData().toString(), "6422");
+
+    add("NV001", "Khác", "1");
+    expect_prompt("warning", "Không thể thêm", "Mã nhân viên 'NV001' đã tồn tại.");
+    EXPECT_EQ(screen.code_input->text(), "NV001");
+
+    add("nv002", "Bình", "1,250,000.5");  // blank department and position: empty text
+    add("NV10", "Chi", "5.000");
+    const db::Row binh = *db::query_one(conn, "SELECT * FROM employees WHERE code = 'nv002'");
+    EXPECT_EQ(binh.real("base_salary"), 1'250'000.5);
+    EXPECT_FALSE(binh.is_null("department"));
+    EXPECT_EQ(binh.text("department"), "");
+    EXPECT_FALSE(binh.is_null("position"));
+    ASSERT_EQ(screen.table->rowCount(), 3);
+    EXPECT_EQ(row_texts(screen.table, 0),
+              QStringList({"NV001", "Nguyễn Văn An", "Kế toán", "Kế toán viên", "5,000,000", "2", "6422"}));
+    EXPECT_EQ(screen.table->item(1, 0)->text(), "NV10");  // codes as text
+    EXPECT_EQ(screen.table->item(1, 4)->text(), "5");
+    EXPECT_EQ(screen.table->item(2, 4)->text(), "1,250,000");
+}
+
+// ================================================================ month's payroll
+
+class PayrollPeriodScreen : public PayrollScreens {
+protected:
+    void SetUp() override {
+        PayrollScreens::SetUp();
+        an = employee("NV1", "An", 30e6, 1);
+        binh = employee("NV2", "Bình", 50e6);
+        screen = std::make_unique<ui::PayrollTabInner>(conn);
+    }
+    using C = ui::PayrollTabInner::Column;
+    void set_cell(int row, int column, const QString& text) { screen->table->item(row, column)->setText(text); }
+    qint64 an = 0, binh = 0;
+    std::unique_ptr<ui::PayrollTabInner> screen;
+};
+
+TEST_F(PayrollPeriodScreen, ComputeShowsTheMonthAndMarksThoseAlreadyPaid) {
+    EXPECT_EQ(screen->current_period(), "2026-06");
+    ASSERT_EQ(screen->table->rowCount(), 2);
+    EXPECT_EQ(row_texts(screen->table, 0), QStringList({"NV1", "An", "26", "0", "", "", "", "", "1"}));
+    EXPECT_EQ(screen->table->item(0, C::CODE)->data(Qt::UserRole).toLongLong(), an);
+    EXPECT_FALSE(screen->table->item(0, C::GROSS)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(screen->table->item(0, C::WORK_DAYS)->flags() & Qt::ItemIsEditable);
+
+    // Bình was paid for June already.
+    db::exec(conn,
+             "INSERT INTO payroll_entries (employee_id, period, work_days, gross_salary, employee_insurance, "
+             "employer_insurance, personal_income_tax, net_salary) VALUES (?, '2026-06', 26, 1, 0, 0, 0, 1)",
+             {binh});
+    set_cell(0, C::ALLOWANCE, "1,000,000");
+    screen->compute_button->click();
+    EXPECT_EQ(row_texts(screen->table, 0),
+              QStringList({"NV1", "An", "26", "1,000,000", "31,000,000", "3,150,000", "307,500", "27,542,500", "1"}));
+    EXPECT_EQ(row_texts(screen->table, 1).mid(C::GROSS, 4), QStringList(4, "(đã lập kỳ này)"));
+    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 2026-06: 27,542,500");
+    ASSERT_EQ(screen->preview_rows.size(), 1u);
+
+    // An empty cell is 0; a negative net keeps its sign.
+    db::exec(conn, "UPDATE employees SET base_salary = 10e6, dependents = 0 WHERE id = ?", {an});
+    set_cell(0, C::WORK_DAYS, "");
+    set_cell(0, C::ALLOWANCE, "");
+    screen->compute_button->click();
+    EXPECT_EQ(screen->table->item(0, C::NET)->text(), "-1,050,000");
+    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 2026-06: -1,050,000");
+    EXPECT_EQ(prompts.asked.size(), 0u);
+}
+
+TEST_F(PayrollPeriodScreen, AnUnreadableCellStopsTheComputation) {
+    employee("NV3", "Chi", 10e6);
+    screen->load_button->click();
+    struct Case {
+        int row, column;
+        QString text;
+        int refused_line;  // 0: read
+        double read = 0;
+    };
+    const Case cases[] = {
+        {2, C::WORK_DAYS, "22,5", 3}, {2, C::WORK_DAYS, "22.5", 0, 22.5},       {1, C::WORK_DAYS, "1,000", 2},
+        {0, C::WORK_DAYS, "  ", 1},   {1, C::ALLOWANCE, "1.500.000", 2},        {1, C::ALLOWANCE, "1,5", 2},
+        {0, C::ALLOWANCE, "abc", 1},  {0, C::ALLOWANCE, "1,500,000", 0, 1.5e6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        screen->compute_button->click();  // a computation to keep
+        const QString total = screen->total_label->text();
+        QStringList shown;
+        for (int r = 0; r < 3; ++r) shown << row_texts(screen->table, r);
+        const QString before = screen->table->item(c.row, c.column)->text();
+
+        set_cell(c.row, c.column, c.text);
+        prompts.clear();
+        screen->compute_button->click();
+        if (c.refused_line == 0) {
+            EXPECT_EQ(prompts.asked.size(), 0u);
+            ASSERT_EQ(screen->preview_rows.size(), 3u);
+            const auto& held = screen->preview_rows[static_cast<size_t>(c.row)];
+            EXPECT_EQ(c.column == C::WORK_DAYS ? held.work_days : held.allowance, c.read);
+        } else {
+            expect_prompt("warning", "Không hợp lệ",
+                          QStringLiteral("Dữ liệu không hợp lệ ở dòng %1.").arg(c.refused_line));
+            EXPECT_EQ(screen->total_label->text(), total);
+            ASSERT_EQ(screen->preview_rows.size(), 3u);
+            EXPECT_EQ(screen->preview_rows[static_cast<size_t>(c.row)].work_days, 26);
+            EXPECT_EQ(screen->preview_rows[static_cast<size_t>(c.row)].allowance, 0);
+            shown[c.row * 9 + c.column] = c.text;  // only the typed text changed
+            QStringList now;
+            for (int r = 0; r < 3; ++r) now << row_texts(screen->table, r);
+            EXPECT_EQ(now, shown);
+        }
+        set_cell(c.row, c.column, before);
+    }
+}
+
+TEST_F(PayrollPeriodScreen, WorkDaysFromAttendance) {
+    const qint64 chi = employee("NV3", "Chi", 10e6);
+    screen->load_button->click();
+    for (int d = 1; d <= 24; ++d)
+        attendance::record_attendance(conn, an, QStringLiteral("2026-06-%1").arg(d, 2, 10, QLatin1Char('0')),
+                                      d <= 20   ? "X"
+                                      : d <= 22 ? "P"
+                                      : d == 23 ? "L"
+                                                : "O");
+    attendance::record_attendance(conn, binh, "2026-06-01", "P");
+    db::exec(conn, "UPDATE employees SET active = 0 WHERE id = ?", {chi});
+    set_cell(2, C::WORK_DAYS, "17");
+    screen->attendance_button->click();
+    EXPECT_EQ(screen->table->item(0, C::WORK_DAYS)->text(), "22");
+    EXPECT_EQ(screen->table->item(1, C::WORK_DAYS)->text(), "0.5");
+    EXPECT_EQ(screen->table->item(2, C::WORK_DAYS)->text(), "17");  // no longer active: kept, and named
+    expect_prompt("information", "Đã nạp ngày công",
+                  "Đã nạp ngày công từ Chấm công. Chưa có dữ liệu chấm công cho: Chi");
+
+    // Another month: everybody is named, in table order.
+    screen->period_input->setDate(QDate(2026, 5, 1));
+    screen->attendance_button->click();
+    EXPECT_EQ(screen->table->item(0, C::WORK_DAYS)->text(), "0");
+    expect_prompt("information", "Đã nạp ngày công",
+                  "Đã nạp ngày công từ Chấm công. Chưa có dữ liệu chấm công cho: An, Bình, Chi");
+
+    // Everybody with entries: no message.
+    db::exec(conn, "UPDATE employees SET active = 1 WHERE id = ?", {chi});
+    attendance::record_attendance(conn, chi, "2026-06-02", "X");
+    screen->period_input->setDate(QDate(2026, 6, 1));
+    prompts.clear();
+    screen->attendance_button->click();
+    EXPECT_EQ(prompts.asked.size(), 0u);
+    EXPECT_EQ(screen->table->item(2, C::WORK_DAYS)->text(), "1");
+}
+
+TEST_F(PayrollPeriodScreen, PostingHoldsThePreviewThroughALockAndOnlyForItsMonth) {
+    screen->post_button->click();
+    expect_prompt("warning", "Chưa có dữ liệu", "Vui lòng bấm 'Tính lương' trước.");
+
+    set_cell(0, C::ALLOWANCE, "1,000,000");
+    screen->compute_button->click();
+    // Another month shown: the June preview is not posted under it.
+    screen->period_input->setDate(QDate(2026, 7, 1));
+    screen->post_button->click();
+    expect_prompt("warning", "Chưa có dữ liệu", "Vui lòng bấm 'Tính lương' trước.");
+    EXPECT_EQ(count("vouchers"), 0);
+    screen->period_input->setDate(QDate(2026, 6, 15));
+
+    // A cell changed after "Tính lương" and a reload do not change what posts.
+    set_cell(0, C::ALLOWANCE, "9,000,000");
+    screen->load_button->click();
+    EXPECT_EQ(screen->table->item(0, C::GROSS)->text(), "");
+    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 2026-06: 70,141,100");
+
+    db::set_locked_until(conn, "2026-06-30");
+    screen->post_button->click();
+    expect_prompt("warning", "Không thể lập bảng lương", "Ngày 2026-06-28 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(screen->preview_rows.size(), 2u);
+    EXPECT_EQ(count("vouchers"), 0);
+
+    db::set_locked_until(conn, "2026-05-31");
+    screen->post_button->click();
+    expect_prompt("information", "Thành công", "Đã lập bảng lương kỳ 2026-06.");
+    const db::Row v = *db::query_one(conn, "SELECT * FROM vouchers");
+    EXPECT_TRUE(v.text("voucher_no").startsWith("BL2606"));
+    EXPECT_EQ(v.text("voucher_date"), "2026-06-28");
+    EXPECT_EQ(db::scalar(conn, "SELECT SUM(net_salary) FROM payroll_entries WHERE period = '2026-06'").toDouble(),
+              70'141'100);
+    EXPECT_TRUE(closing::precheck_closing(conn, "2026-06-01", "2026-06-30").filter("Chưa tính lương").isEmpty());
+
+    EXPECT_TRUE(screen->preview_rows.empty());
+    EXPECT_EQ(screen->total_label->text(), "");
+    EXPECT_EQ(row_texts(screen->table, 0), QStringList({"NV1", "An", "26", "0", "", "", "", "", "1"}));
+    screen->post_button->click();
+    expect_prompt("warning", "Chưa có dữ liệu", "Vui lòng bấm 'Tính lương' trước.");
+
+    // Everybody paid: every row marked, total 0, nothing to post.
+    screen->compute_button->click();
+    EXPECT_EQ(row_texts(screen->table, 1).mid(C::GROSS, 4), QStringList(4, "(đã lập kỳ này)"));
+    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 2026-06: 0");
+    screen->post_button->click();
+    expect_prompt("warning", "Chưa có dữ liệu", "Vui lòng bấm 'Tính lương' trước.");
+    EXPECT_EQ(count("vouchers"), 1);
+}
+
+TEST_F(PayrollPeriodScreen, AFailedPostingKeepsThePreview) {
+    db::exec(conn, "UPDATE employees SET expense_account = '9999' WHERE id = ?", {binh});
+    screen->compute_button->click();
+    screen->post_button->click();
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->kind, "critical");
+    EXPECT_EQ(count("vouchers") + count("journal_lines") + count("payroll_entries"), 0);
+    EXPECT_EQ(screen->preview_rows.size(), 2u);
+    EXPECT_FALSE(screen->total_label->text().isEmpty());
+}
+
+// ================================================================ insurance caps
+
+TEST_F(PayrollScreens, CapSettingsScreen) {
+    ui::BhxhSettingsTab screen(conn);
+    EXPECT_EQ(screen.luong_co_so_input->value(), 2'340'000);
+    EXPECT_EQ(screen.luong_toi_thieu_vung_input->value(), 4'960'000);
+    screen.save_button->click();
+    expect_prompt("information", "Thành công", "Đã lưu cấu hình trần đóng BHXH/BHYT/BHTN.");
+    EXPECT_EQ(db::get_setting(conn, "payroll_luong_co_so"), "2340000.0");
+    EXPECT_EQ(db::get_setting(conn, "payroll_luong_toi_thieu_vung"), "4960000.0");
+
+    screen.luong_co_so_input->setText("0");
+    screen.luong_toi_thieu_vung_input->setText("5.000.000");
+    screen.save_button->click();
+    expect_prompt("warning", "Không thể lưu", "Lương cơ sở và lương tối thiểu vùng phải lớn hơn 0.");
+    EXPECT_EQ(db::get_setting(conn, "payroll_luong_toi_thieu_vung"), "4960000.0");
+    EXPECT_EQ(screen.luong_toi_thieu_vung_input->text(), "5.000.000");
+
+    screen.luong_co_so_input->setText("2,500,000");
+    screen.save_button->click();
+    EXPECT_EQ(db::get_setting(conn, "payroll_luong_co_so"), "2500000.0");
+    EXPECT_EQ(db::get_setting(conn, "payroll_luong_toi_thieu_vung"), "5000000.0");
+
+    // A stored amount above the box's limit shows as the limit.
+    db::set_setting(conn, "payroll_luong_co_so", "3000000000.0");
+    screen.reload();
+    EXPECT_EQ(screen.luong_co_so_input->value(), 1e9);
+}
+
+// ================================================================ the section
+
+TEST_F(PayrollScreens, SectionNoteAndPages) {
+    ui::PayrollTab section(conn);
+    EXPECT_EQ(section.section_sub_tabs(), section.sub_tabs);
+    const QStringList titles = {"Danh mục nhân viên", "Chấm công", "Bảng lương", "Cấu hình BHXH"};
+    ASSERT_EQ(section.sub_tabs->count(), titles.size());
+    for (int i = 0; i < titles.size(); ++i) EXPECT_EQ(section.sub_tabs->tabText(i), titles[i]);
+    EXPECT_EQ(section.sub_tabs->currentIndex(), 0);
+    EXPECT_TRUE(dynamic_cast<ui::EmployeesTab*>(section.sub_tabs->widget(0)));
+    EXPECT_TRUE(dynamic_cast<ui::AttendanceTab*>(section.sub_tabs->widget(1)));
+    EXPECT_TRUE(dynamic_cast<ui::PayrollTabInner*>(section.sub_tabs->widget(2)));
+    EXPECT_TRUE(dynamic_cast<ui::BhxhSettingsTab*>(section.sub_tabs->widget(3)));
+    EXPECT_EQ(section.note_label->text(),
+              "Tính lương đơn giản hoá: lương = lương cơ bản × (ngày công/26) + phụ cấp. BHXH/BHYT/BHTN tính trên "
+              "lương cơ bản, có áp trần đóng theo cấu hình ở tab \"Cấu hình BHXH\". Thuế TNCN tính theo biểu lũy tiến "
+              "từng phần, giảm trừ bản thân 15,500,000đ và người phụ thuộc 6,200,000đ/người (theo Luật Thuế TNCN số "
+              "109/2025/QH15).");
+}
+
+TEST_F(PayrollScreens, MainWindowListsThePagesAndReadsThemWhenShown) {
+    employee("NV1", "An", 10e6);
+    db::set_current_username(conn, "admin");
+    ui::MainWindow window(conn, *db::query_one(conn, "SELECT * FROM users WHERE id=1"));
+    ui::PayrollTab* section = nullptr;
+    for (QWidget* w : window.nav_widgets)
+        if (auto* s = dynamic_cast<ui::PayrollTab*>(w)) section = s;
+    ASSERT_TRUE(section);
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < window.home->nav_tree->topLevelItemCount(); ++i)
+        if (window.home->nav_tree->topLevelItem(i)->text(0) == "Nhân sự, tiền lương")
+            item = window.home->nav_tree->topLevelItem(i);
+    ASSERT_TRUE(item);
+    QStringList children;
+    for (int i = 0; i < item->childCount(); ++i) children << item->child(i)->text(0);
+    EXPECT_EQ(children, QStringList({"Danh mục nhân viên", "Chấm công", "Bảng lương", "Cấu hình BHXH"}));
+
+    auto* payroll_page = dynamic_cast<ui::PayrollTabInner*>(section->sub_tabs->widget(2));
+    EXPECT_EQ(payroll_page->table->rowCount(), 0);  // nothing read at login
+    window.show();
+    window.home->go_to("Nhân sự, tiền lương", "Bảng lương");
+    EXPECT_EQ(window.home->page_stack->currentWidget(), section);
+    EXPECT_EQ(payroll_page->table->rowCount(), 1);
+}
+
+}  // namespace
