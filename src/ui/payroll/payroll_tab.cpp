@@ -283,6 +283,7 @@ BhxhSettingsTab::BhxhSettingsTab(db::Connection& conn) : conn(conn) {
     auto box = [] {
         auto* b = new AmountBox;
         b->setMaximum(MAX_BHXH_SETTING);
+        b->setMaximumWidth(180);
         return b;
     };
     luong_co_so_input = box();
@@ -292,6 +293,7 @@ BhxhSettingsTab::BhxhSettingsTab(db::Connection& conn) : conn(conn) {
     row->addWidget(luong_co_so_input);
     row->addWidget(new QLabel(QStringLiteral("Lương tối thiểu vùng (đ/tháng):")));
     row->addWidget(luong_toi_thieu_vung_input);
+    row->addStretch();
     layout->addLayout(row);
 
     save_button = new QPushButton(QStringLiteral("Lưu cấu hình"));
