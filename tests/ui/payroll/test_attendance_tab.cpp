@@ -65,6 +65,13 @@ TEST_F(AttendanceScreen, StatusChoicesAndLegend) {
                   "Ký hiệu: X = Làm việc cả ngày  |  P = Làm nửa ngày  |  L = Nghỉ phép (vẫn hưởng lương)  |  O = "
                   "Nghỉ không lương";
     EXPECT_TRUE(legend);
+
+    // No active employee: an empty day saves nothing and says so.
+    EXPECT_EQ(screen.day_table->rowCount(), 0);
+    screen.save_button->click();
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->text, "Đã lưu chấm công cho 0 nhân viên ngày 2026-03-05.");
+    EXPECT_EQ(screen.summary_table->rowCount(), 0);
 }
 
 TEST_F(AttendanceScreen, SavingADayAndTheMonthSummary) {

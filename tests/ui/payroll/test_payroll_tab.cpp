@@ -353,6 +353,7 @@ TEST_F(PayrollScreens, CapSettingsScreen) {
 
 TEST_F(PayrollScreens, SectionNoteAndPages) {
     ui::PayrollTab section(conn);
+
     EXPECT_EQ(section.section_sub_tabs(), section.sub_tabs);
     const QStringList titles = {"Danh mục nhân viên", "Chấm công", "Bảng lương", "Cấu hình BHXH"};
     ASSERT_EQ(section.sub_tabs->count(), titles.size());
@@ -367,6 +368,25 @@ TEST_F(PayrollScreens, SectionNoteAndPages) {
               "lương cơ bản, có áp trần đóng theo cấu hình ở tab \"Cấu hình BHXH\". Thuế TNCN tính theo biểu lũy tiến "
               "từng phần, giảm trừ bản thân 15,500,000đ và người phụ thuộc 6,200,000đ/người (theo Luật Thuế TNCN số "
               "109/2025/QH15).");
+
+    // No employee yet: the month totals 0 and there is nothing to post.
+    auto* payroll_page = dynamic_cast<ui::PayrollTabInner*>(section.sub_tabs->widget(2));
+    ASSERT_TRUE(payroll_page);
+    payroll_page->compute_button->click();
+    EXPECT_EQ(payroll_page->total_label->text(), "Tổng thực lĩnh kỳ 2026-06: 0");
+    payroll_page->post_button->click();
+    expect_prompt("warning", "Chưa có dữ liệu", "Vui lòng bấm 'Tính lương' trước.");
+
+    // Caps saved on their page apply at the next computation, nothing refreshed.
+    employee("NV1", "An", 50e6);
+    auto* caps_page = dynamic_cast<ui::BhxhSettingsTab*>(section.sub_tabs->widget(3));
+    ASSERT_TRUE(caps_page);
+    caps_page->luong_co_so_input->setText("2,000,000");
+    caps_page->save_button->click();
+    section.sub_tabs->setCurrentIndex(2);
+    payroll_page->load_button->click();
+    payroll_page->compute_button->click();
+    EXPECT_EQ(payroll_page->table->item(0, ui::PayrollTabInner::EMPLOYEE_INSURANCE)->text(), "4,300,000");
 }
 
 TEST_F(PayrollScreens, MainWindowListsThePagesAndReadsThemWhenShown) {
