@@ -71,15 +71,20 @@ AttendanceTab::AttendanceTab(db::Connection& conn) : conn(conn) {
     legend_label->setWordWrap(true);
     layout->addWidget(legend_label);
 
+    // A label, a date box and its button, left-aligned.
+    auto date_row = [layout](const QString& label, QDateEdit* box, const QString& button_text) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(label));
+        row->addWidget(box);
+        auto* button = new QPushButton(button_text);
+        row->addWidget(button);
+        row->addStretch();
+        layout->addLayout(row);
+        return button;
+    };
     const QDate today = app_clock::today();
-    auto* day_row = new QHBoxLayout;
-    day_row->addWidget(new QLabel(QStringLiteral("Ngày chấm công:")));
     date_input = date_box(today);
-    day_row->addWidget(date_input);
-    save_button = new QPushButton(QStringLiteral("Lưu chấm công ngày này"));
-    day_row->addWidget(save_button);
-    day_row->addStretch();
-    layout->addLayout(day_row);
+    save_button = date_row(QStringLiteral("Ngày chấm công:"), date_input, QStringLiteral("Lưu chấm công ngày này"));
 
     day_table = new QTableWidget(0, 3);
     day_table->setHorizontalHeaderLabels(
@@ -89,14 +94,8 @@ AttendanceTab::AttendanceTab(db::Connection& conn) : conn(conn) {
     layout->addWidget(day_table);
 
     layout->addWidget(new QLabel(QStringLiteral("Tổng hợp ngày công quy đổi trong tháng:")));
-    auto* month_row = new QHBoxLayout;
-    month_row->addWidget(new QLabel(QStringLiteral("Kỳ:")));
     period_input = month_box(today);
-    month_row->addWidget(period_input);
-    summary_button = new QPushButton(QStringLiteral("Xem tổng hợp tháng"));
-    month_row->addWidget(summary_button);
-    month_row->addStretch();
-    layout->addLayout(month_row);
+    summary_button = date_row(QStringLiteral("Kỳ:"), period_input, QStringLiteral("Xem tổng hợp tháng"));
 
     summary_table = make_list_table({QStringLiteral("Mã NV"), QStringLiteral("Họ tên"),
                                      QStringLiteral("Số ngày đã chấm"), QStringLiteral("Ngày công quy đổi")},
