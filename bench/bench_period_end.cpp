@@ -3,6 +3,7 @@
 // the year and the VAT settlement's totals.
 #include "bench_company.h"
 
+#include "assets/fixed_assets.h"
 #include "ledger/closing.h"
 #include "ledger/financial_statements.h"
 #include "tax/vat_report.h"
@@ -22,6 +23,7 @@ BENCHMARK(BM_ClosingLinesOfTheYear)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 void BM_PeriodEndReviewOfTheYear(benchmark::State& state) {
     db::Connection& conn = bench_support::company();
+    fixed_assets::install_closing_previews();  // as at start-up
     bench_support::PeakMemory peak(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(closing::review_period_end(conn, year_start(), year_end()).warnings.size());

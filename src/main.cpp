@@ -6,6 +6,7 @@
 // session; the warning about the initial administrator password; the
 // one-time offer of sample data; the main window; the event loop until the
 // main window closes.
+#include "assets/fixed_assets.h"
 #include "core/app_branding.h"
 #include "core/backup_restore.h"
 #include "core/db.h"
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(app_branding::APP_VERSION);
     ui::install_dialog_buttons_patch();
     ui::install_global_autofit();
+    // The period-end warnings count the depreciation and tool allocation a
+    // month still lacks.
+    fixed_assets::install_closing_previews();
 
     // One program per data file: a second start on the same file says so
     // and ends. The lock is held until the program ends.

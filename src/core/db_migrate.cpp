@@ -64,11 +64,13 @@ const std::vector<ColumnGroup> GROUPS_BEFORE_COMPANY_MOVE = {
      {
          {"disposal_date", "TEXT"},
          {"disposal_reason", "TEXT"},
+         {"disposal_voucher_id", "INTEGER"},
      }},
     {"tools",
      {
          {"disposal_date", "TEXT"},
          {"disposal_reason", "TEXT"},
+         {"disposal_voucher_id", "INTEGER"},
      }},
     {"partners",
      {
@@ -158,6 +160,20 @@ const char* const STOCK_INDEXES =
 // expression spares them a pass over every voucher.
 const char* const INVOICE_INDEXES =
     "CREATE INDEX IF NOT EXISTS idx_vouchers_invoice_digits ON vouchers (LTRIM(invoice_no, '0'));";
+
+// A disposal records its voucher on the asset or tool it took out of use;
+// deleting that voucher puts the item back in use, in the same statement.
+const char* const DISPOSAL_TRIGGER = R"SQL(
+CREATE TRIGGER IF NOT EXISTS trg_vouchers_disposal_delete
+BEFORE DELETE ON vouchers
+WHEN OLD.voucher_type IN ('TLTS', 'TLCC')
+BEGIN
+    UPDATE fixed_assets SET active = 1, disposal_date = NULL, disposal_reason = NULL, disposal_voucher_id = NULL
+    WHERE disposal_voucher_id = OLD.id;
+    UPDATE tools SET active = 1, disposal_date = NULL, disposal_reason = NULL, disposal_voucher_id = NULL
+    WHERE disposal_voucher_id = OLD.id;
+END;
+)SQL";
 
 const QString ROUNDED_FLAG = QStringLiteral("legacy_amounts_rounded");
 const QString LINES_DATED_FLAG = QStringLiteral("journal_lines_dated");
@@ -263,6 +279,7 @@ void migrate(Connection& conn) {
 
     exec_script(conn, QString::fromLatin1(STOCK_INDEXES));
     exec_script(conn, QString::fromLatin1(INVOICE_INDEXES));
+    exec_script(conn, QString::fromLatin1(DISPOSAL_TRIGGER));
 
     _round_legacy_journal_amounts(conn);
     date_journal_lines(conn);

@@ -7,8 +7,8 @@
 // statement: the schema's cascades remove its journal lines, stock moves,
 // attachment rows (the files stay in the attachments folder) and the entries
 // of payroll, production, construction, revaluation, off-balance accounts,
-// depreciation and tool allocation posted by it, and the schema's trigger
-// writes the "DELETE" audit row.
+// depreciation and tool allocation posted by it, the schema's triggers put an
+// asset or tool it disposed of back in use and write the "DELETE" audit row.
 
 #include "core/db.h"
 

@@ -32,6 +32,7 @@ const QString LINE_COLUMNS = QStringLiteral("debit_account, credit_account, amou
 struct OwnedRows {
     const char* table;
     const char* label;
+    const char* column = "voucher_id";  // the column naming the voucher
 };
 const OwnedRows OWNED_ROWS[] = {
     {"inventory_moves", "dòng nhập/xuất kho"},
@@ -44,6 +45,8 @@ const OwnedRows OWNED_ROWS[] = {
     {"depreciation_entries", "khấu hao tài sản cố định"},
     {"tool_allocation_entries", "phân bổ công cụ dụng cụ"},
     {"purchase_cost_allocations", "phân bổ chi phí thu mua vào giá nhập kho"},
+    {"fixed_assets", "tài sản cố định đã thanh lý", "disposal_voucher_id"},
+    {"tools", "công cụ dụng cụ đã thanh lý", "disposal_voucher_id"},
 };
 
 const QString PENDING_GONE = QStringLiteral("Không tìm thấy chứng từ chờ duyệt (có thể đã được xử lý).");
@@ -110,8 +113,8 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
 
 std::optional<QString> owned_rows_label(db::Connection& conn, qint64 voucher_id) {
     for (const OwnedRows& owned : OWNED_ROWS) {
-        const QString sql =
-            QStringLiteral("SELECT 1 FROM %1 WHERE voucher_id=? LIMIT 1").arg(QLatin1String(owned.table));
+        const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1")
+                                .arg(QLatin1String(owned.table), QLatin1String(owned.column));
         if (db::query_one(conn, sql, {voucher_id})) return QString::fromUtf8(owned.label);
     }
     return std::nullopt;

@@ -80,8 +80,9 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
 // What a voucher owns beyond its header and journal lines: the label of the
 // first kind of row (stock moves, payroll entries, production or construction
 // costs, revaluations, off-balance entries, depreciation or tool allocations,
-// purchase cost allocations) that hangs on it, or no value when it has none. A screen that can carry
-// only the header and the lines refuses such a voucher. Reads only.
+// purchase cost allocations, an asset or tool it disposed of) that hangs on
+// it, or no value when it has none. A screen that can carry only the header
+// and the lines refuses such a voucher. Reads only.
 std::optional<QString> owned_rows_label(db::Connection& conn, qint64 voucher_id);
 
 // ---------------------------------------------------------------- pending queue

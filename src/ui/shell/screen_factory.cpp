@@ -3,6 +3,7 @@
 // its place (see ui/screen_factory.h).
 #include "ui/shell/screen_factory.h"
 
+#include "ui/assets/assets_tab.h"
 #include "ui/cash/cash_bank_tab.h"
 #include "ui/catalogs/accounts_tab.h"
 #include "ui/catalogs/contracts_tab.h"
@@ -47,8 +48,7 @@ QWidget* voucher(db::Connection& conn, const QString& /*label*/) { return new Vo
 QWidget* production(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // ConstructionTab(conn)
 QWidget* construction(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// AssetsTab(conn)
-QWidget* assets(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* assets(db::Connection& conn, const QString&) { return new AssetsTab(conn); }
 QWidget* payroll(db::Connection& conn, const QString&) { return new PayrollTab(conn); }
 QWidget* vat(db::Connection& conn, const QString&) { return new VatTab(conn); }
 // GeneralLedgerTab(conn)

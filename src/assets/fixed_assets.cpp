@@ -1,0 +1,353 @@
+// The asset and tool registers, their monthly postings and their disposal.
+#include "assets/fixed_assets.h"
+
+#include "core/db_numbering.h"
+#include "core/errors.h"
+#include "ledger/closing.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fixed_assets {
+
+namespace {
+
+// What differs between the twins. Every table and column name is a constant
+// of the program; none comes from input.
+struct Register {
+    const char* table;
+    const char* entries;
+    const char* key;              // the entry table's column naming the item
+    const char* months;           // the register's column of months
+    const char* cost_account;     // carries the cost; credited on disposal
+    const char* monthly_credit;   // credited by each month's installment
+    bool writes_off_accumulated;  // disposal moves the accumulated amount off the cost account
+    const char* monthly_type;
+    const char* monthly_description;
+    const char* monthly_note;
+    const char* disposal_type;
+    const char* disposal_note;
+    const char* duplicate_code;
+    const char* edit_refused;
+    const char* not_found;
+    const char* already_disposed;
+    const char* posted_before;
+    const char* disposed_since;
+};
+
+const Register ASSETS{
+    "fixed_assets",
+    "depreciation_entries",
+    "asset_id",
+    "useful_life_months",
+    "asset_account",
+    "depreciation_account",
+    true,
+    "KH",
+    "Trích khấu hao TSCĐ kỳ %1",
+    "Khấu hao TSCĐ kỳ %1",
+    "TLTS",
+    "Thanh lý TSCĐ %1 - %2",
+    "Mã tài sản '%1' đã tồn tại.",
+    "Tài sản đã được trích khấu hao, chỉ có thể sửa Tên tài sản và Bộ phận sử dụng. Không thể sửa nguyên giá, "
+    "ngày bắt đầu, số tháng khấu hao hoặc TK chi phí.",
+    "Không tìm thấy tài sản.",
+    "Tài sản này đã được thanh lý trước đó.",
+    "Tài sản %1 đã được trích khấu hao kỳ %2.",
+    "Tài sản %1 đã được thanh lý, không thể trích khấu hao kỳ %2.",
+};
+
+const Register TOOLS{
+    "tools",
+    "tool_allocation_entries",
+    "tool_id",
+    "allocation_months",
+    "tool_account",
+    "tool_account",
+    false,
+    "PBCC",
+    "Phân bổ công cụ, dụng cụ kỳ %1",
+    "Phân bổ CCDC kỳ %1",
+    "TLCC",
+    "Thanh lý CCDC %1 - %2",
+    "Mã công cụ '%1' đã tồn tại.",
+    "Công cụ đã được phân bổ, chỉ có thể sửa Tên và Bộ phận sử dụng. Không thể sửa nguyên giá, ngày bắt đầu, số "
+    "tháng phân bổ hoặc TK chi phí.",
+    "Không tìm thấy công cụ.",
+    "Công cụ này đã được thanh lý trước đó.",
+    "Công cụ %1 đã được phân bổ kỳ %2.",
+    "Công cụ %1 đã được thanh lý, không thể phân bổ kỳ %2.",
+};
+
+const Register& of(Kind kind) { return kind == Kind::asset ? ASSETS : TOOLS; }
+
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString name(const char* latin) { return QString::fromLatin1(latin); }
+
+// Every register column with "accumulated" and "months_posted" from one
+// pass over the entry table; `month_filter` adds "posted_in_month" for the
+// month bound as the first parameter.
+QString register_with_entries(const Register& reg, bool month_filter) {
+    return QStringLiteral(
+               "SELECT r.*, COALESCE(e.total, 0) AS accumulated, COALESCE(e.posted, 0) AS months_posted "
+               "FROM %1 r LEFT JOIN (SELECT %2 AS item_id, SUM(amount) AS total, COUNT(*) AS posted%4 "
+               "FROM %3 GROUP BY %2) e ON e.item_id = r.id ")
+        .arg(name(reg.table), name(reg.key), name(reg.entries),
+             month_filter ? QStringLiteral(", MAX(period = ?) AS posted_in_month") : QString());
+}
+
+void check_code_free(db::Connection& conn, const Register& reg, const QString& code) {
+    if (db::query_one(conn, QStringLiteral("SELECT 1 FROM %1 WHERE code = ?").arg(name(reg.table)), {code}))
+        throw RefusalError(text(reg.duplicate_code).arg(code));
+}
+
+std::optional<db::Row> find_item(db::Connection& conn, const Register& reg, qint64 id) {
+    return db::query_one(conn, QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(name(reg.table)), {id});
+}
+
+void insert_voucher(db::Connection& conn, const QString& voucher_no, const QString& date, const char* type,
+                    const QString& description) {
+    db::exec(conn,
+             QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description) "
+                            "VALUES (?, ?, ?, ?)"),
+             {voucher_no, date, name(type), description});
+}
+
+void insert_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
+                 const QString& note) {
+    db::exec(conn,
+             QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note) "
+                            "VALUES (?, ?, ?, ?, ?)"),
+             {voucher_id, debit, credit, amount, note});
+}
+
+void check_period(const QString& period) {
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-(0[1-9]|1[0-2])$"));
+    if (!form.match(period).hasMatch()) throw RefusalError(QStringLiteral("Kỳ '%1' không hợp lệ.").arg(period));
+}
+
+// Refuses records whose item already holds the month or has left use since
+// they were previewed.
+void check_still_due(db::Connection& conn, const Register& reg, const QString& period,
+                     const std::vector<DepreciationPreview>& rows) {
+    std::vector<qint64> ids;
+    ids.reserve(rows.size());
+    for (const DepreciationPreview& r : rows) ids.push_back(r.row.integer(QStringLiteral("id")));
+    db::Params params{period};
+    const QString marks = db::placeholders(ids, params);
+    params.emplace_back(period);
+    const auto stale = db::query_one(
+        conn,
+        QStringLiteral("SELECT r.code, EXISTS (SELECT 1 FROM %2 e WHERE e.%3 = r.id AND e.period = ?) AS posted "
+                       "FROM %1 r WHERE r.id IN (%4) "
+                       "AND (r.active = 0 OR EXISTS (SELECT 1 FROM %2 e WHERE e.%3 = r.id AND e.period = ?)) "
+                       "ORDER BY r.code LIMIT 1")
+            .arg(name(reg.table), name(reg.entries), name(reg.key), marks),
+        params);
+    if (!stale) return;
+    const QString code = stale->text(QStringLiteral("code"));
+    if (stale->integer(QStringLiteral("posted")) != 0) throw RefusalError(text(reg.posted_before).arg(code, period));
+    throw RefusalError(text(reg.disposed_since).arg(code, period));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- registers
+
+namespace {
+void insert_item(db::Connection& conn, const Register& reg, const QString& code, const QString& item_name,
+                 double original_cost, const QString& start_date, int months, const QString& expense_account,
+                 const QString& department, const std::vector<std::pair<const char*, QString>>& accounts) {
+    db::Tx tx(conn);
+    check_code_free(conn, reg, code);
+    QString columns =
+        QStringLiteral("code, name, original_cost, start_date, %1, expense_account, department").arg(name(reg.months));
+    db::Params params{code, item_name, original_cost, start_date, months, expense_account, department};
+    for (const auto& [column, value] : accounts) {
+        columns += QStringLiteral(", ") + name(column);
+        params.emplace_back(value);
+    }
+    db::exec(conn,
+             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                 .arg(name(reg.table), columns, db::placeholders(static_cast<qsizetype>(params.size()))),
+             params);
+    tx.commit();
+}
+}  // namespace
+
+void register_asset(db::Connection& conn, const QString& code, const QString& name, double original_cost,
+                    const QString& start_date, int useful_life_months, const AssetAccounts& accounts) {
+    insert_item(conn, ASSETS, code, name, original_cost, start_date, useful_life_months, accounts.expense_account,
+                accounts.department,
+                {{"asset_account", accounts.asset_account}, {"depreciation_account", accounts.depreciation_account}});
+}
+
+void register_tool(db::Connection& conn, const QString& code, const QString& name, double original_cost,
+                   const QString& start_date, int allocation_months, const ToolAccounts& accounts) {
+    insert_item(conn, TOOLS, code, name, original_cost, start_date, allocation_months, accounts.expense_account,
+                accounts.department, {{"tool_account", accounts.tool_account}});
+}
+
+double accumulated(db::Connection& conn, Kind kind, qint64 id) {
+    const Register& reg = of(kind);
+    return db::scalar(conn,
+                      QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM %1 WHERE %2 = ?")
+                          .arg(name(reg.entries), name(reg.key)),
+                      {id})
+        .toDouble();
+}
+
+void update_item(db::Connection& conn, Kind kind, qint64 id, const QString& item_name, const QString& department,
+                 double original_cost, const QString& start_date, int months, const QString& expense_account) {
+    const Register& reg = of(kind);
+    db::Tx tx(conn);
+    if (accumulated(conn, kind, id) > 0) throw RefusalError(text(reg.edit_refused));
+    db::exec(conn,
+             QStringLiteral("UPDATE %1 SET name = ?, department = ?, original_cost = ?, start_date = ?, %2 = ?, "
+                            "expense_account = ? WHERE id = ?")
+                 .arg(name(reg.table), name(reg.months)),
+             {item_name, department, original_cost, start_date, months, expense_account, id});
+    tx.commit();
+}
+
+void update_basic_info(db::Connection& conn, Kind kind, qint64 id, const QString& item_name,
+                       const QString& department) {
+    db::Tx tx(conn);
+    db::exec(conn, QStringLiteral("UPDATE %1 SET name = ?, department = ? WHERE id = ?").arg(name(of(kind).table)),
+             {item_name, department, id});
+    tx.commit();
+}
+
+std::vector<db::Row> list_in_use(db::Connection& conn, Kind kind) {
+    return db::query(conn,
+                     register_with_entries(of(kind), false) + QStringLiteral("WHERE r.active = 1 ORDER BY r.code"));
+}
+
+QString months_column(Kind kind) { return name(of(kind).months); }
+
+// ---------------------------------------------------------------- monthly depreciation and allocation
+
+QString _period_end_date(const QString& period) {
+    check_period(period);
+    const QDate first(period.left(4).toInt(), period.mid(5, 2).toInt(), 1);
+    return first.addMonths(1).addDays(-1).toString(Qt::ISODate);
+}
+
+double installment(double cost, int months, qint64 months_posted, double remaining) {
+    if (months <= 0) return 0;
+    const double rest = std::nearbyint(remaining);
+    if (months_posted >= months - 1) return rest;
+    return std::min(std::nearbyint(cost / months), rest);
+}
+
+std::vector<DepreciationPreview> preview(db::Connection& conn, Kind kind, const QString& period) {
+    check_period(period);
+    const Register& reg = of(kind);
+    const QString months = name(reg.months);
+    std::vector<DepreciationPreview> out;
+    for (db::Row& row : db::query(conn,
+                                  register_with_entries(reg, true) +
+                                      QStringLiteral("WHERE r.active = 1 AND substr(r.start_date, 1, 7) <= ? "
+                                                     "AND COALESCE(e.posted_in_month, 0) = 0 ORDER BY r.code"),
+                                  {period, period})) {
+        const double cost = row.real(QStringLiteral("original_cost"));
+        const double remaining = cost - row.real(QStringLiteral("accumulated"));
+        if (remaining <= 0) continue;
+        const double amount = installment(cost, static_cast<int>(row.integer(months)),
+                                          row.integer(QStringLiteral("months_posted")), remaining);
+        if (amount <= 0) continue;
+        out.push_back({std::move(row), amount});
+    }
+    return out;
+}
+
+std::optional<qint64> post(db::Connection& conn, Kind kind, const QString& period,
+                           const std::vector<DepreciationPreview>& preview_rows) {
+    const Register& reg = of(kind);
+    const QString period_date = _period_end_date(period);
+    if (db::is_date_locked(conn, period_date))
+        throw RefusalError(QStringLiteral("Kỳ %1 nằm trong kỳ đã khóa sổ.").arg(period));
+    if (preview_rows.empty()) return std::nullopt;
+
+    db::Tx tx(conn);
+    check_still_due(conn, reg, period, preview_rows);
+    insert_voucher(conn, db::next_voucher_no(conn, name(reg.monthly_type)), period_date, reg.monthly_type,
+                   text(reg.monthly_description).arg(period));
+    const qint64 voucher_id = db::last_insert_id(conn);
+
+    // One line per pair of accounts, in the order each pair first occurs.
+    struct Line {
+        QString debit, credit;
+        double amount;
+    };
+    std::vector<Line> lines;
+    for (const DepreciationPreview& r : preview_rows) {
+        const QString debit = r.row.text(QStringLiteral("expense_account"));
+        const QString credit = r.row.text(name(reg.monthly_credit));
+        auto same = std::find_if(lines.begin(), lines.end(),
+                                 [&](const Line& l) { return l.debit == debit && l.credit == credit; });
+        if (same == lines.end())
+            lines.push_back({debit, credit, r.amount});
+        else
+            same->amount += r.amount;
+    }
+    const QString note = text(reg.monthly_note).arg(period);
+    for (const Line& l : lines) insert_line(conn, voucher_id, l.debit, l.credit, l.amount, note);
+
+    const QString entry = QStringLiteral("INSERT INTO %1 (%2, period, amount, voucher_id) VALUES (?, ?, ?, ?)")
+                              .arg(name(reg.entries), name(reg.key));
+    for (const DepreciationPreview& r : preview_rows)
+        db::exec(conn, entry, {r.row.integer(QStringLiteral("id")), period, r.amount, voucher_id});
+    tx.commit();
+    return voucher_id;
+}
+
+void install_closing_previews() {
+    closing::install_depreciation_preview([](db::Connection& conn, const QString& month) {
+        return static_cast<int>(preview_depreciation(conn, month).size());
+    });
+    closing::install_tool_allocation_preview([](db::Connection& conn, const QString& month) {
+        return static_cast<int>(preview_tool_allocation(conn, month).size());
+    });
+}
+
+// ---------------------------------------------------------------- disposal
+
+QString disposal_voucher_type(Kind kind) { return name(of(kind).disposal_type); }
+
+Disposal dispose(db::Connection& conn, Kind kind, qint64 id, const QString& date, const std::optional<QString>& reason,
+                 const QString& voucher_no, const QString& description, const QString& loss_account) {
+    const Register& reg = of(kind);
+    db::Tx tx(conn);
+    const auto row = find_item(conn, reg, id);
+    if (!row) throw RefusalError(text(reg.not_found));
+    if (row->integer(QStringLiteral("active")) == 0) throw RefusalError(text(reg.already_disposed));
+    if (db::is_date_locked(conn, date))
+        throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date));
+
+    const double done = accumulated(conn, kind, id);
+    const double remaining = row->real(QStringLiteral("original_cost")) - done;
+    const QString code = row->text(QStringLiteral("code"));
+    const QString cost_account = row->text(name(reg.cost_account));
+
+    insert_voucher(conn, voucher_no, date, reg.disposal_type, description);
+    const qint64 voucher_id = db::last_insert_id(conn);
+    if (reg.writes_off_accumulated && done > 0)
+        insert_line(conn, voucher_id, row->text(name(reg.monthly_credit)), cost_account, done,
+                    text(reg.disposal_note).arg(code, QStringLiteral("hao mòn lũy kế")));
+    if (remaining > 0)
+        insert_line(conn, voucher_id, loss_account, cost_account, remaining,
+                    text(reg.disposal_note).arg(code, QStringLiteral("giá trị còn lại")));
+    db::exec(conn,
+             QStringLiteral("UPDATE %1 SET active = 0, disposal_date = ?, disposal_reason = ?, "
+                            "disposal_voucher_id = ? WHERE id = ?")
+                 .arg(name(reg.table)),
+             {date, db::opt_value(reason), voucher_id, id});
+    tx.commit();
+    return {voucher_id, remaining};
+}
+
+}  // namespace fixed_assets

@@ -1,0 +1,187 @@
+#pragma once
+// The registers of fixed assets (TSCĐ) and of tools and instruments (CCDC):
+// registration and correction, the straight-line monthly depreciation and
+// tool allocation in whole đồng, and disposal.
+//
+// Assets and tools are twins: every operation runs once on a Kind, and the
+// unit's own table of what differs (tables, columns, voucher types, texts)
+// tells them apart. The named functions (register_asset, post_tool_allocation,
+// ...) are the same operations on one kind.
+//
+// A month's depreciation ("KH") or allocation ("PBCC") is one voucher dated
+// the month's last day, with one journal line per pair of accounts and one
+// entry row per item recording the month as done. A disposal ("TLTS",
+// "TLCC") writes the cost off the asset or tool account and records its
+// voucher on the register row: deleting that voucher puts the item back in
+// use (the schema's trigger). Every write is one db::Tx.
+
+#include "core/db.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace fixed_assets {
+
+enum class Kind { asset, tool };
+
+// ---------------------------------------------------------------- registers
+
+// What registration stores beside the figures. The screens pass the expense
+// account alone.
+struct AssetAccounts {
+    QString asset_account = QStringLiteral("211");
+    QString depreciation_account = QStringLiteral("214");
+    QString expense_account = QStringLiteral("6422");
+    QString department = {};
+};
+struct ToolAccounts {
+    QString tool_account = QStringLiteral("242");
+    QString expense_account = QStringLiteral("6422");
+    QString department = {};
+};
+
+// Registers a new item and commits. Refuses a code already registered (exact
+// text, disposed items included): "Mã tài sản 'TS001' đã tồn tại." (tools
+// "Mã công cụ ..."). Nothing else is checked here.
+void register_asset(db::Connection& conn, const QString& code, const QString& name, double original_cost,
+                    const QString& start_date, int useful_life_months, const AssetAccounts& accounts = {});
+void register_tool(db::Connection& conn, const QString& code, const QString& name, double original_cost,
+                   const QString& start_date, int allocation_months, const ToolAccounts& accounts = {});
+
+// The sum of the item's entry rows, whatever their month; 0 without any
+// (also for an id that names no item).
+double accumulated(db::Connection& conn, Kind kind, qint64 id);
+inline double accumulated_depreciation(db::Connection& conn, qint64 asset_id) {
+    return accumulated(conn, Kind::asset, asset_id);
+}
+inline double tool_accumulated_allocation(db::Connection& conn, qint64 tool_id) {
+    return accumulated(conn, Kind::tool, tool_id);
+}
+
+// The full edit: name, department, cost, start date, months and expense
+// account. Refused once anything has been depreciated (allocated), so that
+// the register never drifts from what was posted. An id that names no item
+// changes nothing.
+void update_item(db::Connection& conn, Kind kind, qint64 id, const QString& name, const QString& department,
+                 double original_cost, const QString& start_date, int months, const QString& expense_account);
+inline void update_asset(db::Connection& conn, qint64 asset_id, const QString& name, const QString& department,
+                         double original_cost, const QString& start_date, int useful_life_months,
+                         const QString& expense_account) {
+    update_item(conn, Kind::asset, asset_id, name, department, original_cost, start_date, useful_life_months,
+                expense_account);
+}
+inline void update_tool(db::Connection& conn, qint64 tool_id, const QString& name, const QString& department,
+                        double original_cost, const QString& start_date, int allocation_months,
+                        const QString& expense_account) {
+    update_item(conn, Kind::tool, tool_id, name, department, original_cost, start_date, allocation_months,
+                expense_account);
+}
+
+// Name and department only: always allowed, also after disposal.
+void update_basic_info(db::Connection& conn, Kind kind, qint64 id, const QString& name, const QString& department);
+inline void update_asset_basic_info(db::Connection& conn, qint64 asset_id, const QString& name,
+                                    const QString& department) {
+    update_basic_info(conn, Kind::asset, asset_id, name, department);
+}
+inline void update_tool_basic_info(db::Connection& conn, qint64 tool_id, const QString& name,
+                                   const QString& department) {
+    update_basic_info(conn, Kind::tool, tool_id, name, department);
+}
+
+// The items in use (active), by code as text, each with every register
+// column and "accumulated", the sum of its entries. One grouped read.
+std::vector<db::Row> list_in_use(db::Connection& conn, Kind kind);
+
+// The register's column of months: "useful_life_months" or
+// "allocation_months".
+QString months_column(Kind kind);
+
+// ---------------------------------------------------------------- monthly depreciation and allocation
+
+// The last day of the month "YYYY-MM" as "YYYY-MM-DD". Refuses any other
+// form.
+QString _period_end_date(const QString& period);
+
+// One month's installment in whole đồng (ties to even) of an item of `cost`
+// over `months`, `months_posted` months being posted already and
+// `remaining` left: the rounded share of the cost, the whole rest in the last
+// month, never more than what remains; 0 for months of 0 or less.
+double installment(double cost, int months, qint64 months_posted, double remaining);
+
+// One item due an installment in a month: its stored register row (with
+// "accumulated" and "months_posted") and the amount, above 0.
+struct DepreciationPreview {
+    db::Row row;
+    double amount = 0;
+};
+
+// What the month "YYYY-MM" would post: every item in use that starts in or
+// before the month, has no entry for it and has something left, by code.
+// One grouped read; writes nothing.
+std::vector<DepreciationPreview> preview(db::Connection& conn, Kind kind, const QString& period);
+inline std::vector<DepreciationPreview> preview_depreciation(db::Connection& conn, const QString& period) {
+    return preview(conn, Kind::asset, period);
+}
+inline std::vector<DepreciationPreview> preview_tool_allocation(db::Connection& conn, const QString& period) {
+    return preview(conn, Kind::tool, period);
+}
+
+// Posts a preview of the month as its voucher and returns the voucher's id;
+// no value (and nothing written) for an empty preview. Refuses, before
+// anything is written: a month whose last day is locked ("Kỳ 2026-03 nằm
+// trong kỳ đã khóa sổ.", also for an empty preview); an item that already has
+// an entry for the month ("Tài sản TS001 đã được trích khấu hao kỳ
+// 2026-03.", tools "Công cụ CC001 đã được phân bổ kỳ 2026-03."), or that was
+// disposed of since the preview. The voucher number is taken inside the
+// transaction.
+std::optional<qint64> post(db::Connection& conn, Kind kind, const QString& period,
+                           const std::vector<DepreciationPreview>& preview_rows);
+inline std::optional<qint64> post_depreciation(db::Connection& conn, const QString& period,
+                                               const std::vector<DepreciationPreview>& preview_rows) {
+    return post(conn, Kind::asset, period, preview_rows);
+}
+inline std::optional<qint64> post_tool_allocation(db::Connection& conn, const QString& period,
+                                                  const std::vector<DepreciationPreview>& preview_rows) {
+    return post(conn, Kind::tool, period, preview_rows);
+}
+
+// Installs the two previews as the period-end warnings' count of what a
+// month still lacks (ledger/closing.h). Called once at start-up.
+void install_closing_previews();
+
+// ---------------------------------------------------------------- disposal
+
+// The voucher type of a disposal: "TLTS" or "TLCC".
+QString disposal_voucher_type(Kind kind);
+
+struct Disposal {
+    qint64 voucher_id = 0;
+    double remaining = 0;  // cost minus the accumulated amount, unrounded
+};
+
+// Disposes of one item in use on `date` with the voucher number given:
+// the accumulated depreciation off the asset account against the
+// depreciation account (assets only), the remaining value to `loss_account`;
+// the item leaves use with its date, reason (no value when none) and
+// voucher. Refuses, writing nothing: no such item ("Không tìm thấy tài
+// sản."), an item already disposed of ("Tài sản này đã được thanh lý trước
+// đó."), a locked date ("Ngày 2026-03-31 nằm trong kỳ đã khóa sổ."); tools
+// with their own wording.
+Disposal dispose(db::Connection& conn, Kind kind, qint64 id, const QString& date, const std::optional<QString>& reason,
+                 const QString& voucher_no, const QString& description,
+                 const QString& loss_account = QStringLiteral("811"));
+inline Disposal dispose_asset(db::Connection& conn, qint64 asset_id, const QString& date,
+                              const std::optional<QString>& reason, const QString& voucher_no,
+                              const QString& description, const QString& loss_account = QStringLiteral("811")) {
+    return dispose(conn, Kind::asset, asset_id, date, reason, voucher_no, description, loss_account);
+}
+inline Disposal dispose_tool(db::Connection& conn, qint64 tool_id, const QString& date,
+                             const std::optional<QString>& reason, const QString& voucher_no,
+                             const QString& description, const QString& loss_account = QStringLiteral("811")) {
+    return dispose(conn, Kind::tool, tool_id, date, reason, voucher_no, description, loss_account);
+}
+
+}  // namespace fixed_assets

@@ -1,0 +1,50 @@
+#include "ui/assets/asset_widgets.h"
+
+#include "core/errors.h"
+#include "core/numtext.h"
+#include "core/simple_dictionaries.h"
+#include "ui/assets/kind_texts.h"
+#include "ui/widgets/table_items.h"
+
+#include <QComboBox>
+#include <QTableWidget>
+
+namespace ui {
+
+QTableWidget* make_item_list_table(fixed_assets::Kind kind) {
+    return make_list_table(asset_kinds::texts(kind).list_headers, 1);
+}
+
+void fill_item_list(QTableWidget* table, fixed_assets::Kind kind, const std::vector<db::Row>& rows) {
+    const QString months = fixed_assets::months_column(kind);
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < table->rowCount(); ++i) {
+        const db::Row& row = rows[static_cast<size_t>(i)];
+        const double cost = row.real(QStringLiteral("original_cost"));
+        const double done = row.real(QStringLiteral("accumulated"));
+        table->setItem(i, 0, new QTableWidgetItem(row.text(QStringLiteral("code"))));
+        table->setItem(i, 1, new QTableWidgetItem(row.text(QStringLiteral("name"))));
+        table->setItem(i, 2, money_item(cost));
+        table->setItem(i, 3, date_item(row.text(QStringLiteral("start_date"))));
+        table->setItem(i, 4, new QTableWidgetItem(numtext::integer(row.integer(months))));
+        table->setItem(i, 5, money_item(done));
+        table->setItem(i, 6, money_item(cost - done));
+    }
+}
+
+double read_cost(const QString& text) {
+    const auto cost = numtext::parse_number(text, numtext::Exponent::accepted);
+    if (!cost) throw RefusalError(QStringLiteral("Nguyên giá phải là số."));
+    return *cost;
+}
+
+QComboBox* make_reason_combo(db::Connection& conn) {
+    auto* combo = new QComboBox;
+    for (const db::Row& row : simple_dictionaries::list_entries(conn, QStringLiteral("asset_change_reasons"))) {
+        const QString reason = row.text(QStringLiteral("name"));
+        combo->addItem(reason, reason);
+    }
+    return combo;
+}
+
+}  // namespace ui

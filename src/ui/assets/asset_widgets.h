@@ -1,0 +1,36 @@
+#pragma once
+// Pieces the asset and tool screens share: the list of items in use, the
+// reading of a typed cost and the disposal reasons.
+
+#include "assets/fixed_assets.h"
+#include "core/db.h"
+
+#include <QString>
+
+#include <vector>
+
+class QComboBox;
+class QTableWidget;
+
+namespace ui {
+
+// The list of items in use: seven read-only columns headed for the kind
+// (code, name, cost, start, months, accumulated, remaining), the name's
+// column in the interactive resize mode.
+QTableWidget* make_item_list_table(fixed_assets::Kind kind);
+// Puts `rows` (as fixed_assets::list_in_use gives them) into such a table,
+// row i showing rows[i]; the remaining value is the cost minus the
+// accumulated amount, unrounded and unbounded.
+void fill_item_list(QTableWidget* table, fixed_assets::Kind kind, const std::vector<db::Row>& rows);
+
+// Reads a cost as typed: "," only between full groups of three digits, "."
+// before decimals, a sign and an exponent allowed, blanks around it ignored.
+// Refuses any other text with "Nguyên giá phải là số.".
+double read_cost(const QString& text);
+
+// A combo, not editable, of the active reasons of asset changes by code,
+// each showing its name and carrying it as item data; empty (no current
+// data) when there is none.
+QComboBox* make_reason_combo(db::Connection& conn);
+
+}  // namespace ui

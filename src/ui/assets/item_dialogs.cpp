@@ -1,0 +1,150 @@
+#include "ui/assets/item_dialogs.h"
+
+#include "core/app_clock.h"
+#include "core/db_numbering.h"
+#include "core/numtext.h"
+#include "ui/assets/asset_widgets.h"
+#include "ui/assets/kind_texts.h"
+#include "ui/widgets/date_box.h"
+#include "ui/widgets/expense_combos.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/prompts.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ui {
+
+// ---------------------------------------------------------------- correction
+
+EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, const db::Row& row)
+    : kind(kind), item_id(row.integer(QStringLiteral("id"))), conn(conn) {
+    const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);
+    setWindowTitle(texts.edit_title + row.text(QStringLiteral("code")));
+    setMinimumWidth(350);
+    const double done = fixed_assets::accumulated(conn, kind, item_id);
+    locked = done > 0;
+
+    auto* layout = new QVBoxLayout(this);
+    if (locked) {
+        locked_label = new QLabel(texts.locked_note + numtext::money(done) +
+                                  QStringLiteral(". Chỉ có thể sửa Tên và Bộ phận sử dụng."));
+        locked_label->setWordWrap(true);
+        layout->addWidget(locked_label);
+    }
+
+    name_input = new QLineEdit(row.text(QStringLiteral("name")));
+    department_input = make_department_combo(conn, row.text(QStringLiteral("department")));
+    cost_input = new QLineEdit(numtext::repr(row.real(QStringLiteral("original_cost"))));
+    start_date_input = date_box(QDate::fromString(row.text(QStringLiteral("start_date")), Qt::ISODate));
+    // A stored number of months outside the usual range widens it, so that a
+    // save keeps what is stored.
+    const int months = static_cast<int>(row.integer(fixed_assets::months_column(kind)));
+    months_input = new QSpinBox;
+    months_input->setRange(std::min(1, months), std::max(texts.months_max, months));
+    months_input->setValue(months);
+    expense_account_input = make_expense_account_combo(row.text(QStringLiteral("expense_account")));
+
+    auto* form = new QFormLayout;
+    form->addRow(texts.name_label, name_input);
+    form->addRow(QStringLiteral("Bộ phận sử dụng:"), department_input);
+    form->addRow(QStringLiteral("Nguyên giá:"), cost_input);
+    form->addRow(texts.start_label, start_date_input);
+    form->addRow(texts.months_label, months_input);
+    form->addRow(QStringLiteral("TK chi phí:"), expense_account_input);
+    layout->addLayout(form);
+    for (QWidget* frozen :
+         std::initializer_list<QWidget*>{cost_input, start_date_input, months_input, expense_account_input})
+        frozen->setEnabled(!locked);
+
+    auto* save_button = new QPushButton(QStringLiteral("Lưu thay đổi"));
+    connect(save_button, &QPushButton::clicked, this, [this] { save(); });
+    layout->addWidget(save_button);
+}
+
+void EditItemDialog::save() {
+    const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);
+    const QString name = name_input->text().trimmed();
+    const QString department = department_input->currentText().trimmed();
+    if (name.isEmpty()) {
+        prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), texts.missing_name);
+        return;
+    }
+    const bool saved = guard(this, QStringLiteral("Không thể lưu"), [&] {
+        if (locked) {
+            fixed_assets::update_basic_info(conn, kind, item_id, name, department);
+            return;
+        }
+        fixed_assets::update_item(conn, kind, item_id, name, department, read_cost(cost_input->text()),
+                                  start_date_input->date().toString(Qt::ISODate), months_input->value(),
+                                  expense_account_input->currentData().toString());
+    });
+    if (!saved) return;
+    prompts().information(this, QStringLiteral("Thành công"), texts.updated);
+    accept();
+}
+
+// ---------------------------------------------------------------- disposal
+
+DisposeItemDialog::DisposeItemDialog(db::Connection& conn, fixed_assets::Kind kind, const db::Row& row)
+    : kind(kind), item_id(row.integer(QStringLiteral("id"))), conn(conn) {
+    const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);
+    setWindowTitle(texts.dispose_title + row.text(QStringLiteral("code")));
+    setMinimumWidth(350);
+    const double cost = row.real(QStringLiteral("original_cost"));
+    const double done = fixed_assets::accumulated(conn, kind, item_id);
+
+    auto* layout = new QVBoxLayout(this);
+    info_label =
+        new QLabel(QStringLiteral("Nguyên giá: ") + numtext::money(cost) + texts.accumulated_part +
+                   numtext::money(done) + QStringLiteral("    Giá trị còn lại: ") + numtext::money(cost - done));
+    info_label->setWordWrap(true);
+    layout->addWidget(info_label);
+
+    date_input = date_box(app_clock::today());
+    reason_input = make_reason_combo(conn);
+    description_input = new QLineEdit;
+    description_input->setPlaceholderText(QStringLiteral("Diễn giải (không bắt buộc)"));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Ngày thanh lý:"), date_input);
+    form->addRow(QStringLiteral("Lý do:"), reason_input);
+    form->addRow(QStringLiteral("Diễn giải:"), description_input);
+    layout->addLayout(form);
+
+    auto* confirm = new QPushButton(QStringLiteral("Xác nhận thanh lý"));
+    connect(confirm, &QPushButton::clicked, this, [this] { save(); });
+    layout->addWidget(confirm);
+}
+
+void DisposeItemDialog::save() {
+    const QString date = date_input->date().toString(Qt::ISODate);
+    const QVariant chosen = reason_input->currentData();
+    const std::optional<QString> reason = chosen.isValid() ? std::optional(chosen.toString()) : std::nullopt;
+    QString description = description_input->text().trimmed();
+    if (description.isEmpty()) description = asset_kinds::texts(kind).default_description + reason.value_or(QString());
+
+    QString voucher_no;
+    fixed_assets::Disposal done;
+    // The number is taken inside the transaction that stores its voucher.
+    const bool posted = guard(this, QStringLiteral("Không thể thanh lý"), [&] {
+        db::Tx tx(conn);
+        voucher_no = db::next_voucher_no(conn, fixed_assets::disposal_voucher_type(kind));
+        done = fixed_assets::dispose(conn, kind, item_id, date, reason, voucher_no, description);
+        tx.commit();
+    });
+    if (!posted) return;
+    prompts().information(this, QStringLiteral("Thành công"),
+                          QStringLiteral("Đã lập phiếu thanh lý %1. Giá trị còn lại %2 đã ghi nhận vào TK 811.")
+                              .arg(voucher_no, numtext::money(done.remaining)));
+    accept();
+}
+
+}  // namespace ui

@@ -1,0 +1,83 @@
+#include "ui/assets/kind_texts.h"
+
+namespace ui::asset_kinds {
+
+namespace {
+
+const KindTexts ASSET_TEXTS{
+    {QStringLiteral("Mã TS"), QStringLiteral("Tên tài sản"), QStringLiteral("Nguyên giá"),
+     QStringLiteral("Ngày bắt đầu KH"), QStringLiteral("Số tháng KH"), QStringLiteral("Đã khấu hao"),
+     QStringLiteral("Còn lại")},
+    QStringLiteral("Mã TS (vd: TS001)"),
+    QStringLiteral("Tên tài sản"),
+    600,
+    36,
+    QStringLiteral("Đăng ký TSCĐ"),
+    QStringLiteral("Vui lòng nhập đầy đủ Mã TS, Tên tài sản, Nguyên giá."),
+    QStringLiteral("Đã đăng ký tài sản "),
+    QStringLiteral("Sửa tài sản đã chọn"),
+    QStringLiteral("Thanh lý tài sản đã chọn"),
+    QStringLiteral("Vui lòng chọn 1 tài sản trong danh sách."),
+    QStringLiteral("Thanh lý tài sản %1? Tài sản sẽ được chuyển ra khỏi danh sách đang sử dụng và không thể hoàn "
+                   "tác."),
+    QStringLiteral("Sửa tài sản: "),
+    QStringLiteral("Tài sản đã khấu hao "),
+    QStringLiteral("Tên tài sản:"),
+    QStringLiteral("Ngày bắt đầu KH:"),
+    QStringLiteral("Số tháng KH:"),
+    QStringLiteral("Vui lòng nhập tên tài sản."),
+    QStringLiteral("Đã cập nhật thông tin tài sản."),
+    QStringLiteral("Thanh lý tài sản: "),
+    QStringLiteral("    Đã khấu hao: "),
+    QStringLiteral("Thanh lý tài sản - "),
+    QStringLiteral("Kỳ tính khấu hao:"),
+    QStringLiteral("Xem trước khấu hao"),
+    QStringLiteral("Lập chứng từ khấu hao"),
+    {QStringLiteral("Mã TS"), QStringLiteral("Tên tài sản"), QStringLiteral("Số tiền khấu hao")},
+    QStringLiteral("Tổng khấu hao kỳ %1: %2"),
+    QStringLiteral("Không có tài sản nào cần khấu hao trong kỳ %1."),
+    QStringLiteral("Vui lòng bấm 'Xem trước khấu hao' trước."),
+    QStringLiteral("Đã lập chứng từ khấu hao kỳ %1."),
+};
+
+const KindTexts TOOL_TEXTS{
+    {QStringLiteral("Mã CCDC"), QStringLiteral("Tên công cụ"), QStringLiteral("Nguyên giá"),
+     QStringLiteral("Ngày bắt đầu PB"), QStringLiteral("Số tháng PB"), QStringLiteral("Đã phân bổ"),
+     QStringLiteral("Còn lại")},
+    QStringLiteral("Mã CCDC (vd: CC001)"),
+    QStringLiteral("Tên công cụ, dụng cụ"),
+    60,
+    12,
+    QStringLiteral("Đăng ký CCDC"),
+    QStringLiteral("Vui lòng nhập đầy đủ Mã CCDC, Tên, Nguyên giá."),
+    QStringLiteral("Đã đăng ký công cụ "),
+    QStringLiteral("Sửa công cụ đã chọn"),
+    QStringLiteral("Thanh lý công cụ đã chọn"),
+    QStringLiteral("Vui lòng chọn 1 công cụ trong danh sách."),
+    QStringLiteral("Thanh lý công cụ %1? Công cụ sẽ được chuyển ra khỏi danh sách đang sử dụng và không thể hoàn "
+                   "tác."),
+    QStringLiteral("Sửa công cụ: "),
+    QStringLiteral("Công cụ đã phân bổ "),
+    QStringLiteral("Tên công cụ:"),
+    QStringLiteral("Ngày bắt đầu PB:"),
+    QStringLiteral("Số tháng PB:"),
+    QStringLiteral("Vui lòng nhập tên công cụ."),
+    QStringLiteral("Đã cập nhật thông tin công cụ."),
+    QStringLiteral("Thanh lý công cụ: "),
+    QStringLiteral("    Đã phân bổ: "),
+    QStringLiteral("Thanh lý công cụ - "),
+    QStringLiteral("Kỳ phân bổ:"),
+    QStringLiteral("Xem trước phân bổ"),
+    QStringLiteral("Lập chứng từ phân bổ"),
+    {QStringLiteral("Mã CCDC"), QStringLiteral("Tên công cụ"), QStringLiteral("Số tiền phân bổ")},
+    QStringLiteral("Tổng phân bổ kỳ %1: %2"),
+    QStringLiteral("Không có công cụ nào cần phân bổ trong kỳ %1."),
+    QStringLiteral("Vui lòng bấm 'Xem trước phân bổ' trước."),
+    QStringLiteral("Đã lập chứng từ phân bổ CCDC kỳ %1."),
+};
+
+}  // namespace
+
+const KindTexts& texts(fixed_assets::Kind kind) { return kind == fixed_assets::Kind::asset ? ASSET_TEXTS : TOOL_TEXTS; }
+
+}  // namespace ui::asset_kinds

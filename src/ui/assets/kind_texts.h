@@ -1,0 +1,53 @@
+#pragma once
+// What the asset and tool screens say differently: one table per kind, so
+// that each screen is one class built for either kind.
+
+#include "assets/fixed_assets.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace ui::asset_kinds {
+
+struct KindTexts {
+    // The register and edit lists.
+    QStringList list_headers;
+    // The registration screen.
+    QString code_placeholder;
+    QString name_placeholder;
+    int months_max;
+    int months_default;
+    QString register_button;
+    QString missing_data;
+    QString registered;  // followed by the code and "."
+    // The edit list.
+    QString edit_button;
+    QString dispose_button;
+    QString pick_one;
+    QString dispose_question;  // %1: the code
+    // The edit dialog.
+    QString edit_title;   // followed by the code
+    QString locked_note;  // followed by the accumulated amount
+    QString name_label;
+    QString start_label;
+    QString months_label;
+    QString missing_name;
+    QString updated;
+    // The disposal dialog.
+    QString dispose_title;  // followed by the code
+    QString accumulated_part;
+    QString default_description;  // followed by the reason
+    // The monthly posting screen.
+    QString period_label;
+    QString preview_button;
+    QString post_button;
+    QStringList posting_headers;
+    QString total;        // %1 period, %2 total
+    QString nothing_due;  // %1 period
+    QString preview_first;
+    QString posted;  // %1 period
+};
+
+const KindTexts& texts(fixed_assets::Kind kind);
+
+}  // namespace ui::asset_kinds

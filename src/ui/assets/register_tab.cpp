@@ -1,0 +1,90 @@
+#include "ui/assets/register_tab.h"
+
+#include "core/app_clock.h"
+#include "core/errors.h"
+#include "ui/assets/asset_widgets.h"
+#include "ui/assets/kind_texts.h"
+#include "ui/widgets/date_box.h"
+#include "ui/widgets/expense_combos.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/safe_reload.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace ui {
+
+RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind) : kind(kind), conn(conn) {
+    const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);
+    auto* layout = new QVBoxLayout(this);
+    table = make_item_list_table(kind);
+    layout->addWidget(table);
+
+    code_input = new QLineEdit;
+    code_input->setPlaceholderText(texts.code_placeholder);
+    name_input = new QLineEdit;
+    name_input->setPlaceholderText(texts.name_placeholder);
+    cost_input = new QLineEdit;
+    cost_input->setPlaceholderText(QStringLiteral("Nguyên giá"));
+    start_date_input = date_box(app_clock::today());
+    months_input = new QSpinBox;
+    months_input->setRange(1, texts.months_max);
+    months_input->setValue(texts.months_default);
+    expense_account_input = make_expense_account_combo();
+    auto* add_button = new QPushButton(texts.register_button);
+    connect(add_button, &QPushButton::clicked, this, [this] { add_item(); });
+
+    auto* form = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{code_input, name_input, cost_input, start_date_input,
+                                                      months_input, expense_account_input, add_button})
+        form->addWidget(w);
+    layout->addLayout(form);
+
+    load_when_shown({this}, QStringLiteral("Lỗi"), [this] { reload(); });
+}
+
+void RegisterTab::reload() {
+    run_reload(this, [this] { _reload_body(); });
+}
+
+void RegisterTab::_reload_body() { fill_item_list(table, kind, fixed_assets::list_in_use(conn, kind)); }
+
+void RegisterTab::add_item() {
+    const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);
+    const QString code = code_input->text().trimmed();
+    const QString name = name_input->text().trimmed();
+    const QString cost_text = cost_input->text();
+    if (code.isEmpty() || name.isEmpty() || QString(cost_text).remove(QLatin1Char(',')).trimmed().isEmpty()) {
+        prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), texts.missing_data);
+        return;
+    }
+    double cost = 0;
+    if (!guard(this, QStringLiteral("Không hợp lệ"), [&] { cost = read_cost(cost_text); })) return;
+    const QString start_date = start_date_input->date().toString(Qt::ISODate);
+    const int months = months_input->value();
+    const QString expense_account = expense_account_input->currentData().toString();
+    if (!guard(this, QStringLiteral("Không thể đăng ký"), [&] {
+            if (kind == fixed_assets::Kind::asset)
+                fixed_assets::register_asset(conn, code, name, cost, start_date, months,
+                                             {.expense_account = expense_account});
+            else
+                fixed_assets::register_tool(conn, code, name, cost, start_date, months,
+                                            {.expense_account = expense_account});
+        }))
+        return;
+    prompts().information(this, QStringLiteral("Thành công"), texts.registered + code + QStringLiteral("."));
+    code_input->clear();
+    name_input->clear();
+    cost_input->clear();
+    reload();
+}
+
+}  // namespace ui

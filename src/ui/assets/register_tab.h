@@ -1,0 +1,56 @@
+#pragma once
+// Registration of fixed assets ("Đăng ký tài sản") and of tools and costs
+// spread over months ("Đăng ký công cụ, chi phí"): the list of items in use
+// above one row of entry fields. One screen for both kinds.
+
+#include "assets/fixed_assets.h"
+#include "core/db.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QSpinBox;
+class QTableWidget;
+
+namespace ui {
+
+class RegisterTab : public QWidget {
+    Q_OBJECT
+public:
+    RegisterTab(db::Connection& conn, fixed_assets::Kind kind);
+
+    // Reads the items in use again and refills the list.
+    void reload();
+    // The button's action: checks the form, registers, reports, refreshes.
+    void add_item();
+
+    const fixed_assets::Kind kind;
+    QTableWidget* table;
+    QLineEdit* code_input;
+    QLineEdit* name_input;
+    QLineEdit* cost_input;
+    QDateEdit* start_date_input;
+    QSpinBox* months_input;
+    QComboBox* expense_account_input;
+
+private:
+    void _reload_body();
+
+    db::Connection& conn;
+};
+
+class AssetRegisterTab : public RegisterTab {
+    Q_OBJECT
+public:
+    explicit AssetRegisterTab(db::Connection& conn) : RegisterTab(conn, fixed_assets::Kind::asset) {}
+};
+
+class ToolRegisterTab : public RegisterTab {
+    Q_OBJECT
+public:
+    explicit ToolRegisterTab(db::Connection& conn) : RegisterTab(conn, fixed_assets::Kind::tool) {}
+};
+
+}  // namespace ui

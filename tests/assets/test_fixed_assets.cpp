@@ -1,0 +1,488 @@
+// The asset and tool registers: registration and correction, the monthly
+// depreciation and allocation, disposal, and what deleting their vouchers
+// undoes.
+#include "assets/fixed_assets.h"
+#include "core/db_voucher_delete.h"
+#include "ledger/closing.h"
+#include "ledger/voucher_approval.h"
+#include "support.h"
+
+#include <QDate>
+
+namespace {
+
+using fixed_assets::Kind;
+using testing_support::refusal_message;
+
+class FixedAssets : public testing_support::DbTest {
+protected:
+    void SetUp() override { app_clock::set_today(QDate(2026, 4, 2)); }
+
+    qint64 id_of(Kind kind, const QString& code) {
+        return db::scalar(conn,
+                          kind == Kind::asset ? "SELECT id FROM fixed_assets WHERE code = ?"
+                                              : "SELECT id FROM tools WHERE code = ?",
+                          {code})
+            .toLongLong();
+    }
+    void add(Kind kind, const QString& code, double cost, int months, const QString& start = "2024-01-10",
+             const QString& expense = "6422") {
+        if (kind == Kind::asset)
+            fixed_assets::register_asset(conn, code, "Tài sản " + code, cost, start, months,
+                                         {.expense_account = expense});
+        else
+            fixed_assets::register_tool(conn, code, "Công cụ " + code, cost, start, months,
+                                        {.expense_account = expense});
+    }
+    // Previews and posts the month; the amounts previewed, by code.
+    std::vector<std::pair<QString, double>> run_month(Kind kind, const QString& period) {
+        const auto rows = fixed_assets::preview(conn, kind, period);
+        std::vector<std::pair<QString, double>> out;
+        for (const auto& r : rows) out.emplace_back(r.row.text("code"), r.amount);
+        fixed_assets::post(conn, kind, period, rows);
+        return out;
+    }
+    qint64 count(const QString& sql, const db::Params& p = {}) { return db::scalar(conn, sql, p).toLongLong(); }
+    // Vouchers, lines, entries and the registers as text, to show that a
+    // refusal or a failure wrote nothing.
+    QStringList books() {
+        QStringList out;
+        for (const char* sql :
+             {"SELECT id, voucher_no, voucher_type FROM vouchers", "SELECT voucher_id, amount FROM journal_lines",
+              "SELECT asset_id, period, amount FROM depreciation_entries",
+              "SELECT tool_id, period, amount FROM tool_allocation_entries",
+              "SELECT code, name, active, disposal_date, disposal_reason, disposal_voucher_id FROM fixed_assets",
+              "SELECT code, name, active, disposal_date, disposal_reason, disposal_voucher_id FROM tools"})
+            for (const db::Row& r : db::query(conn, sql)) {
+                QStringList cells;
+                for (int i = 0; i < r.size(); ++i) cells << r[i].toString();
+                out << cells.join('|');
+            }
+        return out;
+    }
+};
+
+const Kind BOTH[] = {Kind::asset, Kind::tool};
+
+// ================================================================ registers
+
+TEST_F(FixedAssets, RegistrationStoresDefaultsAndRefusesATakenCode) {
+    fixed_assets::register_asset(conn, "TS001", "Máy tiện", 12500000, "2024-03-15", 36);
+    fixed_assets::register_tool(conn, "CC001", "Bàn ghế", 6000000, "2024-03-15", 12);
+    const auto asset = db::query_one(conn, "SELECT * FROM fixed_assets WHERE code = 'TS001'");
+    EXPECT_EQ(asset->text("asset_account"), "211");
+    EXPECT_EQ(asset->text("depreciation_account"), "214");
+    EXPECT_EQ(asset->text("expense_account"), "6422");
+    EXPECT_EQ(asset->opt_text("department"), QString(""));
+    EXPECT_EQ(asset->integer("active"), 1);
+    const auto tool = db::query_one(conn, "SELECT * FROM tools WHERE code = 'CC001'");
+    EXPECT_EQ(tool->text("tool_account"), "242");
+    EXPECT_EQ(tool->text("expense_account"), "6422");
+    EXPECT_EQ(tool->integer("allocation_months"), 12);
+
+    // The code is compared as exact text, disposed items included.
+    db::exec(conn, "UPDATE fixed_assets SET active = 0");
+    EXPECT_EQ(refusal_message([&] { add(Kind::asset, "TS001", 1, 1); }), "Mã tài sản 'TS001' đã tồn tại.");
+    EXPECT_EQ(refusal_message([&] { add(Kind::tool, "CC001", 1, 1); }), "Mã công cụ 'CC001' đã tồn tại.");
+    EXPECT_NO_THROW(add(Kind::asset, "ts001", 1, 1));
+    EXPECT_NO_THROW(add(Kind::asset, " TS001", 1, 1));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fixed_assets"), 3);
+}
+
+TEST_F(FixedAssets, TheFullEditStopsOnceSomethingIsPostedAndComesBackWithTheVoucherGone) {
+    const QString refused[] = {
+        "Tài sản đã được trích khấu hao, chỉ có thể sửa Tên tài sản và Bộ phận sử dụng. Không thể sửa nguyên giá, "
+        "ngày bắt đầu, số tháng khấu hao hoặc TK chi phí.",
+        "Công cụ đã được phân bổ, chỉ có thể sửa Tên và Bộ phận sử dụng. Không thể sửa nguyên giá, ngày bắt đầu, số "
+        "tháng phân bổ hoặc TK chi phí."};
+    for (const Kind kind : BOTH) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const QString table = kind == Kind::asset ? "fixed_assets" : "tools";
+        add(kind, "X1", 1200, 12, "2024-01-10");
+        const qint64 id = id_of(kind, "X1");
+        const QString months = fixed_assets::months_column(kind);
+
+        fixed_assets::update_item(conn, kind, id, "Tên mới", "Kế toán", 2400, "2024-02-01", 24, "6421");
+        const QString read = "SELECT * FROM " + table + " WHERE id = ?";
+        auto row = db::query_one(conn, read, {id});
+        EXPECT_EQ(row->text("name"), "Tên mới");
+        EXPECT_EQ(row->text("department"), "Kế toán");
+        EXPECT_EQ(row->real("original_cost"), 2400);
+        EXPECT_EQ(row->text("start_date"), "2024-02-01");
+        EXPECT_EQ(row->integer(months), 24);
+        EXPECT_EQ(row->text("expense_account"), "6421");
+        EXPECT_EQ(row->text(kind == Kind::asset ? "asset_account" : "tool_account"),
+                  kind == Kind::asset ? "211" : "242");
+
+        const qint64 voucher = *fixed_assets::post(conn, kind, "2024-02", fixed_assets::preview(conn, kind, "2024-02"));
+        EXPECT_EQ(fixed_assets::accumulated(conn, kind, id), 100);
+        const QStringList before = books();
+        EXPECT_EQ(
+            refusal_message([&] { fixed_assets::update_item(conn, kind, id, "B", "", 1, "2024-01-01", 1, "154"); }),
+            refused[kind == Kind::asset ? 0 : 1]);
+        EXPECT_EQ(books(), before);
+        // Name and department always change, also once disposed of.
+        fixed_assets::dispose(conn, kind, id, "2024-03-01", std::nullopt, "TL1", "");
+        fixed_assets::update_basic_info(conn, kind, id, "Tên khác", "");
+        row = db::query_one(conn, read, {id});
+        EXPECT_EQ(row->text("name"), "Tên khác");
+        EXPECT_EQ(row->integer("active"), 0);
+
+        db::delete_voucher(conn, voucher);
+        EXPECT_EQ(fixed_assets::accumulated(conn, kind, id), 0);
+        EXPECT_NO_THROW(fixed_assets::update_item(conn, kind, id, "C", "", 1, "2024-01-01", 1, "154"));
+        // An id that names nothing changes nothing and is no error.
+        EXPECT_NO_THROW(fixed_assets::update_item(conn, kind, 98765, "D", "", 1, "2024-01-01", 1, "154"));
+        EXPECT_EQ(fixed_assets::accumulated(conn, kind, 98765), 0);
+    }
+}
+
+// ================================================================ monthly installments
+
+TEST_F(FixedAssets, InstallmentsAreWholeDongAndTheLastTakesTheRest) {
+    struct Case {
+        double cost;
+        int months;
+        std::vector<double> installments;
+    };
+    const Case cases[] = {
+        {1000001, 2, {500000, 500001}},
+        {1000003, 2, {500002, 500001}},
+        {10000000, 3, {3333333, 3333333, 3333334}},
+        {1000000.4, 1, {1000000}},  // the 0.4 left is never proposed
+        {12000000, 12, std::vector<double>(12, 1000000)},
+    };
+    const QDate first(2025, 1, 1);
+    for (const Kind kind : BOTH) {
+        int n = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QString("%1 over %2, kind %3").arg(c.cost).arg(c.months).arg(int(kind)).toStdString());
+            db::exec(conn, "UPDATE fixed_assets SET active = 0");
+            db::exec(conn, "UPDATE tools SET active = 0");
+            const QString code = QString("K%1").arg(++n);
+            add(kind, code, c.cost, c.months, "2025-01-20");
+            std::vector<double> got;
+            for (int m = 0; m < c.months + 2; ++m)
+                for (const auto& [shown, amount] : run_month(kind, first.addMonths(m).toString("yyyy-MM")))
+                    got.push_back(amount);
+            EXPECT_EQ(got, c.installments);
+        }
+    }
+    // The rule alone: a share never above what remains, nothing without months.
+    EXPECT_EQ(fixed_assets::installment(1200, 12, 3, 50), 50);
+    EXPECT_EQ(fixed_assets::installment(1200, 0, 0, 1200), 0);
+}
+
+TEST_F(FixedAssets, ThePreviewTakesTheItemsDueInTheMonthByCode) {
+    add(Kind::asset, "TS2", 1200, 12, "2024-03-15");
+    add(Kind::asset, "TS10", 2400, 12, "2024-01-31");
+    add(Kind::asset, "TS3", 1200, 0, "2024-01-01");  // no months: never proposed
+    add(Kind::asset, "TS4", 1200, 12, "2024-01-01");
+    db::exec(conn, "UPDATE fixed_assets SET active = 0 WHERE code = 'TS4'");
+    const auto codes = [&](const QString& period) {
+        QStringList out;
+        for (const auto& r : fixed_assets::preview_depreciation(conn, period)) out << r.row.text("code");
+        return out;
+    };
+    EXPECT_EQ(codes("2024-02"), QStringList{"TS10"});
+    EXPECT_EQ(codes("2024-03"), (QStringList{"TS10", "TS2"}));  // a start on the 15th takes the whole month
+    const auto march = fixed_assets::preview_depreciation(conn, "2024-03");
+    EXPECT_EQ(march[1].amount, 100);
+    EXPECT_EQ(march[1].row.text("name"), "Tài sản TS2");
+
+    // No catch-up: one installment for the month; a month posted is not proposed again.
+    const qint64 voucher = *fixed_assets::post_depreciation(conn, "2024-03", march);
+    EXPECT_TRUE(codes("2024-03").isEmpty());
+    EXPECT_EQ(codes("2024-02"), QStringList{"TS10"});
+    db::delete_voucher(conn, voucher);
+    EXPECT_EQ(codes("2024-03"), (QStringList{"TS10", "TS2"}));
+    EXPECT_EQ(refusal_message([&] { fixed_assets::preview_depreciation(conn, "2024-3"); }),
+              "Kỳ '2024-3' không hợp lệ.");
+}
+
+TEST_F(FixedAssets, AMonthPostsOneVoucherWithALinePerPairOfAccounts) {
+    add(Kind::asset, "TS001", 1200000, 12, "2024-01-05", "6422");
+    add(Kind::asset, "TS002", 2400000, 12, "2024-01-05", "6421");
+    add(Kind::asset, "TS003", 3600000, 12, "2024-01-05", "6422");
+    add(Kind::tool, "CC001", 600000, 6, "2024-01-05", "154");
+    struct Case {
+        Kind kind;
+        const char* period;
+        const char* date;
+        const char* type;
+        const char* description;
+        std::vector<std::tuple<QString, QString, double, QString>> lines;
+        std::vector<double> entries;
+    };
+    const Case cases[] = {
+        {Kind::asset,
+         "2024-02",
+         "2024-02-29",
+         "KH",
+         "Trích khấu hao TSCĐ kỳ 2024-02",
+         {{"6422", "214", 400000, "Khấu hao TSCĐ kỳ 2024-02"}, {"6421", "214", 200000, "Khấu hao TSCĐ kỳ 2024-02"}},
+         {100000, 200000, 300000}},
+        {Kind::tool,
+         "2024-12",
+         "2024-12-31",
+         "PBCC",
+         "Phân bổ công cụ, dụng cụ kỳ 2024-12",
+         {{"154", "242", 100000, "Phân bổ CCDC kỳ 2024-12"}},
+         {100000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const qint64 id = *fixed_assets::post(conn, c.kind, c.period, fixed_assets::preview(conn, c.kind, c.period));
+        const auto voucher = db::query_one(conn, "SELECT * FROM vouchers WHERE id = ?", {id});
+        EXPECT_EQ(voucher->text("voucher_date"), c.date);
+        EXPECT_EQ(voucher->text("voucher_type"), c.type);
+        EXPECT_EQ(voucher->text("voucher_no"), QString(c.type) + "2604001");  // today's month, not the period's
+        EXPECT_EQ(voucher->text("description"), QString::fromUtf8(c.description));
+        const auto lines = db::query(conn, "SELECT * FROM journal_lines WHERE voucher_id = ? ORDER BY id", {id});
+        ASSERT_EQ(lines.size(), c.lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const auto& [debit, credit, amount, note] = c.lines[i];
+            EXPECT_EQ(lines[i].text("debit_account"), debit);
+            EXPECT_EQ(lines[i].text("credit_account"), credit);
+            EXPECT_EQ(lines[i].real("amount"), amount);
+            EXPECT_EQ(lines[i].text("note"), note);
+        }
+        const QString entries =
+            c.kind == Kind::asset
+                ? "SELECT amount FROM depreciation_entries WHERE voucher_id = ? AND period = ? ORDER BY id"
+                : "SELECT amount FROM tool_allocation_entries WHERE voucher_id = ? AND period = ? ORDER BY id";
+        std::vector<double> got;
+        for (const db::Row& r : db::query(conn, entries, {id, c.period})) got.push_back(r.real("amount"));
+        EXPECT_EQ(got, c.entries);
+    }
+}
+
+TEST_F(FixedAssets, APostingIsRefusedOrFailsWithoutLeavingAnything) {
+    add(Kind::asset, "TS001", 1200, 12, "2024-01-05");
+    add(Kind::tool, "CC001", 1200, 12, "2024-01-05");
+    const auto asset_rows = fixed_assets::preview_depreciation(conn, "2026-03");
+    const auto tool_rows = fixed_assets::preview_tool_allocation(conn, "2026-03");
+
+    // A locked month, even with nothing to post; an empty preview writes nothing.
+    db::set_locked_until(conn, "2026-03-31");
+    const QStringList before = books();
+    for (const Kind kind : BOTH) {
+        EXPECT_EQ(refusal_message([&] { fixed_assets::post(conn, kind, "2026-03", {}); }),
+                  "Kỳ 2026-03 nằm trong kỳ đã khóa sổ.");
+    }
+    db::set_locked_until(conn, "2026-03-30");
+    EXPECT_FALSE(fixed_assets::post(conn, Kind::asset, "2026-03", {}));
+
+    // An account missing from the chart fails the line: no voucher, line or entry stays.
+    db::exec(conn, "UPDATE fixed_assets SET expense_account = '9999'");
+    db::exec(conn, "UPDATE tools SET tool_account = '9999'");
+    EXPECT_ANY_THROW(
+        fixed_assets::post_depreciation(conn, "2026-03", fixed_assets::preview_depreciation(conn, "2026-03")));
+    EXPECT_ANY_THROW(
+        fixed_assets::post_tool_allocation(conn, "2026-03", fixed_assets::preview_tool_allocation(conn, "2026-03")));
+    EXPECT_FALSE(db::in_open_transaction(conn));
+    EXPECT_EQ(books(), before);
+    db::exec(conn, "UPDATE fixed_assets SET expense_account = '6422'");
+    db::exec(conn, "UPDATE tools SET tool_account = '242'");
+
+    // A preview posted once cannot be posted again, nor for an item disposed of since.
+    fixed_assets::post_depreciation(conn, "2026-03", asset_rows);
+    const QStringList posted = books();
+    EXPECT_EQ(refusal_message([&] { fixed_assets::post_depreciation(conn, "2026-03", asset_rows); }),
+              "Tài sản TS001 đã được trích khấu hao kỳ 2026-03.");
+    fixed_assets::post_tool_allocation(conn, "2026-03", tool_rows);
+    EXPECT_EQ(refusal_message([&] { fixed_assets::post_tool_allocation(conn, "2026-03", tool_rows); }),
+              "Công cụ CC001 đã được phân bổ kỳ 2026-03.");
+    const auto april = fixed_assets::preview_depreciation(conn, "2026-04");
+    fixed_assets::dispose_asset(conn, id_of(Kind::asset, "TS001"), "2026-04-10", std::nullopt, "TLTS2604001", "");
+    const QStringList disposed = books();
+    EXPECT_EQ(refusal_message([&] { fixed_assets::post_depreciation(conn, "2026-04", april); }),
+              "Tài sản TS001 đã được thanh lý, không thể trích khấu hao kỳ 2026-04.");
+    EXPECT_EQ(books(), disposed);
+    EXPECT_NE(posted, before);
+}
+
+// ================================================================ disposal
+
+TEST_F(FixedAssets, DisposalWritesTheCostOffAndTakesTheItemOutOfUse) {
+    struct Case {
+        const char* name;
+        Kind kind;
+        double cost;
+        double done;  // posted before the disposal
+        QString loss_account;
+        std::vector<std::tuple<QString, QString, double, QString>> lines;
+        double remaining;
+    };
+    const Case cases[] = {
+        {"part depreciated",
+         Kind::asset,
+         120000000,
+         30000000,
+         "811",
+         {{"214", "211", 30000000, "Thanh lý TSCĐ X - hao mòn lũy kế"},
+          {"811", "211", 90000000, "Thanh lý TSCĐ X - giá trị còn lại"}},
+         90000000},
+        {"fully depreciated",
+         Kind::asset,
+         5000000,
+         5000000,
+         "811",
+         {{"214", "211", 5000000, "Thanh lý TSCĐ X - hao mòn lũy kế"}},
+         0},
+        {"never depreciated",
+         Kind::asset,
+         7000000,
+         0,
+         "811",
+         {{"811", "211", 7000000, "Thanh lý TSCĐ X - giá trị còn lại"}},
+         7000000},
+        {"another loss account",
+         Kind::asset,
+         7000000,
+         1000000,
+         "6422",
+         {{"214", "211", 1000000, "Thanh lý TSCĐ X - hao mòn lũy kế"},
+          {"6422", "211", 6000000, "Thanh lý TSCĐ X - giá trị còn lại"}},
+         6000000},
+        {"tool never allocated",
+         Kind::tool,
+         3000000,
+         0,
+         "811",
+         {{"811", "242", 3000000, "Thanh lý CCDC X - giá trị còn lại"}},
+         3000000},
+        {"tool part allocated",
+         Kind::tool,
+         3000000,
+         1000000,
+         "811",
+         {{"811", "242", 2000000, "Thanh lý CCDC X - giá trị còn lại"}},
+         2000000},
+        {"tool fully allocated", Kind::tool, 3000000, 3000000, "811", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        add(c.kind, "X", c.cost, 4, "2025-01-01");
+        const qint64 id = id_of(c.kind, "X");
+        if (c.done > 0) {
+            auto rows = fixed_assets::preview(conn, c.kind, "2025-01");
+            rows[0].amount = c.done;
+            fixed_assets::post(conn, c.kind, "2025-01", rows);
+        }
+        const auto result = fixed_assets::dispose(conn, c.kind, id, "2025-06-30", QString("Bán"), "TL001", "Thanh lý X",
+                                                  c.loss_account);
+        EXPECT_EQ(result.remaining, c.remaining);
+        const auto voucher = db::query_one(conn, "SELECT * FROM vouchers WHERE id = ?", {result.voucher_id});
+        EXPECT_EQ(voucher->text("voucher_type"), c.kind == Kind::asset ? "TLTS" : "TLCC");
+        EXPECT_EQ(voucher->text("voucher_no"), "TL001");
+        EXPECT_EQ(voucher->text("voucher_date"), "2025-06-30");
+        EXPECT_EQ(voucher->text("description"), "Thanh lý X");
+        const auto lines =
+            db::query(conn, "SELECT * FROM journal_lines WHERE voucher_id = ? ORDER BY id", {result.voucher_id});
+        ASSERT_EQ(lines.size(), c.lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const auto& [debit, credit, amount, note] = c.lines[i];
+            EXPECT_EQ(lines[i].text("debit_account"), debit);
+            EXPECT_EQ(lines[i].text("credit_account"), credit);
+            EXPECT_EQ(lines[i].real("amount"), amount);
+            EXPECT_EQ(lines[i].text("note"), note);
+        }
+        const auto row = db::query_one(
+            conn,
+            c.kind == Kind::asset ? "SELECT * FROM fixed_assets WHERE id = ?" : "SELECT * FROM tools WHERE id = ?",
+            {id});
+        EXPECT_EQ(row->integer("active"), 0);
+        EXPECT_EQ(row->text("disposal_date"), "2025-06-30");
+        EXPECT_EQ(row->text("disposal_reason"), "Bán");
+        EXPECT_EQ(row->integer("disposal_voucher_id"), result.voucher_id);
+        EXPECT_TRUE(fixed_assets::preview(conn, c.kind, "2025-07").empty());
+        // Out of the way of the next case: its voucher number is free again.
+        db::delete_voucher(conn, result.voucher_id);
+        db::exec(conn, "UPDATE fixed_assets SET code = 'old' || id, active = 0 WHERE code = 'X'");
+        db::exec(conn, "UPDATE tools SET code = 'old' || id, active = 0 WHERE code = 'X'");
+    }
+}
+
+TEST_F(FixedAssets, DisposalRefusalsAndFailuresWriteNothing) {
+    add(Kind::asset, "TS001", 1000, 10);
+    add(Kind::tool, "CC001", 1000, 10);
+    for (const Kind kind : BOTH) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const bool asset = kind == Kind::asset;
+        const qint64 id = id_of(kind, asset ? "TS001" : "CC001");
+        const QStringList before = books();
+        EXPECT_EQ(refusal_message([&] { fixed_assets::dispose(conn, kind, 98765, "2026-04-01", {}, "TL1", ""); }),
+                  asset ? "Không tìm thấy tài sản." : "Không tìm thấy công cụ.");
+        db::set_locked_until(conn, "2026-03-31");
+        EXPECT_EQ(refusal_message([&] { fixed_assets::dispose(conn, kind, id, "2026-03-31", {}, "TL1", ""); }),
+                  "Ngày 2026-03-31 nằm trong kỳ đã khóa sổ.");
+        db::set_locked_until(conn, "");
+        EXPECT_ANY_THROW(fixed_assets::dispose(conn, kind, id, "2026-04-01", {}, "TL1", "", "9999"));
+        EXPECT_FALSE(db::in_open_transaction(conn));
+        EXPECT_EQ(books(), before);  // the item stays in use
+
+        fixed_assets::dispose(conn, kind, id, "2026-04-01", std::nullopt, "TL1", "");
+        EXPECT_TRUE(db::query_one(conn,
+                                  asset ? "SELECT 1 FROM fixed_assets WHERE id = ? AND disposal_reason IS NULL"
+                                        : "SELECT 1 FROM tools WHERE id = ? AND disposal_reason IS NULL",
+                                  {id}));
+        const QStringList disposed = books();
+        EXPECT_EQ(refusal_message([&] { fixed_assets::dispose(conn, kind, id, "2026-04-02", {}, "TL2", ""); }),
+                  asset ? "Tài sản này đã được thanh lý trước đó." : "Công cụ này đã được thanh lý trước đó.");
+        EXPECT_EQ(books(), disposed);
+    }
+}
+
+TEST_F(FixedAssets, DeletingTheDisposalVoucherPutsTheItemBackInUse) {
+    for (const Kind kind : BOTH) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        add(kind, "X1", 1200, 12, "2026-01-01");
+        const qint64 id = id_of(kind, "X1");
+        const auto disposal = fixed_assets::dispose(conn, kind, id, "2026-03-15", QString("Hỏng"), "TL1", "");
+        EXPECT_TRUE(fixed_assets::list_in_use(conn, kind).empty());
+
+        // The approval queue cannot carry the link: un-approval is refused.
+        const QString label = kind == Kind::asset ? "tài sản cố định đã thanh lý" : "công cụ dụng cụ đã thanh lý";
+        EXPECT_EQ(voucher_approval::owned_rows_label(conn, disposal.voucher_id), label);
+        EXPECT_TRUE(refusal_message([&] {
+                        voucher_approval::unapprove_voucher(conn, disposal.voucher_id);
+                    }).startsWith("Chứng từ này có " + label + " đi kèm"));
+
+        db::delete_voucher(conn, disposal.voucher_id);
+        const auto row = db::query_one(
+            conn, kind == Kind::asset ? "SELECT * FROM fixed_assets WHERE id = ?" : "SELECT * FROM tools WHERE id = ?",
+            {id});
+        EXPECT_EQ(row->integer("active"), 1);
+        EXPECT_TRUE(row->is_null("disposal_date"));
+        EXPECT_TRUE(row->is_null("disposal_reason"));
+        EXPECT_TRUE(row->is_null("disposal_voucher_id"));
+        ASSERT_EQ(fixed_assets::list_in_use(conn, kind).size(), 1u);
+        EXPECT_EQ(fixed_assets::preview(conn, kind, "2026-04").size(), 1u);
+        db::exec(conn, kind == Kind::asset ? "UPDATE fixed_assets SET active = 0" : "UPDATE tools SET active = 0");
+    }
+}
+
+// ================================================================ the period-end warnings
+
+TEST_F(FixedAssets, ThePeriodEndWarningsCountTheMonthsNotPosted) {
+    fixed_assets::install_closing_previews();
+    add(Kind::asset, "TS001", 1200, 12, "2026-03-01");
+    add(Kind::tool, "CC001", 1200, 12, "2026-03-01");
+    const QString depreciation = "Chưa trích khấu hao TSCĐ kỳ 2026-03.";
+    const QString tools = "Chưa phân bổ công cụ, dụng cụ kỳ 2026-03.";
+    const auto warned = [&](const QString& text) {
+        return closing::precheck_closing(conn, "2026-03-01", "2026-03-31").contains(text);
+    };
+    EXPECT_TRUE(warned(depreciation));
+    EXPECT_TRUE(warned(tools));
+    run_month(Kind::asset, "2026-03");
+    EXPECT_FALSE(warned(depreciation));
+    EXPECT_TRUE(warned(tools));
+    run_month(Kind::tool, "2026-03");
+    EXPECT_FALSE(warned(tools));
+    EXPECT_EQ(closing::pending_depreciation_rows(conn, "2026-04"), 1);
+    EXPECT_EQ(closing::pending_tool_allocation_rows(conn, "2026-04"), 1);
+}
+
+}  // namespace

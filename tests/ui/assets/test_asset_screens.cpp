@@ -1,0 +1,576 @@
+// The asset and tool screens driven through their widgets: registration, the
+// monthly posting, the edit and disposal dialogs, the lists that open them
+// and the section that gathers them.
+#include "assets/fixed_assets.h"
+#include "core/app_clock.h"
+#include "core/db_voucher_delete.h"
+#include "ledger/closing.h"
+#include "modal_watcher.h"
+#include "statement_watch.h"
+#include "support.h"
+#include "table_texts.h"
+#include "ui/assets/assets_tab.h"
+#include "ui/assets/edit_list_tab.h"
+#include "ui/assets/item_dialogs.h"
+#include "ui/assets/monthly_posting_tab.h"
+#include "ui/assets/register_tab.h"
+#include "ui/shell/home_screen.h"
+#include "ui/shell/screen_factory.h"
+#include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/wrap_tab_widget.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+using fixed_assets::Kind;
+using testing_support::button_with_text;
+using testing_support::expect_prompt;
+using testing_support::headers;
+using testing_support::ModalWatcher;
+using testing_support::row_texts;
+
+// What the two kinds show differently, as the screens must show it.
+struct KindCase {
+    Kind kind;
+    const char* table;
+    const char* code;
+    QStringList headers;
+    int months_max;
+    int months_default;
+    const char* register_button;
+    const char* missing;
+    const char* duplicate;
+    const char* registered;
+    const char* preview_button;
+    const char* post_button;
+    const char* total;
+    const char* nothing_due;
+    const char* preview_first;
+    const char* posted;
+    const char* voucher_type;
+};
+
+const KindCase KINDS[] = {
+    {Kind::asset,
+     "fixed_assets",
+     "TS001",
+     {"Mã TS", "Tên tài sản", "Nguyên giá", "Ngày bắt đầu KH", "Số tháng KH", "Đã khấu hao", "Còn lại"},
+     600,
+     36,
+     "Đăng ký TSCĐ",
+     "Vui lòng nhập đầy đủ Mã TS, Tên tài sản, Nguyên giá.",
+     "Mã tài sản 'TS001' đã tồn tại.",
+     "Đã đăng ký tài sản TS001.",
+     "Xem trước khấu hao",
+     "Lập chứng từ khấu hao",
+     "Tổng khấu hao kỳ 2026-03: 3,250,000",
+     "Không có tài sản nào cần khấu hao trong kỳ 2026-03.",
+     "Vui lòng bấm 'Xem trước khấu hao' trước.",
+     "Đã lập chứng từ khấu hao kỳ 2026-03.",
+     "KH"},
+    {Kind::tool,
+     "tools",
+     "CC001",
+     {"Mã CCDC", "Tên công cụ", "Nguyên giá", "Ngày bắt đầu PB", "Số tháng PB", "Đã phân bổ", "Còn lại"},
+     60,
+     12,
+     "Đăng ký CCDC",
+     "Vui lòng nhập đầy đủ Mã CCDC, Tên, Nguyên giá.",
+     "Mã công cụ 'CC001' đã tồn tại.",
+     "Đã đăng ký công cụ CC001.",
+     "Xem trước phân bổ",
+     "Lập chứng từ phân bổ",
+     "Tổng phân bổ kỳ 2026-03: 3,250,000",
+     "Không có công cụ nào cần phân bổ trong kỳ 2026-03.",
+     "Vui lòng bấm 'Xem trước phân bổ' trước.",
+     "Đã lập chứng từ phân bổ CCDC kỳ 2026-03.",
+     "PBCC"},
+};
+
+class AssetScreens : public testing_support::DbTest {
+protected:
+    void SetUp() override { app_clock::set_today(QDate(2026, 4, 2)); }
+
+    void add(Kind kind, const QString& code, double cost, int months, const QString& start = "2026-01-01",
+             const QString& expense = "6422") {
+        if (kind == Kind::asset)
+            fixed_assets::register_asset(conn, code, "Tên " + code, cost, start, months, {.expense_account = expense});
+        else
+            fixed_assets::register_tool(conn, code, "Tên " + code, cost, start, months, {.expense_account = expense});
+    }
+    db::Row row_of(const KindCase& k, const QString& code) {
+        return *db::query_one(conn, QString("SELECT * FROM %1 WHERE code = ?").arg(k.table), {code});
+    }
+    // Posts the month with the amounts given to the items in code order.
+    qint64 post_amounts(Kind kind, const QString& period, const std::vector<double>& amounts) {
+        auto rows = fixed_assets::preview(conn, kind, period);
+        for (size_t i = 0; i < rows.size() && i < amounts.size(); ++i) rows[i].amount = amounts[i];
+        rows.resize(std::min(rows.size(), amounts.size()));
+        return *fixed_assets::post(conn, kind, period, rows);
+    }
+    QStringList stored(const KindCase& k) {
+        QStringList out;
+        for (const db::Row& r : db::query(conn, QString("SELECT * FROM %1 ORDER BY id").arg(k.table)))
+            out << r.text("code") + "|" + r.text("name") + "|" + QString::number(r.real("original_cost"), 'f', 2) +
+                       "|" + r.text("start_date") + "|" + r.text(fixed_assets::months_column(k.kind)) + "|" +
+                       r.text("expense_account") + "|" + r.text("department") + "|" + r.text("active");
+        return out;
+    }
+
+    ui::ScriptedPrompts prompts;
+};
+
+// ================================================================ registration
+
+TEST_F(AssetScreens, RegistrationChecksTheFormRegistersAndRefreshesTheList) {
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        ui::RegisterTab screen(conn, k.kind);
+        EXPECT_EQ(headers(screen.table), k.headers);
+        EXPECT_EQ(screen.table->rowCount(), 0);
+        EXPECT_EQ(screen.start_date_input->date(), QDate(2026, 4, 2));
+        EXPECT_EQ(screen.months_input->value(), k.months_default);
+        EXPECT_EQ(screen.months_input->minimum(), 1);
+        EXPECT_EQ(screen.months_input->maximum(), k.months_max);
+        EXPECT_EQ(screen.expense_account_input->currentText(), "6421 - Chi phí bán hàng");
+        EXPECT_EQ(screen.expense_account_input->count(), 3);
+        QPushButton* add_button = button_with_text(&screen, k.register_button);
+        ASSERT_TRUE(add_button);
+
+        struct Refusal {
+            QString code, name, cost, title, text;
+        };
+        const Refusal refusals[] = {
+            {"  ", "Máy", "100", "Thiếu dữ liệu", k.missing},
+            {k.code, " ", "100", "Thiếu dữ liệu", k.missing},
+            {k.code, "Máy", " , ,", "Thiếu dữ liệu", k.missing},
+            {k.code, "Máy", "12.500.000", "Không hợp lệ", "Nguyên giá phải là số."},
+            {k.code, "Máy", "1,5", "Không hợp lệ", "Nguyên giá phải là số."},
+        };
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(r.cost.toStdString());
+            screen.code_input->setText(r.code);
+            screen.name_input->setText(r.name);
+            screen.cost_input->setText(r.cost);
+            add_button->click();
+            expect_prompt(prompts, "warning", r.title, r.text);
+            EXPECT_EQ(screen.cost_input->text(), r.cost);  // the form stays as typed
+        }
+        EXPECT_TRUE(stored(k).isEmpty());
+
+        screen.code_input->setText(QString(" %1 ").arg(k.code));
+        screen.name_input->setText("Máy tiện");
+        screen.cost_input->setText("12,500,000.5");
+        screen.start_date_input->setDate(QDate(2026, 1, 15));
+        screen.months_input->setValue(10);
+        add_button->click();
+        expect_prompt(prompts, "information", "Thành công", k.registered);
+        EXPECT_EQ(stored(k), QStringList{QString(k.code) + "|Máy tiện|12500000.50|2026-01-15|10|6421||1"});
+        EXPECT_TRUE(screen.code_input->text().isEmpty());
+        EXPECT_TRUE(screen.name_input->text().isEmpty());
+        EXPECT_TRUE(screen.cost_input->text().isEmpty());
+        EXPECT_EQ(screen.start_date_input->date(), QDate(2026, 1, 15));
+        EXPECT_EQ(screen.months_input->value(), 10);
+        ASSERT_EQ(screen.table->rowCount(), 1);
+        EXPECT_EQ(row_texts(screen.table, 0),
+                  (QStringList{k.code, "Máy tiện", "12,500,000", "15/01/2026", "10", "0", "12,500,000"}));
+
+        // A code already registered, also of an item disposed of.
+        db::exec(conn, QString("UPDATE %1 SET active = 0").arg(k.table));
+        screen.code_input->setText(k.code);
+        screen.name_input->setText("Khác");
+        screen.cost_input->setText("5");
+        add_button->click();
+        expect_prompt(prompts, "warning", "Không thể đăng ký", k.duplicate);
+        EXPECT_EQ(screen.name_input->text(), "Khác");
+        EXPECT_EQ(stored(k).size(), 1);
+    }
+}
+
+TEST_F(AssetScreens, TheListsShowWhatIsPostedAndRemains) {
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        add(k.kind, "B2", 10000000, 36);
+        add(k.kind, "B10", 500, 1);
+        post_amounts(k.kind, "2026-01", {500, 277778});
+        for (const char* month : {"2026-02", "2026-03"}) post_amounts(k.kind, month, {277778});
+        ui::RegisterTab registered(conn, k.kind);
+        ui::EditListTab editable(conn, k.kind);
+        for (QTableWidget* table : {registered.table, editable.table}) {
+            ASSERT_EQ(table->rowCount(), 2);
+            // Codes sort as text; a fully written-off item stays listed.
+            EXPECT_EQ(row_texts(table, 0), (QStringList{"B10", "Tên B10", "500", "01/01/2026", "1", "500", "0"}));
+            EXPECT_EQ(row_texts(table, 1),
+                      (QStringList{"B2", "Tên B2", "10,000,000", "01/01/2026", "36", "833,334", "9,166,666"}));
+        }
+        EXPECT_EQ(editable.rows_cache[1].text("code"), "B2");
+    }
+}
+
+// ================================================================ monthly posting
+
+TEST_F(AssetScreens, AMonthIsPreviewedHeldAndPostedOnce) {
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        add(k.kind, "M2", 24000000, 12);
+        add(k.kind, "M1", 15000000, 12);
+        db::set_locked_until(conn, "");
+        ui::MonthlyPostingTab screen(conn, k.kind);
+        QPushButton* preview = button_with_text(&screen, k.preview_button);
+        QPushButton* post = button_with_text(&screen, k.post_button);
+        ASSERT_TRUE(preview && post);
+        EXPECT_EQ(screen.period_input->displayFormat(), "MM/yyyy");
+        EXPECT_EQ(screen.current_period(), "2026-04");
+        EXPECT_TRUE(screen.total_label->text().isEmpty());
+
+        post->click();
+        expect_prompt(prompts, "warning", "Chưa có dữ liệu", k.preview_first);
+
+        screen.period_input->setDate(QDate(2026, 3, 20));
+        preview->click();
+        ASSERT_EQ(screen.table->rowCount(), 2);
+        EXPECT_EQ(row_texts(screen.table, 0), (QStringList{"M1", "Tên M1", "1,250,000"}));
+        EXPECT_EQ(row_texts(screen.table, 1), (QStringList{"M2", "Tên M2", "2,000,000"}));
+        EXPECT_EQ(screen.total_label->text(), k.total);
+
+        // A locked month: the rows stay held and post once the lock moves.
+        db::set_locked_until(conn, "2026-03-31");
+        const int asked = static_cast<int>(prompts.asked.size());
+        post->click();
+        expect_prompt(prompts, "warning", "Không thể lập chứng từ", "Kỳ 2026-03 nằm trong kỳ đã khóa sổ.");
+        EXPECT_EQ(screen.table->rowCount(), 2);
+        EXPECT_EQ(screen.total_label->text(), k.total);
+        db::set_locked_until(conn, "2026-02-28");
+        post->click();
+        expect_prompt(prompts, "information", "Thành công", k.posted);
+        EXPECT_EQ(static_cast<int>(prompts.asked.size()), asked + 2);
+        EXPECT_EQ(db::scalar(conn,
+                             "SELECT COUNT(*) FROM vouchers WHERE voucher_type = ? AND voucher_date = "
+                             "'2026-03-31'",
+                             {k.voucher_type})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(screen.table->rowCount(), 0);
+        EXPECT_TRUE(screen.total_label->text().isEmpty());
+
+        post->click();
+        expect_prompt(prompts, "warning", "Chưa có dữ liệu", k.preview_first);
+        preview->click();
+        EXPECT_EQ(screen.table->rowCount(), 0);
+        EXPECT_EQ(screen.total_label->text(), k.nothing_due);
+
+        // Another month drops what a preview held: nothing of April posts as May.
+        screen.period_input->setDate(QDate(2026, 4, 1));
+        preview->click();
+        EXPECT_EQ(screen.table->rowCount(), 2);
+        screen.period_input->setDate(QDate(2026, 5, 1));
+        EXPECT_EQ(screen.table->rowCount(), 0);
+        EXPECT_TRUE(screen.total_label->text().isEmpty());
+        post->click();
+        expect_prompt(prompts, "warning", "Chưa có dữ liệu", k.preview_first);
+        db::exec(conn, QString("UPDATE %1 SET active = 0").arg(k.table));
+    }
+}
+
+// ================================================================ edit dialog
+
+TEST_F(AssetScreens, TheEditDialogFreezesTheFiguresOnceAnythingIsPosted) {
+    db::exec(conn, "INSERT INTO departments (code, name) VALUES ('PB1', 'Kế toán'), ('PB2', 'Kho')");
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        add(k.kind, "E1", 750, 12, "2026-01-01", "6421");
+        add(k.kind, "E0", 15000000, 12, "2026-01-01", "6421");
+        db::exec(conn, QString("UPDATE %1 SET department = 'Xưởng' WHERE code = 'E0'").arg(k.table));
+        post_amounts(k.kind, "2026-01", {1250000});  // E0 alone
+
+        ui::EditItemDialog open_one(conn, k.kind, row_of(k, "E1"));
+        EXPECT_FALSE(open_one.locked);
+        EXPECT_EQ(open_one.locked_label, nullptr);
+        EXPECT_EQ(open_one.cost_input->text(), "750.0");
+        EXPECT_EQ(open_one.department_input->currentText(), "");
+        EXPECT_EQ(open_one.department_input->count(), 2);
+        EXPECT_EQ(open_one.months_input->maximum(), k.months_max);
+        for (QWidget* w : std::initializer_list<QWidget*>{open_one.cost_input, open_one.start_date_input,
+                                                          open_one.months_input, open_one.expense_account_input})
+            EXPECT_TRUE(w->isEnabled());
+
+        ui::EditItemDialog frozen(conn, k.kind, row_of(k, "E0"));
+        EXPECT_TRUE(frozen.locked);
+        ASSERT_TRUE(frozen.locked_label);
+        EXPECT_EQ(frozen.locked_label->text(),
+                  QString(k.kind == Kind::asset ? "Tài sản đã khấu hao " : "Công cụ đã phân bổ ") +
+                      "1,250,000. Chỉ có thể sửa Tên và Bộ phận sử dụng.");
+        EXPECT_EQ(frozen.department_input->currentText(), "Xưởng");
+        for (QWidget* w : std::initializer_list<QWidget*>{frozen.cost_input, frozen.start_date_input,
+                                                          frozen.months_input, frozen.expense_account_input})
+            EXPECT_FALSE(w->isEnabled());
+        // A locked save writes the name and department alone.
+        frozen.name_input->setText("  Máy mới ");
+        frozen.department_input->setEditText("Kho");
+        frozen.cost_input->setText("1");
+        frozen.save();
+        EXPECT_EQ(frozen.result(), QDialog::Accepted);
+        EXPECT_EQ(stored(k).last(), "E0|Máy mới|15000000.00|2026-01-01|12|6421|Kho|1");
+
+        // The unlocked dialog: refusals keep it open and write nothing.
+        const QStringList before = stored(k);
+        open_one.name_input->setText("  ");
+        open_one.save();
+        expect_prompt(prompts, "warning", "Thiếu dữ liệu",
+                      k.kind == Kind::asset ? "Vui lòng nhập tên tài sản." : "Vui lòng nhập tên công cụ.");
+        open_one.name_input->setText("Bàn");
+        for (const char* cost : {"1,5", "15.000.000", "12e"}) {
+            open_one.cost_input->setText(cost);
+            open_one.save();
+            expect_prompt(prompts, "warning", "Không thể lưu", "Nguyên giá phải là số.");
+        }
+        EXPECT_EQ(stored(k), before);
+        EXPECT_NE(open_one.result(), QDialog::Accepted);
+
+        open_one.cost_input->setText(" 15,000,000 ");
+        open_one.department_input->setEditText("Phòng mới");
+        open_one.start_date_input->setDate(QDate(2026, 2, 1));
+        open_one.months_input->setValue(24);
+        open_one.expense_account_input->setCurrentIndex(2);
+        open_one.save();
+        expect_prompt(prompts, "information", "Thành công",
+                      k.kind == Kind::asset ? "Đã cập nhật thông tin tài sản." : "Đã cập nhật thông tin công cụ.");
+        EXPECT_EQ(open_one.result(), QDialog::Accepted);
+        EXPECT_EQ(stored(k).first(), "E1|Bàn|15000000.00|2026-02-01|24|154|Phòng mới|1");
+    }
+}
+
+TEST_F(AssetScreens, TheEditDialogKeepsAStoredAccountOrMonthsOutsideItsChoices) {
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        add(k.kind, "O1", 1000.25, 1, "2026-01-01", "6427");
+        db::exec(conn, QString("UPDATE %1 SET %2 = 999").arg(k.table, fixed_assets::months_column(k.kind)));
+        ui::EditItemDialog dialog(conn, k.kind, row_of(k, "O1"));
+        EXPECT_EQ(dialog.expense_account_input->currentData().toString(), "6427");
+        EXPECT_EQ(dialog.months_input->value(), 999);
+        dialog.name_input->setText("Tên mới");
+        dialog.save();  // unlocked: everything is written back as it was shown
+        EXPECT_EQ(stored(k), QStringList{"O1|Tên mới|1000.25|2026-01-01|999|6427||1"});
+        db::exec(conn, QString("DELETE FROM %1").arg(k.table));
+    }
+}
+
+// ================================================================ disposal
+
+TEST_F(AssetScreens, TheDisposalDialogPostsUnderTheNextNumberAndReportsTheRemainder) {
+    db::exec(conn, "INSERT INTO asset_change_reasons (code, name) VALUES ('L2', 'Hỏng'), ('L1', 'Bán')");
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        add(k.kind, "D1", 12500000, 12, "2026-01-01");
+        post_amounts(k.kind, "2026-01", {2500000});
+        const QString other = QString(k.voucher_type) == "KH" ? "TLTS" : "TLCC";
+
+        ui::DisposeItemDialog dialog(conn, k.kind, row_of(k, "D1"));
+        EXPECT_EQ(dialog.windowTitle(),
+                  QString(k.kind == Kind::asset ? "Thanh lý tài sản: " : "Thanh lý công cụ: ") + "D1");
+        EXPECT_EQ(dialog.info_label->text(),
+                  QString("Nguyên giá: 12,500,000    %1: 2,500,000    Giá trị còn lại: 10,000,000")
+                      .arg(k.kind == Kind::asset ? "Đã khấu hao" : "Đã phân bổ"));
+        EXPECT_EQ(dialog.reason_input->count(), 2);
+        EXPECT_EQ(dialog.reason_input->currentText(), "Bán");
+        EXPECT_EQ(dialog.date_input->date(), QDate(2026, 4, 2));
+
+        // A locked date: the dialog stays open and can post on another date.
+        db::set_locked_until(conn, "2026-03-31");
+        dialog.date_input->setDate(QDate(2026, 3, 31));
+        dialog.save();
+        expect_prompt(prompts, "warning", "Không thể thanh lý", "Ngày 2026-03-31 nằm trong kỳ đã khóa sổ.");
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        dialog.date_input->setDate(QDate(2026, 5, 10));
+        dialog.reason_input->setCurrentIndex(1);
+        dialog.description_input->setText("   ");
+        dialog.save();
+        expect_prompt(prompts, "information", "Thành công",
+                      "Đã lập phiếu thanh lý " + other + "2604001. Giá trị còn lại 10,000,000 đã ghi nhận vào TK 811.");
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        const auto voucher = db::query_one(conn, "SELECT * FROM vouchers WHERE voucher_type = ?", {other});
+        EXPECT_EQ(voucher->text("voucher_date"), "2026-05-10");
+        EXPECT_EQ(voucher->text("description"),
+                  QString(k.kind == Kind::asset ? "Thanh lý tài sản - " : "Thanh lý công cụ - ") + "Hỏng");
+        EXPECT_EQ(row_of(k, "D1").text("disposal_reason"), "Hỏng");
+
+        // Disposed of meanwhile through another dialog.
+        ui::DisposeItemDialog late(conn, k.kind, row_of(k, "D1"));
+        late.save();
+        expect_prompt(prompts, "warning", "Không thể thanh lý",
+                      k.kind == Kind::asset ? "Tài sản này đã được thanh lý trước đó."
+                                            : "Công cụ này đã được thanh lý trước đó.");
+        db::set_locked_until(conn, "");
+    }
+
+    // Without any reason the disposal stores none and the description ends in a blank.
+    db::exec(conn, "DELETE FROM asset_change_reasons");
+    add(Kind::asset, "D2", 100, 1);
+    ui::DisposeAssetDialog bare(conn, row_of(KINDS[0], "D2"));
+    EXPECT_EQ(bare.reason_input->count(), 0);
+    bare.save();
+    EXPECT_TRUE(row_of(KINDS[0], "D2").is_null("disposal_reason"));
+    EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers ORDER BY id DESC LIMIT 1").toString(),
+              "Thanh lý tài sản - ");
+}
+
+// ================================================================ edit lists
+
+TEST_F(AssetScreens, TheEditListsOpenTheirDialogsForTheSelectedRow) {
+    db::exec(conn, "INSERT INTO asset_change_reasons (code, name) VALUES ('L1', 'Bán')");
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        ui::EditListTab list(conn, k.kind);
+        QPushButton* edit =
+            button_with_text(&list, k.kind == Kind::asset ? "Sửa tài sản đã chọn" : "Sửa công cụ đã chọn");
+        QPushButton* dispose =
+            button_with_text(&list, k.kind == Kind::asset ? "Thanh lý tài sản đã chọn" : "Thanh lý công cụ đã chọn");
+        ASSERT_TRUE(edit && dispose);
+        const QString pick = k.kind == Kind::asset ? "Vui lòng chọn 1 tài sản trong danh sách."
+                                                   : "Vui lòng chọn 1 công cụ trong danh sách.";
+        for (QPushButton* b : {edit, dispose}) {
+            b->click();
+            expect_prompt(prompts, "warning", "Chưa chọn", pick);
+        }
+
+        add(k.kind, "L1", 1000, 12);
+        add(k.kind, "L2", 2000, 12);
+        list.reload();
+        list.table->setCurrentCell(1, 0);
+
+        // A dialog closed without saving changes nothing; a saved one reloads the list.
+        QStringList seen;
+        {
+            ModalWatcher closes([&](QWidget* d) { seen << d->windowTitle(); });
+            edit->click();
+        }
+        {
+            ModalWatcher saves([&](QWidget* d) {
+                seen << d->windowTitle();
+                auto* dialog = qobject_cast<ui::EditItemDialog*>(d);
+                dialog->name_input->setText("Đã sửa");
+                dialog->save();
+            });
+            edit->click();
+        }
+        const QString edit_title = k.kind == Kind::asset ? "Sửa tài sản: L2" : "Sửa công cụ: L2";
+        EXPECT_EQ(seen, (QStringList{edit_title, edit_title}));
+        EXPECT_EQ(list.table->item(1, 1)->text(), "Đã sửa");
+
+        // "Không" to the question opens no dialog; "Có" leads to the disposal.
+        list.table->setCurrentCell(0, 0);
+        seen.clear();
+        prompts.answer(false);
+        {
+            ModalWatcher none([&](QWidget* d) { seen << d->windowTitle(); });
+            dispose->click();
+        }
+        ASSERT_TRUE(prompts.last("question"));
+        EXPECT_EQ(prompts.last("question")->title, "Xác nhận");
+        EXPECT_EQ(
+            prompts.last("question")->text,
+            k.kind == Kind::asset
+                ? "Thanh lý tài sản L1? Tài sản sẽ được chuyển ra khỏi danh sách đang sử dụng và không thể hoàn tác."
+                : "Thanh lý công cụ L1? Công cụ sẽ được chuyển ra khỏi danh sách đang sử dụng và không thể hoàn "
+                  "tác.");
+        EXPECT_TRUE(seen.isEmpty());
+        prompts.answer(true);
+        {
+            ModalWatcher confirms([&](QWidget* d) {
+                seen << d->windowTitle();
+                qobject_cast<ui::DisposeItemDialog*>(d)->save();
+            });
+            dispose->click();
+        }
+        EXPECT_EQ(seen, QStringList{k.kind == Kind::asset ? "Thanh lý tài sản: L1" : "Thanh lý công cụ: L1"});
+        EXPECT_TRUE(prompts.last("information")->text.startsWith("Đã lập phiếu thanh lý"));
+        ASSERT_EQ(list.table->rowCount(), 1);
+        EXPECT_EQ(list.table->item(0, 0)->text(), "L2");
+        EXPECT_EQ(list.rows_cache.size(), 1u);
+    }
+}
+
+// ================================================================ the section
+
+TEST_F(AssetScreens, TheSectionHoldsFivePagesAndReloadsItsListsOnEveryChange) {
+    add(Kind::asset, "TS001", 1200, 12);
+    std::unique_ptr<QWidget> section;
+    {
+        // Built at login, the section reads nothing until a page is shown.
+        testing_support::StatementWatch watch(conn);
+        ui::LoadWhenShownScope when_shown;
+        section.reset(ui::screens::assets(conn, "Tài sản, công cụ, chi phí"));
+        for (const QString& sql : watch.statements) EXPECT_FALSE(sql.contains("fixed_assets")) << sql.toStdString();
+    }
+    auto* tab = dynamic_cast<ui::AssetsTab*>(section.get());
+    ASSERT_TRUE(tab);
+    ASSERT_EQ(ui::sub_tabs_of(tab), tab->sub_tabs);
+    QStringList pages;
+    for (int i = 0; i < tab->sub_tabs->count(); ++i) pages << tab->sub_tabs->tabText(i);
+    EXPECT_EQ(pages, (QStringList{"Đăng ký tài sản", "Sửa tài sản", "Đăng ký công cụ, chi phí", "Sửa công cụ, chi phí",
+                                  "Chứng từ phân bổ"}));
+    EXPECT_EQ(tab->sub_tabs->currentIndex(), 0);
+    const auto* inner = tab->allocation_vouchers_tab->sub_tabs;
+    EXPECT_EQ(tab->sub_tabs->widget(4), tab->allocation_vouchers_tab);
+    EXPECT_EQ(inner->widget(0), tab->allocation_vouchers_tab->depreciation_tab);
+    EXPECT_EQ(inner->widget(1), tab->allocation_vouchers_tab->tool_allocation_tab);
+    EXPECT_EQ(inner->currentIndex(), 0);
+
+    // The closing checklist points at the section's own labels.
+    fixed_assets::install_closing_previews();
+    QStringList where;
+    for (const auto& item : closing::month_end_checklist(conn, "2026-03-01", "2026-03-31"))
+        if (item.where.startsWith("Tài sản")) where << item.where;
+    EXPECT_EQ(where, (QStringList{"Tài sản, công cụ, chi phí > " + inner->tabText(0),
+                                  "Tài sản, công cụ, chi phí > " + inner->tabText(1)}));
+
+    tab->show();
+    ASSERT_EQ(tab->register_asset_tab->table->rowCount(), 1);
+    // Registered, posted or disposed of elsewhere: every list shows it at the next change of page.
+    add(Kind::asset, "TS002", 2400, 12);
+    add(Kind::tool, "CC001", 600, 6);
+    post_amounts(Kind::asset, "2026-01", {100});
+    tab->sub_tabs->setCurrentIndex(4);
+    EXPECT_EQ(tab->register_asset_tab->table->rowCount(), 2);
+    EXPECT_EQ(tab->edit_asset_tab->table->rowCount(), 2);
+    EXPECT_EQ(tab->register_tool_tab->table->rowCount(), 1);
+    EXPECT_EQ(tab->edit_tool_tab->table->rowCount(), 1);
+    EXPECT_EQ(tab->edit_asset_tab->table->item(0, 5)->text(), "100");
+
+    const auto disposal =
+        fixed_assets::dispose_asset(conn, fixed_assets::list_in_use(conn, Kind::asset)[0].integer("id"), "2026-04-01",
+                                    std::nullopt, "TLTS2604001", "");
+    tab->sub_tabs->setCurrentIndex(1);
+    EXPECT_EQ(tab->edit_asset_tab->table->rowCount(), 1);
+    // The disposal voucher deleted: the asset is back in the lists.
+    db::delete_voucher(conn, disposal.voucher_id);
+    tab->sub_tabs->setCurrentIndex(0);
+    EXPECT_EQ(tab->register_asset_tab->table->rowCount(), 2);
+}
+
+TEST_F(AssetScreens, TheHomeScreenListsTheSectionsPagesAndTurnsToThem) {
+    add(Kind::tool, "CC001", 600, 6);
+    auto* section = new ui::AssetsTab(conn);
+    ui::HomeScreen home({{"Tài sản, công cụ, chi phí", section}}, "PALVERO", QString(), &conn);
+    QTreeWidgetItem* item = home.nav_tree->topLevelItem(0);
+    QStringList pages;
+    for (int i = 0; i < item->childCount(); ++i) pages << item->child(i)->text(0);
+    EXPECT_EQ(pages, (QStringList{"Đăng ký tài sản", "Sửa tài sản", "Đăng ký công cụ, chi phí", "Sửa công cụ, chi phí",
+                                  "Chứng từ phân bổ"}));
+    home.show();
+    ASSERT_TRUE(home.go_to("Tài sản, công cụ, chi phí", QString("Sửa công cụ, chi phí")));
+    EXPECT_EQ(section->sub_tabs->currentIndex(), 3);
+    EXPECT_EQ(section->edit_tool_tab->table->rowCount(), 1);
+}
+
+}  // namespace
