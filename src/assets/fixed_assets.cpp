@@ -4,6 +4,7 @@
 #include "core/db_numbering.h"
 #include "core/errors.h"
 #include "ledger/closing.h"
+#include "ledger/voucher_approval.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -106,22 +107,6 @@ void check_code_free(db::Connection& conn, const Register& reg, const QString& c
 
 std::optional<db::Row> find_item(db::Connection& conn, const Register& reg, qint64 id) {
     return db::query_one(conn, QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(name(reg.table)), {id});
-}
-
-void insert_voucher(db::Connection& conn, const QString& voucher_no, const QString& date, const char* type,
-                    const QString& description) {
-    db::exec(conn,
-             QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description) "
-                            "VALUES (?, ?, ?, ?)"),
-             {voucher_no, date, name(type), description});
-}
-
-void insert_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
-                 const QString& note) {
-    db::exec(conn,
-             QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note) "
-                            "VALUES (?, ?, ?, ?, ?)"),
-             {voucher_id, debit, credit, amount, note});
 }
 
 void check_period(const QString& period) {
@@ -274,28 +259,25 @@ std::optional<qint64> post(db::Connection& conn, Kind kind, const QString& perio
 
     db::Tx tx(conn);
     check_still_due(conn, reg, period, preview_rows);
-    insert_voucher(conn, db::next_voucher_no(conn, name(reg.monthly_type)), period_date, reg.monthly_type,
-                   text(reg.monthly_description).arg(period));
-    const qint64 voucher_id = db::last_insert_id(conn);
-
     // One line per pair of accounts, in the order each pair first occurs.
-    struct Line {
-        QString debit, credit;
-        double amount;
-    };
-    std::vector<Line> lines;
+    const QString note = text(reg.monthly_note).arg(period);
+    std::vector<voucher_approval::PostingLine> lines;
     for (const DepreciationPreview& r : preview_rows) {
         const QString debit = r.row.text(QStringLiteral("expense_account"));
         const QString credit = r.row.text(name(reg.monthly_credit));
-        auto same = std::find_if(lines.begin(), lines.end(),
-                                 [&](const Line& l) { return l.debit == debit && l.credit == credit; });
+        auto same = std::find_if(lines.begin(), lines.end(), [&](const voucher_approval::PostingLine& l) {
+            return l.debit_account == debit && l.credit_account == credit;
+        });
         if (same == lines.end())
-            lines.push_back({debit, credit, r.amount});
+            lines.push_back({debit, credit, r.amount, std::nullopt, note});
         else
             same->amount += r.amount;
     }
-    const QString note = text(reg.monthly_note).arg(period);
-    for (const Line& l : lines) insert_line(conn, voucher_id, l.debit, l.credit, l.amount, note);
+    const qint64 voucher_id =
+        voucher_approval::submit_or_post(conn, name(reg.monthly_type),
+                                         db::next_voucher_no(conn, name(reg.monthly_type)), period_date,
+                                         text(reg.monthly_description).arg(period), std::nullopt, lines, std::nullopt)
+            .voucher_id;
 
     const QString entry = QStringLiteral("INSERT INTO %1 (%2, period, amount, voucher_id) VALUES (?, ?, ?, ?)")
                               .arg(name(reg.entries), name(reg.key));
@@ -333,14 +315,27 @@ Disposal dispose(db::Connection& conn, Kind kind, qint64 id, const QString& date
     const QString code = row->text(QStringLiteral("code"));
     const QString cost_account = row->text(name(reg.cost_account));
 
-    insert_voucher(conn, voucher_no, date, reg.disposal_type, description);
-    const qint64 voucher_id = db::last_insert_id(conn);
+    std::vector<voucher_approval::PostingLine> lines;
     if (reg.writes_off_accumulated && done > 0)
-        insert_line(conn, voucher_id, row->text(name(reg.monthly_credit)), cost_account, done,
-                    text(reg.disposal_note).arg(code, QStringLiteral("hao mòn lũy kế")));
+        lines.push_back({row->text(name(reg.monthly_credit)), cost_account, done, std::nullopt,
+                         text(reg.disposal_note).arg(code, QStringLiteral("hao mòn lũy kế"))});
     if (remaining > 0)
-        insert_line(conn, voucher_id, loss_account, cost_account, remaining,
-                    text(reg.disposal_note).arg(code, QStringLiteral("giá trị còn lại")));
+        lines.push_back({loss_account, cost_account, remaining, std::nullopt,
+                         text(reg.disposal_note).arg(code, QStringLiteral("giá trị còn lại"))});
+    // A tool allocated to the last đồng leaves a voucher without lines, which
+    // the posting entry point does not take.
+    qint64 voucher_id = 0;
+    if (lines.empty()) {
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description) "
+                                "VALUES (?, ?, ?, ?)"),
+                 {voucher_no, date, name(reg.disposal_type), description});
+        voucher_id = db::last_insert_id(conn);
+    } else {
+        voucher_id = voucher_approval::submit_or_post(conn, name(reg.disposal_type), voucher_no, date, description,
+                                                      std::nullopt, lines, std::nullopt)
+                         .voucher_id;
+    }
     db::exec(conn,
              QStringLiteral("UPDATE %1 SET active = 0, disposal_date = ?, disposal_reason = ?, "
                             "disposal_voucher_id = ? WHERE id = ?")

@@ -9,6 +9,8 @@
 
 #include <QDate>
 
+#include <tuple>
+
 namespace {
 
 using fixed_assets::Kind;
@@ -43,6 +45,15 @@ protected:
         return out;
     }
     qint64 count(const QString& sql, const db::Params& p = {}) { return db::scalar(conn, sql, p).toLongLong(); }
+    // The voucher's journal lines, in order, as (debit, credit, amount, note).
+    using Line = std::tuple<QString, QString, double, QString>;
+    std::vector<Line> lines_of(qint64 voucher_id) {
+        std::vector<Line> out;
+        for (const db::Row& r :
+             db::query(conn, "SELECT * FROM journal_lines WHERE voucher_id = ? ORDER BY id", {voucher_id}))
+            out.emplace_back(r.text("debit_account"), r.text("credit_account"), r.real("amount"), r.text("note"));
+        return out;
+    }
     // Vouchers, lines, entries and the registers as text, to show that a
     // refusal or a failure wrote nothing.
     QStringList books() {
@@ -211,7 +222,7 @@ TEST_F(FixedAssets, AMonthPostsOneVoucherWithALinePerPairOfAccounts) {
         const char* date;
         const char* type;
         const char* description;
-        std::vector<std::tuple<QString, QString, double, QString>> lines;
+        std::vector<Line> lines;
         std::vector<double> entries;
     };
     const Case cases[] = {
@@ -238,15 +249,7 @@ TEST_F(FixedAssets, AMonthPostsOneVoucherWithALinePerPairOfAccounts) {
         EXPECT_EQ(voucher->text("voucher_type"), c.type);
         EXPECT_EQ(voucher->text("voucher_no"), QString(c.type) + "2604001");  // today's month, not the period's
         EXPECT_EQ(voucher->text("description"), QString::fromUtf8(c.description));
-        const auto lines = db::query(conn, "SELECT * FROM journal_lines WHERE voucher_id = ? ORDER BY id", {id});
-        ASSERT_EQ(lines.size(), c.lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const auto& [debit, credit, amount, note] = c.lines[i];
-            EXPECT_EQ(lines[i].text("debit_account"), debit);
-            EXPECT_EQ(lines[i].text("credit_account"), credit);
-            EXPECT_EQ(lines[i].real("amount"), amount);
-            EXPECT_EQ(lines[i].text("note"), note);
-        }
+        EXPECT_EQ(lines_of(id), c.lines);
         const QString entries =
             c.kind == Kind::asset
                 ? "SELECT amount FROM depreciation_entries WHERE voucher_id = ? AND period = ? ORDER BY id"
@@ -311,7 +314,7 @@ TEST_F(FixedAssets, DisposalWritesTheCostOffAndTakesTheItemOutOfUse) {
         double cost;
         double done;  // posted before the disposal
         QString loss_account;
-        std::vector<std::tuple<QString, QString, double, QString>> lines;
+        std::vector<Line> lines;
         double remaining;
     };
     const Case cases[] = {
@@ -378,16 +381,7 @@ TEST_F(FixedAssets, DisposalWritesTheCostOffAndTakesTheItemOutOfUse) {
         EXPECT_EQ(voucher->text("voucher_no"), "TL001");
         EXPECT_EQ(voucher->text("voucher_date"), "2025-06-30");
         EXPECT_EQ(voucher->text("description"), "Thanh lý X");
-        const auto lines =
-            db::query(conn, "SELECT * FROM journal_lines WHERE voucher_id = ? ORDER BY id", {result.voucher_id});
-        ASSERT_EQ(lines.size(), c.lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const auto& [debit, credit, amount, note] = c.lines[i];
-            EXPECT_EQ(lines[i].text("debit_account"), debit);
-            EXPECT_EQ(lines[i].text("credit_account"), credit);
-            EXPECT_EQ(lines[i].real("amount"), amount);
-            EXPECT_EQ(lines[i].text("note"), note);
-        }
+        EXPECT_EQ(lines_of(result.voucher_id), c.lines);
         const auto row = db::query_one(
             conn,
             c.kind == Kind::asset ? "SELECT * FROM fixed_assets WHERE id = ?" : "SELECT * FROM tools WHERE id = ?",

@@ -493,7 +493,9 @@ TEST_F(AssetScreens, TheEditListsOpenTheirDialogsForTheSelectedRow) {
             dispose->click();
         }
         EXPECT_EQ(seen, QStringList{k.kind == Kind::asset ? "Thanh lý tài sản: L1" : "Thanh lý công cụ: L1"});
-        EXPECT_TRUE(prompts.last("information")->text.startsWith("Đã lập phiếu thanh lý"));
+        expect_prompt(prompts, "information", "Thành công",
+                      QString("Đã lập phiếu thanh lý %1. Giá trị còn lại 1,000 đã ghi nhận vào TK 811.")
+                          .arg(k.kind == Kind::asset ? "TLTS2604001" : "TLCC2604001"));
         ASSERT_EQ(list.table->rowCount(), 1);
         EXPECT_EQ(list.table->item(0, 0)->text(), "L2");
         EXPECT_EQ(list.rows_cache.size(), 1u);
