@@ -221,7 +221,7 @@ QString _period_end_date(const QString& period) {
     return first.addMonths(1).addDays(-1).toString(Qt::ISODate);
 }
 
-double installment(double cost, int months, qint64 months_posted, double remaining) {
+double _installment(double cost, int months, qint64 months_posted, double remaining) {
     if (months <= 0) return 0;
     const double rest = std::nearbyint(remaining);
     if (months_posted >= months - 1) return rest;
@@ -241,8 +241,8 @@ std::vector<DepreciationPreview> preview(db::Connection& conn, Kind kind, const 
         const double cost = row.real(QStringLiteral("original_cost"));
         const double remaining = cost - row.real(QStringLiteral("accumulated"));
         if (remaining <= 0) continue;
-        const double amount = installment(cost, static_cast<int>(row.integer(months)),
-                                          row.integer(QStringLiteral("months_posted")), remaining);
+        const double amount = _installment(cost, static_cast<int>(row.integer(months)),
+                                           row.integer(QStringLiteral("months_posted")), remaining);
         if (amount <= 0) continue;
         out.push_back({std::move(row), amount});
     }

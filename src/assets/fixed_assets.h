@@ -109,7 +109,7 @@ QString _period_end_date(const QString& period);
 // over `months`, `months_posted` months being posted already and
 // `remaining` left: the rounded share of the cost, the whole rest in the last
 // month, never more than what remains; 0 for months of 0 or less.
-double installment(double cost, int months, qint64 months_posted, double remaining);
+double _installment(double cost, int months, qint64 months_posted, double remaining);
 
 // One item due an installment in a month: its stored register row (with
 // "accumulated" and "months_posted") and the amount, above 0.

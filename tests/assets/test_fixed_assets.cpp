@@ -19,6 +19,12 @@ using testing_support::refusal_message;
 class FixedAssets : public testing_support::DbTest {
 protected:
     void SetUp() override { app_clock::set_today(QDate(2026, 4, 2)); }
+    // The period-end hooks a test installs are the process's: put back the
+    // neutral answer for the tests that follow.
+    void TearDown() override {
+        closing::install_depreciation_preview({});
+        closing::install_tool_allocation_preview({});
+    }
 
     qint64 id_of(Kind kind, const QString& code) {
         return db::scalar(conn,
@@ -180,8 +186,8 @@ TEST_F(FixedAssets, InstallmentsAreWholeDongAndTheLastTakesTheRest) {
         }
     }
     // The rule alone: a share never above what remains, nothing without months.
-    EXPECT_EQ(fixed_assets::installment(1200, 12, 3, 50), 50);
-    EXPECT_EQ(fixed_assets::installment(1200, 0, 0, 1200), 0);
+    EXPECT_EQ(fixed_assets::_installment(1200, 12, 3, 50), 50);
+    EXPECT_EQ(fixed_assets::_installment(1200, 0, 0, 1200), 0);
 }
 
 TEST_F(FixedAssets, ThePreviewTakesTheItemsDueInTheMonthByCode) {

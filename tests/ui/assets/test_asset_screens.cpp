@@ -100,6 +100,12 @@ const KindCase KINDS[] = {
 class AssetScreens : public testing_support::DbTest {
 protected:
     void SetUp() override { app_clock::set_today(QDate(2026, 4, 2)); }
+    // The period-end hooks a test installs are the process's: put back the
+    // neutral answer for the tests that follow.
+    void TearDown() override {
+        closing::install_depreciation_preview({});
+        closing::install_tool_allocation_preview({});
+    }
 
     void add(Kind kind, const QString& code, double cost, int months, const QString& start = "2026-01-01",
              const QString& expense = "6422") {
