@@ -3,12 +3,12 @@
 #include "core/app_clock.h"
 #include "core/errors.h"
 #include "core/export_files.h"
+#include "core/private_files.h"
 #include "core/session.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <SQLiteCpp/Backup.h>
 #include <sqlite3.h>
@@ -114,13 +114,17 @@ bool has_program_schema(db::Connection& candidate) {
 QString make_backup_copy(db::Connection& conn, const QString& dest_dir, const char* prefix = BACKUP_PREFIX,
                          const std::atomic<bool>* cancel = nullptr) {
     if (dest_dir.isEmpty()) throw AppError(QStringLiteral("Chưa chọn thư mục để lưu file sao lưu."));
-    fs::create_directories(to_path(dest_dir));
+    private_files::make_dirs(dest_dir);
     const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const fs::path target = to_path(join(dest_dir, QString::fromLatin1(prefix) + stamp + QStringLiteral(".db")));
     const fs::path tmp = temp_beside(target);
     const QString tmp_name = from_path(tmp);
     std::error_code ec;
     fs::remove(tmp, ec);
+    // The copy is private (0600) from its first byte on; the engine opens
+    // the empty file as a new database.
+    if (!private_files::create_private_file(tmp_name))
+        throw fs::filesystem_error("create", tmp, std::make_error_code(std::errc::file_exists));
     try {
         {
             constexpr int PAGES_PER_STEP = 1024;
@@ -157,27 +161,18 @@ QString make_backup_copy(db::Connection& conn, const QString& dest_dir, const ch
 }
 
 // Copies the file `from` to `to` byte for byte, with its access and
-// modification times and permission bits, through a temporary name beside
-// `to`, so that `to` is replaced only by a complete copy.
-void copy_file_with_times(const QString& from, const QString& to, bool keep_writable) {
-    const fs::path src = to_path(from);
-    const fs::path dst = to_path(to);
-    const fs::path tmp = temp_beside(dst);
-    const QDateTime accessed = QFileInfo(from).fileTime(QFileDevice::FileAccessTime);
-    const auto modified = fs::last_write_time(src);
-    auto perms = fs::status(src).permissions();
-    if (keep_writable) perms |= fs::perms::owner_read | fs::perms::owner_write;
+// modification times, through a temporary name beside `to`, so that `to` is
+// replaced only by a complete copy. The copy is private (0600) whatever the
+// mode of `from`: a copy of the data file holds what the data file holds.
+void copy_file_with_times(const QString& from, const QString& to) {
+    const fs::path tmp = temp_beside(to_path(to));
+    const QString tmp_name = from_path(tmp);
     std::error_code ec;
     fs::remove(tmp, ec);
     try {
-        fs::copy_file(src, tmp, fs::copy_options::overwrite_existing);
-        {
-            QFile f(from_path(tmp));
-            if (f.open(QIODevice::ReadOnly) && accessed.isValid()) f.setFileTime(accessed, QFileDevice::FileAccessTime);
-        }
-        fs::last_write_time(tmp, modified);
-        fs::permissions(tmp, perms, fs::perm_options::replace);
-        fs::rename(tmp, dst);
+        if (!private_files::copy_to_new_private_file(from, tmp_name))
+            throw fs::filesystem_error("copy", tmp, std::make_error_code(std::errc::file_exists));
+        fs::rename(tmp, to_path(to));
     } catch (...) {
         fs::remove(tmp, ec);
         throw;
@@ -344,8 +339,9 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
     std::error_code ec;
     for (const QString& suffix : JOURNAL_SUFFIXES) fs::remove(to_path(prepared_name + suffix), ec);
     try {
-        // The restored file stays writable even when the chosen backup is read-only.
-        copy_file_with_times(backup_path, prepared_name, /*keep_writable=*/true);
+        // The restored file is the owner's to read and write alone, even when
+        // the chosen backup is read-only or readable by others.
+        copy_file_with_times(backup_path, prepared_name);
         {
             auto copy = db::get_connection(prepared_name);
             db::exec_script(*copy, QString::fromUtf8(db::SCHEMA));
@@ -363,14 +359,13 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
 // A byte-for-byte copy of the damaged data file (and of the journal beside
 // it, when there is one) named "ketoan_hong_<stamp>.db" in `dest_dir`.
 QString keep_damaged_copy(const QString& data_file, const QString& dest_dir) {
-    fs::create_directories(to_path(dest_dir));
+    private_files::make_dirs(dest_dir);
     const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const QString target = join(dest_dir, QString::fromLatin1(DAMAGED_PREFIX) + stamp + QStringLiteral(".db"));
     std::error_code ec;
     for (const QString& suffix : JOURNAL_SUFFIXES)
-        if (fs::exists(to_path(data_file + suffix), ec))
-            copy_file_with_times(data_file + suffix, target + suffix, /*keep_writable=*/false);
-    copy_file_with_times(data_file, target, /*keep_writable=*/false);
+        if (fs::exists(to_path(data_file + suffix), ec)) copy_file_with_times(data_file + suffix, target + suffix);
+    copy_file_with_times(data_file, target);
     return target;
 }
 
@@ -529,7 +524,7 @@ std::optional<QString> backup_before_upgrade(const QString& db_path, const QStri
         if (previous && *previous == current_version) return std::nullopt;
 
         const QString folder = dest_dir && !dest_dir->isEmpty() ? *dest_dir : DEFAULT_AUTO_BACKUP_DIR();
-        fs::create_directories(to_path(folder));
+        private_files::make_dirs(folder);
         // The stored version is a text read from the file: cleaned so that a
         // value such as "../x" cannot lead the copy out of its folder.
         const QString name =
@@ -537,7 +532,7 @@ std::optional<QString> backup_before_upgrade(const QString& db_path, const QStri
             export_files::file_name_part(previous && !previous->isEmpty() ? *previous : QStringLiteral("cu")) +
             QStringLiteral("_den_") + export_files::file_name_part(current_version) + QStringLiteral(".db");
         const QString copy_path = join(folder, name);
-        copy_file_with_times(db_path, copy_path, /*keep_writable=*/false);
+        copy_file_with_times(db_path, copy_path);
 
         const bool pruned = prune(
             folder, [](const QString& n) { return n.startsWith(QLatin1String(PRE_UPGRADE_PREFIX)); },

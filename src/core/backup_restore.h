@@ -8,6 +8,11 @@
 // "PRAGMA integrity_check" and only then renamed to its backup name, so a
 // half-written or damaged copy never carries that name.
 //
+// Every copy holds what the data file holds (password hashes, reset codes,
+// e-mail addresses), so every file written here, and the restored data file,
+// has mode 0600 whatever the umask. Folders made here are 0700; a folder
+// that exists (one the user chose) keeps its mode.
+//
 // Rights: the operations a user asks for (a manual backup, a restore, saving
 // the automatic-backup settings) refuse a caller whose role is not one of
 // BACKUP_ROLES. The automatic backup at start-up and the copy before a

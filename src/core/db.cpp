@@ -4,6 +4,7 @@
 #include "core/db_company.h"
 #include "core/db_seeds.h"
 #include "core/errors.h"
+#include "core/private_files.h"
 #include "core/session.h"
 
 #include <QDir>
@@ -42,7 +43,8 @@ QString app_data_base() {
 
 QString data_dir() {
     const QString dir = QDir(app_data_base()).filePath(app_branding::APP_NAME);
-    fs::create_directories(fs::path(dir.toStdString()));  // throws on failure
+    // Only its owner may enter it; a folder made wider before is narrowed.
+    private_files::make_private_dir(dir);  // throws on failure
     return dir;
 }
 
@@ -72,9 +74,30 @@ void set_db_path(const QString& path) {
 
 // ================================================================ connection
 
+namespace {
+
+// A path naming a file on disk (not ":memory:", a temporary database or a URI).
+bool names_a_file(const QString& file) {
+    return !file.isEmpty() && file != QLatin1String(":memory:") && !file.startsWith(QLatin1String("file:"));
+}
+
+}  // namespace
+
 std::unique_ptr<Connection> get_connection(const std::optional<QString>& path) {
     const QString file = path.value_or(db_path());
+    const bool on_disk = names_a_file(file);
+    if (on_disk) {
+        // A new database file is made private before the engine opens it; the
+        // engine gives its journal the mode of the database file.
+        try {
+            private_files::create_private_file(file);
+        } catch (const std::exception&) {
+            // The engine reports what keeps the file from being made.
+        }
+    }
     auto conn = std::make_unique<Connection>(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
+    // A file that others could read is narrowed to its owner.
+    if (on_disk) private_files::restrict_to_owner(file);
     conn->exec("PRAGMA foreign_keys = ON");
     return conn;
 }
@@ -368,10 +391,12 @@ void _migrate_legacy_db_location() {
     const fs::path tmp = to.string() + ".copying";
     fs::remove(tmp, ec);
     ec.clear();
-    fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) {
-        const auto stamp = fs::last_write_time(from, ec);
-        if (!ec) fs::last_write_time(tmp, stamp, ec);
+    try {
+        // A private copy (mode 0600) with the legacy file's times.
+        if (!private_files::copy_to_new_private_file(legacy_db_path(), QString::fromStdString(tmp.string())))
+            ec = std::make_error_code(std::errc::file_exists);
+    } catch (const fs::filesystem_error& e) {
+        ec = e.code();
     }
     if (!ec) fs::rename(tmp, to, ec);
     if (ec) {

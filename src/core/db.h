@@ -26,7 +26,8 @@ using Connection = SQLite::Database;
 
 // ---------------------------------------------------------------- paths
 
-// The per-user data folder (created when missing).
+// The per-user data folder, created when missing. Only its owner may enter
+// it (0700): a folder that others could reach is narrowed at each call.
 QString data_dir();
 // The database file used by the whole process. Defaults to data_dir()/ketoan.db.
 QString db_path();
@@ -41,7 +42,9 @@ void set_legacy_db_path(const QString& path);
 // ---------------------------------------------------------------- connection
 
 // Opens a new connection to db_path() (or `path` when given): foreign keys
-// on, 5 s busy timeout. Creates an empty file when none exists.
+// on, 5 s busy timeout. Creates an empty file when none exists. The file is
+// its owner's alone (0600, and so are the engine's journal files): a new one
+// is made so, an existing one that others could read is narrowed.
 std::unique_ptr<Connection> get_connection(const std::optional<QString>& path = std::nullopt);
 
 // ---------------------------------------------------------------- rows
@@ -250,6 +253,8 @@ int set_font_size(Connection& conn, int size);
 int get_fiscal_year(Connection& conn);
 void set_fiscal_year(Connection& conn, int year);
 int get_search_recent_limit(Connection& conn);
+// Clamps to 10..1000 and returns what it stored. An administrator's setting:
+// refuses (RefusalError session::NO_RIGHT_MESSAGE) any other session.
 int set_search_recent_limit(Connection& conn, int limit);
 void set_current_username(Connection& conn, const QString& username);
 std::optional<QString> get_current_username(Connection& conn);

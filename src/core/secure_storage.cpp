@@ -3,6 +3,7 @@
 #include "core/secure_storage.h"
 
 #include "core/app_branding.h"
+#include "core/private_files.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -57,22 +58,13 @@ QString config_base() {
 
 QString key_dir() { return QDir(config_base()).filePath(app_branding::APP_NAME); }
 
-bool is_dir(const QByteArray& path) {
-    struct stat st {};
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Creates the folder and any missing parents, each with permissions 0700.
 bool make_private_dirs(const QString& dir) {
-    const QString clean = QDir::cleanPath(dir);
-    if (!QDir::isAbsolutePath(clean)) return false;
-    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString path;
-    for (const QString& part : parts) {
-        path += QLatin1Char('/') + part;
-        const QByteArray native = QFile::encodeName(path);
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
-        if (!is_dir(native)) return false;
+    if (!QDir::isAbsolutePath(dir)) return false;
+    try {
+        private_files::make_dirs(dir);
+    } catch (const std::exception&) {
+        return false;
     }
     return true;
 }

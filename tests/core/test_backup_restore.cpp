@@ -1,5 +1,6 @@
 #include "core/backup_restore.h"
 #include "core/errors.h"
+#include "file_modes.h"
 #include "support.h"
 
 #include <QDir>
@@ -13,6 +14,9 @@
 #include <thread>
 
 using testing_support::DbTest;
+using testing_support::mode_of;
+using testing_support::ScopedUmask;
+using testing_support::set_mode;
 namespace br = backup_restore;
 namespace fs = std::filesystem;
 using Status = br::AutoBackupResult::Status;
@@ -258,6 +262,7 @@ TEST_F(BackupTest, AnOldBackupIsBroughtToTheCurrentSchemaBeforeItReplacesTheData
 }
 
 TEST_F(BackupTest, ARestoreOverADamagedDataFileKeepsItsRawCopyAndGoesOnWhenConfirmed) {
+    ScopedUmask umask_022;
     add_partner(conn, "KH01");
     const QString backup = br::backup_database(conn, dir("chosen"));
     add_partner(conn, "KH02");
@@ -265,6 +270,7 @@ TEST_F(BackupTest, ARestoreOverADamagedDataFileKeepsItsRawCopyAndGoesOnWhenConfi
     damage_table(db::db_path(), "partners");
     const QByteArray damaged = read_file(db::db_path());
     tmp.conn = db::get_connection();
+    set_mode(db::db_path(), 0644);  // the raw copy does not take a wider mode from it
     const QString safety_dir = QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("pre_restore_safety");
     const QString raw_copy = QDir(safety_dir).filePath("ketoan_hong_20250131_174502.db");
 
@@ -283,6 +289,7 @@ TEST_F(BackupTest, ARestoreOverADamagedDataFileKeepsItsRawCopyAndGoesOnWhenConfi
     ASSERT_NE(tmp.conn, nullptr);
     EXPECT_EQ(read_file(db::db_path()), damaged);
     EXPECT_EQ(read_file(raw_copy), damaged);
+    EXPECT_EQ(mode_of(raw_copy), 0600u);
 
     // Confirmed: the good backup replaces the damaged file.
     app_clock::set_now(STAMP.addSecs(60));
@@ -324,6 +331,40 @@ TEST_F(BackupTest, RestoreMakesTheSafetyCopyThenReplacesTheDataFile) {
     EXPECT_EQ(partner_codes(*reopened), QStringList{"KH01"});
     EXPECT_EQ(db::scalar(*reopened, "PRAGMA integrity_check").toString(), "ok");
     EXPECT_NO_THROW(add_partner(*reopened, "KH03"));
+}
+
+// A copy holds what the data file holds: every kind, and the restored data
+// file itself, is the owner's alone whatever the umask and whatever the mode
+// of the file copied. A folder the user chose keeps its own mode.
+TEST_F(BackupTest, EveryCopyAndTheRestoredDataFileAreTheOwnersAlone) {
+    ScopedUmask umask_022;
+    QDir().mkpath(dir("chosen"));
+    set_mode(dir("chosen"), 0755);
+    const QString manual = br::backup_database(conn, dir("chosen"));
+    const QString in_new_folder = br::backup_database(conn, dir("new/folder"));
+    db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, dir("auto"));
+    const br::AutoBackupResult automatic = br::run_auto_backup_if_due(conn);
+    ASSERT_EQ(automatic.status, Status::Made) << automatic.error.toStdString();
+    set_mode(db::db_path(), 0644);  // as an older version left it
+    const std::optional<QString> upgrade = br::backup_before_upgrade(db::db_path(), "9.9.9");
+    ASSERT_TRUE(upgrade.has_value());
+
+    EXPECT_EQ(mode_of(dir("chosen")), 0755u);
+    EXPECT_EQ(mode_of(dir("new")), 0700u);
+    EXPECT_EQ(mode_of(dir("new/folder")), 0700u);
+    EXPECT_EQ(mode_of(br::DEFAULT_AUTO_BACKUP_DIR()), 0700u);
+    for (const QString& copy : {manual, in_new_folder, automatic.path, *upgrade})
+        EXPECT_EQ(mode_of(copy), 0600u) << copy.toStdString();
+
+    // A backup that everyone may read restores to a private data file, after
+    // a private safety copy.
+    set_mode(manual, 0644);
+    app_clock::set_now(STAMP.addSecs(60));
+    const std::optional<QString> safety = br::restore_database(tmp.conn, manual);
+    ASSERT_TRUE(safety.has_value());
+    EXPECT_EQ(mode_of(*safety), 0600u);
+    EXPECT_EQ(mode_of(QFileInfo(*safety).absolutePath()), 0700u);
+    EXPECT_EQ(mode_of(db::db_path()), 0600u);
 }
 
 TEST_F(BackupTest, SafetyCopyGoesUnderTheAutomaticBackupFolderOrTheDefaultWhenItIsEmpty) {

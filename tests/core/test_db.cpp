@@ -1,6 +1,7 @@
 #include "core/db.h"
 #include "core/db_numbering.h"
 #include "core/errors.h"
+#include "file_modes.h"
 #include "support.h"
 
 #include <sqlite3.h>
@@ -15,6 +16,9 @@
 #include <thread>
 
 using testing_support::DbTest;
+using testing_support::mode_of;
+using testing_support::ScopedUmask;
+using testing_support::set_mode;
 
 namespace {
 
@@ -385,7 +389,34 @@ TEST_F(PathTest, DataFolderFromAppdataOrHome) {
     EXPECT_TRUE(QFileInfo(db::data_dir()).isDir());
 }
 
+TEST_F(PathTest, DataFolderAndDatabaseFileAreTheOwnersAloneWhateverTheUmask) {
+    ScopedUmask umask_022;
+    qputenv("APPDATA", dir.filePath("roaming").toLocal8Bit());
+    const QString data = db::data_dir();
+    EXPECT_EQ(mode_of(data), 0700u);
+    set_mode(data, 0755);  // as an older version made it
+    db::data_dir();
+    EXPECT_EQ(mode_of(data), 0700u);
+
+    db::set_db_path(db::default_db_path());
+    db::init_db();
+    EXPECT_EQ(mode_of(db::db_path()), 0600u);
+    {
+        auto c = db::get_connection();
+        db::Tx tx(*c);
+        db::exec(*c, "INSERT INTO settings (key, value) VALUES ('x', 'y')");
+        // The engine's journal holds pages of the file: it is as private.
+        EXPECT_EQ(mode_of(db::db_path() + "-journal"), 0600u);
+    }
+
+    // A file that others could read is narrowed when it is opened.
+    set_mode(db::db_path(), 0644);
+    db::get_connection();
+    EXPECT_EQ(mode_of(db::db_path()), 0600u);
+}
+
 TEST_F(PathTest, LegacyDatabaseIsCopiedOnceWithItsTimestamp) {
+    ScopedUmask umask_022;
     qputenv("APPDATA", dir.filePath("appdata").toLocal8Bit());
     QDir().mkpath(dir.filePath("program"));
     const QString legacy = dir.filePath("program/ketoan.db");
@@ -394,6 +425,7 @@ TEST_F(PathTest, LegacyDatabaseIsCopiedOnceWithItsTimestamp) {
         auto c = db::get_connection(legacy);
         c->exec("CREATE TABLE marker (x INTEGER); INSERT INTO marker VALUES (42);");
     }
+    set_mode(legacy, 0644);  // as an older version left it
     namespace fs = std::filesystem;
     const auto stamp = fs::last_write_time(legacy.toStdString()) - std::chrono::hours(24);
     fs::last_write_time(legacy.toStdString(), stamp);
@@ -403,6 +435,7 @@ TEST_F(PathTest, LegacyDatabaseIsCopiedOnceWithItsTimestamp) {
     auto c = db::get_connection();
     EXPECT_EQ(db::scalar(*c, "SELECT x FROM marker").toInt(), 42);
     EXPECT_TRUE(db::table_exists(*c, "vouchers"));  // migrated as well
+    EXPECT_EQ(mode_of(db::db_path()), 0600u);       // the copy is private
     EXPECT_TRUE(QFile::exists(legacy));
     {
         auto lc = db::get_connection(legacy);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include "file_modes.h"
 #include "key_home.h"
 
 #include <sys/stat.h>
@@ -17,12 +18,7 @@ using secure_storage::decrypt;
 using secure_storage::encrypt;
 
 using testing_support::KeyHome;
-
-mode_t mode_of(const QString& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
-    return st.st_mode & 0777;
-}
+using testing_support::mode_of;
 
 QString b64(const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); }
 

@@ -1,0 +1,146 @@
+#include "core/private_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace private_files {
+namespace {
+
+constexpr mode_t PRIVATE_DIR_MODE = 0700;
+constexpr mode_t PRIVATE_FILE_MODE = 0600;
+
+[[noreturn]] void fail(const char* what, const QString& path, int error) {
+    throw std::filesystem::filesystem_error(what, std::filesystem::path(path.toStdString()),
+                                            std::error_code(error, std::generic_category()));
+}
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+bool is_dir(const QByteArray& path) {
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Closes the descriptor once, whatever path the caller takes.
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    int release_close() {
+        const int r = ::close(fd);
+        fd = -1;
+        return r;
+    }
+};
+
+bool write_all(int fd, const char* data, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::write(fd, data + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w == 0) errno = EIO;
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+void make_dirs(const QString& dir) {
+    const QString clean = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path;
+    for (const QString& part : parts) {
+        path += QLatin1Char('/') + part;
+        const QByteArray name = native(path);
+        if (is_dir(name)) continue;
+        if (::mkdir(name.constData(), PRIVATE_DIR_MODE) == 0) {
+            // mkdir applies the umask; the mode is set as it is meant.
+            if (::chmod(name.constData(), PRIVATE_DIR_MODE) != 0) fail("chmod", path, errno);
+            continue;
+        }
+        const int error = errno;
+        if (error == EEXIST && is_dir(name)) continue;  // made meanwhile by another
+        fail("mkdir", path, error == EEXIST ? ENOTDIR : error);
+    }
+}
+
+void make_private_dir(const QString& dir) {
+    make_dirs(dir);
+    restrict_to_owner(dir);
+}
+
+bool create_private_file(const QString& path) {
+    Fd file{::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, PRIVATE_FILE_MODE)};
+    if (file.fd < 0) {
+        if (errno == EEXIST) return false;
+        fail("open", path, errno);
+    }
+    if (::fchmod(file.fd, PRIVATE_FILE_MODE) != 0) {
+        const int error = errno;
+        ::unlink(native(path).constData());
+        fail("chmod", path, error);
+    }
+    return true;
+}
+
+void restrict_to_owner(const QString& path) {
+    const QByteArray name = native(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) fail("stat", path, errno);
+    if ((st.st_mode & 077) == 0) return;
+    if (::chmod(name.constData(), st.st_mode & 07700) != 0) fail("chmod", path, errno);
+}
+
+bool is_private_place(const QString& path) {
+    const QByteArray name = native(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != ::geteuid()) return false;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+    return ::access(name.constData(), W_OK | X_OK) == 0;
+}
+
+bool copy_to_new_private_file(const QString& from, const QString& to) {
+    Fd source{::open(native(from).constData(), O_RDONLY | O_CLOEXEC)};
+    if (source.fd < 0) fail("open", from, errno);
+    struct stat st {};
+    if (::fstat(source.fd, &st) != 0) fail("stat", from, errno);
+    if (!S_ISREG(st.st_mode)) fail("copy", from, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+
+    const QByteArray target_name = native(to);
+    Fd target{::open(target_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, PRIVATE_FILE_MODE)};
+    if (target.fd < 0) {
+        if (errno == EEXIST) return false;
+        fail("open", to, errno);
+    }
+    auto give_up = [&](const char* what, int error) {
+        ::unlink(target_name.constData());
+        fail(what, to, error);
+    };
+    if (::fchmod(target.fd, PRIVATE_FILE_MODE) != 0) give_up("chmod", errno);
+    char buffer[1 << 16];
+    while (true) {
+        const ssize_t r = ::read(source.fd, buffer, sizeof buffer);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) give_up("read", errno);
+        if (r == 0) break;
+        if (!write_all(target.fd, buffer, static_cast<size_t>(r))) give_up("write", errno);
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(target.fd, times) != 0) give_up("utimens", errno);
+    if (target.release_close() != 0) give_up("close", errno);
+    return true;
+}
+
+}  // namespace private_files
