@@ -4,15 +4,14 @@
 #include "core/app_branding.h"
 #include "core/app_clock.h"
 #include "core/errors.h"
+#include "core/private_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
 #include <stdexcept>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace attachments {
 
@@ -23,11 +22,6 @@ QString& fixed_dir() {
     return dir;
 }
 
-bool writable_folder(const QString& path) {
-    const QFileInfo info(path);
-    return info.isDir() && info.isWritable();
-}
-
 // The last component of a path written with "/" or "\".
 QString source_file_name(const QString& source_path) {
     const qsizetype cut =
@@ -35,32 +29,50 @@ QString source_file_name(const QString& source_path) {
     return source_path.mid(cut + 1);
 }
 
-// Gives the copy the source's access and modification times.
-void copy_times(const QString& from, const QString& to) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(from).constData(), &st) != 0) return;
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, QFile::encodeName(to).constData(), times, 0);
-}
-
 // Copies `source` into `folder` under "<stamp>_<name>", or "<stamp>-N_<name>"
-// when that name is taken. QFile::copy never overwrites, so an existing copy
-// can never be replaced, even by a racing attach.
+// when that name is taken. The copy is made as a new file (mode 0600, the
+// source's times), never through a link and never over an existing one, so a
+// stored copy can never be replaced, even by a racing attach.
 QString copy_into(const QString& source, const QString& folder, const QString& stamp, const QString& name) {
     const QDir dir(folder);
     for (int n = 1;; ++n) {
         const QString stored = (n == 1 ? stamp : stamp + QStringLiteral("-%1").arg(n)) + QLatin1Char('_') + name;
         const QString target = dir.absoluteFilePath(stored);
-        if (QFileInfo::exists(target)) continue;
-        QFile file(source);
-        if (file.copy(target)) {
-            copy_times(source, target);
-            return target;
+        try {
+            if (private_files::copy_to_new_private_file(source, target)) return target;
+        } catch (const std::filesystem::filesystem_error& e) {
+            throw std::runtime_error(QStringLiteral("Không sao chép được file %1: %2")
+                                         .arg(source, QString::fromLocal8Bit(e.code().message().c_str()))
+                                         .toStdString());
         }
-        if (!QFileInfo::exists(target))
-            throw std::runtime_error(
-                QStringLiteral("Không sao chép được file %1: %2").arg(source, file.errorString()).toStdString());
     }
+}
+
+// The voucher's folder inside the store, made when missing; only the owner
+// may enter the store and the folder (0700, narrowed when they were wider).
+// A folder that is a symbolic link, or whose real path is not directly
+// inside the store, is refused: nothing is copied through it.
+QString voucher_folder(qint64 voucher_id) {
+    const QString store = attachments_dir();
+    const QString id = QString::number(voucher_id);
+    const QString folder = QDir(store).filePath(id);
+    auto refuse = [&] {
+        throw RefusalError(QStringLiteral("Thư mục đính kèm của chứng từ (%1) không nằm trong thư mục đính kèm của "
+                                          "chương trình, file không được chép vào đó.")
+                               .arg(folder));
+    };
+    const QFileInfo before(folder);
+    if (before.isSymLink() || (before.exists() && !before.isDir())) refuse();
+    try {
+        private_files::make_private_dir(store);
+        private_files::make_private_dir(folder);
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw std::runtime_error(QStringLiteral("Không tạo được thư mục %1: %2")
+                                     .arg(folder, QString::fromLocal8Bit(e.code().message().c_str()))
+                                     .toStdString());
+    }
+    if (QFileInfo(folder).canonicalFilePath() != QDir(QFileInfo(store).canonicalFilePath()).filePath(id)) refuse();
+    return folder;
 }
 
 }  // namespace
@@ -70,7 +82,10 @@ QString copy_into(const QString& source, const QString& folder, const QString& s
 QString _choose_attachments_dir(const QString& program_dir, const QString& data_dir) {
     const QString parent = QDir::cleanPath(QDir(program_dir).absoluteFilePath(QStringLiteral("..")));
     const QString beside = QDir(parent).filePath(QStringLiteral("attachments"));
-    const bool usable = QFileInfo::exists(beside) ? writable_folder(beside) : writable_folder(parent);
+    // A place that another account can write into is not taken: it could
+    // read or replace the copies there.
+    const bool usable =
+        QFileInfo::exists(beside) ? private_files::is_private_place(beside) : private_files::is_private_place(parent);
     if (usable) return beside;
     return QDir(data_dir).absoluteFilePath(QStringLiteral("attachments"));
 }
@@ -99,9 +114,7 @@ QString attach_file(db::Connection& conn, qint64 voucher_id, const QString& sour
     if (!db::query_one(conn, QStringLiteral("SELECT id FROM vouchers WHERE id=?"), {voucher_id}))
         throw RefusalError(QStringLiteral("Không tìm thấy chứng từ."));
 
-    const QString folder = QDir(attachments_dir()).filePath(QString::number(voucher_id));
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error(QStringLiteral("Không tạo được thư mục %1.").arg(folder).toStdString());
+    const QString folder = voucher_folder(voucher_id);
     const QString file_name = source_file_name(source_path);
     const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
     const QString target = copy_into(source_path, folder, stamp, file_name);

@@ -11,9 +11,11 @@
 // their voucher (cascade), the files stay on disk.
 //
 // The folder is "attachments" beside the program's folder when that place
-// can be written, else "attachments" in the data folder (an installed program
-// cannot write beside itself). It is fixed at its first use and created only
-// when the first file is attached.
+// can be written by the current user and by no other account, else
+// "attachments" in the data folder (an installed program cannot write beside
+// itself). It is fixed at its first use and created only when the first file
+// is attached. The copies are as private as the data file: the store and the
+// voucher folders are 0700 (narrowed when they were wider), the copies 0600.
 //
 // The unit also holds the voucher search behind the voucher picker.
 
@@ -34,8 +36,9 @@ QString attachments_dir();
 // the next attachments_dir() choose again.
 void set_attachments_dir(const QString& path);
 // The choice of attachments_dir(): "<program_dir>/../attachments" when that
-// folder, or the folder that would hold it, is a writable folder; else
-// "<data_dir>/attachments".
+// folder, or the folder that would hold it, is a folder of the current user
+// that the user can write and no other account can
+// (private_files::is_private_place); else "<data_dir>/attachments".
 QString _choose_attachments_dir(const QString& program_dir, const QString& data_dir);
 // True when `path` names an existing file inside the attachments folder
 // (symbolic links resolved), the only files the program opens or removes.
@@ -44,12 +47,14 @@ bool lies_inside_attachments_dir(const QString& path);
 // ---------------------------------------------------------------- attachments
 
 // Copies the file at `source_path` into the voucher's folder (content,
-// modification and access times, permission bits) and records it; returns the
+// modification and access times; mode 0600) and records it; returns the
 // absolute path of the copy. Refusals, before anything is written:
 // "File không tồn tại." when nothing exists at `source_path` (checked first),
-// "Không tìm thấy chứng từ." when no voucher has the id. A failed copy
-// throws std::runtime_error and records nothing; when the record cannot be
-// written the copy is removed again and the database's error passes on.
+// "Không tìm thấy chứng từ." when no voucher has the id, and a voucher folder
+// that is a symbolic link or whose real path does not lie directly inside the
+// attachments folder. A failed copy throws std::runtime_error and records
+// nothing; when the record cannot be written the copy is removed again and
+// the database's error passes on.
 QString attach_file(db::Connection& conn, qint64 voucher_id, const QString& source_path,
                     const std::optional<QString>& uploaded_by);
 

@@ -1,6 +1,7 @@
 #include "core/app_clock.h"
 #include "core/db.h"
 #include "core/errors.h"
+#include "file_modes.h"
 #include "ledger/attachments.h"
 #include "support.h"
 
@@ -10,6 +11,10 @@
 #include <QFileInfo>
 
 namespace {
+
+using testing_support::mode_of;
+using testing_support::ScopedUmask;
+using testing_support::set_mode;
 
 class AttachmentStoreTest : public testing_support::DbTest {
 protected:
@@ -153,6 +158,7 @@ TEST_F(AttachmentStoreTest, AFolderAsSourceFailsWithoutARecord) {
 }
 
 TEST_F(AttachmentStoreTest, TheFolderBesideTheProgramWhenWritableElseTheDataFolder) {
+    ScopedUmask umask_022;
     QDir().mkpath(tmp.path("install/bin"));
     QDir().mkpath(tmp.path("data"));
     EXPECT_EQ(attachments::_choose_attachments_dir(tmp.path("install/bin"), tmp.path("data")),
@@ -166,6 +172,62 @@ TEST_F(AttachmentStoreTest, TheFolderBesideTheProgramWhenWritableElseTheDataFold
               tmp.path("data/attachments"));
     // The program's parent is no folder one can write into.
     EXPECT_EQ(attachments::_choose_attachments_dir("/proc/self/bin", tmp.path("data")), tmp.path("data/attachments"));
+
+    // A place that other accounts can write into is not taken, whether it is
+    // the folder itself or the folder that would hold it.
+    QDir().mkpath(tmp.path("shared/bin"));
+    QDir().mkpath(tmp.path("shared/attachments"));
+    for (const mode_t mode : {0777, 01777, 0770}) {
+        set_mode(tmp.path("shared/attachments"), mode);
+        EXPECT_EQ(attachments::_choose_attachments_dir(tmp.path("shared/bin"), tmp.path("data")),
+                  tmp.path("data/attachments"))
+            << std::oct << mode;
+    }
+    set_mode(tmp.path("shared/attachments"), 0755);
+    EXPECT_EQ(attachments::_choose_attachments_dir(tmp.path("shared/bin"), tmp.path("data")),
+              tmp.path("shared/attachments"));
+    QDir().mkpath(tmp.path("open/bin"));
+    set_mode(tmp.path("open"), 0777);
+    EXPECT_EQ(attachments::_choose_attachments_dir(tmp.path("open/bin"), tmp.path("data")),
+              tmp.path("data/attachments"));
+}
+
+// The copies are as private as the data file, whatever the umask and the
+// source's mode; folders made wider before are narrowed.
+TEST_F(AttachmentStoreTest, StoreAndCopiesAreTheOwnersAlone) {
+    ScopedUmask umask_022;
+    const QString scan = source("hd.pdf", "x");
+    set_mode(scan, 0666);
+    const QString first = attachments::attach_file(conn, voucher_id, scan, std::nullopt);
+    EXPECT_EQ(mode_of(store), 0700u);
+    EXPECT_EQ(mode_of(QFileInfo(first).absolutePath()), 0700u);
+    EXPECT_EQ(mode_of(first), 0600u);
+
+    set_mode(store, 0755);
+    set_mode(QFileInfo(first).absolutePath(), 0755);
+    const QString second = attachments::attach_file(conn, voucher_id, scan, std::nullopt);
+    EXPECT_EQ(mode_of(store), 0700u);
+    EXPECT_EQ(mode_of(QFileInfo(second).absolutePath()), 0700u);
+    EXPECT_EQ(mode_of(second), 0600u);
+}
+
+// A voucher folder that leads out of the store is never copied through.
+TEST_F(AttachmentStoreTest, ALinkedVoucherFolderIsRefused) {
+    QDir().mkpath(store);
+    QDir().mkpath(tmp.path("elsewhere"));
+    const qint64 other = voucher("PKT2403002", "2024-03-05");
+    ASSERT_TRUE(QFile::link(tmp.path("elsewhere"), QDir(store).filePath(QString::number(voucher_id))));
+    // A link to a folder inside the store is refused as well.
+    QDir().mkpath(QDir(store).filePath("inside"));
+    ASSERT_TRUE(QFile::link(QDir(store).filePath("inside"), QDir(store).filePath(QString::number(other))));
+
+    for (const qint64 id : {voucher_id, other}) {
+        const QString message = refusal(id, source("hd.pdf", "x"));
+        EXPECT_TRUE(message.contains("không nằm trong thư mục đính kèm")) << message.toStdString();
+    }
+    EXPECT_TRUE(QDir(tmp.path("elsewhere")).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(QDir(store).filePath("inside")).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM voucher_attachments").toInt(), 0);
 }
 
 TEST_F(AttachmentStoreTest, OnlyFilesInsideTheFolderCount) {
