@@ -85,6 +85,16 @@ db::Row without_secrets(const db::Row& row) {
 
 QString now_text() { return app_clock::now().toString(EXPIRY_FORMAT); }
 
+// Stores a new hash and salt for the account; the callers have checked the
+// right to change it.
+void store_password(db::Connection& conn, qint64 user_id, const QString& new_password) {
+    if (is_password_too_short(new_password)) throw AuthError(MSG_SHORT_PASSWORD);
+    const PasswordHash h = hash_password(new_password);
+    db::Tx tx(conn);
+    db::exec(conn, QStringLiteral("UPDATE users SET password_hash=?, salt=? WHERE id=?"), {h.hash, h.salt, user_id});
+    tx.commit();
+}
+
 }  // namespace
 
 // ================================================================ hashing
@@ -156,7 +166,7 @@ QString effective_role(const QString& stored_role) {
 
 void create_user(db::Connection& conn, const QString& username, const QString& password,
                  const NewUserOptions& options) {
-    session::require_role({QStringLiteral("admin")}, session::NO_RIGHT_MESSAGE);
+    session::require_admin();
     db::Tx tx(conn);
     if (db::query_one(conn, QStringLiteral("SELECT 1 FROM users WHERE username=?"), {username}))
         throw RefusalError(QStringLiteral("Tên đăng nhập '%1' đã tồn tại.").arg(username));
@@ -176,7 +186,7 @@ void create_user(db::Connection& conn, const QString& username, const QString& p
 }
 
 void delete_user(db::Connection& conn, qint64 user_id) {
-    session::require_role({QStringLiteral("admin")}, session::NO_RIGHT_MESSAGE);
+    session::require_admin();
     if (user_id == ROOT_ADMIN_ID) throw AuthError(QStringLiteral("Không thể xóa tài khoản quản trị viên gốc (admin)."));
     db::Tx tx(conn);
     if (!db::query_one(conn, QStringLiteral("SELECT 1 FROM users WHERE id=?"), {user_id}))
@@ -204,22 +214,20 @@ db::Row authenticate(db::Connection& conn, const QString& username, const QStrin
 }
 
 void change_password(db::Connection& conn, qint64 user_id, const QString& old_password, const QString& new_password) {
+    session::require_own_account_or_admin(user_id);
     db::Tx tx(conn);
     const auto row = db::query_one(conn, QStringLiteral("SELECT password_hash, salt FROM users WHERE id=?"), {user_id});
     if (!row) throw AuthError(QStringLiteral("Không tìm thấy người dùng."));
     if (!verify_password(old_password, row->text(QStringLiteral("password_hash")),
                          row->opt_text(QStringLiteral("salt"))))
         throw AuthError(QStringLiteral("Mật khẩu hiện tại không đúng."));
-    set_password(conn, user_id, new_password);
+    store_password(conn, user_id, new_password);
     tx.commit();
 }
 
 void set_password(db::Connection& conn, qint64 user_id, const QString& new_password) {
-    if (is_password_too_short(new_password)) throw AuthError(MSG_SHORT_PASSWORD);
-    const PasswordHash h = hash_password(new_password);
-    db::Tx tx(conn);
-    db::exec(conn, QStringLiteral("UPDATE users SET password_hash=?, salt=? WHERE id=?"), {h.hash, h.salt, user_id});
-    tx.commit();
+    session::require_own_account_or_admin(user_id);
+    store_password(conn, user_id, new_password);
 }
 
 bool uses_default_password(db::Connection& conn, const db::Row& user) {
@@ -339,7 +347,8 @@ void reset_password_with_code(db::Connection& conn, const QString& username_or_e
     verify_reset_code(conn, username_or_email, code);
     db::Tx tx(conn);
     const auto [user, code_row] = verify_reset_code(conn, username_or_email, code);
-    set_password(conn, user.integer(QStringLiteral("id")), new_password);
+    // No session yet: the code is the proof that the account is the caller's.
+    store_password(conn, user.integer(QStringLiteral("id")), new_password);
     // The reset spends this code and ends every other open code of the account.
     db::exec(conn, QStringLiteral("UPDATE password_resets SET used=1 WHERE user_id=? AND used=0"),
              {user.integer(QStringLiteral("id"))});

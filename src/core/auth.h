@@ -95,12 +95,16 @@ void delete_user(db::Connection& conn, qint64 user_id);
 // disabled account. An unknown user name costs the same hashing as a known one.
 db::Row authenticate(db::Connection& conn, const QString& username, const QString& password);
 
-// Refuses (AuthError) an unknown account and a wrong old password, then passes
-// on the refusals of set_password.
+// Refuses (RefusalError session::NO_RIGHT_MESSAGE) another account than the
+// logged-in user's unless the session is an administrator's; then (AuthError)
+// an unknown account, a wrong old password and a new password shorter than
+// MIN_PASSWORD_LENGTH.
 void change_password(db::Connection& conn, qint64 user_id, const QString& old_password, const QString& new_password);
 
-// Refuses (AuthError) a new password shorter than MIN_PASSWORD_LENGTH; an id
-// no account has changes nothing.
+// Refuses (RefusalError session::NO_RIGHT_MESSAGE) another account than the
+// logged-in user's unless the session is an administrator's; then (AuthError)
+// a new password shorter than MIN_PASSWORD_LENGTH. An id no account has
+// changes nothing. (The reset by code, before any login, needs no session.)
 void set_password(db::Connection& conn, qint64 user_id, const QString& new_password);
 
 // True while the account "admin" still has the password hash made when it was

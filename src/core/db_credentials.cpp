@@ -2,6 +2,7 @@
 #include "core/db_credentials.h"
 
 #include "core/secure_storage.h"
+#include "core/session.h"
 
 #include <QHash>
 
@@ -96,6 +97,7 @@ ViettelSettings get_viettel_einvoice_settings(Connection& conn) {
 bool set_viettel_einvoice_settings(Connection& conn, const QString& username, const QString& password,
                                    const QString& supplier_tax_code, const QString& template_code,
                                    const QString& invoice_series, const QString& base_url) {
+    session::require_admin();
     // An empty stored text for a non-empty password means it could not be
     // protected: the password is then not kept.
     const QString stored = secure_storage::encrypt(password);

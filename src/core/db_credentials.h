@@ -65,7 +65,9 @@ void clear_gdt_credentials(Connection& conn);
 // Never fails for missing keys: empty texts, the default base address.
 ViettelSettings get_viettel_einvoice_settings(Connection& conn);
 // Stores the six settings as passed. When the password cannot be protected
-// the other five are still stored and the password is left empty.
+// the other five are still stored and the password is left empty. An
+// administrator's setting: refuses (RefusalError session::NO_RIGHT_MESSAGE)
+// any other session.
 bool set_viettel_einvoice_settings(Connection& conn, const QString& username, const QString& password,
                                    const QString& supplier_tax_code, const QString& template_code,
                                    const QString& invoice_series, const QString& base_url);

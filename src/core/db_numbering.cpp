@@ -3,6 +3,7 @@
 
 #include "core/app_clock.h"
 #include "core/errors.h"
+#include "core/session.h"
 #include "core/simple_dictionaries.h"
 
 #include <QHash>
@@ -91,6 +92,7 @@ std::optional<qint64> get_voucher_number_override(Connection& conn, const QStrin
 
 void set_voucher_number_override(Connection& conn, const QString& voucher_type, const QString& period,
                                  qint64 next_seq) {
+    session::require_admin();
     Tx tx(conn);
     exec(conn,
          QStringLiteral("INSERT INTO voucher_number_settings (voucher_type, period, next_seq) VALUES (?, ?, ?) "

@@ -49,6 +49,8 @@ std::optional<QString> voucher_no_period(const QString& voucher_type, const QStr
 std::optional<qint64> get_voucher_number_override(Connection& conn, const QString& voucher_type, const QString& period);
 
 // Stores the starting number for (type code, period) (upsert) and commits.
+// An administrator's setting: refuses (RefusalError
+// session::NO_RIGHT_MESSAGE) any other session.
 void set_voucher_number_override(Connection& conn, const QString& voucher_type, const QString& period, qint64 next_seq);
 
 // ---------------------------------------------------------------- catalogue codes

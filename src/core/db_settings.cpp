@@ -58,6 +58,7 @@ int get_search_recent_limit(Connection& conn) {
 }
 
 int set_search_recent_limit(Connection& conn, int limit) {
+    session::require_admin();
     const int clamped = std::max(10, std::min(1000, limit));
     set_setting(conn, SEARCH_RECENT_LIMIT_KEY, QString::number(clamped));
     return clamped;

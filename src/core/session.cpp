@@ -27,6 +27,15 @@ void require_role(const QStringList& roles, const QString& message) {
     if (!current || !roles.contains(role())) throw RefusalError(message);
 }
 
+void require_admin() { require_role({QStringLiteral("admin")}, NO_RIGHT_MESSAGE); }
+
+void require_own_account_or_admin(qint64 user_id) {
+    if (system_depth == 0 && current && current->has(QStringLiteral("id")) &&
+        current->integer(QStringLiteral("id")) == user_id)
+        return;
+    require_admin();
+}
+
 SystemScope::SystemScope() { ++system_depth; }
 SystemScope::~SystemScope() { --system_depth; }
 

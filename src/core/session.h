@@ -1,6 +1,7 @@
 #pragma once
 // The session: who is logged in, for the logic that changes the period lock,
-// the user accounts or the backups. Those operations refuse a caller whose
+// the user accounts, the backups or the settings of the administrator's
+// screens. Those operations refuse a caller whose
 // role does not allow them; the menus hiding an entry is not enough.
 //
 // Start-up work that runs before anyone logs in (the seeds creating the first
@@ -26,6 +27,15 @@ QString username();
 // Refuses (RefusalError carrying `message`) unless a SystemScope is active or
 // the logged-in user's role is one of `roles`.
 void require_role(const QStringList& roles, const QString& message);
+
+// require_role({"admin"}, NO_RIGHT_MESSAGE): the operations of the
+// administrator's screens.
+void require_admin();
+
+// Refuses (RefusalError NO_RIGHT_MESSAGE) unless a SystemScope is active, the
+// logged-in user is the account `user_id`, or the logged-in user is an
+// administrator: what a user may change of an account is its own.
+void require_own_account_or_admin(qint64 user_id);
 
 // The message for a caller without the right.
 inline const QString NO_RIGHT_MESSAGE = QStringLiteral("Tài khoản của bạn không có quyền thực hiện thao tác này.");

@@ -51,8 +51,6 @@ const OwnedRows OWNED_ROWS[] = {
 
 const QString PENDING_GONE = QStringLiteral("Không tìm thấy chứng từ chờ duyệt (có thể đã được xử lý).");
 
-void require_admin() { session::require_role({QStringLiteral("admin")}, session::NO_RIGHT_MESSAGE); }
-
 db::Row pending_row(db::Connection& conn, qint64 pending_id) {
     auto row = db::query_one(conn, QStringLiteral("SELECT * FROM pending_vouchers WHERE id=?"), {pending_id});
     if (!row) throw RefusalError(PENDING_GONE);
@@ -123,7 +121,7 @@ std::optional<QString> owned_rows_label(db::Connection& conn, qint64 voucher_id)
 // ================================================================ pending queue
 
 qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id) {
-    require_admin();
+    session::require_admin();
     db::Tx tx(conn);
 
     const auto voucher = db::query_one(conn, QStringLiteral("SELECT * FROM vouchers WHERE id=?"), {voucher_id});
@@ -213,7 +211,7 @@ std::vector<db::Row> get_pending_lines(db::Connection& conn, qint64 pending_id) 
 }
 
 Approval approve_pending(db::Connection& conn, qint64 pending_id) {
-    require_admin();
+    session::require_admin();
     db::Tx tx(conn);
 
     const db::Row pending = pending_row(conn, pending_id);
@@ -262,7 +260,7 @@ Approval approve_pending(db::Connection& conn, qint64 pending_id) {
 }
 
 void reject_pending(db::Connection& conn, qint64 pending_id, const QString& reason) {
-    require_admin();
+    session::require_admin();
     db::Tx tx(conn);
 
     const db::Row pending = pending_row(conn, pending_id);

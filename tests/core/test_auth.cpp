@@ -259,6 +259,54 @@ TEST_F(AuthTest, ChangeAndSetPassword) {
               "Mật khẩu cần ít nhất 6 ký tự.");
 }
 
+// A session changes its own password; only an administrator's changes
+// another account's. The reset by code runs before any login.
+TEST_F(AuthTest, OnlyTheOwnerOrAnAdministratorSetsAPassword) {
+    const qint64 clerk = add_user("ketoan");
+    const qint64 viewer = add_user("xem", QStringLiteral("xem@congty.vn"));
+    db::exec(conn, "UPDATE users SET role='viewer' WHERE id=?", {viewer});
+    const QString admin_hash = stored(auth::ROOT_ADMIN_ID, "password_hash");
+    const QString clerk_hash = stored(clerk, "password_hash");
+    auto refusal = [](auto&& fn) { return testing_support::refusal_message(fn); };
+
+    for (const char* name : {"ketoan", "xem"}) {
+        SCOPED_TRACE(name);
+        session::set_user(auth::authenticate(conn, name, "matkhau456"));
+        const qint64 own = session::user()->integer("id");
+        struct Target {
+            qint64 id;
+            QString password;
+        };
+        for (const Target& t : {Target{auth::ROOT_ADMIN_ID, ADMIN_PASSWORD},
+                                Target{own == clerk ? viewer : clerk, QStringLiteral("matkhau456")}}) {
+            EXPECT_EQ(refusal([&] { auth::set_password(conn, t.id, "chiem-quyen"); }), session::NO_RIGHT_MESSAGE);
+            // Even knowing the password gives no right to another account.
+            EXPECT_EQ(refusal([&] { auth::change_password(conn, t.id, t.password, "chiem-quyen"); }),
+                      session::NO_RIGHT_MESSAGE);
+        }
+        auth::set_password(conn, own, "matkhau-rieng");
+        EXPECT_NO_THROW(auth::authenticate(conn, name, "matkhau-rieng"));
+        auth::change_password(conn, own, "matkhau-rieng", "matkhau456");
+    }
+    EXPECT_EQ(stored(auth::ROOT_ADMIN_ID, "password_hash"), admin_hash);
+    EXPECT_NO_THROW(auth::authenticate(conn, "admin", ADMIN_PASSWORD));
+
+    // Nobody logged in: no password is set, but a reset by code works.
+    session::clear();
+    const QString viewer_hash = stored(viewer, "password_hash");
+    EXPECT_EQ(refusal([&] { auth::set_password(conn, viewer, "chiem-quyen"); }), session::NO_RIGHT_MESSAGE);
+    EXPECT_EQ(stored(viewer, "password_hash"), viewer_hash);
+    const QString code = auth::generate_reset_code(conn, "xem").second;
+    auth::reset_password_with_code(conn, "xem", code, "matkhau-qua-ma");
+    EXPECT_NO_THROW(auth::authenticate(conn, "xem", "matkhau-qua-ma"));
+
+    // The administrator sets any account's password.
+    session::set_user(auth::authenticate(conn, "admin", ADMIN_PASSWORD));
+    auth::set_password(conn, clerk, "do-admin-dat");
+    EXPECT_NE(stored(clerk, "password_hash"), clerk_hash);
+    EXPECT_NO_THROW(auth::authenticate(conn, "ketoan", "do-admin-dat"));
+}
+
 TEST_F(AuthTest, InitialPasswordIsTrackedByTheSeededHashOnly) {
     // Another account with the same password is not the administrator.
     add_user("admin2", std::nullopt, ADMIN_PASSWORD);

@@ -1,4 +1,5 @@
 #include "core/db.h"
+#include "core/db_credentials.h"
 #include "core/db_numbering.h"
 #include "core/errors.h"
 #include "file_modes.h"
@@ -12,6 +13,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -493,6 +495,37 @@ TEST_F(DbTest, RightsAreCheckedByTheLogic) {
         db::set_locked_until(conn, "");
     }
     EXPECT_EQ(db::get_locked_until(conn), QString(""));
+}
+
+// The settings only the administrator's screens change refuse every other
+// session and store nothing for it.
+TEST_F(DbTest, AdministratorSettingsRefuseOtherRoles) {
+    struct Setter {
+        const char* name;
+        std::function<void()> set;
+        std::function<bool()> stored;
+    };
+    const std::vector<Setter> setters = {
+        {"search_recent_limit", [&] { db::set_search_recent_limit(conn, 20); },
+         [&] { return db::get_search_recent_limit(conn) == 20; }},
+        {"voucher_number_override", [&] { db::set_voucher_number_override(conn, "PT", "2403", 50); },
+         [&] { return db::get_voucher_number_override(conn, "PT", "2403") == 50; }},
+        {"viettel_einvoice_settings",
+         [&] { db::set_viettel_einvoice_settings(conn, "u", "matkhau", "0101234567", "1/001", "K24TAA", ""); },
+         [&] { return db::get_viettel_einvoice_settings(conn).username == "u"; }},
+    };
+    for (const Setter& s : setters) {
+        for (const QString role : {"viewer", "user"}) {
+            tmp.login_as_role(role);
+            EXPECT_EQ(testing_support::refusal_message(s.set), session::NO_RIGHT_MESSAGE) << s.name;
+            EXPECT_FALSE(s.stored()) << s.name;
+        }
+        session::clear();
+        EXPECT_EQ(testing_support::refusal_message(s.set), session::NO_RIGHT_MESSAGE) << s.name;
+        tmp.login_as_role("admin");
+        s.set();
+        EXPECT_TRUE(s.stored()) << s.name;
+    }
 }
 
 }  // namespace
