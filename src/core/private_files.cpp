@@ -42,18 +42,6 @@ struct Fd {
     }
 };
 
-bool write_all(int fd, const char* data, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t w = ::write(fd, data + done, n - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w == 0) errno = EIO;
-        if (w <= 0) return false;
-        done += static_cast<size_t>(w);
-    }
-    return true;
-}
-
 }  // namespace
 
 void make_dirs(const QString& dir) {
@@ -109,6 +97,19 @@ bool is_private_place(const QString& path) {
     if (st.st_uid != ::geteuid()) return false;
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
     return ::access(name.constData(), W_OK | X_OK) == 0;
+}
+
+bool write_all(int fd, const void* data, size_t n) {
+    const char* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::write(fd, bytes + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w == 0) errno = EIO;
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
 }
 
 bool copy_to_new_private_file(const QString& from, const QString& to) {

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 namespace private_files {
 
 // Creates `dir` together with every missing parent folder; each folder made
@@ -39,5 +41,9 @@ bool is_private_place(const QString& path);
 // followed and nothing there is replaced: returns false, changing nothing,
 // when something is at `to` already. A failed copy leaves no file at `to`.
 bool copy_to_new_private_file(const QString& from, const QString& to);
+
+// Writes all `n` bytes to the descriptor, going on after interruptions;
+// false (errno set) when the write fails.
+bool write_all(int fd, const void* data, size_t n);
 
 }  // namespace private_files

@@ -80,17 +80,6 @@ bool read_exact(int fd, unsigned char* out, size_t n) {
     return true;
 }
 
-bool write_all(int fd, const unsigned char* data, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t w = ::write(fd, data + done, n - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        done += static_cast<size_t>(w);
-    }
-    return true;
-}
-
 // Reads the key file: a regular file of the current user holding exactly the
 // key's bytes. A file that others may read is narrowed to 0600 first.
 bool read_key(const QByteArray& file, Key& key) {
@@ -115,7 +104,7 @@ bool create_key(const QString& dir, const QByteArray& file) {
     QByteArray tmpl = QFile::encodeName(QDir(dir).filePath(QStringLiteral(".key-XXXXXX")));
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && write_all(fd, fresh.bytes, KEY_BYTES) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 && private_files::write_all(fd, fresh.bytes, KEY_BYTES) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && ::link(tmpl.constData(), file.constData()) != 0 && errno != EEXIST) ok = false;
     ::unlink(tmpl.constData());
