@@ -1,5 +1,7 @@
 #include "ui/widgets/table_autofit.h"
 
+#include "core/numtext.h"
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QEvent>
@@ -21,6 +23,8 @@ constexpr const char* ATTACHED_PROPERTY = "_autofit_attached";
 constexpr int RESIZE_TOLERANCE = 2;
 constexpr int MIN_FITTED_VIEWPORT = 120;
 constexpr int CELL_WIDGET_MARGIN = 8;
+// The last rows, where totals stand, are read as well as the first ones.
+constexpr int TAIL_ROWS_SAMPLED = 50;
 
 // Sets a flag for the lifetime of the object, clears it on every exit.
 class FlagScope {
@@ -178,7 +182,29 @@ bool TableAutoFit::_has_cell_widget(int column) const {
     return false;
 }
 
-int TableAutoFit::_column_content_width(int column) const {
+template <class Visit>
+void TableAutoFit::_for_sampled_rows(Visit visit) const {
+    const int rows = _row_count();
+    const int head = std::min(rows, MAX_ROWS_SAMPLED);
+    for (int r = 0; r < head; ++r) visit(r);
+    for (int r = std::max(head, rows - TAIL_ROWS_SAMPLED); r < rows; ++r) visit(r);
+}
+
+bool TableAutoFit::_is_figure_column(int column) const {
+    if (_has_cell_widget(column)) return false;
+    const QAbstractItemModel* model = table->model();
+    bool any = false, all = true;
+    _for_sampled_rows([&](int r) {
+        if (!all) return;
+        const QString text = model->index(r, column, table->rootIndex()).data(Qt::DisplayRole).toString().trimmed();
+        if (text.isEmpty()) return;
+        any = true;
+        all = numtext::parse_number(text).has_value();
+    });
+    return any && all;
+}
+
+int TableAutoFit::_column_content_width(int column, bool figure) const {
     // sizeHintForColumn is public on the item view; QTableView narrows it.
     const QAbstractItemView* view = table;
     int w =
@@ -190,6 +216,12 @@ int TableAutoFit::_column_content_width(int column) const {
                 w = std::max(w, cell->sizeHint().width() + CELL_WIDGET_MARGIN);
         }
     }
+    // The view measures the first rows only; a total at the end of a long
+    // list of figures may be the widest.
+    const int rows = figure ? _row_count() : 0;
+    for (int r = std::max(0, rows - TAIL_ROWS_SAMPLED); r < rows; ++r)
+        w = std::max(
+            w, view->sizeHintForIndex(table->model()->index(r, column, table->rootIndex())).width() + CONTENT_PADDING);
     return std::clamp(w, MIN_COLUMN_WIDTH, MAX_COLUMN_WIDTH);
 }
 
@@ -233,8 +265,10 @@ void TableAutoFit::fit() {
     std::vector<int> base(n), floor(n), width(n);
     long long total = 0;
     for (size_t i = 0; i < n; ++i) {
-        base[i] = _column_content_width(fitted[i]);
-        floor[i] = _column_min_width(fitted[i], base[i]);
+        const bool figure = _is_figure_column(fitted[i]);
+        base[i] = _column_content_width(fitted[i], figure);
+        // A figure is never cut or wrapped: its column keeps its width.
+        floor[i] = figure ? base[i] : _column_min_width(fitted[i], base[i]);
         total += base[i];
     }
     const long long extra = available - fixed_width - total;
