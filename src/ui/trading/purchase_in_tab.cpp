@@ -23,6 +23,7 @@
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
+#include "ui/widgets/scroll_page.h"
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 #include "ui/widgets/voucher_party_fields.h"
@@ -38,7 +39,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -78,15 +78,7 @@ QLabel* label(const char* text) { return new QLabel(QString::fromUtf8(text)); }
 // ================================================================ the form
 
 PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    QVBoxLayout* layout = scrolled_layout(this);
 
     toolbar = new VoucherToolBar([this] { act(&PurchaseInTab::cancel_edit); }, [this] { act(&PurchaseInTab::save); },
                                  [this] { act(&PurchaseInTab::delete_current_edit); });

@@ -21,6 +21,7 @@
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/scroll_page.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/voucher_toolbar.h"
@@ -76,7 +77,7 @@ QDate iso_date(const QString& text) { return QDate::fromString(text, ISO); }
 // ================================================================ construction
 
 SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn) {
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = scrolled_layout(this);
 
     toolbar = new VoucherToolBar([this] { cancel_edit(); }, [this] { save(); }, [this] { delete_current_edit(); });
     layout->addWidget(toolbar);

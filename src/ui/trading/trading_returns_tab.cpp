@@ -11,6 +11,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/scroll_page.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QComboBox>
@@ -92,7 +93,7 @@ recent_vouchers::AmountRule listed_amount(Kind kind) {
 
 ReturnTab::ReturnTab(db::Connection& conn, return_vouchers::Kind kind) : conn(conn), kind(kind) {
     const ReturnTexts& t = texts(kind);
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = scrolled_layout(this);
 
     toolbar = new VoucherToolBar([this] { cancel_edit(); }, [this] { save(); }, [this] { delete_current_edit(); });
     layout->addWidget(toolbar);
