@@ -143,6 +143,15 @@ TEST_F(VoucherDeleteTest, EveryCheckRefusesWithItsMessageAndLeavesTheVoucher) {
                      {id});
         if (c.sent) db::exec(conn, "UPDATE vouchers SET einvoice_status='sent' WHERE id=?", {id});
 
+        // The checks alone, as a screen runs them before it asks, refuse the same way.
+        QString checked;
+        try {
+            db::check_voucher_deletion(conn, id);
+        } catch (const RefusalError& e) {
+            checked = e.message();
+        }
+        EXPECT_EQ(checked.toStdString(), c.expected.toStdString());
+
         QString message;
         try {
             db::delete_voucher(conn, id);
@@ -178,6 +187,8 @@ TEST_F(VoucherDeleteTest, AVoucherThatNoLongerExists) {
 TEST_F(VoucherDeleteTest, TheDayAfterTheLockIsOpen) {
     db::set_locked_until(conn, "2024-03-31");
     const qint64 id = voucher("PT2404001", "2024-04-01", "PT");
+    EXPECT_NO_THROW(db::check_voucher_deletion(conn, id));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE id=?", {id}), 1);  // the checks delete nothing
     EXPECT_NO_THROW(db::delete_voucher(conn, id));
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE id=?", {id}), 0);
 }

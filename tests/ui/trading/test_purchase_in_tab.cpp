@@ -617,9 +617,10 @@ TEST_F(PurchaseInForm, DeletesAfterAQuestionAndLeavesTheEditOfThatReceipt) {
     EXPECT_EQ(list->master_table->rowCount(), 1);
 
     db::set_locked_until(conn, "2025-03-31");
-    prompts.answer(true);
-    form->toolbar->delete_btn->click();
+    const int questions = prompts.count("question");
+    form->toolbar->delete_btn->click();  // refused before any question
     expect_prompt("warning", "Không thể xóa", "Ngày 02/03/2025 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
+    EXPECT_EQ(prompts.count("question"), questions);
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 1);
 
     db::set_locked_until(conn, "");

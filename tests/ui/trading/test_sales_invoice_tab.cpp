@@ -464,9 +464,10 @@ TEST_F(SalesInvoiceEditTest, GoneEmptyAndPublishedInvoicesAreNotLoaded) {
     form->edit_voucher(old_id);
     expect_prompt(prompts, "warning", "Không thể sửa", SENT_REFUSAL);
     unchanged();
-    prompts.answer(true);
-    form->delete_voucher(old_id, "HDBH2506009");
+    const int questions = prompts.count("question");
+    form->delete_voucher(old_id, "HDBH2506009");  // refused before any question
     expect_prompt(prompts, "warning", "Không thể xóa", SENT_REFUSAL);
+    EXPECT_EQ(prompts.count("question"), questions);
     EXPECT_EQ(voucher_id("HDBH2506009"), old_id);
 }
 
