@@ -556,6 +556,7 @@ void PurchaseInTab::save() {
                               QString::number(lines.size()) + QStringLiteral(" dòng hàng hóa.") + payment_note);
     cancel_edit();
     reload_recent();
+    update_partner_info();  // the supplier stays chosen: its debt note counts this receipt
 }
 
 void PurchaseInTab::open_einvoice_import() {

@@ -556,6 +556,7 @@ void SalesInvoiceTab::save() {
                               QStringLiteral(" hóa đơn bán hàng ") + voucher_no + QStringLiteral(".") + note);
     cancel_edit();
     reload_recent();
+    update_partner_info();  // the customer stays chosen: its debt note counts this invoice
 }
 
 // ================================================================ list

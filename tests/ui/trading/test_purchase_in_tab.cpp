@@ -386,6 +386,17 @@ TEST_F(PurchaseInForm, AsksAboutAnInvoiceBookedBeforeAndUnusualFigures) {
     EXPECT_EQ(prompts.last()->title, "Thành công");
 }
 
+TEST_F(PurchaseInForm, TheDebtNoteCountsTheReceiptJustSaved) {
+    supplier("NCC02");
+    EXPECT_EQ(form->partner_debt_label->text(), "");
+    line(0, "HH01", 2, 50000, 4);
+    form->save_btn->click();
+    ASSERT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE voucher_type='PNM'"), 1);
+    EXPECT_EQ(form->partner_combo->currentData().toLongLong(), id["NCC02"]);
+    EXPECT_TRUE(form->partner_debt_label->text().startsWith("💡 Bạn đang nợ nhà cung cấp 100,000"))
+        << form->partner_debt_label->text().toStdString();
+}
+
 TEST_F(PurchaseInForm, ProposesTheSuppliersUsualDueDate) {
     posted("PNM0001", "2025-01-01", "NCC01", {goods("HH01", 1, 100, 0)}, std::nullopt, QStringLiteral("2025-01-31"));
     posted("PNM0002", "2025-02-01", "NCC01", {goods("HH01", 1, 100, 0)}, std::nullopt, QStringLiteral("2025-03-03"));

@@ -605,6 +605,18 @@ TEST_F(SalesInvoiceTabTest, TheDueDateFollowsTheCustomersUsualTerm) {
     EXPECT_TRUE(form->has_due_date_check->isChecked());
 }
 
+TEST_F(SalesInvoiceTabTest, TheDebtNoteCountsTheInvoiceJustSaved) {
+    make_form();
+    choose_customer(binh);
+    EXPECT_EQ(form->partner_debt_label->text(), "");
+    fill(0, hh, kho1, 2, 10000);
+    button_with_text(form, "Lập hóa đơn bán hàng")->click();
+    ASSERT_EQ(invoices(), 1);
+    EXPECT_EQ(form->partner_combo->currentData().toLongLong(), binh);
+    EXPECT_TRUE(form->partner_debt_label->text().startsWith("💡 Khách đang nợ bạn 20,000"))
+        << form->partner_debt_label->text().toStdString();
+}
+
 TEST_F(SalesInvoiceTabTest, TheDebtNoteAndThePriceSuggestions) {
     post("HDBH2506000", "2025-06-05", an, {{.item_id = hh, .quantity = 3, .unit_price = 12000}});
     make_form();
