@@ -556,7 +556,10 @@ void PurchaseInTab::save() {
                               QString::number(lines.size()) + QStringLiteral(" dòng hàng hóa.") + payment_note);
     cancel_edit();
     reload_recent();
-    update_partner_info();  // the supplier stays chosen: its debt note counts this receipt
+    // The supplier stays chosen: its debt note counts this receipt. The due
+    // date of the next receipt is left as the form's reset leaves it.
+    trading_tab::show_partner_details(conn, current_id(partner_combo), partner_tax_code_display,
+                                      partner_address_display, partner_debt_label);
 }
 
 void PurchaseInTab::open_einvoice_import() {

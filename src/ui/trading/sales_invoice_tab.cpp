@@ -556,7 +556,10 @@ void SalesInvoiceTab::save() {
                               QStringLiteral(" hóa đơn bán hàng ") + voucher_no + QStringLiteral(".") + note);
     cancel_edit();
     reload_recent();
-    update_partner_info();  // the customer stays chosen: its debt note counts this invoice
+    // The customer stays chosen: its debt note counts this invoice. The due
+    // date of the next invoice is left as the form's reset leaves it.
+    trading_tab::show_partner_details(conn, id_of(partner_combo->currentData()), partner_tax_code_display,
+                                      partner_address_display, partner_debt_label);
 }
 
 // ================================================================ list
