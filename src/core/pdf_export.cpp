@@ -6,8 +6,6 @@ namespace {
 
 QString esc(const QString& text) { return text.toHtmlEscaped(); }
 
-constexpr qsizetype MAX_UNBROKEN_CELL = 24;
-
 QString heading(const db::CompanyInfo& company, const QString& mau_so) {
     QString left;
     if (company.company_name.isEmpty()) {
@@ -28,15 +26,6 @@ QString heading(const db::CompanyInfo& company, const QString& mau_so) {
         .arg(left, right);
 }
 
-// A short text without blanks (a date, a voucher number, an account code, a
-// figure) is printed on one line, never broken inside.
-bool keeps_one_line(const QString& text) {
-    if (text.isEmpty() || text.size() > MAX_UNBROKEN_CELL) return false;
-    for (const QChar c : text)
-        if (c.isSpace()) return false;
-    return true;
-}
-
 QString body_table(const export_files::ExportTable& table) {
     QString html = QStringLiteral(
         "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\" "
@@ -49,7 +38,8 @@ QString body_table(const export_files::ExportTable& table) {
         for (size_t c = 0; c < row.size(); ++c)
             html += QStringLiteral("<td align=\"%1\"%2>%3</td>")
                         .arg(c == 0 ? QStringLiteral("left") : QStringLiteral("right"),
-                             keeps_one_line(row[c].text) ? QStringLiteral(" style=\"white-space:nowrap\"") : QString(),
+                             export_files::keeps_one_line(row[c].text) ? QStringLiteral(" style=\"white-space:nowrap\"")
+                                                                       : QString(),
                              esc(row[c].text).replace(QChar('\n'), QStringLiteral("<br>")));
         html += QStringLiteral("</tr>");
     }

@@ -1,5 +1,6 @@
 #include "ui/widgets/table_autofit.h"
 
+#include "core/export_files.h"
 #include "core/numtext.h"
 
 #include <QAbstractItemModel>
@@ -190,7 +191,8 @@ void TableAutoFit::_for_sampled_rows(Visit visit) const {
     for (int r = std::max(head, rows - TAIL_ROWS_SAMPLED); r < rows; ++r) visit(r);
 }
 
-bool TableAutoFit::_is_figure_column(int column) const {
+template <class Test>
+bool TableAutoFit::_every_filled_cell(int column, Test test) const {
     if (_has_cell_widget(column)) return false;
     const QAbstractItemModel* model = table->model();
     bool any = false, all = true;
@@ -199,9 +201,17 @@ bool TableAutoFit::_is_figure_column(int column) const {
         const QString text = model->index(r, column, table->rootIndex()).data(Qt::DisplayRole).toString().trimmed();
         if (text.isEmpty()) return;
         any = true;
-        all = numtext::parse_number(text).has_value();
+        all = test(text);
     });
     return any && all;
+}
+
+bool TableAutoFit::_is_figure_column(int column) const {
+    return _every_filled_cell(column, [](const QString& text) { return numtext::parse_number(text).has_value(); });
+}
+
+bool TableAutoFit::_is_one_line_column(int column) const {
+    return _every_filled_cell(column, [](const QString& text) { return export_files::keeps_one_line(text); });
 }
 
 int TableAutoFit::_column_content_width(int column, bool figure) const {
@@ -267,8 +277,9 @@ void TableAutoFit::fit() {
     for (size_t i = 0; i < n; ++i) {
         const bool figure = _is_figure_column(fitted[i]);
         base[i] = _column_content_width(fitted[i], figure);
-        // A figure is never cut or wrapped: its column keeps its width.
-        floor[i] = figure ? base[i] : _column_min_width(fitted[i], base[i]);
+        // A figure, a date or a voucher number is never cut or wrapped: its
+        // column keeps its width.
+        floor[i] = figure || _is_one_line_column(fitted[i]) ? base[i] : _column_min_width(fitted[i], base[i]);
         total += base[i];
     }
     const long long extra = available - fixed_width - total;

@@ -57,6 +57,13 @@ private:
     int _column_content_width(int column, bool figure) const;
     // True when every filled cell of the rows read holds a number.
     bool _is_figure_column(int column) const;
+    // True when every filled cell of the rows read is kept on one line
+    // (dates, voucher numbers, codes: export_files::keeps_one_line).
+    bool _is_one_line_column(int column) const;
+    // True when some cell of the rows read is filled and `test` holds for
+    // every filled one; false for a column of cell widgets.
+    template <class Test>
+    bool _every_filled_cell(int column, Test test) const;
     template <class Visit>
     void _for_sampled_rows(Visit visit) const;
     int _column_min_width(int column, int content_width) const;

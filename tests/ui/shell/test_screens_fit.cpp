@@ -2,10 +2,11 @@
 // screen: the sidebar sections inside the main window, every page of them
 // shown in turn, and the menu screens in their dialog, every page too. None
 // asks for more room than the window has, every date box shows dd/MM/yyyy
-// or MM/yyyy, and every column of figures shows each figure whole.
+// or MM/yyyy, and every column of figures, dates or voucher numbers shows
+// each of them whole.
 #include "books_support.h"
 #include "core/app_clock.h"
-#include "core/numtext.h"
+#include "core/export_files.h"
 #include "core/simple_dictionaries.h"
 #include "modal_watcher.h"
 #include "support.h"
@@ -88,9 +89,10 @@ protected:
         }
     }
 
-    // The faults of the columns of figures of the tables on view under
-    // `root`: a column whose filled cells (of the first rows) are all
-    // numbers is a column of figures, and each of them must fit.
+    // The faults of the columns of figures, dates and voucher numbers of
+    // the tables on view under `root`: a column whose filled cells (of the
+    // first rows) are all such short texts without blanks, and each of them
+    // must fit.
     void check_figures(const QWidget* root, const QString& where) {
         for (const QTableView* table : root->findChildren<QTableView*>()) {
             if (!table->isVisible() || !table->model() || ui::is_qt_internal_table(table)) continue;
@@ -103,7 +105,7 @@ protected:
                     const QString text = model->index(r, c, table->rootIndex()).data().toString().trimmed();
                     if (text.isEmpty()) continue;
                     any = true;
-                    all = numtext::parse_number(text).has_value();
+                    all = export_files::keeps_one_line(text);
                 }
                 if (!any || !all) continue;
                 for (int r = 0; r < rows; ++r) {
