@@ -1,12 +1,13 @@
 #include "ui/widgets/combo_fit.h"
 
+#include "ui/widgets/app_event_filter.h"
+
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
-#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -94,11 +95,6 @@ bool ComboFit::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void install_combo_fit() {
-    static QPointer<ComboFit> installed;
-    if (installed || !qApp) return;
-    installed = new ComboFit(qApp);
-    qApp->installEventFilter(installed);
-}
+void install_combo_fit() { install_app_event_filter<ComboFit>(); }
 
 }  // namespace ui

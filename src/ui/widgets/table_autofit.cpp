@@ -2,12 +2,12 @@
 
 #include "core/export_files.h"
 #include "core/numtext.h"
+#include "ui/widgets/app_event_filter.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
-#include <QPointer>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -71,8 +71,6 @@ public:
     }
 };
 
-QPointer<GlobalAutoFit> global_filter;
-
 }  // namespace
 
 bool is_qt_internal_table(const QTableView* table) {
@@ -97,11 +95,7 @@ void attach(QTableView* table) {
     new TableAutoFit(table);
 }
 
-void install_global_autofit() {
-    if (global_filter || !qApp) return;
-    global_filter = new GlobalAutoFit(qApp);
-    qApp->installEventFilter(global_filter);
-}
+void install_global_autofit() { install_app_event_filter<GlobalAutoFit>(); }
 
 // ---------------------------------------------------------------- TableAutoFit
 
