@@ -21,6 +21,7 @@
 #include "ui/shell/login_dialog.h"
 #include "ui/shell/main_window.h"
 #include "ui/widgets/app_locale.h"
+#include "ui/widgets/combo_fit.h"
 #include "ui/widgets/dialog_buttons.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/style.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(app_branding::APP_VERSION);
     ui::install_dialog_buttons_patch();
     ui::install_global_autofit();
+    ui::install_combo_fit();
     // The period-end warnings count the depreciation and tool allocation a
     // month still lacks.
     fixed_assets::install_closing_previews();

@@ -7,9 +7,7 @@
 
 namespace db {
 
-void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock) {
-    Tx tx(conn);
-
+void check_voucher_deletion(Connection& conn, qint64 voucher_id, bool check_stock) {
     const auto voucher = query_one(conn, QStringLiteral("SELECT voucher_date FROM vouchers WHERE id=?"), {voucher_id});
     if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
 
@@ -31,7 +29,11 @@ void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock) {
     }
 
     check_voucher_links(conn, voucher_id);
+}
 
+void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock) {
+    Tx tx(conn);
+    check_voucher_deletion(conn, voucher_id, check_stock);
     exec(conn, QStringLiteral("DELETE FROM vouchers WHERE id=?"), {voucher_id});
     tx.commit();
 }

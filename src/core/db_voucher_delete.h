@@ -33,6 +33,12 @@ namespace db {
 // removed and the new voucher's moves added.
 void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock = true);
 
+// Runs checks 1 to 8 of delete_voucher without deleting: refuses with the
+// deletion's own message, or returns when the deletion can go ahead. Reads
+// only. A screen runs it before it asks the user to confirm a deletion, so
+// that it never asks about one that would then be refused.
+void check_voucher_deletion(Connection& conn, qint64 voucher_id, bool check_stock = true);
+
 // Refuses a voucher whose e-invoice was sent to the e-invoice service
 // (einvoice_status "sent"): the invoice the customer holds can no longer be
 // changed or withdrawn here, only adjusted or replaced by a new invoice.

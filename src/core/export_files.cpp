@@ -7,6 +7,17 @@
 
 namespace export_files {
 
+namespace {
+constexpr qsizetype MAX_UNBROKEN_CELL = 24;
+}  // namespace
+
+bool keeps_one_line(const QString& text) {
+    if (text.isEmpty() || text.size() > MAX_UNBROKEN_CELL) return false;
+    for (const QChar c : text)
+        if (c.isSpace()) return false;
+    return true;
+}
+
 QString with_extension(const QString& path, const QString& extension) {
     if (path.toLower().endsWith(extension.toLower())) return path;
     return path + extension;

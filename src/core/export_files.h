@@ -25,6 +25,11 @@ struct ExportCell {
     bool right_aligned = false;
 };
 
+// Whether a cell text is kept on one line, on screen and on paper: a short
+// text without blanks (a date, a voucher number, an account code, a figure)
+// is never broken inside; longer texts and texts of several words wrap.
+bool keeps_one_line(const QString& text);
+
 struct ExportTable {
     QStringList headers;                        // one per column
     std::vector<std::vector<ExportCell>> rows;  // each row as long as headers

@@ -36,8 +36,10 @@ QString body_table(const export_files::ExportTable& table) {
     for (const auto& row : table.rows) {
         html += QStringLiteral("<tr>");
         for (size_t c = 0; c < row.size(); ++c)
-            html += QStringLiteral("<td align=\"%1\">%2</td>")
+            html += QStringLiteral("<td align=\"%1\"%2>%3</td>")
                         .arg(c == 0 ? QStringLiteral("left") : QStringLiteral("right"),
+                             export_files::keeps_one_line(row[c].text) ? QStringLiteral(" style=\"white-space:nowrap\"")
+                                                                       : QString(),
                              esc(row[c].text).replace(QChar('\n'), QStringLiteral("<br>")));
         html += QStringLiteral("</tr>");
     }

@@ -20,7 +20,9 @@ inline constexpr const char* MISSING_COMPANY_HINT =
 QString date_line(const QDate& day);
 
 // The whole page. Every text (company, titles, headers, cells, names) is
-// escaped, so that "<", ">" and "&" in the data print as themselves.
+// escaped, so that "<", ">" and "&" in the data print as themselves. A
+// short cell text without blanks (a date, a voucher number, an account
+// code, a figure) is kept on one line; longer texts wrap.
 QString table_html(const export_files::ExportTable& table, const QString& title, const QString& subtitle,
                    const db::CompanyInfo& company, const QString& mau_so, const QDate& today);
 

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 namespace {
 
 class VoucherDeleteTest : public testing_support::DbTest {
@@ -143,13 +145,18 @@ TEST_F(VoucherDeleteTest, EveryCheckRefusesWithItsMessageAndLeavesTheVoucher) {
                      {id});
         if (c.sent) db::exec(conn, "UPDATE vouchers SET einvoice_status='sent' WHERE id=?", {id});
 
-        QString message;
-        try {
-            db::delete_voucher(conn, id);
-        } catch (const RefusalError& e) {
-            message = e.message();
-        }
-        EXPECT_EQ(message.toStdString(), c.expected.toStdString());
+        // The message a refusal carries; empty when nothing refused.
+        const auto refusal = [](const std::function<void()>& action) {
+            try {
+                action();
+            } catch (const RefusalError& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        // The checks alone, as a screen runs them before it asks, refuse the same way.
+        EXPECT_EQ(refusal([&] { db::check_voucher_deletion(conn, id); }).toStdString(), c.expected.toStdString());
+        EXPECT_EQ(refusal([&] { db::delete_voucher(conn, id); }).toStdString(), c.expected.toStdString());
         EXPECT_FALSE(db::in_open_transaction(conn));
         EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE id=?", {id}), 1);
         EXPECT_EQ(count("SELECT COUNT(*) FROM journal_lines WHERE voucher_id=?", {id}), 1);
@@ -178,6 +185,8 @@ TEST_F(VoucherDeleteTest, AVoucherThatNoLongerExists) {
 TEST_F(VoucherDeleteTest, TheDayAfterTheLockIsOpen) {
     db::set_locked_until(conn, "2024-03-31");
     const qint64 id = voucher("PT2404001", "2024-04-01", "PT");
+    EXPECT_NO_THROW(db::check_voucher_deletion(conn, id));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE id=?", {id}), 1);  // the checks delete nothing
     EXPECT_NO_THROW(db::delete_voucher(conn, id));
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE id=?", {id}), 0);
 }

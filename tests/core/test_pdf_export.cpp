@@ -34,9 +34,12 @@ TEST(PdfExportHtml, HeadingTitleTableDateAndSignatures) {
     EXPECT_TRUE(html.contains("<p align=\"center\">Từ 01/01 đến 31/03</p>"));
     EXPECT_TRUE(html.contains("border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\""));
     EXPECT_TRUE(html.contains("<th>Ngày</th><th>Diễn giải</th><th>Số tiền</th>"));
+    // A date, a voucher number, a figure: short texts without blanks are
+    // never broken over two lines.
     EXPECT_TRUE(
-        html.contains("<td align=\"left\">05/03/2024</td><td align=\"right\">Mua &lt;hàng&gt; &amp; trả</td>"
-                      "<td align=\"right\">1,000</td>"));
+        html.contains("<td align=\"left\" style=\"white-space:nowrap\">05/03/2024</td>"
+                      "<td align=\"right\">Mua &lt;hàng&gt; &amp; trả</td>"
+                      "<td align=\"right\" style=\"white-space:nowrap\">1,000</td>"));
     EXPECT_TRUE(html.contains("<p align=\"right\" style=\"margin-top:20px\">Ngày 05 tháng 03 năm 2024</p>"));
     EXPECT_TRUE(html.contains("<b>NGƯỜI LẬP BIỂU</b><br>(Ký, họ tên)<br><br><br><br><br><i>Nguyễn &lt;Lập&gt;</i>"));
     EXPECT_TRUE(html.contains("<b>KẾ TOÁN TRƯỞNG</b><br>(Ký, họ tên)<br><br><br><br><br><i>Trần Trưởng</i>"));

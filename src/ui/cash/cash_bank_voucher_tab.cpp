@@ -303,6 +303,8 @@ void CashBankVoucherTab::view_voucher(qint64 voucher_id) {
 }
 
 void CashBankVoucherTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
+    // Asked only about a deletion that can go ahead.
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::check_voucher_deletion(conn, voucher_id); })) return;
     if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
                             QStringLiteral("Xóa hẳn chứng từ '") + voucher_no +
                                 QStringLiteral("'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại. "

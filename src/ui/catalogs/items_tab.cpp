@@ -4,6 +4,7 @@
 #include "ui/catalogs/catalog_widgets.h"
 #include "ui/catalogs/item_forms.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 
@@ -21,7 +22,7 @@ namespace ui {
 namespace {
 
 QDoubleSpinBox* number_box(double maximum, int decimals, double value) {
-    auto* box = new QDoubleSpinBox;
+    auto* box = new NumberBox;
     box->setRange(0, maximum);
     box->setDecimals(decimals);
     box->setValue(value);

@@ -15,6 +15,7 @@
 #include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
+#include "ui/widgets/scroll_page.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/voucher_attachments_widget.h"
@@ -61,7 +62,7 @@ QComboBox* combo_at(const QTableWidget* table, int row, int column) {
 
 VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type, const QString& type_label)
     : QWidget(nullptr), conn(conn), voucher_type(voucher_type), type_label(type_label) {
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = scrolled_layout(this);
 
     toolbar =
         new VoucherToolBar([this] { cancel_edit(); }, [this] { save_voucher(); }, [this] { delete_current_edit(); });
@@ -547,6 +548,8 @@ void VoucherFormTab::delete_current_edit() {
 }
 
 void VoucherFormTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
+    // Asked only about a deletion that can go ahead.
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::check_voucher_deletion(conn, voucher_id); })) return;
     if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
                             QStringLiteral("Xóa hẳn chứng từ '") + voucher_no +
                                 QStringLiteral("'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại.")))

@@ -3,11 +3,11 @@
 #include "core/app_clock.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/export_dialogs.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/guard.h"
 
 #include <QAbstractItemView>
 #include <QDateEdit>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -24,27 +24,21 @@ void ReportFrame::build(Setup setup) {
     year_ = setup.period == Period::none ? Year::ignored : setup.year;
 
     auto* layout = new QVBoxLayout(this);
-    auto* row = new QHBoxLayout();
-    for (const auto& [text, widget] : setup.pickers_before) {
-        row->addWidget(new QLabel(text));
-        row->addWidget(widget);
-    }
+    // The filters wrap onto a second row where the window is narrow.
+    auto* row = new FlowLayout();
+    for (const auto& [text, widget] : setup.pickers_before) row->addWidget(labelled(text, widget));
     const QDate today = app_clock::today();
     if (setup.period == Period::range) {
         from_date = date_box(setup.range_start.value_or(today.addMonths(-1)));
         to_date = date_box(today);
-        row->addWidget(new QLabel(QStringLiteral("Từ ngày:")));
-        row->addWidget(from_date);
-        row->addWidget(new QLabel(QStringLiteral("Đến ngày:")));
-        row->addWidget(to_date);
+        row->addWidget(labelled(QStringLiteral("Từ ngày:"), from_date));
+        row->addWidget(labelled(QStringLiteral("Đến ngày:"), to_date));
     } else if (setup.period == Period::month) {
         period_input = month_box(today);
-        row->addWidget(new QLabel(setup.month_label));
-        row->addWidget(period_input);
+        row->addWidget(labelled(setup.month_label, period_input));
     } else if (setup.period == Period::date) {
         as_of_date = date_box(today);
-        row->addWidget(new QLabel(QStringLiteral("Tại ngày:")));
-        row->addWidget(as_of_date);
+        row->addWidget(labelled(QStringLiteral("Tại ngày:"), as_of_date));
     }
     for (QWidget* widget : setup.pickers_after) row->addWidget(widget);
     filter_button = new QPushButton(setup.filter_text);
@@ -58,7 +52,6 @@ void ReportFrame::build(Setup setup) {
     row->addWidget(filter_button);
     row->addWidget(pdf_button);
     row->addWidget(excel_button);
-    row->addStretch();
     layout->addLayout(row);
 
     model = new ReportModel(this);

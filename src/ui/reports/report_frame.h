@@ -3,7 +3,8 @@
 // is its query and its columns.
 //
 //   [own pickers, labelled]  Từ ngày: [..]  Đến ngày: [..]  [own pickers]  Lọc  Xuất PDF  Xuất Excel
-//   (or one date, "Tại ngày: [..]", and another text in place of "Lọc")
+//   (or one date, "Tại ngày: [..]", and another text in place of "Lọc";
+//   the row wraps, each label with its field, where the window is narrow)
 //   table (a QTableView over a ReportModel: read-only, interactive widths)
 //   label under the table (a total or a summary line), where the report has one
 //
@@ -29,8 +30,8 @@
 
 #include "core/db.h"
 #include "ui/reports/report_model.h"
-#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/screen_protocol.h"
 
 #include <QDate>
 #include <QString>

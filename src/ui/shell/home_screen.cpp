@@ -1,8 +1,8 @@
 #include "ui/shell/home_screen.h"
 
-#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QFrame>
@@ -56,11 +56,13 @@ HomeScreen::HomeScreen(const std::vector<NavItem>& nav_items, const QString& ban
         nav_widgets.push_back(widget);
         page_stack->addWidget(widget);
         auto* item = new QTreeWidgetItem(nav_tree, QStringList{label});
+        item->setToolTip(0, label);  // the whole title where the tree cuts it
         item->setData(0, SECTION_ROLE, i);
         if (WrapTabWidget* tabs = sub_tabs_of(widget)) {
             tabs->tabBar()->setVisible(false);  // the tree lists the pages instead
             for (int p = 0; p < tabs->count(); ++p) {
                 auto* child = new QTreeWidgetItem(item, QStringList{tabs->tabText(p)});
+                child->setToolTip(0, tabs->tabText(p));
                 child->setData(0, SECTION_ROLE, i);
                 child->setData(0, PAGE_ROLE, p);
             }

@@ -8,6 +8,7 @@
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -70,7 +71,7 @@ namespace {
 using inventory_tab::current_id;
 
 QDoubleSpinBox* make_qty_input() {
-    auto* spin = new QDoubleSpinBox;
+    auto* spin = new NumberBox;
     spin->setRange(0, 1000000000);
     spin->setDecimals(2);
     spin->setAlignment(Qt::AlignCenter);

@@ -8,6 +8,7 @@
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
@@ -61,7 +62,7 @@ StocktakeTab::StocktakeTab(db::Connection& conn) : conn(conn) {
     item_combo = stocktake_tab::make_item_combo(conn);
     warehouse_combo = stocktake_tab::make_warehouse_combo(conn);
     date_input = date_box(app_clock::today());
-    actual_qty_input = new QDoubleSpinBox;
+    actual_qty_input = new NumberBox;
     actual_qty_input->setRange(0, 1000000000);
     actual_qty_input->setDecimals(2);
     note_input = new QLineEdit;

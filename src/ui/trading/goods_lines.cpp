@@ -2,6 +2,7 @@
 #include "ui/trading/goods_lines.h"
 
 #include "ui/trading/trading_tab.h"
+#include "ui/widgets/number_box.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,17 +70,16 @@ int append_row(db::Connection& conn, QTableWidget* table, QObject* context,
                      [on_warehouse_changed, wh_combo] { on_warehouse_changed(wh_combo); });
     table->setCellWidget(row, WAREHOUSE, wh_combo);
 
-    auto* qty = new QDoubleSpinBox;
+    auto* qty = new NumberBox;
     qty->setMaximum(1000000000);
     qty->setDecimals(2);
     qty->setAlignment(Qt::AlignCenter);
     QObject::connect(qty, &QDoubleSpinBox::valueChanged, context, [on_amount_changed] { on_amount_changed(); });
     table->setCellWidget(row, QUANTITY, qty);
 
-    auto* price = new QDoubleSpinBox;
+    auto* price = new NumberBox;
     price->setMaximum(1000000000000.0);
     price->setDecimals(4);
-    price->setGroupSeparatorShown(true);
     price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QObject::connect(price, &QDoubleSpinBox::valueChanged, context, [on_amount_changed] { on_amount_changed(); });
     table->setCellWidget(row, PRICE, price);

@@ -23,6 +23,7 @@
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
+#include "ui/widgets/scroll_page.h"
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 #include "ui/widgets/voucher_party_fields.h"
@@ -38,7 +39,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -78,15 +78,7 @@ QLabel* label(const char* text) { return new QLabel(QString::fromUtf8(text)); }
 // ================================================================ the form
 
 PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    QVBoxLayout* layout = scrolled_layout(this);
 
     toolbar = new VoucherToolBar([this] { act(&PurchaseInTab::cancel_edit); }, [this] { act(&PurchaseInTab::save); },
                                  [this] { act(&PurchaseInTab::delete_current_edit); });
@@ -227,6 +219,8 @@ void PurchaseInTab::delete_current_edit() {
 }
 
 void PurchaseInTab::delete_voucher(qint64 voucher_id, const QString& voucher_no) {
+    // Asked only about a deletion that can go ahead.
+    if (!guard(this, QStringLiteral("Không thể xóa"), [&] { db::check_voucher_deletion(conn, voucher_id); })) return;
     if (!prompts().question(this, QStringLiteral("Xác nhận xóa"),
                             QStringLiteral("Xóa hẳn phiếu nhập mua '") + voucher_no +
                                 QStringLiteral("'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại. "
@@ -562,6 +556,10 @@ void PurchaseInTab::save() {
                               QString::number(lines.size()) + QStringLiteral(" dòng hàng hóa.") + payment_note);
     cancel_edit();
     reload_recent();
+    // The supplier stays chosen: its debt note counts this receipt. The due
+    // date of the next receipt is left as the form's reset leaves it.
+    trading_tab::show_partner_details(conn, current_id(partner_combo), partner_tax_code_display,
+                                      partner_address_display, partner_debt_label);
 }
 
 void PurchaseInTab::open_einvoice_import() {

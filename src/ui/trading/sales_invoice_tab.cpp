@@ -21,6 +21,7 @@
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/scroll_page.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/voucher_toolbar.h"
@@ -76,7 +77,7 @@ QDate iso_date(const QString& text) { return QDate::fromString(text, ISO); }
 // ================================================================ construction
 
 SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn) {
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = scrolled_layout(this);
 
     toolbar = new VoucherToolBar([this] { cancel_edit(); }, [this] { save(); }, [this] { delete_current_edit(); });
     layout->addWidget(toolbar);
@@ -555,6 +556,10 @@ void SalesInvoiceTab::save() {
                               QStringLiteral(" hóa đơn bán hàng ") + voucher_no + QStringLiteral(".") + note);
     cancel_edit();
     reload_recent();
+    // The customer stays chosen: its debt note counts this invoice. The due
+    // date of the next invoice is left as the form's reset leaves it.
+    trading_tab::show_partner_details(conn, id_of(partner_combo->currentData()), partner_tax_code_display,
+                                      partner_address_display, partner_debt_label);
 }
 
 // ================================================================ list

@@ -65,6 +65,9 @@ void RecentVoucherList::view(qint64 voucher_id) {
 }
 
 void RecentVoucherList::remove(qint64 voucher_id, const QString& voucher_no) {
+    // Asked only about a deletion that can go ahead.
+    if (!guard(screen_, QStringLiteral("Không thể xóa"), [&] { db::check_voucher_deletion(conn_, voucher_id); }))
+        return;
     if (!prompts().question(screen_, QStringLiteral("Xác nhận xóa"), setup_.confirm_text.arg(voucher_no))) return;
     if (!guard(screen_, QStringLiteral("Không thể xóa"), [&] { db::delete_voucher(conn_, voucher_id); })) return;
     if (!setup_.deleted_text.isEmpty())

@@ -10,9 +10,10 @@
 //
 //   - reload(): refills under run_reload, then calls after_reload.
 //   - view(id): the read-only voucher view, modally; nothing is refreshed.
-//   - remove(id, no): asks "Xác nhận xóa" (default No); db::delete_voucher
-//     with its stock check; a refusal is a warning "Không thể xóa" and nothing
-//     else happens; otherwise the "deleted" box (when the screen has one),
+//   - remove(id, no): runs the deletion's checks first (a refusal is a
+//     warning "Không thể xóa" and nothing else happens, no question asked),
+//     then asks "Xác nhận xóa" (default No); db::delete_voucher with its
+//     stock check, refused the same way; then the "deleted" box (when the screen has one),
 //     cancel_edit when the deleted voucher is the one loaded, and reload().
 //   - remove_loaded(): the toolbar's delete of the voucher loaded in the form.
 //

@@ -10,7 +10,9 @@
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/scroll_page.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QComboBox>
@@ -92,7 +94,7 @@ recent_vouchers::AmountRule listed_amount(Kind kind) {
 
 ReturnTab::ReturnTab(db::Connection& conn, return_vouchers::Kind kind) : conn(conn), kind(kind) {
     const ReturnTexts& t = texts(kind);
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = scrolled_layout(this);
 
     toolbar = new VoucherToolBar([this] { cancel_edit(); }, [this] { save(); }, [this] { delete_current_edit(); });
     layout->addWidget(toolbar);
@@ -108,11 +110,11 @@ ReturnTab::ReturnTab(db::Connection& conn, return_vouchers::Kind kind) : conn(co
     _partner_row->addWidget(partner_combo, 1);
 
     date_input = date_box(app_clock::today(), 115);
-    qty_input = new QDoubleSpinBox;
+    qty_input = new NumberBox;
     qty_input->setDecimals(2);
     qty_input->setMaximum(1000000000.0);
     qty_input->setAlignment(Qt::AlignCenter);
-    price_input = new QDoubleSpinBox;
+    price_input = new NumberBox;
     price_input->setDecimals(4);
     price_input->setMaximum(1000000000000.0);
     price_input->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,9 +1,10 @@
 #include "ui/widgets/dialog_buttons.h"
 
+#include "ui/widgets/app_event_filter.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
-#include <QPointer>
 
 namespace ui {
 
@@ -20,11 +21,6 @@ bool DialogButtonsPatch::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void install_dialog_buttons_patch() {
-    static QPointer<DialogButtonsPatch> installed;
-    if (installed || !qApp) return;
-    installed = new DialogButtonsPatch(qApp);
-    qApp->installEventFilter(installed);
-}
+void install_dialog_buttons_patch() { install_app_event_filter<DialogButtonsPatch>(); }
 
 }  // namespace ui

@@ -8,6 +8,8 @@
 #include "ui/widgets/prompts.h"
 
 #include <QAbstractItemModel>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -128,6 +130,14 @@ void print_html_to_pdf(const QString& html, const QString& path, std::optional<Q
     doc.setHtml(html);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    // A table whose dates, numbers and figures do not fit across the page
+    // even with every text column broken down to its longest word is
+    // printed across the page's length.
+    doc.setTextWidth(1);
+    if (doc.size().width() > printer.pageRect(QPrinter::Point).width())
+        printer.setPageOrientation(QPageLayout::Landscape);
+    doc.setTextWidth(-1);
     printer.setOutputFileName(temp_path);
     if (page_size) printer.setPageSize(QPageSize(*page_size));
     doc.print(&printer);

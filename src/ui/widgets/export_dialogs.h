@@ -60,7 +60,10 @@ void export_html_to_pdf(QWidget* parent, const QString& html_content,
                         const QString& default_name = QStringLiteral("bao_cao.pdf"));
 
 // Lays `html` out as a rich-text document and prints it to a PDF file at
-// `path` through a high-resolution printer. The file is replaced only once
+// `path` through a high-resolution printer, on A4 paper whatever the
+// machine's locale; across the page's length when what may not be broken
+// (its one-line cells, its longest words) is wider than the upright page.
+// The file is replaced only once
 // the document is complete. Throws export_files::ExportWriteError naming the
 // path when it cannot be written. `page_size` fixes the paper (the printer's
 // default otherwise).

@@ -1,10 +1,13 @@
 #include "ui/widgets/table_autofit.h"
 
+#include "core/export_files.h"
+#include "core/numtext.h"
+#include "ui/widgets/app_event_filter.h"
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
-#include <QPointer>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -21,6 +24,8 @@ constexpr const char* ATTACHED_PROPERTY = "_autofit_attached";
 constexpr int RESIZE_TOLERANCE = 2;
 constexpr int MIN_FITTED_VIEWPORT = 120;
 constexpr int CELL_WIDGET_MARGIN = 8;
+// The last rows, where totals stand, are read as well as the first ones.
+constexpr int TAIL_ROWS_SAMPLED = 50;
 
 // Sets a flag for the lifetime of the object, clears it on every exit.
 class FlagScope {
@@ -66,8 +71,6 @@ public:
     }
 };
 
-QPointer<GlobalAutoFit> global_filter;
-
 }  // namespace
 
 bool is_qt_internal_table(const QTableView* table) {
@@ -92,11 +95,7 @@ void attach(QTableView* table) {
     new TableAutoFit(table);
 }
 
-void install_global_autofit() {
-    if (global_filter || !qApp) return;
-    global_filter = new GlobalAutoFit(qApp);
-    qApp->installEventFilter(global_filter);
-}
+void install_global_autofit() { install_app_event_filter<GlobalAutoFit>(); }
 
 // ---------------------------------------------------------------- TableAutoFit
 
@@ -178,7 +177,38 @@ bool TableAutoFit::_has_cell_widget(int column) const {
     return false;
 }
 
-int TableAutoFit::_column_content_width(int column) const {
+template <class Visit>
+void TableAutoFit::_for_sampled_rows(Visit visit) const {
+    const int rows = _row_count();
+    const int head = std::min(rows, MAX_ROWS_SAMPLED);
+    for (int r = 0; r < head; ++r) visit(r);
+    for (int r = std::max(head, rows - TAIL_ROWS_SAMPLED); r < rows; ++r) visit(r);
+}
+
+template <class Test>
+bool TableAutoFit::_every_filled_cell(int column, Test test) const {
+    if (_has_cell_widget(column)) return false;
+    const QAbstractItemModel* model = table->model();
+    bool any = false, all = true;
+    _for_sampled_rows([&](int r) {
+        if (!all) return;
+        const QString text = model->index(r, column, table->rootIndex()).data(Qt::DisplayRole).toString().trimmed();
+        if (text.isEmpty()) return;
+        any = true;
+        all = test(text);
+    });
+    return any && all;
+}
+
+bool TableAutoFit::_is_figure_column(int column) const {
+    return _every_filled_cell(column, [](const QString& text) { return numtext::parse_number(text).has_value(); });
+}
+
+bool TableAutoFit::_is_one_line_column(int column) const {
+    return _every_filled_cell(column, [](const QString& text) { return export_files::keeps_one_line(text); });
+}
+
+int TableAutoFit::_column_content_width(int column, bool figure) const {
     // sizeHintForColumn is public on the item view; QTableView narrows it.
     const QAbstractItemView* view = table;
     int w =
@@ -190,6 +220,12 @@ int TableAutoFit::_column_content_width(int column) const {
                 w = std::max(w, cell->sizeHint().width() + CELL_WIDGET_MARGIN);
         }
     }
+    // The view measures the first rows only; a total at the end of a long
+    // list of figures may be the widest.
+    const int rows = figure ? _row_count() : 0;
+    for (int r = std::max(0, rows - TAIL_ROWS_SAMPLED); r < rows; ++r)
+        w = std::max(
+            w, view->sizeHintForIndex(table->model()->index(r, column, table->rootIndex())).width() + CONTENT_PADDING);
     return std::clamp(w, MIN_COLUMN_WIDTH, MAX_COLUMN_WIDTH);
 }
 
@@ -233,8 +269,11 @@ void TableAutoFit::fit() {
     std::vector<int> base(n), floor(n), width(n);
     long long total = 0;
     for (size_t i = 0; i < n; ++i) {
-        base[i] = _column_content_width(fitted[i]);
-        floor[i] = _column_min_width(fitted[i], base[i]);
+        const bool figure = _is_figure_column(fitted[i]);
+        base[i] = _column_content_width(fitted[i], figure);
+        // A figure, a date or a voucher number is never cut or wrapped: its
+        // column keeps its width.
+        floor[i] = figure || _is_one_line_column(fitted[i]) ? base[i] : _column_min_width(fitted[i], base[i]);
         total += base[i];
     }
     const long long extra = available - fixed_width - total;

@@ -4,7 +4,11 @@
 // When a table is shown, resized or refilled, each column is made just wide
 // enough for its content and the width left over is shared out in proportion
 // to the content widths; when the content is wider than the table, columns
-// narrow towards a floor and the rows wrap. The columns stay interactive: once
+// narrow towards a floor and the rows wrap. A column of figures (amounts,
+// prices, quantities: every filled cell of the rows read is a number) keeps
+// the width of its widest figure, so a figure is never cut or wrapped; when
+// even the floors do not fit, the table scrolls sideways. The rows read are
+// the first MAX_ROWS_SAMPLED and the last few, where totals stand. The columns stay interactive: once
 // a column width changes while the table is visible (the user dragged a
 // border, or a screen's code set a width) that table is left alone for good.
 //
@@ -50,7 +54,18 @@ private:
     int _column_count() const;
     // True when column `column` holds a cell widget in one of the first rows.
     bool _has_cell_widget(int column) const;
-    int _column_content_width(int column) const;
+    int _column_content_width(int column, bool figure) const;
+    // True when every filled cell of the rows read holds a number.
+    bool _is_figure_column(int column) const;
+    // True when every filled cell of the rows read is kept on one line
+    // (dates, voucher numbers, codes: export_files::keeps_one_line).
+    bool _is_one_line_column(int column) const;
+    // True when some cell of the rows read is filled and `test` holds for
+    // every filled one; false for a column of cell widgets.
+    template <class Test>
+    bool _every_filled_cell(int column, Test test) const;
+    template <class Visit>
+    void _for_sampled_rows(Visit visit) const;
     int _column_min_width(int column, int content_width) const;
     void _update_row_heights(bool wrapped);
 

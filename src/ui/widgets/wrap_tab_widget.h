@@ -1,7 +1,9 @@
 #pragma once
 // The page container of section containers and report hubs: the page labels
 // as a vertical list on the left (styled like the home screen's navigation,
-// object name "sidebarNav"), the chosen page on the right. It offers the part
+// object name "sidebarNav"), the chosen page on the right. A row is the
+// font's height plus 18 pixels high, and a line higher for each further line
+// a long title wraps onto; its tooltip is the title. It offers the part
 // of the tab-widget interface the screens use, under the same names.
 //
 // The list is the one place where the current page changes: every way of

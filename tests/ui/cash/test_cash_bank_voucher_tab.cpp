@@ -563,11 +563,13 @@ TEST_F(CashBankFormTest, DeletionAsksAndLeavesEditingOnlyForTheLoadedVoucher) {
     EXPECT_EQ(f->_editing_voucher_id, a);
     ASSERT_EQ(f->table->rowCount(), 1);
 
-    // The locked voucher loaded for editing: refused, nothing changes.
+    // The locked voucher loaded for editing: refused before any question,
+    // nothing changes.
     db::set_locked_until(conn, "2025-01-05");
-    prompts.answer(true);
+    const int questions = prompts.count("question");
     f->toolbar->delete_btn->click();
     expect_prompt("warning", "Không thể xóa", "Ngày 05/01/2025 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
+    EXPECT_EQ(prompts.count("question"), questions);
     EXPECT_EQ(f->_editing_voucher_id, a);
     EXPECT_EQ(f->table->rowCount(), 1);
 
@@ -603,13 +605,13 @@ TEST_F(CashBankFormTest, VouchersDeletedElsewhereAreHandledQuietlyOrRefused) {
     EXPECT_FALSE(f->_editing_voucher_id);
     EXPECT_EQ(f->table->rowCount(), 0);
 
-    // A stale row: refused after "Có".
+    // A stale row: refused before any question.
     voucher("PT", "PT-C", "2025-01-07", {{"111", "131"}});
     f->reload();
     db::exec(conn, "DELETE FROM vouchers");
-    prompts.answer(true);
     row_button(*f, 0, 8)->click();
     expect_prompt("warning", "Không thể xóa", "Không tìm thấy chứng từ (có thể đã bị xóa).");
+    EXPECT_EQ(prompts.count("question"), 0);
     EXPECT_EQ(f->table->rowCount(), 1);
     (void)b;
 }

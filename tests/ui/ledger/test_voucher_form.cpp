@@ -641,12 +641,13 @@ TEST_F(VoucherForm, ViewAndDelete) {
                   "Xóa hẳn chứng từ 'PKT2404001'? Thao tác này KHÔNG THỂ HOÀN TÁC - dùng khi lập sai cần nhập lại.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 2);
 
-    // Refused: the voucher lies in the locked period.
+    // Refused before any question: the voucher lies in the locked period.
     f.edit_voucher(v1);
     db::set_locked_until(conn, "2024-04-01");
-    prompts.answer(true);
+    const int questions = prompts.count("question");
     f.toolbar->delete_btn->click();
     expect_prompt("warning", "Không thể xóa", "Ngày 01/04/2024 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
+    EXPECT_EQ(prompts.count("question"), questions);
     EXPECT_EQ(f._editing_voucher_id, v1);
     EXPECT_EQ(reloads, 0);
 

@@ -59,10 +59,8 @@ ui::ReportLoad one_row(const QString& code, double amount, const QString& label 
 }
 
 // The filter row as texts: labels and buttons by their text, other widgets
-// by their class.
-QStringList filter_row(const ui::ReportFrame& report) {
-    auto* row = qobject_cast<QHBoxLayout*>(static_cast<QVBoxLayout*>(report.layout())->itemAt(0)->layout());
-    QStringList out;
+// by their class; a label kept with its field counts as the two.
+void add_texts(const QLayout* row, QStringList& out) {
     for (int i = 0; i < row->count(); ++i) {
         QWidget* w = row->itemAt(i)->widget();
         if (!w) continue;
@@ -70,9 +68,16 @@ QStringList filter_row(const ui::ReportFrame& report) {
             out << l->text();
         else if (auto* b = qobject_cast<QPushButton*>(w))
             out << b->text();
+        else if (QString::fromLatin1(w->metaObject()->className()) == "QWidget" && w->layout())
+            add_texts(w->layout(), out);
         else
             out << QString::fromLatin1(w->metaObject()->className());
     }
+}
+
+QStringList filter_row(const ui::ReportFrame& report) {
+    QStringList out;
+    add_texts(static_cast<QVBoxLayout*>(report.layout())->itemAt(0)->layout(), out);
     return out;
 }
 

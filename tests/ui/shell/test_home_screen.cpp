@@ -1,8 +1,8 @@
 #include "core/app_branding.h"
 #include "support.h"
 #include "ui/shell/home_screen.h"
-#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/catalog_refresh.h"
+#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QComboBox>
@@ -68,8 +68,12 @@ TEST_F(HomeScreenTest, TreeListsSectionsAndTheirPagesAndShowsTheFirstSection) {
     for (int i = 0; i < 4; ++i) labels << home->nav_tree->topLevelItem(i)->text(0);
     EXPECT_EQ(labels, (QStringList{"Tổng quan", "Kế toán tiền mặt, tiền gửi", "Kế toán vật tư, hàng hóa", "Khóa sổ"}));
     QTreeWidgetItem* cash_item = home->nav_tree->topLevelItem(1);
-    for (int c = 0; c < cash_item->childCount(); ++c) cash_pages << cash_item->child(c)->text(0);
+    for (int c = 0; c < cash_item->childCount(); ++c) {
+        cash_pages << cash_item->child(c)->text(0);
+        EXPECT_EQ(cash_item->child(c)->toolTip(0), cash_item->child(c)->text(0));  // the whole title, however cut
+    }
     EXPECT_EQ(cash_pages, (QStringList{"Phiếu thu", "Phiếu chi", "Giấy báo có"}));
+    EXPECT_EQ(cash_item->toolTip(0), "Kế toán tiền mặt, tiền gửi");
     EXPECT_EQ(home->nav_tree->topLevelItem(0)->childCount(), 0);
     EXPECT_EQ(home->nav_tree->topLevelItem(3)->childCount(), 0);
 

@@ -386,6 +386,17 @@ TEST_F(PurchaseInForm, AsksAboutAnInvoiceBookedBeforeAndUnusualFigures) {
     EXPECT_EQ(prompts.last()->title, "Thành công");
 }
 
+TEST_F(PurchaseInForm, TheDebtNoteCountsTheReceiptJustSaved) {
+    supplier("NCC02");
+    EXPECT_EQ(form->partner_debt_label->text(), "");
+    line(0, "HH01", 2, 50000, 4);
+    form->save_btn->click();
+    ASSERT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE voucher_type='PNM'"), 1);
+    EXPECT_EQ(form->partner_combo->currentData().toLongLong(), id["NCC02"]);
+    EXPECT_TRUE(form->partner_debt_label->text().startsWith("💡 Bạn đang nợ nhà cung cấp 100,000"))
+        << form->partner_debt_label->text().toStdString();
+}
+
 TEST_F(PurchaseInForm, ProposesTheSuppliersUsualDueDate) {
     posted("PNM0001", "2025-01-01", "NCC01", {goods("HH01", 1, 100, 0)}, std::nullopt, QStringLiteral("2025-01-31"));
     posted("PNM0002", "2025-02-01", "NCC01", {goods("HH01", 1, 100, 0)}, std::nullopt, QStringLiteral("2025-03-03"));
@@ -617,9 +628,10 @@ TEST_F(PurchaseInForm, DeletesAfterAQuestionAndLeavesTheEditOfThatReceipt) {
     EXPECT_EQ(list->master_table->rowCount(), 1);
 
     db::set_locked_until(conn, "2025-03-31");
-    prompts.answer(true);
-    form->toolbar->delete_btn->click();
+    const int questions = prompts.count("question");
+    form->toolbar->delete_btn->click();  // refused before any question
     expect_prompt("warning", "Không thể xóa", "Ngày 02/03/2025 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
+    EXPECT_EQ(prompts.count("question"), questions);
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 1);
 
     db::set_locked_until(conn, "");

@@ -464,9 +464,10 @@ TEST_F(SalesInvoiceEditTest, GoneEmptyAndPublishedInvoicesAreNotLoaded) {
     form->edit_voucher(old_id);
     expect_prompt(prompts, "warning", "Không thể sửa", SENT_REFUSAL);
     unchanged();
-    prompts.answer(true);
-    form->delete_voucher(old_id, "HDBH2506009");
+    const int questions = prompts.count("question");
+    form->delete_voucher(old_id, "HDBH2506009");  // refused before any question
     expect_prompt(prompts, "warning", "Không thể xóa", SENT_REFUSAL);
+    EXPECT_EQ(prompts.count("question"), questions);
     EXPECT_EQ(voucher_id("HDBH2506009"), old_id);
 }
 
@@ -602,6 +603,18 @@ TEST_F(SalesInvoiceTabTest, TheDueDateFollowsTheCustomersUsualTerm) {
     EXPECT_EQ(form->partner_tax_code_display->text(), "");
     EXPECT_EQ(form->partner_debt_label->text(), "");
     EXPECT_TRUE(form->has_due_date_check->isChecked());
+}
+
+TEST_F(SalesInvoiceTabTest, TheDebtNoteCountsTheInvoiceJustSaved) {
+    make_form();
+    choose_customer(binh);
+    EXPECT_EQ(form->partner_debt_label->text(), "");
+    fill(0, hh, kho1, 2, 10000);
+    button_with_text(form, "Lập hóa đơn bán hàng")->click();
+    ASSERT_EQ(invoices(), 1);
+    EXPECT_EQ(form->partner_combo->currentData().toLongLong(), binh);
+    EXPECT_TRUE(form->partner_debt_label->text().startsWith("💡 Khách đang nợ bạn 20,000"))
+        << form->partner_debt_label->text().toStdString();
 }
 
 TEST_F(SalesInvoiceTabTest, TheDebtNoteAndThePriceSuggestions) {

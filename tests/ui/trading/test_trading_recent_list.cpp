@@ -144,12 +144,13 @@ TEST_F(RecentListTest, DeletionAsksThenDeletesAndLetsGoOfTheLoadedVoucher) {
     EXPECT_EQ(cancels, 0);
     EXPECT_EQ(list->table->rowCount(), 1);
 
-    // A locked date refuses: the list stays as it was.
+    // A locked date refuses before any question: the list stays as it was.
     db::set_locked_until(conn, "2025-03-31");
-    prompts.answer(true);
+    const int questions = prompts.count("question");
     button(0, 5)->click();
     testing_support::expect_prompt(prompts, "warning", "Không thể xóa",
                                    "Ngày 05/03/2025 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");
+    EXPECT_EQ(prompts.count("question"), questions);
     EXPECT_EQ(reloads, 2);
 
     // The loaded one: the form leaves its editing state.

@@ -160,6 +160,7 @@ TEST_F(ReturnScreens, SupplierReturnAboveCostReloadsItsPriceAndIsReplaced) {
     row_button(tab, 0, "Sửa")->click();
     EXPECT_EQ(tab->qty_input->value(), 5);
     EXPECT_EQ(tab->price_input->value(), 120000);
+    EXPECT_EQ(tab->price_input->text(), "120,000");  // as numtext writes it, not "120000.0000"
     EXPECT_EQ(tab->vat_combo->currentText(), "10%");
     EXPECT_EQ(tab->description_input->text(), "Xuất trả lại NCC");
     EXPECT_EQ(tab->save_btn->text(), "Cập nhật phiếu XTL2504001");
@@ -261,6 +262,7 @@ TEST_F(ReturnScreens, ReloadedRatesAndUnloadableVouchers) {
     tab->vat_combo->setCurrentIndex(tab->vat_combo->findData(5));
     row_button(tab, 0, "Sửa")->click();
     EXPECT_DOUBLE_EQ(tab->price_input->value(), 333.3333);
+    EXPECT_EQ(tab->price_input->text(), "333.3333");
     EXPECT_EQ(tab->vat_combo->currentIndex(), 0);
 
     // A voucher without a stock move cannot be loaded.

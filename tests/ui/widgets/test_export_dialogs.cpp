@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QRegularExpression>
 #include <QTableWidget>
 
 using testing_support::DbTest;
@@ -141,6 +144,76 @@ TEST_F(ExportDialogsTest, PdfWithoutConnectionShowsTheHintAndLongTablesRunOn) {
     EXPECT_TRUE(text.contains("(Chưa cấu hình tên đơn vị - vào Hệ thống > Thông tin đơn vị để điền)"));
     EXPECT_TRUE(text.contains("Dòng cuối bảng"));
     EXPECT_TRUE(text.contains("GIÁM ĐỐC"));
+}
+
+// Every page of the PDF read back: its text, without the page number Qt
+// prints at its foot.
+QStringList page_texts(const QString& path) {
+    QPdfDocument doc;
+    doc.load(path);
+    QStringList pages;
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        QString text = doc.getAllText(p).text().simplified();
+        text.remove(QRegularExpression(QStringLiteral("\\s*\\d+$")));
+        pages << text;
+    }
+    return pages;
+}
+
+TEST_F(ExportDialogsTest, WideReportsTurnTheirPageAndKeepDatesNumbersAndFiguresWhole) {
+    // Ten columns: printed across the length of an A4 page, every date,
+    // voucher number and figure on one line; the descriptions wrap.
+    table.clear();
+    table.setRowCount(0);
+    table.setColumnCount(10);
+    table.setHorizontalHeaderLabels(
+        {"Ngày CT", "Số CT", "Diễn giải", "TK Nợ", "TK Có", "Số tiền", "Dư Nợ", "Dư Có", "Ngày HĐ", "Ghi chú"});
+    for (int r = 0; r < 4; ++r)
+        add_row({"05/03/2024", "HDBH2403001",
+                 "Thu tiền bán hàng của khách lẻ theo hóa đơn số 0001234 cho công ty TNHH Thương mại ABC", "1111",
+                 "5111", ui::money_item(2498100611234), ui::money_item(1234567890), ui::money_item(98765432100),
+                 "06/03/2024", "Ghi chú về nghiệp vụ"});
+    const QString path = tmp.path("rong.pdf");
+    prompts.answer(path);
+    ui::export_table_to_pdf(&parent, &table, "SỔ CHI TIẾT");
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(path), QPdfDocument::Error::None);
+    const QSizeF page = doc.pagePointSize(0);
+    EXPECT_GT(page.width(), page.height());
+    EXPECT_NEAR(page.width(), 842, 2);  // A4 whatever the locale
+    const QString text = page_texts(path).join(' ');
+    for (const char* whole :
+         {"05/03/2024", "HDBH2403001", "2,498,100,611,234", "1,234,567,890", "98,765,432,100", "06/03/2024"})
+        EXPECT_EQ(text.count(QString::fromUtf8(whole)), 4) << whole;
+
+    // A narrow table stays upright.
+    table.setColumnCount(3);
+    const QString upright = tmp.path("hep.pdf");
+    prompts.answer(upright);
+    ui::export_table_to_pdf(&parent, &table, "SỔ");
+    QPdfDocument narrow;
+    ASSERT_EQ(narrow.load(upright), QPdfDocument::Error::None);
+    EXPECT_LT(narrow.pagePointSize(0).width(), narrow.pagePointSize(0).height());
+}
+
+TEST_F(ExportDialogsTest, NoPageOfAReportIsBlank) {
+    // Tables of every length around the first page break (29 rows fit with
+    // the heading and the signatures): the last page, like every other,
+    // carries the report, and the signatures close it.
+    set_company();
+    table.setRowCount(0);
+    for (int rows = 1; rows <= 34; ++rows) {
+        add_row({"1111", "Tiền Việt Nam gửi tại ngân hàng thương mại", ui::money_item(2498100611234), "ghi chú"});
+        if (rows < 26) continue;
+        SCOPED_TRACE(rows);
+        const QString path = tmp.path(QStringLiteral("dai_%1.pdf").arg(rows));
+        prompts.answer(path);
+        ui::export_table_to_pdf(&parent, &table, "SỔ DÀI", QString(), "bao_cao.pdf", &conn);
+        const QStringList pages = page_texts(path);
+        ASSERT_FALSE(pages.isEmpty());
+        for (const QString& page : pages) EXPECT_FALSE(page.isEmpty());
+        EXPECT_TRUE(pages.last().contains("Lê Văn Đốc")) << pages.last().right(80).toStdString();
+    }
 }
 
 TEST_F(ExportDialogsTest, CancelWritesNothingAndSaysNothing) {

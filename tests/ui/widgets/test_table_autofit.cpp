@@ -3,6 +3,9 @@
 // the start-up installation attaches.
 #include "ui/widgets/table_autofit.h"
 
+#include "core/numtext.h"
+#include "ui/widgets/table_items.h"
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -10,6 +13,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -286,6 +290,49 @@ TEST(TableAutoFit, FloorsAndCellWidgets) {
         SizedTable t(1, {20, 900});
         show_fitted(t, 580);
         EXPECT_EQ(widths(t), (std::vector<int>{60, 520}));
+    }
+}
+
+TEST(TableAutoFit, FiguresDatesAndVoucherNumbersKeepTheirWidthWhenTextColumnsNarrow) {
+    // Short rows, then a 13-digit total after the rows the view measures:
+    // the amount column keeps the width of the total, the voucher numbers
+    // and dates theirs, the text columns take what is left down to their
+    // floor, and the table scrolls sideways.
+    struct Case {
+        const char* name;
+        int rows;
+        int viewport;
+    };
+    const Case cases[] = {{"room to spare", 3, 1200}, {"narrow", 3, 250}, {"total after 400 rows", 400, 250}};
+    const double total = 2498100611234.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTableWidget t(c.rows, 5);
+        t.setFrameShape(QFrame::NoFrame);
+        t.verticalHeader()->hide();
+        t.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        t.setHorizontalHeaderLabels({"Diễn giải", "Số tiền", "SL", "Số CT", "Ngày"});
+        for (int r = 0; r + 1 < c.rows; ++r) {
+            t.setItem(r, 0, new QTableWidgetItem(LONG_TEXT));
+            t.setItem(r, 1, ui::money_item(1500));
+            t.setItem(r, 2, ui::qty_item(2));
+            t.setItem(r, 3, new QTableWidgetItem("SDDK-MAU-H01"));
+            t.setItem(r, 4, new QTableWidgetItem("05/03/2024"));
+        }
+        t.setItem(c.rows - 1, 0, new QTableWidgetItem("Cộng"));
+        t.setItem(c.rows - 1, 1, ui::money_item(total));
+        show_fitted(t, c.viewport);
+        const int figure = t.fontMetrics().horizontalAdvance(numtext::money(total));
+        EXPECT_GE(t.columnWidth(1), figure + ui::CONTENT_PADDING);
+        EXPECT_GE(t.columnWidth(2), t.horizontalHeader()->sectionSizeHint(2));
+        for (const char* whole : {"SDDK-MAU-H01", "05/03/2024"}) {
+            const int column = QString(whole).contains('/') ? 4 : 3;
+            EXPECT_GE(t.columnWidth(column), t.fontMetrics().horizontalAdvance(whole) + ui::CONTENT_PADDING) << whole;
+        }
+        if (c.viewport < 1000) {
+            EXPECT_EQ(t.columnWidth(0), ui::MIN_WRAP_WIDTH);
+            EXPECT_GT(t.horizontalScrollBar()->maximum(), 0);
+        }
     }
 }
 

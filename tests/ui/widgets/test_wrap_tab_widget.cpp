@@ -143,3 +143,27 @@ TEST_F(WrapTabs, RowsAreFontHeightPlus18) {
     const int height = list()->fontMetrics().height() + 18;
     for (int i = 0; i < list()->count(); ++i) EXPECT_EQ(list()->item(i)->sizeHint(), QSize(0, height));
 }
+
+TEST_F(WrapTabs, LongTitlesWrapInFullAndAreTheirRowsTooltip) {
+    // The style sheet's rows: bold, 10 pixels of padding all round.
+    tabs.setStyleSheet("QListWidget::item { padding: 10px 10px; font-weight: bold; }");
+    const QStringList titles = {"Sổ quỹ", "Báo cáo tình hình tài chính (B01a-DNN)",
+                                "Báo cáo kết quả hoạt động kinh doanh theo thời gian và theo bộ phận"};
+    for (const QString& title : titles) tabs.addTab(new QLabel(title), title);
+    for (int i = 0; i < 30; ++i) tabs.addTab(new QLabel("x"), "Trang");  // the list scrolls
+    tabs.resize(800, 300);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    QFont bold = list()->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int text_width = list()->viewport()->width() - 20;
+    for (int i = 0; i < titles.size(); ++i) {
+        SCOPED_TRACE(titles[i].toStdString());
+        const QRect needed = metrics.boundingRect(QRect(0, 0, text_width, 10000), Qt::TextWordWrap, titles[i]);
+        // Every line of it has room: a row is 18 pixels more than its lines.
+        EXPECT_GE(list()->visualItemRect(list()->item(i)).height(), needed.height() + 18);
+        EXPECT_EQ(list()->item(i)->toolTip(), titles[i]);
+    }
+    EXPECT_GT(list()->item(2)->sizeHint().height(), list()->item(0)->sizeHint().height());
+}
