@@ -71,7 +71,8 @@ PostResult submit_or_post(db::Connection& conn, const QString& voucher_type, con
                           const std::optional<QString>& created_by, const VoucherExtras& extras = {});
 
 // The write step of submit_or_post, after its checks; returns the new id.
-// Internal to this unit.
+// Also the writer of a posting that makes its own checks and may have no
+// line at all (a revaluation whose difference is under one đồng).
 qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
                       const QString& voucher_date, const std::optional<QString>& description,
                       std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
