@@ -22,7 +22,7 @@ protected:
     }
     void post(const QString& debit, const QString& credit, double amount, const QString& date) {
         voucher_approval::submit_or_post(conn, "PKT", QString("PKT%1").arg(++seq), date, QStringLiteral("x"),
-                                         std::nullopt, {{debit, credit, amount}}, std::nullopt);
+                                         std::nullopt, {{debit, credit, amount, {}, {}}}, std::nullopt);
     }
     std::pair<qint64, double> revalue(const QString& account, const QString& period, double foreign, double rate,
                                       const QString& date) {
@@ -133,7 +133,9 @@ TEST_F(Forex, DifferencesUnderOneDongAndFractions) {
         EXPECT_NEAR(gain_loss, c.gain_loss, 1e-6);
         const auto lines = db::query(conn, "SELECT amount FROM journal_lines WHERE voucher_id=?", {voucher});
         ASSERT_EQ(static_cast<int>(lines.size()), c.lines);
-        if (c.lines) EXPECT_DOUBLE_EQ(lines[0].real("amount"), c.stored_line);
+        if (c.lines) {
+            EXPECT_DOUBLE_EQ(lines[0].real("amount"), c.stored_line);
+        }
         EXPECT_NEAR(db::scalar(conn, "SELECT gain_loss FROM fx_revaluations WHERE voucher_id=?", {voucher}).toDouble(),
                     c.gain_loss, 1e-6);
     }

@@ -12,6 +12,7 @@
 #include "ui/catalogs/shelves_tab.h"
 #include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/catalogs/warehouses_tab.h"
+#include "ui/currency/forex_tab.h"
 #include "ui/ledger/approval_tab.h"
 #include "ui/ledger/closing_tab.h"
 #include "ui/ledger/financial_statements_tab.h"
@@ -19,11 +20,11 @@
 #include "ui/ledger/voucher_tab.h"
 #include "ui/payroll/payroll_tab.h"
 #include "ui/reports/reports_tab.h"
-#include "ui/trading/materials_goods_tab.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/stock/warehouse_management_tab.h"
 #include "ui/tax/tax_reports_tab.h"
 #include "ui/tax/vat_tab.h"
+#include "ui/trading/materials_goods_tab.h"
+#include "ui/widgets/placeholder_screen.h"
 
 namespace ui::screens {
 namespace {
@@ -54,8 +55,7 @@ QWidget* vat(db::Connection& conn, const QString&) { return new VatTab(conn); }
 // GeneralLedgerTab(conn)
 QWidget* general_ledger(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 QWidget* warehouse_management(db::Connection& conn, const QString&) { return new WarehouseManagementTab(conn); }
-// ForexTab(conn)
-QWidget* forex(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* forex(db::Connection& conn, const QString&) { return new ForexTab(conn); }
 QWidget* closing(db::Connection& conn, const QString&) { return new ClosingTab(conn); }
 // LockTab(conn)
 QWidget* lock(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }

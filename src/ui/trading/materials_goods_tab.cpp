@@ -6,14 +6,16 @@
 #include "core/errors.h"
 
 #include "ui/ledger/voucher_tab.h"
-#include "ui/widgets/placeholder_screen.h"
-#include "ui/widgets/section_pages.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/trading/purchase_cost_tab.h"
+#include "ui/trading/purchase_orders_tab.h"
 #include "ui/trading/sales_invoice_tab.h"
+#include "ui/trading/sales_quotes_tab.h"
 #include "ui/trading/trading_discount_tab.h"
 #include "ui/trading/trading_returns_tab.h"
 #include "ui/trading/trading_tab.h"
+#include "ui/widgets/placeholder_screen.h"
+#include "ui/widgets/section_pages.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QVBoxLayout>
@@ -21,8 +23,7 @@
 namespace ui {
 namespace materials_goods_pages {
 
-// PurchaseOrderTab(conn)
-QWidget* purchase_order(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* purchase_order(db::Connection& conn, const QString&) { return new PurchaseOrderTab(conn); }
 QWidget* purchase_in(db::Connection& conn, const QString&) { return new PurchaseInTab(conn); }
 QWidget* purchase_in_recent(db::Connection&, QWidget* form, const QString&) {
     auto* purchase_tab = dynamic_cast<PurchaseInTab*>(form);
@@ -38,8 +39,7 @@ QWidget* stock_issue_list(db::Connection& conn, const QString&) {
     return new StockVoucherListTab(conn, QStringLiteral("PXK"), QStringLiteral("Phiếu xuất kho"));
 }
 QWidget* warehouse_transfer(db::Connection& conn, const QString&) { return new WarehouseTransferTab(conn); }
-// SalesQuoteTab(conn)
-QWidget* sales_quote(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* sales_quote(db::Connection& conn, const QString&) { return new SalesQuoteTab(conn); }
 QWidget* sales_invoice(db::Connection& conn, const QString&) { return new SalesInvoiceTab(conn); }
 QWidget* sales_invoice_recent(db::Connection&, QWidget* form, const QString&) {
     auto* sales_tab = dynamic_cast<SalesInvoiceTab*>(form);

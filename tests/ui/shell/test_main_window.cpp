@@ -22,8 +22,8 @@
 
 #include <QDateEdit>
 #include "ui/widgets/placeholder_screen.h"
-#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QAction>
@@ -75,7 +75,8 @@ const QStringList YEAR_SECTIONS = {"Tổng quan", "Kê khai hóa đơn GTGT", "K
 // The sections whose real screen is in place (tested with the screen).
 const QStringList BUILT_SECTIONS = {"Kế toán tiền mặt, tiền gửi", "Nhập chứng từ", "Duyệt / Bỏ duyệt chứng từ",
                                     "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ", "Kế toán vật tư, hàng hóa", "Quản lý kho",
-                                    "Nhân sự, tiền lương", "Tài sản, công cụ, chi phí"};
+                                    "Nhân sự, tiền lương", "Tài sản, công cụ, chi phí",
+                                    "Đa tiền tệ"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");

@@ -6,20 +6,22 @@
 #include "ui/ledger/voucher_tab.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
-#include "ui/trading/materials_goods_tab.h"
-#include "ui/widgets/placeholder_screen.h"
-#include "ui/widgets/section_pages.h"
-#include "ui/stock/warehouse_management_tab.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/stock/stock_card_report.h"
 #include "ui/stock/stocktake_tab.h"
+#include "ui/stock/warehouse_management_tab.h"
+#include "ui/trading/materials_goods_tab.h"
 #include "ui/trading/purchase_cost_tab.h"
+#include "ui/trading/purchase_in_tab.h"
+#include "ui/trading/purchase_orders_tab.h"
+#include "ui/trading/sales_invoice_tab.h"
+#include "ui/trading/sales_quotes_tab.h"
 #include "ui/trading/trading_discount_tab.h"
 #include "ui/trading/trading_returns_tab.h"
-#include "ui/trading/purchase_in_tab.h"
-#include "ui/trading/sales_invoice_tab.h"
 #include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/section_pages.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QAbstractItemModel>
@@ -88,13 +90,15 @@ void expect_pages(Host& host, const QStringList& expected, const std::map<int, c
 TEST_F(StockSectionsTest, HostsHoldTheirPagesInOrder) {
     ui::MaterialsGoodsTab goods(conn);
     expect_pages(goods, MATERIALS_GOODS_TITLES,
-                 {{1, &typeid(ui::PurchaseInTab)},
+                 {{0, &typeid(ui::PurchaseOrderTab)},
+                  {1, &typeid(ui::PurchaseInTab)},
                   {2, &typeid(ui::PurchaseInRecentTab)},
                   {4, &typeid(ui::PurchaseCostTab)},
                   {5, &typeid(ui::InternalReceiptTab)},
                   {6, &typeid(ui::ExportTab)},
                   {7, &typeid(ui::StockVoucherListTab)},
                   {8, &typeid(ui::WarehouseTransferTab)},
+                  {9, &typeid(ui::SalesQuoteTab)},
                   {10, &typeid(ui::SalesInvoiceTab)},
                   {11, &typeid(ui::SalesInvoiceRecentTab)},
                   {13, &typeid(ui::SalesReturnTab)},
