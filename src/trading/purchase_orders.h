@@ -20,18 +20,14 @@ inline const QString RECEIVED = QStringLiteral("da_nhan_hang");
 
 const trade_documents::Kind& kind();
 
-QString next_doc_no(db::Connection& conn);
-qint64 create(db::Connection& conn, std::optional<qint64> partner_id, const QString& date, const QString& doc_no,
-              const std::vector<Line>& lines, const std::optional<QString>& note = std::nullopt);
-std::vector<db::Row> list_all(db::Connection& conn, const std::optional<QString>& status = {}, int limit = 200);
-Document get(db::Connection& conn, qint64 order_id);
-void update_lines(db::Connection& conn, qint64 order_id, const std::vector<Line>& lines,
-                  const std::optional<QString>& note = std::nullopt);
-void set_status(db::Connection& conn, qint64 order_id, const QString& status);
-void remove(db::Connection& conn, qint64 order_id);
-// Receipt described "Nhập kho từ đơn mua hàng <number>" unless `description`
-// is given and not empty.
-qint64 convert_to_purchase(db::Connection& conn, qint64 order_id, const QString& voucher_no, const QString& date,
-                           const std::optional<QString>& description = std::nullopt);
+// next_doc_no, create, list_all, get, update_lines, set_status, remove.
+PALVERO_DOCUMENT_OPERATIONS
+
+// The receipt is described "Nhập kho từ đơn mua hàng <number>" unless
+// `description` is given and not empty.
+inline qint64 convert_to_purchase(db::Connection& conn, qint64 order_id, const QString& voucher_no, const QString& date,
+                                  const std::optional<QString>& description = std::nullopt) {
+    return trade_documents::convert(conn, kind(), order_id, voucher_no, date, description);
+}
 
 }  // namespace purchase_orders

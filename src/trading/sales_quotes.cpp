@@ -39,26 +39,4 @@ const trade_documents::Kind& kind() {
     return k;
 }
 
-QString next_doc_no(db::Connection& conn) { return trade_documents::next_doc_no(conn, kind()); }
-qint64 create(db::Connection& conn, std::optional<qint64> partner_id, const QString& date, const QString& doc_no,
-              const std::vector<Line>& lines, const std::optional<QString>& note) {
-    return trade_documents::create(conn, kind(), partner_id, date, doc_no, lines, note);
-}
-std::vector<db::Row> list_all(db::Connection& conn, const std::optional<QString>& status, int limit) {
-    return trade_documents::list_all(conn, kind(), status, limit);
-}
-Document get(db::Connection& conn, qint64 quote_id) { return trade_documents::get(conn, kind(), quote_id); }
-void update_lines(db::Connection& conn, qint64 quote_id, const std::vector<Line>& lines,
-                  const std::optional<QString>& note) {
-    trade_documents::update_lines(conn, kind(), quote_id, lines, note);
-}
-void set_status(db::Connection& conn, qint64 quote_id, const QString& status) {
-    trade_documents::set_status(conn, kind(), quote_id, status);
-}
-void remove(db::Connection& conn, qint64 quote_id) { trade_documents::remove(conn, kind(), quote_id); }
-qint64 convert_to_invoice(db::Connection& conn, qint64 quote_id, const QString& voucher_no, const QString& date,
-                          const std::optional<QString>& description) {
-    return trade_documents::convert(conn, kind(), quote_id, voucher_no, date, description);
-}
-
 }  // namespace sales_quotes

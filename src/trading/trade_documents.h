@@ -106,3 +106,29 @@ qint64 convert(db::Connection& conn, const Kind& kind, qint64 id, const QString&
                const std::optional<QString>& description = std::nullopt);
 
 }  // namespace trade_documents
+
+// Declares, in the namespace of one kind (purchase_orders, sales_quotes), the
+// store's operations bound to that namespace's `kind()`, under their own
+// names; the conversion is named by each kind.
+#define PALVERO_DOCUMENT_OPERATIONS                                                                            \
+    inline QString next_doc_no(db::Connection& conn) { return trade_documents::next_doc_no(conn, kind()); }    \
+    inline qint64 create(db::Connection& conn, std::optional<qint64> partner_id, const QString& date,          \
+                         const QString& doc_no, const std::vector<trade_documents::Line>& lines,               \
+                         const std::optional<QString>& note = std::nullopt) {                                  \
+        return trade_documents::create(conn, kind(), partner_id, date, doc_no, lines, note);                   \
+    }                                                                                                          \
+    inline std::vector<db::Row> list_all(db::Connection& conn, const std::optional<QString>& status = {},      \
+                                         int limit = 200) {                                                    \
+        return trade_documents::list_all(conn, kind(), status, limit);                                         \
+    }                                                                                                          \
+    inline trade_documents::Document get(db::Connection& conn, qint64 id) {                                    \
+        return trade_documents::get(conn, kind(), id);                                                         \
+    }                                                                                                          \
+    inline void update_lines(db::Connection& conn, qint64 id, const std::vector<trade_documents::Line>& lines, \
+                             const std::optional<QString>& note = std::nullopt) {                              \
+        trade_documents::update_lines(conn, kind(), id, lines, note);                                          \
+    }                                                                                                          \
+    inline void set_status(db::Connection& conn, qint64 id, const QString& status) {                           \
+        trade_documents::set_status(conn, kind(), id, status);                                                 \
+    }                                                                                                          \
+    inline void remove(db::Connection& conn, qint64 id) { trade_documents::remove(conn, kind(), id); }

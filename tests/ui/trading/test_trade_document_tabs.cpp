@@ -3,6 +3,7 @@
 // into its receipt or invoice in the detail dialog.
 #include "core/app_clock.h"
 #include "core/db_voucher_delete.h"
+#include "modal_watcher.h"
 #include "support.h"
 #include "table_texts.h"
 #include "trading/purchase_orders.h"
@@ -125,6 +126,15 @@ TEST_F(DocumentScreens, PurchaseOrderIsDrawnUpCorrectedSentAndReceived) {
     EXPECT_EQ(row_texts(tab.list_table, 0)[3], "220");
     const qint64 order = po::list_all(conn)[0].integer("id");
     EXPECT_EQ(po::get(conn, order).header.text("note"), "Giao trước ngày 20");
+
+    // The list's "Xem/Nhập kho" runs the dialog; closing it refills the list.
+    po::set_status(conn, order, "da_gui");
+    {
+        testing_support::ModalWatcher watcher;
+        row_button(tab, 0, 5)->click();
+        EXPECT_EQ(watcher.titles, QStringList{"Chi tiết đơn mua hàng"});
+    }
+    EXPECT_EQ(row_texts(tab.list_table, 0)[4], "Đã gửi nhà cung cấp");
 
     // Sent to the supplier, then back to new.
     for (const char* status : {"da_gui", "moi", "da_gui"}) {
