@@ -151,7 +151,8 @@ TradeDocumentTab::TradeDocumentTab(db::Connection& conn, const DocumentScreen& s
                                             QStringLiteral("Đơn giá (chưa VAT)"), QStringLiteral("Thuế suất GTGT"),
                                             QString()});
     lines_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-    lines_table->setMinimumHeight(140);
+    // Both tables stay short enough for the page to fit a 1366x768 screen.
+    lines_table->setMinimumHeight(100);
     layout->addWidget(lines_table);
 
     auto* line_buttons = new QHBoxLayout;
@@ -183,7 +184,7 @@ TradeDocumentTab::TradeDocumentTab(db::Connection& conn, const DocumentScreen& s
     list_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
     list_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_table->setMinimumHeight(220);
+    list_table->setMinimumHeight(150);
     layout->addWidget(list_table);
 
     add_line();
