@@ -1,21 +1,15 @@
 #include "catalogs/tax_lookup.h"
 
 #include "core/app_branding.h"
-#include "core/service_address.h"
+#include "core/http_request.h"
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <cmath>
-#include <memory>
 #include <stdexcept>
 
 namespace tax_lookup {
@@ -34,20 +28,6 @@ const QStringList INACTIVE_KEYWORDS = {
     QStringLiteral("ngừng"),    QStringLiteral("ngung"),    QStringLiteral("bỏ trốn"),
     QStringLiteral("giải thể"), QStringLiteral("đóng mst"), QStringLiteral("không hoạt động"),
 };
-
-// The answer's body as text, decoded by the character set it declares
-// (UTF-8 when it declares none or one this build cannot decode).
-QString decode_body(const QByteArray& body, const QString& content_type) {
-    static const QRegularExpression charset_re(QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = charset_re.match(content_type);
-    if (m.hasMatch()) {
-        QStringDecoder declared(m.captured(1).toLatin1().constData());
-        if (declared.isValid()) return declared.decode(body);
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    return utf8.decode(body);
-}
 
 // Any JSON value, a bare string, number or null included.
 QJsonValue parse_json(const QString& text) {
@@ -103,36 +83,18 @@ bool is_valid_format(const QString& mst) {
 }
 
 QJsonValue http_get_json(const QString& url, int timeout_ms) {
-    const QUrl target(url, QUrl::StrictMode);
-    if (!service_address::allowed(target)) throw std::runtime_error("lookup address not allowed");
-
-    QNetworkAccessManager manager;
-    QNetworkRequest request(target);
-    request.setRawHeader(
-        "User-Agent",
-        (app_branding::APP_NAME + QLatin1Char('/') + app_branding::APP_VERSION + QStringLiteral(" (Linux)")).toUtf8());
-    request.setRawHeader("Accept", "application/json");
-    request.setTransferTimeout(timeout_ms);
-    // Redirects are followed while they stay on allowed addresses.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    QNetworkReply* r = reply.get();
-    QObject::connect(r, &QNetworkReply::redirected, r, [r](const QUrl& to) {
-        if (service_address::allowed(to))
-            emit r->redirectAllowed();
-        else
-            r->abort();
-    });
-    if (!r->isFinished()) {
-        QEventLoop loop;
-        QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (r->error() != QNetworkReply::NoError || (status >= 400 && status <= 599))
-        throw std::runtime_error("lookup failed: " + r->errorString().toStdString());
-    return parse_json(decode_body(r->readAll(), r->header(QNetworkRequest::ContentTypeHeader).toString()));
+    http_request::Request request;
+    request.url = QUrl(url, QUrl::StrictMode);
+    request.headers = {
+        {"User-Agent",
+         (app_branding::APP_NAME + QLatin1Char('/') + app_branding::APP_VERSION + QStringLiteral(" (Linux)")).toUtf8()},
+        {"Accept", "application/json"}};
+    request.timeout_ms = timeout_ms;
+    request.follow_redirects = true;
+    const http_request::Response answer = http_request::send(request);
+    if (!answer.answered() || (answer.status >= 400 && answer.status <= 599))
+        throw std::runtime_error("lookup failed: " + answer.error.toStdString());
+    return parse_json(answer.text());
 }
 
 TaxCodeInfo parse_response(const QJsonValue& data) {

@@ -1,6 +1,8 @@
 // Reading suppliers' electronic invoices: XML, the portal's ZIP, the provider's PDF.
 #include "einvoice/einvoice_import.h"
 
+#include "core/zip_archive.h"
+
 #include <QBuffer>
 #include <QDate>
 #include <QFile>
@@ -9,8 +11,6 @@
 #include <QPdfSelection>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
-
-#include <zip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -111,21 +111,6 @@ const XmlElement* first_block(const XmlElement& root, const QStringList& names) 
         if (!found.empty()) return found.front();
     }
     return nullptr;
-}
-
-struct ZipCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct ZipFileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
-QString zip_error_text(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
 }
 
 }  // namespace
@@ -243,59 +228,40 @@ ParsedInvoice parse_invoice_zip(const QString& file_path) {
         QFile probe(file_path);
         if (!probe.open(QIODevice::ReadOnly)) throw InvoiceFileError(file_error_text(file_path, probe.errorString()));
     }
-    int code = 0;
-    std::unique_ptr<zip_t, ZipCloser> archive(zip_open(QFile::encodeName(file_path).constData(), ZIP_RDONLY, &code));
-    if (!archive) throw EInvoiceParseError(QStringLiteral("File không phải .zip hợp lệ: ") + zip_error_text(code));
+    std::optional<zip_archive::Reader> archive;
+    try {
+        archive.emplace(file_path);
+    } catch (const zip_archive::ZipError& e) {
+        throw EInvoiceParseError(QStringLiteral("File không phải .zip hợp lệ: ") + e.message());
+    }
 
     // The XML members in the order of the central directory.
-    std::vector<std::pair<zip_uint64_t, QString>> members;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* raw = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-        if (!raw) continue;
-        const QString name = QString::fromUtf8(raw);
-        if (name.endsWith(QLatin1Char('/'))) continue;
-        if (name.toLower().endsWith(QStringLiteral(".xml"))) members.emplace_back(static_cast<zip_uint64_t>(i), name);
-    }
+    std::vector<int> members;
+    const QStringList& names = archive->names();
+    for (int i = 0; i < names.size(); ++i)
+        if (!names[i].endsWith(QLatin1Char('/')) && names[i].toLower().endsWith(QStringLiteral(".xml")))
+            members.push_back(i);
     if (members.empty())
         throw EInvoiceParseError(QStringLiteral("Không tìm thấy file XML hóa đơn nào bên trong file .zip này. Đây có "
                                                 "đúng là file tải về từ trang tra cứu hóa đơn điện tử (") +
                                  QLatin1String(PORTAL_HOST) + QStringLiteral(") không?"));
-    auto chosen = members.front();
-    for (const auto& member : members)
-        if (member.second.toLower() == QStringLiteral("invoice.xml")) {
+    int chosen = members.front();
+    for (int member : members)
+        if (names[member].toLower() == QStringLiteral("invoice.xml")) {
             chosen = member;
             break;
         }
 
-    zip_stat_t st;
-    zip_stat_init(&st);
-    const auto too_large = [&] {
-        return EInvoiceParseError(QStringLiteral("File ") + chosen.second +
-                                  QStringLiteral(" trong file .zip quá lớn (trên %1 MB), không đọc được.")
-                                      .arg(ZIP_MEMBER_LIMIT / (1024 * 1024)));
-    };
-    if (zip_stat_index(archive.get(), chosen.first, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-        st.size > static_cast<zip_uint64_t>(ZIP_MEMBER_LIMIT))
-        throw too_large();
-
-    std::unique_ptr<zip_file_t, ZipFileCloser> member(zip_fopen_index(archive.get(), chosen.first, 0));
-    if (!member)
-        throw InvoiceFileError(file_error_text(file_path + QStringLiteral(" → ") + chosen.second,
-                                               QString::fromUtf8(zip_strerror(archive.get()))));
-    // Read under the cap whatever the directory says of the size.
     QByteArray data;
-    char chunk[65536];
-    for (;;) {
-        const zip_int64_t n = zip_fread(member.get(), chunk, sizeof chunk);
-        if (n < 0)
-            throw InvoiceFileError(file_error_text(file_path + QStringLiteral(" → ") + chosen.second,
-                                                   QString::fromUtf8(zip_file_strerror(member.get()))));
-        if (n == 0) break;
-        data.append(chunk, static_cast<qsizetype>(n));
-        if (data.size() > ZIP_MEMBER_LIMIT) throw too_large();
+    try {
+        data = archive->read(chosen, ZIP_MEMBER_LIMIT);
+    } catch (const zip_archive::MemberTooLarge&) {
+        throw EInvoiceParseError(QStringLiteral("File ") + names[chosen] +
+                                 QStringLiteral(" trong file .zip quá lớn (trên %1 MB), không đọc được.")
+                                     .arg(ZIP_MEMBER_LIMIT / (1024 * 1024)));
+    } catch (const zip_archive::ZipError& e) {
+        throw InvoiceFileError(file_error_text(file_path + QStringLiteral(" → ") + names[chosen], e.message()));
     }
-    member.reset();
     archive.reset();
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);

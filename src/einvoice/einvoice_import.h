@@ -48,6 +48,8 @@ struct ParsedInvoiceLine {
     double unit_price = 0;
     double vat_rate = 0;
     double amount = 0;  // before VAT, sign as written
+
+    bool operator==(const ParsedInvoiceLine&) const = default;
 };
 
 struct TaxSummaryEntry {

@@ -1,0 +1,463 @@
+// Reading XLSX workbooks: sheets of typed cell values.
+#include "core/xlsx_reader.h"
+
+#include "core/zip_archive.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <tuple>
+
+namespace xlsx_reader {
+
+namespace {
+
+const QString WORKBOOK_DEFAULT = QStringLiteral("xl/workbook.xml");
+
+// A part's path inside the archive for a relationship's target, which is
+// relative to the folder of the part that names it, or absolute from the
+// archive's root when it starts with "/".
+QString resolve(const QString& source_part, const QString& target) {
+    QString path;
+    if (target.startsWith(QLatin1Char('/'))) {
+        path = target.mid(1);
+    } else {
+        const qsizetype slash = source_part.lastIndexOf(QLatin1Char('/'));
+        path = (slash >= 0 ? source_part.left(slash + 1) : QString()) + target;
+    }
+    QStringList out;
+    for (const QString& piece : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (piece == QLatin1String(".")) continue;
+        if (piece == QLatin1String("..")) {
+            if (!out.isEmpty()) out.removeLast();
+            continue;
+        }
+        out << piece;
+    }
+    return out.join(QLatin1Char('/'));
+}
+
+// The relationships part of a part: "xl/workbook.xml" ->
+// "xl/_rels/workbook.xml.rels".
+QString rels_of(const QString& part) {
+    const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+struct Relationship {
+    QString type;
+    QString target;  // resolved
+};
+
+// The text of the current element, <t> pieces of a string item joined: the
+// reader stands on the start of an <si> or <is>; phonetic runs are skipped.
+QString string_item(QXmlStreamReader& xml) {
+    QString text;
+    const QString outer = xml.name().toString();
+    int phonetic = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (xml.name() == QLatin1String("t") && phonetic == 0)
+                text += xml.readElementText();
+        } else if (xml.isEndElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (xml.name() == outer)
+                break;
+        }
+    }
+    return text;
+}
+
+const std::set<int> BUILTIN_DATE_FORMATS = {14, 15, 16, 17, 18, 19, 20, 21, 22, 27, 28, 29, 30, 31, 32, 33,
+                                            34, 35, 36, 45, 46, 47, 50, 51, 52, 53, 54, 55, 56, 57, 58};
+
+// A cell reference "C12" as (row 11, column 2); no value when malformed.
+std::optional<std::pair<int, int>> parse_ref(const QString& ref) {
+    qsizetype i = 0;
+    while (i < ref.size() && ref[i].isLetter()) ++i;
+    const int column = column_index(ref.left(i));
+    bool ok = false;
+    const int row = ref.mid(i).toInt(&ok);
+    if (column < 0 || !ok || row < 1) return std::nullopt;
+    return std::make_pair(row - 1, column);
+}
+
+const Cell EMPTY_CELL;
+
+}  // namespace
+
+// ================================================================ helpers
+
+int column_index(const QString& letters) {
+    if (letters.isEmpty() || letters.size() > 3) return -1;
+    int n = 0;
+    for (const QChar c : letters) {
+        const char16_t u = c.toUpper().unicode();
+        if (u < u'A' || u > u'Z') return -1;
+        n = n * 26 + (u - u'A' + 1);
+    }
+    return n - 1;
+}
+
+QDateTime serial_to_date_time(double serial, bool date1904) {
+    // The 1900 system counts 29 February 1900, which never was: serials
+    // before 1 March 1900 count from one day later.
+    QDate base = date1904 ? QDate(1904, 1, 1) : (serial < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
+    if (!date1904 && serial >= 60 && serial < 61) serial = 59 + (serial - 60);  // the day that never was
+    const double days = std::floor(serial);
+    // To the nearest millisecond: a serial written from a date through
+    // floating point that lands a hair below midnight is that midnight.
+    qint64 ms = std::llround((serial - days) * 86400000.0);
+    QDate date = base.addDays(static_cast<qint64>(days));
+    if (ms >= 86400000) {
+        date = date.addDays(1);
+        ms -= 86400000;
+    }
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::UTC);
+}
+
+bool is_date_format(const QString& format_code) {
+    QString code;
+    // Quoted texts, escaped and padding characters, and bracketed parts
+    // (colours, conditions, locales) say nothing of the kind; an elapsed
+    // time ([h], [mm], [ss]) does.
+    for (qsizetype i = 0; i < format_code.size(); ++i) {
+        const QChar c = format_code[i];
+        if (c == QLatin1Char('"')) {
+            const qsizetype end = format_code.indexOf(QLatin1Char('"'), i + 1);
+            if (end < 0) break;
+            i = end;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype end = format_code.indexOf(QLatin1Char(']'), i + 1);
+            if (end < 0) break;
+            static const QRegularExpression elapsed(QStringLiteral("^(h+|m+|s+)$"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            if (elapsed.match(format_code.mid(i + 1, end - i - 1)).hasMatch()) return true;
+            i = end;
+        } else {
+            code += c.toLower();
+        }
+    }
+    if (code.trimmed() == QLatin1String("general")) return false;
+    for (const QChar c : code)
+        if (c == QLatin1Char('d') || c == QLatin1Char('m') || c == QLatin1Char('y') || c == QLatin1Char('h') ||
+            c == QLatin1Char('s'))
+            return true;
+    return false;
+}
+
+const Cell& Sheet::cell(int row, int column) const {
+    if (row < 0 || column < 0 || row >= static_cast<int>(rows.size())) return EMPTY_CELL;
+    const auto& cells = rows[static_cast<size_t>(row)];
+    if (column >= static_cast<int>(cells.size())) return EMPTY_CELL;
+    return cells[static_cast<size_t>(column)];
+}
+
+// ================================================================ the workbook
+
+struct Workbook::Impl {
+    QString path;
+    std::unique_ptr<zip_archive::Reader> zip;
+    bool date1904 = false;
+    int active = 0;
+    QStringList names;
+    QStringList sheet_parts;  // resolved, one per sheet; empty when the relationship is missing
+    QStringList shared_strings;
+    std::vector<bool> date_styles;  // by cell style index
+
+    // A part's bytes; no value when the archive has no such part.
+    std::optional<QByteArray> part(const QString& name) const {
+        const std::optional<int> index = zip->index_of(name, Qt::CaseInsensitive);
+        if (!index) return std::nullopt;
+        try {
+            return zip->read(*index, PART_LIMIT);
+        } catch (const zip_archive::MemberTooLarge&) {
+            throw XlsxError(QStringLiteral("phần ") + name + QStringLiteral(" của file quá lớn, không đọc được."));
+        } catch (const zip_archive::ZipError& e) {
+            throw XlsxError(QStringLiteral("không đọc được phần ") + name + QStringLiteral(" của file (") +
+                            e.message() + QStringLiteral(")."));
+        }
+    }
+
+    static void check(const QXmlStreamReader& xml, const QString& name) {
+        if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+            throw XlsxError(QStringLiteral("phần ") + name + QStringLiteral(" của file bị hỏng (") + xml.errorString() +
+                            QStringLiteral(", dòng %1).").arg(xml.lineNumber()));
+        if (xml.hasError()) throw XlsxError(QStringLiteral("phần ") + name + QStringLiteral(" của file bị cắt cụt."));
+    }
+
+    QMap<QString, Relationship> relationships(const QString& source) const {
+        QMap<QString, Relationship> out;
+        const QString name = rels_of(source);
+        const auto data = part(name);
+        if (!data) return out;
+        QXmlStreamReader xml(*data);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement() || xml.name() != QLatin1String("Relationship")) continue;
+            const auto a = xml.attributes();
+            // A link outside the file is never followed.
+            if (a.value(QLatin1String("TargetMode")).compare(QLatin1String("External"), Qt::CaseInsensitive) == 0)
+                continue;
+            out.insert(a.value(QLatin1String("Id")).toString(),
+                       {a.value(QLatin1String("Type")).toString(),
+                        resolve(source, a.value(QLatin1String("Target")).toString())});
+        }
+        check(xml, name);
+        return out;
+    }
+
+    QString workbook_part() const {
+        const auto root = relationships(QString());  // "_rels/.rels"
+        for (const Relationship& r : root)
+            if (r.type.endsWith(QLatin1String("/officeDocument"))) return r.target;
+        return WORKBOOK_DEFAULT;
+    }
+
+    void read_workbook(const QString& name) {
+        const auto data = part(name);
+        if (!data)
+            throw XlsxError(QStringLiteral("thiếu phần ") + name +
+                            QStringLiteral(" - đây không phải file Excel .xlsx (bảng tính)."));
+        QStringList ids;
+        QXmlStreamReader xml(*data);
+        bool have_active = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement()) continue;
+            const auto a = xml.attributes();
+            if (xml.name() == QLatin1String("workbookPr")) {
+                const QString d = a.value(QLatin1String("date1904")).toString().toLower();
+                date1904 = d == QLatin1String("1") || d == QLatin1String("true");
+            } else if (xml.name() == QLatin1String("workbookView") && !have_active) {
+                have_active = true;
+                active = a.value(QLatin1String("activeTab")).toInt();
+            } else if (xml.name() == QLatin1String("sheet")) {
+                names << a.value(QLatin1String("name")).toString();
+                QString id;
+                for (const QXmlStreamAttribute& attr : a)
+                    if (attr.name() == QLatin1String("id")) id = attr.value().toString();
+                ids << id;
+            }
+        }
+        check(xml, name);
+        if (names.isEmpty())
+            throw XlsxError(QStringLiteral("file không có trang tính (sheet) nào - đây không phải file Excel .xlsx."));
+        if (active < 0 || active >= names.size()) active = 0;
+
+        const auto rels = relationships(name);
+        QString strings_part, styles_part;
+        for (const Relationship& r : rels) {
+            if (r.type.endsWith(QLatin1String("/sharedStrings"))) strings_part = r.target;
+            if (r.type.endsWith(QLatin1String("/styles"))) styles_part = r.target;
+        }
+        for (const QString& id : ids) sheet_parts << (rels.contains(id) ? rels.value(id).target : QString());
+        if (!strings_part.isEmpty()) read_shared_strings(strings_part);
+        if (!styles_part.isEmpty()) read_styles(styles_part);
+    }
+
+    void read_shared_strings(const QString& name) {
+        const auto data = part(name);
+        if (!data) return;
+        QXmlStreamReader xml(*data);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("si")) shared_strings << string_item(xml);
+        }
+        check(xml, name);
+    }
+
+    void read_styles(const QString& name) {
+        const auto data = part(name);
+        if (!data) return;
+        QHash<int, QString> custom;
+        QXmlStreamReader xml(*data);
+        bool in_cell_xfs = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) in_cell_xfs = false;
+            if (!xml.isStartElement()) continue;
+            const auto a = xml.attributes();
+            if (xml.name() == QLatin1String("numFmt")) {
+                custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                              a.value(QLatin1String("formatCode")).toString());
+            } else if (xml.name() == QLatin1String("cellXfs")) {
+                in_cell_xfs = true;
+            } else if (xml.name() == QLatin1String("xf") && in_cell_xfs) {
+                const int id = a.value(QLatin1String("numFmtId")).toInt();
+                date_styles.push_back(custom.contains(id) ? is_date_format(custom.value(id))
+                                                          : BUILTIN_DATE_FORMATS.count(id) > 0);
+            }
+        }
+        check(xml, name);
+    }
+
+    bool is_date_style(int style) const {
+        return style >= 0 && style < static_cast<int>(date_styles.size()) && date_styles[static_cast<size_t>(style)];
+    }
+
+    Cell value_of(const QString& type, int style, const std::optional<QString>& v,
+                  const std::optional<QString>& inline_text) const {
+        Cell cell;
+        if (type == QLatin1String("inlineStr")) {
+            cell.type = Cell::Type::text;
+            cell.text = inline_text.value_or(QString());
+            return cell;
+        }
+        if (!v) return cell;
+        if (type == QLatin1String("s")) {
+            bool ok = false;
+            const int index = v->trimmed().toInt(&ok);
+            if (!ok || index < 0 || index >= shared_strings.size()) return cell;
+            cell.type = Cell::Type::text;
+            cell.text = shared_strings[index];
+        } else if (type == QLatin1String("str")) {
+            cell.type = Cell::Type::text;
+            cell.text = *v;
+        } else if (type == QLatin1String("b")) {
+            cell.type = Cell::Type::boolean;
+            cell.number = v->trimmed() == QLatin1String("1") || v->trimmed().toLower() == QLatin1String("true");
+        } else if (type == QLatin1String("e")) {
+            cell.type = Cell::Type::error;
+            cell.text = *v;
+        } else if (type == QLatin1String("d")) {
+            QDateTime when = QDateTime::fromString(v->trimmed(), Qt::ISODateWithMs);
+            if (!when.isValid()) {
+                const QDate day = QDate::fromString(v->trimmed(), Qt::ISODate);
+                if (day.isValid()) when = QDateTime(day, QTime(0, 0));
+            }
+            if (!when.isValid()) return cell;
+            cell.type = Cell::Type::date_time;
+            cell.date_time = QDateTime(when.date(), when.time(), Qt::UTC);
+        } else {
+            bool ok = false;
+            const double number = v->trimmed().toDouble(&ok);
+            if (!ok) return cell;
+            if (is_date_style(style)) {
+                cell.type = Cell::Type::date_time;
+                cell.number = number;
+                cell.date_time = serial_to_date_time(number, date1904);
+            } else {
+                cell.type = Cell::Type::number;
+                cell.number = number;
+            }
+        }
+        return cell;
+    }
+
+    Sheet read_sheet(int index) const {
+        if (index < 0 || index >= names.size())
+            throw XlsxError(QStringLiteral("file không có trang tính số %1.").arg(index + 1));
+        Sheet sheet;
+        sheet.name = names[index];
+        const QString name = sheet_parts[index];
+        const auto data = name.isEmpty() ? std::nullopt : part(name);
+        if (!data)
+            throw XlsxError(QStringLiteral("thiếu dữ liệu của trang tính '") + sheet.name +
+                            QStringLiteral("' trong file."));
+
+        struct Range {
+            int top, left, bottom, right;
+        };
+        std::vector<Range> merges;
+        int next_row = 0;
+        int row = 0;
+        int next_column = 0;
+        QXmlStreamReader xml(*data);
+        const auto place = [&](int r, int c, Cell cell) {
+            if (static_cast<int>(sheet.rows.size()) <= r) sheet.rows.resize(static_cast<size_t>(r) + 1);
+            auto& cells = sheet.rows[static_cast<size_t>(r)];
+            if (static_cast<int>(cells.size()) <= c) cells.resize(static_cast<size_t>(c) + 1);
+            cells[static_cast<size_t>(c)] = std::move(cell);
+            sheet.row_count = std::max(sheet.row_count, r + 1);
+            sheet.column_count = std::max(sheet.column_count, c + 1);
+        };
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement()) continue;
+            const auto a = xml.attributes();
+            if (xml.name() == QLatin1String("row")) {
+                bool ok = false;
+                const int r = a.value(QLatin1String("r")).toInt(&ok);
+                row = ok && r >= 1 ? r - 1 : next_row;
+                next_row = row + 1;
+                next_column = 0;
+            } else if (xml.name() == QLatin1String("c")) {
+                int r = row, c = next_column;
+                if (const auto ref = parse_ref(a.value(QLatin1String("r")).toString())) std::tie(r, c) = *ref;
+                next_column = c + 1;
+                const QString type = a.value(QLatin1String("t")).toString();
+                const int style = a.hasAttribute(QLatin1String("s")) ? a.value(QLatin1String("s")).toInt() : 0;
+                std::optional<QString> v, inline_text;
+                while (!xml.atEnd()) {
+                    xml.readNext();
+                    if (xml.isStartElement() && xml.name() == QLatin1String("v"))
+                        v = xml.readElementText();
+                    else if (xml.isStartElement() && xml.name() == QLatin1String("is"))
+                        inline_text = string_item(xml);
+                    else if (xml.isStartElement())
+                        xml.skipCurrentElement();  // the formula and the rest
+                    else if (xml.isEndElement() && xml.name() == QLatin1String("c"))
+                        break;
+                }
+                place(r, c, value_of(type, style, v, inline_text));
+            } else if (xml.name() == QLatin1String("mergeCell")) {
+                const QStringList ends = a.value(QLatin1String("ref")).toString().split(QLatin1Char(':'));
+                const auto first = parse_ref(ends.value(0));
+                const auto last = ends.size() == 2 ? parse_ref(ends[1]) : first;
+                if (first && last)
+                    merges.push_back({std::min(first->first, last->first), std::min(first->second, last->second),
+                                      std::max(first->first, last->first), std::max(first->second, last->second)});
+            }
+        }
+        check(xml, name);
+        for (const Range& m : merges) {
+            sheet.row_count = std::max(sheet.row_count, m.bottom + 1);
+            sheet.column_count = std::max(sheet.column_count, m.right + 1);
+            for (int r = m.top; r <= m.bottom && r < static_cast<int>(sheet.rows.size()); ++r) {
+                auto& cells = sheet.rows[static_cast<size_t>(r)];
+                for (int c = m.left; c <= m.right && c < static_cast<int>(cells.size()); ++c)
+                    if (r != m.top || c != m.left) cells[static_cast<size_t>(c)] = Cell{};
+            }
+        }
+        sheet.rows.resize(static_cast<size_t>(sheet.row_count));
+        return sheet;
+    }
+};
+
+Workbook::Workbook(const QString& path) : impl_(std::make_unique<Impl>()) {
+    impl_->path = path;
+    const QFileInfo info(path);
+    if (!info.exists()) throw XlsxError(QStringLiteral("không tìm thấy file ") + path + QStringLiteral("."));
+    if (!info.isFile() || !info.isReadable())
+        throw XlsxError(QStringLiteral("không mở được file ") + path + QStringLiteral("."));
+    try {
+        impl_->zip = std::make_unique<zip_archive::Reader>(path);
+    } catch (const zip_archive::ZipError& e) {
+        throw XlsxError(QStringLiteral("file không đúng định dạng .xlsx (") + e.message() + QStringLiteral(")."));
+    }
+    impl_->read_workbook(impl_->workbook_part());
+}
+
+Workbook::~Workbook() = default;
+Workbook::Workbook(Workbook&&) noexcept = default;
+Workbook& Workbook::operator=(Workbook&&) noexcept = default;
+
+QStringList Workbook::sheet_names() const { return impl_->names; }
+int Workbook::active_sheet() const { return impl_->active; }
+Sheet Workbook::read_sheet(int index) const { return impl_->read_sheet(index); }
+
+}  // namespace xlsx_reader

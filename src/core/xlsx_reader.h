@@ -1,0 +1,102 @@
+#pragma once
+// Reading XLSX workbooks: the program's one reader of spreadsheets that users
+// bring (the tax portal's invoice list, bank statements, catalogue imports).
+//
+// A workbook is a ZIP of XML parts, read through zip_archive (each part under
+// a size cap) and QXmlStreamReader; no external entity is ever fetched. What
+// is read of a sheet is its cell values, typed:
+//   - a number, or a date-time when the cell's number format is a date or
+//     time format (the built-in ones and any custom code with day, month,
+//     year, hour or second fields outside quotes and brackets), in the
+//     workbook's 1900 or 1904 date system;
+//   - a text, from the shared strings (rich-text runs joined, phonetic runs
+//     left out), an inline string or a formula's text result;
+//   - a boolean;
+//   - an error value ("#N/A", "#DIV/0!"), kept as its text;
+//   - nothing.
+// A formula cell gives the value cached in the file, never its formula; a
+// cell covered by a merged range, other than the range's top-left cell,
+// gives nothing. Styles beyond number formats, hidden rows and comments are
+// not read.
+//
+// Positions count from 0: row 0 is the sheet's row 1, column 0 its column A.
+
+#include "core/errors.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace xlsx_reader {
+
+// The file cannot be read as a workbook (missing, no ZIP, a required part
+// missing or not XML, a part too large); the message is the reader's own
+// Vietnamese description of the failure.
+PALVERO_REFUSAL_TYPE(XlsxError);
+
+// The most one part of a workbook may unpack to.
+inline constexpr qint64 PART_LIMIT = 256LL * 1024 * 1024;
+
+struct Cell {
+    enum class Type { empty, number, text, boolean, date_time, error };
+    Type type = Type::empty;
+    double number = 0;    // number (a boolean: 1 or 0)
+    QString text;         // text; an error value's text
+    QDateTime date_time;  // date_time, without time zone (Qt::UTC), to the millisecond
+
+    bool is_empty() const { return type == Type::empty; }
+    bool operator==(const Cell&) const = default;
+};
+
+struct Sheet {
+    QString name;
+    // The used range from A1: the last row and the last column holding a
+    // cell (a value or only a style) or a merged range, anywhere in the
+    // sheet. 0 and 0 for an empty sheet.
+    int row_count = 0;
+    int column_count = 0;
+    // rows[r][c]; a row may end before column_count (the cells after its
+    // last cell are empty).
+    std::vector<std::vector<Cell>> rows;
+
+    // The cell at (row, column); an empty cell anywhere outside what the
+    // sheet holds.
+    const Cell& cell(int row, int column) const;
+};
+
+class Workbook {
+public:
+    // Opens the workbook and reads its list of sheets, shared strings and
+    // number formats; XlsxError when that fails. The file stays open until
+    // the workbook is destroyed.
+    explicit Workbook(const QString& path);
+    ~Workbook();
+    Workbook(Workbook&&) noexcept;
+    Workbook& operator=(Workbook&&) noexcept;
+
+    // The sheets' names in the workbook's order (hidden sheets included).
+    QStringList sheet_names() const;
+    // The sheet that was selected when the file was saved (0 when the file
+    // does not say).
+    int active_sheet() const;
+    // XlsxError when the sheet's part is missing or damaged.
+    Sheet read_sheet(int index) const;
+    Sheet read_active_sheet() const { return read_sheet(active_sheet()); }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The date-time of a serial day number of the workbook's date system, to
+// the nearest millisecond.
+QDateTime serial_to_date_time(double serial, bool date1904 = false);
+// Whether a number format code shows a date or a time.
+bool is_date_format(const QString& format_code);
+// "C" -> 2, "AA" -> 26; -1 for a text that is no column name.
+int column_index(const QString& letters);
+
+}  // namespace xlsx_reader

@@ -1,0 +1,78 @@
+// Reading the members of a ZIP archive under a size cap.
+#include "core/zip_archive.h"
+
+#include <QFile>
+
+#include <zip.h>
+
+namespace zip_archive {
+
+namespace {
+
+QString error_text(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+struct FileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+}  // namespace
+
+struct Reader::Archive {
+    zip_t* zip = nullptr;
+    ~Archive() {
+        if (zip) zip_discard(zip);
+    }
+};
+
+Reader::Reader(const QString& path) : archive_(std::make_unique<Archive>()) {
+    int code = 0;
+    archive_->zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!archive_->zip) throw ZipError(error_text(code));
+    const zip_int64_t count = zip_get_num_entries(archive_->zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(archive_->zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        names_ << (raw ? QString::fromUtf8(raw) : QString());
+    }
+}
+
+Reader::~Reader() = default;
+
+std::optional<int> Reader::index_of(const QString& name, Qt::CaseSensitivity cs) const {
+    for (int i = 0; i < names_.size(); ++i)
+        if (names_[i] == name) return i;
+    if (cs == Qt::CaseInsensitive)
+        for (int i = 0; i < names_.size(); ++i)
+            if (names_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return std::nullopt;
+}
+
+QByteArray Reader::read(int index, qint64 limit) const {
+    const auto at = static_cast<zip_uint64_t>(index);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_->zip, at, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+        st.size > static_cast<zip_uint64_t>(limit))
+        throw MemberTooLarge(names_.value(index));
+
+    std::unique_ptr<zip_file_t, FileCloser> member(zip_fopen_index(archive_->zip, at, 0));
+    if (!member) throw ZipError(QString::fromUtf8(zip_strerror(archive_->zip)));
+    // Read under the cap whatever the directory says of the size.
+    QByteArray data;
+    char chunk[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(member.get(), chunk, sizeof chunk);
+        if (n < 0) throw ZipError(QString::fromUtf8(zip_file_strerror(member.get())));
+        if (n == 0) break;
+        data.append(chunk, static_cast<qsizetype>(n));
+        if (data.size() > limit) throw MemberTooLarge(names_.value(index));
+    }
+    return data;
+}
+
+}  // namespace zip_archive

@@ -1,0 +1,175 @@
+// The XLSX reader against workbooks written with libxlsxwriter.
+#include "core/xlsx_reader.h"
+#include "einvoice_files.h"
+#include "support.h"
+#include "xlsx_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace xlsx_reader;
+using Type = Cell::Type;
+using testing_support::refusal_message;
+
+QDateTime at(int y, int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+    return QDateTime(QDate(y, m, d), QTime(h, mi, s, ms), Qt::UTC);
+}
+
+class XlsxReader : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(XlsxReader, TypedValuesCachedFormulasAndMerges) {
+    const QString file = path("values.xlsx");
+    lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "dd/mm/yyyy");
+    lxw_format* stamp = workbook_add_format(wb);
+    format_set_num_format(stamp, "[$-409]d-mmm-yy h:mm AM/PM");
+    lxw_format* money = workbook_add_format(wb);
+    format_set_num_format(money, "#,##0 \"đ\"");
+    lxw_format* bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Danh sách");
+    worksheet_write_number(ws, 0, 0, 123, nullptr);
+    worksheet_write_string(ws, 0, 1, "  0000123 ", nullptr);
+    lxw_datetime day{2025, 1, 5, 0, 0, 0};
+    worksheet_write_datetime(ws, 0, 2, &day, date);
+    lxw_datetime moment{2025, 3, 1, 13, 45, 30.25};
+    worksheet_write_datetime(ws, 0, 3, &moment, stamp);
+    worksheet_write_number(ws, 0, 4, 1234567.5, money);
+    worksheet_write_boolean(ws, 0, 5, 1, nullptr);
+    worksheet_write_formula_num(ws, 1, 0, "=A1*2", nullptr, 246);
+    worksheet_write_formula_str(ws, 1, 1, "=B1&\"x\"", nullptr, "Hà Nội");
+    lxw_rich_string_tuple run1{bold, (char*)"Công ty "};
+    lxw_rich_string_tuple run2{nullptr, (char*)"An Bình"};
+    lxw_rich_string_tuple* runs[] = {&run1, &run2, nullptr};
+    worksheet_write_rich_string(ws, 1, 2, runs, nullptr);
+    worksheet_merge_range(ws, 3, 0, 3, 2, "Tổng cộng", nullptr);
+    worksheet_write_string(ws, 3, 1, "covered", nullptr);  // under the merge: no value
+    worksheet_merge_range(ws, 5, 6, 6, 7, "", nullptr);    // reaches column H and row 7
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+    const Workbook workbook(file);
+    EXPECT_EQ(workbook.sheet_names(), QStringList{"Danh sách"});
+    const Sheet sheet = workbook.read_active_sheet();
+    EXPECT_EQ(sheet.name, "Danh sách");
+    EXPECT_EQ(sheet.row_count, 7);
+    EXPECT_EQ(sheet.column_count, 8);
+
+    const struct {
+        int row, column;
+        Cell expected;
+    } cases[] = {
+        {0, 0, {Type::number, 123, {}, {}}},
+        {0, 1, {Type::text, 0, "  0000123 ", {}}},
+        {0, 2, {Type::date_time, 45662, {}, at(2025, 1, 5)}},
+        {0, 3, {Type::date_time, 45717.573266782404, {}, at(2025, 3, 1, 13, 45, 30, 250)}},
+        {0, 4, {Type::number, 1234567.5, {}, {}}},
+        {0, 5, {Type::boolean, 1, {}, {}}},
+        {1, 0, {Type::number, 246, {}, {}}},
+        {1, 1, {Type::text, 0, "Hà Nội", {}}},
+        {1, 2, {Type::text, 0, "Công ty An Bình", {}}},
+        {3, 0, {Type::text, 0, "Tổng cộng", {}}},
+        {3, 1, {}},
+        {2, 0, {}},
+        {50, 50, {}},
+    };
+    for (const auto& c : cases) {
+        const Cell& got = sheet.cell(c.row, c.column);
+        EXPECT_EQ(got.type, c.expected.type) << c.row << "," << c.column;
+        EXPECT_EQ(got.text, c.expected.text) << c.row << "," << c.column;
+        EXPECT_EQ(got.date_time, c.expected.date_time) << c.row << "," << c.column;
+        if (got.type != Type::date_time) {
+            EXPECT_EQ(got.number, c.expected.number) << c.row << "," << c.column;
+        }
+    }
+}
+
+TEST_F(XlsxReader, TheActiveSheetAndInlineStrings) {
+    // Inline strings, as a workbook written row by row holds them.
+    const QString file = path("two.xlsx");
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(file).constData(), &options);
+    lxw_worksheet* first = workbook_add_worksheet(wb, "Đầu");
+    worksheet_write_string(first, 0, 0, "một", nullptr);
+    lxw_worksheet* second = workbook_add_worksheet(wb, "Sau");
+    worksheet_write_string(second, 0, 0, "hai", nullptr);
+    worksheet_write_number(second, 2, 3, 7, nullptr);
+    worksheet_activate(second);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+    const Workbook workbook(file);
+    EXPECT_EQ(workbook.sheet_names(), (QStringList{"Đầu", "Sau"}));
+    EXPECT_EQ(workbook.active_sheet(), 1);
+    const Sheet sheet = workbook.read_active_sheet();
+    EXPECT_EQ(sheet.cell(0, 0).text, "hai");
+    EXPECT_EQ(sheet.cell(2, 3).number, 7);
+    EXPECT_EQ(sheet.row_count, 3);
+    EXPECT_EQ(sheet.column_count, 4);
+    EXPECT_EQ(workbook.read_sheet(0).cell(0, 0).text, "một");
+    EXPECT_TRUE(refusal_message([&] { workbook.read_sheet(2); }).contains("số 3"));
+}
+
+TEST_F(XlsxReader, FilesThatAreNoWorkbook) {
+    einvoice_files::write(path("text.xlsx"), "STT;Số hóa đơn\n");
+    einvoice_files::write_zip(path("other.xlsx"), {{"word/document.xml", "<w/>"}});
+    einvoice_files::write_zip(path("broken.xlsx"), {{"xl/workbook.xml", "<workbook><sheets><sheet name="}});
+    const struct {
+        QString file;
+        QString message_part;
+    } cases[] = {
+        {path("missing.xlsx"), "không tìm thấy file"},
+        {path("text.xlsx"), "không đúng định dạng .xlsx"},
+        {path("other.xlsx"), "thiếu phần xl/workbook.xml"},
+        {path("broken.xlsx"), "phần xl/workbook.xml của file bị"},
+    };
+    for (const auto& c : cases) {
+        const QString message = refusal_message([&] { Workbook{c.file}; });
+        EXPECT_TRUE(message.contains(c.message_part)) << message.toStdString();
+    }
+}
+
+TEST(XlsxFormats, DateFormatsSerialsAndColumns) {
+    const struct {
+        const char* code;
+        bool date;
+    } formats[] = {
+        {"dd/mm/yyyy", true},  {"yyyy-mm-dd hh:mm:ss", true},
+        {"[h]:mm", true},      {"mmm-yy", true},
+        {"General", false},    {"#,##0", false},
+        {"0.00E+00", false},   {"\"ngày\" #,##0", false},
+        {"[Red]#,##0", false}, {"[$-42A]#,##0", false},
+        {"@", false},          {"#,##0 \\d", false},
+    };
+    for (const auto& f : formats) EXPECT_EQ(is_date_format(f.code), f.date) << f.code;
+
+    const struct {
+        double serial;
+        bool date1904;
+        QDateTime expected;
+    } serials[] = {
+        {1, false, at(1900, 1, 1)},
+        {59, false, at(1900, 2, 28)},
+        {61, false, at(1900, 3, 1)},
+        {45662.5, false, at(2025, 1, 5, 12)},
+        {45662.9999999999, false, at(2025, 1, 6)},
+        {0, true, at(1904, 1, 1)},
+    };
+    for (const auto& s : serials) EXPECT_EQ(serial_to_date_time(s.serial, s.date1904), s.expected) << s.serial;
+
+    EXPECT_EQ(column_index("A"), 0);
+    EXPECT_EQ(column_index("r"), 17);
+    EXPECT_EQ(column_index("AA"), 26);
+    EXPECT_EQ(column_index("XFD"), 16383);
+    EXPECT_EQ(column_index("A1"), -1);
+    EXPECT_EQ(column_index(""), -1);
+}
+
+}  // namespace
