@@ -4,6 +4,7 @@
 
 #include "core/db.h"
 #include "core/session.h"
+#include "einvoice/einvoice_reconcile.h"
 #include "trading/recent_vouchers.h"
 #include "trading/trading_vouchers.h"
 #include "ui/trading/purchase_in_tab.h"
@@ -148,5 +149,23 @@ void BM_PurchaseReceiptList(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PurchaseReceiptList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The portal's list of 5,000 purchase invoices matched with the receipts:
+// 4,000 booked (spread over the year, numbers listed with their leading
+// zeros), 1,000 never booked.
+void BM_ReconcilePurchaseList(benchmark::State& state) {
+    TradingBooks& books = trading_books();
+    std::vector<einvoice_reconcile::InvoiceListRow> rows;
+    for (int i = 0; i < 5000; ++i) {
+        einvoice_reconcile::InvoiceListRow row;
+        const int n = i < 4000 ? i * (RECEIPTS / 4000) : RECEIPTS + i;
+        row.invoice_no = QStringLiteral("%1").arg(n, 7, 10, QChar('0'));
+        row.invoice_serial = QStringLiteral("C25TAA");
+        row.total_amount = 1100000.0 + n;
+        rows.push_back(row);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(einvoice_reconcile::reconcile_purchase_invoices(*books.conn, rows));
+}
+BENCHMARK(BM_ReconcilePurchaseList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "einvoice/einvoice_import.h"
 #include "einvoice/einvoice_render.h"
 #include "einvoice/gdt_portal.h"
+#include "ui/einvoice/einvoice_reconcile_tab.h"
 #include "ui/widgets/export_dialogs.h"
 #include "ui/widgets/file_opener.h"
 #include "ui/widgets/guard.h"
@@ -100,21 +101,30 @@ GdtInvoiceDownloadDialog::GdtInvoiceDownloadDialog(db::Connection& conn, const Q
     folder_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(folder_label);
 
-    review_table = new QTableWidget(0, 7);
-    review_table->setHorizontalHeaderLabels({QStringLiteral("Giữ lại"), QStringLiteral("File"),
-                                             QStringLiteral("Số hóa đơn"), QStringLiteral("Ngày hóa đơn"),
-                                             sold_mode ? QStringLiteral("Người mua") : QStringLiteral("Người bán"),
-                                             QStringLiteral("Tổng tiền"), QString()});
+    review_table = new QTableWidget(0, 8);
+    review_table->setHorizontalHeaderLabels(
+        {QStringLiteral("Giữ lại"), QStringLiteral("File"), QStringLiteral("Số hóa đơn"),
+         QStringLiteral("Ngày hóa đơn"), sold_mode ? QStringLiteral("Người mua") : QStringLiteral("Người bán"),
+         QStringLiteral("Tổng tiền"), QStringLiteral("Đối chiếu sổ sách"), QString()});
     review_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     review_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     layout->addWidget(review_table, 1);
+
+    if (sold_mode) {
+        auto_create_check = new QCheckBox(
+            QStringLiteral("Tự động lập Hóa đơn bán hàng cho hóa đơn CHƯA CÓ trong hệ thống (dùng khi bổ sung hóa đơn "
+                           "cũ lập trước khi dùng phần mềm) - hóa đơn đã có sẵn vẫn được bỏ qua như bình thường, không "
+                           "tạo trùng"));
+        layout->addWidget(auto_create_check);
+    }
 
     auto* buttons = new QHBoxLayout;
     refresh_btn = new QPushButton(QStringLiteral("Làm mới danh sách"));
     connect(refresh_btn, &QPushButton::clicked, this,
             [this] { guard(this, QStringLiteral("Không đọc được thư mục"), [this] { refresh_review(); }); });
     confirm_btn = new QPushButton(QStringLiteral("Xác nhận, dùng các file đã chọn"));
-    connect(confirm_btn, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(confirm_btn, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Không lập được hóa đơn"), [this] { confirm(); }); });
     close_btn = new QPushButton(QStringLiteral("Đóng"));
     connect(close_btn, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(refresh_btn);
@@ -212,15 +222,28 @@ void GdtInvoiceDownloadDialog::refresh_review() {
     // Files not seen yet, oldest first; the browser gives a download its
     // final name only once it is complete.
     QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);
+    QStringList arrived;
     for (const QFileInfo& info : files) {
         const QString path = info.absoluteFilePath();
         if (!gdt_portal::is_invoice_file(info.fileName()) || _reviewed.contains(path)) continue;
         _reviewed << path;
-        _add_review_row(path);
+        arrived << path;
+    }
+    if (arrived.isEmpty()) return;
+    // The new files matched with the books in one pass.
+    const auto rows = einvoice_reconcile::build_rows_from_xml_files(arrived);
+    const auto matched = sold(invoice_type) ? einvoice_reconcile::reconcile_sold_invoices(conn, rows)
+                                            : einvoice_reconcile::reconcile_purchase_invoices(conn, rows);
+    for (const QString& path : arrived) {
+        std::optional<einvoice_reconcile::InvoiceListRow> match;
+        for (const auto& row : matched)
+            if (row._file_path == path) match = row;
+        _add_review_row(path, match);
     }
 }
 
-void GdtInvoiceDownloadDialog::_add_review_row(const QString& path) {
+void GdtInvoiceDownloadDialog::_add_review_row(const QString& path,
+                                               const std::optional<einvoice_reconcile::InvoiceListRow>& match) {
     const int row = review_table->rowCount();
     review_table->insertRow(row);
     auto* keep = new QTableWidgetItem;
@@ -242,6 +265,12 @@ void GdtInvoiceDownloadDialog::_add_review_row(const QString& path) {
         auto* money = new QTableWidgetItem(numtext::money(total));
         money->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         review_table->setItem(row, TOTAL, money);
+        if (match) {
+            const QString status = match->status.value_or(QString());
+            QString text = EInvoiceReconcileTab::STATUS_LABELS().value(status, status);
+            if (match->voucher_no) text += QStringLiteral(" (") + *match->voucher_no + QStringLiteral(")");
+            review_table->setItem(row, MATCH, new QTableWidgetItem(text));
+        }
         keep->setCheckState(Qt::Checked);
     } catch (const std::exception& e) {
         review_table->setItem(row, PARTY, new QTableWidgetItem(QStringLiteral("Không đọc được: ") + error_text(e)));
@@ -282,6 +311,21 @@ void GdtInvoiceDownloadDialog::confirm() {
     QStringList kept;
     for (int r = 0; r < review_table->rowCount(); ++r)
         if (review_table->item(r, KEEP)->checkState() == Qt::Checked) kept << path_of(r);
+    if (auto_create_check && auto_create_check->isChecked()) {
+        const auto booking =
+            einvoice_reconcile::book_missing_sold_invoices(conn, einvoice_reconcile::build_rows_from_xml_files(kept));
+        booked_voucher_ids = booking.voucher_ids;
+        QString text = QStringLiteral("Đã tự động lập %1 hóa đơn bán hàng cho các hóa đơn chưa có trong hệ thống.")
+                           .arg(booking.voucher_ids.size());
+        if (!booking.warnings.isEmpty()) text += QStringLiteral("\n\n") + booking.warnings.join(QLatin1Char('\n'));
+        if (booking.refused.isEmpty()) {
+            prompts().information(this, QStringLiteral("Tự động lập hóa đơn"), text);
+        } else {
+            text += QStringLiteral("\n\nCác hóa đơn sau chưa lập được, cần nhập tay:\n- ") +
+                    booking.refused.join(QStringLiteral("\n- "));
+            prompts().warning(this, QStringLiteral("Tự động lập hóa đơn"), text);
+        }
+    }
     downloaded_xml_paths = kept;
     accept();
 }

@@ -16,6 +16,7 @@
 // the browser and its driver.
 
 #include "core/db.h"
+#include "einvoice/einvoice_reconcile.h"
 #include "einvoice/webdriver.h"
 
 #include <QDialog>
@@ -24,6 +25,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QFileSystemWatcher;
@@ -50,6 +53,9 @@ public:
     const QString invoice_type;
     // The files kept in the review, in its order; set on "Xác nhận".
     QStringList downloaded_xml_paths;
+    // The sales invoices booked by "Xác nhận" for sold invoices missing from
+    // the books.
+    std::vector<qint64> booked_voucher_ids;
     // This dialog's download folder (made on first use).
     QString download_dir;
     // Whether the browser runs without a window (tests).
@@ -62,12 +68,14 @@ public:
     QLabel* folder_label;
     QLabel* status_label;
     QTableWidget* review_table;
+    // Sold invoices only: book the kept invoices the books lack (unticked).
+    QCheckBox* auto_create_check = nullptr;
     QPushButton* refresh_btn;
     QPushButton* confirm_btn;
     QPushButton* close_btn;
 
     // Review columns.
-    enum Column { KEEP, FILE, NUMBER, DATE, PARTY, TOTAL, VIEW };
+    enum Column { KEEP, FILE, NUMBER, DATE, PARTY, TOTAL, MATCH, VIEW };
 
     // Keeps or forgets the login as the box says, then opens the portal.
     void open_portal();
@@ -75,7 +83,8 @@ public:
     void refresh_review();
     // Prints the copy of the file of `row` and opens it.
     void view_file(int row);
-    // Ends the dialog accepted with the kept files.
+    // Ends the dialog accepted with the kept files, after booking the missing
+    // sold invoices when asked to.
     void confirm();
 
     // The path of the file on a review row.
@@ -85,7 +94,7 @@ public:
 
 private:
     void _stop_browser();
-    void _add_review_row(const QString& path);
+    void _add_review_row(const QString& path, const std::optional<einvoice_reconcile::InvoiceListRow>& match);
 
     QStringList _reviewed;
     QTemporaryDir _profile;

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 
+#include "ui/einvoice/einvoice_reconcile_tab.h"
 #include "ui/ledger/voucher_tab.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/trading/purchase_cost_tab.h"
@@ -30,8 +31,7 @@ QWidget* purchase_in_recent(db::Connection&, QWidget* form, const QString&) {
     if (!purchase_tab) throw RefusalError(QStringLiteral("Không mở được phiếu nhập mua."));
     return new PurchaseInRecentTab(purchase_tab);
 }
-// EInvoiceReconcileTab(conn), invoice type "purchase"
-QWidget* einvoice_reconcile_purchase(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* einvoice_reconcile_purchase(db::Connection& conn, const QString&) { return new EInvoiceReconcileTab(conn); }
 QWidget* purchase_cost(db::Connection& conn, const QString&) { return new PurchaseCostTab(conn); }
 QWidget* internal_receipt(db::Connection& conn, const QString&) { return new InternalReceiptTab(conn); }
 QWidget* stock_issue(db::Connection& conn, const QString&) { return new ExportTab(conn); }
@@ -46,8 +46,9 @@ QWidget* sales_invoice_recent(db::Connection&, QWidget* form, const QString&) {
     if (!sales_tab) throw RefusalError(QStringLiteral("Không mở được hóa đơn bán hàng."));
     return new SalesInvoiceRecentTab(sales_tab);
 }
-// EInvoiceReconcileTab(conn), invoice type "sold"
-QWidget* einvoice_reconcile_sold(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* einvoice_reconcile_sold(db::Connection& conn, const QString&) {
+    return new EInvoiceReconcileTab(conn, QStringLiteral("sold"));
+}
 QWidget* sales_return(db::Connection& conn, const QString&) { return new SalesReturnTab(conn); }
 QWidget* purchase_return(db::Connection& conn, const QString&) { return new PurchaseReturnTab(conn); }
 QWidget* sales_discount(db::Connection& conn, const QString&) { return new SalesDiscountTab(conn); }

@@ -233,6 +233,7 @@ void SalesInvoiceTab::suggest_due_date(std::optional<qint64> partner_id) {
 void SalesInvoiceTab::download_sold_from_gdt() {
     GdtInvoiceDownloadDialog dialog(conn, QStringLiteral("sold"), this);
     dialog.exec();
+    if (!dialog.booked_voucher_ids.empty()) reload_recent();
 }
 
 // ================================================================ goods lines

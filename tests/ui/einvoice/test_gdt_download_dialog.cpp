@@ -1,11 +1,13 @@
 // The tax-portal download dialog: headless Chromium driven against a portal
 // the test serves on 127.0.0.1, and the review of the saved files.
+#include "core/app_clock.h"
 #include "core/db_credentials.h"
 #include "einvoice/gdt_portal.h"
 #include "einvoice/webdriver.h"
 #include "einvoice_files.h"
 #include "modal_watcher.h"
 #include "support.h"
+#include "trading/trading_vouchers.h"
 #include "ui/einvoice/einvoice_import_dialog.h"
 #include "ui/einvoice/gdt_download_dialog.h"
 #include "ui/trading/sales_invoice_tab.h"
@@ -16,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
@@ -224,6 +227,66 @@ TEST_F(GdtDownload, ReviewsViewsAndConfirmsTheSavedFiles) {
     g.confirm_btn->click();
     EXPECT_EQ(g.result(), QDialog::Accepted);
     EXPECT_EQ(g.downloaded_xml_paths, QStringList{dir.filePath("a.xml")});
+}
+
+// Sold invoices: the review shows each file's match with the books, and the
+// option books the kept invoices the books lack.
+TEST_F(GdtDownload, TheSoldReviewMatchesAndBooksTheMissingInvoices) {
+    app_clock::set_today(QDate(2025, 6, 10));
+    db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES ('HH01', 'Bút bi', 'Cái', '156')");
+    const qint64 pen = db::last_insert_id(conn);
+    db::exec(conn,
+             "INSERT INTO partners (code, name, partner_type, tax_code) VALUES ('KH001', 'An Bình', 'customer', "
+             "'0309876543')");
+    const qint64 customer = db::last_insert_id(conn);
+    trading_vouchers::purchase_in_multi(conn, {{.item_id = pen, .quantity = 100, .unit_price = 4000}}, std::nullopt,
+                                        "2025-01-02", "PNM1", QStringLiteral("Nhập"));
+    trading_vouchers::SalesHeader booked;
+    booked.invoice_no = "301";
+    booked.invoice_serial = "C25TAA";
+    trading_vouchers::sales_invoice_multi(conn, {{.item_id = pen, .quantity = 10, .unit_price = 5000, .vat_rate = 10}},
+                                          customer, "2025-03-01", "HDBH2503001", QStringLiteral("Bán"),
+                                          QStringLiteral("131"), booked);
+
+    GdtInvoiceDownloadDialog g(conn, "sold");
+    ASSERT_TRUE(g.auto_create_check);
+    EXPECT_FALSE(g.auto_create_check->isChecked());
+    EXPECT_TRUE(g.auto_create_check->text().startsWith("Tự động lập Hóa đơn bán hàng cho hóa đơn CHƯA CÓ"));
+    EXPECT_FALSE(GdtInvoiceDownloadDialog(conn).auto_create_check);
+    ASSERT_TRUE(QDir().mkpath(g.download_dir));
+    const QDir dir(g.download_dir);
+    const auto write = [&](const char* name, const QString& number, const QString& item) {
+        einvoice_files::Invoice inv;
+        inv.number = number;
+        inv.lines = {{item, "Cái", "10", "5000", "10%", "50000"}};
+        einvoice_files::write(dir.filePath(name), einvoice_files::xml(inv));
+    };
+    write("a.xml", "0000301", "Bút bi");  // booked
+    write("b.xml", "0000302", "Bút bi");  // missing
+    write("c.xml", "0000302", "Bút bi");  // the same invoice again
+    write("d.xml", "0000303", "Sổ tay");  // missing, no such item
+    g.refresh_review();
+    ASSERT_EQ(g.review_table->rowCount(), 4);
+    QMap<QString, QString> match;
+    for (int r = 0; r < 4; ++r)
+        match[QFileInfo(g.path_of(r)).fileName()] = g.review_table->item(r, GdtInvoiceDownloadDialog::MATCH)->text();
+    EXPECT_EQ(match["a.xml"], "✓ Đã nhập, khớp (HDBH2503001)");
+    EXPECT_EQ(match["b.xml"], "✗ CHƯA NHẬP");
+    EXPECT_EQ(match["d.xml"], "✗ CHƯA NHẬP");
+
+    g.auto_create_check->setChecked(true);
+    g.confirm_btn->click();
+    EXPECT_EQ(g.result(), QDialog::Accepted);
+    ASSERT_EQ(g.booked_voucher_ids.size(), 1u);
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->kind, "warning");
+    EXPECT_EQ(prompts.last()->text,
+              "Đã tự động lập 1 hóa đơn bán hàng cho các hóa đơn chưa có trong hệ thống.\n\nCác hóa đơn sau chưa lập "
+              "được, cần nhập tay:\n- Hóa đơn 0000303: không có dòng hàng hóa nào khớp được với Danh mục hàng hóa - "
+              "không tự lập được phiếu, cần nhập tay.");
+    EXPECT_EQ(db::scalar(conn, "SELECT invoice_no FROM vouchers WHERE id = ?", {g.booked_voucher_ids[0]}).toString(),
+              "0000302");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type = 'HDBH'").toInt(), 2);
 }
 
 TEST_F(GdtDownload, TheRememberBoxKeepsOrForgetsTheLogin) {

@@ -3,6 +3,7 @@
 #include "statement_watch.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
+#include "ui/einvoice/einvoice_reconcile_tab.h"
 #include "ui/ledger/voucher_tab.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
@@ -93,6 +94,7 @@ TEST_F(StockSectionsTest, HostsHoldTheirPagesInOrder) {
                  {{0, &typeid(ui::PurchaseOrderTab)},
                   {1, &typeid(ui::PurchaseInTab)},
                   {2, &typeid(ui::PurchaseInRecentTab)},
+                  {3, &typeid(ui::EInvoiceReconcileTab)},
                   {4, &typeid(ui::PurchaseCostTab)},
                   {5, &typeid(ui::InternalReceiptTab)},
                   {6, &typeid(ui::ExportTab)},
@@ -101,6 +103,7 @@ TEST_F(StockSectionsTest, HostsHoldTheirPagesInOrder) {
                   {9, &typeid(ui::SalesQuoteTab)},
                   {10, &typeid(ui::SalesInvoiceTab)},
                   {11, &typeid(ui::SalesInvoiceRecentTab)},
+                  {12, &typeid(ui::EInvoiceReconcileTab)},
                   {13, &typeid(ui::SalesReturnTab)},
                   {14, &typeid(ui::PurchaseReturnTab)},
                   {15, &typeid(ui::SalesDiscountTab)},

@@ -1,0 +1,154 @@
+// The reconciliation of the portal's invoice list with the books.
+#include "ui/einvoice/einvoice_reconcile_tab.h"
+
+#include "einvoice/gdt_portal.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/placeholder_screen.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/table_items.h"
+#include "ui/widgets/voucher_detail_dialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+QTableWidgetItem* text_item(const std::optional<QString>& text) {
+    return new QTableWidgetItem(text.value_or(QString()));
+}
+
+}  // namespace
+
+const QMap<QString, QString>& EInvoiceReconcileTab::STATUS_LABELS() {
+    static const QMap<QString, QString> labels = {
+        {QStringLiteral("matched"), QStringLiteral("✓ Đã nhập, khớp")},
+        {QStringLiteral("mismatch"), QStringLiteral("⚠ Đã nhập, SAI LỆCH số tiền")},
+        {QStringLiteral("missing"), QStringLiteral("✗ CHƯA NHẬP")},
+    };
+    return labels;
+}
+
+bool EInvoiceReconcileTab::purchase() const { return invoice_type == QLatin1String("purchase"); }
+
+EInvoiceReconcileTab::EInvoiceReconcileTab(db::Connection& conn, const QString& invoice_type)
+    : conn(conn), invoice_type(invoice_type) {
+    const QString loai = purchase() ? QStringLiteral("mua vào") : QStringLiteral("bán ra");
+    const QString phieu = purchase() ? QStringLiteral("Phiếu nhập mua") : QStringLiteral("Hóa đơn bán hàng");
+    const QString cot_doi_tac = purchase() ? QStringLiteral("Nhà cung cấp") : QStringLiteral("Khách hàng");
+    _cot_ct = purchase() ? QStringLiteral("Số CT PNM") : QStringLiteral("Số CT HĐBH");
+
+    auto* layout = new QVBoxLayout(this);
+    auto* intro = new QLabel(QStringLiteral("Chọn file 'Danh sách hóa đơn' (.xlsx) đã xuất ra từ trang tra cứu hóa đơn "
+                                            "điện tử ") +
+                             loai + QStringLiteral(" của Tổng cục Thuế (") + QLatin1String(gdt_portal::PORTAL_URL) +
+                             QStringLiteral(") để đối chiếu với các ") + phieu +
+                             QStringLiteral(" đã lập trong hệ thống - phát hiện hóa đơn quên chưa nhập hoặc nhập sai "
+                                            "số tiền."));
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    auto* row = new QHBoxLayout;
+    pick_btn = new QPushButton(QStringLiteral("Chọn file danh sách hóa đơn (.xlsx)..."));
+    connect(pick_btn, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Không đọc được file"), [this] { pick_file(); }); });
+    row->addWidget(pick_btn);
+    file_label = new QLabel(QStringLiteral("Chưa chọn file."));
+    row->addWidget(file_label, 1);
+    if (purchase()) {
+        repair_btn = new QPushButton(QStringLiteral("Sửa phiếu nhập cũ từ file XML..."));
+        repair_btn->setToolTip(
+            QStringLiteral("Dùng khi phiếu nhập mua lập bằng bản cũ bị sai ký hiệu hóa đơn/nhà cung "
+                           "cấp: đọc lại file XML để sửa 2 trường này, không đụng đến số tiền hay "
+                           "kho."));
+        connect(repair_btn, &QPushButton::clicked, this, [this] { repair_from_xml(); });
+        repair_btn->setVisible(false);  // until the repair of receipts exists
+        row->addWidget(repair_btn);
+    }
+    layout->addLayout(row);
+
+    summary_label = new QLabel;
+    summary_label->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    layout->addWidget(summary_label);
+
+    table = make_list_table({QStringLiteral("Ký hiệu"), QStringLiteral("Số HĐ"), QStringLiteral("Ngày"), cot_doi_tac,
+                             QStringLiteral("Tổng tiền (theo DS)"), QStringLiteral("Kết quả đối chiếu"), _cot_ct,
+                             QStringLiteral("Tổng tiền đã nhập"), QStringLiteral("Chênh lệch")},
+                            3);
+    table->setColumnWidth(3, 240);
+    table->setColumnWidth(5, 200);
+    connect(table, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
+        guard(this, QStringLiteral("Không xem được chứng từ"), [&] { view_selected_voucher(r, c); });
+    });
+    layout->addWidget(table, 1);
+
+    auto* hint = new QLabel(QStringLiteral("Nhấp đúp vào 1 dòng đã nhập để xem lại chi tiết phiếu tương ứng."));
+    hint->setStyleSheet(QStringLiteral("color: #666666;"));
+    layout->addWidget(hint);
+}
+
+void EInvoiceReconcileTab::pick_file() {
+    const QString path = prompts().open_file(this, QStringLiteral("Chọn file danh sách hóa đơn"), QString(),
+                                             QStringLiteral("File Excel (*.xlsx)"));
+    if (path.isEmpty()) return;
+    const auto list_rows = einvoice_reconcile::parse_invoice_list_excel(path);
+    // Matched before anything on screen changes, so a failure leaves it whole.
+    auto matched = purchase() ? einvoice_reconcile::reconcile_purchase_invoices(conn, list_rows)
+                              : einvoice_reconcile::reconcile_sold_invoices(conn, list_rows);
+    file_label->setText(path);
+    results = std::move(matched);
+    populate_table();
+}
+
+void EInvoiceReconcileTab::populate_table() {
+    table->setRowCount(static_cast<int>(results.size()));
+    int matched = 0, mismatch = 0, missing = 0;
+    for (int i = 0; i < static_cast<int>(results.size()); ++i) {
+        const einvoice_reconcile::InvoiceListRow& r = results[static_cast<size_t>(i)];
+        table->setItem(i, 0, text_item(r.invoice_serial));
+        table->setItem(i, 1, text_item(r.invoice_no));
+        table->setItem(i, 2, date_item(r.invoice_date));
+        table->setItem(i, 3, text_item(purchase() ? r.seller_name : r.buyer_name));
+        table->setItem(i, 4, money_item(r.total_amount));
+        const QString status = r.status.value_or(QString());
+        auto* result = new QTableWidgetItem(STATUS_LABELS().value(status, status));
+        if (status == QLatin1String("matched")) result->setForeground(QColor(Qt::darkGreen));
+        if (status == QLatin1String("mismatch")) result->setForeground(QColor(Qt::darkRed));
+        if (status == QLatin1String("missing")) result->setForeground(QColor(Qt::red));
+        table->setItem(i, 5, result);
+        table->setItem(i, 6, text_item(r.voucher_no));
+        table->setItem(i, 7, r.voucher_total ? money_item(*r.voucher_total) : new QTableWidgetItem);
+        table->setItem(i, 8, r.voucher_total ? money_item(r.diff.value_or(0)) : new QTableWidgetItem);
+        if (status == QLatin1String("matched"))
+            ++matched;
+        else if (status == QLatin1String("mismatch"))
+            ++mismatch;
+        else
+            ++missing;
+    }
+    summary_label->setText(QStringLiteral("Tổng %1 hóa đơn trong file  -  Khớp: %2    Sai lệch số tiền: %3    Chưa "
+                                          "nhập: %4")
+                               .arg(results.size())
+                               .arg(matched)
+                               .arg(mismatch)
+                               .arg(missing));
+}
+
+void EInvoiceReconcileTab::view_selected_voucher(int row, int /*column*/) {
+    if (row < 0 || row >= static_cast<int>(results.size())) return;
+    const std::optional<qint64> voucher_id = results[static_cast<size_t>(row)].voucher_id;
+    if (!voucher_id) return;
+    VoucherDetailDialog dialog(conn, *voucher_id);
+    dialog.exec();
+}
+
+void EInvoiceReconcileTab::repair_from_xml() {
+    run_placeholder_dialog(this, QStringLiteral("Sửa phiếu nhập cũ từ file XML"));
+}
+
+}  // namespace ui
