@@ -39,7 +39,7 @@ void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock) {
 }
 
 void check_einvoice_not_sent(Connection& conn, qint64 voucher_id) {
-    if (query_one(conn, QStringLiteral("SELECT id FROM vouchers WHERE id=? AND einvoice_status='sent'"),
+    if (query_one(conn, QStringLiteral("SELECT id FROM vouchers WHERE id=? AND einvoice_status IN ('sent', 'sending')"),
                   {voucher_id})) {
         throw RefusalError(
             QStringLiteral("Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa hoặc xóa. "

@@ -40,7 +40,8 @@ void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock = true
 void check_voucher_deletion(Connection& conn, qint64 voucher_id, bool check_stock = true);
 
 // Refuses a voucher whose e-invoice was sent to the e-invoice service
-// (einvoice_status "sent"): the invoice the customer holds can no longer be
+// (einvoice_status "sent", or "sending" while the outcome of a publication
+// is not known): the invoice the customer holds can no longer be
 // changed or withdrawn here, only adjusted or replaced by a new invoice.
 // Reads only; a voucher that does not exist passes.
 void check_einvoice_not_sent(Connection& conn, qint64 voucher_id);

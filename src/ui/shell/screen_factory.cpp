@@ -13,6 +13,7 @@
 #include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/catalogs/warehouses_tab.h"
 #include "ui/currency/forex_tab.h"
+#include "ui/einvoice/viettel_einvoice_settings_tab.h"
 #include "ui/ledger/approval_tab.h"
 #include "ui/ledger/closing_tab.h"
 #include "ui/ledger/financial_statements_tab.h"
@@ -119,8 +120,9 @@ QWidget* payroll_reports(db::Connection& /*conn*/, const QString& label) { retur
 // ---------------------------------------------------------------- system screens
 // CompanyInfoTab(conn)
 QWidget* company_info(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// ViettelEInvoiceSettingsTab(conn)
-QWidget* viettel_einvoice_settings(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* viettel_einvoice_settings(db::Connection& conn, const QString&) {
+    return new ViettelEInvoiceSettingsTab(conn);
+}
 // UsersTab(conn)
 QWidget* users(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 // BackupTab(conn)

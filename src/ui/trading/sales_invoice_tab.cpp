@@ -13,13 +13,13 @@
 #include "ui/catalogs/quick_add_item_dialog.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
 #include "ui/einvoice/gdt_download_dialog.h"
+#include "ui/einvoice/sales_einvoice_publish.h"
 #include "ui/trading/goods_lines.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/duplicate_invoice_dialog.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/table_items.h"
@@ -585,8 +585,12 @@ SalesInvoiceRecentTab::SalesInvoiceRecentTab(SalesInvoiceTab* sales_tab)
 }
 
 void SalesInvoiceRecentTab::publish_einvoice_selected() {
-    // The publishing service is not built yet.
-    run_placeholder_dialog(this, QStringLiteral("Phát hành hóa đơn điện tử (Viettel)"));
+    with_selected([this](const recent_vouchers::Entry& v) {
+        bool recorded = false;
+        guard(this, QStringLiteral("Không phát hành được hóa đơn"),
+              [&] { recorded = publish_sales_einvoice(this, conn, v.id); });
+        if (recorded) reload();
+    });
 }
 
 }  // namespace ui

@@ -130,8 +130,9 @@ public:
     // or 5113), the detail at stock cost.
     static VoucherListConfig list_config();
 
-    // The e-invoice publication of the chosen invoice (a placeholder until
-    // the publishing service stands).
+    // The e-invoice publication of the chosen invoice
+    // (ui::publish_sales_einvoice); the list reloads once an answer is
+    // recorded.
     void publish_einvoice_selected();
 
     SalesInvoiceTab* sales_tab;

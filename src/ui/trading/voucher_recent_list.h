@@ -105,10 +105,12 @@ public:
     QTableWidget* master_table;
     QTableWidget* detail_table;
 
-private:
-    void _reload_body();
+protected:
     // Runs `act` with the selected voucher, or tells that none is selected.
     void with_selected(const std::function<void(const recent_vouchers::Entry&)>& act);
+
+private:
+    void _reload_body();
 
     QHBoxLayout* button_row;
 };

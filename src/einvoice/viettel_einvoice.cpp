@@ -1,0 +1,306 @@
+// The client of the Viettel S-Invoice service.
+#include "einvoice/viettel_einvoice.h"
+
+#include "core/http_request.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace viettel_einvoice {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+const QString TLS_MISSING_MESSAGE = QStringLiteral(
+    "Máy chưa cài thư viện mã hóa kết nối HTTPS (OpenSSL) mà tính năng phát hành hóa đơn điện tử cần. Hãy cài "
+    "đặt bằng lệnh: sudo apt-get install libssl3 rồi mở lại phần mềm.");
+
+std::mutex override_mutex;
+std::optional<bool> dependencies_override;
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+// The first `n` characters of a text (letters, not bytes).
+QString first_chars(const QString& text, int n) {
+    qsizetype end = 0;
+    for (int count = 0; end < text.size() && count < n; ++count)
+        end += (text[end].isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
+    return text.left(end);
+}
+
+// A member that is there and says something: not null, not false, not 0,
+// not an empty text, list or object.
+const ordered_json* present(const ordered_json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end()) return nullptr;
+    const ordered_json& v = *found;
+    if (v.is_null()) return nullptr;
+    if (v.is_boolean() && !v.get<bool>()) return nullptr;
+    if (v.is_number() && v.get<double>() == 0) return nullptr;
+    // empty() of the library is false for every string, "" included.
+    if (v.is_string() && v.get_ref<const std::string&>().empty()) return nullptr;
+    if ((v.is_array() || v.is_object()) && v.empty()) return nullptr;
+    return &v;
+}
+
+// A JSON value written out as text: a string as it is, anything else as JSON.
+QString text_of(const ordered_json& v) {
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+    return QString::fromStdString(v.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+}
+
+QString without_trailing_slashes(QString base) {
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    return base;
+}
+
+QString connection_message(const QString& address, const QString& reason) {
+    return QStringLiteral("Không kết nối được tới ") + address + QStringLiteral(": ") + reason;
+}
+
+// A POST of a JSON body; ViettelEInvoiceError (OutcomeUnknown when
+// `unknown_if_unanswered` and the request may have left) without an answer.
+http_request::Response post_json(http_request::Session& session, const QString& address, const QByteArray& body,
+                                 std::vector<std::pair<QByteArray, QByteArray>> headers, int timeout_ms,
+                                 bool unknown_if_unanswered) {
+    http_request::Request request;
+    request.method = "POST";
+    request.url = QUrl(address, QUrl::StrictMode);
+    headers.insert(headers.begin(), {"Content-Type", "application/json"});
+    request.headers = std::move(headers);
+    request.body = body;
+    request.timeout_ms = timeout_ms;
+    http_request::Response answer = http_request::send(session, request);
+    if (answer.answered()) return answer;
+    const QString message = connection_message(address, answer.error);
+    if (unknown_if_unanswered && answer.failure == http_request::Response::Failure::no_answer)
+        throw OutcomeUnknown(message);
+    throw ViettelEInvoiceError(message);
+}
+
+// The body as JSON; no value when it is none.
+std::optional<ordered_json> parse(const QString& text) {
+    ordered_json doc = ordered_json::parse(text.toStdString(), nullptr, false);
+    if (doc.is_discarded()) return std::nullopt;
+    return doc;
+}
+
+}  // namespace
+
+// ================================================================ the document
+
+ordered_json _tax_breakdowns(const std::vector<EInvoiceLine>& lines) {
+    std::map<double, std::pair<double, double>> groups;  // rate -> (taxable, tax)
+    for (const EInvoiceLine& line : lines) {
+        auto& group = groups.try_emplace(line.vat_rate, 0.0, 0.0).first->second;
+        group.first += line.amount_before_tax;
+        group.second += line.vat_amount;
+    }
+    ordered_json out = ordered_json::array();
+    for (const auto& [rate, sums] : groups)
+        out.push_back({{"taxPercentage", rate}, {"taxableAmount", sums.first}, {"taxAmount", sums.second}});
+    return out;
+}
+
+ordered_json build_invoice_payload(const db::Row& voucher, const std::vector<EInvoiceLine>& lines,
+                                   const db::CompanyInfo& company_info, const CustomerInfo& customer_info,
+                                   const QString& template_code, const QString& invoice_series,
+                                   const QString& invoice_type, const QString& currency,
+                                   const QString& payment_method_name, const std::optional<QString>& transaction_uuid) {
+    // Plain sums from 0; no lines leave the integer 0.
+    ordered_json total_before = 0, total_tax = 0, total_after = 0;
+    if (!lines.empty()) {
+        double before = 0, tax = 0, after = 0;
+        for (const EInvoiceLine& line : lines) {
+            before += line.amount_before_tax;
+            tax += line.vat_amount;
+            after += line.amount_after_tax;
+        }
+        total_before = before;
+        total_tax = tax;
+        total_after = after;
+    }
+    const QString uuid = transaction_uuid && !transaction_uuid->isEmpty()
+                             ? *transaction_uuid
+                             : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString note =
+        voucher.has(QStringLiteral("description")) ? voucher.text(QStringLiteral("description")) : QString();
+
+    ordered_json items = ordered_json::array();
+    for (const EInvoiceLine& line : lines)
+        items.push_back({{"selection", 1},
+                         {"itemCode", utf8(line.item_code)},
+                         {"itemName", utf8(line.item_name)},
+                         {"unitName", utf8(line.unit_name)},
+                         {"unitPrice", line.unit_price},
+                         {"quantity", line.quantity},
+                         {"itemTotalAmountWithoutTax", line.amount_before_tax},
+                         {"taxPercentage", line.vat_rate},
+                         {"taxAmount", line.vat_amount},
+                         {"itemTotalAmountWithTax", line.amount_after_tax}});
+
+    ordered_json doc = ordered_json::object();
+    doc["generalInvoiceInfo"] = {{"invoiceType", utf8(invoice_type)},
+                                 {"templateCode", utf8(template_code)},
+                                 {"invoiceSeries", utf8(invoice_series)},
+                                 {"currencyCode", utf8(currency)},
+                                 {"adjustmentType", "1"},
+                                 {"paymentStatus", true},
+                                 {"transactionUuid", utf8(uuid)},
+                                 {"invoiceNote", utf8(note)}};
+    doc["sellerInfo"] = {{"sellerLegalName", utf8(company_info.company_name)},
+                         {"sellerTaxCode", utf8(company_info.tax_code)},
+                         {"sellerAddressLine", utf8(company_info.address)}};
+    doc["buyerInfo"] = {
+        {"buyerLegalName", utf8(customer_info.name)},      {"buyerTaxCode", utf8(customer_info.tax_code)},
+        {"buyerAddressLine", utf8(customer_info.address)}, {"buyerPhoneNumber", utf8(customer_info.phone)},
+        {"buyerEmail", utf8(customer_info.email)},         {"buyerNotGetInvoice", 0}};
+    ordered_json payment = ordered_json::object();
+    payment["paymentMethodName"] = utf8(payment_method_name);
+    doc["payments"] = ordered_json::array({payment});
+    doc["itemInfo"] = std::move(items);
+    doc["taxBreakdowns"] = _tax_breakdowns(lines);
+    doc["summarizeInfo"] = {{"totalAmountWithoutTax", total_before},
+                            {"totalTaxAmount", total_tax},
+                            {"totalAmountWithTax", total_after},
+                            {"totalAmountAfterDiscount", total_before},
+                            {"discountAmount", 0}};
+    return doc;
+}
+
+// ================================================================ the service
+
+bool dependencies_available() {
+    {
+        const std::lock_guard lock(override_mutex);
+        if (dependencies_override) return *dependencies_override;
+    }
+    return http_request::tls_available();
+}
+
+QString missing_dependencies_message() { return TLS_MISSING_MESSAGE; }
+
+void _set_dependencies_available(std::optional<bool> available) {
+    const std::lock_guard lock(override_mutex);
+    dependencies_override = available;
+}
+
+QString login(http_request::Session& session, const QString& base_url, const QString& username,
+              const QString& password) {
+    const QString address = without_trailing_slashes(base_url) + QLatin1String(AUTH_PATH);
+    const ordered_json body = {{"username", utf8(username)}, {"password", utf8(password)}};
+    const http_request::Response answer =
+        post_json(session, address, QByteArray::fromStdString(body.dump()), {}, LOGIN_TIMEOUT_MS, false);
+    const QString text = answer.text();
+    if (answer.status != 200)
+        throw ViettelEInvoiceError(
+            QStringLiteral("Đăng nhập Viettel S-Invoice thất bại (HTTP %1): ").arg(answer.status) +
+            first_chars(text, 300));
+    const std::optional<ordered_json> doc = parse(text);
+    if (!doc || !doc->is_object())
+        throw ViettelEInvoiceError(QStringLiteral("Phản hồi đăng nhập không phải JSON hợp lệ: ") +
+                                   first_chars(text, 300));
+    for (const char* key : {"access_token", "accessToken", "token"})
+        if (const ordered_json* token = present(*doc, key)) return text_of(*token);
+    throw ViettelEInvoiceError(
+        QStringLiteral("Đăng nhập thành công nhưng không tìm thấy access_token trong phản hồi: ") + text_of(*doc));
+}
+
+EInvoiceResult create_invoice(http_request::Session& session, const QString& base_url, const QString& access_token,
+                              const QString& supplier_tax_code, const ordered_json& payload) {
+    // The tax code is one segment of the path, whatever it holds.
+    QString path = QLatin1String(CREATE_INVOICE_PATH_TMPL);
+    path.replace(QLatin1String("{supplier_tax_code}"), QString::fromLatin1(QUrl::toPercentEncoding(supplier_tax_code)));
+    const QString address = without_trailing_slashes(base_url) + path;
+
+    QByteArray body;
+    try {
+        body = QByteArray::fromStdString(payload.dump());
+    } catch (const nlohmann::json::exception& e) {
+        throw ViettelEInvoiceError(connection_message(address, QString::fromUtf8(e.what())));
+    }
+    const QByteArray token = access_token.toUtf8();
+    if (token.contains('\r') || token.contains('\n'))
+        throw ViettelEInvoiceError(connection_message(address, QStringLiteral("mã truy cập không hợp lệ")));
+    const http_request::Response answer =
+        post_json(session, address, body, {{"Cookie", "access_token=" + token}, {"Authorization", "Bearer " + token}},
+                  CREATE_TIMEOUT_MS, true);
+
+    const QString text = answer.text();
+    const std::optional<ordered_json> doc = parse(text);
+    if (!doc)
+        throw ViettelEInvoiceError(
+            QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi không phải JSON: ").arg(answer.status) +
+            first_chars(text, 500));
+    if (!doc->is_object())
+        throw ViettelEInvoiceError(
+            QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi không hợp lệ: ").arg(answer.status) +
+            first_chars(text, 500));
+
+    const auto code = doc->find("code");
+    if (code != doc->end() && !code->is_null() && !(code->is_number() && code->get<double>() == 200)) {
+        for (const char* key : {"message", "data"})
+            if (const ordered_json* said = present(*doc, key)) throw ViettelEInvoiceError(text_of(*said));
+        throw ViettelEInvoiceError(text_of(*doc));
+    }
+    if (const ordered_json* error_code = present(*doc, "errorCode")) {
+        if (const ordered_json* description = present(*doc, "description"))
+            throw ViettelEInvoiceError(text_of(*description));
+        throw ViettelEInvoiceError(text_of(*error_code));
+    }
+    // An answer the service did not mean as a success is never recorded as
+    // published.
+    if (answer.status < 200 || answer.status > 299)
+        throw ViettelEInvoiceError(QStringLiteral("Lập hóa đơn thất bại (HTTP %1): ").arg(answer.status) +
+                                   first_chars(text, 500));
+
+    const ordered_json* found = present(*doc, "result");
+    const ordered_json result = found && found->is_object() ? *found : ordered_json::object();
+    const auto field = [&](std::initializer_list<const char*> keys) -> std::optional<QString> {
+        for (const char* key : keys)
+            if (const ordered_json* v = present(result, key)) return text_of(*v);
+        return std::nullopt;
+    };
+    EInvoiceResult out;
+    out.invoice_no = field({"invoiceNo"}).value_or(QString());
+    out.transaction_id = field({"transactionID", "transactionId"}).value_or(QString());
+    out.reservation_code = field({"reservationCode"}).value_or(QString());
+    out.code_of_tax = field({"codeOfTax"});
+    return out;
+}
+
+EInvoiceResult publish_sales_invoice(const db::Row& voucher, const std::vector<EInvoiceLine>& lines,
+                                     const db::CompanyInfo& company_info, const CustomerInfo& customer_info,
+                                     const db::ViettelSettings& settings, const std::function<void()>& before_create) {
+    if (!dependencies_available()) throw ViettelEInvoiceError(TLS_MISSING_MESSAGE);
+    QStringList missing;
+    const std::pair<const QString*, const char*> required[] = {
+        {&settings.username, "Tên đăng nhập"},          {&settings.password, "Mật khẩu"},
+        {&settings.supplier_tax_code, "MST người bán"}, {&settings.template_code, "Ký hiệu mẫu hóa đơn"},
+        {&settings.invoice_series, "Ký hiệu hóa đơn"},
+    };
+    for (const auto& [value, label] : required)
+        if (value->isEmpty()) missing << QString::fromUtf8(label);
+    if (!missing.isEmpty())
+        throw ViettelEInvoiceError(
+            QStringLiteral("Chưa cấu hình đủ thông tin kết nối Viettel S-Invoice (menu Hệ thống → Quản trị hệ thống → "
+                           "Hóa đơn điện tử Viettel): thiếu ") +
+            missing.join(QStringLiteral(", ")) + QStringLiteral("."));
+
+    http_request::Session session;
+    const QString token = login(session, settings.base_url, settings.username, settings.password);
+    const ordered_json document = build_invoice_payload(voucher, lines, company_info, customer_info,
+                                                        settings.template_code, settings.invoice_series);
+    if (before_create) before_create();
+    return create_invoice(session, settings.base_url, token, settings.supplier_tax_code, document);
+}
+
+}  // namespace viettel_einvoice

@@ -1,0 +1,133 @@
+#pragma once
+// Publishing a booked sales invoice through the Viettel S-Invoice service.
+//
+// One publication is a login (POST <base>/auth/login, user name and password
+// as JSON, 60 s) that yields an access token, then the create-invoice call
+// (POST <base>/services/.../createInvoice/<seller's tax code>, 90 s) with the
+// invoice document, the token sent as a cookie and as a bearer token. The
+// service signs and issues the invoice on its side and answers with its
+// number and the transaction's codes. Only that server-signed flow is
+// supported.
+//
+// The unit holds no connection and no state: the caller reads the settings
+// (db::get_viettel_einvoice_settings), hands them in and stores the result
+// (db::mark_voucher_einvoice_published). Every refusal is a
+// ViettelEInvoiceError carrying the message to show; its OutcomeUnknown kind
+// says that the create call left without an answer, so the service may or
+// may not hold the invoice. The calls go through http_request: https, plain
+// http only to this machine.
+
+#include "core/db.h"
+#include "core/db_company.h"
+#include "core/db_credentials.h"
+#include "core/errors.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace http_request {
+class Session;
+}
+
+namespace viettel_einvoice {
+
+PALVERO_ERROR_KIND(ViettelEInvoiceError);
+// The create call was sent, or perhaps sent, and no whole answer came back
+// (time-out, connection lost): whether the invoice was made is not known.
+class OutcomeUnknown : public ViettelEInvoiceError {
+public:
+    using ViettelEInvoiceError::ViettelEInvoiceError;
+};
+
+inline constexpr const char* AUTH_PATH = "/auth/login";
+inline constexpr const char* CREATE_INVOICE_PATH_TMPL =
+    "/services/einvoiceapplication/api/InvoiceAPI/InvoiceWS/createInvoice/{supplier_tax_code}";
+inline constexpr const char* DEFAULT_INVOICE_TYPE = "1";
+inline constexpr const char* DEFAULT_CURRENCY = "VND";
+inline constexpr const char* DEFAULT_PAYMENT_METHOD = "Tiền mặt/Chuyển khoản";  // UTF-8
+inline constexpr int LOGIN_TIMEOUT_MS = 60000;
+inline constexpr int CREATE_TIMEOUT_MS = 90000;
+
+// One goods line of the invoice as it is sent.
+struct EInvoiceLine {
+    QString item_code;
+    QString item_name;
+    QString unit_name;
+    double quantity = 0;
+    double unit_price = 0;
+    double vat_rate = 0;  // percent; keys the tax breakdown
+    double amount_before_tax = 0;
+    double vat_amount = 0;
+    double amount_after_tax = 0;
+};
+
+// The buyer; empty texts go out as empty texts.
+struct CustomerInfo {
+    QString name;
+    QString tax_code;
+    QString address;
+    QString phone;
+    QString email;
+};
+
+struct EInvoiceResult {
+    QString invoice_no;  // empty when the service numbers the invoice later
+    QString transaction_id;
+    QString reservation_code;
+    std::optional<QString> code_of_tax;
+};
+
+// ---------------------------------------------------------------- the document
+
+// The create-invoice document: seven members in their order
+// (generalInvoiceInfo, sellerInfo, buyerInfo, payments, itemInfo,
+// taxBreakdowns, summarizeInfo), amounts exactly as the lines hold them.
+// Of `voucher` only its description is read. A new random UUID is drawn for
+// the transaction unless one is given.
+nlohmann::ordered_json build_invoice_payload(
+    const db::Row& voucher, const std::vector<EInvoiceLine>& lines, const db::CompanyInfo& company_info,
+    const CustomerInfo& customer_info, const QString& template_code, const QString& invoice_series,
+    const QString& invoice_type = QLatin1String(DEFAULT_INVOICE_TYPE),
+    const QString& currency = QLatin1String(DEFAULT_CURRENCY),
+    const QString& payment_method_name = QString::fromUtf8(DEFAULT_PAYMENT_METHOD),
+    const std::optional<QString>& transaction_uuid = std::nullopt);
+
+// One group per distinct rate of the lines, by ascending rate, with its
+// taxable amount and tax summed.
+nlohmann::ordered_json _tax_breakdowns(const std::vector<EInvoiceLine>& lines);
+
+// ---------------------------------------------------------------- the service
+
+// Whether publication can work: the TLS library the https calls need is
+// installed.
+bool dependencies_available();
+// What to tell when it is not: the library and the command that installs it.
+QString missing_dependencies_message();
+// Tests pretend the TLS library is there or missing; no value: ask the
+// system again.
+void _set_dependencies_available(std::optional<bool> available);
+
+// The access token of the account.
+QString login(http_request::Session& session, const QString& base_url, const QString& username,
+              const QString& password);
+
+// Sends the document; the service's answer as a result, or its refusal.
+EInvoiceResult create_invoice(http_request::Session& session, const QString& base_url, const QString& access_token,
+                              const QString& supplier_tax_code, const nlohmann::ordered_json& payload);
+
+// The whole publication from the settings: refuses without the TLS library
+// or with a required setting empty, before anything is sent; then logs in,
+// builds the document under a new transaction UUID, runs `before_create`
+// (the caller marks the voucher as being sent; an error of it ends the
+// publication before the invoice is sent) and creates the invoice.
+EInvoiceResult publish_sales_invoice(const db::Row& voucher, const std::vector<EInvoiceLine>& lines,
+                                     const db::CompanyInfo& company_info, const CustomerInfo& customer_info,
+                                     const db::ViettelSettings& settings,
+                                     const std::function<void()>& before_create = {});
+
+}  // namespace viettel_einvoice
