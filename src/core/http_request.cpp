@@ -90,14 +90,16 @@ Response send(Session& session, const Request& request) {
     }
 
     const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Errors below 200 are the network's and the proxy's; above, the server
-    // answered with a status.
-    if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) {
+    // answered with a status, unless no status came at all (a reply that
+    // was no HTTP).
+    if (error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied || !status.isValid())) {
         out.failure = before_sending(error) ? Response::Failure::not_sent : Response::Failure::no_answer;
         out.error = reply->errorString();
         return out;
     }
-    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.status = status.toInt();
     out.content_type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     out.body = reply->readAll();
     return out;

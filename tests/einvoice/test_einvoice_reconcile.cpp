@@ -449,7 +449,7 @@ TEST_F(SoldInvoiceBooking, Refusals) {
     const std::vector<einvoice_import::ParsedInvoiceLine> pens = {{"Bút bi", "Cái", 10, 6000, 10, 60000}};
     InvoiceListRow list_row = sold_row(pens);
     list_row._lines.reset();
-    InvoiceListRow unnamed = sold_row(pens);
+    InvoiceListRow unnamed = sold_row(pens, "2024-12-31");
     unnamed.invoice_no.reset();
     const QString no_lines =
         "không có dòng hàng hóa nào khớp được với Danh mục hàng hóa - không tự lập được phiếu, "
@@ -482,12 +482,15 @@ TEST_F(SoldInvoiceBooking, Refusals) {
     const int partners = count("partners");
     EXPECT_TRUE(refusal_message([&] { auto_create_sold_voucher(conn, stranger); }).contains("khóa sổ"));
     EXPECT_EQ(count("partners"), partners + 1);
-    EXPECT_TRUE(refusal_message([&] { auto_create_sold_voucher(conn, unnamed); }).startsWith("Hóa đơn (không số): "));
+    const QString unnamed_message = refusal_message([&] { auto_create_sold_voucher(conn, unnamed); });
+    EXPECT_EQ(unnamed_message, "Hóa đơn (không số): Ngày 2024-12-31 nằm trong kỳ đã khóa sổ.");
 }
 
 TEST_F(SoldInvoiceBooking, TodayWithoutADateAndEachMissingInvoiceOnce) {
     const std::vector<einvoice_import::ParsedInvoiceLine> pens = {{"Bút bi", "Cái", 2, 6000, 10, 12000}};
-    const qint64 undated = auto_create_sold_voucher(conn, sold_row(pens, std::nullopt)).first;
+    InvoiceListRow undated_row = sold_row(pens, std::nullopt);
+    undated_row.invoice_no = "0000099";
+    const qint64 undated = auto_create_sold_voucher(conn, undated_row).first;
     EXPECT_EQ(
         db::scalar(conn, "SELECT voucher_date || ' ' || invoice_date FROM vouchers WHERE id = ?", {undated}).toString(),
         "2025-06-10 2025-06-10");
