@@ -253,6 +253,7 @@ TEST_F(GdtDownload, TheSoldReviewMatchesAndBooksTheMissingInvoices) {
     EXPECT_FALSE(g.auto_create_check->isChecked());
     EXPECT_TRUE(g.auto_create_check->text().startsWith("Tự động lập Hóa đơn bán hàng cho hóa đơn CHƯA CÓ"));
     EXPECT_FALSE(GdtInvoiceDownloadDialog(conn).auto_create_check);
+    EXPECT_LE(g.minimumSizeHint().width(), 1366);  // the long option still fits the screen
     ASSERT_TRUE(QDir().mkpath(g.download_dir));
     const QDir dir(g.download_dir);
     const auto write = [&](const char* name, const QString& number, const QString& item) {
