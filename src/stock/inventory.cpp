@@ -231,10 +231,10 @@ IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& m
     insert_line(conn, voucher_id, debit_account, account, amount, options.note);
     db::exec(conn,
              QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
-                            "voucher_id, note, warehouse_id, shelf_id, lot_no) "
-                            "VALUES (?, ?, 'OUT', ?, ?, ?, ?, ?, ?, ?)"),
+                            "voucher_id, note, warehouse_id, shelf_id, lot_no, production_order_id) "
+                            "VALUES (?, ?, 'OUT', ?, ?, ?, ?, ?, ?, ?, ?)"),
              {item_id, move_date, quantity, unit_cost, voucher_id, options.note, opt_id(warehouse),
-              opt_id(options.shelf_id), db::opt_value(options.lot_no)});
+              opt_id(options.shelf_id), db::opt_value(options.lot_no), opt_id(options.production_order_id)});
     tx.commit();
     return IssueResult{voucher_id, unit_cost};
 }

@@ -140,6 +140,8 @@ struct IssueOptions {
     std::optional<qint64> warehouse_id = std::nullopt;
     std::optional<qint64> shelf_id = std::nullopt;
     std::optional<QString> lot_no = std::nullopt;
+    // The production order the material is issued to, written on the move.
+    std::optional<qint64> production_order_id = std::nullopt;
 };
 
 struct IssueResult {

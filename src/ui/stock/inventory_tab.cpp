@@ -64,12 +64,6 @@ std::optional<qint64> current_id(const QComboBox* combo) {
     return data.toLongLong();
 }
 
-}  // namespace inventory_tab
-
-namespace {
-
-using inventory_tab::current_id;
-
 QDoubleSpinBox* make_qty_input() {
     auto* spin = new NumberBox;
     spin->setRange(0, 1000000000);
@@ -78,31 +72,7 @@ QDoubleSpinBox* make_qty_input() {
     return spin;
 }
 
-QComboBox* make_account_combo(const std::vector<std::pair<QString, QString>>& options) {
-    auto* combo = new QComboBox;
-    for (const auto& [label, account] : options) combo->addItem(label, account);
-    return combo;
-}
-
-// A form row without label: (label text or widget, stretch) pairs side by side.
-struct Cell {
-    QWidget* widget;
-    int stretch;
-};
-QHBoxLayout* row_of(std::initializer_list<Cell> cells) {
-    auto* row = new QHBoxLayout;
-    for (const Cell& cell : cells) row->addWidget(cell.widget, cell.stretch);
-    return row;
-}
-QLabel* label(const char* text) { return new QLabel(QString::fromUtf8(text)); }
-
 QString date_text(const QDateEdit* edit) { return edit->date().toString(QStringLiteral("yyyy-MM-dd")); }
-
-std::optional<QString> trimmed_or_none(const QLineEdit* edit) {
-    const QString text = edit->text().trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    return text;
-}
 
 QString trimmed_or(const QLineEdit* edit, const QString& fallback) {
     const QString text = edit->text().trimmed();
@@ -124,6 +94,40 @@ std::optional<QString> post_numbered(QWidget* parent, db::Connection& conn, cons
     });
     if (!done) return std::nullopt;
     return voucher_no;
+}
+
+}  // namespace inventory_tab
+
+namespace {
+
+using inventory_tab::current_id;
+using inventory_tab::date_text;
+using inventory_tab::make_qty_input;
+using inventory_tab::post_numbered;
+using inventory_tab::trimmed_or;
+
+QComboBox* make_account_combo(const std::vector<std::pair<QString, QString>>& options) {
+    auto* combo = new QComboBox;
+    for (const auto& [label, account] : options) combo->addItem(label, account);
+    return combo;
+}
+
+// A form row without label: (label text or widget, stretch) pairs side by side.
+struct Cell {
+    QWidget* widget;
+    int stretch;
+};
+QHBoxLayout* row_of(std::initializer_list<Cell> cells) {
+    auto* row = new QHBoxLayout;
+    for (const Cell& cell : cells) row->addWidget(cell.widget, cell.stretch);
+    return row;
+}
+QLabel* label(const char* text) { return new QLabel(QString::fromUtf8(text)); }
+
+std::optional<QString> trimmed_or_none(const QLineEdit* edit) {
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    return text;
 }
 
 const QString MISSING = QStringLiteral("Thiếu dữ liệu");

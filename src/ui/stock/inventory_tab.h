@@ -15,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,6 +55,22 @@ void load_item_list(db::Connection& conn, QComboBox* item_combo, const std::opti
 // The id held by the combo's current entry; no value for an empty combo or
 // an entry without id.
 std::optional<qint64> current_id(const QComboBox* combo);
+
+// A quantity box: 0 to 1,000,000,000, two decimals, centred.
+QDoubleSpinBox* make_qty_input();
+
+// The date of a date box as "yyyy-MM-dd".
+QString date_text(const QDateEdit* edit);
+// The trimmed text of `edit`, or `fallback` when nothing is left.
+QString trimmed_or(const QLineEdit* edit, const QString& fallback);
+
+// Takes the next number of the type and posts with it as one unit, so that
+// the number read and the voucher stored cannot part (a refused posting
+// leaves the next attempt the same number). A refusal of the posting becomes
+// a warning titled `refusal_title`; the voucher number is returned on
+// success.
+std::optional<QString> post_numbered(QWidget* parent, db::Connection& conn, const QString& type,
+                                     const QString& refusal_title, const std::function<void(const QString&)>& post);
 
 }  // namespace inventory_tab
 
