@@ -155,6 +155,14 @@ const char* const STOCK_INDEXES =
     "CREATE INDEX IF NOT EXISTS idx_moves_voucher ON inventory_moves (voucher_id);"
     "DROP INDEX IF EXISTS idx_moves_item_date;";
 
+// The cost an order collected: its moves and its cost entries, read from
+// these indexes alone, order by order (one order, or every order at once for
+// the lists).
+const char* const PRODUCTION_INDEXES =
+    "CREATE INDEX IF NOT EXISTS idx_moves_production_order ON inventory_moves "
+    "(production_order_id, move_type, note, quantity, unit_cost) WHERE production_order_id IS NOT NULL;"
+    "CREATE INDEX IF NOT EXISTS idx_order_cost_entries_order ON order_cost_entries (order_id, amount);";
+
 // The searches for an invoice booked before compare invoice numbers without
 // their leading zeros (LTRIM(invoice_no, '0')); the index on that very
 // expression spares them a pass over every voucher.
@@ -278,6 +286,7 @@ void migrate(Connection& conn) {
     for (const ColumnGroup& group : GROUPS_AFTER_COMPANY_MOVE) add_missing_columns(conn, group);
 
     exec_script(conn, QString::fromLatin1(STOCK_INDEXES));
+    exec_script(conn, QString::fromLatin1(PRODUCTION_INDEXES));
     exec_script(conn, QString::fromLatin1(INVOICE_INDEXES));
     exec_script(conn, QString::fromLatin1(DISPOSAL_TRIGGER));
 
