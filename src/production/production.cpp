@@ -1,0 +1,401 @@
+// Job costing by production order: orders and their collected cost, cost
+// entries and allocations, material issues and returns, finished-goods
+// receipts.
+#include "production/production.h"
+
+#include "core/amount_split.h"
+#include "core/errors.h"
+#include "core/numtext.h"
+#include "ledger/voucher_approval.h"
+
+#include <cmath>
+
+namespace production {
+namespace {
+
+const QString ORDER_NOT_FOUND = QStringLiteral("Không tìm thấy lệnh sản xuất.");
+const QString CLOSED = QStringLiteral("closed");
+
+// The material cost of the movements of one order, or of each order when
+// grouped: issues add and returns take off the whole-đồng value their
+// journal lines hold (the database stores journal amounts as ROUND(x, 0) of
+// the same product). Its one parameter is RETURN_NOTE.
+const QString MATERIAL_COST_SUM = QStringLiteral(
+    "SUM(CASE WHEN move_type = 'OUT' THEN ROUND(quantity * unit_cost, 0) "
+    "WHEN move_type = 'IN' AND note = ? THEN -ROUND(quantity * unit_cost, 0) END)");
+// The other cost of the entries of one order, or of each order when grouped.
+const QString OTHER_COST_SUM = QStringLiteral("SUM(ROUND(amount, 0))");
+
+std::optional<db::Row> find_order(db::Connection& conn, qint64 order_id) {
+    return db::query_one(conn, QStringLiteral("SELECT * FROM production_orders WHERE id=?"), {order_id});
+}
+
+// The order's row; refuses an unknown id.
+db::Row order_row(db::Connection& conn, qint64 order_id) {
+    std::optional<db::Row> order = find_order(conn, order_id);
+    if (!order) throw RefusalError(ORDER_NOT_FOUND);
+    return *order;
+}
+
+bool is_closed(const db::Row& order) { return order.text(QStringLiteral("status")) == CLOSED; }
+
+void refuse_locked(db::Connection& conn, const QString& date) {
+    if (db::is_date_locked(conn, date))
+        throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date));
+}
+
+// The item's inventory account; refuses an item no row has.
+QString item_account(db::Connection& conn, qint64 item_id) {
+    const QVariant account = db::scalar(conn, QStringLiteral("SELECT account_code FROM items WHERE id=?"), {item_id});
+    if (account.isNull()) throw RefusalError(QStringLiteral("Không tìm thấy vật tư/hàng hóa (mã số %1).").arg(item_id));
+    return account.toString();
+}
+
+// Writes the voucher and its journal lines through the posting entry point.
+qint64 post_voucher(db::Connection& conn, const QString& type, const QString& voucher_no, const QString& date,
+                    const QString& description, const std::vector<voucher_approval::PostingLine>& lines) {
+    return voucher_approval::submit_or_post(conn, type, voucher_no, date, description, std::nullopt, lines,
+                                            std::nullopt)
+        .voucher_id;
+}
+
+voucher_approval::PostingLine line(const QString& debit, const QString& credit, double amount, const QString& note) {
+    return voucher_approval::PostingLine{debit, credit, amount, std::nullopt, note};
+}
+
+// A receipt movement of the order: returned material or finished goods,
+// placed in the warehouse that takes every movement posted without one.
+void insert_order_receipt(db::Connection& conn, qint64 item_id, const QString& date, double quantity, double unit_cost,
+                          qint64 voucher_id, const QString& note, qint64 order_id) {
+    const std::optional<qint64> warehouse = inventory::default_warehouse_id(conn);
+    db::exec(conn,
+             QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
+                            "voucher_id, note, production_order_id, warehouse_id) "
+                            "VALUES (?, ?, 'IN', ?, ?, ?, ?, ?, ?)"),
+             {item_id, date, quantity, unit_cost, voucher_id, note, order_id,
+              warehouse ? QVariant(*warehouse) : QVariant()});
+}
+
+void insert_cost_entry(db::Connection& conn, qint64 order_id, const QString& date, const QString& description,
+                       double amount, const QString& element, qint64 voucher_id) {
+    db::exec(conn,
+             QStringLiteral("INSERT INTO order_cost_entries (order_id, entry_date, description, amount, element, "
+                            "voucher_id) VALUES (?, ?, ?, ?, ?, ?)"),
+             {order_id, date, description, amount, element, voucher_id});
+}
+
+// An order that already has finished goods takes no second receipt.
+void refuse_received(db::Connection& conn, qint64 order_id, const QString& message) {
+    if (order_received_quantity(conn, order_id) > 0) throw RefusalError(message);
+}
+
+}  // namespace
+
+QString element_label(const QString& code) {
+    for (const auto& [element, label] : ORDER_COST_ELEMENTS)
+        if (element == code) return label;
+    return code;
+}
+
+// ---------------------------------------------------------------- orders and their cost
+
+void create_order(db::Connection& conn, const QString& order_no, qint64 product_item_id, double planned_quantity,
+                  const QString& start_date, const QString& note) {
+    db::Tx tx(conn);
+    if (db::query_one(conn, QStringLiteral("SELECT 1 FROM production_orders WHERE order_no=?"), {order_no}))
+        throw RefusalError(QStringLiteral("Lệnh sản xuất '%1' đã tồn tại.").arg(order_no));
+    db::exec(conn,
+             QStringLiteral("INSERT INTO production_orders (order_no, product_item_id, planned_quantity, start_date, "
+                            "note) VALUES (?, ?, ?, ?, ?)"),
+             {order_no, product_item_id, planned_quantity, start_date, note.isNull() ? QString("") : note});
+    tx.commit();
+}
+
+double order_material_cost(db::Connection& conn, qint64 order_id) {
+    return db::scalar(conn,
+                      QStringLiteral("SELECT COALESCE(%1, 0) FROM inventory_moves WHERE production_order_id=?")
+                          .arg(MATERIAL_COST_SUM),
+                      {RETURN_NOTE, order_id})
+        .toDouble();
+}
+
+double order_other_cost(db::Connection& conn, qint64 order_id) {
+    return db::scalar(
+               conn,
+               QStringLiteral("SELECT COALESCE(%1, 0) FROM order_cost_entries WHERE order_id=?").arg(OTHER_COST_SUM),
+               {order_id})
+        .toDouble();
+}
+
+double order_total_cost(db::Connection& conn, qint64 order_id) {
+    return order_material_cost(conn, order_id) + order_other_cost(conn, order_id);
+}
+
+double order_received_quantity(db::Connection& conn, qint64 order_id) {
+    return db::scalar(conn,
+                      QStringLiteral("SELECT COALESCE(SUM(quantity), 0) FROM inventory_moves "
+                                     "WHERE production_order_id=? AND move_type='IN' AND note=?"),
+                      {order_id, FINISHED_GOODS_NOTE})
+        .toDouble();
+}
+
+std::vector<db::Row> list_orders(db::Connection& conn) {
+    // Both sums read their partial index in the order of the orders, one
+    // pass each, whatever the number of orders.
+    return db::query(conn,
+                     QStringLiteral("SELECT po.*, i.code AS product_code, i.name AS product_name, "
+                                    "COALESCE(m.material, 0) + COALESCE(c.other, 0) AS total_cost "
+                                    "FROM production_orders po JOIN items i ON i.id = po.product_item_id "
+                                    "LEFT JOIN (SELECT production_order_id AS order_id, %1 AS material "
+                                    "           FROM inventory_moves WHERE production_order_id IS NOT NULL "
+                                    "           GROUP BY production_order_id) m ON m.order_id = po.id "
+                                    "LEFT JOIN (SELECT order_id, %2 AS other FROM order_cost_entries "
+                                    "           GROUP BY order_id) c ON c.order_id = po.id "
+                                    "ORDER BY po.start_date DESC, po.id DESC")
+                         .arg(MATERIAL_COST_SUM, OTHER_COST_SUM),
+                     {RETURN_NOTE});
+}
+
+std::vector<db::Row> list_open_orders(db::Connection& conn) {
+    return db::query(conn, QStringLiteral("SELECT po.id, po.order_no, i.code AS product_code, i.name AS product_name "
+                                          "FROM production_orders po JOIN items i ON i.id = po.product_item_id "
+                                          "WHERE po.status = 'open' ORDER BY po.order_no"));
+}
+
+std::vector<db::Row> list_products(db::Connection& conn) {
+    const QString sql = QStringLiteral("SELECT id, code, name, unit FROM items WHERE active=1 %1 ORDER BY code");
+    std::vector<db::Row> products = db::query(conn, sql.arg(QStringLiteral("AND account_code='155'")));
+    if (products.empty()) products = db::query(conn, sql.arg(QString()));
+    return products;
+}
+
+std::vector<db::Row> list_materials(db::Connection& conn) {
+    return db::query(conn, QStringLiteral("SELECT id, code, name, unit FROM items "
+                                          "WHERE active=1 AND account_code IN ('152', '153', '156') ORDER BY code"));
+}
+
+// ---------------------------------------------------------------- cost entries and allocation
+
+qint64 add_order_cost(db::Connection& conn, qint64 order_id, const QString& date, double amount,
+                      const QString& credit_account, const QString& voucher_no, const QString& description,
+                      const QString& element, const QString& wip_account) {
+    db::Tx tx(conn);
+    if (is_closed(order_row(conn, order_id)))
+        throw RefusalError(QStringLiteral("Lệnh sản xuất đã đóng, không thể ghi nhận thêm chi phí."));
+    refuse_locked(conn, date);
+    // The entry holds what its journal line holds: whole đồng.
+    const double whole = std::nearbyint(amount);
+    if (!(whole > 0)) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
+
+    const qint64 voucher_id = post_voucher(conn, QStringLiteral("CPSX"), voucher_no, date, description,
+                                           {line(wip_account, credit_account, whole, description)});
+    insert_cost_entry(conn, order_id, date, description, whole, element, voucher_id);
+    tx.commit();
+    return voucher_id;
+}
+
+qint64 allocate_order_cost(db::Connection& conn, const std::vector<Allocation>& allocations, const QString& date,
+                           const QString& credit_account, const QString& voucher_no, const QString& description,
+                           const QString& element, const QString& wip_account) {
+    db::Tx tx(conn);
+    refuse_locked(conn, date);
+    struct Charge {
+        qint64 order_id;
+        QString order_no;
+        double amount;
+    };
+    std::vector<Charge> charges;
+    for (const Allocation& a : allocations) {
+        if (!a.amount) continue;
+        const double whole = std::nearbyint(*a.amount);
+        if (whole > 0) charges.push_back({a.order_id, QString(), whole});
+    }
+    if (charges.empty())
+        throw RefusalError(QStringLiteral("Vui lòng nhập số tiền phân bổ lớn hơn 0 cho ít nhất một lệnh sản xuất."));
+    for (Charge& charge : charges) {
+        const db::Row order = order_row(conn, charge.order_id);
+        charge.order_no = order.text(QStringLiteral("order_no"));
+        if (is_closed(order))
+            throw RefusalError(
+                QStringLiteral("Lệnh sản xuất %1 đã đóng, không thể phân bổ thêm chi phí.").arg(charge.order_no));
+    }
+
+    std::vector<voucher_approval::PostingLine> lines;
+    for (const Charge& charge : charges)
+        lines.push_back(
+            line(wip_account, credit_account, charge.amount, description + QStringLiteral(" - ") + charge.order_no));
+    const qint64 voucher_id = post_voucher(conn, QStringLiteral("PBCPSX"), voucher_no, date, description, lines);
+    for (const Charge& charge : charges)
+        insert_cost_entry(conn, charge.order_id, date, description, charge.amount, element, voucher_id);
+    tx.commit();
+    return voucher_id;
+}
+
+std::vector<db::Row> list_order_cost_entries(db::Connection& conn, const QString& element) {
+    return db::query(conn,
+                     QStringLiteral("SELECT e.entry_date, COALESCE(v.voucher_no, '') AS voucher_no, e.element, "
+                                    "po.order_no, i.code AS product_code, i.name AS product_name, e.description, "
+                                    "e.amount "
+                                    "FROM order_cost_entries e JOIN production_orders po ON po.id = e.order_id "
+                                    "JOIN items i ON i.id = po.product_item_id "
+                                    "LEFT JOIN vouchers v ON v.id = e.voucher_id "
+                                    "WHERE ? = '' OR e.element = ? "
+                                    "ORDER BY e.entry_date DESC, e.id DESC"),
+                     {element.isNull() ? QString("") : element, element});
+}
+
+// ---------------------------------------------------------------- material
+
+inventory::IssueResult issue_material(db::Connection& conn, qint64 order_id, qint64 item_id, double quantity,
+                                      const QString& date, const QString& voucher_no, const QString& description,
+                                      const QString& wip_account) {
+    db::Tx tx(conn);
+    if (is_closed(order_row(conn, order_id)))
+        throw RefusalError(QStringLiteral("Lệnh sản xuất đã đóng, không thể xuất thêm NVL."));
+    refuse_locked(conn, date);
+    const inventory::IssueResult issued = inventory::record_export(
+        conn, item_id, date, quantity, wip_account, voucher_no, description, {.production_order_id = order_id});
+    tx.commit();
+    return issued;
+}
+
+IssuedAndReturned material_issued_and_returned(db::Connection& conn, qint64 order_id, qint64 item_id) {
+    const db::Row row = *db::query_one(
+        conn,
+        QStringLiteral("SELECT COALESCE(SUM(CASE WHEN move_type='OUT' THEN quantity END), 0) AS issued_qty, "
+                       "COALESCE(SUM(CASE WHEN move_type='OUT' THEN quantity * unit_cost END), 0) AS issued_value, "
+                       "COALESCE(SUM(CASE WHEN move_type='IN' AND note=? THEN quantity END), 0) AS returned_qty "
+                       "FROM inventory_moves WHERE production_order_id=? AND item_id=?"),
+        {RETURN_NOTE, order_id, item_id});
+    return {row.real(QStringLiteral("issued_qty")), row.real(QStringLiteral("issued_value")),
+            row.real(QStringLiteral("returned_qty"))};
+}
+
+qint64 return_material(db::Connection& conn, qint64 order_id, qint64 item_id, double quantity, const QString& date,
+                       const QString& voucher_no, const QString& description, const QString& wip_account) {
+    db::Tx tx(conn);
+    refuse_locked(conn, date);
+    if (!(quantity > 0)) throw RefusalError(QStringLiteral("Số lượng nhập lại phải lớn hơn 0."));
+    if (is_closed(order_row(conn, order_id)))
+        throw RefusalError(QStringLiteral("Lệnh sản xuất đã đóng, không thể nhập lại NVL."));
+    const IssuedAndReturned used = material_issued_and_returned(conn, order_id, item_id);
+    const double available = used.issued_qty - used.returned_qty;
+    if (quantity > available + inventory::STOCK_EPSILON) {
+        // Nothing of it ever went to the order: no quantity to speak of.
+        const bool none = used.issued_qty == 0 && used.returned_qty == 0;
+        throw RefusalError(QStringLiteral("Số lượng nhập lại (%1) vượt quá số đã xuất còn có thể trả (%2).")
+                               .arg(numtext::repr(quantity), none ? QStringLiteral("0") : numtext::repr(available)));
+    }
+    // Back at what the order was charged for it, not at today's stock cost.
+    const double avg_cost = used.issued_qty != 0 ? used.issued_value / used.issued_qty : 0.0;
+    const double amount = quantity * avg_cost;
+    const QString account = item_account(conn, item_id);
+
+    const qint64 voucher_id = post_voucher(conn, QStringLiteral("NLNVL"), voucher_no, date, description,
+                                           {line(account, wip_account, amount, RETURN_NOTE)});
+    insert_order_receipt(conn, item_id, date, quantity, avg_cost, voucher_id, RETURN_NOTE, order_id);
+    tx.commit();
+    return voucher_id;
+}
+
+// ---------------------------------------------------------------- finished goods
+
+Receipt receive_finished_goods(db::Connection& conn, qint64 order_id, double quantity, const QString& date,
+                               const QString& voucher_no, const QString& description, const QString& wip_account) {
+    db::Tx tx(conn);
+    refuse_locked(conn, date);
+    if (!(quantity > 0)) throw RefusalError(QStringLiteral("Số lượng thành phẩm nhập kho phải lớn hơn 0."));
+    const db::Row order = order_row(conn, order_id);
+    if (is_closed(order)) throw RefusalError(QStringLiteral("Lệnh sản xuất đã đóng."));
+    const double total_cost = order_total_cost(conn, order_id);
+    refuse_received(conn, order_id,
+                    QStringLiteral("Lệnh sản xuất này đã nhập thành phẩm trước đó. Phiên bản hiện tại chỉ hỗ trợ "
+                                   "nhập thành phẩm một lần cho mỗi lệnh sản xuất."));
+    const double unit_cost = total_cost / quantity;
+    const qint64 product_id = order.integer(QStringLiteral("product_item_id"));
+    const QString account = item_account(conn, product_id);
+
+    const qint64 voucher_id =
+        post_voucher(conn, QStringLiteral("NTP"), voucher_no, date, description,
+                     {line(account, wip_account, total_cost, QStringLiteral("Nhập kho thành phẩm"))});
+    insert_order_receipt(conn, product_id, date, quantity, unit_cost, voucher_id, FINISHED_GOODS_NOTE, order_id);
+    db::exec(conn, QStringLiteral("UPDATE production_orders SET status='closed' WHERE id=?"), {order_id});
+    tx.commit();
+    return {voucher_id, unit_cost};
+}
+
+MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id, const std::vector<OutputLine>& outputs,
+                                          const QString& date, const QString& voucher_no, const QString& description,
+                                          const QString& method, double wip_end_value, const QString& wip_account) {
+    db::Tx tx(conn);
+    refuse_locked(conn, date);
+    if (outputs.empty()) throw RefusalError(QStringLiteral("Chưa khai báo sản phẩm đầu ra nào."));
+    const bool ratio = method == METHOD_RATIO;
+    if (!ratio && method != METHOD_COEFFICIENT) throw RefusalError(QStringLiteral("Phương pháp phân bổ không hợp lệ."));
+    if (is_closed(order_row(conn, order_id))) throw RefusalError(QStringLiteral("Lệnh sản xuất đã đóng."));
+    refuse_received(conn, order_id,
+                    QStringLiteral("Lệnh sản xuất này đã nhập thành phẩm trước đó. Mỗi lệnh sản xuất chỉ hỗ trợ nhập "
+                                   "thành phẩm một lần."));
+    const double total_cost = order_total_cost(conn, order_id);
+    if (wip_end_value < 0 || wip_end_value > total_cost)
+        throw RefusalError(
+            QStringLiteral("Giá trị sản phẩm dở dang cuối kỳ không hợp lệ (phải từ 0 đến tổng chi "
+                           "phí đã tập hợp)."));
+    const double distributable = total_cost - wip_end_value;
+    if (!(distributable > 0))
+        throw RefusalError(
+            QStringLiteral("Không còn chi phí để phân bổ cho thành phẩm (kiểm tra lại SP dở dang "
+                           "cuối kỳ)."));
+    for (const OutputLine& output : outputs) {
+        if (!(output.quantity > 0)) throw RefusalError(QStringLiteral("Số lượng từng sản phẩm đầu ra phải lớn hơn 0."));
+        if (!(output.weight > 0))
+            throw RefusalError(QStringLiteral("Hệ số/tỷ lệ từng sản phẩm đầu ra phải lớn hơn 0."));
+    }
+    std::vector<double> weights;
+    double total_weight = 0;
+    for (const OutputLine& output : outputs) {
+        weights.push_back(ratio ? output.weight : output.quantity * output.weight);
+        total_weight += weights.back();
+    }
+    if (ratio && std::abs(total_weight - 100) > 0.01)
+        throw RefusalError(
+            QStringLiteral("Tổng tỷ lệ phân bổ phải bằng 100% (hiện tại: %1%).").arg(numtext::fixed(total_weight, 2)));
+
+    // Whole đồng that add up to what is distributed: each journal line, stock
+    // value and output row holds the same amount.
+    const std::vector<double> shares = amount_split::whole_dong(distributable, weights);
+    const QString note = QStringLiteral("Nhập kho thành phẩm (đa sản phẩm)");
+    MultiReceipt receipt;
+    std::vector<voucher_approval::PostingLine> lines;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const OutputLine& output = outputs[i];
+        lines.push_back(line(item_account(conn, output.item_id), wip_account, shares[i], note));
+        receipt.outputs.push_back({output.item_id, output.quantity, shares[i] / output.quantity, shares[i]});
+    }
+    receipt.voucher_id = post_voucher(conn, QStringLiteral("NTP"), voucher_no, date, description, lines);
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const OutputResult& result = receipt.outputs[i];
+        insert_order_receipt(conn, result.item_id, date, result.quantity, result.unit_cost, receipt.voucher_id,
+                             FINISHED_GOODS_NOTE, order_id);
+        db::exec(
+            conn,
+            QStringLiteral("INSERT INTO order_outputs (order_id, item_id, quantity, weight, unit_cost, voucher_id) "
+                           "VALUES (?, ?, ?, ?, ?, ?)"),
+            {order_id, result.item_id, result.quantity, weights[i], result.unit_cost, receipt.voucher_id});
+    }
+    db::exec(conn, QStringLiteral("UPDATE production_orders SET status='closed' WHERE id=?"), {order_id});
+    tx.commit();
+    return receipt;
+}
+
+std::vector<db::Row> list_output_entries(db::Connection& conn) {
+    return db::query(conn,
+                     QStringLiteral("SELECT v.voucher_date, COALESCE(v.voucher_no, '') AS voucher_no, po.order_no, "
+                                    "i.code AS item_code, i.name AS item_name, o.quantity, o.weight, o.unit_cost, "
+                                    "o.quantity * o.unit_cost AS amount "
+                                    "FROM order_outputs o JOIN production_orders po ON po.id = o.order_id "
+                                    "JOIN items i ON i.id = o.item_id LEFT JOIN vouchers v ON v.id = o.voucher_id "
+                                    "ORDER BY v.voucher_date DESC, o.id DESC"));
+}
+
+}  // namespace production

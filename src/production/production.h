@@ -1,0 +1,225 @@
+#pragma once
+// Job costing by production order.
+//
+// A production order names one finished product and a planned quantity. It
+// collects cost on the work-in-progress account (154 unless the caller names
+// another): material issued from stock less material returned, and labour,
+// overhead and other costs charged to it alone or spread over several open
+// orders. One finished-goods receipt (one product, or several sharing the
+// cost by coefficient or by percentage) moves the collected cost to the
+// products' inventory account and closes the order. Deleting that receipt
+// reopens the order (a trigger of the schema), so its cost can be received
+// again.
+//
+// Nothing is stored as a balance: an order's figures are summed from its
+// stock movements and cost entries at each call. A stock movement belongs to
+// an order through `production_order_id`: "OUT" is material issued to it, "IN"
+// noted RETURN_NOTE material returned from it, "IN" noted FINISHED_GOODS_NOTE
+// its finished goods.
+//
+// Money is whole đồng from end to end: each movement counts at the whole-đồng
+// value its journal line holds, cost entries and output shares are whole
+// đồng, so an order's collected cost is exactly what its vouchers put on the
+// work-in-progress account and a receipt takes it all off again (only a
+// declared closing work in progress stays).
+//
+// Every writer is one db::Tx (all or nothing, nesting inside an outer
+// operation); its refusals come before its first write, in a fixed order, as
+// RefusalError with the message to show. Readers refuse nothing.
+
+#include "core/db.h"
+#include "stock/inventory.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace production {
+
+// ---------------------------------------------------------------- records and texts
+
+// The notes that mark an order's returned material and finished goods among
+// the stock movements, matched as whole texts.
+inline const QString RETURN_NOTE = QStringLiteral("Nhập lại NVL thừa");
+inline const QString FINISHED_GOODS_NOTE = QStringLiteral("Nhập thành phẩm");
+
+inline const QString WIP_ACCOUNT = QStringLiteral("154");
+
+// The cost elements of a cost entry (code, label), in the order shown.
+inline const std::vector<std::pair<QString, QString>> ORDER_COST_ELEMENTS = {
+    {QStringLiteral("labor"), QStringLiteral("Chi phí nhân công")},
+    {QStringLiteral("overhead"), QStringLiteral("Chi phí sản xuất chung")},
+    {QStringLiteral("other"), QStringLiteral("Chi phí khác")},
+};
+// The label of an element code; the code itself when it has none.
+QString element_label(const QString& code);
+
+// The two ways a receipt with several outputs splits its cost.
+inline const QString METHOD_COEFFICIENT = QStringLiteral("coefficient");
+inline const QString METHOD_RATIO = QStringLiteral("ratio");
+
+// ---------------------------------------------------------------- orders and their cost
+
+// Creates an open order. Refuses a number any order (open or closed) already
+// has, compared exactly: "Lệnh sản xuất '<number>' đã tồn tại.". Nothing else
+// is checked here (the screen checks its input); an item id no row has is
+// refused by the database.
+void create_order(db::Connection& conn, const QString& order_no, qint64 product_item_id, double planned_quantity,
+                  const QString& start_date, const QString& note = QString());
+
+// Material issued less material returned (every date), each movement at the
+// whole-đồng value of its journal line.
+double order_material_cost(db::Connection& conn, qint64 order_id);
+// The sum of the order's cost entries.
+double order_other_cost(db::Connection& conn, qint64 order_id);
+// Material plus other cost: what the order has collected on work in progress.
+double order_total_cost(db::Connection& conn, qint64 order_id);
+// The quantity of finished goods received for the order (returns excluded).
+double order_received_quantity(db::Connection& conn, qint64 order_id);
+// All four give 0 for an order with nothing recorded and for an unknown id.
+
+// Every order with its product and collected cost, from one grouped query
+// (the figures order_total_cost gives, without a query per order): the
+// order's columns, product_code, product_name and total_cost. Newest start
+// date first, then the order created last.
+std::vector<db::Row> list_orders(db::Connection& conn);
+
+// The open orders (id, order_no, product_code, product_name) in text order of
+// their number: the orders the production forms offer.
+std::vector<db::Row> list_open_orders(db::Connection& conn);
+
+// The items a production order may make (id, code, name, unit): the active
+// finished products (account 155) by code, or every active item when there
+// is none.
+std::vector<db::Row> list_products(db::Connection& conn);
+// The items issued to and returned from orders (id, code, name, unit): the
+// active materials, tools and goods (accounts 152, 153, 156) by code.
+std::vector<db::Row> list_materials(db::Connection& conn);
+
+// ---------------------------------------------------------------- cost entries and allocation
+
+// One order charged by an allocation, with its amount (no value: left out).
+struct Allocation {
+    qint64 order_id = 0;
+    std::optional<double> amount;
+};
+
+// Charges `amount` (rounded to whole đồng) to one order on a "CPSX" voucher:
+// debit `wip_account`, credit `credit_account`, one cost entry. Refuses, in
+// this order: an unknown order ("Không tìm thấy lệnh sản xuất."); a closed
+// one ("Lệnh sản xuất đã đóng, không thể ghi nhận thêm chi phí."); a locked
+// date; an amount of 0 or less ("Số tiền phải lớn hơn 0."). Returns the new
+// voucher's id.
+qint64 add_order_cost(db::Connection& conn, qint64 order_id, const QString& date, double amount,
+                      const QString& credit_account, const QString& voucher_no, const QString& description,
+                      const QString& element = QStringLiteral("other"), const QString& wip_account = WIP_ACCOUNT);
+
+// Charges several orders on one "PBCPSX" voucher: per kept allocation one
+// journal line (note: description + " - " + order number) and one cost entry,
+// in the order given. Amounts are rounded to whole đồng; those absent, 0 or
+// less are dropped silently. Refuses, in this order: a locked date; nothing
+// left ("Vui lòng nhập số tiền phân bổ lớn hơn 0 cho ít nhất một lệnh sản
+// xuất."); per kept pair, an unknown order or a closed one ("Lệnh sản xuất
+// <number> đã đóng, không thể phân bổ thêm chi phí."). Returns the voucher's
+// id.
+qint64 allocate_order_cost(db::Connection& conn, const std::vector<Allocation>& allocations, const QString& date,
+                           const QString& credit_account, const QString& voucher_no, const QString& description,
+                           const QString& element = QStringLiteral("other"), const QString& wip_account = WIP_ACCOUNT);
+
+// The cost entries (of one element when `element` is not empty): entry_date,
+// voucher_no (empty without a voucher), element, order_no, product_code,
+// product_name, description, amount; newest date first, then the entry
+// recorded last.
+std::vector<db::Row> list_order_cost_entries(db::Connection& conn, const QString& element = QString());
+
+// ---------------------------------------------------------------- material
+
+// Issues material to an open order through the stock engine ("PXK", debit
+// `wip_account`, at the issue cost of the date, from the default warehouse),
+// the order written on the movement. Refuses, in this order: an unknown
+// order; a closed one ("Lệnh sản xuất đã đóng, không thể xuất thêm NVL."); a
+// locked date ("Ngày <date> nằm trong kỳ đã khóa sổ."); then the stock
+// engine's refusals (stock short on the date or on a later day).
+inventory::IssueResult issue_material(db::Connection& conn, qint64 order_id, qint64 item_id, double quantity,
+                                      const QString& date, const QString& voucher_no, const QString& description,
+                                      const QString& wip_account = WIP_ACCOUNT);
+
+// What of one material went to one order: the quantity and value issued (at
+// the stored unit costs) and the quantity returned.
+struct IssuedAndReturned {
+    double issued_qty = 0;
+    double issued_value = 0;
+    double returned_qty = 0;
+};
+IssuedAndReturned material_issued_and_returned(db::Connection& conn, qint64 order_id, qint64 item_id);
+
+// Takes surplus material of an open order back into stock on an "NLNVL"
+// voucher, at the average cost at which that material was issued to the
+// order: debit the material's account, credit `wip_account`. Refuses, in this
+// order: a locked date; a quantity of 0 or less ("Số lượng nhập lại phải lớn
+// hơn 0."); an unknown order; a closed one ("Lệnh sản xuất đã đóng, không thể
+// nhập lại NVL."); more than was issued less returned (by more than
+// STOCK_EPSILON): "Số lượng nhập lại (<qty>) vượt quá số đã xuất còn có thể
+// trả (<available>).". Returns the voucher's id.
+qint64 return_material(db::Connection& conn, qint64 order_id, qint64 item_id, double quantity, const QString& date,
+                       const QString& voucher_no, const QString& description, const QString& wip_account = WIP_ACCOUNT);
+
+// ---------------------------------------------------------------- finished goods
+
+struct Receipt {
+    qint64 voucher_id = 0;
+    double unit_cost = 0;  // collected cost ÷ quantity, unrounded
+};
+
+// Receives the order's product at its collected cost on an "NTP" voucher
+// (one journal line for the whole cost, debit the product's account, credit
+// `wip_account`; one "IN" movement noted FINISHED_GOODS_NOTE) and closes the
+// order. Refuses, in this order: a locked date; a quantity of 0 or less; an
+// unknown order; a closed one ("Lệnh sản xuất đã đóng."); an order that
+// already has finished goods.
+Receipt receive_finished_goods(db::Connection& conn, qint64 order_id, double quantity, const QString& date,
+                               const QString& voucher_no, const QString& description,
+                               const QString& wip_account = WIP_ACCOUNT);
+
+// One output of a receipt with several outputs: under METHOD_COEFFICIENT
+// `weight` is the product's conversion coefficient, under METHOD_RATIO its
+// percentage of the cost.
+struct OutputLine {
+    qint64 item_id = 0;
+    double quantity = 0;
+    double weight = 0;
+};
+struct OutputResult {
+    qint64 item_id = 0;
+    double quantity = 0;
+    double unit_cost = 0;  // allocated ÷ quantity, unrounded
+    double allocated = 0;  // whole đồng
+};
+struct MultiReceipt {
+    qint64 voucher_id = 0;
+    std::vector<OutputResult> outputs;  // in the order of the lines
+};
+
+// Receives several products of one order on one "NTP" voucher: the collected
+// cost less `wip_end_value` (which stays on `wip_account`) is split in whole
+// đồng over the outputs (amount_split::whole_dong) by quantity × coefficient
+// or by percentage; per output one journal line, one "IN" movement and one
+// `order_outputs` row; the order is closed. Refuses, in this order: a locked
+// date; no output; an unknown method; an unknown order; a closed one; one
+// already received; a closing value below 0 or above the collected cost;
+// nothing left to split; a line with a quantity or a weight of 0 or less;
+// percentages that miss 100 by more than 0.01.
+MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id, const std::vector<OutputLine>& outputs,
+                                          const QString& date, const QString& voucher_no, const QString& description,
+                                          const QString& method = METHOD_COEFFICIENT, double wip_end_value = 0,
+                                          const QString& wip_account = WIP_ACCOUNT);
+
+// Every output of the receipts with several outputs: voucher_date,
+// voucher_no (empty without a voucher), order_no, item_code, item_name,
+// quantity, weight, unit_cost, amount; newest voucher date first, then the
+// output recorded last, rows without a voucher at the end.
+std::vector<db::Row> list_output_entries(db::Connection& conn);
+
+}  // namespace production
