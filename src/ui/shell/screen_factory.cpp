@@ -20,6 +20,7 @@
 #include "ui/ledger/opening_balance_tab.h"
 #include "ui/ledger/voucher_tab.h"
 #include "ui/payroll/payroll_tab.h"
+#include "ui/production/production_tab.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/stock/warehouse_management_tab.h"
 #include "ui/tax/tax_reports_tab.h"
@@ -46,8 +47,7 @@ QWidget* cash_bank(db::Connection& conn, const QString&) { return new CashBankTa
 QWidget* materials_goods(db::Connection& conn, const QString&) { return new MaterialsGoodsTab(conn); }
 // VoucherTab(conn)
 QWidget* voucher(db::Connection& conn, const QString& /*label*/) { return new VoucherTab(conn); }
-// ProductionTab(conn)
-QWidget* production(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* production(db::Connection& conn, const QString&) { return new ProductionTab(conn); }
 // ConstructionTab(conn)
 QWidget* construction(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 QWidget* assets(db::Connection& conn, const QString&) { return new AssetsTab(conn); }

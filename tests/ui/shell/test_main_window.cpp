@@ -76,7 +76,7 @@ const QStringList YEAR_SECTIONS = {"Tổng quan", "Kê khai hóa đơn GTGT", "K
 const QStringList BUILT_SECTIONS = {"Kế toán tiền mặt, tiền gửi", "Nhập chứng từ", "Duyệt / Bỏ duyệt chứng từ",
                                     "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ", "Kế toán vật tư, hàng hóa", "Quản lý kho",
                                     "Nhân sự, tiền lương", "Tài sản, công cụ, chi phí",
-                                    "Đa tiền tệ"};
+                                    "Đa tiền tệ", "Sản xuất - giá thành"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");

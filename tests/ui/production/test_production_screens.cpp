@@ -1,0 +1,464 @@
+#include "production_fixture.h"
+
+#include "ui/production/advanced_costing_tab.h"
+#include "ui/production/cost_tabs.h"
+#include "ui/production/entry_lists.h"
+#include "ui/production/material_tabs.h"
+#include "ui/production/orders_tab.h"
+#include "ui/production/production_widgets.h"
+#include "ui/production/receive_tabs.h"
+#include "ui/widgets/amount_box.h"
+#include "ui/widgets/voucher_toolbar.h"
+
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using namespace production_screens;
+namespace pt = ui::production_tab;
+
+using ProductionScreens = ProductionScreenTest;
+
+const QString MISSING = "Thiếu dữ liệu";
+
+// ---------------------------------------------------------------- orders
+
+TEST_F(ProductionScreens, OrdersAreCheckedCreatedAndListedWithTheirCost) {
+    db::exec(conn, "UPDATE production_orders SET status='open' WHERE id=?", {lsx03});
+    production::add_order_cost(conn, lsx03, "2025-03-02", 250000, "334", "CP0", "x");
+    db::exec(conn, "UPDATE production_orders SET status='closed' WHERE id=?", {lsx03});
+    pt::OrdersTab tab(conn);
+    EXPECT_EQ(entries(tab.product_combo), (QStringList{"TP01 - Bàn gỗ", "TP02 - Ghế"}));
+    EXPECT_EQ(column(tab.table, 0), (QStringList{"LSX03", "LSX10", "LSX2"}));  // same start date: newest first
+    EXPECT_EQ(column(tab.table, 1), (QStringList{"TP02 - Ghế", "TP01 - Bàn gỗ", "TP01 - Bàn gỗ"}));
+    EXPECT_EQ(column(tab.table, 2).first(), "100.00");
+    EXPECT_EQ(column(tab.table, 3).first(), "01/03/2025");
+    EXPECT_EQ(column(tab.table, 4), (QStringList{"250,000", "0", "0"}));
+    EXPECT_EQ(column(tab.table, 5), (QStringList{"Đã đóng", "Đang mở", "Đang mở"}));
+
+    const struct {
+        const char* number;
+        double quantity;
+    } missing[] = {{"   ", 5}, {"LSX20", 0}};
+    for (const auto& c : missing) {
+        tab.order_no_input->setText(c.number);
+        tab.qty_input->setValue(c.quantity);
+        QTest::mouseClick(tab.create_button, Qt::LeftButton);
+        expect_prompt("warning", MISSING, "Vui lòng nhập số lệnh, chọn thành phẩm và số lượng kế hoạch.");
+    }
+
+    tab.order_no_input->setText("  LSX20 ");
+    tab.qty_input->setValue(50);
+    tab.date_input->setDate(QDate(2025, 4, 1));
+    tab.note_input->setText(" Đơn gấp ");
+    tab.create_order();
+    expect_prompt("information", "Thành công", "Đã tạo lệnh sản xuất LSX20.");
+    const db::Row created = *db::query_one(conn, "SELECT * FROM production_orders WHERE order_no='LSX20'");
+    EXPECT_EQ(created.text("start_date") + " " + created.text("note") + " " + created.text("status"),
+              "2025-04-01 Đơn gấp open");
+    EXPECT_EQ(column(tab.table, 0).first(), "LSX20");
+    EXPECT_EQ(column(tab.table, 5).first(), "Đang mở");
+    EXPECT_EQ(tab.order_no_input->text(), "");
+    EXPECT_EQ(tab.qty_input->value(), 0);
+    EXPECT_EQ(tab.note_input->text(), "");
+    EXPECT_EQ(tab.date_input->date(), QDate(2025, 4, 1));
+
+    tab.order_no_input->setText("LSX2");
+    tab.qty_input->setValue(5);
+    tab.note_input->setText("ghi chú");
+    tab.create_order();
+    expect_prompt("warning", "Không thể tạo lệnh", "Lệnh sản xuất 'LSX2' đã tồn tại.");
+    EXPECT_EQ(tab.order_no_input->text() + tab.note_input->text(), "LSX2ghi chú");
+    EXPECT_EQ(tab.qty_input->value(), 5);
+
+    // Without any finished product every active item is offered; without any
+    // item there is nothing to choose.
+    db::exec(conn, "UPDATE items SET account_code='156' WHERE account_code='155'");
+    tab.load_products();
+    EXPECT_EQ(entries(tab.product_combo),
+              (QStringList{"HH01 - Bút", "TP01 - Bàn gỗ", "TP02 - Ghế", "VT01 - Thép", "VT02 - Sơn"}));
+    db::exec(conn, "UPDATE items SET active=0");
+    tab.load_products();
+    EXPECT_EQ(tab.product_combo->count(), 0);
+    tab.order_no_input->setText("LSX30");
+    tab.create_order();
+    expect_prompt("warning", MISSING, "Vui lòng nhập số lệnh, chọn thành phẩm và số lượng kế hoạch.");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM production_orders").toInt(), 4);
+}
+
+TEST_F(ProductionScreens, TheOpenOrderPickerShowsEachOrderWithItsProduct) {
+    db::exec(conn, "UPDATE items SET active=0 WHERE id=?", {tp1});
+    std::unique_ptr<QComboBox> picker(pt::make_open_order_combo(conn));
+    EXPECT_EQ(entries(picker.get()), (QStringList{"LSX10 (TP01 - Bàn gỗ)", "LSX2 (TP01 - Bàn gỗ)"}));
+    EXPECT_EQ(picker->currentData().toLongLong(), lsx10);
+    db::exec(conn, "UPDATE production_orders SET status='closed'");
+    std::unique_ptr<QComboBox> none(pt::make_open_order_combo(conn));
+    EXPECT_EQ(none->count(), 0);
+    EXPECT_FALSE(none->currentData().isValid());
+    EXPECT_EQ(picker->count(), 2);
+}
+
+// ---------------------------------------------------------------- material
+
+TEST_F(ProductionScreens, IssueFormShowsTheStockAndPostsToTheOrder) {
+    pt::IssueMaterialTab tab(conn);
+    EXPECT_EQ(entries(tab.order_combo), (QStringList{"LSX10", "LSX2"}));
+    EXPECT_EQ(entries(tab.item_combo), (QStringList{"HH01 - Bút (cái)", "VT01 - Thép (kg)", "VT02 - Sơn ()"}));
+    EXPECT_EQ(tab.stock_label->text(), "Tồn kho hiện tại: 0.00    Giá bình quân: 0/đvt");
+    choose(tab.item_combo, vt1);
+    EXPECT_EQ(tab.stock_label->text(), "Tồn kho hiện tại: 10.00    Giá bình quân: 100/đvt");
+    EXPECT_EQ(tab.save_button->text(), "Xuất NVL cho lệnh sản xuất");
+
+    tab.save();
+    expect_prompt("warning", MISSING, "Vui lòng chọn lệnh sản xuất, vật tư và nhập số lượng.");
+
+    tab.qty_input->setValue(4);
+    tab.description_input->setText("   ");
+    QTest::mouseClick(tab.toolbar->save_btn, Qt::LeftButton);
+    expect_prompt("information", "Thành công", "Đã xuất NVL, phiếu PXK2503001, giá vốn 100/đvt.");
+    const db::Row move =
+        *db::query_one(conn,
+                       "SELECT m.*, v.description FROM inventory_moves m JOIN vouchers v ON v.id=m.voucher_id "
+                       "WHERE v.voucher_no='PXK2503001'");
+    EXPECT_EQ(move.integer("production_order_id"), lsx10);
+    EXPECT_EQ(move.text("description"), "Xuất NVL sản xuất");
+    EXPECT_EQ(tab.qty_input->value(), 0);
+    EXPECT_EQ(tab.stock_label->text(), "Tồn kho hiện tại: 6.00    Giá bình quân: 100/đvt");
+    EXPECT_EQ(tab.item_combo->currentData().toLongLong(), vt1);
+    tab.save();
+    expect_prompt("warning", MISSING, "Vui lòng chọn lệnh sản xuất, vật tư và nhập số lượng.");
+
+    // A refusal keeps the form, and the next attempt gets the same number.
+    db::set_locked_until(conn, "2025-03-31");
+    tab.qty_input->setValue(1);
+    tab.description_input->setText("Lần hai");
+    tab.save();
+    expect_prompt("warning", "Không thể xuất kho", "Ngày 2025-03-15 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(tab.qty_input->value(), 1);
+    db::set_locked_until(conn, "");
+    tab.qty_input->setValue(7);
+    tab.save();
+    expect_prompt("warning", "Không thể xuất kho",
+                  "Số lượng xuất (7.0) vượt quá tồn kho hiện có tại ngày 2025-03-15 (6.0).");
+    tab.qty_input->setValue(1);
+    tab.save();
+    expect_prompt("information", "Thành công", "Đã xuất NVL, phiếu PXK2503002, giá vốn 100/đvt.");
+
+    // Another order leaves the stock line as it was.
+    const QString line = tab.stock_label->text();
+    choose(tab.order_combo, lsx2);
+    EXPECT_EQ(tab.stock_label->text(), line);
+    QTest::mouseClick(tab.toolbar->new_btn, Qt::LeftButton);
+    EXPECT_EQ(tab.order_combo->currentData().toLongLong(), lsx2);
+}
+
+TEST_F(ProductionScreens, ReturnFormShowsWhatTheOrderMayStillReturn) {
+    production::issue_material(conn, lsx10, vt1, 5, "2025-03-02", "PXK0", "x");
+    pt::ReturnMaterialTab tab(conn);
+    EXPECT_EQ(entries(tab.item_combo), (QStringList{"HH01 - Bút (cái)", "VT01 - Thép (kg)", "VT02 - Sơn ()"}));
+    choose(tab.item_combo, vt1);
+    EXPECT_EQ(tab.available_label->text(), "Đã xuất dùng: 5.00    Đã nhập lại: 0.00    Còn có thể nhập lại: 5.00");
+    choose(tab.order_combo, lsx2);
+    EXPECT_EQ(tab.available_label->text(), "Đã xuất dùng: 0.00    Đã nhập lại: 0.00    Còn có thể nhập lại: 0.00");
+    tab.qty_input->setValue(1);
+    tab.save();
+    expect_prompt("warning", "Không thể nhập lại", "Số lượng nhập lại (1.0) vượt quá số đã xuất còn có thể trả (0).");
+
+    choose(tab.order_combo, lsx10);
+    tab.qty_input->setValue(6);
+    tab.save();
+    expect_prompt("warning", "Không thể nhập lại", "Số lượng nhập lại (6.0) vượt quá số đã xuất còn có thể trả (5.0).");
+    tab.qty_input->setValue(2);
+    QTest::mouseClick(tab.save_button, Qt::LeftButton);
+    expect_prompt("information", "Thành công", "Đã lập phiếu nhập lại NVL NLNVL2503001.");
+    EXPECT_EQ(tab.available_label->text(), "Đã xuất dùng: 5.00    Đã nhập lại: 2.00    Còn có thể nhập lại: 3.00");
+    EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers WHERE voucher_no='NLNVL2503001'").toString(),
+              "Nhập lại NVL thừa");
+
+    // An order closed since the list was read stays offered and is refused.
+    db::exec(conn, "UPDATE production_orders SET status='closed' WHERE id=?", {lsx10});
+    tab.qty_input->setValue(1);
+    tab.save();
+    expect_prompt("warning", "Không thể nhập lại", "Lệnh sản xuất đã đóng, không thể nhập lại NVL.");
+    tab.load_data();
+    EXPECT_EQ(entries(tab.order_combo), QStringList{"LSX2"});
+}
+
+// ---------------------------------------------------------------- finished goods
+
+TEST_F(ProductionScreens, ReceiptPreviewsTheUnitCostAndClosesTheOrder) {
+    production::add_order_cost(conn, lsx10, "2025-03-02", 1000000, "334", "CP0", "x");
+    pt::ReceiveFinishedGoodsTab tab(conn);
+    EXPECT_EQ(entries(tab.order_combo), (QStringList{"LSX10", "LSX2"}));
+    const QString total = "Tổng chi phí đã tập hợp cho lệnh (NVL + nhân công + SXC): ";
+    EXPECT_EQ(tab.cost_label->text(), total + "1,000,000");
+    tab.qty_input->setValue(3);
+    EXPECT_EQ(tab.cost_label->text(), total + "1,000,000    Giá thành đơn vị dự kiến: 333,333/đvt");
+    choose(tab.order_combo, lsx2);
+    EXPECT_EQ(tab.cost_label->text(), total + "0    Giá thành đơn vị dự kiến: 0/đvt");
+    choose(tab.order_combo, lsx10);
+    tab.qty_input->setValue(0);
+    EXPECT_EQ(tab.cost_label->text(), total + "1,000,000");
+    tab.save();
+    expect_prompt("warning", MISSING, "Vui lòng chọn lệnh sản xuất và nhập số lượng thành phẩm.");
+
+    tab.date_input->setDate(QDate(2025, 2, 28));
+    db::set_locked_until(conn, "2025-02-28");
+    tab.qty_input->setValue(3);
+    tab.description_input->setText("  ");
+    tab.save();
+    expect_prompt("warning", "Không thể nhập kho", "Ngày 2025-02-28 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(tab.qty_input->value(), 3);
+    db::set_locked_until(conn, "");
+    tab.save();
+    expect_prompt("information", "Thành công",
+                  "Đã nhập kho thành phẩm, phiếu NTP2503001, giá thành 333,333/đvt. Lệnh sản xuất đã đóng.");
+    EXPECT_EQ(status(lsx10), "closed");
+    EXPECT_EQ(db::scalar(conn, "SELECT description || ' ' || voucher_date FROM vouchers WHERE voucher_no='NTP2503001'")
+                  .toString(),
+              "Nhập kho thành phẩm 2025-02-28");
+    EXPECT_EQ(entries(tab.order_combo), QStringList{"LSX2"});
+    EXPECT_EQ(tab.qty_input->value(), 0);
+    EXPECT_EQ(tab.description_input->text(), "");
+    EXPECT_EQ(tab.date_input->date(), QDate(2025, 2, 28));
+
+    db::exec(conn, "UPDATE production_orders SET status='closed' WHERE id=?", {lsx2});
+    tab.qty_input->setValue(1);
+    tab.save();
+    expect_prompt("warning", "Không thể nhập kho", "Lệnh sản xuất đã đóng.");
+    tab.load_orders();
+    EXPECT_EQ(tab.order_combo->count(), 0);
+    EXPECT_EQ(tab.cost_label->text(), "");
+}
+
+TEST_F(ProductionScreens, FinishedGoodsTransferOffersTheFinishedProductsOnly) {
+    production::add_order_cost(conn, lsx10, "2025-03-02", 600000, "334", "CP0", "x");
+    production::receive_finished_goods(conn, lsx10, 6, "2025-03-03", "NTP0", "x");
+    pt::TransferFinishedGoodsTab tab(conn);
+    EXPECT_EQ(entries(tab.item_combo), (QStringList{"TP01 - Bàn gỗ (cái)", "TP02 - Ghế ()"}));
+    choose(tab.item_combo, tp2);
+    tab.from_warehouse_combo->setCurrentIndex(1);  // KHO002, a warehouse of materials
+    EXPECT_EQ(entries(tab.item_combo), (QStringList{"TP01 - Bàn gỗ (cái)", "TP02 - Ghế ()"}));
+    EXPECT_EQ(tab.item_combo->currentIndex(), 0);
+
+    // The goods received are in the warehouse that takes every receipt
+    // without one, and move from there.
+    tab.from_warehouse_combo->setCurrentIndex(0);
+    EXPECT_EQ(tab.stock_label->text(), "Tồn kho tại vị trí xuất: 6.00");
+    tab.to_warehouse_combo->setCurrentIndex(2);  // KHO003, finished goods
+    tab.qty_input->setValue(6);
+    tab.save();
+    expect_prompt("information", "Thành công", "Đã lập phiếu xuất điều chuyển PXDC2503001.");
+}
+
+// ---------------------------------------------------------------- costs of orders
+
+TEST_F(ProductionScreens, OneOrderCostIsChargedWithItsDefaultDescription) {
+    pt::OrderCostTab tab(conn, "labor", "Ghi nhận chi phí nhân công", "Chi phí nhân công trực tiếp");
+    EXPECT_EQ(entries(tab.order_combo), (QStringList{"LSX10 (TP01 - Bàn gỗ)", "LSX2 (TP01 - Bàn gỗ)"}));
+    EXPECT_EQ(tab.credit_account_input->count(), 6);
+    EXPECT_EQ(tab.credit_account_input->currentText(), "334 - Phải trả người lao động");
+    EXPECT_EQ(tab.save_button->text(), "Ghi nhận chi phí nhân công");
+    tab.save();
+    expect_prompt("warning", MISSING, "Vui lòng chọn lệnh sản xuất và nhập số tiền.");
+
+    choose(tab.order_combo, lsx2);
+    tab.amount_input->setText("1.500.000");
+    tab.credit_account_input->setCurrentIndex(3);  // 111
+    tab.description_input->setText("  ");
+    tab.date_input->setDate(QDate(2025, 3, 2));
+    tab.save();
+    expect_prompt("information", "Thành công", "Đã ghi nhận chi phí, phiếu CPSX2503001.");
+    const db::Row entry = *db::query_one(conn, "SELECT * FROM order_cost_entries");
+    EXPECT_EQ(entry.integer("order_id"), lsx2);
+    EXPECT_EQ(entry.text("description") + "|" + entry.text("element") + "|" + entry.text("entry_date"),
+              "Chi phí nhân công trực tiếp|labor|2025-03-02");
+    EXPECT_EQ(entry.real("amount"), 1500000);
+    EXPECT_EQ(db::scalar(conn, "SELECT credit_account FROM journal_lines ORDER BY id DESC LIMIT 1").toString(), "111");
+    EXPECT_EQ(tab.amount_input->text(), "");
+    EXPECT_EQ(tab.description_input->text(), "");
+    EXPECT_EQ(tab.credit_account_input->currentIndex(), 3);
+
+    // A refill keeps the chosen order while it is open.
+    order("LSX1", tp2);
+    tab.load_orders();
+    EXPECT_EQ(entries(tab.order_combo).first(), "LSX1 (TP02 - Ghế)");
+    EXPECT_EQ(tab.order_combo->currentData().toLongLong(), lsx2);
+    db::exec(conn, "UPDATE production_orders SET status='closed' WHERE id=?", {lsx2});
+    tab.amount_input->setValue(5);
+    tab.save();
+    expect_prompt("warning", "Không thể ghi nhận", "Lệnh sản xuất đã đóng, không thể ghi nhận thêm chi phí.");
+    tab.load_orders();
+    EXPECT_EQ(tab.order_combo->currentIndex(), 0);
+}
+
+TEST_F(ProductionScreens, AllocationPreviewsAndPostsWholeDongShares) {
+    const qint64 lsx1 = order("LSX1", tp2);
+    pt::OrderCostAllocationTab tab(conn, "overhead", "coefficient", "Phân bổ chi phí SXC", "Hệ số");
+    ASSERT_EQ(tab.table->rowCount(), 3);
+    EXPECT_EQ(column(tab.table, 0), (QStringList{"LSX1", "LSX10", "LSX2"}));
+    EXPECT_EQ(column(tab.table, 1), (QStringList{"TP02 - Ghế", "TP01 - Bàn gỗ", "TP01 - Bàn gỗ"}));
+    EXPECT_EQ(tab.table->horizontalHeaderItem(2)->text(), "Hệ số");
+    const auto weight = [&](int row) { return qobject_cast<QDoubleSpinBox*>(tab.table->cellWidget(row, 2)); };
+
+    tab.save();
+    expect_prompt("warning", MISSING, "Vui lòng nhập tổng số tiền cần phân bổ.");
+    tab.amount_input->setText("900,000");
+    EXPECT_EQ(column(tab.table, 3), (QStringList{"", "", ""}));
+    tab.save();
+    expect_prompt("warning", MISSING, "Vui lòng nhập hệ số/tỷ lệ cho ít nhất một lệnh sản xuất.");
+
+    const struct {
+        const char* total;
+        double w0, w1, w2;
+        QStringList shown;
+    } previews[] = {
+        {"900000", 2, 1, 0, {"600,000", "300,000", ""}},
+        {"100", 1, 1, 1, {"33", "33", "34"}},
+    };
+    for (const auto& p : previews) {
+        tab.amount_input->setText(p.total);
+        weight(0)->setValue(p.w0);
+        weight(1)->setValue(p.w1);
+        weight(2)->setValue(p.w2);
+        EXPECT_EQ(column(tab.table, 3), p.shown) << p.total;
+    }
+    tab.description_input->setText("  ");
+    tab.save();
+    expect_prompt("information", "Thành công", "Đã lập phiếu phân bổ chi phí PBCPSX2503001.");
+    QStringList posted;
+    for (const db::Row& l : db::query(conn, "SELECT amount, note FROM journal_lines ORDER BY id"))
+        posted << l.text("amount") + " " + l.text("note");
+    // The stock receipt of the fixture first.
+    EXPECT_EQ(posted.mid(1), (QStringList{"33 Chi phí sản xuất chung - LSX1", "33 Chi phí sản xuất chung - LSX10",
+                                          "34 Chi phí sản xuất chung - LSX2"}));
+    EXPECT_EQ(production::order_other_cost(conn, lsx1), 33);
+    EXPECT_EQ(tab.amount_input->text(), "");
+    EXPECT_EQ(column(tab.table, 3), (QStringList{"", "", ""}));
+    EXPECT_EQ(weight(0)->value() + weight(1)->value() + weight(2)->value(), 0);
+
+    // Orders closed meanwhile leave the table at the next refill.
+    db::exec(conn, "UPDATE production_orders SET status='closed' WHERE id=?", {lsx1});
+    tab.amount_input->setText("100");
+    weight(0)->setValue(1);
+    tab.save();
+    expect_prompt("warning", "Không thể phân bổ", "Lệnh sản xuất LSX1 đã đóng, không thể phân bổ thêm chi phí.");
+    EXPECT_EQ(weight(0)->value(), 1);
+    tab.load_orders();
+    EXPECT_EQ(column(tab.table, 0), (QStringList{"LSX10", "LSX2"}));
+    EXPECT_EQ(column(tab.table, 3), (QStringList{"", ""}));  // empty until the next change
+}
+
+// ---------------------------------------------------------------- the lists
+
+TEST_F(ProductionScreens, ListsShowWhatTheAllocationVouchersRecorded) {
+    pt::OutputEntriesTab outputs(conn);
+    pt::OrderCostEntriesTab costs(conn);
+    EXPECT_EQ(outputs.table->rowCount(), 0);
+    EXPECT_EQ(costs.table->rowCount(), 0);
+
+    production::add_order_cost(conn, lsx10, "2025-03-02", 1000000, "334", "CP1", "Lương", "labor");
+    production::add_order_cost(conn, lsx10, "2025-03-03", 500000, "338", "CP2", "", "overhead");
+    production::add_order_cost(conn, lsx2, "2025-03-03", 1234, "111", "CP3", "Khác", "thuê");
+    production::receive_finished_goods_multi(conn, lsx10, {{tp1, 10, 1}, {tp2, 5, 2}, {tp1, 1, 10}}, "2025-03-04",
+                                             "NTP1", "x");
+    QTest::mouseClick(costs.reload_button, Qt::LeftButton);
+    QTest::mouseClick(outputs.reload_button, Qt::LeftButton);
+
+    const struct {
+        QTableWidget* table;
+        std::vector<QStringList> rows;
+    } cases[] = {
+        {costs.table,
+         {{"03/03/2025", "CP3", "thuê", "LSX2 (TP01 - Bàn gỗ)", "Khác", "1,234"},
+          {"03/03/2025", "CP2", "Chi phí sản xuất chung", "LSX10 (TP01 - Bàn gỗ)", "", "500,000"},
+          {"02/03/2025", "CP1", "Chi phí nhân công", "LSX10 (TP01 - Bàn gỗ)", "Lương", "1,000,000"}}},
+        {outputs.table,
+         {{"04/03/2025", "NTP1", "LSX10", "TP01 - Bàn gỗ", "1.00", "10.00", "500,000"},
+          {"04/03/2025", "NTP1", "LSX10", "TP02 - Ghế", "5.00", "10.00", "100,000"},
+          {"04/03/2025", "NTP1", "LSX10", "TP01 - Bàn gỗ", "10.00", "10.00", "50,000"}}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.table->rowCount(), static_cast<int>(c.rows.size()));
+        for (int r = 0; r < c.table->rowCount(); ++r) {
+            QStringList cells;
+            for (int col = 0; col < c.table->columnCount(); ++col) cells << c.table->item(r, col)->text();
+            EXPECT_EQ(cells, c.rows[static_cast<size_t>(r)]);
+        }
+    }
+    EXPECT_EQ(costs.table->horizontalHeaderItem(2)->text(), "Loại chi phí");
+    EXPECT_EQ(outputs.table->horizontalHeaderItem(5)->text(), "Hệ số/Tỷ lệ");
+
+    // A voucher deleted elsewhere leaves the list at the next reload.
+    db::exec(conn, "DELETE FROM vouchers WHERE voucher_no IN ('NTP1', 'CP1')");
+    outputs.reload();
+    costs.reload();
+    EXPECT_EQ(outputs.table->rowCount(), 0);
+    EXPECT_EQ(costs.table->rowCount(), 2);
+}
+
+// ---------------------------------------------------------------- several outputs
+
+TEST_F(ProductionScreens, SeveralOutputsAreReceivedAndReported) {
+    production::add_order_cost(conn, lsx10, "2025-03-02", 10000000, "334", "CP1", "x");
+    pt::AdvancedCostingTab tab(conn);
+    EXPECT_EQ(entries(tab.order_combo), (QStringList{"LSX10", "LSX2"}));
+    EXPECT_EQ(tab.cost_label->text(), "Tổng chi phí đã tập hợp cho lệnh (NVL + nhân công + SXC): 10,000,000");
+    ASSERT_EQ(tab.table->rowCount(), 1);
+    const auto cell = [&](int row, int col) { return tab.table->cellWidget(row, col); };
+    const auto product = [&](int row) { return qobject_cast<QComboBox*>(cell(row, 0)); };
+    const auto spin = [&](int row, int col) { return qobject_cast<QDoubleSpinBox*>(cell(row, col)); };
+    EXPECT_EQ(entries(product(0)), (QStringList{"TP01 - Bàn gỗ", "TP02 - Ghế"}));
+    EXPECT_EQ(spin(0, 1)->value(), 0);
+    EXPECT_EQ(spin(0, 2)->value(), 1);
+
+    tab.method_combo->setCurrentIndex(1);
+    EXPECT_EQ(tab.table->horizontalHeaderItem(2)->text(), "Tỷ lệ (%)");
+    QTest::mouseClick(tab.add_button, Qt::LeftButton);
+    EXPECT_EQ(spin(1, 2)->value(), 1);
+    tab.method_combo->setCurrentIndex(0);
+    EXPECT_EQ(tab.table->horizontalHeaderItem(2)->text(), "Hệ số");
+
+    tab.save();
+    expect_prompt("warning", MISSING, "Vui lòng nhập ít nhất 1 sản phẩm đầu ra hợp lệ.");
+    spin(0, 1)->setValue(100);
+    spin(1, 1)->setValue(50);
+    spin(1, 2)->setValue(0);
+    product(1)->setCurrentIndex(1);
+    tab.wip_input->setText("1.000.000");
+    tab.save();
+    expect_prompt("warning", "Không thể nhập kho", "Hệ số/tỷ lệ từng sản phẩm đầu ra phải lớn hơn 0.");
+    spin(1, 2)->setValue(2);
+    tab.description_input->setText(" ");
+    tab.save();
+    expect_prompt("information", "Thành công",
+                  "Đã lập phiếu nhập thành phẩm NTP2503001:\n  - 100.00 SP, giá thành 45,000/đvt\n"
+                  "  - 50.00 SP, giá thành 90,000/đvt");
+    EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers WHERE voucher_no='NTP2503001'").toString(),
+              "Nhập kho thành phẩm (đa sản phẩm)");
+    EXPECT_EQ(status(lsx10), "closed");
+    EXPECT_EQ(tab.table->rowCount(), 1);
+    EXPECT_EQ(spin(0, 1)->value(), 0);
+    EXPECT_EQ(tab.wip_input->text(), "");
+    EXPECT_EQ(entries(tab.order_combo), QStringList{"LSX2"});
+    EXPECT_EQ(tab.cost_label->text(), "Tổng chi phí đã tập hợp cho lệnh (NVL + nhân công + SXC): 0");
+
+    tab.table->setCurrentCell(0, 0);
+    QTest::mouseClick(tab.remove_button, Qt::LeftButton);
+    EXPECT_EQ(tab.table->rowCount(), 0);
+    QTest::mouseClick(tab.remove_button, Qt::LeftButton);  // no current row: nothing
+    tab.save();
+    expect_prompt("warning", MISSING, "Vui lòng nhập ít nhất 1 sản phẩm đầu ra hợp lệ.");
+    db::exec(conn, "UPDATE production_orders SET status='closed'");
+    tab.load_orders();
+    tab.save();
+    expect_prompt("warning", MISSING, "Vui lòng chọn lệnh sản xuất.");
+}
+
+}  // namespace
