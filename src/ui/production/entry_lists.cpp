@@ -3,68 +3,68 @@
 #include "production/production.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
-#include "ui/widgets/table_items.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace ui::production_tab {
 namespace {
 
-QTableWidgetItem* text_item(const QString& text) { return new QTableWidgetItem(text); }
-
-void fill_outputs(db::Connection& conn, QTableWidget* table) {
+ReportRows read_outputs(db::Connection& conn) {
     const std::vector<db::Row> rows = production::list_output_entries(conn);
-    table->setRowCount(0);
-    table->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < table->rowCount(); ++r) {
-        const db::Row& row = rows[static_cast<size_t>(r)];
-        table->setItem(r, 0, date_item(row.opt_text(QStringLiteral("voucher_date"))));
-        table->setItem(r, 1, text_item(row.text(QStringLiteral("voucher_no"))));
-        table->setItem(r, 2, text_item(row.text(QStringLiteral("order_no"))));
-        table->setItem(r, 3,
-                       text_item(row.text(QStringLiteral("item_code")) + QStringLiteral(" - ") +
-                                 row.text(QStringLiteral("item_name"))));
-        table->setItem(r, 4, qty_item(row.real(QStringLiteral("quantity"))));
-        table->setItem(r, 5, qty_item(row.real(QStringLiteral("weight"))));
-        table->setItem(r, 6, money_item(row.real(QStringLiteral("unit_cost"))));
+    ReportRows out(7);
+    out.reserve(rows.size());
+    for (const db::Row& row : rows) {
+        out.text(0, row.text(QStringLiteral("voucher_date")))
+            .text(1, row.text(QStringLiteral("voucher_no")))
+            .text(2, row.text(QStringLiteral("order_no")))
+            .text(3,
+                  row.text(QStringLiteral("item_code")) + QStringLiteral(" - ") + row.text(QStringLiteral("item_name")))
+            .number(4, row.real(QStringLiteral("quantity")))
+            .number(5, row.real(QStringLiteral("weight")))
+            .number(6, row.real(QStringLiteral("unit_cost")))
+            .add();
     }
+    return out;
 }
 
-void fill_cost_entries(db::Connection& conn, QTableWidget* table) {
+ReportRows read_cost_entries(db::Connection& conn) {
     const std::vector<db::Row> rows = production::list_order_cost_entries(conn);
-    table->setRowCount(0);
-    table->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < table->rowCount(); ++r) {
-        const db::Row& row = rows[static_cast<size_t>(r)];
-        table->setItem(r, 0, date_item(row.text(QStringLiteral("entry_date"))));
-        table->setItem(r, 1, text_item(row.text(QStringLiteral("voucher_no"))));
-        table->setItem(r, 2, text_item(production::element_label(row.text(QStringLiteral("element")))));
-        table->setItem(r, 3,
-                       text_item(row.text(QStringLiteral("order_no")) + QStringLiteral(" (") +
-                                 row.text(QStringLiteral("product_code")) + QStringLiteral(" - ") +
-                                 row.text(QStringLiteral("product_name")) + QStringLiteral(")")));
-        table->setItem(r, 4, text_item(row.text(QStringLiteral("description"))));
-        table->setItem(r, 5, money_item(row.real(QStringLiteral("amount"))));
+    ReportRows out(6);
+    out.reserve(rows.size());
+    for (const db::Row& row : rows) {
+        out.text(0, row.text(QStringLiteral("entry_date")))
+            .text(1, row.text(QStringLiteral("voucher_no")))
+            .text(2, production::element_label(row.text(QStringLiteral("element"))))
+            .text(3, row.text(QStringLiteral("order_no")) + QStringLiteral(" (") +
+                         row.text(QStringLiteral("product_code")) + QStringLiteral(" - ") +
+                         row.text(QStringLiteral("product_name")) + QStringLiteral(")"))
+            .text(4, row.text(QStringLiteral("description")))
+            .number(5, row.real(QStringLiteral("amount")))
+            .add();
     }
+    return out;
 }
 
 }  // namespace
 
 const EntryListConfig OutputEntriesTab::CONFIG = {
-    {QStringLiteral("Ngày"), QStringLiteral("Số CT"), QStringLiteral("Lệnh SX"), QStringLiteral("Sản phẩm"),
-     QStringLiteral("Số lượng"), QStringLiteral("Hệ số/Tỷ lệ"), QStringLiteral("Giá thành")},
+    {date_column(QStringLiteral("Ngày")), text_column(QStringLiteral("Số CT")), text_column(QStringLiteral("Lệnh SX")),
+     text_column(QStringLiteral("Sản phẩm")), quantity_column(QStringLiteral("Số lượng")),
+     quantity_column(QStringLiteral("Hệ số/Tỷ lệ")), amount_column(QStringLiteral("Giá thành"))},
     3,
-    &fill_outputs,
+    &read_outputs,
 };
 
 const EntryListConfig OrderCostEntriesTab::CONFIG = {
-    {QStringLiteral("Ngày"), QStringLiteral("Số CT"), QStringLiteral("Loại chi phí"), QStringLiteral("Lệnh SX"),
-     QStringLiteral("Diễn giải"), QStringLiteral("Số tiền")},
+    {date_column(QStringLiteral("Ngày")), text_column(QStringLiteral("Số CT")),
+     text_column(QStringLiteral("Loại chi phí")), text_column(QStringLiteral("Lệnh SX")),
+     text_column(QStringLiteral("Diễn giải")), amount_column(QStringLiteral("Số tiền"))},
     4,
-    &fill_cost_entries,
+    &read_cost_entries,
 };
 
 EntryList::EntryList(db::Connection& conn, EntryListConfig config) : conn(conn), config(std::move(config)) {
@@ -76,11 +76,18 @@ EntryList::EntryList(db::Connection& conn, EntryListConfig config) : conn(conn),
     buttons->addWidget(reload_button);
     buttons->addStretch();
     layout->addLayout(buttons);
-    table = make_list_table(this->config.headers, this->config.interactive_column);
+    model = new ReportModel(this);
+    model->set_columns(this->config.columns);
+    table = new QTableView;
+    table->setModel(model);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->horizontalHeader()->setSectionResizeMode(this->config.interactive_column, QHeaderView::Interactive);
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->verticalHeader()->setDefaultSectionSize(28);
     layout->addWidget(table);
     load_when_shown({this}, LOAD_FAILED_TITLE, [this] { reload(); });
 }
 
-void EntryList::reload() { config.fill(conn, table); }
+void EntryList::reload() { model->set_rows(config.read(conn)); }
 
 }  // namespace ui::production_tab

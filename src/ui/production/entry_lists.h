@@ -4,23 +4,28 @@
 // (OutputEntriesTab) and the cost entries charged to orders
 // (OrderCostEntriesTab). One list serves both: a "Tải lại" button over a
 // table whose rows the configured reader gives, in the order it gives them.
+// The rows sit in the report frame's compact model (a year of cost entries
+// is tens of thousands of rows, reloaded on every change of page), so the
+// cells are formatted only when drawn.
 
 #include "core/db.h"
 #include "ui/production/production_widgets.h"
+#include "ui/reports/report_model.h"
 
-#include <QStringList>
 #include <QWidget>
 
+#include <vector>
+
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace ui::production_tab {
 
 struct EntryListConfig {
-    QStringList headers;
+    std::vector<ReportColumn> columns;
     int interactive_column;  // the text column the user may widen
-    // Reads the rows, then refills `table` with them.
-    void (*fill)(db::Connection& conn, QTableWidget* table);
+    // Reads the rows to show.
+    ReportRows (*read)(db::Connection& conn);
 };
 
 class EntryList : public QWidget, public SectionPage {
@@ -28,14 +33,15 @@ class EntryList : public QWidget, public SectionPage {
 public:
     EntryList(db::Connection& conn, EntryListConfig config);
 
-    // Refills the table.
+    // Reads the rows again; a failing read leaves the table as it was.
     void reload();
     void refresh_page() override { reload(); }
 
     db::Connection& conn;
     const EntryListConfig config;
     QPushButton* reload_button = nullptr;
-    QTableWidget* table = nullptr;
+    ReportModel* model = nullptr;  // tests read the cells with model->text(row, column)
+    QTableView* table = nullptr;
 };
 
 // "Chứng từ phân bổ": one row per output of a receipt with several outputs,

@@ -360,8 +360,8 @@ TEST_F(ProductionScreens, AllocationPreviewsAndPostsWholeDongShares) {
 TEST_F(ProductionScreens, ListsShowWhatTheAllocationVouchersRecorded) {
     pt::OutputEntriesTab outputs(conn);
     pt::OrderCostEntriesTab costs(conn);
-    EXPECT_EQ(outputs.table->rowCount(), 0);
-    EXPECT_EQ(costs.table->rowCount(), 0);
+    EXPECT_EQ(outputs.model->rowCount(), 0);
+    EXPECT_EQ(costs.model->rowCount(), 0);
 
     production::add_order_cost(conn, lsx10, "2025-03-02", 1000000, "334", "CP1", "Lương", "labor");
     production::add_order_cost(conn, lsx10, "2025-03-03", 500000, "338", "CP2", "", "overhead");
@@ -372,35 +372,35 @@ TEST_F(ProductionScreens, ListsShowWhatTheAllocationVouchersRecorded) {
     QTest::mouseClick(outputs.reload_button, Qt::LeftButton);
 
     const struct {
-        QTableWidget* table;
+        const ui::ReportModel* model;
         std::vector<QStringList> rows;
     } cases[] = {
-        {costs.table,
+        {costs.model,
          {{"03/03/2025", "CP3", "thuê", "LSX2 (TP01 - Bàn gỗ)", "Khác", "1,234"},
           {"03/03/2025", "CP2", "Chi phí sản xuất chung", "LSX10 (TP01 - Bàn gỗ)", "", "500,000"},
           {"02/03/2025", "CP1", "Chi phí nhân công", "LSX10 (TP01 - Bàn gỗ)", "Lương", "1,000,000"}}},
-        {outputs.table,
+        {outputs.model,
          {{"04/03/2025", "NTP1", "LSX10", "TP01 - Bàn gỗ", "1.00", "10.00", "500,000"},
           {"04/03/2025", "NTP1", "LSX10", "TP02 - Ghế", "5.00", "10.00", "100,000"},
           {"04/03/2025", "NTP1", "LSX10", "TP01 - Bàn gỗ", "10.00", "10.00", "50,000"}}},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(c.table->rowCount(), static_cast<int>(c.rows.size()));
-        for (int r = 0; r < c.table->rowCount(); ++r) {
+        ASSERT_EQ(c.model->rowCount(), static_cast<int>(c.rows.size()));
+        for (int r = 0; r < c.model->rowCount(); ++r) {
             QStringList cells;
-            for (int col = 0; col < c.table->columnCount(); ++col) cells << c.table->item(r, col)->text();
+            for (int col = 0; col < c.model->columnCount(); ++col) cells << c.model->text(r, col);
             EXPECT_EQ(cells, c.rows[static_cast<size_t>(r)]);
         }
     }
-    EXPECT_EQ(costs.table->horizontalHeaderItem(2)->text(), "Loại chi phí");
-    EXPECT_EQ(outputs.table->horizontalHeaderItem(5)->text(), "Hệ số/Tỷ lệ");
+    EXPECT_EQ(costs.model->headerData(2, Qt::Horizontal).toString(), "Loại chi phí");
+    EXPECT_EQ(outputs.model->headerData(5, Qt::Horizontal).toString(), "Hệ số/Tỷ lệ");
 
     // A voucher deleted elsewhere leaves the list at the next reload.
     db::exec(conn, "DELETE FROM vouchers WHERE voucher_no IN ('NTP1', 'CP1')");
     outputs.reload();
     costs.reload();
-    EXPECT_EQ(outputs.table->rowCount(), 0);
-    EXPECT_EQ(costs.table->rowCount(), 2);
+    EXPECT_EQ(outputs.model->rowCount(), 0);
+    EXPECT_EQ(costs.model->rowCount(), 2);
 }
 
 // ---------------------------------------------------------------- several outputs
