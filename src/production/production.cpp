@@ -8,6 +8,8 @@
 #include "core/numtext.h"
 #include "ledger/voucher_approval.h"
 
+#include <SQLiteCpp/Statement.h>
+
 #include <cmath>
 
 namespace production {
@@ -231,17 +233,47 @@ qint64 allocate_order_cost(db::Connection& conn, const std::vector<Allocation>& 
     return voucher_id;
 }
 
+namespace {
+
+// The cost entries in the order of the lists, of one element when the two
+// parameters name it (both empty: every element).
+const char* const COST_ENTRIES_SQL =
+    "SELECT e.entry_date, COALESCE(v.voucher_no, '') AS voucher_no, e.element, po.order_no, i.code AS product_code, "
+    "i.name AS product_name, e.description, e.amount "
+    "FROM order_cost_entries e JOIN production_orders po ON po.id = e.order_id "
+    "JOIN items i ON i.id = po.product_item_id LEFT JOIN vouchers v ON v.id = e.voucher_id "
+    "WHERE ? = '' OR e.element = ? ORDER BY e.entry_date DESC, e.id DESC";
+
+db::Params element_params(const QString& element) { return {element.isNull() ? QStringLiteral("") : element, element}; }
+
+std::string_view view_of(const SQLite::Column& column) {
+    return std::string_view(column.getText(), static_cast<size_t>(column.getBytes()));
+}
+
+}  // namespace
+
 std::vector<db::Row> list_order_cost_entries(db::Connection& conn, const QString& element) {
-    return db::query(conn,
-                     QStringLiteral("SELECT e.entry_date, COALESCE(v.voucher_no, '') AS voucher_no, e.element, "
-                                    "po.order_no, i.code AS product_code, i.name AS product_name, e.description, "
-                                    "e.amount "
-                                    "FROM order_cost_entries e JOIN production_orders po ON po.id = e.order_id "
-                                    "JOIN items i ON i.id = po.product_item_id "
-                                    "LEFT JOIN vouchers v ON v.id = e.voucher_id "
-                                    "WHERE ? = '' OR e.element = ? "
-                                    "ORDER BY e.entry_date DESC, e.id DESC"),
-                     {element.isNull() ? QString("") : element, element});
+    return db::query(conn, QString::fromLatin1(COST_ENTRIES_SQL), element_params(element));
+}
+
+qint64 visit_order_cost_entries(db::Connection& conn, const QString& element, const CostEntryVisitor& visit) {
+    SQLite::Statement stmt(conn, COST_ENTRIES_SQL);
+    db::bind_all(stmt, element_params(element));
+    qint64 count = 0;
+    CostEntryView entry;
+    while (stmt.executeStep()) {
+        entry.entry_date = view_of(stmt.getColumn(0));
+        entry.voucher_no = view_of(stmt.getColumn(1));
+        entry.element = view_of(stmt.getColumn(2));
+        entry.order_no = view_of(stmt.getColumn(3));
+        entry.product_code = view_of(stmt.getColumn(4));
+        entry.product_name = view_of(stmt.getColumn(5));
+        entry.description = view_of(stmt.getColumn(6));
+        entry.amount = stmt.getColumn(7).getDouble();
+        visit(entry);
+        ++count;
+    }
+    return count;
 }
 
 // ---------------------------------------------------------------- material

@@ -32,7 +32,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -133,6 +135,17 @@ qint64 allocate_order_cost(db::Connection& conn, const std::vector<Allocation>& 
 // product_name, description, amount; newest date first, then the entry
 // recorded last.
 std::vector<db::Row> list_order_cost_entries(db::Connection& conn, const QString& element = QString());
+
+// The same entries in the same order, visited one by one without a row of
+// values each (the list screen reads a year of them on every reload). The
+// texts are UTF-8 and live only during the visit; a missing description is
+// empty. Returns the number of entries visited.
+struct CostEntryView {
+    std::string_view entry_date, voucher_no, element, order_no, product_code, product_name, description;
+    double amount = 0;
+};
+using CostEntryVisitor = std::function<void(const CostEntryView&)>;
+qint64 visit_order_cost_entries(db::Connection& conn, const QString& element, const CostEntryVisitor& visit);
 
 // ---------------------------------------------------------------- material
 

@@ -129,6 +129,15 @@ TEST_F(ProductionTest, ListsComeNewestFirst) {
                        row.text("product_code") + " " + row.text("description") + " " + row.text("amount");
     EXPECT_EQ(entries, (QStringList{"CP2 overhead LSX003 TP01 Hai 200", "CP1 labor LSX001 TP01 Một 100",
                                     "CP3 other LSX001 TP01 Ba 300"}));
+    // The visit reads the same entries, in the same order.
+    QStringList visited;
+    const auto text = [](std::string_view t) { return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())); };
+    EXPECT_EQ(pr::visit_order_cost_entries(conn, QString(), [&](const pr::CostEntryView& e) {
+                  visited << text(e.voucher_no) + " " + text(e.element) + " " + text(e.order_no) + " " +
+                                 text(e.product_code) + " " + text(e.description) + " " + QString::number(e.amount);
+              }),
+              3);
+    EXPECT_EQ(visited, entries);
     ASSERT_EQ(pr::list_order_cost_entries(conn, "labor").size(), 1u);
     EXPECT_EQ(pr::element_label("overhead"), "Chi phí sản xuất chung");
     EXPECT_EQ(pr::element_label("xyz"), "xyz");

@@ -10,6 +10,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace ui::production_tab {
 namespace {
 
@@ -32,20 +37,26 @@ ReportRows read_outputs(db::Connection& conn) {
 }
 
 ReportRows read_cost_entries(db::Connection& conn) {
-    const std::vector<db::Row> rows = production::list_order_cost_entries(conn);
+    // The labels of the element codes, as UTF-8 (a code without one shows
+    // itself).
+    std::vector<std::pair<std::string, std::string>> labels;
+    for (const auto& [code, label] : production::ORDER_COST_ELEMENTS)
+        labels.emplace_back(code.toStdString(), label.toStdString());
     ReportRows out(6);
-    out.reserve(rows.size());
-    for (const db::Row& row : rows) {
-        out.text(0, row.text(QStringLiteral("entry_date")))
-            .text(1, row.text(QStringLiteral("voucher_no")))
-            .text(2, production::element_label(row.text(QStringLiteral("element"))))
-            .text(3, row.text(QStringLiteral("order_no")) + QStringLiteral(" (") +
-                         row.text(QStringLiteral("product_code")) + QStringLiteral(" - ") +
-                         row.text(QStringLiteral("product_name")) + QStringLiteral(")"))
-            .text(4, row.text(QStringLiteral("description")))
-            .number(5, row.real(QStringLiteral("amount")))
+    std::string order;
+    production::visit_order_cost_entries(conn, QString(), [&](const production::CostEntryView& e) {
+        std::string_view element = e.element;
+        for (const auto& [code, label] : labels)
+            if (code == e.element) element = label;
+        order.assign(e.order_no).append(" (").append(e.product_code).append(" - ").append(e.product_name).append(")");
+        out.text(0, e.entry_date)
+            .text(1, e.voucher_no)
+            .text(2, element)
+            .text(3, std::string_view(order))
+            .text(4, e.description)
+            .number(5, e.amount)
             .add();
-    }
+    });
     return out;
 }
 
