@@ -183,6 +183,21 @@ BEGIN
 END;
 )SQL";
 
+// A finished-goods receipt that goes reopens the production orders it closed
+// (those its finished-goods moves name), in the same statement, so that their
+// collected cost can be received again.
+const char* const FINISHED_GOODS_TRIGGER = R"SQL(
+CREATE TRIGGER IF NOT EXISTS trg_vouchers_finished_goods_delete
+BEFORE DELETE ON vouchers
+WHEN OLD.voucher_type = 'NTP'
+BEGIN
+    UPDATE production_orders SET status = 'open'
+    WHERE id IN (SELECT production_order_id FROM inventory_moves
+                 WHERE voucher_id = OLD.id AND move_type = 'IN' AND note = 'Nhập thành phẩm'
+                   AND production_order_id IS NOT NULL);
+END;
+)SQL";
+
 const QString ROUNDED_FLAG = QStringLiteral("legacy_amounts_rounded");
 const QString LINES_DATED_FLAG = QStringLiteral("journal_lines_dated");
 
@@ -289,6 +304,7 @@ void migrate(Connection& conn) {
     exec_script(conn, QString::fromLatin1(PRODUCTION_INDEXES));
     exec_script(conn, QString::fromLatin1(INVOICE_INDEXES));
     exec_script(conn, QString::fromLatin1(DISPOSAL_TRIGGER));
+    exec_script(conn, QString::fromUtf8(FINISHED_GOODS_TRIGGER));
 
     _round_legacy_journal_amounts(conn);
     date_journal_lines(conn);

@@ -749,19 +749,6 @@ BEGIN
     WHERE id IN (SELECT move_id FROM purchase_cost_allocations WHERE voucher_id = OLD.id);
 END;
 
--- A finished-goods receipt that goes reopens the production orders it
--- closed (those its finished-goods moves name), in the same statement, so
--- that their collected cost can be received again.
-CREATE TRIGGER IF NOT EXISTS trg_vouchers_finished_goods_delete
-BEFORE DELETE ON vouchers
-WHEN OLD.voucher_type = 'NTP'
-BEGIN
-    UPDATE production_orders SET status = 'open'
-    WHERE id IN (SELECT production_order_id FROM inventory_moves
-                 WHERE voucher_id = OLD.id AND move_type = 'IN' AND note = 'Nhập thành phẩm'
-                   AND production_order_id IS NOT NULL);
-END;
-
 -- ============================================================ indexes
 
 CREATE INDEX IF NOT EXISTS idx_lines_voucher ON journal_lines (voucher_id);
