@@ -102,6 +102,10 @@ std::unique_ptr<Connection> get_connection(const std::optional<QString>& path) {
     return conn;
 }
 
+std::unique_ptr<Connection> get_read_only_connection(const QString& path) {
+    return std::make_unique<Connection>(path.toStdString(), SQLite::OPEN_READONLY, 5000);
+}
+
 // ================================================================ rows
 
 namespace {
