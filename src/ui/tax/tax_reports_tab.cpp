@@ -2,6 +2,7 @@
 
 #include "core/numtext.h"
 #include "tax/vat_report.h"
+#include "ui/tax/vat_tab.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -43,21 +44,10 @@ std::optional<ReportQuery> VatListingReport::load() {
     return [output, from, to](db::Connection& conn, ReportRows& rows) {
         const auto listing =
             output ? vat_report::output_tax_report(conn, from, to) : vat_report::input_tax_report(conn, from, to);
-        rows.reserve(listing.size());
+        fill_table(rows, listing, false);
         double goods = 0;
-        double vat = 0;
-        for (const auto& row : listing) {
-            rows.text(0, row.date)
-                .text(1, row.voucher_no)
-                .text(2, row.partner_name)
-                .text(3, row.description)
-                .number(4, row.goods_value)
-                .text(5, QString::number(row.vat_rate) + QLatin1Char('%'))
-                .number(6, row.vat_amount)
-                .add();
-            goods += row.goods_value;
-            vat += row.vat_amount;
-        }
+        for (const auto& row : listing) goods += row.goods_value;
+        const double vat = vat_report::vat_total(listing);
         return QStringLiteral("Tổng giá trị chưa thuế: %1    Tổng tiền thuế GTGT: %2")
             .arg(numtext::money(goods), numtext::money(vat));
     };

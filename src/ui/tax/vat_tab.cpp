@@ -25,18 +25,18 @@ const QString LOAD_FAILED = QStringLiteral("Lỗi");
 
 }  // namespace
 
-void fill_table(ReportRows& rows, const std::vector<vat_report::VatListingRow>& listing) {
+void fill_table(ReportRows& rows, const std::vector<vat_report::VatListingRow>& listing, bool tax_code_column) {
     rows.reserve(listing.size());
-    for (const auto& row : listing)
-        rows.text(0, row.date)
-            .text(1, row.voucher_no)
-            .text(2, row.partner_name)
-            .text(3, row.tax_code)
-            .text(4, row.description)
-            .number(5, row.goods_value)
-            .text(6, QString::number(row.vat_rate) + QLatin1Char('%'))
-            .number(7, row.vat_amount)
+    const int after = tax_code_column ? 1 : 0;  // the columns after the tax code move by it
+    for (const auto& row : listing) {
+        rows.text(0, row.date).text(1, row.voucher_no).text(2, row.partner_name);
+        if (tax_code_column) rows.text(3, row.tax_code);
+        rows.text(3 + after, row.description)
+            .number(4 + after, row.goods_value)
+            .text(5 + after, QString::number(row.vat_rate) + QLatin1Char('%'))
+            .number(6 + after, row.vat_amount)
             .add();
+    }
 }
 
 VatTab::VatTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {

@@ -30,8 +30,10 @@ namespace ui {
 class LoadOnShow;
 
 // Writes the listing rows into `rows`, one table row per listing row, in the
-// columns of a listing table.
-void fill_table(ReportRows& rows, const std::vector<vat_report::VatListingRow>& listing);
+// columns of a listing table: date, number, partner, tax code, description,
+// goods value, rate ("10%") and VAT; without the tax code where
+// `tax_code_column` is false (the listing report of the tax reports).
+void fill_table(ReportRows& rows, const std::vector<vat_report::VatListingRow>& listing, bool tax_code_column = true);
 
 class VatTab : public QWidget, public TakesFiscalYear {
 public:
