@@ -7,6 +7,7 @@
 #include "ui/tax/vat_tab.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -57,22 +58,31 @@ void BM_BooksHostFirstRows(benchmark::State& state) {
 }
 BENCHMARK(BM_BooksHostFirstRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// "Kê khai hóa đơn GTGT" given the year: both listings read into their
-// tables, their totals and the payable shown.
+// "Kê khai hóa đơn GTGT" given the year, from one day shown: both listings
+// read into their tables, their totals and the payable shown.
 void BM_VatSectionYear(benchmark::State& state) {
     db::Connection& conn = bench_support::company();
     auto tab = std::make_unique<ui::VatTab>(conn);
-    tab->finish_load();  // its opening month
-    bench_support::reset_peak_memory();
-    const double before = bench_support::peak_memory_mb();
+    double added = 0;
     int rows = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        tab->from_date->setDate(QDate(bench_support::COMPANY_YEAR, 1, 2));
+        tab->to_date->setDate(QDate(bench_support::COMPANY_YEAR, 1, 2));
+        tab->reload();
+        tab->finish_load();
+        bench_support::reset_peak_memory();
+        const double before = bench_support::peak_memory_mb();
+        state.ResumeTiming();
         tab->set_fiscal_year(bench_support::COMPANY_YEAR);
         tab->finish_load();
+        state.PauseTiming();
+        added = std::max(added, bench_support::peak_memory_mb() - before);
         rows = tab->output_model->rowCount() + tab->input_model->rowCount();
+        state.ResumeTiming();
     }
     state.counters["rows"] = rows;
-    state.counters["added_MB"] = bench_support::peak_memory_mb() - before;
+    state.counters["added_MB"] = added;
 }
 BENCHMARK(BM_VatSectionYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -103,7 +103,8 @@ std::unique_ptr<Connection> get_connection(const std::optional<QString>& path) {
 }
 
 std::unique_ptr<Connection> get_read_only_connection(const QString& path) {
-    return std::make_unique<Connection>(path.toStdString(), SQLite::OPEN_READONLY, 5000);
+    // One thread uses it: the engine's own locking of each call is not needed.
+    return std::make_unique<Connection>(path.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX, 5000);
 }
 
 // ================================================================ rows

@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <QDate>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,11 +21,15 @@ namespace {
 // The first batch as soon as it fills a screen; the next ones at this pace.
 constexpr int FIRST_BATCH = 100;
 constexpr auto BATCH_INTERVAL = std::chrono::milliseconds(50);
+constexpr int ROWS_BETWEEN_LOOKS = 256;
 // The engine looks at the cancel flag every this many steps of a statement.
 constexpr int STEPS_BETWEEN_CHECKS = 1000;
 
 // Thrown out of the query by ReportRows::add once the load is cancelled.
 struct Cancelled {};
+
+// The engine's progress handler: stops the statement once the flag is set.
+int stop_flag_set(void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; }
 
 }  // namespace
 
@@ -43,6 +49,85 @@ struct ReportLoader::Run {
     bool showing = false;            // the model shows this load's rows
     std::optional<ReportRows> kept;  // the last complete load, while showing
 };
+
+void read_in_parts(db::Connection& conn, ReportRows& rows, int parts, const PartReader& read) {
+    const char* file = sqlite3_db_filename(conn.getHandle(), "main");
+    if (parts <= 1 || !file || !*file) {
+        for (int part = 0; part < std::max(parts, 1); ++part) read(conn, part, rows);
+        return;
+    }
+    const QString path = QString::fromUtf8(file);
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable part_done;
+    struct Part {
+        ReportRows rows;
+        std::exception_ptr error;
+        bool done = false;
+        std::thread worker;
+    };
+    std::vector<std::unique_ptr<Part>> later;
+    for (int index = 1; index < parts; ++index) {
+        auto part = std::make_unique<Part>();
+        part->rows = ReportRows(rows.column_count());
+        part->rows.after_add_ = [&stop] {
+            if (stop.load(std::memory_order_relaxed)) throw Cancelled{};
+        };
+        Part* p = part.get();
+        part->worker = std::thread([&, p, index] {
+            try {
+                const std::unique_ptr<db::Connection> own = db::get_read_only_connection(path);
+                sqlite3_progress_handler(own->getHandle(), STEPS_BETWEEN_CHECKS, stop_flag_set, &stop);
+                read(*own, index, p->rows);
+            } catch (...) {
+                p->error = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            p->done = true;
+            part_done.notify_all();
+        });
+        later.push_back(std::move(part));
+    }
+    try {
+        read(conn, 0, rows);
+        for (const std::unique_ptr<Part>& part : later) {
+            // While a part is still read, the load may be cancelled: the hook
+            // of `rows` says so.
+            for (;;) {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (part_done.wait_for(lock, BATCH_INTERVAL, [&] { return part->done; })) break;
+                lock.unlock();
+                if (rows.after_add_) rows.after_add_();
+            }
+            part->worker.join();
+            if (part->error) std::rethrow_exception(part->error);
+            part->rows.after_add_ = nullptr;
+            rows.append(std::move(part->rows));
+        }
+    } catch (...) {
+        stop = true;
+        for (const std::unique_ptr<Part>& part : later)
+            if (part->worker.joinable()) part->worker.join();
+        throw;
+    }
+}
+
+std::vector<std::pair<QString, QString>> split_period(const QString& from, const QString& to) {
+    const QDate first = QDate::fromString(from, Qt::ISODate);
+    const QDate last = QDate::fromString(to, Qt::ISODate);
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const qint64 days = first.isValid() && last.isValid() ? first.daysTo(last) + 1 : 0;
+    const int parts = static_cast<int>(std::clamp<qint64>(days / 31, 1, std::min(cores, 4)));
+    if (parts == 1) return {{from, to}};
+    std::vector<std::pair<QString, QString>> spans;
+    QDate start = first;
+    for (int part = 0; part < parts; ++part) {
+        const QDate end = part + 1 == parts ? last : first.addDays(days * (part + 1) / parts - 1);
+        spans.emplace_back(start.toString(Qt::ISODate), end.toString(Qt::ISODate));
+        start = end.addDays(1);
+    }
+    return spans;
+}
 
 ReportLoader::ReportLoader(db::Connection& conn, ReportModel* model, QObject* parent)
     : QObject(parent), conn_(conn), model_(model) {}
@@ -92,25 +177,25 @@ void ReportLoader::start(ReportQuery query, Finished finished) {
             std::unique_ptr<db::Connection> own;
             if (!in_place) {
                 own = db::get_read_only_connection(path);
-                sqlite3_progress_handler(
-                    own->getHandle(), STEPS_BETWEEN_CHECKS,
-                    [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; }, &run->cancelled);
+                sqlite3_progress_handler(own->getHandle(), STEPS_BETWEEN_CHECKS, stop_flag_set, &run->cancelled);
             }
             ReportRows rows(columns);
+            // The first batch once it fills a screen, then one about every
+            // BATCH_INTERVAL, the clock read every ROWS_BETWEEN_LOOKS rows.
             bool first_sent = false;
+            int next_look = FIRST_BATCH;
             auto last_sent = std::chrono::steady_clock::now();
             rows.after_add_ = [&] {
                 if (run->cancelled.load(std::memory_order_relaxed)) throw Cancelled{};
-                if (in_place) return;
-                if (!first_sent) {
-                    if (rows.size() < FIRST_BATCH) return;
-                    first_sent = true;
-                } else {
-                    if ((rows.size() & 255) != 0) return;
-                    const auto now = std::chrono::steady_clock::now();
-                    if (now - last_sent < BATCH_INTERVAL) return;
+                if (in_place || rows.size() < next_look) return;
+                const auto now = std::chrono::steady_clock::now();
+                if (first_sent && now - last_sent < BATCH_INTERVAL) {
+                    next_look = rows.size() + ROWS_BETWEEN_LOOKS;
+                    return;
                 }
-                last_sent = std::chrono::steady_clock::now();
+                first_sent = true;
+                last_sent = now;
+                next_look = ROWS_BETWEEN_LOOKS;
                 hand_on(rows.take_added(), std::nullopt);
             };
             QString label = query(own ? *own : conn_, rows);

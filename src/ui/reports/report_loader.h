@@ -28,6 +28,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -36,6 +38,21 @@ namespace ui {
 // its connection `conn`, so that it hides the screen's, which belongs to the
 // GUI thread; capture the values it needs by value, never the screen.
 using ReportQuery = std::function<QString(db::Connection& conn, ReportRows& rows)>;
+
+// For a query over a long period: reads `parts` parts side by side, part 0
+// on the query's own connection and the others each on a read-only
+// connection of its own, and writes their rows into `rows` in the order of
+// the parts. Part 0's rows stream as they come; each later part follows
+// whole once the parts before it are in. `read(conn, part, rows)` writes one
+// part; it runs on several threads at once, so what it keeps per part is
+// indexed by `part`. A part that fails fails the query.
+using PartReader = std::function<void(db::Connection& conn, int part, ReportRows& rows)>;
+void read_in_parts(db::Connection& conn, ReportRows& rows, int parts, const PartReader& read);
+
+// The days from `from` to `to` ("yyyy-MM-dd", both included) as consecutive
+// spans of about a month or more, at most as many as the machine has cores
+// (and four), for read_in_parts. A short period stays one span.
+std::vector<std::pair<QString, QString>> split_period(const QString& from, const QString& to);
 
 class ReportLoader : public QObject {
     Q_OBJECT

@@ -132,6 +132,7 @@ void ReportRows::append(ReportRows&& more) {
         std::function<void()> hook = std::move(after_add_);
         *this = std::move(more);
         after_add_ = std::move(hook);
+        if (after_add_) after_add_();
         return;
     }
     rows_.insert(rows_.end(), more.rows_.begin(), more.rows_.end());
@@ -142,6 +143,7 @@ void ReportRows::append(ReportRows&& more) {
     more.rows_.clear();
     more.chunk_left_ = 0;
     more.chunk_next_ = nullptr;
+    if (after_add_) after_add_();
 }
 
 ReportRows ReportRows::take_added() {

@@ -16,6 +16,8 @@
 //   - a row marked bold (a total row) is shown in bold;
 //   - sorting orders amounts by value and dates by day, not by the shown text.
 
+#include "core/db.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 
@@ -69,8 +71,8 @@ public:
     int size() const { return static_cast<int>(rows_.size()); }
     // Room for `rows` rows, when the loader knows how many will come.
     void reserve(size_t rows) { rows_.reserve(rows); }
-    // Moves the rows of `more` (same columns) after these; their memory comes
-    // along, nothing is copied.
+    // Moves the rows of `more` (same columns) after these, as add() would
+    // one by one; their memory comes along, nothing is copied.
     void append(ReportRows&& more);
 
     bool is_empty_cell(int row, int column) const;
@@ -86,6 +88,8 @@ public:
 private:
     // A load hands the rows on in batches while its query still writes them.
     friend class ReportLoader;
+    friend void read_in_parts(db::Connection&, ReportRows&, int,
+                              const std::function<void(db::Connection&, int, ReportRows&)>&);
     // The rows added so far, moved out; the row being written stays, and the
     // next ones go to fresh memory.
     ReportRows take_added();

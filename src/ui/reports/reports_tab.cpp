@@ -84,19 +84,26 @@ JournalReport::JournalReport(db::Connection& conn, QWidget* parent) : ReportFram
 
 std::optional<ReportQuery> JournalReport::load() {
     const auto [from, to] = period();
-    return [from, to](db::Connection& conn, ReportRows& rows) {
+    return [spans = split_period(from, to)](db::Connection& conn, ReportRows& rows) {
+        // A long period is read in spans side by side, each with its total.
+        std::vector<double> totals(spans.size(), 0.0);
+        read_in_parts(conn, rows, static_cast<int>(spans.size()),
+                      [&](db::Connection& conn, int part, ReportRows& rows) {
+                          const auto& [first, last] = spans[static_cast<size_t>(part)];
+                          account_books::journal_lines(conn, first, last, [&](const account_books::LineView& line) {
+                              rows.text(0, line.voucher_date)
+                                  .text(1, line.voucher_no)
+                                  .text(2, line.description)
+                                  .text(3, line.debit_account)
+                                  .text(4, line.credit_account)
+                                  .number(5, line.amount)
+                                  .text(6, line.note)
+                                  .add();
+                              totals[static_cast<size_t>(part)] += line.amount;
+                          });
+                      });
         double total = 0;
-        account_books::journal_lines(conn, from, to, [&](const account_books::LineView& line) {
-            rows.text(0, line.voucher_date)
-                .text(1, line.voucher_no)
-                .text(2, line.description)
-                .text(3, line.debit_account)
-                .text(4, line.credit_account)
-                .number(5, line.amount)
-                .text(6, line.note)
-                .add();
-            total += line.amount;
-        });
+        for (double part_total : totals) total += part_total;
         return QStringLiteral("Tổng phát sinh: ") + numtext::money(total);
     };
 }

@@ -321,11 +321,19 @@ TEST_F(BooksScreens, ABigJournalLoadCancelledGivesWayToTheNext) {
     EXPECT_EQ(journal.model->text(0, 1), "UN001");
     EXPECT_EQ(journal.total_label->text(), "Tổng phát sinh: 1,400,000");
 
-    // And the whole month, to the end.
-    journal.from_date->setDate(QDate(2024, 3, 1));
+    // Half a year, read in spans side by side, in the order of the days.
+    journal.from_date->setDate(QDate(2024, 1, 1));
+    journal.to_date->setDate(QDate(2024, 6, 30));
     filter(journal);
-    EXPECT_EQ(journal.model->rowCount(), 20006);
-    EXPECT_EQ(journal.total_label->text(), "Tổng phát sinh: 27,400,000");
+    ASSERT_EQ(journal.model->rowCount(), 20010);
+    QStringList days;
+    for (int r = 0; r < journal.model->rowCount(); ++r) {
+        const QString day = journal.model->index(r, 0).data(Qt::UserRole).toString();
+        if (days.isEmpty() || days.back() != day) days << day;
+    }
+    EXPECT_EQ(days, (QStringList{"2024-02-01", "2024-02-05", "2024-02-20", "2024-03-01", "2024-03-10", "2024-03-15",
+                                 "2024-03-20", "2024-03-31", "2024-04-01"}));
+    EXPECT_EQ(journal.total_label->text(), "Tổng phát sinh: 43,950,000");
     EXPECT_TRUE(prompts.asked.empty());
 }
 

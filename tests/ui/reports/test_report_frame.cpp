@@ -601,6 +601,54 @@ TEST_F(ReportFrameTest, ClosingTheScreenMidLoadStopsItsWorker) {
     EXPECT_EQ(open_handles(db::db_path()), before);
 }
 
+TEST_F(ReportFrameTest, PartsReadSideBySideComeInTheirOrder) {
+    int failing = -1;
+    ProbeReport report(
+        conn,
+        [](auto& s, auto&) {
+            s.load_at_construction = false;
+            s.label = ui::ReportFrame::Label::total;
+        },
+        [&](ProbeReport&) -> std::optional<ui::ReportQuery> {
+            return [failing](db::Connection& conn, ui::ReportRows& rows) {
+                std::vector<int> read(3, 0);
+                ui::read_in_parts(conn, rows, 3, [&](db::Connection& conn, int part, ui::ReportRows& rows) {
+                    if (part == failing) throw RefusalError("Không đọc được phần này.");
+                    read[static_cast<size_t>(part)] = db::scalar(conn, "SELECT COUNT(*) FROM accounts").toInt();
+                    for (int i = 0; i < 300; ++i) rows.text(0, QString::number(part)).number(1, i).add();
+                });
+                return QStringLiteral("Mỗi phần đọc %1, %2, %3 tài khoản").arg(read[0]).arg(read[1]).arg(read[2]);
+            };
+        });
+    press(report);
+    ASSERT_EQ(report.model->rowCount(), 900);
+    for (int part = 0; part < 3; ++part) {
+        EXPECT_EQ(report.model->text(part * 300, 0), QString::number(part));
+        EXPECT_EQ(report.model->text(part * 300 + 299, 1), "299");
+    }
+    const int accounts = db::scalar(conn, "SELECT COUNT(*) FROM accounts").toInt();
+    EXPECT_EQ(report.total_label->text(), QString("Mỗi phần đọc %1, %1, %1 tài khoản").arg(accounts));
+
+    // A part that fails fails the load: the last one stays.
+    failing = 2;
+    press(report);
+    EXPECT_EQ(report.model->rowCount(), 900);
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->text, "Không đọc được phần này.");
+
+    // A long period is cut into consecutive spans, a month stays whole.
+    const auto spans = ui::split_period("2024-01-01", "2024-12-31");
+    ASSERT_GE(spans.size(), 1u);
+    EXPECT_LE(spans.size(), 4u);
+    EXPECT_EQ(spans.front().first, "2024-01-01");
+    EXPECT_EQ(spans.back().second, "2024-12-31");
+    for (size_t i = 1; i < spans.size(); ++i)
+        EXPECT_EQ(QDate::fromString(spans[i - 1].second, Qt::ISODate).addDays(1),
+                  QDate::fromString(spans[i].first, Qt::ISODate));
+    EXPECT_EQ(ui::split_period("2024-03-01", "2024-03-31"),
+              (std::vector<std::pair<QString, QString>>{{"2024-03-01", "2024-03-31"}}));
+}
+
 class ProbeHost : public ui::ReportHost {
 public:
     ProbeHost(db::Connection& conn, const ProbeReport::Loader& loader, bool broken_page = false) {
