@@ -97,6 +97,7 @@ TEST_F(StatementScreens, FiguresOfZeroShowNoSign) {
     book(conn, "KC", "KC1", "2024-12-31", {{"511", "911", 80}, {"911", "632", 60}, {"911", "4212", 20}});
     ui::IncomeStatementReport income(conn);
     income.set_fiscal_year(2024);
+    income.finish_load();
     const QStringList amounts = column(income.model, 1);
     EXPECT_EQ(amounts.mid(5, 7), QStringList({"0", "0", "0", "20", "0", "0", "0"}));  // lines 6 to 12
     EXPECT_FALSE(amounts.contains("-0"));
@@ -118,6 +119,8 @@ TEST_F(StatementScreens, FiguresOfZeroShowNoSign) {
 
     ui::BalanceSheetReport balance(conn);
     balance.set_fiscal_year(2024);
+    balance.finish_load();
+    ASSERT_EQ(balance.model->rowCount(), 20);
     EXPECT_EQ(balance.model->text(18, 0), "    Trong đó: lợi nhuận chưa kết chuyển trong kỳ");
     EXPECT_EQ(balance.model->text(18, 1), "0");
 }
