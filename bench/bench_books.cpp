@@ -76,8 +76,10 @@ void BM_JournalYearInModel(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto journal = std::make_unique<ui::JournalReport>(conn);
+        journal->finish_load();  // its opening month
         state.ResumeTiming();
         journal->set_fiscal_year(bench_support::COMPANY_YEAR);
+        journal->finish_load();
         rows = journal->model->rowCount();
         state.PauseTiming();
         journal.reset();
@@ -96,6 +98,7 @@ void BM_BooksHost(benchmark::State& state) {
         host->set_fiscal_year(bench_support::COMPANY_YEAR);
         host->show();
         QApplication::processEvents();
+        static_cast<ui::ReportFrame*>(host->sub_widgets[0])->finish_load();  // the journal, whole
         state.PauseTiming();
         host.reset();
         QApplication::processEvents();

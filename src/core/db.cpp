@@ -102,6 +102,11 @@ std::unique_ptr<Connection> get_connection(const std::optional<QString>& path) {
     return conn;
 }
 
+std::unique_ptr<Connection> get_read_only_connection(const QString& path) {
+    // One thread uses it: the engine's own locking of each call is not needed.
+    return std::make_unique<Connection>(path.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX, 5000);
+}
+
 // ================================================================ rows
 
 namespace {

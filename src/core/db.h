@@ -46,6 +46,10 @@ void set_legacy_db_path(const QString& path);
 // its owner's alone (0600, and so are the engine's journal files): a new one
 // is made so, an existing one that others could read is narrowed.
 std::unique_ptr<Connection> get_connection(const std::optional<QString>& path = std::nullopt);
+// Opens a read-only connection to the existing file `path`, 5 s busy
+// timeout: a worker thread's own, beside the program's, used by that thread
+// alone.
+std::unique_ptr<Connection> get_read_only_connection(const QString& path);
 
 // ---------------------------------------------------------------- rows
 

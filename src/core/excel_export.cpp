@@ -91,11 +91,14 @@ void check_fits_sheet(const export_files::ExportTable& table, const QString& sub
     // row and the header row.
     const qint64 above = (company.company_name.isEmpty() ? 0 : 1) + (company.address.isEmpty() ? 0 : 1) +
                          (company.tax_code.isEmpty() ? 0 : 1) + 1 + 1 + (subtitle.isEmpty() ? 0 : 1) + 1 + 1;
+    // The footer goes one empty row below the table.
+    const qint64 below = table.footer.isEmpty() ? 0 : 2;
     const qint64 rows = static_cast<qint64>(table.rows.size());
-    if (above + rows > qint64(LXW_ROW_MAX))
-        throw RefusalError(QStringLiteral("Bảng có %1 dòng, vượt quá %2 dòng mà một trang tính Excel chứa được. "
-                                          "Hãy thu hẹp điều kiện lọc (ví dụ theo từng kỳ) rồi xuất lại.")
-                               .arg(numtext::money(double(rows)), numtext::money(double(qint64(LXW_ROW_MAX) - above))));
+    if (above + rows + below > qint64(LXW_ROW_MAX))
+        throw RefusalError(
+            QStringLiteral("Bảng có %1 dòng, vượt quá %2 dòng mà một trang tính Excel chứa được. "
+                           "Hãy thu hẹp điều kiện lọc (ví dụ theo từng kỳ) rồi xuất lại.")
+                .arg(numtext::money(double(rows)), numtext::money(double(qint64(LXW_ROW_MAX) - above - below))));
     if (table.column_count() > int(LXW_COL_MAX))
         throw RefusalError(QStringLiteral("Bảng có %1 cột, vượt quá %2 cột mà một trang tính Excel chứa được.")
                                .arg(numtext::money(table.column_count()), numtext::money(LXW_COL_MAX)));
@@ -187,6 +190,7 @@ void write_table_xlsx(const QString& path, const export_files::ExportTable& tabl
         }
         row += 1;
     }
+    if (!table.footer.isEmpty()) write_text(row + 1, 0, table.footer, nullptr);
 
     const lxw_error err = book.close();
     if (err != LXW_NO_ERROR)

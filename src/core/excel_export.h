@@ -1,7 +1,7 @@
 #pragma once
 // Writes a report table as an XLSX workbook: one sheet "Báo cáo" with the
-// company rows, the form code, the title, the subtitle, the header row and
-// the table's rows. Amounts are stored as numbers so that the sheet can
+// company rows, the form code, the title, the subtitle, the header row, the
+// table's rows and, one row below them, its footer line. Amounts are stored as numbers so that the sheet can
 // compute with them; codes made of digits stay texts.
 
 #include "core/db_company.h"

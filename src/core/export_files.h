@@ -33,6 +33,7 @@ bool keeps_one_line(const QString& text);
 struct ExportTable {
     QStringList headers;                        // one per column
     std::vector<std::vector<ExportCell>> rows;  // each row as long as headers
+    QString footer;                             // the line under the table (a report's totals); none when empty
     int column_count() const { return static_cast<int>(headers.size()); }
 };
 

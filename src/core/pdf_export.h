@@ -1,7 +1,7 @@
 #pragma once
 // The HTML page of a report table as it is printed to PDF: the company
 // heading beside the regulation line, the title, the subtitle, the bordered
-// table, the date line and the three signature blocks. The printing itself
+// table, its footer line, the date line and the three signature blocks. The printing itself
 // is done on the screen side (ui/export_dialogs.h).
 
 #include "core/db_company.h"

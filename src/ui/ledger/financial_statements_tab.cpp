@@ -21,20 +21,12 @@ std::vector<ReportColumn> statement_columns() {
     return {text_column(QStringLiteral("Chỉ tiêu")), amount_column(QStringLiteral("Số tiền"))};
 }
 
-ReportRows statement_rows(const std::vector<financial_statements::StatementRow>& lines) {
-    ReportRows rows(2);
+void statement_rows(ReportRows& rows, const std::vector<financial_statements::StatementRow>& lines) {
     for (const auto& line : lines) {
         rows.text(0, line.label);
         if (line.value) rows.number(1, *line.value);
         rows.bold(line.bold).add();
     }
-    return rows;
-}
-
-QLabel* wrapped(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
 }
 
 }  // namespace
@@ -49,9 +41,12 @@ IncomeStatementReport::IncomeStatementReport(db::Connection& conn, QWidget* pare
     build(std::move(setup));
 }
 
-std::optional<ReportLoad> IncomeStatementReport::load() {
+std::optional<ReportQuery> IncomeStatementReport::load() {
     const auto [from, to] = period();
-    return ReportLoad{statement_rows(financial_statements::compute_income_statement(conn, from, to).rows), {}};
+    return [from, to](db::Connection& conn, ReportRows& rows) {
+        statement_rows(rows, financial_statements::compute_income_statement(conn, from, to).rows);
+        return QString();
+    };
 }
 
 ReportExport IncomeStatementReport::export_spec() const {
@@ -70,21 +65,19 @@ BalanceSheetReport::BalanceSheetReport(db::Connection& conn, const QString& titl
     setup.period = Period::date;
     setup.filter_text = MAKE_REPORT;
     setup.label = Label::summary;
+    setup.note = note_text;
     build(std::move(setup));
     check_label = summary_label;
-    if (!note_text.isEmpty()) {
-        note_label = wrapped(note_text);
-        static_cast<QVBoxLayout*>(layout())->insertWidget(0, note_label);
-    }
 }
 
-std::optional<ReportLoad> BalanceSheetReport::load() {
-    const auto sheet = financial_statements::compute_balance_sheet(conn, as_of(), condensed_);
-    const QString check = sheet.is_balanced
-                              ? QStringLiteral("✔ Tổng Tài sản = Tổng Nguồn vốn (cân đối).")
-                              : QStringLiteral("⚠ Chênh lệch Tài sản - Nguồn vốn: %1 (kiểm tra lại định khoản).")
-                                    .arg(numtext::money(sheet.diff));
-    return ReportLoad{statement_rows(sheet.rows), check};
+std::optional<ReportQuery> BalanceSheetReport::load() {
+    return [as_of = as_of(), condensed = condensed_](db::Connection& conn, ReportRows& rows) {
+        const auto sheet = financial_statements::compute_balance_sheet(conn, as_of, condensed);
+        statement_rows(rows, sheet.rows);
+        return sheet.is_balanced ? QStringLiteral("✔ Tổng Tài sản = Tổng Nguồn vốn (cân đối).")
+                                 : QStringLiteral("⚠ Chênh lệch Tài sản - Nguồn vốn: %1 (kiểm tra lại định khoản).")
+                                       .arg(numtext::money(sheet.diff));
+    };
 }
 
 ReportExport BalanceSheetReport::export_spec() const {
@@ -95,28 +88,26 @@ ReportExport BalanceSheetReport::export_spec() const {
 // ---------------------------------------------------------------- host
 
 FinancialStatementsTab::FinancialStatementsTab(db::Connection& conn, QWidget* parent) : ReportHost(parent) {
-    static_cast<QVBoxLayout*>(layout())->insertWidget(
-        0, wrapped(QStringLiteral(
-               "Lưu ý: Đây là báo cáo tự động lập theo số dư/phát sinh tài khoản, trình bày rút gọn theo nhóm khoản "
-               "mục của Mẫu B01a-DNN và B02a-DNN (TT133/2016/TT-BTC). Với báo cáo chính thức nộp cơ quan thuế, cần "
-               "đối chiếu và bổ sung chi tiết thuyết minh.")));
-    ReportFrame::LoadWhenShownScope when_shown;
+    set_note(QStringLiteral(
+        "Lưu ý: Đây là báo cáo tự động lập theo số dư/phát sinh tài khoản, trình bày rút gọn theo nhóm khoản "
+        "mục của Mẫu B01a-DNN và B02a-DNN (TT133/2016/TT-BTC). Với báo cáo chính thức nộp cơ quan thuế, cần "
+        "đối chiếu và bổ sung chi tiết thuyết minh."));
     const QString position = QStringLiteral("BÁO CÁO TÌNH HÌNH TÀI CHÍNH");
-    // Created income statement first; listed in tab order below.
-    income_report = new IncomeStatementReport(conn);
-    balance_report = new BalanceSheetReport(conn);
-    trial_balance = new TrialBalanceReport(conn);
-    balance_condensed = new BalanceSheetReport(conn, position, QStringLiteral("Mẫu số B01b-DNN"),
-                                               QStringLiteral("bctc_b01b.pdf"), true);
-    balance_dnnklt = new BalanceSheetReport(
-        conn, position, QStringLiteral("Mẫu số B01-DNNKLT"), QStringLiteral("bctc_b01_dnnklt.pdf"), false,
-        QStringLiteral("Áp dụng khi doanh nghiệp KHÔNG đáp ứng giả định hoạt động liên tục."));
-
-    add_report(trial_balance, QStringLiteral("Bảng cân đối số phát sinh"));
-    add_report(balance_report, QStringLiteral("Báo cáo tình hình tài chính (B01a-DNN)"));
-    add_report(balance_condensed, QStringLiteral("Báo cáo tình hình tài chính (B01b-DNN)"));
-    add_report(balance_dnnklt, QStringLiteral("Báo cáo tình hình tài chính (B01-DNNKLT)"));
-    add_report(income_report, QStringLiteral("Báo cáo kết quả hoạt động kinh doanh"));
+    trial_balance =
+        add_report(QStringLiteral("Bảng cân đối số phát sinh"), [&] { return new TrialBalanceReport(conn); });
+    balance_report = add_report(QStringLiteral("Báo cáo tình hình tài chính (B01a-DNN)"),
+                                [&] { return new BalanceSheetReport(conn); });
+    balance_condensed = add_report(QStringLiteral("Báo cáo tình hình tài chính (B01b-DNN)"), [&] {
+        return new BalanceSheetReport(conn, position, QStringLiteral("Mẫu số B01b-DNN"),
+                                      QStringLiteral("bctc_b01b.pdf"), true);
+    });
+    balance_dnnklt = add_report(QStringLiteral("Báo cáo tình hình tài chính (B01-DNNKLT)"), [&] {
+        return new BalanceSheetReport(
+            conn, position, QStringLiteral("Mẫu số B01-DNNKLT"), QStringLiteral("bctc_b01_dnnklt.pdf"), false,
+            QStringLiteral("Áp dụng khi doanh nghiệp KHÔNG đáp ứng giả định hoạt động liên tục."));
+    });
+    income_report = add_report(QStringLiteral("Báo cáo kết quả hoạt động kinh doanh"),
+                               [&] { return new IncomeStatementReport(conn); });
     // The management reports come with their own screens later.
     for (const QString& label :
          {QStringLiteral("Lưu chuyển tiền tệ (Phương pháp trực tiếp)"),
@@ -126,7 +117,7 @@ FinancialStatementsTab::FinancialStatementsTab(db::Connection& conn, QWidget* pa
           QStringLiteral("Phân tích hiệu quả kinh doanh theo bộ phận"),
           QStringLiteral("Báo cáo bán hàng theo thời gian"), QStringLiteral("Phân tích giá thành theo thời gian"),
           QStringLiteral("Báo cáo kết quả hoạt động kinh doanh theo thời gian")})
-        add_report(new YearPlaceholderScreen(label), label);
+        add_report(label, [&] { return new YearPlaceholderScreen(label); });
 }
 
 }  // namespace ui

@@ -25,7 +25,7 @@ public:
     explicit IncomeStatementReport(db::Connection& conn, QWidget* parent = nullptr);
 
 protected:
-    std::optional<ReportLoad> load() override;
+    std::optional<ReportQuery> load() override;
     ReportExport export_spec() const override;
 };
 
@@ -38,13 +38,12 @@ public:
                                 bool condensed = false, const QString& note_text = QString(),
                                 QWidget* parent = nullptr);
 
-    // The result of the balance check of the last computation.
+    // The result of the balance check of the last computation. The form's
+    // note, where it has one, is the frame's note_label.
     QLabel* check_label = nullptr;
-    // The note above the date row; none when the form has no note.
-    QLabel* note_label = nullptr;
 
 protected:
-    std::optional<ReportLoad> load() override;
+    std::optional<ReportQuery> load() override;
     ReportExport export_spec() const override;
 
 private:

@@ -1,44 +1,89 @@
 #include "ui/reports/report_frame.h"
 
 #include "core/app_clock.h"
+#include "core/numtext.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/export_dialogs.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMetaProperty>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace ui {
 
-ReportFrame::ReportFrame(db::Connection& connection, QWidget* parent)
-    : QWidget(parent), conn(connection), load_when_shown_(LoadWhenShownScope::active()) {}
+namespace {
+
+const QString DAY_FORMAT = QStringLiteral("dd/MM/yyyy");
+const QString ISO_DAY = QStringLiteral("yyyy-MM-dd");
+
+// Each picker after its label (kept together on one row); an empty label puts none.
+void add_labelled(QLayout* row, const std::vector<std::pair<QString, QWidget*>>& pickers) {
+    for (const auto& [text, widget] : pickers) row->addWidget(text.isEmpty() ? widget : labelled(text, widget));
+}
+
+QDate first_of_month(const QDate& day) { return QDate(day.year(), day.month(), 1); }
+
+}  // namespace
+
+QLabel* report_note(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
+
+ReportFrame::ReportFrame(db::Connection& connection, QWidget* parent) : QWidget(parent), conn(connection) {
+    on_show_ = new LoadOnShow(this, QString::fromUtf8(REPORT_LOAD_TITLE), [this] { _start_load(); });
+}
 
 void ReportFrame::build(Setup setup) {
     exports_ = std::move(setup.exports);
+    period_ = setup.period;
     year_ = setup.period == Period::none ? Year::ignored : setup.year;
 
     auto* layout = new QVBoxLayout(this);
+    if (!setup.pickers_above.empty()) {
+        auto* above = new QHBoxLayout();
+        add_labelled(above, setup.pickers_above);
+        above->addStretch();
+        layout->addLayout(above);
+    }
     // The filters wrap onto a second row where the window is narrow.
     auto* row = new FlowLayout();
-    for (const auto& [text, widget] : setup.pickers_before) row->addWidget(labelled(text, widget));
+    add_labelled(row, setup.pickers_before);
     const QDate today = app_clock::today();
-    if (setup.period == Period::range) {
-        from_date = date_box(setup.range_start.value_or(today.addMonths(-1)));
-        to_date = date_box(today);
-        row->addWidget(labelled(QStringLiteral("Từ ngày:"), from_date));
-        row->addWidget(labelled(QStringLiteral("Đến ngày:"), to_date));
-    } else if (setup.period == Period::month) {
-        period_input = month_box(today);
-        row->addWidget(labelled(setup.month_label, period_input));
-    } else if (setup.period == Period::date) {
-        as_of_date = date_box(today);
-        row->addWidget(labelled(QStringLiteral("Tại ngày:"), as_of_date));
+    switch (setup.period) {
+        case Period::range:
+            from_date = date_box(setup.range_start.value_or(today.addMonths(-1)));
+            to_date = date_box(today);
+            row->addWidget(labelled(QStringLiteral("Từ ngày:"), from_date));
+            row->addWidget(labelled(QStringLiteral("Đến ngày:"), to_date));
+            break;
+        case Period::month:
+            period_input = month_box(today);
+            row->addWidget(labelled(setup.month_label, period_input));
+            break;
+        case Period::month_range:
+            from_month = month_box(first_of_month(setup.range_start.value_or(today)));
+            to_month = month_box(first_of_month(today));
+            row->addWidget(labelled(QStringLiteral("Từ tháng:"), from_month));
+            row->addWidget(labelled(QStringLiteral("Đến tháng:"), to_month));
+            break;
+        case Period::date:
+            as_of_date = date_box(today);
+            row->addWidget(labelled(QStringLiteral("Tại ngày:"), as_of_date));
+            break;
+        case Period::none:
+            break;
     }
     for (QWidget* widget : setup.pickers_after) row->addWidget(widget);
     filter_button = new QPushButton(setup.filter_text);
@@ -54,6 +99,11 @@ void ReportFrame::build(Setup setup) {
     row->addWidget(excel_button);
     layout->addLayout(row);
 
+    if (!setup.note.isEmpty()) {
+        note_label = report_note(setup.note);
+        layout->addWidget(note_label);
+    }
+
     model = new ReportModel(this);
     model->set_columns(std::move(setup.columns));
     table = new QTableView();
@@ -61,6 +111,17 @@ void ReportFrame::build(Setup setup) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     layout->addWidget(table);
+
+    auto* loading_row = new QHBoxLayout();
+    loading_label = new QLabel();
+    cancel_button = new QPushButton(QStringLiteral("Hủy"));
+    loading_label->hide();
+    cancel_button->hide();
+    connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_load(); });
+    loading_row->addWidget(loading_label);
+    loading_row->addWidget(cancel_button);
+    loading_row->addStretch();
+    layout->addLayout(loading_row);
 
     if (setup.label == Label::total) {
         total_label = new QLabel();
@@ -70,81 +131,155 @@ void ReportFrame::build(Setup setup) {
         layout->addWidget(summary_label);
     }
 
+    loader_ = new ReportLoader(conn, model, this);
+    connect(loader_, &ReportLoader::progress, this, [this](int rows) { _show_progress(rows); });
+
+    for (QWidget* picker : setup.reload_on_change) {
+        if (auto* combo = qobject_cast<QComboBox*>(picker)) {
+            connect(combo, &QComboBox::currentIndexChanged, this, &ReportFrame::_picker_changed);
+            continue;
+        }
+        const QMetaProperty value = picker->metaObject()->userProperty();
+        if (value.hasNotifySignal())
+            connect(picker, value.notifySignal(), this,
+                    metaObject()->method(metaObject()->indexOfSlot("_picker_changed()")));
+    }
+
     if (setup.load_at_construction) _guarded_reload();  // waits for the show inside a host
 }
 
-void ReportFrame::reload() {
-    if (load_when_shown_ && !isVisible()) {
-        pending_ = true;
-        return;
-    }
-    pending_ = false;
-    _load_and_show();
-}
+void ReportFrame::_picker_changed() { _guarded_reload(); }
 
-void ReportFrame::_load_and_show() {
-    std::optional<ReportLoad> loaded = load();
-    if (!loaded) return;
-    model->set_rows(std::move(loaded->rows));
-    if (QLabel* under = label()) under->setText(loaded->label);
-}
+void ReportFrame::set_load_when_shown(bool on) { on_show_->set_deferring(on); }
+
+bool ReportFrame::has_pending_load() const { return on_show_->pending(); }
+
+bool ReportFrame::is_loading() const { return loader_ && loader_->running(); }
+
+void ReportFrame::reload() { on_show_->request(); }
 
 void ReportFrame::_guarded_reload() {
     guard(this, QString::fromUtf8(REPORT_LOAD_TITLE), [this] { reload(); });
 }
 
-void ReportFrame::load_pending() {
-    if (!pending_) return;
-    pending_ = false;
-    _load_and_show();
+void ReportFrame::_start_load() {
+    std::optional<ReportQuery> query = load();
+    if (!query) return;
+    const ReportExport spec = export_spec();
+    loader_->cancel();  // the older load gives its place back first
+    kept_label_ = label() ? label()->text() : QString();
+    loader_->start(std::move(*query), [this, spec](const ReportLoader::Outcome& outcome) { _loaded(outcome, spec); });
+    if (!loader_->running()) return;  // read at once (a database without a file)
+    _show_progress(0);
+    loading_label->show();
+    cancel_button->show();
+    pdf_button->setEnabled(false);
+    excel_button->setEnabled(false);
 }
 
-void ReportFrame::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (pending_) guard(this, QString::fromUtf8(REPORT_LOAD_TITLE), [this] { load_pending(); });
+void ReportFrame::_show_progress(int rows) {
+    loading_label->setText(QStringLiteral("Đang tải… %1 dòng").arg(numtext::money(rows)));
+    // The label belongs to the whole load: it comes back with the last row.
+    if (rows > 0 && label()) label()->clear();
 }
+
+void ReportFrame::_loaded(const ReportLoader::Outcome& outcome, const ReportExport& spec) {
+    loading_label->hide();
+    loading_label->clear();
+    cancel_button->hide();
+    pdf_button->setEnabled(true);
+    excel_button->setEnabled(true);
+    using Kind = ReportLoader::Outcome::Kind;
+    if (outcome.kind == Kind::done) {
+        shown_ = spec;
+        if (label()) label()->setText(outcome.label);
+        return;
+    }
+    if (label()) label()->setText(kept_label_);
+    if (outcome.kind == Kind::failed)
+        guard(this, QString::fromUtf8(REPORT_LOAD_TITLE), [&] { std::rethrow_exception(outcome.error); });
+}
+
+void ReportFrame::finish_load() {
+    on_show_->run_pending();
+    loader_->wait();
+}
+
+void ReportFrame::cancel_load() { loader_->cancel(); }
+
+ReportExport ReportFrame::shown_export() const { return shown_ ? *shown_ : export_spec(); }
 
 void ReportFrame::export_pdf() {
-    load_pending();
-    const ReportExport spec = export_spec();
-    export_table_to_pdf(this, model, spec.title, spec.subtitle, spec.pdf_name, &conn, spec.form_code);
+    finish_load();
+    const ReportExport spec = shown_export();
+    export_table_to_pdf(this, model, spec.title, spec.subtitle, spec.pdf_name, &conn, spec.form_code,
+                        label() ? label()->text() : QString());
 }
 
 void ReportFrame::export_excel() {
-    load_pending();
-    const ReportExport spec = export_spec();
-    export_table_to_excel(this, model, spec.title, spec.subtitle, spec.xlsx_name, &conn, spec.form_code);
+    finish_load();
+    const ReportExport spec = shown_export();
+    export_table_to_excel(this, model, spec.title, spec.subtitle, spec.xlsx_name, &conn, spec.form_code,
+                          label() ? label()->text() : QString());
 }
 
 void ReportFrame::set_fiscal_year(int year) {
     if (year_ == Year::ignored) return;
-    if (as_of_date) {
-        as_of_date->setDate(QDate(year, 12, 31));
-    } else {
-        from_date->setDate(QDate(year, 1, 1));
-        to_date->setDate(QDate(year, 12, 31));
+    switch (period_) {
+        case Period::range:
+            from_date->setDate(QDate(year, 1, 1));
+            to_date->setDate(QDate(year, 12, 31));
+            break;
+        case Period::month:  // the year's last month
+            period_input->setDate(QDate(year, 12, 1));
+            break;
+        case Period::month_range:
+            from_month->setDate(QDate(year, 1, 1));
+            to_month->setDate(QDate(year, 12, 1));
+            break;
+        case Period::date:
+            as_of_date->setDate(QDate(year, 12, 31));
+            break;
+        case Period::none:
+            return;
     }
     _guarded_reload();
 }
 
 std::pair<QString, QString> ReportFrame::period() const {
-    if (!from_date) return {};
-    return {from_date->date().toString(QStringLiteral("yyyy-MM-dd")),
-            to_date->date().toString(QStringLiteral("yyyy-MM-dd"))};
+    QDate from, to;
+    if (from_date) {
+        from = from_date->date();
+        to = to_date->date();
+    } else if (period_input) {
+        from = first_of_month(period_input->date());
+        to = from.addMonths(1).addDays(-1);
+    } else if (from_month) {
+        from = first_of_month(from_month->date());
+        to = first_of_month(to_month->date()).addMonths(1).addDays(-1);
+    } else {
+        return {};
+    }
+    return {from.toString(ISO_DAY), to.toString(ISO_DAY)};
 }
 
 QString ReportFrame::month() const {
     return period_input ? period_input->date().toString(QStringLiteral("yyyy-MM")) : QString();
 }
 
-QString ReportFrame::as_of() const {
-    return as_of_date ? as_of_date->date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+std::pair<QString, QString> ReportFrame::months() const {
+    if (!from_month) return {};
+    return {from_month->date().toString(QStringLiteral("yyyy-MM")),
+            to_month->date().toString(QStringLiteral("yyyy-MM"))};
 }
 
+QString ReportFrame::as_of() const { return as_of_date ? as_of_date->date().toString(ISO_DAY) : QString(); }
+
 QString ReportFrame::range_subtitle() const {
-    if (!from_date) return QString();
-    return QStringLiteral("Từ ngày ") + from_date->date().toString(QStringLiteral("dd/MM/yyyy")) +
-           QStringLiteral(" đến ngày ") + to_date->date().toString(QStringLiteral("dd/MM/yyyy"));
+    const auto [from, to] = period();
+    if (from.isEmpty()) return QString();
+    return QStringLiteral("Từ ngày ") + QDate::fromString(from, ISO_DAY).toString(DAY_FORMAT) +
+           QStringLiteral(" đến ngày ") + QDate::fromString(to, ISO_DAY).toString(DAY_FORMAT);
 }
 
 }  // namespace ui

@@ -2,33 +2,46 @@
 // The report frame: what every report screen has in common, so that a report
 // is its query and its columns.
 //
-//   [own pickers, labelled]  Từ ngày: [..]  Đến ngày: [..]  [own pickers]  Lọc  Xuất PDF  Xuất Excel
-//   (or one date, "Tại ngày: [..]", and another text in place of "Lọc";
-//   the row wraps, each label with its field, where the window is narrow)
+//   [pickers above, each after its label]                       (where the report has them)
+//   [own pickers, labelled]  <period>  [own pickers]  Lọc  Xuất PDF  Xuất Excel
+//   (the row wraps, each label with its field, where the window is narrow)
+//   note line                                                   (where the report has one)
 //   table (a QTableView over a ReportModel: read-only, interactive widths)
-//   label under the table (a total or a summary line), where the report has one
+//   Đang tải… N dòng  [Hủy]                                     (while a load runs)
+//   label under the table (a total or a summary line)           (where the report has one)
+//
+// The period is a range ("Từ ngày:", "Đến ngày:"), one month, a range of
+// months ("Từ tháng:", "Đến tháng:"), one date ("Tại ngày:") or none.
 //
 // A report derives from ReportFrame, creates its own members and pickers in
 // its constructor, then calls build(setup) as its last step; build lays the
-// screen out and, when the report loads at construction, runs the first load,
-// which therefore sees the report's members. The report supplies load(): it
-// reads everything first and returns the rows and the label's text, and only
-// then does the frame replace what the table and the label show, so a failing
-// query leaves the last load on screen. A load that returns no value leaves
-// the table and the label as they are (a report with nothing chosen).
+// screen out and, when the report loads at construction, starts the first
+// load, which therefore sees the report's members.
 //
-// "Lọc" and the two exports run through ui::guard. set_fiscal_year sets
-// 1 January to 31 December of the year (a single date: 31 December) and
+// A load has two halves. load() runs on the GUI thread: it reads the pickers
+// and returns the query (ReportQuery, ui/reports/report_loader.h), which the
+// frame runs on a worker thread with a read-only connection of its own; the
+// rows reach the table in batches while it runs, and the label, the exports
+// and the titles of the exports follow once the whole load is in. Until the
+// first rows come the table shows the last load; a load that fails or is
+// cancelled puts the last load back, and a failure is shown through ui::guard
+// ("Không thể lọc" for a refusal). A load() that returns no value leaves the
+// table and the label as they are (a report with nothing chosen). A newer
+// load cancels an older one, and so does closing the screen.
+//
+// set_fiscal_year sets 1 January to 31 December of the year (a single date:
+// 31 December; months: January to December; one month: December) and
 // reloads, or does nothing for a report that keeps its own period
-// (Year::ignored). The exports write what
-// the model holds under the report's title, subtitle, file names and form
-// code (export_spec()).
+// (Year::ignored). The exports write what the model holds, with the label
+// under the table, under the title, subtitle, file names and form code that
+// export_spec() gave when that load began.
 //
-// Inside a host, a report not on view may take its load when first shown
-// (set_load_when_shown): what the user sees is the same, and a host of many
-// reports opens without loading the pages nobody looks at.
+// Inside a host, a report not on view takes its loads when shown: what the
+// user sees is the same, and a host of many reports opens without loading
+// the pages nobody looks at.
 
 #include "core/db.h"
+#include "ui/reports/report_loader.h"
 #include "ui/reports/report_model.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/screen_protocol.h"
@@ -48,6 +61,8 @@ class QTableView;
 
 namespace ui {
 
+class LoadOnShow;
+
 // The title of the warning box for a refused load.
 inline constexpr const char* REPORT_LOAD_TITLE = "Không thể lọc";
 
@@ -66,38 +81,44 @@ inline QString xlsx_name_for(QString pdf_name) {
     return pdf_name + QStringLiteral(".xlsx");
 }
 
-// What one load gives the frame.
-struct ReportLoad {
-    ReportRows rows;
-    QString label;  // the text of the label under the table, where there is one
-};
+// A word-wrapped note (rich text allowed), as report screens and hosts show
+// them above their tables.
+QLabel* report_note(const QString& text);
 
 class ReportFrame : public QWidget, public TakesFiscalYear {
     Q_OBJECT
 public:
     enum class Period {
-        range,  // from_date and to_date
-        month,  // period_input, one month ("MM/yyyy")
-        date,   // as_of_date, one day ("Tại ngày:"), today at first
-        none,   // no period at all
+        range,        // from_date and to_date
+        month,        // period_input, one month ("MM/yyyy")
+        month_range,  // from_month and to_month ("MM/yyyy")
+        date,         // as_of_date, one day ("Tại ngày:"), today at first
+        none,         // no period at all
     };
     enum class Label { none, total, summary };
     enum class Year {
-        whole_year,  // set_fiscal_year: 1 January to 31 December, then reload
+        whole_year,  // set_fiscal_year: the year's period (see above), then reload
         ignored,     // set_fiscal_year does nothing
     };
 
     struct Setup {
         std::vector<ReportColumn> columns;
-        // The report's own pickers before the dates, each after its label.
+        // A row of pickers above the filter row (check boxes of accounts, a
+        // list), each after its label; an empty label puts none.
+        std::vector<std::pair<QString, QWidget*>> pickers_above;
+        // The report's own pickers before the period, each after its label.
         std::vector<std::pair<QString, QWidget*>> pickers_before;
-        // The report's own pickers after the dates, without labels.
+        // The report's own pickers after the period, without labels.
         std::vector<QWidget*> pickers_after;
+        // Pickers (of the above) whose change reloads at once: a combo when
+        // another entry is chosen, any other widget when its value changes.
+        std::vector<QWidget*> reload_on_change;
         Period period = Period::range;
         QString month_label = QStringLiteral("Kỳ:");  // before the month picker
         // The first day of the range at first; one month before today when none.
         std::optional<QDate> range_start;
         QString filter_text = QStringLiteral("Lọc");  // the text of filter_button
+        QString note;                                 // the note line above the table; none when empty
         Label label = Label::none;
         bool load_at_construction = true;
         Year year = Year::whole_year;
@@ -108,65 +129,86 @@ public:
     QDateEdit* from_date = nullptr;     // Period::range
     QDateEdit* to_date = nullptr;       // Period::range
     QDateEdit* period_input = nullptr;  // Period::month
+    QDateEdit* from_month = nullptr;    // Period::month_range
+    QDateEdit* to_month = nullptr;      // Period::month_range
     QDateEdit* as_of_date = nullptr;    // Period::date
     QPushButton* filter_button = nullptr;
     QPushButton* pdf_button = nullptr;
     QPushButton* excel_button = nullptr;
+    QLabel* note_label = nullptr;  // Setup::note
     QTableView* table = nullptr;
     ReportModel* model = nullptr;
-    QLabel* total_label = nullptr;    // Label::total
-    QLabel* summary_label = nullptr;  // Label::summary
+    QLabel* loading_label = nullptr;       // "Đang tải… N dòng", while a load runs
+    QPushButton* cancel_button = nullptr;  // "Hủy", beside it
+    QLabel* total_label = nullptr;         // Label::total
+    QLabel* summary_label = nullptr;       // Label::summary
 
-    // Loads and shows the result (errors reach the caller; "Lọc" guards).
+    // Starts a load (inside a host and hidden: at the next show). Errors of
+    // load() reach the caller; those of the query are shown when it ends.
     void reload();
-    void export_pdf();
-    void export_excel();
+    // Runs a load waiting for the show, then waits for the load under way to
+    // end, its rows, label and messages shown (tests, exports).
+    void finish_load();
+    // Stops the load under way; the last load stays on screen.
+    void cancel_load();
+    bool is_loading() const;
+    bool has_pending_load() const;
+
+    // Write what is shown, after finish_load(). A report that prints its own
+    // page replaces them.
+    virtual void export_pdf();
+    virtual void export_excel();
     void set_fiscal_year(int year) override;
 
-    // The range as "yyyy-MM-dd" texts, as the pickers hold it (not checked).
+    // The range as "yyyy-MM-dd" texts, as the pickers hold it (not checked):
+    // from the first day of the first month to the last day of the last month
+    // for a range of months.
     std::pair<QString, QString> period() const;
     // The month picker's month as "yyyy-MM".
     QString month() const;
+    // The range of months as "yyyy-MM" texts.
+    std::pair<QString, QString> months() const;
     // The single date as "yyyy-MM-dd".
     QString as_of() const;
     // "Từ ngày dd/MM/yyyy đến ngày dd/MM/yyyy", from the pickers.
     QString range_subtitle() const;
     // The label under the table, whichever it is; none without one.
     QLabel* label() const { return total_label ? total_label : summary_label; }
-
-    // A report in a host: loads asked for while hidden wait for the first
-    // show (or an export). Off by default.
-    void set_load_when_shown(bool on) { load_when_shown_ = on; }
-    // While one lives, every report built takes its loads when first shown,
-    // its construction load included: a host holds one while it builds its
-    // pages.
-    // (The shared scope of ui/widgets/load_when_shown.h.)
-    using LoadWhenShownScope = ui::LoadWhenShownScope;
-    // Runs a load that waits for the first show.
-    void load_pending();
-    bool has_pending_load() const { return pending_; }
+    // The title, subtitle, names and form code of the load shown (of the
+    // pickers as they are before any load).
+    ReportExport shown_export() const;
+    // Loads asked for while hidden wait for the next show (a host's pages).
+    void set_load_when_shown(bool on);
 
 protected:
     explicit ReportFrame(db::Connection& conn, QWidget* parent = nullptr);
 
     // Lays the screen out; the derived constructor's last step.
     void build(Setup setup);
-    // Reads the report. No value: leave the table and the label as they are.
-    virtual std::optional<ReportLoad> load() = 0;
-    // The title, subtitle, names and form code of the exports; by default
-    // those of the setup.
+    // GUI thread: reads the pickers and returns the query to run. No value:
+    // leave the table and the label as they are.
+    virtual std::optional<ReportQuery> load() = 0;
+    // The title, subtitle, names and form code of the exports for the
+    // pickers as they are now; by default those of the setup. Read when a
+    // load starts.
     virtual ReportExport export_spec() const { return exports_; }
 
-    void showEvent(QShowEvent* event) override;
+private slots:
+    void _picker_changed();
 
 private:
     void _guarded_reload();
-    void _load_and_show();
+    void _start_load();
+    void _loaded(const ReportLoader::Outcome& outcome, const ReportExport& spec);
+    void _show_progress(int rows);
 
     ReportExport exports_;
+    std::optional<ReportExport> shown_;
     Year year_ = Year::whole_year;
-    bool load_when_shown_ = false;
-    bool pending_ = false;
+    Period period_ = Period::range;
+    ReportLoader* loader_ = nullptr;
+    LoadOnShow* on_show_ = nullptr;
+    QString kept_label_;  // the label of the load shown, while the next one runs
 };
 
 }  // namespace ui

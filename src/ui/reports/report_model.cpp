@@ -123,6 +123,39 @@ void ReportRows::add() {
     scratch_.clear();
     pending_bold_ = false;
     rows_.push_back(data);
+    if (after_add_) after_add_();
+}
+
+void ReportRows::append(ReportRows&& more) {
+    if (rows_.empty() && chunks_.empty()) {
+        // Nothing held yet: take the rows over whole, their room included.
+        std::function<void()> hook = std::move(after_add_);
+        *this = std::move(more);
+        after_add_ = std::move(hook);
+        if (after_add_) after_add_();
+        return;
+    }
+    rows_.insert(rows_.end(), more.rows_.begin(), more.rows_.end());
+    // The chunk being filled stays this one's: the moved chunks only hold rows.
+    chunks_.insert(chunks_.end(), std::make_move_iterator(more.chunks_.begin()),
+                   std::make_move_iterator(more.chunks_.end()));
+    more.chunks_.clear();
+    more.rows_.clear();
+    more.chunk_left_ = 0;
+    more.chunk_next_ = nullptr;
+    if (after_add_) after_add_();
+}
+
+ReportRows ReportRows::take_added() {
+    ReportRows added(columns_);
+    added.rows_ = std::move(rows_);
+    added.chunks_ = std::move(chunks_);
+    added.chunk_size_ = chunk_size_;
+    rows_.clear();
+    chunks_.clear();
+    chunk_left_ = 0;  // the next row opens a chunk of its own
+    chunk_next_ = nullptr;
+    return added;
 }
 
 const unsigned char* ReportRows::cell(int row, int column) const {
@@ -171,10 +204,19 @@ void ReportModel::set_columns(std::vector<ReportColumn> columns) {
     endResetModel();
 }
 
-void ReportModel::set_rows(ReportRows rows) {
+ReportRows ReportModel::set_rows(ReportRows rows) {
     beginResetModel();
-    rows_ = std::move(rows);
+    std::swap(rows_, rows);
     endResetModel();
+    return rows;
+}
+
+void ReportModel::append_rows(ReportRows rows) {
+    if (rows.size() == 0) return;
+    const int first = rows_.size();
+    beginInsertRows(QModelIndex(), first, first + rows.size() - 1);
+    rows_.append(std::move(rows));
+    endInsertRows();
 }
 
 int ReportModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_.size(); }

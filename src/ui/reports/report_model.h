@@ -16,11 +16,14 @@
 //   - a row marked bold (a total row) is shown in bold;
 //   - sorting orders amounts by value and dates by day, not by the shown text.
 
+#include "core/db.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +71,9 @@ public:
     int size() const { return static_cast<int>(rows_.size()); }
     // Room for `rows` rows, when the loader knows how many will come.
     void reserve(size_t rows) { rows_.reserve(rows); }
+    // Moves the rows of `more` (same columns) after these, as add() would
+    // one by one; their memory comes along, nothing is copied.
+    void append(ReportRows&& more);
 
     bool is_empty_cell(int row, int column) const;
     bool is_number(int row, int column) const;
@@ -80,6 +86,16 @@ public:
     void sort_rows(Less less);
 
 private:
+    // A load hands the rows on in batches while its query still writes them.
+    friend class ReportLoader;
+    friend void read_in_parts(db::Connection&, ReportRows&, int,
+                              const std::function<void(db::Connection&, int, ReportRows&)>&);
+    // The rows added so far, moved out; the row being written stays, and the
+    // next ones go to fresh memory.
+    ReportRows take_added();
+    // Called after each add() (set by the loader).
+    std::function<void()> after_add_;
+
     struct Pending {
         unsigned char kind = 0;
         double number = 0;
@@ -123,8 +139,10 @@ public:
 
     void set_columns(std::vector<ReportColumn> columns);
     const std::vector<ReportColumn>& columns() const { return columns_; }
-    // Replaces every row at once (a model reset).
-    void set_rows(ReportRows rows);
+    // Replaces every row at once (a model reset); gives back the rows it held.
+    ReportRows set_rows(ReportRows rows);
+    // Appends rows (the next batch of a load) after those shown.
+    void append_rows(ReportRows rows);
     const ReportRows& rows() const { return rows_; }
 
     // The text a cell shows, as the view draws it.

@@ -4,8 +4,6 @@
 #include "ledger/account_books.h"
 
 #include <QComboBox>
-#include <QCompleter>
-#include <QDateEdit>
 #include <QLabel>
 
 namespace ui {
@@ -17,7 +15,8 @@ namespace {
 // description, counter account, debit, credit.
 class AccountLines {
 public:
-    AccountLines(const QString& account, double opening) : account_(account.toUtf8()), opening_(opening) {
+    AccountLines(ReportRows& rows, const QString& account, double opening)
+        : rows(rows), account_(account.toUtf8()), opening_(opening) {
         rows.text(2, QStringLiteral("Số dư đầu kỳ"));
         if (opening >= 0)
             rows.number(4, opening);
@@ -44,15 +43,14 @@ public:
         rows.add();
     }
 
-    ReportLoad finish() {
-        const QString summary = QStringLiteral("Dư đầu kỳ: ") + numtext::money(opening_) +
-                                QStringLiteral("    Phát sinh Nợ: ") + numtext::money(debit_) +
-                                QStringLiteral("    Phát sinh Có: ") + numtext::money(credit_) +
-                                QStringLiteral("    Dư cuối kỳ: ") + numtext::money(opening_ + debit_ - credit_);
-        return {std::move(rows), summary};
+    // The summary under the table.
+    QString finish() const {
+        return QStringLiteral("Dư đầu kỳ: ") + numtext::money(opening_) + QStringLiteral("    Phát sinh Nợ: ") +
+               numtext::money(debit_) + QStringLiteral("    Phát sinh Có: ") + numtext::money(credit_) +
+               QStringLiteral("    Dư cuối kỳ: ") + numtext::money(opening_ + debit_ - credit_);
     }
 
-    ReportRows rows{6};
+    ReportRows& rows;
 
 private:
     QByteArray account_;
@@ -84,22 +82,30 @@ JournalReport::JournalReport(db::Connection& conn, QWidget* parent) : ReportFram
     build(std::move(setup));
 }
 
-std::optional<ReportLoad> JournalReport::load() {
+std::optional<ReportQuery> JournalReport::load() {
     const auto [from, to] = period();
-    ReportRows rows(7);
-    double total = 0;
-    account_books::journal_lines(conn, from, to, [&](const account_books::LineView& line) {
-        rows.text(0, line.voucher_date)
-            .text(1, line.voucher_no)
-            .text(2, line.description)
-            .text(3, line.debit_account)
-            .text(4, line.credit_account)
-            .number(5, line.amount)
-            .text(6, line.note)
-            .add();
-        total += line.amount;
-    });
-    return ReportLoad{std::move(rows), QStringLiteral("Tổng phát sinh: ") + numtext::money(total)};
+    return [spans = split_period(from, to)](db::Connection& conn, ReportRows& rows) {
+        // A long period is read in spans side by side, each with its total.
+        std::vector<double> totals(spans.size(), 0.0);
+        read_in_parts(conn, rows, static_cast<int>(spans.size()),
+                      [&](db::Connection& conn, int part, ReportRows& rows) {
+                          const auto& [first, last] = spans[static_cast<size_t>(part)];
+                          account_books::journal_lines(conn, first, last, [&](const account_books::LineView& line) {
+                              rows.text(0, line.voucher_date)
+                                  .text(1, line.voucher_no)
+                                  .text(2, line.description)
+                                  .text(3, line.debit_account)
+                                  .text(4, line.credit_account)
+                                  .number(5, line.amount)
+                                  .text(6, line.note)
+                                  .add();
+                              totals[static_cast<size_t>(part)] += line.amount;
+                          });
+                      });
+        double total = 0;
+        for (double part_total : totals) total += part_total;
+        return QStringLiteral("Tổng phát sinh: ") + numtext::money(total);
+    };
 }
 
 ReportExport JournalReport::export_spec() const {
@@ -110,9 +116,7 @@ ReportExport JournalReport::export_spec() const {
 // ---------------------------------------------------------------- ledger page
 
 LedgerReport::LedgerReport(db::Connection& conn, QWidget* parent) : ReportFrame(conn, parent) {
-    account_combo = new QComboBox();
-    account_combo->setEditable(true);
-    load_accounts();
+    account_combo = new AccountPicker(conn);
     Setup setup;
     setup.columns = account_line_columns(QStringLiteral("Nợ"), QStringLiteral("Có"));
     setup.pickers_before = {{QStringLiteral("Tài khoản:"), account_combo}};
@@ -121,34 +125,15 @@ LedgerReport::LedgerReport(db::Connection& conn, QWidget* parent) : ReportFrame(
     build(std::move(setup));
 }
 
-void LedgerReport::load_accounts() {
-    const auto accounts =
-        db::query(conn, QStringLiteral("SELECT code, name FROM accounts WHERE active=1 ORDER BY code"));
-    account_combo->clear();
-    QStringList codes;
-    for (const db::Row& row : accounts) {
-        const QString code = row.text(QStringLiteral("code"));
-        account_combo->addItem(code + QStringLiteral(" - ") + row.text(QStringLiteral("name")), code);
-        codes << code;
-    }
-    auto* completer = new QCompleter(codes, account_combo);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    account_combo->setCompleter(completer);
-}
-
-QString LedgerReport::account_code() const {
-    const QString data = account_combo->currentData().toString();
-    if (!data.isEmpty()) return data;
-    return account_combo->currentText().section(QStringLiteral(" - "), 0, 0).trimmed();
-}
-
-std::optional<ReportLoad> LedgerReport::load() {
+std::optional<ReportQuery> LedgerReport::load() {
     const QString code = account_code();
     if (code.isEmpty()) return std::nullopt;
     const auto [from, to] = period();
-    AccountLines page(code, account_books::ledger_opening(conn, code, from));
-    account_books::ledger_lines(conn, code, from, to, [&](const account_books::LineView& line) { page.add(line); });
-    return page.finish();
+    return [code, from, to](db::Connection& conn, ReportRows& rows) {
+        AccountLines page(rows, code, account_books::ledger_opening(conn, code, from));
+        account_books::ledger_lines(conn, code, from, to, [&](const account_books::LineView& line) { page.add(line); });
+        return page.finish();
+    };
 }
 
 ReportExport LedgerReport::export_spec() const {
@@ -168,22 +153,22 @@ TrialBalanceReport::TrialBalanceReport(db::Connection& conn, QWidget* parent) : 
     build(std::move(setup));
 }
 
-std::optional<ReportLoad> TrialBalanceReport::load() {
+std::optional<ReportQuery> TrialBalanceReport::load() {
     const auto [from, to] = period();
-    const auto balances = account_books::trial_balance(conn, from, to);
-    ReportRows rows(6);
-    for (const account_books::TrialBalanceRow& b : balances) {
-        rows.text(0, b.code).text(1, b.name);
-        // A zero opening with movements shows "0" on the debit side.
-        if (b.opening >= 0)
-            rows.number(2, b.opening);
-        else
-            rows.number(3, -b.opening);
-        if (b.debit_ps != 0) rows.number(4, b.debit_ps);
-        if (b.credit_ps != 0) rows.number(5, b.credit_ps);
-        rows.add();
-    }
-    return ReportLoad{std::move(rows), QString()};
+    return [from, to](db::Connection& conn, ReportRows& rows) {
+        for (const account_books::TrialBalanceRow& b : account_books::trial_balance(conn, from, to)) {
+            rows.text(0, b.code).text(1, b.name);
+            // A zero opening with movements shows "0" on the debit side.
+            if (b.opening >= 0)
+                rows.number(2, b.opening);
+            else
+                rows.number(3, -b.opening);
+            if (b.debit_ps != 0) rows.number(4, b.debit_ps);
+            if (b.credit_ps != 0) rows.number(5, b.credit_ps);
+            rows.add();
+        }
+        return QString();
+    };
 }
 
 ReportExport TrialBalanceReport::export_spec() const {
@@ -223,16 +208,18 @@ void PartnerLedgerReport::load_partners() {
     }
 }
 
-std::optional<ReportLoad> PartnerLedgerReport::load() {
+std::optional<ReportQuery> PartnerLedgerReport::load() {
     const QVariant partner = partner_combo->currentData();
     const QString account = account_combo->currentData().toString();
     if (!partner.isValid() || partner.isNull() || account.isEmpty()) return std::nullopt;
     const qint64 partner_id = partner.toLongLong();
     const auto [from, to] = period();
-    AccountLines page(account, account_books::partner_opening(conn, partner_id, account, from));
-    account_books::partner_lines(conn, partner_id, account, from, to,
-                                 [&](const account_books::LineView& line) { page.add(line); });
-    return page.finish();
+    return [partner_id, account, from, to](db::Connection& conn, ReportRows& rows) {
+        AccountLines page(rows, account, account_books::partner_opening(conn, partner_id, account, from));
+        account_books::partner_lines(conn, partner_id, account, from, to,
+                                     [&](const account_books::LineView& line) { page.add(line); });
+        return page.finish();
+    };
 }
 
 ReportExport PartnerLedgerReport::export_spec() const {
@@ -244,11 +231,10 @@ ReportExport PartnerLedgerReport::export_spec() const {
 // ---------------------------------------------------------------- host
 
 ReportsTab::ReportsTab(db::Connection& conn, QWidget* parent) : ReportHost(parent) {
-    ReportFrame::LoadWhenShownScope when_shown;
-    add_report(new JournalReport(conn), QStringLiteral("Sổ Nhật ký chung"));
-    add_report(new LedgerReport(conn), QStringLiteral("Sổ Cái"));
-    add_report(new TrialBalanceReport(conn), QStringLiteral("Bảng cân đối TK"));
-    add_report(new PartnerLedgerReport(conn), QStringLiteral("Sổ chi tiết công nợ"));
+    add_report(QStringLiteral("Sổ Nhật ký chung"), [&] { return new JournalReport(conn); });
+    add_report(QStringLiteral("Sổ Cái"), [&] { return new LedgerReport(conn); });
+    add_report(QStringLiteral("Bảng cân đối TK"), [&] { return new TrialBalanceReport(conn); });
+    add_report(QStringLiteral("Sổ chi tiết công nợ"), [&] { return new PartnerLedgerReport(conn); });
 }
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 // pages of their own; each is built from the connection alone.
 
 #include "core/db.h"
+#include "ui/reports/account_picker.h"
 #include "ui/reports/report_frame.h"
 #include "ui/reports/report_host.h"
 
@@ -24,7 +25,7 @@ public:
     explicit JournalReport(db::Connection& conn, QWidget* parent = nullptr);
 
 protected:
-    std::optional<ReportLoad> load() override;
+    std::optional<ReportQuery> load() override;
     ReportExport export_spec() const override;
 };
 
@@ -36,14 +37,12 @@ class LedgerReport : public ReportFrame {
     Q_OBJECT
 public:
     explicit LedgerReport(db::Connection& conn, QWidget* parent = nullptr);
-    QComboBox* account_combo = nullptr;
+    AccountPicker* account_combo = nullptr;
 
-    // Refills the account list with the active accounts.
-    void load_accounts();
-    QString account_code() const;
+    QString account_code() const { return account_combo->code(); }
 
 protected:
-    std::optional<ReportLoad> load() override;
+    std::optional<ReportQuery> load() override;
     ReportExport export_spec() const override;
 };
 
@@ -55,7 +54,7 @@ public:
     explicit TrialBalanceReport(db::Connection& conn, QWidget* parent = nullptr);
 
 protected:
-    std::optional<ReportLoad> load() override;
+    std::optional<ReportQuery> load() override;
     ReportExport export_spec() const override;
 };
 
@@ -72,7 +71,7 @@ public:
     void load_partners();
 
 protected:
-    std::optional<ReportLoad> load() override;
+    std::optional<ReportQuery> load() override;
     ReportExport export_spec() const override;
 };
 

@@ -18,23 +18,19 @@ enum Column { DATE, VOUCHER_NO, DESCRIPTION, RECEIVED, ISSUED, UNIT_COST, ON_HAN
 StockCardReport::StockCardReport(db::Connection& conn) : ReportFrame(conn) {
     item_combo = new QComboBox;
     load_items();
-    build(Setup{
-        .columns = {date_column(QStringLiteral("Ngày")), text_column(QStringLiteral("Số CT")),
-                    text_column(QStringLiteral("Diễn giải")), quantity_column(QStringLiteral("SL Nhập")),
-                    quantity_column(QStringLiteral("SL Xuất")), amount_column(QStringLiteral("Đơn giá")),
-                    quantity_column(QStringLiteral("SL Tồn"))},
-        .pickers_before = {{QStringLiteral("Vật tư/Hàng hóa:"), item_combo}},
-        .pickers_after = {},
-        .period = Period::none,
-        .month_label = QString(),
-        .range_start = std::nullopt,
-        .label = Label::summary,
-        .load_at_construction = false,
-        .year = Year::ignored,
-        .exports = {},
-    });
+    Setup setup;
+    setup.columns = {date_column(QStringLiteral("Ngày")),        text_column(QStringLiteral("Số CT")),
+                     text_column(QStringLiteral("Diễn giải")),   quantity_column(QStringLiteral("SL Nhập")),
+                     quantity_column(QStringLiteral("SL Xuất")), amount_column(QStringLiteral("Đơn giá")),
+                     quantity_column(QStringLiteral("SL Tồn"))};
+    setup.pickers_before = {{QStringLiteral("Vật tư/Hàng hóa:"), item_combo}};
+    setup.period = Period::none;
+    setup.filter_text = QStringLiteral("Xem thẻ kho");
+    setup.label = Label::summary;
+    setup.load_at_construction = false;
+    setup.year = Year::ignored;
+    build(std::move(setup));
     view_button = filter_button;
-    view_button->setText(QStringLiteral("Xem thẻ kho"));
 }
 
 void StockCardReport::load_items() {
@@ -46,29 +42,28 @@ void StockCardReport::load_items() {
     }
 }
 
-std::optional<ReportLoad> StockCardReport::load() {
+std::optional<ReportQuery> StockCardReport::load() {
     const QVariant data = item_combo->currentData();
     if (!data.isValid() || data.isNull()) return std::nullopt;
     const qint64 item_id = data.toLongLong();
-
-    const std::vector<stock_card::Row> moves = stock_card::rows(conn, item_id);
-    ReportRows rows(COLUMNS);
-    rows.reserve(moves.size());
-    for (const stock_card::Row& move : moves) {
-        rows.text(DATE, move.move_date).text(VOUCHER_NO, move.voucher_no).text(DESCRIPTION, move.description);
-        rows.number(move.receipt ? RECEIVED : ISSUED, move.quantity);
-        rows.number(UNIT_COST, move.unit_cost).number(ON_HAND, move.running_quantity).add();
-    }
-    // The card covers every movement, so its last row is the item's balance.
-    inventory::Balance closing;
-    if (!moves.empty()) closing = {moves.back().running_quantity, moves.back().running_value};
-    shown_item_text = item_combo->currentText();
-    return ReportLoad{std::move(rows), QStringLiteral("Tồn kho cuối: ") + numtext::qty(closing.quantity) +
-                                           QStringLiteral("    Giá trị tồn kho: ") + numtext::money(closing.value)};
+    return [item_id](db::Connection& conn, ReportRows& rows) {
+        const std::vector<stock_card::Row> moves = stock_card::rows(conn, item_id);
+        rows.reserve(moves.size());
+        for (const stock_card::Row& move : moves) {
+            rows.text(DATE, move.move_date).text(VOUCHER_NO, move.voucher_no).text(DESCRIPTION, move.description);
+            rows.number(move.receipt ? RECEIVED : ISSUED, move.quantity);
+            rows.number(UNIT_COST, move.unit_cost).number(ON_HAND, move.running_quantity).add();
+        }
+        // The card covers every movement, so its last row is the item's balance.
+        inventory::Balance closing;
+        if (!moves.empty()) closing = {moves.back().running_quantity, moves.back().running_value};
+        return QStringLiteral("Tồn kho cuối: ") + numtext::qty(closing.quantity) +
+               QStringLiteral("    Giá trị tồn kho: ") + numtext::money(closing.value);
+    };
 }
 
 ReportExport StockCardReport::export_spec() const {
-    return ReportExport{QStringLiteral("THẺ KHO"), shown_item_text, QStringLiteral("the_kho.pdf"),
+    return ReportExport{QStringLiteral("THẺ KHO"), item_combo->currentText(), QStringLiteral("the_kho.pdf"),
                         QStringLiteral("the_kho.xlsx"), QStringLiteral("Mẫu số S12-DNN")};
 }
 

@@ -27,12 +27,10 @@ public:
 
     QComboBox* item_combo = nullptr;
     QPushButton* view_button = nullptr;  // the frame's load button, "Xem thẻ kho"
-    // The item text of the card on view; empty before the first card.
-    QString shown_item_text;
 
 protected:
     // Nothing without an item: the card on view stays.
-    std::optional<ReportLoad> load() override;
+    std::optional<ReportQuery> load() override;
     ReportExport export_spec() const override;
 };
 

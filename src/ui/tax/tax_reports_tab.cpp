@@ -2,6 +2,7 @@
 
 #include "core/numtext.h"
 #include "tax/vat_report.h"
+#include "ui/tax/vat_tab.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,12 +12,6 @@ namespace {
 
 ReportExport plain_export(const QString& title, const QString& pdf_name) {
     return {title, QString(), pdf_name, xlsx_name_for(pdf_name), QString()};
-}
-
-QLabel* wrapped(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
 }
 
 }  // namespace
@@ -43,28 +38,19 @@ VatListingReport::VatListingReport(db::Connection& conn, const QString& kind, QW
     build(std::move(setup));
 }
 
-std::optional<ReportLoad> VatListingReport::load() {
+std::optional<ReportQuery> VatListingReport::load() {
     const auto [from, to] = period();
-    const auto listing = kind == QLatin1String("output") ? vat_report::output_tax_report(conn, from, to)
-                                                         : vat_report::input_tax_report(conn, from, to);
-    ReportRows rows(7);
-    rows.reserve(listing.size());
-    double goods = 0;
-    double vat = 0;
-    for (const auto& row : listing) {
-        rows.text(0, row.date)
-            .text(1, row.voucher_no)
-            .text(2, row.partner_name)
-            .text(3, row.description)
-            .number(4, row.goods_value)
-            .text(5, QString::number(row.vat_rate) + QLatin1Char('%'))
-            .number(6, row.vat_amount)
-            .add();
-        goods += row.goods_value;
-        vat += row.vat_amount;
-    }
-    return ReportLoad{std::move(rows), QStringLiteral("Tổng giá trị chưa thuế: %1    Tổng tiền thuế GTGT: %2")
-                                           .arg(numtext::money(goods), numtext::money(vat))};
+    const bool output = kind == QLatin1String("output");
+    return [output, from, to](db::Connection& conn, ReportRows& rows) {
+        const auto listing =
+            output ? vat_report::output_tax_report(conn, from, to) : vat_report::input_tax_report(conn, from, to);
+        fill_table(rows, listing, false);
+        double goods = 0;
+        for (const auto& row : listing) goods += row.goods_value;
+        const double vat = vat_report::vat_total(listing);
+        return QStringLiteral("Tổng giá trị chưa thuế: %1    Tổng tiền thuế GTGT: %2")
+            .arg(numtext::money(goods), numtext::money(vat));
+    };
 }
 
 // ---------------------------------------------------------------- settlement
@@ -75,41 +61,40 @@ VatSettlementReport::VatSettlementReport(db::Connection& conn, QWidget* parent) 
     setup.exports =
         plain_export(QStringLiteral("TỔNG HỢP THUẾ GTGT PHẢI NỘP TRONG KỲ"), QStringLiteral("tong_hop_thue_gtgt.pdf"));
     build(std::move(setup));
+    // This report's note stands under its table.
     layout()->addWidget(
-        wrapped(QStringLiteral("Lưu ý: Bảng tổng hợp tham khảo để đối chiếu, KHÔNG phải tờ khai chính "
-                               "thức nộp qua HTKK/eTax của Tổng cục Thuế.")));
+        report_note(QStringLiteral("Lưu ý: Bảng tổng hợp tham khảo để đối chiếu, KHÔNG phải tờ khai "
+                                   "chính thức nộp qua HTKK/eTax của Tổng cục Thuế.")));
 }
 
-std::optional<ReportLoad> VatSettlementReport::load() {
+std::optional<ReportQuery> VatSettlementReport::load() {
     const auto [from, to] = period();
-    const auto [output, input] = vat_report::vat_totals(conn, from, to);
-    const double difference = output - input;
-    ReportRows rows(2);
-    rows.text(0, QStringLiteral("Thuế GTGT đầu ra")).number(1, output).add();
-    rows.text(0, QStringLiteral("Thuế GTGT đầu vào được khấu trừ")).number(1, input).add();
-    rows.text(0, difference >= 0 ? QStringLiteral("Thuế GTGT còn phải nộp")
-                                 : QStringLiteral("Thuế GTGT còn được khấu trừ chuyển kỳ sau"))
-        .number(1, std::abs(difference))
-        .add();
-    return ReportLoad{std::move(rows), {}};
+    return [from, to](db::Connection& conn, ReportRows& rows) {
+        const auto [output, input] = vat_report::vat_totals(conn, from, to);
+        const double difference = output - input;
+        rows.text(0, QStringLiteral("Thuế GTGT đầu ra")).number(1, output).add();
+        rows.text(0, QStringLiteral("Thuế GTGT đầu vào được khấu trừ")).number(1, input).add();
+        rows.text(0, difference >= 0 ? QStringLiteral("Thuế GTGT còn phải nộp")
+                                     : QStringLiteral("Thuế GTGT còn được khấu trừ chuyển kỳ sau"))
+            .number(1, std::abs(difference))
+            .add();
+        return QString();
+    };
 }
 
 // ---------------------------------------------------------------- host
 
 TaxReportsTab::TaxReportsTab(db::Connection& conn, QWidget* parent) : ReportHost(parent) {
-    auto* note = wrapped(
+    QLabel* note = set_note(
         QStringLiteral("Đây là các báo cáo tham khảo để đối chiếu số liệu. Để XUẤT FILE nộp qua HTKK/eTax của Tổng cục "
                        "Thuế, vào menu <b>Kê khai hóa đơn GTGT</b> ở thanh menu bên trái."));
     note->setTextFormat(Qt::RichText);
     note->setStyleSheet(QStringLiteral("background:#eff6ff;border:1px solid #bfdbfe;padding:8px;border-radius:4px;"));
-    static_cast<QVBoxLayout*>(layout())->insertWidget(0, note);
-    ReportFrame::LoadWhenShownScope when_shown;
-    auto* output = new VatListingReport(conn, QStringLiteral("output"));
-    auto* input = new VatListingReport(conn, QStringLiteral("input"));
-    auto* settlement = new VatSettlementReport(conn);
-    add_report(output, QStringLiteral("Bảng kê hóa đơn GTGT đầu ra"));
-    add_report(input, QStringLiteral("Bảng kê hóa đơn GTGT đầu vào"));
-    add_report(settlement, QStringLiteral("Tổng hợp thuế GTGT phải nộp"));
+    add_report(QStringLiteral("Bảng kê hóa đơn GTGT đầu ra"),
+               [&] { return new VatListingReport(conn, QStringLiteral("output")); });
+    add_report(QStringLiteral("Bảng kê hóa đơn GTGT đầu vào"),
+               [&] { return new VatListingReport(conn, QStringLiteral("input")); });
+    add_report(QStringLiteral("Tổng hợp thuế GTGT phải nộp"), [&] { return new VatSettlementReport(conn); });
 }
 
 }  // namespace ui

@@ -24,7 +24,7 @@ public:
     const QString default_name;
 
 protected:
-    std::optional<ReportLoad> load() override;
+    std::optional<ReportQuery> load() override;
 };
 
 class VatSettlementReport : public ReportFrame {
@@ -33,7 +33,7 @@ public:
     explicit VatSettlementReport(db::Connection& conn, QWidget* parent = nullptr);
 
 protected:
-    std::optional<ReportLoad> load() override;
+    std::optional<ReportQuery> load() override;
 };
 
 class TaxReportsTab : public ReportHost, public HasSubTabs {

@@ -7,7 +7,6 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
-#include "ui/widgets/table_items.h"
 #include "ui/widgets/voucher_party_fields.h"
 
 #include <QDateEdit>
@@ -15,23 +14,28 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace ui {
 
-void fill_table(QTableWidget* table, const std::vector<vat_report::VatListingRow>& rows) {
-    table->setRowCount(static_cast<int>(rows.size()));
-    for (int i = 0; i < table->rowCount(); ++i) {
-        const auto& row = rows[static_cast<size_t>(i)];
-        table->setItem(i, 0, date_item(row.date));
-        table->setItem(i, 1, new QTableWidgetItem(row.voucher_no));
-        table->setItem(i, 2, new QTableWidgetItem(row.partner_name));
-        table->setItem(i, 3, new QTableWidgetItem(row.tax_code));
-        table->setItem(i, 4, new QTableWidgetItem(row.description));
-        table->setItem(i, 5, money_item(row.goods_value));
-        table->setItem(i, 6, new QTableWidgetItem(QString::number(row.vat_rate) + QLatin1Char('%')));
-        table->setItem(i, 7, money_item(row.vat_amount));
+namespace {
+
+const QString LOAD_FAILED = QStringLiteral("Lỗi");
+
+}  // namespace
+
+void fill_table(ReportRows& rows, const std::vector<vat_report::VatListingRow>& listing, bool tax_code_column) {
+    rows.reserve(listing.size());
+    const int after = tax_code_column ? 1 : 0;  // the columns after the tax code move by it
+    for (const auto& row : listing) {
+        rows.text(0, row.date).text(1, row.voucher_no).text(2, row.partner_name);
+        if (tax_code_column) rows.text(3, row.tax_code);
+        rows.text(3 + after, row.description)
+            .number(4 + after, row.goods_value)
+            .text(5 + after, QString::number(row.vat_rate) + QLatin1Char('%'))
+            .number(6 + after, row.vat_amount)
+            .add();
     }
 }
 
@@ -57,70 +61,121 @@ VatTab::VatTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(co
     period_row->addStretch();
     layout->addLayout(period_row);
 
-    auto add_side = [this, layout](const QString& heading, QTableWidget*& table, QLabel*& total, const QString& kind,
-                                   const QString& xml_text) {
+    auto add_side = [this, layout](const QString& heading, QTableView*& table, ReportModel*& model, QLabel*& total,
+                                   const QString& kind, const QString& xml_text) {
         layout->addWidget(new QLabel(heading));
         table = make_table();
+        model = static_cast<ReportModel*>(table->model());
         layout->addWidget(table);
         auto* row = new QHBoxLayout;
         total = new QLabel;
         row->addWidget(total);
-        auto* csv = new QPushButton(kind == QLatin1String("output") ? QStringLiteral("Xuất CSV đầu ra")
-                                                                    : QStringLiteral("Xuất CSV đầu vào"));
+        const bool output = kind == QLatin1String("output");
+        auto* csv = new QPushButton(output ? QStringLiteral("Xuất CSV đầu ra") : QStringLiteral("Xuất CSV đầu vào"));
         connect(csv, &QPushButton::clicked, this,
                 [this, kind] { guard(this, QStringLiteral("Lỗi"), [this, kind] { export_csv(kind); }); });
         row->addWidget(csv);
+        Side& side = _side(output);
+        side.loader = new ReportLoader(this->conn, model, this);
+        side.rows = output ? &output_rows : &input_rows;
+        side.total = total;
+        side.csv = csv;
+        side.total_text =
+            output ? QStringLiteral("Tổng thuế GTGT đầu ra: ") : QStringLiteral("Tổng thuế GTGT đầu vào: ");
         auto* xml = new QPushButton(xml_text);
         connect(xml, &QPushButton::clicked, this,
                 [this, kind] { guard(this, QStringLiteral("Lỗi"), [this, kind] { export_xml(kind); }); });
         row->addWidget(xml);
         layout->addLayout(row);
     };
-    add_side(QStringLiteral("Hóa đơn đầu ra (bán hàng):"), output_table, output_total_label, QStringLiteral("output"),
-             QStringLiteral("Xuất XML tham khảo (01-1/GTGT)"));
-    add_side(QStringLiteral("Hóa đơn đầu vào (mua hàng):"), input_table, input_total_label, QStringLiteral("input"),
-             QStringLiteral("Xuất XML tham khảo (01-2/GTGT)"));
+    add_side(QStringLiteral("Hóa đơn đầu ra (bán hàng):"), output_table, output_model, output_total_label,
+             QStringLiteral("output"), QStringLiteral("Xuất XML tham khảo (01-1/GTGT)"));
+    add_side(QStringLiteral("Hóa đơn đầu vào (mua hàng):"), input_table, input_model, input_total_label,
+             QStringLiteral("input"), QStringLiteral("Xuất XML tham khảo (01-2/GTGT)"));
     summary_label = new QLabel;
     layout->addWidget(summary_label);
-    load_when_shown({this}, QStringLiteral("Lỗi"), [this] { reload(); });
+    on_show_ = new LoadOnShow(this, LOAD_FAILED, [this] { _start_load(); });
+    guard(this, LOAD_FAILED, [this] { reload(); });
 }
 
-QTableWidget* VatTab::make_table() {
-    auto* table = new QTableWidget(0, 8);
-    table->setHorizontalHeaderLabels({QStringLiteral("Ngày CT"), QStringLiteral("Số CT"), QStringLiteral("Đối tượng"),
-                                      QStringLiteral("MST"), QStringLiteral("Diễn giải"),
-                                      QStringLiteral("Giá trị chưa thuế"), QStringLiteral("Thuế suất"),
-                                      QStringLiteral("Tiền thuế")});
+QTableView* VatTab::make_table() {
+    auto* table = new QTableView();
+    auto* model = new ReportModel(table);
+    model->set_columns({date_column(QStringLiteral("Ngày CT")), text_column(QStringLiteral("Số CT")),
+                        text_column(QStringLiteral("Đối tượng")), text_column(QStringLiteral("MST")),
+                        text_column(QStringLiteral("Diễn giải")), amount_column(QStringLiteral("Giá trị chưa thuế")),
+                        text_column(QStringLiteral("Thuế suất")), amount_column(QStringLiteral("Tiền thuế"))});
+    table->setModel(model);
     table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Interactive);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setMaximumHeight(180);
     return table;
 }
 
-void VatTab::reload() {
-    const QString from = from_date->date().toString(Qt::ISODate);
-    const QString to = to_date->date().toString(Qt::ISODate);
-    output_rows = vat_report::output_tax_report(conn, from, to);
-    input_rows = vat_report::input_tax_report(conn, from, to);
-    fill_table(output_table, output_rows);
-    fill_table(input_table, input_rows);
-    const double output_total = vat_report::vat_total(output_rows);
-    const double input_total = vat_report::vat_total(input_rows);
-    output_total_label->setText(QStringLiteral("Tổng thuế GTGT đầu ra: ") + numtext::money(output_total));
-    input_total_label->setText(QStringLiteral("Tổng thuế GTGT đầu vào: ") + numtext::money(input_total));
-    const double difference = output_total - input_total;
-    summary_label->setText(
-        difference >= 0 ? QStringLiteral("Thuế GTGT còn phải nộp trong kỳ: ") + numtext::money(difference)
-                        : QStringLiteral("Thuế GTGT còn được khấu trừ chuyển kỳ sau: ") + numtext::money(-difference));
+VatTab::Side& VatTab::_side(bool output) { return output ? output_ : input_; }
+
+void VatTab::reload() { on_show_->request(); }
+
+bool VatTab::has_pending_load() const { return on_show_->pending(); }
+
+void VatTab::finish_load() {
+    on_show_->run_pending();
+    output_.loader->wait();
+    input_.loader->wait();
+}
+
+void VatTab::_start_load() {
+    const std::pair<QString, QString> period{from_date->date().toString(Qt::ISODate),
+                                             to_date->date().toString(Qt::ISODate)};
+    for (const bool output : {true, false}) {
+        Side& side = _side(output);
+        // The worker leaves the listing here; the GUI thread takes it once the load has ended.
+        auto listing = std::make_shared<std::vector<vat_report::VatListingRow>>();
+        side.loader->start(
+            [output, period, listing](db::Connection& conn, ReportRows& rows) {
+                *listing = output ? vat_report::output_tax_report(conn, period.first, period.second)
+                                  : vat_report::input_tax_report(conn, period.first, period.second);
+                fill_table(rows, *listing);
+                return QString();
+            },
+            [this, &side, listing, period](const ReportLoader::Outcome& outcome) {
+                _side_loaded(side, outcome, std::move(*listing), period);
+            });
+        side.csv->setEnabled(!side.loader->running());
+    }
+}
+
+void VatTab::_side_loaded(Side& side, const ReportLoader::Outcome& outcome,
+                          std::vector<vat_report::VatListingRow>&& listing, const std::pair<QString, QString>& period) {
+    side.csv->setEnabled(true);
+    if (outcome.kind == ReportLoader::Outcome::Kind::done) {
+        *side.rows = std::move(listing);
+        side.shown = period;
+        side.total->setText(side.total_text + numtext::money(vat_report::vat_total(*side.rows)));
+    }
+    // The payable needs both listings of one period: none while a side runs,
+    // failed or shows another period.
+    if (output_.loader->running() || input_.loader->running()) return;
+    summary_label->clear();
+    if (output_.shown == input_.shown && !output_.shown.first.isEmpty()) {
+        const double difference = vat_report::vat_total(output_rows) - vat_report::vat_total(input_rows);
+        summary_label->setText(difference >= 0
+                                   ? QStringLiteral("Thuế GTGT còn phải nộp trong kỳ: ") + numtext::money(difference)
+                                   : QStringLiteral("Thuế GTGT còn được khấu trừ chuyển kỳ sau: ") +
+                                         numtext::money(-difference));
+    }
+    if (outcome.kind == ReportLoader::Outcome::Kind::failed)
+        guard(this, LOAD_FAILED, [&] { std::rethrow_exception(outcome.error); });
 }
 
 void VatTab::set_fiscal_year(int year) {
     from_date->setDate(QDate(year, 1, 1));
     to_date->setDate(QDate(year, 12, 31));
-    guard(this, QStringLiteral("Lỗi"), [this] { reload(); });
+    guard(this, LOAD_FAILED, [this] { reload(); });
 }
 
 void VatTab::export_csv(const QString& kind) {
+    finish_load();
     const bool output = kind == QLatin1String("output");
     const auto& rows = output ? output_rows : input_rows;
     if (rows.empty()) {

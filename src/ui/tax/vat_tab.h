@@ -2,47 +2,89 @@
 // The VAT declaration section: the output and input VAT invoice listings of a
 // period one above the other, their VAT totals, the VAT payable or carried
 // forward, and their CSV and reference XML files. Reads only.
+//
+// Each listing is read off the GUI thread by a report loader into the model
+// of its table (ui/reports/report_loader.h), both at once; a listing that
+// fails keeps the rows it showed. Built inside the main window, a load asked
+// for while the section is hidden (the fiscal year changed) waits for its
+// next show.
 
 #include "core/db.h"
 #include "tax/vat_report.h"
+#include "ui/reports/report_loader.h"
+#include "ui/reports/report_model.h"
 #include "ui/widgets/screen_protocol.h"
 
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 class QDateEdit;
 class QLabel;
-class QTableWidget;
+class QPushButton;
+class QTableView;
 
 namespace ui {
 
-// Writes the listing rows into `table`, one table row per listing row.
-void fill_table(QTableWidget* table, const std::vector<vat_report::VatListingRow>& rows);
+class LoadOnShow;
+
+// Writes the listing rows into `rows`, one table row per listing row, in the
+// columns of a listing table: date, number, partner, tax code, description,
+// goods value, rate ("10%") and VAT; without the tax code where
+// `tax_code_column` is false (the listing report of the tax reports).
+void fill_table(ReportRows& rows, const std::vector<vat_report::VatListingRow>& listing, bool tax_code_column = true);
 
 class VatTab : public QWidget, public TakesFiscalYear {
 public:
     explicit VatTab(db::Connection& conn, QWidget* parent = nullptr);
 
-    QTableWidget* make_table();
+    // A listing table over a model of its own.
+    QTableView* make_table();
+    // Starts reading both listings for the dates in the boxes.
     void reload();
+    // Runs a load waiting for the show and waits for the loads under way,
+    // their rows and totals shown (tests).
+    void finish_load();
+    // Whether a load waits for the next show.
+    bool has_pending_load() const;
     void set_fiscal_year(int year) override;
     // "output" for the sales listing, anything else for the purchases.
     void export_csv(const QString& kind);
     void export_xml(const QString& kind);
 
+    // The listings shown, as the last complete load of each read them.
     std::vector<vat_report::VatListingRow> output_rows;
     std::vector<vat_report::VatListingRow> input_rows;
     QDateEdit* from_date;
     QDateEdit* to_date;
-    QTableWidget* output_table;
-    QTableWidget* input_table;
+    QTableView* output_table;
+    QTableView* input_table;
+    ReportModel* output_model;
+    ReportModel* input_model;
     QLabel* output_total_label;
     QLabel* input_total_label;
     QLabel* summary_label;
 
 private:
+    struct Side;
+    void _start_load();
+    void _side_loaded(Side& side, const ReportLoader::Outcome& outcome,
+                      std::vector<vat_report::VatListingRow>&& listing, const std::pair<QString, QString>& period);
+    Side& _side(bool output);
+
     db::Connection& conn;
+    LoadOnShow* on_show_ = nullptr;
+    struct Side {
+        ReportLoader* loader = nullptr;
+        std::vector<vat_report::VatListingRow>* rows = nullptr;
+        QLabel* total = nullptr;
+        QPushButton* csv = nullptr;
+        QString total_text;                 // "Tổng thuế GTGT đầu ra: "
+        std::pair<QString, QString> shown;  // the period of the rows shown
+    };
+    Side output_;
+    Side input_;
 };
 
 }  // namespace ui

@@ -160,18 +160,28 @@ void export_table_to_excel(QWidget* parent, const QTableWidget* table_widget, co
         parent, [&] { return table_from_widget(table_widget); }, title, subtitle, default_name, conn, mau_so);
 }
 
+namespace {
+
+export_files::ExportTable table_with_footer(const QAbstractItemModel* model, const QString& footer) {
+    export_files::ExportTable table = table_from_model(model);
+    table.footer = footer;
+    return table;
+}
+
+}  // namespace
+
 void export_table_to_pdf(QWidget* parent, const QAbstractItemModel* model, const QString& title,
                          const QString& subtitle, const QString& default_name, db::Connection* conn,
-                         const QString& mau_so) {
+                         const QString& mau_so, const QString& footer) {
     export_pdf_of(
-        parent, [&] { return table_from_model(model); }, title, subtitle, default_name, conn, mau_so);
+        parent, [&] { return table_with_footer(model, footer); }, title, subtitle, default_name, conn, mau_so);
 }
 
 void export_table_to_excel(QWidget* parent, const QAbstractItemModel* model, const QString& title,
                            const QString& subtitle, const QString& default_name, db::Connection* conn,
-                           const QString& mau_so) {
+                           const QString& mau_so, const QString& footer) {
     export_excel_of(
-        parent, [&] { return table_from_model(model); }, title, subtitle, default_name, conn, mau_so);
+        parent, [&] { return table_with_footer(model, footer); }, title, subtitle, default_name, conn, mau_so);
 }
 
 void export_html_to_pdf(QWidget* parent, const QString& html_content, const QString& default_name) {

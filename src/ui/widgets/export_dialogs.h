@@ -45,15 +45,16 @@ void export_table_to_excel(QWidget* parent, const QTableWidget* table_widget, co
                            const QString& default_name = QStringLiteral("bao_cao.xlsx"), db::Connection* conn = nullptr,
                            const QString& mau_so = QString());
 
-// The same two exports of the table a model holds.
+// The same two exports of the table a model holds, with `footer` (the
+// report's line under the table) printed below it.
 void export_table_to_pdf(QWidget* parent, const QAbstractItemModel* model, const QString& title,
                          const QString& subtitle = QString(),
                          const QString& default_name = QStringLiteral("bao_cao.pdf"), db::Connection* conn = nullptr,
-                         const QString& mau_so = QString());
+                         const QString& mau_so = QString(), const QString& footer = QString());
 void export_table_to_excel(QWidget* parent, const QAbstractItemModel* model, const QString& title,
                            const QString& subtitle = QString(),
                            const QString& default_name = QStringLiteral("bao_cao.xlsx"), db::Connection* conn = nullptr,
-                           const QString& mau_so = QString());
+                           const QString& mau_so = QString(), const QString& footer = QString());
 
 // A ready HTML page printed to PDF as it is, with no heading of its own.
 void export_html_to_pdf(QWidget* parent, const QString& html_content,

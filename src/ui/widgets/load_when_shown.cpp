@@ -64,4 +64,34 @@ void load_when_shown(std::initializer_list<QWidget*> widgets, const QString& fai
     new FirstShow(widgets, failure_title, std::move(load));
 }
 
+LoadOnShow::LoadOnShow(QWidget* widget, QString failure_title, std::function<void()> load)
+    : QObject(widget),
+      widget_(widget),
+      failure_title_(std::move(failure_title)),
+      load_(std::move(load)),
+      deferring_(LoadWhenShownScope::active()) {
+    widget->installEventFilter(this);
+}
+
+void LoadOnShow::request() {
+    if (deferring_ && !widget_->isVisible()) {
+        pending_ = true;
+        return;
+    }
+    pending_ = false;
+    load_();
+}
+
+void LoadOnShow::run_pending() {
+    if (!pending_) return;
+    pending_ = false;
+    load_();
+}
+
+bool LoadOnShow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget_ && event->type() == QEvent::Show && pending_)
+        guard(widget_, failure_title_, [this] { run_pending(); });
+    return false;
+}
+
 }  // namespace ui

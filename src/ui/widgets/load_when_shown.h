@@ -9,6 +9,7 @@
 // building the window reads no voucher or line. Built outside a scope (a menu
 // dialog, a test), the page loads at once, as before.
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -33,7 +34,31 @@ public:
 // show of any of them instead (a page and a part of it shown elsewhere),
 // through ui::guard with `failure_title`: an error there must not leave the
 // show event.
-void load_when_shown(std::initializer_list<QWidget*> widgets, const QString& failure_title,
-                     std::function<void()> load);
+void load_when_shown(std::initializer_list<QWidget*> widgets, const QString& failure_title, std::function<void()> load);
+
+// Every load of a widget, not only its first: while deferring (built inside a
+// scope, or set so by a host), a load asked for while the widget is hidden
+// waits for its next show, and any number of such asks make one load, run
+// through ui::guard with `failure_title`. Otherwise, and while the widget is
+// visible, request() loads at once and its errors reach the caller.
+class LoadOnShow : public QObject {
+public:
+    LoadOnShow(QWidget* widget, QString failure_title, std::function<void()> load);
+
+    void request();
+    // The load waiting for the show, now (its errors reach the caller).
+    void run_pending();
+    bool pending() const { return pending_; }
+    void set_deferring(bool on) { deferring_ = on; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* widget_;
+    QString failure_title_;
+    std::function<void()> load_;
+    bool deferring_;
+    bool pending_ = false;
+};
 
 }  // namespace ui

@@ -51,6 +51,7 @@ protected:
 
 TEST_F(StatementScreens, IncomeStatementShowsItsLinesAndExports) {
     ui::IncomeStatementReport report(conn);
+    report.finish_load();
     EXPECT_EQ(report.from_date->date(), QDate(2025, 1, 1));
     EXPECT_EQ(report.to_date->date(), QDate(2025, 6, 15));
     EXPECT_EQ(report.filter_button->text(), "Lập báo cáo");
@@ -62,11 +63,13 @@ TEST_F(StatementScreens, IncomeStatementShowsItsLinesAndExports) {
     EXPECT_EQ(bold_rows(report.model), QStringList({"3", "5", "9", "12", "13", "15"}));
 
     report.set_fiscal_year(2024);
+    report.finish_load();
     EXPECT_EQ(report.from_date->date(), QDate(2024, 1, 1));
     EXPECT_EQ(report.to_date->date(), QDate(2024, 12, 31));
     EXPECT_EQ(column(report.model, 1).mid(0, 5), QStringList({"80", "0", "80", "60", "20"}));
 
-    // The export names the dates now shown while the figures stay those computed.
+    // A date changed without "Lập báo cáo": the export names the dates of the
+    // figures shown.
     report.from_date->setDate(QDate(2024, 2, 1));
     const QString xlsx = tmp.path("kqkd.xlsx");
     prompts.answer(xlsx);
@@ -76,7 +79,7 @@ TEST_F(StatementScreens, IncomeStatementShowsItsLinesAndExports) {
     QStringList texts;
     for (const auto& cell : sheet.cells) texts << cell.value;
     EXPECT_TRUE(texts.contains("BÁO CÁO KẾT QUẢ HOẠT ĐỘNG KINH DOANH"));
-    EXPECT_TRUE(texts.contains("Từ ngày 01/02/2024 đến ngày 31/12/2024"));
+    EXPECT_TRUE(texts.contains("Từ ngày 01/01/2024 đến ngày 31/12/2024"));
     EXPECT_TRUE(texts.contains("Mẫu số B02a-DNN"));
     EXPECT_TRUE(texts.contains("5. Lợi nhuận gộp về bán hàng và cung cấp dịch vụ"));
 
@@ -94,6 +97,7 @@ TEST_F(StatementScreens, FiguresOfZeroShowNoSign) {
     book(conn, "KC", "KC1", "2024-12-31", {{"511", "911", 80}, {"911", "632", 60}, {"911", "4212", 20}});
     ui::IncomeStatementReport income(conn);
     income.set_fiscal_year(2024);
+    income.finish_load();
     const QStringList amounts = column(income.model, 1);
     EXPECT_EQ(amounts.mid(5, 7), QStringList({"0", "0", "0", "20", "0", "0", "0"}));  // lines 6 to 12
     EXPECT_FALSE(amounts.contains("-0"));
@@ -115,12 +119,15 @@ TEST_F(StatementScreens, FiguresOfZeroShowNoSign) {
 
     ui::BalanceSheetReport balance(conn);
     balance.set_fiscal_year(2024);
+    balance.finish_load();
+    ASSERT_EQ(balance.model->rowCount(), 20);
     EXPECT_EQ(balance.model->text(18, 0), "    Trong đó: lợi nhuận chưa kết chuyển trong kỳ");
     EXPECT_EQ(balance.model->text(18, 1), "0");
 }
 
 TEST_F(StatementScreens, BalanceSheetRowsCheckLineAndDate) {
     ui::BalanceSheetReport report(conn);
+    report.finish_load();
     EXPECT_FALSE(report.note_label);
     EXPECT_EQ(report.as_of_date->date(), QDate(2025, 6, 15));
     EXPECT_EQ(report.filter_button->text(), "Lập báo cáo");
@@ -133,12 +140,14 @@ TEST_F(StatementScreens, BalanceSheetRowsCheckLineAndDate) {
     EXPECT_EQ(bold_rows(report.model), QStringList({"1", "2", "8", "14", "16", "17", "18", "20"}));
 
     report.set_fiscal_year(2024);
+    report.finish_load();
     EXPECT_EQ(report.as_of_date->date(), QDate(2024, 12, 31));
     EXPECT_EQ(report.model->text(13, 1), "638");
 
     // An unbalanced opening shows the signed difference.
     book(conn, "SDDK", "SD1", "2024-01-01", {{"000", "1111", 1500}});
     QTest::mouseClick(report.filter_button, Qt::LeftButton);
+    report.finish_load();
     EXPECT_EQ(report.check_label->text(), "⚠ Chênh lệch Tài sản - Nguồn vốn: -1,500 (kiểm tra lại định khoản).");
 
     prompts.answer(QString());  // cancelled: nothing written, nothing said
@@ -152,6 +161,8 @@ TEST_F(StatementScreens, BalanceSheetRowsCheckLineAndDate) {
     EXPECT_TRUE(texts.contains("Tại ngày 31/12/2024"));
     EXPECT_TRUE(texts.contains("Mẫu số B01a-DNN"));
     EXPECT_TRUE(texts.contains("BẢNG CÂN ĐỐI KẾ TOÁN"));
+    // The check line under the table is printed too.
+    EXPECT_TRUE(texts.contains("⚠ Chênh lệch Tài sản - Nguồn vốn: -1,500 (kiểm tra lại định khoản)."));
 }
 
 TEST_F(StatementScreens, HostListsItsReportsAndFollowsTheYear) {
@@ -168,6 +179,8 @@ TEST_F(StatementScreens, HostListsItsReportsAndFollowsTheYear) {
                      "Bảng kê chứng từ ghi nhận doanh thu chưa thu tiền", "Phân tích hiệu quả kinh doanh theo bộ phận",
                      "Báo cáo bán hàng theo thời gian", "Phân tích giá thành theo thời gian",
                      "Báo cáo kết quả hoạt động kinh doanh theo thời gian"}));
+    ASSERT_TRUE(host.note_label);  // above the pages
+    EXPECT_TRUE(host.note_label->text().startsWith("Lưu ý: Đây là báo cáo tự động lập"));
     EXPECT_EQ(host.sub_tabs->currentIndex(), 0);
     EXPECT_EQ(host.sub_tabs->widget(0), host.trial_balance);
     for (ui::BalanceSheetReport* sheet : {host.balance_report, host.balance_condensed, host.balance_dnnklt})
@@ -178,6 +191,8 @@ TEST_F(StatementScreens, HostListsItsReportsAndFollowsTheYear) {
     host.show();
     host.sub_tabs->setCurrentIndex(2);
     host.sub_tabs->setCurrentIndex(3);
+    host.balance_condensed->finish_load();
+    host.balance_dnnklt->finish_load();
     EXPECT_EQ(host.balance_condensed->model->rowCount(), 7);
     EXPECT_FALSE(host.balance_condensed->note_label);
     EXPECT_EQ(host.balance_dnnklt->model->rowCount(), 20);

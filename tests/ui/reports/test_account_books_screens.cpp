@@ -36,11 +36,16 @@ class BooksScreens : public DbTest {
 protected:
     void SetUp() override { app_clock::set_today(QDate(2024, 5, 15)); }
 
+    // Presses "Lọc" and waits for the whole load.
+    static void filter(ui::ReportFrame& report) {
+        QTest::mouseClick(report.filter_button, Qt::LeftButton);
+        report.finish_load();
+    }
     // Sets March 2024 and presses "Lọc".
     static void filter_march(ui::ReportFrame& report) {
         report.from_date->setDate(QDate(2024, 3, 1));
         report.to_date->setDate(QDate(2024, 3, 31));
-        QTest::mouseClick(report.filter_button, Qt::LeftButton);
+        filter(report);
     }
 
     testing_support::PostedBooks books{conn};
@@ -50,6 +55,7 @@ protected:
 TEST_F(BooksScreens, JournalListsEveryLineWithItsTotal) {
     ui::JournalReport journal(conn);
     // Loaded at construction for a month back from today: 15 April to 15 May.
+    journal.finish_load();
     EXPECT_EQ(journal.from_date->date(), QDate(2024, 4, 15));
     EXPECT_EQ(journal.model->rowCount(), 0);
     EXPECT_EQ(journal.total_label->text(), "Tổng phát sinh: 0");
@@ -66,13 +72,13 @@ TEST_F(BooksScreens, JournalListsEveryLineWithItsTotal) {
 
     // One day: the vouchers of that day only, both bounds included.
     journal.from_date->setDate(QDate(2024, 3, 31));
-    QTest::mouseClick(journal.filter_button, Qt::LeftButton);
+    filter(journal);
     EXPECT_EQ(journal.model->rowCount(), 2);
 
     // A start after the end: an empty table and a zero total.
     journal.from_date->setDate(QDate(2024, 4, 2));
     journal.to_date->setDate(QDate(2024, 4, 1));
-    QTest::mouseClick(journal.filter_button, Qt::LeftButton);
+    filter(journal);
     EXPECT_EQ(journal.model->rowCount(), 0);
     EXPECT_EQ(journal.total_label->text(), "Tổng phát sinh: 0");
 }
@@ -95,14 +101,14 @@ TEST_F(BooksScreens, LedgerPageWithACreditOpening) {
 
     // A debit opening; the line on the last day belongs to the period.
     ledger.account_combo->setCurrentIndex(ledger.account_combo->findData("1111"));
-    QTest::mouseClick(ledger.filter_button, Qt::LeftButton);
+    filter(ledger);
     EXPECT_EQ(row_texts(ledger, 0), (QStringList{"", "", "Số dư đầu kỳ", "", "10,000,000", ""}));
     EXPECT_EQ(row_texts(ledger, 1), (QStringList{"31/03/2024", "UN001", "Chuyển tiền", "1112", "", "1,000,000"}));
 
     // A typed code reaches an account out of use; the text before " - " counts.
     ledger.account_combo->setCurrentIndex(-1);
     ledger.account_combo->setEditText("1112 - Ngoại tệ");
-    QTest::mouseClick(ledger.filter_button, Qt::LeftButton);
+    filter(ledger);
     ASSERT_EQ(ledger.model->rowCount(), 3);
     EXPECT_EQ(row_texts(ledger, 0)[4], "0");
     EXPECT_EQ(ledger.summary_label->text(),
@@ -110,7 +116,7 @@ TEST_F(BooksScreens, LedgerPageWithACreditOpening) {
 
     // No code at all: "Lọc" changes nothing.
     ledger.account_combo->setEditText("  ");
-    QTest::mouseClick(ledger.filter_button, Qt::LeftButton);
+    filter(ledger);
     EXPECT_EQ(ledger.model->rowCount(), 3);
     EXPECT_TRUE(prompts.asked.empty());
 }
@@ -153,7 +159,7 @@ TEST_F(BooksScreens, PartnerLedgerOfASupplierAndACustomer) {
 
     ledger.partner_combo->setCurrentIndex(ledger.partner_combo->findData(books.customer));
     ledger.account_combo->setCurrentIndex(0);
-    QTest::mouseClick(ledger.filter_button, Qt::LeftButton);
+    filter(ledger);
     ASSERT_EQ(ledger.model->rowCount(), 4);
     EXPECT_EQ(row_texts(ledger, 1), (QStringList{"01/03/2024", "PT001", "Thu tiền KH01", "111", "", "2,000,000"}));
     EXPECT_EQ(row_texts(ledger, 2), (QStringList{"10/03/2024", "BH001", "Bán hàng KH01", "511", "3,000,000", ""}));
@@ -170,7 +176,7 @@ TEST_F(BooksScreens, PartnerLedgerOfASupplierAndACustomer) {
     // A typed entry that names no partner: nothing changes.
     ledger.partner_combo->setCurrentIndex(-1);
     ledger.partner_combo->setEditText("KH99");
-    QTest::mouseClick(ledger.filter_button, Qt::LeftButton);
+    filter(ledger);
     EXPECT_EQ(ledger.model->rowCount(), 4);
 }
 
@@ -270,15 +276,65 @@ TEST_F(BooksScreens, ExportsCarryTitlesFormCodesAndFileNames) {
         EXPECT_TRUE(text.contains(c.title));
         EXPECT_TRUE(text.contains(c.form));
     }
-    // The journal's export names the dates in its pickers, the rows of its last load.
+    // A date changed without "Lọc": the export stays that of the rows shown,
+    // its total under the table.
     journal.from_date->setDate(QDate(2024, 1, 1));
     prompts.clear();
     prompts.answer(tmp.path("nkc2.xlsx"));
     QTest::mouseClick(journal.excel_button, Qt::LeftButton);
     QStringList values;
     for (const auto& cell : export_reader::read_sheet(tmp.path("nkc2.xlsx")).cells) values << cell.value;
-    EXPECT_TRUE(values.contains("Từ ngày 01/01/2024 đến ngày 31/03/2024"));
+    EXPECT_TRUE(values.contains("Từ ngày 01/03/2024 đến ngày 31/03/2024"));
+    EXPECT_FALSE(values.contains("Từ ngày 01/01/2024 đến ngày 31/03/2024"));
     EXPECT_FALSE(values.contains("SD01"));
+    EXPECT_TRUE(values.contains("Tổng phát sinh: 7,400,000"));
+}
+
+TEST_F(BooksScreens, ABigJournalLoadCancelledGivesWayToTheNext) {
+    // Twenty thousand more lines on 20 March.
+    db::exec(conn,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+             "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) SELECT 'CP' || i, '2024-03-20', 'PKT' "
+             "FROM n");
+    db::exec(conn,
+             "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) "
+             "SELECT id, '642', '1111', 1000 FROM vouchers WHERE voucher_date = '2024-03-20'");
+    ui::JournalReport journal(conn);
+    journal.finish_load();  // 15 April to 15 May: nothing
+    journal.from_date->setDate(QDate(2024, 3, 1));
+    journal.to_date->setDate(QDate(2024, 3, 31));
+
+    // Started, then cancelled: the last load stays.
+    QTest::mouseClick(journal.filter_button, Qt::LeftButton);
+    ASSERT_TRUE(journal.is_loading());
+    QTest::mouseClick(journal.cancel_button, Qt::LeftButton);
+    EXPECT_FALSE(journal.is_loading());
+    EXPECT_EQ(journal.model->rowCount(), 0);
+    EXPECT_EQ(journal.total_label->text(), "Tổng phát sinh: 0");
+
+    // Started again, then a newer load: only the newer one's rows.
+    QTest::mouseClick(journal.filter_button, Qt::LeftButton);
+    journal.from_date->setDate(QDate(2024, 3, 31));
+    filter(journal);
+    QApplication::processEvents();
+    ASSERT_EQ(journal.model->rowCount(), 2);
+    EXPECT_EQ(journal.model->text(0, 1), "UN001");
+    EXPECT_EQ(journal.total_label->text(), "Tổng phát sinh: 1,400,000");
+
+    // Half a year, read in spans side by side, in the order of the days.
+    journal.from_date->setDate(QDate(2024, 1, 1));
+    journal.to_date->setDate(QDate(2024, 6, 30));
+    filter(journal);
+    ASSERT_EQ(journal.model->rowCount(), 20010);
+    QStringList days;
+    for (int r = 0; r < journal.model->rowCount(); ++r) {
+        const QString day = journal.model->index(r, 0).data(Qt::UserRole).toString();
+        if (days.isEmpty() || days.back() != day) days << day;
+    }
+    EXPECT_EQ(days, (QStringList{"2024-02-01", "2024-02-05", "2024-02-20", "2024-03-01", "2024-03-10", "2024-03-15",
+                                 "2024-03-20", "2024-03-31", "2024-04-01"}));
+    EXPECT_EQ(journal.total_label->text(), "Tổng phát sinh: 43,950,000");
+    EXPECT_TRUE(prompts.asked.empty());
 }
 
 TEST_F(BooksScreens, HostForwardsTheYearAndLoadsThePageOnView) {
@@ -300,12 +356,14 @@ TEST_F(BooksScreens, HostForwardsTheYearAndLoadsThePageOnView) {
     host->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
     auto* journal = dynamic_cast<ui::JournalReport*>(host->sub_widgets[0]);
+    journal->finish_load();
     EXPECT_EQ(journal->model->rowCount(), 10);
     EXPECT_EQ(journal->total_label->text(), "Tổng phát sinh: 23,950,000");
 
     // The ledger opens on the first active account, for the year.
     host->sub_tabs->setCurrentIndex(1);
     auto* ledger = dynamic_cast<ui::LedgerReport*>(host->sub_widgets[1]);
+    ledger->finish_load();
     EXPECT_EQ(ledger->account_code(), "000");
     EXPECT_EQ(ledger->model->rowCount(), 4);
     EXPECT_EQ(ledger->summary_label->text(),
@@ -329,6 +387,7 @@ TEST_F(BooksScreens, TheMenuOpensTheBooksOnTheStoredYear) {
         title = dialog->windowTitle();
         if (auto* host = dialog->findChild<ui::ReportsTab*>()) {
             auto* journal = dynamic_cast<ui::JournalReport*>(host->sub_widgets[0]);
+            journal->finish_load();
             period = journal->period();
             journal_rows = journal->model->rowCount();
         }

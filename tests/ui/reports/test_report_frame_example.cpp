@@ -14,10 +14,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 // ---------------------------------------------------------------- example (as in the doc)
 
 // The query, in a logic unit under src/ in the program: one grouped
-// statement for the whole period.
+// statement for the whole period, each row handed over as it is read.
 namespace voucher_totals {
 
 struct Total {
@@ -25,22 +27,22 @@ struct Total {
     double amount = 0;
 };
 
-std::vector<Total> list(db::Connection& conn, const QString& type, const QString& from, const QString& to) {
-    std::vector<Total> out;
-    for (const db::Row& r : db::query(conn,
-                                      "SELECT v.voucher_date, v.voucher_no, v.voucher_type, SUM(jl.amount) AS amount "
-                                      "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
-                                      "WHERE v.voucher_date BETWEEN ? AND ? AND (? = '' OR v.voucher_type = ?) "
-                                      "GROUP BY v.id ORDER BY v.voucher_date, v.id",
-                                      {from, to, type, type}))
-        out.push_back({r.text("voucher_date"), r.text("voucher_no"), r.text("voucher_type"), r.real("amount")});
-    return out;
+void each(db::Connection& conn, const QString& type, const QString& from, const QString& to,
+          const std::function<void(const Total&)>& visit) {
+    db::query_each(conn,
+                   "SELECT v.voucher_date, v.voucher_no, v.voucher_type, SUM(jl.amount) AS amount "
+                   "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
+                   "WHERE v.voucher_date BETWEEN ? AND ? AND (? = '' OR v.voucher_type = ?) "
+                   "GROUP BY v.id ORDER BY v.voucher_date, v.id",
+                   {from, to, type, type}, [&](const db::Row& r) {
+                       visit({r.text("voucher_date"), r.text("voucher_no"), r.text("voucher_type"), r.real("amount")});
+                   });
 }
 
 }  // namespace voucher_totals
 
 // The report: its own members first, then build(), which lays the screen out
-// and runs the first load.
+// and starts the first load.
 class VoucherTotalsReport : public ui::ReportFrame {
 public:
     explicit VoucherTotalsReport(db::Connection& conn) : ReportFrame(conn) {
@@ -61,21 +63,24 @@ public:
     QComboBox* type_combo;
 
 protected:
-    // Reads everything first; the frame shows it only when this returns.
-    std::optional<ui::ReportLoad> load() override {
+    // GUI thread: the pickers' values, then the query the frame runs off it.
+    std::optional<ui::ReportQuery> load() override {
         const auto [from, to] = period();
-        const auto totals = voucher_totals::list(conn, type_combo->currentData().toString(), from, to);
-        ui::ReportRows rows(4);
-        double sum = 0;
-        for (const auto& t : totals) {
-            rows.text(0, t.voucher_date).text(1, t.voucher_no).text(2, t.voucher_type).number(3, t.amount).add();
-            sum += t.amount;
-        }
-        rows.text(1, QStringLiteral("Cộng")).number(3, sum).bold().add();
-        return ui::ReportLoad{std::move(rows), QStringLiteral("Số chứng từ: %1").arg(totals.size())};
+        const QString type = type_combo->currentData().toString();
+        return [type, from, to](db::Connection& conn, ui::ReportRows& rows) {
+            double sum = 0;
+            int count = 0;
+            voucher_totals::each(conn, type, from, to, [&](const voucher_totals::Total& t) {
+                rows.text(0, t.voucher_date).text(1, t.voucher_no).text(2, t.voucher_type).number(3, t.amount).add();
+                sum += t.amount;
+                ++count;
+            });
+            rows.text(1, QStringLiteral("Cộng")).number(3, sum).bold().add();
+            return QStringLiteral("Số chứng từ: %1").arg(count);
+        };
     }
 
-    // The period under the title of the exports.
+    // The period under the title of the exports, read when a load starts.
     ui::ReportExport export_spec() const override {
         ui::ReportExport spec = ReportFrame::export_spec();
         spec.subtitle = range_subtitle();
@@ -103,6 +108,7 @@ protected:
 
 TEST_F(ExampleReport, LoadsAtOnceFiltersAndExports) {
     VoucherTotalsReport report(conn);
+    report.finish_load();  // the load started by build()
     ASSERT_EQ(report.model->rowCount(), 3);
     EXPECT_EQ(report.model->text(0, 0), "05/03/2024");
     EXPECT_EQ(report.model->text(0, 3), "1,502,500");
@@ -112,6 +118,7 @@ TEST_F(ExampleReport, LoadsAtOnceFiltersAndExports) {
 
     report.type_combo->setCurrentIndex(1);
     QTest::mouseClick(report.filter_button, Qt::LeftButton);
+    report.finish_load();
     EXPECT_EQ(report.model->rowCount(), 2);
     EXPECT_EQ(report.summary_label->text(), "Số chứng từ: 1");
 

@@ -10,8 +10,10 @@
 #include "core/simple_dictionaries.h"
 #include "modal_watcher.h"
 #include "support.h"
+#include "ui/reports/report_frame.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
+#include "ui/tax/vat_tab.h"
 #include "ui/widgets/combo_fit.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/style.h"
@@ -55,7 +57,16 @@ bool fits(const QSize& size, const QSize& room) {
     return size.width() <= room.width() && size.height() <= room.height();
 }
 
-void settle() {
+// Lets the reports on view under `root` load whole, then the tables fit.
+void settle(QWidget* root) {
+    QList<ui::ReportFrame*> reports = root->findChildren<ui::ReportFrame*>();
+    if (auto* report = qobject_cast<ui::ReportFrame*>(root)) reports << report;
+    for (ui::ReportFrame* report : reports)
+        if (report->isVisible()) report->finish_load();
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets << root;
+    for (QWidget* widget : widgets)
+        if (auto* tab = dynamic_cast<ui::VatTab*>(widget); tab && tab->isVisible()) tab->finish_load();
     for (int i = 0; i < 4; ++i) QApplication::processEvents();
 }
 
@@ -140,12 +151,12 @@ protected:
     // Shows each page of every page list under `root` in turn and checks
     // its figures.
     void walk_pages(QWidget* root, const QString& where) {
-        settle();
+        settle(root);
         check_figures(root, where);
         for (ui::WrapTabWidget* tabs : root->findChildren<ui::WrapTabWidget*>()) {
             for (int i = 0; i < tabs->count(); ++i) {
                 tabs->setCurrentIndex(i);
-                settle();
+                settle(tabs->widget(i));
                 check_figures(tabs->widget(i), where + QStringLiteral(" / ") + tabs->tabText(i));
             }
         }
@@ -179,11 +190,11 @@ TEST_F(ScreensFit, EveryScreenFitsShowsItsDatesAndItsFiguresWhole) {
         const QString label = item->text(0);
         ASSERT_TRUE(home->go_to(label));
         QWidget* section = window.nav_widgets.at(static_cast<size_t>(s));
-        settle();
+        settle(section);
         check_figures(section, label);
         for (int p = 0; p < item->childCount(); ++p) {
             ASSERT_TRUE(home->go_to(label, item->child(p)->text(0)));
-            settle();
+            settle(section);
             check_figures(section, label + QStringLiteral(" / ") + item->child(p)->text(0));
         }
         check_fit(section, page_room, label);

@@ -8,9 +8,9 @@
 #include "ui/widgets/prompts.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QHeaderView>
 #include <QTableView>
 #include <QTest>
 
@@ -49,6 +49,7 @@ protected:
     void view(const QString& code) {
         card->item_combo->setCurrentIndex(card->item_combo->findText(code, Qt::MatchStartsWith));
         QTest::mouseClick(card->view_button, Qt::LeftButton);
+        card->finish_load();
     }
 
     qint64 vt = 0;
@@ -62,7 +63,8 @@ TEST_F(StockCardTest, ShowsTheRunningQuantityAndTheClosingLine) {
     EXPECT_EQ(items, (QStringList{"HH01 - Bút bi", "VT01 - Thép cuộn"}));
     EXPECT_EQ(card->view_button->text(), "Xem thẻ kho");
     QStringList headers;
-    for (int c = 0; c < card->model->columnCount(); ++c) headers << card->model->headerData(c, Qt::Horizontal).toString();
+    for (int c = 0; c < card->model->columnCount(); ++c)
+        headers << card->model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headers, (QStringList{"Ngày", "Số CT", "Diễn giải", "SL Nhập", "SL Xuất", "Đơn giá", "SL Tồn"}));
     EXPECT_EQ(card->model->rowCount(), 0);  // nothing before "Xem thẻ kho"
     EXPECT_TRUE(card->summary_label->text().isEmpty());
@@ -89,6 +91,7 @@ TEST_F(StockCardTest, ShowsTheRunningQuantityAndTheClosingLine) {
     card->item_combo->setCurrentIndex(0);
     EXPECT_EQ(card->model->rowCount(), 6);
     QTest::mouseClick(card->view_button, Qt::LeftButton);
+    card->finish_load();
     EXPECT_EQ(card->model->rowCount(), 0);
     EXPECT_EQ(card->summary_label->text(), "Tồn kho cuối: 0.00    Giá trị tồn kho: 0");
 }

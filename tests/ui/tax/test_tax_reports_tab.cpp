@@ -35,6 +35,7 @@ TEST_F(TaxReports, ListingRowsTotalsAndExportNames) {
     book(conn, "HDBH", "HDBH2503002", "2025-03-21", {{"131", "711", 5}, {"131", "3331", 1}});
 
     ui::VatListingReport output(conn, "output");
+    output.finish_load();
     EXPECT_EQ(output.from_date->date(), QDate(2025, 2, 28));
     EXPECT_EQ(output.title, "BẢNG KÊ HÓA ĐƠN GTGT ĐẦU RA");
     QStringList headers;
@@ -51,6 +52,7 @@ TEST_F(TaxReports, ListingRowsTotalsAndExportNames) {
     EXPECT_EQ(output.summary_label->text(), "Tổng giá trị chưa thuế: 800,000    Tổng tiền thuế GTGT: 80,001");
 
     ui::VatListingReport misspelt(conn, "inptu");
+    misspelt.finish_load();
     EXPECT_EQ(misspelt.title, "BẢNG KÊ HÓA ĐƠN GTGT ĐẦU VÀO");
     EXPECT_EQ(misspelt.model->rowCount(), 0);
     EXPECT_EQ(misspelt.summary_label->text(), "Tổng giá trị chưa thuế: 0    Tổng tiền thuế GTGT: 0");
@@ -60,6 +62,7 @@ TEST_F(TaxReports, ListingRowsTotalsAndExportNames) {
     EXPECT_EQ(prompts.last()->text, "bang_ke_gtgt_dau_vao.xlsx");
 
     output.set_fiscal_year(2024);
+    output.finish_load();
     EXPECT_EQ(output.from_date->date(), QDate(2024, 1, 1));
     EXPECT_EQ(output.to_date->date(), QDate(2024, 12, 31));
     EXPECT_EQ(output.model->rowCount(), 0);
@@ -86,6 +89,7 @@ TEST_F(TaxReports, SettlementLines) {
         report.from_date->setDate(date);
         report.to_date->setDate(date);
         QTest::mouseClick(report.filter_button, Qt::LeftButton);
+        report.finish_load();
         QStringList got;
         for (int r = 0; r < report.model->rowCount(); ++r) got << report.model->text(r, 0) << report.model->text(r, 1);
         EXPECT_EQ(got, c.expected);
@@ -95,6 +99,7 @@ TEST_F(TaxReports, SettlementLines) {
     ui::VatSettlementReport report(conn);
     report.from_date->setDate(QDate(2025, 2, 1));
     QTest::mouseClick(report.filter_button, Qt::LeftButton);
+    report.finish_load();
     EXPECT_EQ(report.model->text(0, 1), "-100");
     EXPECT_EQ(report.model->text(2, 0), "Thuế GTGT còn được khấu trừ chuyển kỳ sau");
     EXPECT_EQ(report.model->text(2, 1), "100");
@@ -104,6 +109,8 @@ TEST_F(TaxReports, SettlementLines) {
 
 TEST_F(TaxReports, HostHoldsTheThreeReportsAndForwardsTheYear) {
     ui::TaxReportsTab host(conn);
+    ASSERT_TRUE(host.note_label);  // above the pages
+    EXPECT_TRUE(host.note_label->text().contains("<b>Kê khai hóa đơn GTGT</b>"));
     QStringList labels;
     for (int i = 0; i < host.sub_tabs->count(); ++i) labels << host.sub_tabs->tabText(i);
     EXPECT_EQ(labels, QStringList({"Bảng kê hóa đơn GTGT đầu ra", "Bảng kê hóa đơn GTGT đầu vào",

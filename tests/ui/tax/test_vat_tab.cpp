@@ -4,7 +4,9 @@
 #include "support.h"
 #include "table_texts.h"
 #include "tax/htkk_export.h"
+#include "ui/reports/report_model.h"
 #include "ui/tax/vat_tab.h"
+#include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 
 #include <QDateEdit>
@@ -12,7 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 using namespace testing_support;
@@ -27,9 +29,9 @@ protected:
         ASSERT_TRUE(b) << text.toStdString();
         QTest::mouseClick(b, Qt::LeftButton);
     }
-    static QStringList row(const QTableWidget* t, int r) {
+    static QStringList row(const ui::ReportModel* m, int r) {
         QStringList out;
-        for (int c = 0; c < t->columnCount(); ++c) out << t->item(r, c)->text();
+        for (int c = 0; c < m->columnCount(); ++c) out << m->text(r, c);
         return out;
     }
     QByteArray read(const QString& path) {
@@ -46,17 +48,19 @@ TEST_F(VatTabTest, ListingsTotalsAndSummary) {
     book(conn, "PNM", "PNM2503001", "2025-03-08", {{"156", "331", 2000000}, {"1331", "331", 200000}});
 
     ui::VatTab tab(conn);
+    tab.finish_load();
     EXPECT_EQ(tab.from_date->date(), QDate(2025, 2, 28));
     EXPECT_EQ(tab.to_date->date(), QDate(2025, 3, 31));
     QStringList headers;
-    for (int c = 0; c < 8; ++c) headers << tab.output_table->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < 8; ++c) headers << tab.output_model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headers, QStringList({"Ngày CT", "Số CT", "Đối tượng", "MST", "Diễn giải", "Giá trị chưa thuế",
                                     "Thuế suất", "Tiền thuế"}));
     EXPECT_EQ(tab.output_table->maximumHeight(), 180);
     EXPECT_EQ(tab.output_table->editTriggers(), QAbstractItemView::NoEditTriggers);
 
-    ASSERT_EQ(tab.output_table->rowCount(), 1);
-    EXPECT_EQ(row(tab.output_table, 0), QStringList({"07/03/2025", "HDBH2503001", "Khách K", "0312345678", "Bán hàng",
+    EXPECT_EQ(tab.output_table->model(), tab.output_model);
+    ASSERT_EQ(tab.output_model->rowCount(), 1);
+    EXPECT_EQ(row(tab.output_model, 0), QStringList({"07/03/2025", "HDBH2503001", "Khách K", "0312345678", "Bán hàng",
                                                      "1,000,000", "8%", "80,000"}));
     EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: 80,000");
     EXPECT_EQ(tab.input_total_label->text(), "Tổng thuế GTGT đầu vào: 200,000");
@@ -65,18 +69,20 @@ TEST_F(VatTabTest, ListingsTotalsAndSummary) {
     // Adjustments outweighing the invoices; the year rebuilds at once.
     book(conn, "HBTL", "HBTL2403001", "2024-03-07", {{"521", "131", 15000}, {"3331", "131", 1500}});
     tab.set_fiscal_year(2024);
+    tab.finish_load();
     EXPECT_EQ(tab.from_date->date(), QDate(2024, 1, 1));
     EXPECT_EQ(tab.to_date->date(), QDate(2024, 12, 31));
-    EXPECT_EQ(row(tab.output_table, 0),
+    EXPECT_EQ(row(tab.output_model, 0),
               QStringList({"07/03/2024", "HBTL2403001", "", "", "(Điều chỉnh giảm) ", "-15,000", "10%", "-1,500"}));
     EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: -1,500");
-    EXPECT_EQ(tab.input_table->rowCount(), 0);
+    EXPECT_EQ(tab.input_model->rowCount(), 0);
     EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn được khấu trừ chuyển kỳ sau: 1,500");
 
     tab.from_date->setDate(QDate(2025, 1, 1));
     tab.to_date->setDate(QDate(2025, 1, 31));
     click(tab, "Lập bảng kê");
-    EXPECT_EQ(tab.output_table->rowCount(), 0);
+    tab.finish_load();
+    EXPECT_EQ(tab.output_model->rowCount(), 0);
     EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: 0");
     EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn phải nộp trong kỳ: 0");
 }
@@ -84,6 +90,7 @@ TEST_F(VatTabTest, ListingsTotalsAndSummary) {
 TEST_F(VatTabTest, CsvAndXmlExports) {
     book(conn, "HDBH", "HDBH2503001", "2025-03-07", {{"131", "511", 1000000}, {"131", "3331", 100000}});
     ui::VatTab tab(conn);
+    tab.finish_load();
 
     click(tab, "Xuất CSV đầu vào");  // the input listing is empty
     ASSERT_TRUE(prompts.last());
@@ -118,6 +125,35 @@ TEST_F(VatTabTest, CsvAndXmlExports) {
     click(tab, "Xuất XML tham khảo (01-1/GTGT)");  // file dialog cancelled: nothing written
     EXPECT_EQ(prompts.last()->kind, "save_file");
     EXPECT_EQ(prompts.last()->text, "bang_ke_01-1-GTGT_2025-01-01_2025-01-31.xml");
+}
+
+TEST_F(VatTabTest, AYearChangeWhileHiddenWaitsForTheShow) {
+    book(conn, "HDBH", "HDBH2403001", "2024-03-07", {{"131", "511", 1000000}, {"131", "3331", 100000}});
+    std::unique_ptr<ui::VatTab> tab;
+    {
+        ui::LoadWhenShownScope when_shown;  // as the main window builds it
+        tab = std::make_unique<ui::VatTab>(conn);
+    }
+    EXPECT_TRUE(tab->has_pending_load());
+    tab->set_fiscal_year(2024);
+    EXPECT_TRUE(tab->has_pending_load());
+    EXPECT_TRUE(tab->output_total_label->text().isEmpty());
+    tab->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+    EXPECT_FALSE(tab->has_pending_load());
+    tab->finish_load();
+    ASSERT_EQ(tab->output_model->rowCount(), 1);
+    EXPECT_EQ(tab->summary_label->text(), "Thuế GTGT còn phải nộp trong kỳ: 100,000");
+
+    // Hidden again (another section on view): the next year waits as well.
+    tab->hide();
+    tab->set_fiscal_year(2025);
+    EXPECT_TRUE(tab->has_pending_load());
+    EXPECT_EQ(tab->output_model->rowCount(), 1);
+    tab->show();
+    tab->finish_load();
+    EXPECT_EQ(tab->output_model->rowCount(), 0);
+    EXPECT_EQ(tab->summary_label->text(), "Thuế GTGT còn phải nộp trong kỳ: 0");
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#pragma once
+// Loading a report off the GUI thread.
+//
+// A report's query runs on a worker thread, on a read-only connection of its
+// own to the data file, from the values the screen read from its pickers
+// when the load began. What it writes reaches the model in batches: the first
+// rows as soon as there are a screenful, the rest about every 50 ms, so the
+// window stays responsive whatever the size of the books. Until the first
+// batch the model keeps the rows of the last complete load; a load that fails
+// or is cancelled puts them back, so what stays on screen is always a whole
+// load.
+//
+//   GUI thread:    query = [from, to](db::Connection& conn, ReportRows& rows) { ...; return label; }
+//   worker thread: label = query(conn, rows)            (rows handed on in batches)
+//   GUI thread:    finished({done, label})              (after the last batch is in the model)
+//
+// A newer start cancels the load under way; so does destroying the loader
+// (it waits for its worker, which closes its connection). A database without
+// a file (in memory) has no second connection: its query runs at once on the
+// screen's connection.
+
+#include "core/db.h"
+#include "ui/reports/report_model.h"
+
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace ui {
+
+// What a report reads, run off the GUI thread: it writes its rows into `rows`
+// and returns the text of the label under the table (empty for none). Name
+// its connection `conn`, so that it hides the screen's, which belongs to the
+// GUI thread; capture the values it needs by value, never the screen.
+using ReportQuery = std::function<QString(db::Connection& conn, ReportRows& rows)>;
+
+// For a query over a long period: reads `parts` parts side by side, part 0
+// on the query's own connection and the others each on a read-only
+// connection of its own, and writes their rows into `rows` in the order of
+// the parts. Part 0's rows stream as they come; each later part follows
+// whole once the parts before it are in. `read(conn, part, rows)` writes one
+// part; it runs on several threads at once, so what it keeps per part is
+// indexed by `part`. A part that fails fails the query.
+using PartReader = std::function<void(db::Connection& conn, int part, ReportRows& rows)>;
+void read_in_parts(db::Connection& conn, ReportRows& rows, int parts, const PartReader& read);
+
+// The days from `from` to `to` ("yyyy-MM-dd", both included) as consecutive
+// spans of about a month or more, at most as many as the machine has cores
+// (and four), for read_in_parts. A short period stays one span.
+std::vector<std::pair<QString, QString>> split_period(const QString& from, const QString& to);
+
+class ReportLoader : public QObject {
+    Q_OBJECT
+public:
+    struct Outcome {
+        enum class Kind { done, failed, cancelled };
+        Kind kind = Kind::done;
+        QString label;             // done: what the query returned
+        std::exception_ptr error;  // failed: what it raised
+    };
+    using Finished = std::function<void(const Outcome&)>;
+
+    // Loads into `model`, reading the data file of `conn`.
+    ReportLoader(db::Connection& conn, ReportModel* model, QObject* parent = nullptr);
+    ~ReportLoader() override;
+
+    // Starts `query`, cancelling the load under way. `finished` runs on the
+    // GUI thread once the load has ended, every row in the model.
+    void start(ReportQuery query, Finished finished);
+    // Stops the load under way: the model shows the last complete load again,
+    // and its `finished` hears "cancelled". Returns once the worker has ended.
+    void cancel();
+    // Blocks until the load under way has ended, handing its batches to the
+    // model and running its `finished` (tests, exports).
+    void wait();
+
+    bool running() const { return run_ != nullptr; }
+    // Rows of the load under way in the model so far.
+    int rows_shown() const;
+
+signals:
+    // After each batch of the load under way reaches the model.
+    void progress(int rows);
+
+private:
+    struct Run;
+    void _drain(const std::shared_ptr<Run>& run);
+    void _end(std::shared_ptr<Run> run);
+
+    db::Connection& conn_;
+    ReportModel* model_;
+    std::shared_ptr<Run> run_;
+};
+
+}  // namespace ui
