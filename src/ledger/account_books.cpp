@@ -1,15 +1,12 @@
 #include "ledger/account_books.h"
 
+#include "core/column_text.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace account_books {
 
 namespace {
-
-std::string_view view_of(const SQLite::Column& column) {
-    const char* text = column.getText();
-    return std::string_view(text, static_cast<size_t>(column.getBytes()));
-}
 
 // Runs a line query whose columns are voucher_date, voucher_no, description,
 // debit_account, credit_account, amount and note, visiting each row.
@@ -19,13 +16,13 @@ qint64 visit_lines(db::Connection& conn, const char* sql, const db::Params& para
     qint64 count = 0;
     LineView line;
     while (stmt.executeStep()) {
-        line.voucher_date = view_of(stmt.getColumn(0));
-        line.voucher_no = view_of(stmt.getColumn(1));
-        line.description = view_of(stmt.getColumn(2));
-        line.debit_account = view_of(stmt.getColumn(3));
-        line.credit_account = view_of(stmt.getColumn(4));
+        line.voucher_date = db::column_text(stmt.getColumn(0));
+        line.voucher_no = db::column_text(stmt.getColumn(1));
+        line.description = db::column_text(stmt.getColumn(2));
+        line.debit_account = db::column_text(stmt.getColumn(3));
+        line.credit_account = db::column_text(stmt.getColumn(4));
         line.amount = stmt.getColumn(5).getDouble();
-        line.note = view_of(stmt.getColumn(6));
+        line.note = db::column_text(stmt.getColumn(6));
         visit(line);
         ++count;
     }

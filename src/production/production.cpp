@@ -4,6 +4,7 @@
 #include "production/production.h"
 
 #include "core/amount_split.h"
+#include "core/column_text.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "ledger/voucher_approval.h"
@@ -246,10 +247,6 @@ const char* const COST_ENTRIES_SQL =
 
 db::Params element_params(const QString& element) { return {element.isNull() ? QStringLiteral("") : element, element}; }
 
-std::string_view view_of(const SQLite::Column& column) {
-    return std::string_view(column.getText(), static_cast<size_t>(column.getBytes()));
-}
-
 }  // namespace
 
 std::vector<db::Row> list_order_cost_entries(db::Connection& conn, const QString& element) {
@@ -262,13 +259,13 @@ qint64 visit_order_cost_entries(db::Connection& conn, const QString& element, co
     qint64 count = 0;
     CostEntryView entry;
     while (stmt.executeStep()) {
-        entry.entry_date = view_of(stmt.getColumn(0));
-        entry.voucher_no = view_of(stmt.getColumn(1));
-        entry.element = view_of(stmt.getColumn(2));
-        entry.order_no = view_of(stmt.getColumn(3));
-        entry.product_code = view_of(stmt.getColumn(4));
-        entry.product_name = view_of(stmt.getColumn(5));
-        entry.description = view_of(stmt.getColumn(6));
+        entry.entry_date = db::column_text(stmt.getColumn(0));
+        entry.voucher_no = db::column_text(stmt.getColumn(1));
+        entry.element = db::column_text(stmt.getColumn(2));
+        entry.order_no = db::column_text(stmt.getColumn(3));
+        entry.product_code = db::column_text(stmt.getColumn(4));
+        entry.product_name = db::column_text(stmt.getColumn(5));
+        entry.description = db::column_text(stmt.getColumn(6));
         entry.amount = stmt.getColumn(7).getDouble();
         visit(entry);
         ++count;
