@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace vat_report {
 namespace {
@@ -72,13 +75,31 @@ VatListingRow header_of(const db::Row& r) {
     return row;
 }
 
-// The ordinary rows of a side: the vouchers with VAT lines in the period are
-// found through the index of the side's VAT lines (a line carries its
-// voucher's date), then each of them is summed over its own lines.
-std::vector<VatListingRow> ordinary_rows(db::Connection& conn, const Side& side, const QString& from_date,
-                                         const QString& to_date) {
-    // In voucher order, as the vouchers are found: the listing sorts its rows
-    // by date and number afterwards, keeping this order among equals.
+// The ordinary rows of a side, as read: their texts are kept in one buffer
+// and each row holds where its own lie, so that a long listing is read
+// without a string of its own for every cell.
+struct OrdinaryRows {
+    struct Row {
+        quint32 date = 0, date_length = 0;
+        quint32 number = 0, number_length = 0;
+        quint32 description = 0, description_length = 0;
+        qint64 partner = -1;  // -1 without a partner
+        double vat = 0;
+        double goods = 0;
+        bool goods_from_no_line = false;
+    };
+    std::string texts;
+    std::vector<Row> rows;
+
+    std::string_view text(quint32 offset, quint32 length) const { return {texts.data() + offset, length}; }
+    std::string_view date(const Row& r) const { return text(r.date, r.date_length); }
+    std::string_view number(const Row& r) const { return text(r.number, r.number_length); }
+};
+
+// The vouchers with VAT lines in the period are found through the index of
+// the side's VAT lines (a line carries its voucher's date), then each of them
+// is summed over its own lines, in voucher order.
+OrdinaryRows ordinary_rows(db::Connection& conn, const Side& side, const QString& from_date, const QString& to_date) {
     const QString sql = QStringLiteral(
                             "SELECT v.partner_id, v.voucher_no, v.voucher_date, v.description, "
                             "SUM(CASE WHEN %1 THEN jl.amount END) AS vat, "
@@ -88,79 +109,157 @@ std::vector<VatListingRow> ordinary_rows(db::Connection& conn, const Side& side,
                             "GROUP BY v.id "
                             "ORDER BY v.id")
                             .arg(side.vat_condition, side.goods_condition, side.vat_vouchers);
-    // A listing may hold a row for most vouchers of the period: each is built
-    // straight from the statement, and the texts that repeat (the date of the
-    // row before, a partner's name and tax code) are shared, not copied. The
-    // partners are read once from their catalogue rather than joined to every
-    // voucher.
-    QHash<qint64, std::pair<QString, QString>> partners;
-    db::query_each(conn, QStringLiteral("SELECT id, name, tax_code FROM partners"), {}, [&partners](const db::Row& r) {
-        partners.insert(r.integer("id"), {r.text("name"), r.text("tax_code")});
-    });
     SQLite::Statement stmt(conn, sql.toStdString());
     db::bind_all(stmt, {from_date, to_date});
-    auto text = [&stmt](int column) {
+    OrdinaryRows read;
+    auto keep = [&read, &stmt](int column, quint32& offset, quint32& length) {
         const SQLite::Column c = stmt.getColumn(column);
-        return QString::fromUtf8(c.getText(), c.getBytes());
+        offset = static_cast<quint32>(read.texts.size());
+        length = static_cast<quint32>(c.getBytes());
+        read.texts.append(c.getText(), length);
     };
-    QByteArray last_date_bytes;
-    QString last_date;
-    // Sized once from the count of VAT lines (one a voucher as a rule), so
-    // that a long listing is not moved again at every growth.
-    std::vector<VatListingRow> rows;
-    rows.reserve(static_cast<size_t>(
-        db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(side.vat_vouchers), {from_date, to_date})
-            .toLongLong()));
     while (stmt.executeStep()) {
-        VatListingRow row;
-        row.voucher_no = text(1);
+        OrdinaryRows::Row row;
+        keep(1, row.number, row.number_length);
+        // Consecutive vouchers mostly share their date: it is kept once.
         const SQLite::Column date = stmt.getColumn(2);
-        if (date.getBytes() != last_date_bytes.size() ||
-            std::memcmp(date.getText(), last_date_bytes.constData(), last_date_bytes.size()) != 0) {
-            last_date_bytes = QByteArray(date.getText(), date.getBytes());
-            last_date = QString::fromUtf8(last_date_bytes);
+        const std::string_view date_text(date.getText(), static_cast<size_t>(date.getBytes()));
+        if (!read.rows.empty() && read.date(read.rows.back()) == date_text) {
+            row.date = read.rows.back().date;
+            row.date_length = read.rows.back().date_length;
+        } else {
+            keep(2, row.date, row.date_length);
         }
-        row.date = last_date;
-        row.description = text(3);
+        keep(3, row.description, row.description_length);
         const SQLite::Column partner = stmt.getColumn(0);
-        if (!partner.isNull()) {
-            const qint64 id = partner.getInt64();
-            auto it = partners.constFind(id);
-            if (it == partners.cend()) {
-                // A partner added since the catalogue was read.
-                const auto found =
-                    db::query_one(conn, QStringLiteral("SELECT name, tax_code FROM partners WHERE id = ?"), {id});
-                it = partners.insert(id, found ? std::pair{found->text("name"), found->text("tax_code")}
-                                               : std::pair<QString, QString>{});
-            }
-            row.partner_name = it->first;
-            row.tax_code = it->second;
-        }
-        row.vat_amount = stmt.getColumn(4).getDouble();
+        if (!partner.isNull()) row.partner = partner.getInt64();
+        row.vat = stmt.getColumn(4).getDouble();
         const SQLite::Column goods = stmt.getColumn(5);
         row.goods_from_no_line = goods.isNull();
-        row.goods_value = goods.getDouble();
-        row.vat_rate = vat_rate_of(row.vat_amount, row.goods_value);
-        rows.push_back(std::move(row));
+        row.goods = goods.getDouble();
+        read.rows.push_back(row);
     }
-    return rows;
+    return read;
 }
 
-std::vector<VatListingRow> listing(db::Connection& conn, const Side& side, const QString& from_date,
-                                   const QString& to_date) {
-    std::vector<VatListingRow> rows = ordinary_rows(conn, side, from_date, to_date);
+std::string_view utf8_view(const QByteArray& bytes) { return {bytes.constData(), static_cast<size_t>(bytes.size())}; }
+
+// Passes the listing of a side to `visit` in a stable order of (date, voucher
+// number): the ordinary rows in voucher order among equals, then the
+// adjustment rows of the same date and number.
+void visit_listing(db::Connection& conn, const Side& side, const QString& from_date, const QString& to_date,
+                   const ListingVisitor& visit) {
+    const OrdinaryRows ordinary = ordinary_rows(conn, side, from_date, to_date);
     std::vector<VatListingRow> adjustments = _adjustment_rows(conn, from_date, to_date, side.adjustment_types,
                                                               side.vat_col, side.vat_account, side.other_col);
-    rows.insert(rows.end(), std::make_move_iterator(adjustments.begin()), std::make_move_iterator(adjustments.end()));
-    const auto by_date_and_number = [](const VatListingRow& a, const VatListingRow& b) {
+    std::stable_sort(adjustments.begin(), adjustments.end(), [](const VatListingRow& a, const VatListingRow& b) {
         const int by_date = QString::compare(a.date, b.date);
         if (by_date != 0) return by_date < 0;
         return QString::compare(a.voucher_no, b.voucher_no) < 0;
-    };
+    });
+
     // Vouchers are mostly numbered in date order: a listing already in order
-    // is left as it is, which is what the stable sort would leave.
-    if (!std::is_sorted(rows.begin(), rows.end(), by_date_and_number))
-        std::stable_sort(rows.begin(), rows.end(), by_date_and_number);
+    // is taken as it is, which is what the stable sort would leave.
+    std::vector<quint32> order(ordinary.rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<quint32>(i);
+    const auto by_date_and_number = [&ordinary](quint32 a, quint32 b) {
+        const auto& ra = ordinary.rows[a];
+        const auto& rb = ordinary.rows[b];
+        const int by_date = ordinary.date(ra).compare(ordinary.date(rb));
+        if (by_date != 0) return by_date < 0;
+        return ordinary.number(ra) < ordinary.number(rb);
+    };
+    if (!std::is_sorted(order.begin(), order.end(), by_date_and_number))
+        std::stable_sort(order.begin(), order.end(), by_date_and_number);
+
+    // The partners are read once from their catalogue rather than joined to
+    // every voucher.
+    QHash<qint64, std::pair<QByteArray, QByteArray>> partners;
+    db::query_each(conn, QStringLiteral("SELECT id, name, tax_code FROM partners"), {}, [&partners](const db::Row& r) {
+        partners.insert(r.integer("id"), {r.text("name").toUtf8(), r.text("tax_code").toUtf8()});
+    });
+    auto partner_of = [&conn, &partners](qint64 id) {
+        auto it = partners.constFind(id);
+        if (it == partners.cend()) {
+            // A partner added since the catalogue was read.
+            const auto found =
+                db::query_one(conn, QStringLiteral("SELECT name, tax_code FROM partners WHERE id = ?"), {id});
+            it = partners.insert(id, found ? std::pair{found->text("name").toUtf8(), found->text("tax_code").toUtf8()}
+                                           : std::pair<QByteArray, QByteArray>{});
+        }
+        return it;
+    };
+
+    VatListingView view;
+    auto visit_adjustment = [&view, &visit](const VatListingRow& row) {
+        const QByteArray date = row.date.toUtf8(), number = row.voucher_no.toUtf8(),
+                         partner = row.partner_name.toUtf8(), tax_code = row.tax_code.toUtf8(),
+                         description = row.description.toUtf8();
+        view = VatListingView{utf8_view(date),     utf8_view(number),      utf8_view(partner),
+                              utf8_view(tax_code), utf8_view(description), row.goods_value,
+                              row.vat_rate,        row.vat_amount,         row.goods_from_no_line};
+        visit(view);
+    };
+    std::vector<std::pair<QByteArray, QByteArray>> adjustment_keys;  // date and number
+    adjustment_keys.reserve(adjustments.size());
+    for (const VatListingRow& a : adjustments) adjustment_keys.emplace_back(a.date.toUtf8(), a.voucher_no.toUtf8());
+    size_t next_adjustment = 0;
+    for (const quint32 i : order) {
+        const auto& r = ordinary.rows[i];
+        const std::string_view date = ordinary.date(r), number = ordinary.number(r);
+        // An adjustment goes before the first ordinary row that comes after it.
+        while (next_adjustment < adjustments.size()) {
+            const auto& [a_date, a_number] = adjustment_keys[next_adjustment];
+            const int by_date = utf8_view(a_date).compare(date);
+            if (by_date > 0 || (by_date == 0 && !(utf8_view(a_number) < number))) break;
+            const VatListingRow& a = adjustments[next_adjustment];
+            visit_adjustment(a);
+            ++next_adjustment;
+        }
+        view.date = date;
+        view.voucher_no = number;
+        view.description = ordinary.text(r.description, r.description_length);
+        if (r.partner >= 0) {
+            const auto it = partner_of(r.partner);
+            view.partner_name = utf8_view(it->first);
+            view.tax_code = utf8_view(it->second);
+        } else {
+            view.partner_name = view.tax_code = {};
+        }
+        view.vat_amount = r.vat;
+        view.goods_value = r.goods;
+        view.goods_from_no_line = r.goods_from_no_line;
+        view.vat_rate = vat_rate_of(r.vat, r.goods);
+        visit(view);
+    }
+    for (; next_adjustment < adjustments.size(); ++next_adjustment) visit_adjustment(adjustments[next_adjustment]);
+}
+
+QString text_of(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+std::vector<VatListingRow> listing(db::Connection& conn, const Side& side, const QString& from_date,
+                                   const QString& to_date) {
+    std::vector<VatListingRow> rows;
+    // The rows of one date share its text rather than copying it.
+    std::string last_date_bytes;
+    QString last_date;
+    visit_listing(conn, side, from_date, to_date, [&](const VatListingView& v) {
+        VatListingRow row;
+        if (last_date.isNull() || last_date_bytes != v.date) {
+            last_date_bytes.assign(v.date);
+            last_date = text_of(v.date);
+        }
+        row.date = last_date;
+        row.voucher_no = text_of(v.voucher_no);
+        row.partner_name = text_of(v.partner_name);
+        row.tax_code = text_of(v.tax_code);
+        row.description = text_of(v.description);
+        row.goods_value = v.goods_value;
+        row.vat_rate = v.vat_rate;
+        row.vat_amount = v.vat_amount;
+        row.goods_from_no_line = v.goods_from_no_line;
+        rows.push_back(std::move(row));
+    });
     return rows;
 }
 
@@ -212,6 +311,16 @@ std::vector<VatListingRow> output_tax_report(db::Connection& conn, const QString
 
 std::vector<VatListingRow> input_tax_report(db::Connection& conn, const QString& from_date, const QString& to_date) {
     return listing(conn, input_side(), from_date, to_date);
+}
+
+void read_output_listing(db::Connection& conn, const QString& from_date, const QString& to_date,
+                         const ListingVisitor& visit) {
+    visit_listing(conn, output_side(), from_date, to_date, visit);
+}
+
+void read_input_listing(db::Connection& conn, const QString& from_date, const QString& to_date,
+                        const ListingVisitor& visit) {
+    visit_listing(conn, input_side(), from_date, to_date, visit);
 }
 
 std::vector<VatListingRow> _adjustment_rows(db::Connection& conn, const QString& from_date, const QString& to_date,

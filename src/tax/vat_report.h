@@ -13,6 +13,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace vat_report {
@@ -56,6 +58,28 @@ int vat_rate_of(double vat_amount, double goods_value);
 // adjustment rows together, in a stable order of (date, voucher number).
 std::vector<VatListingRow> output_tax_report(db::Connection& conn, const QString& from_date, const QString& to_date);
 std::vector<VatListingRow> input_tax_report(db::Connection& conn, const QString& from_date, const QString& to_date);
+
+// One row of a listing as it is read: its texts are UTF-8 and live only for
+// the call that receives them.
+struct VatListingView {
+    std::string_view date;
+    std::string_view voucher_no;
+    std::string_view partner_name;
+    std::string_view tax_code;
+    std::string_view description;
+    double goods_value = 0;
+    int vat_rate = 0;
+    double vat_amount = 0;
+    bool goods_from_no_line = false;
+};
+using ListingVisitor = std::function<void(const VatListingView&)>;
+
+// The same listings passed row by row, in the same order, without building
+// them: for a screen that copies the rows into its own table.
+void read_output_listing(db::Connection& conn, const QString& from_date, const QString& to_date,
+                         const ListingVisitor& visit);
+void read_input_listing(db::Connection& conn, const QString& from_date, const QString& to_date,
+                        const ListingVisitor& visit);
 
 // The negative rows of one side: vouchers of `voucher_types` whose lines with
 // `vat_col` = `vat_account` reverse VAT against a counter-account

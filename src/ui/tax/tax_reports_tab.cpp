@@ -42,12 +42,17 @@ std::optional<ReportQuery> VatListingReport::load() {
     const auto [from, to] = period();
     const bool output = kind == QLatin1String("output");
     return [output, from, to](db::Connection& conn, ReportRows& rows) {
-        const auto listing =
-            output ? vat_report::output_tax_report(conn, from, to) : vat_report::input_tax_report(conn, from, to);
-        fill_table(rows, listing, false);
         double goods = 0;
-        for (const auto& row : listing) goods += row.goods_value;
-        const double vat = vat_report::vat_total(listing);
+        double vat = 0;
+        const auto add = [&](const vat_report::VatListingView& row) {
+            add_listing_row(rows, row, false);
+            goods += row.goods_value;
+            vat += row.vat_amount;
+        };
+        if (output)
+            vat_report::read_output_listing(conn, from, to, add);
+        else
+            vat_report::read_input_listing(conn, from, to, add);
         return QStringLiteral("Tổng giá trị chưa thuế: %1    Tổng tiền thuế GTGT: %2")
             .arg(numtext::money(goods), numtext::money(vat));
     };

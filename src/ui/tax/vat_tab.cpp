@@ -17,6 +17,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <charconv>
+#include <memory>
+
 namespace ui {
 
 namespace {
@@ -25,18 +28,18 @@ const QString LOAD_FAILED = QStringLiteral("Lỗi");
 
 }  // namespace
 
-void fill_table(ReportRows& rows, const std::vector<vat_report::VatListingRow>& listing, bool tax_code_column) {
-    rows.reserve(listing.size());
+void add_listing_row(ReportRows& rows, const vat_report::VatListingView& row, bool tax_code_column) {
     const int after = tax_code_column ? 1 : 0;  // the columns after the tax code move by it
-    for (const auto& row : listing) {
-        rows.text(0, row.date).text(1, row.voucher_no).text(2, row.partner_name);
-        if (tax_code_column) rows.text(3, row.tax_code);
-        rows.text(3 + after, row.description)
-            .number(4 + after, row.goods_value)
-            .text(5 + after, QString::number(row.vat_rate) + QLatin1Char('%'))
-            .number(6 + after, row.vat_amount)
-            .add();
-    }
+    rows.text(0, row.date).text(1, row.voucher_no).text(2, row.partner_name);
+    if (tax_code_column) rows.text(3, row.tax_code);
+    char rate[16];
+    const auto end = std::to_chars(rate, rate + sizeof rate - 1, row.vat_rate).ptr;
+    *end = '%';
+    rows.text(3 + after, row.description)
+        .number(4 + after, row.goods_value)
+        .text(5 + after, std::string_view(rate, static_cast<size_t>(end + 1 - rate)))
+        .number(6 + after, row.vat_amount)
+        .add();
 }
 
 VatTab::VatTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
@@ -77,7 +80,6 @@ VatTab::VatTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(co
         row->addWidget(csv);
         Side& side = _side(output);
         side.loader = new ReportLoader(this->conn, model, this);
-        side.rows = output ? &output_rows : &input_rows;
         side.total = total;
         side.csv = csv;
         side.total_text =
@@ -129,36 +131,42 @@ void VatTab::_start_load() {
                                              to_date->date().toString(Qt::ISODate)};
     for (const bool output : {true, false}) {
         Side& side = _side(output);
-        // The worker leaves the listing here; the GUI thread takes it once the load has ended.
-        auto listing = std::make_shared<std::vector<vat_report::VatListingRow>>();
+        // The worker leaves its sums here; the GUI thread takes them once the load has ended.
+        auto read = std::make_shared<Read>();
         side.loader->start(
-            [output, period, listing](db::Connection& conn, ReportRows& rows) {
-                *listing = output ? vat_report::output_tax_report(conn, period.first, period.second)
-                                  : vat_report::input_tax_report(conn, period.first, period.second);
-                fill_table(rows, *listing);
+            [output, period, read](db::Connection& conn, ReportRows& rows) {
+                const auto add = [&rows, &read](const vat_report::VatListingView& row) {
+                    add_listing_row(rows, row);
+                    read->vat += row.vat_amount;
+                    ++read->rows;
+                };
+                if (output)
+                    vat_report::read_output_listing(conn, period.first, period.second, add);
+                else
+                    vat_report::read_input_listing(conn, period.first, period.second, add);
                 return QString();
             },
-            [this, &side, listing, period](const ReportLoader::Outcome& outcome) {
-                _side_loaded(side, outcome, std::move(*listing), period);
+            [this, &side, read, period](const ReportLoader::Outcome& outcome) {
+                _side_loaded(side, outcome, *read, period);
             });
         side.csv->setEnabled(!side.loader->running());
     }
 }
 
-void VatTab::_side_loaded(Side& side, const ReportLoader::Outcome& outcome,
-                          std::vector<vat_report::VatListingRow>&& listing, const std::pair<QString, QString>& period) {
+void VatTab::_side_loaded(Side& side, const ReportLoader::Outcome& outcome, const Read& read,
+                          const std::pair<QString, QString>& period) {
     side.csv->setEnabled(true);
     if (outcome.kind == ReportLoader::Outcome::Kind::done) {
-        *side.rows = std::move(listing);
+        side.shown_read = read;
         side.shown = period;
-        side.total->setText(side.total_text + numtext::money(vat_report::vat_total(*side.rows)));
+        side.total->setText(side.total_text + numtext::money(read.vat));
     }
     // The payable needs both listings of one period: none while a side runs,
     // failed or shows another period.
     if (output_.loader->running() || input_.loader->running()) return;
     summary_label->clear();
     if (output_.shown == input_.shown && !output_.shown.first.isEmpty()) {
-        const double difference = vat_report::vat_total(output_rows) - vat_report::vat_total(input_rows);
+        const double difference = output_.shown_read.vat - input_.shown_read.vat;
         summary_label->setText(difference >= 0
                                    ? QStringLiteral("Thuế GTGT còn phải nộp trong kỳ: ") + numtext::money(difference)
                                    : QStringLiteral("Thuế GTGT còn được khấu trừ chuyển kỳ sau: ") +
@@ -177,8 +185,8 @@ void VatTab::set_fiscal_year(int year) {
 void VatTab::export_csv(const QString& kind) {
     finish_load();
     const bool output = kind == QLatin1String("output");
-    const auto& rows = output ? output_rows : input_rows;
-    if (rows.empty()) {
+    const Side& side = _side(output);
+    if (side.shown_read.rows == 0) {
         prompts().information(this, QStringLiteral("Không có dữ liệu"),
                               QStringLiteral("Không có hóa đơn nào trong kỳ để xuất."));
         return;
@@ -188,7 +196,10 @@ void VatTab::export_csv(const QString& kind) {
         output ? QStringLiteral("bang_ke_hoa_don_dau_ra.csv") : QStringLiteral("bang_ke_hoa_don_dau_vao.csv"),
         QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
-    vat_report::export_csv(rows, path);
+    // The listing of the period shown, read again for its file.
+    const auto& [from, to] = side.shown;
+    vat_report::export_csv(
+        output ? vat_report::output_tax_report(conn, from, to) : vat_report::input_tax_report(conn, from, to), path);
     prompts().information(this, QStringLiteral("Thành công"), QStringLiteral("Đã xuất file:\n") + path);
 }
 

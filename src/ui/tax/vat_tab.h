@@ -29,11 +29,11 @@ namespace ui {
 
 class LoadOnShow;
 
-// Writes the listing rows into `rows`, one table row per listing row, in the
-// columns of a listing table: date, number, partner, tax code, description,
-// goods value, rate ("10%") and VAT; without the tax code where
-// `tax_code_column` is false (the listing report of the tax reports).
-void fill_table(ReportRows& rows, const std::vector<vat_report::VatListingRow>& listing, bool tax_code_column = true);
+// Writes a listing row into `rows` as one table row, in the columns of a
+// listing table: date, number, partner, tax code, description, goods value,
+// rate ("10%") and VAT; without the tax code where `tax_code_column` is false
+// (the listing report of the tax reports).
+void add_listing_row(ReportRows& rows, const vat_report::VatListingView& row, bool tax_code_column = true);
 
 class VatTab : public QWidget, public TakesFiscalYear {
 public:
@@ -53,9 +53,10 @@ public:
     void export_csv(const QString& kind);
     void export_xml(const QString& kind);
 
-    // The listings shown, as the last complete load of each read them.
-    std::vector<vat_report::VatListingRow> output_rows;
-    std::vector<vat_report::VatListingRow> input_rows;
+    // The period of each listing shown, as its last complete load read it
+    // (empty before the first); the CSV files are of these periods.
+    std::pair<QString, QString> output_period() const { return output_.shown; }
+    std::pair<QString, QString> input_period() const { return input_.shown; }
     QDateEdit* from_date;
     QDateEdit* to_date;
     QTableView* output_table;
@@ -69,15 +70,20 @@ public:
 private:
     struct Side;
     void _start_load();
-    void _side_loaded(Side& side, const ReportLoader::Outcome& outcome,
-                      std::vector<vat_report::VatListingRow>&& listing, const std::pair<QString, QString>& period);
+    // What a side's load read besides its rows.
+    struct Read {
+        double vat = 0;
+        qint64 rows = 0;
+    };
+    void _side_loaded(Side& side, const ReportLoader::Outcome& outcome, const Read& read,
+                      const std::pair<QString, QString>& period);
     Side& _side(bool output);
 
     db::Connection& conn;
     LoadOnShow* on_show_ = nullptr;
     struct Side {
         ReportLoader* loader = nullptr;
-        std::vector<vat_report::VatListingRow>* rows = nullptr;
+        Read shown_read;  // of the rows shown
         QLabel* total = nullptr;
         QPushButton* csv = nullptr;
         QString total_text;                 // "Tổng thuế GTGT đầu ra: "

@@ -107,7 +107,8 @@ TEST_F(VatTabTest, CsvAndXmlExports) {
     EXPECT_EQ(prompts.asked[prompts.asked.size() - 2].title, "Lưu file CSV");
     EXPECT_EQ(prompts.last()->title, "Thành công");
     EXPECT_EQ(prompts.last()->text, "Đã xuất file:\n" + csv);
-    EXPECT_EQ(read(csv), vat_report::csv_bytes(tab.output_rows));
+    EXPECT_EQ(tab.output_period(), std::make_pair(QString("2025-02-28"), QString("2025-03-31")));
+    EXPECT_EQ(read(csv), vat_report::csv_bytes(vat_report::output_tax_report(conn, "2025-02-28", "2025-03-31")));
     EXPECT_TRUE(read(csv).contains("HDBH2503001"));
 
     // The XML follows the dates now shown: a warning first, then the file.
