@@ -12,12 +12,12 @@
 #include "ui/shell/global_search_dialog.h"
 #include "ui/shell/help_tab.h"
 #include "ui/shell/home_screen.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/shell/screen_factory.h"
-#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 
 #include <QAction>
@@ -652,6 +652,11 @@ void MainWindow::open_branch_transfer() {
 
 // ================================================================ household business, micro-enterprises
 
+// A viewer's book screens show and print but store nothing.
+void MainWindow::_open_book(BookMaker make, const QString& title) {
+    open_widget_dialog(make(conn, role_ == VIEWER, title), title);
+}
+
 void MainWindow::open_dnssn_groups() {
     _open_screen(&screens::dnssn_groups, QStringLiteral("Điều 5 - Nhóm hàng hóa, dịch vụ, ngành nghề (HKD/DNSSN)"));
 }
@@ -662,24 +667,24 @@ void MainWindow::open_dnssn6_vat_groups() {
     _open_screen(&screens::dnssn6_vat_groups, QStringLiteral("Điều 6 - Nhóm hàng hóa, dịch vụ theo % GTGT"));
 }
 void MainWindow::open_dnssn6_s2a() {
-    _open_screen(&screens::dnssn6_s2a, QStringLiteral("Điều 6 - Sổ doanh thu bán hàng hóa, dịch vụ (Mẫu S2a-DNSN)"));
+    _open_book(&screens::dnssn6_s2a, QStringLiteral("Điều 6 - Sổ doanh thu bán hàng hóa, dịch vụ (Mẫu S2a-DNSN)"));
 }
 void MainWindow::open_dnssn6_s2b() {
-    _open_screen(&screens::dnssn6_s2b, QStringLiteral("Điều 6 - Sổ chi tiết doanh thu, chi phí (Mẫu S2b-DNSN)"));
+    _open_book(&screens::dnssn6_s2b, QStringLiteral("Điều 6 - Sổ chi tiết doanh thu, chi phí (Mẫu S2b-DNSN)"));
 }
 void MainWindow::open_dnssn6_inventory_items() {
     _open_screen(&screens::dnssn6_inventory_items,
                  QStringLiteral("Điều 6 - Danh mục vật liệu, dụng cụ, sản phẩm, hàng hóa"));
 }
 void MainWindow::open_dnssn6_s2c() {
-    _open_screen(&screens::dnssn6_s2c,
-                 QStringLiteral("Điều 6 - Sổ chi tiết vật liệu, dụng cụ, sản phẩm, hàng hóa (Mẫu S2c-DNSN)"));
+    _open_book(&screens::dnssn6_s2c,
+               QStringLiteral("Điều 6 - Sổ chi tiết vật liệu, dụng cụ, sản phẩm, hàng hóa (Mẫu S2c-DNSN)"));
 }
 void MainWindow::open_dnssn6_cash_accounts() {
     _open_screen(&screens::dnssn6_cash_accounts, QStringLiteral("Điều 6 - Danh mục tiền mặt, ngân hàng"));
 }
 void MainWindow::open_dnssn6_s2d() {
-    _open_screen(&screens::dnssn6_s2d, QStringLiteral("Điều 6 - Sổ chi tiết tiền (Mẫu S2d-DNSN)"));
+    _open_book(&screens::dnssn6_s2d, QStringLiteral("Điều 6 - Sổ chi tiết tiền (Mẫu S2d-DNSN)"));
 }
 
 // The S1-DNSN book alone is given the working fiscal year.

@@ -211,6 +211,9 @@ private:
     QAction* _add_entry(QMenu* menu, const QString& text, std::function<void()> handler);
     // Shows a new screen of `make` in the screen dialog titled `title`.
     void _open_screen(ScreenMaker make, const QString& title);
+    // A book screen, read-only for a viewer.
+    using BookMaker = QWidget* (*)(db::Connection&, bool, const QString&);
+    void _open_book(BookMaker make, const QString& title);
     // The same for a screen that is first given the stored fiscal year.
     void _open_report_host(ScreenMaker make, const QString& title);
     void _open_report_host(QWidget* widget, const QString& title);

@@ -19,6 +19,10 @@
 #include "ui/ledger/financial_statements_tab.h"
 #include "ui/ledger/opening_balance_tab.h"
 #include "ui/ledger/voucher_tab.h"
+#include "ui/microbooks/dnssn6_stock_cash_tab.h"
+#include "ui/microbooks/dnssn6_tab.h"
+#include "ui/microbooks/dnssn_tab.h"
+#include "ui/microbooks/hkd_tax_calculator_tab.h"
 #include "ui/payroll/payroll_tab.h"
 #include "ui/production/production_tab.h"
 #include "ui/reports/reports_tab.h"
@@ -137,27 +141,16 @@ QWidget* data_check(db::Connection& /*conn*/, const QString& label) { return pla
 QWidget* branch_transfer(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 
 // ---------------------------------------------------------------- household business, micro-enterprises
-// DnssnGroupsTab(conn)
-QWidget* dnssn_groups(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// DnssnRevenueEntryTab(conn)
-QWidget* dnssn_revenue_entry(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// DnssnS1ReportTab(conn)
-QWidget* dnssn_s1_report(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
-// Dnssn6VatGroupsTab(conn)
-QWidget* dnssn6_vat_groups(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// Dnssn6S2aTab(conn)
-QWidget* dnssn6_s2a(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// Dnssn6S2bTab(conn)
-QWidget* dnssn6_s2b(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// Dnssn6InventoryItemsTab(conn)
-QWidget* dnssn6_inventory_items(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// Dnssn6S2cTab(conn)
-QWidget* dnssn6_s2c(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// Dnssn6CashAccountsTab(conn)
-QWidget* dnssn6_cash_accounts(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// Dnssn6S2dTab(conn)
-QWidget* dnssn6_s2d(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// HkdTaxCalculatorTab()
-QWidget* hkd_tax_calculator(const QString& label) { return placeholder(label); }
+QWidget* dnssn_groups(db::Connection& conn, const QString&) { return new DnssnGroupsTab(conn); }
+QWidget* dnssn_revenue_entry(db::Connection& conn, const QString&) { return new DnssnRevenueEntryTab(conn); }
+QWidget* dnssn_s1_report(db::Connection& conn, const QString&) { return new DnssnS1ReportTab(conn); }
+QWidget* dnssn6_vat_groups(db::Connection& conn, const QString&) { return new Dnssn6VatGroupsTab(conn); }
+QWidget* dnssn6_s2a(db::Connection& conn, bool read_only, const QString&) { return new Dnssn6S2aTab(conn, read_only); }
+QWidget* dnssn6_s2b(db::Connection& conn, bool read_only, const QString&) { return new Dnssn6S2bTab(conn, read_only); }
+QWidget* dnssn6_inventory_items(db::Connection& conn, const QString&) { return new Dnssn6InventoryItemsTab(conn); }
+QWidget* dnssn6_s2c(db::Connection& conn, bool read_only, const QString&) { return new Dnssn6S2cTab(conn, read_only); }
+QWidget* dnssn6_cash_accounts(db::Connection& conn, const QString&) { return new Dnssn6CashAccountsTab(conn); }
+QWidget* dnssn6_s2d(db::Connection& conn, bool read_only, const QString&) { return new Dnssn6S2dTab(conn, read_only); }
+QWidget* hkd_tax_calculator(const QString&) { return new HkdTaxCalculatorTab; }
 
 }  // namespace ui::screens

@@ -81,12 +81,12 @@ QWidget* dnssn_groups(db::Connection& conn, const QString& label);
 QWidget* dnssn_revenue_entry(db::Connection& conn, const QString& label);
 QWidget* dnssn_s1_report(db::Connection& conn, const QString& label);
 QWidget* dnssn6_vat_groups(db::Connection& conn, const QString& label);
-QWidget* dnssn6_s2a(db::Connection& conn, const QString& label);
-QWidget* dnssn6_s2b(db::Connection& conn, const QString& label);
+QWidget* dnssn6_s2a(db::Connection& conn, bool read_only, const QString& label);
+QWidget* dnssn6_s2b(db::Connection& conn, bool read_only, const QString& label);
 QWidget* dnssn6_inventory_items(db::Connection& conn, const QString& label);
-QWidget* dnssn6_s2c(db::Connection& conn, const QString& label);
+QWidget* dnssn6_s2c(db::Connection& conn, bool read_only, const QString& label);
 QWidget* dnssn6_cash_accounts(db::Connection& conn, const QString& label);
-QWidget* dnssn6_s2d(db::Connection& conn, const QString& label);
+QWidget* dnssn6_s2d(db::Connection& conn, bool read_only, const QString& label);
 QWidget* hkd_tax_calculator(const QString& label);
 
 }  // namespace ui::screens

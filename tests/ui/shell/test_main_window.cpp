@@ -11,6 +11,8 @@
 #include "ui/ledger/financial_statements_tab.h"
 #include "ui/ledger/opening_balance_tab.h"
 #include "ui/ledger/opening_screens.h"
+#include "ui/microbooks/book_frame.h"
+#include "ui/microbooks/dnssn_tab.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/change_password_dialog.h"
 #include "ui/shell/global_search_dialog.h"
@@ -73,10 +75,17 @@ const QStringList ADMIN_SECTIONS = USER_SECTIONS + QStringList{"Duyệt / Bỏ d
 const QStringList YEAR_SECTIONS = {"Tổng quan", "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ",
                                    "Duyệt / Bỏ duyệt chứng từ"};
 // The sections whose real screen is in place (tested with the screen).
-const QStringList BUILT_SECTIONS = {"Kế toán tiền mặt, tiền gửi", "Nhập chứng từ", "Duyệt / Bỏ duyệt chứng từ",
-                                    "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ", "Kế toán vật tư, hàng hóa", "Quản lý kho",
-                                    "Nhân sự, tiền lương", "Tài sản, công cụ, chi phí",
-                                    "Đa tiền tệ", "Sản xuất - giá thành"};
+const QStringList BUILT_SECTIONS = {"Kế toán tiền mặt, tiền gửi",
+                                    "Nhập chứng từ",
+                                    "Duyệt / Bỏ duyệt chứng từ",
+                                    "Kê khai hóa đơn GTGT",
+                                    "Kết chuyển cuối kỳ",
+                                    "Kế toán vật tư, hàng hóa",
+                                    "Quản lý kho",
+                                    "Nhân sự, tiền lương",
+                                    "Tài sản, công cụ, chi phí",
+                                    "Đa tiền tệ",
+                                    "Sản xuất - giá thành"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");
@@ -347,17 +356,33 @@ TEST_F(MainWindowTest, HouseholdBusinessMenuPerRole) {
             "Sổ doanh thu bán hàng hóa, dịch vụ (Mẫu S2a-DNSN)", "Sổ chi tiết doanh thu, chi phí (Mẫu S2b-DNSN)",
             "Sổ chi tiết vật liệu, dụng cụ, sản phẩm, hàng hóa (Mẫu S2c-DNSN)", "Sổ chi tiết tiền (Mẫu S2d-DNSN)"}));
 
-    // The calculator is offered to viewers; the S1 book opens on the working year.
-    db::set_fiscal_year(conn, 2025);
-    std::optional<int> book_year;
-    ModalWatcher watcher([&](QWidget* dialog) {
-        if (auto* page = dialog->findChild<ui::YearPlaceholderScreen*>()) book_year = page->fiscal_year;
-    });
-    action(m, calculator)->trigger();
-    action(submenu(m, dieu5), "Sổ doanh thu bán hàng hóa, dịch vụ (Mẫu S1-DNSN)")->trigger();
-    EXPECT_EQ(watcher.titles, (QStringList{"Công cụ tính thuế TNCN/GTGT hộ, cá nhân kinh doanh",
-                                           "Điều 5 - Sổ doanh thu bán hàng hóa, dịch vụ (Mẫu S1-DNSN)"}));
-    EXPECT_EQ(book_year, 2025);
+    // Every entry opens its real screen; a viewer's books are read-only, and
+    // the S1 book opens on the working year (held at the box's lowest).
+    db::set_fiscal_year(conn, 2019);
+    auto open_all = [&](QMenu* top) {
+        QStringList seen;
+        std::optional<int> s1_year;
+        ModalWatcher watcher([&](QWidget* dialog) {
+            QWidget* screen = nullptr;
+            for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) screen = child;
+            if (!screen || dynamic_cast<ui::PlaceholderScreen*>(screen)) return;
+            auto* book = dynamic_cast<ui::BookScreen*>(screen);
+            seen << (book && book->read_only ? QStringLiteral("read-only") : QStringLiteral("screen"));
+            if (auto* s1 = dynamic_cast<ui::DnssnS1ReportTab*>(screen)) s1_year = s1->year_input->value();
+        });
+        for (QAction* a : top->actions()) {
+            if (a->menu()) {
+                for (QAction* entry : a->menu()->actions())
+                    if (!entry->isSeparator()) entry->trigger();
+            } else if (!a->isSeparator()) {
+                a->trigger();
+            }
+        }
+        EXPECT_EQ(s1_year, 2020);
+        return seen;
+    };
+    EXPECT_EQ(open_all(m), (QStringList{"screen", "read-only", "read-only", "read-only", "read-only", "screen"}));
+    EXPECT_EQ(open_all(menu(*open_as("user"), "Hệ thống báo cáo HKD và DNSSN")), QStringList(11, "screen"));
 }
 
 // ================================================================ screen dialog

@@ -1,0 +1,102 @@
+#pragma once
+// What the screens of the micro-enterprise books share: the year box, the
+// printed page of a book (company header with the circular line, title,
+// year line, the book's table, the signature row), the amount boxes, the
+// choosers of catalogue rows, and the base of the book screens of the
+// income-tax regime.
+//
+// Every stored text put into a printed page is HTML-escaped by the caller
+// through `esc`, so "A < B & C" prints as typed and markup prints as text.
+
+#include "core/db.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace ui {
+
+class AmountBox;
+
+// The circular line under the form code of every printed book.
+inline const QString THONG_TU =
+    QStringLiteral("Ban hành theo Thông tư số 58/2026/TT-BTC ngày 25/5/2026 của Bộ Tài chính");
+
+// A year box: 2020 to 2100, at the working fiscal year (held at the nearer
+// bound); no signal connected.
+QSpinBox* _year_spin(db::Connection& conn);
+
+// The page header: the company name in bold over its address on the left,
+// the form code over THONG_TU on the right. Read anew at each call.
+QString _print_header(db::Connection& conn, const QString& mau_so);
+// The signature row: "NGƯỜI LẬP BIỂU", "KẾ TOÁN TRƯỞNG", "NGƯỜI ĐẠI DIỆN
+// THEO PHÁP LUẬT", each over its hint; no names, no date.
+QString _print_footer();
+
+namespace book_frame {
+
+// A whole page: header, the centred title and line under it, the book's
+// table (`table_rows`: its rows' HTML), the signature row. `line` is HTML.
+QString book_page(db::Connection& conn, const QString& mau_so, const QString& title, const QString& line,
+                  const QString& table_rows);
+
+// A row of a printed book: `left` (HTML) in its cell spanning `left_span`
+// columns, `right` right-aligned in the last; both inside <`tag`> when one
+// is given ("b", "i").
+QString figure_row(const QString& left, const QString& right, const char* tag = nullptr, int left_span = 1);
+
+QString esc(const QString& text);
+// A money figure of the books ("1,234,568", "-2,000").
+QString money(double value);
+// A rate in the shortest general form followed by "%" ("1.5%", "20%").
+QString rate(double value);
+
+// An amount box of the books: whole đồng, up to 10^12.
+AmountBox* book_amount_box();
+// A rate box: 0 to 100 % with two decimals, at 0.
+QDoubleSpinBox* rate_box();
+// The logged-in user's name recorded with an entry; empty when none.
+QString user_name(db::Connection& conn);
+// The title of a failed reading of a book.
+inline const QString VIEW_FAILED = QStringLiteral("Không thể xem sổ");
+
+// Fills `combo` with "code - name" items carrying the row's id, the first
+// current; no blank item.
+void fill_code_name_combo(QComboBox* combo, const std::vector<db::Row>& rows);
+// The id carried by the current item; nullopt for an empty combo.
+std::optional<qint64> current_id(const QComboBox* combo);
+
+}  // namespace book_frame
+
+// The base of the four book screens of the income-tax regime: the year box,
+// the line under the table and the print button, and the read-only mode of a
+// viewer (the entry and period controls disabled, nothing stored).
+class BookScreen : public QWidget {
+public:
+    db::Connection& conn;
+    const bool read_only;
+    QSpinBox* year_input;
+    QLabel* summary_label;
+    QPushButton* print_btn;
+
+protected:
+    BookScreen(db::Connection& conn, bool read_only, const QString& print_text, QWidget* parent);
+    // Disables the writing controls of a read-only screen.
+    void lock_when_read_only(const QList<QWidget*>& widgets);
+    // Runs a write under the slot guard titled `title`; nothing on a
+    // read-only screen. True when it ran to its end.
+    bool write(const QString& title, const std::function<void()>& action);
+    // Prints `html` through the PDF export, proposing `file_name`.
+    void print_page(const QString& html, const QString& file_name);
+};
+
+}  // namespace ui

@@ -1,0 +1,449 @@
+#include "ui/microbooks/dnssn6_stock_cash_tab.h"
+
+#include "core/app_clock.h"
+#include "core/date_utils.h"
+#include "core/errors.h"
+#include "core/numtext.h"
+#include "ui/widgets/amount_box.h"
+#include "ui/widgets/date_box.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/number_box.h"
+#include "ui/widgets/table_items.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace ui {
+
+using book_frame::esc;
+using book_frame::money;
+
+namespace {
+
+QLabel* label(const char* text) { return new QLabel(QString::fromUtf8(text)); }
+
+QLineEdit* line_edit(const char* placeholder) {
+    auto* edit = new QLineEdit;
+    edit->setPlaceholderText(QString::fromUtf8(placeholder));
+    return edit;
+}
+
+// A quantity box: 0 to 10^9 with two decimals.
+NumberBox* quantity_box() {
+    auto* box = new NumberBox;
+    box->setDecimals(2);
+    box->setRange(0, 1e9);
+    return box;
+}
+
+QString quantity(double value) { return numtext::qty(value); }
+
+// The first cell of a printed entry: its document number and date.
+QString document_cell(const db::Row& row, const char* date_column) {
+    return esc(row.text(QStringLiteral("doc_no"))) + QStringLiteral(" - ") +
+           date_utils::format_date_vn(row.text(QString::fromLatin1(date_column)));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- stock items
+
+Dnssn6InventoryItemsTab::Dnssn6InventoryItemsTab(db::Connection& conn, QWidget* parent)
+    : BookCatalogTab(conn,
+                     {QString(),
+                      {QStringLiteral("Mã"), QStringLiteral("Tên"), QStringLiteral("ĐVT")},
+                      QStringLiteral("Mã"),
+                      QStringLiteral("Tên vật liệu/dụng cụ/sản phẩm/hàng hóa")},
+                     parent) {
+    unit_input = line_edit("ĐVT");
+    finish({unit_input});
+}
+
+std::vector<db::Row> Dnssn6InventoryItemsTab::rows() { return dnssn6::list_inventory_items(conn); }
+
+QStringList Dnssn6InventoryItemsTab::more_cells(const db::Row& row) { return {row.text(QStringLiteral("unit"))}; }
+
+void Dnssn6InventoryItemsTab::add() {
+    dnssn6::add_inventory_item(conn, code_input->text(), name_input->text(), unit_input->text().trimmed());
+}
+
+void Dnssn6InventoryItemsTab::deactivate(qint64 id) { dnssn6::deactivate_inventory_item(conn, id); }
+
+void Dnssn6InventoryItemsTab::clear_inputs() { unit_input->clear(); }
+
+// ---------------------------------------------------------------- cash accounts
+
+Dnssn6CashAccountsTab::Dnssn6CashAccountsTab(db::Connection& conn, QWidget* parent)
+    : BookCatalogTab(conn,
+                     {QString(),
+                      {QStringLiteral("Mã"), QStringLiteral("Tên"), QStringLiteral("Loại")},
+                      QStringLiteral("Mã"),
+                      QStringLiteral("Tên (Tiền mặt / tên ngân hàng)")},
+                     parent) {
+    kind_combo = new QComboBox;
+    kind_combo->addItem(QStringLiteral("Tiền mặt"), QStringLiteral("cash"));
+    kind_combo->addItem(QStringLiteral("Tiền gửi không kỳ hạn"), QStringLiteral("bank"));
+    finish({kind_combo});
+}
+
+std::vector<db::Row> Dnssn6CashAccountsTab::rows() { return dnssn6::list_cash_accounts(conn); }
+
+QStringList Dnssn6CashAccountsTab::more_cells(const db::Row& row) {
+    return {row.text(QStringLiteral("kind")) == QLatin1String("cash") ? QStringLiteral("Tiền mặt")
+                                                                      : QStringLiteral("Tiền gửi")};
+}
+
+void Dnssn6CashAccountsTab::add() {
+    dnssn6::add_cash_account(conn, code_input->text(), name_input->text(), kind_combo->currentData().toString());
+}
+
+void Dnssn6CashAccountsTab::deactivate(qint64 id) { dnssn6::deactivate_cash_account(conn, id); }
+
+// ---------------------------------------------------------------- a book of a chosen row
+
+ChosenBookScreen::ChosenBookScreen(db::Connection& conn, bool read_only, const QString& print_text,
+                                   const QString& chooser_label, const QString& none_hint, QWidget* parent)
+    : BookScreen(conn, read_only, print_text, parent), none_hint(none_hint) {
+    chooser = new QComboBox;
+    save_opening_btn = new QPushButton(QStringLiteral("Lưu tồn đầu kỳ"));
+    add_btn = new QPushButton(QStringLiteral("Ghi"));
+    auto* layout = new QVBoxLayout(this);
+    auto* first = new QHBoxLayout;
+    first->addWidget(new QLabel(chooser_label));
+    first->addWidget(chooser, 1);
+    first->addWidget(label("Năm:"));
+    first->addWidget(year_input);
+    layout->addLayout(first);
+}
+
+std::optional<qint64> ChosenBookScreen::current_choice() const { return book_frame::current_id(chooser); }
+
+void ChosenBookScreen::finish(const std::vector<db::Row>& choices) {
+    connect(chooser, &QComboBox::currentIndexChanged, this, [this] { guarded_reload(); });
+    connect(year_input, &QSpinBox::valueChanged, this, [this] { guarded_reload(); });
+    connect(save_opening_btn, &QPushButton::clicked, this, [this] { save_opening(); });
+    connect(add_btn, &QPushButton::clicked, this, [this] { add_entry(); });
+    connect(print_btn, &QPushButton::clicked, this, [this] { print_report(); });
+    {
+        const QSignalBlocker quiet(chooser);
+        book_frame::fill_code_name_combo(chooser, choices);
+    }
+    reload();
+}
+
+void ChosenBookScreen::guarded_reload() {
+    guard(this, book_frame::VIEW_FAILED, [this] { reload(); });
+}
+
+bool ChosenBookScreen::show_none(QTableWidget* table) {
+    if (current_choice()) return false;
+    table->setRowCount(0);
+    summary_label->setText(none_hint);
+    return true;
+}
+
+// ---------------------------------------------------------------- book S2c
+
+Dnssn6S2cTab::Dnssn6S2cTab(db::Connection& conn, bool read_only, QWidget* parent)
+    : ChosenBookScreen(conn, read_only, QStringLiteral("Xuất PDF Sổ S2c-DNSN"), QStringLiteral("Vật liệu/hàng hóa:"),
+                       QStringLiteral("Chưa có vật liệu/hàng hóa - vào 'Danh mục vật liệu, dụng cụ, sản phẩm, hàng "
+                                      "hóa' để khai báo."),
+                       parent) {
+    item_combo = chooser;
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    opening_qty_input = quantity_box();
+    opening_amount_input = book_frame::book_amount_box();
+    auto* second = new QHBoxLayout;
+    second->addWidget(label("SL tồn đầu kỳ:"));
+    second->addWidget(opening_qty_input);
+    second->addWidget(label("Giá trị tồn đầu kỳ:"));
+    second->addWidget(opening_amount_input);
+    second->addWidget(save_opening_btn);
+    second->addStretch();
+    layout->addLayout(second);
+
+    move_type_combo = new QComboBox;
+    move_type_combo->addItem(QStringLiteral("Nhập"), dnssn6::MOVE_IN);
+    move_type_combo->addItem(QStringLiteral("Xuất"), dnssn6::MOVE_OUT);
+    move_date = date_box(app_clock::today());
+    doc_no_input = line_edit("Số hiệu chứng từ");
+    qty_input = quantity_box();
+    price_input = book_frame::book_amount_box();
+    auto* third = new QHBoxLayout;
+    third->addWidget(move_type_combo);
+    third->addWidget(label("Ngày:"));
+    third->addWidget(move_date);
+    third->addWidget(label("Số CT:"));
+    third->addWidget(doc_no_input);
+    third->addWidget(label("SL:"));
+    third->addWidget(qty_input);
+    third->addWidget(label("Đơn giá (nhập):"));
+    third->addWidget(price_input);
+    third->addWidget(add_btn);
+    layout->addLayout(third);
+
+    table = make_list_table({QStringLiteral("Ngày"), QStringLiteral("Số CT"), QStringLiteral("Loại"),
+                             QStringLiteral("Số lượng"), QStringLiteral("Đơn giá"), QStringLiteral("Thành tiền")},
+                            1);
+    layout->addWidget(table);
+    layout->addWidget(summary_label);
+    layout->addWidget(print_btn);
+
+    connect(move_type_combo, &QComboBox::currentIndexChanged, this, [this] { toggle_price(); });
+    lock_when_read_only({opening_qty_input, opening_amount_input, save_opening_btn, move_type_combo, move_date,
+                         doc_no_input, qty_input, price_input, add_btn});
+    finish(dnssn6::list_inventory_items(conn));
+    toggle_price();
+}
+
+void Dnssn6S2cTab::reload_items() {
+    {
+        const QSignalBlocker quiet(item_combo);
+        book_frame::fill_code_name_combo(item_combo, dnssn6::list_inventory_items(conn));
+    }
+    reload();
+}
+
+void Dnssn6S2cTab::toggle_price() {
+    price_input->setEnabled(!read_only && move_type_combo->currentData().toString() == dnssn6::MOVE_IN);
+}
+
+void Dnssn6S2cTab::reload() {
+    if (show_none(table)) return;
+    const qint64 item = *current_item_id();
+    const int year = year_input->value();
+    const dnssn6::InventoryOpening opening = dnssn6::get_inventory_opening(conn, item, year);
+    opening_qty_input->setValue(opening.quantity);
+    opening_amount_input->setValue(opening.amount);
+    dnssn6::S2cReport r = dnssn6::s2c_report(conn, item, year);
+    table->setRowCount(static_cast<int>(r.moves.size()));
+    for (int i = 0; i < table->rowCount(); ++i) {
+        const db::Row& move = r.moves[static_cast<size_t>(i)];
+        const bool receipt = move.text(QStringLiteral("move_type")) == dnssn6::MOVE_IN;
+        const double qty = move.real(QStringLiteral("quantity"));
+        const double price = receipt ? move.real(QStringLiteral("unit_price")) : r.avg_unit_cost;
+        table->setItem(i, 0, date_item(move.text(QStringLiteral("move_date"))));
+        table->setItem(i, 1, new QTableWidgetItem(move.text(QStringLiteral("doc_no"))));
+        table->setItem(i, 2, new QTableWidgetItem(receipt ? QStringLiteral("Nhập") : QStringLiteral("Xuất")));
+        table->setItem(i, 3, qty_item(qty));
+        table->setItem(i, 4, money_item(price));
+        table->setItem(i, 5, money_item(qty * price));
+    }
+    summary_label->setText(QStringLiteral("Đơn giá xuất bình quân kỳ: ") + money(r.avg_unit_cost) +
+                           QStringLiteral("    Tồn cuối kỳ: ") + quantity(r.closing_qty) +
+                           QStringLiteral(" - giá trị ") + money(r.closing_amount));
+    _last_report = std::move(r);
+}
+
+void Dnssn6S2cTab::save_opening() {
+    const std::optional<qint64> item = current_item_id();
+    if (!item) return;
+    write(QStringLiteral("Không thể lưu"), [&] {
+        dnssn6::set_inventory_opening(conn, *item, year_input->value(), opening_qty_input->value(),
+                                      opening_amount_input->amount());
+        reload();
+    });
+}
+
+void Dnssn6S2cTab::add_entry() {
+    if (read_only) return;
+    const std::optional<qint64> item = current_item_id();
+    if (!guard(this, QStringLiteral("Thiếu dữ liệu"), [&] {
+            if (!item) throw RefusalError(QStringLiteral("Chưa có vật liệu/hàng hóa được chọn."));
+        }))
+        return;
+    write(QStringLiteral("Không thể ghi"), [&] {
+        const QString date = move_date->date().toString(Qt::ISODate);
+        const QString kind = move_type_combo->currentData().toString();
+        const std::optional<double> price =
+            kind == dnssn6::MOVE_IN ? std::optional<double>(price_input->amount()) : std::nullopt;
+        dnssn6::add_inventory_move(conn, item, date, doc_no_input->text().trimmed(), date, QString(), kind,
+                                   qty_input->value(), price, book_frame::user_name(conn));
+        doc_no_input->clear();
+        qty_input->setValue(0);
+        price_input->setValue(0);
+        reload();
+    });
+}
+
+QString Dnssn6S2cTab::build_print_html(const dnssn6::S2cReport& r) {
+    QString rows = QStringLiteral(
+                       "<tr><th>Chứng từ</th><th>Loại</th><th>Số lượng</th><th>Đơn giá</th></tr>"
+                       "<tr><td colspan='4'>Số dư đầu kỳ: SL %1 - Giá trị %2</td></tr>")
+                       .arg(quantity(r.opening.quantity), money(r.opening.amount));
+    for (const db::Row& move : r.moves) {
+        const bool receipt = move.text(QStringLiteral("move_type")) == dnssn6::MOVE_IN;
+        rows += QStringLiteral(
+                    "<tr><td>%1</td><td>%2</td><td style='text-align:right'>%3</td>"
+                    "<td style='text-align:right'>%4</td></tr>")
+                    .arg(document_cell(move, "move_date"), receipt ? QStringLiteral("Nhập") : QStringLiteral("Xuất"),
+                         quantity(move.real(QStringLiteral("quantity"))),
+                         money(receipt ? move.real(QStringLiteral("unit_price")) : r.avg_unit_cost));
+    }
+    rows += QStringLiteral("<tr><td colspan='4'><b>Tồn cuối kỳ: SL %1 - Giá trị %2</b></td></tr>")
+                .arg(quantity(r.closing_qty), money(r.closing_amount));
+    return book_frame::book_page(conn, QStringLiteral("Mẫu số S2c-DNSN"),
+                                 QStringLiteral("SỔ CHI TIẾT VẬT LIỆU, DỤNG CỤ, SẢN PHẨM, HÀNG HÓA"),
+                                 QStringLiteral("Tên: ") + esc(r.item.text(QStringLiteral("name"))) +
+                                     QStringLiteral(" - Năm: ") + QString::number(r.year),
+                                 rows);
+}
+
+void Dnssn6S2cTab::print_report() {
+    if (!_last_report) return;
+    print_page(build_print_html(*_last_report),
+               QStringLiteral("so_S2c_DNSN_%1_%2.pdf")
+                   .arg(_last_report->item.text(QStringLiteral("code")), QString::number(_last_report->year)));
+}
+
+// ---------------------------------------------------------------- book S2d
+
+Dnssn6S2dTab::Dnssn6S2dTab(db::Connection& conn, bool read_only, QWidget* parent)
+    : ChosenBookScreen(conn, read_only, QStringLiteral("Xuất PDF Sổ S2d-DNSN"), QStringLiteral("Tiền mặt/tài khoản:"),
+                       QStringLiteral("Chưa có Tiền mặt/tài khoản - vào 'Danh mục tiền mặt, ngân hàng' để khai báo."),
+                       parent) {
+    account_combo = chooser;
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    opening_input = book_frame::book_amount_box();
+    auto* second = new QHBoxLayout;
+    second->addWidget(label("Tồn đầu kỳ:"));
+    second->addWidget(opening_input);
+    second->addWidget(save_opening_btn);
+    second->addStretch();
+    layout->addLayout(second);
+
+    entry_type_combo = new QComboBox;
+    entry_type_combo->addItem(QStringLiteral("Thu/gửi vào"), dnssn6::CASH_IN);
+    entry_type_combo->addItem(QStringLiteral("Chi/rút ra"), dnssn6::CASH_OUT);
+    entry_date = date_box(app_clock::today());
+    doc_no_input = line_edit("Số hiệu chứng từ");
+    auto* third = new QHBoxLayout;
+    third->addWidget(entry_type_combo);
+    third->addWidget(label("Ngày:"));
+    third->addWidget(entry_date);
+    third->addWidget(label("Số CT:"));
+    third->addWidget(doc_no_input);
+    third->addStretch();
+    layout->addLayout(third);
+
+    description_input = line_edit("Diễn giải");
+    amount_input = book_frame::book_amount_box();
+    auto* fourth = new QHBoxLayout;
+    fourth->addWidget(label("Diễn giải:"));
+    fourth->addWidget(description_input, 1);
+    fourth->addWidget(label("Số tiền:"));
+    fourth->addWidget(amount_input);
+    fourth->addWidget(add_btn);
+    layout->addLayout(fourth);
+
+    table = make_list_table({QStringLiteral("Ngày"), QStringLiteral("Số CT"), QStringLiteral("Diễn giải"),
+                             QStringLiteral("Thu/Gửi vào"), QStringLiteral("Chi/Rút ra")},
+                            2);
+    layout->addWidget(table);
+    layout->addWidget(summary_label);
+    layout->addWidget(print_btn);
+
+    lock_when_read_only({opening_input, save_opening_btn, entry_type_combo, entry_date, doc_no_input, description_input,
+                         amount_input, add_btn});
+    finish(dnssn6::list_cash_accounts(conn));
+}
+
+void Dnssn6S2dTab::reload_accounts() {
+    {
+        const QSignalBlocker quiet(account_combo);
+        book_frame::fill_code_name_combo(account_combo, dnssn6::list_cash_accounts(conn));
+    }
+    reload();
+}
+
+void Dnssn6S2dTab::reload() {
+    if (show_none(table)) return;
+    const qint64 account = *current_account_id();
+    const int year = year_input->value();
+    opening_input->setValue(dnssn6::get_cash_opening(conn, account, year));
+    dnssn6::S2dReport r = dnssn6::s2d_report(conn, account, year);
+    table->setRowCount(static_cast<int>(r.entries.size()));
+    for (int i = 0; i < table->rowCount(); ++i) {
+        const db::Row& entry = r.entries[static_cast<size_t>(i)];
+        const bool in = entry.text(QStringLiteral("entry_type")) == dnssn6::CASH_IN;
+        const double amount = entry.real(QStringLiteral("amount"));
+        table->setItem(i, 0, date_item(entry.text(QStringLiteral("entry_date"))));
+        table->setItem(i, 1, new QTableWidgetItem(entry.text(QStringLiteral("doc_no"))));
+        table->setItem(i, 2, new QTableWidgetItem(entry.text(QStringLiteral("description"))));
+        table->setItem(i, in ? 3 : 4, money_item(amount));
+        table->setItem(i, in ? 4 : 3, new QTableWidgetItem);
+    }
+    summary_label->setText(QStringLiteral("Tồn đầu kỳ: ") + money(r.opening) +
+                           QStringLiteral("    Tổng thu/gửi vào: ") + money(r.total_in) +
+                           QStringLiteral("    Tổng chi/rút ra: ") + money(r.total_out) +
+                           QStringLiteral("    Tồn cuối kỳ: ") + money(r.closing));
+    _last_report = std::move(r);
+}
+
+void Dnssn6S2dTab::save_opening() {
+    const std::optional<qint64> account = current_account_id();
+    if (!account) return;
+    write(QStringLiteral("Không thể lưu"), [&] {
+        dnssn6::set_cash_opening(conn, *account, year_input->value(), opening_input->amount());
+        reload();
+    });
+}
+
+void Dnssn6S2dTab::add_entry() {
+    if (read_only) return;
+    const std::optional<qint64> account = current_account_id();
+    if (!guard(this, QStringLiteral("Thiếu dữ liệu"), [&] {
+            if (!account) throw RefusalError(QStringLiteral("Chưa có Tiền mặt/tài khoản được chọn."));
+        }))
+        return;
+    write(QStringLiteral("Không thể ghi"), [&] {
+        const QString date = entry_date->date().toString(Qt::ISODate);
+        dnssn6::add_cash_entry(conn, account, date, doc_no_input->text().trimmed(), date,
+                               description_input->text().trimmed(), entry_type_combo->currentData().toString(),
+                               amount_input->amount(), book_frame::user_name(conn));
+        doc_no_input->clear();
+        description_input->clear();
+        amount_input->setValue(0);
+        reload();
+    });
+}
+
+QString Dnssn6S2dTab::build_print_html(const dnssn6::S2dReport& r) {
+    QString rows = QStringLiteral(
+                       "<tr><th>Chứng từ</th><th>Diễn giải</th><th>Thu/gửi vào</th><th>Chi/rút ra</th></tr>"
+                       "<tr><td colspan='4'>Tồn đầu kỳ: %1</td></tr>")
+                       .arg(money(r.opening));
+    for (const db::Row& entry : r.entries) {
+        const bool in = entry.text(QStringLiteral("entry_type")) == dnssn6::CASH_IN;
+        const double amount = entry.real(QStringLiteral("amount"));
+        rows += QStringLiteral(
+                    "<tr><td>%1</td><td>%2</td><td style='text-align:right'>%3</td>"
+                    "<td style='text-align:right'>%4</td></tr>")
+                    .arg(document_cell(entry, "entry_date"), esc(entry.text(QStringLiteral("description"))),
+                         money(in ? amount : 0), money(in ? 0 : amount));
+    }
+    rows += QStringLiteral(
+                "<tr><td colspan='2'><b>Tổng cộng</b></td><td style='text-align:right'><b>%1</b></td>"
+                "<td style='text-align:right'><b>%2</b></td></tr>"
+                "<tr><td colspan='4'><b>Tồn cuối kỳ: %3</b></td></tr>")
+                .arg(money(r.total_in), money(r.total_out), money(r.closing));
+    return book_frame::book_page(
+        conn, QStringLiteral("Mẫu số S2d-DNSN"), QStringLiteral("SỔ CHI TIẾT TIỀN"),
+        esc(r.account.text(QStringLiteral("name"))) + QStringLiteral(" - Năm: ") + QString::number(r.year), rows);
+}
+
+void Dnssn6S2dTab::print_report() {
+    if (!_last_report) return;
+    print_page(build_print_html(*_last_report),
+               QStringLiteral("so_S2d_DNSN_%1_%2.pdf")
+                   .arg(_last_report->account.text(QStringLiteral("code")), QString::number(_last_report->year)));
+}
+
+}  // namespace ui
