@@ -32,7 +32,8 @@ BookCatalogTab::BookCatalogTab(db::Connection& conn, const Texts& texts, QWidget
     layout->addLayout(form_row);
 }
 
-void BookCatalogTab::finish(const QList<QWidget*>& inputs) {
+void BookCatalogTab::finish(const QList<QWidget*>& inputs, Calls screen_calls) {
+    calls = std::move(screen_calls);
     for (QWidget* input : inputs) form_row->addWidget(input);
     add_button = new QPushButton(QStringLiteral("Thêm"));
     delete_button = new QPushButton(QStringLiteral("Xóa"));
@@ -44,7 +45,7 @@ void BookCatalogTab::finish(const QList<QWidget*>& inputs) {
 }
 
 void BookCatalogTab::reload() {
-    const std::vector<db::Row> list = rows();
+    const std::vector<db::Row> list = calls.rows();
     table->setRowCount(static_cast<int>(list.size()));
     for (int r = 0; r < table->rowCount(); ++r) {
         const db::Row& row = list[static_cast<size_t>(r)];
@@ -52,17 +53,17 @@ void BookCatalogTab::reload() {
         code->setData(Qt::UserRole, row.integer(QStringLiteral("id")));
         table->setItem(r, 0, code);
         table->setItem(r, 1, new QTableWidgetItem(row.text(QStringLiteral("name"))));
-        const QStringList more = more_cells(row);
+        const QStringList more = calls.more_cells(row);
         for (int c = 0; c < more.size(); ++c) table->setItem(r, 2 + c, new QTableWidgetItem(more[c]));
     }
 }
 
 void BookCatalogTab::add_row() {
     guard(this, QStringLiteral("Không thể thêm"), [this] {
-        add();
+        calls.add();
         code_input->clear();
         name_input->clear();
-        clear_inputs();
+        calls.clear_inputs();
         reload();
     });
 }
@@ -72,7 +73,7 @@ void BookCatalogTab::delete_row() {
     if (r < 0) return;
     const qint64 id = table->item(r, 0)->data(Qt::UserRole).toLongLong();
     guard(this, QStringLiteral("Không thể xóa"), [this, id] {
-        deactivate(id);
+        calls.deactivate(id);
         reload();
     });
 }

@@ -7,14 +7,14 @@
 // under "Không thể thêm" and keeps what was typed.
 //
 // A screen derives from BookCatalogTab, makes its own inputs and calls
-// `finish` with them; it says how a row reads, how it is added and how it is
-// deactivated.
+// `finish` with them and the calls that read, add and deactivate its rows.
 
 #include "core/db.h"
 
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QHBoxLayout;
@@ -48,23 +48,21 @@ protected:
         QString code_placeholder;
         QString name_placeholder;
     };
+    struct Calls {
+        std::function<std::vector<db::Row>()> rows;             // the active rows, by code
+        std::function<QStringList(const db::Row&)> more_cells;  // the columns after code and name
+        std::function<void()> add;                              // adds the typed row
+        std::function<void(qint64)> deactivate;
+        std::function<void()> clear_inputs;  // empties the screen's own inputs after an add
+    };
     BookCatalogTab(db::Connection& conn, const Texts& texts, QWidget* parent);
     // Puts `inputs` after the name in the form row, then the buttons, and
     // loads the table.
-    void finish(const QList<QWidget*>& inputs);
-
-    // The active rows, by code.
-    virtual std::vector<db::Row> rows() = 0;
-    // The texts of the columns after code and name.
-    virtual QStringList more_cells(const db::Row& row) = 0;
-    // Adds the typed row (refusing with the logic's message).
-    virtual void add() = 0;
-    virtual void deactivate(qint64 id) = 0;
-    // Empties the screen's own inputs after an add.
-    virtual void clear_inputs() = 0;
+    void finish(const QList<QWidget*>& inputs, Calls calls);
 
 private:
     QHBoxLayout* form_row;
+    Calls calls;
 };
 
 }  // namespace ui

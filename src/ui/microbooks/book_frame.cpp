@@ -1,6 +1,7 @@
 #include "ui/microbooks/book_frame.h"
 
 #include "core/db_company.h"
+#include "core/errors.h"
 #include "core/numtext.h"
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/export_dialogs.h"
@@ -8,7 +9,9 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -80,6 +83,32 @@ QDoubleSpinBox* rate_box() {
 }
 
 QString user_name(db::Connection& conn) { return db::get_current_username(conn).value_or(QString()); }
+
+QLabel* label(const char* text) { return new QLabel(QString::fromUtf8(text)); }
+
+QLineEdit* line_edit(const char* placeholder) {
+    auto* edit = new QLineEdit;
+    edit->setPlaceholderText(QString::fromUtf8(placeholder));
+    return edit;
+}
+
+QHBoxLayout* row_of(const QList<std::pair<QWidget*, int>>& widgets) {
+    auto* row = new QHBoxLayout;
+    for (const auto& [widget, stretch] : widgets) row->addWidget(widget, stretch);
+    return row;
+}
+
+void clear_entry(QLineEdit* doc_no, QLineEdit* description, AmountBox* amount) {
+    doc_no->clear();
+    description->clear();
+    amount->setValue(0);
+}
+
+bool chosen(QWidget* parent, const std::optional<qint64>& id, const QString& message) {
+    return guard(parent, QStringLiteral("Thiếu dữ liệu"), [&] {
+        if (!id) throw RefusalError(message);
+    });
+}
 
 void fill_code_name_combo(QComboBox* combo, const std::vector<db::Row>& rows) {
     combo->clear();

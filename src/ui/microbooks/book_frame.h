@@ -15,9 +15,12 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QComboBox;
+class QHBoxLayout;
+class QLineEdit;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
@@ -68,6 +71,19 @@ QDoubleSpinBox* rate_box();
 QString user_name(db::Connection& conn);
 // The title of a failed reading of a book.
 inline const QString VIEW_FAILED = QStringLiteral("Không thể xem sổ");
+
+// A label, a line edit with its placeholder, a row of widgets with their
+// stretch factors.
+QLabel* label(const char* text);
+QLineEdit* line_edit(const char* placeholder);
+QHBoxLayout* row_of(const QList<std::pair<QWidget*, int>>& widgets);
+
+// After a recorded entry: the document number and description emptied, the
+// amount back at 0.
+void clear_entry(QLineEdit* doc_no, QLineEdit* description, AmountBox* amount);
+// Refuses `message` under "Thiếu dữ liệu" when nothing is chosen; true when
+// something is.
+bool chosen(QWidget* parent, const std::optional<qint64>& id, const QString& message);
 
 // Fills `combo` with "code - name" items carrying the row's id, the first
 // current; no blank item.

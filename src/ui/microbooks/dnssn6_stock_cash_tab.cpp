@@ -23,17 +23,11 @@
 namespace ui {
 
 using book_frame::esc;
+using book_frame::label;
+using book_frame::line_edit;
 using book_frame::money;
 
 namespace {
-
-QLabel* label(const char* text) { return new QLabel(QString::fromUtf8(text)); }
-
-QLineEdit* line_edit(const char* placeholder) {
-    auto* edit = new QLineEdit;
-    edit->setPlaceholderText(QString::fromUtf8(placeholder));
-    return edit;
-}
 
 // A quantity box: 0 to 10^9 with two decimals.
 NumberBox* quantity_box() {
@@ -63,20 +57,15 @@ Dnssn6InventoryItemsTab::Dnssn6InventoryItemsTab(db::Connection& conn, QWidget* 
                       QStringLiteral("Tên vật liệu/dụng cụ/sản phẩm/hàng hóa")},
                      parent) {
     unit_input = line_edit("ĐVT");
-    finish({unit_input});
+    finish({unit_input},
+           {[this] { return dnssn6::list_inventory_items(this->conn); },
+            [](const db::Row& row) { return QStringList{row.text(QStringLiteral("unit"))}; },
+            [this] {
+                dnssn6::add_inventory_item(this->conn, code_input->text(), name_input->text(),
+                                           unit_input->text().trimmed());
+            },
+            [this](qint64 id) { dnssn6::deactivate_inventory_item(this->conn, id); }, [this] { unit_input->clear(); }});
 }
-
-std::vector<db::Row> Dnssn6InventoryItemsTab::rows() { return dnssn6::list_inventory_items(conn); }
-
-QStringList Dnssn6InventoryItemsTab::more_cells(const db::Row& row) { return {row.text(QStringLiteral("unit"))}; }
-
-void Dnssn6InventoryItemsTab::add() {
-    dnssn6::add_inventory_item(conn, code_input->text(), name_input->text(), unit_input->text().trimmed());
-}
-
-void Dnssn6InventoryItemsTab::deactivate(qint64 id) { dnssn6::deactivate_inventory_item(conn, id); }
-
-void Dnssn6InventoryItemsTab::clear_inputs() { unit_input->clear(); }
 
 // ---------------------------------------------------------------- cash accounts
 
@@ -90,21 +79,19 @@ Dnssn6CashAccountsTab::Dnssn6CashAccountsTab(db::Connection& conn, QWidget* pare
     kind_combo = new QComboBox;
     kind_combo->addItem(QStringLiteral("Tiền mặt"), QStringLiteral("cash"));
     kind_combo->addItem(QStringLiteral("Tiền gửi không kỳ hạn"), QStringLiteral("bank"));
-    finish({kind_combo});
+    finish({kind_combo}, {[this] { return dnssn6::list_cash_accounts(this->conn); },
+                          [](const db::Row& row) {
+                              return QStringList{row.text(QStringLiteral("kind")) == QLatin1String("cash")
+                                                     ? QStringLiteral("Tiền mặt")
+                                                     : QStringLiteral("Tiền gửi")};
+                          },
+                          [this] {
+                              dnssn6::add_cash_account(this->conn, code_input->text(), name_input->text(),
+                                                       kind_combo->currentData().toString());
+                          },
+                          [this](qint64 id) { dnssn6::deactivate_cash_account(this->conn, id); },
+                          [] {}});  // the kind chooser keeps its entry
 }
-
-std::vector<db::Row> Dnssn6CashAccountsTab::rows() { return dnssn6::list_cash_accounts(conn); }
-
-QStringList Dnssn6CashAccountsTab::more_cells(const db::Row& row) {
-    return {row.text(QStringLiteral("kind")) == QLatin1String("cash") ? QStringLiteral("Tiền mặt")
-                                                                      : QStringLiteral("Tiền gửi")};
-}
-
-void Dnssn6CashAccountsTab::add() {
-    dnssn6::add_cash_account(conn, code_input->text(), name_input->text(), kind_combo->currentData().toString());
-}
-
-void Dnssn6CashAccountsTab::deactivate(qint64 id) { dnssn6::deactivate_cash_account(conn, id); }
 
 // ---------------------------------------------------------------- a book of a chosen row
 
@@ -255,10 +242,7 @@ void Dnssn6S2cTab::save_opening() {
 void Dnssn6S2cTab::add_entry() {
     if (read_only) return;
     const std::optional<qint64> item = current_item_id();
-    if (!guard(this, QStringLiteral("Thiếu dữ liệu"), [&] {
-            if (!item) throw RefusalError(QStringLiteral("Chưa có vật liệu/hàng hóa được chọn."));
-        }))
-        return;
+    if (!book_frame::chosen(this, item, QStringLiteral("Chưa có vật liệu/hàng hóa được chọn."))) return;
     write(QStringLiteral("Không thể ghi"), [&] {
         const QString date = move_date->date().toString(Qt::ISODate);
         const QString kind = move_type_combo->currentData().toString();
@@ -399,18 +383,13 @@ void Dnssn6S2dTab::save_opening() {
 void Dnssn6S2dTab::add_entry() {
     if (read_only) return;
     const std::optional<qint64> account = current_account_id();
-    if (!guard(this, QStringLiteral("Thiếu dữ liệu"), [&] {
-            if (!account) throw RefusalError(QStringLiteral("Chưa có Tiền mặt/tài khoản được chọn."));
-        }))
-        return;
+    if (!book_frame::chosen(this, account, QStringLiteral("Chưa có Tiền mặt/tài khoản được chọn."))) return;
     write(QStringLiteral("Không thể ghi"), [&] {
         const QString date = entry_date->date().toString(Qt::ISODate);
         dnssn6::add_cash_entry(conn, account, date, doc_no_input->text().trimmed(), date,
                                description_input->text().trimmed(), entry_type_combo->currentData().toString(),
                                amount_input->amount(), book_frame::user_name(conn));
-        doc_no_input->clear();
-        description_input->clear();
-        amount_input->setValue(0);
+        book_frame::clear_entry(doc_no_input, description_input, amount_input);
         reload();
     });
 }

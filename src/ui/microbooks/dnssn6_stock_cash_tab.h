@@ -31,13 +31,6 @@ public:
     explicit Dnssn6InventoryItemsTab(db::Connection& conn, QWidget* parent = nullptr);
 
     QLineEdit* unit_input;
-
-protected:
-    std::vector<db::Row> rows() override;
-    QStringList more_cells(const db::Row& row) override;
-    void add() override;
-    void deactivate(qint64 id) override;
-    void clear_inputs() override;
 };
 
 class Dnssn6CashAccountsTab : public BookCatalogTab {
@@ -45,13 +38,6 @@ public:
     explicit Dnssn6CashAccountsTab(db::Connection& conn, QWidget* parent = nullptr);
 
     QComboBox* kind_combo;
-
-protected:
-    std::vector<db::Row> rows() override;
-    QStringList more_cells(const db::Row& row) override;
-    void add() override;
-    void deactivate(qint64 id) override;
-    void clear_inputs() override {}
 };
 
 // A book of one chosen catalogue row (an item, an account): the chooser

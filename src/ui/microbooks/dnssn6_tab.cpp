@@ -24,26 +24,11 @@ namespace ui {
 
 using book_frame::esc;
 using book_frame::figure_row;
+using book_frame::label;
+using book_frame::line_edit;
 using book_frame::money;
 using book_frame::rate;
-
-namespace {
-
-QHBoxLayout* row_of(const QList<std::pair<QWidget*, int>>& widgets) {
-    auto* row = new QHBoxLayout;
-    for (const auto& [widget, stretch] : widgets) row->addWidget(widget, stretch);
-    return row;
-}
-
-QLabel* label(const char* text) { return new QLabel(QString::fromUtf8(text)); }
-
-QLineEdit* line_edit(const char* placeholder) {
-    auto* edit = new QLineEdit;
-    edit->setPlaceholderText(QString::fromUtf8(placeholder));
-    return edit;
-}
-
-}  // namespace
+using book_frame::row_of;
 
 // ---------------------------------------------------------------- VAT groups
 
@@ -55,20 +40,29 @@ Dnssn6VatGroupsTab::Dnssn6VatGroupsTab(db::Connection& conn, QWidget* parent)
                       QStringLiteral("Tên nhóm hàng hóa, dịch vụ, ngành nghề")},
                      parent) {
     vat_rate_input = book_frame::rate_box();
-    finish({label("% GTGT:"), vat_rate_input});
+    finish(
+        {label("% GTGT:"), vat_rate_input},
+        {[this] { return dnssn6::list_vat_groups(this->conn); },
+         [](const db::Row& row) { return QStringList{rate(row.real(QStringLiteral("vat_rate")))}; },
+         [this] { dnssn6::add_vat_group(this->conn, code_input->text(), name_input->text(), vat_rate_input->value()); },
+         [this](qint64 id) { dnssn6::deactivate_vat_group(this->conn, id); }, [this] { vat_rate_input->setValue(0); }});
 }
 
-std::vector<db::Row> Dnssn6VatGroupsTab::rows() { return dnssn6::list_vat_groups(conn); }
+namespace {
 
-QStringList Dnssn6VatGroupsTab::more_cells(const db::Row& row) { return {rate(row.real(QStringLiteral("vat_rate")))}; }
-
-void Dnssn6VatGroupsTab::add() {
-    dnssn6::add_vat_group(conn, code_input->text(), name_input->text(), vat_rate_input->value());
+// The two entry rows of a revenue or income book: `lead` (what the entry is
+// recorded under), the date and document number; the description, the
+// amount and the button.
+void add_entry_rows(QVBoxLayout* layout, QList<std::pair<QWidget*, int>> lead, QDateEdit* date, QLineEdit* doc_no,
+                    QLineEdit* description, AmountBox* amount, QPushButton* button) {
+    lead << std::pair<QWidget*, int>{label("Ngày:"), 0} << std::pair<QWidget*, int>{date, 0}
+         << std::pair<QWidget*, int>{label("Số HĐ:"), 0} << std::pair<QWidget*, int>{doc_no, 0};
+    layout->addLayout(row_of(lead));
+    layout->addLayout(
+        row_of({{label("Diễn giải:"), 0}, {description, 1}, {label("Số tiền:"), 0}, {amount, 0}, {button, 0}}));
 }
 
-void Dnssn6VatGroupsTab::deactivate(qint64 id) { dnssn6::deactivate_vat_group(conn, id); }
-
-void Dnssn6VatGroupsTab::clear_inputs() { vat_rate_input->setValue(0); }
+}  // namespace
 
 // ---------------------------------------------------------------- book S2a
 
@@ -91,17 +85,11 @@ Dnssn6S2aTab::Dnssn6S2aTab(db::Connection& conn, bool read_only, QWidget* parent
     group_combo = new QComboBox;
     entry_date = date_box(app_clock::today());
     doc_no_input = line_edit("Số hiệu HĐ/chứng từ");
-    layout->addLayout(row_of({{label("Nhóm:"), 0},
-                              {group_combo, 1},
-                              {label("Ngày:"), 0},
-                              {entry_date, 0},
-                              {label("Số HĐ:"), 0},
-                              {doc_no_input, 0}}));
     description_input = line_edit("Diễn giải");
     amount_input = book_frame::book_amount_box();
     add_btn = new QPushButton(QStringLiteral("Ghi doanh thu"));
-    layout->addLayout(row_of(
-        {{label("Diễn giải:"), 0}, {description_input, 1}, {label("Số tiền:"), 0}, {amount_input, 0}, {add_btn, 0}}));
+    add_entry_rows(layout, {{label("Nhóm:"), 0}, {group_combo, 1}}, entry_date, doc_no_input, description_input,
+                   amount_input, add_btn);
 
     table = make_list_table({QStringLiteral("Nhóm"), QStringLiteral("Doanh thu"), QStringLiteral("Thuế GTGT (%)"),
                              QStringLiteral("Thuế GTGT phát sinh")},
@@ -153,20 +141,16 @@ void Dnssn6S2aTab::save_period() {
 void Dnssn6S2aTab::add_entry() {
     if (read_only) return;
     const std::optional<qint64> group_id = book_frame::current_id(group_combo);
-    if (!guard(this, QStringLiteral("Thiếu dữ liệu"), [&] {
-            if (!group_id)
-                throw RefusalError(QStringLiteral(
-                    "Chưa có nhóm % GTGT - vào 'Nhóm hàng hóa, dịch vụ theo % GTGT' để khai báo trước."));
-        }))
+    if (!book_frame::chosen(
+            this, group_id,
+            QStringLiteral("Chưa có nhóm % GTGT - vào 'Nhóm hàng hóa, dịch vụ theo % GTGT' để khai báo trước.")))
         return;
     write(QStringLiteral("Không thể ghi"), [&] {
         const QString date = entry_date->date().toString(Qt::ISODate);
         dnssn6::add_revenue_entry(conn, group_id, date, doc_no_input->text().trimmed(), date,
                                   description_input->text().trimmed(), amount_input->amount(),
                                   book_frame::user_name(conn));
-        doc_no_input->clear();
-        description_input->clear();
-        amount_input->setValue(0);
+        book_frame::clear_entry(doc_no_input, description_input, amount_input);
         reload();
     });
 }
@@ -225,17 +209,11 @@ Dnssn6S2bTab::Dnssn6S2bTab(db::Connection& conn, bool read_only, QWidget* parent
     for (const auto& [key, text] : dnssn6::EXPENSE_CATEGORIES) category_combo->addItem(text, key);
     entry_date = date_box(app_clock::today());
     doc_no_input = line_edit("Số hiệu HĐ/chứng từ");
-    layout->addLayout(row_of({{type_combo, 0},
-                              {category_combo, 1},
-                              {label("Ngày:"), 0},
-                              {entry_date, 0},
-                              {label("Số HĐ:"), 0},
-                              {doc_no_input, 0}}));
     description_input = line_edit("Diễn giải");
     amount_input = book_frame::book_amount_box();
     add_btn = new QPushButton(QStringLiteral("Ghi"));
-    layout->addLayout(row_of(
-        {{label("Diễn giải:"), 0}, {description_input, 1}, {label("Số tiền:"), 0}, {amount_input, 0}, {add_btn, 0}}));
+    add_entry_rows(layout, {{type_combo, 0}, {category_combo, 1}}, entry_date, doc_no_input, description_input,
+                   amount_input, add_btn);
 
     table = make_list_table(
         {QStringLiteral("Loại"), QStringLiteral("Ngày"), QStringLiteral("Diễn giải"), QStringLiteral("Số tiền")}, 2);
@@ -312,9 +290,7 @@ void Dnssn6S2bTab::add_entry() {
         dnssn6::add_income_entry(conn, date, doc_no_input->text().trimmed(), date, type, category,
                                  description_input->text().trimmed(), amount_input->amount(),
                                  book_frame::user_name(conn));
-        doc_no_input->clear();
-        description_input->clear();
-        amount_input->setValue(0);
+        book_frame::clear_entry(doc_no_input, description_input, amount_input);
         reload();
     });
 }

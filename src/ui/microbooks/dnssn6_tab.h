@@ -31,13 +31,6 @@ public:
     explicit Dnssn6VatGroupsTab(db::Connection& conn, QWidget* parent = nullptr);
 
     QDoubleSpinBox* vat_rate_input;
-
-protected:
-    std::vector<db::Row> rows() override;
-    QStringList more_cells(const db::Row& row) override;
-    void add() override;
-    void deactivate(qint64 id) override;
-    void clear_inputs() override;
 };
 
 // Book S2a: revenue recorded by VAT group; the year's opening VAT payable

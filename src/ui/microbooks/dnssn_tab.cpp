@@ -43,24 +43,21 @@ DnssnGroupsTab::DnssnGroupsTab(db::Connection& conn, QWidget* parent)
                      parent) {
     vat_rate_input = rate_box();
     cit_rate_input = rate_box();
-    finish({new QLabel(QStringLiteral("GTGT:")), vat_rate_input, new QLabel(QStringLiteral("TNDN:")), cit_rate_input});
-}
-
-std::vector<db::Row> DnssnGroupsTab::rows() { return dnssn::list_groups(conn); }
-
-QStringList DnssnGroupsTab::more_cells(const db::Row& row) {
-    return {rate(row.real(QStringLiteral("vat_rate"))), rate(row.real(QStringLiteral("cit_rate")))};
-}
-
-void DnssnGroupsTab::add() {
-    dnssn::add_group(conn, code_input->text(), name_input->text(), vat_rate_input->value(), cit_rate_input->value());
-}
-
-void DnssnGroupsTab::deactivate(qint64 id) { dnssn::deactivate_group(conn, id); }
-
-void DnssnGroupsTab::clear_inputs() {
-    vat_rate_input->setValue(0);
-    cit_rate_input->setValue(0);
+    finish(
+        {new QLabel(QStringLiteral("GTGT:")), vat_rate_input, new QLabel(QStringLiteral("TNDN:")), cit_rate_input},
+        {[this] { return dnssn::list_groups(this->conn); },
+         [](const db::Row& row) {
+             return QStringList{rate(row.real(QStringLiteral("vat_rate"))), rate(row.real(QStringLiteral("cit_rate")))};
+         },
+         [this] {
+             dnssn::add_group(this->conn, code_input->text(), name_input->text(), vat_rate_input->value(),
+                              cit_rate_input->value());
+         },
+         [this](qint64 id) { dnssn::deactivate_group(this->conn, id); },
+         [this] {
+             vat_rate_input->setValue(0);
+             cit_rate_input->setValue(0);
+         }});
 }
 
 QComboBox* make_group_combo(db::Connection& conn) {
@@ -133,19 +130,14 @@ void DnssnRevenueEntryTab::reload() {
 
 void DnssnRevenueEntryTab::save_entry() {
     const std::optional<qint64> group_id = book_frame::current_id(group_combo);
-    if (!guard(this, QStringLiteral("Thiếu dữ liệu"), [&] {
-            if (!group_id)
-                throw RefusalError(
-                    QStringLiteral("Chưa có nhóm hàng hóa, dịch vụ, ngành nghề - vui lòng khai báo trước."));
-        }))
+    if (!book_frame::chosen(this, group_id,
+                            QStringLiteral("Chưa có nhóm hàng hóa, dịch vụ, ngành nghề - vui lòng khai báo trước.")))
         return;
     guard(this, QStringLiteral("Không thể ghi"), [&] {
         const QString date = entry_date->date().toString(Qt::ISODate);
         dnssn::add_entry(conn, group_id, date, doc_no_input->text().trimmed(), date,
                          description_input->text().trimmed(), amount_input->amount(), user_name(conn));
-        doc_no_input->clear();
-        description_input->clear();
-        amount_input->setValue(0);
+        book_frame::clear_entry(doc_no_input, description_input, amount_input);
         reload();
     });
 }

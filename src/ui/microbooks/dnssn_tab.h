@@ -34,13 +34,6 @@ public:
 
     QDoubleSpinBox* vat_rate_input;
     QDoubleSpinBox* cit_rate_input;
-
-protected:
-    std::vector<db::Row> rows() override;
-    QStringList more_cells(const db::Row& row) override;
-    void add() override;
-    void deactivate(qint64 id) override;
-    void clear_inputs() override;
 };
 
 // The active groups, "code - name" carrying the id, the first current.
