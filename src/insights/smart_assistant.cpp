@@ -1,5 +1,6 @@
 // The assistant's amounts, partner debts and entry suggestions.
 #include "insights/smart_assistant.h"
+#include "insights/smart_assistant_sql.h"
 
 #include "core/app_clock.h"
 #include "core/numtext.h"
@@ -19,13 +20,6 @@ namespace smart_assistant {
 namespace {
 
 const QString PARTNER_SCOPE = QStringLiteral("đối tượng này thường dùng");
-
-// A stored "yyyy-MM-dd" date; anything else fails.
-QDate read_iso_date(const QString& text) {
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid()) throw std::invalid_argument(QStringLiteral("Ngày không hợp lệ: '%1'").arg(text).toStdString());
-    return date;
-}
 
 // The ranked account of a filter over journal_lines jl JOIN vouchers v: most
 // lines first, then the latest voucher date.
@@ -94,71 +88,20 @@ std::optional<Found> two_passes(db::Connection& conn, const SideFilter& side, st
 
 QString _fmt(double v) { return numtext::money(v) + QStringLiteral("đ"); }
 
-// ================================================================ receivables and payables
-
-std::vector<OpenDebtRow> open_invoices_by_partner(db::Connection& conn, std::optional<QDate> today, bool receivable,
-                                                  std::optional<qint64> partner_id, int soon_days) {
-    const QDate day = today.value_or(app_clock::today());
-    const QString account = receivable ? QStringLiteral("131") : QStringLiteral("331");
-    const QString invoice_type = receivable ? QStringLiteral("HDBH") : QStringLiteral("PNM");
-    const QString invoice_column = receivable ? QStringLiteral("debit_account") : QStringLiteral("credit_account");
-    const QString balance_expr = receivable ? QStringLiteral(
-                                                  "SUM(CASE WHEN jl.debit_account=? THEN jl.amount ELSE 0 END) - "
-                                                  "SUM(CASE WHEN jl.credit_account=? THEN jl.amount ELSE 0 END)")
-                                            : QStringLiteral(
-                                                  "SUM(CASE WHEN jl.credit_account=? THEN jl.amount ELSE 0 END) - "
-                                                  "SUM(CASE WHEN jl.debit_account=? THEN jl.amount ELSE 0 END)");
-    QString sql = QStringLiteral("SELECT v.partner_id, p.name, ") + balance_expr +
-                  QStringLiteral(
-                      " AS bal FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
-                      "JOIN partners p ON p.id = v.partner_id "
-                      "WHERE (jl.debit_account=? OR jl.credit_account=?) AND v.partner_id IS NOT NULL");
-    db::Params params = {account, account, account, account};
-    if (partner_id) {
-        sql += QStringLiteral(" AND v.partner_id=?");
-        params.emplace_back(*partner_id);
-    }
-    sql += QStringLiteral(" GROUP BY v.partner_id, p.name HAVING bal > 0.5");
-
-    const QDate soon_limit = day.addDays(soon_days);
-    const QString invoice_sql =
-        QStringLiteral(
-            "SELECT v.voucher_date, v.due_date, SUM(jl.amount) AS amt FROM vouchers v "
-            "JOIN journal_lines jl ON jl.voucher_id = v.id WHERE v.partner_id=? AND v.voucher_type=? "
-            "AND jl.%1=? GROUP BY v.id ORDER BY v.voucher_date DESC, v.id DESC")
-            .arg(invoice_column);
-
-    std::vector<OpenDebtRow> out;
-    for (const db::Row& row : db::query(conn, sql, params)) {
-        OpenDebtRow debt;
-        debt.partner_id = row.integer(QStringLiteral("partner_id"));
-        debt.name = row.text(QStringLiteral("name"));
-        debt.balance = row.real(QStringLiteral("bal"));
-        double remaining = debt.balance;
-        for (const db::Row& invoice : db::query(conn, invoice_sql, {debt.partner_id, invoice_type, account})) {
-            if (remaining <= 0.5) break;
-            const double share = std::min(remaining, invoice.real(QStringLiteral("amt")));
-            remaining -= share;
-            const QString due_text = invoice.text(QStringLiteral("due_date"));
-            const QDate due =
-                read_iso_date(due_text.isEmpty() ? invoice.text(QStringLiteral("voucher_date")) : due_text);
-            if (due < day) {
-                debt.overdue += share;
-                debt.oldest_overdue_days = std::max(debt.oldest_overdue_days, static_cast<int>(due.daysTo(day)));
-            } else if (due <= soon_limit) {
-                debt.due_soon += share;
-            }
-        }
-        out.push_back(debt);
-    }
-    return out;
+QString _names(const QStringList& names, int limit) {
+    const QStringList shown = names.mid(0, limit);
+    QString text = shown.join(QStringLiteral(", "));
+    const qsizetype extra = names.size() - shown.size();
+    if (extra > 0) text += QStringLiteral(" và %1 đối tượng khác").arg(extra);
+    return text;
 }
 
+// ================================================================ receivables and payables
+
 double receivable_balance(db::Connection& conn, qint64 partner_id, std::optional<qint64> exclude_voucher_id) {
-    QString sql = QStringLiteral(
-        "SELECT COALESCE(SUM(CASE WHEN jl.debit_account='131' THEN jl.amount ELSE 0 END),0) - "
-        "COALESCE(SUM(CASE WHEN jl.credit_account='131' THEN jl.amount ELSE 0 END),0) AS b "
-        "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id WHERE v.partner_id=?");
+    QString sql =
+        QStringLiteral("SELECT ") + RECEIVABLE_BALANCE_SUM +
+        QStringLiteral(" AS b FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id WHERE v.partner_id=?");
     db::Params params = {partner_id};
     if (exclude_voucher_id) {
         sql += QStringLiteral(" AND v.id != ?");

@@ -3,8 +3,9 @@
 // typed, and what needs attention today. It only reads the database; nothing
 // here writes, and nothing is cached between calls.
 //
-// This header holds the amount text of the assistant's messages, the money
-// owed by and to each partner (balances on the exact accounts "131" and
+// This header holds the assistant's findings (the Insight record, the
+// builders and the sorted list the dashboard shows), the amount and name
+// texts of its messages, the money owed by and to each partner (balances on the exact accounts "131" and
 // "331", split by invoice into overdue and due-soon shares, the credit-limit
 // check) and the entry suggestions of the voucher forms: last prices, the
 // partner's debt note, counter accounts, the usual debit/credit pair of a
@@ -21,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -30,6 +32,18 @@ namespace smart_assistant {
 
 // Horizon in days of "due soon" debts.
 inline constexpr int DUE_SOON_DAYS = 7;
+// Days without an issue after which an item in stock is slow-moving.
+inline constexpr int SLOW_MOVING_DAYS = 60;
+// Horizon in days of the run-out list.
+inline constexpr int RUNOUT_DAYS = 7;
+// Age in days of the last automatic backup beyond which it is stale (unless
+// twice the backup interval is longer).
+inline constexpr int BACKUP_STALE_DAYS = 7;
+// Change of the last seven days' net revenue against the seven before, at or
+// beyond which (down or up) the trend is reported.
+inline constexpr double TREND_THRESHOLD = 0.3;
+// Horizon in days of the cash forecast.
+inline constexpr int FORECAST_DAYS = 30;
 // Pre-save warnings: a purchase price risen by more than this share over the
 // item's last one, a sale price fallen by more than this share under it, an
 // invoice worth more than this multiple of the partner's average.
@@ -41,6 +55,47 @@ inline constexpr double TOTAL_MULTIPLE = 5;
 // the even neighbour), "," between groups of three digits, "đ" right behind:
 // 12,500,000đ; -1,235đ.
 QString _fmt(double v);
+
+// The first `limit` names joined by ", ", then " và n đối tượng khác" for
+// the rest: "A, B, C và 2 đối tượng khác"; the empty text for none.
+QString _names(const QStringList& names, int limit = 3);
+
+// ---------------------------------------------------------------- findings
+
+// One finding of the assistant. `action` is the navigation key of ACTIONS,
+// set by build_insights, never by a builder. The texts are plain text.
+struct Insight {
+    QString key;
+    QString severity;  // "high", "medium" or "info"
+    QString title;
+    QString detail;
+    QString hint;
+    std::optional<QString> action;
+};
+
+// "high" 0, "medium" 1, "info" 2: the order of the sorted list.
+extern const std::map<QString, int> SEVERITY_ORDER;
+// Insight key -> navigation key of the main window.
+extern const std::map<QString, QString> ACTIONS;
+// Findings only an administrator can act on; dropped for other users.
+extern const QStringList ADMIN_ONLY_KEYS;
+
+// The findings of one pass, sorted by severity (stable: builder order within
+// one severity), and how many builders failed, so that a failure is never
+// shown as "all is well".
+struct InsightList {
+    std::vector<Insight> insights;
+    int failed = 0;
+};
+
+// Runs the fifteen builders (each reports one finding or none) in their
+// fixed order for `today` (the current date by default), each failure
+// counted and passed over, drops the administrator-only findings for other
+// users, sets each finding's action and sorts by severity. The pass reads
+// each side's open debts and the stock once for all its builders.
+InsightList build_insights(db::Connection& conn, std::optional<QDate> today = std::nullopt, bool is_admin = true);
+// The number of builders a pass runs.
+int insight_builder_count();
 
 // ---------------------------------------------------------------- receivables and payables
 
@@ -60,8 +115,8 @@ struct OpenDebtRow {
 // partner's newest invoices ("HDBH" debiting 131, "PNM" crediting 331), newest
 // first, until it is used up; an invoice's due date is its due_date, else its
 // own date. A share due before `today` is overdue, one due up to `today` +
-// `soon_days` is due soon. A due date that cannot be read as yyyy-MM-dd, on an
-// invoice that takes a share, fails the whole call.
+// `soon_days` is due soon. The share of an invoice whose due date cannot be
+// read as yyyy-MM-dd is neither. One read for all partners.
 std::vector<OpenDebtRow> open_invoices_by_partner(db::Connection& conn, std::optional<QDate> today = std::nullopt,
                                                   bool receivable = true,
                                                   std::optional<qint64> partner_id = std::nullopt,
@@ -74,6 +129,15 @@ double receivable_balance(db::Connection& conn, qint64 partner_id,
 
 // The partner's balance on "331" (credit minus debit) over every voucher.
 double payable_balance(db::Connection& conn, qint64 partner_id);
+
+// The three findings on partner debts: the partners of one side with an
+// overdue share ("overdue_receivable", "high" when the oldest is more than 30
+// days late, else "medium"; "overdue_payable", "medium"), the suppliers with
+// shares due within DUE_SOON_DAYS ("due_soon_payable") and the customers over
+// their credit limit ("over_credit_limit", one grouped read).
+std::optional<Insight> _insight_overdue(db::Connection& conn, const QDate& today, bool receivable);
+std::optional<Insight> _insight_due_soon_payable(db::Connection& conn, const QDate& today);
+std::optional<Insight> _insight_over_credit_limit(db::Connection& conn, const QDate& today);
 
 struct CreditLimitResult {
     double limit = 0;
@@ -98,6 +162,68 @@ std::optional<CreditLimitResult> credit_limit_check(db::Connection& conn, std::o
 // voucher whose dates cannot be read is skipped.
 std::optional<int> typical_payment_days(db::Connection& conn, std::optional<qint64> partner_id,
                                         const QStringList& voucher_types);
+
+// ---------------------------------------------------------------- stock
+
+// An active item's stock over all warehouses and dates.
+struct StockRow {
+    qint64 id = 0;
+    QString code;
+    QString name;
+    std::optional<double> min_stock;
+    double qty = 0;      // "IN" moves less all others
+    QString last_out;    // latest "OUT" move, empty for none
+    QString first_move;  // earliest move, empty for none
+};
+std::vector<StockRow> _stock_by_item(db::Connection& conn);
+
+// An item that runs out within the horizon at the speed of its issues of the
+// last 30 days (today - 29 on, no upper bound).
+struct RunoutItem {
+    QString name;
+    double qty = 0;
+    double days_left = 0;  // 0 when nothing is left
+};
+// Smallest days_left first (stable, in item id order).
+std::vector<RunoutItem> stock_runout_items(db::Connection& conn, std::optional<QDate> today = std::nullopt,
+                                           int within_days = RUNOUT_DAYS);
+
+std::optional<Insight> _insight_low_stock(db::Connection& conn, const QDate& today);
+std::optional<Insight> _insight_slow_moving(db::Connection& conn, const QDate& today);
+std::optional<Insight> _insight_stock_runout(db::Connection& conn, const QDate& today);
+
+// ---------------------------------------------------------------- bookkeeping duties
+
+std::optional<Insight> _vat_deadline_insight(db::Connection& conn, const QDate& today);
+std::optional<Insight> _insight_prev_month_not_closed(db::Connection& conn, const QDate& today);
+std::optional<Insight> _insight_pending(db::Connection& conn, const QDate& today);
+std::optional<Insight> _insight_data_errors(db::Connection& conn, const QDate& today);
+std::optional<Insight> _insight_backup(db::Connection& conn, const QDate& today);
+
+// ---------------------------------------------------------------- cash and revenue
+
+// Debits minus credits of the accounts under `prefix` over every line.
+double _balance(db::Connection& conn, const QString& prefix);
+// Net revenue of the days d1 to d2: 511 credit minus debit, less 521 debit
+// minus credit, the closing vouchers left out.
+double revenue_between(db::Connection& conn, const QDate& d1, const QDate& d2);
+// Net 641 and 642 expense of the 90 days ending today, a month's share (at
+// least 0).
+double _avg_monthly_expense(db::Connection& conn, const QDate& today);
+
+struct CashForecast {
+    double cash = 0;
+    double incoming = 0;  // receivables due within the horizon
+    double outgoing = 0;  // payables due within it or overdue
+    double expenses = 0;
+    double projected = 0;
+    int days = 0;
+};
+CashForecast cash_forecast(db::Connection& conn, std::optional<QDate> today = std::nullopt, int days = FORECAST_DAYS);
+
+std::optional<Insight> _insight_negative_cash(db::Connection& conn, const QDate& today);
+std::optional<Insight> _insight_revenue_trend(db::Connection& conn, const QDate& today);
+std::optional<Insight> _insight_cash_forecast(db::Connection& conn, const QDate& today);
 
 // ---------------------------------------------------------------- entry suggestions
 

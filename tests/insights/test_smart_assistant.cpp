@@ -124,11 +124,17 @@ TEST_F(AssistantTest, DueDateBoundariesAndPartnersWithoutInvoices) {
     EXPECT_DOUBLE_EQ(rows[0].balance, 5000);
     EXPECT_DOUBLE_EQ(rows[0].overdue + rows[0].due_soon, 0);
 
-    // Every partner, ascending by id: An invoice with a date that cannot be
-    // read fails the call once it takes a share.
+    // Every partner, ascending by id. An invoice whose due date cannot be
+    // read takes its share as neither overdue nor due soon, and the older
+    // invoices keep what is left.
     EXPECT_EQ(sa::open_invoices_by_partner(conn, today, true).size(), 2u);
     post("HDBH", "2025-03-04", one, {{"131", "511", 10}}, {}, "04/03/2025");
-    EXPECT_ANY_THROW(sa::open_invoices_by_partner(conn, today, true));
+    rows = sa::open_invoices_by_partner(conn, today, true, one);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].balance, 11);
+    EXPECT_DOUBLE_EQ(rows[0].due_soon, 0);
+    EXPECT_DOUBLE_EQ(rows[0].overdue, 1);
+    EXPECT_EQ(rows[0].oldest_overdue_days, 18);
 }
 
 TEST_F(AssistantTest, BalancesAndTheCreditLimit) {
@@ -320,8 +326,7 @@ TEST_F(AssistantTest, RecentDescriptionsOncePerTextNewestFirst) {
     post("PC", "2025-03-01", std::nullopt, {{"642", "111", 1}}, "Ăn trưa");
     EXPECT_EQ(sa::recent_descriptions(conn, {"PC"}, 2), QStringList({"Tiền điện", "Tiền nước"}));
     EXPECT_EQ(sa::recent_descriptions(conn, {"PC"}, 3), QStringList({"Tiền điện", "Tiền nước", "Bảo vệ"}));
-    EXPECT_EQ(sa::recent_descriptions(conn, {"PC"}, -1),
-              QStringList({"Tiền điện", "Tiền nước", "Bảo vệ", "Ăn trưa"}));
+    EXPECT_EQ(sa::recent_descriptions(conn, {"PC"}, -1), QStringList({"Tiền điện", "Tiền nước", "Bảo vệ", "Ăn trưa"}));
 }
 
 }  // namespace

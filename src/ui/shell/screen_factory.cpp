@@ -14,6 +14,7 @@
 #include "ui/catalogs/warehouses_tab.h"
 #include "ui/currency/forex_tab.h"
 #include "ui/einvoice/viettel_einvoice_settings_tab.h"
+#include "ui/insights/dashboard_tab.h"
 #include "ui/ledger/approval_tab.h"
 #include "ui/ledger/closing_tab.h"
 #include "ui/ledger/financial_statements_tab.h"
@@ -42,10 +43,7 @@ QWidget* year_placeholder(const QString& label) { return new YearPlaceholderScre
 }  // namespace
 
 // ---------------------------------------------------------------- sidebar sections
-// DashboardTab(conn, is_admin)
-QWidget* dashboard(db::Connection& /*conn*/, bool /*is_admin*/, const QString& label) {
-    return year_placeholder(label);
-}
+QWidget* dashboard(db::Connection& conn, bool is_admin, const QString&) { return new DashboardTab(conn, is_admin); }
 // CashBankTab(conn)
 QWidget* cash_bank(db::Connection& conn, const QString&) { return new CashBankTab(conn); }
 QWidget* materials_goods(db::Connection& conn, const QString&) { return new MaterialsGoodsTab(conn); }

@@ -75,7 +75,8 @@ const QStringList ADMIN_SECTIONS = USER_SECTIONS + QStringList{"Duyệt / Bỏ d
 const QStringList YEAR_SECTIONS = {"Tổng quan", "Kê khai hóa đơn GTGT", "Kết chuyển cuối kỳ",
                                    "Duyệt / Bỏ duyệt chứng từ"};
 // The sections whose real screen is in place (tested with the screen).
-const QStringList BUILT_SECTIONS = {"Kế toán tiền mặt, tiền gửi",
+const QStringList BUILT_SECTIONS = {"Tổng quan",
+                                    "Kế toán tiền mặt, tiền gửi",
                                     "Nhập chứng từ",
                                     "Duyệt / Bỏ duyệt chứng từ",
                                     "Kê khai hóa đơn GTGT",
