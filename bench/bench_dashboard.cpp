@@ -135,4 +135,18 @@ void BM_DashboardReload(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardReload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The same reload on the kept company of a year (1,000,000 lines by
+// default), which "Tổng quan" reads when it is first shown at login.
+void BM_DashboardReloadCompany(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    app_clock::set_today(TODAY);
+    ui::DashboardTab tab(conn);
+    {
+        const bench_support::PeakMemory memory(state);
+        for (auto _ : state) tab.reload();
+    }
+    app_clock::reset();
+}
+BENCHMARK(BM_DashboardReloadCompany)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }  // namespace

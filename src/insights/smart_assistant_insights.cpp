@@ -53,22 +53,35 @@ OpenSide read_open_side(db::Connection& conn, bool receivable, std::optional<qin
     const QString plus = receivable ? QStringLiteral("debit_account") : QStringLiteral("credit_account");
     const QString minus = receivable ? QStringLiteral("credit_account") : QStringLiteral("debit_account");
     db::Params params = {account, invoice_type};
-    QString one_partner;
+    // All partners: each side of the account through its own index, then the
+    // vouchers by id. One partner: its vouchers through the partner index.
+    QString balances;
     if (partner_id) {
-        one_partner = QStringLiteral(" AND v.partner_id = ?3");
         params.emplace_back(*partner_id);
+        balances = QStringLiteral(
+                       "SELECT v.partner_id, SUM(CASE WHEN jl.%1 = ?1 THEN jl.amount ELSE 0 END) "
+                       "- SUM(CASE WHEN jl.%2 = ?1 THEN jl.amount ELSE 0 END) AS b "
+                       "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
+                       "WHERE v.partner_id = ?3 AND (jl.debit_account = ?1 OR jl.credit_account = ?1) "
+                       "GROUP BY v.partner_id HAVING b > 0.5")
+                       .arg(plus, minus);
+    } else {
+        balances = QStringLiteral(
+                       "SELECT v.partner_id, SUM(side.amount) AS b FROM ("
+                       "SELECT voucher_id, amount FROM journal_lines WHERE %1 = ?1 "
+                       "UNION ALL SELECT voucher_id, -amount FROM journal_lines WHERE %2 = ?1) side CROSS "
+                       "JOIN vouchers v ON v.id = side.voucher_id WHERE v.partner_id IS NOT NULL "
+                       "GROUP BY v.partner_id HAVING b > 0.5")
+                       .arg(plus, minus);
     }
+    // The invoices through the type index, kept while the newer ones leave
+    // some of the balance.
     const QString sql = QStringLiteral(R"(
-WITH bal(partner_id, bal) AS MATERIALIZED (
-    SELECT v.partner_id, SUM(CASE WHEN jl.%1 = ?1 THEN jl.amount ELSE 0 END)
-                       - SUM(CASE WHEN jl.%2 = ?1 THEN jl.amount ELSE 0 END) AS b
-    FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id
-    WHERE (jl.debit_account = ?1 OR jl.credit_account = ?1) AND v.partner_id IS NOT NULL%3
-    GROUP BY v.partner_id HAVING b > 0.5),
+WITH bal(partner_id, bal) AS MATERIALIZED (%2),
 inv AS (
     SELECT v.partner_id, v.id, v.voucher_date, v.due_date, SUM(jl.amount) AS amt
-    FROM bal JOIN vouchers v ON v.partner_id = bal.partner_id AND v.voucher_type = ?2
-    JOIN journal_lines jl ON jl.voucher_id = v.id AND jl.%1 = ?1
+    FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id AND jl.%1 = ?1
+    WHERE v.voucher_type = ?2 AND v.partner_id IN (SELECT partner_id FROM bal)
     GROUP BY v.id),
 walked AS (
     SELECT inv.*, COALESCE(SUM(amt) OVER (PARTITION BY partner_id ORDER BY voucher_date DESC, id DESC
@@ -78,7 +91,7 @@ SELECT b.partner_id, p.name, b.bal, w.voucher_date, w.due_date, w.amt
 FROM bal b JOIN partners p ON p.id = b.partner_id
 LEFT JOIN walked w ON w.partner_id = b.partner_id AND b.bal - w.newer > 0.5
 ORDER BY b.partner_id, w.voucher_date DESC, w.id DESC)")
-                            .arg(plus, minus, one_partner);
+                            .arg(plus, balances);
     OpenSide side;
     db::query_each(conn, sql, params, [&](const db::Row& row) {
         const qint64 id = row.integer(QStringLiteral("partner_id"));
