@@ -202,6 +202,19 @@ TEST_F(QuickAnswers, StockAnswers) {
               "Hàng sắp hết (theo tốc độ bán 30 ngày):\n- Muối: ĐÃ HẾT HÀNG\n- Gạo: còn 5, đủ bán khoảng 2 ngày");
 }
 
+TEST_F(QuickAnswers, ProfitOfAPeriodLeavesOutClosingsAndIncomeTax) {
+    const QDate d(2025, 5, 10);
+    EXPECT_EQ(qa::profit_between(conn, d, d), 0);
+    post("BH", "2025-05-10", {{"131", "511", 10000}});
+    post("GG", "2025-05-10", {{"521", "131", 300}});
+    post("KC", "2025-05-10", {{"511", "911", 9700}});
+    post("PKT", "2025-05-10", {{"632", "156", 1000}, {"6421", "6422", 500}});
+    post("PT", "2025-05-10", {{"1121", "515", 1000}, {"1111", "711", 100}});
+    post("PC", "2025-05-10", {{"635", "1111", 200}, {"811", "1111", 50}, {"821", "3334", 40}});
+    post("BH", "2025-05-11", {{"131", "511", 777}});  // the day after
+    EXPECT_EQ(qa::profit_between(conn, d, d), 10000 - 300 - 1000 + 1000 + 100 - 200 - 50);
+}
+
 TEST(QuickAnswerHelp, ListsTheExamples) {
     EXPECT_EQ(qa::help_text(),
               "Mình hiểu các câu hỏi như: doanh thu tháng này; lợi nhuận tháng trước; ai nợ nhiều nhất; nợ nhà cung "
