@@ -9,9 +9,11 @@ namespace account_books {
 namespace {
 
 // Runs a line query whose columns are voucher_date, voucher_no, description,
-// debit_account, credit_account, amount and note, visiting each row.
-qint64 visit_lines(db::Connection& conn, const char* sql, const db::Params& params, const LineVisitor& visit) {
-    SQLite::Statement stmt(conn, sql);
+// debit_account, credit_account, amount and note, visiting each row with the
+// statement (for the columns after those).
+template <class Visit>
+qint64 visit_line_rows(db::Connection& conn, const QString& sql, const db::Params& params, Visit&& visit) {
+    SQLite::Statement stmt(conn, sql.toStdString());
     db::bind_all(stmt, params);
     qint64 count = 0;
     LineView line;
@@ -23,10 +25,15 @@ qint64 visit_lines(db::Connection& conn, const char* sql, const db::Params& para
         line.credit_account = db::column_text(stmt.getColumn(4));
         line.amount = stmt.getColumn(5).getDouble();
         line.note = db::column_text(stmt.getColumn(6));
-        visit(line);
+        visit(stmt, line);
         ++count;
     }
     return count;
+}
+
+qint64 visit_lines(db::Connection& conn, const char* sql, const db::Params& params, const LineVisitor& visit) {
+    return visit_line_rows(conn, QString::fromUtf8(sql), params,
+                           [&](SQLite::Statement&, const LineView& line) { visit(line); });
 }
 
 }  // namespace
@@ -70,6 +77,56 @@ PageSides page_sides(const LineView& line, std::string_view account) {
     sides.credit = !sides.debit || line.credit_account == account;
     sides.counter_account = sides.debit ? line.credit_account : line.debit_account;
     return sides;
+}
+
+std::vector<double> ledger_openings(db::Connection& conn, const QStringList& codes, const QString& from) {
+    std::vector<double> openings(static_cast<size_t>(codes.size()), 0.0);
+    if (codes.isEmpty()) return openings;
+    // Each side from its own index, summed per account.
+    db::Params params;
+    const QString debit_marks = db::placeholders(codes, params);
+    params.emplace_back(from);
+    const QString credit_marks = db::placeholders(codes, params);
+    params.emplace_back(from);
+    const auto rows = db::query(conn,
+                                QStringLiteral("SELECT account, SUM(amount) AS balance FROM ("
+                                               "SELECT debit_account AS account, amount FROM journal_lines "
+                                               "WHERE debit_account IN (%1) AND line_date < ? UNION ALL "
+                                               "SELECT credit_account, -amount FROM journal_lines "
+                                               "WHERE credit_account IN (%2) AND line_date < ?) GROUP BY account")
+                                    .arg(debit_marks, credit_marks),
+                                params);
+    for (const db::Row& row : rows) {
+        const QString account = row.text(QStringLiteral("account"));
+        for (qsizetype i = 0; i < codes.size(); ++i)
+            if (codes[i] == account) openings[static_cast<size_t>(i)] = 0.0 + row.real(QStringLiteral("balance"));
+    }
+    return openings;
+}
+
+qint64 accounts_lines(db::Connection& conn, const QStringList& codes, const QString& from, const QString& to,
+                      const AccountLineVisitor& visit) {
+    if (codes.isEmpty()) return 0;
+    db::Params params;
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        params.emplace_back(static_cast<qint64>(i));
+        params.emplace_back(codes[i]);
+    }
+    params.emplace_back(from);
+    params.emplace_back(to);
+    // Each account's lines come through the index of its side; the order is
+    // that of the account, then of the ledger page.
+    const QString sql =
+        QStringLiteral(
+            "WITH chosen(ord, code) AS (VALUES %1) "
+            "SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, jl.credit_account, jl.amount, "
+            "NULL, c.ord FROM chosen c JOIN journal_lines jl "
+            "ON (jl.debit_account = c.code OR jl.credit_account = c.code) AND jl.line_date BETWEEN ? AND ? "
+            "JOIN vouchers v ON v.id = jl.voucher_id ORDER BY c.ord, jl.line_date, jl.voucher_id, jl.id")
+            .arg(db::placeholders(codes.size(), 2));
+    return visit_line_rows(conn, sql, params, [&](SQLite::Statement& stmt, const LineView& line) {
+        visit(stmt.getColumn(7).getInt(), line);
+    });
 }
 
 double partner_opening(db::Connection& conn, qint64 partner_id, const QString& account, const QString& from) {

@@ -17,6 +17,7 @@
 #include "core/db.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <string_view>
@@ -56,6 +57,17 @@ struct PageSides {
     std::string_view counter_account;
 };
 PageSides page_sides(const LineView& line, std::string_view account);
+
+// The pages of several accounts at once. `ledger_openings` gives the opening
+// of each of `codes`, in their order, from one grouped read; `accounts_lines`
+// visits the lines of each account in turn, in the order of `codes`, as
+// `ledger_lines` gives them, from one ordered read: `visit(i, line)` with i the
+// index of the account in `codes`. A line naming two of the accounts comes
+// under each of them.
+using AccountLineVisitor = std::function<void(int account, const LineView&)>;
+std::vector<double> ledger_openings(db::Connection& conn, const QStringList& codes, const QString& from);
+qint64 accounts_lines(db::Connection& conn, const QStringList& codes, const QString& from, const QString& to,
+                      const AccountLineVisitor& visit);
 
 // The partner ledger on `account` ("131" or "331"): only the partner's
 // vouchers count (the voucher header names the partner), and of them the

@@ -2,73 +2,12 @@
 
 #include "core/numtext.h"
 #include "ledger/account_books.h"
+#include "ui/reports/account_lines.h"
 
 #include <QComboBox>
 #include <QLabel>
 
 namespace ui {
-
-namespace {
-
-// The lines of one account, with the opening row first, each under "Nợ",
-// "Có" or both as account_books::page_sides says. Columns: date, number,
-// description, counter account, debit, credit.
-class AccountLines {
-public:
-    AccountLines(ReportRows& rows, const QString& account, double opening)
-        : rows(rows), account_(account.toUtf8()), opening_(opening) {
-        rows.text(2, QStringLiteral("Số dư đầu kỳ"));
-        if (opening >= 0)
-            rows.number(4, opening);
-        else
-            rows.number(5, -opening);
-        rows.add();
-    }
-
-    void add(const account_books::LineView& line) {
-        const account_books::PageSides sides = account_books::page_sides(
-            line, std::string_view(account_.constData(), static_cast<size_t>(account_.size())));
-        rows.text(0, line.voucher_date)
-            .text(1, line.voucher_no)
-            .text(2, line.description)
-            .text(3, sides.counter_account);
-        if (sides.debit) {
-            rows.number(4, line.amount);
-            debit_ += line.amount;
-        }
-        if (sides.credit) {
-            rows.number(5, line.amount);
-            credit_ += line.amount;
-        }
-        rows.add();
-    }
-
-    // The summary under the table.
-    QString finish() const {
-        return QStringLiteral("Dư đầu kỳ: ") + numtext::money(opening_) + QStringLiteral("    Phát sinh Nợ: ") +
-               numtext::money(debit_) + QStringLiteral("    Phát sinh Có: ") + numtext::money(credit_) +
-               QStringLiteral("    Dư cuối kỳ: ") + numtext::money(opening_ + debit_ - credit_);
-    }
-
-    ReportRows& rows;
-
-private:
-    QByteArray account_;
-    double opening_;
-    double debit_ = 0;
-    double credit_ = 0;
-};
-
-std::vector<ReportColumn> account_line_columns(const QString& debit, const QString& credit) {
-    return {date_column(QStringLiteral("Ngày CT")),
-            text_column(QStringLiteral("Số CT")),
-            text_column(QStringLiteral("Diễn giải")),
-            text_column(QStringLiteral("TK đối ứng")),
-            amount_column(debit),
-            amount_column(credit)};
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- general journal
 
@@ -113,35 +52,59 @@ ReportExport JournalReport::export_spec() const {
             QStringLiteral("so_nhat_ky_chung.xlsx"), QStringLiteral("Mẫu số S03a-DNN")};
 }
 
-// ---------------------------------------------------------------- ledger page
+// ---------------------------------------------------------------- account page
 
-LedgerReport::LedgerReport(db::Connection& conn, QWidget* parent) : ReportFrame(conn, parent) {
-    account_combo = new AccountPicker(conn);
+AccountDetailReport::AccountDetailReport(db::Connection& conn, AccountPage page, QWidget* parent)
+    : ReportFrame(conn, parent), page(std::move(page)) {
     Setup setup;
-    setup.columns = account_line_columns(QStringLiteral("Nợ"), QStringLiteral("Có"));
-    setup.pickers_before = {{QStringLiteral("Tài khoản:"), account_combo}};
+    setup.columns = account_line_columns();
+    if (this->page.preset_account.isEmpty()) {
+        account_combo = new AccountPicker(conn, this->page.accounts);
+        setup.pickers_before = {{QStringLiteral("Tài khoản:"), account_combo}};
+    }
     setup.label = Label::summary;
-    setup.load_at_construction = false;
+    setup.load_at_construction = this->page.load_at_construction;
     build(std::move(setup));
 }
 
-std::optional<ReportQuery> LedgerReport::load() {
+QString AccountDetailReport::account_code() const {
+    return account_combo ? account_combo->code() : page.preset_account;
+}
+
+std::optional<ReportQuery> AccountDetailReport::load() {
     const QString code = account_code();
     if (code.isEmpty()) return std::nullopt;
     const auto [from, to] = period();
     return [code, from, to](db::Connection& conn, ReportRows& rows) {
-        AccountLines page(rows, code, account_books::ledger_opening(conn, code, from));
-        account_books::ledger_lines(conn, code, from, to, [&](const account_books::LineView& line) { page.add(line); });
-        return page.finish();
+        AccountLines lines(rows, code, account_books::ledger_opening(conn, code, from));
+        account_books::ledger_lines(conn, code, from, to,
+                                    [&](const account_books::LineView& line) { lines.add(line); });
+        return lines.finish();
     };
 }
 
-ReportExport LedgerReport::export_spec() const {
+ReportExport AccountDetailReport::export_spec() const {
     const QString code = account_code();
-    return {QStringLiteral("SỔ CÁI TÀI KHOẢN ") + code, QString(),
-            QStringLiteral("so_cai_") + code + QStringLiteral(".pdf"),
-            QStringLiteral("so_cai_") + code + QStringLiteral(".xlsx"), QStringLiteral("Mẫu số S05-DNN")};
+    const QString suffix = page.continuous ? QStringLiteral(" (in liên tục)") : QString();
+    const QString name = code.isEmpty() ? page.file_base : page.file_base + QLatin1Char('_') + code;
+    return {(code.isEmpty() ? page.title : page.title + QLatin1Char(' ') + code) + suffix, range_subtitle(),
+            name + QStringLiteral(".pdf"), name + QStringLiteral(".xlsx"), page.form_code};
 }
+
+namespace {
+
+AccountPage ledger_page() {
+    AccountPage page;
+    page.title = QStringLiteral("SỔ CÁI TÀI KHOẢN");
+    page.form_code = QStringLiteral("Mẫu số S05-DNN");
+    page.file_base = QStringLiteral("so_cai");
+    page.load_at_construction = false;
+    return page;
+}
+
+}  // namespace
+
+LedgerReport::LedgerReport(db::Connection& conn, QWidget* parent) : AccountDetailReport(conn, ledger_page(), parent) {}
 
 // ---------------------------------------------------------------- trial balance
 

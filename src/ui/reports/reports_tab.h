@@ -2,7 +2,7 @@
 // The four statutory books on the report frame, and their host "Sổ sách kế
 // toán" (menu "Báo cáo" → "1. Sổ sách kế toán"):
 //   JournalReport        general journal, form S03a-DNN
-//   LedgerReport         ledger page of one account, form S05-DNN
+//   LedgerReport         ledger page of one account, form S05-DNN (an AccountDetailReport)
 //   TrialBalanceReport   trial balance, form F01-DNN
 //   PartnerLedgerReport  partner ledger on 131 or 331, form S31-DNN
 // Other hosts hold the journal, the trial balance and the partner ledger as
@@ -29,21 +29,43 @@ protected:
     ReportExport export_spec() const override;
 };
 
+// What sets one account's page apart from another's.
+struct AccountPage {
+    QString title;            // "SỔ CHI TIẾT TÀI KHOẢN"; the exports add the code
+    QString form_code;        // "Mẫu số S05-DNN"
+    QString file_base;        // "so_ct": the exports propose "so_ct_1111.pdf"
+    QString preset_account;   // fixes the account: no picker then
+    AccountFilter accounts;   // the picker's accounts; every active one when empty
+    bool continuous = false;  // " (in liên tục)" after the title of the exports
+    bool load_at_construction = true;
+};
+
 // The page of one account: the opening row, the lines of the period with
 // their counter accounts, and the summary of opening, movements and closing.
-// Loads only on "Lọc" and the fiscal year. The code is the chosen entry's,
-// or the typed text up to " - ".
-class LedgerReport : public ReportFrame {
+// The ledger page, the detail books of the cash and bank accounts and of any
+// account, the bank book and their continuous forms are this one screen. The
+// code is the chosen entry's, or the typed text up to " - ", or the preset
+// account. The exports name the account and the range of the rows shown.
+class AccountDetailReport : public ReportFrame {
     Q_OBJECT
 public:
-    explicit LedgerReport(db::Connection& conn, QWidget* parent = nullptr);
-    AccountPicker* account_combo = nullptr;
+    AccountDetailReport(db::Connection& conn, AccountPage page, QWidget* parent = nullptr);
+    AccountPicker* account_combo = nullptr;  // none with a preset account
+    const AccountPage page;
 
-    QString account_code() const { return account_combo->code(); }
+    QString account_code() const;
 
 protected:
     std::optional<ReportQuery> load() override;
     ReportExport export_spec() const override;
+};
+
+// The ledger page of the books host: any account, "SỔ CÁI TÀI KHOẢN",
+// S05-DNN; loads only on "Lọc" and the fiscal year.
+class LedgerReport : public AccountDetailReport {
+    Q_OBJECT
+public:
+    explicit LedgerReport(db::Connection& conn, QWidget* parent = nullptr);
 };
 
 // Per account: the opening split into debit and credit by its sign, and the
