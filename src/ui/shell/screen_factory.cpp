@@ -26,6 +26,8 @@
 #include "ui/microbooks/hkd_tax_calculator_tab.h"
 #include "ui/payroll/payroll_tab.h"
 #include "ui/production/production_tab.h"
+#include "ui/reports/cash_bank_reports_tab.h"
+#include "ui/reports/general_ledger_reports_tab.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/stock/warehouse_management_tab.h"
 #include "ui/tax/tax_reports_tab.h"
@@ -112,10 +114,8 @@ QWidget* tax_reports(db::Connection& conn, const QString&) { return new TaxRepor
 QWidget* financial_statements(db::Connection& conn, const QString&) { return new FinancialStatementsTab(conn); }
 // WarehouseReportsTab(conn)
 QWidget* warehouse_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
-// CashBankReportsTab(conn)
-QWidget* cash_bank_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
-// GeneralLedgerReportsTab(conn)
-QWidget* general_ledger_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* cash_bank_reports(db::Connection& conn, const QString&) { return new CashBankReportsTab(conn); }
+QWidget* general_ledger_reports(db::Connection& conn, const QString&) { return new GeneralLedgerReportsTab(conn); }
 // PayrollReportsTab(conn)
 QWidget* payroll_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
 
