@@ -182,4 +182,11 @@ inline Sheet read_sheet(const QString& xlsx) {
     return sheet;
 }
 
+// The values of every cell of the first sheet, in the order of their references.
+inline QStringList sheet_values(const QString& xlsx) {
+    QStringList values;
+    for (const Cell& cell : read_sheet(xlsx).cells) values << cell.value;
+    return values;
+}
+
 }  // namespace export_reader

@@ -14,7 +14,9 @@ using cash_bank_reports::JournalSide;
 
 namespace {
 
-QStringList prefixes_of(Scope scope) { return scope == Scope::cash_bank ? CASH_BANK_PREFIXES : QStringList(); }
+QStringList prefixes_of(AccountScope scope) {
+    return scope == AccountScope::cash_bank ? CASH_BANK_PREFIXES : QStringList();
+}
 
 // The export names of a report: "<base>.pdf" and "<base>.xlsx".
 ReportExport named_export(const QString& title, const QString& subtitle, const QString& base,
@@ -24,11 +26,11 @@ ReportExport named_export(const QString& title, const QString& subtitle, const Q
 
 }  // namespace
 
-AccountPage account_page(Scope scope, const QString& title, const QString& form_code, bool continuous) {
+AccountPage account_page(AccountScope scope, const QString& title, const QString& form_code, bool continuous) {
     AccountPage page;
     page.title = title;
     page.form_code = form_code;
-    page.file_base = scope == Scope::cash_bank ? QStringLiteral("so_ct") : QStringLiteral("bao_cao");
+    page.file_base = scope == AccountScope::cash_bank ? QStringLiteral("so_ct") : QStringLiteral("bao_cao");
     page.accounts.prefixes = prefixes_of(scope);
     page.continuous = continuous;
     return page;
@@ -36,7 +38,7 @@ AccountPage account_page(Scope scope, const QString& title, const QString& form_
 
 // ---------------------------------------------------------------- voucher list
 
-VoucherListReport::VoucherListReport(db::Connection& conn, Scope scope, QWidget* parent)
+VoucherListReport::VoucherListReport(db::Connection& conn, AccountScope scope, QWidget* parent)
     : ReportFrame(conn, parent), scope(scope) {
     Setup setup;
     setup.columns = {date_column(QStringLiteral("Ngày CT")), text_column(QStringLiteral("Số CT")),
@@ -49,7 +51,7 @@ std::optional<ReportQuery> VoucherListReport::load() {
     const auto [from, to] = period();
     return [scope = scope, from, to](db::Connection& conn, ReportRows& rows) {
         std::optional<QStringList> accounts;
-        if (scope == Scope::cash_bank) accounts = cash_bank_reports::active_codes(conn, CASH_BANK_PREFIXES);
+        if (scope == AccountScope::cash_bank) accounts = cash_bank_reports::active_codes(conn, CASH_BANK_PREFIXES);
         const qint64 count = cash_bank_reports::voucher_list(
             conn, from, to, accounts, QString(), [&](const cash_bank_reports::Voucher& v) {
                 rows.text(0, v.voucher_date).text(1, v.voucher_no).text(2, v.voucher_type).text(3, v.description).add();
@@ -59,7 +61,7 @@ std::optional<ReportQuery> VoucherListReport::load() {
 }
 
 ReportExport VoucherListReport::export_spec() const {
-    if (scope == Scope::cash_bank)
+    if (scope == AccountScope::cash_bank)
         return named_export(QStringLiteral("BẢNG KÊ CHỨNG TỪ - TIỀN MẶT, TIỀN GỬI"), range_subtitle(),
                             QStringLiteral("bang_ke_chung_tu_tmtg"));
     return named_export(QStringLiteral("BẢNG KÊ CHỨNG TỪ"), range_subtitle(), QStringLiteral("bang_ke_chung_tu"));
@@ -67,7 +69,7 @@ ReportExport VoucherListReport::export_spec() const {
 
 // ---------------------------------------------------------------- several accounts
 
-MultiAccountDetailReport::MultiAccountDetailReport(db::Connection& conn, Scope scope, QWidget* parent)
+MultiAccountDetailReport::MultiAccountDetailReport(db::Connection& conn, AccountScope scope, QWidget* parent)
     : ReportFrame(conn, parent), scope(scope) {
     account_list = new QListWidget;
     account_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -75,12 +77,12 @@ MultiAccountDetailReport::MultiAccountDetailReport(db::Connection& conn, Scope s
     for (const cash_bank_reports::Account& account : cash_bank_reports::active_accounts(conn, prefixes_of(scope))) {
         auto* item = new QListWidgetItem(account.code + QStringLiteral(" - ") + account.name, account_list);
         item->setData(Qt::UserRole, account.code);
-        item->setSelected(scope == Scope::cash_bank);
+        item->setSelected(scope == AccountScope::cash_bank);
     }
     Setup setup;
     setup.columns = account_line_columns();
     setup.pickers_above = {{QStringLiteral("Chọn tài khoản (giữ Ctrl hoặc Shift để chọn nhiều):"), account_list}};
-    setup.load_at_construction = scope == Scope::cash_bank;
+    setup.load_at_construction = scope == AccountScope::cash_bank;
     build(std::move(setup));
 }
 
@@ -119,23 +121,23 @@ ReportExport MultiAccountDetailReport::export_spec() const {
 
 // ---------------------------------------------------------------- account summary
 
-AccountSummaryReport::AccountSummaryReport(db::Connection& conn, Scope scope, QWidget* parent)
+AccountSummaryReport::AccountSummaryReport(db::Connection& conn, AccountScope scope, QWidget* parent)
     : ReportFrame(conn, parent), scope(scope) {
     Setup setup;
     setup.columns = {text_column(QStringLiteral("Số hiệu TK")), text_column(QStringLiteral("Tên tài khoản")),
                      amount_column(QStringLiteral("Dư đầu kỳ")), text_column(QStringLiteral("PS Nợ / PS Có")),
                      amount_column(QStringLiteral("Dư cuối kỳ"))};
-    if (scope == Scope::whole_chart) setup.label = Label::summary;
+    if (scope == AccountScope::whole_chart) setup.label = Label::summary;
     build(std::move(setup));
 }
 
 std::optional<ReportQuery> AccountSummaryReport::load() {
     const auto [from, to] = period();
     return [scope = scope, from, to](db::Connection& conn, ReportRows& rows) {
-        const auto summary =
-            cash_bank_reports::account_summary(conn, prefixes_of(scope), from, to,
-                                               scope == Scope::cash_bank ? cash_bank_reports::IdleAccounts::listed
-                                                                         : cash_bank_reports::IdleAccounts::left_out);
+        const auto summary = cash_bank_reports::account_summary(conn, prefixes_of(scope), from, to,
+                                                                scope == AccountScope::cash_bank
+                                                                    ? cash_bank_reports::IdleAccounts::listed
+                                                                    : cash_bank_reports::IdleAccounts::left_out);
         for (const cash_bank_reports::AccountSummary& s : summary)
             rows.text(0, s.code)
                 .text(1, s.name)
@@ -144,13 +146,13 @@ std::optional<ReportQuery> AccountSummaryReport::load() {
                              numtext::money(s.credit_ps))
                 .number(4, s.closing)
                 .add();
-        if (scope == Scope::cash_bank) return QString();
+        if (scope == AccountScope::cash_bank) return QString();
         return QStringLiteral("Số TK có phát sinh: %1").arg(summary.size());
     };
 }
 
 ReportExport AccountSummaryReport::export_spec() const {
-    if (scope == Scope::cash_bank)
+    if (scope == AccountScope::cash_bank)
         return named_export(QStringLiteral("BÁO CÁO TỔNG HỢP TÀI KHOẢN - TIỀN MẶT, TIỀN GỬI"), range_subtitle(),
                             QStringLiteral("bc_tong_hop_tk_tmtg"));
     return named_export(QStringLiteral("BÁO CÁO TỔNG HỢP TÀI KHOẢN"), range_subtitle(),
@@ -159,7 +161,7 @@ ReportExport AccountSummaryReport::export_spec() const {
 
 // ---------------------------------------------------------------- monthly turnover
 
-AccountTurnoverReport::AccountTurnoverReport(db::Connection& conn, Scope scope, QWidget* parent)
+AccountTurnoverReport::AccountTurnoverReport(db::Connection& conn, AccountScope scope, QWidget* parent)
     : ReportFrame(conn, parent), scope(scope) {
     account_combo = new AccountPicker(conn, {prefixes_of(scope), {}});
     Setup setup;
@@ -186,7 +188,7 @@ std::optional<ReportQuery> AccountTurnoverReport::load() {
 ReportExport AccountTurnoverReport::export_spec() const {
     const QString code = account_combo->code();
     const QString base =
-        scope == Scope::cash_bank ? QStringLiteral("tong_hop_ps") : QStringLiteral("tong_hop_ps_tai_khoan");
+        scope == AccountScope::cash_bank ? QStringLiteral("tong_hop_ps") : QStringLiteral("tong_hop_ps_tai_khoan");
     return named_export(QStringLiteral("TỔNG HỢP PHÁT SINH TÀI KHOẢN ") + code, range_subtitle(),
                         code.isEmpty() ? base : base + QLatin1Char('_') + code);
 }
@@ -302,41 +304,50 @@ ReportExport CashJournalReport::export_spec() const {
 
 // ---------------------------------------------------------------- host
 
-CashBankReportsTab::CashBankReportsTab(db::Connection& conn, QWidget* parent) : ReportHost(parent) {
+AccountBooksHost::AccountBooksHost(QWidget* parent) : ReportHost(parent) {}
+
+void AccountBooksHost::add_account_books(db::Connection& conn, AccountScope scope) {
     const QString detail = QStringLiteral("SỔ CHI TIẾT TÀI KHOẢN");
     const QString ledger = QStringLiteral("SỔ CÁI TÀI KHOẢN");
     const QString s05 = QStringLiteral("Mẫu số S05-DNN");
-    const Scope cash = Scope::cash_bank;
-    add_report(QStringLiteral("Bảng kê chứng từ"), [&] { return new VoucherListReport(conn, cash); });
+    add_report(QStringLiteral("Bảng kê chứng từ"), [&] { return new VoucherListReport(conn, scope); });
     add_report(QStringLiteral("Sổ chi tiết tài khoản"),
-               [&] { return new AccountDetailReport(conn, account_page(cash, detail, s05)); });
+               [&] { return new AccountDetailReport(conn, account_page(scope, detail, s05)); });
     add_report(QStringLiteral("Sổ chi tiết tài khoản (nhiều tài khoản)"),
-               [&] { return new MultiAccountDetailReport(conn, cash); });
+               [&] { return new MultiAccountDetailReport(conn, scope); });
     add_report(QStringLiteral("Sổ chi tiết tài khoản ngoại tệ"), [&] {
-        AccountPage page = account_page(cash, QStringLiteral("SỔ CHI TIẾT TÀI KHOẢN NGOẠI TỆ"), s05);
+        AccountPage page = account_page(scope, QStringLiteral("SỔ CHI TIẾT TÀI KHOẢN NGOẠI TỆ"), s05);
         page.accounts.prefixes = cash_bank_reports::FOREIGN_CURRENCY_PREFIXES;
         return new AccountDetailReport(conn, page);
     });
     add_report(QStringLiteral("Sổ chi tiết tài khoản (In liên tục)"),
-               [&] { return new AccountDetailReport(conn, account_page(cash, detail, s05, true)); });
-    add_report(QStringLiteral("Báo cáo tổng hợp tài khoản"), [&] { return new AccountSummaryReport(conn, cash); });
+               [&] { return new AccountDetailReport(conn, account_page(scope, detail, s05, true)); });
+    add_report(QStringLiteral("Báo cáo tổng hợp tài khoản"), [&] { return new AccountSummaryReport(conn, scope); });
     add_report(QStringLiteral("Báo cáo tổng hợp phát sinh ngoại tệ"), [&] { return new FxSummaryReport(conn); });
-    add_report(QStringLiteral("Tổng hợp phát sinh tài khoản"), [&] { return new AccountTurnoverReport(conn, cash); });
+    add_report(QStringLiteral("Tổng hợp phát sinh tài khoản"), [&] { return new AccountTurnoverReport(conn, scope); });
     add_report(QStringLiteral("Sổ quỹ tiền mặt"), [&] { return new CashFundBookReport(conn); });
     add_report(QStringLiteral("Sổ chi tiết tiền gửi"), [&] { return new AccountDetailReport(conn, bank_book_page()); });
     add_report(QStringLiteral("Sổ cái tài khoản"),
-               [&] { return new AccountDetailReport(conn, account_page(cash, ledger, s05)); });
+               [&] { return new AccountDetailReport(conn, account_page(scope, ledger, s05)); });
     add_report(QStringLiteral("Sổ cái tài khoản (In liên tục)"),
-               [&] { return new AccountDetailReport(conn, account_page(cash, ledger, s05, true)); });
+               [&] { return new AccountDetailReport(conn, account_page(scope, ledger, s05, true)); });
+}
+
+void AccountBooksHost::add_cash_journals(db::Connection& conn) {
     add_report(QStringLiteral("Nhật ký thu tiền"),
                [&] { return new CashJournalReport(conn, JournalSide::receipts, QStringLiteral("Nhật ký thu tiền")); });
     add_report(QStringLiteral("Nhật ký chi tiền"),
                [&] { return new CashJournalReport(conn, JournalSide::payments, QStringLiteral("Nhật ký chi tiền")); });
 }
 
+CashBankReportsTab::CashBankReportsTab(db::Connection& conn, QWidget* parent) : AccountBooksHost(parent) {
+    add_account_books(conn, AccountScope::cash_bank);
+    add_cash_journals(conn);
+}
+
 AccountPage bank_book_page() {
     AccountPage page =
-        account_page(Scope::cash_bank, QStringLiteral("SỔ CHI TIẾT TIỀN GỬI"), QStringLiteral("Mẫu số S08-DNN"));
+        account_page(AccountScope::cash_bank, QStringLiteral("SỔ CHI TIẾT TIỀN GỬI"), QStringLiteral("Mẫu số S08-DNN"));
     page.preset_account = QStringLiteral("112");
     return page;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The reports of the cash and bank accounts, and the same screens over the
 // whole chart for the general-accounting host: each class takes the scope of
-// its accounts (Scope::cash_bank: the accounts 111 and 112 and their
-// sub-accounts; Scope::whole_chart: every account), which sets its account
+// its accounts (AccountScope::cash_bank: the accounts 111 and 112 and their
+// sub-accounts; AccountScope::whole_chart: every account), which sets its account
 // list, titles and file names.
 //
 //   VoucherListReport          the vouchers of the period (with a cash or bank line)
@@ -27,12 +27,12 @@ class QListWidget;
 
 namespace ui {
 
-enum class Scope { cash_bank, whole_chart };
+enum class AccountScope { cash_bank, whole_chart };
 
 // An account page of the scope: its picker's accounts and the file names the
 // exports propose ("so_ct_1111.pdf" for the cash and bank accounts,
 // "bao_cao_6421.pdf" over the whole chart).
-AccountPage account_page(Scope scope, const QString& title, const QString& form_code, bool continuous = false);
+AccountPage account_page(AccountScope scope, const QString& title, const QString& form_code, bool continuous = false);
 // The bank book: account 112 itself, "SỔ CHI TIẾT TIỀN GỬI", S08-DNN.
 AccountPage bank_book_page();
 
@@ -40,8 +40,8 @@ AccountPage bank_book_page();
 class VoucherListReport : public ReportFrame {
     Q_OBJECT
 public:
-    VoucherListReport(db::Connection& conn, Scope scope, QWidget* parent = nullptr);
-    const Scope scope;
+    VoucherListReport(db::Connection& conn, AccountScope scope, QWidget* parent = nullptr);
+    const AccountScope scope;
 
 protected:
     std::optional<ReportQuery> load() override;
@@ -55,8 +55,8 @@ protected:
 class MultiAccountDetailReport : public ReportFrame {
     Q_OBJECT
 public:
-    MultiAccountDetailReport(db::Connection& conn, Scope scope, QWidget* parent = nullptr);
-    const Scope scope;
+    MultiAccountDetailReport(db::Connection& conn, AccountScope scope, QWidget* parent = nullptr);
+    const AccountScope scope;
     QListWidget* account_list = nullptr;  // item data: the code
 
     QStringList chosen_codes() const;
@@ -73,8 +73,8 @@ protected:
 class AccountSummaryReport : public ReportFrame {
     Q_OBJECT
 public:
-    AccountSummaryReport(db::Connection& conn, Scope scope, QWidget* parent = nullptr);
-    const Scope scope;
+    AccountSummaryReport(db::Connection& conn, AccountScope scope, QWidget* parent = nullptr);
+    const AccountScope scope;
 
 protected:
     std::optional<ReportQuery> load() override;
@@ -86,8 +86,8 @@ protected:
 class AccountTurnoverReport : public ReportFrame {
     Q_OBJECT
 public:
-    AccountTurnoverReport(db::Connection& conn, Scope scope, QWidget* parent = nullptr);
-    const Scope scope;
+    AccountTurnoverReport(db::Connection& conn, AccountScope scope, QWidget* parent = nullptr);
+    const AccountScope scope;
     AccountPicker* account_combo = nullptr;
 
 protected:
@@ -134,8 +134,20 @@ protected:
     ReportExport export_spec() const override;
 };
 
-// "BC Kế toán tiền mặt và ngân hàng": fourteen reports.
-class CashBankReportsTab : public ReportHost {
+// A host of the account books: the twelve pages both hosts open with, over
+// the accounts of a scope (voucher list to the continuous ledger page), and
+// the receipts and payments journals.
+class AccountBooksHost : public ReportHost {
+    Q_OBJECT
+protected:
+    explicit AccountBooksHost(QWidget* parent = nullptr);
+    void add_account_books(db::Connection& conn, AccountScope scope);
+    void add_cash_journals(db::Connection& conn);
+};
+
+// "BC Kế toán tiền mặt và ngân hàng": the account books of the cash and bank
+// accounts and the two journals.
+class CashBankReportsTab : public AccountBooksHost {
     Q_OBJECT
 public:
     explicit CashBankReportsTab(db::Connection& conn, QWidget* parent = nullptr);

@@ -282,8 +282,7 @@ TEST_F(BooksScreens, ExportsCarryTitlesFormCodesAndFileNames) {
     prompts.clear();
     prompts.answer(tmp.path("nkc2.xlsx"));
     QTest::mouseClick(journal.excel_button, Qt::LeftButton);
-    QStringList values;
-    for (const auto& cell : export_reader::read_sheet(tmp.path("nkc2.xlsx")).cells) values << cell.value;
+    const QStringList values = export_reader::sheet_values(tmp.path("nkc2.xlsx"));
     EXPECT_TRUE(values.contains("Từ ngày 01/03/2024 đến ngày 31/03/2024"));
     EXPECT_FALSE(values.contains("Từ ngày 01/01/2024 đến ngày 31/03/2024"));
     EXPECT_FALSE(values.contains("SD01"));

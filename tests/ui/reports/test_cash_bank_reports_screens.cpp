@@ -25,7 +25,7 @@
 #include <QTest>
 
 using testing_support::DbTest;
-using ui::Scope;
+using ui::AccountScope;
 
 namespace {
 
@@ -68,7 +68,8 @@ protected:
 };
 
 TEST_F(CashBankScreens, AccountPagesOfTheCashAndBankAccounts) {
-    ui::AccountDetailReport detail(conn, ui::account_page(Scope::cash_bank, "SỔ CHI TIẾT TÀI KHOẢN", "Mẫu số S05-DNN"));
+    ui::AccountDetailReport detail(
+        conn, ui::account_page(AccountScope::cash_bank, "SỔ CHI TIẾT TÀI KHOẢN", "Mẫu số S05-DNN"));
     detail.finish_load();
     EXPECT_EQ(detail.from_date->date(), QDate(2025, 2, 28));
     EXPECT_EQ(detail.to_date->date(), QDate(2025, 3, 31));
@@ -106,14 +107,14 @@ TEST_F(CashBankScreens, AccountPagesOfTheCashAndBankAccounts) {
               "Dư đầu kỳ: -2,500,000    Phát sinh Nợ: 0    Phát sinh Có: 0    Dư cuối kỳ: -2,500,000");
 
     // The foreign-currency book offers its two accounts only.
-    ui::AccountPage fx = ui::account_page(Scope::cash_bank, "SỔ CHI TIẾT TÀI KHOẢN NGOẠI TỆ", "Mẫu số S05-DNN");
+    ui::AccountPage fx = ui::account_page(AccountScope::cash_bank, "SỔ CHI TIẾT TÀI KHOẢN NGOẠI TỆ", "Mẫu số S05-DNN");
     fx.accounts.prefixes = cash_bank_reports::FOREIGN_CURRENCY_PREFIXES;
     ui::AccountDetailReport foreign(conn, fx);
     EXPECT_EQ(foreign.account_combo->count(), 2);
     EXPECT_EQ(foreign.account_combo->itemData(1).toString(), "1122");
 
     // Several accounts: all six chosen at first, each under its own block.
-    ui::MultiAccountDetailReport multi(conn, Scope::cash_bank);
+    ui::MultiAccountDetailReport multi(conn, AccountScope::cash_bank);
     multi.finish_load();
     EXPECT_EQ(multi.chosen_codes(), (QStringList{"111", "1111", "1112", "112", "1121", "1122"}));
     ASSERT_EQ(multi.model->rowCount(), 12);
@@ -138,7 +139,7 @@ TEST_F(CashBankScreens, AccountPagesOfTheCashAndBankAccounts) {
 }
 
 TEST_F(CashBankScreens, ListingsSummariesAndTurnovers) {
-    ui::VoucherListReport list(conn, Scope::cash_bank);
+    ui::VoucherListReport list(conn, AccountScope::cash_bank);
     list.finish_load();
     EXPECT_EQ(headers(list), (QStringList{"Ngày CT", "Số CT", "Loại CT", "Diễn giải"}));
     ASSERT_EQ(list.model->rowCount(), 5);  // the stock voucher has no cash line
@@ -146,7 +147,7 @@ TEST_F(CashBankScreens, ListingsSummariesAndTurnovers) {
     EXPECT_EQ(row_texts(list, 4), (QStringList{"20/03/2025", "BC001", "BC", ""}));
     EXPECT_EQ(list.summary_label->text(), "Số chứng từ: 5");
 
-    ui::AccountSummaryReport summary(conn, Scope::cash_bank);
+    ui::AccountSummaryReport summary(conn, AccountScope::cash_bank);
     summary.finish_load();
     ASSERT_EQ(summary.model->rowCount(), 6);
     EXPECT_EQ(row_texts(summary, 0), (QStringList{"111", "Tiền mặt", "0", "Nợ 500,000 / Có 200,000", "300,000"}));
@@ -157,7 +158,7 @@ TEST_F(CashBankScreens, ListingsSummariesAndTurnovers) {
     EXPECT_EQ(row_texts(summary, 5), (QStringList{"1122", "Ngoại tệ", "0", "Nợ 0 / Có 0", "0"}));
     EXPECT_FALSE(summary.label());
 
-    ui::AccountTurnoverReport turnover(conn, Scope::cash_bank);
+    ui::AccountTurnoverReport turnover(conn, AccountScope::cash_bank);
     turnover.finish_load();
     EXPECT_EQ(turnover.account_combo->code(), "111");
     ASSERT_EQ(turnover.model->rowCount(), 1);
@@ -220,13 +221,14 @@ TEST_F(CashBankScreens, CashBookAndJournals) {
 }
 
 TEST_F(CashBankScreens, TheSameScreensOverTheWholeChart) {
-    ui::VoucherListReport list(conn, Scope::whole_chart);
+    ui::VoucherListReport list(conn, AccountScope::whole_chart);
     list.finish_load();
     EXPECT_EQ(list.model->rowCount(), 6);
     EXPECT_EQ(list.model->text(3, 1), "PK002");
     EXPECT_EQ(list.summary_label->text(), "Số chứng từ: 6");
 
-    ui::AccountDetailReport ledger(conn, ui::account_page(Scope::whole_chart, "SỔ CÁI TÀI KHOẢN", "Mẫu số S05-DNN"));
+    ui::AccountDetailReport ledger(conn,
+                                   ui::account_page(AccountScope::whole_chart, "SỔ CÁI TÀI KHOẢN", "Mẫu số S05-DNN"));
     ledger.finish_load();
     EXPECT_EQ(ledger.account_code(), "000");
     EXPECT_EQ(ledger.account_combo->count(),
@@ -238,7 +240,7 @@ TEST_F(CashBankScreens, TheSameScreensOverTheWholeChart) {
 
     // Nothing chosen and nothing loaded until accounts are picked; blocks in
     // the order of the chart.
-    ui::MultiAccountDetailReport multi(conn, Scope::whole_chart);
+    ui::MultiAccountDetailReport multi(conn, AccountScope::whole_chart);
     EXPECT_FALSE(multi.has_pending_load());
     EXPECT_TRUE(multi.chosen_codes().isEmpty());
     filter(multi);
@@ -253,7 +255,7 @@ TEST_F(CashBankScreens, TheSameScreensOverTheWholeChart) {
 
     // Only the accounts with figures, an account out of use among them.
     db::exec(conn, "UPDATE accounts SET active = 0 WHERE code = '642'");
-    ui::AccountSummaryReport summary(conn, Scope::whole_chart);
+    ui::AccountSummaryReport summary(conn, AccountScope::whole_chart);
     summary.finish_load();
     QStringList codes;
     for (int r = 0; r < summary.model->rowCount(); ++r) codes << summary.model->text(r, 0);
@@ -264,7 +266,7 @@ TEST_F(CashBankScreens, TheSameScreensOverTheWholeChart) {
     filter(summary, QDate(2026, 1, 1), QDate(2025, 12, 31));
     EXPECT_EQ(summary.model->rowCount(), 9);  // openings as of 2026
 
-    ui::AccountTurnoverReport turnover(conn, Scope::whole_chart);
+    ui::AccountTurnoverReport turnover(conn, AccountScope::whole_chart);
     choose(turnover.account_combo, "331");
     filter(turnover);
     ASSERT_EQ(turnover.model->rowCount(), 1);
@@ -356,7 +358,8 @@ TEST_F(CashBankScreens, HostsListTheirPagesAndTakeTheYear) {
 TEST_F(CashBankScreens, ExportsCarryTheLoadShown) {
     db::set_current_username(conn, "admin");
     db::set_company_info(conn, "Công ty TNHH Sao Mai", "12 Lê Lợi, Hà Nội", "0101234567", "", "", "");
-    ui::AccountDetailReport detail(conn, ui::account_page(Scope::cash_bank, "SỔ CHI TIẾT TÀI KHOẢN", "Mẫu số S05-DNN"));
+    ui::AccountDetailReport detail(
+        conn, ui::account_page(AccountScope::cash_bank, "SỔ CHI TIẾT TÀI KHOẢN", "Mẫu số S05-DNN"));
     choose(detail.account_combo, "1121");
     filter(detail);
     // Chosen and dated anew without "Lọc": the exports stay those of 1121.
@@ -364,11 +367,11 @@ TEST_F(CashBankScreens, ExportsCarryTheLoadShown) {
     detail.from_date->setDate(QDate(2025, 1, 1));
     ui::AccountDetailReport bank(conn, ui::bank_book_page());
     ui::CashFundBookReport book(conn);
-    ui::AccountDetailReport ledger(conn,
-                                   ui::account_page(Scope::whole_chart, "SỔ CÁI TÀI KHOẢN", "Mẫu số S05-DNN", true));
+    ui::AccountDetailReport ledger(
+        conn, ui::account_page(AccountScope::whole_chart, "SỔ CÁI TÀI KHOẢN", "Mẫu số S05-DNN", true));
     choose(ledger.account_combo, "642");
     filter(ledger);
-    ui::AccountTurnoverReport turnover(conn, Scope::whole_chart);
+    ui::AccountTurnoverReport turnover(conn, AccountScope::whole_chart);
     choose(turnover.account_combo, "331");
     filter(turnover);
     ui::CashJournalReport receipts(conn, Side::receipts, "Nhật ký thu tiền");
@@ -404,8 +407,7 @@ TEST_F(CashBankScreens, ExportsCarryTheLoadShown) {
         ASSERT_EQ(prompts.count("save_file"), 2);
         EXPECT_EQ(prompts.asked[0].text, c.base + ".xlsx");
         EXPECT_EQ(prompts.asked[2].text, c.base + ".pdf");
-        QStringList values;
-        for (const auto& cell : export_reader::read_sheet(xlsx).cells) values << cell.value;
+        const QStringList values = export_reader::sheet_values(xlsx);
         for (const QString& expected : {c.title, range, c.label})
             EXPECT_TRUE(values.contains(expected)) << expected.toStdString();
         if (!c.form.isEmpty()) {
