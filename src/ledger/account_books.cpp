@@ -4,6 +4,9 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <string>
+#include <utility>
+
 namespace account_books {
 
 namespace {
@@ -107,25 +110,33 @@ std::vector<double> ledger_openings(db::Connection& conn, const QStringList& cod
 qint64 accounts_lines(db::Connection& conn, const QStringList& codes, const QString& from, const QString& to,
                       const AccountLineVisitor& visit) {
     if (codes.isEmpty()) return 0;
+    // One pass over the period in the order of the days: the date index
+    // serves every account at once, where a read per account would go over
+    // the period once each.
+    std::vector<std::pair<std::string, int>> index;
+    for (qsizetype i = 0; i < codes.size(); ++i) index.emplace_back(codes[i].toStdString(), static_cast<int>(i));
+    const auto find = [&](std::string_view code) {
+        for (const auto& [known, i] : index)
+            if (known == code) return i;
+        return -1;
+    };
     db::Params params;
-    for (qsizetype i = 0; i < codes.size(); ++i) {
-        params.emplace_back(static_cast<qint64>(i));
-        params.emplace_back(codes[i]);
-    }
+    const QString debit_marks = db::placeholders(codes, params);
+    const QString credit_marks = db::placeholders(codes, params);
     params.emplace_back(from);
     params.emplace_back(to);
-    // Each account's lines come through the index of its side; the order is
-    // that of the account, then of the ledger page.
     const QString sql =
         QStringLiteral(
-            "WITH chosen(ord, code) AS (VALUES %1) "
-            "SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, jl.credit_account, jl.amount, "
-            "NULL, c.ord FROM chosen c JOIN journal_lines jl "
-            "ON (jl.debit_account = c.code OR jl.credit_account = c.code) AND jl.line_date BETWEEN ? AND ? "
-            "JOIN vouchers v ON v.id = jl.voucher_id ORDER BY c.ord, jl.line_date, jl.voucher_id, jl.id")
-            .arg(db::placeholders(codes.size(), 2));
-    return visit_line_rows(conn, sql, params, [&](SQLite::Statement& stmt, const LineView& line) {
-        visit(stmt.getColumn(7).getInt(), line);
+            "SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, jl.credit_account, "
+            "jl.amount, NULL FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+            "WHERE (jl.debit_account IN (%1) OR jl.credit_account IN (%2)) AND jl.line_date BETWEEN ? AND ? "
+            "ORDER BY jl.line_date, jl.voucher_id, jl.id")
+            .arg(debit_marks, credit_marks);
+    return visit_line_rows(conn, sql, params, [&](SQLite::Statement&, const LineView& line) {
+        const int debit = find(line.debit_account);
+        const int credit = find(line.credit_account);
+        if (debit >= 0) visit(debit, line);
+        if (credit >= 0 && credit != debit) visit(credit, line);
     });
 }
 

@@ -60,10 +60,10 @@ PageSides page_sides(const LineView& line, std::string_view account);
 
 // The pages of several accounts at once. `ledger_openings` gives the opening
 // of each of `codes`, in their order, from one grouped read; `accounts_lines`
-// visits the lines of each account in turn, in the order of `codes`, as
-// `ledger_lines` gives them, from one ordered read: `visit(i, line)` with i the
-// index of the account in `codes`. A line naming two of the accounts comes
-// under each of them.
+// reads the period's lines that name one of them once, in the order of the
+// ledger page (date, voucher, line), and visits each line for each of the
+// accounts it names: `visit(i, line)` with i the index of the account in
+// `codes` (a line naming one account on both sides, once).
 using AccountLineVisitor = std::function<void(int account, const LineView&)>;
 std::vector<double> ledger_openings(db::Connection& conn, const QStringList& codes, const QString& from);
 qint64 accounts_lines(db::Connection& conn, const QStringList& codes, const QString& from, const QString& to,

@@ -1,6 +1,9 @@
 #include "reports/cash_bank_reports.h"
 
+#include "core/column_text.h"
 #include "ledger/account_books.h"
+
+#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 
@@ -57,36 +60,34 @@ QStringList active_codes(db::Connection& conn, const QStringList& prefixes) {
 
 qint64 voucher_list(db::Connection& conn, const QString& from, const QString& to,
                     const std::optional<QStringList>& accounts, const QString& voucher_type,
-                    const std::function<void(const Voucher&)>& visit) {
+                    const std::function<void(const VoucherView&)>& visit) {
     if (accounts && accounts->isEmpty()) return 0;
     db::Params params{from, to, voucher_type};
     QString lines;
     if (accounts) {
-        // The vouchers with a line on one of the accounts, found through the
-        // index of each side.
+        // Each voucher of the period looks at its own lines.
         const QString debit = db::placeholders(*accounts, params);
-        params.emplace_back(from);
-        params.emplace_back(to);
         const QString credit = db::placeholders(*accounts, params);
-        params.emplace_back(from);
-        params.emplace_back(to);
         lines = QStringLiteral(
-                    "AND v.id IN (SELECT voucher_id FROM journal_lines WHERE debit_account IN (%1) "
-                    "AND line_date BETWEEN ? AND ? UNION "
-                    "SELECT voucher_id FROM journal_lines WHERE credit_account IN (%2) AND line_date BETWEEN ? AND ?) ")
+                    "AND EXISTS (SELECT 1 FROM journal_lines jl WHERE jl.voucher_id = v.id "
+                    "AND (jl.debit_account IN (%1) OR jl.credit_account IN (%2))) ")
                     .arg(debit, credit);
     }
-    return db::query_each(
+    SQLite::Statement stmt(
         conn,
-        QStringLiteral(
-            "SELECT v.voucher_date, v.voucher_no, v.voucher_type, COALESCE(v.description, '') AS description "
-            "FROM vouchers v WHERE v.voucher_date BETWEEN ?1 AND ?2 AND (?3 = '' OR v.voucher_type = ?3) "
-            "%1ORDER BY v.voucher_date, v.id")
-            .arg(lines),
-        params, [&](const db::Row& row) {
-            visit({row.text(QStringLiteral("voucher_date")), row.text(QStringLiteral("voucher_no")),
-                   row.text(QStringLiteral("voucher_type")), row.text(QStringLiteral("description"))});
-        });
+        QStringLiteral("SELECT v.voucher_date, v.voucher_no, v.voucher_type, v.description "
+                       "FROM vouchers v WHERE v.voucher_date BETWEEN ?1 AND ?2 AND (?3 = '' OR v.voucher_type = ?3) "
+                       "%1ORDER BY v.voucher_date, v.id")
+            .arg(lines)
+            .toStdString());
+    db::bind_all(stmt, params);
+    qint64 count = 0;
+    while (stmt.executeStep()) {
+        visit({db::column_text(stmt.getColumn(0)), db::column_text(stmt.getColumn(1)),
+               db::column_text(stmt.getColumn(2)), db::column_text(stmt.getColumn(3))});
+        ++count;
+    }
+    return count;
 }
 
 std::vector<AccountSummary> account_summary(db::Connection& conn, const QStringList& prefixes, const QString& from,

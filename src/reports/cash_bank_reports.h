@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace cash_bank_reports {
@@ -35,15 +36,17 @@ struct Account {
 std::vector<Account> active_accounts(db::Connection& conn, const QStringList& prefixes);
 QStringList active_codes(db::Connection& conn, const QStringList& prefixes);
 
-struct Voucher {
-    QString voucher_date, voucher_no, voucher_type, description;
+// A voucher as the list hands it over: UTF-8 texts that live only during the
+// call (the description empty when it has none).
+struct VoucherView {
+    std::string_view voucher_date, voucher_no, voucher_type, description;
 };
 // The vouchers dated from `from` to `to`, by date and id, each once. With
 // `accounts`, only those with a line naming one of them; with a
-// `voucher_type`, only of that type.
+// `voucher_type`, only of that type. Returns the number visited.
 qint64 voucher_list(db::Connection& conn, const QString& from, const QString& to,
                     const std::optional<QStringList>& accounts, const QString& voucher_type,
-                    const std::function<void(const Voucher&)>& visit);
+                    const std::function<void(const VoucherView&)>& visit);
 
 struct AccountSummary {
     QString code, name;

@@ -19,7 +19,9 @@ protected:
     QStringList vouchers(const QString& from, const QString& to, const std::optional<QStringList>& accounts,
                          const QString& type = QString()) {
         QStringList out;
-        cbr::voucher_list(conn, from, to, accounts, type, [&](const cbr::Voucher& v) { out << v.voucher_no; });
+        cbr::voucher_list(conn, from, to, accounts, type, [&](const cbr::VoucherView& v) {
+            out << QString::fromUtf8(v.voucher_no.data(), v.voucher_no.size());
+        });
         return out;
     }
 };
@@ -155,8 +157,8 @@ TEST_F(CashBankReportsTest, JournalsListEachLineOnItsSide) {
 }
 
 // Several accounts' pages read at once: one grouped read of the openings and
-// one ordered read of the lines, a line naming two of the accounts coming
-// under each.
+// one ordered read of the lines, a line naming two of the accounts visited
+// for each.
 TEST_F(CashBankReportsTest, SeveralAccountsPagesAtOnce) {
     const QStringList codes{"1121", "111", "1111", "1122"};
     const std::vector<double> openings = account_books::ledger_openings(conn, codes, FROM);
@@ -170,7 +172,9 @@ TEST_F(CashBankReportsTest, SeveralAccountsPagesAtOnce) {
     account_books::accounts_lines(conn, codes, FROM, TO, [&](int account, const account_books::LineView& line) {
         seen << codes[account] + ":" + QString::fromUtf8(line.voucher_no.data(), line.voucher_no.size());
     });
-    EXPECT_EQ(seen, (QStringList{"1121:UN001", "1121:PK001", "1121:BC001", "111:PT001", "111:PC002", "1111:UN001"}));
+    // In the order of the days; the transfer under both its accounts, the
+    // line on both sides of 1121 once.
+    EXPECT_EQ(seen, (QStringList{"111:PT001", "111:PC002", "1121:UN001", "1111:UN001", "1121:PK001", "1121:BC001"}));
     EXPECT_EQ(account_books::accounts_lines(conn, {}, FROM, TO, [](int, const account_books::LineView&) {}), 0);
     EXPECT_TRUE(account_books::ledger_openings(conn, {}, FROM).empty());
 }

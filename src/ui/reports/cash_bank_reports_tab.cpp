@@ -53,7 +53,7 @@ std::optional<ReportQuery> VoucherListReport::load() {
         std::optional<QStringList> accounts;
         if (scope == AccountScope::cash_bank) accounts = cash_bank_reports::active_codes(conn, CASH_BANK_PREFIXES);
         const qint64 count = cash_bank_reports::voucher_list(
-            conn, from, to, accounts, QString(), [&](const cash_bank_reports::Voucher& v) {
+            conn, from, to, accounts, QString(), [&](const cash_bank_reports::VoucherView& v) {
                 rows.text(0, v.voucher_date).text(1, v.voucher_no).text(2, v.voucher_type).text(3, v.description).add();
             });
         return QStringLiteral("Số chứng từ: %1").arg(count);
@@ -96,20 +96,22 @@ QStringList MultiAccountDetailReport::chosen_codes() const {
 std::optional<ReportQuery> MultiAccountDetailReport::load() {
     const auto [from, to] = period();
     return [codes = chosen_codes(), from, to](db::Connection& conn, ReportRows& rows) {
-        // Every chosen account has its block, lines or not.
+        // Every chosen account has its block, lines or not; the lines come
+        // in the order of the days and go to their accounts' blocks.
         const std::vector<double> openings = account_books::ledger_openings(conn, codes, from);
-        std::optional<AccountLines> block;
-        int current = -1;
-        const auto open_next = [&] {
-            ++current;
-            block.emplace(rows, codes[current], openings[static_cast<size_t>(current)],
-                          QStringLiteral("--- TK ") + codes[current] + QStringLiteral(" ---"));
-        };
+        std::vector<ReportRows> blocks;
+        std::vector<AccountLines> pages;
+        blocks.reserve(static_cast<size_t>(codes.size()));
+        pages.reserve(static_cast<size_t>(codes.size()));
+        for (qsizetype i = 0; i < codes.size(); ++i) {
+            blocks.emplace_back(rows.column_count());
+            pages.emplace_back(blocks.back(), codes[i], openings[static_cast<size_t>(i)],
+                               QStringLiteral("--- TK ") + codes[i] + QStringLiteral(" ---"));
+        }
         account_books::accounts_lines(conn, codes, from, to, [&](int account, const account_books::LineView& line) {
-            while (current < account) open_next();
-            block->add(line);
+            pages[static_cast<size_t>(account)].add(line);
         });
-        while (current + 1 < codes.size()) open_next();
+        for (ReportRows& block : blocks) rows.append(std::move(block));
         return QString();
     };
 }
