@@ -7,6 +7,7 @@
 #include "export_file_reader.h"
 #include "ledger/voucher_approval.h"
 #include "modal_watcher.h"
+#include "report_exports.h"
 #include "support.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/shell/main_window.h"
@@ -237,13 +238,9 @@ TEST_F(BooksScreens, ExportsCarryTitlesFormCodesAndFileNames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base.toStdString());
-        prompts.clear();
         const QString xlsx = tmp.path(c.base + ".xlsx");
         const QString pdf = tmp.path(c.base + ".pdf");
-        prompts.answer(xlsx);
-        QTest::mouseClick(c.report->excel_button, Qt::LeftButton);
-        prompts.answer(pdf);
-        QTest::mouseClick(c.report->pdf_button, Qt::LeftButton);
+        testing_support::export_both(*c.report, prompts, xlsx, pdf);
         ASSERT_EQ(prompts.count("save_file"), 2);
         EXPECT_EQ(prompts.asked[0].text, c.base + ".xlsx");
         EXPECT_EQ(prompts.count("information"), 2);

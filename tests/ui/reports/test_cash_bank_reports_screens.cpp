@@ -8,6 +8,7 @@
 #include "core/db_company.h"
 #include "export_file_reader.h"
 #include "modal_watcher.h"
+#include "report_exports.h"
 #include "support.h"
 #include "ui/reports/cash_bank_reports_tab.h"
 #include "ui/reports/general_ledger_reports_tab.h"
@@ -397,13 +398,9 @@ TEST_F(CashBankScreens, ExportsCarryTheLoadShown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base.toStdString());
-        prompts.clear();
         const QString xlsx = tmp.path(c.base + ".xlsx");
         const QString pdf = tmp.path(c.base + ".pdf");
-        prompts.answer(xlsx);
-        QTest::mouseClick(c.report->excel_button, Qt::LeftButton);
-        prompts.answer(pdf);
-        QTest::mouseClick(c.report->pdf_button, Qt::LeftButton);
+        testing_support::export_both(*c.report, prompts, xlsx, pdf);
         ASSERT_EQ(prompts.count("save_file"), 2);
         EXPECT_EQ(prompts.asked[0].text, c.base + ".xlsx");
         EXPECT_EQ(prompts.asked[2].text, c.base + ".pdf");

@@ -1,0 +1,25 @@
+#pragma once
+// Exporting a report as the user does: "Xuất Excel" then "Xuất PDF", each
+// save dialog answered with the given path.
+
+#include "ui/reports/report_frame.h"
+#include "ui/widgets/prompts.h"
+
+#include <QPushButton>
+#include <QTest>
+
+namespace testing_support {
+
+// Clears what `prompts` recorded, then exports `report` to `xlsx` and `pdf`.
+// `prompts.asked` then holds the two save dialogs (their proposed names in
+// `text`) and what followed each.
+inline void export_both(ui::ReportFrame& report, ui::ScriptedPrompts& prompts, const QString& xlsx,
+                        const QString& pdf) {
+    prompts.clear();
+    prompts.answer(xlsx);
+    QTest::mouseClick(report.excel_button, Qt::LeftButton);
+    prompts.answer(pdf);
+    QTest::mouseClick(report.pdf_button, Qt::LeftButton);
+}
+
+}  // namespace testing_support
