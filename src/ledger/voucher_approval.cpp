@@ -98,11 +98,12 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
     // One statement for every line: its triggers are compiled once.
     SQLite::Statement insert_line(conn,
                                   "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, "
-                                  "cost_item, note, line_date) VALUES (?, ?, ?, ?, ?, ?, ?)");
+                                  "cost_item, note, department, line_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     for (const PostingLine& line : lines) {
         insert_line.reset();
-        db::bind_all(insert_line, {voucher_id, line.debit_account, line.credit_account, line.amount,
-                                   db::opt_value(line.cost_item), db::opt_value(line.note), voucher_date});
+        db::bind_all(insert_line,
+                     {voucher_id, line.debit_account, line.credit_account, line.amount, db::opt_value(line.cost_item),
+                      db::opt_value(line.note), db::opt_value(line.department), voucher_date});
         insert_line.exec();
     }
     tx.commit();

@@ -34,6 +34,9 @@ struct PostingLine {
     double amount = 0;
     std::optional<QString> cost_item;
     std::optional<QString> note;
+    // The department's name, where the line is charged to one (an expense
+    // spread over departments).
+    std::optional<QString> department;
 };
 
 // The fields of a voucher that concerns one particular partner, as on a
