@@ -1,0 +1,44 @@
+#pragma once
+// Reading CSV files: strict UTF-8, records split at a one-character
+// delimiter with double-quote quoting.
+//
+// A field may be enclosed in double quotes; inside, a doubled quote stands
+// for one quote, and the delimiter and line breaks are part of the field. A
+// record ends at CR LF, LF or CR outside quotes; an empty line is a record
+// without fields, and the line break after the last record adds none. A
+// quote inside an unquoted field, or after a closing quote, is kept as a
+// character. A file that is not valid UTF-8, or whose last quoted field never
+// closes, is refused: nothing of it is handed on half read.
+
+#include "core/errors.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace csv_reader {
+
+// A file that cannot be read as CSV; the message is ready for the user.
+PALVERO_REFUSAL_TYPE(CsvError);
+
+// The text of UTF-8 bytes, a leading byte-order mark dropped. An invalid
+// byte sequence refuses (CsvError naming `source`, the file's name).
+QString decode_utf8(const QByteArray& bytes, const QString& source);
+
+// ';' when the first `sample` characters hold more ';' than ',', otherwise
+// ','. Every occurrence counts, quoted or not.
+QChar guess_delimiter(const QString& text, qsizetype sample = 2048);
+
+// The records of `text`, in order (CsvError for an unclosed quote).
+std::vector<QStringList> split(const QString& text, QChar delimiter);
+
+// Reads the file at `path`, decodes it and splits it at `delimiter`, or at
+// the guessed one when none is given. CsvError when the file cannot be
+// opened or read, is not UTF-8 or leaves a quote open.
+std::vector<QStringList> read_file(const QString& path, std::optional<QChar> delimiter = std::nullopt);
+
+}  // namespace csv_reader
