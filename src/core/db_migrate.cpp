@@ -141,6 +141,10 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     // The voucher date repeated on each line, so that the books reach a
     // line's date through an index instead of a lookup of its voucher.
     {"journal_lines", {{"line_date", "TEXT"}}},
+    // A voiding voucher ("HDH") records the voucher it reverses, in the books
+    // and through the approval queue, so that no voucher is voided twice.
+    {"vouchers", {{"voided_voucher_id", "INTEGER"}}},
+    {"pending_vouchers", {{"voided_voucher_id", "INTEGER"}}},
 };
 
 // Indexes over columns that older databases gain only through the groups
@@ -197,6 +201,16 @@ BEGIN
                    AND production_order_id IS NOT NULL);
 END;
 )SQL";
+
+// The voiding voucher of a voucher, and the statement line matched to a
+// journal line: the bank reconciliation reads every line of an account that
+// no statement line names, and the deletion asks both of one voucher.
+const char* const RECONCILIATION_INDEXES =
+    "CREATE INDEX IF NOT EXISTS idx_vouchers_voided ON vouchers (voided_voucher_id) "
+    "WHERE voided_voucher_id IS NOT NULL;"
+    "CREATE INDEX IF NOT EXISTS idx_statement_lines_matched ON bank_statement_lines (matched_journal_line_id) "
+    "WHERE matched_journal_line_id IS NOT NULL;"
+    "CREATE INDEX IF NOT EXISTS idx_statement_lines_account_date ON bank_statement_lines (account_code, stmt_date);";
 
 const QString ROUNDED_FLAG = QStringLiteral("legacy_amounts_rounded");
 const QString LINES_DATED_FLAG = QStringLiteral("journal_lines_dated");
@@ -305,6 +319,7 @@ void migrate(Connection& conn) {
     exec_script(conn, QString::fromLatin1(INVOICE_INDEXES));
     exec_script(conn, QString::fromLatin1(DISPOSAL_TRIGGER));
     exec_script(conn, QString::fromUtf8(FINISHED_GOODS_TRIGGER));
+    exec_script(conn, QString::fromLatin1(RECONCILIATION_INDEXES));
 
     _round_legacy_journal_amounts(conn);
     date_journal_lines(conn);

@@ -60,6 +60,16 @@ void check_voucher_links(Connection& conn, qint64 voucher_id) {
                            "Hãy bỏ khớp sao kê liên quan trước khi xóa chứng từ."));
     }
 
+    // A voided voucher goes only after its voiding voucher: alone, the
+    // reversal would undo a voucher no longer in the books.
+    if (const auto voiding = query_one(
+            conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE voided_voucher_id = ? ORDER BY id LIMIT 1"),
+            {voucher_id})) {
+        throw RefusalError(QStringLiteral("Chứng từ này đã được hủy bằng chứng từ %1. Hãy xóa chứng từ hủy trước khi "
+                                          "xóa chứng từ này.")
+                               .arg(voiding->text(QStringLiteral("voucher_no"))));
+    }
+
     if (const auto quote = query_one(
             conn, QStringLiteral("SELECT doc_no FROM sales_quotes WHERE converted_voucher_id = ?"), {voucher_id})) {
         throw RefusalError(QStringLiteral("Chứng từ này được tạo từ Báo giá bán hàng '") +

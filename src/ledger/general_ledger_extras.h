@@ -1,8 +1,20 @@
 #pragma once
-// General ledger extras: what the books follow beside the double-entry chart.
+// General ledger extras: what the books follow beside the ordinary vouchers.
+// Voiding a voucher by a reversing voucher, the supplementary invoice that
+// raises or lowers an earlier voucher, and the off-balance-sheet accounts.
+//
+// Every posting here is one db::Tx that checks everything before its first
+// write, takes the voucher number from the caller, and records the
+// logged-in user on the voucher.
+
+#include "core/db.h"
+
+#include <QString>
 
 #include <array>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace general_ledger_extras {
 
@@ -17,5 +29,88 @@ inline constexpr std::array<std::pair<const char*, const char*>, 6> OFF_BALANCE_
     {"007", "Ngoại tệ các loại"},
     {"009", "Nguồn vốn khấu hao cơ bản"},
 }};
+
+// ---------------------------------------------------------------- voiding
+
+// Voids a posted voucher by an "HDH" voucher dated `date` that swaps the
+// accounts of each of its journal lines and turns each of its stock moves
+// round (a receipt becomes an issue at the same unit cost, and the other
+// way), so that the two net to zero. The voided voucher stays as it was; the
+// HDH records it (`vouchers.voided_voucher_id`) and names it in its
+// description "Hủy chứng từ <number>: <description>".
+// Refusals, in order, before anything is written: the date is locked; the
+// voucher is gone; it is itself an HDH; it was voided already; it has no
+// line and no stock move; a receipt of it is more than its item's stock in
+// its warehouse (the goods were issued since); turning its moves round would
+// take an item's stock below zero on some day (the stock timeline guard).
+qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QString& date, const QString& voucher_no,
+                    const QString& description);
+
+// ---------------------------------------------------------------- supplement
+
+// Posts an "HDBS" voucher of one journal line on the account pair of the
+// first line of the original voucher (swapped for a decrease), for `amount`,
+// with its description "Điều chỉnh tăng|giảm hóa đơn <number>: <description>".
+// Refusals: locked date, amount not above 0, voucher gone, voucher without
+// journal lines.
+qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, double amount, const QString& date,
+                          const QString& voucher_no, const QString& description, bool increase = true);
+
+// ---------------------------------------------------------------- off-balance accounts
+
+// One entry of an off-balance account's detail ledger.
+struct OffBalanceDetailRow {
+    QString entry_date;
+    std::optional<QString> voucher_no;
+    std::optional<QString> description;
+    QString direction;  // "debit" (increase) or "credit" (decrease)
+    double amount = 0;
+};
+
+// One account of the summary: balance before the range, increases (nhập),
+// decreases (xuất) and the balance after it.
+struct OffBalanceSummaryRow {
+    QString code;
+    QString name;
+    double opening = 0;
+    double nhap = 0;
+    double xuat = 0;
+    double closing = 0;
+};
+
+// One month ("yyyy-MM") of an account's monthly summary.
+struct OffBalanceMonthRow {
+    QString month;
+    double nhap = 0;
+    double xuat = 0;
+    double closing = 0;
+};
+
+// Records an increase ("debit") or a decrease ("credit") of an off-balance
+// account under a "CTNB" voucher without journal lines; returns its id.
+// Refusals: locked date; another direction; amount not above 0; a decrease
+// above the account's balance over all dates ("Số dư TK <code> hiện chỉ có
+// <balance>, không đủ để ghi giảm.").
+qint64 record_off_balance(db::Connection& conn, const QString& account_code, const QString& direction, double amount,
+                          const QString& date, const QString& voucher_no, const QString& description);
+
+// Increases less decreases of the account, over every entry, or only those
+// dated before `before_date` when given.
+double off_balance_balance(db::Connection& conn, const QString& account_code,
+                           const std::optional<QString>& before_date = std::nullopt);
+
+// The account's entries from `f` to `t`, by date and order of recording.
+std::vector<OffBalanceDetailRow> off_balance_detail(db::Connection& conn, const QString& account_code, const QString& f,
+                                                    const QString& t);
+
+// One row per account of OFF_BALANCE_ACCOUNTS, in its order, all six in one
+// grouped read.
+std::vector<OffBalanceSummaryRow> off_balance_summary(db::Connection& conn, const QString& f, const QString& t);
+
+// The balance before `f`, and the months from `f` to `t` that hold entries
+// with the running balance after each.
+std::pair<double, std::vector<OffBalanceMonthRow>> off_balance_monthly(db::Connection& conn,
+                                                                       const QString& account_code, const QString& f,
+                                                                       const QString& t);
 
 }  // namespace general_ledger_extras

@@ -21,7 +21,7 @@ QVariant opt_id(std::optional<qint64> id) { return id ? QVariant(*id) : QVariant
 const QString HEADER_FIELDS = QStringLiteral(
     "voucher_date, voucher_type, description, partner_id, created_by, department, contract_id, "
     "invoice_no, invoice_serial, invoice_date, due_date, contact_person, transaction_address, cost_item, "
-    "einvoice_status, einvoice_transaction_id, einvoice_reservation_code, einvoice_code_of_tax");
+    "einvoice_status, einvoice_transaction_id, einvoice_reservation_code, einvoice_code_of_tax, voided_voucher_id");
 const QString HEADER_COLUMNS = QStringLiteral("voucher_no, ") + HEADER_FIELDS;
 
 // The line fields kept through the queue, in both line tables.

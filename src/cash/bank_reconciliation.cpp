@@ -1,0 +1,342 @@
+#include "cash/bank_reconciliation.h"
+
+#include "core/csv_reader.h"
+#include "core/errors.h"
+#include "core/xlsx_reader.h"
+#include "ledger/financial_statements.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace bank_reconciliation {
+
+namespace {
+
+QString trimmed(const QString& text) {
+    // Every white space in the Unicode sense, the no-break space included.
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].isSpace()) ++b;
+    while (e > b && text[e - 1].isSpace()) --e;
+    return text.mid(b, e - b);
+}
+
+[[noreturn]] void refuse_date(int row, const QString& text) {
+    throw RefusalError(QStringLiteral("Dòng %1 của file sao kê: ngày \"%2\" không phải ngày hợp lệ "
+                                      "(dd/MM/yyyy hoặc yyyy-MM-dd).")
+                           .arg(row)
+                           .arg(text));
+}
+
+[[noreturn]] void refuse_amount(int row, const QString& text) {
+    throw RefusalError(QStringLiteral("Dòng %1 của file sao kê: số tiền \"%2\" không đọc được "
+                                      "(viết dạng 1.234.567,50; âm là tiền ra).")
+                           .arg(row)
+                           .arg(text));
+}
+
+// The rows of a file, each as the date cell's ISO date (when it reads as
+// one), its description and its amount cell; the readers differ only in
+// what a cell is.
+struct RawRow {
+    int number = 0;  // in the file, from 1
+    std::optional<QString> date;
+    QString date_text;
+    QString description;
+    std::optional<double> amount;
+    QString amount_text;
+};
+
+std::vector<StatementRow> to_statement(const std::vector<RawRow>& raw) {
+    std::vector<StatementRow> out;
+    for (const RawRow& r : raw) {
+        if (!r.date) refuse_date(r.number, r.date_text);
+        if (!r.amount) refuse_amount(r.number, r.amount_text);
+        out.push_back({*r.date, r.description, *r.amount});
+    }
+    return out;
+}
+
+qint64 day_number(const QString& iso) {
+    const QDate d = QDate::fromString(iso, Qt::ISODate);
+    if (!d.isValid() || iso.size() != 10)
+        throw RefusalError(QStringLiteral("Ngày \"%1\" không phải ngày hợp lệ (yyyy-MM-dd).").arg(iso));
+    return d.toJulianDay();
+}
+
+}  // namespace
+
+// ================================================================ import
+
+std::optional<QString> _to_iso_date(const QString& text) {
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+    const QString t = trimmed(text);
+    QDate date;
+    if (const auto m = iso.match(t); m.hasMatch())
+        date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    else if (const auto m2 = dmy.match(t); m2.hasMatch())
+        date = QDate(m2.captured(3).toInt(), m2.captured(2).toInt(), m2.captured(1).toInt());
+    if (!date.isValid()) return std::nullopt;
+    return date.toString(Qt::ISODate);
+}
+
+std::optional<double> _to_amount(const QString& text) {
+    // Digits grouped by three with ".", or plain; decimals after ",".
+    static const QRegularExpression form(QStringLiteral("^([+-]?)(\\d{1,3}(?:\\.\\d{3})+|\\d+)(?:,(\\d+))?$"));
+    const auto m = form.match(trimmed(text));
+    if (!m.hasMatch()) return std::nullopt;
+    QString digits = m.captured(2).remove(QLatin1Char('.'));
+    if (!m.captured(3).isEmpty()) digits += QLatin1Char('.') + m.captured(3);
+    bool ok = false;
+    const double value = digits.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return m.captured(1) == QLatin1String("-") ? 0.0 - value : value;
+}
+
+int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path) {
+    const QString name = QFileInfo(file_path).fileName();
+    qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    // Dots at the very start of a name begin no ending.
+    qsizetype lead = 0;
+    while (lead < name.size() && name[lead] == QLatin1Char('.')) ++lead;
+    const QString ext = dot >= lead ? name.mid(dot).toLower() : QString();
+    if (ext == QLatin1String(".xlsx") || ext == QLatin1String(".xlsm"))
+        return import_statement_excel(conn, account_code, file_path);
+    if (ext == QLatin1String(".csv")) return import_statement_csv(conn, account_code, file_path);
+    throw RefusalError(QStringLiteral("Chỉ hỗ trợ file .csv hoặc .xlsx."));
+}
+
+int import_statement_csv(db::Connection& conn, const QString& account_code, const QString& file_path) {
+    const auto records = csv_reader::read_file(file_path);
+    std::vector<RawRow> raw;
+    bool header_tested = false;
+    int number = 0;
+    for (const QStringList& record : records) {
+        ++number;
+        if (std::all_of(record.begin(), record.end(), [](const QString& f) { return trimmed(f).isEmpty(); })) continue;
+        const auto date = _to_iso_date(record.value(0));
+        if (!header_tested) {
+            header_tested = true;
+            if (!date) continue;  // the header: its first cell is no date
+        }
+        if (record.size() < 3) continue;
+        raw.push_back(
+            {number, date, trimmed(record[0]), trimmed(record[1]), _to_amount(record[2]), trimmed(record[2])});
+    }
+    return import_statement_lines(conn, account_code, to_statement(raw));
+}
+
+int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path) {
+    const xlsx_reader::Workbook book(file_path);
+    const xlsx_reader::Sheet sheet = book.read_active_sheet();
+    const auto cell_text = [](const xlsx_reader::Cell& c) {
+        switch (c.type) {
+            case xlsx_reader::Cell::Type::number:
+                return QString::number(c.number, 'g', 15);
+            case xlsx_reader::Cell::Type::date_time:
+                return c.date_time.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+            default:
+                return trimmed(c.text);
+        }
+    };
+    std::vector<RawRow> raw;
+    bool header_tested = false;
+    for (int r = 0; r < sheet.row_count; ++r) {
+        bool blank = true;
+        for (int c = 0; c < sheet.column_count && blank; ++c) {
+            const auto& cell = sheet.cell(r, c);
+            blank = cell.is_empty() || cell_text(cell).isEmpty();
+        }
+        if (blank) continue;
+        const auto& date_cell = sheet.cell(r, 0);
+        const auto& amount_cell = sheet.cell(r, 2);
+        std::optional<QString> date;
+        if (date_cell.type == xlsx_reader::Cell::Type::date_time)
+            date = date_cell.date_time.date().toString(Qt::ISODate);
+        else if (date_cell.type == xlsx_reader::Cell::Type::text)
+            date = _to_iso_date(date_cell.text);
+        if (!header_tested) {
+            header_tested = true;
+            if (!date) continue;
+        }
+        if (date_cell.is_empty() || amount_cell.is_empty()) continue;
+        std::optional<double> amount;
+        if (amount_cell.type == xlsx_reader::Cell::Type::number)
+            amount = amount_cell.number;
+        else if (amount_cell.type == xlsx_reader::Cell::Type::text)
+            amount = _to_amount(amount_cell.text);
+        raw.push_back({r + 1, date, cell_text(date_cell), cell_text(sheet.cell(r, 1)), amount, cell_text(amount_cell)});
+    }
+    return import_statement_lines(conn, account_code, to_statement(raw));
+}
+
+int import_statement_lines(db::Connection& conn, const QString& account_code, const std::vector<StatementRow>& rows) {
+    db::Tx tx(conn);
+    SQLite::Statement insert(conn,
+                             "INSERT INTO bank_statement_lines (account_code, stmt_date, description, amount) "
+                             "VALUES (?, ?, ?, ?)");
+    int count = 0;
+    for (const StatementRow& row : rows) {
+        if (row.amount == 0) continue;
+        insert.reset();
+        db::bind_all(insert, {account_code, row.stmt_date, row.description, row.amount});
+        insert.exec();
+        ++count;
+    }
+    tx.commit();
+    return count;
+}
+
+// ================================================================ matching
+
+int BankReconciliationResult::unmatched_statement_count() const {
+    return static_cast<int>(std::count_if(statement_lines.begin(), statement_lines.end(),
+                                          [](const StatementReportLine& l) { return !l.matched_journal_line_id; }));
+}
+
+std::vector<CandidateJournalLine> _candidate_journal_lines(db::Connection& conn, const QString& account_code,
+                                                           const QString& from_date, const QString& to_date) {
+    std::vector<CandidateJournalLine> out;
+    // Each side from its own line index; a line with the account on both
+    // sides is read once, as a debit.
+    db::query_each(
+        conn,
+        QStringLiteral("WITH lines AS ("
+                       " SELECT id, voucher_id, amount AS signed_amount FROM journal_lines"
+                       "  WHERE debit_account = :a AND line_date BETWEEN :f AND :t"
+                       " UNION ALL SELECT id, voucher_id, -amount FROM journal_lines"
+                       "  WHERE credit_account = :a AND debit_account <> :a AND line_date BETWEEN :f AND :t) "
+                       "SELECT l.id, v.voucher_date, v.voucher_no, v.description, l.signed_amount "
+                       "FROM lines l JOIN vouchers v ON v.id = l.voucher_id "
+                       "WHERE NOT EXISTS (SELECT 1 FROM bank_statement_lines b WHERE b.matched_journal_line_id = l.id) "
+                       "ORDER BY v.voucher_date, l.id"),
+        {account_code, from_date, to_date}, [&](const db::Row& r) {
+            out.push_back({r.integer(QStringLiteral("id")), r.text(QStringLiteral("voucher_date")),
+                           r.text(QStringLiteral("voucher_no")), r.opt_text(QStringLiteral("description")),
+                           r.real(QStringLiteral("signed_amount"))});
+        });
+    return out;
+}
+
+int auto_match(db::Connection& conn, const QString& account_code, const QString& from_date, const QString& to_date) {
+    db::Tx tx(conn);
+    const auto candidates = _candidate_journal_lines(conn, account_code, from_date, to_date);
+    // The candidates by amount, so that each statement line looks only at
+    // those within the tolerance; among them the list order (date, line)
+    // settles ties, as a scan of the whole list would.
+    std::vector<size_t> by_amount(candidates.size());
+    for (size_t i = 0; i < by_amount.size(); ++i) by_amount[i] = i;
+    std::sort(by_amount.begin(), by_amount.end(), [&](size_t a, size_t b) {
+        return candidates[a].signed_amount < candidates[b].signed_amount ||
+               (candidates[a].signed_amount == candidates[b].signed_amount && a < b);
+    });
+    std::vector<qint64> days(candidates.size(), 0);
+    std::vector<bool> day_read(candidates.size(), false);
+    std::vector<bool> used(candidates.size(), false);
+
+    SQLite::Statement link(conn, "UPDATE bank_statement_lines SET matched_journal_line_id = ? WHERE id = ?");
+    int count = 0;
+    db::query_each(conn,
+                   QStringLiteral("SELECT id, stmt_date, amount FROM bank_statement_lines WHERE account_code = ? "
+                                  "AND stmt_date BETWEEN ? AND ? AND matched_journal_line_id IS NULL ORDER BY id"),
+                   {account_code, from_date, to_date}, [&](const db::Row& s) {
+                       const double amount = s.real(QStringLiteral("amount"));
+                       auto it = std::lower_bound(by_amount.begin(), by_amount.end(), amount - AMOUNT_TOLERANCE,
+                                                  [&](size_t i, double v) { return candidates[i].signed_amount < v; });
+                       std::optional<qint64> stmt_day;
+                       std::optional<size_t> best;
+                       qint64 best_gap = 0;
+                       for (; it != by_amount.end() && candidates[*it].signed_amount <= amount + AMOUNT_TOLERANCE;
+                            ++it) {
+                           const size_t i = *it;
+                           if (used[i] || std::fabs(candidates[i].signed_amount - amount) > AMOUNT_TOLERANCE) continue;
+                           if (!day_read[i]) {
+                               days[i] = day_number(candidates[i].voucher_date);
+                               day_read[i] = true;
+                           }
+                           if (!stmt_day) stmt_day = day_number(s.text(QStringLiteral("stmt_date")));
+                           const qint64 gap = std::llabs(days[i] - *stmt_day);
+                           if (gap > MATCH_DATE_TOLERANCE_DAYS) continue;
+                           if (!best || gap < best_gap || (gap == best_gap && i < *best)) {
+                               best = i;
+                               best_gap = gap;
+                           }
+                       }
+                       if (!best) return;
+                       used[*best] = true;
+                       link.reset();
+                       db::bind_all(link, {candidates[*best].id, s.integer(QStringLiteral("id"))});
+                       link.exec();
+                       ++count;
+                   });
+    tx.commit();
+    return count;
+}
+
+void match_manual(db::Connection& conn, qint64 statement_line_id, qint64 journal_line_id) {
+    db::Tx tx(conn);
+    const auto stmt = db::query_one(conn, QStringLiteral("SELECT account_code FROM bank_statement_lines WHERE id=?"),
+                                    {statement_line_id});
+    if (!stmt) throw RefusalError(QStringLiteral("Không tìm thấy dòng sao kê cần khớp."));
+    const QString account = stmt->text(QStringLiteral("account_code"));
+    const auto line = db::query_one(
+        conn, QStringLiteral("SELECT debit_account, credit_account FROM journal_lines WHERE id=?"), {journal_line_id});
+    if (!line) throw RefusalError(QStringLiteral("Không tìm thấy dòng sổ sách cần khớp."));
+    if (line->text(QStringLiteral("debit_account")) != account &&
+        line->text(QStringLiteral("credit_account")) != account)
+        throw RefusalError(
+            QStringLiteral("Dòng sổ sách này không ghi vào TK %1 của dòng sao kê, không thể khớp.").arg(account));
+    if (db::query_one(conn,
+                      QStringLiteral("SELECT 1 FROM bank_statement_lines WHERE matched_journal_line_id=? AND id<>?"),
+                      {journal_line_id, statement_line_id}))
+        throw RefusalError(QStringLiteral("Dòng sổ sách này đã được khớp với một dòng sao kê khác."));
+    db::exec(conn, QStringLiteral("UPDATE bank_statement_lines SET matched_journal_line_id=? WHERE id=?"),
+             {journal_line_id, statement_line_id});
+    tx.commit();
+}
+
+void unmatch(db::Connection& conn, qint64 statement_line_id) {
+    db::Tx tx(conn);
+    db::exec(conn, QStringLiteral("UPDATE bank_statement_lines SET matched_journal_line_id=NULL WHERE id=?"),
+             {statement_line_id});
+    tx.commit();
+}
+
+BankReconciliationResult reconciliation_report(db::Connection& conn, const QString& account_code,
+                                               const QString& from_date, const QString& to_date) {
+    BankReconciliationResult result;
+    db::query_each(conn,
+                   QStringLiteral("SELECT b.*, v.voucher_no, v.description AS voucher_desc "
+                                  "FROM bank_statement_lines b "
+                                  "LEFT JOIN journal_lines jl ON jl.id = b.matched_journal_line_id "
+                                  "LEFT JOIN vouchers v ON v.id = jl.voucher_id "
+                                  "WHERE b.account_code = ? AND b.stmt_date BETWEEN ? AND ? "
+                                  "ORDER BY b.stmt_date, b.id"),
+                   {account_code, from_date, to_date}, [&](const db::Row& r) {
+                       StatementReportLine l;
+                       l.id = r.integer(QStringLiteral("id"));
+                       l.account_code = r.text(QStringLiteral("account_code"));
+                       l.stmt_date = r.text(QStringLiteral("stmt_date"));
+                       l.description = r.opt_text(QStringLiteral("description"));
+                       l.amount = r.real(QStringLiteral("amount"));
+                       l.matched_journal_line_id = r.opt_integer(QStringLiteral("matched_journal_line_id"));
+                       l.created_at = r.text(QStringLiteral("created_at"));
+                       l.voucher_no = r.opt_text(QStringLiteral("voucher_no"));
+                       l.voucher_desc = r.opt_text(QStringLiteral("voucher_desc"));
+                       result.statement_total += l.amount;
+                       if (!l.matched_journal_line_id) result.unmatched_statement_total += l.amount;
+                       result.statement_lines.push_back(std::move(l));
+                   });
+    result.unmatched_book = _candidate_journal_lines(conn, account_code, from_date, to_date);
+    for (const auto& l : result.unmatched_book) result.unmatched_book_total += l.signed_amount;
+    result.book_balance = financial_statements::account_balance_as_of(conn, {account_code}, to_date);
+    result.diff = result.unmatched_book_total - result.unmatched_statement_total;
+    return result;
+}
+
+}  // namespace bank_reconciliation

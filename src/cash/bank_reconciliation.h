@@ -1,0 +1,121 @@
+#pragma once
+// Bank reconciliation: a bank statement of one account read from a CSV or
+// XLSX file into `bank_statement_lines`, its lines matched to the journal
+// lines booked on that account, and what stays open on either side.
+//
+// Amounts are signed from the books' side: positive is money into the
+// account (a debit of it), negative money out. A journal line compares
+// through its signed amount: plus its amount where the account is debited,
+// minus it otherwise.
+
+#include "core/db.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace bank_reconciliation {
+
+// Automatic matching accepts a difference of at most this many đồng ...
+inline constexpr double AMOUNT_TOLERANCE = 1;
+// ... and dates at most this many days apart.
+inline constexpr int MATCH_DATE_TOLERANCE_DAYS = 5;
+
+// ---------------------------------------------------------------- import
+
+// One line read from a statement file.
+struct StatementRow {
+    QString stmt_date;  // "yyyy-MM-dd"
+    QString description;
+    double amount = 0;
+};
+
+// Reads the file by its name's ending (".csv"; ".xlsx" or ".xlsm"; any
+// letter case) and stores its lines for `account_code`; returns how many.
+// Another ending refuses with "Chỉ hỗ trợ file .csv hoặc .xlsx.".
+//
+// The file holds three columns: date, description, signed amount; further
+// columns are ignored. Blank rows are skipped anywhere; the first other row
+// is a header unless its date cell reads as a date; rows of fewer than three
+// fields (CSV) or without a value in the first or third column (XLSX) are
+// skipped. A date is "yyyy-MM-dd" or day/month/year ("5/3/2024"), or an XLSX
+// date cell, and must be a day of the calendar. An amount is written the
+// Vietnamese way, "." between thousands and "," before decimals
+// ("-1.234.567,50"), or an XLSX number. A date or amount that does not read
+// so refuses the whole import naming its row; lines of amount 0 are not
+// stored. The file is read whole before the lines are stored in one
+// db::Tx, so a failure stores nothing.
+int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path);
+int import_statement_csv(db::Connection& conn, const QString& account_code, const QString& file_path);
+int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path);
+// Stores the rows whose amount is not 0, unmatched, in one db::Tx.
+int import_statement_lines(db::Connection& conn, const QString& account_code, const std::vector<StatementRow>& rows);
+
+// "yyyy-MM-dd" of a date text ("2024-03-05", "5/3/2024"); no value for
+// anything else or a day the calendar lacks.
+std::optional<QString> _to_iso_date(const QString& text);
+// The number of an amount text in the Vietnamese form; no value otherwise.
+std::optional<double> _to_amount(const QString& text);
+
+// ---------------------------------------------------------------- matching
+
+// A journal line on the account that no statement line is matched to.
+struct CandidateJournalLine {
+    qint64 id = 0;
+    QString voucher_date;
+    QString voucher_no;
+    std::optional<QString> description;  // the voucher's
+    double signed_amount = 0;
+};
+
+// A statement line with the voucher of the journal line it is matched to.
+struct StatementReportLine {
+    qint64 id = 0;
+    QString account_code;
+    QString stmt_date;
+    std::optional<QString> description;
+    double amount = 0;
+    std::optional<qint64> matched_journal_line_id;
+    QString created_at;
+    std::optional<QString> voucher_no;
+    std::optional<QString> voucher_desc;
+};
+
+struct BankReconciliationResult {
+    std::vector<StatementReportLine> statement_lines;  // by date
+    std::vector<CandidateJournalLine> unmatched_book;  // by voucher date
+    double book_balance = 0;                           // the account and its sub-accounts at the end
+    double statement_total = 0;
+    double unmatched_statement_total = 0;
+    double unmatched_book_total = 0;
+    double diff = 0;  // unmatched_book_total - unmatched_statement_total
+    int unmatched_statement_count() const;
+};
+
+// The journal lines with `account_code` (exactly) on either side, dated in
+// the range, that no statement line names; by voucher date, then line.
+std::vector<CandidateJournalLine> _candidate_journal_lines(db::Connection& conn, const QString& account_code,
+                                                           const QString& from_date, const QString& to_date);
+
+// Matches the unmatched statement lines of the account and range, in the
+// order they were stored, each to the nearest-dated candidate (the earlier
+// one on a tie) whose signed amount is within AMOUNT_TOLERANCE and whose
+// date is within MATCH_DATE_TOLERANCE_DAYS, one candidate per line. One
+// db::Tx; returns the number of pairs made.
+int auto_match(db::Connection& conn, const QString& account_code, const QString& from_date, const QString& to_date);
+
+// Matches one statement line to one journal line, replacing its former
+// match. Refuses a statement or journal line that does not exist, a journal
+// line with neither side on the statement line's account, and one matched to
+// another statement line already.
+void match_manual(db::Connection& conn, qint64 statement_line_id, qint64 journal_line_id);
+
+// Clears the match of a statement line (nothing for an unmatched one).
+void unmatch(db::Connection& conn, qint64 statement_line_id);
+
+BankReconciliationResult reconciliation_report(db::Connection& conn, const QString& account_code,
+                                               const QString& from_date, const QString& to_date);
+
+}  // namespace bank_reconciliation

@@ -1,0 +1,240 @@
+#include "ledger/general_ledger_extras.h"
+
+#include "core/db_stock_guard.h"
+#include "core/errors.h"
+#include "core/numtext.h"
+#include "ledger/voucher_approval.h"
+#include "stock/inventory.h"
+
+#include <set>
+
+namespace general_ledger_extras {
+
+namespace {
+
+void refuse_locked(db::Connection& conn, const QString& date) {
+    if (db::is_date_locked(conn, date))
+        throw RefusalError(QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ."));
+}
+
+// Writes a voucher with its lines through the posting writer, as the
+// logged-in user.
+qint64 write_voucher(db::Connection& conn, const QString& type, const QString& voucher_no, const QString& date,
+                     const QString& description, std::optional<qint64> partner_id,
+                     const std::vector<voucher_approval::PostingLine>& lines) {
+    return voucher_approval::_post_directly(conn, type, voucher_no, date, description, partner_id, lines,
+                                            db::get_current_username(conn));
+}
+
+}  // namespace
+
+// ================================================================ voiding
+
+qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QString& date, const QString& voucher_no,
+                    const QString& description) {
+    refuse_locked(conn, date);
+    db::Tx tx(conn);
+    const auto voucher =
+        db::query_one(conn, QStringLiteral("SELECT voucher_no, voucher_type, partner_id FROM vouchers WHERE id=?"),
+                      {original_voucher_id});
+    if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ cần hủy."));
+    const QString number = voucher->text(QStringLiteral("voucher_no"));
+    if (voucher->text(QStringLiteral("voucher_type")) == QLatin1String("HDH"))
+        throw RefusalError(
+            QStringLiteral("Chứng từ %1 là hóa đơn hủy, không thể hủy tiếp. Muốn bỏ việc hủy thì xóa chứng từ này.")
+                .arg(number));
+    if (const auto earlier = db::query_one(
+            conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE voided_voucher_id=? ORDER BY id LIMIT 1"),
+            {original_voucher_id}))
+        throw RefusalError(QStringLiteral("Chứng từ %1 đã được hủy bằng chứng từ %2.")
+                               .arg(number, earlier->text(QStringLiteral("voucher_no"))));
+
+    const auto lines = db::query(conn,
+                                 QStringLiteral("SELECT debit_account, credit_account, amount, note FROM journal_lines "
+                                                "WHERE voucher_id=? ORDER BY id"),
+                                 {original_voucher_id});
+    const auto moves = db::query(conn,
+                                 QStringLiteral("SELECT item_id, move_type, quantity, unit_cost, note, warehouse_id "
+                                                "FROM inventory_moves WHERE voucher_id=? ORDER BY id"),
+                                 {original_voucher_id});
+    if (lines.empty() && moves.empty())
+        throw RefusalError(QStringLiteral("Chứng từ này không có định khoản hoặc dòng kho nào để hủy."));
+
+    // Each receipt against what is on hand now, in its own warehouse.
+    std::vector<db::StockChange> reversal_moves;
+    std::vector<qint64> items;
+    std::set<qint64> seen;
+    for (const db::Row& move : moves) {
+        const qint64 item = move.integer(QStringLiteral("item_id"));
+        const bool receipt = move.text(QStringLiteral("move_type")) == QLatin1String("IN");
+        const double quantity = move.real(QStringLiteral("quantity"));
+        if (receipt) {
+            inventory::BalanceFilter filter;
+            filter.warehouse_id = move.opt_integer(QStringLiteral("warehouse_id"));
+            if (quantity > inventory::current_balance(conn, item, filter).quantity + 1e-06)
+                throw RefusalError(
+                    QStringLiteral("Không thể hủy: hàng đã nhập theo chứng từ này đã bị xuất dùng một phần/toàn bộ "
+                                   "(tồn kho hiện không đủ để xuất trả lại khi hủy)."));
+        }
+        reversal_moves.push_back({item, date, receipt ? QStringLiteral("OUT") : QStringLiteral("IN"), quantity});
+        if (seen.insert(item).second) items.push_back(item);
+    }
+    // A receipt taken back on the void date must not leave a later (or
+    // earlier) day short of the goods already issued.
+    if (!items.empty())
+        db::check_stock_timeline(conn, items, std::nullopt, reversal_moves, QStringLiteral("hủy chứng từ"));
+
+    std::vector<voucher_approval::PostingLine> reversed;
+    for (const db::Row& line : lines)
+        reversed.push_back({line.text(QStringLiteral("credit_account")), line.text(QStringLiteral("debit_account")),
+                            line.real(QStringLiteral("amount")), std::nullopt,
+                            QStringLiteral("Hủy: ") + line.text(QStringLiteral("note"))});
+    const qint64 id = write_voucher(conn, QStringLiteral("HDH"), voucher_no, date,
+                                    QStringLiteral("Hủy chứng từ ") + number + QStringLiteral(": ") + description,
+                                    voucher->opt_integer(QStringLiteral("partner_id")), reversed);
+    db::exec(conn, QStringLiteral("UPDATE vouchers SET voided_voucher_id=? WHERE id=?"), {original_voucher_id, id});
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const db::Row& move = moves[i];
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
+                                "voucher_id, note, warehouse_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {move[QStringLiteral("item_id")], date, reversal_moves[i].type, move[QStringLiteral("quantity")],
+                  move[QStringLiteral("unit_cost")], id, QStringLiteral("Hủy: ") + move.text(QStringLiteral("note")),
+                  move[QStringLiteral("warehouse_id")]});
+    }
+    tx.commit();
+    return id;
+}
+
+// ================================================================ supplement
+
+qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, double amount, const QString& date,
+                          const QString& voucher_no, const QString& description, bool increase) {
+    refuse_locked(conn, date);
+    if (!(amount > 0)) throw RefusalError(QStringLiteral("Số tiền điều chỉnh phải lớn hơn 0."));
+    db::Tx tx(conn);
+    const auto voucher = db::query_one(conn, QStringLiteral("SELECT voucher_no, partner_id FROM vouchers WHERE id=?"),
+                                       {original_voucher_id});
+    if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ gốc."));
+    const auto first = db::query_one(conn,
+                                     QStringLiteral("SELECT debit_account, credit_account FROM journal_lines "
+                                                    "WHERE voucher_id=? ORDER BY id LIMIT 1"),
+                                     {original_voucher_id});
+    if (!first) throw RefusalError(QStringLiteral("Chứng từ gốc không có định khoản nào."));
+    const QString number = voucher->text(QStringLiteral("voucher_no"));
+    const QString word = increase ? QStringLiteral("tăng") : QStringLiteral("giảm");
+    QString debit = first->text(QStringLiteral("debit_account"));
+    QString credit = first->text(QStringLiteral("credit_account"));
+    if (!increase) std::swap(debit, credit);
+    const qint64 id = write_voucher(
+        conn, QStringLiteral("HDBS"), voucher_no, date,
+        QStringLiteral("Điều chỉnh %1 hóa đơn %2: ").arg(word, number) + description,
+        voucher->opt_integer(QStringLiteral("partner_id")),
+        {{debit, credit, amount, std::nullopt, QStringLiteral("Điều chỉnh %1 so với %2").arg(word, number)}});
+    tx.commit();
+    return id;
+}
+
+// ================================================================ off-balance accounts
+
+qint64 record_off_balance(db::Connection& conn, const QString& account_code, const QString& direction, double amount,
+                          const QString& date, const QString& voucher_no, const QString& description) {
+    refuse_locked(conn, date);
+    if (direction != QLatin1String("debit") && direction != QLatin1String("credit"))
+        throw RefusalError(QStringLiteral("Hướng ghi nhận không hợp lệ."));
+    if (!(amount > 0)) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
+    db::Tx tx(conn);
+    if (direction == QLatin1String("credit")) {
+        const double balance = off_balance_balance(conn, account_code);
+        if (amount > balance + 1e-06)
+            throw RefusalError(QStringLiteral("Số dư TK %1 hiện chỉ có %2, không đủ để ghi giảm.")
+                                   .arg(account_code, numtext::money(balance)));
+    }
+    const qint64 id = write_voucher(conn, QStringLiteral("CTNB"), voucher_no, date, description, std::nullopt, {});
+    db::exec(conn,
+             QStringLiteral("INSERT INTO off_balance_entries (account_code, entry_date, direction, amount, "
+                            "description, voucher_id) VALUES (?, ?, ?, ?, ?, ?)"),
+             {account_code, date, direction, amount, description, id});
+    tx.commit();
+    return id;
+}
+
+double off_balance_balance(db::Connection& conn, const QString& account_code,
+                           const std::optional<QString>& before_date) {
+    return db::scalar(conn,
+                      QStringLiteral("SELECT TOTAL(CASE direction WHEN 'debit' THEN amount WHEN 'credit' THEN -amount "
+                                     "END) FROM off_balance_entries WHERE account_code=? AND (? IS NULL OR "
+                                     "entry_date < ?)"),
+                      {account_code, db::opt_value(before_date), db::opt_value(before_date)})
+        .toDouble();
+}
+
+std::vector<OffBalanceDetailRow> off_balance_detail(db::Connection& conn, const QString& account_code, const QString& f,
+                                                    const QString& t) {
+    std::vector<OffBalanceDetailRow> rows;
+    db::query_each(conn,
+                   QStringLiteral("SELECT e.entry_date, v.voucher_no, e.description, e.direction, e.amount "
+                                  "FROM off_balance_entries e LEFT JOIN vouchers v ON v.id = e.voucher_id "
+                                  "WHERE e.account_code=? AND e.entry_date BETWEEN ? AND ? "
+                                  "ORDER BY e.entry_date, e.id"),
+                   {account_code, f, t}, [&](const db::Row& r) {
+                       rows.push_back({r.text(QStringLiteral("entry_date")), r.opt_text(QStringLiteral("voucher_no")),
+                                       r.opt_text(QStringLiteral("description")), r.text(QStringLiteral("direction")),
+                                       r.real(QStringLiteral("amount"))});
+                   });
+    return rows;
+}
+
+std::vector<OffBalanceSummaryRow> off_balance_summary(db::Connection& conn, const QString& f, const QString& t) {
+    std::vector<OffBalanceSummaryRow> rows;
+    db::Params params{f, f, t, f, t};
+    QStringList codes;
+    for (const auto& [code, name] : OFF_BALANCE_ACCOUNTS) {
+        codes << QString::fromUtf8(code);
+        rows.push_back({QString::fromUtf8(code), QString::fromUtf8(name)});
+    }
+    const QString marks = db::placeholders(codes, params);
+    db::query_each(conn,
+                   QStringLiteral("SELECT account_code,"
+                                  " TOTAL(CASE WHEN entry_date < ? THEN (CASE direction WHEN 'debit' THEN amount"
+                                  "  WHEN 'credit' THEN -amount END) END) AS opening,"
+                                  " TOTAL(CASE WHEN direction='debit' AND entry_date BETWEEN ? AND ? THEN amount END)"
+                                  "  AS nhap,"
+                                  " TOTAL(CASE WHEN direction='credit' AND entry_date BETWEEN ? AND ? THEN amount END)"
+                                  "  AS xuat "
+                                  "FROM off_balance_entries WHERE account_code IN (%1) GROUP BY account_code")
+                       .arg(marks),
+                   params, [&](const db::Row& r) {
+                       for (OffBalanceSummaryRow& row : rows) {
+                           if (row.code != r.text(QStringLiteral("account_code"))) continue;
+                           row.opening = r.real(QStringLiteral("opening"));
+                           row.nhap = r.real(QStringLiteral("nhap"));
+                           row.xuat = r.real(QStringLiteral("xuat"));
+                       }
+                   });
+    for (OffBalanceSummaryRow& row : rows) row.closing = row.opening + row.nhap - row.xuat;
+    return rows;
+}
+
+std::pair<double, std::vector<OffBalanceMonthRow>> off_balance_monthly(db::Connection& conn,
+                                                                       const QString& account_code, const QString& f,
+                                                                       const QString& t) {
+    const double opening = off_balance_balance(conn, account_code, f);
+    std::vector<OffBalanceMonthRow> months;
+    double running = opening;
+    db::query_each(conn,
+                   QStringLiteral("SELECT substr(entry_date, 1, 7) AS month,"
+                                  " TOTAL(CASE WHEN direction='debit' THEN amount END) AS nhap,"
+                                  " TOTAL(CASE WHEN direction='credit' THEN amount END) AS xuat "
+                                  "FROM off_balance_entries WHERE account_code=? AND entry_date BETWEEN ? AND ? "
+                                  "GROUP BY month ORDER BY month"),
+                   {account_code, f, t}, [&](const db::Row& r) {
+                       const double nhap = r.real(QStringLiteral("nhap"));
+                       const double xuat = r.real(QStringLiteral("xuat"));
+                       running = running + nhap - xuat;
+                       months.push_back({r.text(QStringLiteral("month")), nhap, xuat, running});
+                   });
+    return {opening, months};
+}
+
+}  // namespace general_ledger_extras

@@ -1,0 +1,232 @@
+// Bank statements: reading CSV and XLSX files, matching their lines to the
+// books and the reconciliation figures.
+#include "cash/bank_reconciliation.h"
+#include "core/db_voucher_delete.h"
+#include "support.h"
+#include "xlsx_files.h"
+
+namespace {
+
+namespace br = bank_reconciliation;
+using testing_support::refusal_message;
+
+class BankStatements : public testing_support::DbTest {
+protected:
+    QString file(const QString& name, const QByteArray& bytes) {
+        QFile f(tmp.path(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+    int import(const QString& path) { return br::import_statement_file(conn, "1121", path); }
+    std::vector<db::Row> stored() {
+        return db::query(conn, "SELECT stmt_date, description, amount FROM bank_statement_lines ORDER BY id");
+    }
+    qint64 book(const QString& date, const QString& debit, const QString& credit, double amount,
+                const QString& no = "BC") {
+        db::exec(conn, "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES (?, ?, 'BC')", {no, date});
+        db::exec(conn,
+                 "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, ?, ?, ?)",
+                 {db::last_insert_id(conn), debit, credit, amount});
+        return db::last_insert_id(conn);
+    }
+    qint64 statement(const QString& date, double amount, const QString& account = "1121") {
+        db::exec(conn, "INSERT INTO bank_statement_lines (account_code, stmt_date, amount) VALUES (?, ?, ?)",
+                 {account, date, amount});
+        return db::last_insert_id(conn);
+    }
+    QVariant match_of(qint64 stmt) {
+        return db::scalar(conn, "SELECT matched_journal_line_id FROM bank_statement_lines WHERE id=?", {stmt});
+    }
+};
+
+TEST_F(BankStatements, ReadsCsvWithOrWithoutHeader) {
+    // ';' outnumbers ',', a byte-order mark, a header, a blank row, a short
+    // row, a quoted description holding the delimiter, a zero amount.
+    const QString with_header = file("sao_ke.CSV",
+                                     "\xEF\xBB\xBF"
+                                     "Ngày;Diễn giải;Số tiền\n"
+                                     "05/03/2024;\"Thu tiền; KH A\";1.234.567,50\n"
+                                     "\n"
+                                     "6/3/2024;chỉ hai cột\n"
+                                     "2024-03-07;  Phí  ;-250.000\n"
+                                     "2024-03-08;Không;0\n"
+                                     "09/03/2024;Lãi;+11.000;ghi chú\n");
+    EXPECT_EQ(import(with_header), 3);
+    auto rows = stored();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].text("stmt_date"), "2024-03-05");
+    EXPECT_EQ(rows[0].text("description"), "Thu tiền; KH A");
+    EXPECT_EQ(rows[0].real("amount"), 1234567.5);
+    EXPECT_EQ(rows[1].text("description"), "Phí");
+    EXPECT_EQ(rows[1].real("amount"), -250000);
+    EXPECT_EQ(rows[2].real("amount"), 11000);
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT COUNT(*) FROM bank_statement_lines WHERE account_code='1121' AND "
+                         "matched_journal_line_id IS NULL")
+                  .toInt(),
+              3);
+
+    // No header: a first row whose date reads is data, even when it ends in
+    // a delimiter; commas split a file without ';'.
+    EXPECT_EQ(import(file("no_header.csv", "05/03/2024,Chuyển khoản,-1.500.000,\n")), 1);
+    EXPECT_EQ(stored().back().real("amount"), -1500000);
+    EXPECT_EQ(import(file("only_header.csv", "Ngày,Diễn giải,Số tiền\n")), 0);
+    EXPECT_EQ(import(file("empty.csv", "")), 0);
+}
+
+TEST_F(BankStatements, RefusesWhatDoesNotReadAndStoresNothing) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a.csv", "05/03/2024;x;1234.56\n",
+         "Dòng 1 của file sao kê: số tiền \"1234.56\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra)."},
+        {"b.csv", "05/03/2024;x;1,234.56\n",
+         "Dòng 1 của file sao kê: số tiền \"1,234.56\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra)."},
+        {"c.csv", "Ngày;x;Số tiền\n05/03/2024;x;\n",
+         "Dòng 2 của file sao kê: số tiền \"\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra)."},
+        {"d.csv", "05/03/2024;x;1\n31/02/2024;x;1\n",
+         "Dòng 2 của file sao kê: ngày \"31/02/2024\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd)."},
+        // A title above the header: the header becomes data and does not read.
+        {"e.csv", "SAO KÊ\nNgày;Diễn giải;Số tiền\n05/03/2024;x;1\n",
+         "Dòng 2 của file sao kê: ngày \"Ngày\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd)."},
+        {"f.xls", "x", "Chỉ hỗ trợ file .csv hoặc .xlsx."},
+        {"g.txt", "x", "Chỉ hỗ trợ file .csv hoặc .xlsx."},
+        {"csv", "x", "Chỉ hỗ trợ file .csv hoặc .xlsx."},
+        {"h.csv", "05/03/2024;Ti\xE1n;1\n", "Tệp h.csv không phải văn bản UTF-8 hợp lệ."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal_message([&] { import(file(c.name, c.bytes)); }), c.message);
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(BankStatements, ReadsXlsxCellsByType) {
+    const QString path = tmp.path("sao_ke.xlsm");
+    xlsx_files::write(path, {{QString("Ngày"), QString("Diễn giải"), QString("Số tiền")},
+                             {QDate(2024, 3, 5), QString(" Thu "), 1500000.0},
+                             {},
+                             {QString("6/3/2024"), std::monostate{}, QString("-2.000,5")},
+                             {QString("07/03/2024"), QString("no amount")},
+                             {QString("2024-03-08"), QString("zero"), 0.0}});
+    EXPECT_EQ(import(path), 2);
+    const auto rows = stored();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text("stmt_date"), "2024-03-05");
+    EXPECT_EQ(rows[0].text("description"), "Thu");
+    EXPECT_EQ(rows[0].real("amount"), 1500000);
+    EXPECT_EQ(rows[1].text("stmt_date"), "2024-03-06");
+    EXPECT_EQ(rows[1].text("description"), "");
+    EXPECT_EQ(rows[1].real("amount"), -2000.5);
+
+    // A bare serial number in the date column is no date.
+    const QString serial = tmp.path("serial.xlsx");
+    xlsx_files::write(serial, {{QDate(2024, 3, 5), QString("a"), 1.0}, {45000.0, QString("b"), 2.0}});
+    EXPECT_EQ(refusal_message([&] { import(serial); }),
+              "Dòng 2 của file sao kê: ngày \"45000\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd).");
+    EXPECT_EQ(stored().size(), 2u);
+}
+
+TEST_F(BankStatements, AutoMatchTakesTheNearestWithinTolerance) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, double>> books;  // date, signed amount
+        const char* stmt_date;
+        double amount;
+        int matched;  // index into books, -1 for none
+    };
+    const Case cases[] = {
+        {"one over", {{"2024-03-10", 1000001}}, "2024-03-10", 1000000, 0},
+        {"one under", {{"2024-03-10", 999999}}, "2024-03-10", 1000000, 0},
+        {"1.5 over", {{"2024-03-10", 1000001}}, "2024-03-10", 1000002.5, -1},
+        {"five days", {{"2024-03-15", 500}}, "2024-03-10", 500, 0},
+        {"six days", {{"2024-03-16", 500}}, "2024-03-10", 500, -1},
+        {"wrong sign", {{"2024-03-10", -500000}}, "2024-03-10", 500000, -1},
+        {"earlier on a tie", {{"2024-03-08", 700}, {"2024-03-12", 700}}, "2024-03-10", 700, 0},
+        {"nearest", {{"2024-03-13", 700}, {"2024-03-11", 700}}, "2024-03-10", 700, 1},
+        {"outside the range", {{"2024-04-01", 700}}, "2024-03-31", 700, -1},
+    };
+    for (const Case& c : cases) {
+        db::exec(conn, "DELETE FROM bank_statement_lines");
+        db::exec(conn, "DELETE FROM vouchers");
+        std::vector<qint64> lines;
+        for (const auto& [date, amount] : c.books)
+            lines.push_back(amount > 0 ? book(date, "1121", "131", amount) : book(date, "331", "1121", -amount));
+        const qint64 s = statement(c.stmt_date, c.amount);
+        EXPECT_EQ(br::auto_match(conn, "1121", "2024-03-01", "2024-03-31"), c.matched < 0 ? 0 : 1) << c.name;
+        EXPECT_EQ(match_of(s), c.matched < 0 ? QVariant() : QVariant(lines[c.matched])) << c.name;
+    }
+}
+
+TEST_F(BankStatements, AutoMatchIsGreedyInImportOrder) {
+    const qint64 line = book("2024-03-12", "1121", "131", 300000);
+    const qint64 first = statement("2024-03-10", 300000);
+    const qint64 second = statement("2024-03-12", 300000);
+    const qint64 other_account = statement("2024-03-12", 300000, "1122");
+    EXPECT_EQ(br::auto_match(conn, "1121", "2024-03-01", "2024-03-31"), 1);
+    EXPECT_EQ(match_of(first), QVariant(line));
+    EXPECT_TRUE(match_of(second).isNull());
+    EXPECT_TRUE(match_of(other_account).isNull());
+    EXPECT_EQ(br::auto_match(conn, "1121", "2024-03-01", "2024-03-31"), 0);
+    // A line on the account on both sides counts as money in.
+    const qint64 both = book("2024-03-20", "1121", "1121", 50);
+    const qint64 s = statement("2024-03-20", 50);
+    EXPECT_EQ(br::auto_match(conn, "1121", "2024-03-01", "2024-03-31"), 1);
+    EXPECT_EQ(match_of(s), QVariant(both));
+}
+
+TEST_F(BankStatements, ManualMatchAndTheReport) {
+    book("2024-02-01", "1121", "411", 150000000, "SDDK");
+    const qint64 in = book("2024-03-05", "1121", "131", 48000000, "BC001");
+    const qint64 out = book("2024-03-06", "331", "1121", 500000, "BN001");
+    const qint64 cash = book("2024-03-06", "111", "131", 500000, "PT001");
+    const qint64 s1 = statement("2024-03-05", 48000000);
+    statement("2024-03-07", -1000000);
+    statement("2024-03-08", -200000);
+
+    EXPECT_EQ(refusal_message([&] { br::match_manual(conn, s1, cash); }),
+              "Dòng sổ sách này không ghi vào TK 1121 của dòng sao kê, không thể khớp.");
+    EXPECT_EQ(refusal_message([&] { br::match_manual(conn, 999, in); }), "Không tìm thấy dòng sao kê cần khớp.");
+    EXPECT_EQ(refusal_message([&] { br::match_manual(conn, s1, 999); }), "Không tìm thấy dòng sổ sách cần khớp.");
+    br::match_manual(conn, s1, in);
+    br::match_manual(conn, s1, in);  // again: the same pair
+    const qint64 s4 = statement("2024-03-09", 1);
+    EXPECT_EQ(refusal_message([&] { br::match_manual(conn, s4, in); }),
+              "Dòng sổ sách này đã được khớp với một dòng sao kê khác.");
+    EXPECT_EQ(refusal_message([&] {
+                  db::delete_voucher(conn, db::scalar(conn,
+                                                      "SELECT voucher_id FROM journal_lines "
+                                                      "WHERE id=?",
+                                                      {in})
+                                               .toLongLong());
+              }),
+              "Chứng từ này đã được khớp với sao kê ngân hàng (mục Đối chiếu ngân hàng). Hãy bỏ khớp sao kê liên quan "
+              "trước khi xóa chứng từ.");
+
+    auto r = br::reconciliation_report(conn, "1121", "2024-03-01", "2024-03-31");
+    ASSERT_EQ(r.statement_lines.size(), 4u);
+    EXPECT_EQ(r.statement_lines[0].voucher_no, "BC001");
+    EXPECT_EQ(r.statement_lines[0].matched_journal_line_id, in);
+    EXPECT_FALSE(r.statement_lines[1].voucher_no);
+    ASSERT_EQ(r.unmatched_book.size(), 1u);
+    EXPECT_EQ(r.unmatched_book[0].id, out);
+    EXPECT_EQ(r.unmatched_book[0].signed_amount, -500000);
+    EXPECT_EQ(r.book_balance, 150000000 + 48000000 - 500000);
+    EXPECT_EQ(r.statement_total, 48000000 - 1200000 + 1);
+    EXPECT_EQ(r.unmatched_statement_total, -1200000 + 1);
+    EXPECT_EQ(r.unmatched_statement_count(), 3);
+    EXPECT_EQ(r.unmatched_book_total, -500000);
+    EXPECT_EQ(r.diff, -500000 - (-1200000 + 1));
+
+    br::unmatch(conn, s1);
+    br::unmatch(conn, s1);
+    r = br::reconciliation_report(conn, "1121", "2024-03-01", "2024-03-31");
+    EXPECT_EQ(r.unmatched_book.size(), 2u);
+    // The parent account takes its sub-accounts into the balance only.
+    const auto parent = br::reconciliation_report(conn, "112", "2024-03-01", "2024-03-31");
+    EXPECT_TRUE(parent.unmatched_book.empty());
+    EXPECT_EQ(parent.book_balance, r.book_balance);
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// Voiding by reversal, supplementary invoices and the off-balance accounts.
+#include "core/db_voucher_delete.h"
+#include "ledger/general_ledger_extras.h"
+#include "support.h"
+
+namespace {
+
+namespace gle = general_ledger_extras;
+using testing_support::refusal_message;
+
+class LedgerExtras : public testing_support::DbTest {
+protected:
+    void SetUp() override {
+        db::exec(conn, "INSERT INTO items (code, name, unit) VALUES ('HH01', 'Gạo', 'kg')");
+        item = db::last_insert_id(conn);
+        db::exec(conn, "INSERT INTO warehouses (code, name) VALUES ('K1', 'Kho 1'), ('K2', 'Kho 2')");
+        db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('KH1', 'Hoa', 'customer')");
+        partner = db::last_insert_id(conn);
+    }
+    qint64 voucher(const QString& no, const QString& type, const QString& date, const QVariant& partner_id = {}) {
+        db::exec(conn,
+                 "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id) "
+                 "VALUES (?, ?, ?, 'Gốc', ?)",
+                 {no, date, type, partner_id});
+        return db::last_insert_id(conn);
+    }
+    void line(qint64 v, const QString& debit, const QString& credit, double amount, const QVariant& note = {}) {
+        db::exec(conn,
+                 "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note, cost_item, "
+                 "department) VALUES (?, ?, ?, ?, ?, 'CP', 'BP')",
+                 {v, debit, credit, amount, note});
+    }
+    void move(qint64 v, const QString& date, const QString& type, double qty, double cost, const QVariant& wh) {
+        db::exec(conn,
+                 "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, note, "
+                 "warehouse_id) VALUES (?, ?, ?, ?, ?, ?, 'Nhập', ?)",
+                 {item, date, type, qty, cost, v, wh});
+    }
+    double stock(const QVariant& wh = {}) {
+        return db::scalar(conn,
+                          "SELECT TOTAL(CASE move_type WHEN 'IN' THEN quantity ELSE -quantity END) "
+                          "FROM inventory_moves WHERE item_id=? AND (? IS NULL OR warehouse_id=?)",
+                          {item, wh, wh})
+            .toDouble();
+    }
+    qint64 count(const char* table) {
+        return db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toLongLong();
+    }
+    qint64 item = 0, partner = 0;
+};
+
+TEST_F(LedgerExtras, VoidReversesLinesAndMovesAndRecordsTheVoidedVoucher) {
+    db::set_current_username(conn, "ketoan");  // the user logged in
+    const qint64 receipt = voucher("PNK001", "PNK", "2025-03-01", partner);
+    line(receipt, "156", "331", 1000000, "Nhập gạo");
+    line(receipt, "1331", "331", 100000);
+    move(receipt, "2025-03-01", "IN", 10, 100000, 1);
+
+    const qint64 id = gle::void_voucher(conn, receipt, "2025-03-20", "HDH2503001", "Nhập nhầm");
+    const auto hdh = *db::query_one(conn, "SELECT * FROM vouchers WHERE id=?", {id});
+    EXPECT_EQ(hdh.text("voucher_type"), "HDH");
+    EXPECT_EQ(hdh.text("description"), "Hủy chứng từ PNK001: Nhập nhầm");
+    EXPECT_EQ(hdh.integer("partner_id"), partner);
+    EXPECT_EQ(hdh.integer("voided_voucher_id"), receipt);
+    EXPECT_EQ(hdh.text("created_by"), "ketoan");
+    const auto lines = db::query(conn, "SELECT * FROM journal_lines WHERE voucher_id=? ORDER BY id", {id});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text("debit_account"), "331");
+    EXPECT_EQ(lines[0].text("credit_account"), "156");
+    EXPECT_EQ(lines[0].real("amount"), 1000000);
+    EXPECT_EQ(lines[0].text("note"), "Hủy: Nhập gạo");
+    EXPECT_EQ(lines[1].text("note"), "Hủy: ");
+    EXPECT_TRUE(lines[0].is_null("cost_item"));
+    EXPECT_TRUE(lines[0].is_null("department"));
+    const auto moved = *db::query_one(conn, "SELECT * FROM inventory_moves WHERE voucher_id=?", {id});
+    EXPECT_EQ(moved.text("move_type"), "OUT");
+    EXPECT_EQ(moved.text("move_date"), "2025-03-20");
+    EXPECT_EQ(moved.real("unit_cost"), 100000);
+    EXPECT_EQ(moved.integer("warehouse_id"), 1);
+    EXPECT_EQ(moved.text("note"), "Hủy: Nhập");
+    EXPECT_EQ(stock(), 0);
+
+    // Voided once is enough; a voiding voucher is not voided; the voided
+    // voucher stays while its reversal does.
+    EXPECT_EQ(refusal_message([&] { gle::void_voucher(conn, receipt, "2025-03-21", "HDH2503002", ""); }),
+              "Chứng từ PNK001 đã được hủy bằng chứng từ HDH2503001.");
+    EXPECT_EQ(refusal_message([&] { gle::void_voucher(conn, id, "2025-03-21", "HDH2503002", ""); }),
+              "Chứng từ HDH2503001 là hóa đơn hủy, không thể hủy tiếp. Muốn bỏ việc hủy thì xóa chứng từ này.");
+    EXPECT_EQ(refusal_message([&] { db::check_voucher_links(conn, receipt); }),
+              "Chứng từ này đã được hủy bằng chứng từ HDH2503001. Hãy xóa chứng từ hủy trước khi xóa chứng từ này.");
+    db::delete_voucher(conn, id);
+    EXPECT_EQ(stock(), 10);
+    EXPECT_NE(gle::void_voucher(conn, receipt, "2025-03-21", "HDH2503001", ""), 0);  // voidable again
+}
+
+TEST_F(LedgerExtras, VoidRefusalsWriteNothing) {
+    const qint64 receipt = voucher("PNK001", "PNK", "2025-03-01");
+    move(receipt, "2025-03-01", "IN", 10, 5000, 1);
+    const qint64 issue = voucher("PXK001", "PXK", "2025-03-02");
+    move(issue, "2025-03-02", "OUT", 0.5, 5000, 1);
+    const qint64 empty = voucher("CTNB001", "CTNB", "2025-03-02");
+    db::set_locked_until(conn, "2025-03-10");
+    const qint64 before = count("vouchers");
+
+    struct Case {
+        qint64 id;
+        const char* date;
+        const char* message;
+    };
+    const Case cases[] = {
+        {receipt, "2025-03-10", "Ngày 2025-03-10 nằm trong kỳ đã khóa sổ."},
+        {999, "2025-03-11", "Không tìm thấy chứng từ cần hủy."},
+        {empty, "2025-03-11", "Chứng từ này không có định khoản hoặc dòng kho nào để hủy."},
+        // 10 received, 9.5 left: the goods were partly issued.
+        {receipt, "2025-03-11",
+         "Không thể hủy: hàng đã nhập theo chứng từ này đã bị xuất dùng một phần/toàn bộ (tồn kho hiện không đủ để "
+         "xuất trả lại khi hủy)."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal_message([&] { gle::void_voucher(conn, c.id, c.date, "HDH2503001", ""); }), c.message)
+            << c.date;
+    EXPECT_EQ(count("vouchers"), before);
+
+    // Within a millionth of the stock passes; the issue itself gives its goods back.
+    db::exec(conn, "UPDATE inventory_moves SET quantity = 0.0000005 WHERE voucher_id=?", {issue});
+    EXPECT_NE(gle::void_voucher(conn, issue, "2025-03-11", "HDH2503001", ""), 0);
+    EXPECT_NE(gle::void_voucher(conn, receipt, "2025-03-11", "HDH2503002", ""), 0);
+    EXPECT_NEAR(stock(), 0, 1e-9);
+}
+
+TEST_F(LedgerExtras, VoidKeepsEveryDayOfTheStockCovered) {
+    // Received in K1 on the 1st, issued from K2 on the 5th, K2 filled again
+    // on the 10th: today's stock covers the receipt, but taking it back on
+    // the 3rd would leave the issue of the 5th short.
+    const qint64 receipt = voucher("PNK001", "PNK", "2025-03-01");
+    move(receipt, "2025-03-01", "IN", 10, 5000, 1);
+    const qint64 issue = voucher("PXK001", "PXK", "2025-03-05");
+    move(issue, "2025-03-05", "OUT", 10, 5000, 2);
+    const qint64 refill = voucher("PNK002", "PNK", "2025-03-10");
+    move(refill, "2025-03-10", "IN", 10, 5000, 2);
+    const QString refused = refusal_message([&] { gle::void_voucher(conn, receipt, "2025-03-03", "HDH1", ""); });
+    EXPECT_TRUE(
+        refused.startsWith("Không thể hủy chứng từ: tồn kho của 'HH01 - Gạo' sẽ bị ÂM (-10) tại ngày 05/03/2025"))
+        << refused.toStdString();
+    EXPECT_NE(gle::void_voucher(conn, receipt, "2025-03-10", "HDH1", ""), 0);
+}
+
+TEST_F(LedgerExtras, SupplementFollowsTheFirstLine) {
+    const qint64 sale = voucher("HDBH001", "HDBH", "2025-02-01", partner);
+    line(sale, "131", "511", 10000000);
+    line(sale, "131", "3331", 1000000);
+    db::set_locked_until(conn, "2025-02-28");
+
+    const qint64 up = gle::supplement_invoice(conn, sale, 500000, "2025-03-05", "HDBS2503001", "Sai giá");
+    const auto v = *db::query_one(conn, "SELECT * FROM vouchers WHERE id=?", {up});
+    EXPECT_EQ(v.text("voucher_type"), "HDBS");
+    EXPECT_EQ(v.text("description"), "Điều chỉnh tăng hóa đơn HDBH001: Sai giá");
+    EXPECT_EQ(v.integer("partner_id"), partner);
+    const auto l = db::query(conn, "SELECT * FROM journal_lines WHERE voucher_id=?", {up});
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0].text("debit_account"), "131");
+    EXPECT_EQ(l[0].text("credit_account"), "511");
+    EXPECT_EQ(l[0].real("amount"), 500000);
+    EXPECT_EQ(l[0].text("note"), "Điều chỉnh tăng so với HDBH001");
+
+    const qint64 down = gle::supplement_invoice(conn, sale, 250.6, "2025-03-05", "HDBS2503002", "", false);
+    const auto d = *db::query_one(conn, "SELECT * FROM journal_lines WHERE voucher_id=?", {down});
+    EXPECT_EQ(d.text("debit_account"), "511");
+    EXPECT_EQ(d.text("credit_account"), "131");
+    EXPECT_EQ(d.real("amount"), 251);
+    EXPECT_EQ(d.text("note"), "Điều chỉnh giảm so với HDBH001");
+
+    const qint64 moves_only = voucher("CK001", "CK", "2025-03-01");
+    move(moves_only, "2025-03-01", "IN", 1, 1, 1);
+    const qint64 before = count("vouchers");
+    EXPECT_EQ(refusal_message([&] { gle::supplement_invoice(conn, sale, 1, "2025-02-28", "X", ""); }),
+              "Ngày 2025-02-28 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(refusal_message([&] { gle::supplement_invoice(conn, sale, 0, "2025-03-05", "X", ""); }),
+              "Số tiền điều chỉnh phải lớn hơn 0.");
+    EXPECT_EQ(refusal_message([&] { gle::supplement_invoice(conn, 999, 1, "2025-03-05", "X", ""); }),
+              "Không tìm thấy chứng từ gốc.");
+    EXPECT_EQ(refusal_message([&] { gle::supplement_invoice(conn, moves_only, 1, "2025-03-05", "X", ""); }),
+              "Chứng từ gốc không có định khoản nào.");
+    EXPECT_EQ(count("vouchers"), before);
+}
+
+TEST_F(LedgerExtras, OffBalanceEntriesBalancesAndSummaries) {
+    const auto record = [&](const QString& code, const QString& dir, double amount, const QString& date) {
+        return gle::record_off_balance(conn, code, dir, amount, date, "CTNB2503001", "Hàng giữ hộ");
+    };
+    const qint64 id = record("002", "debit", 1500000, "2025-03-10");
+    const auto v = *db::query_one(conn, "SELECT * FROM vouchers WHERE id=?", {id});
+    EXPECT_EQ(v.text("voucher_type"), "CTNB");
+    EXPECT_EQ(v.text("description"), "Hàng giữ hộ");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM journal_lines WHERE voucher_id=?", {id}).toInt(), 0);
+
+    EXPECT_EQ(refusal_message([&] { record("002", "credit", 1500001, "2025-03-11"); }),
+              "Số dư TK 002 hiện chỉ có 1,500,000, không đủ để ghi giảm.");
+    EXPECT_EQ(refusal_message([&] { record("003", "credit", 1, "2025-03-11"); }),
+              "Số dư TK 003 hiện chỉ có 0, không đủ để ghi giảm.");
+    EXPECT_EQ(refusal_message([&] { record("002", "Debit", 1, "2025-03-11"); }), "Hướng ghi nhận không hợp lệ.");
+    EXPECT_EQ(refusal_message([&] { record("002", "debit", 0, "2025-03-11"); }), "Số tiền phải lớn hơn 0.");
+    // A decrease dated before the increase that covers it: the balance is
+    // over all dates.
+    record("002", "credit", 500000.0000005, "2025-02-20");
+    record("002", "debit", 200000, "2025-04-02");
+    record("008", "debit", 7, "2025-03-15");  // stored, never summarised
+    EXPECT_NEAR(gle::off_balance_balance(conn, "002"), 1200000, 1e-5);
+    EXPECT_EQ(gle::off_balance_balance(conn, "002", QString("2025-03-10")), -500000.0000005);
+    EXPECT_EQ(gle::off_balance_balance(conn, "008"), 7);
+
+    const auto detail = gle::off_balance_detail(conn, "002", "2025-02-20", "2025-03-10");
+    ASSERT_EQ(detail.size(), 2u);
+    EXPECT_EQ(detail[0].direction, "credit");
+    EXPECT_EQ(detail[1].voucher_no, "CTNB2503001");
+
+    const auto summary = gle::off_balance_summary(conn, "2025-03-01", "2025-04-30");
+    ASSERT_EQ(summary.size(), 6u);
+    EXPECT_EQ(summary[1].code, "002");
+    EXPECT_EQ(summary[1].name, "Vật tư, hàng hóa nhận giữ hộ, nhận gia công");
+    EXPECT_NEAR(summary[1].opening, -500000, 1e-5);
+    EXPECT_EQ(summary[1].nhap, 1700000);
+    EXPECT_EQ(summary[1].xuat, 0);
+    EXPECT_EQ(summary[0].closing, 0);
+
+    const auto [opening, months] = gle::off_balance_monthly(conn, "002", "2025-03-01", "2025-04-30");
+    EXPECT_NEAR(opening, -500000, 1e-5);
+    ASSERT_EQ(months.size(), 2u);
+    EXPECT_EQ(months[0].month, "2025-03");
+    EXPECT_NEAR(months[1].closing, summary[1].closing, 1e-9);
+    EXPECT_TRUE(gle::off_balance_monthly(conn, "002", "2026-01-01", "2026-01-31").second.empty());
+
+    db::set_locked_until(conn, "2025-03-31");
+    EXPECT_EQ(refusal_message([&] { record("002", "debit", 1, "2025-03-31"); }),
+              "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ.");
+}
+
+}  // namespace
