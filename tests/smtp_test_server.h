@@ -48,6 +48,7 @@ struct Options {
     bool accept_login = true;                     // false: 535 to every AUTH
     bool offer_starttls = false;                  // announce STARTTLS (and refuse it with 454)
     bool refuse_recipient = false;                // 550 to RCPT TO
+    std::string refuse_recipient_containing;      // 550 to a RCPT TO whose address holds this text
     bool silent = false;                          // accept, then never answer
 };
 
@@ -195,7 +196,10 @@ private:
                 reply("250 OK\r\n");
             } else if (verb == "RCPT") {
                 update(index, [&](Session& s) { s.rcpt_to.push_back(arg.substr(arg.find(':') + 1)); });
-                reply(options_.refuse_recipient ? "550 5.1.1 No such user\r\n" : "250 OK\r\n");
+                const bool refused =
+                    options_.refuse_recipient || (!options_.refuse_recipient_containing.empty() &&
+                                                  arg.find(options_.refuse_recipient_containing) != std::string::npos);
+                reply(refused ? "550 5.1.1 No such user\r\n" : "250 OK\r\n");
             } else if (verb == "DATA") {
                 reply("354 End data with <CR><LF>.<CR><LF>\r\n");
                 QByteArray data;

@@ -2,9 +2,10 @@
 #include "ui/cash/cash_bank_tab.h"
 
 #include "cash/cash_vouchers.h"
+#include "ui/cash/bank_reconciliation_tab.h"
 #include "ui/cash/cash_bank_voucher_tab.h"
 #include "ui/cash/cash_count_tab.h"
-#include "ui/widgets/placeholder_screen.h"
+#include "ui/widgets/section_pages.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QHBoxLayout>
@@ -57,7 +58,8 @@ CashBankTab::CashBankTab(db::Connection& conn) {
     }
     sub_tabs->addTab(new CashCountTab(conn), QStringLiteral("Kiểm kê quỹ tiền mặt"));
     const QString reconciliation = QStringLiteral("Đối chiếu sao kê ngân hàng");
-    sub_tabs->addTab(new PlaceholderScreen(reconciliation), reconciliation);
+    sub_tabs->addTab(build_page(reconciliation, [&]() -> QWidget* { return new BankReconciliationTab(conn); }),
+                     reconciliation);
     layout->addWidget(sub_tabs);
 }
 

@@ -18,6 +18,7 @@
 #include "ui/ledger/approval_tab.h"
 #include "ui/ledger/closing_tab.h"
 #include "ui/ledger/financial_statements_tab.h"
+#include "ui/ledger/general_ledger_tab.h"
 #include "ui/ledger/opening_balance_tab.h"
 #include "ui/ledger/voucher_tab.h"
 #include "ui/microbooks/dnssn6_stock_cash_tab.h"
@@ -27,6 +28,7 @@
 #include "ui/payroll/payroll_tab.h"
 #include "ui/production/production_tab.h"
 #include "ui/reports/cash_bank_reports_tab.h"
+#include "ui/reports/debt_reports_tab.h"
 #include "ui/reports/general_ledger_reports_tab.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/stock/warehouse_management_tab.h"
@@ -58,7 +60,7 @@ QWidget* assets(db::Connection& conn, const QString&) { return new AssetsTab(con
 QWidget* payroll(db::Connection& conn, const QString&) { return new PayrollTab(conn); }
 QWidget* vat(db::Connection& conn, const QString&) { return new VatTab(conn); }
 // GeneralLedgerTab(conn)
-QWidget* general_ledger(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* general_ledger(db::Connection& conn, const QString&) { return new GeneralLedgerTab(conn); }
 QWidget* warehouse_management(db::Connection& conn, const QString&) { return new WarehouseManagementTab(conn); }
 QWidget* forex(db::Connection& conn, const QString&) { return new ForexTab(conn); }
 QWidget* closing(db::Connection& conn, const QString&) { return new ClosingTab(conn); }
@@ -99,7 +101,7 @@ QWidget* simple_dictionary(db::Connection& conn, const QString& table_name, cons
 // ReportsTab(conn)
 QWidget* reports(db::Connection& conn, const QString&) { return new ReportsTab(conn); }
 // DebtReportsTab(conn)
-QWidget* debt_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* debt_reports(db::Connection& conn, const QString&) { return new DebtReportsTab(conn); }
 // MaterialsReportsTab(conn)
 QWidget* materials_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
 // ConstructionReportsTab(conn, read_only)

@@ -36,37 +36,10 @@ QComboBox* make_vat_combo(QWidget* parent) {
     return combo;
 }
 
-QComboBox* _make_searchable(QComboBox* combo, const QStringList& labels) {
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    ui::set_contains_completer(combo, labels);
-    return combo;
-}
-
 namespace {
 
-// A tagged catalogue combo filled as the catalogue refresh fills it.
-QComboBox* catalog_combo(db::Connection& conn, const QString& kind, const std::optional<QString>& filter,
-                         QStringList* labels = nullptr) {
-    const QString arg = filter.value_or(QString());
-    ui::CatalogCache cache;
-    const ui::CatalogList& list = ui::_rows(conn, kind, arg, cache);
-    auto* combo = new QComboBox;
-    if (kind != QLatin1String("warehouse")) combo->addItem(QString(), QVariant());
-    for (const ui::CatalogEntry& entry : list) {
-        combo->addItem(entry.text, entry.id);
-        if (labels) *labels << entry.text;
-    }
-    combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
-    ui::tag_combo(combo, kind, arg);
-    return combo;
-}
-
-QComboBox* searchable_catalog_combo(db::Connection& conn, const QString& kind, const std::optional<QString>& filter) {
-    QStringList labels;
-    QComboBox* combo = catalog_combo(conn, kind, filter, &labels);
-    return _make_searchable(combo, labels);
-}
+using ui::catalog_combo;
+using ui::searchable_catalog_combo;
 
 // A first entry without data, then one entry per dictionary entry, its name
 // as text and data.

@@ -51,11 +51,6 @@ std::optional<QString> warehouse_account_code(db::Connection& conn, std::optiona
 // carrying its rate in percent.
 QComboBox* make_vat_combo(QWidget* parent = nullptr);
 
-// Makes `combo` searchable over `labels` (its entry texts without the blank
-// first entry): editable, typed text never added as an entry, a completer
-// matching anywhere in any letter case. Returns `combo`.
-QComboBox* _make_searchable(QComboBox* combo, const QStringList& labels);
-
 // Blank first entry, then the partners (only those of `partner_type` when it
 // is given and not empty) as "code - name" by code; searchable; tagged
 // "partner" with the type.

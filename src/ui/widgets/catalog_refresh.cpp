@@ -88,6 +88,35 @@ void set_contains_completer(QComboBox* combo, const QStringList& texts) {
     if (former && former != completer && former->parent() == combo) former->deleteLater();
 }
 
+QComboBox* catalog_combo(db::Connection& conn, const QString& kind, const std::optional<QString>& filter,
+                         QStringList* labels) {
+    const QString arg = filter.value_or(QString());
+    CatalogCache cache;
+    const CatalogList& list = _rows(conn, kind, arg, cache);
+    auto* combo = new QComboBox;
+    if (kind != QLatin1String("warehouse")) combo->addItem(QString(), QVariant());
+    for (const CatalogEntry& entry : list) {
+        combo->addItem(entry.text, entry.id);
+        if (labels) *labels << entry.text;
+    }
+    combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+    tag_combo(combo, kind, arg);
+    return combo;
+}
+
+QComboBox* make_searchable(QComboBox* combo, const QStringList& labels) {
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    set_contains_completer(combo, labels);
+    return combo;
+}
+
+QComboBox* searchable_catalog_combo(db::Connection& conn, const QString& kind, const std::optional<QString>& filter) {
+    QStringList labels;
+    QComboBox* combo = catalog_combo(conn, kind, filter, &labels);
+    return make_searchable(combo, labels);
+}
+
 int refresh_catalog_combos(QWidget* root, db::Connection& conn) {
     CatalogCache cache;
     int rebuilt = 0;

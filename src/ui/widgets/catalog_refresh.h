@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -83,5 +84,17 @@ int find_entry(const QComboBox* combo, const QVariant& data);
 // Gives `combo` a new completer over `texts`: case-insensitive, matching
 // anywhere in an entry. A combo that is not editable is left alone.
 void set_contains_completer(QComboBox* combo, const QStringList& texts);
+
+// A combo tagged `kind` with `filter` and filled as the refresh fills it
+// (a blank first entry, but for warehouses), the first entry current;
+// `labels`, when given, receives the texts of the catalogue entries.
+QComboBox* catalog_combo(db::Connection& conn, const QString& kind, const std::optional<QString>& filter,
+                         QStringList* labels = nullptr);
+// Makes `combo` searchable over `labels` (its entry texts without the blank
+// first entry): editable, typed text never added as an entry, a completer
+// matching anywhere in any letter case. Returns `combo`.
+QComboBox* make_searchable(QComboBox* combo, const QStringList& labels);
+// catalog_combo() made searchable (partners, items).
+QComboBox* searchable_catalog_combo(db::Connection& conn, const QString& kind, const std::optional<QString>& filter);
 
 }  // namespace ui

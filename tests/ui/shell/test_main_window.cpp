@@ -13,6 +13,7 @@
 #include "ui/ledger/opening_screens.h"
 #include "ui/microbooks/book_frame.h"
 #include "ui/microbooks/dnssn_tab.h"
+#include "ui/reports/debt_reports_tab.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/change_password_dialog.h"
 #include "ui/shell/global_search_dialog.h"
@@ -86,7 +87,8 @@ const QStringList BUILT_SECTIONS = {"Tổng quan",
                                     "Nhân sự, tiền lương",
                                     "Tài sản, công cụ, chi phí",
                                     "Đa tiền tệ",
-                                    "Sản xuất - giá thành"};
+                                    "Sản xuất - giá thành",
+                                    "Kế toán tổng hợp"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");
@@ -417,6 +419,10 @@ TEST_F(MainWindowTest, MenuScreensOpenInTheScreenDialogAndTheHomeScreenRefreshes
         if (auto* page = dialog->findChild<ui::YearPlaceholderScreen*>()) s.year = page->fiscal_year;
         if (auto* page = dialog->findChild<ui::SimpleDictionaryTab*>()) s.page_label = page->table_name;
         if (dialog->findChild<ui::AccountsTab*>()) s.page_label = "AccountsTab";
+        if (dialog->findChild<ui::DebtReportsTab*>()) {
+            s.page_label = "DebtReportsTab";
+            if (auto* summary = dialog->findChild<ui::DebtSummaryReport*>()) s.year = summary->from_date->date().year();
+        }
         if (auto* host = dialog->findChild<ui::OpeningBalanceTab*>()) {
             // Every opening screen is dated 1 January of the year.
             const QDate first = host->account_tab->opening_date->date();
@@ -435,7 +441,7 @@ TEST_F(MainWindowTest, MenuScreensOpenInTheScreenDialogAndTheHomeScreenRefreshes
     EXPECT_TRUE(seen[0].modal);
     EXPECT_TRUE(seen[0].min_max);
     EXPECT_TRUE(seen[0].blocks_main_window);
-    EXPECT_EQ(seen[0].page_label, "Báo cáo công nợ");
+    EXPECT_EQ(seen[0].page_label, "DebtReportsTab");
     EXPECT_EQ(seen[0].year, 2025);  // report hosts get the stored year
     ASSERT_EQ(refreshed.count(), 1);
     EXPECT_EQ(refreshed.at(0).at(0).value<QWidget*>(), w->home->page_stack->currentWidget());

@@ -1,0 +1,204 @@
+#include "ui/cash/bank_reconciliation_tab.h"
+
+#include "cash/cash_vouchers.h"
+#include "core/app_clock.h"
+#include "core/numtext.h"
+#include "ui/widgets/date_box.h"
+#include "ui/widgets/flow_layout.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/table_items.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace br = bank_reconciliation;
+
+namespace {
+
+QTableWidget* make_table(const QStringList& headers) {
+    auto* table = new QTableWidget(0, static_cast<int>(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setMaximumHeight(200);
+    return table;
+}
+
+QString dong(double v) { return numtext::money(v) + QStringLiteral("đ"); }
+
+QLabel* wrapped(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+QComboBox* make_bank_account_combo(db::Connection& conn) {
+    // Where the bank notes post, and the sub-accounts under it.
+    db::Params params;
+    QStringList bank;
+    for (const auto& spec : cash_vouchers::VOUCHER_SPECS)
+        if (QString::fromLatin1(spec.fixed_account).startsWith(QLatin1String("112")))
+            bank << QString::fromLatin1(spec.fixed_account);
+    const QString marks = db::placeholders(bank, params);
+    auto* combo = new QComboBox;
+    for (const db::Row& r :
+         db::query(conn,
+                   QStringLiteral("SELECT code, name FROM accounts WHERE active = 1 AND "
+                                  "((code >= '112' AND code < '113' AND length(code) > 3) OR code IN (%1)) "
+                                  "ORDER BY code")
+                       .arg(marks),
+                   params))
+        combo->addItem(r.text(QStringLiteral("code")) + QStringLiteral(" - ") + r.text(QStringLiteral("name")),
+                       r.text(QStringLiteral("code")));
+    return combo;
+}
+
+BankReconciliationTab::BankReconciliationTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(wrapped(QStringLiteral(
+        "File CSV sao kê cần có 3 cột: Ngày (dd/MM/yyyy hoặc yyyy-MM-dd), Diễn giải, Số tiền (dương = tiền vào, âm = "
+        "tiền ra). Tải sao kê từ Internet Banking, xuất/lưu dạng CSV rồi bấm 'Nhập file sao kê (Excel/CSV)...'. Có "
+        "thể nhập nhiều lần, dòng đã nhập được lưu lại.")));
+
+    account_combo = make_bank_account_combo(conn);
+    from_date = date_box(app_clock::today().addMonths(-1));
+    to_date = date_box(app_clock::today());
+    auto* import_button = new QPushButton(QStringLiteral("Nhập file sao kê (Excel/CSV)..."));
+    auto* auto_button = new QPushButton(QStringLiteral("Tự động khớp"));
+    auto* reload_button = new QPushButton(QStringLiteral("Đối chiếu"));
+    auto* filters = new FlowLayout;
+    filters->addWidget(labelled(QStringLiteral("TK ngân hàng:"), account_combo));
+    filters->addWidget(labelled(QStringLiteral("Từ ngày:"), from_date));
+    filters->addWidget(labelled(QStringLiteral("Đến ngày:"), to_date));
+    filters->addWidget(import_button);
+    filters->addWidget(auto_button);
+    filters->addWidget(reload_button);
+    layout->addLayout(filters);
+
+    summary_label = wrapped(QString());
+    layout->addWidget(summary_label);
+    layout->addWidget(
+        wrapped(QStringLiteral("Toàn bộ dòng sao kê trong kỳ (chọn 1 dòng CHƯA khớp rồi bấm 'Khớp thủ "
+                               "công với dòng sổ sách đang chọn' ở bảng dưới):")));
+    statement_table = make_table({QStringLiteral("Ngày"), QStringLiteral("Diễn giải"), QStringLiteral("Số tiền"),
+                                  QStringLiteral("Trạng thái"), QStringLiteral("Số phiếu")});
+    layout->addWidget(statement_table);
+
+    auto* match_button = new QPushButton(QStringLiteral("Khớp thủ công với dòng sao kê đang chọn"));
+    auto* unmatch_button = new QPushButton(QStringLiteral("Bỏ khớp dòng sao kê đang chọn"));
+    auto* book_row = new QHBoxLayout;
+    book_row->addWidget(
+        wrapped(QStringLiteral("Sổ sách CHƯA khớp với sao kê (kiểm tra ghi sai/thừa, hoặc chọn để khớp thủ công):")),
+        1);
+    book_row->addWidget(match_button);
+    book_row->addWidget(unmatch_button);
+    layout->addLayout(book_row);
+    book_table = make_table({QStringLiteral("Ngày"), QStringLiteral("Số phiếu"), QStringLiteral("Số tiền")});
+    layout->addWidget(book_table);
+    layout->addStretch();
+
+    const QString failed = QStringLiteral("Không thể đối chiếu");
+    connect(import_button, &QPushButton::clicked, this, [this] { import_csv(); });
+    connect(auto_button, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Không thể khớp"), [this] { auto_match(); }); });
+    connect(reload_button, &QPushButton::clicked, this, [this, failed] { guard(this, failed, [this] { reload(); }); });
+    connect(match_button, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Không thể khớp"), [this] { manual_match_selected(); }); });
+    connect(unmatch_button, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Không thể bỏ khớp"), [this] { unmatch_selected(); }); });
+    load_when_shown({this}, failed, [this] { reload(); });
+}
+
+QString BankReconciliationTab::account() const { return account_combo->currentData().toString(); }
+QString BankReconciliationTab::from() const { return from_date->date().toString(Qt::ISODate); }
+QString BankReconciliationTab::to() const { return to_date->date().toString(Qt::ISODate); }
+
+void BankReconciliationTab::reload() {
+    report = br::reconciliation_report(conn, account(), from(), to());
+    const auto& r = *report;
+    summary_label->setText(
+        QStringLiteral("Số dư sổ sách đến %1: %2    |    Tổng sao kê trong kỳ: %3    |    Sao kê "
+                       "chưa khớp: %4 (%5 dòng)    |    Sổ sách chưa khớp: %6 (%7 dòng)    |    "
+                       "Chênh lệch còn treo: %8")
+            .arg(to(), dong(r.book_balance), dong(r.statement_total), dong(r.unmatched_statement_total))
+            .arg(r.unmatched_statement_count())
+            .arg(dong(r.unmatched_book_total))
+            .arg(r.unmatched_book.size())
+            .arg(dong(r.diff)));
+    statement_table->setRowCount(static_cast<int>(r.statement_lines.size()));
+    for (int i = 0; i < statement_table->rowCount(); ++i) {
+        const auto& l = r.statement_lines[static_cast<size_t>(i)];
+        statement_table->setItem(i, 0, date_item(l.stmt_date));
+        statement_table->setItem(i, 1, new QTableWidgetItem(l.description.value_or(QString())));
+        statement_table->setItem(i, 2, money_item(l.amount));
+        statement_table->setItem(
+            i, 3,
+            new QTableWidgetItem(l.matched_journal_line_id ? QStringLiteral("Đã khớp") : QStringLiteral("Chưa khớp")));
+        statement_table->setItem(i, 4, new QTableWidgetItem(l.voucher_no.value_or(QString())));
+    }
+    book_table->setRowCount(static_cast<int>(r.unmatched_book.size()));
+    for (int i = 0; i < book_table->rowCount(); ++i) {
+        const auto& l = r.unmatched_book[static_cast<size_t>(i)];
+        book_table->setItem(i, 0, date_item(l.voucher_date));
+        book_table->setItem(i, 1, new QTableWidgetItem(l.voucher_no));
+        book_table->setItem(i, 2, money_item(l.signed_amount));
+    }
+}
+
+void BankReconciliationTab::import_csv() {
+    const QString path = prompts().open_file(this, QStringLiteral("Chọn file sao kê"), QString(),
+                                             QStringLiteral("Excel/CSV (*.xlsx *.csv);;Excel (*.xlsx);;CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    int count = 0;
+    const bool done = guard(this, QStringLiteral("Lỗi đọc file"), [&] {
+        if (account().isEmpty()) throw RefusalError(QStringLiteral("Chưa có tài khoản ngân hàng để nhập sao kê."));
+        count = br::import_statement_file(conn, account(), path);
+    });
+    if (!done) return;
+    prompts().information(this, QStringLiteral("Đã nhập"), QStringLiteral("Đã nhập %1 dòng sao kê.").arg(count));
+    guard(this, QStringLiteral("Không thể đối chiếu"), [this] { reload(); });
+}
+
+void BankReconciliationTab::auto_match() {
+    const int n = br::auto_match(conn, account(), from(), to());
+    prompts().information(this, QStringLiteral("Đã khớp tự động"), QStringLiteral("Đã khớp thêm %1 cặp.").arg(n));
+    reload();
+}
+
+void BankReconciliationTab::manual_match_selected() {
+    const int stmt_row = statement_table->currentRow();
+    const int book_row = book_table->currentRow();
+    if (!report || stmt_row < 0 || book_row < 0) {
+        prompts().warning(this, QStringLiteral("Chưa chọn đủ"),
+                          QStringLiteral("Chọn 1 dòng sao kê và 1 dòng sổ sách để khớp."));
+        return;
+    }
+    br::match_manual(conn, report->statement_lines.at(static_cast<size_t>(stmt_row)).id,
+                     report->unmatched_book.at(static_cast<size_t>(book_row)).id);
+    reload();
+}
+
+void BankReconciliationTab::unmatch_selected() {
+    const int row = statement_table->currentRow();
+    if (!report || row < 0) {
+        prompts().warning(this, QStringLiteral("Chưa chọn dòng"),
+                          QStringLiteral("Chọn 1 dòng sao kê đã khớp để bỏ khớp."));
+        return;
+    }
+    br::unmatch(conn, report->statement_lines.at(static_cast<size_t>(row)).id);
+    reload();
+}
+
+}  // namespace ui

@@ -1,0 +1,261 @@
+#include "ui/ledger/general_ledger_extras_tab.h"
+
+#include "core/app_clock.h"
+#include "core/date_utils.h"
+#include "core/db_numbering.h"
+#include "core/numtext.h"
+#include "ledger/general_ledger_extras.h"
+#include "ui/widgets/amount_box.h"
+#include "ui/widgets/date_box.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/table_items.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+namespace gle = general_ledger_extras;
+
+QString iso(const QDateEdit* edit) { return edit->date().toString(Qt::ISODate); }
+
+void fill_recent(db::Connection& conn, QComboBox* combo, int limit) {
+    if (limit <= 0) limit = db::get_search_recent_limit(conn);
+    combo->clear();
+    for (const db::Row& r : db::query(conn,
+                                      QStringLiteral("SELECT id, voucher_no, voucher_date, description FROM vouchers "
+                                                     "WHERE voucher_type NOT IN ('HDH', 'CTNB') "
+                                                     "ORDER BY voucher_date DESC, id DESC LIMIT ?"),
+                                      {limit}))
+        combo->addItem(r.text(QStringLiteral("voucher_no")) + QStringLiteral(" (") +
+                           date_utils::format_date_vn(r.text(QStringLiteral("voucher_date"))) + QStringLiteral(") - ") +
+                           r.text(QStringLiteral("description")),
+                       r.integer(QStringLiteral("id")));
+}
+
+QLabel* note_label(const QString& text) {
+    auto* note = new QLabel(text);
+    note->setWordWrap(true);
+    return note;
+}
+
+QString or_default(const QString& text, const QString& fallback) {
+    const QString t = text.trimmed();
+    return t.isEmpty() ? fallback : t;
+}
+
+// The row of buttons under a form, at its left.
+QHBoxLayout* button_row(std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    for (QPushButton* b : buttons) row->addWidget(b);
+    row->addStretch();
+    return row;
+}
+
+QPushButton* button(QWidget* owner, const QString& text, std::function<void()> action) {
+    auto* b = new QPushButton(text);
+    QObject::connect(b, &QPushButton::clicked, owner, std::move(action));
+    return b;
+}
+
+}  // namespace
+
+QComboBox* make_recent_vouchers_combo(db::Connection& conn, int limit) {
+    auto* combo = new QComboBox;
+    fill_recent(conn, combo, limit);
+    return combo;
+}
+
+void reload_recent_vouchers(db::Connection& conn, QComboBox* combo) {
+    const QVariant chosen = combo->currentData();
+    fill_recent(conn, combo, 0);
+    const int again = chosen.isValid() ? combo->findData(chosen) : -1;
+    combo->setCurrentIndex(again >= 0 ? again : (combo->count() > 0 ? 0 : -1));
+}
+
+// ================================================================ void
+
+VoidInvoiceTab::VoidInvoiceTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(note_label(QStringLiteral(
+        "Chọn chứng từ đã lập cần hủy. Hệ thống sẽ tự lập bút toán đảo ngược toàn bộ định khoản và hoàn trả kho "
+        "(nếu có), không xóa chứng từ gốc (để giữ dấu vết kiểm toán).")));
+    voucher_combo = new QComboBox;
+    date_input = date_box(app_clock::today());
+    description_input = new QLineEdit;
+    description_input->setPlaceholderText(QStringLiteral("Lý do hủy"));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Chứng từ cần hủy:"), voucher_combo);
+    form->addRow(QStringLiteral("Ngày hủy:"), date_input);
+    form->addRow(QStringLiteral("Lý do:"), description_input);
+    layout->addLayout(form);
+    layout->addLayout(
+        button_row({button(this, QStringLiteral("Tải lại danh sách"),
+                           [this] { guard(this, QStringLiteral("Không thể tải"), [this] { reload(); }); }),
+                    button(this, QStringLiteral("Lập hóa đơn hủy"), [this] { save(); })}));
+    layout->addStretch();
+    load_when_shown({this}, QStringLiteral("Không thể tải"), [this] { reload(); });
+}
+
+void VoidInvoiceTab::reload() { reload_recent_vouchers(conn, voucher_combo); }
+
+void VoidInvoiceTab::save() {
+    const QVariant id = voucher_combo->currentData();
+    if (!id.isValid()) {
+        prompts().warning(this, QStringLiteral("Chưa chọn"), QStringLiteral("Vui lòng chọn chứng từ cần hủy."));
+        return;
+    }
+    QString number;
+    const bool done = guard(this, QStringLiteral("Không thể hủy"), [&] {
+        db::in_transaction(conn, [&] {
+            number = db::next_voucher_no(conn, QStringLiteral("HDH"));
+            gle::void_voucher(conn, id.toLongLong(), iso(date_input), number,
+                              or_default(description_input->text(), QStringLiteral("Hủy chứng từ")));
+        });
+    });
+    if (!done) return;
+    prompts().information(this, QStringLiteral("Thành công"),
+                          QStringLiteral("Đã lập hóa đơn hủy ") + number + QStringLiteral("."));
+    description_input->clear();
+}
+
+// ================================================================ supplement
+
+SupplementInvoiceTab::SupplementInvoiceTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(note_label(
+        QStringLiteral("Điều chỉnh tăng/giảm giá trị so với 1 chứng từ đã lập trước đó (vd: phát hiện sai giá bán "
+                       "sau khi đã xuất hóa đơn).")));
+    voucher_combo = new QComboBox;
+    direction_combo = new QComboBox;
+    direction_combo->addItem(QStringLiteral("Điều chỉnh tăng"), true);
+    direction_combo->addItem(QStringLiteral("Điều chỉnh giảm"), false);
+    amount_input = new AmountBox;
+    date_input = date_box(app_clock::today());
+    description_input = new QLineEdit;
+    description_input->setPlaceholderText(QStringLiteral("Lý do điều chỉnh"));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Chứng từ gốc:"), voucher_combo);
+    form->addRow(QStringLiteral("Loại điều chỉnh:"), direction_combo);
+    form->addRow(QStringLiteral("Số tiền chênh lệch:"), amount_input);
+    form->addRow(QStringLiteral("Ngày điều chỉnh:"), date_input);
+    form->addRow(QStringLiteral("Lý do:"), description_input);
+    layout->addLayout(form);
+    layout->addLayout(
+        button_row({button(this, QStringLiteral("Tải lại danh sách"),
+                           [this] { guard(this, QStringLiteral("Không thể tải"), [this] { reload(); }); }),
+                    button(this, QStringLiteral("Lập hóa đơn bổ sung"), [this] { save(); })}));
+    layout->addStretch();
+    load_when_shown({this}, QStringLiteral("Không thể tải"), [this] { reload(); });
+}
+
+void SupplementInvoiceTab::reload() { reload_recent_vouchers(conn, voucher_combo); }
+
+void SupplementInvoiceTab::save() {
+    const QVariant id = voucher_combo->currentData();
+    double amount = 0;
+    if (!guard(this, QStringLiteral("Thiếu dữ liệu"), [&] { amount = amount_input->amount(); })) return;
+    if (!id.isValid() || !(amount > 0)) {
+        prompts().warning(this, QStringLiteral("Thiếu dữ liệu"),
+                          QStringLiteral("Vui lòng chọn chứng từ gốc và nhập số tiền chênh lệch."));
+        return;
+    }
+    QString number;
+    const bool done = guard(this, QStringLiteral("Không thể điều chỉnh"), [&] {
+        db::in_transaction(conn, [&] {
+            number = db::next_voucher_no(conn, QStringLiteral("HDBS"));
+            gle::supplement_invoice(conn, id.toLongLong(), amount, iso(date_input), number,
+                                    or_default(description_input->text(), QStringLiteral("Điều chỉnh hóa đơn")),
+                                    direction_combo->currentData().toBool());
+        });
+    });
+    if (!done) return;
+    prompts().information(this, QStringLiteral("Thành công"),
+                          QStringLiteral("Đã lập hóa đơn bổ sung ") + number + QStringLiteral("."));
+    amount_input->setValue(0);
+    description_input->clear();
+}
+
+// ================================================================ off-balance
+
+OffBalanceTab::OffBalanceTab(db::Connection& conn, AccountList list, const QString& note_text, QWidget* parent)
+    : QWidget(parent), accounts(std::move(list)), conn(conn) {
+    if (accounts.empty())
+        for (const auto& [code, name] : gle::OFF_BALANCE_ACCOUNTS)
+            accounts.emplace_back(QString::fromUtf8(code), QString::fromUtf8(name));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(note_label(
+        note_text.isEmpty()
+            ? QStringLiteral("Ghi nhận theo dõi các khoản ngoài bảng cân đối kế toán (tài sản thuê ngoài, hàng giữ "
+                             "hộ, ngoại tệ...). Không ảnh hưởng đến Bảng cân đối kế toán / Kết quả kinh doanh.")
+            : note_text));
+    table = new QTableWidget(0, 2);
+    table->setHorizontalHeaderLabels({QStringLiteral("Tài khoản"), QStringLiteral("Số dư hiện tại")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(table);
+
+    account_combo = new QComboBox;
+    for (const auto& [code, name] : accounts) account_combo->addItem(code + QStringLiteral(" - ") + name, code);
+    direction_combo = new QComboBox;
+    direction_combo->addItem(QStringLiteral("Ghi Nợ (tăng)"), QStringLiteral("debit"));
+    direction_combo->addItem(QStringLiteral("Ghi Có (giảm)"), QStringLiteral("credit"));
+    amount_input = new AmountBox;
+    date_input = date_box(app_clock::today());
+    description_input = new QLineEdit;
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Tài khoản:"), account_combo);
+    form->addRow(QStringLiteral("Ghi nhận:"), direction_combo);
+    form->addRow(QStringLiteral("Số tiền:"), amount_input);
+    form->addRow(QStringLiteral("Ngày:"), date_input);
+    form->addRow(QStringLiteral("Diễn giải:"), description_input);
+    layout->addLayout(form);
+    layout->addLayout(button_row({button(this, QStringLiteral("Lập chứng từ ngoài bảng"), [this] { save(); })}));
+    load_when_shown({this}, QStringLiteral("Không thể tải"), [this] { reload(); });
+}
+
+void OffBalanceTab::reload() {
+    table->setRowCount(static_cast<int>(accounts.size()));
+    for (int i = 0; i < table->rowCount(); ++i) {
+        const auto& [code, name] = accounts[static_cast<size_t>(i)];
+        table->setItem(i, 0, new QTableWidgetItem(code + QStringLiteral(" - ") + name));
+        table->setItem(i, 1, money_item(gle::off_balance_balance(conn, code)));
+    }
+}
+
+void OffBalanceTab::save() {
+    double amount = 0;
+    if (!guard(this, QStringLiteral("Thiếu dữ liệu"), [&] { amount = amount_input->amount(); })) return;
+    if (!(amount > 0)) {
+        prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng nhập số tiền."));
+        return;
+    }
+    QString number;
+    const bool done = guard(this, QStringLiteral("Không thể lập"), [&] {
+        db::in_transaction(conn, [&] {
+            number = db::next_voucher_no(conn, QStringLiteral("CTNB"));
+            gle::record_off_balance(conn, account_combo->currentData().toString(),
+                                    direction_combo->currentData().toString(), amount, iso(date_input), number,
+                                    or_default(description_input->text(), QStringLiteral("Chứng từ ngoài bảng")));
+        });
+    });
+    if (!done) return;
+    prompts().information(this, QStringLiteral("Thành công"),
+                          QStringLiteral("Đã lập chứng từ ngoài bảng ") + number + QStringLiteral("."));
+    amount_input->setValue(0);
+    description_input->clear();
+    guard(this, QStringLiteral("Không thể tải"), [this] { reload(); });
+}
+
+}  // namespace ui

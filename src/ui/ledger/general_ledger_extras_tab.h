@@ -1,0 +1,92 @@
+#pragma once
+// The general-ledger screens that post beside the ordinary vouchers: the
+// void voucher screen, the supplementary invoice screen, the off-balance
+// entry screen, and the picker of recent vouchers the first two share.
+
+#include "core/db.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QTableWidget;
+
+namespace ui {
+
+class AmountBox;
+
+// The newest vouchers but voiding ("HDH") and off-balance ("CTNB") ones,
+// by date then id, newest first, at most `limit` (the search_recent_limit
+// setting when 0): "<number> (dd/MM/yyyy) - <description>", the id as data.
+// Not editable, no blank entry, no catalogue tag.
+QComboBox* make_recent_vouchers_combo(db::Connection& conn, int limit = 0);
+// Fills the picker again with the setting's limit; the voucher chosen stays
+// chosen while it is still listed, otherwise the newest is.
+void reload_recent_vouchers(db::Connection& conn, QComboBox* combo);
+
+// Hủy chứng từ bằng bút toán đảo.
+class VoidInvoiceTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit VoidInvoiceTab(db::Connection& conn, QWidget* parent = nullptr);
+    void reload();
+    void save();
+
+    QComboBox* voucher_combo;
+    QDateEdit* date_input;
+    QLineEdit* description_input;
+
+private:
+    db::Connection& conn;
+};
+
+// Hóa đơn điều chỉnh tăng / giảm một chứng từ đã lập.
+class SupplementInvoiceTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit SupplementInvoiceTab(db::Connection& conn, QWidget* parent = nullptr);
+    void reload();
+    void save();
+
+    QComboBox* voucher_combo;
+    QComboBox* direction_combo;
+    AmountBox* amount_input;
+    QDateEdit* date_input;
+    QLineEdit* description_input;
+
+private:
+    db::Connection& conn;
+};
+
+// (code, name) of the off-balance accounts a screen offers.
+using AccountList = std::vector<std::pair<QString, QString>>;
+
+// Increases and decreases of the off-balance accounts it offers, with the
+// current balance of each. An empty list offers every off-balance account;
+// an empty note shows the general one.
+class OffBalanceTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit OffBalanceTab(db::Connection& conn, AccountList accounts = {}, const QString& note_text = QString(),
+                           QWidget* parent = nullptr);
+    void reload();
+    void save();
+
+    AccountList accounts;
+    QTableWidget* table;
+    QComboBox* account_combo;
+    QComboBox* direction_combo;
+    AmountBox* amount_input;
+    QDateEdit* date_input;
+    QLineEdit* description_input;
+
+private:
+    db::Connection& conn;
+};
+
+}  // namespace ui

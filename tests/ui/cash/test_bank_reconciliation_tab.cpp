@@ -1,0 +1,101 @@
+// The bank reconciliation screen: a statement file imported, matched
+// automatically and by hand, and the summary of what stays open.
+#include "core/app_clock.h"
+#include "support.h"
+#include "table_texts.h"
+#include "ui/cash/bank_reconciliation_tab.h"
+#include "ui/cash/cash_bank_tab.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/wrap_tab_widget.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+using testing_support::button_with_text;
+using testing_support::expect_prompt;
+using testing_support::row_texts;
+
+class BankReconciliationScreen : public testing_support::DbTest {
+protected:
+    void SetUp() override { app_clock::set_today(QDate(2025, 6, 30)); }
+    qint64 book(const QString& no, const QString& date, const QString& debit, const QString& credit, double amount) {
+        db::exec(conn, "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES (?, ?, 'BC')", {no, date});
+        db::exec(conn,
+                 "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, ?, ?, ?)",
+                 {db::last_insert_id(conn), debit, credit, amount});
+        return db::last_insert_id(conn);
+    }
+    QString file(const QString& name, const QByteArray& bytes) {
+        QFile f(tmp.path(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+    ui::ScriptedPrompts prompts;
+};
+
+TEST_F(BankReconciliationScreen, ImportsMatchesAndSumsUp) {
+    book("SDDK", "2025-01-01", "112", "411", 104800000);
+    book("BC001", "2025-06-10", "112", "131", 48000000);
+    book("BN001", "2025-06-20", "331", "112", 500000);
+
+    ui::BankReconciliationTab tab(conn);
+    EXPECT_EQ(tab.account_combo->itemData(0).toString(), "112");  // where the bank notes post
+    EXPECT_EQ(tab.account_combo->itemData(1).toString(), "1121");
+    EXPECT_EQ(tab.book_table->rowCount(), 2);
+
+    // A cancelled file dialog does nothing; a bad file is shown and stores nothing.
+    button_with_text(&tab, "Nhập file sao kê (Excel/CSV)...")->click();
+    EXPECT_EQ(prompts.count("information"), 0);
+    prompts.answer(file("sai.csv", "10/06/2025;Thu;1234.5\n"));
+    button_with_text(&tab, "Nhập file sao kê (Excel/CSV)...")->click();
+    expect_prompt(prompts, "warning", "Lỗi đọc file",
+                  "Dòng 1 của file sao kê: số tiền \"1234.5\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra).");
+
+    prompts.answer(file("sao_ke.csv",
+                        "Ngày;Diễn giải;Số tiền\n"
+                        "11/06/2025;KH A chuyển khoản;48.000.000\n"
+                        "15/06/2025;Phí;-1.000.000\n"
+                        "16/06/2025;Phí SMS;-200.000\n"));
+    button_with_text(&tab, "Nhập file sao kê (Excel/CSV)...")->click();
+    expect_prompt(prompts, "information", "Đã nhập", "Đã nhập 3 dòng sao kê.");
+    EXPECT_EQ(tab.statement_table->rowCount(), 3);
+
+    button_with_text(&tab, "Tự động khớp")->click();
+    expect_prompt(prompts, "information", "Đã khớp tự động", "Đã khớp thêm 1 cặp.");
+    EXPECT_EQ(row_texts(tab.statement_table, 0),
+              (QStringList{"11/06/2025", "KH A chuyển khoản", "48,000,000", "Đã khớp", "BC001"}));
+    EXPECT_EQ(row_texts(tab.statement_table, 1), (QStringList{"15/06/2025", "Phí", "-1,000,000", "Chưa khớp", ""}));
+    EXPECT_EQ(row_texts(tab.book_table, 0), (QStringList{"20/06/2025", "BN001", "-500,000"}));
+    EXPECT_EQ(tab.summary_label->text(),
+              "Số dư sổ sách đến 2025-06-30: 152,300,000đ    |    Tổng sao kê trong kỳ: 46,800,000đ    |    Sao kê "
+              "chưa khớp: -1,200,000đ (2 dòng)    |    Sổ sách chưa khớp: -500,000đ (1 dòng)    |    Chênh lệch còn "
+              "treo: 700,000đ");
+
+    // By hand: both rows needed; then matched and unmatched again.
+    button_with_text(&tab, "Khớp thủ công với dòng sao kê đang chọn")->click();
+    expect_prompt(prompts, "warning", "Chưa chọn đủ", "Chọn 1 dòng sao kê và 1 dòng sổ sách để khớp.");
+    tab.statement_table->setCurrentCell(1, 0);
+    tab.book_table->setCurrentCell(0, 0);
+    button_with_text(&tab, "Khớp thủ công với dòng sao kê đang chọn")->click();
+    EXPECT_EQ(tab.book_table->rowCount(), 0);
+    EXPECT_EQ(row_texts(tab.statement_table, 1).at(4), "BN001");
+    tab.statement_table->setCurrentCell(1, 0);
+    button_with_text(&tab, "Bỏ khớp dòng sao kê đang chọn")->click();
+    EXPECT_EQ(tab.book_table->rowCount(), 1);
+    EXPECT_EQ(row_texts(tab.statement_table, 1).at(3), "Chưa khớp");
+}
+
+TEST_F(BankReconciliationScreen, IsAPageOfTheCashAndBankSection) {
+    ui::CashBankTab section(conn);
+    const int last = section.sub_tabs->count() - 1;
+    EXPECT_EQ(section.sub_tabs->tabText(last), "Đối chiếu sao kê ngân hàng");
+    EXPECT_TRUE(dynamic_cast<ui::BankReconciliationTab*>(section.sub_tabs->widget(last)));
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// The section "Kế toán tổng hợp" driven through its widgets: voiding,
+// supplementary invoices, the off-balance accounts, the expense allocation
+// and debt offsetting.
+#include "core/app_clock.h"
+#include "support.h"
+#include "table_texts.h"
+#include "ui/ledger/debt_offset_tab.h"
+#include "ui/ledger/expense_allocation_tab.h"
+#include "ui/ledger/general_ledger_extras_tab.h"
+#include "ui/ledger/general_ledger_tab.h"
+#include "ui/shell/screen_factory.h"
+#include "ui/widgets/amount_box.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/wrap_tab_widget.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using testing_support::button_with_text;
+using testing_support::expect_prompt;
+using testing_support::row_texts;
+
+class GeneralLedgerSection : public testing_support::DbTest {
+protected:
+    void SetUp() override { app_clock::set_today(QDate(2026, 1, 15)); }
+    qint64 voucher(const QString& no, const QString& type, const QString& date, const QString& description = "Gốc") {
+        db::exec(conn, "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description) VALUES (?, ?, ?, ?)",
+                 {no, date, type, description});
+        return db::last_insert_id(conn);
+    }
+    void line(qint64 v, const QString& debit, const QString& credit, double amount) {
+        db::exec(conn,
+                 "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, ?, ?, ?)",
+                 {v, debit, credit, amount});
+    }
+    void receipt_move(qint64 v, double qty) {
+        db::exec(conn,
+                 "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, "
+                 "warehouse_id) VALUES (?, '2026-01-05', 'IN', ?, 1000, ?, 1)",
+                 {item, qty, v});
+    }
+    static QStringList entries(const QComboBox* combo) {
+        QStringList out;
+        for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+        return out;
+    }
+    static void type(QLineEdit* edit, const QString& text) {
+        edit->setText(text);
+        emit edit->editingFinished();
+    }
+    void add_item() {
+        db::exec(conn, "INSERT INTO items (code, name, unit) VALUES ('G', 'Gạo', 'kg')");
+        item = db::last_insert_id(conn);
+        db::exec(conn, "INSERT INTO warehouses (code, name) VALUES ('K1', 'Kho 1')");
+    }
+    qint64 item = 0;
+    ui::ScriptedPrompts prompts;
+};
+
+TEST_F(GeneralLedgerSection, SixPagesAndTheTwoOffBalanceViews) {
+    std::unique_ptr<QWidget> section(ui::screens::general_ledger(conn, "Kế toán tổng hợp"));
+    auto* tab = dynamic_cast<ui::GeneralLedgerTab*>(section.get());
+    ASSERT_TRUE(tab);
+    QStringList titles;
+    for (int i = 0; i < tab->sub_tabs->count(); ++i) titles << tab->sub_tabs->tabText(i);
+    EXPECT_EQ(titles, (QStringList{"Phân bổ chi phí bằng tiền", "Bù trừ công nợ", "Hoá đơn huỷ", "Hoá đơn bổ sung",
+                                   "Kế toán ngoài bảng", "Vật tư ngoài bảng"}));
+    auto* general = dynamic_cast<ui::OffBalanceTab*>(tab->sub_tabs->widget(4));
+    auto* material = dynamic_cast<ui::OffBalanceTab*>(tab->sub_tabs->widget(5));
+    ASSERT_TRUE(general && material);
+    EXPECT_EQ(entries(general->account_combo),
+              (QStringList{"001 - Tài sản thuê ngoài", "003 - Hàng hóa nhận bán hộ, nhận ký gửi, ký cược",
+                           "004 - Nợ khó đòi đã xử lý", "007 - Ngoại tệ các loại", "009 - Nguồn vốn khấu hao cơ bản"}));
+    EXPECT_EQ(entries(material->account_combo), QStringList{"002 - Vật tư, hàng hóa nhận giữ hộ, nhận gia công"});
+    material->reload();
+    EXPECT_EQ(material->table->rowCount(), 1);
+}
+
+TEST_F(GeneralLedgerSection, VoidPicksARecentVoucherAndRefusesIssuedGoods) {
+    ui::VoidInvoiceTab empty(conn);
+    button_with_text(&empty, "Lập hóa đơn hủy")->click();
+    expect_prompt(prompts, "warning", "Chưa chọn", "Vui lòng chọn chứng từ cần hủy.");
+
+    add_item();
+    const qint64 partial = voucher("PNK2601001", "PNK", "2026-01-05", "");
+    receipt_move(partial, 10);
+    const qint64 issue = voucher("PXK2601001", "PXK", "2026-01-06");
+    db::exec(conn,
+             "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, "
+             "warehouse_id) VALUES (?, '2026-01-06', 'OUT', 0.5, 1000, ?, 1)",
+             {item, issue});
+    voucher("CTNB2601001", "CTNB", "2026-01-07");
+    const qint64 whole = voucher("PNK2601002", "PNK", "2026-01-04", "Nhập gạo");
+    receipt_move(whole, 10);
+    line(whole, "156", "331", 10000);
+
+    ui::VoidInvoiceTab tab(conn);
+    EXPECT_EQ(entries(tab.voucher_combo), (QStringList{"PXK2601001 (06/01/2026) - Gốc", "PNK2601001 (05/01/2026) - ",
+                                                       "PNK2601002 (04/01/2026) - Nhập gạo"}));
+    // 9.5 left of the 10 received by either receipt: the second receipt
+    // alone would be covered, but the first is chosen.
+    tab.voucher_combo->setCurrentIndex(1);
+    db::exec(conn, "DELETE FROM vouchers WHERE id=?", {whole});
+    tab.description_input->setText("  Nhập nhầm ");
+    button_with_text(&tab, "Lập hóa đơn hủy")->click();
+    expect_prompt(prompts, "warning", "Không thể hủy",
+                  "Không thể hủy: hàng đã nhập theo chứng từ này đã bị xuất dùng một phần/toàn bộ (tồn kho hiện không "
+                  "đủ để xuất trả lại khi hủy).");
+    EXPECT_EQ(tab.description_input->text(), "  Nhập nhầm ");
+
+    // Void the issue first: 10 in stock, then the receipt goes.
+    tab.voucher_combo->setCurrentIndex(0);
+    button_with_text(&tab, "Lập hóa đơn hủy")->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn hủy HDH2601001.");
+    EXPECT_TRUE(tab.description_input->text().isEmpty());
+    tab.voucher_combo->setCurrentIndex(1);
+    tab.description_input->setText("  Nhập nhầm ");
+    button_with_text(&tab, "Lập hóa đơn hủy")->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn hủy HDH2601002.");
+    EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers WHERE voucher_no='HDH2601002'").toString(),
+              "Hủy chứng từ PNK2601001: Nhập nhầm");
+    // The voiding vouchers are never listed; the choice survives a reload.
+    button_with_text(&tab, "Tải lại danh sách")->click();
+    EXPECT_EQ(tab.voucher_combo->count(), 2);
+    EXPECT_EQ(tab.voucher_combo->currentText(), "PNK2601001 (05/01/2026) - ");
+}
+
+TEST_F(GeneralLedgerSection, SupplementAdjustsTheFirstLinesPair) {
+    const qint64 sale = voucher("HDBH2512001", "HDBH", "2025-12-20");
+    line(sale, "131", "511", 10000000);
+    line(sale, "131", "3331", 1000000);
+    ui::SupplementInvoiceTab tab(conn);
+    auto* save = button_with_text(&tab, "Lập hóa đơn bổ sung");
+    save->click();
+    expect_prompt(prompts, "warning", "Thiếu dữ liệu", "Vui lòng chọn chứng từ gốc và nhập số tiền chênh lệch.");
+
+    type(tab.amount_input, "500.000");
+    save->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn bổ sung HDBS2601001.");
+    const auto l =
+        *db::query_one(conn,
+                       "SELECT jl.debit_account, jl.credit_account, jl.amount, v.description FROM vouchers v "
+                       "JOIN journal_lines jl ON jl.voucher_id = v.id WHERE v.voucher_no='HDBS2601001'");
+    EXPECT_EQ(l.text("debit_account"), "131");
+    EXPECT_EQ(l.text("credit_account"), "511");
+    EXPECT_EQ(l.real("amount"), 500000);
+    EXPECT_EQ(l.text("description"), "Điều chỉnh tăng hóa đơn HDBH2512001: Điều chỉnh hóa đơn");
+    EXPECT_EQ(tab.amount_input->value(), 0);
+    save->click();
+    expect_prompt(prompts, "warning", "Thiếu dữ liệu", "Vui lòng chọn chứng từ gốc và nhập số tiền chênh lệch.");
+
+    db::set_locked_until(conn, "2026-01-31");
+    tab.direction_combo->setCurrentIndex(1);
+    type(tab.amount_input, "1000");
+    save->click();
+    expect_prompt(prompts, "warning", "Không thể điều chỉnh", "Ngày 2026-01-15 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(tab.amount_input->value(), 1000);
+}
+
+TEST_F(GeneralLedgerSection, OffBalanceEntriesShowTheirBalance) {
+    ui::OffBalanceTab tab(conn);
+    EXPECT_EQ(tab.table->rowCount(), 6);
+    auto* save = button_with_text(&tab, "Lập chứng từ ngoài bảng");
+    tab.account_combo->setCurrentIndex(2);  // 003
+    type(tab.amount_input, "1,500,000");
+    save->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập chứng từ ngoài bảng CTNB2601001.");
+    EXPECT_EQ(row_texts(tab.table, 2), (QStringList{"003 - Hàng hóa nhận bán hộ, nhận ký gửi, ký cược", "1,500,000"}));
+    EXPECT_EQ(db::scalar(conn, "SELECT description FROM off_balance_entries").toString(), "Chứng từ ngoài bảng");
+    save->click();
+    expect_prompt(prompts, "warning", "Thiếu dữ liệu", "Vui lòng nhập số tiền.");
+
+    tab.direction_combo->setCurrentIndex(1);
+    type(tab.amount_input, "1,500,001");
+    save->click();
+    expect_prompt(prompts, "warning", "Không thể lập", "Số dư TK 003 hiện chỉ có 1,500,000, không đủ để ghi giảm.");
+    EXPECT_EQ(row_texts(tab.table, 2).at(1), "1,500,000");
+}
+
+TEST_F(GeneralLedgerSection, ExpenseAllocationSpreadsWholeDong) {
+    db::exec(conn,
+             "INSERT INTO departments (code, name) VALUES ('BP1', 'Bán hàng'), ('BP2', 'Kho'), ('BP3', 'Văn phòng')");
+    db::exec(conn, "INSERT INTO cost_items (code, name) VALUES ('KM1', 'Điện nước')");
+    ui::ExpenseAllocationTab tab(conn);
+    ASSERT_EQ(tab.table->rowCount(), 3);
+    const auto weight = [&](int row) { return qobject_cast<QDoubleSpinBox*>(tab.table->cellWidget(row, 1)); };
+    const auto shares = [&] {
+        QStringList out;
+        for (int r = 0; r < tab.table->rowCount(); ++r) out << tab.table->item(r, 2)->text();
+        return out;
+    };
+    auto* save = button_with_text(&tab, "Lập phiếu phân bổ chi phí");
+    save->click();
+    expect_prompt(prompts, "warning", "Thiếu dữ liệu", "Vui lòng nhập tổng số tiền cần phân bổ.");
+    type(tab.amount_input, "100000");
+    save->click();
+    expect_prompt(prompts, "warning", "Thiếu dữ liệu", "Vui lòng nhập hệ số/tỷ lệ cho ít nhất một bộ phận.");
+
+    for (int r = 0; r < 3; ++r) weight(r)->setValue(1);
+    EXPECT_EQ(shares(), (QStringList{"33,333", "33,333", "33,334"}));
+
+    // Percentages must make 100 within a hundredth.
+    tab.method_combo->setCurrentIndex(1);
+    EXPECT_EQ(tab.table->horizontalHeaderItem(1)->text(), "Tỷ lệ (%)");
+    for (int r = 0; r < 3; ++r) weight(r)->setValue(33.33);
+    save->click();
+    expect_prompt(prompts, "warning", "Tỷ lệ không hợp lệ", "Tổng tỷ lệ % của các bộ phận phải bằng 100%.");
+    weight(1)->setValue(0);
+    weight(0)->setValue(60);
+    weight(2)->setValue(40);
+    tab.cost_item_input->setCurrentIndex(1);
+    save->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập phiếu phân bổ chi phí PBCP2601001.");
+    const auto lines = db::query(conn,
+                                 "SELECT amount, department, cost_item, note, debit_account, credit_account "
+                                 "FROM journal_lines ORDER BY id");
+    ASSERT_EQ(lines.size(), 2u);  // no line of 0
+    EXPECT_EQ(lines[0].real("amount") + lines[1].real("amount"), 100000);
+    EXPECT_EQ(lines[0].real("amount"), 60000);
+    EXPECT_EQ(lines[1].text("department"), "Văn phòng");
+    EXPECT_EQ(lines[1].text("cost_item"), "Điện nước");
+    EXPECT_EQ(lines[1].text("note"), "Phân bổ chi phí - Văn phòng");
+    EXPECT_EQ(lines[0].text("debit_account"), "6421");
+    EXPECT_EQ(lines[0].text("credit_account"), "331");
+    // Reset: total, description and weights; the choices stay.
+    EXPECT_EQ(tab.amount_input->value(), 0);
+    EXPECT_EQ(weight(0)->value(), 0);
+    EXPECT_EQ(tab.method_combo->currentIndex(), 1);
+
+    db::set_locked_until(conn, "2026-01-31");
+    tab.method_combo->setCurrentIndex(0);
+    type(tab.amount_input, "10");
+    weight(0)->setValue(1);
+    save->click();
+    expect_prompt(prompts, "warning", "Không thể phân bổ", "Ngày 2026-01-15 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(tab.amount_input->value(), 10);
+}
+
+TEST_F(GeneralLedgerSection, DebtOffsetPostsARowAndAManualPair) {
+    const auto partner = [&](const QString& code, const QString& name, const QVariant& tax, const QString& type) {
+        db::exec(conn, "INSERT INTO partners (code, name, tax_code, partner_type) VALUES (?, ?, ?, ?)",
+                 {code, name, tax, type});
+        return db::last_insert_id(conn);
+    };
+    const auto posted = [&](qint64 p, const QString& debit, const QString& credit, double amount) {
+        db::exec(conn,
+                 "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, partner_id) "
+                 "VALUES ('X', '2026-01-02', 'PKT', ?)",
+                 {p});
+        line(db::last_insert_id(conn), debit, credit, amount);
+    };
+    const qint64 both = partner("KH1", "An Khang", "0101", "customer");
+    posted(both, "131", "511", 1000000);
+    posted(both, "156", "331", 400000);
+    const qint64 customer = partner("KH2", "Bình", QVariant(), "customer");
+    const qint64 supplier = partner("NCC1", "Bình NCC", QVariant(), "supplier");
+    posted(customer, "131", "511", 300000);
+    posted(supplier, "156", "331", 800000);
+
+    ui::DebtOffsetTab tab(conn);
+    ASSERT_EQ(tab.table->rowCount(), 1);
+    EXPECT_EQ(row_texts(tab.table, 0), (QStringList{"An Khang", "0101", "1,000,000", "400,000", "400,000"}));
+    button_with_text(&tab, "Lập phiếu bù trừ cho dòng đang chọn")->click();
+    expect_prompt(prompts, "warning", "Chưa chọn dòng", "Chọn 1 đối tác trong danh sách để lập phiếu bù trừ.");
+    tab.table->setCurrentCell(0, 0);
+    button_with_text(&tab, "Lập phiếu bù trừ cho dòng đang chọn")->click();
+    expect_prompt(prompts, "information", "Đã lập phiếu", "Đã lập phiếu PKT2601001 bù trừ 400,000đ cho 'An Khang'.");
+    EXPECT_EQ(tab.table->rowCount(), 0);
+
+    button_with_text(&tab, "Lập phiếu bù trừ thủ công")->click();
+    expect_prompt(prompts, "warning", "Thiếu dữ liệu", "Vui lòng chọn cả 2 đối tác (bên Phải thu và bên Phải trả).");
+    tab.manual_receivable_combo->setCurrentIndex(tab.manual_receivable_combo->findData(customer));
+    EXPECT_EQ(tab.manual_balance_label->text(), "Chọn 2 đối tác để xem số dư.");
+    tab.manual_payable_combo->setCurrentIndex(tab.manual_payable_combo->findData(supplier));
+    EXPECT_EQ(tab.manual_balance_label->text(),
+              "Phải thu: 300,000đ — Phải trả: 800,000đ — Tối đa bù trừ được: 300,000đ");
+    EXPECT_EQ(tab.manual_amount_input->value(), 300000);
+    type(tab.manual_amount_input, "300,002");
+    button_with_text(&tab, "Lập phiếu bù trừ thủ công")->click();
+    expect_prompt(prompts, "warning", "Không lập được phiếu",
+                  "Số tiền bù trừ (300,002đ) vượt quá số dư Phải thu của đối tác (300,000đ).");
+    type(tab.manual_amount_input, "300,000");
+    button_with_text(&tab, "Lập phiếu bù trừ thủ công")->click();
+    expect_prompt(prompts, "information", "Đã lập phiếu", "Đã lập phiếu PKT2601002 bù trừ 300,000đ.");
+    EXPECT_EQ(db::query(conn, "SELECT voucher_no FROM vouchers WHERE voucher_no LIKE 'PKT26%' ORDER BY id").size(), 3u);
+    EXPECT_EQ(tab.manual_balance_label->text(), "Phải thu: 0đ — Phải trả: 500,000đ — Tối đa bù trừ được: 0đ");
+}
+
+}  // namespace
