@@ -1,0 +1,451 @@
+#include "reports/inventory_reports.h"
+
+#include "core/errors.h"
+#include "stock/inventory.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace inventory_reports {
+namespace {
+
+// The stock engine's "nothing": a quantity within its tolerance of zero.
+bool is_zero(double quantity) { return std::fabs(quantity) <= inventory::STOCK_EPSILON; }
+
+std::optional<double> opt_real(const db::Row& row, const QString& name) {
+    if (row.is_null(name) || row[name].toString().isEmpty()) return std::nullopt;
+    return row.real(name);
+}
+
+// A signed quantity and value of a move, as the stock engine counts them.
+#define SIGNED_QTY "(CASE WHEN m.move_type='IN' THEN m.quantity ELSE -m.quantity END)"
+#define SIGNED_VAL "(CASE WHEN m.move_type='IN' THEN m.quantity*m.unit_cost ELSE -m.quantity*m.unit_cost END)"
+
+// The sales moves of the invoices dated in [?1, ?2], each with the sale
+// price of its own line (`s`): the moves of an item on an invoice and the
+// price rows of its number, item and date pair in the order written, latest
+// first, so that rows left behind by an earlier posting under the number
+// price nothing.
+const char* const PRICED_SALES = R"SQL(
+WITH sm AS (
+    SELECT m.id AS move_id, m.item_id, m.quantity, m.unit_cost, v.id AS voucher_id, v.voucher_no,
+           v.voucher_date, v.partner_id, v.department,
+           ROW_NUMBER() OVER (PARTITION BY v.voucher_no, m.item_id, v.voucher_date ORDER BY m.id DESC) AS rk
+    FROM vouchers v JOIN inventory_moves m ON m.voucher_id = v.id
+    WHERE v.voucher_type = 'HDBH' AND v.voucher_date BETWEEN ?1 AND ?2),
+pr AS (
+    SELECT p.id AS price_id, p.item_id, p.voucher_no, p.price_date, p.sale_price,
+           ROW_NUMBER() OVER (PARTITION BY p.voucher_no, p.item_id, p.price_date ORDER BY p.id DESC) AS rk
+    FROM item_price_history p
+    WHERE p.price_date BETWEEN ?1 AND ?2),
+s AS (
+    SELECT sm.*, pr.price_id, pr.sale_price,
+           COALESCE(sm.quantity * pr.sale_price, 0) AS revenue, sm.quantity * sm.unit_cost AS cost
+    FROM sm LEFT JOIN pr ON pr.voucher_no = sm.voucher_no AND pr.item_id = sm.item_id
+                        AND pr.price_date = sm.voucher_date AND pr.rk = sm.rk)
+)SQL";
+
+QString priced_sales(const char* select) { return QString::fromUtf8(PRICED_SALES) + QString::fromUtf8(select); }
+
+QString unknown() { return QString::fromUtf8(UNKNOWN_LABEL); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- voucher lists and books
+
+std::vector<VoucherAmount> voucher_summary(db::Connection& conn, const QString& f, const QString& t,
+                                           const QStringList& voucher_types) {
+    std::vector<VoucherAmount> out;
+    if (voucher_types.isEmpty()) return out;
+    db::Params params;
+    const QString marks = db::placeholders(voucher_types, params);
+    params.push_back(f);
+    params.push_back(t);
+    const QString sql =
+        QStringLiteral(
+            "WITH sel AS (SELECT id, voucher_date, voucher_no, voucher_type, description FROM vouchers "
+            "  WHERE voucher_type IN (%1) AND voucher_date BETWEEN ? AND ?), "
+            "mv AS (SELECT m.voucher_id, SUM(m.quantity*m.unit_cost) AS all_val, "
+            "  SUM(CASE WHEN m.move_type='OUT' THEN m.quantity*m.unit_cost ELSE 0 END) AS out_val "
+            "  FROM inventory_moves m WHERE m.voucher_id IN (SELECT id FROM sel) GROUP BY m.voucher_id), "
+            "jl AS (SELECT j.voucher_id, "
+            "  SUM(CASE WHEN j.credit_account='511' THEN j.amount ELSE 0 END) AS revenue, "
+            "  SUM(CASE WHEN j.debit_account='521' THEN j.amount ELSE 0 END) AS returned "
+            "  FROM journal_lines j WHERE j.voucher_id IN (SELECT id FROM sel) GROUP BY j.voucher_id) "
+            "SELECT sel.voucher_date, sel.voucher_no, sel.voucher_type, sel.description, "
+            "  CASE sel.voucher_type WHEN 'HDBH' THEN COALESCE(jl.revenue, 0) "
+            "    WHEN 'HBTL' THEN COALESCE(jl.returned, 0) "
+            "    WHEN 'PXDC' THEN COALESCE(mv.out_val, 0) ELSE COALESCE(mv.all_val, 0) END AS amount "
+            "FROM sel LEFT JOIN mv ON mv.voucher_id = sel.id LEFT JOIN jl ON jl.voucher_id = sel.id "
+            "ORDER BY sel.voucher_date, sel.id")
+            .arg(marks);
+    db::query_each(conn, sql, params, [&](const db::Row& r) {
+        out.push_back({r.text("voucher_date"), r.text("voucher_no"), r.text("voucher_type"), r.text("description"),
+                       r.real("amount")});
+    });
+    return out;
+}
+
+std::vector<MoveLine> move_detail(db::Connection& conn, const QString& f, const QString& t, const QString& move_type) {
+    std::vector<MoveLine> out;
+    db::query_each(conn,
+                   QStringLiteral("SELECT m.move_date, v.voucher_no, i.code, i.name, m.quantity, m.unit_cost, m.note "
+                                  "FROM inventory_moves m JOIN items i ON i.id = m.item_id "
+                                  "LEFT JOIN vouchers v ON v.id = m.voucher_id "
+                                  "WHERE m.move_type = ? AND m.move_date BETWEEN ? AND ? ORDER BY m.move_date, m.id"),
+                   {move_type, f, t}, [&](const db::Row& r) {
+                       const double q = r.real("quantity"), c = r.real("unit_cost");
+                       out.push_back({r.text("move_date"), r.text("voucher_no"), r.text("code"), r.text("name"), q, c,
+                                      q * c, r.text("note")});
+                   });
+    return out;
+}
+
+std::vector<ItemMoves> move_summary_by_item(db::Connection& conn, const QString& f, const QString& t,
+                                            const QString& move_type) {
+    std::vector<ItemMoves> out;
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT i.code, i.name, i.unit, SUM(m.quantity) AS quantity, "
+                       "SUM(m.quantity*m.unit_cost) AS amount "
+                       "FROM inventory_moves m JOIN items i ON i.id = m.item_id "
+                       "WHERE m.move_type = ? AND m.move_date BETWEEN ? AND ? "
+                       "GROUP BY m.item_id ORDER BY i.code"),
+        {move_type, f, t}, [&](const db::Row& r) {
+            out.push_back({r.text("code"), r.text("name"), r.text("unit"), r.real("quantity"), r.real("amount")});
+        });
+    return out;
+}
+
+// ---------------------------------------------------------------- period balances
+
+std::vector<ItemBalance> stock_in_out_balance(db::Connection& conn, const QString& f, const QString& t) {
+    std::vector<ItemBalance> out;
+    db::query_each(
+        conn,
+        QStringLiteral(
+            "SELECT i.code, i.name, i.unit, "
+            "SUM(CASE WHEN m.move_date < ?1 THEN " SIGNED_QTY " ELSE 0 END) AS opening_qty, "
+            "SUM(CASE WHEN m.move_date < ?1 THEN " SIGNED_VAL " ELSE 0 END) AS opening_val, "
+            "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type='IN' THEN m.quantity ELSE 0 END) "
+            "  AS in_qty, "
+            "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type='IN' "
+            "  THEN m.quantity*m.unit_cost ELSE 0 END) AS in_val, "
+            "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type<>'IN' THEN m.quantity ELSE 0 END) "
+            "  AS out_qty, "
+            "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type<>'IN' "
+            "  THEN m.quantity*m.unit_cost ELSE 0 END) AS out_val "
+            "FROM items i JOIN inventory_moves m ON m.item_id = i.id "
+            "WHERE i.active = 1 AND (m.move_date < ?1 OR m.move_date <= ?2) "
+            "GROUP BY i.id ORDER BY i.code"),
+        {f, t}, [&](const db::Row& r) {
+            ItemBalance b{r.text("code"),        r.text("name"),        r.text("unit"),
+                          r.real("opening_qty"), r.real("opening_val"), r.real("in_qty"),
+                          r.real("in_val"),      r.real("out_qty"),     r.real("out_val")};
+            if (is_zero(b.opening_qty) && is_zero(b.in_qty) && is_zero(b.out_qty)) return;
+            b.closing_qty = b.opening_qty + b.in_qty - b.out_qty;
+            b.closing_val = b.opening_val + b.in_val - b.out_val;
+            out.push_back(std::move(b));
+        });
+    return out;
+}
+
+namespace {
+
+// Opening, received and issued quantities of the moves grouped by `group`,
+// of the moves that pass `where` (?1 and ?2 are f and t).
+const char* const QTY_SUMS =
+    "SUM(CASE WHEN m.move_date < ?1 THEN " SIGNED_QTY
+    " ELSE 0 END) AS opening, "
+    "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type='IN' THEN m.quantity ELSE 0 END) AS in_qty, "
+    "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type<>'IN' THEN m.quantity ELSE 0 END) AS "
+    "out_qty ";
+
+}  // namespace
+
+std::vector<WarehouseItemBalance> stock_in_out_balance_by_warehouse(db::Connection& conn, const QString& f,
+                                                                    const QString& t) {
+    std::vector<WarehouseItemBalance> out;
+    db::query_each(conn,
+                   QStringLiteral("SELECT COALESCE(w.code, '') AS warehouse_code, i.code, i.name, i.unit, ") +
+                       QString::fromUtf8(QTY_SUMS) +
+                       QStringLiteral("FROM inventory_moves m JOIN items i ON i.id = m.item_id "
+                                      "LEFT JOIN warehouses w ON w.id = m.warehouse_id "
+                                      "WHERE m.warehouse_id IS NOT NULL AND (m.move_date < ?1 OR m.move_date <= ?2) "
+                                      "GROUP BY m.warehouse_id, m.item_id ORDER BY warehouse_code, i.code"),
+                   {f, t}, [&](const db::Row& r) {
+                       WarehouseItemBalance b{r.text("warehouse_code"), r.text("code"),    r.text("name"),
+                                              r.text("unit"),           r.real("opening"), r.real("in_qty"),
+                                              r.real("out_qty")};
+                       if (is_zero(b.opening_qty) && is_zero(b.in_qty) && is_zero(b.out_qty)) return;
+                       b.closing_qty = b.opening_qty + b.in_qty - b.out_qty;
+                       out.push_back(std::move(b));
+                   });
+    return out;
+}
+
+std::vector<CardBalance> stock_card_by_warehouse(db::Connection& conn, qint64 warehouse_id, const QString& f,
+                                                 const QString& t) {
+    std::vector<CardBalance> out;
+    db::query_each(conn,
+                   QStringLiteral("SELECT i.code, i.name, i.unit, ") + QString::fromUtf8(QTY_SUMS) +
+                       QStringLiteral("FROM inventory_moves m JOIN items i ON i.id = m.item_id "
+                                      "WHERE m.warehouse_id = ?3 AND (m.move_date < ?1 OR m.move_date <= ?2) "
+                                      "GROUP BY m.item_id ORDER BY i.code"),
+                   {f, t, warehouse_id}, [&](const db::Row& r) {
+                       CardBalance b{r.text("code"),    r.text("name"),   r.text("unit"),
+                                     r.real("opening"), r.real("in_qty"), r.real("out_qty")};
+                       if (is_zero(b.opening) && is_zero(b.in_qty) && is_zero(b.out_qty)) return;
+                       b.closing = b.opening + b.in_qty - b.out_qty;
+                       out.push_back(std::move(b));
+                   });
+    return out;
+}
+
+// ---------------------------------------------------------------- stock now
+
+std::vector<StockOnHand> current_stock(db::Connection& conn) {
+    std::vector<StockOnHand> out;
+    db::query_each(conn,
+                   QStringLiteral("SELECT i.code, i.name, i.unit, SUM(" SIGNED_QTY ") AS qty, SUM(" SIGNED_VAL
+                                  ") AS value FROM items i JOIN inventory_moves m ON m.item_id = i.id "
+                                  "WHERE i.active = 1 GROUP BY i.id ORDER BY i.code"),
+                   {}, [&](const db::Row& r) {
+                       if (is_zero(r.real("qty"))) return;
+                       out.push_back({r.text("code"), r.text("name"), r.text("unit"), r.real("qty"), r.real("value")});
+                   });
+    return out;
+}
+
+std::vector<WarehouseStock> current_stock_by_warehouse(db::Connection& conn) {
+    std::vector<WarehouseStock> out;
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT COALESCE(w.code, '') AS warehouse_code, COALESCE(w.name, '') AS warehouse_name, "
+                       "i.code, i.name, i.unit, SUM(" SIGNED_QTY ") AS qty, SUM(" SIGNED_VAL ") AS value "
+                       "FROM inventory_moves m JOIN items i ON i.id = m.item_id "
+                       "LEFT JOIN warehouses w ON w.id = m.warehouse_id "
+                       "GROUP BY m.warehouse_id, m.item_id ORDER BY warehouse_code, i.code"),
+        {}, [&](const db::Row& r) {
+            if (is_zero(r.real("qty"))) return;
+            out.push_back({r.text("warehouse_code"), r.text("warehouse_name"), r.text("code"), r.text("name"),
+                           r.text("unit"), r.real("qty"), r.real("value")});
+        });
+    return out;
+}
+
+std::vector<OutOfRange> stock_out_of_range(db::Connection& conn) {
+    std::vector<OutOfRange> out;
+    db::query_each(conn,
+                   QStringLiteral("SELECT i.code, i.name, i.unit, i.min_stock, i.max_stock, "
+                                  "COALESCE(SUM(" SIGNED_QTY "), 0) AS qty "
+                                  "FROM items i LEFT JOIN inventory_moves m ON m.item_id = i.id "
+                                  "WHERE i.active = 1 AND (i.min_stock IS NOT NULL OR i.max_stock IS NOT NULL) "
+                                  "GROUP BY i.id ORDER BY i.code"),
+                   {}, [&](const db::Row& r) {
+                       OutOfRange o{r.text("code"),           r.text("name"),           r.text("unit"), r.real("qty"),
+                                    opt_real(r, "min_stock"), opt_real(r, "max_stock"), QString()};
+                       if (o.min_stock && o.qty < *o.min_stock)
+                           o.status = QString::fromUtf8(BELOW_MINIMUM);
+                       else if (o.max_stock && o.qty > *o.max_stock)
+                           o.status = QString::fromUtf8(ABOVE_MAXIMUM);
+                       else
+                           return;
+                       out.push_back(std::move(o));
+                   });
+    return out;
+}
+
+std::vector<LotStock> stock_by_lot(db::Connection& conn, std::optional<qint64> item_id) {
+    std::vector<LotStock> out;
+    db::query_each(conn,
+                   QStringLiteral("SELECT i.code, i.name, i.unit, m.lot_no, "
+                                  "MIN(CASE WHEN m.move_type='IN' AND m.expiry_date <> '' THEN m.expiry_date END) "
+                                  "  AS expiry_date, "
+                                  "SUM(CASE WHEN m.move_type='IN' THEN m.quantity ELSE 0 END) AS in_qty, "
+                                  "SUM(CASE WHEN m.move_type='OUT' THEN m.quantity ELSE 0 END) AS out_qty "
+                                  "FROM inventory_moves m JOIN items i ON i.id = m.item_id "
+                                  "WHERE m.lot_no IS NOT NULL AND m.lot_no <> '' AND (?1 IS NULL OR m.item_id = ?1) "
+                                  "GROUP BY m.item_id, m.lot_no ORDER BY i.code, m.lot_no"),
+                   {item_id ? QVariant(*item_id) : QVariant()}, [&](const db::Row& r) {
+                       const double in = r.real("in_qty"), issued = r.real("out_qty");
+                       out.push_back({r.text("code"), r.text("name"), r.text("unit"), r.text("lot_no"),
+                                      r.text("expiry_date"), in, issued, in - issued});
+                   });
+    return out;
+}
+
+std::vector<LotStock> stock_by_expiry(db::Connection& conn) {
+    std::vector<LotStock> out;
+    for (LotStock& lot : stock_by_lot(conn)) {
+        if (!lot.expiry_date.isEmpty() && lot.remaining_qty > inventory::STOCK_EPSILON) out.push_back(std::move(lot));
+    }
+    return out;
+}
+
+std::vector<TwoUnitStock> stock_two_units(db::Connection& conn) {
+    std::vector<TwoUnitStock> out;
+    db::query_each(conn,
+                   QStringLiteral("SELECT i.code, i.name, i.unit, i.secondary_unit, i.conversion_factor, "
+                                  "COALESCE(SUM(" SIGNED_QTY "), 0) AS qty "
+                                  "FROM items i LEFT JOIN inventory_moves m ON m.item_id = i.id "
+                                  "WHERE i.active = 1 AND i.secondary_unit <> '' AND i.conversion_factor > 0 "
+                                  "GROUP BY i.id ORDER BY i.code"),
+                   {}, [&](const db::Row& r) {
+                       const double factor = r.real("conversion_factor"), qty = r.real("qty");
+                       out.push_back({r.text("code"), r.text("name"), r.text("unit"), r.text("secondary_unit"), factor,
+                                      qty, qty / factor});
+                   });
+    return out;
+}
+
+std::vector<ItemName> active_items(db::Connection& conn) {
+    std::vector<ItemName> out;
+    db::query_each(conn, QStringLiteral("SELECT code, name FROM items WHERE active = 1 ORDER BY code"), {},
+                   [&](const db::Row& r) {
+                       out.push_back({r.text("code"), r.text("name")});
+                   });
+    return out;
+}
+
+// ---------------------------------------------------------------- sales figures
+
+std::vector<SalesLine> sales_detail(db::Connection& conn, const QString& f, const QString& t) {
+    std::vector<SalesLine> out;
+    db::query_each(
+        conn,
+        priced_sales("SELECT s.voucher_date, s.voucher_no, p.name AS partner_name, i.code, i.name, "
+                     "s.quantity, s.sale_price, s.revenue FROM s JOIN items i ON i.id = s.item_id "
+                     "LEFT JOIN partners p ON p.id = s.partner_id "
+                     "ORDER BY s.voucher_date, s.voucher_id, s.move_id"),
+        {f, t}, [&](const db::Row& r) {
+            out.push_back({r.text("voucher_date"), r.text("voucher_no"), r.text("partner_name"), r.text("code"),
+                           r.text("name"), r.real("quantity"), opt_real(r, "sale_price"), r.real("revenue")});
+        });
+    return out;
+}
+
+std::vector<ItemSales> sales_by_item(db::Connection& conn, const QString& f, const QString& t) {
+    std::vector<ItemSales> out;
+    db::query_each(conn,
+                   priced_sales("SELECT i.code, i.name, SUM(s.quantity) AS quantity, SUM(s.revenue) AS revenue "
+                                "FROM s JOIN items i ON i.id = s.item_id GROUP BY s.item_id "
+                                "ORDER BY revenue DESC, i.code"),
+                   {f, t}, [&](const db::Row& r) {
+                       out.push_back({r.text("code"), r.text("name"), r.real("quantity"), r.real("revenue")});
+                   });
+    return out;
+}
+
+std::vector<CustomerSales> sales_by_customer(db::Connection& conn, const QString& f, const QString& t) {
+    std::vector<CustomerSales> out;
+    db::query_each(
+        conn,
+        priced_sales("SELECT COALESCE(p.code, '') AS code, COALESCE(p.name, '') AS name, "
+                     "SUM(s.revenue) AS revenue, COUNT(DISTINCT s.voucher_id) AS invoices "
+                     "FROM s LEFT JOIN partners p ON p.id = s.partner_id GROUP BY s.partner_id "
+                     "ORDER BY revenue DESC, code"),
+        {f, t}, [&](const db::Row& r) {
+            out.push_back({r.text("code"), r.text("name"), r.real("revenue"), static_cast<int>(r.integer("invoices"))});
+        });
+    return out;
+}
+
+std::vector<DepartmentSales> sales_by_department(db::Connection& conn, const QString& f, const QString& t) {
+    std::vector<DepartmentSales> out;
+    db::query_each(
+        conn,
+        priced_sales("SELECT COALESCE(NULLIF(s.department, ''), ?3) AS department, "
+                     "SUM(s.revenue) AS revenue, COUNT(DISTINCT s.voucher_id) AS invoices "
+                     "FROM s GROUP BY 1 ORDER BY revenue DESC, department"),
+        {f, t, unknown()}, [&](const db::Row& r) {
+            out.push_back({r.text("department"), r.real("revenue"), static_cast<int>(r.integer("invoices"))});
+        });
+    return out;
+}
+
+std::vector<ComboSales> sales_combo(db::Connection& conn, const QString& f, const QString& t, const QString& dim1,
+                                    const QString& dim2) {
+    // The shown value of each dimension; only these fixed texts enter the
+    // statement. The item and the partner are always joined, so a dimension
+    // may be given twice.
+    static const QHash<QString, QString> shown{
+        {QStringLiteral("department"), QStringLiteral("COALESCE(NULLIF(s.department, ''), ?3)")},
+        {QStringLiteral("item"), QStringLiteral("i.code || ' - ' || i.name")},
+        {QStringLiteral("customer"), QStringLiteral("COALESCE(p.name, ?3)")},
+    };
+    QStringList exprs;
+    for (const QString& dim : {dim1, dim2}) {
+        const auto found = shown.find(dim);
+        if (found == shown.end()) throw RefusalError(QStringLiteral("Không có chiều phân tích \"%1\".").arg(dim));
+        exprs << *found;
+    }
+    std::vector<ComboSales> out;
+    const QString select = QStringLiteral(
+                               "SELECT %1 AS dim1, %2 AS dim2, SUM(s.revenue) AS revenue "
+                               "FROM s JOIN items i ON i.id = s.item_id "
+                               "LEFT JOIN partners p ON p.id = s.partner_id "
+                               "GROUP BY 1, 2 ORDER BY 1, revenue DESC, 2")
+                               .arg(exprs[0], exprs[1]);
+    db::Params params{f, t};
+    if (select.contains(QLatin1String("?3"))) params.push_back(unknown());
+    db::query_each(conn, priced_sales(select.toUtf8().constData()), params, [&](const db::Row& r) {
+        out.push_back({r.text("dim1"), r.text("dim2"), r.real("revenue")});
+    });
+    return out;
+}
+
+std::vector<ItemProfit> profitability_by_item(db::Connection& conn, const QString& f, const QString& t) {
+    std::vector<ItemProfit> out;
+    db::query_each(
+        conn,
+        priced_sales("SELECT i.code, i.name, SUM(s.revenue) AS revenue, SUM(s.cost) AS cost, "
+                     "SUM(s.revenue) - SUM(s.cost) AS profit FROM s JOIN items i ON i.id = s.item_id "
+                     "GROUP BY s.item_id ORDER BY profit DESC, i.code"),
+        {f, t}, [&](const db::Row& r) {
+            out.push_back({r.text("code"), r.text("name"), r.real("revenue"), r.real("cost"), r.real("profit")});
+        });
+    return out;
+}
+
+std::vector<CustomerProfit> profitability_by_customer(db::Connection& conn, const QString& f, const QString& t) {
+    std::vector<CustomerProfit> out;
+    db::query_each(conn,
+                   priced_sales("SELECT COALESCE(p.name, ?3) AS name, SUM(s.revenue) AS revenue, SUM(s.cost) AS cost, "
+                                "SUM(s.revenue) - SUM(s.cost) AS profit "
+                                "FROM s LEFT JOIN partners p ON p.id = s.partner_id GROUP BY s.partner_id "
+                                "ORDER BY profit DESC, name"),
+                   {f, t, unknown()}, [&](const db::Row& r) {
+                       out.push_back({r.text("name"), r.real("revenue"), r.real("cost"), r.real("profit")});
+                   });
+    return out;
+}
+
+std::vector<PriceChange> price_changes(db::Connection& conn, const QString& f, const QString& t) {
+    std::vector<PriceChange> out;
+    std::optional<qint64> item;
+    std::optional<double> last;
+    // Every price row that prices a sales move, whatever its date: a change
+    // in the range is measured against the price before it.
+    db::query_each(conn,
+                   priced_sales("SELECT s.item_id, i.code, i.name, s.voucher_date AS price_date, s.sale_price, "
+                                "s.voucher_no FROM s JOIN items i ON i.id = s.item_id WHERE s.price_id IS NOT NULL "
+                                "ORDER BY s.item_id, s.voucher_date, s.price_id"),
+                   {QStringLiteral("0000-00-00"), QStringLiteral("9999-12-31")}, [&](const db::Row& r) {
+                       const qint64 id = r.integer("item_id");
+                       if (item != id) {
+                           item = id;
+                           last.reset();
+                       }
+                       const double price = r.real("sale_price");
+                       const QString date = r.text("price_date");
+                       if (last && price != *last && date >= f && date <= t) {
+                           out.push_back({r.text("code"), r.text("name"), date, *last, price, r.text("voucher_no")});
+                       }
+                       last = price;
+                   });
+    return out;
+}
+
+}  // namespace inventory_reports
