@@ -4,11 +4,11 @@
 #include "ui/stock/warehouse_management_tab.h"
 
 #include "ui/ledger/voucher_tab.h"
-#include "ui/widgets/placeholder_screen.h"
-#include "ui/widgets/section_pages.h"
+#include "ui/reports/stock_reports_tab.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/stock/stock_card_report.h"
 #include "ui/stock/stocktake_tab.h"
+#include "ui/widgets/section_pages.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QVBoxLayout>
@@ -21,10 +21,10 @@ QWidget* stock_receipt_list(db::Connection& conn, const QString&) {
     return new StockVoucherListTab(conn, QStringLiteral("PNK"), QStringLiteral("Phiếu nhập kho"));
 }
 QWidget* stock_card(db::Connection& conn, const QString&) { return new StockCardReport(conn); }
-// CurrentStockReport(conn)
-QWidget* current_stock(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// CurrentStockByWarehouseReport(conn)
-QWidget* current_stock_by_warehouse(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* current_stock(db::Connection& conn, const QString&) { return new CurrentStockReport(conn); }
+QWidget* current_stock_by_warehouse(db::Connection& conn, const QString&) {
+    return new CurrentStockByWarehouseReport(conn);
+}
 QWidget* stocktake(db::Connection& conn, const QString&) { return new StocktakeTab(conn); }
 
 }  // namespace warehouse_management_pages

@@ -5,6 +5,7 @@
 #include "trading/trading_vouchers.h"
 #include "ui/einvoice/einvoice_reconcile_tab.h"
 #include "ui/ledger/voucher_tab.h"
+#include "ui/reports/stock_reports_tab.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
 #include "ui/stock/inventory_tab.h"
@@ -113,6 +114,8 @@ TEST_F(StockSectionsTest, HostsHoldTheirPagesInOrder) {
                  {{0, &typeid(ui::ImportTab)},
                   {1, &typeid(ui::StockVoucherListTab)},
                   {2, &typeid(ui::StockCardReport)},
+                  {3, &typeid(ui::CurrentStockReport)},
+                  {4, &typeid(ui::CurrentStockByWarehouseReport)},
                   {5, &typeid(ui::StocktakeTab)}});
 }
 
@@ -170,7 +173,8 @@ TEST_F(StockSectionsTest, APageThatFailsToBuildShowsItsError) {
     ui::WarehouseManagementTab warehouse(conn);
     EXPECT_EQ(titles(warehouse.sub_tabs), WAREHOUSE_TITLES);
     EXPECT_TRUE(qobject_cast<ui::PageErrorScreen*>(warehouse.sub_tabs->widget(0)));
-    EXPECT_TRUE(qobject_cast<ui::PlaceholderScreen*>(warehouse.sub_tabs->widget(3)));
+    // A report reads when first shown, so it is built whole.
+    EXPECT_TRUE(dynamic_cast<ui::CurrentStockReport*>(warehouse.sub_tabs->widget(3)));
     db::exec(conn, "ALTER TABLE items_away RENAME TO items");
 }
 
