@@ -1,34 +1,90 @@
 #include "reports/general_expense_reports.h"
 
-#include "core/errors.h"
-#include "core/numtext.h"
-#include "ledger/voucher_approval.h"
+#include "ledger/account_books.h"
 
 namespace general_expense_reports {
+namespace {
 
-qint64 allocate_expense_by_department(db::Connection& conn, const std::vector<DepartmentShare>& allocations,
-                                      const QString& date, const QString& debit_account, const QString& credit_account,
-                                      const QString& voucher_no, const QString& description,
-                                      const std::optional<QString>& cost_item) {
-    if (db::is_date_locked(conn, date))
-        throw RefusalError(QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ."));
-    std::vector<voucher_approval::PostingLine> lines;
-    for (const DepartmentShare& share : allocations) {
-        // The journal keeps whole đồng: a share that rounds to nothing would
-        // stand as a line of 0.
-        const double amount = numtext::sql_round(share.amount, 0);
-        if (!(amount > 0)) continue;
-        voucher_approval::PostingLine line{debit_account, credit_account, amount, cost_item,
-                                           description + QStringLiteral(" - ") + share.department};
-        line.department = share.department;
-        lines.push_back(std::move(line));
+// The lines of [f, t] that pass `where`, with their voucher.
+std::vector<ExpenseLine> lines_where(db::Connection& conn, const char* where, const db::Params& params) {
+    std::vector<ExpenseLine> out;
+    db::query_each(conn,
+                   QStringLiteral("SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, "
+                                  "jl.credit_account, jl.amount, jl.note, jl.cost_item, jl.department "
+                                  "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                                  "WHERE jl.line_date BETWEEN ? AND ? AND ") +
+                       QString::fromUtf8(where) + QStringLiteral(" ORDER BY jl.line_date, v.id, jl.id"),
+                   params, [&](const db::Row& r) {
+                       out.push_back({r.text("voucher_date"), r.text("voucher_no"), r.text("description"),
+                                      r.text("debit_account"), r.text("credit_account"), r.real("amount"),
+                                      r.text("note"), r.text("cost_item"), r.text("department")});
+                   });
+    return out;
+}
+
+}  // namespace
+
+std::vector<ExpenseRow> expense_summary(db::Connection& conn, const QString& f, const QString& t) {
+    struct Figures {
+        double opening = 0, debit = 0, credit = 0;
+    };
+    std::array<Figures, EXPENSE_ACCOUNTS.size()> figures;
+    for (size_t i = 0; i < EXPENSE_ACCOUNTS.size(); ++i)
+        figures[i].opening = account_books::ledger_opening(conn, QString::fromUtf8(EXPENSE_ACCOUNTS[i].first), f);
+    // The movements of the three accounts, one grouped read of their lines.
+    db::query_each(conn,
+                   QStringLiteral("SELECT code, SUM(debit) AS debit, SUM(credit) AS credit FROM ("
+                                  " SELECT debit_account AS code, amount AS debit, 0 AS credit FROM journal_lines"
+                                  "  WHERE debit_account IN ('6421', '6422', '642') AND line_date BETWEEN ?1 AND ?2"
+                                  " UNION ALL"
+                                  " SELECT credit_account, 0, amount FROM journal_lines"
+                                  "  WHERE credit_account IN ('6421', '6422', '642') AND line_date BETWEEN ?1 AND ?2"
+                                  ") GROUP BY code"),
+                   {f, t}, [&](const db::Row& r) {
+                       for (size_t i = 0; i < EXPENSE_ACCOUNTS.size(); ++i) {
+                           if (r.text("code") != QLatin1String(EXPENSE_ACCOUNTS[i].first)) continue;
+                           figures[i].debit = r.real("debit");
+                           figures[i].credit = r.real("credit");
+                       }
+                   });
+    std::vector<ExpenseRow> out;
+    Figures parent = figures[2];
+    for (size_t i = 0; i < 2; ++i) {
+        const Figures& x = figures[i];
+        out.push_back({QString::fromUtf8(EXPENSE_ACCOUNTS[i].first), QString::fromUtf8(EXPENSE_ACCOUNTS[i].second),
+                       x.opening, x.debit, x.credit, x.opening + x.debit - x.credit});
+        parent.opening += x.opening;
+        parent.debit += x.debit;
+        parent.credit += x.credit;
     }
-    if (lines.empty())
-        throw RefusalError(QStringLiteral("Vui lòng nhập số tiền phân bổ lớn hơn 0 cho ít nhất một bộ phận."));
-    return db::in_transaction(conn, [&] {
-        return voucher_approval::_post_directly(conn, QStringLiteral("PBCP"), voucher_no, date, description,
-                                                std::nullopt, lines, db::get_current_username(conn));
-    });
+    out.push_back({QString::fromUtf8(EXPENSE_ACCOUNTS[2].first), QString::fromUtf8(EXPENSE_ACCOUNTS[2].second),
+                   parent.opening, parent.debit, parent.credit, parent.opening + parent.debit - parent.credit});
+    return out;
+}
+
+std::vector<ExpenseLine> cost_item_listing(db::Connection& conn, const QString& f, const QString& t) {
+    return lines_where(conn, "jl.cost_item IS NOT NULL", {f, t});
+}
+
+std::vector<ExpenseLine> cost_item_detail(db::Connection& conn, const QString& cost_item, const QString& f,
+                                          const QString& t) {
+    return lines_where(conn, "jl.cost_item = ?", {f, t, cost_item});
+}
+
+std::vector<CostItemTotal> cost_item_summary(db::Connection& conn, const QString& f, const QString& t) {
+    std::vector<CostItemTotal> out;
+    db::query_each(conn,
+                   QStringLiteral("SELECT cost_item, SUM(amount) AS amount, COUNT(*) AS entries FROM journal_lines "
+                                  "WHERE line_date BETWEEN ? AND ? AND cost_item IS NOT NULL "
+                                  "GROUP BY cost_item ORDER BY amount DESC, cost_item"),
+                   {f, t}, [&](const db::Row& r) {
+                       out.push_back({r.text("cost_item"), r.real("amount"), static_cast<int>(r.integer("entries"))});
+                   });
+    return out;
+}
+
+std::vector<ExpenseLine> expense_allocation_by_department(db::Connection& conn, const QString& f, const QString& t) {
+    return lines_where(conn, "jl.department IS NOT NULL", {f, t});
 }
 
 }  // namespace general_expense_reports
