@@ -1,7 +1,7 @@
 #include "reports/general_expense_reports.h"
 
+#include "core/amount_split.h"
 #include "core/errors.h"
-#include "core/numtext.h"
 #include "ledger/account_books.h"
 #include "ledger/voucher_approval.h"
 
@@ -96,15 +96,26 @@ qint64 allocate_expense_by_department(db::Connection& conn, const std::vector<De
                                       const std::optional<QString>& cost_item) {
     if (db::is_date_locked(conn, date))
         throw RefusalError(QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ."));
-    std::vector<voucher_approval::PostingLine> lines;
+    // The shares of the rounded sum in whole đồng, the remainder on the last
+    // line, so that the lines add up to the sum spread.
+    std::vector<double> weights;
+    double total = 0;
     for (const DepartmentShare& share : allocations) {
-        // The journal keeps whole đồng: a share that rounds to nothing would
-        // stand as a line of 0.
-        const double amount = numtext::sql_round(share.amount, 0);
-        if (!(amount > 0)) continue;
-        voucher_approval::PostingLine line{debit_account, credit_account, amount, cost_item,
-                                           description + QStringLiteral(" - ") + share.department};
-        line.department = share.department;
+        weights.push_back(share.amount > 0 ? share.amount : 0.0);
+        total += weights.back();
+    }
+    const std::vector<double> amounts = amount_split::whole_dong(total, weights);
+    std::vector<voucher_approval::PostingLine> lines;
+    for (size_t i = 0; i < allocations.size(); ++i) {
+        const DepartmentShare& share = allocations[i];
+        // A share that comes to nothing would stand as a line of 0.
+        if (!(amounts[i] > 0)) continue;
+        voucher_approval::PostingLine line{debit_account,
+                                           credit_account,
+                                           amounts[i],
+                                           cost_item,
+                                           description + QStringLiteral(" - ") + share.department,
+                                           share.department};
         lines.push_back(std::move(line));
     }
     if (lines.empty())

@@ -80,8 +80,10 @@ struct DepartmentShare {
 // Posts one "PBCP" voucher with one journal line per department share, in
 // the order given: each debits `debit_account`, credits `credit_account`,
 // carries the department and the cost item (no value: none) and the note
-// "<description> - <department>". Amounts are whole đồng: each share is
-// rounded to the đồng, and a share that comes to 0 or less gets no line.
+// "<description> - <department>". Amounts are whole đồng: the sum of the
+// shares above 0 is spread over them by amount_split::whole_dong, the last
+// line taking the remainder, so the lines add up to the rounded sum; a
+// share that comes to 0 gets no line.
 // Refusals, before anything is written: a date on or before the lock date
 // ("Ngày <date> nằm trong kỳ đã khóa sổ."), then no share left ("Vui lòng
 // nhập số tiền phân bổ lớn hơn 0 cho ít nhất một bộ phận."). The voucher

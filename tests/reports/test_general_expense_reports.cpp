@@ -1,7 +1,9 @@
 #include "core/db.h"
 #include "ledger/voucher_approval.h"
 #include "reports/general_expense_reports.h"
+#include "stock/inventory.h"
 #include "support.h"
+#include "trading/trading_vouchers.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ protected:
     static PostingLine line(const char* debit, const char* credit, double amount,
                             std::optional<QString> cost_item = std::nullopt,
                             std::optional<QString> note = std::nullopt) {
-        return {debit, credit, amount, std::move(cost_item), std::move(note)};
+        return {debit, credit, amount, std::move(cost_item), std::move(note), std::nullopt};
     }
 };
 
@@ -90,13 +92,25 @@ TEST_F(GeneralExpenseReportsTest, CostItemAndDepartmentLines) {
     EXPECT_TRUE(cost_item_detail(conn, "quảng cáo", "2025-03-01", "2025-03-31").empty());
     EXPECT_TRUE(cost_item_listing(conn, "2025-03-31", "2025-03-01").empty());
 
-    // Any line that carries a department is listed, whatever wrote it.
-    post("K4", "2025-03-03", {line("6421", "111", 90000, QStringLiteral("Quảng cáo"))});
-    db::exec(conn, "UPDATE journal_lines SET department='Kinh doanh' WHERE amount=90000");
+    // Any line that carries a department is listed, whatever wrote it: the
+    // allocation voucher and a sales invoice of a department alike.
+    allocate_expense_by_department(conn, {{"Kinh doanh", 60000}, {"Kho", 30000}}, "2025-03-03", "6421", "111", "PBCP1",
+                                   "Thuê kho", QStringLiteral("Quảng cáo"));
+    db::exec(conn, "INSERT INTO items (code, name, account_code) VALUES ('H1', 'Hàng', '156')");
+    const qint64 item = db::last_insert_id(conn);
+    inventory::record_import(conn, item, "2025-03-01", 5, 100, "331", "NK1", "Nhập");
+    trading_vouchers::SalesHeader header;
+    header.department = QStringLiteral("Bán lẻ");
+    trading_vouchers::sales_invoice_multi(conn, {{.item_id = item, .quantity = 1, .unit_price = 300}}, std::nullopt,
+                                          "2025-03-04", "HD1", QStringLiteral("Bán"), "131", header);
     const auto departments = expense_allocation_by_department(conn, "2025-03-01", "2025-03-31");
-    ASSERT_EQ(departments.size(), 1u);
+    ASSERT_EQ(departments.size(), 4u);  // two shares, revenue and cost of sales
     EXPECT_EQ(departments[0].department, "Kinh doanh");
-    EXPECT_EQ(departments[0].voucher_no, "K4");
+    EXPECT_EQ(departments[0].voucher_no, "PBCP1");
+    EXPECT_EQ(departments[0].cost_item, "Quảng cáo");
+    EXPECT_DOUBLE_EQ(departments[1].amount, 30000);
+    EXPECT_EQ(departments[2].department, "Bán lẻ");
+    EXPECT_EQ(departments[2].cost_item, "");
 }
 
 // ---------------------------------------------------------------- the allocation voucher
@@ -135,6 +149,14 @@ TEST_F(ExpenseAllocationPosting, WritesOneTaggedLinePerPositiveShare) {
         EXPECT_EQ(lines[i].text("cost_item"), "Điện nước");
         EXPECT_EQ(lines[i].text("note"), "Điện tháng 3 - " + departments[int(i)]);
     }
+
+    // The lines add up to the rounded sum: the last takes the remainder.
+    const qint64 thirds = post({{"A", 333333.33}, {"B", 333333.33}, {"C", 333333.33}}, "2025-03-11");
+    std::vector<double> shares;
+    for (const db::Row& line :
+         db::query(conn, "SELECT amount FROM journal_lines WHERE voucher_id=? ORDER BY id", {thirds}))
+        shares.push_back(line.real("amount"));
+    EXPECT_EQ(shares, (std::vector<double>{333333, 333333, 333334}));
 
     const qint64 plain = post({{"Kho", 1000}}, "2025-03-11");
     EXPECT_TRUE(
