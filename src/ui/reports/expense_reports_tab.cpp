@@ -2,6 +2,7 @@
 
 #include "core/numtext.h"
 #include "core/simple_dictionaries.h"
+#include "ledger/general_ledger_extras.h"
 #include "reports/general_expense_reports.h"
 
 #include <QComboBox>
@@ -131,6 +132,113 @@ std::optional<ReportQuery> ExpenseAllocationByDeptReport::load() {
             total += l.amount;
         }
         return total_text(total);
+    };
+}
+
+// ---------------------------------------------------------------- off-balance-sheet accounts
+
+namespace gle = general_ledger_extras;
+
+QComboBox* make_off_balance_combo() {
+    auto* combo = new QComboBox;
+    for (const auto& [code, name] : gle::OFF_BALANCE_ACCOUNTS)
+        combo->addItem(QString::fromUtf8(code) + QStringLiteral(" - ") + QString::fromUtf8(name),
+                       QString::fromUtf8(code));
+    return combo;
+}
+
+OffBalanceDetailReport::OffBalanceDetailReport(db::Connection& conn) : ReportFrame(conn) {
+    account_combo = make_off_balance_combo();
+    Setup setup = dated({date_column(QStringLiteral("Ngày")), text_column(QStringLiteral("Số CT")),
+                         text_column(QStringLiteral("Diễn giải")), amount_column(QStringLiteral("Nợ")),
+                         amount_column(QStringLiteral("Có"))},
+                        QString(), QString());
+    setup.pickers_before = {{QStringLiteral("Tài khoản:"), account_combo}};
+    build(std::move(setup));
+}
+
+ReportExport OffBalanceDetailReport::export_spec() const {
+    const QString code = account_combo->currentData().toString();
+    return ReportExport{QStringLiteral("SỔ CHI TIẾT TÀI KHOẢN NGOÀI BẢNG ") + code, QString(),
+                        QStringLiteral("so_ct_ngoai_bang_%1.pdf").arg(code),
+                        QStringLiteral("so_ct_ngoai_bang_%1.xlsx").arg(code), QString()};
+}
+
+std::optional<ReportQuery> OffBalanceDetailReport::load() {
+    const QString code = account_combo->currentData().toString();
+    const auto [f, t] = period();
+    return [code, f, t](db::Connection& conn, ReportRows& rows) {
+        const double opening = gle::off_balance_balance(conn, code, f);
+        rows.text(2, QStringLiteral("Số dư đầu kỳ"));
+        if (opening >= 0)
+            rows.number(3, opening);
+        else
+            rows.number(4, 0.0 - opening);
+        rows.add();
+        double debit = 0, credit = 0;
+        for (const gle::OffBalanceDetailRow& e : gle::off_balance_detail(conn, code, f, t)) {
+            rows.text(0, e.entry_date).text(1, e.voucher_no.value_or(QString()));
+            rows.text(2, e.description.value_or(QString()));
+            if (e.direction == QLatin1String("debit")) {
+                rows.number(3, e.amount);
+                debit += e.amount;
+            } else {
+                rows.number(4, e.amount);
+                credit += e.amount;
+            }
+            rows.add();
+        }
+        return QStringLiteral("Dư đầu kỳ: %1    Phát sinh Nợ: %2    Phát sinh Có: %3    Dư cuối kỳ: %4")
+            .arg(numtext::money(opening), numtext::money(debit), numtext::money(credit),
+                 numtext::money(opening + debit - credit));
+    };
+}
+
+OffBalanceSummaryReport::OffBalanceSummaryReport(db::Connection& conn) : ReportFrame(conn) {
+    build(dated({text_column(QStringLiteral("Số hiệu TK")), text_column(QStringLiteral("Tên tài khoản")),
+                 amount_column(QStringLiteral("Tồn đầu")), text_column(QStringLiteral("Nhập / Xuất")),
+                 amount_column(QStringLiteral("Tồn cuối"))},
+                QStringLiteral("TỔNG HỢP NHẬP - XUẤT - TỒN NGOÀI BẢNG"), QStringLiteral("tong_hop_nxt_ngoai_bang.pdf"),
+                Label::none));
+}
+
+std::optional<ReportQuery> OffBalanceSummaryReport::load() {
+    const auto [f, t] = period();
+    return [f, t](db::Connection& conn, ReportRows& rows) {
+        for (const gle::OffBalanceSummaryRow& a : gle::off_balance_summary(conn, f, t)) {
+            rows.text(0, a.code).text(1, a.name).number(2, a.opening);
+            rows.text(3, QStringLiteral("Nhập ") + numtext::money(a.nhap) + QStringLiteral(" / Xuất ") +
+                             numtext::money(a.xuat));
+            rows.number(4, a.closing).add();
+        }
+        return QString();
+    };
+}
+
+OffBalanceMonthlyReport::OffBalanceMonthlyReport(db::Connection& conn) : ReportFrame(conn) {
+    account_combo = make_off_balance_combo();
+    Setup setup = dated({text_column(QStringLiteral("Tháng")), amount_column(QStringLiteral("Nhập (Nợ)")),
+                         amount_column(QStringLiteral("Xuất (Có)")), amount_column(QStringLiteral("Tồn cuối tháng"))},
+                        QString(), QString());
+    setup.pickers_before = {{QStringLiteral("Tài khoản:"), account_combo}};
+    build(std::move(setup));
+}
+
+ReportExport OffBalanceMonthlyReport::export_spec() const {
+    const QString code = account_combo->currentData().toString();
+    return ReportExport{QStringLiteral("TỔNG HỢP N-X-T NGOÀI BẢNG THEO THÁNG - TK ") + code, QString(),
+                        QStringLiteral("tong_hop_nxt_ngoai_bang_thang_%1.pdf").arg(code),
+                        QStringLiteral("tong_hop_nxt_ngoai_bang_thang_%1.xlsx").arg(code), QString()};
+}
+
+std::optional<ReportQuery> OffBalanceMonthlyReport::load() {
+    const QString code = account_combo->currentData().toString();
+    const auto [f, t] = period();
+    return [code, f, t](db::Connection& conn, ReportRows& rows) {
+        const auto [opening, months] = gle::off_balance_monthly(conn, code, f, t);
+        for (const gle::OffBalanceMonthRow& m : months)
+            rows.text(0, m.month).number(1, m.nhap).number(2, m.xuat).number(3, m.closing).add();
+        return QStringLiteral("Tồn đầu kỳ: ") + numtext::money(opening);
     };
 }
 

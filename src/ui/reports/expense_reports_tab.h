@@ -2,7 +2,7 @@
 // The expense and off-balance-sheet reports of general accounting on the
 // report frame (queries: reports/general_expense_reports and the
 // off-balance operations of ledger/general_ledger_extras). Each has a range,
-// "Lọc" and takes the fiscal year.
+// "Lọc" and takes the fiscal year; a change of a picker waits for "Lọc".
 
 #include "core/db.h"
 #include "ui/reports/report_frame.h"
@@ -61,6 +61,47 @@ public:
 
 protected:
     std::optional<ReportQuery> load() override;
+};
+
+// ---------------------------------------------------------------- off-balance-sheet accounts
+
+// The off-balance-sheet accounts "code - name", the code as item data.
+QComboBox* make_off_balance_combo();
+
+// The detail book of the account chosen: the opening row, the entries of the
+// range, the totals and the closing balance under the table. The exports
+// name the account of the rows shown.
+class OffBalanceDetailReport : public ReportFrame {
+    Q_OBJECT
+public:
+    explicit OffBalanceDetailReport(db::Connection& conn);
+    QComboBox* account_combo = nullptr;
+
+protected:
+    std::optional<ReportQuery> load() override;
+    ReportExport export_spec() const override;
+};
+
+// Every off-balance-sheet account: opening, increases, decreases, closing.
+class OffBalanceSummaryReport : public ReportFrame {
+    Q_OBJECT
+public:
+    explicit OffBalanceSummaryReport(db::Connection& conn);
+
+protected:
+    std::optional<ReportQuery> load() override;
+};
+
+// The account chosen month by month, the opening balance under the table.
+class OffBalanceMonthlyReport : public ReportFrame {
+    Q_OBJECT
+public:
+    explicit OffBalanceMonthlyReport(db::Connection& conn);
+    QComboBox* account_combo = nullptr;
+
+protected:
+    std::optional<ReportQuery> load() override;
+    ReportExport export_spec() const override;
 };
 
 }  // namespace ui

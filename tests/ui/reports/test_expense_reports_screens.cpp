@@ -2,6 +2,7 @@
 // posted through the posting entry point.
 #include "core/app_clock.h"
 #include "core/db.h"
+#include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
 #include "support.h"
 #include "ui/reports/expense_reports_tab.h"
@@ -111,6 +112,59 @@ TEST_F(ExpenseReportScreens, ADetailWithoutCostItemsLoadsNothing) {
     EXPECT_EQ(detail.cost_item_combo->count(), 0);
     EXPECT_EQ(detail.model->rowCount(), 0);
     EXPECT_EQ(detail.summary_label->text(), "");
+}
+
+TEST_F(ExpenseReportScreens, OffBalanceBooksAndTheirExportsNameTheAccountShown) {
+    using general_ledger_extras::record_off_balance;
+    record_off_balance(conn, "001", "debit", 5000000, "2025-01-10", "NB1", "Thuê máy");
+    record_off_balance(conn, "001", "credit", 2000000, "2025-03-01", "NB2", "Trả máy");  // on the first day
+    record_off_balance(conn, "001", "debit", 300000, "2025-03-31", "NB3", "");           // on the last day
+    record_off_balance(conn, "007", "debit", 100, "2025-02-10", "NB4", "USD");
+
+    ui::OffBalanceDetailReport detail(conn);
+    detail.finish_load();
+    EXPECT_EQ(detail.account_combo->count(), 6);
+    EXPECT_EQ(detail.account_combo->itemText(5), "009 - Nguồn vốn khấu hao cơ bản");
+    ASSERT_EQ(detail.model->rowCount(), 3);
+    EXPECT_EQ(row_texts(detail, 0), (QStringList{"", "", "Số dư đầu kỳ", "5,000,000", ""}));
+    EXPECT_EQ(row_texts(detail, 1), (QStringList{"01/03/2025", "NB2", "Trả máy", "", "2,000,000"}));
+    EXPECT_EQ(detail.summary_label->text(),
+              "Dư đầu kỳ: 5,000,000    Phát sinh Nợ: 300,000    Phát sinh Có: 2,000,000    Dư cuối kỳ: 3,300,000");
+    // Another account chosen without "Lọc": the exports still name the rows' account.
+    detail.account_combo->setCurrentIndex(4);
+    EXPECT_EQ(proposed_names(detail), (QStringList{"so_ct_ngoai_bang_001.pdf", "so_ct_ngoai_bang_001.xlsx"}));
+    EXPECT_EQ(detail.shown_export().title, "SỔ CHI TIẾT TÀI KHOẢN NGOÀI BẢNG 001");
+    press(detail);
+    EXPECT_EQ(detail.shown_export().title, "SỔ CHI TIẾT TÀI KHOẢN NGOÀI BẢNG 007");
+    EXPECT_EQ(row_texts(detail, 0)[3], "100");
+
+    // A negative opening stands under "Có".
+    record_off_balance(conn, "002", "debit", 10, "2025-01-01", "NB5", "");
+    db::exec(conn,
+             "INSERT INTO off_balance_entries (account_code, entry_date, direction, amount) "
+             "VALUES ('002', '2025-01-02', 'credit', 40)");
+    detail.account_combo->setCurrentIndex(1);
+    press(detail);
+    EXPECT_EQ(row_texts(detail, 0), (QStringList{"", "", "Số dư đầu kỳ", "", "30"}));
+    EXPECT_TRUE(detail.summary_label->text().startsWith("Dư đầu kỳ: -30"));
+
+    ui::OffBalanceSummaryReport summary(conn);
+    summary.finish_load();
+    ASSERT_EQ(summary.model->rowCount(), 6);
+    EXPECT_EQ(row_texts(summary, 0),
+              (QStringList{"001", "Tài sản thuê ngoài", "5,000,000", "Nhập 300,000 / Xuất 2,000,000", "3,300,000"}));
+    EXPECT_EQ(row_texts(summary, 5)[3], "Nhập 0 / Xuất 0");
+    EXPECT_EQ(proposed_names(summary), (QStringList{"tong_hop_nxt_ngoai_bang.pdf", "tong_hop_nxt_ngoai_bang.xlsx"}));
+
+    ui::OffBalanceMonthlyReport monthly(conn);
+    monthly.set_fiscal_year(2025);
+    monthly.finish_load();
+    ASSERT_EQ(monthly.model->rowCount(), 2);  // February has no entry of 001
+    EXPECT_EQ(row_texts(monthly, 0), (QStringList{"2025-01", "5,000,000", "0", "5,000,000"}));
+    EXPECT_EQ(row_texts(monthly, 1), (QStringList{"2025-03", "300,000", "2,000,000", "3,300,000"}));
+    EXPECT_EQ(monthly.summary_label->text(), "Tồn đầu kỳ: 0");
+    EXPECT_EQ(proposed_names(monthly),
+              (QStringList{"tong_hop_nxt_ngoai_bang_thang_001.pdf", "tong_hop_nxt_ngoai_bang_thang_001.xlsx"}));
 }
 
 }  // namespace
