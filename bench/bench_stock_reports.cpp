@@ -1,0 +1,171 @@
+// The stock reports on a trading company of its own: 2,000 items in 5
+// warehouses, 300,000 moves through the year, 50,000 sales invoices among
+// them (two lines each, each line with its sale-price row). Measured: the
+// year's balances for the company and per warehouse, the stock now, and
+// the year's sales and gross profit per item.
+#include "bench_company.h"
+
+#include "core/db.h"
+#include "core/session.h"
+#include "reports/inventory_reports.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr int ITEMS = 2000;
+constexpr int WAREHOUSES = 5;
+constexpr int INVOICES = 50000;
+constexpr int LINES_PER_INVOICE = 2;
+constexpr int MOVES = 300000;
+constexpr int RECEIPT_LINES = 4;
+
+struct StockCompany {
+    QTemporaryDir dir;
+    std::unique_ptr<db::Connection> conn;
+};
+
+QString day_of(int n, int count) {
+    return QDate(bench_support::COMPANY_YEAR, 1, 1).addDays(n * 365LL / count).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+StockCompany& stock_company() {
+    static std::unique_ptr<StockCompany> company;
+    if (company) return *company;
+    company = std::make_unique<StockCompany>();
+    company->conn = bench_support::new_database(company->dir.path(), QStringLiteral("stock_reports.db"));
+    db::Connection& conn = *company->conn;
+    session::SystemScope system;
+    db::Tx tx(conn);
+    for (int w = 0; w < WAREHOUSES; ++w) {
+        db::exec(conn, QStringLiteral("INSERT OR IGNORE INTO warehouses (code, name) VALUES (?, ?)"),
+                 {QStringLiteral("KB%1").arg(w), QStringLiteral("Kho %1").arg(w)});
+    }
+    const std::vector<db::Row> warehouses = db::query(conn, QStringLiteral("SELECT id FROM warehouses LIMIT 5"));
+    for (int i = 0; i < ITEMS; ++i) {
+        db::exec(conn, QStringLiteral("INSERT INTO items (code, name, unit, account_code) VALUES (?, ?, 'cái', '156')"),
+                 {QStringLiteral("HH%1").arg(i, 5, 10, QChar('0')), QStringLiteral("Hàng hoá %1").arg(i)});
+    }
+    const qint64 first_item = db::scalar(conn, QStringLiteral("SELECT MIN(id) FROM items")).toLongLong();
+    for (int p = 0; p < 500; ++p) {
+        db::exec(conn, QStringLiteral("INSERT INTO partners (code, name, partner_type) VALUES (?, ?, 'customer')"),
+                 {QStringLiteral("KHB%1").arg(p), QStringLiteral("Khách %1").arg(p)});
+    }
+    const qint64 first_partner = db::scalar(conn, QStringLiteral("SELECT MIN(id) FROM partners")).toLongLong();
+
+    SQLite::Statement voucher(conn,
+                              "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id) "
+                              "VALUES (?, ?, ?, 'Bench', ?)");
+    SQLite::Statement move(conn,
+                           "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
+                           "voucher_id, warehouse_id) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    SQLite::Statement price(conn,
+                            "INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no) "
+                            "VALUES (?, ?, ?, ?)");
+    const auto add_voucher = [&](const QString& no, const QString& date, const char* type, qint64 partner) {
+        voucher.reset();
+        voucher.bind(1, no.toStdString());
+        voucher.bind(2, date.toStdString());
+        voucher.bind(3, type);
+        if (partner)
+            voucher.bind(4, static_cast<int64_t>(partner));
+        else
+            voucher.bind(4);
+        voucher.exec();
+        return conn.getLastInsertRowid();
+    };
+    const auto add_move = [&](qint64 item, const QString& date, const char* type, double qty, double cost,
+                              qint64 voucher_id, qint64 warehouse) {
+        move.reset();
+        move.bind(1, static_cast<int64_t>(item));
+        move.bind(2, date.toStdString());
+        move.bind(3, type);
+        move.bind(4, qty);
+        move.bind(5, cost);
+        move.bind(6, static_cast<int64_t>(voucher_id));
+        move.bind(7, static_cast<int64_t>(warehouse));
+        move.exec();
+    };
+    // Receipts and sales interleaved through the year.
+    const int sale_moves = INVOICES * LINES_PER_INVOICE;
+    const int receipts = (MOVES - sale_moves) / RECEIPT_LINES;
+    for (int r = 0; r < receipts; ++r) {
+        const QString date = day_of(r, receipts);
+        const qint64 v = add_voucher(QStringLiteral("NK%1").arg(r, 6, 10, QChar('0')), date, "PNK", 0);
+        for (int l = 0; l < RECEIPT_LINES; ++l) {
+            const int k = r * RECEIPT_LINES + l;
+            add_move(first_item + k % ITEMS, date, "IN", 20 + k % 7, 10000 + k % 501, v,
+                     warehouses[static_cast<size_t>(k % WAREHOUSES)].integer(QStringLiteral("id")));
+        }
+    }
+    for (int s = 0; s < INVOICES; ++s) {
+        const QString date = day_of(s, INVOICES);
+        const QString no = QStringLiteral("HD%1").arg(s, 6, 10, QChar('0'));
+        const qint64 v = add_voucher(no, date, "HDBH", first_partner + s % 500);
+        for (int l = 0; l < LINES_PER_INVOICE; ++l) {
+            const int k = s * LINES_PER_INVOICE + l;
+            const qint64 item = first_item + (k * 7) % ITEMS;
+            add_move(item, date, "OUT", 1 + k % 5, 10200, v,
+                     warehouses[static_cast<size_t>(k % WAREHOUSES)].integer(QStringLiteral("id")));
+            price.reset();
+            price.bind(1, static_cast<int64_t>(item));
+            price.bind(2, date.toStdString());
+            price.bind(3, 15000.0 + (k % 11) * 100);
+            price.bind(4, no.toStdString());
+            price.exec();
+        }
+    }
+    tx.commit();
+    db::exec(conn, QStringLiteral("ANALYZE"));
+    return *company;
+}
+
+template <class Read>
+void run(benchmark::State& state, Read read) {
+    StockCompany& company = stock_company();
+    bench_support::PeakMemory peak(state);
+    for (auto _ : state) {
+        const auto rows = read(*company.conn);
+        benchmark::DoNotOptimize(rows.data());
+        state.counters["rows"] = static_cast<double>(rows.size());
+    }
+}
+
+void BM_StockReportBalanceYear(benchmark::State& state) {
+    run(state, [](db::Connection& conn) {
+        return inventory_reports::stock_in_out_balance(conn, bench_support::year_start(), bench_support::year_end());
+    });
+}
+BENCHMARK(BM_StockReportBalanceYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StockReportBalanceByWarehouseYear(benchmark::State& state) {
+    run(state, [](db::Connection& conn) {
+        return inventory_reports::stock_in_out_balance_by_warehouse(conn, bench_support::year_start(),
+                                                                    bench_support::year_end());
+    });
+}
+BENCHMARK(BM_StockReportBalanceByWarehouseYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StockReportCurrentStock(benchmark::State& state) {
+    run(state, [](db::Connection& conn) { return inventory_reports::current_stock(conn); });
+}
+BENCHMARK(BM_StockReportCurrentStock)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StockReportSalesByItemYear(benchmark::State& state) {
+    run(state, [](db::Connection& conn) {
+        return inventory_reports::sales_by_item(conn, bench_support::year_start(), bench_support::year_end());
+    });
+}
+BENCHMARK(BM_StockReportSalesByItemYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StockReportProfitByItemYear(benchmark::State& state) {
+    run(state, [](db::Connection& conn) {
+        return inventory_reports::profitability_by_item(conn, bench_support::year_start(), bench_support::year_end());
+    });
+}
+BENCHMARK(BM_StockReportProfitByItemYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
