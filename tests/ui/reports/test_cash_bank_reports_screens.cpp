@@ -11,6 +11,7 @@
 #include "report_exports.h"
 #include "support.h"
 #include "ui/reports/cash_bank_reports_tab.h"
+#include "ui/reports/expense_reports_tab.h"
 #include "ui/reports/general_ledger_reports_tab.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/screen_factory.h"
@@ -332,6 +333,8 @@ TEST_F(CashBankScreens, HostsListTheirPagesAndTakeTheYear) {
         }
     }
     EXPECT_TRUE(dynamic_cast<ui::StockCardReport*>(general->sub_widgets[18]));
+    EXPECT_TRUE(dynamic_cast<ui::OffBalanceDetailReport*>(general->sub_widgets[17]));
+    EXPECT_TRUE(dynamic_cast<ui::ExpenseAllocationByDeptReport*>(general->sub_widgets.back()));
     auto* bank = dynamic_cast<ui::AccountDetailReport*>(general->sub_widgets[9]);
     ASSERT_TRUE(bank);
     EXPECT_EQ(bank->account_code(), "112");
