@@ -145,6 +145,8 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     // and through the approval queue, so that no voucher is voided twice.
     {"vouchers", {{"voided_voucher_id", "INTEGER"}}},
     {"pending_vouchers", {{"voided_voucher_id", "INTEGER"}}},
+    // The handover voucher of a closed project (see HANDOVER_TRIGGER).
+    {"construction_projects", {{"handover_voucher_id", "INTEGER"}}},
 };
 
 // Indexes over columns that older databases gain only through the groups
@@ -211,6 +213,17 @@ const char* const RECONCILIATION_INDEXES =
     "CREATE INDEX IF NOT EXISTS idx_statement_lines_matched ON bank_statement_lines (matched_journal_line_id) "
     "WHERE matched_journal_line_id IS NOT NULL;"
     "CREATE INDEX IF NOT EXISTS idx_statement_lines_account_date ON bank_statement_lines (account_code, stmt_date);";
+// A project handover that goes reopens the project it closed, in the same
+// statement, so that its collected cost does not stay on 154 with nowhere to go.
+const char* const HANDOVER_TRIGGER = R"SQL(
+CREATE TRIGGER IF NOT EXISTS trg_vouchers_handover_delete
+BEFORE DELETE ON vouchers
+WHEN OLD.voucher_type = 'KCCT'
+BEGIN
+    UPDATE construction_projects SET status = 'open', handover_voucher_id = NULL
+    WHERE handover_voucher_id = OLD.id;
+END;
+)SQL";
 
 const QString ROUNDED_FLAG = QStringLiteral("legacy_amounts_rounded");
 const QString LINES_DATED_FLAG = QStringLiteral("journal_lines_dated");
@@ -320,6 +333,7 @@ void migrate(Connection& conn) {
     exec_script(conn, QString::fromLatin1(DISPOSAL_TRIGGER));
     exec_script(conn, QString::fromUtf8(FINISHED_GOODS_TRIGGER));
     exec_script(conn, QString::fromLatin1(RECONCILIATION_INDEXES));
+    exec_script(conn, QString::fromLatin1(HANDOVER_TRIGGER));
 
     _round_legacy_journal_amounts(conn);
     date_journal_lines(conn);

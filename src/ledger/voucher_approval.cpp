@@ -47,6 +47,7 @@ const OwnedRows OWNED_ROWS[] = {
     {"purchase_cost_allocations", "phân bổ chi phí thu mua vào giá nhập kho"},
     {"fixed_assets", "tài sản cố định đã thanh lý", "disposal_voucher_id"},
     {"tools", "công cụ dụng cụ đã thanh lý", "disposal_voucher_id"},
+    {"construction_projects", "công trình đã kết chuyển giá thành", "handover_voucher_id"},
 };
 
 const QString PENDING_GONE = QStringLiteral("Không tìm thấy chứng từ chờ duyệt (có thể đã được xử lý).");

@@ -135,20 +135,39 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 69}, Case{"trigger", 10}, Case{"index", 21}}) {
+    for (const Case& c : {Case{"table", 69}, Case{"trigger", 11}, Case{"index", 21}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
                   c.expected);
     }
-    for (const char* name :
-         {"trg_journal_lines_round_insert", "trg_journal_lines_round_update", "trg_vouchers_audit_insert",
-          "trg_vouchers_audit_delete", "trg_journal_lines_date_insert", "trg_journal_lines_date_update",
-          "trg_vouchers_date_lines", "idx_lines_voucher", "idx_vouchers_date", "idx_vouchers_no", "idx_vouchers_type_date",
-          "idx_moves_item_date_qty", "idx_lines_pair_date", "idx_lines_credit_date", "idx_vouchers_partner_date",
-          "idx_moves_item_balance", "idx_moves_voucher", "trg_vouchers_purchase_cost_delete",
-          "idx_cost_allocations_voucher", "idx_cost_allocations_move", "idx_vouchers_invoice_digits",
-          "idx_lines_output_vat", "idx_lines_input_vat", "trg_vouchers_disposal_delete",
-          "trg_vouchers_finished_goods_delete", "idx_moves_production_order", "idx_order_cost_entries_order"}) {
+    for (const char* name : {"trg_journal_lines_round_insert",
+                             "trg_journal_lines_round_update",
+                             "trg_vouchers_audit_insert",
+                             "trg_vouchers_audit_delete",
+                             "trg_journal_lines_date_insert",
+                             "trg_journal_lines_date_update",
+                             "trg_vouchers_date_lines",
+                             "idx_lines_voucher",
+                             "idx_vouchers_date",
+                             "idx_vouchers_no",
+                             "idx_vouchers_type_date",
+                             "idx_moves_item_date_qty",
+                             "idx_lines_pair_date",
+                             "idx_lines_credit_date",
+                             "idx_vouchers_partner_date",
+                             "idx_moves_item_balance",
+                             "idx_moves_voucher",
+                             "trg_vouchers_purchase_cost_delete",
+                             "idx_cost_allocations_voucher",
+                             "idx_cost_allocations_move",
+                             "idx_vouchers_invoice_digits",
+                             "idx_lines_output_vat",
+                             "idx_lines_input_vat",
+                             "trg_vouchers_disposal_delete",
+                             "trg_vouchers_finished_goods_delete",
+                             "trg_vouchers_handover_delete",
+                             "idx_moves_production_order",
+                             "idx_order_cost_entries_order"}) {
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {name}), 1) << name;
     }
     // An index of item and date alone would only repeat the start of the two

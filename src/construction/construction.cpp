@@ -1,0 +1,251 @@
+// Construction project costing: the register, the cost ledger, material
+// issued and returned, direct costs, allocations and the handover.
+#include "construction/construction.h"
+
+#include "core/errors.h"
+#include "core/numtext.h"
+#include "ledger/voucher_approval.h"
+#include "stock/inventory.h"
+
+namespace construction {
+namespace {
+
+const QString MATERIAL = QStringLiteral("material");
+
+void refuse_locked(db::Connection& conn, const QString& date) {
+    if (db::is_date_locked(conn, date))
+        throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date));
+}
+
+// The item's inventory account; refuses an item no row has.
+QString item_account(db::Connection& conn, qint64 item_id) {
+    const QVariant account = db::scalar(conn, QStringLiteral("SELECT account_code FROM items WHERE id=?"), {item_id});
+    if (account.isNull()) throw RefusalError(QStringLiteral("Không tìm thấy vật tư/hàng hóa (mã số %1).").arg(item_id));
+    return account.toString();
+}
+
+qint64 post_voucher(db::Connection& conn, const QString& type, const QString& voucher_no, const QString& date,
+                    const QString& description, std::optional<qint64> partner_id,
+                    const std::vector<voucher_approval::PostingLine>& lines) {
+    return voucher_approval::submit_or_post(conn, type, voucher_no, date, description, partner_id, lines, std::nullopt)
+        .voucher_id;
+}
+
+voucher_approval::PostingLine line(const QString& debit, const QString& credit, double amount, const QString& note) {
+    return voucher_approval::PostingLine{debit, credit, amount, std::nullopt, note};
+}
+
+void insert_cost_entry(db::Connection& conn, qint64 project_id, const QString& date, const QString& description,
+                       double amount, const QString& source, qint64 voucher_id) {
+    db::exec(conn,
+             QStringLiteral("INSERT INTO project_cost_entries (project_id, entry_date, description, amount, source, "
+                            "voucher_id) VALUES (?, ?, ?, ?, ?, ?)"),
+             {project_id, date, description, amount, source, voucher_id});
+}
+
+// The whole-đồng value the journal stores for an amount.
+double whole_dong(double amount) { return numtext::sql_round(amount, 0); }
+
+}  // namespace
+
+QString source_label(const QString& source) {
+    for (const auto& [code, label] : ALLOCATION_SOURCES)
+        if (code == source) return label;
+    return source;
+}
+
+// ---------------------------------------------------------------- the register
+
+void create_project(db::Connection& conn, const QString& code, const QString& name, std::optional<qint64> partner_id,
+                    const QString& start_date, std::optional<double> contract_value,
+                    const std::optional<QString>& note) {
+    db::Tx tx(conn);
+    if (db::query_one(conn, QStringLiteral("SELECT 1 FROM construction_projects WHERE code=?"), {code}))
+        throw RefusalError(QStringLiteral("Mã công trình '%1' đã tồn tại.").arg(code));
+    db::exec(conn,
+             QStringLiteral("INSERT INTO construction_projects (code, name, partner_id, start_date, contract_value, "
+                            "note) VALUES (?, ?, ?, ?, ?, ?)"),
+             {code, name, partner_id ? QVariant(*partner_id) : QVariant(), start_date,
+              contract_value ? QVariant(*contract_value) : QVariant(), note ? QVariant(*note) : QVariant()});
+    tx.commit();
+}
+
+double project_total_cost(db::Connection& conn, qint64 project_id) {
+    return db::scalar(conn,
+                      QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM project_cost_entries WHERE project_id=?"),
+                      {project_id})
+        .toDouble();
+}
+
+db::Row _get_project(db::Connection& conn, qint64 project_id) {
+    const std::optional<db::Row> project =
+        db::query_one(conn, QStringLiteral("SELECT * FROM construction_projects WHERE id=?"), {project_id});
+    if (!project) throw RefusalError(QStringLiteral("Không tìm thấy công trình."));
+    if (project->text(QStringLiteral("status")) == QStringLiteral("closed"))
+        throw RefusalError(QStringLiteral("Công trình đã nghiệm thu, không thể phát sinh thêm chi phí."));
+    return *project;
+}
+
+std::vector<db::Row> list_open_projects(db::Connection& conn) {
+    return db::query(conn, QStringLiteral("SELECT id, code, name FROM construction_projects WHERE status='open' "
+                                          "ORDER BY code"));
+}
+
+std::vector<db::Row> list_projects(db::Connection& conn) {
+    return db::query(conn,
+                     QStringLiteral("SELECT p.*, pa.name AS partner_name, COALESCE(c.total_cost, 0) AS total_cost "
+                                    "FROM construction_projects p "
+                                    "LEFT JOIN partners pa ON pa.id = p.partner_id "
+                                    "LEFT JOIN (SELECT project_id, SUM(amount) AS total_cost "
+                                    "           FROM project_cost_entries GROUP BY project_id) c "
+                                    "  ON c.project_id = p.id "
+                                    "ORDER BY p.start_date DESC, p.id DESC"));
+}
+
+std::vector<db::Row> list_allocation_entries(db::Connection& conn) {
+    QVariantList sources;
+    for (const auto& [code, label] : ALLOCATION_SOURCES) sources << code;
+    db::Params params;
+    const QString marks = db::placeholders(sources, params);
+    return db::query(conn,
+                     QStringLiteral("SELECT e.entry_date, v.voucher_no, e.source, p.code AS project_code, "
+                                    "p.name AS project_name, e.description, e.amount "
+                                    "FROM project_cost_entries e "
+                                    "JOIN construction_projects p ON p.id = e.project_id "
+                                    "LEFT JOIN vouchers v ON v.id = e.voucher_id "
+                                    "WHERE e.source IN (%1) ORDER BY e.entry_date DESC, e.id DESC")
+                         .arg(marks),
+                     params);
+}
+
+// ---------------------------------------------------------------- material
+
+IssueResult issue_material_to_project(db::Connection& conn, qint64 project_id, qint64 item_id, double quantity,
+                                      const QString& date, const QString& voucher_no, const QString& description) {
+    db::Tx tx(conn);
+    _get_project(conn, project_id);
+    refuse_locked(conn, date);
+    const inventory::IssueResult issue =
+        inventory::record_export(conn, item_id, date, quantity, WIP_ACCOUNT, voucher_no, description);
+    insert_cost_entry(conn, project_id, date, description, whole_dong(quantity * issue.unit_cost), MATERIAL,
+                      issue.voucher_id);
+    tx.commit();
+    return {issue.voucher_id, issue.unit_cost};
+}
+
+IssuedAndReturned material_issued_and_returned(db::Connection& conn, qint64 project_id, qint64 item_id) {
+    const db::Row row = *db::query_one(
+        conn,
+        QStringLiteral("SELECT COALESCE(SUM(CASE WHEN m.move_type='OUT' AND e.source=? THEN m.quantity END), 0) "
+                       "         AS issued_qty, "
+                       "       COALESCE(SUM(CASE WHEN m.move_type='OUT' AND e.source=? "
+                       "                         THEN m.quantity * m.unit_cost END), 0) AS issued_value, "
+                       "       COALESCE(SUM(CASE WHEN m.move_type='IN' AND m.note=? THEN m.quantity END), 0) "
+                       "         AS returned_qty "
+                       "FROM project_cost_entries e JOIN inventory_moves m ON m.voucher_id = e.voucher_id "
+                       "WHERE e.project_id=? AND m.item_id=?"),
+        {MATERIAL, MATERIAL, RETURN_NOTE, project_id, item_id});
+    return {row.real(QStringLiteral("issued_qty")), row.real(QStringLiteral("issued_value")),
+            row.real(QStringLiteral("returned_qty"))};
+}
+
+qint64 return_material_from_project(db::Connection& conn, qint64 project_id, qint64 item_id, double quantity,
+                                    const QString& date, const QString& voucher_no, const QString& description) {
+    db::Tx tx(conn);
+    _get_project(conn, project_id);
+    refuse_locked(conn, date);
+    if (!(quantity > 0)) throw RefusalError(QStringLiteral("Số lượng nhập lại phải lớn hơn 0."));
+    const IssuedAndReturned used = material_issued_and_returned(conn, project_id, item_id);
+    const double available = used.issued_qty - used.returned_qty;
+    if (quantity > available + inventory::STOCK_EPSILON) {
+        // Nothing of it ever went to the project: no quantity to speak of.
+        const bool none = used.issued_qty == 0 && used.returned_qty == 0;
+        throw RefusalError(QStringLiteral("Số lượng nhập lại (%1) vượt quá số đã xuất còn có thể trả (%2).")
+                               .arg(numtext::repr(quantity), none ? QStringLiteral("0") : numtext::repr(available)));
+    }
+    // Back at what the project was charged for it, not at today's stock cost.
+    const double unit_cost = used.issued_qty != 0 ? used.issued_value / used.issued_qty : 0.0;
+    const double amount = whole_dong(quantity * unit_cost);
+    const QString account = item_account(conn, item_id);
+
+    const qint64 voucher_id = post_voucher(conn, QStringLiteral("NLNVL"), voucher_no, date, description, std::nullopt,
+                                           {line(account, WIP_ACCOUNT, amount, RETURN_NOTE)});
+    const std::optional<qint64> warehouse = inventory::default_warehouse_id(conn);
+    db::exec(
+        conn,
+        QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
+                       "voucher_id, note, warehouse_id) VALUES (?, ?, 'IN', ?, ?, ?, ?, ?)"),
+        {item_id, date, quantity, unit_cost, voucher_id, RETURN_NOTE, warehouse ? QVariant(*warehouse) : QVariant()});
+    insert_cost_entry(conn, project_id, date, description, 0.0 - amount, MATERIAL, voucher_id);
+    tx.commit();
+    return voucher_id;
+}
+
+// ---------------------------------------------------------------- direct costs and allocation
+
+qint64 add_other_cost(db::Connection& conn, qint64 project_id, const QString& date, double amount,
+                      const QString& credit_account, const QString& voucher_no, const QString& description,
+                      const QString& source) {
+    db::Tx tx(conn);
+    _get_project(conn, project_id);
+    refuse_locked(conn, date);
+    if (!(amount > 0)) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
+    const double posted = whole_dong(amount);
+    const qint64 voucher_id = post_voucher(conn, QStringLiteral("CPCT"), voucher_no, date, description, std::nullopt,
+                                           {line(WIP_ACCOUNT, credit_account, posted, description)});
+    insert_cost_entry(conn, project_id, date, description, posted, source, voucher_id);
+    tx.commit();
+    return voucher_id;
+}
+
+qint64 allocate_cost(db::Connection& conn, const std::vector<Allocation>& allocations, const QString& date,
+                     const QString& credit_account, const QString& voucher_no, const QString& description,
+                     const QString& source) {
+    db::Tx tx(conn);
+    refuse_locked(conn, date);
+    struct Kept {
+        qint64 project_id;
+        QString code;
+        double amount;
+    };
+    std::vector<Allocation> positive;
+    for (const Allocation& a : allocations)
+        if (a.amount && *a.amount > 0) positive.push_back(a);
+    if (positive.empty())
+        throw RefusalError(QStringLiteral("Vui lòng nhập số tiền phân bổ lớn hơn 0 cho ít nhất một công trình."));
+    // Every project is checked before the first write.
+    std::vector<Kept> kept;
+    std::vector<voucher_approval::PostingLine> lines;
+    for (const Allocation& a : positive) {
+        const QString code = _get_project(conn, a.project_id).text(QStringLiteral("code"));
+        kept.push_back({a.project_id, code, whole_dong(*a.amount)});
+        lines.push_back(
+            line(WIP_ACCOUNT, credit_account, kept.back().amount, description + QStringLiteral(" - ") + code));
+    }
+    const qint64 voucher_id =
+        post_voucher(conn, QStringLiteral("PBCP"), voucher_no, date, description, std::nullopt, lines);
+    for (const Kept& k : kept) insert_cost_entry(conn, k.project_id, date, description, k.amount, source, voucher_id);
+    tx.commit();
+    return voucher_id;
+}
+
+// ---------------------------------------------------------------- handover
+
+Handover close_project(db::Connection& conn, qint64 project_id, const QString& date, const QString& voucher_no,
+                       const QString& description) {
+    db::Tx tx(conn);
+    const db::Row project = _get_project(conn, project_id);
+    refuse_locked(conn, date);
+    const double total = project_total_cost(conn, project_id);
+    if (!(total > 0)) throw RefusalError(QStringLiteral("Công trình chưa phát sinh chi phí nào để kết chuyển."));
+    const std::optional<qint64> partner = project.opt_integer(QStringLiteral("partner_id"));
+    const QString note = QStringLiteral("Kết chuyển giá thành công trình ") + project.text(QStringLiteral("code"));
+    const qint64 voucher_id = post_voucher(conn, QStringLiteral("KCCT"), voucher_no, date, description, partner,
+                                           {line(QStringLiteral("632"), WIP_ACCOUNT, total, note)});
+    db::exec(conn, QStringLiteral("UPDATE construction_projects SET status='closed', handover_voucher_id=? WHERE id=?"),
+             {voucher_id, project_id});
+    tx.commit();
+    return {voucher_id, total};
+}
+
+}  // namespace construction
