@@ -142,9 +142,15 @@ double order_received_quantity(db::Connection& conn, qint64 order_id) {
         .toDouble();
 }
 
-std::vector<db::Row> list_orders(db::Connection& conn) {
+namespace {
+
+// Orders with their product and collected cost, narrowed by `where` (over
+// `po`) and sorted by `order_by`.
+std::vector<db::Row> orders_with_cost(db::Connection& conn, const QString& where, const QString& order_by,
+                                      db::Params params) {
     // Both sums read their partial index in the order of the orders, one
     // pass each, whatever the number of orders.
+    params.insert(params.begin(), RETURN_NOTE);
     return db::query(conn,
                      QStringLiteral("SELECT po.*, i.code AS product_code, i.name AS product_name, "
                                     "COALESCE(m.material, 0) + COALESCE(c.other, 0) AS total_cost "
@@ -154,9 +160,20 @@ std::vector<db::Row> list_orders(db::Connection& conn) {
                                     "           GROUP BY production_order_id) m ON m.order_id = po.id "
                                     "LEFT JOIN (SELECT order_id, %2 AS other FROM order_cost_entries "
                                     "           GROUP BY order_id) c ON c.order_id = po.id "
-                                    "ORDER BY po.start_date DESC, po.id DESC")
-                         .arg(MATERIAL_COST_SUM, OTHER_COST_SUM),
-                     {RETURN_NOTE});
+                                    "%3 ORDER BY %4")
+                         .arg(MATERIAL_COST_SUM, OTHER_COST_SUM, where, order_by),
+                     params);
+}
+
+}  // namespace
+
+std::vector<db::Row> list_orders(db::Connection& conn) {
+    return orders_with_cost(conn, QString(), QStringLiteral("po.start_date DESC, po.id DESC"), {});
+}
+
+std::vector<db::Row> list_orders_started(db::Connection& conn, const QString& from, const QString& to) {
+    return orders_with_cost(conn, QStringLiteral("WHERE po.start_date BETWEEN ? AND ?"), QStringLiteral("po.order_no"),
+                            {from, to});
 }
 
 std::vector<db::Row> list_open_orders(db::Connection& conn) {

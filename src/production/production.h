@@ -87,6 +87,9 @@ double order_received_quantity(db::Connection& conn, qint64 order_id);
 // order's columns, product_code, product_name and total_cost. Newest start
 // date first, then the order created last.
 std::vector<db::Row> list_orders(db::Connection& conn);
+// The same rows for the orders started from `from` to `to` (both included,
+// "yyyy-MM-dd"), open or closed, in text order of their number.
+std::vector<db::Row> list_orders_started(db::Connection& conn, const QString& from, const QString& to);
 
 // The open orders (id, order_no, product_code, product_name) in text order of
 // their number: the orders the production forms offer.
