@@ -1,17 +1,15 @@
-// The production section. A page whose screen is not built yet is a
-// placeholder under its title; the comment beside each function names the
-// screen that takes its place.
+// The production section.
 #include "ui/production/production_tab.h"
 
 #include "core/errors.h"
 #include "production/production.h"
 #include "ui/production/advanced_costing_tab.h"
+#include "ui/production/assembly_tabs.h"
 #include "ui/production/cost_tabs.h"
 #include "ui/production/entry_lists.h"
 #include "ui/production/material_tabs.h"
 #include "ui/production/orders_tab.h"
 #include "ui/production/receive_tabs.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/section_pages.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -92,10 +90,8 @@ QWidget* return_material(db::Connection& conn, const QString&) { return new Retu
 QWidget* cost_allocation(db::Connection& conn, const QString&) { return new ProductionCostAllocationTab(conn); }
 QWidget* receive_finished_goods(db::Connection& conn, const QString&) { return new ReceiveFinishedGoodsTab(conn); }
 QWidget* transfer_finished_goods(db::Connection& conn, const QString&) { return new TransferFinishedGoodsTab(conn); }
-// AssembleTab(conn): a SectionPage whose refresh_page reloads the assembled products.
-QWidget* assemble(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
-// DisassembleTab(conn): a SectionPage whose refresh_page reloads the products taken apart.
-QWidget* disassemble(db::Connection&, const QString& title) { return new PlaceholderScreen(title); }
+QWidget* assemble(db::Connection& conn, const QString&) { return new AssembleTab(conn); }
+QWidget* disassemble(db::Connection& conn, const QString&) { return new DisassembleTab(conn); }
 QWidget* advanced_costing(db::Connection& conn, const QString&) { return new AdvancedCostingTab(conn); }
 QWidget* output_entries(db::Connection& conn, const QString&) { return new OutputEntriesTab(conn); }
 
@@ -140,8 +136,8 @@ ProductionTab::ProductionTab(db::Connection& conn) {
     return_tab = page_as<ReturnMaterialTab>(built[2].built);
     receive_tab = page_as<ReceiveFinishedGoodsTab>(built[3].built);
     transfer_tab = page_as<TransferFinishedGoodsTab>(built[4].built);
-    assemble_tab = built[5].built;
-    disassemble_tab = built[6].built;
+    assemble_tab = page_as<AssembleTab>(built[5].built);
+    disassemble_tab = page_as<DisassembleTab>(built[6].built);
     cost_allocation_tab = page_as<ProductionCostAllocationTab>(built[7].built);
     advanced_tab = page_as<AdvancedCostingTab>(built[8].built);
     output_entries_tab = page_as<OutputEntriesTab>(built[9].built);

@@ -1,9 +1,7 @@
 #pragma once
 // The sidebar section "Sản xuất - giá thành": a note on the costing method
 // over ten pages in a fixed order under fixed titles, each built through one
-// function below (a page whose screen belongs to a later part of the program
-// is a placeholder under its title until that part changes the function's
-// body). The fourth page, "Phân bổ chi phí sản xuất", is a host of its own
+// function below. The fourth page, "Phân bổ chi phí sản xuất", is a host of its own
 // with five pages.
 //
 // Whenever the current page changes the section reloads every page
@@ -38,6 +36,8 @@ class OrderCostAllocationTab;
 class OrderCostEntriesTab;
 class OutputEntriesTab;
 class AdvancedCostingTab;
+class AssembleTab;
+class DisassembleTab;
 
 // "Phân bổ chi phí sản xuất": labour and overhead of one order, their
 // allocation over several orders, and the list of the cost entries.
@@ -90,15 +90,14 @@ public:
 
     QLabel* note_label = nullptr;
     WrapTabWidget* sub_tabs = nullptr;
-    // The pages; a field is null while its page is a placeholder or could not
-    // be built.
+    // The pages; a field is null while its page could not be built.
     production_tab::OrdersTab* orders_tab = nullptr;
     production_tab::IssueMaterialTab* issue_tab = nullptr;
     production_tab::ReturnMaterialTab* return_tab = nullptr;
     production_tab::ReceiveFinishedGoodsTab* receive_tab = nullptr;
     production_tab::TransferFinishedGoodsTab* transfer_tab = nullptr;
-    QWidget* assemble_tab = nullptr;
-    QWidget* disassemble_tab = nullptr;
+    production_tab::AssembleTab* assemble_tab = nullptr;
+    production_tab::DisassembleTab* disassemble_tab = nullptr;
     production_tab::ProductionCostAllocationTab* cost_allocation_tab = nullptr;
     production_tab::AdvancedCostingTab* advanced_tab = nullptr;
     production_tab::OutputEntriesTab* output_entries_tab = nullptr;

@@ -12,6 +12,8 @@
 #include "ui/catalogs/shelves_tab.h"
 #include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/catalogs/warehouses_tab.h"
+#include "ui/construction/construction_tab.h"
+#include "ui/construction/projects_tab.h"
 #include "ui/currency/forex_tab.h"
 #include "ui/einvoice/viettel_einvoice_settings_tab.h"
 #include "ui/insights/dashboard_tab.h"
@@ -26,6 +28,7 @@
 #include "ui/microbooks/dnssn_tab.h"
 #include "ui/microbooks/hkd_tax_calculator_tab.h"
 #include "ui/payroll/payroll_tab.h"
+#include "ui/production/bom_tab.h"
 #include "ui/production/production_tab.h"
 #include "ui/reports/cash_bank_reports_tab.h"
 #include "ui/reports/debt_reports_tab.h"
@@ -54,8 +57,7 @@ QWidget* materials_goods(db::Connection& conn, const QString&) { return new Mate
 // VoucherTab(conn)
 QWidget* voucher(db::Connection& conn, const QString& /*label*/) { return new VoucherTab(conn); }
 QWidget* production(db::Connection& conn, const QString&) { return new ProductionTab(conn); }
-// ConstructionTab(conn)
-QWidget* construction(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* construction(db::Connection& conn, const QString&) { return new ConstructionTab(conn); }
 QWidget* assets(db::Connection& conn, const QString&) { return new AssetsTab(conn); }
 QWidget* payroll(db::Connection& conn, const QString&) { return new PayrollTab(conn); }
 QWidget* vat(db::Connection& conn, const QString&) { return new VatTab(conn); }
@@ -88,10 +90,8 @@ QWidget* warehouses(db::Connection& conn, const QString&) { return new Warehouse
 QWidget* shelves(db::Connection& conn, const QString&) { return new ShelvesTab(conn); }
 // ContractsTab(conn)
 QWidget* contracts(db::Connection& conn, const QString&) { return new ContractsTab(conn); }
-// ProjectsTab(conn)
-QWidget* projects(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// BomTab(conn)
-QWidget* bom(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* projects(db::Connection& conn, const QString&) { return new construction_tab::ProjectsTab(conn); }
+QWidget* bom(db::Connection& conn, const QString&) { return new production_tab::BomTab(conn); }
 // SimpleDictionaryTab(conn, table_name)
 QWidget* simple_dictionary(db::Connection& conn, const QString& table_name, const QString&) {
     return new SimpleDictionaryTab(conn, table_name);

@@ -2,6 +2,7 @@
 #include "statement_watch.h"
 
 #include "ui/production/advanced_costing_tab.h"
+#include "ui/production/assembly_tabs.h"
 #include "ui/production/cost_tabs.h"
 #include "ui/production/entry_lists.h"
 #include "ui/production/material_tabs.h"
@@ -11,7 +12,6 @@
 #include "ui/shell/home_screen.h"
 #include "ui/shell/screen_factory.h"
 #include "ui/widgets/load_when_shown.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -102,16 +102,12 @@ TEST_F(ProductionSection, HoldsItsTenPagesUnderTheNote) {
     EXPECT_EQ(tree_children(), TITLES);
     EXPECT_EQ(tab->sub_tabs->currentIndex(), 0);
     const std::vector<std::pair<int, QWidget*>> pages = {
-        {0, tab->orders_tab},  {1, tab->issue_tab},    {2, tab->return_tab},   {3, tab->cost_allocation_tab},
-        {4, tab->receive_tab}, {5, tab->transfer_tab}, {8, tab->advanced_tab}, {9, tab->output_entries_tab}};
+        {0, tab->orders_tab},   {1, tab->issue_tab},         {2, tab->return_tab},   {3, tab->cost_allocation_tab},
+        {4, tab->receive_tab},  {5, tab->transfer_tab},      {6, tab->assemble_tab}, {7, tab->disassemble_tab},
+        {8, tab->advanced_tab}, {9, tab->output_entries_tab}};
     for (const auto& [index, page] : pages) {
         ASSERT_TRUE(page) << index;
         EXPECT_EQ(tab->sub_tabs->widget(index), page);
-    }
-    for (int index : {6, 7}) {
-        auto* placeholder = qobject_cast<ui::PlaceholderScreen*>(tab->sub_tabs->widget(index));
-        ASSERT_TRUE(placeholder);
-        EXPECT_EQ(placeholder->title_label->text(), TITLES[index]);
     }
     EXPECT_EQ(titles(tab->cost_allocation_tab->sub_tabs), COST_TITLES);
     EXPECT_FALSE(dynamic_cast<ui::TakesFiscalYear*>(section));

@@ -1,0 +1,526 @@
+#include "ui/construction/construction_tab.h"
+
+#include "construction/construction.h"
+#include "core/amount_split.h"
+#include "core/app_clock.h"
+#include "core/errors.h"
+#include "core/numtext.h"
+#include "stock/inventory.h"
+#include "ui/construction/projects_tab.h"
+#include "ui/stock/inventory_tab.h"
+#include "ui/widgets/amount_box.h"
+#include "ui/widgets/date_box.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/safe_reload.h"
+#include "ui/widgets/section_pages.h"
+#include "ui/widgets/table_items.h"
+#include "ui/widgets/voucher_toolbar.h"
+#include "ui/widgets/wrap_tab_widget.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+
+namespace ui {
+namespace construction_tab {
+
+using inventory_tab::current_id;
+
+namespace {
+
+const QString MISSING_TITLE = QStringLiteral("Thiếu dữ liệu");
+const QString SUCCESS_TITLE = QStringLiteral("Thành công");
+const QString LOAD_FAILED_TITLE = QStringLiteral("Lỗi");
+const QString INVALID_AMOUNT = QStringLiteral("Số tiền không hợp lệ");
+
+// ---------------------------------------------------------------- material lines and postings
+
+QString stock_line(db::Connection& conn, std::optional<qint64>, qint64 item_id) {
+    const double quantity = inventory::current_balance(conn, item_id).quantity;
+    const double average = inventory::average_cost(conn, item_id);
+    return QStringLiteral("Tồn kho hiện tại: ") + numtext::qty(quantity) + QStringLiteral("    Giá bình quân: ") +
+           numtext::money(average) + QStringLiteral("/đvt");
+}
+
+QString returnable_line(db::Connection& conn, std::optional<qint64> project_id, qint64 item_id) {
+    if (!project_id) return QString();
+    const construction::IssuedAndReturned used = construction::material_issued_and_returned(conn, *project_id, item_id);
+    return QStringLiteral("Đã xuất dùng: ") + numtext::qty(used.issued_qty) + QStringLiteral("    Đã nhập lại: ") +
+           numtext::qty(used.returned_qty) + QStringLiteral("    Còn có thể nhập lại: ") +
+           numtext::qty(used.issued_qty - used.returned_qty);
+}
+
+QString post_issue(db::Connection& conn, qint64 project_id, qint64 item_id, double quantity, const QString& date,
+                   const QString& voucher_no, const QString& description) {
+    const double unit_cost =
+        construction::issue_material_to_project(conn, project_id, item_id, quantity, date, voucher_no, description)
+            .unit_cost;
+    return QStringLiteral("Đã xuất NVL, phiếu %1, giá vốn %2/đvt.").arg(voucher_no, numtext::money(unit_cost));
+}
+
+QString post_return(db::Connection& conn, qint64 project_id, qint64 item_id, double quantity, const QString& date,
+                    const QString& voucher_no, const QString& description) {
+    construction::return_material_from_project(conn, project_id, item_id, quantity, date, voucher_no, description);
+    return QStringLiteral("Đã lập phiếu nhập lại NVL %1.").arg(voucher_no);
+}
+
+// ---------------------------------------------------------------- widgets
+
+QComboBox* make_credit_account_combo() {
+    auto* combo = new QComboBox;
+    for (const auto& [label, account] : COST_ACCOUNT_OPTIONS) combo->addItem(label, account);
+    return combo;
+}
+
+AmountBox* make_amount_box() {
+    auto* box = new AmountBox;
+    box->setMaximum(1e12);
+    return box;
+}
+
+// A cell that can be selected but not edited.
+QTableWidgetItem* read_only(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+// The checked amount of a box; a warning and no value when it cannot be read.
+std::optional<double> read_amount(QWidget* parent, const AmountBox* box) {
+    double amount = 0;
+    if (!guard(parent, INVALID_AMOUNT, [&] { amount = box->amount(); })) return std::nullopt;
+    return amount;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- material issue and return
+
+const MaterialFormConfig IssueMaterialTab::CONFIG = {
+    QStringLiteral("Ngày xuất:"),
+    QStringLiteral("Số lượng:"),
+    QStringLiteral("Xuất NVL cho công trình"),
+    QStringLiteral("PXK"),
+    QStringLiteral("Xuất NVL cho công trình"),
+    QStringLiteral("Không thể xuất kho"),
+    false,
+    &stock_line,
+    &post_issue,
+};
+
+const MaterialFormConfig ReturnMaterialTab::CONFIG = {
+    QStringLiteral("Ngày nhập lại:"),
+    QStringLiteral("Số lượng nhập lại:"),
+    QStringLiteral("Nhập lại NVL thừa"),
+    QStringLiteral("NLNVL"),
+    QStringLiteral("Nhập lại NVL thừa"),
+    QStringLiteral("Không thể nhập lại"),
+    true,
+    &returnable_line,
+    &post_return,
+};
+
+MaterialForm::MaterialForm(db::Connection& conn, MaterialFormConfig config) : conn(conn), config(std::move(config)) {
+    auto* layout = new QVBoxLayout(this);
+    toolbar =
+        new VoucherToolBar([this] { guard(this, LOAD_FAILED_TITLE, [this] { reset_form(); }); }, [this] { save(); });
+    layout->addWidget(toolbar);
+
+    project_combo = new QComboBox;
+    item_combo = new QComboBox;
+    date_input = date_box(app_clock::today(), 115);
+    qty_input = inventory_tab::make_qty_input();
+    description_input = new QLineEdit;
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Công trình:"), project_combo);
+    form->addRow(QStringLiteral("Vật tư:"), item_combo);
+    auto* when = new QHBoxLayout;
+    when->addWidget(new QLabel(this->config.date_label));
+    when->addWidget(date_input, 1);
+    when->addWidget(new QLabel(this->config.qty_label));
+    when->addWidget(qty_input, 1);
+    form->addRow(when);
+    form->addRow(QStringLiteral("Diễn giải:"), description_input);
+    layout->addLayout(form);
+    info_label = new QLabel;
+    layout->addWidget(info_label);
+    save_button = new QPushButton(this->config.button_text);
+    connect(save_button, &QPushButton::clicked, this, [this] { save(); });
+    layout->addWidget(save_button);
+    layout->addStretch();
+
+    load_when_shown({this}, LOAD_FAILED_TITLE, [this] {
+        fill_projects(project_combo, construction::list_open_projects(this->conn));
+        load_items();
+        connect(item_combo, &QComboBox::currentIndexChanged, this, [this] { update_info(); });
+        if (this->config.line_follows_project)
+            connect(project_combo, &QComboBox::currentIndexChanged, this, [this] { update_info(); });
+        update_info();
+    });
+}
+
+void MaterialForm::load_items() {
+    item_combo->clear();
+    for (const db::Row& item : db::query(conn, QStringLiteral("SELECT id, code, name, unit FROM items WHERE active=1 "
+                                                              "AND account_code IN ('152','153','156') ORDER BY code")))
+        item_combo->addItem(item.text(QStringLiteral("code")) + QStringLiteral(" - ") +
+                                item.text(QStringLiteral("name")) + QStringLiteral(" (") +
+                                item.text(QStringLiteral("unit")) + QStringLiteral(")"),
+                            item.integer(QStringLiteral("id")));
+}
+
+void MaterialForm::update_info() {
+    const std::optional<qint64> item_id = current_id(item_combo);
+    info_label->setText(item_id ? config.line(conn, current_id(project_combo), *item_id) : QString());
+}
+
+void MaterialForm::save() {
+    const std::optional<qint64> project_id = current_id(project_combo);
+    const std::optional<qint64> item_id = current_id(item_combo);
+    const double quantity = qty_input->value();
+    if (!project_id || !item_id || !(quantity > 0)) {
+        prompts().warning(this, MISSING_TITLE, QStringLiteral("Vui lòng chọn công trình, vật tư và nhập số lượng."));
+        return;
+    }
+    const QString date = inventory_tab::date_text(date_input);
+    const QString description = inventory_tab::trimmed_or(description_input, config.default_description);
+    QString message;
+    const auto voucher_no =
+        inventory_tab::post_numbered(this, conn, config.voucher_type, config.refusal_title, [&](const QString& number) {
+            message = config.post(conn, *project_id, *item_id, quantity, date, number, description);
+        });
+    if (!voucher_no) return;
+    prompts().information(this, SUCCESS_TITLE, message);
+    run_reload(this, [this] { reset_form(); });
+}
+
+void MaterialForm::reset_form() {
+    qty_input->setValue(0);
+    description_input->clear();
+    update_info();
+}
+
+// ---------------------------------------------------------------- one project
+
+OtherCostTab::OtherCostTab(db::Connection& conn, const QString& source, const QString& button_text,
+                           const QString& default_description)
+    : conn(conn), source(source), default_description(default_description) {
+    auto* layout = new QVBoxLayout(this);
+    project_combo = new QComboBox;
+    date_input = date_box(app_clock::today(), 115);
+    amount_input = make_amount_box();
+    credit_account_input = make_credit_account_combo();
+    description_input = new QLineEdit;
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Công trình:"), project_combo);
+    form->addRow(QStringLiteral("Ngày ghi nhận:"), date_input);
+    form->addRow(QStringLiteral("Số tiền:"), amount_input);
+    form->addRow(QStringLiteral("TK đối ứng (Có):"), credit_account_input);
+    form->addRow(QStringLiteral("Diễn giải:"), description_input);
+    layout->addLayout(form);
+    save_button = new QPushButton(button_text);
+    connect(save_button, &QPushButton::clicked, this, [this] { save(); });
+    layout->addWidget(save_button);
+    layout->addStretch();
+    load_when_shown({this}, LOAD_FAILED_TITLE,
+                    [this] { fill_projects(project_combo, construction::list_open_projects(this->conn)); });
+}
+
+void OtherCostTab::save() {
+    const std::optional<qint64> project_id = current_id(project_combo);
+    const std::optional<double> amount = read_amount(this, amount_input);
+    if (!amount) return;
+    if (!project_id || !(*amount > 0)) {
+        prompts().warning(this, MISSING_TITLE, QStringLiteral("Vui lòng chọn công trình và nhập số tiền."));
+        return;
+    }
+    const QString date = inventory_tab::date_text(date_input);
+    const QString credit_account = credit_account_input->currentData().toString();
+    const QString description = inventory_tab::trimmed_or(description_input, default_description);
+    const auto voucher_no = inventory_tab::post_numbered(
+        this, conn, QStringLiteral("CPCT"), QStringLiteral("Không thể ghi nhận"), [&](const QString& number) {
+            construction::add_other_cost(conn, *project_id, date, *amount, credit_account, number, description, source);
+        });
+    if (!voucher_no) return;
+    prompts().information(this, SUCCESS_TITLE, QStringLiteral("Đã ghi nhận chi phí, phiếu %1.").arg(*voucher_no));
+    amount_input->setValue(0);
+    description_input->clear();
+}
+
+// ---------------------------------------------------------------- allocation over projects
+
+AllocationTab::AllocationTab(db::Connection& conn, const QString& mode, const QString& button_text,
+                             const QString& weight_label)
+    : conn(conn), mode(mode) {
+    auto* layout = new QVBoxLayout(this);
+    date_input = date_box(app_clock::today(), 115);
+    amount_input = make_amount_box();
+    credit_account_input = make_credit_account_combo();
+    description_input = new QLineEdit;
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Ngày phân bổ:"), date_input);
+    form->addRow(QStringLiteral("Tổng số tiền cần phân bổ:"), amount_input);
+    form->addRow(QStringLiteral("TK đối ứng (Có):"), credit_account_input);
+    form->addRow(QStringLiteral("Diễn giải:"), description_input);
+    layout->addLayout(form);
+    table = new QTableWidget(0, 4);
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("Mã CT"), QStringLiteral("Tên công trình"), weight_label, QStringLiteral("Số tiền phân bổ")});
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
+    layout->addWidget(table);
+    save_button = new QPushButton(button_text);
+    connect(save_button, &QPushButton::clicked, this, [this] { save(); });
+    layout->addWidget(save_button);
+
+    connect(amount_input, &AmountBox::valueChanged, this, [this] { update_preview(); });
+    load_when_shown({this}, LOAD_FAILED_TITLE, [this] { load_projects(); });
+}
+
+void AllocationTab::load_projects() {
+    std::vector<db::Row> open = construction::list_open_projects(conn);
+    table->setRowCount(0);
+    projects = std::move(open);
+    table->setRowCount(static_cast<int>(projects.size()));
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const db::Row& project = projects[static_cast<size_t>(r)];
+        table->setItem(r, 0, read_only(project.text(QStringLiteral("code"))));
+        table->setItem(r, 1, read_only(project.text(QStringLiteral("name"))));
+        auto* weight = new QDoubleSpinBox;
+        weight->setRange(0, 1000000000);
+        weight->setDecimals(2);
+        connect(weight, &QDoubleSpinBox::valueChanged, this, [this] { update_preview(); });
+        table->setCellWidget(r, 2, weight);
+        table->setItem(r, 3, read_only(QString()));
+    }
+}
+
+std::vector<double> AllocationTab::weights() const {
+    std::vector<double> out;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const auto* spin = qobject_cast<const QDoubleSpinBox*>(table->cellWidget(r, 2));
+        out.push_back(spin ? spin->value() : 0.0);
+    }
+    return out;
+}
+
+std::vector<double> AllocationTab::compute_amounts() const {
+    return amount_split::whole_dong(amount_input->value(), weights());
+}
+
+void AllocationTab::update_preview() {
+    const std::vector<double> shares = compute_amounts();
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const double share = shares[static_cast<size_t>(r)];
+        if (QTableWidgetItem* cell = table->item(r, 3)) cell->setText(share != 0 ? numtext::money(share) : QString());
+    }
+}
+
+void AllocationTab::save() {
+    const std::optional<double> total = read_amount(this, amount_input);
+    if (!total) return;
+    if (!(*total > 0)) {
+        prompts().warning(this, MISSING_TITLE, QStringLiteral("Vui lòng nhập tổng số tiền cần phân bổ."));
+        return;
+    }
+    const std::vector<double> typed = weights();
+    if (mode == QStringLiteral("ratio")) {
+        double sum = 0;
+        for (double w : typed) sum += w;
+        if (std::abs(sum - 100) > 0.01) {
+            prompts().warning(this, QStringLiteral("Tỷ lệ không hợp lệ"),
+                              QStringLiteral("Tổng tỷ lệ % của các công trình phải bằng 100%."));
+            return;
+        }
+    }
+    const std::vector<double> shares = amount_split::whole_dong(*total, typed);
+    std::vector<construction::Allocation> allocations;
+    for (size_t i = 0; i < shares.size(); ++i)
+        if (shares[i] > 0) allocations.push_back({projects[i].integer(QStringLiteral("id")), shares[i]});
+    if (allocations.empty()) {
+        prompts().warning(this, MISSING_TITLE, QStringLiteral("Vui lòng nhập hệ số/tỷ lệ cho ít nhất một công trình."));
+        return;
+    }
+    const QString source = mode == QStringLiteral("coefficient") ? mode : QStringLiteral("ratio");
+    const QString date = inventory_tab::date_text(date_input);
+    const QString credit_account = credit_account_input->currentData().toString();
+    const QString description = inventory_tab::trimmed_or(description_input, construction::source_label(source));
+    const auto voucher_no = inventory_tab::post_numbered(
+        this, conn, QStringLiteral("PBCP"), QStringLiteral("Không thể phân bổ"), [&](const QString& number) {
+            construction::allocate_cost(conn, allocations, date, credit_account, number, description, source);
+        });
+    if (!voucher_no) return;
+    prompts().information(this, SUCCESS_TITLE, QStringLiteral("Đã lập phiếu phân bổ chi phí %1.").arg(*voucher_no));
+    amount_input->setValue(0);
+    description_input->clear();
+    run_reload(this, [this] { load_projects(); });
+}
+
+// ---------------------------------------------------------------- allocation entries
+
+AllocationEntriesTab::AllocationEntriesTab(db::Connection& conn) : conn(conn) {
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    reload_button = new QPushButton(QStringLiteral("Tải lại"));
+    connect(reload_button, &QPushButton::clicked, this,
+            [this] { guard(this, LOAD_FAILED_TITLE, [this] { reload(); }); });
+    top->addWidget(reload_button);
+    top->addStretch();
+    layout->addLayout(top);
+    table = new QTableWidget(0, 6);
+    table->setHorizontalHeaderLabels({QStringLiteral("Ngày"), QStringLiteral("Số CT"), QStringLiteral("Loại phân bổ"),
+                                      QStringLiteral("Công trình"), QStringLiteral("Diễn giải"),
+                                      QStringLiteral("Số tiền")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Interactive);
+    layout->addWidget(table);
+    load_when_shown({this}, LOAD_FAILED_TITLE, [this] { reload(); });
+}
+
+void AllocationEntriesTab::reload() {
+    const std::vector<db::Row> rows = construction::list_allocation_entries(conn);
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const db::Row& row = rows[static_cast<size_t>(r)];
+        table->setItem(r, 0, date_item(row.text(QStringLiteral("entry_date"))));
+        table->setItem(r, 1, new QTableWidgetItem(row.text(QStringLiteral("voucher_no"))));
+        table->setItem(r, 2, new QTableWidgetItem(construction::source_label(row.text(QStringLiteral("source")))));
+        table->setItem(r, 3,
+                       new QTableWidgetItem(row.text(QStringLiteral("project_code")) + QStringLiteral(" - ") +
+                                            row.text(QStringLiteral("project_name"))));
+        table->setItem(r, 4, new QTableWidgetItem(row.text(QStringLiteral("description"))));
+        table->setItem(r, 5, money_item(row.real(QStringLiteral("amount"))));
+    }
+}
+
+// ---------------------------------------------------------------- handover
+
+CloseProjectTab::CloseProjectTab(db::Connection& conn) : conn(conn) {
+    auto* layout = new QVBoxLayout(this);
+    project_combo = new QComboBox;
+    date_input = date_box(app_clock::today(), 115);
+    description_input = new QLineEdit;
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Công trình:"), project_combo);
+    form->addRow(QStringLiteral("Ngày nghiệm thu:"), date_input);
+    form->addRow(QStringLiteral("Diễn giải:"), description_input);
+    layout->addLayout(form);
+    cost_label = new QLabel;
+    layout->addWidget(cost_label);
+    save_button = new QPushButton(QStringLiteral("Kết chuyển giá thành công trình"));
+    connect(save_button, &QPushButton::clicked, this, [this] { save(); });
+    layout->addWidget(save_button);
+    layout->addStretch();
+    load_when_shown({this}, LOAD_FAILED_TITLE, [this] {
+        fill_projects(project_combo, construction::list_open_projects(this->conn));
+        connect(project_combo, &QComboBox::currentIndexChanged, this, [this] { update_cost_info(); });
+        update_cost_info();
+    });
+}
+
+void CloseProjectTab::update_cost_info() {
+    const std::optional<qint64> project_id = current_id(project_combo);
+    cost_label->setText(project_id ? QStringLiteral("Tổng chi phí đã tập hợp cho công trình: ") +
+                                         numtext::money(construction::project_total_cost(conn, *project_id))
+                                   : QString());
+}
+
+void CloseProjectTab::save() {
+    const std::optional<qint64> project_id = current_id(project_combo);
+    if (!project_id) {
+        prompts().warning(this, MISSING_TITLE, QStringLiteral("Vui lòng chọn công trình."));
+        return;
+    }
+    const QString date = inventory_tab::date_text(date_input);
+    const QString description =
+        inventory_tab::trimmed_or(description_input, QStringLiteral("Nghiệm thu, kết chuyển giá thành công trình"));
+    construction::Handover handover;
+    const auto voucher_no = inventory_tab::post_numbered(
+        this, conn, QStringLiteral("KCCT"), QStringLiteral("Không thể kết chuyển"), [&](const QString& number) {
+            handover = construction::close_project(conn, *project_id, date, number, description);
+        });
+    if (!voucher_no) return;
+    prompts().information(this, SUCCESS_TITLE,
+                          QStringLiteral("Đã kết chuyển giá thành công trình %1, phiếu %2. Công trình đã đóng.")
+                              .arg(numtext::money(handover.total_cost), *voucher_no));
+    description_input->clear();
+}
+
+}  // namespace construction_tab
+
+// ---------------------------------------------------------------- the section
+
+ConstructionTab::ConstructionTab(db::Connection& conn) : conn(conn) {
+    using namespace construction_tab;
+    auto* layout = new QVBoxLayout(this);
+    note_label = new QLabel(QStringLiteral(
+        "Kế toán công trình (đơn giản hoá): chi phí NVL, nhân công, máy thi công được tập hợp vào TK 154 theo từng "
+        "công trình. Khi nghiệm thu bàn giao, toàn bộ chi phí được kết chuyển sang giá vốn (TK 632). Doanh thu công "
+        "trình ghi nhận riêng qua màn hình Chứng từ mua bán / Nhập chứng từ."));
+    note_label->setWordWrap(true);
+    layout->addWidget(note_label);
+    sub_tabs = new WrapTabWidget;
+
+    direct_material_tab =
+        new OtherCostTab(conn, QStringLiteral("direct_material"), QStringLiteral("Lập phiếu nhập xuất thẳng"),
+                         QStringLiteral("Nhập xuất thẳng cho công trình"));
+    issue_tab = new IssueMaterialTab(conn);
+    return_tab = new ReturnMaterialTab(conn);
+    direct_alloc_tab = new OtherCostTab(conn, QStringLiteral("direct_alloc"), QStringLiteral("Phân bổ trực tiếp"),
+                                        QStringLiteral("Phân bổ trực tiếp chi phí công trình"));
+    coefficient_tab = new AllocationTab(conn, QStringLiteral("coefficient"), QStringLiteral("Phân bổ theo hệ số"),
+                                        QStringLiteral("Hệ số"));
+    ratio_tab = new AllocationTab(conn, QStringLiteral("ratio"), QStringLiteral("Phân bổ theo tỷ lệ"),
+                                  QStringLiteral("Tỷ lệ (%)"));
+    close_tab = new CloseProjectTab(conn);
+    allocation_entries_tab = new AllocationEntriesTab(conn);
+    sub_tabs->addTab(direct_material_tab, QStringLiteral("Phiếu nhập xuất thẳng"));
+    sub_tabs->addTab(issue_tab, QStringLiteral("Xuất nguyên vật liệu"));
+    sub_tabs->addTab(return_tab, QStringLiteral("Nhập lại nguyên vật liệu"));
+    sub_tabs->addTab(direct_alloc_tab, QStringLiteral("Phân bổ trực tiếp"));
+    sub_tabs->addTab(coefficient_tab, QStringLiteral("Phân bổ hệ số"));
+    sub_tabs->addTab(ratio_tab, QStringLiteral("Phân bổ tỷ lệ"));
+    sub_tabs->addTab(close_tab, QStringLiteral("Kết chuyển giá thành"));
+    sub_tabs->addTab(allocation_entries_tab, QStringLiteral("Chứng từ phân bổ"));
+    // Connected once the pages are in: building runs no pass. Nothing leaves
+    // the delivery of the signal: a failure goes to the error output.
+    connect(sub_tabs, &WrapTabWidget::currentChanged, this, [this] {
+        try {
+            refresh_all();
+        } catch (const std::exception& e) {
+            qWarning().noquote()
+                << QStringLiteral("Kế toán công trình: không tải lại được các trang: %1").arg(error_text(e));
+        }
+    });
+    layout->addWidget(sub_tabs);
+}
+
+std::vector<db::Row> ConstructionTab::_open_projects() const { return construction::list_open_projects(conn); }
+
+void ConstructionTab::refresh_all() {
+    using namespace construction_tab;
+    for (QComboBox* combo : {direct_material_tab->project_combo, issue_tab->project_combo, return_tab->project_combo,
+                             direct_alloc_tab->project_combo, close_tab->project_combo})
+        fill_projects(combo, _open_projects());
+    issue_tab->load_items();
+    return_tab->load_items();
+    close_tab->update_cost_info();
+    coefficient_tab->load_projects();
+    ratio_tab->load_projects();
+    allocation_entries_tab->reload();
+}
+
+}  // namespace ui

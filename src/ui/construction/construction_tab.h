@@ -1,0 +1,227 @@
+#pragma once
+// The sidebar section "Kế toán công trình": a note on how project costs are
+// booked over eight pages (purchases used straight on a project, material
+// issued and returned, a cost charged to one project, a common cost
+// allocated by coefficient or by percentage, the handover, the list of
+// allocation entries).
+//
+// Whenever the current page changes, the section refills the project lists
+// of its pages (the first open project current again), the item lists of the
+// material pages, the handover's cost line, the allocation tables (the
+// weights typed are dropped) and the list of entries. A failure ends that
+// pass and is written to the program's error output; the next change of page
+// runs a full pass again.
+
+#include "core/db.h"
+#include "ui/widgets/screen_protocol.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace ui {
+
+class AmountBox;
+class VoucherToolBar;
+class WrapTabWidget;
+
+namespace construction_tab {
+
+// The credit accounts a project cost is charged against (label, account).
+inline const std::vector<std::pair<QString, QString>> COST_ACCOUNT_OPTIONS = {
+    {QStringLiteral("331 - Phải trả người bán (thuê ngoài)"), QStringLiteral("331")},
+    {QStringLiteral("334 - Phải trả người lao động"), QStringLiteral("334")},
+    {QStringLiteral("111 - Tiền mặt"), QStringLiteral("111")},
+    {QStringLiteral("112 - Tiền gửi ngân hàng"), QStringLiteral("112")},
+};
+
+// What tells the material issue form from the return form.
+struct MaterialFormConfig {
+    QString date_label;           // "Ngày xuất:"
+    QString qty_label;            // "Số lượng:"
+    QString button_text;          // the save button under the form
+    QString voucher_type;         // "PXK" / "NLNVL"
+    QString default_description;  // when the description is left empty
+    QString refusal_title;        // the title of the posting's refusal
+    bool line_follows_project;    // whether the information line depends on the project
+    // The information line of the chosen project (none on the issue form)
+    // and item; called only with an item chosen.
+    QString (*line)(db::Connection& conn, std::optional<qint64> project_id, qint64 item_id);
+    // Posts and returns the success message, given the voucher number.
+    QString (*post)(db::Connection& conn, qint64 project_id, qint64 item_id, double quantity, const QString& date,
+                    const QString& voucher_no, const QString& description);
+};
+
+// Material issued to or returned from an open project: project, item (the
+// active materials, tools and goods), date, quantity, description and an
+// information line. A save clears the quantity and the description; the
+// project, the item and the date stay.
+class MaterialForm : public QWidget, public LoadsItems {
+    Q_OBJECT
+public:
+    MaterialForm(db::Connection& conn, MaterialFormConfig config);
+
+    // Refills the items (152, 153, 156, active, by code).
+    void load_items() override;
+    QComboBox* loaded_item_combo() const override { return item_combo; }
+    // Recomputes the information line from the chosen project and item.
+    void update_info();
+    void save();
+    // Clears the quantity and the description and refreshes the line.
+    void reset_form();
+
+    db::Connection& conn;
+    const MaterialFormConfig config;
+    VoucherToolBar* toolbar = nullptr;
+    QComboBox* project_combo = nullptr;
+    QComboBox* item_combo = nullptr;
+    QDateEdit* date_input = nullptr;
+    QDoubleSpinBox* qty_input = nullptr;
+    QLineEdit* description_input = nullptr;
+    QLabel* info_label = nullptr;
+    QPushButton* save_button = nullptr;
+};
+
+// Material issued to a project ("PXK", through the stock engine); the line
+// shows the item's whole stock and average cost.
+class IssueMaterialTab : public MaterialForm {
+    Q_OBJECT
+public:
+    static const MaterialFormConfig CONFIG;
+    explicit IssueMaterialTab(db::Connection& conn) : MaterialForm(conn, CONFIG), stock_label(info_label) {}
+    void update_stock_info() { update_info(); }
+
+    QLabel* const stock_label;
+};
+
+// Surplus material taken back from a project ("NLNVL"); the line shows what
+// the project used, returned and may still return of the item.
+class ReturnMaterialTab : public MaterialForm {
+    Q_OBJECT
+public:
+    static const MaterialFormConfig CONFIG;
+    explicit ReturnMaterialTab(db::Connection& conn) : MaterialForm(conn, CONFIG), available_label(info_label) {}
+    void update_available_info() { update_info(); }
+
+    QLabel* const available_label;
+};
+
+// One cost charged to one open project ("CPCT") under the page's source.
+class OtherCostTab : public QWidget {
+    Q_OBJECT
+public:
+    OtherCostTab(db::Connection& conn, const QString& source = QStringLiteral("other"),
+                 const QString& button_text = QStringLiteral("Ghi nhận chi phí công trình"),
+                 const QString& default_description = QStringLiteral("Chi phí công trình"));
+    void save();
+
+    db::Connection& conn;
+    const QString source;
+    const QString default_description;
+    QComboBox* project_combo = nullptr;
+    QDateEdit* date_input = nullptr;
+    AmountBox* amount_input = nullptr;
+    QComboBox* credit_account_input = nullptr;
+    QLineEdit* description_input = nullptr;
+    QPushButton* save_button = nullptr;
+};
+
+// One total spread over the open projects ("PBCP") by coefficient or by
+// percentage ("coefficient" / "ratio"): a weight per project, the shares in
+// whole đồng over the actual sum of the weights (the last project with a
+// weight takes what the others leave), previewed as they are posted. The
+// percentages must make 100 within 0.01.
+class AllocationTab : public QWidget {
+    Q_OBJECT
+public:
+    AllocationTab(db::Connection& conn, const QString& mode, const QString& button_text, const QString& weight_label);
+
+    // Reads the open projects again and rebuilds the table: every weight back
+    // to 0, the shares empty.
+    void load_projects();
+    std::vector<double> weights() const;
+    std::vector<double> compute_amounts() const;
+    // Writes the shares into the last column (a share of 0 shows nothing).
+    void update_preview();
+    void save();
+
+    db::Connection& conn;
+    const QString mode;
+    QDateEdit* date_input = nullptr;
+    AmountBox* amount_input = nullptr;
+    QComboBox* credit_account_input = nullptr;
+    QLineEdit* description_input = nullptr;
+    QTableWidget* table = nullptr;
+    QPushButton* save_button = nullptr;
+    // The projects of the table's rows, row by row.
+    std::vector<db::Row> projects;
+};
+
+// The entries of direct purchases, direct charges and allocations, newest
+// first.
+class AllocationEntriesTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit AllocationEntriesTab(db::Connection& conn);
+    void reload();
+
+    db::Connection& conn;
+    QPushButton* reload_button = nullptr;
+    QTableWidget* table = nullptr;
+};
+
+// The handover of a project: its collected cost to 632, the project closed.
+class CloseProjectTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit CloseProjectTab(db::Connection& conn);
+    // "Tổng chi phí đã tập hợp cho công trình: <cost>" of the chosen project.
+    void update_cost_info();
+    void save();
+
+    db::Connection& conn;
+    QComboBox* project_combo = nullptr;
+    QDateEdit* date_input = nullptr;
+    QLineEdit* description_input = nullptr;
+    QLabel* cost_label = nullptr;
+    QPushButton* save_button = nullptr;
+};
+
+}  // namespace construction_tab
+
+class ConstructionTab : public QWidget, public HasSubTabs {
+    Q_OBJECT
+public:
+    explicit ConstructionTab(db::Connection& conn);
+
+    WrapTabWidget* section_sub_tabs() const override { return sub_tabs; }
+    // The open projects (id, code, name) by code, read anew.
+    std::vector<db::Row> _open_projects() const;
+    // Reloads the pages' lists (see above); a failure is thrown on.
+    void refresh_all();
+
+    db::Connection& conn;
+    QLabel* note_label = nullptr;
+    WrapTabWidget* sub_tabs = nullptr;
+    construction_tab::OtherCostTab* direct_material_tab = nullptr;
+    construction_tab::IssueMaterialTab* issue_tab = nullptr;
+    construction_tab::ReturnMaterialTab* return_tab = nullptr;
+    construction_tab::OtherCostTab* direct_alloc_tab = nullptr;
+    construction_tab::AllocationTab* coefficient_tab = nullptr;
+    construction_tab::AllocationTab* ratio_tab = nullptr;
+    construction_tab::CloseProjectTab* close_tab = nullptr;
+    construction_tab::AllocationEntriesTab* allocation_entries_tab = nullptr;
+};
+
+}  // namespace ui
