@@ -3,12 +3,12 @@
 #include "core/numtext.h"
 #include "production/bom.h"
 #include "ui/production/production_widgets.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -45,15 +45,12 @@ BomTab::BomTab(db::Connection& conn) : conn(conn) {
     connect(save_button, &QPushButton::clicked, this, [this] { save_entry(); });
     delete_button = new QPushButton(QStringLiteral("Xóa dòng đã chọn"));
     connect(delete_button, &QPushButton::clicked, this, [this] { delete_entry(); });
-    auto* form = new QHBoxLayout;
-    form->addWidget(new QLabel(QStringLiteral("Sản phẩm:")));
-    form->addWidget(product_combo, 1);
-    form->addWidget(new QLabel(QStringLiteral("NVL:")));
-    form->addWidget(material_combo, 1);
-    form->addWidget(new QLabel(QStringLiteral("Nhóm định mức:")));
-    form->addWidget(group_combo);
-    form->addWidget(new QLabel(QStringLiteral("Định mức (SL NVL / 1 SP):")));
-    form->addWidget(qty_input);
+    // The row wraps where the window is narrow, each label with its field.
+    auto* form = new FlowLayout;
+    form->addWidget(labelled(QStringLiteral("Sản phẩm:"), product_combo));
+    form->addWidget(labelled(QStringLiteral("NVL:"), material_combo));
+    form->addWidget(labelled(QStringLiteral("Nhóm định mức:"), group_combo));
+    form->addWidget(labelled(QStringLiteral("Định mức (SL NVL / 1 SP):"), qty_input));
     form->addWidget(save_button);
     form->addWidget(delete_button);
     layout->addLayout(form);

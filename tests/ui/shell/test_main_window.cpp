@@ -88,7 +88,8 @@ const QStringList BUILT_SECTIONS = {"Tổng quan",
                                     "Tài sản, công cụ, chi phí",
                                     "Đa tiền tệ",
                                     "Sản xuất - giá thành",
-                                    "Kế toán tổng hợp"};
+                                    "Kế toán tổng hợp",
+                                    "Kế toán công trình"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");
