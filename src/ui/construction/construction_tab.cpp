@@ -49,19 +49,19 @@ const QString INVALID_AMOUNT = QStringLiteral("Số tiền không hợp lệ");
 
 // ---------------------------------------------------------------- material lines and postings
 
-QString stock_line(db::Connection& conn, std::optional<qint64>, qint64 item_id) {
-    const double quantity = inventory::current_balance(conn, item_id).quantity;
-    const double average = inventory::average_cost(conn, item_id);
-    return QStringLiteral("Tồn kho hiện tại: ") + numtext::qty(quantity) + QStringLiteral("    Giá bình quân: ") +
-           numtext::money(average) + QStringLiteral("/đvt");
+void fill_open_projects(db::Connection& conn, QComboBox* combo) {
+    fill_projects(combo, construction::list_open_projects(conn));
 }
 
-QString returnable_line(db::Connection& conn, std::optional<qint64> project_id, qint64 item_id) {
+std::vector<db::Row> materials(db::Connection& conn) {
+    return db::query(conn, QStringLiteral("SELECT id, code, name, unit FROM items WHERE active=1 "
+                                          "AND account_code IN ('152','153','156') ORDER BY code"));
+}
+
+QString returnable(db::Connection& conn, std::optional<qint64> project_id, qint64 item_id) {
     if (!project_id) return QString();
     const construction::IssuedAndReturned used = construction::material_issued_and_returned(conn, *project_id, item_id);
-    return QStringLiteral("Đã xuất dùng: ") + numtext::qty(used.issued_qty) + QStringLiteral("    Đã nhập lại: ") +
-           numtext::qty(used.returned_qty) + QStringLiteral("    Còn có thể nhập lại: ") +
-           numtext::qty(used.issued_qty - used.returned_qty);
+    return inventory_tab::returnable_line(used.issued_qty, used.returned_qty);
 }
 
 QString post_issue(db::Connection& conn, qint64 project_id, qint64 item_id, double quantity, const QString& date,
@@ -110,7 +110,14 @@ std::optional<double> read_amount(QWidget* parent, const AmountBox* box) {
 
 // ---------------------------------------------------------------- material issue and return
 
-const MaterialFormConfig IssueMaterialTab::CONFIG = {
+const QString PROJECT_LABEL = QStringLiteral("Công trình:");
+const QString ITEM_LABEL = QStringLiteral("Vật tư:");
+const QString MISSING_MATERIAL = QStringLiteral("Vui lòng chọn công trình, vật tư và nhập số lượng.");
+
+const inventory_tab::WipMaterialConfig IssueMaterialTab::CONFIG = {
+    PROJECT_LABEL,
+    ITEM_LABEL,
+    MISSING_MATERIAL,
     QStringLiteral("Ngày xuất:"),
     QStringLiteral("Số lượng:"),
     QStringLiteral("Xuất NVL cho công trình"),
@@ -118,11 +125,16 @@ const MaterialFormConfig IssueMaterialTab::CONFIG = {
     QStringLiteral("Xuất NVL cho công trình"),
     QStringLiteral("Không thể xuất kho"),
     false,
-    &stock_line,
+    &fill_open_projects,
+    &materials,
+    &inventory_tab::stock_line,
     &post_issue,
 };
 
-const MaterialFormConfig ReturnMaterialTab::CONFIG = {
+const inventory_tab::WipMaterialConfig ReturnMaterialTab::CONFIG = {
+    PROJECT_LABEL,
+    ITEM_LABEL,
+    MISSING_MATERIAL,
     QStringLiteral("Ngày nhập lại:"),
     QStringLiteral("Số lượng nhập lại:"),
     QStringLiteral("Nhập lại NVL thừa"),
@@ -130,89 +142,11 @@ const MaterialFormConfig ReturnMaterialTab::CONFIG = {
     QStringLiteral("Nhập lại NVL thừa"),
     QStringLiteral("Không thể nhập lại"),
     true,
-    &returnable_line,
+    &fill_open_projects,
+    &materials,
+    &returnable,
     &post_return,
 };
-
-MaterialForm::MaterialForm(db::Connection& conn, MaterialFormConfig config) : conn(conn), config(std::move(config)) {
-    auto* layout = new QVBoxLayout(this);
-    toolbar =
-        new VoucherToolBar([this] { guard(this, LOAD_FAILED_TITLE, [this] { reset_form(); }); }, [this] { save(); });
-    layout->addWidget(toolbar);
-
-    project_combo = new QComboBox;
-    item_combo = new QComboBox;
-    date_input = date_box(app_clock::today(), 115);
-    qty_input = inventory_tab::make_qty_input();
-    description_input = new QLineEdit;
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Công trình:"), project_combo);
-    form->addRow(QStringLiteral("Vật tư:"), item_combo);
-    auto* when = new QHBoxLayout;
-    when->addWidget(new QLabel(this->config.date_label));
-    when->addWidget(date_input, 1);
-    when->addWidget(new QLabel(this->config.qty_label));
-    when->addWidget(qty_input, 1);
-    form->addRow(when);
-    form->addRow(QStringLiteral("Diễn giải:"), description_input);
-    layout->addLayout(form);
-    info_label = new QLabel;
-    layout->addWidget(info_label);
-    save_button = new QPushButton(this->config.button_text);
-    connect(save_button, &QPushButton::clicked, this, [this] { save(); });
-    layout->addWidget(save_button);
-    layout->addStretch();
-
-    load_when_shown({this}, LOAD_FAILED_TITLE, [this] {
-        fill_projects(project_combo, construction::list_open_projects(this->conn));
-        load_items();
-        connect(item_combo, &QComboBox::currentIndexChanged, this, [this] { update_info(); });
-        if (this->config.line_follows_project)
-            connect(project_combo, &QComboBox::currentIndexChanged, this, [this] { update_info(); });
-        update_info();
-    });
-}
-
-void MaterialForm::load_items() {
-    item_combo->clear();
-    for (const db::Row& item : db::query(conn, QStringLiteral("SELECT id, code, name, unit FROM items WHERE active=1 "
-                                                              "AND account_code IN ('152','153','156') ORDER BY code")))
-        item_combo->addItem(item.text(QStringLiteral("code")) + QStringLiteral(" - ") +
-                                item.text(QStringLiteral("name")) + QStringLiteral(" (") +
-                                item.text(QStringLiteral("unit")) + QStringLiteral(")"),
-                            item.integer(QStringLiteral("id")));
-}
-
-void MaterialForm::update_info() {
-    const std::optional<qint64> item_id = current_id(item_combo);
-    info_label->setText(item_id ? config.line(conn, current_id(project_combo), *item_id) : QString());
-}
-
-void MaterialForm::save() {
-    const std::optional<qint64> project_id = current_id(project_combo);
-    const std::optional<qint64> item_id = current_id(item_combo);
-    const double quantity = qty_input->value();
-    if (!project_id || !item_id || !(quantity > 0)) {
-        prompts().warning(this, MISSING_TITLE, QStringLiteral("Vui lòng chọn công trình, vật tư và nhập số lượng."));
-        return;
-    }
-    const QString date = inventory_tab::date_text(date_input);
-    const QString description = inventory_tab::trimmed_or(description_input, config.default_description);
-    QString message;
-    const auto voucher_no =
-        inventory_tab::post_numbered(this, conn, config.voucher_type, config.refusal_title, [&](const QString& number) {
-            message = config.post(conn, *project_id, *item_id, quantity, date, number, description);
-        });
-    if (!voucher_no) return;
-    prompts().information(this, SUCCESS_TITLE, message);
-    run_reload(this, [this] { reset_form(); });
-}
-
-void MaterialForm::reset_form() {
-    qty_input->setValue(0);
-    description_input->clear();
-    update_info();
-}
 
 // ---------------------------------------------------------------- one project
 

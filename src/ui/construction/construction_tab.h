@@ -13,6 +13,7 @@
 // runs a full pass again.
 
 #include "core/db.h"
+#include "ui/stock/wip_material_form.h"
 #include "ui/widgets/screen_protocol.h"
 
 #include <QString>
@@ -46,51 +47,20 @@ inline const std::vector<std::pair<QString, QString>> COST_ACCOUNT_OPTIONS = {
     {QStringLiteral("112 - Tiền gửi ngân hàng"), QStringLiteral("112")},
 };
 
-// What tells the material issue form from the return form.
-struct MaterialFormConfig {
-    QString date_label;           // "Ngày xuất:"
-    QString qty_label;            // "Số lượng:"
-    QString button_text;          // the save button under the form
-    QString voucher_type;         // "PXK" / "NLNVL"
-    QString default_description;  // when the description is left empty
-    QString refusal_title;        // the title of the posting's refusal
-    bool line_follows_project;    // whether the information line depends on the project
-    // The information line of the chosen project (none on the issue form)
-    // and item; called only with an item chosen.
-    QString (*line)(db::Connection& conn, std::optional<qint64> project_id, qint64 item_id);
-    // Posts and returns the success message, given the voucher number.
-    QString (*post)(db::Connection& conn, qint64 project_id, qint64 item_id, double quantity, const QString& date,
-                    const QString& voucher_no, const QString& description);
-};
-
-// Material issued to or returned from an open project: project, item (the
-// active materials, tools and goods), date, quantity, description and an
-// information line. A save clears the quantity and the description; the
-// project, the item and the date stay.
-class MaterialForm : public QWidget, public LoadsItems {
+// Material issued to or returned from an open project, on the shared
+// material form (ui/stock/wip_material_form.h) with the open projects as its
+// targets and the active materials, tools and goods as its items.
+class MaterialForm : public inventory_tab::WipMaterialForm, public LoadsItems {
     Q_OBJECT
 public:
-    MaterialForm(db::Connection& conn, MaterialFormConfig config);
+    MaterialForm(db::Connection& conn, const inventory_tab::WipMaterialConfig& config)
+        : WipMaterialForm(conn, config), project_combo(target_combo) {}
 
     // Refills the items (152, 153, 156, active, by code).
-    void load_items() override;
+    void load_items() override { WipMaterialForm::load_items(); }
     QComboBox* loaded_item_combo() const override { return item_combo; }
-    // Recomputes the information line from the chosen project and item.
-    void update_info();
-    void save();
-    // Clears the quantity and the description and refreshes the line.
-    void reset_form();
 
-    db::Connection& conn;
-    const MaterialFormConfig config;
-    VoucherToolBar* toolbar = nullptr;
-    QComboBox* project_combo = nullptr;
-    QComboBox* item_combo = nullptr;
-    QDateEdit* date_input = nullptr;
-    QDoubleSpinBox* qty_input = nullptr;
-    QLineEdit* description_input = nullptr;
-    QLabel* info_label = nullptr;
-    QPushButton* save_button = nullptr;
+    QComboBox* const project_combo;
 };
 
 // Material issued to a project ("PXK", through the stock engine); the line
@@ -98,7 +68,7 @@ public:
 class IssueMaterialTab : public MaterialForm {
     Q_OBJECT
 public:
-    static const MaterialFormConfig CONFIG;
+    static const inventory_tab::WipMaterialConfig CONFIG;
     explicit IssueMaterialTab(db::Connection& conn) : MaterialForm(conn, CONFIG), stock_label(info_label) {}
     void update_stock_info() { update_info(); }
 
@@ -110,7 +80,7 @@ public:
 class ReturnMaterialTab : public MaterialForm {
     Q_OBJECT
 public:
-    static const MaterialFormConfig CONFIG;
+    static const inventory_tab::WipMaterialConfig CONFIG;
     explicit ReturnMaterialTab(db::Connection& conn) : MaterialForm(conn, CONFIG), available_label(info_label) {}
     void update_available_info() { update_info(); }
 
