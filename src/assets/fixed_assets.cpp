@@ -212,6 +212,10 @@ std::vector<db::Row> list_in_use(db::Connection& conn, Kind kind) {
 }
 
 QString months_column(Kind kind) { return name(of(kind).months); }
+QString register_table(Kind kind) { return name(of(kind).table); }
+QString entry_table(Kind kind) { return name(of(kind).entries); }
+QString entry_key(Kind kind) { return name(of(kind).key); }
+QString monthly_voucher_type(Kind kind) { return name(of(kind).monthly_type); }
 
 // ---------------------------------------------------------------- monthly depreciation and allocation
 

@@ -98,6 +98,14 @@ std::vector<db::Row> list_in_use(db::Connection& conn, Kind kind);
 // The register's column of months: "useful_life_months" or
 // "allocation_months".
 QString months_column(Kind kind);
+// The names the readers of the registers use: the register table
+// ("fixed_assets", "tools"), its entry table ("depreciation_entries",
+// "tool_allocation_entries"), the entry's column naming the item
+// ("asset_id", "tool_id") and the monthly voucher type ("KH", "PBCC").
+QString register_table(Kind kind);
+QString entry_table(Kind kind);
+QString entry_key(Kind kind);
+QString monthly_voucher_type(Kind kind);
 
 // ---------------------------------------------------------------- monthly depreciation and allocation
 

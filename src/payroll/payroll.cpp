@@ -16,12 +16,6 @@ double whole_dong(double amount) { return std::nearbyint(amount); }
 
 double contribution(double base, double rate) { return whole_dong(base * rate); }
 
-// A cap setting × 20, or no cap when it is absent or 0.
-double cap_of(std::optional<double> setting) {
-    if (!setting || *setting == 0) return std::numeric_limits<double>::infinity();
-    return *setting * SO_LAN_TRAN_DONG_BHXH;
-}
-
 double insured_total(const std::vector<std::pair<QString, double>>& rates, const std::map<QString, double>& bases) {
     double total = 0;
     for (const auto& [account, rate] : rates) total += contribution(bases.at(account), rate);
@@ -76,8 +70,8 @@ PayrollResult compute_payroll(const db::Row& employee, double work_days, double 
     const double share = work_days / STANDARD_WORK_DAYS;
     r.gross_salary = whole_dong(base_salary * share + allowance);
 
-    r.insurance_base = std::min(base_salary, cap_of(luong_co_so));
-    const double unemployment_base = std::min(base_salary, cap_of(luong_toi_thieu_vung));
+    r.insurance_base = std::min(base_salary, insurance_cap(luong_co_so));
+    const double unemployment_base = std::min(base_salary, insurance_cap(luong_toi_thieu_vung));
     for (const auto* rates : {&EMPLOYEE_INSURANCE_RATES, &EMPLOYER_INSURANCE_RATES})
         for (const auto& [account, rate] : *rates)
             r.insurance_base_by_account[account] = account == BHTN_ACCOUNT ? unemployment_base : r.insurance_base;
@@ -104,6 +98,11 @@ double progressive_tax(double taxable_income) {
         remaining -= amount;
     }
     return tax;
+}
+
+double insurance_cap(std::optional<double> setting) {
+    if (!setting || *setting == 0) return std::numeric_limits<double>::infinity();
+    return *setting * SO_LAN_TRAN_DONG_BHXH;
 }
 
 // ---------------------------------------------------------------- cap settings

@@ -97,6 +97,10 @@ PayrollResult compute_payroll(const db::Row& employee, double work_days, double 
 // less.
 double progressive_tax(double taxable_income);
 
+// The cap a setting puts on an insurance base: SO_LAN_TRAN_DONG_BHXH times
+// the setting, or no cap (infinity) when it is absent or 0.
+double insurance_cap(std::optional<double> setting);
+
 // ---------------------------------------------------------------- insurance cap settings
 
 // The statutory base salary and the regional minimum wage, đồng per month,

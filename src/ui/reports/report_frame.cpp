@@ -75,8 +75,8 @@ void ReportFrame::build(Setup setup) {
         case Period::month_range:
             from_month = month_box(first_of_month(setup.range_start.value_or(today)));
             to_month = month_box(first_of_month(today));
-            row->addWidget(labelled(QStringLiteral("Từ tháng:"), from_month));
-            row->addWidget(labelled(QStringLiteral("Đến tháng:"), to_month));
+            row->addWidget(labelled(setup.month_range_labels.first, from_month));
+            row->addWidget(labelled(setup.month_range_labels.second, to_month));
             break;
         case Period::date:
             as_of_date = date_box(today);
@@ -102,6 +102,10 @@ void ReportFrame::build(Setup setup) {
     if (!setup.note.isEmpty()) {
         note_label = report_note(setup.note);
         layout->addWidget(note_label);
+    }
+    if (setup.label == Label::info) {
+        info_label = report_note(QString());
+        layout->addWidget(info_label);
     }
 
     model = new ReportModel(this);

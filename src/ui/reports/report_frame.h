@@ -6,6 +6,7 @@
 //   [own pickers, labelled]  <period>  [own pickers]  Lọc  Xuất PDF  Xuất Excel
 //   (the row wraps, each label with its field, where the window is narrow)
 //   note line                                                   (where the report has one)
+//   information line written by each load (a card's figures)   (Label::info)
 //   table (a QTableView over a ReportModel: read-only, interactive widths)
 //   Đang tải… N dòng  [Hủy]                                     (while a load runs)
 //   label under the table (a total or a summary line)           (where the report has one)
@@ -95,7 +96,10 @@ public:
         date,         // as_of_date, one day ("Tại ngày:"), today at first
         none,         // no period at all
     };
-    enum class Label { none, total, summary };
+    // Where the text a load returns goes: none, a total or a summary line
+    // under the table, or an information line above it (a card's figures, a
+    // count).
+    enum class Label { none, total, summary, info };
     enum class Year {
         whole_year,  // set_fiscal_year: the year's period (see above), then reload
         ignored,     // set_fiscal_year does nothing
@@ -115,6 +119,8 @@ public:
         std::vector<QWidget*> reload_on_change;
         Period period = Period::range;
         QString month_label = QStringLiteral("Kỳ:");  // before the month picker
+        // Before the two pickers of a range of months.
+        std::pair<QString, QString> month_range_labels{QStringLiteral("Từ tháng:"), QStringLiteral("Đến tháng:")};
         // The first day of the range at first; one month before today when none.
         std::optional<QDate> range_start;
         QString filter_text = QStringLiteral("Lọc");  // the text of filter_button
@@ -142,6 +148,7 @@ public:
     QPushButton* cancel_button = nullptr;  // "Hủy", beside it
     QLabel* total_label = nullptr;         // Label::total
     QLabel* summary_label = nullptr;       // Label::summary
+    QLabel* info_label = nullptr;          // Label::info (above the table, word-wrapped)
 
     // Starts a load (inside a host and hidden: at the next show). Errors of
     // load() reach the caller; those of the query are shown when it ends.
@@ -172,8 +179,11 @@ public:
     QString as_of() const;
     // "Từ ngày dd/MM/yyyy đến ngày dd/MM/yyyy", from the pickers.
     QString range_subtitle() const;
-    // The label under the table, whichever it is; none without one.
-    QLabel* label() const { return total_label ? total_label : summary_label; }
+    // The label the loads write, whichever it is; none without one.
+    QLabel* label() const {
+        if (total_label) return total_label;
+        return summary_label ? summary_label : info_label;
+    }
     // The title, subtitle, names and form code of the load shown (of the
     // pickers as they are before any load).
     ReportExport shown_export() const;

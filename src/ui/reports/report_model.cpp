@@ -227,9 +227,9 @@ int ReportModel::columnCount(const QModelIndex& parent) const {
 
 QString ReportModel::text(int row, int column) const {
     if (rows_.is_number(row, column)) {
-        const ColumnKind kind = columns_[static_cast<size_t>(column)].kind;
-        return kind == ColumnKind::quantity ? numtext::qty(rows_.number_at(row, column))
-                                            : numtext::money(rows_.number_at(row, column));
+        const ReportColumn& kind = columns_[static_cast<size_t>(column)];
+        return kind.kind == ColumnKind::quantity ? numtext::qty(rows_.number_at(row, column), kind.decimals)
+                                                 : numtext::money(rows_.number_at(row, column));
     }
     const QString stored = rows_.text_at(row, column);
     if (columns_[static_cast<size_t>(column)].kind == ColumnKind::date && !stored.isEmpty())

@@ -37,13 +37,16 @@ enum class ColumnKind { text, date, amount, quantity };
 struct ReportColumn {
     QString header;
     ColumnKind kind = ColumnKind::text;
+    int decimals = 2;  // a quantity column's
 };
 
 // Amount, quantity and date columns, for short column lists.
 inline ReportColumn text_column(const QString& header) { return {header, ColumnKind::text}; }
 inline ReportColumn date_column(const QString& header) { return {header, ColumnKind::date}; }
 inline ReportColumn amount_column(const QString& header) { return {header, ColumnKind::amount}; }
-inline ReportColumn quantity_column(const QString& header) { return {header, ColumnKind::quantity}; }
+inline ReportColumn quantity_column(const QString& header, int decimals = 2) {
+    return {header, ColumnKind::quantity, decimals};
+}
 
 // The rows of one load. A loader writes a row's cells, then add() appends it:
 //

@@ -30,9 +30,11 @@
 #include "ui/payroll/payroll_tab.h"
 #include "ui/production/bom_tab.h"
 #include "ui/production/production_tab.h"
+#include "ui/reports/asset_reports_tab.h"
 #include "ui/reports/cash_bank_reports_tab.h"
 #include "ui/reports/debt_reports_tab.h"
 #include "ui/reports/general_ledger_reports_tab.h"
+#include "ui/reports/payroll_reports_tab.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/stock/warehouse_management_tab.h"
 #include "ui/tax/tax_reports_tab.h"
@@ -110,16 +112,14 @@ QWidget* construction_reports(db::Connection& /*conn*/, bool /*read_only*/, cons
 }
 // ProductionReportsTab(conn)
 QWidget* production_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
-// AssetReportsTab(conn)
-QWidget* asset_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* asset_reports(db::Connection& conn, const QString&) { return new AssetReportsTab(conn); }
 QWidget* tax_reports(db::Connection& conn, const QString&) { return new TaxReportsTab(conn); }
 QWidget* financial_statements(db::Connection& conn, const QString&) { return new FinancialStatementsTab(conn); }
 // WarehouseReportsTab(conn)
 QWidget* warehouse_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
 QWidget* cash_bank_reports(db::Connection& conn, const QString&) { return new CashBankReportsTab(conn); }
 QWidget* general_ledger_reports(db::Connection& conn, const QString&) { return new GeneralLedgerReportsTab(conn); }
-// PayrollReportsTab(conn)
-QWidget* payroll_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* payroll_reports(db::Connection& conn, const QString&) { return new PayrollReportsTab(conn); }
 
 // ---------------------------------------------------------------- system screens
 // CompanyInfoTab(conn)

@@ -1,0 +1,156 @@
+// The payroll report reads over months posted through the payroll's own
+// preview and posting.
+#include "payroll/payroll.h"
+#include "reports/payroll_reports.h"
+#include "support.h"
+
+#include <QDate>
+
+namespace {
+
+// NV01 (Kế toán, 10,000,000), NV02 (no department value, 8,000,000), NV03
+// (empty department, 60,000,000: above the insurance cap) and NV04 (left the
+// company, paid in March only); March and April 2024 posted for the first
+// three.
+class PayrollReportsData : public testing_support::DbTest {
+protected:
+    void SetUp() override {
+        app_clock::set_today(QDate(2024, 5, 10));
+        payroll::register_employee(conn, "NV02", "Trần B", "", "", 8'000'000);
+        payroll::register_employee(conn, "NV01", "Nguyễn A", "Kế toán", "Kế toán viên", 10'000'000, 1);
+        payroll::register_employee(conn, "NV03", "Lê C", "", "Giám đốc", 60'000'000, 2);
+        payroll::register_employee(conn, "NV04", "Phạm D", "Kế toán", "", 9'000'000);
+        db::exec(conn, "UPDATE employees SET department = NULL, position = NULL WHERE code = 'NV02'");
+        post("2024-03", {"NV01", "NV02", "NV03", "NV04"}, 22);
+        db::exec(conn, "UPDATE employees SET active = 0 WHERE code = 'NV04'");
+        post("2024-04", {"NV01", "NV02", "NV03"}, 21.5);
+    }
+
+    qint64 id_of(const QString& code) {
+        return db::scalar(conn, "SELECT id FROM employees WHERE code = ?", {code}).toLongLong();
+    }
+    void post(const QString& period, const QStringList& codes, double days) {
+        std::vector<payroll::PayrollInput> inputs;
+        for (const QString& c : codes) inputs.push_back({id_of(c), days, 500'000});
+        payroll::post_payroll(conn, period, period + "-28", payroll::preview_payroll(conn, period, inputs));
+    }
+    double stored(const QString& code, const QString& period, const char* column) {
+        return db::scalar(conn,
+                          QStringLiteral("SELECT %1 FROM payroll_entries WHERE employee_id = ? AND period = ?")
+                              .arg(QString::fromLatin1(column)),
+                          {id_of(code), period})
+            .toDouble();
+    }
+};
+
+TEST_F(PayrollReportsData, MonthSheetsShowTheStoredRowsByCode) {
+    const auto detail = payroll_reports::payroll_detail(conn, "2024-03");
+    ASSERT_EQ(detail.size(), 4u);  // NV04 has left, his month stays
+    EXPECT_EQ(detail[0].code, "NV01");
+    EXPECT_EQ(detail[0].department, QString("Kế toán"));
+    EXPECT_FALSE(detail[1].department.has_value());
+    EXPECT_EQ(detail[2].department, QString(""));
+    EXPECT_DOUBLE_EQ(detail[0].work_days, 22);
+    EXPECT_DOUBLE_EQ(detail[0].allowance, 500'000);
+    EXPECT_DOUBLE_EQ(detail[0].net_salary, stored("NV01", "2024-03", "net_salary"));
+    EXPECT_DOUBLE_EQ(detail[2].personal_income_tax, stored("NV03", "2024-03", "personal_income_tax"));
+
+    const auto pay = payroll_reports::payment_sheet(conn, "2024-04");
+    ASSERT_EQ(pay.size(), 3u);
+    EXPECT_EQ(pay[2].code, "NV03");
+    EXPECT_DOUBLE_EQ(pay[2].net_salary, stored("NV03", "2024-04", "net_salary"));
+
+    for (const char* empty : {"2024-05", "03/2024"}) {
+        EXPECT_TRUE(payroll_reports::payroll_detail(conn, empty).empty());
+        EXPECT_TRUE(payroll_reports::payroll_by_department(conn, empty).empty());
+        EXPECT_TRUE(payroll_reports::payment_sheet(conn, empty).empty());
+        EXPECT_TRUE(payroll_reports::insurance_contribution(conn, empty).empty());
+    }
+}
+
+TEST_F(PayrollReportsData, DepartmentsGroupAsStored) {
+    // A department literally named as the missing ones' label: two rows.
+    payroll::register_employee(conn, "NV05", "Vũ E", "(Chưa xác định)", "", 7'000'000);
+    post("2024-03", {"NV05"}, 20);
+    const auto rows = payroll_reports::payroll_by_department(conn, "2024-03");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].department, "");  // the empty text sorts first
+    EXPECT_EQ(rows[1].department, "(Chưa xác định)");
+    EXPECT_EQ(rows[1].employee_count, 1);
+    EXPECT_DOUBLE_EQ(rows[1].net_salary, stored("NV02", "2024-03", "net_salary"));  // the missing value first
+    EXPECT_EQ(rows[2].department, "(Chưa xác định)");
+    EXPECT_DOUBLE_EQ(rows[2].net_salary, stored("NV05", "2024-03", "net_salary"));
+    EXPECT_EQ(rows[3].department, "Kế toán");
+    EXPECT_EQ(rows[3].employee_count, 2);
+    EXPECT_DOUBLE_EQ(rows[3].gross_salary,
+                     stored("NV01", "2024-03", "gross_salary") + stored("NV04", "2024-03", "gross_salary"));
+    EXPECT_DOUBLE_EQ(rows[3].tax, stored("NV01", "2024-03", "personal_income_tax") +
+                                      stored("NV04", "2024-03", "personal_income_tax"));
+}
+
+TEST_F(PayrollReportsData, InsuranceBaseIsTheCappedBaseSalary) {
+    // The default lương cơ sở 2,340,000 caps a base at 46,800,000.
+    auto rows = payroll_reports::insurance_contribution(conn, "2024-03");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_DOUBLE_EQ(rows[0].insurance_base, 10'000'000);
+    EXPECT_DOUBLE_EQ(rows[2].insurance_base, 46'800'000);
+    EXPECT_DOUBLE_EQ(rows[2].employee_insurance, stored("NV03", "2024-03", "employee_insurance"));
+    EXPECT_DOUBLE_EQ(rows[2].employer_insurance, stored("NV03", "2024-03", "employer_insurance"));
+
+    // The catalogue as it stands now, under the cap stored now.
+    payroll::set_bhxh_settings(conn, 450'000, 4'960'000);
+    db::exec(conn, "UPDATE employees SET base_salary = 12000000 WHERE code = 'NV01'");
+    rows = payroll_reports::insurance_contribution(conn, "2024-03");
+    EXPECT_DOUBLE_EQ(rows[0].insurance_base, 9'000'000);
+    EXPECT_DOUBLE_EQ(rows[1].insurance_base, 8'000'000);
+}
+
+TEST_F(PayrollReportsData, CardsSummariesAndTheEmployeeList) {
+    const auto card = payroll_reports::employee_salary_card(conn, id_of("NV04"));  // inactive: still there
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->employee.text("code"), "NV04");
+    ASSERT_EQ(card->entries.size(), 1u);
+    EXPECT_EQ(card->entries[0].period, "2024-03");
+    const auto nv01 = payroll_reports::employee_salary_card(conn, id_of("NV01"));
+    ASSERT_EQ(nv01->entries.size(), 2u);
+    EXPECT_DOUBLE_EQ(nv01->entries[1].work_days, 21.5);
+    EXPECT_FALSE(payroll_reports::employee_salary_card(conn, 999999));
+    payroll::register_employee(conn, "NV09", "Mới", "", "", 5'000'000);
+    const auto fresh = payroll_reports::employee_salary_card(conn, id_of("NV09"));
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->entries.empty());
+
+    struct Case {
+        const char* from;
+        const char* to;
+        std::vector<int> counts;
+    } cases[] = {
+        {"2024-01", "2024-12", {4, 3}},
+        {"2024-04", "2024-04", {3}},
+        {"2024-03", "2024-03", {4}},
+        {"2024-04", "2024-03", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        const auto rows = payroll_reports::payroll_summary_by_period(conn, c.from, c.to);
+        std::vector<int> counts;
+        for (const auto& r : rows) counts.push_back(r.employee_count);
+        EXPECT_EQ(counts, c.counts);
+    }
+    const auto april = payroll_reports::payroll_summary_by_period(conn, "2024-04", "2024-04");
+    double net = 0;
+    for (const char* code : {"NV01", "NV02", "NV03"}) net += stored(code, "2024-04", "net_salary");
+    EXPECT_EQ(april[0].period, "2024-04");
+    EXPECT_DOUBLE_EQ(april[0].net_salary, net);
+
+    const auto list = payroll_reports::employee_list(conn);
+    ASSERT_EQ(list.size(), 4u);  // NV04 left
+    EXPECT_EQ(list[0].code, "NV01");
+    EXPECT_EQ(list[0].dependents, 1);
+    EXPECT_EQ(list[0].expense_account, "6422");
+    EXPECT_FALSE(list[1].department.has_value());
+    EXPECT_FALSE(list[1].position.has_value());
+    EXPECT_EQ(list[3].code, "NV09");
+}
+
+}  // namespace
