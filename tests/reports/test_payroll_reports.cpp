@@ -1,6 +1,7 @@
 // The payroll report reads over months posted through the payroll's own
 // preview and posting.
 #include "payroll/payroll.h"
+#include "payroll_rows.h"
 #include "reports/payroll_reports.h"
 #include "support.h"
 
@@ -26,20 +27,14 @@ protected:
         post("2024-04", {"NV01", "NV02", "NV03"}, 21.5);
     }
 
-    qint64 id_of(const QString& code) {
-        return db::scalar(conn, "SELECT id FROM employees WHERE code = ?", {code}).toLongLong();
-    }
+    qint64 id_of(const QString& code) { return testing_support::employee_id(conn, code); }
     void post(const QString& period, const QStringList& codes, double days) {
-        std::vector<payroll::PayrollInput> inputs;
-        for (const QString& c : codes) inputs.push_back({id_of(c), days, 500'000});
-        payroll::post_payroll(conn, period, period + "-28", payroll::preview_payroll(conn, period, inputs));
+        std::vector<std::pair<QString, double>> worked;
+        for (const QString& c : codes) worked.emplace_back(c, days);
+        testing_support::post_payroll_month(conn, period, worked, 500'000);
     }
     double stored(const QString& code, const QString& period, const char* column) {
-        return db::scalar(conn,
-                          QStringLiteral("SELECT %1 FROM payroll_entries WHERE employee_id = ? AND period = ?")
-                              .arg(QString::fromLatin1(column)),
-                          {id_of(code), period})
-            .toDouble();
+        return testing_support::stored_pay(conn, code, period, column);
     }
 };
 

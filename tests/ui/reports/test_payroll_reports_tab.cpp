@@ -3,6 +3,7 @@
 #include "core/numtext.h"
 #include "export_file_reader.h"
 #include "payroll/payroll.h"
+#include "payroll_rows.h"
 #include "support.h"
 #include "ui/reports/payroll_reports_tab.h"
 #include "ui/shell/screen_factory.h"
@@ -48,24 +49,12 @@ protected:
         post("2025-03", {{"NV01", 22}, {"NV02", 22}}, {10'000'000.4, 5'000'000.4});
     }
 
-    qint64 id_of(const QString& code) {
-        return db::scalar(conn, "SELECT id FROM employees WHERE code = ?", {code}).toLongLong();
-    }
-    // The month's preview posted as it is, or with the net pays given.
     void post(const QString& period, const std::vector<std::pair<QString, double>>& days,
               const std::vector<double>& net) {
-        std::vector<payroll::PayrollInput> inputs;
-        for (const auto& [code, d] : days) inputs.push_back({id_of(code), d, 300'000});
-        auto rows = payroll::preview_payroll(conn, period, inputs);
-        for (size_t i = 0; i < net.size(); ++i) rows[i].net_salary = net[i];
-        payroll::post_payroll(conn, period, period + "-25", rows);
+        testing_support::post_payroll_month(conn, period, days, 300'000, net);
     }
     double stored(const QString& code, const QString& period, const char* column) {
-        return db::scalar(conn,
-                          QStringLiteral("SELECT %1 FROM payroll_entries WHERE employee_id = ? AND period = ?")
-                              .arg(QString::fromLatin1(column)),
-                          {id_of(code), period})
-            .toDouble();
+        return testing_support::stored_pay(conn, code, period, column);
     }
     static void press(ui::ReportFrame& report) {
         QTest::mouseClick(report.filter_button, Qt::LeftButton);
