@@ -1,6 +1,7 @@
 #pragma once
 // What a screen test reads back from tables and from the scripted prompts.
 
+#include "ui/reports/report_model.h"
 #include "ui/widgets/prompts.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,18 @@ inline QStringList row_texts(const QTableWidget* t, int r) {
 inline QStringList headers(const QTableWidget* t) {
     QStringList out;
     for (int c = 0; c < t->columnCount(); ++c) out << t->horizontalHeaderItem(c)->text();
+    return out;
+}
+
+// The texts of a report's row as shown, and its column headers.
+inline QStringList row_texts(const ui::ReportModel* m, int r) {
+    QStringList out;
+    for (int c = 0; c < m->columnCount(); ++c) out << m->text(r, c);
+    return out;
+}
+inline QStringList headers(const ui::ReportModel* m) {
+    QStringList out;
+    for (int c = 0; c < m->columnCount(); ++c) out << m->headerData(c, Qt::Horizontal).toString();
     return out;
 }
 

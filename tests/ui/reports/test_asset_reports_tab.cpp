@@ -3,6 +3,7 @@
 #include "assets/fixed_assets.h"
 #include "export_file_reader.h"
 #include "support.h"
+#include "table_texts.h"
 #include "ui/reports/asset_reports_tab.h"
 #include "ui/shell/screen_factory.h"
 #include "ui/widgets/prompts.h"
@@ -20,17 +21,8 @@ using fixed_assets::Kind;
 
 namespace {
 
-QStringList row_texts(const ui::ReportFrame& report, int row) {
-    QStringList out;
-    for (int c = 0; c < report.model->columnCount(); ++c) out << report.model->text(row, c);
-    return out;
-}
-
-QStringList headers(const ui::ReportFrame& report) {
-    QStringList out;
-    for (int c = 0; c < report.model->columnCount(); ++c) out << report.model->headerData(c, Qt::Horizontal).toString();
-    return out;
-}
+QStringList row_texts(const ui::ReportFrame& report, int row) { return testing_support::row_texts(report.model, row); }
+QStringList headers(const ui::ReportFrame& report) { return testing_support::headers(report.model); }
 
 // Per kind: A (60,000,000 over 12 months from 10/01/2024, "Văn phòng") and B
 // (60,000,000 over 24 months from 31/01/2024, no department), January to

@@ -5,6 +5,7 @@
 #include "payroll/payroll.h"
 #include "payroll_rows.h"
 #include "support.h"
+#include "table_texts.h"
 #include "ui/reports/payroll_reports_tab.h"
 #include "ui/shell/screen_factory.h"
 #include "ui/widgets/prompts.h"
@@ -20,17 +21,8 @@
 
 namespace {
 
-QStringList row_texts(const ui::ReportFrame& report, int row) {
-    QStringList out;
-    for (int c = 0; c < report.model->columnCount(); ++c) out << report.model->text(row, c);
-    return out;
-}
-
-QStringList headers(const ui::ReportFrame& report) {
-    QStringList out;
-    for (int c = 0; c < report.model->columnCount(); ++c) out << report.model->headerData(c, Qt::Horizontal).toString();
-    return out;
-}
+QStringList row_texts(const ui::ReportFrame& report, int row) { return testing_support::row_texts(report.model, row); }
+QStringList headers(const ui::ReportFrame& report) { return testing_support::headers(report.model); }
 
 // Today is 15 March 2025. NV01 (Kế toán) and NV02 (no department) are paid
 // in March 2025 with the net pays 10,000,000.4 and 5,000,000.4, and NV01 in
