@@ -6,6 +6,7 @@
 // session; the warning about the initial administrator password; the
 // one-time offer of sample data; the main window; the event loop until the
 // main window closes.
+#include "admin/data_check.h"
 #include "assets/fixed_assets.h"
 #include "core/app_branding.h"
 #include "core/backup_restore.h"
@@ -15,6 +16,7 @@
 #include "core/errors.h"
 #include "core/instance_lock.h"
 #include "core/session.h"
+#include "ledger/closing.h"
 #include "ui/admin/sample_data_offer.h"
 #include "ui/shell/admin_setup_dialog.h"
 #include "ui/shell/change_password_dialog.h"
@@ -47,6 +49,9 @@ int main(int argc, char** argv) {
     // The period-end warnings count the depreciation and tool allocation a
     // month still lacks.
     fixed_assets::install_closing_previews();
+    // The period-end warnings and the assistant's reminder read the data
+    // checks.
+    closing::install_data_checks(&data_check::run_checks);
 
     // One program per data file: a second start on the same file says so
     // and ends. The lock is held until the program ends.
@@ -120,6 +125,7 @@ int main(int argc, char** argv) {
         ui::wait_for_mail_workers(mail_wait_msecs);
         return 1;
     }
+    window->connection_owner = &conn;  // a restore takes it over
     window->show();
     // The background update check starts here with the window, once the
     // update-check unit exists.

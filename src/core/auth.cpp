@@ -164,6 +164,20 @@ QString effective_role(const QString& stored_role) {
 
 // ================================================================ accounts
 
+namespace {
+
+// True when the account is an active administrator and no other one is.
+bool is_last_active_admin(db::Connection& conn, qint64 user_id) {
+    return db::query_one(conn,
+                         QStringLiteral("SELECT 1 FROM users u WHERE u.id=? AND u.role='admin' AND u.active<>0 "
+                                        "AND NOT EXISTS (SELECT 1 FROM users o WHERE o.id<>u.id AND o.role='admin' "
+                                        "AND o.active<>0)"),
+                         {user_id})
+        .has_value();
+}
+
+}  // namespace
+
 void create_user(db::Connection& conn, const QString& username, const QString& password,
                  const NewUserOptions& options) {
     session::require_admin();
@@ -191,9 +205,24 @@ void delete_user(db::Connection& conn, qint64 user_id) {
     db::Tx tx(conn);
     if (!db::query_one(conn, QStringLiteral("SELECT 1 FROM users WHERE id=?"), {user_id}))
         throw AuthError(QStringLiteral("Không tìm thấy tài khoản để xóa."));
+    if (is_last_active_admin(conn, user_id))
+        throw AuthError(QStringLiteral("Không thể xóa tài khoản quản trị viên cuối cùng đang hoạt động."));
     // The reset codes first: they refer to the account.
     db::exec(conn, QStringLiteral("DELETE FROM password_resets WHERE user_id=?"), {user_id});
     db::exec(conn, QStringLiteral("DELETE FROM users WHERE id=?"), {user_id});
+    tx.commit();
+}
+
+void set_user_active(db::Connection& conn, qint64 user_id, bool active) {
+    session::require_admin();
+    if (!active && user_id == ROOT_ADMIN_ID)
+        throw AuthError(QStringLiteral("Không thể khóa tài khoản quản trị viên gốc (admin)."));
+    db::Tx tx(conn);
+    if (!db::query_one(conn, QStringLiteral("SELECT 1 FROM users WHERE id=?"), {user_id}))
+        throw AuthError(QStringLiteral("Không tìm thấy tài khoản."));
+    if (!active && is_last_active_admin(conn, user_id))
+        throw AuthError(QStringLiteral("Không thể khóa tài khoản quản trị viên cuối cùng đang hoạt động."));
+    db::exec(conn, QStringLiteral("UPDATE users SET active=? WHERE id=?"), {active ? 1 : 0, user_id});
     tx.commit();
 }
 

@@ -86,9 +86,16 @@ struct NewUserOptions {
 void create_user(db::Connection& conn, const QString& username, const QString& password,
                  const NewUserOptions& options = {});
 
-// Refuses (AuthError) the root administrator (id 1) and an id no account has;
-// otherwise deletes the account's reset codes, then the account.
+// Refuses (AuthError) the root administrator (id 1), an id no account has and
+// the last active administrator (no one could administer the program
+// again); otherwise deletes the account's reset codes, then the account.
 void delete_user(db::Connection& conn, qint64 user_id);
+
+// Locks (`active` false: the account cannot log in) or unlocks the account.
+// An administrator's operation. Refuses (AuthError) locking the root
+// administrator (id 1) or the last active administrator, and an id no account
+// has.
+void set_user_active(db::Connection& conn, qint64 user_id, bool active);
 
 // The account row with every column, its `role` read through effective_role.
 // Refuses (AuthError) an unknown user name or a wrong password alike, then a

@@ -415,7 +415,7 @@ std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, c
 
 // ================================================================ automatic backup
 
-AutoBackupSettings get_auto_backup_settings(db::Connection& conn) {
+AutoBackupSettings get_auto_backup_settings(db::Connection& conn, BadInterval bad) {
     AutoBackupSettings s;
     s.enabled = setting_or(conn, AUTO_BACKUP_ENABLED_KEY, QStringLiteral("1")) == QStringLiteral("1");
     s.dir = setting_or(conn, AUTO_BACKUP_DIR_KEY, DEFAULT_AUTO_BACKUP_DIR());
@@ -424,6 +424,10 @@ AutoBackupSettings get_auto_backup_settings(db::Connection& conn) {
 
     bool ok = false;
     const int days = interval.trimmed().toInt(&ok, 10);
+    if (!ok && bad == BadInterval::as_one) {
+        s.interval_days = 1;
+        return s;
+    }
     if (!ok)
         throw AppError(
             QStringLiteral("Số ngày giữa các lần sao lưu tự động trong cài đặt không hợp lệ: \"%1\".").arg(interval));

@@ -161,10 +161,14 @@ struct AutoBackupSettings {
     QString last_date;  // "yyyy-MM-dd" of the last automatic backup, or empty
 };
 
+// How a stored interval that is not a whole number is read: the automatic
+// backup fails on it; the settings screen shows 1, so that a save repairs it.
+enum class BadInterval { fails, as_one };
+
 // Reads the settings (absent keys give their defaults: on, the default
 // folder, 1 day, never). A stored interval that is not a whole number fails
-// the read (AppError).
-AutoBackupSettings get_auto_backup_settings(db::Connection& conn);
+// the read (AppError), or reads as 1.
+AutoBackupSettings get_auto_backup_settings(db::Connection& conn, BadInterval bad = BadInterval::fails);
 
 // Saves the three settings in one transaction. Refuses a caller whose role is
 // not in BACKUP_ROLES, then interval_days < 1 (MSG_INTERVAL_TOO_SMALL), then

@@ -174,17 +174,19 @@ std::vector<TrialBalanceRow> trial_balance(db::Connection& conn, const QString& 
 WITH pairs AS MATERIALIZED (
     SELECT debit_account AS d, credit_account AS c,
            SUM(CASE WHEN line_date < ?1 THEN amount ELSE 0 END) AS before,
-           SUM(CASE WHEN line_date >= ?1 AND line_date <= ?2 THEN amount ELSE 0 END) AS within
+           SUM(CASE WHEN line_date >= ?1 AND line_date <= ?2 THEN amount ELSE 0 END) AS within,
+           MAX(line_date < ?1) AS any_before, MAX(line_date >= ?1 AND line_date <= ?2) AS any_within
     FROM journal_lines WHERE line_date < ?1 OR line_date <= ?2
     GROUP BY debit_account, credit_account
 ),
-sides(account, opening, debit_ps, credit_ps) AS (
-    SELECT d, before, within, 0 FROM pairs
+sides(account, opening, debit_ps, credit_ps, any_opening, any_debit, any_credit) AS (
+    SELECT d, before, within, 0, any_before, any_within, 0 FROM pairs
     UNION ALL
-    SELECT c, -before, 0, within FROM pairs
+    SELECT c, -before, 0, within, any_before, 0, any_within FROM pairs
 )
 SELECT s.account AS code, COALESCE(a.name, '') AS name, SUM(s.opening) AS opening,
-       SUM(s.debit_ps) AS debit_ps, SUM(s.credit_ps) AS credit_ps
+       SUM(s.debit_ps) AS debit_ps, SUM(s.credit_ps) AS credit_ps,
+       MAX(s.any_opening), MAX(s.any_debit), MAX(s.any_credit)
 FROM sides s LEFT JOIN accounts a ON a.code = s.account
 GROUP BY s.account
 HAVING SUM(s.opening) <> 0 OR SUM(s.debit_ps) <> 0 OR SUM(s.credit_ps) <> 0
@@ -200,6 +202,9 @@ ORDER BY s.account
         row.opening = stmt.getColumn(2).getDouble();
         row.debit_ps = stmt.getColumn(3).getDouble();
         row.credit_ps = stmt.getColumn(4).getDouble();
+        row.opening_lines = stmt.getColumn(5).getInt() != 0;
+        row.debit_lines = stmt.getColumn(6).getInt() != 0;
+        row.credit_lines = stmt.getColumn(7).getInt() != 0;
         rows.push_back(std::move(row));
     }
     return rows;

@@ -82,6 +82,11 @@ struct TrialBalanceRow {
     double opening = 0;    // debits minus credits before `from`
     double debit_ps = 0;   // debits within the period
     double credit_ps = 0;  // credits within the period
+    // Whether any line entered the opening, the period's debits, the
+    // period's credits (a sum over no line is a whole 0, as exports write it).
+    bool opening_lines = false;
+    bool debit_lines = false;
+    bool credit_lines = false;
 };
 
 // One row per account, in text order of the code, for every account with an

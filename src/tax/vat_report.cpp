@@ -1,5 +1,7 @@
 #include "tax/vat_report.h"
 
+#include "core/csv_writer.h"
+
 #include "core/export_files.h"
 #include "core/numtext.h"
 
@@ -278,15 +280,6 @@ double listing_vat_total(db::Connection& conn, const Side& side, const QString& 
                                                  side.vat_account, side.other_col));
 }
 
-QString csv_field(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r')) &&
-        !text.contains(QLatin1Char('\n')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 }  // namespace
 
 double vat_total(const std::vector<VatListingRow>& rows) {
@@ -369,23 +362,19 @@ std::vector<VatListingRow> _adjustment_rows(db::Connection& conn, const QString&
 }
 
 QByteArray csv_bytes(const std::vector<VatListingRow>& rows) {
+    using csv_writer::Cell;
     static const QStringList header{QStringLiteral("Ngày chứng từ"), QStringLiteral("Số chứng từ"),
                                     QStringLiteral("Đối tượng"),     QStringLiteral("Mã số thuế"),
                                     QStringLiteral("Diễn giải"),     QStringLiteral("Giá trị chưa thuế"),
                                     QStringLiteral("Thuế suất (%)"), QStringLiteral("Tiền thuế GTGT")};
-    QString text;
-    auto record = [&text](const QStringList& fields) {
-        QStringList out;
-        for (const QString& f : fields) out << csv_field(f);
-        text += out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    };
-    record(header);
-    for (const VatListingRow& row : rows) {
-        record({row.date, row.voucher_no, row.partner_name, row.tax_code, row.description,
-                row.goods_from_no_line ? QStringLiteral("0") : numtext::repr(row.goods_value),
-                QString::number(row.vat_rate), numtext::repr(row.vat_amount)});
-    }
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    std::vector<csv_writer::Record> records;
+    records.reserve(rows.size());
+    for (const VatListingRow& row : rows)
+        records.push_back({Cell::text(row.date), Cell::text(row.voucher_no), Cell::text(row.partner_name),
+                           Cell::text(row.tax_code), Cell::text(row.description),
+                           row.goods_from_no_line ? Cell::whole(0) : Cell::real(row.goods_value),
+                           Cell::whole(row.vat_rate), Cell::real(row.vat_amount)});
+    return csv_writer::document(header, records);
 }
 
 void export_csv(const std::vector<VatListingRow>& rows, const QString& file_path) {

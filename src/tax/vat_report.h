@@ -89,9 +89,8 @@ std::vector<VatListingRow> _adjustment_rows(db::Connection& conn, const QString&
                                             const QStringList& voucher_types, const QString& vat_col,
                                             const QString& vat_account, const QString& other_col);
 
-// Writes `rows` as CSV: UTF-8 with byte-order mark, a header record, one
-// record per row, "," between fields, CR LF after every record; a field with
-// a comma, quote, CR or LF is quoted with its quotes doubled. Amounts are the
+// Writes `rows` as CSV through the program's CSV writer (core/csv_writer.h):
+// UTF-8 with byte-order mark, CR LF, quoting where needed, amounts as the
 // shortest round-trip text with ".0" on whole numbers. Throws on a file that
 // cannot be written.
 void export_csv(const std::vector<VatListingRow>& rows, const QString& file_path);

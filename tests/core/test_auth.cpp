@@ -192,6 +192,32 @@ TEST_F(AuthTest, DeleteUserRefusesTheRootAndUnknownAccounts) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM password_resets WHERE user_id=?", {id}), 0);
 }
 
+TEST_F(AuthTest, TheLastActiveAdministratorIsNeitherLockedNorDeleted) {
+    const qint64 second = add_user("quantri2", "qt2@congty.vn");
+    db::exec(conn, "UPDATE users SET role='admin' WHERE id=?", {second});
+    // The root account cannot be locked; another administrator can, while
+    // the root one is active.
+    EXPECT_EQ(message_of<auth::AuthError>([&] { auth::set_user_active(conn, 1, false); }),
+              "Không thể khóa tài khoản quản trị viên gốc (admin).");
+    auth::set_user_active(conn, second, false);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM users WHERE id=? AND active=0", {second}), 1);
+    auth::set_user_active(conn, second, true);
+
+    // With the root account locked (older data), the other one is the last.
+    db::exec(conn, "UPDATE users SET active=0 WHERE id=1");
+    EXPECT_EQ(message_of<auth::AuthError>([&] { auth::set_user_active(conn, second, false); }),
+              "Không thể khóa tài khoản quản trị viên cuối cùng đang hoạt động.");
+    EXPECT_EQ(message_of<auth::AuthError>([&] { auth::delete_user(conn, second); }),
+              "Không thể xóa tài khoản quản trị viên cuối cùng đang hoạt động.");
+    auth::set_user_active(conn, 1, true);  // unlocking the root account is allowed
+    auth::delete_user(conn, second);
+    EXPECT_EQ(message_of<auth::AuthError>([&] { auth::set_user_active(conn, 999, true); }),
+              "Không tìm thấy tài khoản.");
+
+    tmp.login_as_role("user");
+    EXPECT_THROW(auth::set_user_active(conn, 1, true), RefusalError);
+}
+
 TEST_F(AuthTest, RootAdministratorIsRefusedEvenOnAnEmptyTable) {
     db::exec(conn, "DELETE FROM users");
     EXPECT_EQ(message_of<auth::AuthError>([&] { auth::delete_user(conn, 1); }),

@@ -1,9 +1,9 @@
 // The reconciliation of the portal's invoice list with the books.
 #include "ui/einvoice/einvoice_reconcile_tab.h"
 
+#include "admin/voucher_repair.h"
 #include "einvoice/gdt_portal.h"
 #include "ui/widgets/guard.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/voucher_detail_dialog.h"
@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -66,8 +68,8 @@ EInvoiceReconcileTab::EInvoiceReconcileTab(db::Connection& conn, const QString& 
             QStringLiteral("Dùng khi phiếu nhập mua lập bằng bản cũ bị sai ký hiệu hóa đơn/nhà cung "
                            "cấp: đọc lại file XML để sửa 2 trường này, không đụng đến số tiền hay "
                            "kho."));
-        connect(repair_btn, &QPushButton::clicked, this, [this] { repair_from_xml(); });
-        repair_btn->setVisible(false);  // until the repair of receipts exists
+        connect(repair_btn, &QPushButton::clicked, this,
+                [this] { guard(this, QStringLiteral("Không thể sửa phiếu nhập"), [this] { repair_from_xml(); }); });
         row->addWidget(repair_btn);
     }
     layout->addLayout(row);
@@ -147,8 +149,47 @@ void EInvoiceReconcileTab::view_selected_voucher(int row, int /*column*/) {
     dialog.exec();
 }
 
+QString EInvoiceReconcileTab::_repair_summary(const std::vector<voucher_repair::ReceiptRepairResult>& results) {
+    auto count = [&](const char* status) {
+        return QString::number(std::count_if(results.begin(), results.end(),
+                                             [&](const auto& r) { return r.status == QLatin1String(status); }));
+    };
+    return QStringLiteral("Đã sửa: ") + count(voucher_repair::STATUS_FIXED) + QStringLiteral("    Đã đúng sẵn: ") +
+           count(voucher_repair::STATUS_OK) + QStringLiteral("    Không tìm thấy phiếu khớp: ") +
+           count(voucher_repair::STATUS_NOT_FOUND) + QStringLiteral("    Trùng nhiều phiếu (bỏ qua): ") +
+           count(voucher_repair::STATUS_AMBIGUOUS) + QStringLiteral("    Kỳ đã khóa sổ (bỏ qua): ") +
+           count(voucher_repair::STATUS_LOCKED);
+}
+
 void EInvoiceReconcileTab::repair_from_xml() {
-    run_placeholder_dialog(this, QStringLiteral("Sửa phiếu nhập cũ từ file XML"));
+    const QStringList paths =
+        prompts().open_files(this, QStringLiteral("Chọn các file XML hóa đơn của những phiếu cần sửa"), QString(),
+                             QStringLiteral("Hóa đơn điện tử (*.xml *.zip)"));
+    if (paths.isEmpty()) return;
+    const auto preview = voucher_repair::repair_purchase_vouchers_from_xml(conn, paths, true);
+    std::vector<voucher_repair::ReceiptRepairResult> to_fix;
+    for (const auto& r : preview)
+        if (r.status == QLatin1String(voucher_repair::STATUS_FIXED)) to_fix.push_back(r);
+    if (to_fix.empty()) {
+        prompts().information(this, QStringLiteral("Không cần sửa"), _repair_summary(preview));
+        return;
+    }
+    constexpr size_t LISTED = 15;
+    QStringList detail;
+    for (size_t i = 0; i < std::min(to_fix.size(), LISTED); ++i)
+        detail << QStringLiteral("- %1 (HĐ %2): %3")
+                      .arg(to_fix[i].voucher_no.value_or(QString()), to_fix[i].invoice_no.value_or(QString()),
+                           to_fix[i].changes.join(QStringLiteral("; ")));
+    const QString question = QStringLiteral(
+                                 "Sẽ sửa %1 phiếu nhập mua (chỉ đổi ký hiệu hóa đơn/nhà cung cấp, không đổi "
+                                 "số tiền):\n\n")
+                                 .arg(to_fix.size()) +
+                             detail.join(QLatin1Char('\n')) +
+                             (to_fix.size() > LISTED ? QStringLiteral("\n...") : QString()) +
+                             QStringLiteral("\n\nTiếp tục?");
+    if (!prompts().question(this, QStringLiteral("Xác nhận sửa"), question)) return;
+    const auto done = voucher_repair::repair_purchase_vouchers_from_xml(conn, paths);
+    prompts().information(this, QStringLiteral("Đã sửa"), _repair_summary(done));
 }
 
 }  // namespace ui

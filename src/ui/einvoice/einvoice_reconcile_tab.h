@@ -7,9 +7,11 @@
 // ("purchase"), sold invoices against sales invoices (any other type, the
 // section passes "sold").
 //
-// The purchase variant's repair of old receipts from invoice files
-// (repair_btn) stays hidden until the data checks that carry it exist.
+// The purchase variant also repairs old purchase receipts from their invoice
+// files (repair_btn): a dry run, the question listing what would change,
+// then the real run (admin/voucher_repair.h).
 
+#include "admin/voucher_repair.h"
 #include "core/db.h"
 #include "einvoice/einvoice_reconcile.h"
 
@@ -39,8 +41,10 @@ public:
     void populate_table();
     // Opens the voucher of a result row; nothing for a row without one.
     void view_selected_voucher(int row, int column);
-    // The repair of old purchase receipts from invoice files (not yet built).
+    // The repair of old purchase receipts from invoice files.
     void repair_from_xml();
+    // "Đã sửa: n    Đã đúng sẵn: n    ..." of a repair's results.
+    static QString _repair_summary(const std::vector<voucher_repair::ReceiptRepairResult>& results);
 
     db::Connection& conn;
     const QString invoice_type;

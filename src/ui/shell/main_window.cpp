@@ -7,6 +7,7 @@
 #include "core/db_company.h"
 #include "core/errors.h"
 #include "core/simple_dictionaries.h"
+#include "ui/admin/backup_tab.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/change_password_dialog.h"
 #include "ui/shell/global_search_dialog.h"
@@ -18,6 +19,7 @@
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/screen_protocol.h"
+#include "ui/widgets/style.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 
 #include <QAction>
@@ -41,12 +43,6 @@
 #include <thread>
 
 namespace ui {
-
-const std::map<QString, QString> ROLE_LABELS = {
-    {QStringLiteral("admin"), QStringLiteral("Quản trị viên")},
-    {QStringLiteral("user"), QStringLiteral("Người dùng")},
-    {QStringLiteral("viewer"), QStringLiteral("Chỉ xem báo cáo (Viewer)")},
-};
 
 namespace {
 
@@ -91,6 +87,7 @@ void ComboKhongCuonNham::wheelEvent(QWheelEvent* event) {
 MainWindow::MainWindow(db::Connection& conn, const db::Row& user) : QMainWindow(nullptr), conn(conn), user(user) {
     role_ = auth::effective_role(user.text(QStringLiteral("role")));
     const bool is_admin = role_ == ADMIN;
+    restore_hooks().take_connection = [this] { return hand_over_connection(); };
 
     setWindowTitle(app_branding::APP_NAME + QStringLiteral(" - ") + app_branding::APP_TAGLINE +
                    QStringLiteral(" (Đăng nhập: ") + user.text(QStringLiteral("username")) + QStringLiteral(" - ") +
@@ -167,7 +164,17 @@ MainWindow::MainWindow(db::Connection& conn, const db::Row& user) : QMainWindow(
 
 const QString MainWindow::AUTO_BACKUP_RUNNING_TEXT = QStringLiteral("đang sao lưu");
 
-MainWindow::~MainWindow() { stop_auto_backup(); }
+MainWindow::~MainWindow() {
+    restore_hooks().take_connection = nullptr;
+    stop_auto_backup();
+}
+
+std::unique_ptr<db::Connection>* MainWindow::hand_over_connection() {
+    if (!connection_owner) return nullptr;
+    stop_auto_backup();
+    connection_handed_over_ = true;
+    return connection_owner;
+}
 
 void MainWindow::stop_auto_backup() {
     backup_stopped_ = true;
@@ -444,12 +451,6 @@ void MainWindow::build_system_menu() {
     }
 }
 
-void apply_font_size(QApplication& app, int size) {
-    QFont font = app.font();
-    font.setPointSize(size);
-    app.setFont(font);
-}
-
 // ================================================================ assistant actions, screen dialog
 
 void MainWindow::handle_assistant_action(const QString& action) {
@@ -495,8 +496,9 @@ void MainWindow::open_widget_dialog(QWidget* widget, const QString& title) {
         layout->addWidget(widget);
         dialog.exec();
     }  // the dialog and its screen go as soon as it has closed
-    // Catalogue entries changed in the dialog are offered at once.
-    if (home) home->refresh_current();
+    // Catalogue entries changed in the dialog are offered at once (unless a
+    // restore took the connection: the program is ending).
+    if (home && !connection_handed_over_) home->refresh_current();
 }
 
 // ================================================================ search, font, password, log-out

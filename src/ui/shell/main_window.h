@@ -10,6 +10,7 @@
 // "viewer", the empty one included, acts as "viewer" everywhere.
 
 #include "core/db.h"
+#include "ui/admin/users_tab.h"  // ROLE_LABELS
 
 #include <QComboBox>
 #include <QMainWindow>
@@ -41,9 +42,6 @@ struct AutoBackupResult;
 namespace ui {
 
 class HomeScreen;
-
-// The display text of each role.
-extern const std::map<QString, QString> ROLE_LABELS;
 
 // The fiscal-year box: the mouse wheel changes the year only while the box
 // has the keyboard focus, so that scrolling over the toolbar never changes
@@ -98,6 +96,14 @@ public:
     // is dropped (no date stored, no status text). For whatever must not
     // overlap it, such as a restore that closes the program's connection.
     void stop_auto_backup();
+
+    // The owner of `conn`, which a restore takes over (main sets it). The
+    // window answers the restore hook (ui::restore_hooks) while it lives:
+    // it stops the automatic backup and hands over the owner; from then on
+    // nothing of the window reads the connection.
+    std::unique_ptr<db::Connection>* connection_owner = nullptr;
+    std::unique_ptr<db::Connection>* hand_over_connection();
+    bool connection_handed_over() const { return connection_handed_over_; }
 
     db::Connection& conn;
     db::Row user;
@@ -198,6 +204,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool connection_handed_over_ = false;
     QString role_;
     bool backup_started_ = false;
     bool backup_stopped_ = false;
@@ -218,9 +225,6 @@ private:
     void _open_report_host(ScreenMaker make, const QString& title);
     void _open_report_host(QWidget* widget, const QString& title);
 };
-
-// Sets the point size of the application's font, nothing else of it.
-void apply_font_size(QApplication& app, int size);
 
 // Builds the main window for the logged-in user. An error while building it
 // (a section, the menus, a read of the database) is shown in an error box and

@@ -3,6 +3,13 @@
 // its place (see ui/screen_factory.h).
 #include "ui/shell/screen_factory.h"
 
+#include "ui/admin/audit_log_tab.h"
+#include "ui/admin/backup_tab.h"
+#include "ui/admin/company_info_tab.h"
+#include "ui/admin/data_check_tab.h"
+#include "ui/admin/lock_tab.h"
+#include "ui/admin/system_admin_tab.h"
+#include "ui/admin/users_tab.h"
 #include "ui/assets/assets_tab.h"
 #include "ui/cash/cash_bank_tab.h"
 #include "ui/catalogs/accounts_tab.h"
@@ -68,13 +75,11 @@ QWidget* general_ledger(db::Connection& conn, const QString&) { return new Gener
 QWidget* warehouse_management(db::Connection& conn, const QString&) { return new WarehouseManagementTab(conn); }
 QWidget* forex(db::Connection& conn, const QString&) { return new ForexTab(conn); }
 QWidget* closing(db::Connection& conn, const QString&) { return new ClosingTab(conn); }
-// LockTab(conn)
-QWidget* lock(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* lock(db::Connection& conn, const QString&) { return new LockTab(conn); }
 // ApprovalTab(conn)
 QWidget* approval(db::Connection& conn, const QString& /*label*/) { return new ApprovalTab(conn); }
-// SystemAdminTab(conn, user)
-QWidget* system_admin(db::Connection& /*conn*/, const db::Row& /*user*/, const QString& label) {
-    return placeholder(label);
+QWidget* system_admin(db::Connection& conn, const db::Row& user, const QString&) {
+    return new SystemAdminTab(conn, user);
 }
 
 // ---------------------------------------------------------------- catalogues
@@ -122,21 +127,16 @@ QWidget* general_ledger_reports(db::Connection& conn, const QString&) { return n
 QWidget* payroll_reports(db::Connection& conn, const QString&) { return new PayrollReportsTab(conn); }
 
 // ---------------------------------------------------------------- system screens
-// CompanyInfoTab(conn)
-QWidget* company_info(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* company_info(db::Connection& conn, const QString&) { return new CompanyInfoTab(conn); }
 QWidget* viettel_einvoice_settings(db::Connection& conn, const QString&) {
     return new ViettelEInvoiceSettingsTab(conn);
 }
-// UsersTab(conn)
-QWidget* users(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// BackupTab(conn)
-QWidget* backup(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* users(db::Connection& conn, const QString&) { return new UsersTab(conn); }
+QWidget* backup(db::Connection& conn, const QString&) { return new BackupTab(conn); }
 // ImportExcelTab(conn)
 QWidget* import_excel(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// AuditLogTab(conn)
-QWidget* audit_log(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
-// DataCheckTab(conn)
-QWidget* data_check(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* audit_log(db::Connection& conn, const QString&) { return new AuditLogTab(conn); }
+QWidget* data_check(db::Connection& conn, const QString&) { return new DataCheckTab(conn); }
 // BranchTransferTab(conn)
 QWidget* branch_transfer(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
 

@@ -1,6 +1,7 @@
 #include "ui/widgets/style.h"
 
 #include <QApplication>
+#include <QFont>
 
 namespace ui {
 namespace {
@@ -104,5 +105,11 @@ QString build_stylesheet() {
 const QString STYLESHEET = build_stylesheet();
 
 void apply_style(QApplication& app) { app.setStyleSheet(STYLESHEET); }
+
+void apply_font_size(QApplication& app, int size) {
+    QFont font = app.font();
+    font.setPointSize(size);
+    app.setFont(font);
+}
 
 }  // namespace ui

@@ -28,4 +28,7 @@ extern const QString STYLESHEET;
 // the application object is made and before any window exists.
 void apply_style(QApplication& app);
 
+// Sets the point size of the application's font, nothing else of it.
+void apply_font_size(QApplication& app, int size);
+
 }  // namespace ui

@@ -1,6 +1,7 @@
 // The reconciliation screen, both variants, reading workbooks the test
 // writes; and the materials and goods section's two pages.
 #include "einvoice/einvoice_reconcile.h"
+#include "einvoice_files.h"
 #include "modal_watcher.h"
 #include "support.h"
 #include "ui/einvoice/einvoice_reconcile_tab.h"
@@ -97,7 +98,7 @@ TEST_F(ReconcileScreen, PurchaseInvoicesAgainstReceipts) {
     EXPECT_EQ(screen.table->horizontalHeaderItem(6)->text(), "Số CT PNM");
     EXPECT_EQ(screen.table->horizontalHeader()->sectionResizeMode(3), QHeaderView::Interactive);
     ASSERT_TRUE(screen.repair_btn);
-    EXPECT_TRUE(screen.repair_btn->isHidden());
+    EXPECT_FALSE(screen.repair_btn->isHidden());
     EXPECT_EQ(screen.file_label->text(), "Chưa chọn file.");
     EXPECT_EQ(screen.table->rowCount(), 0);
 
@@ -158,6 +159,52 @@ TEST_F(ReconcileScreen, PurchaseInvoicesAgainstReceipts) {
     EXPECT_EQ(screen.file_label->text(), path);
     EXPECT_EQ(screen.table->rowCount(), 4);
     EXPECT_TRUE(screen.summary_label->text().startsWith("Tổng 4 hóa đơn"));
+}
+
+TEST_F(ReconcileScreen, RepairOfOldReceiptsRunsDryThenAsksThenWrites) {
+    // A receipt of an old import: the form number as serial, the customer as partner.
+    const qint64 old = voucher("PNM2503009", "PNM", customer, "9", 500000);
+    db::exec(conn, "UPDATE vouchers SET invoice_serial = '1' WHERE id = ?", {old});
+    auto invoice_file = [&](const QString& name, const QString& number) {
+        einvoice_files::Invoice inv;
+        inv.number = number;
+        inv.serial = "C26TKK";
+        inv.lines = {{"Giấy A4", "Ram", "1", "500000", "0%", "500000"}};
+        einvoice_files::write(tmp.path(name), einvoice_files::xml(inv));
+        return tmp.path(name);
+    };
+    const QStringList files = {invoice_file("a.xml", "0000009"), invoice_file("b.xml", "404")};
+    EInvoiceReconcileTab screen(conn);
+    auto stored = [&] {
+        return db::query_one(conn, "SELECT invoice_serial, partner_id FROM vouchers WHERE id = ?", {old});
+    };
+
+    prompts.answer(files);
+    prompts.answer(false);
+    screen.repair_btn->click();
+    EXPECT_EQ(prompts.last("open_files")->title, "Chọn các file XML hóa đơn của những phiếu cần sửa");
+    EXPECT_EQ(prompts.last("question")->title, "Xác nhận sửa");
+    EXPECT_EQ(prompts.last("question")->text,
+              "Sẽ sửa 1 phiếu nhập mua (chỉ đổi ký hiệu hóa đơn/nhà cung cấp, không đổi số tiền):\n\n"
+              "- PNM2503009 (HĐ 0000009): Ký hiệu: 1 → C26TKK; Nhà cung cấp → Công ty TNHH Minh Phát (MST "
+              "0101234567)\n\nTiếp tục?");
+    EXPECT_EQ(stored()->text("invoice_serial"), "1");
+
+    prompts.answer(files);
+    prompts.answer(true);
+    screen.repair_btn->click();
+    EXPECT_EQ(prompts.last()->title, "Đã sửa");
+    EXPECT_EQ(prompts.last()->text,
+              "Đã sửa: 1    Đã đúng sẵn: 0    Không tìm thấy phiếu khớp: 1    Trùng nhiều phiếu "
+              "(bỏ qua): 0    Kỳ đã khóa sổ (bỏ qua): 0");
+    EXPECT_EQ(stored()->text("invoice_serial"), "C26TKK");
+    EXPECT_EQ(stored()->integer("partner_id"), supplier);
+
+    prompts.answer(files);
+    screen.repair_btn->click();
+    EXPECT_EQ(prompts.last()->title, "Không cần sửa");
+    EXPECT_TRUE(prompts.last()->text.startsWith("Đã sửa: 0    Đã đúng sẵn: 1"));
+    EXPECT_EQ(prompts.count("question"), 2);
 }
 
 TEST_F(ReconcileScreen, SoldInvoicesAgainstSalesInvoices) {

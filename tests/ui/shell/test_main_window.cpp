@@ -5,6 +5,13 @@
 #include "core/db_company.h"
 #include "modal_watcher.h"
 #include "support.h"
+#include "ui/admin/audit_log_tab.h"
+#include "ui/admin/backup_tab.h"
+#include "ui/admin/company_info_tab.h"
+#include "ui/admin/data_check_tab.h"
+#include "ui/admin/lock_tab.h"
+#include "ui/admin/system_admin_tab.h"
+#include "ui/admin/users_tab.h"
 #include "ui/catalogs/accounts_tab.h"
 #include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/ledger/closing_tab.h"
@@ -22,6 +29,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/tax/tax_reports_tab.h"
 #include "ui/tax/vat_tab.h"
+#include "ui/widgets/style.h"
 
 #include <QDateEdit>
 #include "ui/widgets/placeholder_screen.h"
@@ -89,7 +97,9 @@ const QStringList BUILT_SECTIONS = {"Tổng quan",
                                     "Đa tiền tệ",
                                     "Sản xuất - giá thành",
                                     "Kế toán tổng hợp",
-                                    "Kế toán công trình"};
+                                    "Kế toán công trình",
+                                    "Khóa sổ",
+                                    "Quản trị hệ thống"};
 
 const QString BANNER = QStringLiteral("PALVERO - PHẦN MỀM KẾ TOÁN THEO THÔNG TƯ 133/2016/TT-BTC");
 const QString VIEWER_NOTE = QStringLiteral(" (Tài khoản chỉ xem báo cáo — dùng menu 'Báo cáo' phía trên)");
@@ -473,14 +483,25 @@ TEST_F(MainWindowTest, SystemEntriesOpenTheirDialogs) {
         if (qobject_cast<ui::AboutDialog*>(dialog)) kinds << "about";
         if (dialog->findChild<ui::HelpTab*>()) kinds << "help";
         if (dialog->findChild<ui::PlaceholderScreen*>()) kinds << "placeholder";
+        for (QWidget* child : dialog->findChildren<QWidget*>()) {
+            if (dynamic_cast<ui::CompanyInfoTab*>(child)) kinds << "company";
+            if (dynamic_cast<ui::UsersTab*>(child)) kinds << "users";
+            if (dynamic_cast<ui::BackupTab*>(child)) kinds << "backup";
+            if (dynamic_cast<ui::AuditLogTab*>(child)) kinds << "audit";
+            if (dynamic_cast<ui::DataCheckTab*>(child)) kinds << "checks";
+        }
     });
-    for (const QString text : {"Đổi mật khẩu", "Hướng dẫn sử dụng", "Giới thiệu && Điều khoản", "Thông tin đơn vị",
-                               "Quản lý người dùng", "Sao lưu - Phục hồi", "Gửi góp ý / báo lỗi..."})
+    for (const QString text :
+         {"Đổi mật khẩu", "Hướng dẫn sử dụng", "Giới thiệu && Điều khoản", "Thông tin đơn vị", "Quản lý người dùng",
+          "Sao lưu - Phục hồi", "Nhật ký thao tác", "Kiểm tra dữ liệu", "Gửi góp ý / báo lỗi..."})
         action(system, text)->trigger();
-    EXPECT_EQ(watcher.titles, (QStringList{"Đổi mật khẩu", "Hướng dẫn sử dụng", "Giới thiệu", "Thông tin đơn vị",
-                                           "Quản lý người dùng", "Sao lưu - Phục hồi", "Gửi góp ý / báo lỗi"}));
-    EXPECT_EQ(kinds,
-              (QStringList{"password", "help", "about", "placeholder", "placeholder", "placeholder", "placeholder"}));
+    EXPECT_EQ(watcher.titles,
+              (QStringList{"Đổi mật khẩu", "Hướng dẫn sử dụng", "Giới thiệu", "Thông tin đơn vị", "Quản lý người dùng",
+                           "Sao lưu - Phục hồi", "Nhật ký thao tác", "Kiểm tra dữ liệu", "Gửi góp ý / báo lỗi"}));
+    EXPECT_EQ(kinds, (QStringList{"password", "help", "about", "company", "users", "backup", "audit", "checks",
+                                  "placeholder"}));
+    EXPECT_TRUE(dynamic_cast<ui::LockTab*>(section(*w, "Khóa sổ")));
+    EXPECT_TRUE(dynamic_cast<ui::SystemAdminTab*>(section(*w, "Quản trị hệ thống")));
 }
 
 TEST_F(MainWindowTest, AssistantActionsRouteToDialogsAndSections) {

@@ -1,0 +1,357 @@
+#include "admin/data_check.h"
+
+#include "core/date_utils.h"
+#include "core/db_stock_guard.h"
+#include "core/numtext.h"
+#include "ledger/opening_balance.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <tuple>
+
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace data_check {
+namespace {
+
+const QString SEVERITY_ERROR = QStringLiteral("error");
+const QString SEVERITY_WARNING = QStringLiteral("warning");
+const QString SEVERITY_INFO = QStringLiteral("info");
+const QString CATEGORY_PURCHASE = QStringLiteral("Hóa đơn mua vào");
+const QString CATEGORY_UNUSUAL = QStringLiteral("Định khoản bất thường (tham khảo)");
+
+// A quantity that went below zero keeps its sign even where it shows as
+// zero ("-0.00"): the finding is about the sign.
+QString negative_qty(double value) {
+    QString text = numtext::qty(value);
+    if (value < 0 && !text.startsWith(QLatin1Char('-'))) text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+// The bounds of the codes that begin with `prefix`: code >= prefix and code
+// < the prefix with its last character raised, the form the indexes on the
+// account columns serve (the same codes as LIKE prefix || '%').
+QString prefix_condition(const QString& column, const QStringList& prefixes, db::Params& params) {
+    QStringList parts;
+    for (const QString& prefix : prefixes) {
+        QString upper = prefix;
+        upper.back() = QChar(upper.back().unicode() + 1);
+        parts << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
+        params.emplace_back(prefix);
+        params.emplace_back(upper);
+    }
+    return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+void unusual_lines(db::Connection& conn, const QString& column, const QStringList& prefixes,
+                   const QStringList& excluded_types, bool revenue, std::vector<CheckIssue>& out) {
+    db::Params params;
+    const QString accounts = prefix_condition(QStringLiteral("jl.") + column, prefixes, params);
+    const QString types = db::placeholders(excluded_types, params);
+    const QString sql = QStringLiteral(
+                            "SELECT v.voucher_no, v.voucher_date, jl.debit_account, jl.credit_account, jl.amount "
+                            "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                            "WHERE %1 AND v.voucher_type NOT IN (%2) ORDER BY jl.id")
+                            .arg(accounts, types);
+    db::query_each(conn, sql, params, [&](const db::Row& r) {
+        const QString head = QStringLiteral("Chứng từ %1 ngày %2: ")
+                                 .arg(r.text(QStringLiteral("voucher_no")),
+                                      date_utils::format_date_vn(r.opt_text(QStringLiteral("voucher_date"))));
+        const QString tail = QStringLiteral(", số tiền %1) — kiểm tra lại xem có đúng bản chất nghiệp vụ không.")
+                                 .arg(numtext::money(r.real(QStringLiteral("amount"))));
+        const QString body =
+            revenue ? QStringLiteral("ghi Nợ TK doanh thu/thu nhập %1 (đối ứng Có %2")
+                          .arg(r.text(QStringLiteral("debit_account")), r.text(QStringLiteral("credit_account")))
+                    : QStringLiteral("ghi Có TK chi phí %1 (đối ứng Nợ %2")
+                          .arg(r.text(QStringLiteral("credit_account")), r.text(QStringLiteral("debit_account")));
+        out.push_back({SEVERITY_INFO, CATEGORY_UNUSUAL, head + body + tail});
+    });
+}
+
+void over_cost(db::Connection& conn, const QString& register_table, const QString& entry_table,
+               const QString& key_column, const QString& category, const QString& noun, const QString& verb,
+               std::vector<CheckIssue>& out) {
+    // Table and column names are fixed by the callers below, never input.
+    const QString sql = QStringLiteral(
+                            "SELECT r.code, r.name, r.original_cost, t.total FROM %1 r "
+                            "JOIN (SELECT %3 AS owner, SUM(amount) AS total FROM %2 GROUP BY %3) t ON t.owner = r.id "
+                            "WHERE r.active = 1 AND t.total > r.original_cost + ? ORDER BY r.id")
+                            .arg(register_table, entry_table, key_column);
+    for (const db::Row& r : db::query(conn, sql, {COST_TOLERANCE}))
+        out.push_back({SEVERITY_ERROR, category,
+                       QStringLiteral("%1 %2 - %3: đã %4 %5 vượt quá nguyên giá %6.")
+                           .arg(noun, r.text(QStringLiteral("code")), r.text(QStringLiteral("name")), verb,
+                                numtext::money(r.real(QStringLiteral("total"))),
+                                numtext::money(r.real(QStringLiteral("original_cost"))))});
+}
+
+QString listed(const QStringList& numbers) {
+    QString text = numbers.mid(0, LISTED_RECEIPTS).join(QStringLiteral(", "));
+    if (numbers.size() > LISTED_RECEIPTS) text += QStringLiteral(" ... (+%1)").arg(numbers.size() - LISTED_RECEIPTS);
+    return text;
+}
+
+bool one_digit(const QString& serial) {
+    const QString s = serial.trimmed();
+    return s.size() == 1 && s.front() >= QLatin1Char('0') && s.front() <= QLatin1Char('9');
+}
+
+}  // namespace
+
+std::vector<CheckIssue> run_checks(db::Connection& conn) {
+    std::vector<CheckIssue> issues;
+    for (auto* check :
+         {&check_opening_balance, &check_negative_stock, &check_duplicate_voucher_no, &check_empty_vouchers,
+          &check_asset_over_depreciation, &check_unusual_postings, &check_purchase_invoice_fields,
+          &check_duplicate_purchase_invoices, &check_abnormal_debt_balances}) {
+        std::vector<CheckIssue> found = check(conn);
+        issues.insert(issues.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    }
+    return issues;
+}
+
+std::vector<CheckIssue> check_opening_balance(db::Connection& conn) {
+    const double balance = opening_balance::clearing_account_balance(conn);
+    if (std::abs(balance) < OPENING_TOLERANCE) return {};
+    return {{SEVERITY_WARNING, QStringLiteral("Số dư đầu kỳ"),
+             QStringLiteral("Tài khoản trung gian số dư đầu kỳ (000) chưa cân bằng: chênh lệch %1. Kiểm tra lại đã "
+                            "nhập đủ số dư đầu kỳ TK/tồn kho/công nợ chưa.")
+                 .arg(numtext::money(balance))}};
+}
+
+std::vector<CheckIssue> check_negative_stock(db::Connection& conn) {
+    std::vector<CheckIssue> issues;
+    // One pass over the moves of the active items, each item's moves by
+    // date, a day's receipts first, then in the order entered.
+    qint64 item = 0;
+    bool reported = false;
+    double running = 0;
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT m.id, m.item_id, m.move_date, m.move_type, m.quantity, i.code, i.name "
+                       "FROM inventory_moves m JOIN items i ON i.id = m.item_id WHERE i.active = 1 "
+                       "ORDER BY m.item_id, m.move_date, m.move_type IS NOT 'IN', m.id"),
+        {}, [&](const db::Row& r) {
+            const qint64 item_id = r.integer(QStringLiteral("item_id"));
+            if (item_id != item) {
+                item = item_id;
+                reported = false;
+                running = 0;
+            }
+            if (reported) return;
+            const double quantity = r.real(QStringLiteral("quantity"));
+            running += r.text(QStringLiteral("move_type")) == QLatin1String("IN") ? quantity : -quantity;
+            if (running >= db::STOCK_TOLERANCE) return;
+            reported = true;
+            issues.push_back(
+                {SEVERITY_ERROR, QStringLiteral("Tồn kho âm"),
+                 QStringLiteral("Hàng hóa %1 - %2 bị âm kho (%3) tại thời điểm %4 (dòng phát sinh id=%5).")
+                     .arg(r.text(QStringLiteral("code")), r.text(QStringLiteral("name")), negative_qty(running),
+                          date_utils::format_date_vn(r.opt_text(QStringLiteral("move_date"))),
+                          QString::number(r.integer(QStringLiteral("id"))))});
+        });
+    return issues;
+}
+
+std::vector<CheckIssue> check_duplicate_voucher_no(db::Connection& conn) {
+    std::vector<CheckIssue> issues;
+    for (const db::Row& r : db::query(conn, QStringLiteral("SELECT voucher_no, COUNT(*) AS n FROM vouchers "
+                                                           "GROUP BY voucher_no HAVING COUNT(*) > 1")))
+        issues.push_back(
+            {SEVERITY_WARNING, QStringLiteral("Chứng từ trùng số"),
+             QStringLiteral("Số chứng từ '%1' bị trùng (%2 chứng từ cùng số).")
+                 .arg(r.text(QStringLiteral("voucher_no")), QString::number(r.integer(QStringLiteral("n"))))});
+    return issues;
+}
+
+std::vector<CheckIssue> check_empty_vouchers(db::Connection& conn) {
+    std::vector<CheckIssue> issues;
+    for (const db::Row& r :
+         db::query(conn, QStringLiteral("SELECT voucher_no, voucher_type, voucher_date FROM vouchers v "
+                                        "WHERE voucher_type IS NOT 'CTNB' "
+                                        "AND NOT EXISTS (SELECT 1 FROM journal_lines WHERE voucher_id = v.id) "
+                                        "AND NOT EXISTS (SELECT 1 FROM inventory_moves WHERE voucher_id = v.id) "
+                                        "ORDER BY v.id")))
+        issues.push_back({SEVERITY_INFO, QStringLiteral("Chứng từ rỗng"),
+                          QStringLiteral("Chứng từ %1 (%2, ngày %3) không có định khoản hoặc dòng kho nào.")
+                              .arg(r.text(QStringLiteral("voucher_no")), r.text(QStringLiteral("voucher_type")),
+                                   date_utils::format_date_vn(r.opt_text(QStringLiteral("voucher_date"))))});
+    return issues;
+}
+
+std::vector<CheckIssue> check_asset_over_depreciation(db::Connection& conn) {
+    std::vector<CheckIssue> issues;
+    over_cost(conn, QStringLiteral("fixed_assets"), QStringLiteral("depreciation_entries"), QStringLiteral("asset_id"),
+              QStringLiteral("Khấu hao vượt nguyên giá"), QStringLiteral("Tài sản"), QStringLiteral("khấu hao"),
+              issues);
+    over_cost(conn, QStringLiteral("tools"), QStringLiteral("tool_allocation_entries"), QStringLiteral("tool_id"),
+              QStringLiteral("Phân bổ vượt nguyên giá"), QStringLiteral("Công cụ"), QStringLiteral("phân bổ"), issues);
+    return issues;
+}
+
+std::vector<CheckIssue> check_unusual_postings(db::Connection& conn) {
+    std::vector<CheckIssue> issues;
+    unusual_lines(conn, QStringLiteral("debit_account"), REVENUE_PREFIXES, CLOSING_VOUCHER_TYPES, true, issues);
+    unusual_lines(conn, QStringLiteral("credit_account"), EXPENSE_PREFIXES,
+                  CLOSING_VOUCHER_TYPES + LEGIT_CREDIT_EXPENSE_VOUCHER_TYPES, false, issues);
+    return issues;
+}
+
+std::vector<CheckIssue> check_purchase_invoice_fields(db::Connection& conn) {
+    QStringList no_partner, no_invoice, bad_serial;
+    db::query_each(conn,
+                   QStringLiteral("SELECT voucher_no, partner_id, invoice_no, invoice_serial FROM vouchers "
+                                  "WHERE voucher_type = 'PNM' ORDER BY voucher_date DESC, id"),
+                   {}, [&](const db::Row& r) {
+                       const QString no = r.text(QStringLiteral("voucher_no"));
+                       if (r.is_null(QStringLiteral("partner_id"))) no_partner << no;
+                       if (r.text(QStringLiteral("invoice_no")).trimmed().isEmpty()) no_invoice << no;
+                       if (one_digit(r.text(QStringLiteral("invoice_serial")))) bad_serial << no;
+                   });
+    struct Kind {
+        const QStringList& numbers;
+        QString label;
+        QString hint;
+    };
+    const Kind kinds[] = {
+        {no_partner, QStringLiteral("Phiếu nhập mua chưa chọn nhà cung cấp"),
+         QStringLiteral("Mở phiếu và chọn nhà cung cấp.")},
+        {no_invoice, QStringLiteral("Phiếu nhập mua chưa có số hóa đơn"),
+         QStringLiteral("Bổ sung số hóa đơn để đối chiếu/kê khai.")},
+        {bad_serial, QStringLiteral("Phiếu nhập mua có ký hiệu hóa đơn đáng ngờ (chỉ 1 chữ số)"),
+         QStringLiteral("Có thể là mẫu số bị đọc nhầm - dùng 'Sửa phiếu nhập cũ từ file XML' ở màn hình Đối chiếu hóa "
+                        "đơn điện tử.")},
+    };
+    std::vector<CheckIssue> issues;
+    for (const Kind& kind : kinds)
+        if (!kind.numbers.isEmpty())
+            issues.push_back(
+                {SEVERITY_WARNING, CATEGORY_PURCHASE,
+                 QStringLiteral("%1: %2 phiếu (%3). %4")
+                     .arg(kind.label, QString::number(kind.numbers.size()), listed(kind.numbers), kind.hint)});
+    return issues;
+}
+
+std::vector<CheckIssue> check_duplicate_purchase_invoices(db::Connection& conn) {
+    // Every receipt with an invoice number, once, with the sum of its lines
+    // (none without lines); both passes group these rows.
+    struct Receipt {
+        QString voucher_no, no, serial;
+        std::optional<qint64> partner_id;
+        std::optional<double> total;
+    };
+    std::vector<Receipt> receipts;
+    db::query_each(conn,
+                   QStringLiteral("SELECT v.voucher_no, LTRIM(v.invoice_no, '0') AS no, "
+                                  "COALESCE(v.invoice_serial, '') AS serial, v.partner_id, "
+                                  "(SELECT SUM(jl.amount) FROM journal_lines jl WHERE jl.voucher_id = v.id) AS total "
+                                  "FROM vouchers v WHERE v.voucher_type = 'PNM' "
+                                  "AND TRIM(COALESCE(v.invoice_no, '')) <> '' ORDER BY v.id"),
+                   {}, [&](const db::Row& r) {
+                       Receipt receipt{r.text(QStringLiteral("voucher_no")), r.text(QStringLiteral("no")),
+                                       r.text(QStringLiteral("serial")), r.opt_integer(QStringLiteral("partner_id")),
+                                       std::nullopt};
+                       if (!r.is_null(QStringLiteral("total"))) receipt.total = r.real(QStringLiteral("total"));
+                       receipts.push_back(std::move(receipt));
+                   });
+
+    std::vector<CheckIssue> issues;
+    // Pass one: the same number, serial and supplier; groups in the order
+    // they first appear.
+    using InvoiceKey = std::tuple<QString, QString, std::optional<qint64>>;
+    std::map<InvoiceKey, size_t> invoice_index;
+    std::vector<std::pair<InvoiceKey, QStringList>> invoices;
+    for (const Receipt& r : receipts) {
+        const InvoiceKey key{r.no, r.serial, r.partner_id};
+        auto [it, added] = invoice_index.emplace(key, invoices.size());
+        if (added) invoices.push_back({key, {}});
+        invoices[it->second].second << r.voucher_no;
+    }
+    QSet<QString> flagged;
+    for (const auto& [key, numbers] : invoices) {
+        if (numbers.size() < 2) continue;
+        for (const QString& n : numbers) flagged.insert(n);
+        const QString& serial = std::get<1>(key);
+        issues.push_back({SEVERITY_ERROR, CATEGORY_PURCHASE,
+                          QStringLiteral("Hóa đơn số %1 (ký hiệu %2) bị nhập %3 lần: %4.")
+                              .arg(std::get<0>(key), serial.isEmpty() ? QStringLiteral("trống") : serial,
+                                   QString::number(numbers.size()), numbers.join(QStringLiteral(", ")))});
+    }
+
+    // Pass two: the same number and rounded total, receipts with lines only.
+    using AmountKey = std::pair<QString, double>;
+    std::map<AmountKey, size_t> amount_index;
+    std::vector<std::pair<AmountKey, QStringList>> amounts;
+    for (const Receipt& r : receipts) {
+        if (!r.total) continue;
+        const AmountKey key{r.no, std::nearbyint(*r.total)};
+        auto [it, added] = amount_index.emplace(key, amounts.size());
+        if (added) amounts.push_back({key, {}});
+        amounts[it->second].second << r.voucher_no;
+    }
+    for (const auto& [key, numbers] : amounts) {
+        if (numbers.size() < 2) continue;
+        if (std::all_of(numbers.begin(), numbers.end(), [&](const QString& n) { return flagged.contains(n); }))
+            continue;
+        issues.push_back({SEVERITY_WARNING, CATEGORY_PURCHASE,
+                          QStringLiteral("Hóa đơn số %1 cùng số tiền %2 xuất hiện ở %3 phiếu (%4) nhưng khác nhà cung "
+                                         "cấp/ký hiệu - có thể nhập trùng.")
+                              .arg(key.first, numtext::money(key.second), QString::number(numbers.size()),
+                                   numbers.join(QStringLiteral(", ")))});
+    }
+    return issues;
+}
+
+std::vector<CheckIssue> check_abnormal_debt_balances(db::Connection& conn) {
+    // The lines on 131 and 331 (and their sub-accounts), each side read from
+    // the index of its account column, summed per partner of their voucher.
+    static const QString SQL = QStringLiteral(R"SQL(
+WITH lines(voucher_id, recv, pay) AS (
+    SELECT voucher_id, amount, 0 FROM journal_lines WHERE debit_account >= '131' AND debit_account < '132'
+    UNION ALL
+    SELECT voucher_id, -amount, 0 FROM journal_lines WHERE credit_account >= '131' AND credit_account < '132'
+    UNION ALL
+    SELECT voucher_id, 0, amount FROM journal_lines WHERE credit_account >= '331' AND credit_account < '332'
+    UNION ALL
+    SELECT voucher_id, 0, -amount FROM journal_lines WHERE debit_account >= '331' AND debit_account < '332'
+)
+SELECT p.id, p.name, TOTAL(l.recv) AS recv, TOTAL(l.pay) AS pay
+FROM lines l JOIN vouchers v ON v.id = l.voucher_id JOIN partners p ON p.id = v.partner_id
+GROUP BY p.id HAVING TOTAL(l.recv) < -1 OR TOTAL(l.pay) < -1 ORDER BY p.id
+)SQL");
+    std::vector<CheckIssue> issues;
+    for (const db::Row& r : db::query(conn, SQL)) {
+        const QString name = r.text(QStringLiteral("name"));
+        const double recv = r.real(QStringLiteral("recv"));
+        const double pay = r.real(QStringLiteral("pay"));
+        if (recv < -1)
+            issues.push_back({SEVERITY_WARNING, CATEGORY_DEBT,
+                              QStringLiteral("'%1': Phải thu (131) đang dư CÓ %2 - kiểm tra thu thừa/chưa bù trừ.")
+                                  .arg(name, numtext::money(0.0 - recv))});
+        if (pay < -1)
+            issues.push_back({SEVERITY_WARNING, CATEGORY_DEBT,
+                              QStringLiteral("'%1': Phải trả (331) đang dư NỢ %2 - kiểm tra trả thừa/chưa bù trừ.")
+                                  .arg(name, numtext::money(0.0 - pay))});
+    }
+    return issues;
+}
+
+QString summary(const std::vector<CheckIssue>& issues) {
+    if (issues.empty()) return QStringLiteral("✔ Không phát hiện lỗi nào.");
+    int errors = 0, warnings = 0, infos = 0;
+    for (const CheckIssue& issue : issues) {
+        if (issue.severity == SEVERITY_ERROR) ++errors;
+        if (issue.severity == SEVERITY_WARNING) ++warnings;
+        if (issue.severity == SEVERITY_INFO) ++infos;
+    }
+    return QStringLiteral("Tìm thấy %1 mục: %2 lỗi, %3 cảnh báo, %4 thông tin.")
+        .arg(issues.size())
+        .arg(errors)
+        .arg(warnings)
+        .arg(infos);
+}
+
+}  // namespace data_check

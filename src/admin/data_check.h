@@ -1,0 +1,93 @@
+#pragma once
+// The data checks: a scan of the whole of the books for states that should
+// not exist or that deserve a second look, each reported as a CheckIssue.
+// They only read, at every date (locked periods included), and keep nothing
+// between runs.
+//
+// run_checks is the one entry the program calls (the data check screen, the
+// audit package, and through closing::run_data_checks the period-end warnings
+// and the assistant's reminder). Its findings come check by check, in this
+// order, never sorted or capped:
+//
+//   category                               severity    check
+//   "Số dư đầu kỳ"                         warning     check_opening_balance
+//   "Tồn kho âm"                           error       check_negative_stock
+//   "Chứng từ trùng số"                    warning     check_duplicate_voucher_no
+//   "Chứng từ rỗng"                        info        check_empty_vouchers
+//   "Khấu hao vượt nguyên giá"             error       check_asset_over_depreciation
+//   "Phân bổ vượt nguyên giá"              error       (the same, tools)
+//   "Định khoản bất thường (tham khảo)"    info        check_unusual_postings
+//   "Hóa đơn mua vào"                      warning     check_purchase_invoice_fields,
+//                                          error/warn  check_duplicate_purchase_invoices
+//   "Công nợ"                              warning     check_abnormal_debt_balances
+//
+// Every check is a set-based read (one grouped statement, or one streamed
+// pass over the stock moves), never a query per item, asset or partner. A
+// database error ends the run and reaches the caller.
+
+#include "core/check_issue.h"
+#include "core/db.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace data_check {
+
+inline const QString CATEGORY_DEBT = QStringLiteral("Công nợ");
+
+// Prefixes of the revenue and income accounts (not to be debited) and of
+// the expense accounts (not to be credited); the voucher types left out of
+// both reads (closing entries) and of the expense read only (sales returns
+// put the cost of the goods back into stock).
+inline const QStringList REVENUE_PREFIXES = {QStringLiteral("511"), QStringLiteral("515"), QStringLiteral("711")};
+inline const QStringList EXPENSE_PREFIXES = {QStringLiteral("632"), QStringLiteral("635"), QStringLiteral("642"),
+                                             QStringLiteral("811"), QStringLiteral("821")};
+inline const QStringList CLOSING_VOUCHER_TYPES = {QStringLiteral("KC")};
+inline const QStringList LEGIT_CREDIT_EXPENSE_VOUCHER_TYPES = {QStringLiteral("HBTL")};
+
+// The opening-balance clearing account is reported from this difference on.
+inline constexpr double OPENING_TOLERANCE = 1;
+// Depreciation or allocation is reported above the cost plus this.
+inline constexpr double COST_TOLERANCE = 1;
+// A purchase-invoice field message names this many receipts, then the count
+// of the rest.
+inline constexpr int LISTED_RECEIPTS = 8;
+
+std::vector<CheckIssue> run_checks(db::Connection& conn);
+
+// The clearing account "000" off balance by OPENING_TOLERANCE or more.
+std::vector<CheckIssue> check_opening_balance(db::Connection& conn);
+// Each active item whose running quantity goes below the stock tolerance
+// (db::STOCK_TOLERANCE), at its first such point. Moves count as the stock
+// timeline guard counts them: by date, a day's receipts before its issues,
+// then in the order they were entered.
+std::vector<CheckIssue> check_negative_stock(db::Connection& conn);
+// Each voucher number held by more than one voucher (whatever their types).
+std::vector<CheckIssue> check_duplicate_voucher_no(db::Connection& conn);
+// Each voucher without journal line and without stock move, but the
+// off-balance vouchers ("CTNB").
+std::vector<CheckIssue> check_empty_vouchers(db::Connection& conn);
+// Each active fixed asset depreciated, then each active tool allocated,
+// beyond its cost plus COST_TOLERANCE.
+std::vector<CheckIssue> check_asset_over_depreciation(db::Connection& conn);
+// Each journal line debiting a revenue account, then each crediting an
+// expense account, outside the voucher types left out.
+std::vector<CheckIssue> check_unusual_postings(db::Connection& conn);
+// Purchase receipts without supplier, without invoice number, or with a
+// serial of one digit: at most one warning per kind.
+std::vector<CheckIssue> check_purchase_invoice_fields(db::Connection& conn);
+// One invoice (number without leading zeros, serial, supplier) booked on
+// several receipts (error), then receipts sharing number and total but not
+// serial or supplier (warning) unless every one of them is already named.
+std::vector<CheckIssue> check_duplicate_purchase_invoices(db::Connection& conn);
+// Partners whose receivable (131 and sub-accounts) lies on the credit side,
+// or whose payable (331 and sub-accounts) lies on the debit side, by more
+// than 1 đồng.
+std::vector<CheckIssue> check_abnormal_debt_balances(db::Connection& conn);
+
+// "Tìm thấy N mục: a lỗi, b cảnh báo, c thông tin." or the line of a clean
+// run; severities outside the three are counted in N alone.
+QString summary(const std::vector<CheckIssue>& issues);
+
+}  // namespace data_check

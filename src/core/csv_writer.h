@@ -1,0 +1,44 @@
+#pragma once
+// The program's one writer of CSV files (the VAT listings' export, the audit
+// package): UTF-8 with byte-order mark, "," between fields, CR LF after every
+// record, the header record included. A field holding a comma, a double
+// quote, a CR or an LF is put in double quotes, its inner quotes doubled.
+//
+// Cells are told apart by kind, so that figures keep their own form:
+// - text as it stands; a text beginning with "=", "+", "-" or "@" gets a
+//   leading "'", so that no spreadsheet takes it for a formula;
+// - a real number as the shortest text that reads back as the same double,
+//   with ".0" on whole numbers (150.0, 0.0, -2.5, 1e+16): sums of stored
+//   amounts;
+// - a whole number in plain digits (0, 10, -3): counts, rates, and a zero
+//   to which no stored amount contributed.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace csv_writer {
+
+// One field of a record, already in its written form (before quoting).
+struct Cell {
+    QString value;
+
+    static Cell text(const QString& text);
+    static Cell real(double value);
+    static Cell whole(long long value);
+    // An empty field (an absent value).
+    static Cell none() { return {}; }
+};
+
+using Record = std::vector<Cell>;
+
+// A field as written: quoted when it must be.
+QString field(const QString& value);
+
+// The whole file: the byte-order mark, the header record (text cells), then
+// each record.
+QByteArray document(const QStringList& header, const std::vector<Record>& records);
+
+}  // namespace csv_writer

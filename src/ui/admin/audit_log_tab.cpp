@@ -1,0 +1,95 @@
+#include "ui/admin/audit_log_tab.h"
+
+#include "ui/widgets/guard.h"
+#include "ui/widgets/table_items.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace ui {
+
+const std::vector<std::pair<QString, QString>>& AUDIT_ACTION_LABELS() {
+    static const std::vector<std::pair<QString, QString>> labels = {
+        {QStringLiteral("INSERT"), QStringLiteral("Tạo mới")},
+        {QStringLiteral("DELETE"), QStringLiteral("Xóa")},
+        {QStringLiteral("UNAPPROVE"), QStringLiteral("Bỏ duyệt")},
+        {QStringLiteral("REJECT"), QStringLiteral("Từ chối")},
+        {QStringLiteral("UPDATE"), QStringLiteral("Sửa")},
+    };
+    return labels;
+}
+
+QString audit_action_label(const QString& action) {
+    for (const auto& [code, label] : AUDIT_ACTION_LABELS())
+        if (code == action) return label;
+    return action;
+}
+
+QString audit_local_time(const QString& logged_at) {
+    QDateTime utc = QDateTime::fromString(logged_at, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!utc.isValid()) return logged_at;
+    utc.setTimeSpec(Qt::UTC);
+    return utc.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+AuditLogTab::AuditLogTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
+    auto* layout = new QVBoxLayout(this);
+    auto* note = new QLabel(QStringLiteral(
+        "Tự động ghi lại mọi thao tác tạo/xóa chứng từ trong toàn bộ hệ thống (kể cả các thao tác 'sửa' vốn thực "
+        "chất là xóa bản cũ + tạo bản mới, ví dụ sửa số dư đầu kỳ)."));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    auto* row = new QHBoxLayout;
+    action_combo = new QComboBox;
+    action_combo->addItem(QStringLiteral("Tất cả"), QVariant());
+    for (const auto& [code, label] : AUDIT_ACTION_LABELS()) action_combo->addItem(label, code);
+    row->addWidget(action_combo);
+    username_combo = new QComboBox;
+    row->addWidget(username_combo);
+    auto* reload_btn = new QPushButton(QStringLiteral("Tải lại"));
+    connect(reload_btn, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Không thể tải"), [this] { reload(); }); });
+    row->addWidget(reload_btn);
+    row->addStretch(1);
+    layout->addLayout(row);
+
+    table = make_list_table({QStringLiteral("Thời gian"), QStringLiteral("Người thực hiện"), QStringLiteral("Thao tác"),
+                             QStringLiteral("Nội dung")},
+                            3);
+    layout->addWidget(table, 1);
+    load_usernames();
+    reload();
+}
+
+void AuditLogTab::load_usernames() {
+    username_combo->clear();
+    username_combo->addItem(QStringLiteral("Tất cả người dùng"), QVariant());
+    for (const db::Row& r : db::query(conn, QStringLiteral("SELECT DISTINCT username FROM audit_log "
+                                                           "WHERE username IS NOT NULL ORDER BY username")))
+        username_combo->addItem(r.text(QStringLiteral("username")), r.text(QStringLiteral("username")));
+}
+
+void AuditLogTab::reload() {
+    db::AuditLogFilter filter;
+    const QVariant user = username_combo->currentData();
+    const QVariant action = action_combo->currentData();
+    if (!user.isNull()) filter.username = user.toString();
+    if (!action.isNull()) filter.action = action.toString();
+    const auto rows = db::get_audit_log(conn, filter);
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const db::Row& r = rows[static_cast<size_t>(i)];
+        table->setItem(i, 0, new QTableWidgetItem(audit_local_time(r.text(QStringLiteral("logged_at")))));
+        table->setItem(i, 1, new QTableWidgetItem(r.text(QStringLiteral("username"))));
+        table->setItem(i, 2, new QTableWidgetItem(audit_action_label(r.text(QStringLiteral("action")))));
+        table->setItem(i, 3, new QTableWidgetItem(r.text(QStringLiteral("summary"))));
+    }
+}
+
+}  // namespace ui

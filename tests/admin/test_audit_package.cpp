@@ -1,0 +1,102 @@
+// The audit package of a small fixture, byte for byte.
+#include "admin/audit_package.h"
+#include "books_support.h"
+#include "core/app_clock.h"
+#include "core/csv_writer.h"
+#include "file_modes.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using testing_support::book;
+
+class AuditPackage : public testing_support::DbTest {
+protected:
+    void SetUp() override {
+        app_clock::set_now(QDateTime(QDate(2025, 3, 1), QTime(9, 5, 7)));
+        db::exec(conn,
+                 "INSERT INTO partners (code, name, tax_code, partner_type) VALUES "
+                 "('KH01', 'Công ty A, B', '0301', 'customer')");
+        const qint64 customer = db::last_insert_id(conn);
+        book(conn, "SDDK", "SD1", "2025-01-01", {{"111", "000", 150}});
+        book(conn, "PKT", "K1", "2025-01-05", {{"112", "111", 100}});
+        book(conn, "PKT", "K2", "2025-01-06", {{"111", "112", 100}});
+        book(conn, "PKT", "K3", "2025-02-03", {{"112", "111", 50}});
+        book(conn, "HDBH", "HD1", "2025-02-10", {{"131", "511", 1000}, {"131", "3331", 100}}, customer,
+             QString("=Bán hàng"));
+    }
+    QString name(const char* code) {
+        return csv_writer::field(db::scalar(conn, "SELECT name FROM accounts WHERE code = ?", {code}).toString());
+    }
+    static QByteArray read(const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return f.readAll();
+    }
+    static QByteArray csv(const QStringList& lines) {
+        return QByteArray("\xEF\xBB\xBF") + (lines.join("\r\n") + "\r\n").toUtf8();
+    }
+};
+
+TEST_F(AuditPackage, SevenFilesOfTheChosenPeriod) {
+    testing_support::ScopedUmask umask;
+    const QString folder = audit_package::export_audit_package(conn, tmp.path("out"), "2025-02-01", "2025-02-28");
+    EXPECT_EQ(folder, QDir(tmp.path("out")).filePath("ho_so_doi_chieu_20250301_090507"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{"00_huong_dan_doi_chieu.txt", "01_ket_qua_kiem_tra_du_lieu.csv",
+                           "02_bang_can_doi_so_phat_sinh.csv", "03_cong_no_phai_thu.csv", "04_cong_no_phai_tra.csv",
+                           "05_thue_gtgt_dau_ra.csv", "06_thue_gtgt_dau_vao.csv"}));
+    EXPECT_EQ(testing_support::mode_of(folder), 0700u);
+    for (const QString& f : QDir(folder).entryList(QDir::Files))
+        EXPECT_EQ(testing_support::mode_of(QDir(folder).filePath(f)), 0600u) << f.toStdString();
+
+    auto file = [&](const char* f) { return read(QDir(folder).filePath(f)); };
+    EXPECT_EQ(file("01_ket_qua_kiem_tra_du_lieu.csv"),
+              csv({"Mức độ,Nhóm,Nội dung",
+                   "warning,Số dư đầu kỳ,Tài khoản trung gian số dư đầu kỳ (000) chưa cân bằng: chênh lệch -150. Kiểm "
+                   "tra lại đã nhập đủ số dư đầu kỳ TK/tồn kho/công nợ chưa."}));
+    EXPECT_EQ(file("02_bang_can_doi_so_phat_sinh.csv"),
+              csv({"Số hiệu TK,Tên tài khoản,Dư Nợ đầu kỳ,Dư Có đầu kỳ,Phát sinh Nợ,Phát sinh Có,Dư Nợ cuối kỳ,Dư Có "
+                   "cuối kỳ",
+                   "000," + name("000") + ",0,150.0,0,0,0,150.0", "111," + name("111") + ",150.0,0,0,50.0,100.0,0",
+                   "112," + name("112") + ",0.0,0,50.0,0,50.0,0", "131," + name("131") + ",0,0,1100.0,0,1100.0,0",
+                   "3331," + name("3331") + ",0,0,0,100.0,0,100.0", "511," + name("511") + ",0,0,0,1000.0,0,1000.0"}));
+    EXPECT_EQ(file("03_cong_no_phai_thu.csv"), csv({"Mã,Tên đối tượng,Dư đầu kỳ,Phát sinh Nợ,Phát sinh Có,Dư cuối kỳ",
+                                                    "KH01,\"Công ty A, B\",0.0,1100.0,0,1100.0"}));
+    EXPECT_EQ(file("04_cong_no_phai_tra.csv"),
+              csv({"Mã,Tên đối tượng,Dư đầu kỳ,Phát sinh Nợ,Phát sinh Có,Dư cuối kỳ"}));
+    EXPECT_EQ(file("05_thue_gtgt_dau_ra.csv"),
+              csv({"Ngày CT,Số CT,Đối tượng,MST,Diễn giải,Giá trị chưa thuế,Thuế suất,Tiền thuế",
+                   "2025-02-10,HD1,\"Công ty A, B\",0301,'=Bán hàng,1000.0,10,100.0"}));
+    EXPECT_EQ(file("06_thue_gtgt_dau_vao.csv"),
+              csv({"Ngày CT,Số CT,Đối tượng,MST,Diễn giải,Giá trị chưa thuế,Thuế suất,Tiền thuế"}));
+    const QByteArray guide = file("00_huong_dan_doi_chieu.txt");
+    EXPECT_FALSE(guide.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(guide).split('\n');
+    ASSERT_EQ(lines.size(), 11);  // ten lines, each ended
+    EXPECT_EQ(lines[0], "HỒ SƠ ĐỐI CHIẾU CHO KẾ TOÁN TRƯỞNG / KIỂM TOÁN VIÊN ĐỘC LẬP");
+    EXPECT_EQ(lines[1], "Kỳ đối chiếu: 2025-02-01 đến 2025-02-28");
+    EXPECT_EQ(lines[2], "Ngày xuất: 20250301_090507");
+    EXPECT_EQ(lines[3], "");
+    EXPECT_TRUE(lines[9].startsWith("5. Phần mềm này do công ty tự phát triển"));
+    EXPECT_EQ(lines[10], "");
+
+    // A second export in the same second replaces the files of the first.
+    book(conn, "PKT", "K4", "2025-02-04", {{"112", "111", 5}});
+    EXPECT_EQ(audit_package::export_audit_package(conn, tmp.path("out"), "2025-02-01", "2025-02-28"), folder);
+    EXPECT_TRUE(file("02_bang_can_doi_so_phat_sinh.csv").contains(",0.0,0,55.0,0,55.0,0"));
+}
+
+TEST_F(AuditPackage, ABadDateWritesNothing) {
+    EXPECT_EQ(testing_support::refusal_message(
+                  [&] { audit_package::export_audit_package(conn, tmp.path("out"), "2025-02-30", "2025-02-28"); }),
+              "Ngày \"2025-02-30\" không hợp lệ: cần một ngày có thật dạng năm-tháng-ngày (yyyy-MM-dd).");
+    EXPECT_FALSE(QDir(tmp.path("out")).exists());
+}
+
+}  // namespace

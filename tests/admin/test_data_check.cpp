@@ -1,0 +1,277 @@
+// The data checks over the books: each check's edge cases on small fixtures.
+#include "admin/data_check.h"
+#include "books_support.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::book;
+using testing_support::Line;
+
+class DataCheck : public testing_support::DbTest {
+protected:
+    qint64 item(const QString& code, bool active = true) {
+        db::exec(conn, "INSERT INTO items (code, name, unit, active) VALUES (?, ?, 'Cái', ?)",
+                 {code, QStringLiteral("Giấy A4"), active ? 1 : 0});
+        return db::last_insert_id(conn);
+    }
+    qint64 move(qint64 item_id, const QString& date, const QString& type, double qty,
+                std::optional<qint64> voucher = std::nullopt) {
+        db::exec(conn,
+                 "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id) "
+                 "VALUES (?, ?, ?, ?, 1000, ?)",
+                 {item_id, date, type, qty, voucher ? QVariant(*voucher) : QVariant()});
+        return db::last_insert_id(conn);
+    }
+    qint64 partner(const QString& code, const QString& name) { return testing_support::add_partner(conn, code, name); }
+    // A purchase receipt with its invoice fields and one goods line.
+    qint64 receipt(const QString& no, const QString& date, std::optional<qint64> supplier,
+                   const std::optional<QString>& invoice_no, const std::optional<QString>& serial, double total = 0) {
+        const qint64 id = book(conn, "PNM", no, date,
+                               total > 0 ? std::vector<Line>{{"156", "331", total}} : std::vector<Line>{}, supplier);
+        db::exec(conn, "UPDATE vouchers SET invoice_no = ?, invoice_serial = ? WHERE id = ?",
+                 {db::opt_value(invoice_no), db::opt_value(serial), id});
+        return id;
+    }
+    static QStringList messages(const std::vector<CheckIssue>& issues) {
+        QStringList out;
+        for (const CheckIssue& i : issues) out << i.message;
+        return out;
+    }
+};
+
+TEST_F(DataCheck, AnEmptyDatabaseHasNoFinding) {
+    EXPECT_TRUE(data_check::run_checks(conn).empty());
+    EXPECT_EQ(data_check::summary({}), "✔ Không phát hiện lỗi nào.");
+}
+
+TEST_F(DataCheck, TheClearingAccountIsReportedFromOneDongOnWithItsSign) {
+    struct Case {
+        double debit_000;  // a debit of 000 against 411
+        double credit_000;
+        QString shown;  // empty: no finding
+    };
+    const Case cases[] = {
+        {0, 0, ""}, {1, 0, "1"}, {0, 1, "-1"}, {0, 1500000, "-1,500,000"}, {2500000, 2500000, ""},
+    };
+    for (const Case& c : cases) {
+        db::exec(conn, "DELETE FROM vouchers");
+        std::vector<Line> lines;
+        if (c.debit_000 > 0) lines.push_back({"000", "4111", c.debit_000});
+        if (c.credit_000 > 0) lines.push_back({"111", "000", c.credit_000});
+        book(conn, "SDDK", "SDDK1", "2025-01-01", lines);
+        const auto issues = data_check::check_opening_balance(conn);
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(issues.empty()) << c.debit_000 << " " << c.credit_000;
+            continue;
+        }
+        ASSERT_EQ(issues.size(), 1u);
+        EXPECT_EQ(issues[0].severity, "warning");
+        EXPECT_EQ(issues[0].category, "Số dư đầu kỳ");
+        EXPECT_EQ(issues[0].message, "Tài khoản trung gian số dư đầu kỳ (000) chưa cân bằng: chênh lệch " + c.shown +
+                                         ". Kiểm tra lại đã nhập đủ số dư đầu kỳ TK/tồn kho/công nợ chưa.");
+    }
+}
+
+TEST_F(DataCheck, NegativeStockCountsADaysReceiptsBeforeItsIssuesAndReportsTheFirstPointOnly) {
+    // Issue entered before the receipt of the same day: the stock timeline
+    // guard accepts it, so the check does too.
+    const qint64 same_day = item("HH01");
+    move(same_day, "2025-02-03", "OUT", 5);
+    move(same_day, "2025-02-03", "IN", 5);
+    // Below zero on 03/02, again later: one finding, at the first point.
+    const qint64 twice = item("HH02");
+    const qint64 first_point = move(twice, "2025-02-03", "OUT", 5);
+    move(twice, "2025-02-04", "IN", 5);
+    move(twice, "2025-02-05", "OUT", 9);
+    // Exactly the tolerance is not reported; a thousandth is, signed.
+    const qint64 tolerance = item("HH03");
+    move(tolerance, "2025-02-03", "OUT", 0.000001);
+    const qint64 small = item("HH04");
+    const qint64 small_point = move(small, "2025-02-06", "OUT", 0.001);
+    // An inactive item is never looked at.
+    move(item("HH05", false), "2025-02-03", "OUT", 100);
+
+    const auto issues = data_check::check_negative_stock(conn);
+    ASSERT_EQ(issues.size(), 2u);
+    EXPECT_EQ(issues[0].severity, "error");
+    EXPECT_EQ(issues[0].category, "Tồn kho âm");
+    EXPECT_EQ(issues[0].message, QString("Hàng hóa HH02 - Giấy A4 bị âm kho (-5.00) tại thời điểm 03/02/2025 (dòng "
+                                         "phát sinh id=%1).")
+                                     .arg(first_point));
+    EXPECT_EQ(issues[1].message, QString("Hàng hóa HH04 - Giấy A4 bị âm kho (-0.00) tại thời điểm 06/02/2025 (dòng "
+                                         "phát sinh id=%1).")
+                                     .arg(small_point));
+}
+
+TEST_F(DataCheck, DuplicateNumbersEmptyVouchersAndCostOverruns) {
+    book(conn, "PT", "X001", "2025-01-02", {{"111", "131", 10}});
+    book(conn, "PC", "X001", "2025-01-03", {{"331", "111", 10}});
+    for (int i = 0; i < 3; ++i) book(conn, "PKT", "Y001", "2025-01-04", {{"642", "111", 10}});
+    book(conn, "CTNB", "NB001", "2025-01-05", {});  // off-balance: never empty
+    move(item("HH01"), "2025-01-05", "IN", 1, book(conn, "PNK", "PNK001", "2025-01-05", {}));  // stock only
+    book(conn, "PKT", "PKT009", "2025-01-06", {});
+
+    const QStringList duplicates = messages(data_check::check_duplicate_voucher_no(conn));
+    EXPECT_EQ(duplicates.size(), 2);
+    EXPECT_TRUE(duplicates.contains("Số chứng từ 'X001' bị trùng (2 chứng từ cùng số)."));
+    EXPECT_TRUE(duplicates.contains("Số chứng từ 'Y001' bị trùng (3 chứng từ cùng số)."));
+    EXPECT_EQ(messages(data_check::check_empty_vouchers(conn)),
+              QStringList{"Chứng từ PKT009 (PKT, ngày 06/01/2025) không có định khoản hoặc dòng kho nào."});
+
+    // Cost 1,000,000: cost + 1 passes, cost + 2 does not; disposed never counts.
+    auto asset = [&](const char* table, const char* entries, const char* key, const QString& code, double total,
+                     bool active) {
+        db::exec(conn,
+                 QString("INSERT INTO %1 (code, name, original_cost, start_date, %2, active) "
+                         "VALUES (?, 'Máy', 1000000, '2024-01-01', 12, ?)")
+                     .arg(table, QString(table) == "tools" ? "allocation_months" : "useful_life_months"),
+                 {code, active ? 1 : 0});
+        const qint64 id = db::last_insert_id(conn);
+        db::exec(conn, QString("INSERT INTO %1 (%2, period, amount) VALUES (?, '2024-12', ?)").arg(entries, key),
+                 {id, total});
+    };
+    asset("fixed_assets", "depreciation_entries", "asset_id", "TS1", 1000001, true);
+    asset("fixed_assets", "depreciation_entries", "asset_id", "TS2", 1000002, true);
+    asset("fixed_assets", "depreciation_entries", "asset_id", "TS3", 5000000, false);
+    asset("tools", "tool_allocation_entries", "tool_id", "CC1", 1000002, true);
+    const auto overruns = data_check::check_asset_over_depreciation(conn);
+    ASSERT_EQ(overruns.size(), 2u);
+    EXPECT_EQ(overruns[0].category, "Khấu hao vượt nguyên giá");
+    EXPECT_EQ(overruns[0].message, "Tài sản TS2 - Máy: đã khấu hao 1,000,002 vượt quá nguyên giá 1,000,000.");
+    EXPECT_EQ(overruns[1].category, "Phân bổ vượt nguyên giá");
+    EXPECT_EQ(overruns[1].message, "Công cụ CC1 - Máy: đã phân bổ 1,000,002 vượt quá nguyên giá 1,000,000.");
+}
+
+TEST_F(DataCheck, UnusualPostingsSkipClosingEntriesAndReturnsOnTheExpenseSide) {
+    testing_support::add_account(conn, "5111", "511");
+    book(conn, "PKT", "A1", "2025-03-01", {{"5111", "131", 1500}});
+    book(conn, "KC", "A2", "2025-03-31", {{"5111", "911", 9000}, {"911", "632", 9000}});
+    book(conn, "HBTL", "A3", "2025-03-02", {{"156", "632", 700}});
+    book(conn, "PKT", "A4", "2025-03-03", {{"156", "632", 800}});
+    book(conn, "PKT", "A5", "2025-03-04", {{"711", "632", 900}});
+    const QStringList found = messages(data_check::check_unusual_postings(conn));
+    const QString check = " — kiểm tra lại xem có đúng bản chất nghiệp vụ không.";
+    EXPECT_EQ(
+        found,
+        (QStringList{
+            "Chứng từ A1 ngày 01/03/2025: ghi Nợ TK doanh thu/thu nhập 5111 (đối ứng Có 131, số tiền 1,500)" + check,
+            "Chứng từ A5 ngày 04/03/2025: ghi Nợ TK doanh thu/thu nhập 711 (đối ứng Có 632, số tiền 900)" + check,
+            "Chứng từ A4 ngày 03/03/2025: ghi Có TK chi phí 632 (đối ứng Nợ 156, số tiền 800)" + check,
+            "Chứng từ A5 ngày 04/03/2025: ghi Có TK chi phí 632 (đối ứng Nợ 711, số tiền 900)" + check,
+        }));
+}
+
+TEST_F(DataCheck, PurchaseInvoiceFieldsListEightReceiptsThenTheCountOfTheRest) {
+    const qint64 supplier = partner("NCC1", "Minh Phát");
+    // Nine receipts without a number, R1 the newest.
+    for (int i = 9; i >= 1; --i)
+        receipt(QString("R%1").arg(i), QString("2025-01-%1").arg(20 - i, 2, 10, QChar('0')), supplier, "  ", "C25TAA");
+    receipt("S1", "2025-01-01", std::nullopt, "001", "1");
+    receipt("S2", "2025-01-01", supplier, "002", " 7 ");
+    receipt("S3", "2025-01-01", supplier, "003", "01");
+    receipt("S4", "2025-01-01", supplier, "004", std::nullopt);
+    const auto issues = data_check::check_purchase_invoice_fields(conn);
+    EXPECT_EQ(messages(issues),
+              (QStringList{"Phiếu nhập mua chưa chọn nhà cung cấp: 1 phiếu (S1). Mở phiếu và chọn nhà cung cấp.",
+                           "Phiếu nhập mua chưa có số hóa đơn: 9 phiếu (R1, R2, R3, R4, R5, R6, R7, R8 ... (+1)). Bổ "
+                           "sung số hóa đơn để đối chiếu/kê khai.",
+                           "Phiếu nhập mua có ký hiệu hóa đơn đáng ngờ (chỉ 1 chữ số): 2 phiếu (S1, S2). Có thể là mẫu "
+                           "số bị đọc nhầm - dùng 'Sửa phiếu nhập cũ từ file XML' ở màn hình Đối chiếu hóa đơn điện "
+                           "tử."}));
+    EXPECT_EQ(issues[0].severity, "warning");
+    EXPECT_EQ(issues[0].category, "Hóa đơn mua vào");
+
+    db::exec(conn, "DELETE FROM vouchers WHERE voucher_no = 'R9'");
+    EXPECT_TRUE(messages(data_check::check_purchase_invoice_fields(conn))
+                    .contains("Phiếu nhập mua chưa có số hóa đơn: 8 phiếu (R1, R2, R3, R4, R5, R6, R7, R8). Bổ sung số "
+                              "hóa đơn để đối chiếu/kê khai."));
+}
+
+TEST_F(DataCheck, DuplicatePurchaseInvoicesInBothPasses) {
+    const qint64 a = partner("NCC1", "Minh Phát");
+    const qint64 b = partner("NCC2", "An Bình");
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<QString, std::optional<qint64>, QString, QString, double>>
+            receipts;          // no, supplier, invoice, serial, total
+        QStringList expected;  // "E:" pass one, "W:" pass two
+    };
+    const Case cases[] = {
+        {"leading zeros are one number",
+         {{"P1", a, "00123", "C25TAA", 1000}, {"P2", a, "123", "C25TAA", 2000}},
+         {"E:Hóa đơn số 123 (ký hiệu C25TAA) bị nhập 2 lần: P1, P2."}},
+        {"receipts without supplier form one group",
+         {{"P1", std::nullopt, "55", "", 1000}, {"P2", std::nullopt, "55", "", 3000}},
+         {"E:Hóa đơn số 55 (ký hiệu trống) bị nhập 2 lần: P1, P2."}},
+        {"same number and total, other supplier",
+         {{"P1", a, "77", "C25TAA", 1250000}, {"P2", b, "77", "C25TAA", 1250000}},
+         {"W:Hóa đơn số 77 cùng số tiền 1,250,000 xuất hiện ở 2 phiếu (P1, P2) nhưng khác nhà cung cấp/ký hiệu - có "
+          "thể nhập trùng."}},
+        {"serials differing in case are two invoices",
+         {{"P1", a, "78", "c25taa", 500}, {"P2", a, "78", "C25TAA", 500}},
+         {"W:Hóa đơn số 78 cùng số tiền 500 xuất hiện ở 2 phiếu (P1, P2) nhưng khác nhà cung cấp/ký hiệu - có thể "
+          "nhập trùng."}},
+        {"other total and supplier: nothing", {{"P1", a, "79", "X", 500}, {"P2", b, "79", "X", 600}}, {}},
+        {"a group already named is not repeated",
+         {{"P1", a, "80", "X", 500}, {"P2", a, "80", "X", 500}},
+         {"E:Hóa đơn số 80 (ký hiệu X) bị nhập 2 lần: P1, P2."}},
+        {"a mixed group names all its receipts",
+         {{"P1", a, "81", "X", 500}, {"P2", a, "81", "X", 500}, {"P3", b, "81", "X", 500}},
+         {"E:Hóa đơn số 81 (ký hiệu X) bị nhập 2 lần: P1, P2.",
+          "W:Hóa đơn số 81 cùng số tiền 500 xuất hiện ở 3 phiếu (P1, P2, P3) nhưng khác nhà cung cấp/ký hiệu - có thể "
+          "nhập trùng."}},
+        {"numbers of zeros only",
+         {{"P1", a, "000", "X", 0}, {"P2", a, "0", "X", 0}},
+         {"E:Hóa đơn số  (ký hiệu X) bị nhập 2 lần: P1, P2."}},
+        {"blank numbers are skipped", {{"P1", a, "  ", "X", 500}, {"P2", a, "  ", "X", 500}}, {}},
+    };
+    for (const Case& c : cases) {
+        db::exec(conn, "DELETE FROM vouchers");
+        for (const auto& [no, supplier, invoice, serial, total] : c.receipts)
+            receipt(no, "2025-02-01", supplier, invoice, serial, total);
+        QStringList got;
+        for (const CheckIssue& i : data_check::check_duplicate_purchase_invoices(conn)) {
+            EXPECT_EQ(i.category, "Hóa đơn mua vào");
+            got << (i.severity == "error" ? "E:" : i.severity == "warning" ? "W:" : "?:") + i.message;
+        }
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST_F(DataCheck, DebtBalancesOnTheWrongSideBeyondOneDong) {
+    testing_support::add_account(conn, "1311", "131");
+    testing_support::add_account(conn, "3311", "331");
+    const qint64 one = partner("KH1", "Khách Một");
+    const qint64 two = partner("KH2", "Khách Hai");
+    const qint64 both = partner("KH3", "Hai Chiều");
+    book(conn, "PT", "T1", "2025-01-05", {{"111", "131", 1}}, one);      // -1: nothing
+    book(conn, "PT", "T2", "2025-01-05", {{"111", "1311", 2}}, two);     // -2 on a sub-account
+    book(conn, "PT", "T3", "2025-01-05", {{"111", "131", 1500}}, both);  // both ways wrong
+    book(conn, "PC", "T4", "2025-01-06", {{"3311", "111", 300}}, both);
+    book(conn, "PKT", "T5", "2025-01-06", {{"131", "131", 900}}, both);  // adds and takes the same
+    const auto issues = data_check::check_abnormal_debt_balances(conn);
+    EXPECT_EQ(messages(issues),
+              (QStringList{"'Khách Hai': Phải thu (131) đang dư CÓ 2 - kiểm tra thu thừa/chưa bù trừ.",
+                           "'Hai Chiều': Phải thu (131) đang dư CÓ 1,500 - kiểm tra thu thừa/chưa bù trừ.",
+                           "'Hai Chiều': Phải trả (331) đang dư NỢ 300 - kiểm tra trả thừa/chưa bù trừ."}));
+    for (const CheckIssue& i : issues) EXPECT_EQ(i.category, data_check::CATEGORY_DEBT);
+}
+
+TEST_F(DataCheck, RunChecksKeepsTheOrderOfTheChecksAndTheSummaryCountsBySeverity) {
+    book(conn, "PKT", "E1", "2025-01-06", {});                                      // info: empty
+    move(item("HH01"), "2025-01-07", "OUT", 1);                                     // error: stock
+    book(conn, "SDDK", "O1", "2025-01-01", {{"111", "000", 10}});                   // warning: opening
+    book(conn, "PT", "D1", "2025-01-08", {{"111", "131", 50}}, partner("K", "K"));  // warning: debt
+    const auto issues = data_check::run_checks(conn);
+    QStringList categories;
+    for (const CheckIssue& i : issues) categories << i.category;
+    EXPECT_EQ(categories, (QStringList{"Số dư đầu kỳ", "Tồn kho âm", "Chứng từ rỗng", "Công nợ"}));
+    EXPECT_EQ(data_check::summary(issues), "Tìm thấy 4 mục: 1 lỗi, 2 cảnh báo, 1 thông tin.");
+    EXPECT_EQ(data_check::summary({{"error", "x", "y"}, {"note", "x", "y"}}),
+              "Tìm thấy 2 mục: 1 lỗi, 0 cảnh báo, 0 thông tin.");
+}
+
+}  // namespace

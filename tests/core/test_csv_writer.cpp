@@ -1,0 +1,46 @@
+// The one CSV writer: cell forms, quoting, byte-order mark and CR LF.
+#include "core/csv_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+using csv_writer::Cell;
+
+TEST(CsvWriter, CellsKeepTheirFormAndTextNeverStartsAFormula) {
+    const std::pair<Cell, QString> cases[] = {
+        {Cell::real(150), "150.0"},
+        {Cell::real(0.0), "0.0"},
+        {Cell::real(-0.0), "0.0"},
+        {Cell::real(-2500000.5), "-2500000.5"},
+        {Cell::real(0.1), "0.1"},
+        {Cell::real(1e16), "1e+16"},
+        {Cell::whole(0), "0"},
+        {Cell::whole(-3), "-3"},
+        {Cell::none(), ""},
+        {Cell::text("Giấy A4"), "Giấy A4"},
+        {Cell::text("=SUM(A1:A2)"), "'=SUM(A1:A2)"},
+        {Cell::text("+84 90"), "'+84 90"},
+        {Cell::text("-5 thùng"), "'-5 thùng"},
+        {Cell::text("@cmd"), "'@cmd"},
+        {Cell::text("a=b"), "a=b"},
+    };
+    for (const auto& [cell, written] : cases) EXPECT_EQ(cell.value, written);
+}
+
+TEST(CsvWriter, QuotesOnlyWhereNeededAndEndsEveryRecordWithCrLf) {
+    const QByteArray bytes = csv_writer::document({"Mã", "Tên"}, {{Cell::text("A,1"), Cell::text("Nói \"có\"")},
+                                                                  {Cell::text("dòng 1\ndòng 2"), Cell::text("x\ry")},
+                                                                  {Cell::whole(7), Cell::real(1.5)}});
+    EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF") + QString("Mã,Tên\r\n"
+                                                          "\"A,1\",\"Nói \"\"có\"\"\"\r\n"
+                                                          "\"dòng 1\ndòng 2\",\"x\ry\"\r\n"
+                                                          "7,1.5\r\n")
+                                                      .toUtf8());
+    EXPECT_EQ(csv_writer::document({"A"}, {}), QByteArray("\xEF\xBB\xBF"
+                                                          "A\r\n"));
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// The administrator's screens driven through their widgets on a real database.
+#include "admin/sample_data.h"
+#include "books_support.h"
+#include "core/app_clock.h"
+#include "core/auth.h"
+#include "core/db_company.h"
+#include "core/db_numbering.h"
+#include "ledger/voucher_approval.h"
+#include "support.h"
+#include "ui/admin/audit_log_tab.h"
+#include "ui/admin/company_info_tab.h"
+#include "ui/admin/data_check_tab.h"
+#include "ui/admin/lock_tab.h"
+#include "ui/admin/system_admin_tab.h"
+#include "ui/admin/users_tab.h"
+#include "ui/admin/voucher_params_tab.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/wrap_tab_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+QPushButton* button(QWidget* screen, const QString& text) {
+    for (QPushButton* b : screen->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+void click(QWidget* screen, const QString& text) {
+    QPushButton* b = button(screen, text);
+    ASSERT_TRUE(b) << text.toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+class AdminScreens : public testing_support::DbTest {
+protected:
+    void SetUp() override {
+        app_clock::set_today(QDate(2025, 1, 15));
+        db::set_current_username(conn, "admin");
+    }
+    void post(const QString& date) {
+        voucher_approval::submit_or_post(conn, "PKT", db::next_voucher_no(conn, "PKT"), date, QString("Chi"),
+                                         std::nullopt, {{"642", "111", 1000}}, QString("admin"));
+    }
+    ui::ScriptedPrompts prompts;
+};
+
+TEST_F(AdminScreens, LockScreenMovesTheLockForwardOnlyAndPostingsFollowIt) {
+    ui::LockTab screen(conn);
+    EXPECT_EQ(screen.status_label->text(), "Trạng thái hiện tại: Chưa khóa sổ.");
+    EXPECT_EQ(screen.date_input->date(), QDate(2025, 1, 15));
+
+    screen.date_input->setDate(QDate(2025, 3, 31));
+    prompts.answer(true);
+    click(&screen, "Khóa sổ đến ngày này");
+    EXPECT_EQ(
+        prompts.last("question")->text,
+        "Bạn có chắc muốn khóa sổ đến hết ngày 2025-03-31? Sau khi khóa, sẽ không thể lập chứng từ trong kỳ này.");
+    EXPECT_EQ(screen.status_label->text().toStdString(), "Trạng thái hiện tại: ĐÃ KHÓA SỔ đến hết ngày 2025-03-31.");
+    EXPECT_EQ(testing_support::refusal_message([&] { post("2025-03-31"); }),
+              "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ.");
+    EXPECT_NO_THROW(post("2025-04-01"));
+
+    // An earlier day is refused without a question.
+    screen.date_input->setDate(QDate(2025, 2, 28));
+    click(&screen, "Khóa sổ đến ngày này");
+    EXPECT_EQ(prompts.last()->kind, "warning");
+    EXPECT_EQ(prompts.last()->title, "Không hợp lệ");
+    EXPECT_EQ(prompts.last()->text, "Sổ đã được khóa đến 2025-03-31. Không thể chọn ngày khóa sớm hơn.");
+    EXPECT_EQ(prompts.count("question"), 1);
+
+    // No keeps the lock; unlocking stores the empty text.
+    prompts.answer(false);
+    click(&screen, "Mở khóa toàn bộ (chỉ dùng khi cần sửa lại)");
+    EXPECT_EQ(db::get_locked_until(conn), "2025-03-31");
+    prompts.answer(true);
+    click(&screen, "Mở khóa toàn bộ (chỉ dùng khi cần sửa lại)");
+    EXPECT_EQ(db::get_locked_until(conn), "");
+    EXPECT_EQ(screen.status_label->text(), "Trạng thái hiện tại: Chưa khóa sổ.");
+}
+
+TEST_F(AdminScreens, StartingNumbersAreSavedTogetherAndFloorTheNextNumber) {
+    ui::SystemAdminTab section(conn, db::Row());
+    ASSERT_EQ(section.sub_tabs->count(), 3);
+    EXPECT_EQ(section.sub_tabs->tabText(0), "Tham số hệ thống");
+    EXPECT_EQ(section.sub_tabs->tabText(1), "Tham số chứng từ");
+    EXPECT_EQ(section.sub_tabs->tabText(2), "Tham số tìm kiếm");
+    EXPECT_EQ(section.sub_tabs->currentIndex(), 0);
+    auto* page = dynamic_cast<ui::VoucherParamsTab*>(section.sub_tabs->widget(1));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->period, "2501");
+    ASSERT_EQ(page->table->rowCount(), 23);
+    EXPECT_EQ(page->table->item(0, 2)->text(), "(mặc định)");
+
+    click(page, "Lưu tham số chứng từ");
+    EXPECT_EQ(prompts.last()->title, "Không có thay đổi");
+
+    auto spin = [&](int row) { return static_cast<QSpinBox*>(page->table->cellWidget(row, 3)); };
+    EXPECT_EQ(spin(0)->maximum(), 999);
+    spin(0)->setValue(5);   // PT
+    spin(1)->setValue(20);  // PC
+    click(page, "Lưu tham số chứng từ");
+    EXPECT_EQ(prompts.last()->text, "Đã cập nhật số bắt đầu cho 2 loại chứng từ.");
+    EXPECT_EQ(spin(0)->value(), 0);
+    EXPECT_EQ(page->table->item(0, 2)->text(), "5");
+    EXPECT_EQ(page->table->item(1, 2)->text(), "20");
+    EXPECT_EQ(db::next_voucher_no(conn, "PT"), "PT2501005");
+
+    // A refused save (not an administrator) stores nothing and keeps the entries.
+    tmp.login_as_role("user");
+    spin(0)->setValue(7);
+    spin(2)->setValue(9);
+    click(page, "Lưu tham số chứng từ");
+    EXPECT_EQ(prompts.last()->kind, "warning");
+    EXPECT_EQ(db::get_voucher_number_override(conn, "PT", "2501"), 5);
+    EXPECT_EQ(db::get_voucher_number_override(conn, "BC", "2501"), std::nullopt);
+    EXPECT_EQ(spin(0)->value(), 7);
+}
+
+TEST_F(AdminScreens, SettingPagesStoreClampedValuesAndTheFontAppliesAtOnce) {
+    db::set_setting(conn, db::FONT_SIZE_KEY, QString("30"));
+    ui::SystemParamsTab font(conn);
+    EXPECT_EQ(font.font_size_input->value(), 20);
+    const int before = qApp->font().pointSize();
+    font.font_size_input->setValue(14);
+    click(&font, "Lưu tham số hệ thống");
+    EXPECT_EQ(db::get_font_size(conn), 14);
+    EXPECT_EQ(qApp->font().pointSize(), 14);
+    EXPECT_EQ(prompts.last()->text, "Đã lưu cỡ chữ. Khởi động lại ứng dụng để áp dụng đầy đủ cho toàn bộ giao diện.");
+    QFont restored = qApp->font();
+    restored.setPointSize(before);
+    qApp->setFont(restored);
+
+    ui::SearchParamsTab limit(conn);
+    EXPECT_EQ(limit.limit_input->value(), 50);
+    limit.limit_input->setValue(1000);
+    click(&limit, "Lưu tham số tìm kiếm");
+    EXPECT_EQ(prompts.last()->text, "Đã lưu số dòng hiển thị mặc định: 1000.");
+    EXPECT_EQ(db::get_search_recent_limit(conn), 1000);
+}
+
+TEST_F(AdminScreens, UsersAreCreatedWithTheirOwnPasswordLockedAndDeleted) {
+    ui::UsersTab screen(conn);
+    const QString proposed = screen.password_input->text();
+    EXPECT_EQ(proposed.size(), 10);
+    EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9]{10}$").match(proposed).hasMatch());
+
+    screen.username_input->setText("  thuquy  ");
+    click(&screen, "Tạo người dùng");
+    EXPECT_EQ(prompts.last()->text, "Vui lòng nhập email của khách hàng - dùng để gửi mã khi quên mật khẩu.");
+    screen.email_input->setText("thuquy@congty.vn");
+    screen.role_input->setCurrentIndex(1);  // viewer
+    click(&screen, "Tạo người dùng");
+    EXPECT_EQ(prompts.last()->text, "Đã tạo người dùng thuquy.");
+    EXPECT_EQ(auth::authenticate(conn, "thuquy", proposed).text("role"), "viewer");
+    EXPECT_TRUE(screen.username_input->text().isEmpty());
+    EXPECT_NE(screen.password_input->text(), proposed);
+    EXPECT_EQ(screen.role_input->currentIndex(), 1);
+
+    // Rows by user name: admin, thuquy.
+    ASSERT_EQ(screen.table->rowCount(), 2);
+    EXPECT_EQ(screen.table->item(1, 3)->text(), "Chỉ xem báo cáo (Viewer)");
+    auto row_button = [&](int row, int column) {
+        return static_cast<QPushButton*>(screen.table->cellWidget(row, column));
+    };
+    QTest::mouseClick(row_button(0, 5), Qt::LeftButton);  // the root administrator
+    EXPECT_EQ(prompts.last()->title, "Không thể khóa");
+    EXPECT_EQ(prompts.last()->text, "Không thể khóa tài khoản quản trị viên gốc (admin).");
+    QTest::mouseClick(row_button(1, 5), Qt::LeftButton);
+    EXPECT_EQ(screen.table->item(1, 4)->text(), "Đã khóa");
+    EXPECT_EQ(row_button(1, 5)->text(), "Mở khóa");
+    EXPECT_THROW(auth::authenticate(conn, "thuquy", proposed), auth::AuthError);
+
+    prompts.answer(true);
+    QTest::mouseClick(row_button(1, 6), Qt::LeftButton);
+    EXPECT_EQ(prompts.last()->text, "Đã xóa tài khoản 'thuquy'.");
+    EXPECT_EQ(screen.table->rowCount(), 1);
+}
+
+TEST_F(AdminScreens, CompanyInformationIsSavedTrimmedAndTheSampleWeekComesAndGoes) {
+    {
+        ui::CompanyInfoTab screen(conn);
+        EXPECT_EQ(screen.loai_hinh_combo->currentText(), "-- Chưa xác định --");
+        screen.name_input->setText("  Công ty TNHH Sao Mai  ");
+        screen.chief_accountant_input->setText("Nguyễn Văn A");
+        screen.loai_hinh_combo->setCurrentIndex(2);
+        click(&screen, "Lưu thông tin đơn vị");
+        EXPECT_EQ(prompts.last()->title, "Thành công");
+        EXPECT_EQ(screen.name_input->text(), "  Công ty TNHH Sao Mai  ");
+    }
+    ui::CompanyInfoTab screen(conn);
+    EXPECT_EQ(screen.name_input->text(), "Công ty TNHH Sao Mai");
+    EXPECT_EQ(screen.chief_accountant_input->text(), "Nguyễn Văn A");
+    EXPECT_EQ(screen.loai_hinh_combo->currentText(), "Doanh nghiệp");
+    EXPECT_EQ(db::get_company_info(conn).loai_hinh_don_vi, "doanh_nghiep");
+
+    EXPECT_TRUE(screen.load_sample_btn->isEnabled());
+    EXPECT_FALSE(screen.remove_sample_btn->isEnabled());
+    EXPECT_TRUE(screen.sample_status->text().startsWith("Nạp sẵn số dư đầu kỳ"));
+    prompts.answer(false);
+    click(&screen, "Nạp dữ liệu mẫu");
+    EXPECT_FALSE(sample_data::has_sample_data(conn));
+    prompts.answer(true);
+    click(&screen, "Nạp dữ liệu mẫu");
+    EXPECT_EQ(prompts.last()->title, "Đã nạp dữ liệu mẫu");
+    EXPECT_TRUE(prompts.last()->text.contains("từ 2025-01-09 đến 2025-01-15.\n\nMở lại các màn hình báo cáo"));
+    EXPECT_TRUE(screen.remove_sample_btn->isEnabled());
+    EXPECT_TRUE(screen.sample_status->text().startsWith("Đang có dữ liệu mẫu trong hệ thống"));
+
+    prompts.answer(true);
+    click(&screen, "Xóa toàn bộ dữ liệu mẫu");
+    EXPECT_EQ(prompts.last()->title, "Đã xóa dữ liệu mẫu");
+    EXPECT_TRUE(prompts.last()->text.startsWith("Đã xóa 41 chứng từ mẫu, 8 đối tượng và 8 hàng hóa mẫu."));
+    EXPECT_FALSE(sample_data::has_sample_data(conn));
+    EXPECT_TRUE(screen.load_sample_btn->isEnabled());
+}
+
+TEST_F(AdminScreens, AuditLogLabelsEachActionFiltersAndShowsLocalTime) {
+    qputenv("TZ", "Asia/Ho_Chi_Minh");
+    tzset();
+    for (const auto& [action, user, at] :
+         std::vector<std::tuple<QString, QVariant, QString>>{{"INSERT", "ketoan", "2025-01-10 01:30:00"},
+                                                             {"DELETE", "ketoan", "2025-01-10 02:00:00"},
+                                                             {"UNAPPROVE", "admin", "2025-01-10 03:00:00"},
+                                                             {"REJECT", QVariant(), "2025-01-10 04:00:00"},
+                                                             {"EXPORT", "admin", "2025-01-10 05:00:00"}})
+        db::exec(conn,
+                 "INSERT INTO audit_log (action, table_name, summary, username, logged_at) VALUES (?, 'vouchers', "
+                 "?, ?, ?)",
+                 {action, "Nội dung " + action, user, at});
+    ui::AuditLogTab screen(conn);
+    ASSERT_EQ(screen.table->rowCount(), 5);
+    QStringList actions;
+    for (int r = 0; r < 5; ++r) actions << screen.table->item(r, 2)->text();
+    EXPECT_EQ(actions, (QStringList{"EXPORT", "Từ chối", "Bỏ duyệt", "Xóa", "Tạo mới"}));
+    EXPECT_EQ(screen.table->item(4, 0)->text(), "10/01/2025 08:30:00");
+    EXPECT_EQ(screen.table->item(1, 1)->text(), "");
+    EXPECT_EQ(screen.username_combo->count(), 3);  // all, admin, ketoan
+
+    screen.username_combo->setCurrentText("ketoan");
+    screen.action_combo->setCurrentText("Xóa");
+    EXPECT_EQ(screen.table->rowCount(), 5);  // waits for "Tải lại"
+    click(&screen, "Tải lại");
+    ASSERT_EQ(screen.table->rowCount(), 1);
+    EXPECT_EQ(screen.table->item(0, 3)->text(), "Nội dung DELETE");
+    screen.username_combo->setCurrentIndex(0);
+    screen.action_combo->setCurrentText("Bỏ duyệt");
+    click(&screen, "Tải lại");
+    ASSERT_EQ(screen.table->rowCount(), 1);
+    EXPECT_EQ(screen.table->item(0, 3)->text(), "Nội dung UNAPPROVE");
+    qunsetenv("TZ");
+    tzset();
+}
+
+TEST_F(AdminScreens, DataCheckScreenListsTheFindingsAndCountsThem) {
+    using testing_support::book;
+    book(conn, "PKT", "E1", "2025-01-06", {});
+    book(conn, "PKT", "E2", "2025-01-07", {});
+    book(conn, "SDDK", "O1", "2025-01-01", {{"111", "000", 10}});
+    ui::DataCheckTab screen(conn);
+    ASSERT_EQ(screen.table->rowCount(), 3);
+    EXPECT_EQ(screen.table->item(0, 0)->text(), "⚠ Cảnh báo");
+    EXPECT_EQ(screen.table->item(1, 0)->text(), "ℹ Thông tin");
+    EXPECT_EQ(screen.table->item(2, 2)->text(),
+              "Chứng từ E2 (PKT, ngày 07/01/2025) không có định khoản hoặc dòng kho nào.");
+    EXPECT_EQ(screen.summary_label->text(), "Tìm thấy 3 mục: 0 lỗi, 1 cảnh báo, 2 thông tin.");
+
+    db::exec(conn, "DELETE FROM vouchers");
+    click(&screen, "Chạy kiểm tra");
+    EXPECT_EQ(screen.table->rowCount(), 0);
+    EXPECT_EQ(screen.summary_label->text(), "✔ Không phát hiện lỗi nào.");
+}
+
+}  // namespace
