@@ -127,8 +127,7 @@ int main(int argc, char** argv) {
     }
     window->connection_owner = &conn;  // a restore takes it over
     window->show();
-    // The background update check starts here with the window, once the
-    // update-check unit exists.
+    window->start_update_check();
 
     const int exit_code = app.exec();
     window.reset();

@@ -2,7 +2,7 @@
 // A small HTTP server for the tax-code lookup tests, on 127.0.0.1 and a free
 // port, living in the test's own thread: the lookup's local event loop
 // serves it while the lookup waits. It records every request (method, path,
-// headers) and answers each path with the reply set for it, 404 otherwise;
+// headers, body) and answers each path with the reply set for it, 404 otherwise;
 // a silent reply accepts the connection and never answers.
 //
 // Header-only so that the logic tests and the screen tests can both use it.
@@ -24,6 +24,7 @@ struct Request {
     QByteArray method;
     QByteArray path;
     QMap<QByteArray, QByteArray> headers;  // names in lower case
+    QByteArray body;                       // as far as Content-Length says
 };
 
 struct Reply {
@@ -91,7 +92,14 @@ private:
             buffer->append(socket->readAll());
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (end < 0) return;
+            // A body is waited for until its whole length has come.
+            static const QByteArray length_name = "\ncontent-length:";
+            const qsizetype at = buffer->left(end).toLower().indexOf(length_name);
+            const qsizetype length =
+                at < 0 ? 0 : buffer->mid(at + length_name.size(), 20).split('\r').value(0).trimmed().toLongLong();
+            if (buffer->size() < end + 4 + length) return;
             Request request;
+            request.body = buffer->mid(end + 4, length);
             const QList<QByteArray> lines = buffer->left(end).split('\n');
             const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
             request.method = first.value(0);

@@ -83,12 +83,31 @@ Response send(Session& session, const Request& request) {
         else
             reply_ptr->abort();
     });
+    bool too_long = false;
+    if (request.max_body_bytes > 0)
+        QObject::connect(reply_ptr, &QNetworkReply::downloadProgress, reply_ptr,
+                         [reply_ptr, &too_long, limit = request.max_body_bytes](qint64 received, qint64) {
+                             if (received <= limit || too_long) return;
+                             too_long = true;
+                             reply_ptr->abort();
+                         });
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply_ptr, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 
+    // The thread's event loops were told to end (its owner is closing).
+    if (!reply->isFinished()) {
+        out.failure = Response::Failure::no_answer;
+        out.error = QStringLiteral("yêu cầu đã dừng");
+        return out;
+    }
+    if (too_long || (request.max_body_bytes > 0 && reply->bytesAvailable() > request.max_body_bytes)) {
+        out.failure = Response::Failure::no_answer;
+        out.error = QStringLiteral("câu trả lời dài quá %1 byte").arg(request.max_body_bytes);
+        return out;
+    }
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Errors below 200 are the network's and the proxy's; above, the server

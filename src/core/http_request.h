@@ -42,6 +42,8 @@ struct Request {
     // Follow redirects while they lead to allowed addresses; otherwise a
     // redirect is the answer.
     bool follow_redirects = false;
+    // A longer answer body fails the call (no_answer); 0 sets no bound.
+    qint64 max_body_bytes = 0;
 };
 
 struct Response {

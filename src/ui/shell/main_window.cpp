@@ -1,5 +1,6 @@
 #include "ui/shell/main_window.h"
 
+#include "admin/update_check.h"
 #include "core/app_branding.h"
 #include "core/app_clock.h"
 #include "core/auth.h"
@@ -8,6 +9,8 @@
 #include "core/errors.h"
 #include "core/simple_dictionaries.h"
 #include "ui/admin/backup_tab.h"
+#include "ui/admin/feedback_dialog.h"
+#include "ui/admin/update_notifier.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/change_password_dialog.h"
 #include "ui/shell/global_search_dialog.h"
@@ -50,19 +53,6 @@ const QString ADMIN = QStringLiteral("admin");
 const QString USER = QStringLiteral("user");
 const QString VIEWER = QStringLiteral("viewer");
 const QString OPEN_FAILED_TITLE = QStringLiteral("Không thể mở");
-
-// The switch of the automatic update check ("1" on, "0" off, absent = on).
-// The update-check unit will own this key; until it exists the menu reads
-// and writes it here, in the same form.
-constexpr const char* UPDATE_CHECK_ENABLED_KEY = "update_check_enabled";
-bool update_check_enabled(db::Connection& conn) {
-    return db::get_setting(conn, QString::fromLatin1(UPDATE_CHECK_ENABLED_KEY)).value_or(QStringLiteral("1")) !=
-           QLatin1String("0");
-}
-void set_update_check_enabled(db::Connection& conn, bool enabled) {
-    db::set_setting(conn, QString::fromLatin1(UPDATE_CHECK_ENABLED_KEY),
-                    enabled ? QStringLiteral("1") : QStringLiteral("0"));
-}
 
 }  // namespace
 
@@ -166,6 +156,7 @@ const QString MainWindow::AUTO_BACKUP_RUNNING_TEXT = QStringLiteral("đang sao l
 
 MainWindow::~MainWindow() {
     restore_hooks().take_connection = nullptr;
+    stop_background_check(_update_worker);
     stop_auto_backup();
 }
 
@@ -428,10 +419,10 @@ void MainWindow::build_system_menu() {
 
     auto_update_action = menu->addAction(QStringLiteral("Tự động kiểm tra bản mới và gửi tín hiệu ẩn danh"));
     auto_update_action->setCheckable(true);
-    auto_update_action->setChecked(update_check_enabled(conn));
+    auto_update_action->setChecked(update_check::is_enabled(conn));
     // Connected after the first tick, which therefore stores nothing.
     connect(auto_update_action, &QAction::toggled, this, [this](bool on) {
-        guard(this, QStringLiteral("Không thể lưu"), [this, on] { set_update_check_enabled(conn, on); });
+        guard(this, QStringLiteral("Không thể lưu"), [this, on] { update_check::set_enabled(conn, on); });
     });
 
     _add_entry(menu, QStringLiteral("Giới thiệu && Điều khoản"), [this] { open_about(); });
@@ -554,18 +545,14 @@ void MainWindow::open_about() {
     dialog.exec();
 }
 
-// The feedback form and the update check come with the outgoing-mail and
-// update-check subsystem; until then their entries open a placeholder.
-// Then: FeedbackDialog(conn, user, this).exec() and manual_check(this).
 void MainWindow::open_feedback() {
-    open_widget_dialog(new PlaceholderScreen(QStringLiteral("Gửi góp ý / báo lỗi")),
-                       QStringLiteral("Gửi góp ý / báo lỗi"));
+    FeedbackDialog dialog(conn, user, this);
+    dialog.exec();
 }
 
-void MainWindow::check_for_update_now() {
-    open_widget_dialog(new PlaceholderScreen(QStringLiteral("Kiểm tra bản cập nhật")),
-                       QStringLiteral("Kiểm tra bản cập nhật"));
-}
+void MainWindow::check_for_update_now() { manual_check(conn, this); }
+
+void MainWindow::start_update_check() { _update_worker = start_background_check(conn, this); }
 
 // ================================================================ catalogues
 

@@ -42,6 +42,7 @@ struct AutoBackupResult;
 namespace ui {
 
 class HomeScreen;
+class UpdateCheckWorker;
 
 // The fiscal-year box: the mouse wheel changes the year only while the box
 // has the keyboard focus, so that scrolling over the toolbar never changes
@@ -147,6 +148,8 @@ public:
     void open_about();
     void open_feedback();
     void check_for_update_now();
+    // Starts the update check of this run (start-up, once the window shows).
+    void start_update_check();
 
     // Catalogues.
     void open_opening_balance();
@@ -202,6 +205,9 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+    // The update check's worker of this run; none while the check is off.
+    UpdateCheckWorker* _update_worker = nullptr;
 
 private:
     bool connection_handed_over_ = false;

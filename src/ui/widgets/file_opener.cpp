@@ -8,7 +8,11 @@ namespace {
 
 class DesktopFileOpener : public FileOpener {
 public:
-    bool open(const QString& path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+    bool open(const QString& path) override {
+        // A web page goes to the browser; anything else names a file.
+        if (path.startsWith(QLatin1String("https://"))) return QDesktopServices::openUrl(QUrl(path));
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
 };
 
 FileOpener*& installed() {

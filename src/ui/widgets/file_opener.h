@@ -1,5 +1,6 @@
 #pragma once
-// Opening a file with the application the desktop associates with its type.
+// Opening a file with the application the desktop associates with its type,
+// or an https address in the browser.
 // Screens go through file_opener(); the default hands the file to the desktop
 // and returns at once, without waiting for the application. Tests install a
 // RecordingFileOpener, which only records what was to be opened.

@@ -135,12 +135,14 @@ Prompts* current = &qt_prompts;
 
 }  // namespace
 
-int Prompts::choose(QWidget* parent, const QString& title, const QString& text,
-                    const std::vector<ChoiceButton>& buttons, int default_index) {
-    QMessageBox m(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+int Prompts::choose(QWidget* parent, const ChoiceBox& box) {
+    QMessageBox m(box.information_icon ? QMessageBox::Information : QMessageBox::Question, box.title, box.text,
+                  QMessageBox::NoButton, parent);
+    if (!box.informative.isEmpty()) m.setInformativeText(box.informative);
     std::vector<QPushButton*> added;
-    for (const ChoiceButton& b : buttons) added.push_back(m.addButton(b.text, qt_role(b.role)));
-    if (default_index >= 0 && default_index < static_cast<int>(added.size())) m.setDefaultButton(added[default_index]);
+    for (const ChoiceButton& b : box.buttons) added.push_back(m.addButton(b.text, qt_role(b.role)));
+    if (box.default_index >= 0 && box.default_index < static_cast<int>(added.size()))
+        m.setDefaultButton(added[box.default_index]);
     m.exec();
     for (size_t i = 0; i < added.size(); ++i)
         if (m.clickedButton() == added[i]) return static_cast<int>(i);
@@ -190,14 +192,13 @@ bool ScriptedPrompts::question(QWidget*, const QString& title, const QString& te
     auto a = next();
     return a ? a->toBool() : default_answer;
 }
-int ScriptedPrompts::choose(QWidget*, const QString& title, const QString& text,
-                            const std::vector<ChoiceButton>& buttons, int default_index) {
-    asked.push_back({QStringLiteral("choose"), title, text});
+int ScriptedPrompts::choose(QWidget*, const ChoiceBox& box) {
+    asked.push_back({QStringLiteral("choose"), box.title, box.text, box.informative});
     auto a = next();
-    if (!a) return default_index;
+    if (!a) return box.default_index;
     if (a->typeId() == QMetaType::QString) {
-        for (size_t i = 0; i < buttons.size(); ++i)
-            if (buttons[i].text == a->toString()) return static_cast<int>(i);
+        for (size_t i = 0; i < box.buttons.size(); ++i)
+            if (box.buttons[i].text == a->toString()) return static_cast<int>(i);
         return -1;
     }
     return a->toInt();

@@ -25,6 +25,17 @@ struct ChoiceButton {
     ChoiceRole role = ChoiceRole::action;
 };
 
+// A question box in full: besides its buttons, a secondary text under the
+// main one and, where the box informs rather than asks, the information icon.
+struct ChoiceBox {
+    QString title;
+    QString text;
+    QString informative;
+    bool information_icon = false;
+    std::vector<ChoiceButton> buttons;
+    int default_index = -1;
+};
+
 class Prompts {
 public:
     virtual ~Prompts() = default;
@@ -36,8 +47,11 @@ public:
     // A question with the buttons given, in their order, `default_index`
     // being the default one; answers the index of the button chosen (the
     // "no" button on Esc or close, -1 when there is none).
-    virtual int choose(QWidget* parent, const QString& title, const QString& text,
-                       const std::vector<ChoiceButton>& buttons, int default_index);
+    int choose(QWidget* parent, const QString& title, const QString& text, const std::vector<ChoiceButton>& buttons,
+               int default_index) {
+        return choose(parent, ChoiceBox{title, text, QString(), false, buttons, default_index});
+    }
+    virtual int choose(QWidget* parent, const ChoiceBox& box);
     // A line of text; no value when cancelled.
     virtual std::optional<QString> text(QWidget* parent, const QString& title, const QString& label,
                                         const QString& initial = QString()) = 0;
@@ -65,6 +79,7 @@ public:
         QString kind;  // "information", "warning", "critical", "question", "text", "open_file", ...
         QString title;
         QString text;
+        QString informative = {};  // of a choice box
     };
 
     ScriptedPrompts();   // installs itself
@@ -83,8 +98,8 @@ public:
     void warning(QWidget*, const QString& title, const QString& text) override;
     void critical(QWidget*, const QString& title, const QString& text) override;
     bool question(QWidget*, const QString& title, const QString& text, bool default_yes) override;
-    int choose(QWidget*, const QString& title, const QString& text, const std::vector<ChoiceButton>& buttons,
-               int default_index) override;
+    using Prompts::choose;
+    int choose(QWidget*, const ChoiceBox& box) override;
     std::optional<QString> text(QWidget*, const QString& title, const QString& label, const QString& initial) override;
     QString open_file(QWidget*, const QString& caption, const QString& dir, const QString& filter) override;
     QStringList open_files(QWidget*, const QString& caption, const QString& dir, const QString& filter) override;

@@ -12,6 +12,7 @@
 #include "ui/admin/lock_tab.h"
 #include "ui/admin/system_admin_tab.h"
 #include "ui/admin/users_tab.h"
+#include "ui/admin/feedback_dialog.h"
 #include "ui/catalogs/accounts_tab.h"
 #include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/ledger/closing_tab.h"
@@ -490,6 +491,7 @@ TEST_F(MainWindowTest, SystemEntriesOpenTheirDialogs) {
             if (dynamic_cast<ui::AuditLogTab*>(child)) kinds << "audit";
             if (dynamic_cast<ui::DataCheckTab*>(child)) kinds << "checks";
         }
+        if (dynamic_cast<ui::FeedbackDialog*>(dialog)) kinds << "feedback";
     });
     for (const QString text :
          {"Đổi mật khẩu", "Hướng dẫn sử dụng", "Giới thiệu && Điều khoản", "Thông tin đơn vị", "Quản lý người dùng",
@@ -499,7 +501,7 @@ TEST_F(MainWindowTest, SystemEntriesOpenTheirDialogs) {
               (QStringList{"Đổi mật khẩu", "Hướng dẫn sử dụng", "Giới thiệu", "Thông tin đơn vị", "Quản lý người dùng",
                            "Sao lưu - Phục hồi", "Nhật ký thao tác", "Kiểm tra dữ liệu", "Gửi góp ý / báo lỗi"}));
     EXPECT_EQ(kinds, (QStringList{"password", "help", "about", "company", "users", "backup", "audit", "checks",
-                                  "placeholder"}));
+                                  "feedback"}));
     EXPECT_TRUE(dynamic_cast<ui::LockTab*>(section(*w, "Khóa sổ")));
     EXPECT_TRUE(dynamic_cast<ui::SystemAdminTab*>(section(*w, "Quản trị hệ thống")));
 }
