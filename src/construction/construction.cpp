@@ -17,13 +17,6 @@ void refuse_locked(db::Connection& conn, const QString& date) {
         throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date));
 }
 
-// The item's inventory account; refuses an item no row has.
-QString item_account(db::Connection& conn, qint64 item_id) {
-    const QVariant account = db::scalar(conn, QStringLiteral("SELECT account_code FROM items WHERE id=?"), {item_id});
-    if (account.isNull()) throw RefusalError(QStringLiteral("Không tìm thấy vật tư/hàng hóa (mã số %1).").arg(item_id));
-    return account.toString();
-}
-
 qint64 post_voucher(db::Connection& conn, const QString& type, const QString& voucher_no, const QString& date,
                     const QString& description, std::optional<qint64> partner_id,
                     const std::vector<voucher_approval::PostingLine>& lines) {
@@ -166,7 +159,7 @@ qint64 return_material_from_project(db::Connection& conn, qint64 project_id, qin
     // Back at what the project was charged for it, not at today's stock cost.
     const double unit_cost = used.issued_qty != 0 ? used.issued_value / used.issued_qty : 0.0;
     const double amount = whole_dong(quantity * unit_cost);
-    const QString account = item_account(conn, item_id);
+    const QString account = inventory::item_account(conn, item_id);
 
     const qint64 voucher_id = post_voucher(conn, QStringLiteral("NLNVL"), voucher_no, date, description, std::nullopt,
                                            {line(account, WIP_ACCOUNT, amount, RETURN_NOTE)});

@@ -32,11 +32,11 @@ struct PostingLine {
     QString debit_account;
     QString credit_account;
     double amount = 0;
-    std::optional<QString> cost_item;
-    std::optional<QString> note;
+    std::optional<QString> cost_item = std::nullopt;
+    std::optional<QString> note = std::nullopt;
     // The department's name, where the line is charged to one (an expense
     // spread over departments).
-    std::optional<QString> department;
+    std::optional<QString> department = std::nullopt;
 };
 
 // The fields of a voucher that concerns one particular partner, as on a

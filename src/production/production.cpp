@@ -47,13 +47,6 @@ void refuse_locked(db::Connection& conn, const QString& date) {
         throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date));
 }
 
-// The item's inventory account; refuses an item no row has.
-QString item_account(db::Connection& conn, qint64 item_id) {
-    const QVariant account = db::scalar(conn, QStringLiteral("SELECT account_code FROM items WHERE id=?"), {item_id});
-    if (account.isNull()) throw RefusalError(QStringLiteral("Không tìm thấy vật tư/hàng hóa (mã số %1).").arg(item_id));
-    return account.toString();
-}
-
 // Writes the voucher and its journal lines through the posting entry point.
 qint64 post_voucher(db::Connection& conn, const QString& type, const QString& voucher_no, const QString& date,
                     const QString& description, const std::vector<voucher_approval::PostingLine>& lines) {
@@ -335,7 +328,7 @@ qint64 return_material(db::Connection& conn, qint64 order_id, qint64 item_id, do
     // Back at what the order was charged for it, not at today's stock cost.
     const double avg_cost = used.issued_qty != 0 ? used.issued_value / used.issued_qty : 0.0;
     const double amount = quantity * avg_cost;
-    const QString account = item_account(conn, item_id);
+    const QString account = inventory::item_account(conn, item_id);
 
     const qint64 voucher_id = post_voucher(conn, QStringLiteral("NLNVL"), voucher_no, date, description,
                                            {line(account, wip_account, amount, RETURN_NOTE)});
@@ -359,7 +352,7 @@ Receipt receive_finished_goods(db::Connection& conn, qint64 order_id, double qua
                                    "nhập thành phẩm một lần cho mỗi lệnh sản xuất."));
     const double unit_cost = total_cost / quantity;
     const qint64 product_id = order.integer(QStringLiteral("product_item_id"));
-    const QString account = item_account(conn, product_id);
+    const QString account = inventory::item_account(conn, product_id);
 
     const qint64 voucher_id =
         post_voucher(conn, QStringLiteral("NTP"), voucher_no, date, description,
@@ -415,7 +408,7 @@ MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id,
     std::vector<voucher_approval::PostingLine> lines;
     for (size_t i = 0; i < outputs.size(); ++i) {
         const OutputLine& output = outputs[i];
-        lines.push_back(line(item_account(conn, output.item_id), wip_account, shares[i], note));
+        lines.push_back(line(inventory::item_account(conn, output.item_id), wip_account, shares[i], note));
         receipt.outputs.push_back({output.item_id, output.quantity, shares[i] / output.quantity, shares[i]});
     }
     receipt.voucher_id = post_voucher(conn, QStringLiteral("NTP"), voucher_no, date, description, lines);

@@ -17,14 +17,6 @@ namespace {
 // The action words of the timeline refusal of a stock issue.
 const QString ISSUE_ACTION = QStringLiteral("lập phiếu xuất kho");
 
-// The item's inventory account; an item id that no row has ends the posting
-// before anything is written.
-QString item_account(db::Connection& conn, qint64 item_id) {
-    const QVariant account = db::scalar(conn, QStringLiteral("SELECT account_code FROM items WHERE id=?"), {item_id});
-    if (account.isNull()) throw RefusalError(QStringLiteral("Không tìm thấy vật tư/hàng hóa (mã số %1).").arg(item_id));
-    return account.toString();
-}
-
 QVariant opt_id(const std::optional<qint64>& id) { return id ? QVariant(*id) : QVariant(); }
 
 qint64 insert_voucher(db::Connection& conn, const QString& voucher_no, const QString& date, const char* type,
@@ -69,6 +61,12 @@ void refuse_locked(db::Connection& conn, const QString& date, const QString& mes
 }
 
 }  // namespace
+
+QString item_account(db::Connection& conn, qint64 item_id) {
+    const QVariant account = db::scalar(conn, QStringLiteral("SELECT account_code FROM items WHERE id=?"), {item_id});
+    if (account.isNull()) throw RefusalError(QStringLiteral("Không tìm thấy vật tư/hàng hóa (mã số %1).").arg(item_id));
+    return account.toString();
+}
 
 // ---------------------------------------------------------------- balances and average cost
 

@@ -105,6 +105,10 @@ double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QS
 double issue_unit_cost(db::Connection& conn, qint64 item_id, const QString& date, double quantity);
 
 // ---------------------------------------------------------------- postings
+// The item's inventory account; an item id that no row has is refused
+// ("Không tìm thấy vật tư/hàng hóa (mã số <id>).") before anything is written.
+QString item_account(db::Connection& conn, qint64 item_id);
+
 //
 // Each posting writes one complete voucher (its row, its journal line and
 // its stock movements) in one db::Tx: all or nothing, committed once at its
