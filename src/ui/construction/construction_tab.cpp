@@ -1,14 +1,12 @@
 #include "ui/construction/construction_tab.h"
 
 #include "construction/construction.h"
-#include "core/amount_split.h"
 #include "core/app_clock.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "stock/inventory.h"
 #include "ui/construction/projects_tab.h"
 #include "ui/stock/inventory_tab.h"
-#include "ui/widgets/amount_box.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
@@ -22,7 +20,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDebug>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,7 +29,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <exception>
 
 namespace ui {
@@ -45,7 +41,6 @@ namespace {
 const QString MISSING_TITLE = QStringLiteral("Thiếu dữ liệu");
 const QString SUCCESS_TITLE = QStringLiteral("Thành công");
 const QString LOAD_FAILED_TITLE = QStringLiteral("Lỗi");
-const QString INVALID_AMOUNT = QStringLiteral("Số tiền không hợp lệ");
 
 // ---------------------------------------------------------------- material lines and postings
 
@@ -76,34 +71,6 @@ QString post_return(db::Connection& conn, qint64 project_id, qint64 item_id, dou
                     const QString& voucher_no, const QString& description) {
     construction::return_material_from_project(conn, project_id, item_id, quantity, date, voucher_no, description);
     return QStringLiteral("Đã lập phiếu nhập lại NVL %1.").arg(voucher_no);
-}
-
-// ---------------------------------------------------------------- widgets
-
-QComboBox* make_credit_account_combo() {
-    auto* combo = new QComboBox;
-    for (const auto& [label, account] : COST_ACCOUNT_OPTIONS) combo->addItem(label, account);
-    return combo;
-}
-
-AmountBox* make_amount_box() {
-    auto* box = new AmountBox;
-    box->setMaximum(1e12);
-    return box;
-}
-
-// A cell that can be selected but not edited.
-QTableWidgetItem* read_only(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
-
-// The checked amount of a box; a warning and no value when it cannot be read.
-std::optional<double> read_amount(QWidget* parent, const AmountBox* box) {
-    double amount = 0;
-    if (!guard(parent, INVALID_AMOUNT, [&] { amount = box->amount(); })) return std::nullopt;
-    return amount;
 }
 
 }  // namespace
@@ -150,158 +117,66 @@ const inventory_tab::WipMaterialConfig ReturnMaterialTab::CONFIG = {
 
 // ---------------------------------------------------------------- one project
 
-OtherCostTab::OtherCostTab(db::Connection& conn, const QString& source, const QString& button_text,
-                           const QString& default_description)
-    : conn(conn), source(source), default_description(default_description) {
-    auto* layout = new QVBoxLayout(this);
-    project_combo = new QComboBox;
-    date_input = date_box(app_clock::today(), 115);
-    amount_input = make_amount_box();
-    credit_account_input = make_credit_account_combo();
-    description_input = new QLineEdit;
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Công trình:"), project_combo);
-    form->addRow(QStringLiteral("Ngày ghi nhận:"), date_input);
-    form->addRow(QStringLiteral("Số tiền:"), amount_input);
-    form->addRow(QStringLiteral("TK đối ứng (Có):"), credit_account_input);
-    form->addRow(QStringLiteral("Diễn giải:"), description_input);
-    layout->addLayout(form);
-    save_button = new QPushButton(button_text);
-    connect(save_button, &QPushButton::clicked, this, [this] { save(); });
-    layout->addWidget(save_button);
-    layout->addStretch();
-    load_when_shown({this}, LOAD_FAILED_TITLE,
-                    [this] { fill_projects(project_combo, construction::list_open_projects(this->conn)); });
+namespace {
+
+inventory_tab::WipCostConfig cost_config(const QString& source) {
+    return {PROJECT_LABEL, QStringLiteral("Vui lòng chọn công trình và nhập số tiền."), QStringLiteral("CPCT"),
+            &COST_ACCOUNT_OPTIONS,
+            [source](db::Connection& conn, qint64 project_id, const QString& date, double amount,
+                     const QString& credit_account, const QString& voucher_no, const QString& description) {
+                construction::add_other_cost(conn, project_id, date, amount, credit_account, voucher_no, description,
+                                             source);
+            }};
 }
 
-void OtherCostTab::save() {
-    const std::optional<qint64> project_id = current_id(project_combo);
-    const std::optional<double> amount = read_amount(this, amount_input);
-    if (!amount) return;
-    if (!project_id || !(*amount > 0)) {
-        prompts().warning(this, MISSING_TITLE, QStringLiteral("Vui lòng chọn công trình và nhập số tiền."));
-        return;
-    }
-    const QString date = inventory_tab::date_text(date_input);
-    const QString credit_account = credit_account_input->currentData().toString();
-    const QString description = inventory_tab::trimmed_or(description_input, default_description);
-    const auto voucher_no = inventory_tab::post_numbered(
-        this, conn, QStringLiteral("CPCT"), QStringLiteral("Không thể ghi nhận"), [&](const QString& number) {
-            construction::add_other_cost(conn, *project_id, date, *amount, credit_account, number, description, source);
-        });
-    if (!voucher_no) return;
-    prompts().information(this, SUCCESS_TITLE, QStringLiteral("Đã ghi nhận chi phí, phiếu %1.").arg(*voucher_no));
-    amount_input->setValue(0);
-    description_input->clear();
+QString project_code(const db::Row& project) { return project.text(QStringLiteral("code")); }
+QString project_name(const db::Row& project) { return project.text(QStringLiteral("name")); }
+
+// The source an allocation page records: its mode, anything but
+// "coefficient" counting as "ratio".
+QString allocation_source(const QString& mode) {
+    return mode == QStringLiteral("coefficient") ? mode : QStringLiteral("ratio");
+}
+
+inventory_tab::WipAllocationConfig allocation_config(const QString& source) {
+    inventory_tab::WipAllocationConfig config;
+    config.first_header = QStringLiteral("Mã CT");
+    config.second_header = QStringLiteral("Tên công trình");
+    config.voucher_type = QStringLiteral("PBCP");
+    config.no_weight_text = QStringLiteral("Vui lòng nhập hệ số/tỷ lệ cho ít nhất một công trình.");
+    config.ratio_text = QStringLiteral("Tổng tỷ lệ % của các công trình phải bằng 100%.");
+    config.credit_accounts = &COST_ACCOUNT_OPTIONS;
+    config.targets = [](db::Connection& conn) { return construction::list_open_projects(conn); };
+    config.first_cell = &project_code;
+    config.second_cell = &project_name;
+    config.post = [source](db::Connection& conn, const std::vector<inventory_tab::TargetShare>& shares,
+                           const QString& date, const QString& credit_account, const QString& voucher_no,
+                           const QString& description) {
+        std::vector<construction::Allocation> allocations;
+        for (const auto& [project_id, amount] : shares) allocations.push_back({project_id, amount});
+        construction::allocate_cost(conn, allocations, date, credit_account, voucher_no, description, source);
+    };
+    return config;
+}
+
+}  // namespace
+
+OtherCostTab::OtherCostTab(db::Connection& conn, const QString& source, const QString& button_text,
+                           const QString& default_description)
+    : WipCostForm(conn, cost_config(source), new QComboBox, button_text, default_description),
+      source(source),
+      project_combo(target_combo) {
+    load_when_shown({this}, LOAD_FAILED_TITLE,
+                    [this] { fill_projects(project_combo, construction::list_open_projects(this->conn)); });
 }
 
 // ---------------------------------------------------------------- allocation over projects
 
 AllocationTab::AllocationTab(db::Connection& conn, const QString& mode, const QString& button_text,
                              const QString& weight_label)
-    : conn(conn), mode(mode) {
-    auto* layout = new QVBoxLayout(this);
-    date_input = date_box(app_clock::today(), 115);
-    amount_input = make_amount_box();
-    credit_account_input = make_credit_account_combo();
-    description_input = new QLineEdit;
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Ngày phân bổ:"), date_input);
-    form->addRow(QStringLiteral("Tổng số tiền cần phân bổ:"), amount_input);
-    form->addRow(QStringLiteral("TK đối ứng (Có):"), credit_account_input);
-    form->addRow(QStringLiteral("Diễn giải:"), description_input);
-    layout->addLayout(form);
-    table = new QTableWidget(0, 4);
-    table->setHorizontalHeaderLabels(
-        {QStringLiteral("Mã CT"), QStringLiteral("Tên công trình"), weight_label, QStringLiteral("Số tiền phân bổ")});
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
-    layout->addWidget(table);
-    save_button = new QPushButton(button_text);
-    connect(save_button, &QPushButton::clicked, this, [this] { save(); });
-    layout->addWidget(save_button);
-
-    connect(amount_input, &AmountBox::valueChanged, this, [this] { update_preview(); });
-    load_when_shown({this}, LOAD_FAILED_TITLE, [this] { load_projects(); });
-}
-
-void AllocationTab::load_projects() {
-    std::vector<db::Row> open = construction::list_open_projects(conn);
-    table->setRowCount(0);
-    projects = std::move(open);
-    table->setRowCount(static_cast<int>(projects.size()));
-    for (int r = 0; r < table->rowCount(); ++r) {
-        const db::Row& project = projects[static_cast<size_t>(r)];
-        table->setItem(r, 0, read_only(project.text(QStringLiteral("code"))));
-        table->setItem(r, 1, read_only(project.text(QStringLiteral("name"))));
-        auto* weight = new QDoubleSpinBox;
-        weight->setRange(0, 1000000000);
-        weight->setDecimals(2);
-        connect(weight, &QDoubleSpinBox::valueChanged, this, [this] { update_preview(); });
-        table->setCellWidget(r, 2, weight);
-        table->setItem(r, 3, read_only(QString()));
-    }
-}
-
-std::vector<double> AllocationTab::weights() const {
-    std::vector<double> out;
-    for (int r = 0; r < table->rowCount(); ++r) {
-        const auto* spin = qobject_cast<const QDoubleSpinBox*>(table->cellWidget(r, 2));
-        out.push_back(spin ? spin->value() : 0.0);
-    }
-    return out;
-}
-
-std::vector<double> AllocationTab::compute_amounts() const {
-    return amount_split::whole_dong(amount_input->value(), weights());
-}
-
-void AllocationTab::update_preview() {
-    const std::vector<double> shares = compute_amounts();
-    for (int r = 0; r < table->rowCount(); ++r) {
-        const double share = shares[static_cast<size_t>(r)];
-        if (QTableWidgetItem* cell = table->item(r, 3)) cell->setText(share != 0 ? numtext::money(share) : QString());
-    }
-}
-
-void AllocationTab::save() {
-    const std::optional<double> total = read_amount(this, amount_input);
-    if (!total) return;
-    if (!(*total > 0)) {
-        prompts().warning(this, MISSING_TITLE, QStringLiteral("Vui lòng nhập tổng số tiền cần phân bổ."));
-        return;
-    }
-    const std::vector<double> typed = weights();
-    if (mode == QStringLiteral("ratio")) {
-        double sum = 0;
-        for (double w : typed) sum += w;
-        if (std::abs(sum - 100) > 0.01) {
-            prompts().warning(this, QStringLiteral("Tỷ lệ không hợp lệ"),
-                              QStringLiteral("Tổng tỷ lệ % của các công trình phải bằng 100%."));
-            return;
-        }
-    }
-    const std::vector<double> shares = amount_split::whole_dong(*total, typed);
-    std::vector<construction::Allocation> allocations;
-    for (size_t i = 0; i < shares.size(); ++i)
-        if (shares[i] > 0) allocations.push_back({projects[i].integer(QStringLiteral("id")), shares[i]});
-    if (allocations.empty()) {
-        prompts().warning(this, MISSING_TITLE, QStringLiteral("Vui lòng nhập hệ số/tỷ lệ cho ít nhất một công trình."));
-        return;
-    }
-    const QString source = mode == QStringLiteral("coefficient") ? mode : QStringLiteral("ratio");
-    const QString date = inventory_tab::date_text(date_input);
-    const QString credit_account = credit_account_input->currentData().toString();
-    const QString description = inventory_tab::trimmed_or(description_input, construction::source_label(source));
-    const auto voucher_no = inventory_tab::post_numbered(
-        this, conn, QStringLiteral("PBCP"), QStringLiteral("Không thể phân bổ"), [&](const QString& number) {
-            construction::allocate_cost(conn, allocations, date, credit_account, number, description, source);
-        });
-    if (!voucher_no) return;
-    prompts().information(this, SUCCESS_TITLE, QStringLiteral("Đã lập phiếu phân bổ chi phí %1.").arg(*voucher_no));
-    amount_input->setValue(0);
-    description_input->clear();
-    run_reload(this, [this] { load_projects(); });
-}
+    : WipAllocationForm(conn, allocation_config(allocation_source(mode)), mode == QStringLiteral("ratio"),
+                        button_text, weight_label, construction::source_label(allocation_source(mode))),
+      mode(mode) {}
 
 // ---------------------------------------------------------------- allocation entries
 

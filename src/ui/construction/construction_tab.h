@@ -13,6 +13,7 @@
 // runs a full pass again.
 
 #include "core/db.h"
+#include "ui/stock/wip_cost_forms.h"
 #include "ui/stock/wip_material_form.h"
 #include "ui/widgets/screen_protocol.h"
 
@@ -40,7 +41,7 @@ class WrapTabWidget;
 namespace construction_tab {
 
 // The credit accounts a project cost is charged against (label, account).
-inline const std::vector<std::pair<QString, QString>> COST_ACCOUNT_OPTIONS = {
+inline const inventory_tab::CreditAccounts COST_ACCOUNT_OPTIONS = {
     {QStringLiteral("331 - Phải trả người bán (thuê ngoài)"), QStringLiteral("331")},
     {QStringLiteral("334 - Phải trả người lao động"), QStringLiteral("334")},
     {QStringLiteral("111 - Tiền mặt"), QStringLiteral("111")},
@@ -88,54 +89,30 @@ public:
 };
 
 // One cost charged to one open project ("CPCT") under the page's source.
-class OtherCostTab : public QWidget {
+class OtherCostTab : public inventory_tab::WipCostForm {
     Q_OBJECT
 public:
     OtherCostTab(db::Connection& conn, const QString& source = QStringLiteral("other"),
                  const QString& button_text = QStringLiteral("Ghi nhận chi phí công trình"),
                  const QString& default_description = QStringLiteral("Chi phí công trình"));
-    void save();
 
-    db::Connection& conn;
     const QString source;
-    const QString default_description;
-    QComboBox* project_combo = nullptr;
-    QDateEdit* date_input = nullptr;
-    AmountBox* amount_input = nullptr;
-    QComboBox* credit_account_input = nullptr;
-    QLineEdit* description_input = nullptr;
-    QPushButton* save_button = nullptr;
+    QComboBox* const project_combo;
 };
 
 // One total spread over the open projects ("PBCP") by coefficient or by
-// percentage ("coefficient" / "ratio"): a weight per project, the shares in
-// whole đồng over the actual sum of the weights (the last project with a
-// weight takes what the others leave), previewed as they are posted. The
-// percentages must make 100 within 0.01.
-class AllocationTab : public QWidget {
+// percentage ("coefficient" / "ratio"); the percentages must make 100 within
+// 0.01.
+class AllocationTab : public inventory_tab::WipAllocationForm {
     Q_OBJECT
 public:
     AllocationTab(db::Connection& conn, const QString& mode, const QString& button_text, const QString& weight_label);
 
     // Reads the open projects again and rebuilds the table: every weight back
     // to 0, the shares empty.
-    void load_projects();
-    std::vector<double> weights() const;
-    std::vector<double> compute_amounts() const;
-    // Writes the shares into the last column (a share of 0 shows nothing).
-    void update_preview();
-    void save();
+    void load_projects() { load_targets(); }
 
-    db::Connection& conn;
     const QString mode;
-    QDateEdit* date_input = nullptr;
-    AmountBox* amount_input = nullptr;
-    QComboBox* credit_account_input = nullptr;
-    QLineEdit* description_input = nullptr;
-    QTableWidget* table = nullptr;
-    QPushButton* save_button = nullptr;
-    // The projects of the table's rows, row by row.
-    std::vector<db::Row> projects;
 };
 
 // The entries of direct purchases, direct charges and allocations, newest
