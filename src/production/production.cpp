@@ -23,9 +23,9 @@ const QString CLOSED = QStringLiteral("closed");
 // grouped: issues add and returns take off the whole-đồng value their
 // journal lines hold (the database stores journal amounts as ROUND(x, 0) of
 // the same product). Its one parameter is RETURN_NOTE.
-const QString MATERIAL_COST_SUM = QStringLiteral(
-    "SUM(CASE WHEN move_type = 'OUT' THEN ROUND(quantity * unit_cost, 0) "
-    "WHEN move_type = 'IN' AND note = ? THEN -ROUND(quantity * unit_cost, 0) END)");
+const QString MATERIAL_COST_SUM =
+    QStringLiteral("SUM(CASE WHEN move_type = 'OUT' THEN %1 WHEN move_type = 'IN' AND note = ? THEN -%1 END)")
+        .arg(move_value_sql());
 // The other cost of the entries of one order, or of each order when grouped.
 const QString OTHER_COST_SUM = QStringLiteral("SUM(ROUND(amount, 0))");
 
@@ -86,6 +86,11 @@ void refuse_received(db::Connection& conn, qint64 order_id, const QString& messa
 }
 
 }  // namespace
+
+QString move_value_sql(const QString& alias) {
+    const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("ROUND(%1quantity * %1unit_cost, 0)").arg(prefix);
+}
 
 QString element_label(const QString& code) {
     for (const auto& [element, label] : ORDER_COST_ELEMENTS)

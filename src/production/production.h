@@ -58,6 +58,12 @@ inline const std::vector<std::pair<QString, QString>> ORDER_COST_ELEMENTS = {
 // The label of an element code; the code itself when it has none.
 QString element_label(const QString& code);
 
+// The value of a stock movement as its journal line holds it (whole đồng), in
+// SQL over the columns of `inventory_moves`, named through `alias` ("im" for
+// "im.quantity"; none for the bare names). Every cost of an order is summed
+// from it.
+QString move_value_sql(const QString& alias = QString());
+
 // The two ways a receipt with several outputs splits its cost.
 inline const QString METHOD_COEFFICIENT = QStringLiteral("coefficient");
 inline const QString METHOD_RATIO = QStringLiteral("ratio");

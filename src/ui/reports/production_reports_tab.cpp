@@ -2,29 +2,49 @@
 
 #include "core/numtext.h"
 #include "production/bom.h"
+#include "reports/production_reports.h"
+
+#include <QComboBox>
 
 namespace ui {
-namespace {
 
-ReportExport named(const QString& title, const QString& pdf_name) {
-    ReportExport exports;
-    exports.title = title;
-    exports.pdf_name = pdf_name;
-    exports.xlsx_name = xlsx_name_for(pdf_name);
-    return exports;
+QComboBox* make_order_combo(db::Connection& conn, bool include_all) {
+    auto* combo = new QComboBox;
+    if (include_all) combo->addItem(QStringLiteral("(Tất cả lệnh sản xuất)"), QVariant());
+    for (const production_reports::OrderChoice& order : production_reports::order_choices(conn))
+        combo->addItem(QStringLiteral("%1 (%2 - %3)").arg(order.order_no, order.product_code, order.product_name),
+                       order.id);
+    return combo;
 }
 
-}  // namespace
+std::optional<qint64> chosen_id(const QComboBox* combo) {
+    const QVariant data = combo->currentData();
+    if (!data.isValid() || data.isNull()) return std::nullopt;
+    return data.toLongLong();
+}
+
+ReportFrame::Setup production_setup(std::vector<ReportColumn> columns, const QString& title, const QString& pdf_name,
+                                    QComboBox* order_combo) {
+    ReportFrame::Setup setup;
+    setup.columns = std::move(columns);
+    if (order_combo) setup.pickers_before = {{QStringLiteral("Lệnh sản xuất:"), order_combo}};
+    setup.label = ReportFrame::Label::summary;
+    setup.exports.title = title;
+    setup.exports.pdf_name = pdf_name;
+    setup.exports.xlsx_name = xlsx_name_for(pdf_name);
+    return setup;
+}
 
 BomListReport::BomListReport(db::Connection& conn) : ReportFrame(conn) {
-    Setup setup;
-    setup.columns = {text_column(QStringLiteral("Mã SP")), text_column(QStringLiteral("Tên SP")),
-                     text_column(QStringLiteral("Mã NVL")), text_column(QStringLiteral("Tên NVL")),
-                     text_column(QStringLiteral("Định mức"))};
+    Setup setup =
+        production_setup({text_column(QStringLiteral("Mã SP")), text_column(QStringLiteral("Tên SP")),
+                          text_column(QStringLiteral("Mã NVL")), text_column(QStringLiteral("Tên NVL")),
+                          text_column(QStringLiteral("Định mức"))},
+                         QStringLiteral("BẢNG KÊ ĐỊNH MỨC SẢN PHẨM"), QStringLiteral("bang_ke_dinh_muc_sp.pdf"));
     setup.period = Period::none;
     setup.filter_text = QStringLiteral("Tải lại");
     setup.year = Year::ignored;
-    setup.exports = named(QStringLiteral("BẢNG KÊ ĐỊNH MỨC SẢN PHẨM"), QStringLiteral("bang_ke_dinh_muc_sp.pdf"));
+    setup.label = Label::none;
     build(std::move(setup));
 }
 
@@ -44,18 +64,13 @@ std::optional<ReportQuery> BomListReport::load() {
 }
 
 StandardVsActualByOrderReport::StandardVsActualByOrderReport(db::Connection& conn) : ReportFrame(conn) {
-    Setup setup;
-    setup.columns = {text_column(QStringLiteral("Lệnh SX")),
-                     text_column(QStringLiteral("Mã SP")),
-                     text_column(QStringLiteral("Tên SP")),
-                     quantity_column(QStringLiteral("SL kế hoạch")),
-                     amount_column(QStringLiteral("Giá thành định mức")),
-                     amount_column(QStringLiteral("Giá thành thực tế")),
-                     amount_column(QStringLiteral("Chênh lệch"))};
-    setup.label = Label::summary;
-    setup.exports = named(QStringLiteral("BẢNG SO SÁNH GIÁ THÀNH ĐỊNH MỨC (KẾ HOẠCH)"),
-                          QStringLiteral("bang_so_sanh_gia_thanh_dinh_muc.pdf"));
-    build(std::move(setup));
+    build(production_setup(
+        {text_column(QStringLiteral("Lệnh SX")), text_column(QStringLiteral("Mã SP")),
+         text_column(QStringLiteral("Tên SP")), quantity_column(QStringLiteral("SL kế hoạch")),
+         amount_column(QStringLiteral("Giá thành định mức")), amount_column(QStringLiteral("Giá thành thực tế")),
+         amount_column(QStringLiteral("Chênh lệch"))},
+        QStringLiteral("BẢNG SO SÁNH GIÁ THÀNH ĐỊNH MỨC (KẾ HOẠCH)"),
+        QStringLiteral("bang_so_sanh_gia_thanh_dinh_muc.pdf")));
 }
 
 std::optional<ReportQuery> StandardVsActualByOrderReport::load() {
@@ -78,17 +93,11 @@ std::optional<ReportQuery> StandardVsActualByOrderReport::load() {
 }
 
 StandardVsActualByProductReport::StandardVsActualByProductReport(db::Connection& conn) : ReportFrame(conn) {
-    Setup setup;
-    setup.columns = {text_column(QStringLiteral("Mã SP")),
-                     text_column(QStringLiteral("Tên SP")),
-                     text_column(QStringLiteral("Số lệnh SX")),
-                     amount_column(QStringLiteral("Giá thành định mức")),
-                     amount_column(QStringLiteral("Giá thành thực tế")),
-                     amount_column(QStringLiteral("Chênh lệch"))};
-    setup.label = Label::summary;
-    setup.exports = named(QStringLiteral("BẢNG TỔNG HỢP CHI PHÍ THEO ĐỊNH MỨC"),
-                          QStringLiteral("bang_tong_hop_cp_theo_dinh_muc.pdf"));
-    build(std::move(setup));
+    build(production_setup(
+        {text_column(QStringLiteral("Mã SP")), text_column(QStringLiteral("Tên SP")),
+         text_column(QStringLiteral("Số lệnh SX")), amount_column(QStringLiteral("Giá thành định mức")),
+         amount_column(QStringLiteral("Giá thành thực tế")), amount_column(QStringLiteral("Chênh lệch"))},
+        QStringLiteral("BẢNG TỔNG HỢP CHI PHÍ THEO ĐỊNH MỨC"), QStringLiteral("bang_tong_hop_cp_theo_dinh_muc.pdf")));
 }
 
 std::optional<ReportQuery> StandardVsActualByProductReport::load() {
