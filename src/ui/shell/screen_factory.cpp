@@ -42,6 +42,7 @@
 #include "ui/reports/debt_reports_tab.h"
 #include "ui/reports/general_ledger_reports_tab.h"
 #include "ui/reports/payroll_reports_tab.h"
+#include "ui/reports/production_reports_tab.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/stock/warehouse_management_tab.h"
 #include "ui/tax/tax_reports_tab.h"
@@ -116,7 +117,7 @@ QWidget* construction_reports(db::Connection& /*conn*/, bool /*read_only*/, cons
     return year_placeholder(label);
 }
 // ProductionReportsTab(conn)
-QWidget* production_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* production_reports(db::Connection& conn, const QString&) { return new ProductionReportsTab(conn); }
 QWidget* asset_reports(db::Connection& conn, const QString&) { return new AssetReportsTab(conn); }
 QWidget* tax_reports(db::Connection& conn, const QString&) { return new TaxReportsTab(conn); }
 QWidget* financial_statements(db::Connection& conn, const QString&) { return new FinancialStatementsTab(conn); }
