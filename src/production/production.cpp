@@ -10,6 +10,8 @@
 #include "ledger/voucher_approval.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cmath>
 
@@ -130,6 +132,25 @@ double order_other_cost(db::Connection& conn, qint64 order_id) {
 
 double order_total_cost(db::Connection& conn, qint64 order_id) {
     return order_material_cost(conn, order_id) + order_other_cost(conn, order_id);
+}
+
+std::unordered_map<qint64, double> order_total_costs(db::Connection& conn, const std::vector<qint64>& order_ids) {
+    // The ids go in as one JSON array; each order's two sums read its
+    // entries of the two cost indexes, as order_total_cost does.
+    QJsonArray ids;
+    for (const qint64 id : order_ids) ids.append(id);
+    std::unordered_map<qint64, double> costs;
+    costs.reserve(order_ids.size());
+    db::query_each(conn,
+                   QStringLiteral("WITH ids(id) AS MATERIALIZED (SELECT DISTINCT value FROM json_each(?)) "
+                                  "SELECT ids.id, "
+                                  "COALESCE((SELECT %1 FROM inventory_moves WHERE production_order_id = ids.id), 0) + "
+                                  "COALESCE((SELECT %2 FROM order_cost_entries WHERE order_id = ids.id), 0) "
+                                  "FROM ids")
+                       .arg(MATERIAL_COST_SUM, OTHER_COST_SUM),
+                   {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)), RETURN_NOTE},
+                   [&](const db::Row& row) { costs[row[0].toLongLong()] = row[1].toDouble(); });
+    return costs;
 }
 
 double order_received_quantity(db::Connection& conn, qint64 order_id) {

@@ -35,6 +35,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,10 @@ double order_material_cost(db::Connection& conn, qint64 order_id);
 double order_other_cost(db::Connection& conn, qint64 order_id);
 // Material plus other cost: what the order has collected on work in progress.
 double order_total_cost(db::Connection& conn, qint64 order_id);
+// order_total_cost of each of `order_ids` from one read, whatever their
+// number: every id given has its figure, 0 for an order with nothing
+// recorded and for an unknown id.
+std::unordered_map<qint64, double> order_total_costs(db::Connection& conn, const std::vector<qint64>& order_ids);
 // The quantity of finished goods received for the order (returns excluded).
 double order_received_quantity(db::Connection& conn, qint64 order_id);
 // All four give 0 for an order with nothing recorded and for an unknown id.

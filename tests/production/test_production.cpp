@@ -106,6 +106,13 @@ TEST_F(ProductionTest, CollectedCostCountsIssuesLessReturnsAndTheCostEntries) {
     for (const db::Row& row : pr::list_orders(conn))
         EXPECT_EQ(row.real("total_cost"), pr::order_total_cost(conn, row.integer("id")))
             << row.text("order_no").toStdString();
+    // So does the read of the orders named, each id once, unknown ids at 0.
+    const auto costs = pr::order_total_costs(conn, {o1, o2, 987654, o1});
+    ASSERT_EQ(costs.size(), 3u);
+    EXPECT_EQ(costs.at(o1), 1100000);
+    EXPECT_EQ(costs.at(o2), 0);
+    EXPECT_EQ(costs.at(987654), 0);
+    EXPECT_TRUE(pr::order_total_costs(conn, {}).empty());
 
     const qint64 cost_voucher =
         db::scalar(conn, "SELECT voucher_id FROM order_cost_entries WHERE order_id=?", {o1}).toLongLong();
@@ -132,10 +139,12 @@ TEST_F(ProductionTest, ListsComeNewestFirst) {
     // The visit reads the same entries, in the same order.
     QStringList visited;
     const auto text = [](std::string_view t) { return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())); };
-    EXPECT_EQ(pr::visit_order_cost_entries(conn, QString(), [&](const pr::CostEntryView& e) {
-                  visited << text(e.voucher_no) + " " + text(e.element) + " " + text(e.order_no) + " " +
-                                 text(e.product_code) + " " + text(e.description) + " " + QString::number(e.amount);
-              }),
+    EXPECT_EQ(pr::visit_order_cost_entries(conn, QString(),
+                                           [&](const pr::CostEntryView& e) {
+                                               visited << text(e.voucher_no) + " " + text(e.element) + " " +
+                                                              text(e.order_no) + " " + text(e.product_code) + " " +
+                                                              text(e.description) + " " + QString::number(e.amount);
+                                           }),
               3);
     EXPECT_EQ(visited, entries);
     ASSERT_EQ(pr::list_order_cost_entries(conn, "labor").size(), 1u);
