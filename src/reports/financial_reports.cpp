@@ -1,6 +1,188 @@
 #include "reports/financial_reports.h"
 
+#include "core/errors.h"
+#include "ledger/financial_statements.h"
+#include "production/production.h"
+
+#include <QDate>
+
+
 namespace financial_reports {
+
+namespace {
+
+bool _matches(const QString& account, const QStringList& prefixes) {
+    for (const QString& prefix : prefixes)
+        if (account.startsWith(prefix)) return true;
+    return false;
+}
+
+QString _day_before(const QString& date_str) {
+    const QDate day = QDate::fromString(date_str, QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid()) throw RefusalError(QStringLiteral("Ngày không hợp lệ: %1.").arg(date_str));
+    return day.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// "code LIKE ? OR code LIKE ? ...", one pattern per prefix appended to
+// `params`: the chart's accounts under the prefixes.
+QString accounts_under(const QStringList& prefixes, db::Params& params) {
+    QStringList likes;
+    for (const QString& prefix : prefixes) {
+        likes << QStringLiteral("code LIKE ?");
+        params.push_back(prefix + QLatin1Char('%'));
+    }
+    return likes.join(QStringLiteral(" OR "));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- cash flows
+
+Activity _classify(const QString& other_account) {
+    if (_matches(other_account, INVESTING_PREFIXES)) return Activity::investing;
+    if (_matches(other_account, FINANCING_PREFIXES)) return Activity::financing;
+    return Activity::operating;
+}
+
+CashFlowDirect cash_flow_direct(db::Connection& conn, const QString& f, const QString& t) {
+    CashFlowDirect result;
+    result.opening = financial_statements::account_balance_as_of(conn, CASH_ACCOUNTS, _day_before(f));
+    // The period's cash lines summed per counter account, each side read
+    // from its account-and-date index: a receipt debits a cash account and
+    // credits another, a payment the other way round. The cash accounts are
+    // those of the chart (every code on a line is an account of it).
+    db::Params params;
+    const QString cash = accounts_under(CASH_ACCOUNTS, params);
+    params.insert(params.end(), {f, t});
+    db::query_each(conn,
+                   QStringLiteral("WITH cash(code) AS MATERIALIZED (SELECT code FROM accounts WHERE %1) "
+                                  "SELECT 1 AS receipt, jl.credit_account AS other, SUM(jl.amount) AS total "
+                                  "FROM cash CROSS JOIN journal_lines jl ON jl.debit_account = cash.code "
+                                  "WHERE jl.line_date BETWEEN ?3 AND ?4 AND jl.credit_account NOT IN cash "
+                                  "GROUP BY jl.credit_account "
+                                  "UNION ALL "
+                                  "SELECT 0, jl.debit_account, SUM(jl.amount) "
+                                  "FROM cash CROSS JOIN journal_lines jl ON jl.credit_account = cash.code "
+                                  "WHERE jl.line_date BETWEEN ?3 AND ?4 AND jl.debit_account NOT IN cash "
+                                  "GROUP BY jl.debit_account")
+                       .arg(cash),
+                   params, [&](const db::Row& row) {
+                       CashFlow& flow = result.totals[static_cast<size_t>(_classify(row[1].toString()))];
+                       (row[0].toInt() == 1 ? flow.in : flow.out) += row[2].toDouble();
+                   });
+    result.closing = financial_statements::account_balance_as_of(conn, CASH_ACCOUNTS, t);
+    return result;
+}
+
+CashFlowIndirect cash_flow_indirect(db::Connection& conn, const QString& f, const QString& t) {
+    using namespace financial_statements;
+    const QString before = _day_before(f);
+    auto increase = [&](const QStringList& prefixes) {
+        return account_balance_as_of(conn, prefixes, t) - account_balance_as_of(conn, prefixes, before);
+    };
+    CashFlowIndirect d;
+    d.loi_nhuan_truoc_thue = compute_income_statement(conn, f, t).tong_loi_nhuan_truoc_thue;
+    d.khau_hao = account_period_credit_minus_debit(conn, {QStringLiteral("214")}, f, t);
+    d.tang_phai_thu = increase({QStringLiteral("131")});
+    d.tang_hang_ton =
+        increase({QStringLiteral("152"), QStringLiteral("153"), QStringLiteral("155"), QStringLiteral("156")});
+    // Payables are credit balances: their increase is the fall of the
+    // debit balance.
+    d.tang_phai_tra = 0.0 - increase({QStringLiteral("331")});
+    d.luu_chuyen_hdkd = d.loi_nhuan_truoc_thue + d.khau_hao - d.tang_phai_thu - d.tang_hang_ton + d.tang_phai_tra;
+    return d;
+}
+
+// ---------------------------------------------------------------- listings
+
+namespace {
+
+// The rows of `sql`: lines with their voucher (and its partner), in the
+// statement's order.
+void visit_lines(db::Connection& conn, const QString& sql, const db::Params& params, const VoucherLineVisitor& visit) {
+    VoucherLine line;
+    db::query_each(conn, sql, params, [&](const db::Row& row) {
+        line.voucher_date = row[0].toString();
+        line.voucher_no = row[1].toString();
+        line.description = row[2].toString();
+        line.debit_account = row[3].toString();
+        line.credit_account = row[4].toString();
+        line.amount = row[5].toDouble();
+        line.partner_name = row[6].toString();
+        visit(line);
+    });
+}
+
+}  // namespace
+
+void expense_voucher_listing(db::Connection& conn, const QString& f, const QString& t,
+                             const VoucherLineVisitor& visit) {
+    db::Params params;
+    const QString expense = accounts_under({QStringLiteral("632"), QStringLiteral("642"), QStringLiteral("635"),
+                                            QStringLiteral("811"), QStringLiteral("154")},
+                                           params);
+    params.insert(params.end(), {f, t});
+    visit_lines(conn,
+                QStringLiteral("WITH expense(code) AS MATERIALIZED (SELECT code FROM accounts WHERE %1) "
+                               "SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, "
+                               "jl.credit_account, jl.amount, NULL "
+                               "FROM expense CROSS JOIN journal_lines jl ON jl.debit_account = expense.code "
+                               "JOIN vouchers v ON v.id = jl.voucher_id "
+                               "WHERE jl.line_date BETWEEN ? AND ? "
+                               "ORDER BY v.voucher_date, v.id, jl.id")
+                    .arg(expense),
+                params, visit);
+}
+
+void unpaid_revenue_voucher_listing(db::Connection& conn, const QString& f, const QString& t,
+                                    const VoucherLineVisitor& visit) {
+    visit_lines(conn,
+                QStringLiteral("SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, "
+                               "jl.credit_account, jl.amount, p.name "
+                               "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                               "LEFT JOIN partners p ON p.id = v.partner_id "
+                               "WHERE jl.debit_account = '131' AND jl.credit_account = '511' "
+                               "AND jl.line_date BETWEEN ? AND ? "
+                               "ORDER BY v.voucher_date, v.id, jl.id"),
+                {f, t}, visit);
+}
+
+// ---------------------------------------------------------------- sales of the invoices
+
+namespace {
+
+// The sales invoices of the range, their lines summed per `key` (over the
+// voucher `v`; `no_key` names the group whose key is null), ordered by
+// `order`.
+std::vector<SalesGroup> invoice_sales(db::Connection& conn, const QString& key, const QString& order, const QString& f,
+                                      const QString& t, const QString& no_key = QString()) {
+    std::vector<SalesGroup> groups;
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT %1 AS key, %1 IS NULL AS no_key, "
+                       "COALESCE(SUM(CASE WHEN jl.credit_account = '511' THEN jl.amount END), 0) AS revenue, "
+                       "COALESCE(SUM(CASE WHEN jl.debit_account = '632' THEN jl.amount END), 0) AS cost "
+                       "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
+                       "WHERE v.voucher_type = 'HDBH' AND v.voucher_date BETWEEN ? AND ? "
+                       "GROUP BY %1 ORDER BY %2")
+            .arg(key, order),
+        {f, t}, [&](const db::Row& row) {
+            groups.push_back({row[1].toInt() ? no_key : row[0].toString(), row[2].toDouble(), row[3].toDouble()});
+        });
+    return groups;
+}
+
+}  // namespace
+
+std::vector<SalesGroup> profitability_by_department(db::Connection& conn, const QString& f, const QString& t) {
+    return invoice_sales(conn, QStringLiteral("v.department"), QStringLiteral("revenue DESC"), f, t, NO_DEPARTMENT);
+}
+
+std::vector<SalesGroup> sales_by_time(db::Connection& conn, const QString& f, const QString& t) {
+    return invoice_sales(conn, QStringLiteral("substr(v.voucher_date, 1, 7)"), QStringLiteral("key"), f, t);
+}
+
+// ---------------------------------------------------------------- profit by month
 
 std::vector<MonthlyProfit> income_statement_by_time(db::Connection& conn, const QString& f, const QString& t) {
     // The months come from the vouchers of the range; the lines are read over
@@ -53,6 +235,40 @@ GROUP BY months.m ORDER BY months.m)");
         result.push_back(std::move(p));
     });
     return result;
+}
+
+// ---------------------------------------------------------------- production cost by month
+
+std::vector<ProductionMonth> cost_by_time(db::Connection& conn, const QString& f, const QString& t) {
+    // The finished-goods receipts of the range per month and order, then the
+    // collected cost of all those orders in one read.
+    struct Group {
+        QString month;
+        qint64 order_id;
+        double quantity;
+    };
+    std::vector<Group> groups;
+    std::vector<qint64> order_ids;
+    db::query_each(conn,
+                   QStringLiteral("SELECT substr(v.voucher_date, 1, 7) AS month, m.production_order_id, "
+                                  "SUM(m.quantity) FROM inventory_moves m JOIN vouchers v ON v.id = m.voucher_id "
+                                  "WHERE m.production_order_id IS NOT NULL AND m.move_type = 'IN' AND m.note = ? "
+                                  "AND v.voucher_date BETWEEN ? AND ? "
+                                  "GROUP BY month, m.production_order_id ORDER BY month"),
+                   {production::FINISHED_GOODS_NOTE, f, t}, [&](const db::Row& row) {
+                       groups.push_back({row[0].toString(), row[1].toLongLong(), row[2].toDouble()});
+                       order_ids.push_back(groups.back().order_id);
+                   });
+    const auto costs = production::order_total_costs(conn, order_ids);
+    std::vector<ProductionMonth> months;
+    for (const Group& g : groups) {
+        if (months.empty() || months.back().month != g.month) months.push_back({g.month});
+        ProductionMonth& m = months.back();
+        ++m.orders;
+        m.cost += costs.at(g.order_id);
+        m.quantity += g.quantity;
+    }
+    return months;
 }
 
 }  // namespace financial_reports
