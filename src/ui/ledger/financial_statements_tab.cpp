@@ -3,8 +3,8 @@
 #include "core/app_clock.h"
 #include "core/numtext.h"
 #include "ledger/financial_statements.h"
+#include "ui/reports/management_reports_tab.h"
 #include "ui/reports/reports_tab.h"
-#include "ui/widgets/placeholder_screen.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -108,16 +108,20 @@ FinancialStatementsTab::FinancialStatementsTab(db::Connection& conn, QWidget* pa
     });
     income_report = add_report(QStringLiteral("Báo cáo kết quả hoạt động kinh doanh"),
                                [&] { return new IncomeStatementReport(conn); });
-    // The management reports come with their own screens later.
-    for (const QString& label :
-         {QStringLiteral("Lưu chuyển tiền tệ (Phương pháp trực tiếp)"),
-          QStringLiteral("Lưu chuyển tiền tệ (Phương pháp gián tiếp)"),
-          QStringLiteral("Bảng kê chứng từ ghi nhận chi phí hợp lý"),
-          QStringLiteral("Bảng kê chứng từ ghi nhận doanh thu chưa thu tiền"),
-          QStringLiteral("Phân tích hiệu quả kinh doanh theo bộ phận"),
-          QStringLiteral("Báo cáo bán hàng theo thời gian"), QStringLiteral("Phân tích giá thành theo thời gian"),
-          QStringLiteral("Báo cáo kết quả hoạt động kinh doanh theo thời gian")})
-        add_report(label, [&] { return new YearPlaceholderScreen(label); });
+    add_report(QStringLiteral("Lưu chuyển tiền tệ (Phương pháp trực tiếp)"),
+               [&] { return new CashFlowDirectReport(conn); });
+    add_report(QStringLiteral("Lưu chuyển tiền tệ (Phương pháp gián tiếp)"),
+               [&] { return new CashFlowIndirectReport(conn); });
+    add_report(QStringLiteral("Bảng kê chứng từ ghi nhận chi phí hợp lý"),
+               [&] { return new ExpenseVoucherListingReport(conn); });
+    add_report(QStringLiteral("Bảng kê chứng từ ghi nhận doanh thu chưa thu tiền"),
+               [&] { return new UnpaidRevenueListingReport(conn); });
+    add_report(QStringLiteral("Phân tích hiệu quả kinh doanh theo bộ phận"),
+               [&] { return new ProfitByDepartmentReport(conn); });
+    add_report(QStringLiteral("Báo cáo bán hàng theo thời gian"), [&] { return new SalesByTimeReport(conn); });
+    add_report(QStringLiteral("Phân tích giá thành theo thời gian"), [&] { return new CostByTimeReport(conn); });
+    add_report(QStringLiteral("Báo cáo kết quả hoạt động kinh doanh theo thời gian"),
+               [&] { return new IncomeStatementByTimeReport(conn); });
 }
 
 }  // namespace ui

@@ -8,8 +8,10 @@
 //   FinancialStatementsTab the host of the trial balance, the three
 //                          statements of financial position, the income
 //                          statement and the management reports
-// Every figure, label and bold line comes from ledger/financial_statements;
-// the screens only show and export it. They recompute on "Lập báo cáo".
+//                          (ui/reports/management_reports_tab.h)
+// Every figure, label and bold line of the statements comes from
+// ledger/financial_statements; the screens only show and export it. They
+// recompute on "Lập báo cáo".
 
 #include "core/db.h"
 #include "ui/reports/report_frame.h"

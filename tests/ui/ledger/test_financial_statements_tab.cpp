@@ -6,7 +6,6 @@
 #include "support.h"
 #include "ui/ledger/financial_statements_tab.h"
 #include "ui/reports/report_model.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -186,7 +185,7 @@ TEST_F(StatementScreens, HostListsItsReportsAndFollowsTheYear) {
     for (ui::BalanceSheetReport* sheet : {host.balance_report, host.balance_condensed, host.balance_dnnklt})
         EXPECT_EQ(sheet->as_of_date->date(), QDate(2024, 12, 31));
     EXPECT_EQ(host.income_report->from_date->date(), QDate(2024, 1, 1));
-    EXPECT_EQ(dynamic_cast<ui::YearPlaceholderScreen*>(host.sub_tabs->widget(12))->fiscal_year, 2024);
+    EXPECT_EQ(dynamic_cast<ui::ReportFrame*>(host.sub_tabs->widget(12))->from_date->date(), QDate(2024, 1, 1));
 
     host.show();
     host.sub_tabs->setCurrentIndex(2);
