@@ -6,7 +6,6 @@
 
 #include <QDate>
 
-
 namespace financial_reports {
 
 namespace {
@@ -47,28 +46,27 @@ Activity _classify(const QString& other_account) {
 CashFlowDirect cash_flow_direct(db::Connection& conn, const QString& f, const QString& t) {
     CashFlowDirect result;
     result.opening = financial_statements::account_balance_as_of(conn, CASH_ACCOUNTS, _day_before(f));
-    // The period's cash lines summed per counter account, each side read
-    // from its account-and-date index: a receipt debits a cash account and
-    // credits another, a payment the other way round. The cash accounts are
-    // those of the chart (every code on a line is an account of it).
+    // The period's lines with cash on one side only, summed per pair of
+    // accounts in one pass over the account-pair index (it holds the date
+    // and amount too): a receipt debits a cash account, a payment credits
+    // one. The cash accounts are those of the chart (every code on a line is
+    // an account of it).
     db::Params params;
     const QString cash = accounts_under(CASH_ACCOUNTS, params);
     params.insert(params.end(), {f, t});
     db::query_each(conn,
                    QStringLiteral("WITH cash(code) AS MATERIALIZED (SELECT code FROM accounts WHERE %1) "
-                                  "SELECT 1 AS receipt, jl.credit_account AS other, SUM(jl.amount) AS total "
-                                  "FROM cash CROSS JOIN journal_lines jl ON jl.debit_account = cash.code "
-                                  "WHERE jl.line_date BETWEEN ?3 AND ?4 AND jl.credit_account NOT IN cash "
-                                  "GROUP BY jl.credit_account "
-                                  "UNION ALL "
-                                  "SELECT 0, jl.debit_account, SUM(jl.amount) "
-                                  "FROM cash CROSS JOIN journal_lines jl ON jl.credit_account = cash.code "
-                                  "WHERE jl.line_date BETWEEN ?3 AND ?4 AND jl.debit_account NOT IN cash "
-                                  "GROUP BY jl.debit_account")
+                                  "SELECT jl.debit_account, jl.credit_account, SUM(jl.amount) "
+                                  "FROM journal_lines jl WHERE jl.line_date BETWEEN ? AND ? "
+                                  "AND (jl.debit_account IN cash) <> (jl.credit_account IN cash) "
+                                  "GROUP BY jl.debit_account, jl.credit_account")
                        .arg(cash),
                    params, [&](const db::Row& row) {
-                       CashFlow& flow = result.totals[static_cast<size_t>(_classify(row[1].toString()))];
-                       (row[0].toInt() == 1 ? flow.in : flow.out) += row[2].toDouble();
+                       const QString debit = row[0].toString();
+                       const bool receipt = _matches(debit, CASH_ACCOUNTS);
+                       CashFlow& flow =
+                           result.totals[static_cast<size_t>(_classify(receipt ? row[1].toString() : debit))];
+                       (receipt ? flow.in : flow.out) += row[2].toDouble();
                    });
     result.closing = financial_statements::account_balance_as_of(conn, CASH_ACCOUNTS, t);
     return result;
