@@ -38,6 +38,27 @@ std::vector<ReportColumn> listing_columns(std::vector<ReportColumn> middle) {
     return columns;
 }
 
+// The query of a listing of voucher lines: the date, number and description
+// of the voucher, the two accounts of the line (`accounts`) or else the
+// voucher's partner, the amount; the total under the table.
+using Listing = void (*)(db::Connection&, const QString&, const QString&, const fr::VoucherLineVisitor&);
+ReportQuery listing_query(const QString& from, const QString& to, Listing listing, bool accounts) {
+    return [from, to, listing, accounts](db::Connection& conn, ReportRows& rows) {
+        double total = 0;
+        listing(conn, from, to, [&](const fr::VoucherLine& l) {
+            rows.text(0, l.voucher_date).text(1, l.voucher_no).text(2, l.description);
+            if (accounts) {
+                rows.text(3, l.debit_account).text(4, l.credit_account);
+            } else {
+                rows.text(3, l.partner_name);
+            }
+            rows.number(accounts ? 5 : 4, l.amount).add();
+            total += l.amount;
+        });
+        return TOTAL + numtext::money(total);
+    };
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- shared
@@ -129,20 +150,7 @@ ExpenseVoucherListingReport::ExpenseVoucherListingReport(db::Connection& conn, Q
 
 std::optional<ReportQuery> ExpenseVoucherListingReport::load() {
     const auto [from, to] = period();
-    return [from, to](db::Connection& conn, ReportRows& rows) {
-        double total = 0;
-        fr::expense_voucher_listing(conn, from, to, [&](const fr::VoucherLine& l) {
-            rows.text(0, l.voucher_date)
-                .text(1, l.voucher_no)
-                .text(2, l.description)
-                .text(3, l.debit_account)
-                .text(4, l.credit_account)
-                .number(5, l.amount)
-                .add();
-            total += l.amount;
-        });
-        return TOTAL + numtext::money(total);
-    };
+    return listing_query(from, to, &fr::expense_voucher_listing, true);
 }
 
 UnpaidRevenueListingReport::UnpaidRevenueListingReport(db::Connection& conn, QWidget* parent)
@@ -154,19 +162,7 @@ UnpaidRevenueListingReport::UnpaidRevenueListingReport(db::Connection& conn, QWi
 
 std::optional<ReportQuery> UnpaidRevenueListingReport::load() {
     const auto [from, to] = period();
-    return [from, to](db::Connection& conn, ReportRows& rows) {
-        double total = 0;
-        fr::unpaid_revenue_voucher_listing(conn, from, to, [&](const fr::VoucherLine& l) {
-            rows.text(0, l.voucher_date)
-                .text(1, l.voucher_no)
-                .text(2, l.description)
-                .text(3, l.partner_name)
-                .number(4, l.amount)
-                .add();
-            total += l.amount;
-        });
-        return TOTAL + numtext::money(total);
-    };
+    return listing_query(from, to, &fr::unpaid_revenue_voucher_listing, false);
 }
 
 // ---------------------------------------------------------------- sales of the invoices
