@@ -82,15 +82,18 @@ std::vector<Record> debt_records(const std::vector<debt_reports::PartnerDebtRow>
     return records;
 }
 
-std::vector<Record> vat_records(const std::vector<vat_report::VatListingRow>& rows) {
-    std::vector<Record> records;
-    records.reserve(rows.size());
-    for (const auto& row : rows)
-        records.push_back({Cell::text(row.date), Cell::text(row.voucher_no), Cell::text(row.partner_name),
-                           Cell::text(row.tax_code), Cell::text(row.description),
-                           row.goods_from_no_line ? Cell::whole(0) : Cell::real(row.goods_value),
-                           Cell::whole(row.vat_rate), Cell::real(row.vat_amount)});
-    return records;
+// A VAT listing streamed from the books into its file, row by row.
+using ListingReader = void (*)(db::Connection&, const QString&, const QString&, const vat_report::ListingVisitor&);
+
+void write_vat_listing(db::Connection& conn, const QString& folder, const char* name, ListingReader read,
+                       const QString& from, const QString& to) {
+    static const QStringList header = {QStringLiteral("Ngày CT"),   QStringLiteral("Số CT"),
+                                       QStringLiteral("Đối tượng"), QStringLiteral("MST"),
+                                       QStringLiteral("Diễn giải"), QStringLiteral("Giá trị chưa thuế"),
+                                       QStringLiteral("Thuế suất"), QStringLiteral("Tiền thuế")};
+    csv_writer::Writer csv(header);
+    read(conn, from, to, [&csv](const vat_report::VatListingView& row) { vat_report::add_csv_record(csv, row); });
+    write_private_file(QDir(folder).filePath(QString::fromLatin1(name)), csv.bytes());
 }
 
 }  // namespace
@@ -155,14 +158,8 @@ QString export_audit_package(db::Connection& conn, const QString& dest_dir, cons
               debt_records(debt_reports::receivable_summary(conn, from_date, to_date)));
     write_csv(folder, "04_cong_no_phai_tra.csv", debt_header,
               debt_records(debt_reports::payable_summary(conn, from_date, to_date)));
-    const QStringList vat_header = {QStringLiteral("Ngày CT"),   QStringLiteral("Số CT"),
-                                    QStringLiteral("Đối tượng"), QStringLiteral("MST"),
-                                    QStringLiteral("Diễn giải"), QStringLiteral("Giá trị chưa thuế"),
-                                    QStringLiteral("Thuế suất"), QStringLiteral("Tiền thuế")};
-    write_csv(folder, "05_thue_gtgt_dau_ra.csv", vat_header,
-              vat_records(vat_report::output_tax_report(conn, from_date, to_date)));
-    write_csv(folder, "06_thue_gtgt_dau_vao.csv", vat_header,
-              vat_records(vat_report::input_tax_report(conn, from_date, to_date)));
+    write_vat_listing(conn, folder, "05_thue_gtgt_dau_ra.csv", &vat_report::read_output_listing, from_date, to_date);
+    write_vat_listing(conn, folder, "06_thue_gtgt_dau_vao.csv", &vat_report::read_input_listing, from_date, to_date);
     write_private_file(QDir(folder).filePath(QStringLiteral("00_huong_dan_doi_chieu.txt")),
                        guide_text(from_date, to_date, stamp));
     return folder;

@@ -4,13 +4,35 @@
 
 namespace csv_writer {
 
-Cell Cell::text(const QString& text) {
-    if (!text.isEmpty()) {
-        const QChar first = text.front();
-        if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') ||
-            first == QLatin1Char('@'))
-            return {QLatin1Char('\'') + text};
+namespace {
+
+// A text a spreadsheet would take for a formula.
+bool formula_like(char first) { return first == '=' || first == '+' || first == '-' || first == '@'; }
+
+// A field holding one of these is put in double quotes.
+bool needs_quotes(std::string_view utf8) { return utf8.find_first_of(",\"\r\n") != std::string_view::npos; }
+
+// Appends the field as written: quoted, its quotes doubled, when it must be.
+void append_field(QByteArray& out, std::string_view utf8) {
+    if (!needs_quotes(utf8)) {
+        out.append(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        return;
     }
+    out.append('"');
+    for (const char c : utf8) {
+        if (c == '"') out.append('"');
+        out.append(c);
+    }
+    out.append('"');
+}
+
+std::string_view view_of(const QByteArray& bytes) { return {bytes.constData(), static_cast<size_t>(bytes.size())}; }
+
+}  // namespace
+
+Cell Cell::text(const QString& text) {
+    if (!text.isEmpty() && text.front().unicode() < 0x80 && formula_like(static_cast<char>(text.front().unicode())))
+        return {QLatin1Char('\'') + text};
     return {text};
 }
 
@@ -20,29 +42,54 @@ Cell Cell::real(double value) { return {numtext::repr(value == 0 ? 0.0 : value)}
 Cell Cell::whole(long long value) { return {QString::number(value)}; }
 
 QString field(const QString& value) {
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\r')) &&
-        !value.contains(QLatin1Char('\n')))
-        return value;
-    QString quoted = value;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    QByteArray out;
+    append_field(out, view_of(value.toUtf8()));
+    return QString::fromUtf8(out);
+}
+
+Writer::Writer(const QStringList& header) : out_("\xEF\xBB\xBF") {
+    for (const QString& h : header) cell(Cell::text(h));
+    end_record();
+}
+
+void Writer::start_field() {
+    if (!first_field_) out_.append(',');
+    first_field_ = false;
+}
+
+Writer& Writer::text(std::string_view utf8) {
+    start_field();
+    if (!utf8.empty() && formula_like(utf8.front())) {
+        // The leading "'" never needs quotes itself: quote the whole field
+        // as it will read.
+        QByteArray guarded("'");
+        guarded.append(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        append_field(out_, view_of(guarded));
+    } else {
+        append_field(out_, utf8);
+    }
+    return *this;
+}
+
+Writer& Writer::cell(const Cell& cell) {
+    start_field();
+    append_field(out_, view_of(cell.value.toUtf8()));
+    return *this;
+}
+
+Writer& Writer::end_record() {
+    out_.append("\r\n");
+    first_field_ = true;
+    return *this;
 }
 
 QByteArray document(const QStringList& header, const std::vector<Record>& records) {
-    QString text;
-    auto write = [&text](const Record& record) {
-        for (size_t i = 0; i < record.size(); ++i) {
-            if (i > 0) text += QLatin1Char(',');
-            text += field(record[i].value);
-        }
-        text += QLatin1String("\r\n");
-    };
-    Record head;
-    head.reserve(static_cast<size_t>(header.size()));
-    for (const QString& h : header) head.push_back(Cell::text(h));
-    write(head);
-    for (const Record& record : records) write(record);
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    Writer writer(header);
+    for (const Record& record : records) {
+        for (const Cell& cell : record) writer.cell(cell);
+        writer.end_record();
+    }
+    return writer.bytes();
 }
 
 }  // namespace csv_writer

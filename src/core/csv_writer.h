@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
 #include <vector>
 
 namespace csv_writer {
@@ -40,5 +41,28 @@ QString field(const QString& value);
 // The whole file: the byte-order mark, the header record (text cells), then
 // each record.
 QByteArray document(const QStringList& header, const std::vector<Record>& records);
+
+// The same file written field by field, for a listing read row by row that
+// need not be kept: text fields straight from their UTF-8 bytes, other
+// fields as cells, each record closed by end_record(). The bytes are those
+// document() gives for the same records.
+class Writer {
+public:
+    // The byte-order mark and the header record.
+    explicit Writer(const QStringList& header);
+
+    // A text field (what Cell::text gives for the same text).
+    Writer& text(std::string_view utf8);
+    Writer& cell(const Cell& cell);
+    Writer& end_record();
+
+    const QByteArray& bytes() const { return out_; }
+
+private:
+    void start_field();
+
+    QByteArray out_;
+    bool first_field_ = true;
+};
 
 }  // namespace csv_writer

@@ -213,6 +213,18 @@ const char* const RECONCILIATION_INDEXES =
     "CREATE INDEX IF NOT EXISTS idx_statement_lines_matched ON bank_statement_lines (matched_journal_line_id) "
     "WHERE matched_journal_line_id IS NOT NULL;"
     "CREATE INDEX IF NOT EXISTS idx_statement_lines_account_date ON bank_statement_lines (account_code, stmt_date);";
+
+// Each side of an account's lines with their dates and vouchers: the balances
+// per partner (open debts, debt summaries, the debt checks) join the lines of
+// 131 or 331 to their vouchers from these indexes alone, without reading the
+// lines. The credit side's index replaces the one of account, date and amount,
+// which it begins with.
+const char* const PARTNER_LINE_INDEXES =
+    "CREATE INDEX IF NOT EXISTS idx_lines_debit_voucher ON journal_lines "
+    "(debit_account, line_date, voucher_id, amount);"
+    "CREATE INDEX IF NOT EXISTS idx_lines_credit_voucher ON journal_lines "
+    "(credit_account, line_date, voucher_id, amount);"
+    "DROP INDEX IF EXISTS idx_lines_credit_date;";
 // A project handover that goes reopens the project it closed, in the same
 // statement, so that its collected cost does not stay on 154 with nowhere to go.
 const char* const HANDOVER_TRIGGER = R"SQL(
@@ -276,8 +288,6 @@ END;
     }
     exec_script(conn, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_lines_pair_date ON journal_lines "
                                      "(debit_account, credit_account, line_date, amount);"
-                                     "CREATE INDEX IF NOT EXISTS idx_lines_credit_date ON journal_lines "
-                                     "(credit_account, line_date, amount);"
                                      "CREATE INDEX IF NOT EXISTS idx_lines_date_voucher ON journal_lines "
                                      "(line_date, voucher_id);"
                                      "CREATE INDEX IF NOT EXISTS idx_vouchers_partner_date ON vouchers "
@@ -337,6 +347,7 @@ void migrate(Connection& conn) {
 
     _round_legacy_journal_amounts(conn);
     date_journal_lines(conn);
+    exec_script(conn, QString::fromLatin1(PARTNER_LINE_INDEXES));
 }
 
 // Journal amounts written before the rounding triggers existed may carry

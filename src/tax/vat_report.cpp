@@ -146,6 +146,15 @@ OrdinaryRows ordinary_rows(db::Connection& conn, const Side& side, const QString
 
 std::string_view utf8_view(const QByteArray& bytes) { return {bytes.constData(), static_cast<size_t>(bytes.size())}; }
 
+// A kept row handed to `visit` as a view of its texts in UTF-8.
+void visit_row(const VatListingRow& row, const ListingVisitor& visit) {
+    const QByteArray date = row.date.toUtf8(), number = row.voucher_no.toUtf8(), partner = row.partner_name.toUtf8(),
+                     tax_code = row.tax_code.toUtf8(), description = row.description.toUtf8();
+    visit(VatListingView{utf8_view(date), utf8_view(number), utf8_view(partner), utf8_view(tax_code),
+                         utf8_view(description), row.goods_value, row.vat_rate, row.vat_amount,
+                         row.goods_from_no_line});
+}
+
 // Passes the listing of a side to `visit` in a stable order of (date, voucher
 // number): the ordinary rows in voucher order among equals, then the
 // adjustment rows of the same date and number.
@@ -193,15 +202,6 @@ void visit_listing(db::Connection& conn, const Side& side, const QString& from_d
     };
 
     VatListingView view;
-    auto visit_adjustment = [&view, &visit](const VatListingRow& row) {
-        const QByteArray date = row.date.toUtf8(), number = row.voucher_no.toUtf8(),
-                         partner = row.partner_name.toUtf8(), tax_code = row.tax_code.toUtf8(),
-                         description = row.description.toUtf8();
-        view = VatListingView{utf8_view(date),     utf8_view(number),      utf8_view(partner),
-                              utf8_view(tax_code), utf8_view(description), row.goods_value,
-                              row.vat_rate,        row.vat_amount,         row.goods_from_no_line};
-        visit(view);
-    };
     std::vector<std::pair<QByteArray, QByteArray>> adjustment_keys;  // date and number
     adjustment_keys.reserve(adjustments.size());
     for (const VatListingRow& a : adjustments) adjustment_keys.emplace_back(a.date.toUtf8(), a.voucher_no.toUtf8());
@@ -214,8 +214,7 @@ void visit_listing(db::Connection& conn, const Side& side, const QString& from_d
             const auto& [a_date, a_number] = adjustment_keys[next_adjustment];
             const int by_date = utf8_view(a_date).compare(date);
             if (by_date > 0 || (by_date == 0 && !(utf8_view(a_number) < number))) break;
-            const VatListingRow& a = adjustments[next_adjustment];
-            visit_adjustment(a);
+            visit_row(adjustments[next_adjustment], visit);
             ++next_adjustment;
         }
         view.date = date;
@@ -234,7 +233,7 @@ void visit_listing(db::Connection& conn, const Side& side, const QString& from_d
         view.vat_rate = vat_rate_of(r.vat, r.goods);
         visit(view);
     }
-    for (; next_adjustment < adjustments.size(); ++next_adjustment) visit_adjustment(adjustments[next_adjustment]);
+    for (; next_adjustment < adjustments.size(); ++next_adjustment) visit_row(adjustments[next_adjustment], visit);
 }
 
 QString text_of(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
@@ -361,20 +360,23 @@ std::vector<VatListingRow> _adjustment_rows(db::Connection& conn, const QString&
     return rows;
 }
 
-QByteArray csv_bytes(const std::vector<VatListingRow>& rows) {
+void add_csv_record(csv_writer::Writer& csv, const VatListingView& row) {
     using csv_writer::Cell;
+    csv.text(row.date).text(row.voucher_no).text(row.partner_name).text(row.tax_code).text(row.description);
+    csv.cell(row.goods_from_no_line ? Cell::whole(0) : Cell::real(row.goods_value))
+        .cell(Cell::whole(row.vat_rate))
+        .cell(Cell::real(row.vat_amount))
+        .end_record();
+}
+
+QByteArray csv_bytes(const std::vector<VatListingRow>& rows) {
     static const QStringList header{QStringLiteral("Ngày chứng từ"), QStringLiteral("Số chứng từ"),
                                     QStringLiteral("Đối tượng"),     QStringLiteral("Mã số thuế"),
                                     QStringLiteral("Diễn giải"),     QStringLiteral("Giá trị chưa thuế"),
                                     QStringLiteral("Thuế suất (%)"), QStringLiteral("Tiền thuế GTGT")};
-    std::vector<csv_writer::Record> records;
-    records.reserve(rows.size());
-    for (const VatListingRow& row : rows)
-        records.push_back({Cell::text(row.date), Cell::text(row.voucher_no), Cell::text(row.partner_name),
-                           Cell::text(row.tax_code), Cell::text(row.description),
-                           row.goods_from_no_line ? Cell::whole(0) : Cell::real(row.goods_value),
-                           Cell::whole(row.vat_rate), Cell::real(row.vat_amount)});
-    return csv_writer::document(header, records);
+    csv_writer::Writer csv(header);
+    for (const VatListingRow& row : rows) visit_row(row, [&csv](const VatListingView& v) { add_csv_record(csv, v); });
+    return csv.bytes();
 }
 
 void export_csv(const std::vector<VatListingRow>& rows, const QString& file_path) {

@@ -9,6 +9,7 @@
 // compared as whole texts: sub-accounts (33311, 5111) neither select a
 // voucher nor count. Reads only.
 
+#include "core/csv_writer.h"
 #include "core/db.h"
 
 #include <QString>
@@ -88,6 +89,10 @@ void read_input_listing(db::Connection& conn, const QString& from_date, const QS
 std::vector<VatListingRow> _adjustment_rows(db::Connection& conn, const QString& from_date, const QString& to_date,
                                             const QStringList& voucher_types, const QString& vat_col,
                                             const QString& vat_account, const QString& other_col);
+
+// One row of a listing as its CSV record: the texts, the goods value (the
+// whole number 0 when no line entered it), the rate, the VAT.
+void add_csv_record(csv_writer::Writer& csv, const VatListingView& row);
 
 // Writes `rows` as CSV through the program's CSV writer (core/csv_writer.h):
 // UTF-8 with byte-order mark, CR LF, quoting where needed, amounts as the

@@ -43,4 +43,21 @@ TEST(CsvWriter, QuotesOnlyWhereNeededAndEndsEveryRecordWithCrLf) {
                                                           "A\r\n"));
 }
 
+// Fields written one by one from UTF-8 give the bytes of the same texts as
+// cells: the formula guard, the quotes (the guard inside them), the empty
+// text, Vietnamese.
+TEST(CsvWriter, FieldByFieldGivesTheBytesOfTheRecords) {
+    const char* const texts[] = {"Giấy A4", "",           "=SUM(A1:A2)",    "-5, thùng", "@\"x\"",
+                                 "a,b",     "Nói \"có\"", "dòng 1\ndòng 2", "x\ry",      "+"};
+    std::vector<csv_writer::Record> records;
+    csv_writer::Writer writer({"Mã", "Số"});
+    for (const char* text : texts) {
+        records.push_back({Cell::text(QString::fromUtf8(text)), Cell::real(-2.5)});
+        writer.text(text).cell(Cell::real(-2.5)).end_record();
+    }
+    EXPECT_EQ(writer.bytes(), csv_writer::document({"Mã", "Số"}, records));
+    EXPECT_TRUE(writer.bytes().contains("\"'-5, thùng\",-2.5\r\n"));
+    EXPECT_TRUE(writer.bytes().contains("\r\n,-2.5\r\n"));
+}
+
 }  // namespace

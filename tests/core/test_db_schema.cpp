@@ -135,7 +135,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 69}, Case{"trigger", 11}, Case{"index", 21}}) {
+    for (const Case& c : {Case{"table", 69}, Case{"trigger", 11}, Case{"index", 22}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
                   c.expected);
@@ -153,7 +153,8 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
                              "idx_vouchers_type_date",
                              "idx_moves_item_date_qty",
                              "idx_lines_pair_date",
-                             "idx_lines_credit_date",
+                             "idx_lines_debit_voucher",
+                             "idx_lines_credit_voucher",
                              "idx_vouchers_partner_date",
                              "idx_moves_item_balance",
                              "idx_moves_voucher",
@@ -173,6 +174,9 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
     // An index of item and date alone would only repeat the start of the two
     // above; it is not kept.
     EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {"idx_moves_item_date"}), 0);
+    // Nor is the credit side's index of account, date and amount, which the
+    // one with the voucher begins with.
+    EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {"idx_lines_credit_date"}), 0);
 }
 
 TEST_F(SchemaTest, InitDbTwiceChangesNothing) {
