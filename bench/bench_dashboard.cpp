@@ -120,15 +120,19 @@ DashboardBooks& dashboard_books() {
     return *books;
 }
 
-// One "Làm mới": the findings of every builder, the seven figures and the
-// six months' series.
+// One "Làm mới" until all is shown: the findings of every builder, the seven
+// figures and the six months' series, read side by side off the GUI thread.
 void BM_DashboardReload(benchmark::State& state) {
     DashboardBooks& books = dashboard_books();
     app_clock::set_today(TODAY);
     ui::DashboardTab tab(*books.conn);
+    tab.finish_load();
     {
         const bench_support::PeakMemory memory(state);
-        for (auto _ : state) tab.reload();
+        for (auto _ : state) {
+            tab.reload();
+            tab.finish_load();
+        }
     }
     state.counters["findings"] = tab.assistant_layout->count();
     app_clock::reset();
@@ -141,9 +145,13 @@ void BM_DashboardReloadCompany(benchmark::State& state) {
     db::Connection& conn = bench_support::company();
     app_clock::set_today(TODAY);
     ui::DashboardTab tab(conn);
+    tab.finish_load();
     {
         const bench_support::PeakMemory memory(state);
-        for (auto _ : state) tab.reload();
+        for (auto _ : state) {
+            tab.reload();
+            tab.finish_load();
+        }
     }
     app_clock::reset();
 }

@@ -3,6 +3,7 @@
 #include "core/numtext.h"
 #include "insights/qa_assistant.h"
 #include "insights/smart_assistant.h"
+#include "ui/reports/report_loader.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/scroll_page.h"
@@ -20,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 
 namespace ui {
 
@@ -195,7 +198,11 @@ const std::vector<std::pair<QString, QString>> DashboardTab::QUICK_ACTIONS = {
     {QStringLiteral("📊 Báo cáo công nợ"), QStringLiteral("debt_reports")},
 };
 
-DashboardTab::DashboardTab(db::Connection& conn, bool is_admin) : conn(conn), is_admin(is_admin) {
+DashboardTab::DashboardTab(db::Connection& conn, bool is_admin)
+    : conn(conn),
+      is_admin(is_admin),
+      figures_loader(new ReportLoader(conn, nullptr, this)),
+      assistant_loader(new ReportLoader(conn, nullptr, this)) {
     QVBoxLayout* main = scrolled_layout(this);
 
     auto* title_row = new QHBoxLayout;
@@ -293,18 +300,34 @@ void DashboardTab::_on_assistant_link(const QString& action) {
 }
 
 void DashboardTab::reload_assistant() {
+    // The query keeps the findings in `found`; it never touches the screen.
+    auto found = std::make_shared<smart_assistant::InsightList>();
+    const bool admin = is_admin;
+    assistant_loader->start(
+        [found, admin](db::Connection& conn, ReportRows&) {
+            try {
+                *found = smart_assistant::build_insights(conn, std::nullopt, admin);
+            } catch (const std::exception&) {
+                *found = {{}, smart_assistant::insight_builder_count()};
+            }
+            return QString();
+        },
+        [this, found](const ReportLoader::Outcome& outcome) {
+            if (outcome.kind == ReportLoader::Outcome::Kind::cancelled) return;
+            if (outcome.kind == ReportLoader::Outcome::Kind::failed)
+                *found = {{}, smart_assistant::insight_builder_count()};
+            show_assistant(*found);
+            after_load();
+        });
+}
+
+void DashboardTab::show_assistant(const smart_assistant::InsightList& found) {
     while (QLayoutItem* item = assistant_layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
             widget->deleteLater();
         }
         delete item;
-    }
-    smart_assistant::InsightList found;
-    try {
-        found = smart_assistant::build_insights(conn, std::nullopt, is_admin);
-    } catch (const std::exception&) {
-        found = {{}, smart_assistant::insight_builder_count()};
     }
     const auto add = [this](const QString& text) {
         auto* label = new QLabel(text);
@@ -338,13 +361,33 @@ void DashboardTab::reload_assistant() {
 
 void DashboardTab::reload() {
     reload_assistant();
-    guard(this, QStringLiteral("Lỗi"), [this] { reload_figures(); });
+    reload_figures();
 }
 
 void DashboardTab::reload_figures() {
     // Both read before anything changes, so a failure leaves all as it was.
-    const dashboard::KpiSummary k = dashboard::kpi_summary(conn);
-    std::vector<dashboard::MonthFigures> months = dashboard::revenue_expense_last_months(conn, 6);
+    struct Figures {
+        dashboard::KpiSummary k;
+        std::vector<dashboard::MonthFigures> months;
+    };
+    auto read = std::make_shared<Figures>();
+    figures_loader->start(
+        [read](db::Connection& conn, ReportRows&) {
+            read->k = dashboard::kpi_summary(conn);
+            read->months = dashboard::revenue_expense_last_months(conn, 6);
+            return QString();
+        },
+        [this, read](const ReportLoader::Outcome& outcome) {
+            if (outcome.kind == ReportLoader::Outcome::Kind::cancelled) return;
+            guard(this, QStringLiteral("Lỗi"), [&] {
+                if (outcome.error) std::rethrow_exception(outcome.error);
+                show_figures(read->k, std::move(read->months));
+            });
+            after_load();
+        });
+}
+
+void DashboardTab::show_figures(const dashboard::KpiSummary& k, std::vector<dashboard::MonthFigures> months) {
     using dashboard_charts::_fmt;
     card_cash->set_value(_fmt(k.cash_balance));
     card_receivable->set_value(_fmt(k.receivable));
@@ -355,6 +398,17 @@ void DashboardTab::reload_figures() {
     card_pending->set_value(QString::number(k.pending_count));
     bar_chart->set_data(std::move(months));
     debt_bar->set_data(k.receivable, k.payable);
+}
+
+void DashboardTab::after_load() {
+    if (!loading()) emit loaded();
+}
+
+bool DashboardTab::loading() const { return figures_loader->running() || assistant_loader->running(); }
+
+void DashboardTab::finish_load() {
+    assistant_loader->wait();
+    figures_loader->wait();
 }
 
 void DashboardTab::set_fiscal_year(int) { reload(); }

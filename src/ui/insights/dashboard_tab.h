@@ -7,9 +7,14 @@
 //
 // The two charts paint what a pure layout function computes from their
 // size and figures, so the geometry is checked without painting.
+//
+// The figures and the findings are read off the GUI thread, each by a
+// ui::ReportLoader on a read-only connection of its own, so the window paints
+// at once and they arrive when read; closing the screen stops the reads.
 
 #include "core/db.h"
 #include "insights/dashboard.h"
+#include "insights/smart_assistant.h"
 #include "ui/widgets/screen_protocol.h"
 
 #include <QFrame>
@@ -29,6 +34,8 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace ui {
+
+class ReportLoader;
 
 namespace dashboard_charts {
 
@@ -131,12 +138,18 @@ public:
 
     void ask_question();
     void _on_assistant_link(const QString& action);
-    // The assistant's findings; a failing check is said, never hidden.
+    // Starts reading the assistant's findings; a failing check is said, never
+    // hidden.
     void reload_assistant();
-    // The findings, then the cards and charts. Figures that cannot be read
+    // Starts reading the findings and the cards and charts, each load
+    // replacing the one under way, and returns. Figures that cannot be read
     // leave the cards and charts as they were and are reported.
     void reload();
     void set_fiscal_year(int year) override;
+    // Whether a read is under way; finish_load() waits until both have ended
+    // and are shown (tests, benchmarks).
+    bool loading() const;
+    void finish_load();
 
     QLineEdit* ask_input;
     QPushButton* ask_button;
@@ -155,11 +168,20 @@ public:
     BarChartWidget* bar_chart;
     DebtBarWidget* debt_bar;
 
+signals:
+    // Both reads have ended and what they read is shown.
+    void loaded();
+
 private:
     void reload_figures();
+    void show_assistant(const smart_assistant::InsightList& found);
+    void show_figures(const dashboard::KpiSummary& k, std::vector<dashboard::MonthFigures> months);
+    void after_load();
 
     db::Connection& conn;
     bool is_admin;
+    ReportLoader* figures_loader;
+    ReportLoader* assistant_loader;
 };
 
 }  // namespace ui

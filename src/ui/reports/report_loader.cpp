@@ -129,6 +129,8 @@ std::vector<std::pair<QString, QString>> split_period(const QString& from, const
     return spans;
 }
 
+// Without a model (nullptr) a query adds no rows: it keeps what it reads in
+// what it captured, which its `finished` shows (the figures of "Tổng quan").
 ReportLoader::ReportLoader(db::Connection& conn, ReportModel* model, QObject* parent)
     : QObject(parent), conn_(conn), model_(model) {}
 
@@ -140,7 +142,7 @@ ReportLoader::~ReportLoader() {
     if (run_->worker.joinable()) run_->worker.join();
 }
 
-int ReportLoader::rows_shown() const { return run_ && run_->showing ? model_->rowCount() : 0; }
+int ReportLoader::rows_shown() const { return run_ && run_->showing && model_ ? model_->rowCount() : 0; }
 
 void ReportLoader::start(ReportQuery query, Finished finished) {
     cancel();
@@ -150,7 +152,7 @@ void ReportLoader::start(ReportQuery query, Finished finished) {
 
     const char* file = sqlite3_db_filename(conn_.getHandle(), "main");
     const QString path = file ? QString::fromUtf8(file) : QString();
-    const int columns = static_cast<int>(model_->columns().size());
+    const int columns = model_ ? static_cast<int>(model_->columns().size()) : 0;
     const bool in_place = path.isEmpty();
 
     // The worker's whole job: it never touches the screen or its connection,
@@ -229,6 +231,7 @@ void ReportLoader::_drain(const std::shared_ptr<Run>& run) {
         run->drain_posted = false;
         ended = run->ended;
     }
+    if (!model_) batches.clear();
     for (ReportRows& batch : batches) {
         if (run->showing) {
             model_->append_rows(std::move(batch));
@@ -250,7 +253,7 @@ void ReportLoader::_end(std::shared_ptr<Run> run) {
         run->batches.clear();
     }
     if (outcome.kind == Outcome::Kind::done) {
-        if (!run->showing) model_->set_rows(ReportRows(static_cast<int>(model_->columns().size())));
+        if (!run->showing && model_) model_->set_rows(ReportRows(static_cast<int>(model_->columns().size())));
     } else if (run->showing) {
         model_->set_rows(std::move(*run->kept));
     }

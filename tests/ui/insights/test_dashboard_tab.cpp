@@ -15,6 +15,7 @@
 #include "ui/widgets/style.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QImage>
@@ -171,11 +172,13 @@ TEST_F(DashboardScreen, FindingsPanelCardsAndRefresh) {
     {
         app_clock::set_today(QDate(2025, 3, 5));  // before the VAT reminder's days
         ui::DashboardTab empty(conn);
+        empty.finish_load();
         EXPECT_EQ(panel_texts(empty), QStringList{"✅ Hiện chưa có việc nào cần chú ý. Mọi thứ đang ổn!"});
     }
     app_clock::set_today(QDate(2025, 3, 17));
     eleven_findings();
     ui::DashboardTab tab(conn);
+    tab.finish_load();
     QStringList texts = panel_texts(tab);
     ASSERT_EQ(texts.size(), 9);
     EXPECT_EQ(texts.back(), "… và 3 mục khác (mức độ thấp hơn).");
@@ -212,16 +215,20 @@ TEST_F(DashboardScreen, FindingsPanelCardsAndRefresh) {
         EXPECT_EQ(std::make_pair(row, column), std::make_pair(i / 4, i % 4));
     }
 
-    // Refreshing twice leaves one set of findings; a count shows without
-    // separators; a year change refreshes like "Làm mới".
+    // Refreshing twice leaves one set of findings (the second read replaces
+    // the first); a count shows without separators; a year change refreshes
+    // like "Làm mới".
     QTest::mouseClick(tab.refresh_button, Qt::LeftButton);
     QTest::mouseClick(tab.refresh_button, Qt::LeftButton);
+    tab.finish_load();
     EXPECT_EQ(panel_texts(tab), texts);
     pending(1000);
     QTest::mouseClick(tab.refresh_button, Qt::LeftButton);
+    tab.finish_load();
     EXPECT_EQ(tab.card_pending->value_label->text(), "1001");
     book(conn, "PT", "PT9", "2025-03-16", {{"1111", "131", 110}});
     tab.set_fiscal_year(2024);
+    tab.finish_load();
     EXPECT_EQ(tab.card_cash->value_label->text(), "100");
     EXPECT_EQ(panel_texts(tab).size(), 9);
     EXPECT_FALSE(panel_texts(tab).contains(texts[0]));
@@ -231,6 +238,7 @@ TEST_F(DashboardScreen, FindingsPanelCardsAndRefresh) {
 TEST_F(DashboardScreen, QuickActionsLinksAndQuestions) {
     eleven_findings();
     ui::DashboardTab tab(conn);
+    tab.finish_load();
     // Nothing happens while `navigate` is not set.
     for (QPushButton* button : tab.quick_buttons) QTest::mouseClick(button, Qt::LeftButton);
     QStringList went;
@@ -271,7 +279,9 @@ TEST_F(DashboardScreen, QuickActionsLinksAndQuestions) {
 }
 
 // Inside the main window: the first section of an administrator and of a
-// user, read at its first show, its actions opening the window's screens.
+// user, read at its first show off the GUI thread (the window paints before
+// the figures arrive through its event loop), its actions opening the
+// window's screens.
 TEST_F(DashboardScreen, TheFirstSectionOfTheMainWindow) {
     eleven_findings();
     for (const QString role : {"admin", "user"}) {
@@ -283,7 +293,12 @@ TEST_F(DashboardScreen, TheFirstSectionOfTheMainWindow) {
         EXPECT_EQ(tab->card_cash->value_label->text(), "0");  // nothing read before the first show
         EXPECT_EQ(tab->assistant_layout->count(), 0);
         w->show();
-        QApplication::processEvents();
+        ASSERT_TRUE(tab->loading());
+        EXPECT_EQ(tab->card_cash->value_label->text(), "0");
+        QEventLoop until_loaded;
+        QObject::connect(tab, &ui::DashboardTab::loaded, &until_loaded, &QEventLoop::quit);
+        until_loaded.exec();
+        EXPECT_FALSE(tab->loading());
         EXPECT_EQ(tab->card_cash->value_label->text(), "-10");
         const QStringList texts = panel_texts(*tab);
         // A user is not told of the backup.
@@ -307,6 +322,7 @@ TEST_F(DashboardScreen, FailingFiguresLeaveTheWindowOpen) {
     EXPECT_TRUE(w->isVisible());
     auto* tab = dynamic_cast<ui::DashboardTab*>(w->nav_widgets.front());
     ASSERT_TRUE(tab);
+    tab->finish_load();
     EXPECT_EQ(prompts.count("critical"), 1);
     EXPECT_EQ(tab->card_cash->value_label->text(), "0");
     EXPECT_TRUE(tab->bar_chart->data.empty());
@@ -314,6 +330,32 @@ TEST_F(DashboardScreen, FailingFiguresLeaveTheWindowOpen) {
     EXPECT_EQ(texts.back(), "⚠️ Không kiểm tra được 1 mục.");
     EXPECT_FALSE(texts.contains("✅ Hiện chưa có việc nào cần chú ý. Mọi thứ đang ổn!"));
     EXPECT_TRUE(shown_text(texts.front()).startsWith("🔴 Số dư tiền bị âm"));
+}
+
+// Closing the screen, or the window holding it, while its reads run stops
+// them: the stopped reads show nothing and leave no thread behind, and the
+// window that follows reads afresh.
+TEST_F(DashboardScreen, ClosingWhileReadingStopsTheReads) {
+    eleven_findings();
+    auto alone = std::make_unique<ui::DashboardTab>(conn);
+    ASSERT_TRUE(alone->loading());
+    alone.reset();
+
+    auto w = open_as("admin");
+    w->show();
+    auto* tab = dynamic_cast<ui::DashboardTab*>(w->nav_widgets.front());
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(tab->loading());
+    w.reset();
+    QApplication::processEvents();  // whatever the stopped reads handed on goes nowhere
+    EXPECT_EQ(prompts.asked.size(), 0u);
+
+    w = open_as("admin");
+    w->show();
+    tab = dynamic_cast<ui::DashboardTab*>(w->nav_widgets.front());
+    tab->finish_load();
+    EXPECT_EQ(tab->card_cash->value_label->text(), "-10");
+    EXPECT_EQ(panel_texts(*tab).back(), "… và 3 mục khác (mức độ thấp hơn).");
 }
 
 }  // namespace
