@@ -74,32 +74,38 @@ OpenSide read_open_side(db::Connection& conn, bool receivable, std::optional<qin
                        "GROUP BY v.partner_id HAVING b > 0.5")
                        .arg(plus, minus);
     }
-    // The invoices through the type index, kept while the newer ones leave
-    // some of the balance.
+    // The balances, each with its partner's name, then the invoices of the
+    // partners with a balance, newest first: from the type index, each
+    // invoice's lines from the account's index by the voucher's date. An
+    // invoice is kept while the newer ones leave some of the balance.
     const QString sql = QStringLiteral(R"(
-WITH bal(partner_id, bal) AS MATERIALIZED (%2),
-inv AS (
-    SELECT v.partner_id, v.id, v.voucher_date, v.due_date, SUM(jl.amount) AS amt
-    FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id AND jl.%1 = ?1
-    WHERE v.voucher_type = ?2 AND v.partner_id IN (SELECT partner_id FROM bal)
-    GROUP BY v.id),
-walked AS (
-    SELECT inv.*, COALESCE(SUM(amt) OVER (PARTITION BY partner_id ORDER BY voucher_date DESC, id DESC
-                                          ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING), 0) AS newer
-    FROM inv)
-SELECT b.partner_id, p.name, b.bal, w.voucher_date, w.due_date, w.amt
+WITH bal(partner_id, bal) AS MATERIALIZED (%2)
+SELECT b.partner_id, 0 AS kind, p.name, b.bal, NULL AS voucher_date, NULL AS due_date, NULL AS amt, NULL AS id
 FROM bal b JOIN partners p ON p.id = b.partner_id
-LEFT JOIN walked w ON w.partner_id = b.partner_id AND b.bal - w.newer > 0.5
-ORDER BY b.partner_id, w.voucher_date DESC, w.id DESC)")
+UNION ALL
+SELECT v.partner_id, 1, NULL, NULL, v.voucher_date, v.due_date, SUM(jl.amount), v.id
+FROM vouchers v INDEXED BY idx_vouchers_type_date CROSS JOIN journal_lines jl
+    ON jl.%1 = ?1 AND jl.line_date = v.voucher_date AND jl.voucher_id = v.id
+WHERE v.voucher_type = ?2 AND v.partner_id IN (SELECT partner_id FROM bal)
+GROUP BY v.id
+ORDER BY 1, 2, 5 DESC, 8 DESC)")
                             .arg(plus, balances);
     OpenSide side;
+    double newer = 0;  // the partner's invoices read so far
     db::query_each(conn, sql, params, [&](const db::Row& row) {
         const qint64 id = row.integer(QStringLiteral("partner_id"));
-        if (side.empty() || side.back().id != id)
+        if (row.integer(QStringLiteral("kind")) == 0) {
             side.push_back({id, row.text(QStringLiteral("name")), row.real(QStringLiteral("bal")), {}});
-        if (!row.is_null(QStringLiteral("amt")))
-            side.back().invoices.push_back({row.text(QStringLiteral("voucher_date")),
-                                            row.text(QStringLiteral("due_date")), row.real(QStringLiteral("amt"))});
+            newer = 0;
+            return;
+        }
+        if (side.empty() || side.back().id != id) return;
+        OpenPartner& partner = side.back();
+        const double amount = row.real(QStringLiteral("amt"));
+        if (partner.balance - newer > 0.5)
+            partner.invoices.push_back(
+                {row.text(QStringLiteral("voucher_date")), row.text(QStringLiteral("due_date")), amount});
+        newer += amount;
     });
     return side;
 }
