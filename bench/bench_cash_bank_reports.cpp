@@ -2,14 +2,12 @@
 // alone, the two hosts as the menu opens them, and each of their pages shown
 // once.
 #include "bench_company.h"
+#include "report_host_open.h"
 
 #include "ledger/account_books.h"
 #include "reports/cash_bank_reports.h"
 #include "ui/reports/cash_bank_reports_tab.h"
 #include "ui/reports/general_ledger_reports_tab.h"
-
-#include <QApplication>
-#include <QElapsedTimer>
 
 #include <functional>
 #include <memory>
@@ -109,34 +107,12 @@ BENCHMARK_CAPTURE(BM_CashBankRead, payments_journal,
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A host as the menu opens it: built offscreen, given the year, shown, its
-// first page loaded; then (the counter slowest_page_ms) each page shown in
-// turn until its load is in.
+// A host as the menu opens it, then each of its pages shown once.
 template <class Host>
 void BM_ReportHostOpen(benchmark::State& state) {
     db::Connection& conn = bench_support::company(100000);
     bench_support::PeakMemory peak(state);
-    double slowest = 0;
-    for (auto _ : state) {
-        auto host = std::make_unique<Host>(conn);
-        host->set_fiscal_year(bench_support::COMPANY_YEAR);
-        host->show();
-        QApplication::processEvents();
-        if (auto* first = dynamic_cast<ui::ReportFrame*>(host->sub_widgets[0])) first->finish_load();
-        state.PauseTiming();
-        for (size_t i = 1; i < host->sub_widgets.size(); ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            host->sub_tabs->setCurrentIndex(static_cast<int>(i));
-            QApplication::processEvents();
-            if (auto* page = dynamic_cast<ui::ReportFrame*>(host->sub_widgets[i])) page->finish_load();
-            slowest = std::max(slowest, static_cast<double>(clock.elapsed()));
-        }
-        host.reset();
-        QApplication::processEvents();
-        state.ResumeTiming();
-    }
-    state.counters["slowest_page_ms"] = slowest;
+    bench_support::open_report_host<Host>(state, conn, bench_support::COMPANY_YEAR);
 }
 BENCHMARK_TEMPLATE(BM_ReportHostOpen, ui::CashBankReportsTab)
     ->Unit(benchmark::kMillisecond)

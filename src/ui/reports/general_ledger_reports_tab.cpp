@@ -2,25 +2,18 @@
 
 #include "ui/reports/cash_bank_reports_tab.h"
 #include "ui/reports/expense_reports_tab.h"
+#include "ui/reports/materials_reports_tab.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/stock/stock_card_report.h"
-#include "ui/widgets/placeholder_screen.h"
 
 namespace ui {
-
-namespace {
-
-// A page whose screen is not built yet: its title and the year it is given.
-QWidget* coming(const QString& title) { return new YearPlaceholderScreen(title); }
-
-}  // namespace
 
 GeneralLedgerReportsTab::GeneralLedgerReportsTab(db::Connection& conn, QWidget* parent) : AccountBooksHost(parent) {
     add_account_books(conn, AccountScope::whole_chart);
     add_report(QStringLiteral("Sổ nhật ký chung"), [&] { return new JournalReport(conn); });
     add_cash_journals(conn);
-    add_report(QStringLiteral("Nhật ký mua hàng"), [&] { return coming(QStringLiteral("Nhật ký mua hàng")); });
-    add_report(QStringLiteral("Nhật ký bán hàng"), [&] { return coming(QStringLiteral("Nhật ký bán hàng")); });
+    add_report(QStringLiteral("Nhật ký mua hàng"), [&] { return new PurchaseJournalReport(conn); });
+    add_report(QStringLiteral("Nhật ký bán hàng"), [&] { return new SalesJournalReport(conn); });
     add_report(QStringLiteral("Sổ chi tiết tài khoản ngoài bảng"), [&] { return new OffBalanceDetailReport(conn); });
     add_report(QStringLiteral("Sổ chi tiết vật liệu, dụng cụ (Sản phẩm, hàng hóa)"),
                [&] { return new StockCardReport(conn); });

@@ -12,22 +12,22 @@
 #include <algorithm>
 
 namespace ui {
-namespace {
 
-namespace ir = inventory_reports;
-
-ReportExport exports_of(const QString& title, const QString& pdf_name) {
+ReportExport named_exports(const QString& title, const QString& pdf_name) {
     return ReportExport{title, QString(), pdf_name, xlsx_name_for(pdf_name), QString()};
 }
 
-// A dated report: the frame's range, "Lọc", the year, a summary line.
-ReportFrame::Setup dated(std::vector<ReportColumn> columns, ReportExport exports) {
+ReportFrame::Setup dated_setup(std::vector<ReportColumn> columns, ReportExport exports) {
     ReportFrame::Setup setup;
     setup.columns = std::move(columns);
     setup.label = ReportFrame::Label::summary;
     setup.exports = std::move(exports);
     return setup;
 }
+
+namespace {
+
+namespace ir = inventory_reports;
 
 // A report of the stock now: no period, "Tải lại", the year ignored.
 ReportFrame::Setup as_of_setup(std::vector<ReportColumn> columns, ReportExport exports, const QString& note = QString(),
@@ -59,10 +59,10 @@ std::vector<ReportColumn> balance_columns() {
 VoucherSummaryReport::VoucherSummaryReport(db::Connection& conn, QStringList voucher_types, const QString& title,
                                            const QString& default_name)
     : ReportFrame(conn), voucher_types(std::move(voucher_types)) {
-    build(dated({date_column(QStringLiteral("Ngày CT")), text_column(QStringLiteral("Số CT")),
-                 text_column(QStringLiteral("Loại CT")), text_column(QStringLiteral("Diễn giải")),
-                 amount_column(QStringLiteral("Số tiền"))},
-                exports_of(title, default_name)));
+    build(dated_setup({date_column(QStringLiteral("Ngày CT")), text_column(QStringLiteral("Số CT")),
+                       text_column(QStringLiteral("Loại CT")), text_column(QStringLiteral("Diễn giải")),
+                       amount_column(QStringLiteral("Số tiền"))},
+                      named_exports(title, default_name)));
 }
 
 std::optional<ReportQuery> VoucherSummaryReport::load() {
@@ -81,11 +81,11 @@ std::optional<ReportQuery> VoucherSummaryReport::load() {
 MoveDetailReport::MoveDetailReport(db::Connection& conn, QString move_type, const QString& title,
                                    const QString& default_name)
     : ReportFrame(conn), move_type(std::move(move_type)) {
-    build(dated({date_column(QStringLiteral("Ngày")), text_column(QStringLiteral("Số CT")),
-                 text_column(QStringLiteral("Mã hàng")), text_column(QStringLiteral("Tên hàng")),
-                 quantity_column(QStringLiteral("Số lượng")), amount_column(QStringLiteral("Đơn giá")),
-                 amount_column(QStringLiteral("Thành tiền")), text_column(QStringLiteral("Ghi chú"))},
-                exports_of(title, default_name)));
+    build(dated_setup({date_column(QStringLiteral("Ngày")), text_column(QStringLiteral("Số CT")),
+                       text_column(QStringLiteral("Mã hàng")), text_column(QStringLiteral("Tên hàng")),
+                       quantity_column(QStringLiteral("Số lượng")), amount_column(QStringLiteral("Đơn giá")),
+                       amount_column(QStringLiteral("Thành tiền")), text_column(QStringLiteral("Ghi chú"))},
+                      named_exports(title, default_name)));
 }
 
 std::optional<ReportQuery> MoveDetailReport::load() {
@@ -104,10 +104,10 @@ std::optional<ReportQuery> MoveDetailReport::load() {
 MoveSummaryReport::MoveSummaryReport(db::Connection& conn, QString move_type, const QString& title,
                                      const QString& default_name)
     : ReportFrame(conn), move_type(std::move(move_type)) {
-    build(dated({text_column(QStringLiteral("Mã hàng")), text_column(QStringLiteral("Tên hàng")),
-                 text_column(QStringLiteral("ĐVT")), quantity_column(QStringLiteral("Số lượng")),
-                 amount_column(QStringLiteral("Giá trị"))},
-                exports_of(title, default_name)));
+    build(dated_setup({text_column(QStringLiteral("Mã hàng")), text_column(QStringLiteral("Tên hàng")),
+                       text_column(QStringLiteral("ĐVT")), quantity_column(QStringLiteral("Số lượng")),
+                       amount_column(QStringLiteral("Giá trị"))},
+                      named_exports(title, default_name)));
 }
 
 std::optional<ReportQuery> MoveSummaryReport::load() {
@@ -127,10 +127,10 @@ std::optional<ReportQuery> MoveSummaryReport::load() {
 
 StockInOutBalanceReport::StockInOutBalanceReport(db::Connection& conn)
     : StockInOutBalanceReport(
-          conn, exports_of(QStringLiteral("TỔNG HỢP NHẬP - XUẤT - TỒN"), QStringLiteral("tong_hop_nxt.pdf"))) {}
+          conn, named_exports(QStringLiteral("TỔNG HỢP NHẬP - XUẤT - TỒN"), QStringLiteral("tong_hop_nxt.pdf"))) {}
 
 StockInOutBalanceReport::StockInOutBalanceReport(db::Connection& conn, ReportExport exports) : ReportFrame(conn) {
-    build(dated(balance_columns(), std::move(exports)));
+    build(dated_setup(balance_columns(), std::move(exports)));
 }
 
 std::optional<ReportQuery> StockInOutBalanceReport::load() {
@@ -146,14 +146,15 @@ std::optional<ReportQuery> StockInOutBalanceReport::load() {
 }
 
 StockInOutBalanceQtyOnlyReport::StockInOutBalanceQtyOnlyReport(db::Connection& conn)
-    : StockInOutBalanceReport(conn, exports_of(QStringLiteral("TỔNG HỢP NHẬP - XUẤT - TỒN (CHỈ CÓ SỐ LƯỢNG)"),
-                                               QStringLiteral("tong_hop_nxt_so_luong.pdf"))) {}
+    : StockInOutBalanceReport(conn, named_exports(QStringLiteral("TỔNG HỢP NHẬP - XUẤT - TỒN (CHỈ CÓ SỐ LƯỢNG)"),
+                                                  QStringLiteral("tong_hop_nxt_so_luong.pdf"))) {}
 
 StockInOutBalanceByWarehouseReport::StockInOutBalanceByWarehouseReport(db::Connection& conn) : ReportFrame(conn) {
     std::vector<ReportColumn> columns = balance_columns();
     columns.insert(columns.begin(), text_column(QStringLiteral("Kho")));
-    build(dated(std::move(columns), exports_of(QStringLiteral("TỔNG HỢP NHẬP - XUẤT - TỒN (CHI TIẾT THEO KHO)"),
-                                               QStringLiteral("tong_hop_nxt_theo_kho.pdf"))));
+    build(
+        dated_setup(std::move(columns), named_exports(QStringLiteral("TỔNG HỢP NHẬP - XUẤT - TỒN (CHI TIẾT THEO KHO)"),
+                                                      QStringLiteral("tong_hop_nxt_theo_kho.pdf"))));
 }
 
 std::optional<ReportQuery> StockInOutBalanceByWarehouseReport::load() {
@@ -171,8 +172,8 @@ std::optional<ReportQuery> StockInOutBalanceByWarehouseReport::load() {
 StockCardByWarehouseReport::StockCardByWarehouseReport(db::Connection& conn) : ReportFrame(conn) {
     warehouse_combo = tag_combo(new QComboBox, QStringLiteral("warehouse"));
     add_catalog_entries(warehouse_combo, conn, QStringLiteral("warehouse"));
-    Setup setup = dated(balance_columns(),
-                        exports_of(QStringLiteral("THẺ KHO - LÊN 1 KHO"), QStringLiteral("the_kho_len_1_kho.pdf")));
+    Setup setup = dated_setup(balance_columns(), named_exports(QStringLiteral("THẺ KHO - LÊN 1 KHO"),
+                                                               QStringLiteral("the_kho_len_1_kho.pdf")));
     setup.pickers_before = {{QStringLiteral("Kho:"), warehouse_combo}};
     build(std::move(setup));
 }
@@ -198,7 +199,7 @@ CurrentStockReport::CurrentStockReport(db::Connection& conn) : ReportFrame(conn)
     build(as_of_setup({text_column(QStringLiteral("Mã hàng")), text_column(QStringLiteral("Tên hàng")),
                        text_column(QStringLiteral("ĐVT")), quantity_column(QStringLiteral("Số lượng tồn")),
                        amount_column(QStringLiteral("Giá trị tồn"))},
-                      exports_of(QStringLiteral("BÁO CÁO TỒN KHO"), QStringLiteral("bc_ton_kho.pdf")), QString(),
+                      named_exports(QStringLiteral("BÁO CÁO TỒN KHO"), QStringLiteral("bc_ton_kho.pdf")), QString(),
                       Label::summary));
 }
 
@@ -214,11 +215,11 @@ std::optional<ReportQuery> CurrentStockReport::load() {
 }
 
 CurrentStockByWarehouseReport::CurrentStockByWarehouseReport(db::Connection& conn) : ReportFrame(conn) {
-    build(
-        as_of_setup({text_column(QStringLiteral("Kho")), text_column(QStringLiteral("Mã hàng")),
-                     text_column(QStringLiteral("Tên hàng")), text_column(QStringLiteral("ĐVT")),
-                     quantity_column(QStringLiteral("Số lượng tồn")), amount_column(QStringLiteral("Giá trị tồn"))},
-                    exports_of(QStringLiteral("BÁO CÁO TỒN KHO THEO KHO"), QStringLiteral("bc_ton_kho_theo_kho.pdf"))));
+    build(as_of_setup(
+        {text_column(QStringLiteral("Kho")), text_column(QStringLiteral("Mã hàng")),
+         text_column(QStringLiteral("Tên hàng")), text_column(QStringLiteral("ĐVT")),
+         quantity_column(QStringLiteral("Số lượng tồn")), amount_column(QStringLiteral("Giá trị tồn"))},
+        named_exports(QStringLiteral("BÁO CÁO TỒN KHO THEO KHO"), QStringLiteral("bc_ton_kho_theo_kho.pdf"))));
 }
 
 std::optional<ReportQuery> CurrentStockByWarehouseReport::load() {
@@ -239,8 +240,8 @@ StockOutOfRangeReport::StockOutOfRangeReport(db::Connection& conn) : ReportFrame
         as_of_setup({text_column(QStringLiteral("Mã hàng")), text_column(QStringLiteral("Tên hàng")),
                      text_column(QStringLiteral("ĐVT")), quantity_column(QStringLiteral("Tồn hiện tại")),
                      text_column(QStringLiteral("Định mức")), text_column(QStringLiteral("Trạng thái"))},
-                    exports_of(QStringLiteral("TỒN KHO DƯỚI TỐI THIỂU VÀ TRÊN TỐI ĐA"),
-                               QStringLiteral("ton_kho_ngoai_dinh_muc.pdf")),
+                    named_exports(QStringLiteral("TỒN KHO DƯỚI TỐI THIỂU VÀ TRÊN TỐI ĐA"),
+                                  QStringLiteral("ton_kho_ngoai_dinh_muc.pdf")),
                     QStringLiteral("Chỉ hiển thị các mặt hàng đã khai báo Tồn tối thiểu/tối đa ở Danh mục hàng hóa và "
                                    "hiện đang nằm ngoài khoảng đó.")));
 }
@@ -264,8 +265,8 @@ StockByLotReport::StockByLotReport(db::Connection& conn) : ReportFrame(conn) {
          text_column(QStringLiteral("ĐVT")), text_column(QStringLiteral("Số lô")),
          date_column(QStringLiteral("Hạn dùng")), quantity_column(QStringLiteral("Nhập")),
          text_column(QStringLiteral("Xuất / Tồn"))},
-        exports_of(QStringLiteral("TỔNG HỢP NHẬP - XUẤT - TỒN THEO LÔ HÀNG"),
-                   QStringLiteral("tong_hop_nxt_theo_lo.pdf")),
+        named_exports(QStringLiteral("TỔNG HỢP NHẬP - XUẤT - TỒN THEO LÔ HÀNG"),
+                      QStringLiteral("tong_hop_nxt_theo_lo.pdf")),
         QStringLiteral("Chỉ hiển thị các lô có ghi Số lô khi nhập/xuất kho. Số liệu tồn theo lô là ước tính "
                        "tốt nhất (best-effort) vì ứng dụng tính giá vốn theo bình quân gia quyền chung, không "
                        "tách riêng theo từng lô.")));
@@ -293,8 +294,8 @@ StockRemainingByLotReport::StockRemainingByLotReport(db::Connection& conn, bool 
          text_column(QStringLiteral("Số lô")), date_column(QStringLiteral("Hạn dùng")),
          quantity_column(QStringLiteral("Còn tồn"))},
         by_expiry
-            ? exports_of(QStringLiteral("BÁO CÁO TỒN KHO THEO HẠN DÙNG"), QStringLiteral("bc_ton_theo_han_dung.pdf"))
-            : exports_of(QStringLiteral("BÁO CÁO TỒN THEO LÔ HÀNG"), QStringLiteral("bc_ton_theo_lo.pdf"))));
+            ? named_exports(QStringLiteral("BÁO CÁO TỒN KHO THEO HẠN DÙNG"), QStringLiteral("bc_ton_theo_han_dung.pdf"))
+            : named_exports(QStringLiteral("BÁO CÁO TỒN THEO LÔ HÀNG"), QStringLiteral("bc_ton_theo_lo.pdf"))));
 }
 
 std::optional<ReportQuery> StockRemainingByLotReport::load() {
@@ -324,8 +325,8 @@ StockTwoUnitsReport::StockTwoUnitsReport(db::Connection& conn) : ReportFrame(con
         {text_column(QStringLiteral("Mã hàng")), text_column(QStringLiteral("Tên hàng")),
          text_column(QStringLiteral("Tồn (ĐVT chính)")), text_column(QStringLiteral("Tồn (ĐVT phụ)")),
          text_column(QStringLiteral("Quy đổi"))},
-        exports_of(QStringLiteral("TỔNG HỢP NHẬP - XUẤT - TỒN (2 ĐƠN VỊ TÍNH)"),
-                   QStringLiteral("tong_hop_nxt_2dvt.pdf")),
+        named_exports(QStringLiteral("TỔNG HỢP NHẬP - XUẤT - TỒN (2 ĐƠN VỊ TÍNH)"),
+                      QStringLiteral("tong_hop_nxt_2dvt.pdf")),
         QStringLiteral("Chỉ hiển thị các mặt hàng đã khai báo ĐVT phụ và hệ số quy đổi ở Danh mục hàng hóa.")));
 }
 
@@ -347,7 +348,7 @@ BarcodePrintReport::BarcodePrintReport(db::Connection& conn) : ReportFrame(conn)
     build(as_of_setup(
         {text_column(QStringLiteral("Mã hàng")), text_column(QStringLiteral("Tên hàng")),
          text_column(QStringLiteral("Mã vạch (xem trước ở PDF)"))},
-        exports_of(QStringLiteral("DANH MỤC MÃ VẠCH VẬT TƯ"), QStringLiteral("ma_vach_danh_muc_vat_tu.pdf")),
+        named_exports(QStringLiteral("DANH MỤC MÃ VẠCH VẬT TƯ"), QStringLiteral("ma_vach_danh_muc_vat_tu.pdf")),
         QStringLiteral("Mã vạch Code39 dựng bằng đồ hoạ đơn giản để in tham khảo, CHƯA được kiểm định khả năng "
                        "quét bằng máy quét mã vạch thực tế. Chỉ hỗ trợ ký tự A-Z, 0-9 trong Mã hàng.")));
 }

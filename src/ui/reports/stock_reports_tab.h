@@ -20,6 +20,13 @@ class QComboBox;
 
 namespace ui {
 
+// The exports of a report under `title`, proposing `pdf_name` and its XLSX
+// counterpart.
+ReportExport named_exports(const QString& title, const QString& pdf_name);
+// A dated report: the frame's range, "Lọc", the fiscal year, a summary line
+// under the table.
+ReportFrame::Setup dated_setup(std::vector<ReportColumn> columns, ReportExport exports);
+
 // The vouchers of the given types with their amounts; "Tổng cộng: ".
 class VoucherSummaryReport : public ReportFrame {
     Q_OBJECT

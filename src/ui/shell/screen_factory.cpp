@@ -41,6 +41,7 @@
 #include "ui/reports/cash_bank_reports_tab.h"
 #include "ui/reports/debt_reports_tab.h"
 #include "ui/reports/general_ledger_reports_tab.h"
+#include "ui/reports/materials_reports_tab.h"
 #include "ui/reports/payroll_reports_tab.h"
 #include "ui/reports/production_reports_tab.h"
 #include "ui/reports/reports_tab.h"
@@ -110,8 +111,7 @@ QWidget* simple_dictionary(db::Connection& conn, const QString& table_name, cons
 QWidget* reports(db::Connection& conn, const QString&) { return new ReportsTab(conn); }
 // DebtReportsTab(conn)
 QWidget* debt_reports(db::Connection& conn, const QString&) { return new DebtReportsTab(conn); }
-// MaterialsReportsTab(conn)
-QWidget* materials_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* materials_reports(db::Connection& conn, const QString&) { return new MaterialsReportsTab(conn); }
 // ConstructionReportsTab(conn, read_only)
 QWidget* construction_reports(db::Connection& /*conn*/, bool /*read_only*/, const QString& label) {
     return year_placeholder(label);
@@ -121,8 +121,7 @@ QWidget* production_reports(db::Connection& conn, const QString&) { return new P
 QWidget* asset_reports(db::Connection& conn, const QString&) { return new AssetReportsTab(conn); }
 QWidget* tax_reports(db::Connection& conn, const QString&) { return new TaxReportsTab(conn); }
 QWidget* financial_statements(db::Connection& conn, const QString&) { return new FinancialStatementsTab(conn); }
-// WarehouseReportsTab(conn)
-QWidget* warehouse_reports(db::Connection& /*conn*/, const QString& label) { return year_placeholder(label); }
+QWidget* warehouse_reports(db::Connection& conn, const QString&) { return new WarehouseReportsTab(conn); }
 QWidget* cash_bank_reports(db::Connection& conn, const QString&) { return new CashBankReportsTab(conn); }
 QWidget* general_ledger_reports(db::Connection& conn, const QString&) { return new GeneralLedgerReportsTab(conn); }
 QWidget* payroll_reports(db::Connection& conn, const QString&) { return new PayrollReportsTab(conn); }
