@@ -46,11 +46,11 @@ s AS (
                         AND pr.price_date = sm.voucher_date AND pr.rk = sm.rk)
 )SQL";
 
-QString priced_sales(const char* select) { return QString::fromUtf8(PRICED_SALES) + QString::fromUtf8(select); }
-
 QString unknown() { return QString::fromUtf8(UNKNOWN_LABEL); }
 
 }  // namespace
+
+QString priced_sales(const char* select) { return QString::fromUtf8(PRICED_SALES) + QString::fromUtf8(select); }
 
 // ---------------------------------------------------------------- voucher lists and books
 

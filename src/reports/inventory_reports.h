@@ -167,6 +167,13 @@ std::vector<ItemName> active_items(db::Connection& conn);
 // quantity × the move's unit cost. VAT, returns and price reductions play
 // no part.
 
+// The statement of the sales moves of the invoices dated in [?1, ?2], each
+// priced by its own line, followed by `select`, which reads them as `s`:
+// move_id, item_id, quantity, unit_cost, voucher_id, voucher_no,
+// voucher_date, partner_id, department, price_id and sale_price (null for a
+// move without a price), revenue and cost.
+QString priced_sales(const char* select);
+
 // Shown for a missing department or customer.
 inline constexpr const char* UNKNOWN_LABEL = "(Chưa xác định)";
 

@@ -1,6 +1,14 @@
 // The reads behind the production cost reports.
 #include "reports/production_reports.h"
 
+#include "reports/inventory_reports.h"
+
+#include <QHash>
+#include <QPair>
+
+#include <algorithm>
+#include <iterator>
+
 namespace production_reports {
 
 namespace {
@@ -189,6 +197,225 @@ std::vector<OrderChoice> order_choices(db::Connection& conn) {
                                          r.text(QStringLiteral("code")), r.text(QStringLiteral("name"))});
                    });
     return orders;
+}
+
+// ---------------------------------------------------------------- cost balance, analyses, elements, profitability
+
+namespace {
+
+double unit_cost_of(double cost, double quantity) { return quantity != 0 ? cost / quantity : 0.0; }
+
+}  // namespace
+
+QString element_label(const QString& code) {
+    for (const auto& [element, label] : ELEMENT_LABELS)
+        if (element == code) return label;
+    return code;
+}
+
+std::vector<CostBalance> cost_balance_by_order(db::Connection& conn, const QString& f, const QString& t) {
+    // One pass over the orders' moves and one over the cost entries, each
+    // grouped by order; ?1 and ?2 the period, ?3 and ?4 the two notes.
+    const QString sql =
+        QStringLiteral(
+            "WITH mv AS (SELECT m.production_order_id AS order_id, "
+            "  SUM(CASE WHEN m.move_date < ?1 THEN CASE m.move_type WHEN 'OUT' THEN %1 WHEN 'IN' THEN -%1 END END) "
+            "    AS opening, "
+            "  SUM(CASE WHEN m.move_date BETWEEN ?1 AND ?2 AND m.move_type = 'OUT' THEN %1 END) AS issued, "
+            "  SUM(CASE WHEN m.move_date BETWEEN ?1 AND ?2 AND m.move_type = 'IN' AND m.note = ?3 THEN %1 END) "
+            "    AS returned, "
+            "  SUM(CASE WHEN m.move_date BETWEEN ?1 AND ?2 AND m.move_type = 'IN' AND m.note = ?4 THEN %1 END) "
+            "    AS finished "
+            "  FROM inventory_moves m WHERE m.production_order_id IS NOT NULL GROUP BY m.production_order_id), "
+            "ce AS (SELECT order_id, "
+            "  SUM(CASE WHEN entry_date < ?1 THEN amount END) AS opening, "
+            "  SUM(CASE WHEN entry_date BETWEEN ?1 AND ?2 THEN amount END) AS issued "
+            "  FROM order_cost_entries GROUP BY order_id) "
+            "SELECT po.order_no, i.code AS product_code, i.name AS product_name, "
+            "  COALESCE(mv.opening, 0) + COALESCE(ce.opening, 0) AS opening, "
+            "  COALESCE(mv.issued, 0) + COALESCE(ce.issued, 0) AS issued, "
+            "  COALESCE(mv.returned, 0) AS returned, COALESCE(mv.finished, 0) AS finished "
+            "FROM production_orders po JOIN items i ON i.id = po.product_item_id "
+            "LEFT JOIN mv ON mv.order_id = po.id LEFT JOIN ce ON ce.order_id = po.id "
+            "ORDER BY po.order_no")
+            .arg(production::move_value_sql(QStringLiteral("m")));
+    std::vector<CostBalance> out;
+    db::query_each(conn, sql, {f, t, RETURN_NOTE, FINISHED_GOODS_NOTE}, [&](const db::Row& r) {
+        CostBalance b{r.text("order_no"), r.text("product_code"), r.text("product_name"), r.real("opening"),
+                      r.real("issued"),   r.real("returned"),     r.real("finished")};
+        if (b.opening == 0 && b.issued == 0 && b.returned == 0 && b.finished == 0) return;
+        b.closing = b.opening + b.issued - b.returned - b.finished;
+        out.push_back(std::move(b));
+    });
+    return out;
+}
+
+std::vector<OrderCostAnalysis> cost_analysis_by_order(db::Connection& conn, const QString& f, const QString& t) {
+    // The orders' collected cost from the orders' one grouped read, their
+    // finished quantity from one more.
+    QHash<qint64, double> finished;
+    db::query_each(conn,
+                   QStringLiteral("SELECT m.production_order_id AS order_id, SUM(m.quantity) AS quantity "
+                                  "FROM production_orders po JOIN inventory_moves m ON m.production_order_id = po.id "
+                                  "WHERE po.start_date BETWEEN ? AND ? AND m.move_type = 'IN' AND m.note = ? "
+                                  "GROUP BY m.production_order_id"),
+                   {f, t, FINISHED_GOODS_NOTE},
+                   [&](const db::Row& r) { finished.insert(r.integer("order_id"), r.real("quantity")); });
+    std::vector<OrderCostAnalysis> out;
+    for (const db::Row& r : production::list_orders_started(conn, f, t)) {
+        const double cost = r.real("total_cost"), quantity = finished.value(r.integer("id"), 0.0);
+        out.push_back({r.text("order_no"), r.text("product_code"), r.text("product_name"), cost, quantity,
+                       unit_cost_of(cost, quantity)});
+    }
+    return out;
+}
+
+std::vector<ProductCostAnalysis> cost_analysis_by_product(db::Connection& conn, const QString& f, const QString& t) {
+    // The orders come by number; the products keep the order of their first
+    // order until the stable sort by code.
+    std::vector<ProductCostAnalysis> out;
+    QHash<QPair<QString, QString>, size_t> index;
+    for (const OrderCostAnalysis& o : cost_analysis_by_order(conn, f, t)) {
+        const auto key = qMakePair(o.product_code, o.product_name);
+        auto found = index.constFind(key);
+        if (found == index.cend()) {
+            found = index.insert(key, out.size());
+            out.push_back({o.product_code, o.product_name});
+        }
+        ProductCostAnalysis& p = out[*found];
+        ++p.order_count;
+        p.cost += o.cost;
+        p.quantity += o.quantity;
+    }
+    for (ProductCostAnalysis& p : out) p.unit_cost = unit_cost_of(p.cost, p.quantity);
+    std::stable_sort(out.begin(), out.end(), [](const ProductCostAnalysis& a, const ProductCostAnalysis& b) {
+        return a.product_code < b.product_code;
+    });
+    return out;
+}
+
+std::vector<MonthCostAnalysis> cost_analysis_by_month(db::Connection& conn, const QString& f, const QString& t) {
+    const QString sql =
+        QStringLiteral(
+            "SELECT substr(po.start_date, 1, 7) AS month, "
+            "  COALESCE(SUM(CASE WHEN m.move_type = 'OUT' THEN %1 "
+            "               WHEN m.move_type = 'IN' AND m.note = ?3 THEN -%1 END), 0) AS cost, "
+            "  COALESCE(SUM(CASE WHEN m.move_type = 'IN' AND m.note = ?4 THEN m.quantity END), 0) AS quantity "
+            "FROM production_orders po LEFT JOIN inventory_moves m ON m.production_order_id = po.id "
+            "WHERE po.start_date BETWEEN ?1 AND ?2 GROUP BY 1 ORDER BY 1")
+            .arg(production::move_value_sql(QStringLiteral("m")));
+    std::vector<MonthCostAnalysis> out;
+    db::query_each(conn, sql, {f, t, RETURN_NOTE, FINISHED_GOODS_NOTE}, [&](const db::Row& r) {
+        const double cost = r.real("cost"), quantity = r.real("quantity");
+        out.push_back({r.text("month"), cost, quantity, unit_cost_of(cost, quantity)});
+    });
+    return out;
+}
+
+std::vector<ElementEntry> order_cost_entries_by_element(db::Connection& conn, const QString& f, const QString& t,
+                                                        const QString& element) {
+    std::vector<ElementEntry> out;
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT e.entry_date, COALESCE(v.voucher_no, '') AS voucher_no, po.order_no, "
+                       "i.code AS product_code, i.name AS product_name, "
+                       "COALESCE(e.description, '') AS description, e.amount "
+                       "FROM order_cost_entries e JOIN production_orders po ON po.id = e.order_id "
+                       "JOIN items i ON i.id = po.product_item_id LEFT JOIN vouchers v ON v.id = e.voucher_id "
+                       "WHERE e.element = ? AND e.entry_date BETWEEN ? AND ? ORDER BY e.entry_date, e.id"),
+        {element, f, t}, [&](const db::Row& r) {
+            out.push_back({r.text("entry_date"), r.text("voucher_no"), r.text("order_no"), r.text("product_code"),
+                           r.text("product_name"), r.text("description"), r.real("amount")});
+        });
+    return out;
+}
+
+std::vector<ElementCostLine> cost_detail_by_element_account(db::Connection& conn, const QString& f, const QString& t,
+                                                            const std::optional<QString>& element) {
+    std::vector<ElementCostLine> material;
+    if (!element || *element == MATERIAL_ELEMENT) {
+        db::query_each(conn,
+                       QStringLiteral("SELECT m.move_date, v.voucher_no, po.order_no, i.code AS product_code, "
+                                      "i.name AS product_name, l.credit_account, l.amount, l.note "
+                                      "FROM inventory_moves m JOIN vouchers v ON v.id = m.voucher_id "
+                                      "JOIN production_orders po ON po.id = m.production_order_id "
+                                      "JOIN items i ON i.id = po.product_item_id "
+                                      "JOIN journal_lines l ON l.voucher_id = v.id AND l.debit_account = '154' "
+                                      "WHERE m.move_type = 'OUT' AND m.move_date BETWEEN ? AND ? "
+                                      "ORDER BY m.move_date, v.id"),
+                       {f, t}, [&](const db::Row& r) {
+                           material.push_back({r.text("move_date"), r.text("voucher_no"), r.text("order_no"),
+                                               r.text("product_code"), r.text("product_name"), r.text("credit_account"),
+                                               r.real("amount"), r.text("note"), MATERIAL_ELEMENT});
+                       });
+    }
+    std::vector<ElementCostLine> entries;
+    if (!element || *element != MATERIAL_ELEMENT) {
+        // A voucher's entries and its lines debiting 154 were written one of
+        // each per order, in the same order: the k-th entry pairs with the
+        // k-th line.
+        const QString sql = QStringLiteral(
+            "WITH e AS (SELECT id, order_id, entry_date, description, amount, element, voucher_id, "
+            "  ROW_NUMBER() OVER (PARTITION BY voucher_id ORDER BY id) AS k "
+            "  FROM order_cost_entries WHERE voucher_id IN "
+            "    (SELECT voucher_id FROM order_cost_entries WHERE entry_date BETWEEN ?1 AND ?2)), "
+            "l AS (SELECT voucher_id, credit_account, ROW_NUMBER() OVER (PARTITION BY voucher_id ORDER BY id) AS k "
+            "  FROM journal_lines WHERE debit_account = ?3 AND voucher_id IN (SELECT voucher_id FROM e)) "
+            "SELECT e.entry_date, v.voucher_no, po.order_no, i.code AS product_code, i.name AS product_name, "
+            "  l.credit_account, e.amount, COALESCE(e.description, '') AS note, e.element "
+            "FROM e JOIN l ON l.voucher_id = e.voucher_id AND l.k = e.k JOIN vouchers v ON v.id = e.voucher_id "
+            "JOIN production_orders po ON po.id = e.order_id JOIN items i ON i.id = po.product_item_id "
+            "WHERE e.entry_date BETWEEN ?1 AND ?2 AND (?4 IS NULL OR e.element = ?4) "
+            "ORDER BY e.entry_date, e.id");
+        db::query_each(conn, sql, {f, t, production::WIP_ACCOUNT, element ? QVariant(*element) : QVariant()},
+                       [&](const db::Row& r) {
+                           entries.push_back({r.text("entry_date"), r.text("voucher_no"), r.text("order_no"),
+                                              r.text("product_code"), r.text("product_name"), r.text("credit_account"),
+                                              r.real("amount"), r.text("note"), r.text("element")});
+                       });
+    }
+    // Both lists come by date; on one date the material first.
+    std::vector<ElementCostLine> out;
+    out.reserve(material.size() + entries.size());
+    std::merge(std::make_move_iterator(material.begin()), std::make_move_iterator(material.end()),
+               std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()),
+               std::back_inserter(out),
+               [](const ElementCostLine& a, const ElementCostLine& b) { return a.voucher_date < b.voucher_date; });
+    return out;
+}
+
+std::vector<ElementAmount> cost_by_element(db::Connection& conn, const QString& f, const QString& t) {
+    const double material =
+        db::scalar(conn,
+                   QStringLiteral("SELECT COALESCE(SUM(CASE WHEN m.move_type = 'OUT' THEN %1 "
+                                  "  WHEN m.move_type = 'IN' AND m.note = ?3 THEN -%1 END), 0) "
+                                  "FROM inventory_moves m "
+                                  "WHERE m.production_order_id IS NOT NULL AND m.move_date BETWEEN ?1 AND ?2")
+                       .arg(production::move_value_sql(QStringLiteral("m"))),
+                   {f, t, RETURN_NOTE})
+            .toDouble();
+    QHash<QString, double> others;
+    db::query_each(conn,
+                   QStringLiteral("SELECT element, SUM(amount) AS amount FROM order_cost_entries "
+                                  "WHERE entry_date BETWEEN ? AND ? GROUP BY element"),
+                   {f, t}, [&](const db::Row& r) { others.insert(r.text("element"), r.real("amount")); });
+    std::vector<ElementAmount> out;
+    for (const auto& [element, label] : ELEMENT_LABELS)
+        out.push_back({element, label, element == MATERIAL_ELEMENT ? material : others.value(element, 0.0)});
+    return out;
+}
+
+std::vector<ProductProfit> profitability_by_product(db::Connection& conn, const QString& f, const QString& t) {
+    std::vector<ProductProfit> out;
+    db::query_each(
+        conn,
+        inventory_reports::priced_sales("SELECT i.code, i.name, SUM(s.cost) AS cost, SUM(s.quantity) AS qty_sold, "
+                                        "SUM(s.revenue) AS revenue FROM s JOIN items i ON i.id = s.item_id "
+                                        "WHERE i.account_code = '155' GROUP BY s.item_id ORDER BY i.code"),
+        {f, t}, [&](const db::Row& r) {
+            out.push_back({r.text("code"), r.text("name"), r.real("cost"), r.real("qty_sold"), r.real("revenue")});
+        });
+    return out;
 }
 
 }  // namespace production_reports

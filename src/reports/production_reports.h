@@ -179,4 +179,113 @@ struct OrderChoice {
 // number ("LSX10" before "LSX2").
 std::vector<OrderChoice> order_choices(db::Connection& conn);
 
+// The label of a cost element in ELEMENT_LABELS; the code itself when it has
+// none.
+QString element_label(const QString& code);
+
+// ---------------------------------------------------------------- cost balance, analyses, elements, profitability
+//
+// An order received in one receipt balances to exactly 0, as its work in
+// progress on 154 does.
+
+// The work in progress of one order over a period.
+struct CostBalance {
+    QString order_no, product_code, product_name;
+    double opening = 0;   // moves out less moves in (any note) and cost entries before the period
+    double issued = 0;    // material issued and cost entries of every element in the period
+    double returned = 0;  // material returned in the period
+    double finished = 0;  // finished goods received in the period
+    double closing = 0;   // opening + issued - returned - finished
+};
+
+// Every order with its product, by order number as plain text, whatever its
+// status or start date; an order whose opening, issued, returned and
+// finished are all 0 is left out. One grouped read of the orders' moves and
+// entries.
+std::vector<CostBalance> cost_balance_by_order(db::Connection& conn, const QString& f, const QString& t);
+
+// The orders started in [f, t] (any status, with their product), each whole:
+// its cost and finished goods of every date.
+struct OrderCostAnalysis {
+    QString order_no, product_code, product_name;
+    double cost = 0;       // the order's collected cost to date (production::order_total_cost)
+    double quantity = 0;   // finished goods received, of every output
+    double unit_cost = 0;  // cost ÷ quantity; 0 without finished goods
+};
+// By order number as plain text.
+std::vector<OrderCostAnalysis> cost_analysis_by_order(db::Connection& conn, const QString& f, const QString& t);
+
+struct ProductCostAnalysis {
+    QString product_code, product_name;
+    int order_count = 0;  // the orders of the product, those without cost or goods included
+    double cost = 0;
+    double quantity = 0;
+    double unit_cost = 0;  // summed cost ÷ summed quantity; 0 without finished goods
+};
+// The orders of cost_analysis_by_order summed per product, by product code.
+std::vector<ProductCostAnalysis> cost_analysis_by_product(db::Connection& conn, const QString& f, const QString& t);
+
+struct MonthCostAnalysis {
+    QString month;         // "yyyy-MM" of the orders' start date
+    double cost = 0;       // net material only: issues less returns, no cost entry
+    double quantity = 0;   // finished goods received
+    double unit_cost = 0;  // cost ÷ quantity; 0 without finished goods
+};
+// The orders started in [f, t] per month of their start (a month whose orders
+// have no move still shows, with zeros), in month order.
+std::vector<MonthCostAnalysis> cost_analysis_by_month(db::Connection& conn, const QString& f, const QString& t);
+
+// One cost entry of an order.
+struct ElementEntry {
+    QString entry_date;
+    QString voucher_no;  // empty for an entry without a voucher
+    QString order_no, product_code, product_name;
+    QString description;  // empty without one
+    double amount = 0;
+};
+// The cost entries of one element (compared exactly) dated in [f, t], by
+// date, then in the order recorded.
+std::vector<ElementEntry> order_cost_entries_by_element(db::Connection& conn, const QString& f, const QString& t,
+                                                        const QString& element);
+
+// A cost put on an order's work in progress, with its counter account.
+struct ElementCostLine {
+    QString voucher_date, voucher_no, order_no, product_code, product_name, credit_account;
+    double amount = 0;
+    QString note;
+    QString element;  // "material" for a material issue
+};
+// The material issues of the period (cost_detail_by_account, element
+// "material") and the cost entries dated in [f, t], each entry once: with its
+// own amount and the credit account of its order's line debiting 154 (the
+// entries of a voucher pair with its lines debiting 154 in the order
+// written, one of each per order). An entry without a voucher, or without
+// such a line, is left out. By date; on one date the material first, each
+// kind in its own order. `element` narrows to one element.
+std::vector<ElementCostLine> cost_detail_by_element_account(db::Connection& conn, const QString& f, const QString& t,
+                                                            const std::optional<QString>& element = std::nullopt);
+
+struct ElementAmount {
+    QString element, label;
+    double amount = 0;
+};
+// The four elements in the order of ELEMENT_LABELS: material = issues less
+// returns of orders dated in [f, t] (finished goods aside), the others the
+// cost entries of that element dated in [f, t]; 0 when there are none.
+// Entries of any other element are not counted.
+std::vector<ElementAmount> cost_by_element(db::Connection& conn, const QString& f, const QString& t);
+
+// The sales of one finished product (an item on exactly 155).
+struct ProductProfit {
+    QString code, name;
+    double cost = 0;  // the sales moves' stock value
+    double qty_sold = 0;
+    double revenue = 0;  // quantity × the price of the move's own invoice line
+};
+// The finished products sold on sales invoices dated in [f, t], by code; each
+// sales move counts once, priced as the stock reports price it
+// (inventory_reports::priced_sales). Returns and price reductions are not
+// deducted.
+std::vector<ProductProfit> profitability_by_product(db::Connection& conn, const QString& f, const QString& t);
+
 }  // namespace production_reports
