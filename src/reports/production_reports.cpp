@@ -334,20 +334,9 @@ std::vector<ElementCostLine> cost_detail_by_element_account(db::Connection& conn
                                                             const std::optional<QString>& element) {
     std::vector<ElementCostLine> material;
     if (!element || *element == MATERIAL_ELEMENT) {
-        db::query_each(conn,
-                       QStringLiteral("SELECT m.move_date, v.voucher_no, po.order_no, i.code AS product_code, "
-                                      "i.name AS product_name, l.credit_account, l.amount, l.note "
-                                      "FROM inventory_moves m JOIN vouchers v ON v.id = m.voucher_id "
-                                      "JOIN production_orders po ON po.id = m.production_order_id "
-                                      "JOIN items i ON i.id = po.product_item_id "
-                                      "JOIN journal_lines l ON l.voucher_id = v.id AND l.debit_account = '154' "
-                                      "WHERE m.move_type = 'OUT' AND m.move_date BETWEEN ? AND ? "
-                                      "ORDER BY m.move_date, v.id"),
-                       {f, t}, [&](const db::Row& r) {
-                           material.push_back({r.text("move_date"), r.text("voucher_no"), r.text("order_no"),
-                                               r.text("product_code"), r.text("product_name"), r.text("credit_account"),
-                                               r.real("amount"), r.text("note"), MATERIAL_ELEMENT});
-                       });
+        cost_detail_by_account(conn, f, t, std::nullopt, [&](const CostLine& l) {
+            material.push_back({l, MATERIAL_ELEMENT});
+        });
     }
     std::vector<ElementCostLine> entries;
     if (!element || *element != MATERIAL_ELEMENT) {
@@ -369,9 +358,10 @@ std::vector<ElementCostLine> cost_detail_by_element_account(db::Connection& conn
             "ORDER BY e.entry_date, e.id");
         db::query_each(conn, sql, {f, t, production::WIP_ACCOUNT, element ? QVariant(*element) : QVariant()},
                        [&](const db::Row& r) {
-                           entries.push_back({r.text("entry_date"), r.text("voucher_no"), r.text("order_no"),
-                                              r.text("product_code"), r.text("product_name"), r.text("credit_account"),
-                                              r.real("amount"), r.text("note"), r.text("element")});
+                           entries.push_back(
+                               {{r.text("entry_date"), r.text("voucher_no"), r.text("order_no"), r.text("product_code"),
+                                 r.text("product_name"), r.text("credit_account"), r.real("amount"), r.text("note")},
+                                r.text("element")});
                        });
     }
     // Both lists come by date; on one date the material first.

@@ -249,11 +249,8 @@ std::vector<ElementEntry> order_cost_entries_by_element(db::Connection& conn, co
                                                         const QString& element);
 
 // A cost put on an order's work in progress, with its counter account.
-struct ElementCostLine {
-    QString voucher_date, voucher_no, order_no, product_code, product_name, credit_account;
-    double amount = 0;
-    QString note;
-    QString element;  // "material" for a material issue
+struct ElementCostLine : CostLine {
+    QString element;  // MATERIAL_ELEMENT for a material issue
 };
 // The material issues of the period (cost_detail_by_account, element
 // "material") and the cost entries dated in [f, t], each entry once: with its
