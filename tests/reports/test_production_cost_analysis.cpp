@@ -12,60 +12,56 @@ namespace pr = production_reports;
 // A figure to two decimals, so that rows compare as one text.
 QString fig(double v) { return QString::number(v, 'f', 2); }
 
-QStringList rows_of(const std::vector<pr::CostBalance>& rows) {
+// Each record as one text, its fields joined by "|".
+template <class Record>
+QStringList texts(const std::vector<Record>& rows, QStringList (*fields)(const Record&)) {
     QStringList out;
-    for (const auto& r : rows)
-        out << QStringList{r.order_no,    r.product_code,  r.product_name,  fig(r.opening),
-                           fig(r.issued), fig(r.returned), fig(r.finished), fig(r.closing)}
-                   .join('|');
+    for (const Record& r : rows) out << fields(r).join('|');
     return out;
+}
+QStringList rows_of(const std::vector<pr::CostBalance>& rows) {
+    return texts<pr::CostBalance>(rows, [](const pr::CostBalance& r) {
+        return QStringList{r.order_no,    r.product_code,  r.product_name,  fig(r.opening),
+                           fig(r.issued), fig(r.returned), fig(r.finished), fig(r.closing)};
+    });
 }
 QStringList rows_of(const std::vector<pr::OrderCostAnalysis>& rows) {
-    QStringList out;
-    for (const auto& r : rows)
-        out << QStringList{r.order_no, r.product_code, r.product_name, fig(r.cost), fig(r.quantity), fig(r.unit_cost)}
-                   .join('|');
-    return out;
+    return texts<pr::OrderCostAnalysis>(rows, [](const pr::OrderCostAnalysis& r) {
+        return QStringList{r.order_no, r.product_code, r.product_name, fig(r.cost), fig(r.quantity), fig(r.unit_cost)};
+    });
 }
 QStringList rows_of(const std::vector<pr::ProductCostAnalysis>& rows) {
-    QStringList out;
-    for (const auto& r : rows)
-        out << QStringList{r.product_code, r.product_name,  QString::number(r.order_count),
-                           fig(r.cost),    fig(r.quantity), fig(r.unit_cost)}
-                   .join('|');
-    return out;
+    return texts<pr::ProductCostAnalysis>(rows, [](const pr::ProductCostAnalysis& r) {
+        return QStringList{r.product_code, r.product_name,  QString::number(r.order_count),
+                           fig(r.cost),    fig(r.quantity), fig(r.unit_cost)};
+    });
 }
 QStringList rows_of(const std::vector<pr::MonthCostAnalysis>& rows) {
-    QStringList out;
-    for (const auto& r : rows) out << QStringList{r.month, fig(r.cost), fig(r.quantity), fig(r.unit_cost)}.join('|');
-    return out;
+    return texts<pr::MonthCostAnalysis>(rows, [](const pr::MonthCostAnalysis& r) {
+        return QStringList{r.month, fig(r.cost), fig(r.quantity), fig(r.unit_cost)};
+    });
 }
 QStringList rows_of(const std::vector<pr::ElementEntry>& rows) {
-    QStringList out;
-    for (const auto& r : rows)
-        out << QStringList{r.entry_date,   r.voucher_no,  r.order_no,   r.product_code,
-                           r.product_name, r.description, fig(r.amount)}
-                   .join('|');
-    return out;
+    return texts<pr::ElementEntry>(rows, [](const pr::ElementEntry& r) {
+        return QStringList{r.entry_date,   r.voucher_no,  r.order_no,   r.product_code,
+                           r.product_name, r.description, fig(r.amount)};
+    });
 }
 QStringList rows_of(const std::vector<pr::ElementCostLine>& rows) {
-    QStringList out;
-    for (const auto& r : rows)
-        out << QStringList{r.voucher_date, r.voucher_no,     r.element,    r.order_no,
-                           r.product_code, r.credit_account, fig(r.amount)}
-                   .join('|');
-    return out;
+    return texts<pr::ElementCostLine>(rows, [](const pr::ElementCostLine& r) {
+        return QStringList{r.voucher_date, r.voucher_no,     r.element,    r.order_no,
+                           r.product_code, r.credit_account, fig(r.amount)};
+    });
 }
 QStringList rows_of(const std::vector<pr::ElementAmount>& rows) {
-    QStringList out;
-    for (const auto& r : rows) out << QStringList{r.element, r.label, fig(r.amount)}.join('|');
-    return out;
+    return texts<pr::ElementAmount>(rows, [](const pr::ElementAmount& r) {
+        return QStringList{r.element, r.label, fig(r.amount)};
+    });
 }
 QStringList rows_of(const std::vector<pr::ProductProfit>& rows) {
-    QStringList out;
-    for (const auto& r : rows)
-        out << QStringList{r.code, r.name, fig(r.qty_sold), fig(r.revenue), fig(r.cost)}.join('|');
-    return out;
+    return texts<pr::ProductProfit>(rows, [](const pr::ProductProfit& r) {
+        return QStringList{r.code, r.name, fig(r.qty_sold), fig(r.revenue), fig(r.cost)};
+    });
 }
 
 class ProductionCostAnalysis : public testing_support::ProductionCostBooks {};
