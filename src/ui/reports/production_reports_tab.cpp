@@ -4,7 +4,7 @@
 #include "production/bom.h"
 #include "reports/production_reports.h"
 
-#include "ui/widgets/placeholder_screen.h"
+#include "ui/reports/production_cost_analysis_tab.h"
 
 #include <QComboBox>
 
@@ -419,8 +419,6 @@ ProductionReportsTab::ProductionReportsTab(db::Connection& conn, QWidget* parent
         QStringLiteral("Giá thành = chi phí NVL trực tiếp + chi phí nhân công + chi phí sản xuất chung đã ghi "
                        "nhận cho lệnh sản xuất (ghi nhận ở nghiệp vụ 'Phân bổ chi phí sản xuất')."));
     const CostHolder orders = production_order_holder();
-    // A page whose report is not built yet: its title and the year it is given.
-    auto coming = [this](const QString& label) { add_report(label, [&] { return new YearPlaceholderScreen(label); }); };
     add_report(QStringLiteral("Bảng kê phiếu nhập"), [&] {
         return new MaterialMovesReport(conn, orders, MoveList::returns, QStringLiteral("BẢNG KÊ PHIẾU NHẬP (SẢN XUẤT)"),
                                        QStringLiteral("bang_ke_phieu_nhap_sx.pdf"));
@@ -442,25 +440,34 @@ ProductionReportsTab::ProductionReportsTab(db::Connection& conn, QWidget* parent
         return new OutByMaterialReport(conn, orders, QStringLiteral("TỔNG HỢP XUẤT KHO CHO SẢN PHẨM (THEO VẬT TƯ)"),
                                        QStringLiteral("tong_hop_xuat_kho_sp_theo_vt.pdf"));
     });
-    coming(QStringLiteral("Bảng phân bổ tiền lương"));
-    coming(QStringLiteral("Bảng phân bổ chi phí sản xuất chung"));
-    coming(QStringLiteral("Chi tiết phát sinh yếu tố chi phí theo tài khoản"));
+    add_report(QStringLiteral("Bảng phân bổ tiền lương"), [&] {
+        return new ElementAllocationReport(conn, QStringLiteral("labor"), QStringLiteral("BẢNG PHÂN BỔ TIỀN LƯƠNG"),
+                                           QStringLiteral("bang_phan_bo_tien_luong.pdf"));
+    });
+    add_report(QStringLiteral("Bảng phân bổ chi phí sản xuất chung"), [&] {
+        return new ElementAllocationReport(conn, QStringLiteral("overhead"),
+                                           QStringLiteral("BẢNG PHÂN BỔ CHI PHÍ SẢN XUẤT CHUNG"),
+                                           QStringLiteral("bang_phan_bo_cp_sxc.pdf"));
+    });
+    add_report(QStringLiteral("Chi tiết phát sinh yếu tố chi phí theo tài khoản"),
+               [&] { return new CostDetailByElementReport(conn); });
     add_report(QStringLiteral("Chi tiết phát sinh chi phí theo tài khoản"), [&] {
         return new CostDetailByAccountReport(conn, orders, QStringLiteral("CHI TIẾT PHÁT SINH CHI PHÍ THEO TÀI KHOẢN"),
                                              QStringLiteral("chi_tiet_ps_cp_theo_tk_sx.pdf"));
     });
-    coming(QStringLiteral("Tổng hợp phát sinh chi phí theo yếu tố"));
+    add_report(QStringLiteral("Tổng hợp phát sinh chi phí theo yếu tố"), [&] { return new CostByElementReport(conn); });
     add_report(QStringLiteral("Tổng hợp phát sinh chi phí theo lệnh sản xuất"), [&] {
         return new CostSummaryByHolderReport(conn, orders,
                                              QStringLiteral("TỔNG HỢP PHÁT SINH CHI PHÍ THEO LỆNH SẢN XUẤT"),
                                              QStringLiteral("tong_hop_ps_cp_theo_lenh_sx.pdf"));
     });
     add_report(QStringLiteral("Thẻ tính giá thành phẩm, dịch vụ"), [&] { return new CostCardReport(conn); });
-    coming(QStringLiteral("Bảng cân đối giá thành sản phẩm"));
-    coming(QStringLiteral("Phân tích giá thành (Mẫu I)"));
-    coming(QStringLiteral("Phân tích giá thành (Mẫu II)"));
-    coming(QStringLiteral("Phân tích giá thành (Mẫu III)"));
-    coming(QStringLiteral("Phân tích hiệu quả kinh doanh cho từng sản phẩm"));
+    add_report(QStringLiteral("Bảng cân đối giá thành sản phẩm"), [&] { return new CostBalanceReport(conn); });
+    add_report(QStringLiteral("Phân tích giá thành (Mẫu I)"), [&] { return new CostAnalysisByOrderReport(conn); });
+    add_report(QStringLiteral("Phân tích giá thành (Mẫu II)"), [&] { return new CostAnalysisByProductReport(conn); });
+    add_report(QStringLiteral("Phân tích giá thành (Mẫu III)"), [&] { return new CostAnalysisByMonthReport(conn); });
+    add_report(QStringLiteral("Phân tích hiệu quả kinh doanh cho từng sản phẩm"),
+               [&] { return new ProfitabilityByProductReport(conn); });
     add_report(QStringLiteral("Bảng kê định mức sản phẩm"), [&] { return new BomListReport(conn); });
     add_report(QStringLiteral("Bảng so sánh giá thành định mức (kế hoạch)"),
                [&] { return new StandardVsActualByOrderReport(conn); });

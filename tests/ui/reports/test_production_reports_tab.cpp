@@ -1,10 +1,10 @@
 #include "ui/production/production_fixture.h"
 
 #include "reports/production_reports.h"
+#include "ui/reports/production_cost_analysis_tab.h"
 #include "ui/reports/production_reports_tab.h"
 #include "ui/reports/report_model.h"
 #include "ui/shell/screen_factory.h"
-#include "ui/widgets/placeholder_screen.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -242,8 +242,15 @@ TEST_F(ProductionReportScreens, HostListsTwentyPagesAndHandsThemTheYear) {
     }
     EXPECT_EQ(host->sub_tabs->currentIndex(), 0);
     EXPECT_TRUE(host->note_label->text().startsWith("Giá thành = chi phí NVL trực tiếp"));
-    for (int i : {5, 6, 7, 9, 12, 13, 14, 15, 16})
-        EXPECT_TRUE(dynamic_cast<ui::YearPlaceholderScreen*>(host->sub_widgets[static_cast<size_t>(i)])) << i;
+    EXPECT_TRUE(dynamic_cast<ui::ElementAllocationReport*>(host->sub_widgets[5]));
+    EXPECT_TRUE(dynamic_cast<ui::ElementAllocationReport*>(host->sub_widgets[6]));
+    EXPECT_TRUE(dynamic_cast<ui::CostDetailByElementReport*>(host->sub_widgets[7]));
+    EXPECT_TRUE(dynamic_cast<ui::CostByElementReport*>(host->sub_widgets[9]));
+    EXPECT_TRUE(dynamic_cast<ui::CostBalanceReport*>(host->sub_widgets[12]));
+    EXPECT_TRUE(dynamic_cast<ui::CostAnalysisByOrderReport*>(host->sub_widgets[13]));
+    EXPECT_TRUE(dynamic_cast<ui::CostAnalysisByProductReport*>(host->sub_widgets[14]));
+    EXPECT_TRUE(dynamic_cast<ui::CostAnalysisByMonthReport*>(host->sub_widgets[15]));
+    EXPECT_TRUE(dynamic_cast<ui::ProfitabilityByProductReport*>(host->sub_widgets[16]));
 
     host->set_fiscal_year(2025);
     auto* issues = dynamic_cast<ui::MaterialMovesReport*>(host->sub_widgets[1]);
@@ -251,7 +258,10 @@ TEST_F(ProductionReportScreens, HostListsTwentyPagesAndHandsThemTheYear) {
     ASSERT_TRUE(issues && card);
     EXPECT_EQ(issues->period(), std::make_pair(QString("2025-01-01"), QString("2025-12-31")));
     EXPECT_TRUE(issues->has_pending_load());  // loads when first shown
-    EXPECT_EQ(dynamic_cast<ui::YearPlaceholderScreen*>(host->sub_widgets[12])->fiscal_year, 2025);
+    auto* balance = dynamic_cast<ui::CostBalanceReport*>(host->sub_widgets[12]);
+    auto* labour = dynamic_cast<ui::ElementAllocationReport*>(host->sub_widgets[5]);
+    EXPECT_EQ(balance->period(), std::make_pair(QString("2025-01-01"), QString("2025-12-31")));
+    EXPECT_EQ(labour->period(), std::make_pair(QString("2025-01-01"), QString("2025-12-31")));
 
     host->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
