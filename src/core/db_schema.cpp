@@ -762,6 +762,11 @@ CREATE INDEX IF NOT EXISTS idx_cost_allocations_move ON purchase_cost_allocation
 -- Covers the stock guard's balance of an item before a date: narrower than
 -- the balance index, so a sum over many moves reads fewer pages.
 CREATE INDEX IF NOT EXISTS idx_moves_item_date_qty ON inventory_moves (item_id, move_date, move_type, quantity);
+-- The project cost entries of a voucher (the material and cost reports of the
+-- projects, the deletion's cascade) and those of a period, summed per project
+-- and source from the index alone.
+CREATE INDEX IF NOT EXISTS idx_project_entries_voucher ON project_cost_entries (voucher_id, source, project_id);
+CREATE INDEX IF NOT EXISTS idx_project_entries_date ON project_cost_entries (entry_date, project_id, source, amount);
 )SQL";
 
 }  // namespace db

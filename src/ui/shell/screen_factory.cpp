@@ -39,6 +39,7 @@
 #include "ui/production/production_tab.h"
 #include "ui/reports/asset_reports_tab.h"
 #include "ui/reports/cash_bank_reports_tab.h"
+#include "ui/reports/construction_reports_tab.h"
 #include "ui/reports/debt_reports_tab.h"
 #include "ui/reports/general_ledger_reports_tab.h"
 #include "ui/reports/materials_reports_tab.h"
@@ -55,8 +56,6 @@ namespace ui::screens {
 namespace {
 
 QWidget* placeholder(const QString& label) { return new PlaceholderScreen(label); }
-// For a screen that takes the working fiscal year.
-QWidget* year_placeholder(const QString& label) { return new YearPlaceholderScreen(label); }
 
 }  // namespace
 
@@ -112,9 +111,8 @@ QWidget* reports(db::Connection& conn, const QString&) { return new ReportsTab(c
 // DebtReportsTab(conn)
 QWidget* debt_reports(db::Connection& conn, const QString&) { return new DebtReportsTab(conn); }
 QWidget* materials_reports(db::Connection& conn, const QString&) { return new MaterialsReportsTab(conn); }
-// ConstructionReportsTab(conn, read_only)
-QWidget* construction_reports(db::Connection& /*conn*/, bool /*read_only*/, const QString& label) {
-    return year_placeholder(label);
+QWidget* construction_reports(db::Connection& conn, bool read_only, const QString&) {
+    return new ConstructionReportsTab(conn, read_only);
 }
 // ProductionReportsTab(conn)
 QWidget* production_reports(db::Connection& conn, const QString&) { return new ProductionReportsTab(conn); }

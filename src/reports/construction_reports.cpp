@@ -1,0 +1,270 @@
+#include "reports/construction_reports.h"
+
+#include "core/session.h"
+
+#include <QStringList>
+
+namespace construction_reports {
+
+namespace {
+
+const QString NO_VALUE_FILTER = QStringLiteral("(? IS NULL OR %1 = ?)");
+
+QVariant opt_id(std::optional<qint64> id) { return id ? QVariant(*id) : QVariant(); }
+
+// The positions of the partners of the projects (or of one project) on their
+// accounts, one row per project: project_code, project_name, partner_id,
+// partner_name, account, opening, debit, credit. Each partner's lines are
+// read once, from its vouchers up to the later of the two bounds.
+std::vector<db::Row> partner_positions(db::Connection& conn, const QString& f, const QString& t,
+                                       std::optional<qint64> project_id) {
+    const QString sql = QStringLiteral(
+        "WITH followed AS ("
+        " SELECT p.id, p.code, p.name, p.partner_id, COALESCE(pa.name, '') AS partner_name,"
+        "  CASE WHEN pa.partner_type = 'supplier' THEN '331' ELSE '131' END AS account"
+        " FROM construction_projects p LEFT JOIN partners pa ON pa.id = p.partner_id"
+        " WHERE p.partner_id IS NOT NULL AND (? IS NULL OR p.id = ?)),"
+        " accounts AS (SELECT DISTINCT partner_id, account FROM followed),"
+        " positions AS ("
+        " SELECT a.partner_id,"
+        "  TOTAL(CASE WHEN v.voucher_date < ? AND jl.debit_account = a.account THEN jl.amount END)"
+        "  - TOTAL(CASE WHEN v.voucher_date < ? AND jl.credit_account = a.account THEN jl.amount END) AS opening,"
+        "  TOTAL(CASE WHEN v.voucher_date >= ? AND v.voucher_date <= ? AND jl.debit_account = a.account"
+        "   THEN jl.amount END) AS debit,"
+        "  TOTAL(CASE WHEN v.voucher_date >= ? AND v.voucher_date <= ? AND jl.credit_account = a.account"
+        "   THEN jl.amount END) AS credit"
+        " FROM accounts a"
+        " JOIN vouchers v ON v.partner_id = a.partner_id AND v.voucher_date <= MAX(?, ?)"
+        " JOIN journal_lines jl ON jl.voucher_id = v.id"
+        "  AND (jl.debit_account = a.account OR jl.credit_account = a.account)"
+        " GROUP BY a.partner_id) "
+        "SELECT f.code AS project_code, f.name AS project_name, f.partner_id, f.partner_name, f.account,"
+        " COALESCE(ps.opening, 0) AS opening, COALESCE(ps.debit, 0) AS debit, COALESCE(ps.credit, 0) AS credit "
+        "FROM followed f LEFT JOIN positions ps ON ps.partner_id = f.partner_id "
+        "ORDER BY f.code");
+    const QVariant id = opt_id(project_id);
+    return db::query(conn, sql, {id, id, f, f, f, t, f, t, f, t});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- material
+
+std::vector<db::Row> material_vouchers(db::Connection& conn, const QString& f, const QString& t,
+                                       const QString& move_type) {
+    return db::query(conn,
+                     "SELECT im.move_date, v.voucher_no, p.code AS project_code, p.name AS project_name,"
+                     " i.code AS item_code, i.name AS item_name, im.quantity, im.unit_cost,"
+                     " im.quantity * im.unit_cost AS amount "
+                     "FROM project_cost_entries e "
+                     "JOIN inventory_moves im ON im.voucher_id = e.voucher_id "
+                     "JOIN vouchers v ON v.id = im.voucher_id "
+                     "JOIN construction_projects p ON p.id = e.project_id "
+                     "JOIN items i ON i.id = im.item_id "
+                     "WHERE e.source = ? AND im.move_type = ? AND im.move_date BETWEEN ? AND ? "
+                     "ORDER BY im.move_date, im.id, e.id",
+                     {MATERIAL_SOURCE, move_type, f, t});
+}
+
+std::vector<db::Row> out_by_project(db::Connection& conn, const QString& f, const QString& t) {
+    return db::query(conn,
+                     "SELECT p.code AS project_code, p.name AS project_name, TOTAL(im.quantity) AS quantity,"
+                     " TOTAL(im.quantity * im.unit_cost) AS amount "
+                     "FROM project_cost_entries e "
+                     "JOIN inventory_moves im ON im.voucher_id = e.voucher_id "
+                     "JOIN construction_projects p ON p.id = e.project_id "
+                     "WHERE e.source = ? AND im.move_type = 'OUT' AND im.move_date BETWEEN ? AND ? "
+                     "GROUP BY p.id ORDER BY p.code",
+                     {MATERIAL_SOURCE, f, t});
+}
+
+std::vector<db::Row> out_by_material(db::Connection& conn, const QString& f, const QString& t,
+                                     std::optional<qint64> project_id) {
+    const QVariant id = opt_id(project_id);
+    return db::query(conn,
+                     QStringLiteral("SELECT i.code AS item_code, i.name AS item_name, i.unit,"
+                                    " TOTAL(im.quantity) AS quantity, TOTAL(im.quantity * im.unit_cost) AS amount "
+                                    "FROM project_cost_entries e "
+                                    "JOIN inventory_moves im ON im.voucher_id = e.voucher_id "
+                                    "JOIN items i ON i.id = im.item_id "
+                                    "WHERE e.source = ? AND im.move_type = 'OUT' AND im.move_date BETWEEN ? AND ? "
+                                    "AND %1 "
+                                    "GROUP BY im.item_id ORDER BY i.code")
+                         .arg(NO_VALUE_FILTER.arg(QStringLiteral("e.project_id"))),
+                     {MATERIAL_SOURCE, f, t, id, id});
+}
+
+// ---------------------------------------------------------------- cost
+
+std::vector<db::Row> cost_detail_by_account(db::Connection& conn, const QString& f, const QString& t,
+                                            std::optional<qint64> project_id) {
+    // The k-th 154 line of a voucher goes with its k-th cost entry (the last
+    // entry for a line past it): the project writers write them pairwise.
+    const QVariant id = opt_id(project_id);
+    return db::query(
+        conn,
+        QStringLiteral(
+            "WITH lines AS ("
+            " SELECT jl.id, jl.voucher_id, v.voucher_date, v.voucher_no, jl.credit_account, jl.amount, jl.note,"
+            "  ROW_NUMBER() OVER (PARTITION BY jl.voucher_id ORDER BY jl.id) AS k"
+            " FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id"
+            " WHERE v.voucher_date BETWEEN ? AND ? AND jl.debit_account = '154'"
+            "  AND EXISTS (SELECT 1 FROM project_cost_entries x WHERE x.voucher_id = v.id)),"
+            " entries AS ("
+            " SELECT e.voucher_id, e.project_id,"
+            "  ROW_NUMBER() OVER (PARTITION BY e.voucher_id ORDER BY e.id) AS k,"
+            "  COUNT(*) OVER (PARTITION BY e.voucher_id) AS n"
+            " FROM project_cost_entries e WHERE e.voucher_id IN (SELECT voucher_id FROM lines)) "
+            "SELECT l.voucher_date, l.voucher_no, p.code AS project_code, p.name AS project_name,"
+            " l.credit_account, l.amount, l.note "
+            "FROM lines l JOIN entries e ON e.voucher_id = l.voucher_id AND e.k = MIN(l.k, e.n) "
+            "JOIN construction_projects p ON p.id = e.project_id "
+            "WHERE %1 "
+            "ORDER BY l.voucher_date, l.voucher_id, l.id")
+            .arg(NO_VALUE_FILTER.arg(QStringLiteral("e.project_id"))),
+        {f, t, id, id});
+}
+
+std::vector<db::Row> cost_summary_by_project(db::Connection& conn, const QString& f, const QString& t) {
+    return db::query(conn,
+                     "SELECT p.code AS project_code, p.name AS project_name, TOTAL(e.amount) AS total_cost "
+                     "FROM project_cost_entries e JOIN construction_projects p ON p.id = e.project_id "
+                     "WHERE e.entry_date BETWEEN ? AND ? "
+                     "GROUP BY p.id ORDER BY p.code",
+                     {f, t});
+}
+
+std::vector<ProjectCost> cost_breakdown_by_project(db::Connection& conn, const QString& f, const QString& t) {
+    std::vector<ProjectCost> out;
+    db::query_each(conn,
+                   "SELECT p.code, p.name, COALESCE(p.contract_value, 0) AS contract_value, p.status,"
+                   " COALESCE(c.total, 0) AS total_cost "
+                   "FROM construction_projects p LEFT JOIN ("
+                   " SELECT project_id, TOTAL(amount) AS total FROM project_cost_entries"
+                   " WHERE entry_date BETWEEN ? AND ? GROUP BY project_id) c ON c.project_id = p.id "
+                   "ORDER BY p.code",
+                   {f, t}, [&](const db::Row& r) {
+                       ProjectCost c;
+                       c.code = r.text(QStringLiteral("code"));
+                       c.name = r.text(QStringLiteral("name"));
+                       c.contract_value = r.real(QStringLiteral("contract_value"));
+                       c.total_cost = r.real(QStringLiteral("total_cost"));
+                       c.estimated_profit = c.contract_value - c.total_cost;
+                       c.status = r.text(QStringLiteral("status")) == QLatin1String("closed")
+                                      ? QStringLiteral("Đã nghiệm thu")
+                                      : QStringLiteral("Đang thi công");
+                       out.push_back(std::move(c));
+                   });
+    return out;
+}
+
+std::vector<ProjectSourceCost> cost_breakdown_by_source(db::Connection& conn, const QString& f, const QString& t) {
+    std::vector<ProjectSourceCost> out;
+    qint64 last_project = -1;
+    db::query_each(conn,
+                   "SELECT p.id, p.code, p.name, s.source, s.amount "
+                   "FROM (SELECT project_id, source, TOTAL(amount) AS amount FROM project_cost_entries"
+                   " WHERE entry_date BETWEEN ? AND ? GROUP BY project_id, source) s "
+                   "JOIN construction_projects p ON p.id = s.project_id "
+                   "ORDER BY p.code, s.source",
+                   {f, t}, [&](const db::Row& r) {
+                       const qint64 id = r.integer(QStringLiteral("id"));
+                       if (id != last_project) {
+                           out.push_back({r.text(QStringLiteral("code")), r.text(QStringLiteral("name")), {}});
+                           last_project = id;
+                       }
+                       out.back().by_source[r.text(QStringLiteral("source"))] += r.real(QStringLiteral("amount"));
+                   });
+    return out;
+}
+
+// ---------------------------------------------------------------- partners
+
+QString partner_account(const std::optional<QString>& partner_type) {
+    return partner_type && *partner_type == QLatin1String("supplier") ? QStringLiteral("331") : QStringLiteral("131");
+}
+
+PartnerLedger project_partner_ledger(db::Connection& conn, qint64 project_id, const QString& f, const QString& t) {
+    PartnerLedger ledger;
+    const std::vector<db::Row> position = partner_positions(conn, f, t, project_id);
+    if (position.empty()) return ledger;
+    const db::Row& p = position.front();
+    const QString account = p.text(QStringLiteral("account"));
+    ledger.account = account;
+    ledger.opening = p.real(QStringLiteral("opening"));
+    ledger.rows = db::query(conn,
+                            "SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account,"
+                            " jl.credit_account, jl.amount "
+                            "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
+                            "WHERE v.partner_id = ? AND v.voucher_date BETWEEN ? AND ?"
+                            " AND (jl.debit_account = ? OR jl.credit_account = ?) "
+                            "ORDER BY v.voucher_date, v.id, jl.id",
+                            {p.integer(QStringLiteral("partner_id")), f, t, account, account});
+    return ledger;
+}
+
+std::vector<ProjectPosition> project_ap_ar_summary(db::Connection& conn, const QString& f, const QString& t) {
+    std::vector<ProjectPosition> out;
+    for (const db::Row& r : partner_positions(conn, f, t, std::nullopt)) {
+        ProjectPosition p;
+        p.project_code = r.text(QStringLiteral("project_code"));
+        p.project_name = r.text(QStringLiteral("project_name"));
+        p.partner_id = r.integer(QStringLiteral("partner_id"));
+        p.partner_name = r.text(QStringLiteral("partner_name"));
+        p.account = r.text(QStringLiteral("account"));
+        p.opening = r.real(QStringLiteral("opening"));
+        p.debit = r.real(QStringLiteral("debit"));
+        p.credit = r.real(QStringLiteral("credit"));
+        p.closing = p.opening + p.debit - p.credit;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::vector<PartnerPosition> ap_ar_by_partner(db::Connection& conn, const QString& f, const QString& t) {
+    // The projects' rows carry their partner's position each; a partner's
+    // group takes it once and counts the projects.
+    std::vector<PartnerPosition> out;
+    std::map<qint64, size_t> index;
+    for (const ProjectPosition& p : project_ap_ar_summary(conn, f, t)) {
+        const auto [it, added] = index.try_emplace(p.partner_id, out.size());
+        if (added) out.push_back({p.partner_id, p.partner_name, p.opening, p.debit, p.credit, p.closing, 0});
+        ++out[it->second].project_count;
+    }
+    std::stable_sort(out.begin(), out.end(), [](const PartnerPosition& a, const PartnerPosition& b) {
+        // Code-point order: UTF-16 order differs from it only past the basic
+        // plane, which no partner name reaches; ties by partner.
+        if (a.partner_name != b.partner_name) return a.partner_name < b.partner_name;
+        return a.partner_id < b.partner_id;
+    });
+    return out;
+}
+
+// ---------------------------------------------------------------- material budget
+
+void set_material_budget(db::Connection& conn, qint64 project_id, qint64 item_id, double budgeted_qty) {
+    session::require_role({QStringLiteral("admin"), QStringLiteral("user")}, session::NO_RIGHT_MESSAGE);
+    db::Tx tx(conn);
+    db::exec(conn,
+             "INSERT INTO project_material_budget (project_id, item_id, budgeted_qty) VALUES (?, ?, ?) "
+             "ON CONFLICT (project_id, item_id) DO UPDATE SET budgeted_qty = excluded.budgeted_qty",
+             {project_id, item_id, budgeted_qty});
+    tx.commit();
+}
+
+std::vector<db::Row> material_budget_vs_actual(db::Connection& conn, qint64 project_id) {
+    return db::query(conn,
+                     "SELECT i.code, i.name, COALESCE(i.unit, '') AS unit, b.budgeted_qty,"
+                     " COALESCE(a.qty, 0) AS actual_qty, b.budgeted_qty - COALESCE(a.qty, 0) AS variance "
+                     "FROM project_material_budget b JOIN items i ON i.id = b.item_id "
+                     "LEFT JOIN ("
+                     " SELECT im.item_id, TOTAL(im.quantity) AS qty FROM project_cost_entries e"
+                     " JOIN inventory_moves im ON im.voucher_id = e.voucher_id"
+                     " WHERE e.project_id = ? AND e.source = ? AND im.move_type = 'OUT'"
+                     " GROUP BY im.item_id) a ON a.item_id = b.item_id "
+                     "WHERE b.project_id = ? "
+                     "ORDER BY i.code",
+                     {project_id, MATERIAL_SOURCE, project_id});
+}
+
+}  // namespace construction_reports

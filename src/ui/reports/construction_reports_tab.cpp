@@ -1,0 +1,373 @@
+#include "ui/reports/construction_reports_tab.h"
+
+#include "core/numtext.h"
+#include "reports/construction_reports.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/number_box.h"
+#include "ui/widgets/placeholder_screen.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace ui {
+
+namespace cr = construction_reports;
+
+namespace {
+
+QString amount_text(double value) { return numtext::money(value); }
+
+}  // namespace
+
+QComboBox* make_project_combo(db::Connection& conn, bool include_all) {
+    auto* combo = new QComboBox;
+    if (include_all) combo->addItem(QStringLiteral("(Tất cả công trình)"), QVariant());
+    for (const db::Row& p : db::query(conn, "SELECT id, code, name FROM construction_projects ORDER BY code"))
+        combo->addItem(p.text(QStringLiteral("code")) + QStringLiteral(" - ") + p.text(QStringLiteral("name")),
+                       p.integer(QStringLiteral("id")));
+    return combo;
+}
+
+ReportFrame::Setup project_report_setup(std::vector<ReportColumn> columns, const QString& title,
+                                        const QString& pdf_name, QComboBox* project_combo) {
+    ReportFrame::Setup setup;
+    setup.columns = std::move(columns);
+    if (project_combo) setup.pickers_before = {{QStringLiteral("Công trình:"), project_combo}};
+    setup.label = ReportFrame::Label::summary;
+    setup.exports.title = title;
+    setup.exports.pdf_name = pdf_name;
+    setup.exports.xlsx_name = xlsx_name_for(pdf_name);
+    return setup;
+}
+
+// ---------------------------------------------------------------- material issued per project
+
+OutByProjectReport::OutByProjectReport(db::Connection& conn) : ReportFrame(conn) {
+    build(project_report_setup({text_column(QStringLiteral("Mã CT")), text_column(QStringLiteral("Tên công trình")),
+                                quantity_column(QStringLiteral("Số lượng")), amount_column(QStringLiteral("Giá trị"))},
+                               QStringLiteral("TỔNG HỢP XUẤT KHO CHO CÔNG TRÌNH (THEO CÔNG TRÌNH)"),
+                               QStringLiteral("tong_hop_xuat_kho_ct_theo_ct.pdf")));
+}
+
+std::optional<ReportQuery> OutByProjectReport::load() {
+    const auto [from, to] = period();
+    return [from, to](db::Connection& conn, ReportRows& rows) {
+        double total = 0;
+        for (const db::Row& r : cr::out_by_project(conn, from, to)) {
+            rows.text(0, r.text(QStringLiteral("project_code")))
+                .text(1, r.text(QStringLiteral("project_name")))
+                .number(2, r.real(QStringLiteral("quantity")))
+                .number(3, r.real(QStringLiteral("amount")))
+                .add();
+            total += r.real(QStringLiteral("amount"));
+        }
+        return QStringLiteral("Tổng giá trị: ") + amount_text(total);
+    };
+}
+
+// ---------------------------------------------------------------- cost per project
+
+CostSummaryByProjectReport::CostSummaryByProjectReport(db::Connection& conn) : ReportFrame(conn) {
+    build(project_report_setup(
+        {text_column(QStringLiteral("Mã CT")), text_column(QStringLiteral("Tên công trình")),
+         amount_column(QStringLiteral("Tổng chi phí phát sinh"))},
+        QStringLiteral("TỔNG HỢP PHÁT SINH CHI PHÍ THEO CÔNG TRÌNH"), QStringLiteral("tong_hop_ps_cp_theo_ct.pdf")));
+}
+
+std::optional<ReportQuery> CostSummaryByProjectReport::load() {
+    const auto [from, to] = period();
+    return [from, to](db::Connection& conn, ReportRows& rows) {
+        double total = 0;
+        for (const db::Row& r : cr::cost_summary_by_project(conn, from, to)) {
+            rows.text(0, r.text(QStringLiteral("project_code")))
+                .text(1, r.text(QStringLiteral("project_name")))
+                .number(2, r.real(QStringLiteral("total_cost")))
+                .add();
+            total += r.real(QStringLiteral("total_cost"));
+        }
+        return QStringLiteral("Tổng cộng: ") + amount_text(total);
+    };
+}
+
+CostBreakdownReport::CostBreakdownReport(db::Connection& conn) : ReportFrame(conn) {
+    build(project_report_setup(
+        {text_column(QStringLiteral("Mã CT")), text_column(QStringLiteral("Tên công trình")),
+         text_column(QStringLiteral("Trạng thái")), amount_column(QStringLiteral("Giá trị hợp đồng")),
+         amount_column(QStringLiteral("Tổng giá thành")), amount_column(QStringLiteral("Lãi/lỗ ước tính"))},
+        QStringLiteral("PHÂN TÍCH GIÁ THÀNH CÔNG TRÌNH"), QStringLiteral("phan_tich_gia_thanh_ct.pdf")));
+}
+
+std::optional<ReportQuery> CostBreakdownReport::load() {
+    const auto [from, to] = period();
+    return [from, to](db::Connection& conn, ReportRows& rows) {
+        int count = 0;
+        for (const cr::ProjectCost& c : cr::cost_breakdown_by_project(conn, from, to)) {
+            rows.text(0, c.code)
+                .text(1, c.name)
+                .text(2, c.status)
+                .number(3, c.contract_value)
+                .number(4, c.total_cost)
+                .number(5, c.estimated_profit)
+                .add();
+            ++count;
+        }
+        return QStringLiteral("Số công trình: %1").arg(count);
+    };
+}
+
+CostBreakdownBySourceReport::CostBreakdownBySourceReport(db::Connection& conn) : ReportFrame(conn) {
+    std::vector<ReportColumn> columns = {text_column(QStringLiteral("Mã CT")),
+                                         text_column(QStringLiteral("Tên công trình"))};
+    for (const auto& source : cr::COST_SOURCE_LABELS) columns.push_back(amount_column(source.second));
+    columns.push_back(amount_column(QStringLiteral("Tổng cộng")));
+    build(project_report_setup(std::move(columns), QStringLiteral("PHÂN TÍCH GIÁ THÀNH CÔNG TRÌNH (MẪU 2)"),
+                               QStringLiteral("phan_tich_gia_thanh_ct_mau2.pdf")));
+}
+
+std::optional<ReportQuery> CostBreakdownBySourceReport::load() {
+    const auto [from, to] = period();
+    return [from, to](db::Connection& conn, ReportRows& rows) {
+        const std::vector<cr::ProjectSourceCost> projects = cr::cost_breakdown_by_source(conn, from, to);
+        const int total_column = 2 + static_cast<int>(cr::COST_SOURCE_LABELS.size());
+        for (const cr::ProjectSourceCost& p : projects) {
+            rows.text(0, p.code).text(1, p.name);
+            double total = 0;
+            int column = 2;
+            // Only the labelled sources have a column and count in the total;
+            // a source summing to exactly 0 leaves its cell empty.
+            for (const auto& source : cr::COST_SOURCE_LABELS) {
+                const auto found = p.by_source.find(source.first);
+                const double amount = found == p.by_source.end() ? 0.0 : found->second;
+                if (amount != 0) rows.number(column, amount);
+                total += amount;
+                ++column;
+            }
+            rows.number(total_column, total).add();
+        }
+        return QStringLiteral("Số công trình: %1").arg(projects.size());
+    };
+}
+
+// ---------------------------------------------------------------- partners
+
+ProjectPartnerLedgerReport::ProjectPartnerLedgerReport(db::Connection& conn) : ReportFrame(conn) {
+    project_combo = make_project_combo(conn, false);
+    build(project_report_setup({date_column(QStringLiteral("Ngày CT")), text_column(QStringLiteral("Số CT")),
+                                text_column(QStringLiteral("Diễn giải")), text_column(QStringLiteral("TK đối ứng")),
+                                amount_column(QStringLiteral("Nợ")), amount_column(QStringLiteral("Có"))},
+                               QStringLiteral("SỔ CHI TIẾT CÔNG NỢ THEO CÔNG TRÌNH"),
+                               QStringLiteral("so_chi_tiet_cong_no_ct.pdf"), project_combo));
+}
+
+std::optional<ReportQuery> ProjectPartnerLedgerReport::load() {
+    const QVariant chosen = project_combo->currentData();
+    const auto [from, to] = period();
+    if (chosen.isNull())
+        return [](db::Connection&, ReportRows&) {
+            return QStringLiteral("Công trình chưa gắn đối tượng (chủ đầu tư/NCC).");
+        };
+    const qint64 project_id = chosen.toLongLong();
+    return [project_id, from, to](db::Connection& conn, ReportRows& rows) {
+        const cr::PartnerLedger ledger = cr::project_partner_ledger(conn, project_id, from, to);
+        if (!ledger.account) return QStringLiteral("Công trình này chưa gắn đối tượng (chủ đầu tư/NCC).");
+        const QString& account = *ledger.account;
+        rows.text(2, QStringLiteral("Số dư đầu kỳ (TK %1)").arg(account));
+        if (ledger.opening >= 0)
+            rows.number(4, ledger.opening);
+        else
+            rows.number(5, 0.0 - ledger.opening);
+        rows.add();
+        double debit_total = 0, credit_total = 0;
+        for (const db::Row& r : ledger.rows) {
+            const QString debit = r.text(QStringLiteral("debit_account"));
+            const QString credit = r.text(QStringLiteral("credit_account"));
+            const double amount = r.real(QStringLiteral("amount"));
+            rows.text(0, r.text(QStringLiteral("voucher_date")))
+                .text(1, r.text(QStringLiteral("voucher_no")))
+                .text(2, r.text(QStringLiteral("description")))
+                .text(3, debit == account ? credit : debit);
+            // A line with the account on both sides counts on both, so the
+            // closing stays the next period's opening.
+            if (debit == account) {
+                rows.number(4, amount);
+                debit_total += amount;
+            }
+            if (credit == account) {
+                rows.number(5, amount);
+                credit_total += amount;
+            }
+            rows.add();
+        }
+        const double closing = ledger.opening + debit_total - credit_total;
+        return QStringLiteral("Dư đầu kỳ: %1    PS Nợ: %2    PS Có: %3    Dư cuối kỳ: %4")
+            .arg(amount_text(ledger.opening), amount_text(debit_total), amount_text(credit_total),
+                 amount_text(closing));
+    };
+}
+
+namespace {
+
+QString movements_text(double debit, double credit) {
+    return QStringLiteral("Nợ %1 / Có %2").arg(amount_text(debit), amount_text(credit));
+}
+
+}  // namespace
+
+ProjectApArSummaryReport::ProjectApArSummaryReport(db::Connection& conn) : ReportFrame(conn) {
+    build(project_report_setup(
+        {text_column(QStringLiteral("Mã CT")), text_column(QStringLiteral("Tên công trình")),
+         text_column(QStringLiteral("Đối tượng")), text_column(QStringLiteral("TK")),
+         amount_column(QStringLiteral("Dư đầu")), text_column(QStringLiteral("PS Nợ / PS Có")),
+         amount_column(QStringLiteral("Dư cuối"))},
+        QStringLiteral("SỔ TỔNG HỢP CÔNG NỢ THEO CÔNG TRÌNH"), QStringLiteral("so_tong_hop_cong_no_ct.pdf")));
+}
+
+std::optional<ReportQuery> ProjectApArSummaryReport::load() {
+    const auto [from, to] = period();
+    return [from, to](db::Connection& conn, ReportRows& rows) {
+        const std::vector<cr::ProjectPosition> positions = cr::project_ap_ar_summary(conn, from, to);
+        for (const cr::ProjectPosition& p : positions)
+            rows.text(0, p.project_code)
+                .text(1, p.project_name)
+                .text(2, p.partner_name)
+                .text(3, p.account)
+                .number(4, p.opening)
+                .text(5, movements_text(p.debit, p.credit))
+                .number(6, p.closing)
+                .add();
+        return QStringLiteral("Số công trình có đối tượng: %1").arg(positions.size());
+    };
+}
+
+ApArByPartnerReport::ApArByPartnerReport(db::Connection& conn) : ReportFrame(conn) {
+    build(project_report_setup(
+        {text_column(QStringLiteral("Đối tượng")), text_column(QStringLiteral("Số công trình")),
+         amount_column(QStringLiteral("Dư đầu")), text_column(QStringLiteral("PS Nợ / PS Có")),
+         amount_column(QStringLiteral("Dư cuối"))},
+        QStringLiteral("SỔ TỔNG HỢP CÔNG NỢ CÔNG TRÌNH THEO ĐỐI TƯỢNG"),
+        QStringLiteral("so_tong_hop_cong_no_ct_theo_doi_tuong.pdf")));
+}
+
+std::optional<ReportQuery> ApArByPartnerReport::load() {
+    const auto [from, to] = period();
+    return [from, to](db::Connection& conn, ReportRows& rows) {
+        const std::vector<cr::PartnerPosition> partners = cr::ap_ar_by_partner(conn, from, to);
+        for (const cr::PartnerPosition& p : partners)
+            rows.text(0, p.partner_name)
+                .text(1, QString::number(p.project_count))
+                .number(2, p.opening)
+                .text(3, movements_text(p.debit, p.credit))
+                .number(4, p.closing)
+                .add();
+        return QStringLiteral("Số đối tượng: %1").arg(partners.size());
+    };
+}
+
+// ---------------------------------------------------------------- material budget
+
+MaterialBudgetComparisonReport::MaterialBudgetComparisonReport(db::Connection& conn, bool read_only)
+    : ReportFrame(conn), read_only(read_only) {
+    project_combo = make_project_combo(conn, false);
+    item_combo = new QComboBox;
+    for (const db::Row& item :
+         db::query(conn, "SELECT id, code, name, COALESCE(unit, '') AS unit FROM items WHERE active = 1 ORDER BY code"))
+        item_combo->addItem(QStringLiteral("%1 - %2 (%3)")
+                                .arg(item.text(QStringLiteral("code")), item.text(QStringLiteral("name")),
+                                     item.text(QStringLiteral("unit"))),
+                            item.integer(QStringLiteral("id")));
+    auto* quantity = new NumberBox;
+    quantity->setDecimals(2);
+    quantity->setRange(0, 1e9);
+    quantity->setValue(0);
+    budget_qty_input = quantity;
+    save_button = new QPushButton(QStringLiteral("Lưu dự toán"));
+    connect(save_button, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Không thể lưu"), [this] { save_budget(); }); });
+
+    Setup setup;
+    setup.columns = {text_column(QStringLiteral("Mã VT")),        text_column(QStringLiteral("Tên VT")),
+                     text_column(QStringLiteral("ĐVT")),          quantity_column(QStringLiteral("SL dự toán")),
+                     quantity_column(QStringLiteral("SL thực tế")), quantity_column(QStringLiteral("Chênh lệch"))};
+    setup.pickers_before = {{QStringLiteral("Công trình:"), project_combo}};
+    setup.pickers_after = {item_combo, budget_qty_input, save_button};
+    setup.reload_on_change = {project_combo};
+    setup.period = Period::none;
+    setup.filter_text = QStringLiteral("Tải lại");
+    setup.year = Year::ignored;
+    setup.note = read_only ? QStringLiteral("Tài khoản chỉ xem báo cáo: xem so sánh dự toán và thực tế (không sửa "
+                                            "được dự toán).")
+                           : QStringLiteral("Nhập số lượng dự toán cho từng vật tư của công trình đã chọn, bấm 'Lưu dự "
+                                            "toán' để lưu, sau đó bấm 'Tải lại' để so sánh với số lượng đã xuất dùng "
+                                            "thực tế.");
+    setup.exports.title = QStringLiteral("SO SÁNH VẬT TƯ DỰ TOÁN");
+    setup.exports.pdf_name = QStringLiteral("so_sanh_vat_tu_du_toan.pdf");
+    setup.exports.xlsx_name = QStringLiteral("so_sanh_vat_tu_du_toan.xlsx");
+    build(std::move(setup));
+    if (read_only) {
+        item_combo->hide();
+        budget_qty_input->hide();
+        save_button->hide();
+    }
+}
+
+void MaterialBudgetComparisonReport::save_budget() {
+    if (read_only) return;
+    const QVariant project = project_combo->currentData();
+    const QVariant item = item_combo->currentData();
+    const double quantity = budget_qty_input->value();
+    if (project.isNull() || item.isNull() || quantity <= 0) return;
+    cr::set_material_budget(conn, project.toLongLong(), item.toLongLong(), quantity);
+    budget_qty_input->setValue(0);
+    reload();
+}
+
+std::optional<ReportQuery> MaterialBudgetComparisonReport::load() {
+    const QVariant chosen = project_combo->currentData();
+    if (chosen.isNull()) return [](db::Connection&, ReportRows&) { return QString(); };
+    const qint64 project_id = chosen.toLongLong();
+    return [project_id](db::Connection& conn, ReportRows& rows) {
+        for (const db::Row& r : cr::material_budget_vs_actual(conn, project_id))
+            rows.text(0, r.text(QStringLiteral("code")))
+                .text(1, r.text(QStringLiteral("name")))
+                .text(2, r.text(QStringLiteral("unit")))
+                .number(3, r.real(QStringLiteral("budgeted_qty")))
+                .number(4, r.real(QStringLiteral("actual_qty")))
+                .number(5, r.real(QStringLiteral("variance")))
+                .add();
+        return QString();
+    };
+}
+
+// ---------------------------------------------------------------- host
+
+ConstructionReportsTab::ConstructionReportsTab(db::Connection& conn, bool read_only, QWidget* parent)
+    : ReportHost(parent) {
+    // The listings and summaries shared with the production reports come
+    // with them; until then their pages wait under their titles.
+    const auto waiting = [this](const QString& title) {
+        add_report(title, [&title] { return new YearPlaceholderScreen(title); });
+    };
+    waiting(QStringLiteral("Bảng kê phiếu nhập"));
+    waiting(QStringLiteral("Bảng kê phiếu xuất"));
+    add_report(QStringLiteral("Tổng hợp xuất kho cho công trình (Công trình)"),
+               [&] { return new OutByProjectReport(conn); });
+    waiting(QStringLiteral("Bảng kê phiếu nhập - xuất"));
+    waiting(QStringLiteral("Tổng hợp xuất kho cho công trình (Vật tư)"));
+    waiting(QStringLiteral("Chi tiết phát sinh chi phí theo tài khoản"));
+    add_report(QStringLiteral("Tổng hợp phát sinh chi phí theo công trình"),
+               [&] { return new CostSummaryByProjectReport(conn); });
+    add_report(QStringLiteral("Phân tích giá thành công trình"), [&] { return new CostBreakdownReport(conn); });
+    add_report(QStringLiteral("Phân tích giá thành công trình (mẫu 2)"),
+               [&] { return new CostBreakdownBySourceReport(conn); });
+    add_report(QStringLiteral("Sổ chi tiết công nợ theo công trình"),
+               [&] { return new ProjectPartnerLedgerReport(conn); });
+    add_report(QStringLiteral("Sổ tổng hợp công nợ theo công trình"),
+               [&] { return new ProjectApArSummaryReport(conn); });
+    add_report(QStringLiteral("Sổ tổng hợp công nợ công trình theo đối tượng"),
+               [&] { return new ApArByPartnerReport(conn); });
+    add_report(QStringLiteral("So sánh vật tư dự toán"),
+               [&] { return new MaterialBudgetComparisonReport(conn, read_only); });
+}
+
+}  // namespace ui
