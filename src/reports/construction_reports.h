@@ -98,8 +98,8 @@ QString partner_account(const std::optional<QString>& partner_type);
 
 struct PartnerLedger {
     std::optional<QString> account;  // none: no such project, or no partner
-    std::vector<db::Row> rows;  // voucher_date, voucher_no, description, debit_account, credit_account, amount
-    double opening = 0;         // debit minus credit before the period
+    std::vector<db::Row> rows;       // voucher_date, voucher_no, description, debit_account, credit_account, amount
+    double opening = 0;              // debit minus credit before the period
 };
 // The lines on the partner's account of the vouchers naming the project's
 // partner (whatever project they concern), by date and voucher; accounts

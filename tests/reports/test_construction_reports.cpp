@@ -88,8 +88,8 @@ TEST_F(ConstructionReports, MaterialListingsAndIssueSummaries) {
     // An ordinary purchase receipt and sales-like issue in the month stay out.
     inventory::record_import(conn, vt1, "2025-03-12", 7, 10000, "331", "PNK03", "Nhập");
 
-    const QStringList cols = {"move_date", "voucher_no", "project_code", "item_code", "quantity", "unit_cost",
-                              "amount"};
+    const QStringList cols = {"move_date", "voucher_no", "project_code", "item_code",
+                              "quantity",  "unit_cost",  "amount"};
     EXPECT_EQ(all_fields(cr::material_vouchers(conn, F, T, "OUT"), cols),
               QStringList({"2025-03-01|PX01|CT01|VT01|10.00|10000.00|100000.00",
                            "2025-03-05|PX02|CT02|VT02|20.00|3000.00|60000.00",
@@ -117,13 +117,13 @@ TEST_F(ConstructionReports, CostDetailShowsEachLineUnderItsOwnProject) {
     post_march();
     const QStringList cols = {"voucher_date", "voucher_no", "project_code", "credit_account", "amount", "note"};
     const QStringList all = all_fields(cr::cost_detail_by_account(conn, F, T), cols);
-    EXPECT_EQ(all, QStringList({"2025-03-01|PX01|CT01|152|100000.00|",
-                                "2025-03-02|SDDK-CT-CT02|CT02|000|2000000.00|Số dư đầu kỳ công trình",
-                                "2025-03-05|PX02|CT02|152|60000.00|", "2025-03-06|PX03|CT02|152|30000.00|",
-                                "2025-03-15|CP01|CT01|331|1500000.00|Nhân công",
-                                "2025-03-20|PB01|CT01|334|300000.00|Lương - CT01",
-                                "2025-03-20|PB01|CT02|334|700000.00|Lương - CT02",
-                                "2025-03-31|CP02|CT02|111|50000.00|Khác"}))
+    EXPECT_EQ(
+        all,
+        QStringList({"2025-03-01|PX01|CT01|152|100000.00|",
+                     "2025-03-02|SDDK-CT-CT02|CT02|000|2000000.00|Số dư đầu kỳ công trình",
+                     "2025-03-05|PX02|CT02|152|60000.00|", "2025-03-06|PX03|CT02|152|30000.00|",
+                     "2025-03-15|CP01|CT01|331|1500000.00|Nhân công", "2025-03-20|PB01|CT01|334|300000.00|Lương - CT01",
+                     "2025-03-20|PB01|CT02|334|700000.00|Lương - CT02", "2025-03-31|CP02|CT02|111|50000.00|Khác"}))
         << all.join("\n").toStdString();
     // One project: only the lines charged to it, the allocation's share of
     // the other project left out.
@@ -168,10 +168,11 @@ TEST_F(ConstructionReports, CostSummariesAndAnalyses) {
     const auto sources = cr::cost_breakdown_by_source(conn, F, T);
     ASSERT_EQ(sources.size(), 2u);
     EXPECT_EQ(sources[0].code, "CT01");
-    EXPECT_EQ(sources[0].by_source, (std::map<QString, double>{
-                                        {"material", 80000}, {"direct_material", 1500000}, {"ratio", 300000}}));
-    EXPECT_EQ(sources[1].by_source,
-              (std::map<QString, double>{{"material", 90000}, {"ratio", 700000}, {"other", 50000}, {"opening", 2000000}}));
+    EXPECT_EQ(sources[0].by_source,
+              (std::map<QString, double>{{"material", 80000}, {"direct_material", 1500000}, {"ratio", 300000}}));
+    EXPECT_EQ(
+        sources[1].by_source,
+        (std::map<QString, double>{{"material", 90000}, {"ratio", 700000}, {"other", 50000}, {"opening", 2000000}}));
     // Only the return in the period: a negative material sum.
     const auto returned = cr::cost_breakdown_by_source(conn, "2025-03-10", "2025-03-10");
     ASSERT_EQ(returned.size(), 1u);
@@ -277,9 +278,9 @@ TEST_F(ConstructionReports, MaterialBudgetAgainstIssues) {
     cr::set_material_budget(conn, p1, unused, 30);
     db::exec(conn, "UPDATE items SET active = 0 WHERE id = ?", {unused});  // still compared
 
-    EXPECT_EQ(all_fields(cr::material_budget_vs_actual(conn, p1),
-                         {"code", "unit", "budgeted_qty", "actual_qty", "variance"}),
-              QStringList({"VT00||30.00|0|30.00", "VT01|kg|100.00|110.00|-10.00"}));
+    EXPECT_EQ(
+        all_fields(cr::material_budget_vs_actual(conn, p1), {"code", "unit", "budgeted_qty", "actual_qty", "variance"}),
+        QStringList({"VT00||30.00|0|30.00", "VT01|kg|100.00|110.00|-10.00"}));
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM project_material_budget").toInt(), 2);
 
     // A viewer is refused and nothing changes.

@@ -1,4 +1,5 @@
 #include "ui/reports/construction_reports_tab.h"
+#include "ui/reports/production_reports_tab.h"
 
 #include "core/numtext.h"
 #include "reports/construction_reports.h"
@@ -31,13 +32,10 @@ QComboBox* make_project_combo(db::Connection& conn, bool include_all) {
 
 ReportFrame::Setup project_report_setup(std::vector<ReportColumn> columns, const QString& title,
                                         const QString& pdf_name, QComboBox* project_combo) {
-    ReportFrame::Setup setup;
-    setup.columns = std::move(columns);
+    // The production reports' setup, with the project picker in place of the
+    // order picker.
+    ReportFrame::Setup setup = production_setup(std::move(columns), title, pdf_name);
     if (project_combo) setup.pickers_before = {{QStringLiteral("Công trình:"), project_combo}};
-    setup.label = ReportFrame::Label::summary;
-    setup.exports.title = title;
-    setup.exports.pdf_name = pdf_name;
-    setup.exports.xlsx_name = xlsx_name_for(pdf_name);
     return setup;
 }
 
@@ -69,10 +67,10 @@ std::optional<ReportQuery> OutByProjectReport::load() {
 // ---------------------------------------------------------------- cost per project
 
 CostSummaryByProjectReport::CostSummaryByProjectReport(db::Connection& conn) : ReportFrame(conn) {
-    build(project_report_setup(
-        {text_column(QStringLiteral("Mã CT")), text_column(QStringLiteral("Tên công trình")),
-         amount_column(QStringLiteral("Tổng chi phí phát sinh"))},
-        QStringLiteral("TỔNG HỢP PHÁT SINH CHI PHÍ THEO CÔNG TRÌNH"), QStringLiteral("tong_hop_ps_cp_theo_ct.pdf")));
+    build(project_report_setup({text_column(QStringLiteral("Mã CT")), text_column(QStringLiteral("Tên công trình")),
+                                amount_column(QStringLiteral("Tổng chi phí phát sinh"))},
+                               QStringLiteral("TỔNG HỢP PHÁT SINH CHI PHÍ THEO CÔNG TRÌNH"),
+                               QStringLiteral("tong_hop_ps_cp_theo_ct.pdf")));
 }
 
 std::optional<ReportQuery> CostSummaryByProjectReport::load() {
@@ -161,13 +159,13 @@ ProjectPartnerLedgerReport::ProjectPartnerLedgerReport(db::Connection& conn) : R
 }
 
 std::optional<ReportQuery> ProjectPartnerLedgerReport::load() {
-    const QVariant chosen = project_combo->currentData();
+    const std::optional<qint64> chosen = chosen_id(project_combo);
     const auto [from, to] = period();
-    if (chosen.isNull())
+    if (!chosen)
         return [](db::Connection&, ReportRows&) {
             return QStringLiteral("Công trình chưa gắn đối tượng (chủ đầu tư/NCC).");
         };
-    const qint64 project_id = chosen.toLongLong();
+    const qint64 project_id = *chosen;
     return [project_id, from, to](db::Connection& conn, ReportRows& rows) {
         const cr::PartnerLedger ledger = cr::project_partner_ledger(conn, project_id, from, to);
         if (!ledger.account) return QStringLiteral("Công trình này chưa gắn đối tượng (chủ đầu tư/NCC).");
@@ -215,12 +213,12 @@ QString movements_text(double debit, double credit) {
 }  // namespace
 
 ProjectApArSummaryReport::ProjectApArSummaryReport(db::Connection& conn) : ReportFrame(conn) {
-    build(project_report_setup(
-        {text_column(QStringLiteral("Mã CT")), text_column(QStringLiteral("Tên công trình")),
-         text_column(QStringLiteral("Đối tượng")), text_column(QStringLiteral("TK")),
-         amount_column(QStringLiteral("Dư đầu")), text_column(QStringLiteral("PS Nợ / PS Có")),
-         amount_column(QStringLiteral("Dư cuối"))},
-        QStringLiteral("SỔ TỔNG HỢP CÔNG NỢ THEO CÔNG TRÌNH"), QStringLiteral("so_tong_hop_cong_no_ct.pdf")));
+    build(project_report_setup({text_column(QStringLiteral("Mã CT")), text_column(QStringLiteral("Tên công trình")),
+                                text_column(QStringLiteral("Đối tượng")), text_column(QStringLiteral("TK")),
+                                amount_column(QStringLiteral("Dư đầu")), text_column(QStringLiteral("PS Nợ / PS Có")),
+                                amount_column(QStringLiteral("Dư cuối"))},
+                               QStringLiteral("SỔ TỔNG HỢP CÔNG NỢ THEO CÔNG TRÌNH"),
+                               QStringLiteral("so_tong_hop_cong_no_ct.pdf")));
 }
 
 std::optional<ReportQuery> ProjectApArSummaryReport::load() {
@@ -241,12 +239,11 @@ std::optional<ReportQuery> ProjectApArSummaryReport::load() {
 }
 
 ApArByPartnerReport::ApArByPartnerReport(db::Connection& conn) : ReportFrame(conn) {
-    build(project_report_setup(
-        {text_column(QStringLiteral("Đối tượng")), text_column(QStringLiteral("Số công trình")),
-         amount_column(QStringLiteral("Dư đầu")), text_column(QStringLiteral("PS Nợ / PS Có")),
-         amount_column(QStringLiteral("Dư cuối"))},
-        QStringLiteral("SỔ TỔNG HỢP CÔNG NỢ CÔNG TRÌNH THEO ĐỐI TƯỢNG"),
-        QStringLiteral("so_tong_hop_cong_no_ct_theo_doi_tuong.pdf")));
+    build(project_report_setup({text_column(QStringLiteral("Đối tượng")), text_column(QStringLiteral("Số công trình")),
+                                amount_column(QStringLiteral("Dư đầu")), text_column(QStringLiteral("PS Nợ / PS Có")),
+                                amount_column(QStringLiteral("Dư cuối"))},
+                               QStringLiteral("SỔ TỔNG HỢP CÔNG NỢ CÔNG TRÌNH THEO ĐỐI TƯỢNG"),
+                               QStringLiteral("so_tong_hop_cong_no_ct_theo_doi_tuong.pdf")));
 }
 
 std::optional<ReportQuery> ApArByPartnerReport::load() {
@@ -286,20 +283,25 @@ MaterialBudgetComparisonReport::MaterialBudgetComparisonReport(db::Connection& c
             [this] { guard(this, QStringLiteral("Không thể lưu"), [this] { save_budget(); }); });
 
     Setup setup;
-    setup.columns = {text_column(QStringLiteral("Mã VT")),        text_column(QStringLiteral("Tên VT")),
-                     text_column(QStringLiteral("ĐVT")),          quantity_column(QStringLiteral("SL dự toán")),
-                     quantity_column(QStringLiteral("SL thực tế")), quantity_column(QStringLiteral("Chênh lệch"))};
+    setup.columns = {text_column(QStringLiteral("Mã VT")),
+                     text_column(QStringLiteral("Tên VT")),
+                     text_column(QStringLiteral("ĐVT")),
+                     quantity_column(QStringLiteral("SL dự toán")),
+                     quantity_column(QStringLiteral("SL thực tế")),
+                     quantity_column(QStringLiteral("Chênh lệch"))};
     setup.pickers_before = {{QStringLiteral("Công trình:"), project_combo}};
     setup.pickers_after = {item_combo, budget_qty_input, save_button};
     setup.reload_on_change = {project_combo};
     setup.period = Period::none;
     setup.filter_text = QStringLiteral("Tải lại");
     setup.year = Year::ignored;
-    setup.note = read_only ? QStringLiteral("Tài khoản chỉ xem báo cáo: xem so sánh dự toán và thực tế (không sửa "
-                                            "được dự toán).")
-                           : QStringLiteral("Nhập số lượng dự toán cho từng vật tư của công trình đã chọn, bấm 'Lưu dự "
-                                            "toán' để lưu, sau đó bấm 'Tải lại' để so sánh với số lượng đã xuất dùng "
-                                            "thực tế.");
+    setup.note = read_only ? QStringLiteral(
+                                 "Tài khoản chỉ xem báo cáo: xem so sánh dự toán và thực tế (không sửa "
+                                 "được dự toán).")
+                           : QStringLiteral(
+                                 "Nhập số lượng dự toán cho từng vật tư của công trình đã chọn, bấm 'Lưu dự "
+                                 "toán' để lưu, sau đó bấm 'Tải lại' để so sánh với số lượng đã xuất dùng "
+                                 "thực tế.");
     setup.exports.title = QStringLiteral("SO SÁNH VẬT TƯ DỰ TOÁN");
     setup.exports.pdf_name = QStringLiteral("so_sanh_vat_tu_du_toan.pdf");
     setup.exports.xlsx_name = QStringLiteral("so_sanh_vat_tu_du_toan.xlsx");
@@ -313,19 +315,19 @@ MaterialBudgetComparisonReport::MaterialBudgetComparisonReport(db::Connection& c
 
 void MaterialBudgetComparisonReport::save_budget() {
     if (read_only) return;
-    const QVariant project = project_combo->currentData();
-    const QVariant item = item_combo->currentData();
+    const std::optional<qint64> project = chosen_id(project_combo);
+    const std::optional<qint64> item = chosen_id(item_combo);
     const double quantity = budget_qty_input->value();
-    if (project.isNull() || item.isNull() || quantity <= 0) return;
-    cr::set_material_budget(conn, project.toLongLong(), item.toLongLong(), quantity);
+    if (!project || !item || quantity <= 0) return;
+    cr::set_material_budget(conn, *project, *item, quantity);
     budget_qty_input->setValue(0);
     reload();
 }
 
 std::optional<ReportQuery> MaterialBudgetComparisonReport::load() {
-    const QVariant chosen = project_combo->currentData();
-    if (chosen.isNull()) return [](db::Connection&, ReportRows&) { return QString(); };
-    const qint64 project_id = chosen.toLongLong();
+    const std::optional<qint64> chosen = chosen_id(project_combo);
+    if (!chosen) return [](db::Connection&, ReportRows&) { return QString(); };
+    const qint64 project_id = *chosen;
     return [project_id](db::Connection& conn, ReportRows& rows) {
         for (const db::Row& r : cr::material_budget_vs_actual(conn, project_id))
             rows.text(0, r.text(QStringLiteral("code")))
