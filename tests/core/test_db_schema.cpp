@@ -135,7 +135,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 69}, Case{"trigger", 11}, Case{"index", 22}}) {
+    for (const Case& c : {Case{"table", 69}, Case{"trigger", 11}, Case{"index", 24}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
                   c.expected);
@@ -168,7 +168,9 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
                              "trg_vouchers_finished_goods_delete",
                              "trg_vouchers_handover_delete",
                              "idx_moves_production_order",
-                             "idx_order_cost_entries_order"}) {
+                             "idx_order_cost_entries_order",
+                             "idx_project_entries_voucher",
+                             "idx_project_entries_date"}) {
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {name}), 1) << name;
     }
     // An index of item and date alone would only repeat the start of the two

@@ -5,11 +5,13 @@
 #include "reports/construction_reports.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/number_box.h"
-#include "ui/widgets/placeholder_screen.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
+#include <tuple>
 
 namespace ui {
 
@@ -18,6 +20,11 @@ namespace cr = construction_reports;
 namespace {
 
 QString amount_text(double value) { return numtext::money(value); }
+
+// "CT01 - Nhà A", from a row's project_code and project_name.
+QString project_label(const db::Row& r) {
+    return r.text(QStringLiteral("project_code")) + QStringLiteral(" - ") + r.text(QStringLiteral("project_name"));
+}
 
 }  // namespace
 
@@ -39,54 +46,75 @@ ReportFrame::Setup project_report_setup(std::vector<ReportColumn> columns, const
     return setup;
 }
 
-// ---------------------------------------------------------------- material issued per project
+// ---------------------------------------------------------------- the projects as holders of cost
 
-OutByProjectReport::OutByProjectReport(db::Connection& conn) : ReportFrame(conn) {
-    build(project_report_setup({text_column(QStringLiteral("Mã CT")), text_column(QStringLiteral("Tên công trình")),
-                                quantity_column(QStringLiteral("Số lượng")), amount_column(QStringLiteral("Giá trị"))},
-                               QStringLiteral("TỔNG HỢP XUẤT KHO CHO CÔNG TRÌNH (THEO CÔNG TRÌNH)"),
-                               QStringLiteral("tong_hop_xuat_kho_ct_theo_ct.pdf")));
-}
-
-std::optional<ReportQuery> OutByProjectReport::load() {
-    const auto [from, to] = period();
-    return [from, to](db::Connection& conn, ReportRows& rows) {
-        double total = 0;
-        for (const db::Row& r : cr::out_by_project(conn, from, to)) {
-            rows.text(0, r.text(QStringLiteral("project_code")))
-                .text(1, r.text(QStringLiteral("project_name")))
-                .number(2, r.real(QStringLiteral("quantity")))
-                .number(3, r.real(QStringLiteral("amount")))
-                .add();
-            total += r.real(QStringLiteral("amount"));
-        }
-        return QStringLiteral("Tổng giá trị: ") + amount_text(total);
+CostHolder project_holder() {
+    CostHolder holder;
+    holder.picker_label = QStringLiteral("Công trình:");
+    holder.make_picker = [](db::Connection& conn, bool include_all) { return make_project_combo(conn, include_all); };
+    holder.line_columns = {QStringLiteral("Công trình")};
+    holder.combined_column = QStringLiteral("Công trình");
+    holder.total_columns = {QStringLiteral("Mã CT"), QStringLiteral("Tên công trình")};
+    holder.issued_quantity_column = QStringLiteral("Số lượng");
+    holder.material_moves = [](db::Connection& conn, const QString& from, const QString& to, MoveList list,
+                               const Visit<HolderMove>& visit) {
+        std::vector<HolderMove> moves;
+        const auto read = [&](const QString& move_type) {
+            for (const db::Row& r : cr::material_vouchers(conn, from, to, move_type))
+                moves.push_back({r.text(QStringLiteral("move_date")), r.text(QStringLiteral("voucher_no")),
+                                 QStringList{project_label(r)}, r.text(QStringLiteral("item_code")),
+                                 r.text(QStringLiteral("item_name")), r.real(QStringLiteral("quantity")),
+                                 r.real(QStringLiteral("unit_cost")), r.real(QStringLiteral("amount")),
+                                 move_type == QLatin1String("IN")});
+        };
+        if (list != MoveList::issues) read(QStringLiteral("IN"));
+        if (list != MoveList::returns) read(QStringLiteral("OUT"));
+        // Both directions: by date, then voucher number as text; the returns,
+        // read first, stay before the issues of the same key.
+        if (list == MoveList::both)
+            std::stable_sort(moves.begin(), moves.end(), [](const HolderMove& a, const HolderMove& b) {
+                return std::tie(a.move_date, a.voucher_no) < std::tie(b.move_date, b.voucher_no);
+            });
+        for (const HolderMove& m : moves) visit(m);
     };
-}
-
-// ---------------------------------------------------------------- cost per project
-
-CostSummaryByProjectReport::CostSummaryByProjectReport(db::Connection& conn) : ReportFrame(conn) {
-    build(project_report_setup({text_column(QStringLiteral("Mã CT")), text_column(QStringLiteral("Tên công trình")),
-                                amount_column(QStringLiteral("Tổng chi phí phát sinh"))},
-                               QStringLiteral("TỔNG HỢP PHÁT SINH CHI PHÍ THEO CÔNG TRÌNH"),
-                               QStringLiteral("tong_hop_ps_cp_theo_ct.pdf")));
-}
-
-std::optional<ReportQuery> CostSummaryByProjectReport::load() {
-    const auto [from, to] = period();
-    return [from, to](db::Connection& conn, ReportRows& rows) {
-        double total = 0;
-        for (const db::Row& r : cr::cost_summary_by_project(conn, from, to)) {
-            rows.text(0, r.text(QStringLiteral("project_code")))
-                .text(1, r.text(QStringLiteral("project_name")))
-                .number(2, r.real(QStringLiteral("total_cost")))
-                .add();
-            total += r.real(QStringLiteral("total_cost"));
-        }
-        return QStringLiteral("Tổng cộng: ") + amount_text(total);
+    holder.out_by_holder = [](db::Connection& conn, const QString& from, const QString& to) {
+        std::vector<HolderIssues> rows;
+        for (const db::Row& r : cr::out_by_project(conn, from, to))
+            rows.push_back({{r.text(QStringLiteral("project_code")), r.text(QStringLiteral("project_name"))},
+                            r.real(QStringLiteral("quantity")),
+                            r.real(QStringLiteral("amount"))});
+        return rows;
     };
+    holder.out_by_material = [](db::Connection& conn, const QString& from, const QString& to,
+                                std::optional<qint64> project_id) {
+        std::vector<production_reports::MaterialIssues> rows;
+        for (const db::Row& r : cr::out_by_material(conn, from, to, project_id))
+            rows.push_back({r.text(QStringLiteral("item_code")), r.text(QStringLiteral("item_name")),
+                            r.text(QStringLiteral("unit")), r.real(QStringLiteral("quantity")),
+                            r.real(QStringLiteral("amount"))});
+        return rows;
+    };
+    holder.cost_lines = [](db::Connection& conn, const QString& from, const QString& to,
+                           std::optional<qint64> project_id, const Visit<HolderCostLine>& visit) {
+        for (const db::Row& r : cr::cost_detail_by_account(conn, from, to, project_id))
+            visit({r.text(QStringLiteral("voucher_date")),
+                   r.text(QStringLiteral("voucher_no")),
+                   {project_label(r)},
+                   r.text(QStringLiteral("credit_account")),
+                   r.real(QStringLiteral("amount")),
+                   r.text(QStringLiteral("note"))});
+    };
+    holder.cost_totals = [](db::Connection& conn, const QString& from, const QString& to) {
+        std::vector<HolderCost> rows;
+        for (const db::Row& r : cr::cost_summary_by_project(conn, from, to))
+            rows.push_back({{r.text(QStringLiteral("project_code")), r.text(QStringLiteral("project_name"))},
+                            r.real(QStringLiteral("total_cost"))});
+        return rows;
+    };
+    return holder;
 }
+
+// ---------------------------------------------------------------- cost analyses
 
 CostBreakdownReport::CostBreakdownReport(db::Connection& conn) : ReportFrame(conn) {
     build(project_report_setup(
@@ -345,20 +373,41 @@ std::optional<ReportQuery> MaterialBudgetComparisonReport::load() {
 
 ConstructionReportsTab::ConstructionReportsTab(db::Connection& conn, bool read_only, QWidget* parent)
     : ReportHost(parent) {
-    // The listings and summaries shared with the production reports come
-    // with them; until then their pages wait under their titles.
-    const auto waiting = [this](const QString& title) {
-        add_report(title, [&title] { return new YearPlaceholderScreen(title); });
-    };
-    waiting(QStringLiteral("Bảng kê phiếu nhập"));
-    waiting(QStringLiteral("Bảng kê phiếu xuất"));
-    add_report(QStringLiteral("Tổng hợp xuất kho cho công trình (Công trình)"),
-               [&] { return new OutByProjectReport(conn); });
-    waiting(QStringLiteral("Bảng kê phiếu nhập - xuất"));
-    waiting(QStringLiteral("Tổng hợp xuất kho cho công trình (Vật tư)"));
-    waiting(QStringLiteral("Chi tiết phát sinh chi phí theo tài khoản"));
-    add_report(QStringLiteral("Tổng hợp phát sinh chi phí theo công trình"),
-               [&] { return new CostSummaryByProjectReport(conn); });
+    const CostHolder projects = project_holder();
+    add_report(QStringLiteral("Bảng kê phiếu nhập"), [&] {
+        return new MaterialMovesReport(conn, projects, MoveList::returns,
+                                       QStringLiteral("BẢNG KÊ PHIẾU NHẬP (CÔNG TRÌNH)"),
+                                       QStringLiteral("bang_ke_phieu_nhap_ct.pdf"));
+    });
+    add_report(QStringLiteral("Bảng kê phiếu xuất"), [&] {
+        return new MaterialMovesReport(conn, projects, MoveList::issues,
+                                       QStringLiteral("BẢNG KÊ PHIẾU XUẤT (CÔNG TRÌNH)"),
+                                       QStringLiteral("bang_ke_phieu_xuat_ct.pdf"));
+    });
+    add_report(QStringLiteral("Tổng hợp xuất kho cho công trình (Công trình)"), [&] {
+        return new OutByHolderReport(conn, projects,
+                                     QStringLiteral("TỔNG HỢP XUẤT KHO CHO CÔNG TRÌNH (THEO CÔNG TRÌNH)"),
+                                     QStringLiteral("tong_hop_xuat_kho_ct_theo_ct.pdf"));
+    });
+    add_report(QStringLiteral("Bảng kê phiếu nhập - xuất"), [&] {
+        return new MaterialMovesReport(conn, projects, MoveList::both,
+                                       QStringLiteral("BẢNG KÊ PHIẾU NHẬP - XUẤT (CÔNG TRÌNH)"),
+                                       QStringLiteral("bang_ke_phieu_nhap_xuat_ct.pdf"));
+    });
+    add_report(QStringLiteral("Tổng hợp xuất kho cho công trình (Vật tư)"), [&] {
+        return new OutByMaterialReport(conn, projects, QStringLiteral("TỔNG HỢP XUẤT KHO CHO CÔNG TRÌNH (THEO VẬT TƯ)"),
+                                       QStringLiteral("tong_hop_xuat_kho_ct_theo_vt.pdf"));
+    });
+    add_report(QStringLiteral("Chi tiết phát sinh chi phí theo tài khoản"), [&] {
+        return new CostDetailByAccountReport(conn, projects,
+                                             QStringLiteral("CHI TIẾT PHÁT SINH CHI PHÍ THEO TÀI KHOẢN"),
+                                             QStringLiteral("chi_tiet_ps_cp_theo_tk.pdf"));
+    });
+    add_report(QStringLiteral("Tổng hợp phát sinh chi phí theo công trình"), [&] {
+        return new CostSummaryByHolderReport(conn, projects,
+                                             QStringLiteral("TỔNG HỢP PHÁT SINH CHI PHÍ THEO CÔNG TRÌNH"),
+                                             QStringLiteral("tong_hop_ps_cp_theo_ct.pdf"));
+    });
     add_report(QStringLiteral("Phân tích giá thành công trình"), [&] { return new CostBreakdownReport(conn); });
     add_report(QStringLiteral("Phân tích giá thành công trình (mẫu 2)"),
                [&] { return new CostBreakdownBySourceReport(conn); });

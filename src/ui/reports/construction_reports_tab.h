@@ -3,9 +3,12 @@
 // cost charged to them, the debts of their partners and the material budget
 // of a project against what was issued to it. Every dated report is a frame
 // over a period with the summary line under its table, built from
-// project_report_setup; the reads are construction_reports'.
+// project_report_setup; the reads are construction_reports'. The material
+// lists, issue summaries and cost lines and totals are the production
+// reports' own classes over the projects (project_holder).
 
 #include "core/db.h"
+#include "ui/reports/production_reports_tab.h"
 #include "ui/reports/report_frame.h"
 #include "ui/reports/report_host.h"
 
@@ -26,25 +29,11 @@ QComboBox* make_project_combo(db::Connection& conn, bool include_all = true);
 ReportFrame::Setup project_report_setup(std::vector<ReportColumn> columns, const QString& title,
                                         const QString& pdf_name, QComboBox* project_combo = nullptr);
 
-// The material issued in the period per project.
-class OutByProjectReport : public ReportFrame {
-    Q_OBJECT
-public:
-    explicit OutByProjectReport(db::Connection& conn);
-
-protected:
-    std::optional<ReportQuery> load() override;
-};
-
-// The cost entries of the period per project.
-class CostSummaryByProjectReport : public ReportFrame {
-    Q_OBJECT
-public:
-    explicit CostSummaryByProjectReport(db::Connection& conn);
-
-protected:
-    std::optional<ReportQuery> load() override;
-};
+// The construction projects as holders of cost, for the reports shared with
+// the production orders (material moves, issue summaries, cost lines and
+// totals): "Công trình:" picks one, a move or line names its project as
+// "code - name".
+CostHolder project_holder();
 
 // Every project's cost of the period against its contract value.
 class CostBreakdownReport : public ReportFrame {

@@ -106,14 +106,14 @@ TEST_F(ConstructionReportScreens, ProjectPickersListEveryProjectByCode) {
 }
 
 TEST_F(ConstructionReportScreens, CostAndIssueReportsOverTheMonth) {
-    ui::OutByProjectReport issued(conn);
+    ui::OutByHolderReport issued(conn, ui::project_holder(), "T", "t.pdf");
     issued.finish_load();  // 15 February to 15 March
     EXPECT_EQ(issued.from_date->date(), QDate(2025, 2, 15));
     ASSERT_EQ(issued.model->rowCount(), 2);
     EXPECT_EQ(row_texts(issued, 0), QStringList({"CT01", "Nhà A", "110.00", "1,100,000"}));
     EXPECT_EQ(issued.summary_label->text(), "Tổng giá trị: 1,130,000");
 
-    ui::CostSummaryByProjectReport summary(conn);
+    ui::CostSummaryByHolderReport summary(conn, ui::project_holder(), "T", "t.pdf");
     summary.finish_load();
     EXPECT_EQ(row_texts(summary, 0), QStringList({"CT01", "Nhà A", "2,134,567"}));
     EXPECT_EQ(summary.summary_label->text(), "Tổng cộng: 2,364,567");
@@ -141,6 +141,33 @@ TEST_F(ConstructionReportScreens, CostAndIssueReportsOverTheMonth) {
     EXPECT_EQ(sources.period(), std::make_pair(QString("2024-01-01"), QString("2024-12-31")));
     EXPECT_EQ(sources.model->rowCount(), 0);
     EXPECT_EQ(sources.summary_label->text(), "Số công trình: 0");
+}
+
+TEST_F(ConstructionReportScreens, SharedListingsShowTheProjects) {
+    ui::MaterialMovesReport both(conn, ui::project_holder(), ui::MoveList::both, "T", "t.pdf");
+    both.finish_load();
+    EXPECT_EQ(testing_support::headers(both.model),
+              QStringList({"Ngày", "Số CT", "Loại", "Công trình", "Mã VT", "Tên VT", "SL", "Thành tiền"}));
+    ASSERT_EQ(both.model->rowCount(), 4);
+    EXPECT_EQ(row_texts(both, 2),
+              QStringList({"03/03/2025", "NL01", "Nhập", "CT01 - Nhà A", "VT01", "Xi măng", "20.00", "200,000"}));
+    EXPECT_EQ(both.summary_label->text(), "Tổng số dòng: 4");
+
+    ui::OutByMaterialReport by_item(conn, ui::project_holder(), "T", "t.pdf");
+    ASSERT_EQ(by_item.holder_combo->itemText(0), "(Tất cả công trình)");
+    by_item.holder_combo->setCurrentIndex(2);  // CT02
+    press(by_item);
+    ASSERT_EQ(by_item.model->rowCount(), 1);
+    EXPECT_EQ(row_texts(by_item, 0), QStringList({"VT02", "Cát", "", "10.00", "30,000"}));
+
+    // The allocation's lines, each under the project it was charged to.
+    ui::CostDetailByAccountReport detail(conn, ui::project_holder(), "T", "t.pdf");
+    detail.holder_combo->setCurrentIndex(2);
+    press(detail);
+    ASSERT_EQ(detail.model->rowCount(), 2);
+    EXPECT_EQ(row_texts(detail, 1),
+              QStringList({"05/03/2025", "PB01", "CT02 - Đường B", "334", "200,000", "Lương - CT02"}));
+    EXPECT_EQ(detail.summary_label->text(), "Tổng chi phí: 230,000");
 }
 
 TEST_F(ConstructionReportScreens, PartnerLedgerAndSummaries) {
