@@ -4,6 +4,10 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+
 namespace construction_reports {
 
 namespace {
@@ -98,31 +102,51 @@ std::vector<db::Row> out_by_material(db::Connection& conn, const QString& f, con
 
 std::vector<db::Row> cost_detail_by_account(db::Connection& conn, const QString& f, const QString& t,
                                             std::optional<qint64> project_id) {
-    // The k-th 154 line of a voucher goes with its k-th cost entry (the last
-    // entry for a line past it): the project writers write them pairwise.
-    const QVariant id = opt_id(project_id);
-    return db::query(
-        conn,
-        QStringLiteral(
-            "WITH lines AS ("
-            " SELECT jl.id, jl.voucher_id, v.voucher_date, v.voucher_no, jl.credit_account, jl.amount, jl.note,"
-            "  ROW_NUMBER() OVER (PARTITION BY jl.voucher_id ORDER BY jl.id) AS k"
-            " FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id"
-            " WHERE v.voucher_date BETWEEN ? AND ? AND jl.debit_account = '154'"
-            "  AND EXISTS (SELECT 1 FROM project_cost_entries x WHERE x.voucher_id = v.id)),"
-            " entries AS ("
-            " SELECT e.voucher_id, e.project_id,"
-            "  ROW_NUMBER() OVER (PARTITION BY e.voucher_id ORDER BY e.id) AS k,"
-            "  COUNT(*) OVER (PARTITION BY e.voucher_id) AS n"
-            " FROM project_cost_entries e WHERE e.voucher_id IN (SELECT voucher_id FROM lines)) "
-            "SELECT l.voucher_date, l.voucher_no, p.code AS project_code, p.name AS project_name,"
-            " l.credit_account, l.amount, l.note "
-            "FROM lines l JOIN entries e ON e.voucher_id = l.voucher_id AND e.k = MIN(l.k, e.n) "
-            "JOIN construction_projects p ON p.id = e.project_id "
-            "WHERE %1 "
-            "ORDER BY l.voucher_date, l.voucher_id, l.id")
-            .arg(NO_VALUE_FILTER.arg(QStringLiteral("e.project_id"))),
-        {f, t, id, id});
+    // Two ordered reads, paired in one pass: the cost entries of the vouchers
+    // of the period, then their lines debiting 154. The k-th 154 line of a
+    // voucher goes with its k-th cost entry (the last entry for a line past
+    // it): the project writers write them pairwise.
+    struct Entry {
+        qint64 project_id;
+        QString code, name;
+    };
+    std::unordered_map<qint64, std::vector<Entry>> entries;
+    db::query_each(conn,
+                   "SELECT e.voucher_id, e.project_id, p.code, p.name "
+                   "FROM vouchers v JOIN project_cost_entries e ON e.voucher_id = v.id "
+                   "JOIN construction_projects p ON p.id = e.project_id "
+                   "WHERE v.voucher_date BETWEEN ? AND ? ORDER BY e.voucher_id, e.id",
+                   {f, t}, [&](const db::Row& r) {
+                       entries[r.integer(QStringLiteral("voucher_id"))].push_back(
+                           {r.integer(QStringLiteral("project_id")), r.text(QStringLiteral("code")),
+                            r.text(QStringLiteral("name"))});
+                   });
+    const auto names = std::make_shared<const QStringList>(
+        QStringList{QStringLiteral("voucher_date"), QStringLiteral("voucher_no"), QStringLiteral("project_code"),
+                    QStringLiteral("project_name"), QStringLiteral("credit_account"), QStringLiteral("amount"),
+                    QStringLiteral("note")});
+    std::vector<db::Row> out;
+    qint64 voucher = -1;
+    size_t k = 0;
+    db::query_each(conn,
+                   "SELECT v.id AS voucher_id, v.voucher_date, v.voucher_no, jl.credit_account, jl.amount, jl.note "
+                   "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
+                   "WHERE v.voucher_date BETWEEN ? AND ? AND jl.debit_account = '154' "
+                   "ORDER BY v.voucher_date, v.id, jl.id",
+                   {f, t}, [&](const db::Row& r) {
+                       const qint64 id = r.integer(QStringLiteral("voucher_id"));
+                       k = id == voucher ? k + 1 : 0;
+                       voucher = id;
+                       const auto found = entries.find(id);
+                       if (found == entries.end()) return;
+                       const Entry& e = found->second[std::min(k, found->second.size() - 1)];
+                       if (project_id && e.project_id != *project_id) return;
+                       out.emplace_back(names, std::vector<QVariant>{
+                                                   r[QStringLiteral("voucher_date")], r[QStringLiteral("voucher_no")],
+                                                   e.code, e.name, r[QStringLiteral("credit_account")],
+                                                   r[QStringLiteral("amount")], r[QStringLiteral("note")]});
+                   });
+    return out;
 }
 
 std::vector<db::Row> cost_summary_by_project(db::Connection& conn, const QString& f, const QString& t) {
