@@ -30,6 +30,12 @@ void upsert_account(db::Connection& conn, const QString& code, const QString& na
     tx.commit();
 }
 
+std::optional<db::Row> find_account(db::Connection& conn, const QString& code) {
+    return db::query_one(
+        conn, QStringLiteral("SELECT code, name, parent_code, account_type, active FROM accounts WHERE code=?"),
+        {code});
+}
+
 void deactivate_account(db::Connection& conn, const QString& code) {
     db::Tx tx(conn);
     db::exec(conn, "UPDATE accounts SET active=0 WHERE code=?", {code});

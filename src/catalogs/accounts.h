@@ -40,6 +40,10 @@ std::vector<db::Row> list_accounts(db::Connection& conn, const QString& search =
 void upsert_account(db::Connection& conn, const QString& code, const QString& name,
                     const std::optional<QString>& parent_code, int account_type);
 
+// code, name, parent_code, account_type, active of the account of that code
+// (active or not); no value when the chart has none.
+std::optional<db::Row> find_account(db::Connection& conn, const QString& code);
+
 // Takes the account out of use; its row stays.
 void deactivate_account(db::Connection& conn, const QString& code);
 

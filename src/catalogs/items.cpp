@@ -127,6 +127,27 @@ void save_item(db::Connection& conn, const Item& item) {
     tx.commit();
 }
 
+std::optional<Item> find_item(db::Connection& conn, const QString& code) {
+    const auto row = db::query_one(conn,
+                                   QStringLiteral("SELECT code, name, unit, account_code, min_stock, max_stock, "
+                                                  "secondary_unit, conversion_factor FROM items WHERE code=?"),
+                                   {code});
+    if (!row) return std::nullopt;
+    const auto opt_real = [&](const char* column) -> std::optional<double> {
+        const QString name = QLatin1String(column);
+        if (row->is_null(name)) return std::nullopt;
+        return row->real(name);
+    };
+    return Item{row->text(QStringLiteral("code")),
+                row->text(QStringLiteral("name")),
+                row->text(QStringLiteral("unit")),
+                row->text(QStringLiteral("account_code")),
+                opt_real("min_stock"),
+                opt_real("max_stock"),
+                row->opt_text(QStringLiteral("secondary_unit")),
+                opt_real("conversion_factor")};
+}
+
 void deactivate_item(db::Connection& conn, qint64 id) {
     db::Tx tx(conn);
     db::exec(conn, QStringLiteral("UPDATE items SET active=0 WHERE id=?"), {id});

@@ -95,6 +95,10 @@ qint64 add_item(db::Connection& conn, const Item& item);
 // đổi TK hạch toán.") and nothing is written.
 void save_item(db::Connection& conn, const Item& item);
 
+// The item of that code, active or not, with the fields save_item writes;
+// no value when there is none.
+std::optional<Item> find_item(db::Connection& conn, const QString& code);
+
 // Marks the item inactive and commits; its moves and vouchers stay.
 void deactivate_item(db::Connection& conn, qint64 id);
 

@@ -138,6 +138,11 @@ std::vector<db::Row> list_partners(db::Connection& conn, const QString& search) 
                      {pattern, pattern});
 }
 
+std::optional<db::Row> find_partner(db::Connection& conn, const QString& code) {
+    return db::query_one(conn, QStringLiteral("SELECT %1 FROM partners WHERE code = ?").arg(QLatin1String(COLUMNS)),
+                         {code});
+}
+
 std::optional<db::Row> get_partner(db::Connection& conn, qint64 id) {
     return db::query_one(conn, QStringLiteral("SELECT %1 FROM partners WHERE id = ?").arg(QLatin1String(COLUMNS)),
                          {id});

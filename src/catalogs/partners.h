@@ -103,6 +103,8 @@ void delete_partner(db::Connection& conn, qint64 id);
 // credit_limit of the partners whose code or name contains `search` (every
 // partner when it is empty after trimming), ordered by code.
 std::vector<db::Row> list_partners(db::Connection& conn, const QString& search = QString());
+// The same columns of the partner of that code; no value when none has it.
+std::optional<db::Row> find_partner(db::Connection& conn, const QString& code);
 // The same columns of one partner.
 std::optional<db::Row> get_partner(db::Connection& conn, qint64 id);
 // id, code, name of every partner ordered by code: the partner combos.

@@ -7,8 +7,9 @@
 namespace csv_reader {
 
 QString decode_utf8(const QByteArray& bytes, const QString& source) {
-    // Without ConvertInitialBom the decoder drops a leading byte-order mark.
-    QStringDecoder decoder(QStringConverter::Utf8);
+    // Without ConvertInitialBom the decoder drops a leading byte-order mark;
+    // stateless, a sequence cut off at the end is an error, not left pending.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) throw CsvError(QStringLiteral("Tệp %1 không phải văn bản UTF-8 hợp lệ.").arg(source));
     return text;

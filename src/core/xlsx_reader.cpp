@@ -351,8 +351,10 @@ struct Workbook::Impl {
                 cell.number = number;
                 cell.date_time = serial_to_date_time(number, date1904);
             } else {
+                static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
                 cell.type = Cell::Type::number;
                 cell.number = number;
+                cell.whole = whole.match(*v).hasMatch();
             }
         }
         return cell;
@@ -377,7 +379,15 @@ struct Workbook::Impl {
         int row = 0;
         int next_column = 0;
         QXmlStreamReader xml(*data);
+        const auto beyond = [&](int r, int c) {
+            if (r < MAX_ROWS && c < MAX_COLUMNS) return;
+            throw XlsxError(QStringLiteral("trang tính '") + sheet.name +
+                            QStringLiteral("' có ô nằm ngoài giới hạn %1 dòng, %2 cột của bảng tính.")
+                                .arg(MAX_ROWS)
+                                .arg(MAX_COLUMNS));
+        };
         const auto place = [&](int r, int c, Cell cell) {
+            beyond(r, c);
             if (static_cast<int>(sheet.rows.size()) <= r) sheet.rows.resize(static_cast<size_t>(r) + 1);
             auto& cells = sheet.rows[static_cast<size_t>(r)];
             if (static_cast<int>(cells.size()) <= c) cells.resize(static_cast<size_t>(c) + 1);
@@ -418,6 +428,7 @@ struct Workbook::Impl {
                 const QStringList ends = a.value(QLatin1String("ref")).toString().split(QLatin1Char(':'));
                 const auto first = parse_ref(ends.value(0));
                 const auto last = ends.size() == 2 ? parse_ref(ends[1]) : first;
+                if (first && last) beyond(std::max(first->first, last->first), std::max(first->second, last->second));
                 if (first && last)
                     merges.push_back({std::min(first->first, last->first), std::min(first->second, last->second),
                                       std::max(first->first, last->first), std::max(first->second, last->second)});

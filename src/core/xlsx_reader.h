@@ -39,6 +39,11 @@ PALVERO_REFUSAL_TYPE(XlsxError);
 
 // The most one part of a workbook may unpack to.
 inline constexpr qint64 PART_LIMIT = 256LL * 1024 * 1024;
+// The largest sheet a spreadsheet program makes; a cell, row or merged range
+// placed beyond it makes the sheet unreadable (XlsxError) rather than a
+// sheet of billions of empty rows.
+inline constexpr int MAX_ROWS = 1048576;
+inline constexpr int MAX_COLUMNS = 16384;
 
 struct Cell {
     enum class Type { empty, number, text, boolean, date_time, error };
@@ -46,6 +51,9 @@ struct Cell {
     double number = 0;    // number (a boolean: 1 or 0)
     QString text;         // text; an error value's text
     QDateTime date_time;  // date_time, without time zone (Qt::UTC), to the millisecond
+    // number: written in the file without a fractional part or an exponent
+    // ("1500", not "1500.0" or "1.5E3").
+    bool whole = false;
 
     bool is_empty() const { return type == Type::empty; }
     bool operator==(const Cell&) const = default;
@@ -82,7 +90,8 @@ public:
     // The sheet that was selected when the file was saved (0 when the file
     // does not say).
     int active_sheet() const;
-    // XlsxError when the sheet's part is missing or damaged.
+    // XlsxError when the sheet's part is missing or damaged, or places a
+    // cell beyond MAX_ROWS or MAX_COLUMNS.
     Sheet read_sheet(int index) const;
     Sheet read_active_sheet() const { return read_sheet(active_sheet()); }
 

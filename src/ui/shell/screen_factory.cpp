@@ -5,8 +5,10 @@
 
 #include "ui/admin/audit_log_tab.h"
 #include "ui/admin/backup_tab.h"
+#include "ui/admin/branch_transfer_tab.h"
 #include "ui/admin/company_info_tab.h"
 #include "ui/admin/data_check_tab.h"
+#include "ui/admin/import_excel_tab.h"
 #include "ui/admin/lock_tab.h"
 #include "ui/admin/system_admin_tab.h"
 #include "ui/admin/users_tab.h"
@@ -131,12 +133,10 @@ QWidget* viettel_einvoice_settings(db::Connection& conn, const QString&) {
 }
 QWidget* users(db::Connection& conn, const QString&) { return new UsersTab(conn); }
 QWidget* backup(db::Connection& conn, const QString&) { return new BackupTab(conn); }
-// ImportExcelTab(conn)
-QWidget* import_excel(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* import_excel(db::Connection& conn, const QString&) { return new ImportExcelTab(conn); }
 QWidget* audit_log(db::Connection& conn, const QString&) { return new AuditLogTab(conn); }
 QWidget* data_check(db::Connection& conn, const QString&) { return new DataCheckTab(conn); }
-// BranchTransferTab(conn)
-QWidget* branch_transfer(db::Connection& /*conn*/, const QString& label) { return placeholder(label); }
+QWidget* branch_transfer(db::Connection& conn, const QString&) { return new BranchTransferTab(conn); }
 
 // ---------------------------------------------------------------- household business, micro-enterprises
 QWidget* dnssn_groups(db::Connection& conn, const QString&) { return new DnssnGroupsTab(conn); }

@@ -7,12 +7,14 @@
 #include "support.h"
 #include "ui/admin/audit_log_tab.h"
 #include "ui/admin/backup_tab.h"
+#include "ui/admin/branch_transfer_tab.h"
 #include "ui/admin/company_info_tab.h"
 #include "ui/admin/data_check_tab.h"
+#include "ui/admin/feedback_dialog.h"
+#include "ui/admin/import_excel_tab.h"
 #include "ui/admin/lock_tab.h"
 #include "ui/admin/system_admin_tab.h"
 #include "ui/admin/users_tab.h"
-#include "ui/admin/feedback_dialog.h"
 #include "ui/catalogs/accounts_tab.h"
 #include "ui/catalogs/simple_dictionary_tab.h"
 #include "ui/ledger/closing_tab.h"
@@ -490,18 +492,22 @@ TEST_F(MainWindowTest, SystemEntriesOpenTheirDialogs) {
             if (dynamic_cast<ui::BackupTab*>(child)) kinds << "backup";
             if (dynamic_cast<ui::AuditLogTab*>(child)) kinds << "audit";
             if (dynamic_cast<ui::DataCheckTab*>(child)) kinds << "checks";
+            if (dynamic_cast<ui::ImportExcelTab*>(child)) kinds << "import";
+            if (dynamic_cast<ui::BranchTransferTab*>(child)) kinds << "branch";
         }
         if (dynamic_cast<ui::FeedbackDialog*>(dialog)) kinds << "feedback";
     });
     for (const QString text :
          {"Đổi mật khẩu", "Hướng dẫn sử dụng", "Giới thiệu && Điều khoản", "Thông tin đơn vị", "Quản lý người dùng",
-          "Sao lưu - Phục hồi", "Nhật ký thao tác", "Kiểm tra dữ liệu", "Gửi góp ý / báo lỗi..."})
+          "Sao lưu - Phục hồi", "Cập nhật danh mục từ Excel", "Nhật ký thao tác", "Kiểm tra dữ liệu",
+          "Truyền/nhận dữ liệu chi nhánh", "Gửi góp ý / báo lỗi..."})
         action(system, text)->trigger();
     EXPECT_EQ(watcher.titles,
               (QStringList{"Đổi mật khẩu", "Hướng dẫn sử dụng", "Giới thiệu", "Thông tin đơn vị", "Quản lý người dùng",
-                           "Sao lưu - Phục hồi", "Nhật ký thao tác", "Kiểm tra dữ liệu", "Gửi góp ý / báo lỗi"}));
-    EXPECT_EQ(kinds, (QStringList{"password", "help", "about", "company", "users", "backup", "audit", "checks",
-                                  "feedback"}));
+                           "Sao lưu - Phục hồi", "Cập nhật danh mục từ Excel", "Nhật ký thao tác", "Kiểm tra dữ liệu",
+                           "Truyền/nhận dữ liệu chi nhánh", "Gửi góp ý / báo lỗi"}));
+    EXPECT_EQ(kinds, (QStringList{"password", "help", "about", "company", "users", "backup", "import", "audit",
+                                  "checks", "branch", "feedback"}));
     EXPECT_TRUE(dynamic_cast<ui::LockTab*>(section(*w, "Khóa sổ")));
     EXPECT_TRUE(dynamic_cast<ui::SystemAdminTab*>(section(*w, "Quản trị hệ thống")));
 }

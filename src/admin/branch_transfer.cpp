@@ -1,0 +1,480 @@
+// The branch exchange file: export of a date range, checked import.
+#include "admin/branch_transfer.h"
+
+#include "core/db_stock_guard.h"
+#include "core/export_files.h"
+#include "core/numtext.h"
+#include "core/session.h"
+#include "ledger/voucher_approval.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSet>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace branch_transfer {
+
+namespace {
+
+// ================================================================ writing
+
+void put_string(QByteArray& out, const QString& text) {
+    static const char HEX[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : text.toUtf8()) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += HEX[c >> 4];
+                    out += HEX[c & 0xf];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
+void put_text(QByteArray& out, const db::Row& row, const QString& column) {
+    if (row.is_null(column))
+        out += "null";
+    else
+        put_string(out, row.text(column));
+}
+
+void put_real(QByteArray& out, double value) {
+    if (!std::isfinite(value))
+        throw RefusalError(QStringLiteral("Sổ sách có một số không hữu hạn, không xuất được file dữ liệu chi nhánh."));
+    out += numtext::repr(value).toUtf8();
+}
+
+// A member on a line of its own: indentation, key, value written by `value`.
+template <class F>
+void member(QByteArray& out, int indent, const char* key, bool last, F&& value) {
+    out += QByteArray(indent, ' ');
+    out += '"';
+    out += key;
+    out += "\": ";
+    value();
+    if (!last) out += ',';
+    out += '\n';
+}
+
+// Appends the rendered objects of one voucher's lines or moves.
+void append_object(QByteArray& list, const QByteArray& object) {
+    if (!list.isEmpty()) list += ",\n";
+    list += object;
+}
+
+void put_list(QByteArray& out, const QByteArray& objects, int indent) {
+    if (objects.isEmpty()) {
+        out += "[]";
+        return;
+    }
+    out += "[\n";
+    out += objects;
+    out += '\n';
+    out += QByteArray(indent, ' ');
+    out += ']';
+}
+
+// ================================================================ reading the file
+
+struct Line {
+    QString debit, credit;
+    double amount = 0;
+    std::optional<QString> note;
+};
+
+struct Move {
+    QString item_code, date, type;
+    double quantity = 0, unit_cost = 0;
+    std::optional<QString> note, warehouse_code;
+};
+
+struct Package {
+    QString voucher_no, date, type;
+    std::optional<QString> description, partner_code;
+    std::vector<Line> lines;
+    std::vector<Move> moves;
+};
+
+[[noreturn]] void bad_file(const QString& detail) {
+    throw BranchFileError(QStringLiteral("File dữ liệu chi nhánh không hợp lệ: %1").arg(detail));
+}
+
+// Where a value sits, for the messages: "chứng từ thứ 3 (PT001)".
+struct Place {
+    QString text;
+    QString member(const char* key) const { return QStringLiteral("'%1' của %2").arg(QLatin1String(key), text); }
+};
+
+QString required_string(const QJsonObject& o, const char* key, const Place& at, bool non_empty = true) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined()) bad_file(QStringLiteral("thiếu %1.").arg(at.member(key)));
+    if (!v.isString()) bad_file(QStringLiteral("%1 phải là chuỗi ký tự.").arg(at.member(key)));
+    if (non_empty && v.toString().isEmpty()) bad_file(QStringLiteral("%1 để trống.").arg(at.member(key)));
+    return v.toString();
+}
+
+std::optional<QString> optional_string(const QJsonObject& o, const char* key, const Place& at) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    if (!v.isString()) bad_file(QStringLiteral("%1 phải là chuỗi ký tự hoặc null.").arg(at.member(key)));
+    return v.toString();
+}
+
+double required_number(const QJsonObject& o, const char* key, const Place& at) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined()) bad_file(QStringLiteral("thiếu %1.").arg(at.member(key)));
+    if (!v.isDouble() || !std::isfinite(v.toDouble()))
+        bad_file(QStringLiteral("%1 phải là một số hữu hạn.").arg(at.member(key)));
+    return v.toDouble();
+}
+
+QString required_date(const QJsonObject& o, const char* key, const Place& at) {
+    const QString text = required_string(o, key, at);
+    if (text.size() != 10 || !QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid())
+        bad_file(QStringLiteral("%1 '%2' không phải ngày có thật dạng yyyy-MM-dd.").arg(at.member(key), text));
+    return text;
+}
+
+// The objects of a list member; absent reads as none.
+QJsonArray objects_of(const QJsonObject& o, const char* key, const Place& at) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined()) return {};
+    if (!v.isArray()) bad_file(QStringLiteral("%1 phải là một danh sách.").arg(at.member(key)));
+    const QJsonArray list = v.toArray();
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (!list[i].isObject())
+            bad_file(
+                QStringLiteral("phần tử thứ %1 của %2 không phải là đối tượng JSON.").arg(i + 1).arg(at.member(key)));
+    return list;
+}
+
+QString parse_error_text(const QJsonParseError& error) {
+    switch (error.error) {
+        case QJsonParseError::DeepNesting:
+            return QStringLiteral("các khối lồng nhau quá sâu.");
+        case QJsonParseError::IllegalUTF8String:
+            return QStringLiteral("có đoạn không phải văn bản UTF-8 (vị trí %1).").arg(error.offset);
+        case QJsonParseError::IllegalNumber:
+            return QStringLiteral("có số không hợp lệ hoặc quá lớn (vị trí %1).").arg(error.offset);
+        default:
+            return QStringLiteral("không phải văn bản JSON đúng cú pháp (vị trí %1).").arg(error.offset);
+    }
+}
+
+std::vector<Package> read_file(const QString& file_path) {
+    const QString name = QFileInfo(file_path).fileName();
+    QFile file(file_path);
+    if (!file.open(QIODevice::ReadOnly)) throw BranchFileError(QStringLiteral("Không mở được file %1.").arg(name));
+    if (file.size() > MAX_FILE_BYTES)
+        bad_file(QStringLiteral("file lớn quá %1 MB.").arg(MAX_FILE_BYTES / (1024 * 1024)));
+    const QByteArray bytes = file.read(MAX_FILE_BYTES + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw BranchFileError(QStringLiteral("Không đọc được file %1.").arg(name));
+    if (bytes.size() > MAX_FILE_BYTES)
+        bad_file(QStringLiteral("file lớn quá %1 MB.").arg(MAX_FILE_BYTES / (1024 * 1024)));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bad_file(QStringLiteral("file bắt đầu bằng dấu BOM; file dữ liệu chi nhánh là JSON UTF-8 không có BOM."));
+
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) bad_file(parse_error_text(error));
+    if (!document.isObject()) bad_file(QStringLiteral("gốc của file phải là một đối tượng JSON."));
+    const QJsonObject root = document.object();
+    const QJsonArray list = objects_of(root, "vouchers", Place{QStringLiteral("file")});
+
+    std::vector<Package> packages;
+    packages.reserve(static_cast<size_t>(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QJsonObject o = list[i].toObject();
+        Place at{QStringLiteral("chứng từ thứ %1").arg(i + 1)};
+        Package p;
+        p.voucher_no = required_string(o, "voucher_no", at);
+        at.text += QStringLiteral(" (%1)").arg(p.voucher_no);
+        p.date = required_date(o, "voucher_date", at);
+        p.type = required_string(o, "voucher_type", at);
+        p.description = optional_string(o, "description", at);
+        p.partner_code = optional_string(o, "partner_code", at);
+        const QJsonArray lines = objects_of(o, "lines", at);
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const QJsonObject l = lines[k].toObject();
+            const Place line_at{QStringLiteral("định khoản thứ %1 của %2").arg(k + 1).arg(at.text)};
+            p.lines.push_back({required_string(l, "debit_account", line_at),
+                               required_string(l, "credit_account", line_at), required_number(l, "amount", line_at),
+                               optional_string(l, "note", line_at)});
+        }
+        const QJsonArray moves = objects_of(o, "moves", at);
+        for (qsizetype k = 0; k < moves.size(); ++k) {
+            const QJsonObject m = moves[k].toObject();
+            const Place move_at{QStringLiteral("dòng kho thứ %1 của %2").arg(k + 1).arg(at.text)};
+            Move move;
+            move.item_code = required_string(m, "item_code", move_at);
+            move.date = required_date(m, "move_date", move_at);
+            move.type = required_string(m, "move_type", move_at);
+            if (move.type != QLatin1String("IN") && move.type != QLatin1String("OUT"))
+                bad_file(QStringLiteral("%1 phải là \"IN\" hoặc \"OUT\".").arg(move_at.member("move_type")));
+            move.quantity = required_number(m, "quantity", move_at);
+            if (move.quantity <= 0) bad_file(QStringLiteral("%1 phải lớn hơn 0.").arg(move_at.member("quantity")));
+            move.unit_cost = required_number(m, "unit_cost", move_at);
+            if (move.unit_cost < 0) bad_file(QStringLiteral("%1 không được âm.").arg(move_at.member("unit_cost")));
+            move.note = optional_string(m, "note", move_at);
+            move.warehouse_code = optional_string(m, "warehouse_code", move_at);
+            p.moves.push_back(std::move(move));
+        }
+        packages.push_back(std::move(p));
+    }
+    return packages;
+}
+
+// ================================================================ writing one voucher
+
+// The codes of the target's catalogues, read once per run.
+struct Codes {
+    QSet<QString> accounts;
+    QHash<QString, qint64> partners, items, warehouses;
+
+    static QHash<QString, qint64> ids(db::Connection& conn, const QString& table) {
+        QHash<QString, qint64> out;
+        db::query_each(conn, QStringLiteral("SELECT id, code FROM %1").arg(table), {}, [&](const db::Row& r) {
+            out.insert(r.text(QStringLiteral("code")), r.integer(QStringLiteral("id")));
+        });
+        return out;
+    }
+
+    explicit Codes(db::Connection& conn)
+        : partners(ids(conn, QStringLiteral("partners"))),
+          items(ids(conn, QStringLiteral("items"))),
+          warehouses(ids(conn, QStringLiteral("warehouses"))) {
+        db::query_each(conn, QStringLiteral("SELECT code FROM accounts"), {},
+                       [&](const db::Row& r) { accounts.insert(r.text(QStringLiteral("code"))); });
+    }
+};
+
+void refuse_locked(db::Connection& conn, const QString& date) {
+    if (db::is_date_locked(conn, date))
+        throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date));
+}
+
+void write_package(db::Connection& conn, const Codes& codes, const Package& p) {
+    refuse_locked(conn, p.date);
+    for (const Move& m : p.moves)
+        if (m.date != p.date) refuse_locked(conn, m.date);
+    std::optional<qint64> partner_id;
+    if (p.partner_code && !p.partner_code->isEmpty()) {
+        const auto found = codes.partners.constFind(*p.partner_code);
+        if (found == codes.partners.constEnd())
+            throw RefusalError(
+                QStringLiteral("Không tìm thấy đối tượng mã '%1' trong hệ thống đích.").arg(*p.partner_code));
+        partner_id = *found;
+    }
+    std::vector<voucher_approval::PostingLine> lines;
+    lines.reserve(p.lines.size());
+    for (const Line& l : p.lines) {
+        for (const QString& account : {l.debit, l.credit})
+            if (!codes.accounts.contains(account))
+                throw RefusalError(QStringLiteral("Không tìm thấy tài khoản '%1' trong hệ thống đích.").arg(account));
+        lines.push_back({l.debit, l.credit, l.amount, std::nullopt, l.note});
+    }
+    struct Placed {
+        qint64 item_id;
+        std::optional<qint64> warehouse_id;
+    };
+    std::vector<Placed> placed;
+    std::vector<qint64> item_ids;
+    std::vector<db::StockChange> changes;
+    for (const Move& m : p.moves) {
+        const auto item = codes.items.constFind(m.item_code);
+        if (item == codes.items.constEnd())
+            throw RefusalError(
+                QStringLiteral("Không tìm thấy vật tư/hàng hóa mã '%1' trong hệ thống đích.").arg(m.item_code));
+        std::optional<qint64> warehouse_id;
+        if (m.warehouse_code && !m.warehouse_code->isEmpty()) {
+            const auto found = codes.warehouses.constFind(*m.warehouse_code);
+            if (found == codes.warehouses.constEnd())
+                throw RefusalError(
+                    QStringLiteral("Không tìm thấy kho mã '%1' trong hệ thống đích.").arg(*m.warehouse_code));
+            warehouse_id = *found;
+        }
+        placed.push_back({*item, warehouse_id});
+        if (std::find(item_ids.begin(), item_ids.end(), *item) == item_ids.end()) item_ids.push_back(*item);
+        changes.push_back({*item, m.date, m.type, m.quantity});
+    }
+    if (!changes.empty())
+        db::check_stock_timeline(conn, item_ids, std::nullopt, changes,
+                                 QStringLiteral("nhập chứng từ %1").arg(p.voucher_no));
+
+    const qint64 voucher_id =
+        voucher_approval::_post_directly(conn, p.type, p.voucher_no, p.date, p.description, partner_id, lines, {});
+    if (p.moves.empty()) return;
+    SQLite::Statement insert(conn,
+                             "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
+                             "voucher_id, note, warehouse_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    for (size_t i = 0; i < p.moves.size(); ++i) {
+        const Move& m = p.moves[i];
+        insert.reset();
+        db::bind_all(insert,
+                     {placed[i].item_id, m.date, m.type, m.quantity, m.unit_cost, voucher_id, db::opt_value(m.note),
+                      placed[i].warehouse_id ? QVariant(*placed[i].warehouse_id) : QVariant()});
+        insert.exec();
+    }
+}
+
+}  // namespace
+
+// ================================================================ export
+
+ExportedFile export_document(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    const db::Params range{from_date, to_date};
+    // Each voucher's lines and moves, rendered as they are read, in id order.
+    QHash<qint64, QByteArray> lines, moves;
+    db::query_each(conn,
+                   QStringLiteral("SELECT jl.voucher_id, jl.debit_account, jl.credit_account, jl.amount, jl.note "
+                                  "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                                  "WHERE v.voucher_date BETWEEN ? AND ? ORDER BY jl.id"),
+                   range, [&](const db::Row& r) {
+                       QByteArray o("        {\n");
+                       member(o, 10, "debit_account", false, [&] { put_text(o, r, QStringLiteral("debit_account")); });
+                       member(o, 10, "credit_account", false,
+                              [&] { put_text(o, r, QStringLiteral("credit_account")); });
+                       member(o, 10, "amount", false, [&] { put_real(o, r.real(QStringLiteral("amount"))); });
+                       member(o, 10, "note", true, [&] { put_text(o, r, QStringLiteral("note")); });
+                       o += "        }";
+                       append_object(lines[r.integer(QStringLiteral("voucher_id"))], o);
+                   });
+    // A move whose item row is gone cannot be named: it stays behind.
+    db::query_each(conn,
+                   QStringLiteral("SELECT m.voucher_id, i.code AS item_code, m.move_date, m.move_type, m.quantity, "
+                                  "m.unit_cost, m.note, w.code AS warehouse_code "
+                                  "FROM inventory_moves m JOIN vouchers v ON v.id = m.voucher_id "
+                                  "JOIN items i ON i.id = m.item_id "
+                                  "LEFT JOIN warehouses w ON w.id = m.warehouse_id "
+                                  "WHERE v.voucher_date BETWEEN ? AND ? ORDER BY m.id"),
+                   range, [&](const db::Row& r) {
+                       QByteArray o("        {\n");
+                       member(o, 10, "item_code", false, [&] { put_text(o, r, QStringLiteral("item_code")); });
+                       member(o, 10, "move_date", false, [&] { put_text(o, r, QStringLiteral("move_date")); });
+                       member(o, 10, "move_type", false, [&] { put_text(o, r, QStringLiteral("move_type")); });
+                       member(o, 10, "quantity", false, [&] { put_real(o, r.real(QStringLiteral("quantity"))); });
+                       member(o, 10, "unit_cost", false, [&] { put_real(o, r.real(QStringLiteral("unit_cost"))); });
+                       member(o, 10, "note", false, [&] { put_text(o, r, QStringLiteral("note")); });
+                       member(o, 10, "warehouse_code", true, [&] { put_text(o, r, QStringLiteral("warehouse_code")); });
+                       o += "        }";
+                       append_object(moves[r.integer(QStringLiteral("voucher_id"))], o);
+                   });
+
+    ExportedFile file;
+    QByteArray vouchers;
+    db::query_each(conn,
+                   QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.voucher_type, v.description, "
+                                  "p.code AS partner_code FROM vouchers v LEFT JOIN partners p ON p.id = v.partner_id "
+                                  "WHERE v.voucher_date BETWEEN ? AND ? ORDER BY v.voucher_date, v.id"),
+                   range, [&](const db::Row& r) {
+                       const qint64 id = r.integer(QStringLiteral("id"));
+                       QByteArray o("    {\n");
+                       member(o, 6, "voucher_no", false, [&] { put_text(o, r, QStringLiteral("voucher_no")); });
+                       member(o, 6, "voucher_date", false, [&] { put_text(o, r, QStringLiteral("voucher_date")); });
+                       member(o, 6, "voucher_type", false, [&] { put_text(o, r, QStringLiteral("voucher_type")); });
+                       member(o, 6, "description", false, [&] { put_text(o, r, QStringLiteral("description")); });
+                       member(o, 6, "partner_code", false, [&] { put_text(o, r, QStringLiteral("partner_code")); });
+                       member(o, 6, "lines", false, [&] { put_list(o, lines.take(id), 6); });
+                       member(o, 6, "moves", true, [&] { put_list(o, moves.take(id), 6); });
+                       o += "    }";
+                       append_object(vouchers, o);
+                       ++file.count;
+                   });
+    file.bytes = "{\n  \"vouchers\": ";
+    put_list(file.bytes, vouchers, 2);
+    file.bytes += "\n}";
+    return file;
+}
+
+int export_vouchers(db::Connection& conn, const QString& from_date, const QString& to_date, const QString& file_path) {
+    const ExportedFile file = export_document(conn, from_date, to_date);
+    export_files::save_bytes(file_path, file.bytes);
+    return file.count;
+}
+
+// ================================================================ import
+
+BranchImportResult import_vouchers(db::Connection& conn, const QString& file_path) {
+    session::require_admin();
+    const std::vector<Package> packages = read_file(file_path);
+    BranchImportResult result;
+    db::Tx tx(conn);
+    const Codes codes(conn);
+    SQLite::Statement held(conn, "SELECT voucher_type, voucher_date FROM vouchers WHERE voucher_no = ?");
+    for (const Package& p : packages) {
+        held.reset();
+        db::bind_all(held, {p.voucher_no});
+        bool same = false, other = false;
+        while (held.executeStep()) {
+            const bool match = QString::fromUtf8(held.getColumn(0).getText()) == p.type &&
+                               QString::fromUtf8(held.getColumn(1).getText()) == p.date;
+            same = same || match;
+            other = other || !match;
+        }
+        if (same) {
+            ++result.skipped;
+            continue;
+        }
+        if (other) {
+            result.errors.push_back(
+                {p.voucher_no,
+                 QStringLiteral("Số chứng từ '%1' đã có trong sổ với loại hoặc ngày khác.").arg(p.voucher_no)});
+            continue;
+        }
+        try {
+            db::Tx voucher_tx(conn);
+            write_package(conn, codes, p);
+            voucher_tx.commit();
+            ++result.imported;
+        } catch (const db::TransactionLostError&) {
+            throw;
+        } catch (const AppError& e) {
+            result.errors.push_back({p.voucher_no, e.message()});
+        } catch (const SQLite::Exception& e) {
+            result.errors.push_back({p.voucher_no, QString::fromUtf8(e.what())});
+        }
+    }
+    tx.commit();
+    return result;
+}
+
+}  // namespace branch_transfer

@@ -1,0 +1,87 @@
+#pragma once
+// The branch exchange file: the posted vouchers of a date range, with their
+// journal lines and stock moves, carried from one branch's database to
+// another's as one UTF-8 JSON document.
+//
+// Partners, items and warehouses travel by code, accounts as they are. The
+// file's layout is fixed: two blanks of indentation per level, keys in a
+// fixed order, real numbers as their shortest exact text with ".0" on whole
+// values (numtext::repr), an empty list as "[]", non-ASCII written as itself:
+//
+//   {
+//     "vouchers": [
+//       {
+//         "voucher_no": "PT001",
+//         "voucher_date": "2024-01-05",
+//         "voucher_type": "PT",
+//         "description": "Thu tiền",
+//         "partner_code": null,
+//         "lines": [
+//           {
+//             "debit_account": "111",
+//             "credit_account": "131",
+//             "amount": 250.0,
+//             "note": null
+//           }
+//         ],
+//         "moves": []
+//       }
+//     ]
+//   }
+//
+// A received file is untrusted. The whole file is read and every value
+// checked (kinds, finite numbers, real dates, "IN"/"OUT", positive
+// quantities) before anything is written; a bad file is refused as a whole
+// (BranchFileError) and changes nothing. Then each voucher goes in a
+// savepoint of its own: a voucher whose number the books hold with the same
+// type and date is skipped; one refused (a number held with another type or
+// date, a locked date, a partner, item, warehouse or account the books lack,
+// an issue the stock timeline refuses) leaves nothing and is listed; the
+// run commits once at the end, and a failure outside one voucher rolls the
+// whole run back.
+
+#include "core/db.h"
+#include "core/errors.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace branch_transfer {
+
+// A file that is not a branch exchange file; the message says why.
+PALVERO_REFUSAL_TYPE(BranchFileError);
+
+// The largest file the import reads.
+inline constexpr qint64 MAX_FILE_BYTES = 512LL * 1024 * 1024;
+
+struct BranchImportError {
+    QString voucher_no;  // as the file gives it
+    QString msg;
+};
+
+struct BranchImportResult {
+    int imported = 0;
+    int skipped = 0;
+    std::vector<BranchImportError> errors;  // in file order
+};
+
+struct ExportedFile {
+    QByteArray bytes;
+    int count = 0;  // vouchers written
+};
+
+// The file of the vouchers dated from `from_date` to `to_date` (ISO texts,
+// both ends included), by date then id. Reads only.
+ExportedFile export_document(db::Connection& conn, const QString& from_date, const QString& to_date);
+
+// Writes that file to `file_path` through export_files::save_bytes (an
+// existing file stays as it was when the write fails) and answers the number
+// of vouchers written.
+int export_vouchers(db::Connection& conn, const QString& from_date, const QString& to_date, const QString& file_path);
+
+// Reads a branch exchange file into the books; administrators only.
+BranchImportResult import_vouchers(db::Connection& conn, const QString& file_path);
+
+}  // namespace branch_transfer

@@ -1,0 +1,390 @@
+// Bulk import of catalogues and vouchers from CSV and XLSX files.
+#include "admin/import_excel.h"
+
+#include "catalogs/accounts.h"
+#include "catalogs/items.h"
+#include "catalogs/partners.h"
+#include "core/csv_reader.h"
+#include "core/csv_writer.h"
+#include "core/errors.h"
+#include "core/export_files.h"
+#include "core/numtext.h"
+#include "ledger/voucher_approval.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace import_excel {
+
+namespace {
+
+using xlsx_reader::Cell;
+
+const xlsx_reader::Cell EMPTY_CELL;
+
+// The text of an optional cell: no value when the row has no such cell or
+// the cell is blank.
+std::optional<QString> optional_text(const SheetRow& row, int column) {
+    const std::optional<QString> text = row.text_at(column);
+    if (!text || text->isEmpty()) return std::nullopt;
+    return text;
+}
+
+bool skipped(const SheetRow& row) {
+    const std::optional<QString> first = row.text_at(0);
+    return !first || first->isEmpty();
+}
+
+// Rows of a file, each tried in a savepoint of its own inside one
+// transaction for the whole file; `write_row` throws to fail its row.
+ImportResult run_catalogue(db::Connection& conn, const QString& file_path,
+                           const std::function<void(const SheetRow&)>& write_row) {
+    const std::vector<SheetRow> rows = _read_rows(file_path);
+    ImportResult result;
+    db::Tx tx(conn);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (skipped(rows[i])) continue;
+        try {
+            db::Tx row_tx(conn);
+            write_row(rows[i]);
+            row_tx.commit();
+            ++result.success;
+        } catch (const db::TransactionLostError&) {
+            throw;
+        } catch (const std::exception& e) {
+            result.errors.push_back({QString::number(i + 2), error_text(e)});
+        }
+    }
+    tx.commit();
+    return result;
+}
+
+// A whole number from the raw cell: a number cut toward zero, or a text of
+// digits with an optional sign.
+std::optional<int> whole_number(const Cell& cell, const QString& label) {
+    const QString text = cell_text(cell);
+    if (text.isEmpty()) return std::nullopt;
+    const auto refuse = [&] {
+        throw RefusalError(QStringLiteral("%1 '%2' không phải là số nguyên.").arg(label, text));
+    };
+    if (cell.type == Cell::Type::number) {
+        const double value = std::trunc(cell.number);
+        if (!std::isfinite(value) || std::abs(value) > std::numeric_limits<int>::max()) refuse();
+        return static_cast<int>(value);
+    }
+    if (cell.type != Cell::Type::text) refuse();
+    static const QRegularExpression digits(QStringLiteral("^[+-]?\\d+$"));
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!digits.match(text).hasMatch() || !ok) refuse();
+    return value;
+}
+
+// ---------------------------------------------------------------- catalogue rows
+
+void write_account(db::Connection& conn, const SheetRow& row) {
+    const QString code = cell_text(row.at(0));
+    const QString name = cell_text(row.at(1));
+    const std::optional<QString> parent = optional_text(row, 2);
+    const std::optional<int> type = row.width > 3 ? whole_number(row.at(3), QStringLiteral("Loại TK")) : std::nullopt;
+    if (name.isEmpty()) throw RefusalError(QStringLiteral("Thiếu Mã TK hoặc Tên tài khoản."));
+    const std::optional<db::Row> stored = chart_of_accounts::find_account(conn, code);
+    chart_of_accounts::upsert_account(
+        conn, code, name, parent ? parent : (stored ? stored->opt_text(QStringLiteral("parent_code")) : std::nullopt),
+        type ? *type : (stored ? static_cast<int>(stored->integer(QStringLiteral("account_type"))) : 1));
+}
+
+void write_item(db::Connection& conn, const SheetRow& row) {
+    const QString code = cell_text(row.at(0));
+    const QString name = cell_text(row.at(1));
+    const std::optional<QString> unit = optional_text(row, 2);
+    const std::optional<QString> account = optional_text(row, 3);
+    if (name.isEmpty()) throw RefusalError(QStringLiteral("Thiếu Mã hàng hoặc Tên hàng."));
+    std::optional<items::Item> item = items::find_item(conn, code);
+    if (!item) item = items::Item{code, QString(), QString(), QStringLiteral("156")};
+    item->name = name;
+    if (unit) item->unit = *unit;
+    if (account) item->account_code = *account;
+    if (!chart_of_accounts::find_account(conn, item->account_code))
+        throw RefusalError(QStringLiteral("TK hạch toán '%1' không tồn tại.").arg(item->account_code));
+    items::save_item(conn, *item);
+}
+
+void write_partner(db::Connection& conn, const SheetRow& row) {
+    const QString code = cell_text(row.at(0));
+    const QString name = cell_text(row.at(1));
+    const std::optional<QString> type = optional_text(row, 2);
+    const std::optional<QString> address = optional_text(row, 3);
+    const std::optional<QString> tax_code = optional_text(row, 4);
+    if (name.isEmpty()) throw RefusalError(QStringLiteral("Thiếu Mã hoặc Tên đối tượng."));
+    const std::optional<db::Row> stored = partners::find_partner(conn, code);
+    partners::Partner p;
+    p.code = code;
+    p.name = name;
+    p.partner_type =
+        type ? type->toLower() : (stored ? stored->text(QStringLiteral("partner_type")) : QStringLiteral("other"));
+    p.address = address ? *address : (stored ? stored->text(QStringLiteral("address")) : QString());
+    p.tax_code = tax_code ? tax_code : (stored ? stored->opt_text(QStringLiteral("tax_code")) : std::nullopt);
+    if (stored) {
+        p.group_code = stored->opt_text(QStringLiteral("group_code"));
+        p.email = stored->opt_text(QStringLiteral("email"));
+        if (!stored->is_null(QStringLiteral("credit_limit")))
+            p.credit_limit = stored->real(QStringLiteral("credit_limit"));
+    }
+    bool valid = false;
+    for (const partners::PartnerType& t : partners::PARTNER_TYPES) valid = valid || p.partner_type == t.key;
+    if (!valid)
+        throw RefusalError(
+            QStringLiteral("Loại đối tượng không hợp lệ: '%1' (phải là customer/supplier/employee/other).")
+                .arg(p.partner_type));
+    partners::save_partner(conn, p,
+                           stored ? std::optional<qint64>(stored->integer(QStringLiteral("id"))) : std::nullopt);
+}
+
+// ---------------------------------------------------------------- voucher rows
+
+// The voucher date: a date cell, or a text "yyyy-MM-dd" naming a real day.
+QString voucher_date(const Cell& cell) {
+    if (cell.type == Cell::Type::date_time) return cell.date_time.date().toString(Qt::ISODate);
+    const QString text = cell_text(cell);
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid() || text.size() != 10)
+        throw RefusalError(
+            QStringLiteral("Ngày CT '%1' không hợp lệ (cần một ngày có thật, dạng yyyy-mm-dd).").arg(text));
+    return text;
+}
+
+// The amount: a number cell as it is; a text as an amount is typed
+// ("1,500,000", "1.500.000"), or with a decimal point ("1500.5").
+double amount_of(const Cell& cell) {
+    const QString text = cell_text(cell);
+    std::optional<double> value;
+    if (cell.type == Cell::Type::number) {
+        value = cell.number;
+    } else if (cell.type == Cell::Type::text) {
+        value = numtext::parse_amount(text);
+        if (!value) value = numtext::parse_number(text, numtext::Exponent::accepted);
+    }
+    if (!value) throw RefusalError(QStringLiteral("Số tiền '%1' không đọc được thành số.").arg(text));
+    if (!std::isfinite(*value) || std::abs(*value) > numtext::MAX_AMOUNT)
+        throw RefusalError(QStringLiteral("Số tiền '%1' vượt quá giới hạn cho phép.").arg(text));
+    return *value;
+}
+
+bool account_exists(db::Connection& conn, const QString& code) {
+    return chart_of_accounts::find_account(conn, code).has_value();
+}
+
+struct VoucherGroup {
+    QString type, no, date;
+    QString description;
+    std::optional<qint64> partner_id;
+    std::vector<voucher_approval::PostingLine> lines;
+};
+
+// The identity of a voucher in the books: its type and number.
+QString identity(const QString& type, const QString& no) { return type + QChar(0x1f) + no; }
+
+}  // namespace
+
+// ================================================================ rows
+
+const Cell& SheetRow::at(int column) const {
+    if (column >= width)
+        throw RefusalError(QStringLiteral("Dòng chỉ có %1 cột, thiếu cột %2.").arg(width).arg(column + 1));
+    if (column >= static_cast<int>(cells.size())) return EMPTY_CELL;
+    return cells[static_cast<size_t>(column)];
+}
+
+std::optional<QString> SheetRow::text_at(int column) const {
+    if (column >= width) return std::nullopt;
+    return cell_text(at(column));
+}
+
+QString cell_text(const Cell& cell) {
+    switch (cell.type) {
+        case Cell::Type::empty:
+            return QString();
+        case Cell::Type::number:
+            if (cell.whole && std::abs(cell.number) < 9.2e18)
+                return QString::number(static_cast<long long>(cell.number));
+            return numtext::repr(cell.number);
+        case Cell::Type::date_time:
+            return cell.date_time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        case Cell::Type::boolean:
+            return cell.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        case Cell::Type::text:
+        case Cell::Type::error:
+            return cell.text.trimmed();
+    }
+    return QString();
+}
+
+std::vector<SheetRow> _read_rows(const QString& file_path) {
+    const QString suffix = QFileInfo(file_path).suffix().toLower();
+    std::vector<SheetRow> rows;
+    if (suffix == QLatin1String("csv")) {
+        for (const QStringList& record : csv_reader::read_file(file_path, QLatin1Char(','))) {
+            SheetRow row;
+            row.width = static_cast<int>(record.size());
+            row.cells.reserve(static_cast<size_t>(record.size()));
+            for (const QString& field : record) {
+                Cell cell;
+                if (!field.isEmpty()) {
+                    cell.type = Cell::Type::text;
+                    cell.text = field;
+                }
+                row.cells.push_back(std::move(cell));
+            }
+            rows.push_back(std::move(row));
+        }
+    } else if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm")) {
+        xlsx_reader::Sheet sheet = xlsx_reader::Workbook(file_path).read_active_sheet();
+        rows.reserve(sheet.rows.size());
+        for (auto& cells : sheet.rows) rows.push_back({std::move(cells), sheet.column_count});
+    } else {
+        throw RefusalError(QStringLiteral("Chỉ hỗ trợ file .xlsx hoặc .csv."));
+    }
+    if (!rows.empty()) rows.erase(rows.begin());
+    return rows;
+}
+
+// ================================================================ catalogues
+
+ImportResult import_accounts(db::Connection& conn, const QString& file_path) {
+    return run_catalogue(conn, file_path, [&](const SheetRow& row) { write_account(conn, row); });
+}
+
+ImportResult import_items(db::Connection& conn, const QString& file_path) {
+    return run_catalogue(conn, file_path, [&](const SheetRow& row) { write_item(conn, row); });
+}
+
+ImportResult import_partners(db::Connection& conn, const QString& file_path) {
+    return run_catalogue(conn, file_path, [&](const SheetRow& row) { write_partner(conn, row); });
+}
+
+// ================================================================ vouchers
+
+ImportResult import_vouchers(db::Connection& conn, const QString& file_path, const std::optional<QString>& created_by) {
+    const std::vector<SheetRow> rows = _read_rows(file_path);
+    ImportResult result;
+    QHash<QString, size_t> group_of;  // type, number and date -> groups index
+    std::vector<VoucherGroup> groups;
+    QSet<QString> failed;  // identities with a row that failed
+
+    // First pass: read and check every row; nothing is written.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const SheetRow& row = rows[i];
+        if (skipped(row)) continue;
+        const QString type = cell_text(row.at(0)).toUpper();
+        std::optional<QString> no;
+        try {
+            no = cell_text(row.at(1));
+            const Cell& date_cell = row.at(2);
+            const QString debit = cell_text(row.at(3));
+            const QString credit = cell_text(row.at(4));
+            const double amount = amount_of(row.at(5));
+            const QString description = row.text_at(6).value_or(QString());
+            const std::optional<QString> partner_code = optional_text(row, 7);
+
+            if (no->isEmpty() || cell_text(date_cell).isEmpty() || debit.isEmpty() || credit.isEmpty())
+                throw RefusalError(QStringLiteral("Thiếu Số CT/Ngày CT/TK Nợ/TK Có."));
+            if (!VOUCHER_TYPES.contains(type))
+                throw RefusalError(QStringLiteral("Loại CT '%1' không nhập được từ file (chỉ nhận %2).")
+                                       .arg(type, VOUCHER_TYPES.join(QStringLiteral(", "))));
+            const QString date = voucher_date(date_cell);
+            if (amount <= 0) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
+            if (!account_exists(conn, debit))
+                throw RefusalError(QStringLiteral("TK Nợ '%1' không tồn tại.").arg(debit));
+            if (!account_exists(conn, credit))
+                throw RefusalError(QStringLiteral("TK Có '%1' không tồn tại.").arg(credit));
+            std::optional<qint64> partner_id;
+            if (partner_code) {
+                const std::optional<db::Row> partner = partners::find_partner(conn, *partner_code);
+                if (!partner) throw RefusalError(QStringLiteral("Mã đối tượng '%1' không tồn tại.").arg(*partner_code));
+                partner_id = partner->integer(QStringLiteral("id"));
+            }
+            const QString key = identity(type, *no) + QChar(0x1f) + date;
+            auto found = group_of.constFind(key);
+            if (found == group_of.constEnd()) {
+                found = group_of.insert(key, groups.size());
+                groups.push_back({type, *no, date, description, partner_id, {}});
+            }
+            groups[*found].lines.push_back({debit, credit, amount, std::nullopt, description});
+        } catch (const db::TransactionLostError&) {
+            throw;
+        } catch (const std::exception& e) {
+            result.errors.push_back({QString::number(i + 2), error_text(e)});
+            if (no && !no->isEmpty()) failed.insert(identity(type, *no));
+        }
+    }
+
+    // Second pass: each voucher posted in its own transaction.
+    for (const VoucherGroup& g : groups) {
+        if (failed.contains(identity(g.type, g.no))) {
+            result.errors.push_back({g.no, QStringLiteral("Chứng từ có dòng lỗi nên không được ghi sổ.")});
+            continue;
+        }
+        if (!db::query_one(conn, QStringLiteral("SELECT 1 FROM vouchers WHERE voucher_type=? AND voucher_no=? LIMIT 1"),
+                           {g.type, g.no})
+                 .has_value()) {
+            try {
+                voucher_approval::submit_or_post(conn, g.type, g.no, g.date, g.description, g.partner_id, g.lines,
+                                                 created_by);
+                ++result.success;
+            } catch (const db::TransactionLostError& e) {
+                throw RefusalError(
+                    QStringLiteral("Nhập chứng từ dừng lại ở chứng từ %1: %2 Đã ghi sổ %3 chứng từ trước đó.")
+                        .arg(g.no, e.message())
+                        .arg(result.success));
+            } catch (const AppError& e) {
+                result.errors.push_back({g.no, e.message()});
+            } catch (const std::exception& e) {
+                throw RefusalError(
+                    QStringLiteral("Nhập chứng từ dừng lại ở chứng từ %1: %2 Đã ghi sổ %3 chứng từ trước đó.")
+                        .arg(g.no, error_text(e))
+                        .arg(result.success));
+            }
+        } else {
+            result.errors.push_back({g.no, QStringLiteral("Chứng từ %1 số %2 đã có trong sổ.").arg(g.type, g.no)});
+        }
+    }
+    return result;
+}
+
+// ================================================================ templates
+
+QStringList template_header(const QString& kind) {
+    if (kind == QLatin1String("accounts"))
+        return {QStringLiteral("Mã TK"), QStringLiteral("Tên tài khoản"), QStringLiteral("TK cấp trên"),
+                QStringLiteral("Loại TK (0-9)")};
+    if (kind == QLatin1String("items"))
+        return {QStringLiteral("Mã hàng"), QStringLiteral("Tên hàng"), QStringLiteral("Đơn vị tính"),
+                QStringLiteral("TK hạch toán")};
+    if (kind == QLatin1String("partners"))
+        return {QStringLiteral("Mã"), QStringLiteral("Tên"), QStringLiteral("Loại (customer/supplier/employee/other)"),
+                QStringLiteral("Địa chỉ"), QStringLiteral("MST")};
+    if (kind == QLatin1String("vouchers"))
+        return {QStringLiteral("Loại CT (PT/PC/PKT)"),
+                QStringLiteral("Số CT"),
+                QStringLiteral("Ngày CT (yyyy-mm-dd)"),
+                QStringLiteral("TK Nợ"),
+                QStringLiteral("TK Có"),
+                QStringLiteral("Số tiền"),
+                QStringLiteral("Diễn giải"),
+                QStringLiteral("Mã đối tượng (tùy chọn)")};
+    throw RefusalError(QStringLiteral("Không có file mẫu cho loại '%1'.").arg(kind));
+}
+
+void export_template(const QString& file_path, const QString& kind) {
+    export_files::save_bytes(file_path, csv_writer::document(template_header(kind), {}));
+}
+
+}  // namespace import_excel

@@ -1,0 +1,96 @@
+#pragma once
+// Bulk import from spreadsheets: the chart of accounts, items, partners, and
+// cash, bank and accounting vouchers, from a CSV file (UTF-8, byte-order mark
+// optional, "," between fields) or an XLSX/XLSM workbook (its active sheet).
+//
+// The first row of a file is its header and is never imported; rows are
+// numbered as in the file, the header being row 1. A row without cells or
+// whose first cell is blank is skipped, neither counted nor reported. Every
+// other row is tried on its own: a row that fails is reported with its number
+// and the reason, and the import goes on. Columns are taken by position.
+//
+// Catalogues: a row inserts a new code or updates the entry of that code
+// through the catalogue units. An optional cell left empty takes the
+// column's default on a new entry and keeps the stored value on an existing
+// one. All rows of one file are written in one transaction, each row in a
+// savepoint of its own, so a failed row leaves nothing.
+//
+// Vouchers: each row is one journal line; rows of one type, number and date
+// make one voucher, posted through voucher_approval::submit_or_post. A
+// voucher is posted only when every row of it (same type and number) was
+// read and accepted; the types PT, PC, PKT, BC and BN alone are taken; a type
+// and number the books already hold is refused.
+
+#include "core/db.h"
+#include "core/xlsx_reader.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace import_excel {
+
+// One failure: the file row's number ("5"), or for a voucher refused as a
+// whole its voucher number; and the reason.
+struct ImportRowError {
+    QString row_no;
+    QString msg;
+};
+
+struct ImportResult {
+    int success = 0;  // catalogue rows written; vouchers posted
+    std::vector<ImportRowError> errors;
+};
+
+// One data row: its cells in column order. A workbook row is as wide as the
+// sheet's used range, a CSV row as its record; `cells` may end before `width`
+// (the rest read as empty).
+struct SheetRow {
+    std::vector<xlsx_reader::Cell> cells;
+    int width = 0;
+
+    // The cell at `column` (from 0); empty past the end of `cells`. A row
+    // narrower than that refuses (the cell access failure of a short row).
+    const xlsx_reader::Cell& at(int column) const;
+    // The text of the cell at `column`, trimmed, or no value for a row that
+    // has no such cell.
+    std::optional<QString> text_at(int column) const;
+};
+
+// The text of a cell, trimmed: a text as it is; a whole number in digits
+// ("156"); any other number as its shortest exact text with ".0" on whole
+// values ("1500.5", "1500.0"); a date-time "yyyy-MM-dd hh:mm:ss"; a boolean
+// "TRUE" or "FALSE"; an error value its text.
+QString cell_text(const xlsx_reader::Cell& cell);
+
+// The data rows of the file, the header row left out (an empty list for a
+// file without rows). RefusalError "Chỉ hỗ trợ file .xlsx hoặc .csv." for
+// another extension; the reader's refusal for a file that cannot be read.
+std::vector<SheetRow> _read_rows(const QString& file_path);
+
+ImportResult import_accounts(db::Connection& conn, const QString& file_path);
+ImportResult import_items(db::Connection& conn, const QString& file_path);
+ImportResult import_partners(db::Connection& conn, const QString& file_path);
+
+// The voucher types a file may bring.
+inline const QStringList VOUCHER_TYPES = {QStringLiteral("PT"), QStringLiteral("PC"), QStringLiteral("PKT"),
+                                          QStringLiteral("BC"), QStringLiteral("BN")};
+
+// Posts the vouchers of the file, each in its own transaction, `created_by`
+// as their author. The errors list the failed rows first, in file order,
+// then the vouchers not posted, in posting order. A posting that fails
+// otherwise than by a refusal stops the import with a RefusalError naming
+// the voucher, the failure and how many vouchers were posted before it.
+ImportResult import_vouchers(db::Connection& conn, const QString& file_path,
+                             const std::optional<QString>& created_by = std::nullopt);
+
+// The header row of the template of `kind` ("accounts", "items",
+// "partners", "vouchers"); RefusalError for another kind.
+QStringList template_header(const QString& kind);
+// Writes the template of `kind` (the header row alone, as the program writes
+// CSV) to `file_path`, replacing it. Nothing is written for an unknown kind.
+void export_template(const QString& file_path, const QString& kind);
+
+}  // namespace import_excel

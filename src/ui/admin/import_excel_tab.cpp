@@ -1,0 +1,107 @@
+#include "ui/admin/import_excel_tab.h"
+
+#include "admin/import_excel.h"
+#include "ui/widgets/guard.h"
+#include "ui/widgets/prompts.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace ui {
+
+const std::vector<ImportKind>& IMPORT_KINDS() {
+    static const std::vector<ImportKind> kinds = {
+        {QStringLiteral("Danh mục tài khoản"), QStringLiteral("accounts")},
+        {QStringLiteral("Danh mục hàng hóa"), QStringLiteral("items")},
+        {QStringLiteral("Đối tượng công nợ"), QStringLiteral("partners")},
+        {QStringLiteral("Chứng từ (PT/PC/PKT)"), QStringLiteral("vouchers")},
+    };
+    return kinds;
+}
+
+ImportExcelTab::ImportExcelTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
+    auto* note = new QLabel(QStringLiteral(
+        "Chọn loại dữ liệu, tải file mẫu (CSV) để biết các cột cần điền, điền dữ liệu rồi chọn file để import. "
+        "Nhận file .xlsx và .csv. Dòng danh mục có mã đã tồn tại sẽ cập nhật mục đó, không thêm mục thứ hai. "
+        "Các dòng chứng từ cùng số chứng từ được gộp thành một chứng từ nhiều định khoản và ghi sổ như chứng "
+        "từ nhập tay."));
+    note->setWordWrap(true);
+
+    kind_combo = new QComboBox;
+    for (const ImportKind& kind : IMPORT_KINDS()) kind_combo->addItem(kind.label, kind.key);
+    template_button = new QPushButton(QStringLiteral("Tải file mẫu (CSV)"));
+    import_button = new QPushButton(QStringLiteral("Chọn file & Import"));
+    connect(template_button, &QPushButton::clicked, this, [this] { download_template(); });
+    connect(import_button, &QPushButton::clicked, this, [this] { do_import(); });
+
+    result_text = new QTextEdit;
+    result_text->setReadOnly(true);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(kind_combo);
+    row->addWidget(template_button);
+    row->addWidget(import_button);
+    row->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(note);
+    layout->addLayout(row);
+    layout->addWidget(result_text, 1);
+}
+
+std::optional<ImportKind> ImportExcelTab::current_kind() const {
+    const QString key = kind_combo->currentData().toString();
+    for (const ImportKind& kind : IMPORT_KINDS())
+        if (kind.key == key) return kind;
+    return std::nullopt;
+}
+
+void ImportExcelTab::download_template() {
+    const std::optional<ImportKind> kind = current_kind();
+    if (!kind) return;
+    const QString path =
+        prompts().save_file(this, QStringLiteral("Lưu file mẫu"),
+                            QStringLiteral("mau_") + kind->key + QStringLiteral(".csv"), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    guard(this, QStringLiteral("Không thể lưu"), [&] {
+        import_excel::export_template(path, kind->key);
+        prompts().information(this, QStringLiteral("Thành công"), QStringLiteral("Đã lưu file mẫu:\n") + path);
+    });
+}
+
+void ImportExcelTab::do_import() {
+    const std::optional<ImportKind> kind = current_kind();
+    if (!kind) return;
+    const QString path = prompts().open_file(this, QStringLiteral("Chọn file ") + kind->label, QString(),
+                                             QStringLiteral("Excel/CSV (*.xlsx *.xlsm *.csv)"));
+    if (path.isEmpty()) return;
+    import_excel::ImportResult result;
+    const bool done = guard(this, QStringLiteral("Lỗi import"), [&] {
+        if (kind->key == QLatin1String("vouchers"))
+            result = import_excel::import_vouchers(conn, path, db::get_current_username(conn));
+        else if (kind->key == QLatin1String("accounts"))
+            result = import_excel::import_accounts(conn, path);
+        else if (kind->key == QLatin1String("items"))
+            result = import_excel::import_items(conn, path);
+        else
+            result = import_excel::import_partners(conn, path);
+    });
+    if (!done) return;
+    QStringList lines{QStringLiteral("Đã import thành công: %1 dòng.").arg(result.success)};
+    if (!result.errors.empty()) {
+        lines << QStringLiteral("Có %1 dòng lỗi:").arg(result.errors.size());
+        for (const import_excel::ImportRowError& e : result.errors)
+            lines << QStringLiteral("  - Dòng %1: %2").arg(e.row_no, e.msg);
+    }
+    result_text->setPlainText(lines.join(QLatin1Char('\n')));
+    prompts().information(
+        this, QStringLiteral("Hoàn tất"),
+        QStringLiteral("Import xong: %1 dòng thành công, %2 dòng lỗi.").arg(result.success).arg(result.errors.size()));
+}
+
+}  // namespace ui

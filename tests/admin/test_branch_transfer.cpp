@@ -1,0 +1,294 @@
+// The branch exchange file: its layout, a round trip into a second database,
+// vouchers refused one by one, and files refused as a whole.
+#include "admin/branch_transfer.h"
+#include "catalogs/items.h"
+#include "catalogs/partners.h"
+#include "core/db.h"
+#include "ledger/voucher_approval.h"
+#include "support.h"
+#include "trading/trading_vouchers.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+using branch_transfer::BranchImportResult;
+using testing_support::DbTest;
+using testing_support::refusal_message;
+
+class BranchTransfer : public DbTest {
+protected:
+    void SetUp() override { app_clock::set_today(QDate(2024, 3, 10)); }
+
+    // A second branch's database beside the first, made as init_db makes one.
+    std::unique_ptr<db::Connection> second_branch() {
+        const QString main = db::db_path();
+        const QString other = tmp.path("chi_nhanh_2.db");
+        db::set_db_path(other);
+        testing_support::make_fresh_database(other);
+        db::set_db_path(main);
+        return db::get_connection(other);
+    }
+
+    static void catalogues(db::Connection& c) {
+        partners::insert_partner(c, {"KH01", "An", "customer", std::nullopt, "", std::nullopt, std::nullopt, {}});
+        partners::insert_partner(c,
+                                 {"NCC01", "Cung ứng", "supplier", std::nullopt, "", std::nullopt, std::nullopt, {}});
+        items::add_item(c, {"HH01", "Gạo", "kg", "156"});
+    }
+    static qint64 id_of(db::Connection& c, const QString& table, const QString& code) {
+        return db::scalar(c, QStringLiteral("SELECT id FROM %1 WHERE code=?").arg(table), {code}).toLongLong();
+    }
+
+    QString write(const QString& name, const QByteArray& bytes) {
+        QFile file(tmp.path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    QByteArray read(const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+    // Every voucher, line and move of a database, by codes, in order.
+    static QStringList books(db::Connection& c) {
+        QStringList out;
+        for (const auto& r :
+             db::query(c,
+                       "SELECT v.voucher_no || '|' || v.voucher_date || '|' || v.voucher_type || '|' || "
+                       "COALESCE(v.description, '<null>') || '|' || COALESCE(p.code, '<null>') AS t FROM vouchers v "
+                       "LEFT JOIN partners p ON p.id = v.partner_id ORDER BY v.voucher_date, v.voucher_no"))
+            out << r.text("t");
+        for (const auto& r :
+             db::query(c,
+                       "SELECT v.voucher_no || '|' || jl.debit_account || '|' || jl.credit_account || '|' "
+                       "|| jl.amount || '|' || COALESCE(jl.note, '<null>') AS t FROM journal_lines jl "
+                       "JOIN vouchers v ON v.id = jl.voucher_id ORDER BY v.voucher_no, jl.id"))
+            out << r.text("t");
+        for (const auto& r :
+             db::query(c,
+                       "SELECT v.voucher_no || '|' || i.code || '|' || m.move_date || '|' || m.move_type "
+                       "|| '|' || m.quantity || '|' || m.unit_cost || '|' || COALESCE(m.note, '<null>') "
+                       "|| '|' || COALESCE(w.code, '<null>') AS t FROM inventory_moves m "
+                       "JOIN vouchers v ON v.id = m.voucher_id JOIN items i ON i.id = m.item_id "
+                       "LEFT JOIN warehouses w ON w.id = m.warehouse_id ORDER BY v.voucher_no, m.id"))
+            out << r.text("t");
+        return out;
+    }
+    static QString counts(db::Connection& c) {
+        return db::scalar(
+                   c,
+                   "SELECT (SELECT COUNT(*) FROM vouchers) || '/' || (SELECT COUNT(*) FROM journal_lines) || '/' "
+                   "|| (SELECT COUNT(*) FROM inventory_moves) || '/' || (SELECT COUNT(*) FROM audit_log)")
+            .toString();
+    }
+    static QStringList errors(const BranchImportResult& r) {
+        QStringList out;
+        for (const auto& e : r.errors) out << e.voucher_no + ": " + e.msg;
+        return out;
+    }
+};
+
+TEST_F(BranchTransfer, TheFileLayoutByteForByte) {
+    catalogues(conn);
+    voucher_approval::submit_or_post(conn, "PT", "PT001", "2024-01-05", QString("Thu \"tiền\"\tAn"),
+                                     id_of(conn, "partners", "KH01"), {{"111", "131", 250}}, QString("admin"));
+    voucher_approval::_post_directly(conn, "PKT", "PKT002", "2024-01-31", std::nullopt, std::nullopt, {}, {});
+    voucher_approval::submit_or_post(conn, "PT", "PT003", "2024-02-01", QString("Sau kỳ"), std::nullopt,
+                                     {{"111", "131", 1}}, std::nullopt);
+
+    const QString path = tmp.path("chi_nhanh.json");
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2024-01-05", "2024-01-31", path), 2);
+    EXPECT_EQ(QString::fromUtf8(read(path)),
+              "{\n"
+              "  \"vouchers\": [\n"
+              "    {\n"
+              "      \"voucher_no\": \"PT001\",\n"
+              "      \"voucher_date\": \"2024-01-05\",\n"
+              "      \"voucher_type\": \"PT\",\n"
+              "      \"description\": \"Thu \\\"tiền\\\"\\tAn\",\n"
+              "      \"partner_code\": \"KH01\",\n"
+              "      \"lines\": [\n"
+              "        {\n"
+              "          \"debit_account\": \"111\",\n"
+              "          \"credit_account\": \"131\",\n"
+              "          \"amount\": 250.0,\n"
+              "          \"note\": null\n"
+              "        }\n"
+              "      ],\n"
+              "      \"moves\": []\n"
+              "    },\n"
+              "    {\n"
+              "      \"voucher_no\": \"PKT002\",\n"
+              "      \"voucher_date\": \"2024-01-31\",\n"
+              "      \"voucher_type\": \"PKT\",\n"
+              "      \"description\": null,\n"
+              "      \"partner_code\": null,\n"
+              "      \"lines\": [],\n"
+              "      \"moves\": []\n"
+              "    }\n"
+              "  ]\n"
+              "}");
+
+    // A from date after the to date selects nothing.
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2024-02-01", "2024-01-01", path), 0);
+    EXPECT_EQ(read(path), QByteArray("{\n  \"vouchers\": []\n}"));
+    // A file that cannot be written leaves nothing half written.
+    EXPECT_FALSE(refusal_message([&] {
+                     branch_transfer::export_vouchers(conn, "2024-01-01", "2024-12-31", tmp.path("no/such/dir.json"));
+                 }).isEmpty());
+}
+
+TEST_F(BranchTransfer, ExportThenImportGivesTheSameBooksAndASecondImportSkipsAll) {
+    catalogues(conn);
+    const qint64 item = id_of(conn, "items", "HH01");
+    voucher_approval::submit_or_post(conn, "PT", "PT001", "2024-01-05", QString("Thu tiền khách An"),
+                                     id_of(conn, "partners", "KH01"),
+                                     {{"111", "131", 250, std::nullopt, QString("Nợ cũ")}}, QString("admin"));
+    trading_vouchers::purchase_in(conn, item, 10, 20000, 10, id_of(conn, "partners", "NCC01"), "2024-01-06", "PNM001",
+                                  QString("Nhập gạo"));
+    trading_vouchers::sales_invoice(conn, item, 4, 30000, 10, id_of(conn, "partners", "KH01"), "2024-01-07", "HD001",
+                                    QString("Bán gạo"));
+    voucher_approval::_post_directly(conn, "PKT", "PKT002", "2024-01-31", std::nullopt, std::nullopt, {}, {});
+    const QString path = tmp.path("thang1.json");
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2024-01-01", "2024-01-31", path), 4);
+
+    auto other = second_branch();
+    catalogues(*other);
+    BranchImportResult r = branch_transfer::import_vouchers(*other, path);
+    EXPECT_EQ(r.imported, 4);
+    EXPECT_EQ(r.skipped, 0);
+    EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
+    EXPECT_EQ(books(*other), books(conn));
+    EXPECT_GT(db::scalar(*other, "SELECT COUNT(*) FROM inventory_moves").toInt(), 1);
+
+    const QString before = counts(*other);
+    r = branch_transfer::import_vouchers(*other, path);
+    EXPECT_EQ(r.imported, 0);
+    EXPECT_EQ(r.skipped, 4);
+    EXPECT_EQ(counts(*other), before);
+    // Into the books it came from: nothing new either.
+    EXPECT_EQ(branch_transfer::import_vouchers(conn, path).skipped, 4);
+}
+
+TEST_F(BranchTransfer, VouchersRefusedOneByOneLeaveNothingOfThemselves) {
+    catalogues(conn);
+    voucher_approval::submit_or_post(conn, "PT", "PT001", "2024-02-01", std::nullopt, std::nullopt, {{"111", "131", 5}},
+                                     std::nullopt);
+    db::set_locked_until(conn, "2024-01-10");
+    const auto voucher = [](const QString& no, const QString& type, const QString& date, const QString& partner,
+                            const QString& account, const QString& moves) {
+        return QStringLiteral(R"({"voucher_no": "%1", "voucher_type": "%2", "voucher_date": "%3", "partner_code": %4,
+            "lines": [{"debit_account": "%5", "credit_account": "331", "amount": 100.4}], "moves": [%6]})")
+            .arg(no, type, date, partner, account, moves);
+    };
+    const QString in_move = R"({"item_code": "HH01", "move_date": "2024-02-05", "move_type": "IN", "quantity": 2,
+        "unit_cost": 50, "warehouse_code": null})";
+    const QStringList list = {
+        voucher("T1", "PKT", "2024-01-05", "null", "156", ""),
+        voucher("T2", "PKT", "2024-02-05", "\"KH99\"", "156", ""),
+        voucher("T3", "PKT", "2024-02-05", "null", "156", QString(in_move).replace("HH01", "HH99")),
+        voucher("T4", "PKT", "2024-02-05", "null", "156", QString(in_move).replace("null", "\"KHO99\"")),
+        voucher("T5", "PKT", "2024-02-05", "null", "9999", ""),
+        voucher("T6", "PKT", "2024-02-05", "null", "156", QString(in_move).replace("IN", "OUT")),
+        voucher("PT001", "PC", "2024-02-01", "null", "156", ""),
+        voucher("OK1", "PKT", "2024-02-05", "\"NCC01\"", "156", in_move),
+        voucher("OK1", "PKT", "2024-02-05", "null", "156", ""),
+    };
+    const QString before = counts(conn);
+    const BranchImportResult r = branch_transfer::import_vouchers(
+        conn, write("loi.json", ("{\"vouchers\": [" + list.join(",\n") + "]}").toUtf8()));
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(r.skipped, 1);
+    const QStringList got = errors(r);
+    ASSERT_EQ(got.size(), 7) << got.join('\n').toStdString();
+    EXPECT_EQ(got[0], "T1: Ngày 2024-01-05 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(got[1], "T2: Không tìm thấy đối tượng mã 'KH99' trong hệ thống đích.");
+    EXPECT_EQ(got[2], "T3: Không tìm thấy vật tư/hàng hóa mã 'HH99' trong hệ thống đích.");
+    EXPECT_EQ(got[3], "T4: Không tìm thấy kho mã 'KHO99' trong hệ thống đích.");
+    EXPECT_EQ(got[4], "T5: Không tìm thấy tài khoản '9999' trong hệ thống đích.");
+    EXPECT_TRUE(got[5].startsWith("T6: Không thể nhập chứng từ T6: tồn kho của ")) << got[5].toStdString();
+    EXPECT_EQ(got[6], "PT001: Số chứng từ 'PT001' đã có trong sổ với loại hoặc ngày khác.");
+    // Only OK1 went in: its voucher, its line (whole đồng) and its move.
+    const QStringList after = counts(conn).split('/');
+    const QStringList was = before.split('/');
+    EXPECT_EQ(after[0].toInt() - was[0].toInt(), 1);
+    EXPECT_EQ(after[1].toInt() - was[1].toInt(), 1);
+    EXPECT_EQ(after[2].toInt() - was[2].toInt(), 1);
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT jl.amount FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                         "WHERE v.voucher_no = 'OK1'")
+                  .toDouble(),
+              100);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_no LIKE 'T%'").toInt(), 0);
+
+    // Administrators only.
+    tmp.login_as_role("user");
+    EXPECT_EQ(refusal_message([&] { branch_transfer::import_vouchers(conn, tmp.path("loi.json")); }),
+              session::NO_RIGHT_MESSAGE);
+}
+
+TEST_F(BranchTransfer, ABadOrHostileFileIsRefusedAsAWholeAndChangesNothing) {
+    catalogues(conn);
+    const QByteArray good = R"({"voucher_no": "G1", "voucher_date": "2024-02-05", "voucher_type": "PKT",
+        "lines": [{"debit_account": "156", "credit_account": "331", "amount": 10}]})";
+    const auto file = [&](const QByteArray& voucher) { return "{\"vouchers\": [" + good + ", " + voucher + "]}"; };
+    const auto move = [&](const QByteArray& fields) {
+        return file(R"({"voucher_no": "X1", "voucher_date": "2024-02-05", "voucher_type": "PKT", "moves": [{)" +
+                    fields + "}]}");
+    };
+    const QByteArray move_ok =
+        R"("item_code": "HH01", "move_date": "2024-02-05", "move_type": "IN", "quantity": 1, "unit_cost": 1)";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString message_part;
+    } cases[] = {
+        {"bom", "\xEF\xBB\xBF{\"vouchers\": []}", "dấu BOM"},
+        {"cut", "{\"vouchers\": [", "không phải văn bản JSON đúng cú pháp"},
+        {"utf8", "{\"vouchers\": [{\"voucher_no\": \"\xC3\x28\"}]}", "không phải văn bản UTF-8"},
+        {"root", "[]", "gốc của file phải là một đối tượng JSON."},
+        {"list", "{\"vouchers\": \"PT001\"}", "'vouchers' của file phải là một danh sách."},
+        {"element", file("7"), "phần tử thứ 2 của 'vouchers' của file không phải là đối tượng JSON."},
+        {"no number", file(R"({"voucher_date": "2024-02-05", "voucher_type": "PT"})"),
+         "thiếu 'voucher_no' của chứng từ thứ 2."},
+        {"number kind", file(R"({"voucher_no": 12, "voucher_date": "2024-02-05", "voucher_type": "PT"})"),
+         "'voucher_no' của chứng từ thứ 2 phải là chuỗi ký tự."},
+        {"date", file(R"({"voucher_no": "X1", "voucher_date": "2024-02-30", "voucher_type": "PT"})"),
+         "'voucher_date' của chứng từ thứ 2 (X1) '2024-02-30' không phải ngày có thật dạng yyyy-MM-dd."},
+        {"lines", file(R"({"voucher_no": "X1", "voucher_date": "2024-02-05", "voucher_type": "PT", "lines": null})"),
+         "'lines' của chứng từ thứ 2 (X1) phải là một danh sách."},
+        {"amount kind", file(R"({"voucher_no": "X1", "voucher_date": "2024-02-05", "voucher_type": "PT",
+                  "lines": [{"debit_account": "111", "credit_account": "131", "amount": "250"}]})"),
+         "'amount' của định khoản thứ 1 của chứng từ thứ 2 (X1) phải là một số hữu hạn."},
+        {"huge", file(R"({"voucher_no": "X1", "voucher_date": "2024-02-05", "voucher_type": "PT",
+                  "lines": [{"debit_account": "111", "credit_account": "131", "amount": 1e999}]})"),
+         "File dữ liệu chi nhánh không hợp lệ: "},
+        {"move type", move(QByteArray(move_ok).replace("\"IN\"", "\"XX\"")),
+         "'move_type' của dòng kho thứ 1 của chứng từ thứ 2 (X1) phải là \"IN\" hoặc \"OUT\"."},
+        {"quantity", move(QByteArray(move_ok).replace("\"quantity\": 1", "\"quantity\": -1")),
+         "'quantity' của dòng kho thứ 1 của chứng từ thứ 2 (X1) phải lớn hơn 0."},
+        {"move date", move(QByteArray(move_ok).replace("2024-02-05", "05/02/2024")), "không phải ngày có thật"},
+        {"deep", "{\"vouchers\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}", "lồng nhau quá sâu"},
+    };
+    const QString before = counts(conn);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString message =
+            refusal_message([&] { branch_transfer::import_vouchers(conn, write("bad.json", c.bytes)); });
+        EXPECT_TRUE(message.startsWith("File dữ liệu chi nhánh không hợp lệ: ")) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.message_part)) << message.toStdString();
+        EXPECT_EQ(counts(conn), before);
+    }
+    EXPECT_EQ(refusal_message([&] { branch_transfer::import_vouchers(conn, tmp.path("khong_co.json")); }),
+              "Không mở được file khong_co.json.");
+    // A root without the list holds nothing to import.
+    const BranchImportResult empty = branch_transfer::import_vouchers(conn, write("rong.json", "{}"));
+    EXPECT_EQ(empty.imported + empty.skipped + static_cast<int>(empty.errors.size()), 0);
+}
+
+}  // namespace

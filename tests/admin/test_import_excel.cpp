@@ -1,0 +1,356 @@
+// Spreadsheet imports of catalogues and vouchers, on files the tests write.
+#include "admin/import_excel.h"
+#include "catalogs/accounts.h"
+#include "catalogs/items.h"
+#include "catalogs/partners.h"
+#include "core/db.h"
+#include "support.h"
+#include "xlsx_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+using import_excel::ImportResult;
+using testing_support::DbTest;
+using testing_support::refusal_message;
+using xlsx_files::Value;
+
+const QByteArray BOM("\xEF\xBB\xBF");
+
+class ImportExcel : public DbTest {
+protected:
+    void SetUp() override { app_clock::set_today(QDate(2024, 3, 10)); }
+
+    QString write(const QString& name, const QByteArray& bytes) {
+        QFile file(tmp.path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    QString csv(const QString& name, const QString& text, bool bom = false) {
+        return write(name, (bom ? BOM : QByteArray()) + text.toUtf8());
+    }
+
+    // The errors as "row: message" texts.
+    static QStringList errors(const ImportResult& r) {
+        QStringList out;
+        for (const auto& e : r.errors) out << e.row_no + ": " + e.msg;
+        return out;
+    }
+
+    QStringList row_texts(const QString& path) {
+        QStringList out;
+        for (const auto& row : import_excel::_read_rows(path)) {
+            QStringList cells;
+            for (int c = 0; c < row.width; ++c) cells << *row.text_at(c);
+            out << cells.join('|');
+        }
+        return out;
+    }
+};
+
+// ================================================================ reading rows
+
+TEST_F(ImportExcel, RowsOfCsvAndWorkbookFiles) {
+    const QString text = "Mã,Tên\r\n111A,\"Tiền, mặt\"\n\n112A,  Tiền gửi \r113A,\"a \"\"b\"\"\"";
+    const QStringList expected = {"111A|Tiền, mặt", "", "112A|Tiền gửi", "113A|a \"b\""};
+    EXPECT_EQ(row_texts(csv("a.csv", text)), expected);
+    EXPECT_EQ(row_texts(csv("Accounts.CSV", text, true)), expected);  // the mark is skipped
+    EXPECT_TRUE(row_texts(csv("empty.csv", "")).isEmpty());
+    EXPECT_TRUE(row_texts(csv("header.csv", "111,Tiền\r\n")).isEmpty());  // the header goes even with data
+    EXPECT_EQ(refusal_message([&] { import_excel::_read_rows(csv("data.xls", text)); }),
+              "Chỉ hỗ trợ file .xlsx hoặc .csv.");
+    EXPECT_TRUE(refusal_message([&] {
+                    import_excel::_read_rows(write("bad.csv", "Mã\n\xff\xfe"));
+                }).contains("không phải văn bản UTF-8"));
+
+    // The active sheet alone; rows as in the sheet (gaps kept), as wide as
+    // its used range; numbers, dates and texts as their texts.
+    const QString book = tmp.path("so.xlsm");
+    xlsx_files::write(book,
+                      {{"Trang 1", {{QString("bỏ qua")}, {QString("X")}}},
+                       {"Trang 2",
+                        {{QString("Mã"), QString("Tên"), QString("Ngày")},
+                         {1111.0, QString(" Tiền "), QDate(2024, 1, 5)},
+                         {},
+                         {1500.5, {}, {}, QString("d")}}}},
+                      1);
+    EXPECT_EQ(row_texts(book), (QStringList{"1111|Tiền|2024-01-05 00:00:00|", "|||", "1500.5|||d"}));
+}
+
+TEST_F(ImportExcel, TextOfACell) {
+    using xlsx_reader::Cell;
+    using T = Cell::Type;
+    Cell whole{T::number, 156, {}, {}, true};
+    Cell real{T::number, 1500, {}, {}, false};
+    Cell fraction{T::number, 1500.5, {}, {}, false};
+    Cell text{T::text, 0, QString::fromUtf8("\u00a0 Kho A \t"), {}};
+    Cell date{T::date_time, 45296, {}, QDateTime(QDate(2024, 1, 5), QTime(0, 0), Qt::UTC)};
+    EXPECT_EQ(import_excel::cell_text(whole), "156");
+    EXPECT_EQ(import_excel::cell_text(real), "1500.0");
+    EXPECT_EQ(import_excel::cell_text(fraction), "1500.5");
+    EXPECT_EQ(import_excel::cell_text(text), "Kho A");
+    EXPECT_EQ(import_excel::cell_text(date), "2024-01-05 00:00:00");
+    EXPECT_EQ(import_excel::cell_text(Cell{}), "");
+}
+
+// ================================================================ catalogues
+
+TEST_F(ImportExcel, AccountsRowByRow) {
+    const QString file = csv("tk.csv",
+                             "Mã TK,Tên tài khoản,TK cấp trên,Loại TK (0-9)\n"
+                             "111A,Tiền A\n"           // 2: code and name only
+                             "\n"                      // 3: blank, skipped
+                             "112A\n"                  // 4: no name cell
+                             "113A,  ,111\n"           // 5: empty name
+                             "114A,Tiền B,111, 2 \n"   // 6
+                             "115A,Tiền C,,2.5\n"      // 7: not a whole number
+                             ",Không mã,111,1\n"       // 8: skipped
+                             "116A,Tiền D,,12\n"       // 9
+                             "117A,Tiền E,111,abc\n",  // 10
+                             true);
+    const ImportResult r = import_excel::import_accounts(conn, file);
+    EXPECT_EQ(r.success, 3);
+    EXPECT_EQ(errors(r),
+              (QStringList{"4: Dòng chỉ có 1 cột, thiếu cột 2.", "5: Thiếu Mã TK hoặc Tên tài khoản.",
+                           "7: Loại TK '2.5' không phải là số nguyên.", "10: Loại TK 'abc' không phải là số nguyên."}));
+    const auto account = [&](const QString& code) {
+        const auto row = chart_of_accounts::find_account(conn, code);
+        return row ? row->text("name") + "|" + row->text("parent_code") + "|" + row->text("account_type") + "|" +
+                         (row->is_null("parent_code") ? "null" : "set")
+                   : QString("none");
+    };
+    EXPECT_EQ(account("111A"), "Tiền A||1|null");
+    EXPECT_EQ(account("114A"), "Tiền B|111|2|set");
+    EXPECT_EQ(account("116A"), "Tiền D||12|null");
+    EXPECT_EQ(account("113A"), "none");
+    EXPECT_EQ(account("115A"), "none");
+
+    // Again with empty optional cells: the stored parent, class and active
+    // flag stay; a number cell is cut to its whole part.
+    chart_of_accounts::deactivate_account(conn, "114A");
+    const QString book = tmp.path("tk.xlsx");
+    xlsx_files::write(book,
+                      {{QString("h")}, {QString("114A"), QString("Tiền B mới")}, {9111.0, QString("Số"), {}, 2.7}});
+    const ImportResult again = import_excel::import_accounts(conn, book);
+    EXPECT_EQ(again.success, 2);
+    EXPECT_TRUE(again.errors.empty());
+    EXPECT_EQ(account("114A"), "Tiền B mới|111|2|set");
+    EXPECT_EQ(chart_of_accounts::find_account(conn, "114A")->integer("active"), 0);
+    EXPECT_EQ(account("9111"), "Số||2|null");
+}
+
+TEST_F(ImportExcel, ItemsAndPartnersKeepWhatAnEmptyCellLeaves) {
+    items::save_item(conn, {"HH01", "Gạo", "kg", "156", 5.0, 50.0, std::nullopt, std::nullopt});
+    const ImportResult it = import_excel::import_items(conn, csv("hh.csv",
+                                                                 "Mã hàng,Tên hàng,Đơn vị tính,TK hạch toán\n"
+                                                                 "HH01,Gạo tám\n"
+                                                                 "HH02,Muối,gói,\n"
+                                                                 "HH03,Đường,kg,1599\n"
+                                                                 "HH04,,kg\n"
+                                                                 "HH05,Bột,kg,152\n"));
+    EXPECT_EQ(it.success, 3);
+    EXPECT_EQ(errors(it), (QStringList{"4: TK hạch toán '1599' không tồn tại.", "5: Thiếu Mã hàng hoặc Tên hàng."}));
+    const auto item = [&](const QString& code) {
+        const auto i = items::find_item(conn, code);
+        return i ? i->name + "|" + i->unit + "|" + i->account_code + "|" + QString::number(i->min_stock.value_or(-1))
+                 : QString("none");
+    };
+    EXPECT_EQ(item("HH01"), "Gạo tám|kg|156|5");
+    EXPECT_EQ(item("HH02"), "Muối|gói|156|-1");
+    EXPECT_EQ(item("HH05"), "Bột|kg|152|-1");
+
+    partners::insert_partner(conn, {"KH01", "An", "customer", "NH1", "Hà Nội", "0101", "a@b.vn", 1000.0});
+    const ImportResult pa = import_excel::import_partners(conn, csv("dt.csv",
+                                                                    "Mã,Tên,Loại,Địa chỉ,MST\n"
+                                                                    "KH01,An Bình\n"
+                                                                    "NCC01,Cung ứng,Supplier,Huế,0202\n"
+                                                                    "X1,Lạ,khach\n"
+                                                                    "NV01,Lan,,,\n"));
+    EXPECT_EQ(pa.success, 3);
+    EXPECT_EQ(errors(pa),
+              QStringList{"4: Loại đối tượng không hợp lệ: 'khach' (phải là customer/supplier/employee/other)."});
+    const auto partner = [&](const QString& code) {
+        const auto p = partners::find_partner(conn, code);
+        return p ? QStringList{p->text("name"),        p->text("partner_type"), p->text("address"),
+                               p->text("tax_code"),    p->text("group_code"),   p->text("email"),
+                               p->text("credit_limit")}
+                       .join('|')
+                 : QString("none");
+    };
+    EXPECT_EQ(partner("KH01"), "An Bình|customer|Hà Nội|0101|NH1|a@b.vn|1000");
+    EXPECT_EQ(partner("NCC01"), "Cung ứng|supplier|Huế|0202|||");
+    EXPECT_EQ(partner("NV01"), "Lan|other|||||");
+}
+
+TEST_F(ImportExcel, AnUnreadableFileWritesNothingAndOneFileIsOneTransaction) {
+    const int before = db::scalar(conn, "SELECT COUNT(*) FROM accounts").toInt();
+    EXPECT_TRUE(refusal_message([&] {
+                    import_excel::import_accounts(conn, write("x.csv", "Mã\n999,\xc3"));
+                }).contains("UTF-8"));
+    EXPECT_TRUE(
+        refusal_message([&] { import_excel::import_accounts(conn, write("x.xlsx", "no zip")); }).contains(".xlsx"));
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM accounts").toInt(), before);
+
+    // Inside an operation of the caller's, the rows are written with it and
+    // go with its rollback.
+    {
+        db::Tx outer(conn);
+        EXPECT_EQ(import_excel::import_accounts(conn, csv("t.csv", "h\n991,Một\n992,Hai\n")).success, 2);
+    }
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM accounts").toInt(), before);
+}
+
+// ================================================================ vouchers
+
+class VoucherImport : public ImportExcel {
+protected:
+    void SetUp() override {
+        ImportExcel::SetUp();
+        partners::insert_partner(conn, {"KH01", "An", "customer", std::nullopt, "", std::nullopt, std::nullopt, {}});
+        partners::insert_partner(conn, {"KH02", "Bình", "customer", std::nullopt, "", std::nullopt, std::nullopt, {}});
+    }
+    QString vouchers(const QString& lines) {
+        return csv(
+            "ct.csv",
+            "Loại CT (PT/PC/PKT),Số CT,Ngày CT (yyyy-mm-dd),TK Nợ,TK Có,Số tiền,Diễn giải,Mã đối tượng\n" + lines,
+            true);
+    }
+    QStringList lines_of(const QString& type, const QString& no) {
+        QStringList out;
+        for (const auto& r :
+             db::query(conn,
+                       "SELECT jl.debit_account, jl.credit_account, CAST(jl.amount AS INTEGER) AS amount, jl.note "
+                       "FROM journal_lines jl "
+                       "JOIN vouchers v ON v.id = jl.voucher_id WHERE v.voucher_type=? AND v.voucher_no=? "
+                       "ORDER BY jl.id",
+                       {type, no}))
+            out << QStringList{r.text("debit_account"), r.text("credit_account"), r.text("amount"), r.text("note")}
+                       .join('|');
+        return out;
+    }
+    int voucher_count() { return db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt(); }
+};
+
+TEST_F(VoucherImport, RowsOfOneTypeNumberAndDateMakeOneVoucher) {
+    const ImportResult r =
+        import_excel::import_vouchers(conn,
+                                      vouchers("PT,PT001,2024-01-05,111,131,\"1,500,000\",Thu nợ An,KH01\n"
+                                               "pt,PT001,2024-01-05,111,511,200000,Bán lẻ,KH02\n"
+                                               "PT,PT001,2024-01-05,111,3331,1.500.000,Thuế\n"
+                                               "PC,PC001,2024-01-06,642,111,50000\n"
+                                               "BN,BN001,2024-01-07,331,112,70000.5,Trả NCC\n"),
+                                      QString("ketoan1"));
+    EXPECT_EQ(r.success, 3);
+    EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
+    const auto v = db::query_one(conn,
+                                 "SELECT v.voucher_date, v.description, p.code, v.created_by FROM vouchers v "
+                                 "LEFT JOIN partners p ON p.id = v.partner_id WHERE voucher_no='PT001'");
+    EXPECT_EQ(v->text("voucher_date"), "2024-01-05");
+    EXPECT_EQ(v->text("description"), "Thu nợ An");
+    EXPECT_EQ(v->text("code"), "KH01");
+    EXPECT_EQ(v->text("created_by"), "ketoan1");
+    EXPECT_EQ(lines_of("PT", "PT001"),
+              (QStringList{"111|131|1500000|Thu nợ An", "111|511|200000|Bán lẻ", "111|3331|1500000|Thuế"}));
+    EXPECT_EQ(lines_of("PC", "PC001"), QStringList{"642|111|50000|"});
+    EXPECT_EQ(lines_of("BN", "BN001"), QStringList{"331|112|70001|Trả NCC"});  // whole đồng in the books
+
+    // The same file again: every type and number is already booked.
+    const ImportResult again = import_excel::import_vouchers(conn, vouchers("PT,PT001,2024-01-05,111,131,100\n"));
+    EXPECT_EQ(again.success, 0);
+    EXPECT_EQ(errors(again), QStringList{"PT001: Chứng từ PT số PT001 đã có trong sổ."});
+    EXPECT_EQ(voucher_count(), 3);
+}
+
+TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
+    const ImportResult r =
+        import_excel::import_vouchers(conn, vouchers("PT,PT001,2024-01-05,111,131,100000\n"
+                                                     "PT,PT001,2024-01-05,111,9999,5000\n"  // 3: unknown credit account
+                                                     "PC,PC001,2024-01-05,642,111,0\n"      // 4
+                                                     "PC,PC002,2024-01-05,642,111,-5\n"     // 5
+                                                     "PC,PC003,,642,111,abc\n"              // 6: the amount fails first
+                                                     "PC,PC004,2024-01-05,642,111,\"1500,5\"\n"  // 7
+                                                     "PC,PC005,2024-01-05,642,111\n"             // 8: five cells
+                                                     "PC,PC006,05/01/2024,642,111,10\n"          // 9
+                                                     "PC,PC007,2024-02-30,642,111,10\n"          // 10
+                                                     "PC,,2024-01-05,642,111,10\n"               // 11
+                                                     "HDBH,HD001,2024-01-05,131,511,10\n"        // 12
+                                                     "PC,PC008,2024-01-05,999,111,10\n"          // 13
+                                                     "PC,PC009,2024-01-05,642,111,10,,KH99\n"    // 14
+                                                     "PKT,PKT001,2024-01-05,642,331,10,Phí\n"    // 15: fine
+                                                     "PC,PC010,2024-01-05,642,111,1e999\n"       // 16
+                                                     "PC,PC011,2024-01-05,642,111,2e12\n"));     // 17
+    EXPECT_EQ(r.success, 1);
+    EXPECT_EQ(errors(r), (QStringList{
+                             "3: TK Có '9999' không tồn tại.",
+                             "4: Số tiền phải lớn hơn 0.",
+                             "5: Số tiền phải lớn hơn 0.",
+                             "6: Số tiền 'abc' không đọc được thành số.",
+                             "7: Số tiền '1500,5' không đọc được thành số.",
+                             "8: Dòng chỉ có 5 cột, thiếu cột 6.",
+                             "9: Ngày CT '05/01/2024' không hợp lệ (cần một ngày có thật, dạng yyyy-mm-dd).",
+                             "10: Ngày CT '2024-02-30' không hợp lệ (cần một ngày có thật, dạng yyyy-mm-dd).",
+                             "11: Thiếu Số CT/Ngày CT/TK Nợ/TK Có.",
+                             "12: Loại CT 'HDBH' không nhập được từ file (chỉ nhận PT, PC, PKT, BC, BN).",
+                             "13: TK Nợ '999' không tồn tại.",
+                             "14: Mã đối tượng 'KH99' không tồn tại.",
+                             "16: Số tiền '1e999' không đọc được thành số.",
+                             "17: Số tiền '2e12' vượt quá giới hạn cho phép.",
+                             "PT001: Chứng từ có dòng lỗi nên không được ghi sổ.",
+                         }));
+    EXPECT_EQ(voucher_count(), 1);
+    EXPECT_EQ(lines_of("PKT", "PKT001"), QStringList{"642|331|10|Phí"});
+}
+
+TEST_F(VoucherImport, DateCellsRefusalsAtPostingAndARunStoppedMidway) {
+    db::set_locked_until(conn, "2024-01-31");
+    const QString book = tmp.path("ct.xlsx");
+    xlsx_files::write(book, {{QString("Loại")},
+                             {QString("PT"), QString("PT001"), QDate(2024, 1, 5), 111.0, 131.0, 1000.0},
+                             {QString("PT"), QString("PT002"), QDate(2024, 2, 5), 111.0, 131.0, 2000.0},
+                             {QString("PT"), QString("PT003"), QString("2024-02-06"), 111.0, 131.0, 3000.0},
+                             {QString("PT"), QString("PT004"), QString("2024-02-07"), 111.0, 131.0, 4000.0}});
+    ImportResult r = import_excel::import_vouchers(conn, book);
+    EXPECT_EQ(r.success, 3);
+    EXPECT_EQ(errors(r), QStringList{"PT001: Ngày 2024-01-05 nằm trong kỳ đã khóa sổ."});
+    EXPECT_EQ(db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE voucher_no='PT002'").toString(), "2024-02-05");
+
+    // A failure that is no refusal stops the run and says how far it went.
+    db::exec(conn,
+             "CREATE TEMP TRIGGER stop_pc3 BEFORE INSERT ON vouchers WHEN NEW.voucher_no = 'PC003' "
+             "BEGIN SELECT RAISE(ABORT, 'ổ đĩa lỗi'); END");
+    const QString message = refusal_message([&] {
+        import_excel::import_vouchers(conn, vouchers("PC,PC001,2024-02-05,642,111,10\n"
+                                                     "PC,PC002,2024-02-05,642,111,10\n"
+                                                     "PC,PC003,2024-02-05,642,111,10\n"
+                                                     "PC,PC004,2024-02-05,642,111,10\n"));
+    });
+    EXPECT_TRUE(message.startsWith("Nhập chứng từ dừng lại ở chứng từ PC003: ")) << message.toStdString();
+    EXPECT_TRUE(message.contains("ổ đĩa lỗi"));
+    EXPECT_TRUE(message.endsWith("Đã ghi sổ 2 chứng từ trước đó."));
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type='PC'").toInt(), 2);
+}
+
+// ================================================================ templates
+
+TEST_F(ImportExcel, TemplatesAreTheHeaderRowAlone) {
+    const QString path = tmp.path("mau_partners.csv");
+    import_excel::export_template(path, "partners");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), BOM + QString("Mã,Tên,Loại (customer/supplier/employee/other),Địa chỉ,MST\r\n").toUtf8());
+    EXPECT_EQ(import_excel::template_header("vouchers").join(','),
+              "Loại CT (PT/PC/PKT),Số CT,Ngày CT (yyyy-mm-dd),TK Nợ,TK Có,Số tiền,Diễn giải,Mã đối tượng (tùy chọn)");
+    EXPECT_EQ(import_excel::template_header("accounts").join(','), "Mã TK,Tên tài khoản,TK cấp trên,Loại TK (0-9)");
+    EXPECT_EQ(import_excel::template_header("items").join(','), "Mã hàng,Tên hàng,Đơn vị tính,TK hạch toán");
+    EXPECT_EQ(refusal_message([&] { import_excel::export_template(tmp.path("x.csv"), "users"); }),
+              "Không có file mẫu cho loại 'users'.");
+    EXPECT_FALSE(QFile::exists(tmp.path("x.csv")));
+    // A template read back is a file without data rows.
+    EXPECT_EQ(import_excel::import_partners(conn, path).success, 0);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The import screen and the branch exchange screen, driven through their
+// buttons against a real database, on files the tests write.
+#include "core/app_clock.h"
+#include "ledger/voucher_approval.h"
+#include "support.h"
+#include "ui/admin/branch_transfer_tab.h"
+#include "ui/admin/import_excel_tab.h"
+#include "ui/widgets/prompts.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+class ImportScreens : public testing_support::DbTest {
+protected:
+    void SetUp() override { app_clock::set_today(QDate(2024, 3, 31)); }
+
+    QString write(const QString& name, const QString& text) {
+        QFile file(tmp.path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        return file.fileName();
+    }
+    int vouchers() { return db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt(); }
+
+    ui::ScriptedPrompts prompts;
+};
+
+TEST_F(ImportScreens, TemplatesAndImportsOfEachKind) {
+    ui::ImportExcelTab screen(conn);
+    EXPECT_EQ(screen.kind_combo->currentText(), "Danh mục tài khoản");
+    EXPECT_EQ(screen.kind_combo->count(), 4);
+    EXPECT_TRUE(screen.result_text->toPlainText().isEmpty());
+    EXPECT_TRUE(screen.result_text->isReadOnly());
+
+    // The template of the voucher kind.
+    screen.kind_combo->setCurrentIndex(3);
+    EXPECT_EQ(screen.kind_combo->currentText(), "Chứng từ (PT/PC/PKT)");
+    const QString saved = tmp.path("mau.csv");
+    prompts.answer(saved);
+    QTest::mouseClick(screen.template_button, Qt::LeftButton);
+    EXPECT_EQ(prompts.asked[0].kind, "save_file");
+    EXPECT_EQ(prompts.asked[0].title, "Lưu file mẫu");
+    EXPECT_EQ(prompts.asked[0].text, "mau_vouchers.csv");
+    EXPECT_EQ(prompts.last()->title, "Thành công");
+    EXPECT_EQ(prompts.last()->text, "Đã lưu file mẫu:\n" + saved);
+    EXPECT_TRUE(QFile::exists(saved));
+
+    // Items: twelve good rows and an empty name on file row 5.
+    QString items = "Mã hàng,Tên hàng,Đơn vị tính,TK hạch toán\n";
+    for (int i = 1; i <= 13; ++i)
+        items += i == 4 ? QString("HH04,,kg\n") : QString("HH%1,Hàng %1,kg\n").arg(i, 2, 10, QChar('0'));
+    screen.kind_combo->setCurrentIndex(1);
+    prompts.clear();
+    prompts.answer(write("hang.csv", items));
+    QTest::mouseClick(screen.import_button, Qt::LeftButton);
+    EXPECT_EQ(prompts.asked[0].kind, "open_file");
+    EXPECT_EQ(prompts.asked[0].title, "Chọn file Danh mục hàng hóa");
+    EXPECT_EQ(screen.result_text->toPlainText(),
+              "Đã import thành công: 12 dòng.\nCó 1 dòng lỗi:\n  - Dòng 5: Thiếu Mã hàng hoặc Tên hàng.");
+    EXPECT_EQ(prompts.last()->title, "Hoàn tất");
+    EXPECT_EQ(prompts.last()->text, "Import xong: 12 dòng thành công, 1 dòng lỗi.");
+
+    // A file that cannot be imported keeps the last report; a cancelled
+    // dialog does nothing.
+    prompts.clear();
+    prompts.answer(write("hang.xls", items));
+    QTest::mouseClick(screen.import_button, Qt::LeftButton);
+    EXPECT_EQ(prompts.last()->title, "Lỗi import");
+    EXPECT_EQ(prompts.last()->text, "Chỉ hỗ trợ file .xlsx hoặc .csv.");
+    EXPECT_TRUE(screen.result_text->toPlainText().startsWith("Đã import thành công: 12 dòng."));
+    prompts.clear();
+    QTest::mouseClick(screen.import_button, Qt::LeftButton);
+    EXPECT_EQ(prompts.asked.size(), 1u);
+
+    // A file of the header alone.
+    screen.kind_combo->setCurrentIndex(2);
+    prompts.answer(write("dt.csv", "Mã,Tên\n"));
+    QTest::mouseClick(screen.import_button, Qt::LeftButton);
+    EXPECT_EQ(screen.result_text->toPlainText(), "Đã import thành công: 0 dòng.");
+    EXPECT_EQ(prompts.last()->text, "Import xong: 0 dòng thành công, 0 dòng lỗi.");
+
+    // Vouchers count vouchers; one refused at posting is listed by its number.
+    db::exec(conn, "DELETE FROM settings WHERE key='current_username'");
+    db::set_locked_until(conn, "2024-01-31");
+    screen.kind_combo->setCurrentIndex(3);
+    prompts.answer(write("ct.csv",
+                         "Loại,Số,Ngày,Nợ,Có,Tiền\n"
+                         "PT,PT001,2024-02-05,111,131,100\n"
+                         "PT,PT001,2024-02-05,111,511,200\n"
+                         "PT,PT001,2024-02-05,111,3331,20\n"
+                         "PC,PC001,2024-01-05,642,111,50\n"));
+    QTest::mouseClick(screen.import_button, Qt::LeftButton);
+    EXPECT_EQ(
+        screen.result_text->toPlainText(),
+        "Đã import thành công: 1 dòng.\nCó 1 dòng lỗi:\n  - Dòng PC001: Ngày 2024-01-05 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(vouchers(), 1);
+    EXPECT_TRUE(db::query_one(conn, "SELECT created_by FROM vouchers")->is_null("created_by"));
+}
+
+TEST_F(ImportScreens, BranchExportAndImport) {
+    ui::BranchTransferTab screen(conn);
+    ASSERT_EQ(screen.tabs->count(), 2);
+    EXPECT_EQ(screen.tabs->tabText(0), "Xuất dữ liệu chi nhánh");
+    EXPECT_EQ(screen.tabs->tabText(1), "Nhận dữ liệu chi nhánh");
+    EXPECT_EQ(screen.tabs->currentIndex(), 0);
+    ui::ExportBranchTab& out = *screen.export_tab;
+    EXPECT_EQ(out.from_date->date(), QDate(2024, 2, 29));  // 31 March: the last day of February
+    EXPECT_EQ(out.to_date->date(), QDate(2024, 3, 31));
+    EXPECT_TRUE(out.result_label->text().isEmpty());
+
+    voucher_approval::submit_or_post(conn, "PT", "PT001", "2024-03-05", QString("Thu"), std::nullopt,
+                                     {{"111", "131", 250}}, std::nullopt);
+    // Cancelled: nothing written, nothing shown.
+    QTest::mouseClick(out.export_button, Qt::LeftButton);
+    EXPECT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].title, "Lưu file dữ liệu chi nhánh");
+    EXPECT_EQ(prompts.asked[0].text, "chi_nhanh_2024-02-29_2024-03-31.json");
+
+    const QString path = tmp.path("cn.json");
+    prompts.answer(path);
+    QTest::mouseClick(out.export_button, Qt::LeftButton);
+    EXPECT_EQ(out.result_label->text(), "Đã xuất 1 chứng từ vào: " + path);
+    EXPECT_EQ(prompts.last()->title, "Thành công");
+    EXPECT_EQ(prompts.last()->text, "Đã xuất 1 chứng từ.");
+
+    // A failed write is shown and keeps the last result.
+    prompts.answer(tmp.path("khong/co/thu_muc.json"));
+    QTest::mouseClick(out.export_button, Qt::LeftButton);
+    EXPECT_EQ(prompts.last()->kind, "warning");
+    EXPECT_EQ(prompts.last()->title, "Không thể xuất file");
+    EXPECT_EQ(out.result_label->text(), "Đã xuất 1 chứng từ vào: " + path);
+
+    // A from date after the to date exports an empty list.
+    out.from_date->setDate(QDate(2024, 4, 1));
+    prompts.answer(tmp.path("rong.json"));
+    QTest::mouseClick(out.export_button, Qt::LeftButton);
+    EXPECT_EQ(prompts.last()->text, "Đã xuất 0 chứng từ.");
+
+    ui::ImportBranchTab& in = *screen.import_tab;
+    prompts.clear();
+    prompts.answer(path);
+    QTest::mouseClick(in.import_button, Qt::LeftButton);
+    EXPECT_EQ(prompts.asked[0].title, "Chọn file dữ liệu chi nhánh");
+    EXPECT_EQ(in.result_text->toPlainText(), "Đã nhập: 0 chứng từ mới.\nBỏ qua (đã tồn tại): 1 chứng từ.");
+    EXPECT_EQ(prompts.last()->title, "Hoàn tất");
+    EXPECT_EQ(prompts.last()->text, "Đã nhập 0, bỏ qua 1, lỗi 0.");
+
+    prompts.answer(write("loi.json",
+                         R"({"vouchers": [{"voucher_no": "PT001", "voucher_date": "2024-03-06", "voucher_type": "PT"},
+                                          {"voucher_no": "PC9", "voucher_date": "2024-03-06", "voucher_type": "PC",
+                                           "lines": [{"debit_account": "642", "credit_account": "111", "amount": 5}]}]})"));
+    QTest::mouseClick(in.import_button, Qt::LeftButton);
+    EXPECT_EQ(in.result_text->toPlainText(),
+              "Đã nhập: 1 chứng từ mới.\nBỏ qua (đã tồn tại): 0 chứng từ.\nLỗi: 1 chứng từ:\n"
+              "  - PT001: Số chứng từ 'PT001' đã có trong sổ với loại hoặc ngày khác.");
+    EXPECT_EQ(prompts.last()->text, "Đã nhập 1, bỏ qua 0, lỗi 1.");
+
+    // A refused file keeps the last report.
+    const QString report = in.result_text->toPlainText();
+    prompts.answer(write("hong.json", "{\"vouchers\": 5}"));
+    QTest::mouseClick(in.import_button, Qt::LeftButton);
+    EXPECT_EQ(prompts.last()->title, "Lỗi");
+    EXPECT_EQ(prompts.last()->text, "File dữ liệu chi nhánh không hợp lệ: 'vouchers' của file phải là một danh sách.");
+    EXPECT_EQ(in.result_text->toPlainText(), report);
+}
+
+}  // namespace
