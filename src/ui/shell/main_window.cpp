@@ -19,7 +19,6 @@
 #include "ui/shell/screen_factory.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/style.h"

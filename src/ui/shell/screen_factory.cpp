@@ -1,6 +1,4 @@
-// The screens of the main window. A function whose screen is not built yet
-// returns a placeholder; the comment beside each names the screen that takes
-// its place (see ui/screen_factory.h).
+// The screens of the main window (see ui/shell/screen_factory.h).
 #include "ui/shell/screen_factory.h"
 
 #include "ui/admin/audit_log_tab.h"
@@ -52,15 +50,8 @@
 #include "ui/tax/tax_reports_tab.h"
 #include "ui/tax/vat_tab.h"
 #include "ui/trading/materials_goods_tab.h"
-#include "ui/widgets/placeholder_screen.h"
 
 namespace ui::screens {
-namespace {
-
-QWidget* placeholder(const QString& label) { return new PlaceholderScreen(label); }
-
-}  // namespace
-
 // ---------------------------------------------------------------- sidebar sections
 QWidget* dashboard(db::Connection& conn, bool is_admin, const QString&) { return new DashboardTab(conn, is_admin); }
 // CashBankTab(conn)

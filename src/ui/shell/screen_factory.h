@@ -3,11 +3,8 @@
 // sidebar section and per menu screen. Each builds a new screen with no
 // parent (the caller owns it) and returns it.
 //
-// Until the subsystem that owns a screen exists, its function returns a
-// PlaceholderScreen under `label` (the section's label or the screen
-// dialog's title); YearPlaceholderScreen for a screen that takes the working
-// fiscal year. Putting the real screen in place is a change of that function's
-// body alone:
+// `label` is the section's label or the screen dialog's title, for a
+// screen that shows it:
 //
 //     QWidget* closing(db::Connection& conn, const QString&) { return new ClosingTab(conn); }
 //

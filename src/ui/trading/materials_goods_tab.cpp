@@ -1,6 +1,4 @@
-// The materials and goods section. A page whose screen is not built yet is a
-// placeholder under its title; the comment beside each function names the
-// screen that takes its place.
+// The materials and goods section.
 #include "ui/trading/materials_goods_tab.h"
 
 #include "core/errors.h"
@@ -15,7 +13,6 @@
 #include "ui/trading/trading_discount_tab.h"
 #include "ui/trading/trading_returns_tab.h"
 #include "ui/trading/trading_tab.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/section_pages.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
