@@ -12,11 +12,6 @@ namespace {
 
 const QString MATERIAL = QStringLiteral("material");
 
-void refuse_locked(db::Connection& conn, const QString& date) {
-    if (db::is_date_locked(conn, date))
-        throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date));
-}
-
 qint64 post_voucher(db::Connection& conn, const QString& type, const QString& voucher_no, const QString& date,
                     const QString& description, std::optional<qint64> partner_id,
                     const std::vector<voucher_approval::PostingLine>& lines) {
@@ -117,7 +112,7 @@ IssueResult issue_material_to_project(db::Connection& conn, qint64 project_id, q
                                       const QString& date, const QString& voucher_no, const QString& description) {
     db::Tx tx(conn);
     _get_project(conn, project_id);
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     const inventory::IssueResult issue =
         inventory::record_export(conn, item_id, date, quantity, WIP_ACCOUNT, voucher_no, description);
     insert_cost_entry(conn, project_id, date, description, whole_dong(quantity * issue.unit_cost), MATERIAL,
@@ -146,7 +141,7 @@ qint64 return_material_from_project(db::Connection& conn, qint64 project_id, qin
                                     const QString& date, const QString& voucher_no, const QString& description) {
     db::Tx tx(conn);
     _get_project(conn, project_id);
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     if (!(quantity > 0)) throw RefusalError(QStringLiteral("Số lượng nhập lại phải lớn hơn 0."));
     const IssuedAndReturned used = material_issued_and_returned(conn, project_id, item_id);
     const double available = used.issued_qty - used.returned_qty;
@@ -181,7 +176,7 @@ qint64 add_other_cost(db::Connection& conn, qint64 project_id, const QString& da
                       const QString& source) {
     db::Tx tx(conn);
     _get_project(conn, project_id);
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     if (!(amount > 0)) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
     const double posted = whole_dong(amount);
     const qint64 voucher_id = post_voucher(conn, QStringLiteral("CPCT"), voucher_no, date, description, std::nullopt,
@@ -195,7 +190,7 @@ qint64 allocate_cost(db::Connection& conn, const std::vector<Allocation>& alloca
                      const QString& credit_account, const QString& voucher_no, const QString& description,
                      const QString& source) {
     db::Tx tx(conn);
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     struct Kept {
         qint64 project_id;
         QString code;
@@ -228,7 +223,7 @@ Handover close_project(db::Connection& conn, qint64 project_id, const QString& d
                        const QString& description) {
     db::Tx tx(conn);
     const db::Row project = _get_project(conn, project_id);
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     const double total = project_total_cost(conn, project_id);
     if (!(total > 0)) throw RefusalError(QStringLiteral("Công trình chưa phát sinh chi phí nào để kết chuyển."));
     const std::optional<qint64> partner = project.opt_integer(QStringLiteral("partner_id"));

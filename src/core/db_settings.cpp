@@ -99,4 +99,9 @@ bool is_date_locked(Connection& conn, const QString& date_str) {
     return date_str <= *locked;  // ISO dates compare as text
 }
 
+void refuse_locked_date(Connection& conn, const QString& date_str) {
+    if (is_date_locked(conn, date_str))
+        throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date_str));
+}
+
 }  // namespace db

@@ -88,8 +88,7 @@ std::pair<qint64, double> revalue_account(db::Connection& conn, const QString& a
                                           double period_end_rate, const QString& date, const QString& voucher_no,
                                           const QString& description) {
     db::Tx tx(conn);
-    if (db::is_date_locked(conn, date))
-        throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date));
+    db::refuse_locked_date(conn, date);
     if (foreign_amount < 0 || !(period_end_rate > 0))
         throw RefusalError(QStringLiteral("Số dư ngoại tệ và tỷ giá phải lớn hơn 0."));
     if (db::query_one(conn, QStringLiteral("SELECT 1 FROM fx_revaluations WHERE account_code=? AND period=?"),

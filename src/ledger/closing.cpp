@@ -14,8 +14,6 @@ namespace {
 
 const QString KC_DESCRIPTION = QStringLiteral("Kết chuyển doanh thu, chi phí, xác định kết quả kinh doanh");
 
-QString lock_message(const QString& date) { return QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date); }
-
 struct Movement {
     double debit = 0;
     double credit = 0;
@@ -185,7 +183,7 @@ VatOffset vat_offset_amount(db::Connection& conn, const QString& as_of_date) {
 
 PostedOffset post_vat_offset(db::Connection& conn, const QString& date, const QString& voucher_no,
                              std::optional<double> amount) {
-    if (db::is_date_locked(conn, date)) throw RefusalError(lock_message(date));
+    db::refuse_locked_date(conn, date);
     const double value = amount ? *amount : vat_offset_amount(conn, date).offset;
     if (!(value > 0)) return {};
     const qint64 id = post_single(
@@ -226,7 +224,7 @@ std::optional<ExistingVoucher> existing_cit_voucher(db::Connection& conn, const 
 
 qint64 post_cit(db::Connection& conn, const QString& date, const QString& voucher_no, double amount,
                 const std::optional<QString>& from_date) {
-    if (db::is_date_locked(conn, date)) throw RefusalError(lock_message(date));
+    db::refuse_locked_date(conn, date);
     if (!(amount > 0)) throw RefusalError(QStringLiteral("Số thuế TNDN phải lớn hơn 0."));
     db::Tx tx(conn);  // the duplicate check and the posting are one unit
     if (from_date) {

@@ -12,11 +12,6 @@ namespace general_ledger_extras {
 
 namespace {
 
-void refuse_locked(db::Connection& conn, const QString& date) {
-    if (db::is_date_locked(conn, date))
-        throw RefusalError(QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ."));
-}
-
 // Writes a voucher with its lines through the posting writer, as the
 // logged-in user.
 qint64 write_voucher(db::Connection& conn, const QString& type, const QString& voucher_no, const QString& date,
@@ -32,7 +27,7 @@ qint64 write_voucher(db::Connection& conn, const QString& type, const QString& v
 
 qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QString& date, const QString& voucher_no,
                     const QString& description) {
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     db::Tx tx(conn);
     const auto voucher =
         db::query_one(conn, QStringLiteral("SELECT voucher_no, voucher_type, partner_id FROM vouchers WHERE id=?"),
@@ -110,7 +105,7 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
 
 qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, double amount, const QString& date,
                           const QString& voucher_no, const QString& description, bool increase) {
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     if (!(amount > 0)) throw RefusalError(QStringLiteral("Số tiền điều chỉnh phải lớn hơn 0."));
     db::Tx tx(conn);
     const auto voucher = db::query_one(conn, QStringLiteral("SELECT voucher_no, partner_id FROM vouchers WHERE id=?"),
@@ -139,7 +134,7 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
 
 qint64 record_off_balance(db::Connection& conn, const QString& account_code, const QString& direction, double amount,
                           const QString& date, const QString& voucher_no, const QString& description) {
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     if (direction != QLatin1String("debit") && direction != QLatin1String("credit"))
         throw RefusalError(QStringLiteral("Hướng ghi nhận không hợp lệ."));
     if (!(amount > 0)) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));

@@ -12,15 +12,10 @@ namespace {
 const QString CLEARING = QString::fromUtf8(CLEARING_ACCOUNT);
 const QString SDDK = QString::fromUtf8(VOUCHER_TYPE);
 
-void refuse_locked(db::Connection& conn, const QString& date) {
-    if (db::is_date_locked(conn, date))
-        throw RefusalError(QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ."));
-}
-
 // The old opening may not be removed when it is dated in the locked period.
 void refuse_locked_vouchers(db::Connection& conn, const std::vector<qint64>& ids) {
     for (const qint64 id : ids)
-        refuse_locked(conn, db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {id}).toString());
+        db::refuse_locked_date(conn, db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {id}).toString());
 }
 
 // Whose openings a statement reads: the account's own (no partner), one
@@ -159,7 +154,7 @@ DebitCredit get_account_opening_balance(db::Connection& conn, const QString& acc
 
 void set_account_opening_balance(db::Connection& conn, const QString& account_code, double debit_amount,
                                  double credit_amount, const QString& opening_date) {
-    refuse_locked(conn, opening_date);
+    db::refuse_locked_date(conn, opening_date);
     db::Tx tx(conn);
     ensure_clearing_account(conn);
     replace_net_opening(conn, account_code, std::nullopt, debit_amount - credit_amount, opening_date,
@@ -188,7 +183,7 @@ QHash<qint64, DebitCredit> partner_opening_balances(db::Connection& conn, const 
 
 void set_partner_opening_balance(db::Connection& conn, qint64 partner_id, const QString& account_code,
                                  double debit_amount, double credit_amount, const QString& opening_date) {
-    refuse_locked(conn, opening_date);
+    db::refuse_locked_date(conn, opening_date);
     const db::Row partner = existing(conn, "SELECT code, name FROM partners WHERE id=?", partner_id,
                                      QStringLiteral("Không tìm thấy đối tượng công nợ."));
     // A partner without code is numbered by its id.
@@ -215,7 +210,7 @@ QuantityCost get_item_opening_balance(db::Connection& conn, qint64 item_id) {
 
 void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quantity, double unit_cost,
                               const QString& opening_date) {
-    refuse_locked(conn, opening_date);
+    db::refuse_locked_date(conn, opening_date);
     const db::Row item = existing(conn, "SELECT code, name, account_code FROM items WHERE id=?", item_id,
                                   QStringLiteral("Không tìm thấy hàng hóa."));
     db::Tx tx(conn);
@@ -257,7 +252,7 @@ double get_project_opening_balance(db::Connection& conn, qint64 project_id) {
 }
 
 void set_project_opening_balance(db::Connection& conn, qint64 project_id, double amount, const QString& opening_date) {
-    refuse_locked(conn, opening_date);
+    db::refuse_locked_date(conn, opening_date);
     const db::Row project = existing(conn, "SELECT code, name FROM construction_projects WHERE id=?", project_id,
                                      QStringLiteral("Không tìm thấy công trình."));
     db::Tx tx(conn);
@@ -273,7 +268,7 @@ void set_project_opening_balance(db::Connection& conn, qint64 project_id, double
                                             "SELECT DISTINCT entry_date FROM project_cost_entries "
                                             "WHERE project_id=? AND source='opening'",
                                             {project_id}))
-            refuse_locked(conn, row.text("entry_date"));
+            db::refuse_locked_date(conn, row.text("entry_date"));
         db::exec(conn, "DELETE FROM project_cost_entries WHERE project_id=? AND source='opening'", {project_id});
     }
     if (amount != 0) {
@@ -302,7 +297,7 @@ double get_off_balance_opening(db::Connection& conn, const QString& account_code
 
 void set_off_balance_opening(db::Connection& conn, const QString& account_code, double amount,
                              const QString& opening_date) {
-    refuse_locked(conn, opening_date);
+    db::refuse_locked_date(conn, opening_date);
     const QString note = QString::fromUtf8(OFF_BALANCE_OPENING_NOTE);
     db::Tx tx(conn);
     const std::optional<qint64> old = first_voucher(

@@ -75,8 +75,7 @@ PostResult submit_or_post(db::Connection& conn, const QString& voucher_type, con
                           std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
                           const std::optional<QString>& created_by, const VoucherExtras& extras) {
     if (lines.empty()) throw RefusalError(QStringLiteral("Chứng từ phải có ít nhất 1 định khoản hợp lệ."));
-    if (db::is_date_locked(conn, voucher_date))
-        throw RefusalError(QStringLiteral("Ngày ") + voucher_date + QStringLiteral(" nằm trong kỳ đã khóa sổ."));
+    db::refuse_locked_date(conn, voucher_date);
     const qint64 voucher_id = _post_directly(conn, voucher_type, voucher_no, voucher_date, description, partner_id,
                                              lines, created_by, extras);
     return {true, voucher_id};

@@ -159,8 +159,7 @@ std::vector<PayrollResult> preview_payroll(db::Connection& conn, const QString& 
 
 std::optional<qint64> post_payroll(db::Connection& conn, const QString& period, const QString& date,
                                    const std::vector<PayrollResult>& preview_rows) {
-    if (db::is_date_locked(conn, date))
-        throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date));
+    db::refuse_locked_date(conn, date);
     if (preview_rows.empty()) return std::nullopt;
 
     const QString payable = QStringLiteral("334");

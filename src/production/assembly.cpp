@@ -17,11 +17,6 @@ namespace {
 const QString IN = QStringLiteral("IN");
 const QString OUT = QStringLiteral("OUT");
 
-void refuse_locked(db::Connection& conn, const QString& date) {
-    if (db::is_date_locked(conn, date))
-        throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date));
-}
-
 void refuse_missing_items(const std::vector<ComponentRow>& rows) {
     for (const ComponentRow& row : rows)
         if (!row.item_id) throw RefusalError(QStringLiteral("Vui lòng chọn vật tư/thành phẩm cho mọi dòng linh kiện."));
@@ -60,7 +55,7 @@ Assembly assemble_products(db::Connection& conn, qint64 output_item_id, double o
                            const std::vector<ComponentRow>& components, const QString& date, const QString& voucher_no,
                            const QString& description, const QString& wip_account) {
     db::Tx tx(conn);
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     if (!(output_quantity > 0)) throw RefusalError(QStringLiteral("Số lượng sản phẩm lắp ráp phải lớn hơn 0."));
     std::vector<ComponentRow> kept;
     for (const ComponentRow& row : components)
@@ -92,7 +87,7 @@ std::vector<DisassemblyResult> disassemble_product(db::Connection& conn, qint64 
                                                    const QString& voucher_no, const QString& description,
                                                    const QString& method, const QString& wip_account) {
     db::Tx tx(conn);
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     if (!(input_quantity > 0)) throw RefusalError(QStringLiteral("Số lượng sản phẩm tháo dỡ phải lớn hơn 0."));
     std::vector<ComponentRow> kept;
     for (const ComponentRow& row : components)

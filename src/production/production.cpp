@@ -44,11 +44,6 @@ db::Row order_row(db::Connection& conn, qint64 order_id) {
 
 bool is_closed(const db::Row& order) { return order.text(QStringLiteral("status")) == CLOSED; }
 
-void refuse_locked(db::Connection& conn, const QString& date) {
-    if (db::is_date_locked(conn, date))
-        throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date));
-}
-
 // Writes the voucher and its journal lines through the posting entry point.
 qint64 post_voucher(db::Connection& conn, const QString& type, const QString& voucher_no, const QString& date,
                     const QString& description, const std::vector<voucher_approval::PostingLine>& lines) {
@@ -221,7 +216,7 @@ qint64 add_order_cost(db::Connection& conn, qint64 order_id, const QString& date
     db::Tx tx(conn);
     if (is_closed(order_row(conn, order_id)))
         throw RefusalError(QStringLiteral("Lệnh sản xuất đã đóng, không thể ghi nhận thêm chi phí."));
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     // The entry holds what its journal line holds: whole đồng.
     const double whole = std::nearbyint(amount);
     if (!(whole > 0)) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
@@ -237,7 +232,7 @@ qint64 allocate_order_cost(db::Connection& conn, const std::vector<Allocation>& 
                            const QString& credit_account, const QString& voucher_no, const QString& description,
                            const QString& element, const QString& wip_account) {
     db::Tx tx(conn);
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     struct Charge {
         qint64 order_id;
         QString order_no;
@@ -317,7 +312,7 @@ inventory::IssueResult issue_material(db::Connection& conn, qint64 order_id, qin
     db::Tx tx(conn);
     if (is_closed(order_row(conn, order_id)))
         throw RefusalError(QStringLiteral("Lệnh sản xuất đã đóng, không thể xuất thêm NVL."));
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     const inventory::IssueResult issued = inventory::record_export(
         conn, item_id, date, quantity, wip_account, voucher_no, description, {.production_order_id = order_id});
     tx.commit();
@@ -339,7 +334,7 @@ IssuedAndReturned material_issued_and_returned(db::Connection& conn, qint64 orde
 qint64 return_material(db::Connection& conn, qint64 order_id, qint64 item_id, double quantity, const QString& date,
                        const QString& voucher_no, const QString& description, const QString& wip_account) {
     db::Tx tx(conn);
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     if (!(quantity > 0)) throw RefusalError(QStringLiteral("Số lượng nhập lại phải lớn hơn 0."));
     if (is_closed(order_row(conn, order_id)))
         throw RefusalError(QStringLiteral("Lệnh sản xuất đã đóng, không thể nhập lại NVL."));
@@ -368,7 +363,7 @@ qint64 return_material(db::Connection& conn, qint64 order_id, qint64 item_id, do
 Receipt receive_finished_goods(db::Connection& conn, qint64 order_id, double quantity, const QString& date,
                                const QString& voucher_no, const QString& description, const QString& wip_account) {
     db::Tx tx(conn);
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     if (!(quantity > 0)) throw RefusalError(QStringLiteral("Số lượng thành phẩm nhập kho phải lớn hơn 0."));
     const db::Row order = order_row(conn, order_id);
     if (is_closed(order)) throw RefusalError(QStringLiteral("Lệnh sản xuất đã đóng."));
@@ -393,7 +388,7 @@ MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id,
                                           const QString& date, const QString& voucher_no, const QString& description,
                                           const QString& method, double wip_end_value, const QString& wip_account) {
     db::Tx tx(conn);
-    refuse_locked(conn, date);
+    db::refuse_locked_date(conn, date);
     if (outputs.empty()) throw RefusalError(QStringLiteral("Chưa khai báo sản phẩm đầu ra nào."));
     const bool ratio = method == METHOD_RATIO;
     if (!ratio && method != METHOD_COEFFICIENT) throw RefusalError(QStringLiteral("Phương pháp phân bổ không hợp lệ."));

@@ -94,8 +94,7 @@ qint64 allocate_expense_by_department(db::Connection& conn, const std::vector<De
                                       const QString& date, const QString& debit_account, const QString& credit_account,
                                       const QString& voucher_no, const QString& description,
                                       const std::optional<QString>& cost_item) {
-    if (db::is_date_locked(conn, date))
-        throw RefusalError(QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ."));
+    db::refuse_locked_date(conn, date);
     // The shares of the rounded sum in whole đồng, the remainder on the last
     // line, so that the lines add up to the sum spread.
     std::vector<double> weights;

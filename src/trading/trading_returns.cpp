@@ -7,11 +7,6 @@
 
 namespace trading_vouchers {
 
-void _refuse_locked_date(db::Connection& conn, const QString& date) {
-    if (db::is_date_locked(conn, date))
-        throw RefusalError(QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ."));
-}
-
 namespace {
 
 // The item's inventory account; an unknown item is refused.
@@ -45,7 +40,7 @@ qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, doubl
                     std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                     const QString& description, const QString& payment_account) {
     db::Tx tx(conn);
-    _refuse_locked_date(conn, date);
+    db::refuse_locked_date(conn, date);
     const QString account = item_account(conn, item_id);
 
     // Goods with nothing on hand (or held at no value) come back at the
@@ -71,7 +66,7 @@ qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate
                       const QString& date, const QString& voucher_no, const QString& description,
                       const QString& payment_account) {
     db::Tx tx(conn);
-    _refuse_locked_date(conn, date);
+    db::refuse_locked_date(conn, date);
     refuse_no_amount(goods_amount);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("GGHB"), description, partner_id);
     _add_line(conn, voucher_id, QStringLiteral("521"), payment_account, goods_amount,
@@ -86,7 +81,7 @@ qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amou
                          std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                          const QString& description, const QString& payable_account) {
     db::Tx tx(conn);
-    _refuse_locked_date(conn, date);
+    db::refuse_locked_date(conn, date);
     refuse_no_amount(goods_amount);
     // The item's own account: a reduction on materials or tools lowers 152
     // or 153, not 156.
@@ -102,7 +97,7 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
                        std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                        const QString& description, const QString& payable_account) {
     db::Tx tx(conn);
-    _refuse_locked_date(conn, date);
+    db::refuse_locked_date(conn, date);
     const double unit_cost = inventory::check_issue_stock(
         conn, item_id, date, quantity, QStringLiteral("Số lượng trả lại"), QStringLiteral("xuất trả lại người bán"));
     const QString account = item_account(conn, item_id);

@@ -142,7 +142,7 @@ qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& l
                          const QString& payable_account, const VoucherHeader& header) {
     if (lines.empty()) throw RefusalError(QStringLiteral("Phiếu nhập mua phải có ít nhất 1 dòng hàng hóa hợp lệ."));
     db::Tx tx(conn);
-    _refuse_locked_date(conn, date);
+    db::refuse_locked_date(conn, date);
     const std::map<qint64, db::Row> items = items_of_lines(conn, lines);
     const std::optional<qint64> default_warehouse = inventory::default_warehouse_id(conn);
     const qint64 voucher_id =
@@ -177,7 +177,7 @@ qint64 purchase_in(db::Connection& conn, qint64 item_id, double quantity, double
                    const std::optional<QString>& description, const QString& payable_account,
                    const std::optional<QString>& lot_no, const std::optional<QString>& expiry_date) {
     db::Tx tx(conn);
-    _refuse_locked_date(conn, date);
+    db::refuse_locked_date(conn, date);
     const db::Row item = item_or_refuse(conn, item_id, MISSING_ITEM);
     const double goods = quantity * unit_price;
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("PNM"), description, partner_id);
@@ -215,7 +215,7 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
                            const SalesHeader& header) {
     if (lines.empty()) throw RefusalError(QStringLiteral("Hóa đơn bán hàng phải có ít nhất 1 dòng hàng hóa hợp lệ."));
     db::Tx tx(conn);
-    _refuse_locked_date(conn, date);
+    db::refuse_locked_date(conn, date);
     check_sales_stock(conn, lines, date);
     VoucherHeader voucher_header;
     static_cast<voucher_approval::VoucherExtras&>(voucher_header) = header;
@@ -245,7 +245,7 @@ SaleResult sales_invoice(db::Connection& conn, qint64 item_id, double quantity, 
                          const std::optional<QString>& description, const QString& receivable_account,
                          const std::optional<QString>& department, const std::optional<QString>& lot_no) {
     db::Tx tx(conn);
-    _refuse_locked_date(conn, date);
+    db::refuse_locked_date(conn, date);
     const double unit_cost =
         inventory::check_issue_stock(conn, item_id, date, quantity, QStringLiteral("Số lượng bán"), SALE_ACTION);
     const db::Row item = item_or_refuse(conn, item_id, MISSING_ITEM);

@@ -211,10 +211,6 @@ std::optional<db::Row> find_possible_duplicate_purchase_invoice(
 
 namespace trading_vouchers {
 
-// Refuses a date in the locked period: "Ngày <date> nằm trong kỳ đã khóa
-// sổ." (the date as given).
-void _refuse_locked_date(db::Connection& conn, const QString& date);
-
 // Sales return "HBTL": 521 and 3331 against `payment_account` for the goods
 // value and its VAT; the goods come back in at the average cost of the date
 // (the sale price when that average is 0), item account / 632. Refuses an
