@@ -287,15 +287,10 @@ struct Codes {
     }
 };
 
-void refuse_locked(db::Connection& conn, const QString& date) {
-    if (db::is_date_locked(conn, date))
-        throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date));
-}
-
 void write_package(db::Connection& conn, const Codes& codes, const Package& p) {
-    refuse_locked(conn, p.date);
+    db::refuse_locked_date(conn, p.date);
     for (const Move& m : p.moves)
-        if (m.date != p.date) refuse_locked(conn, m.date);
+        if (m.date != p.date) db::refuse_locked_date(conn, m.date);
     std::optional<qint64> partner_id;
     if (p.partner_code && !p.partner_code->isEmpty()) {
         const auto found = codes.partners.constFind(*p.partner_code);
