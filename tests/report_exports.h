@@ -22,4 +22,17 @@ inline void export_both(ui::ReportFrame& report, ui::ScriptedPrompts& prompts, c
     QTest::mouseClick(report.pdf_button, Qt::LeftButton);
 }
 
+// The names the two exports of `report` propose ("Xuất PDF" first), each
+// save dialog cancelled.
+inline QStringList proposed_names(ui::ReportFrame& report, ui::ScriptedPrompts& prompts) {
+    prompts.clear();
+    prompts.answer(QString());
+    QTest::mouseClick(report.pdf_button, Qt::LeftButton);
+    prompts.answer(QString());
+    QTest::mouseClick(report.excel_button, Qt::LeftButton);
+    QStringList out;
+    for (const auto& asked : prompts.asked) out << asked.text;
+    return out;
+}
+
 }  // namespace testing_support

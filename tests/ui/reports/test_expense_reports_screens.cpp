@@ -4,6 +4,7 @@
 #include "core/db.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
+#include "report_exports.h"
 #include "support.h"
 #include "ui/reports/expense_reports_tab.h"
 #include "ui/widgets/prompts.h"
@@ -44,16 +45,7 @@ protected:
         QTest::mouseClick(report.filter_button, Qt::LeftButton);
         report.finish_load();
     }
-    QStringList proposed_names(ui::ReportFrame& report) {
-        prompts.clear();
-        prompts.answer(QString());
-        QTest::mouseClick(report.pdf_button, Qt::LeftButton);
-        prompts.answer(QString());
-        QTest::mouseClick(report.excel_button, Qt::LeftButton);
-        QStringList out;
-        for (const auto& asked : prompts.asked) out << asked.text;
-        return out;
-    }
+    QStringList proposed_names(ui::ReportFrame& report) { return testing_support::proposed_names(report, prompts); }
     ui::ScriptedPrompts prompts;
 };
 

@@ -4,6 +4,7 @@
 #include "core/app_clock.h"
 #include "core/db.h"
 #include "export_file_reader.h"
+#include "report_exports.h"
 #include "stock/inventory.h"
 #include "support.h"
 #include "table_texts.h"
@@ -89,16 +90,7 @@ protected:
         return std::unique_ptr<Report>(report);
     }
     // The names the two exports propose, each cancelled.
-    QStringList proposed_names(ui::ReportFrame& report) {
-        prompts.clear();
-        prompts.answer(QString());
-        QTest::mouseClick(report.pdf_button, Qt::LeftButton);
-        prompts.answer(QString());
-        QTest::mouseClick(report.excel_button, Qt::LeftButton);
-        QStringList out;
-        for (const auto& asked : prompts.asked) out << asked.text;
-        return out;
-    }
+    QStringList proposed_names(ui::ReportFrame& report) { return testing_support::proposed_names(report, prompts); }
 
     qint64 a1 = 0, a2 = 0, kh1 = 0, kh2 = 0, kh3 = 0, ncc = 0;
     ui::ScriptedPrompts prompts;

@@ -2,6 +2,7 @@
 // the stock and trading engines.
 #include "core/app_clock.h"
 #include "core/db.h"
+#include "report_exports.h"
 #include "stock/inventory.h"
 #include "support.h"
 #include "ui/reports/stock_reports_tab.h"
@@ -55,16 +56,7 @@ protected:
         report.finish_load();
     }
     // The names the two exports propose, each cancelled.
-    QStringList proposed_names(ui::ReportFrame& report) {
-        prompts.clear();
-        prompts.answer(QString());
-        QTest::mouseClick(report.pdf_button, Qt::LeftButton);
-        prompts.answer(QString());
-        QTest::mouseClick(report.excel_button, Qt::LeftButton);
-        QStringList out;
-        for (const auto& asked : prompts.asked) out << asked.text;
-        return out;
-    }
+    QStringList proposed_names(ui::ReportFrame& report) { return testing_support::proposed_names(report, prompts); }
 
     qint64 a1 = 0, a2 = 0, kho1 = 0, kho2 = 0;
     int n = 0;
