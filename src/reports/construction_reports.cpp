@@ -18,8 +18,9 @@ QVariant opt_id(std::optional<qint64> id) { return id ? QVariant(*id) : QVariant
 
 // The positions of the partners of the projects (or of one project) on their
 // accounts, one row per project: project_code, project_name, partner_id,
-// partner_name, account, opening, debit, credit. Each partner's lines are
-// read once, from its vouchers up to the later of the two bounds.
+// partner_name, account, opening, debit, credit. The lines of the accounts
+// followed (131, 331) are read once through the account indexes, up to the
+// later of the two bounds, and kept for the partners of their vouchers.
 std::vector<db::Row> partner_positions(db::Connection& conn, const QString& f, const QString& t,
                                        std::optional<qint64> project_id) {
     const QString sql = QStringLiteral(
@@ -29,25 +30,27 @@ std::vector<db::Row> partner_positions(db::Connection& conn, const QString& f, c
         " FROM construction_projects p LEFT JOIN partners pa ON pa.id = p.partner_id"
         " WHERE p.partner_id IS NOT NULL AND (? IS NULL OR p.id = ?)),"
         " accounts AS (SELECT DISTINCT partner_id, account FROM followed),"
+        " codes AS (SELECT DISTINCT account FROM accounts),"
+        " lines AS ("
+        " SELECT jl.debit_account AS account, jl.voucher_id, jl.line_date AS day, jl.amount AS dr, 0 AS cr"
+        " FROM codes c JOIN journal_lines jl ON jl.debit_account = c.account AND jl.line_date <= MAX(?, ?)"
+        " UNION ALL"
+        " SELECT jl.credit_account, jl.voucher_id, jl.line_date, 0, jl.amount"
+        " FROM codes c JOIN journal_lines jl ON jl.credit_account = c.account AND jl.line_date <= MAX(?, ?)),"
         " positions AS ("
         " SELECT a.partner_id,"
-        "  TOTAL(CASE WHEN v.voucher_date < ? AND jl.debit_account = a.account THEN jl.amount END)"
-        "  - TOTAL(CASE WHEN v.voucher_date < ? AND jl.credit_account = a.account THEN jl.amount END) AS opening,"
-        "  TOTAL(CASE WHEN v.voucher_date >= ? AND v.voucher_date <= ? AND jl.debit_account = a.account"
-        "   THEN jl.amount END) AS debit,"
-        "  TOTAL(CASE WHEN v.voucher_date >= ? AND v.voucher_date <= ? AND jl.credit_account = a.account"
-        "   THEN jl.amount END) AS credit"
-        " FROM accounts a"
-        " JOIN vouchers v ON v.partner_id = a.partner_id AND v.voucher_date <= MAX(?, ?)"
-        " JOIN journal_lines jl ON jl.voucher_id = v.id"
-        "  AND (jl.debit_account = a.account OR jl.credit_account = a.account)"
+        "  TOTAL(CASE WHEN l.day < ? THEN l.dr - l.cr END) AS opening,"
+        "  TOTAL(CASE WHEN l.day >= ? AND l.day <= ? THEN l.dr END) AS debit,"
+        "  TOTAL(CASE WHEN l.day >= ? AND l.day <= ? THEN l.cr END) AS credit"
+        " FROM lines l JOIN vouchers v ON v.id = l.voucher_id"
+        " JOIN accounts a ON a.partner_id = v.partner_id AND a.account = l.account"
         " GROUP BY a.partner_id) "
         "SELECT f.code AS project_code, f.name AS project_name, f.partner_id, f.partner_name, f.account,"
         " COALESCE(ps.opening, 0) AS opening, COALESCE(ps.debit, 0) AS debit, COALESCE(ps.credit, 0) AS credit "
         "FROM followed f LEFT JOIN positions ps ON ps.partner_id = f.partner_id "
         "ORDER BY f.code");
     const QVariant id = opt_id(project_id);
-    return db::query(conn, sql, {id, id, f, f, f, t, f, t, f, t});
+    return db::query(conn, sql, {id, id, f, t, f, t, f, f, t, f, t});
 }
 
 }  // namespace
