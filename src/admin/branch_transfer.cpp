@@ -15,9 +15,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -265,10 +267,11 @@ std::vector<Package> read_file(const QString& file_path) {
 
 // ================================================================ writing one voucher
 
-// The codes of the target's catalogues, read once per run.
+// The codes of the target's catalogues and its lock date, read once per run.
 struct Codes {
     QSet<QString> accounts;
     QHash<QString, qint64> partners, items, warehouses;
+    std::optional<QString> locked_until;
 
     static QHash<QString, qint64> ids(db::Connection& conn, const QString& table) {
         QHash<QString, qint64> out;
@@ -281,16 +284,23 @@ struct Codes {
     explicit Codes(db::Connection& conn)
         : partners(ids(conn, QStringLiteral("partners"))),
           items(ids(conn, QStringLiteral("items"))),
-          warehouses(ids(conn, QStringLiteral("warehouses"))) {
+          warehouses(ids(conn, QStringLiteral("warehouses"))),
+          locked_until(db::get_locked_until(conn)) {
         db::query_each(conn, QStringLiteral("SELECT code FROM accounts"), {},
                        [&](const db::Row& r) { accounts.insert(r.text(QStringLiteral("code"))); });
     }
+
+    // Refuses a date the lock covers; the lock is read again only then.
+    void refuse_locked(db::Connection& conn, const QString& date) const {
+        if (locked_until && !locked_until->isEmpty() && date <= *locked_until) db::refuse_locked_date(conn, date);
+    }
 };
 
-void write_package(db::Connection& conn, const Codes& codes, const Package& p) {
-    db::refuse_locked_date(conn, p.date);
+// Writes one voucher; `insert_move` is the prepared insert of a stock move.
+void write_package(db::Connection& conn, const Codes& codes, SQLite::Statement& insert_move, const Package& p) {
+    codes.refuse_locked(conn, p.date);
     for (const Move& m : p.moves)
-        if (m.date != p.date) db::refuse_locked_date(conn, m.date);
+        if (m.date != p.date) codes.refuse_locked(conn, m.date);
     std::optional<qint64> partner_id;
     if (p.partner_code && !p.partner_code->isEmpty()) {
         const auto found = codes.partners.constFind(*p.partner_code);
@@ -337,17 +347,13 @@ void write_package(db::Connection& conn, const Codes& codes, const Package& p) {
 
     const qint64 voucher_id =
         voucher_approval::_post_directly(conn, p.type, p.voucher_no, p.date, p.description, partner_id, lines, {});
-    if (p.moves.empty()) return;
-    SQLite::Statement insert(conn,
-                             "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
-                             "voucher_id, note, warehouse_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     for (size_t i = 0; i < p.moves.size(); ++i) {
         const Move& m = p.moves[i];
-        insert.reset();
-        db::bind_all(insert,
+        insert_move.reset();
+        db::bind_all(insert_move,
                      {placed[i].item_id, m.date, m.type, m.quantity, m.unit_cost, voucher_id, db::opt_value(m.note),
                       placed[i].warehouse_id ? QVariant(*placed[i].warehouse_id) : QVariant()});
-        insert.exec();
+        insert_move.exec();
     }
 }
 
@@ -432,9 +438,29 @@ BranchImportResult import_vouchers(db::Connection& conn, const QString& file_pat
     session::require_admin();
     const std::vector<Package> packages = read_file(file_path);
     BranchImportResult result;
+    // A month of vouchers outgrows the default page cache, and each voucher's
+    // savepoint keeps its undo pages in a temporary file: both are held in
+    // memory for the run, when no outer transaction is open (the temporary
+    // store cannot change inside one), and put back afterwards.
+    const bool own_run = sqlite3_get_autocommit(conn.getHandle()) != 0;
+    const qint64 cache_pages = db::scalar(conn, QStringLiteral("PRAGMA cache_size")).toLongLong();
+    const qint64 temp_store = db::scalar(conn, QStringLiteral("PRAGMA temp_store")).toLongLong();
+    conn.exec("PRAGMA cache_size = -131072");
+    if (own_run) conn.exec("PRAGMA temp_store = MEMORY");
+    const auto restore = qScopeGuard([&] {
+        try {
+            conn.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cache_pages).toStdString());
+            if (own_run) conn.exec(QStringLiteral("PRAGMA temp_store = %1").arg(temp_store).toStdString());
+        } catch (const SQLite::Exception&) {
+            // The settings only tune speed; a connection left with them is sound.
+        }
+    });
     db::Tx tx(conn);
     const Codes codes(conn);
     SQLite::Statement held(conn, "SELECT voucher_type, voucher_date FROM vouchers WHERE voucher_no = ?");
+    SQLite::Statement insert_move(conn,
+                                  "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
+                                  "voucher_id, note, warehouse_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     for (const Package& p : packages) {
         held.reset();
         db::bind_all(held, {p.voucher_no});
@@ -457,7 +483,7 @@ BranchImportResult import_vouchers(db::Connection& conn, const QString& file_pat
         }
         try {
             db::Tx voucher_tx(conn);
-            write_package(conn, codes, p);
+            write_package(conn, codes, insert_move, p);
             voucher_tx.commit();
             ++result.imported;
         } catch (const db::TransactionLostError&) {
