@@ -207,10 +207,6 @@ std::vector<ProjectSourceCost> cost_breakdown_by_source(db::Connection& conn, co
 
 // ---------------------------------------------------------------- partners
 
-QString partner_account(const std::optional<QString>& partner_type) {
-    return partner_type && *partner_type == QLatin1String("supplier") ? QStringLiteral("331") : QStringLiteral("131");
-}
-
 PartnerLedger project_partner_ledger(db::Connection& conn, qint64 project_id, const QString& f, const QString& t) {
     PartnerLedger ledger;
     const std::vector<db::Row> position = partner_positions(conn, f, t, project_id);

@@ -92,10 +92,6 @@ std::vector<ProjectSourceCost> cost_breakdown_by_source(db::Connection& conn, co
 
 // ---------------------------------------------------------------- partners
 
-// The account a project's partner is followed on: "331" for a supplier,
-// "131" for any other type or none.
-QString partner_account(const std::optional<QString>& partner_type);
-
 struct PartnerLedger {
     std::optional<QString> account;  // none: no such project, or no partner
     std::vector<db::Row> rows;       // voucher_date, voucher_no, description, debit_account, credit_account, amount

@@ -31,7 +31,6 @@ inventory_tab::WipAllocationConfig allocation_config(const QString& element) {
     config.second_header = QStringLiteral("Sản phẩm");
     config.voucher_type = QStringLiteral("PBCPSX");
     config.no_weight_text = QStringLiteral("Vui lòng nhập hệ số/tỷ lệ cho ít nhất một lệnh sản xuất.");
-    config.ratio_text = QStringLiteral("Tổng tỷ lệ % của các lệnh sản xuất phải bằng 100%.");
     config.credit_accounts = &COST_ACCOUNT_OPTIONS;
     config.targets = [](db::Connection& conn) { return production::list_open_orders(conn); };
     config.first_cell = &order_no;
@@ -63,8 +62,8 @@ void OrderCostTab::load_orders() {
 
 OrderCostAllocationTab::OrderCostAllocationTab(db::Connection& conn, const QString& element, const QString& mode,
                                                const QString& button_text, const QString& weight_label)
-    : WipAllocationForm(conn, allocation_config(element), mode == production::METHOD_RATIO, button_text,
-                        weight_label, production::element_label(element)),
+    : WipAllocationForm(conn, allocation_config(element), false, button_text, weight_label,
+                        production::element_label(element)),
       element(element),
       mode(mode) {}
 

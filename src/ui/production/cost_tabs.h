@@ -45,7 +45,7 @@ public:
 };
 
 // One total of the cost element split over the open orders: a coefficient
-// per order (or a percentage under METHOD_RATIO).
+// per order.
 class OrderCostAllocationTab : public inventory_tab::WipAllocationForm, public SectionPage {
     Q_OBJECT
 public:
