@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "ledger/voucher_approval.h"
+#include "stock/inventory.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <QJsonArray>
@@ -203,10 +204,7 @@ std::vector<db::Row> list_products(db::Connection& conn) {
     return products;
 }
 
-std::vector<db::Row> list_materials(db::Connection& conn) {
-    return db::query(conn, QStringLiteral("SELECT id, code, name, unit FROM items "
-                                          "WHERE active=1 AND account_code IN ('152', '153', '156') ORDER BY code"));
-}
+std::vector<db::Row> list_materials(db::Connection& conn) { return inventory::wip_materials(conn); }
 
 // ---------------------------------------------------------------- cost entries and allocation
 

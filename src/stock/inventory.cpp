@@ -309,4 +309,9 @@ std::vector<db::Row> stocktake_comparison(db::Connection& conn, const QString& f
                      {f, t});
 }
 
+std::vector<db::Row> wip_materials(db::Connection& conn) {
+    return db::query(conn, QStringLiteral("SELECT id, code, name, unit FROM items "
+                                          "WHERE active=1 AND account_code IN ('152', '153', '156') ORDER BY code"));
+}
+
 }  // namespace inventory

@@ -212,4 +212,11 @@ StocktakeResult record_stocktake(db::Connection& conn, qint64 item_id, const QSt
 // for a count over all warehouses), book_qty, actual_qty, variance, note.
 std::vector<db::Row> stocktake_comparison(db::Connection& conn, const QString& f, const QString& t);
 
+// ---------------------------------------------------------------- work in progress
+
+// The items issued to and taken back from work in progress (a production
+// order, a construction project): id, code, name, unit of the active
+// materials, tools and goods (accounts 152, 153, 156), by code.
+std::vector<db::Row> wip_materials(db::Connection& conn);
+
 }  // namespace inventory

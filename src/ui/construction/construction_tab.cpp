@@ -48,11 +48,6 @@ void fill_open_projects(db::Connection& conn, QComboBox* combo) {
     fill_projects(combo, construction::list_open_projects(conn));
 }
 
-std::vector<db::Row> materials(db::Connection& conn) {
-    return db::query(conn, QStringLiteral("SELECT id, code, name, unit FROM items WHERE active=1 "
-                                          "AND account_code IN ('152','153','156') ORDER BY code"));
-}
-
 QString returnable(db::Connection& conn, std::optional<qint64> project_id, qint64 item_id) {
     if (!project_id) return QString();
     const construction::IssuedAndReturned used = construction::material_issued_and_returned(conn, *project_id, item_id);
@@ -93,7 +88,7 @@ const inventory_tab::WipMaterialConfig IssueMaterialTab::CONFIG = {
     QStringLiteral("Không thể xuất kho"),
     false,
     &fill_open_projects,
-    &materials,
+    &inventory::wip_materials,
     &inventory_tab::stock_line,
     &post_issue,
 };
@@ -110,7 +105,7 @@ const inventory_tab::WipMaterialConfig ReturnMaterialTab::CONFIG = {
     QStringLiteral("Không thể nhập lại"),
     true,
     &fill_open_projects,
-    &materials,
+    &inventory::wip_materials,
     &returnable,
     &post_return,
 };
@@ -174,8 +169,8 @@ OtherCostTab::OtherCostTab(db::Connection& conn, const QString& source, const QS
 
 AllocationTab::AllocationTab(db::Connection& conn, const QString& mode, const QString& button_text,
                              const QString& weight_label)
-    : WipAllocationForm(conn, allocation_config(allocation_source(mode)), mode == QStringLiteral("ratio"),
-                        button_text, weight_label, construction::source_label(allocation_source(mode))),
+    : WipAllocationForm(conn, allocation_config(allocation_source(mode)), mode == QStringLiteral("ratio"), button_text,
+                        weight_label, construction::source_label(allocation_source(mode))),
       mode(mode) {}
 
 // ---------------------------------------------------------------- allocation entries
