@@ -79,6 +79,10 @@ std::vector<db::Row> list_open_projects(db::Connection& conn) {
                                           "ORDER BY code"));
 }
 
+std::vector<db::Row> project_choices(db::Connection& conn) {
+    return db::query(conn, QStringLiteral("SELECT id, code, name FROM construction_projects ORDER BY code"));
+}
+
 std::vector<db::Row> list_projects(db::Connection& conn) {
     return db::query(conn,
                      QStringLiteral("SELECT p.*, pa.name AS partner_name, COALESCE(c.total_cost, 0) AS total_cost "

@@ -66,6 +66,9 @@ db::Row _get_project(db::Connection& conn, qint64 project_id);
 
 // The open projects (id, code, name) by code: what the construction forms offer.
 std::vector<db::Row> list_open_projects(db::Connection& conn);
+// Every project, open or handed over (id, code, name), by code: the project
+// pickers of the reports and the openings.
+std::vector<db::Row> project_choices(db::Connection& conn);
 
 // Every project with its investor's name (`partner_name`) and collected cost
 // (`total_cost`), from one grouped query: newest start date first, then the

@@ -1,5 +1,6 @@
 #include "ui/construction/projects_tab.h"
 
+#include "catalogs/partners.h"
 #include "construction/construction.h"
 #include "core/app_clock.h"
 #include "core/numtext.h"
@@ -70,7 +71,7 @@ ProjectsTab::ProjectsTab(db::Connection& conn) : conn(conn) {
 void ProjectsTab::load_partners() {
     partner_combo->clear();
     partner_combo->addItem(QStringLiteral("(Không có)"), QVariant());
-    for (const db::Row& partner : db::query(conn, QStringLiteral("SELECT id, code, name FROM partners ORDER BY code")))
+    for (const db::Row& partner : partners::partner_choices(conn))
         partner_combo->addItem(
             partner.text(QStringLiteral("code")) + QStringLiteral(" - ") + partner.text(QStringLiteral("name")),
             partner.integer(QStringLiteral("id")));

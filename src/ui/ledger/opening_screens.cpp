@@ -1,5 +1,6 @@
 #include "ui/ledger/opening_screens.h"
 
+#include "catalogs/partners.h"
 #include "core/app_clock.h"
 #include "core/numtext.h"
 #include "ledger/general_ledger_extras.h"
@@ -432,7 +433,7 @@ PartnerOpeningTab::PartnerOpeningTab(db::Connection& conn, QWidget* parent)
 
 void PartnerOpeningTab::fill() {
     const QString account = account_combo->currentData().toString();
-    const auto partners = db::query(conn, "SELECT id, code, name FROM partners ORDER BY code");
+    const auto partners = partners::partner_choices(conn);
     const auto openings = opening_balance::partner_opening_balances(conn, account);
     table->setRowCount(static_cast<int>(partners.size()));
     for (int r = 0; r < table->rowCount(); ++r) {

@@ -1,5 +1,6 @@
 #include "ui/ledger/voucher_tab.h"
 
+#include "catalogs/partners.h"
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
 #include "core/db_voucher_delete.h"
@@ -221,7 +222,7 @@ QComboBox* VoucherFormTab::make_cost_item_combo() {
 void VoucherFormTab::load_partners() {
     partner_input->clear();
     partner_input->addItem(NONE_TEXT, QVariant());
-    for (const db::Row& row : db::query(conn, QStringLiteral("SELECT id, code, name FROM partners ORDER BY code")))
+    for (const db::Row& row : partners::partner_choices(conn))
         partner_input->addItem(
             row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name")),
             row.integer(QStringLiteral("id")));

@@ -1,6 +1,8 @@
 #include "ui/reports/construction_reports_tab.h"
 #include "ui/reports/production_reports_tab.h"
 
+#include "catalogs/items.h"
+#include "construction/construction.h"
 #include "core/numtext.h"
 #include "reports/construction_reports.h"
 #include "ui/widgets/guard.h"
@@ -31,7 +33,7 @@ QString project_label(const db::Row& r) {
 QComboBox* make_project_combo(db::Connection& conn, bool include_all) {
     auto* combo = new QComboBox;
     if (include_all) combo->addItem(QStringLiteral("(Tất cả công trình)"), QVariant());
-    for (const db::Row& p : db::query(conn, "SELECT id, code, name FROM construction_projects ORDER BY code"))
+    for (const db::Row& p : construction::project_choices(conn))
         combo->addItem(p.text(QStringLiteral("code")) + QStringLiteral(" - ") + p.text(QStringLiteral("name")),
                        p.integer(QStringLiteral("id")));
     return combo;
@@ -295,8 +297,7 @@ MaterialBudgetComparisonReport::MaterialBudgetComparisonReport(db::Connection& c
     : ReportFrame(conn), read_only(read_only) {
     project_combo = make_project_combo(conn, false);
     item_combo = new QComboBox;
-    for (const db::Row& item :
-         db::query(conn, "SELECT id, code, name, COALESCE(unit, '') AS unit FROM items WHERE active = 1 ORDER BY code"))
+    for (const db::Row& item : items::list_active(conn))
         item_combo->addItem(QStringLiteral("%1 - %2 (%3)")
                                 .arg(item.text(QStringLiteral("code")), item.text(QStringLiteral("name")),
                                      item.text(QStringLiteral("unit"))),

@@ -1,5 +1,6 @@
 #include "ui/reports/reports_tab.h"
 
+#include "catalogs/partners.h"
 #include "core/numtext.h"
 #include "ledger/account_books.h"
 #include "ui/reports/account_lines.h"
@@ -159,7 +160,7 @@ PartnerLedgerReport::PartnerLedgerReport(db::Connection& conn, QWidget* parent) 
 
 void PartnerLedgerReport::load_partners() {
     const QVariant chosen = partner_combo->currentData();
-    const auto partners = db::query(conn, QStringLiteral("SELECT id, code, name FROM partners ORDER BY code"));
+    const auto partners = partners::partner_choices(conn);
     partner_combo->clear();
     for (const db::Row& row : partners)
         partner_combo->addItem(
