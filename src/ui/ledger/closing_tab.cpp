@@ -82,6 +82,7 @@ ClosingTab::ClosingTab(db::Connection& conn, QWidget* parent) : QWidget(parent),
     layout->addWidget(todo_label);
     check_label = new QLabel;
     check_label->setWordWrap(true);
+    check_label->setTextFormat(Qt::PlainText);
     check_label->setStyleSheet(QStringLiteral("color: #b35900;"));
     layout->addWidget(check_label);
 

@@ -57,8 +57,10 @@ TradeDocumentDetailDialog::TradeDocumentDetailDialog(db::Connection& conn, const
     const QString status = header.text(QStringLiteral("status"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Số chứng từ: ") + header.text(QStringLiteral("doc_no")) +
-                                 QStringLiteral("    Ngày: ") + header.text(QStringLiteral("doc_date"))));
+    auto* number_label = new QLabel(QStringLiteral("Số chứng từ: ") + header.text(QStringLiteral("doc_no")) +
+                                    QStringLiteral("    Ngày: ") + header.text(QStringLiteral("doc_date")));
+    number_label->setTextFormat(Qt::PlainText);
+    layout->addWidget(number_label);
     layout->addWidget(
         new QLabel(QStringLiteral("Trạng thái hiện tại: ") + trade_documents::status_label(*screen.kind, status)));
     lines_table = new QTableWidget(static_cast<int>(doc.lines.size()), 4);
