@@ -100,17 +100,18 @@ const Cell EMPTY_CELL;
 // past it (nor before day 0) is read from a number.
 constexpr double SERIAL_YEAR_10000 = 2958466;
 
-// Counts the elements of a part against MAX_CELLS.
+// Counts the elements of a part against a limit.
 struct Budget {
     QString part;  // "trang tính 'Sheet1'"
     QString file;
     QString unit;  // what is counted: "ô"
+    int limit = MAX_CELLS;
     int used = 0;
 
     void take() {
-        if (++used <= MAX_CELLS) return;
+        if (++used <= limit) return;
         throw XlsxError(QStringLiteral("%1 của file %2 có hơn %3 %4, quá lớn để đọc.")
-                            .arg(part, file, numtext::money(MAX_CELLS), unit));
+                            .arg(part, file, numtext::money(limit), unit));
     }
 };
 
@@ -479,6 +480,7 @@ struct Workbook::Impl {
         std::vector<Placed> stray;
         Budget budget{QStringLiteral("trang tính '%1'").arg(sheet.name), QFileInfo(path).fileName(),
                       QStringLiteral("ô")};
+        Budget row_budget{budget.part, budget.file, QStringLiteral("dòng"), MAX_ROWS};
         int next_row = 0;
         int row = 0;
         int next_column = 0;
@@ -499,7 +501,7 @@ struct Workbook::Impl {
             if (!xml.isStartElement()) continue;
             const auto a = xml.attributes();
             if (xml.name() == QLatin1String("row")) {
-                budget.take();
+                row_budget.take();
                 bool ok = false;
                 const int r = a.value(QLatin1String("r")).toInt(&ok);
                 row = ok && r >= 1 ? r - 1 : next_row;

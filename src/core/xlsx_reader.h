@@ -49,9 +49,10 @@ inline constexpr qint64 PART_LIMIT = 256LL * 1024 * 1024;
 // sheet of billions of empty rows.
 inline constexpr int MAX_ROWS = 1048576;
 inline constexpr int MAX_COLUMNS = 16384;
-// The most cells, rows and merged ranges one sheet may hold, counted as
-// written in the file (empty cells included); past it the sheet is refused
-// (XlsxError) before more of it is read.
+// The most cells and merged ranges one sheet may hold, counted as written in
+// the file (empty cells included), and likewise the most shared strings and
+// formats of a workbook; past it the workbook is refused (XlsxError) before
+// more of it is read. A sheet may hold no more row entries than MAX_ROWS.
 inline constexpr int MAX_CELLS = 2000000;
 
 // A value that does not read as a finite number ("1e400", "nan") is an

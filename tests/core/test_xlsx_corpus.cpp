@@ -119,7 +119,7 @@ TEST(XlsxCorpus, MoreCellsOrStringsThanTheBoundAreRefused) {
     QTemporaryDir dir;
     const int per_row = 1000;
     const QByteArray row = "<row>" + QByteArray("<c/>").repeated(per_row) + "</row>";
-    const QByteArray rows = row.repeated(MAX_CELLS / (per_row + 1) + 1);
+    const QByteArray rows = row.repeated(MAX_CELLS / per_row + 1);
     const QString cells = dir.filePath("cells.xlsx");
     write_workbook(cells, "<worksheet><sheetData>" + rows + "</sheetData></worksheet>");
     expect_sheet(cells,
