@@ -107,7 +107,7 @@ TEST_F(SalesInvoicesTest, MissingPublishedAndChangedInvoices) {
 
     db::exec(conn, "UPDATE vouchers SET einvoice_status='sent' WHERE id=?", {id});
     EXPECT_EQ(refusal_message([&] { sales_invoices::load(conn, id); }),
-              "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa hoặc xóa. Hãy lập hóa đơn điều chỉnh "
+              "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa, xóa hoặc hủy. Hãy lập hóa đơn điều chỉnh "
               "hoặc hóa đơn thay thế cho hóa đơn đã phát hành.");
 }
 

@@ -286,7 +286,7 @@ TEST_F(OpeningScreens, ItemScreenRefusesAnOpeningThatCarriesAPurchaseCost) {
     type(screen, "A1", 2, "12");
     save(screen);
     EXPECT_EQ(asked(), QStringList{"warning:Không thể lưu:Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM1'. "
-                                   "Hãy xóa phiếu chi phí mua đó trước khi xóa hoặc sửa chứng từ."});
+                                   "Hãy xóa phiếu chi phí mua đó trước khi xóa, sửa hoặc hủy chứng từ."});
     EXPECT_EQ(vouchers(), before);
     EXPECT_EQ(get_item_opening_balance(conn, a), QuantityCost(10, 150));
 }
