@@ -90,31 +90,34 @@ const Rule RULES[] = {
     // The receipt took the whole collected cost off work in progress: a cost
     // of the order that went afterwards would leave 154 short.
     {DELETION,
-     "SELECT po.order_no, COALESCE((SELECT v.voucher_no FROM inventory_moves m JOIN vouchers v ON v.id = m.voucher_id "
-     "WHERE m.production_order_id = po.id AND m.move_type = 'IN' AND m.note = 'Nhập thành phẩm' "
-     "ORDER BY m.id LIMIT 1), '') FROM production_orders po WHERE po.status = 'closed' AND po.id IN ("
+     "SELECT po.order_no, COALESCE(' (chứng từ ' || (SELECT v.voucher_no FROM inventory_moves m "
+     "JOIN vouchers v ON v.id = m.voucher_id WHERE m.production_order_id = po.id AND m.move_type = 'IN' "
+     "AND m.note = 'Nhập thành phẩm' ORDER BY m.id LIMIT 1) || ')', '') FROM production_orders po WHERE po.status = "
+     "'closed' AND po.id IN ("
      "SELECT order_id FROM order_cost_entries WHERE voucher_id = ? UNION "
      "SELECT production_order_id FROM inventory_moves WHERE voucher_id = ? AND production_order_id IS NOT NULL "
      "AND NOT (move_type = 'IN' AND note = 'Nhập thành phẩm')) ORDER BY po.order_no LIMIT 1",
-     "Lệnh sản xuất %1 đã nhập thành phẩm (chứng từ %2); hãy xóa chứng từ nhập thành phẩm đó trước."},
+     "Lệnh sản xuất %1 đã nhập thành phẩm%2; hãy xóa chứng từ nhập thành phẩm đó trước."},
     // Likewise the handover for a project.
     {DELETION,
-     "SELECT p.code, COALESCE(v.voucher_no, '') FROM construction_projects p "
+     "SELECT p.code, COALESCE(' (chứng từ ' || v.voucher_no || ')', '') FROM construction_projects p "
      "LEFT JOIN vouchers v ON v.id = p.handover_voucher_id WHERE p.status = 'closed' "
      "AND p.id IN (SELECT project_id FROM project_cost_entries WHERE voucher_id = ?) ORDER BY p.code LIMIT 1",
-     "Công trình %1 đã bàn giao (chứng từ %2); hãy xóa chứng từ bàn giao đó trước."},
+     "Công trình %1 đã bàn giao%2; hãy xóa chứng từ bàn giao đó trước."},
     // A disposal wrote off what the register had accumulated, this month
     // included, and the item is never proposed again.
     {DELETION,
-     "SELECT a.code, COALESCE(v.voucher_no, '') FROM fixed_assets a LEFT JOIN vouchers v ON v.id = "
+     "SELECT a.code, COALESCE(' (chứng từ ' || v.voucher_no || ')', '') FROM fixed_assets a LEFT JOIN vouchers v ON "
+     "v.id = "
      "a.disposal_voucher_id WHERE a.active = 0 AND a.id IN (SELECT asset_id FROM depreciation_entries "
      "WHERE voucher_id = ?) ORDER BY a.code LIMIT 1",
-     "Tài sản %1 của chứng từ này đã được thanh lý (chứng từ %2); hãy xóa chứng từ thanh lý đó trước."},
+     "Tài sản %1 của chứng từ này đã được thanh lý%2; hãy xóa chứng từ thanh lý đó trước."},
     {DELETION,
-     "SELECT t.code, COALESCE(v.voucher_no, '') FROM tools t LEFT JOIN vouchers v ON v.id = t.disposal_voucher_id "
+     "SELECT t.code, COALESCE(' (chứng từ ' || v.voucher_no || ')', '') FROM tools t LEFT JOIN vouchers v ON v.id = "
+     "t.disposal_voucher_id "
      "WHERE t.active = 0 AND t.id IN (SELECT tool_id FROM tool_allocation_entries WHERE voucher_id = ?) "
      "ORDER BY t.code LIMIT 1",
-     "Công cụ %1 của chứng từ này đã được thanh lý (chứng từ %2); hãy xóa chứng từ thanh lý đó trước."},
+     "Công cụ %1 của chứng từ này đã được thanh lý%2; hãy xóa chứng từ thanh lý đó trước."},
     // A later revaluation of the account restated the balance this one left.
     {DELETION,
      "SELECT r.account_code, l.period, COALESCE(v.voucher_no, '') FROM fx_revaluations r "

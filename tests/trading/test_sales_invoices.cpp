@@ -137,12 +137,14 @@ TEST_F(SalesInvoicesTest, AFailedReplacementKeepsTheOldInvoice) {
                  sales_invoices::ReplacementRefused);
     EXPECT_EQ(books(), before);
 
-    db::exec(conn, "INSERT INTO sales_quotes (doc_no, doc_date, converted_voucher_id) VALUES ('BG1', '2025-03-01', ?)",
+    db::exec(conn,
+             "INSERT INTO bank_statement_lines (account_code, stmt_date, amount, matched_journal_line_id) "
+             "SELECT '1121', '2025-03-01', 1, MIN(id) FROM journal_lines WHERE voucher_id=?",
              {old});
     EXPECT_THROW(sales_invoices::replace(conn, old, fine, customer, "2025-03-05", {}, {}),
                  sales_invoices::ReplacementRefused);
     EXPECT_EQ(books(), before);
-    db::exec(conn, "DELETE FROM sales_quotes");
+    db::exec(conn, "DELETE FROM bank_statement_lines");
 
     db::exec(conn,
              "CREATE TEMP TRIGGER forced BEFORE INSERT ON item_price_history BEGIN "
