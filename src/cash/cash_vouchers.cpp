@@ -135,7 +135,7 @@ void require_one_line_voucher(db::Connection& conn, qint64 voucher_id) {
                                           "lưu lại tại đây sẽ làm mất các định khoản còn lại. Hãy sửa chứng từ ở "
                                           "màn hình đã lập ra nó.")
                                .arg(lines));
-    if (const auto owned = voucher_approval::owned_rows_label(conn, voucher_id))
+    if (const auto owned = db::owned_rows_label(conn, voucher_id))
         throw RefusalError(QStringLiteral("Chứng từ này có ") + *owned +
                            QStringLiteral(" đi kèm mà form này không giữ được: lưu lại tại đây sẽ làm mất chúng. "
                                           "Hãy sửa chứng từ ở màn hình đã lập ra nó."));

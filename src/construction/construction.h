@@ -11,7 +11,9 @@
 // The handover moves that sum to cost of sales (632) on a "KCCT" voucher and
 // closes the project; the project keeps that voucher in
 // `handover_voucher_id`, and deleting the voucher reopens it in the same
-// statement (a trigger of the schema), so the cost is never stranded on 154.
+// statement (a trigger of the schema), so the cost is never stranded on 154;
+// while it stands no voucher charging the project can be deleted, and no
+// voucher of a project is voided (core/db_voucher_delete.h).
 //
 // Money is whole đồng on the postings: each cost entry holds exactly the
 // amount of the journal line that moves 154 for it (an issue's value, a

@@ -1,6 +1,7 @@
 #include "ledger/general_ledger_extras.h"
 
 #include "core/db_stock_guard.h"
+#include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "ledger/voucher_approval.h"
@@ -43,6 +44,8 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
             {original_voucher_id}))
         throw RefusalError(QStringLiteral("Chứng từ %1 đã được hủy bằng chứng từ %2.")
                                .arg(number, earlier->text(QStringLiteral("voucher_no"))));
+    // What a reversal cannot carry, and what depends on the voucher.
+    db::check_voucher_links(conn, original_voucher_id, db::Removal::voiding);
 
     const auto lines = db::query(conn,
                                  QStringLiteral("SELECT debit_account, credit_account, amount, note FROM journal_lines "

@@ -253,8 +253,18 @@ double get_project_opening_balance(db::Connection& conn, qint64 project_id) {
 
 void set_project_opening_balance(db::Connection& conn, qint64 project_id, double amount, const QString& opening_date) {
     db::refuse_locked_date(conn, opening_date);
-    const db::Row project = existing(conn, "SELECT code, name FROM construction_projects WHERE id=?", project_id,
-                                     QStringLiteral("Không tìm thấy công trình."));
+    const db::Row project =
+        existing(conn,
+                 "SELECT p.code, p.name, p.status, COALESCE(' (chứng từ ' || v.voucher_no || ')', '') AS handover "
+                 "FROM construction_projects p LEFT JOIN vouchers v ON v.id = p.handover_voucher_id "
+                 "WHERE p.id=?",
+                 project_id, QStringLiteral("Không tìm thấy công trình."));
+    // The handover moved the collected cost, the opening included, off 154:
+    // a changed opening would stay there with nothing to take it off.
+    if (project.text("status") == QLatin1String("closed"))
+        throw RefusalError(
+            QStringLiteral("Công trình %1 đã bàn giao%2; hãy xóa chứng từ bàn giao đó trước khi sửa số dư đầu kỳ.")
+                .arg(project.text("code"), project.text("handover")));
     db::Tx tx(conn);
     ensure_clearing_account(conn);
     const std::optional<qint64> old = first_voucher(

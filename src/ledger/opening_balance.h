@@ -76,7 +76,7 @@ void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quant
                               const QString& opening_date);
 
 double get_project_opening_balance(db::Connection& conn, qint64 project_id);
-// Always a debit of 154; refuses an unknown project.
+// Always a debit of 154; refuses an unknown project and one handed over.
 void set_project_opening_balance(db::Connection& conn, qint64 project_id, double amount, const QString& opening_date);
 
 double get_off_balance_opening(db::Connection& conn, const QString& account_code);

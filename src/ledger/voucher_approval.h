@@ -81,14 +81,6 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
                       std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
                       const std::optional<QString>& created_by, const VoucherExtras& extras = {});
 
-// What a voucher owns beyond its header and journal lines: the label of the
-// first kind of row (stock moves, payroll entries, production or construction
-// costs, revaluations, off-balance entries, depreciation or tool allocations,
-// purchase cost allocations, an asset or tool it disposed of) that hangs on
-// it, or no value when it has none. A screen that can carry only the header
-// and the lines refuses such a voucher. Reads only.
-std::optional<QString> owned_rows_label(db::Connection& conn, qint64 voucher_id);
-
 // ---------------------------------------------------------------- pending queue
 //
 // Un-approval moves a posted voucher into the queue (pending_vouchers with its
@@ -98,9 +90,8 @@ std::optional<QString> owned_rows_label(db::Connection& conn, qint64 voucher_id)
 // queue): then under the next number of its prefix; rejection throws it
 // away. Every header field of the voucher, each line's department and the
 // attachment records travel through the queue. A voucher that owns rows the
-// queue cannot carry (stock moves, payroll, production or construction
-// costs, revaluations, off-balance entries, depreciation or tool allocations,
-// a purchase cost raised onto stock receipts) is refused.
+// queue cannot carry, or on which something depends, is refused: the one list
+// of db::check_voucher_links (core/db_voucher_delete.h) says which.
 //
 // The three writing operations are the administrator's: they refuse any other
 // logged-in user (session), and record the logged-in user's name. Each is one
@@ -110,10 +101,11 @@ std::optional<QString> owned_rows_label(db::Connection& conn, qint64 voucher_id)
 // Un-approves a posted voucher of any type and answers the new pending id.
 // Refusals, in this order, before anything is written: the voucher is gone;
 // its date is in the locked period; removing its receipts would make an
-// item's stock negative; a bank statement line is matched to it or a
-// quotation or purchase order was converted into it (the deletion's
-// messages); it owns rows the queue cannot carry. Audit: "DELETE" (trigger),
-// then "UNAPPROVE".
+// item's stock negative; then db::check_voucher_links for
+// db::Removal::unapproval (a published e-invoice, a matched bank statement
+// line, a voiding voucher, a purchase cost on its receipts; rows the queue
+// cannot carry, a quotation or purchase order converted into it included).
+// Audit: "DELETE" (trigger), then "UNAPPROVE".
 qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id);
 
 // Posted "PT", "PC" and "PKT" vouchers for un-approval (id, voucher_no,

@@ -46,6 +46,14 @@ void check_operation_stock(db::Connection& conn, const QString& date, const std:
     db::check_stock_timeline(conn, items, std::nullopt, moves, action);
 }
 
+// Marks the vouchers of one operation as one: each names the first, so that
+// deleting any of them deletes them all (core/db_voucher_delete.h).
+void mark_operation(db::Connection& conn, const std::vector<qint64>& voucher_ids) {
+    db::Params params{voucher_ids.front()};
+    const QString marks = db::placeholders(voucher_ids, params);
+    db::exec(conn, QStringLiteral("UPDATE vouchers SET operation_id = ? WHERE id IN (%1)").arg(marks), params);
+}
+
 // The whole-đồng value the journal stores for an issue.
 double issued_value(double quantity, double unit_cost) { return numtext::sql_round(quantity * unit_cost, 0); }
 
@@ -69,15 +77,19 @@ Assembly assemble_products(db::Connection& conn, qint64 output_item_id, double o
     check_operation_stock(conn, date, moves, QStringLiteral("lắp ráp"));
 
     double total = 0;
+    std::vector<qint64> vouchers;
     for (const ComponentRow& row : kept) {
         const inventory::IssueResult issue =
             inventory::record_export(conn, *row.item_id, date, row.quantity, wip_account, voucher_no, description);
         total += issued_value(row.quantity, issue.unit_cost);
+        vouchers.push_back(issue.voucher_id);
     }
     const double unit_cost = total / output_quantity;
     const qint64 voucher_id =
         inventory::record_import(conn, output_item_id, date, output_quantity, unit_cost, wip_account, voucher_no,
                                  description.isEmpty() ? ASSEMBLE_NOTE : description);
+    vouchers.push_back(voucher_id);
+    mark_operation(conn, vouchers);
     tx.commit();
     return {voucher_id, unit_cost};
 }
@@ -115,13 +127,16 @@ std::vector<DisassemblyResult> disassemble_product(db::Connection& conn, qint64 
         inventory::record_export(conn, input_item_id, date, input_quantity, wip_account, voucher_no, description);
     const std::vector<double> shares = amount_split::whole_dong(issued_value(input_quantity, issue.unit_cost), weights);
     std::vector<DisassemblyResult> results;
+    std::vector<qint64> vouchers{issue.voucher_id};
     for (size_t i = 0; i < kept.size(); ++i) {
         const ComponentRow& row = kept[i];
         const double unit_cost = shares[i] / row.quantity;
-        inventory::record_import(conn, *row.item_id, date, row.quantity, unit_cost, wip_account, voucher_no,
-                                 description.isEmpty() ? DISASSEMBLE_NOTE : description);
+        vouchers.push_back(inventory::record_import(conn, *row.item_id, date, row.quantity, unit_cost, wip_account,
+                                                    voucher_no,
+                                                    description.isEmpty() ? DISASSEMBLE_NOTE : description));
         results.push_back({*row.item_id, row.quantity, unit_cost});
     }
+    mark_operation(conn, vouchers);
     tx.commit();
     return results;
 }

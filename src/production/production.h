@@ -9,7 +9,8 @@
 // cost by coefficient or by percentage) moves the collected cost to the
 // products' inventory account and closes the order. Deleting that receipt
 // reopens the order (a trigger of the schema), so its cost can be received
-// again.
+// again; while it stands no cost, issue or return of the order can be
+// deleted, and no voucher of the order is voided (core/db_voucher_delete.h).
 //
 // Nothing is stored as a balance: an order's figures are summed from its
 // stock movements and cost entries at each call. A stock movement belongs to

@@ -317,6 +317,20 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
     db::Tx tx(conn);
     const auto old = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {old_id});
     if (!old) throw ReplaceRefused(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
+    // The deletion would put a document converted into the old voucher back
+    // to its earlier status: it is held apart from the voucher meanwhile and
+    // given the new one.
+    const QStringList documents{QStringLiteral("sales_quotes"), QStringLiteral("purchase_orders")};
+    std::vector<std::vector<qint64>> converted;
+    for (const QString& table : documents) {
+        converted.emplace_back();
+        for (const db::Row& row :
+             db::query(conn, QStringLiteral("SELECT id FROM %1 WHERE converted_voucher_id=?").arg(table), {old_id}))
+            converted.back().push_back(row.integer(QStringLiteral("id")));
+        db::exec(conn,
+                 QStringLiteral("UPDATE %1 SET converted_voucher_id=NULL WHERE converted_voucher_id=?").arg(table),
+                 {old_id});
+    }
     try {
         check_stock();
         db::delete_voucher(conn, old_id, false);
@@ -324,6 +338,10 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
         throw ReplaceRefused(refusal.message());
     }
     const qint64 id = post(old->text(QStringLiteral("voucher_no")));
+    for (size_t t = 0; t < documents.size(); ++t)
+        for (const qint64 document : converted[t])
+            db::exec(conn, QStringLiteral("UPDATE %1 SET converted_voucher_id=? WHERE id=?").arg(documents[t]),
+                     {id, document});
     tx.commit();
     return id;
 }

@@ -159,9 +159,10 @@ PALVERO_REFUSAL_TYPE(ReplaceRefused);
 // voucher's number, as one db::Tx: `check_stock` (the stock test of the new
 // version, the old voucher's moves left out) and the deletion of the old
 // voucher without its own stock test, whose refusals become ReplaceRefused;
-// then `post(number)`, whose refusals pass on as they are. A refusal or
-// failure anywhere leaves the old voucher as it was. Returns what `post`
-// returns, the new voucher's id.
+// then `post(number)`, whose refusals pass on as they are. A quotation or
+// purchase order converted into the old voucher stays converted, into the
+// new one. A refusal or failure anywhere leaves the old voucher as it was.
+// Returns what `post` returns, the new voucher's id.
 qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<void()>& check_stock,
                       const std::function<qint64(const QString& voucher_no)>& post);
 

@@ -289,7 +289,7 @@ TEST_F(ConstructionTest, HandoverMovesTheCostToCostOfSalesAndItsDeletionReopens)
     EXPECT_EQ(refusal_of([&] { ct::close_project(conn, p1, "2025-03-02", "KCCT2", "x"); }),
               "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí.");
     // Un-approval cannot carry the project it closed.
-    EXPECT_TRUE(voucher_approval::owned_rows_label(conn, handover.voucher_id));
+    EXPECT_TRUE(db::owned_rows_label(conn, handover.voucher_id));
 
     // Deleting the handover reopens the project, whose cost can go again.
     db::delete_voucher(conn, handover.voucher_id);

@@ -111,6 +111,11 @@ const std::vector<std::pair<QString, QString>> ADDED_COLUMNS = {
     {"pending_vouchers", "einvoice_code_of_tax"},
     {"pending_voucher_lines", "department"},
     {"journal_lines", "line_date"},
+    {"sales_quotes", "status_before_conversion"},
+    {"sales_quotes", "voided_conversion_id"},
+    {"purchase_orders", "status_before_conversion"},
+    {"purchase_orders", "voided_conversion_id"},
+    {"vouchers", "operation_id"},
 };
 
 // The whole schema text and the row count of every table.
@@ -135,7 +140,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 69}, Case{"trigger", 11}, Case{"index", 24}}) {
+    for (const Case& c : {Case{"table", 69}, Case{"trigger", 13}, Case{"index", 28}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
                   c.expected);
@@ -167,6 +172,12 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
                              "trg_vouchers_disposal_delete",
                              "trg_vouchers_finished_goods_delete",
                              "trg_vouchers_handover_delete",
+                             "trg_vouchers_conversion_delete",
+                             "trg_vouchers_conversion_void",
+                             "idx_vouchers_operation",
+                             "idx_order_cost_entries_voucher",
+                             "idx_depreciation_entries_voucher",
+                             "idx_tool_allocation_entries_voucher",
                              "idx_moves_production_order",
                              "idx_order_cost_entries_order",
                              "idx_project_entries_voucher",
@@ -392,32 +403,35 @@ TEST_F(SchemaTest, DeletingAVoucherCascadesToEveryDependentRow) {
     EXPECT_NO_THROW(db::exec(conn, children[2].insert, {QVariant()}));
 }
 
-TEST_F(SchemaTest, VoucherStillNamedByAMatchOrAConversionIsNotDeleted) {
-    struct Case {
-        const char* label;
-        const char* link;  // ? is the journal line id or the voucher id
-        bool names_line;
-    };
-    const std::vector<Case> cases = {
-        {"bank match",
-         "INSERT INTO bank_statement_lines (account_code, stmt_date, amount, matched_journal_line_id) "
-         "VALUES ('1121', '2024-01-15', 100, ?)",
-         true},
-        {"quotation",
-         "INSERT INTO sales_quotes (doc_no, doc_date, converted_voucher_id) VALUES ('BG2401001', '2024-01-15', ?)",
-         false},
-        {"purchase order",
-         "INSERT INTO purchase_orders (doc_no, doc_date, converted_voucher_id) VALUES ('DH2401001', '2024-01-15', ?)",
-         false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const qint64 v = add_voucher(conn, "BC2401001", "2024-01-15", "BC");
-        const qint64 line = add_line(conn, v, 100);
-        db::exec(conn, c.link, {c.names_line ? line : v});
-        EXPECT_THROW(db::exec(conn, "DELETE FROM vouchers WHERE id=?", {v}), SQLite::Exception);
-        EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM journal_lines WHERE voucher_id=?", {v}), 1);
-        EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM audit_log WHERE action='DELETE' AND record_id=?", {v}), 0);
+TEST_F(SchemaTest, VoucherStillNamedByAMatchIsNotDeletedAndAConversionGoesBack) {
+    const qint64 matched = add_voucher(conn, "BC2401001", "2024-01-15", "BC");
+    db::exec(conn,
+             "INSERT INTO bank_statement_lines (account_code, stmt_date, amount, matched_journal_line_id) "
+             "VALUES ('1121', '2024-01-15', 100, ?)",
+             {add_line(conn, matched, 100)});
+    EXPECT_THROW(db::exec(conn, "DELETE FROM vouchers WHERE id=?", {matched}), SQLite::Exception);
+    EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM journal_lines WHERE voucher_id=?", {matched}), 1);
+    EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM audit_log WHERE action='DELETE' AND record_id=?", {matched}), 0);
+
+    // A converted document takes back the status it kept, or the one before
+    // the final status when it kept none.
+    for (const char* table : {"sales_quotes", "purchase_orders"}) {
+        SCOPED_TRACE(table);
+        for (const QVariant& kept : {QVariant("moi"), QVariant()}) {
+            const qint64 v = add_voucher(conn, "BC2401002", "2024-01-15", "BC");
+            db::exec(conn,
+                     QString("INSERT INTO %1 (doc_no, doc_date, status, status_before_conversion, "
+                             "converted_voucher_id) VALUES ('X', '2024-01-15', 'final', ?, ?)")
+                         .arg(table),
+                     {kept, v});
+            EXPECT_EQ(db::exec(conn, "DELETE FROM vouchers WHERE id=?", {v}), 1);
+            const auto doc = db::query_one(conn, QString("SELECT * FROM %1").arg(table));
+            EXPECT_TRUE(doc->is_null("converted_voucher_id"));
+            EXPECT_TRUE(doc->is_null("status_before_conversion"));
+            EXPECT_EQ(doc->text("status"),
+                      kept.isNull() ? (QString(table) == "sales_quotes" ? "da_xac_nhan" : "da_gui") : "moi");
+            db::exec(conn, QString("DELETE FROM %1").arg(table));
+        }
     }
 }
 
