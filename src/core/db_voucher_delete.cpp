@@ -177,7 +177,7 @@ std::optional<Row> holds(Connection& conn, const Rule& rule, qint64 voucher_id) 
     const QString label = QString::fromUtf8(rule.label);
     if (removal == Removal::voiding)
         throw RefusalError(QStringLiteral("Chứng từ này có %1 đi kèm mà hóa đơn hủy không đảo ngược được, nên không "
-                                          "thể hủy. Hãy xóa chứng từ này thay vì lập hóa đơn hủy.")
+                                          "thể hủy.")
                                .arg(label));
     throw RefusalError(QStringLiteral("Chứng từ này có %1 đi kèm mà hàng chờ duyệt không giữ được, nên không thể bỏ "
                                       "duyệt. Hãy sửa hoặc xóa chứng từ ở màn hình đã lập ra nó.")

@@ -32,8 +32,7 @@
 // un-approval refuses every voucher that owns more. The void's reversal
 // carries journal lines and plain stock moves, and puts a converted quotation
 // or purchase order back as deletion does; it refuses a voucher owning
-// anything else, whose registers a reversal would leave behind (the refusal
-// tells the user to delete the voucher instead).
+// anything else, whose registers a reversal would leave behind.
 
 #include "core/db.h"
 

@@ -132,9 +132,7 @@ TEST_F(LedgerExtras, VoidRefusalsWriteNothing) {
 // void: the registers beside the journal would keep what the books no longer
 // hold.
 TEST_F(LedgerExtras, VoidRefusesWhatTheReversalCannotCarry) {
-    const QString cannot_carry =
-        " đi kèm mà hóa đơn hủy không đảo ngược được, nên không thể hủy. Hãy xóa chứng từ này thay vì lập hóa đơn "
-        "hủy.";
+    const QString cannot_carry = " đi kèm mà hóa đơn hủy không đảo ngược được, nên không thể hủy.";
     const qint64 sent = voucher("HDBH001", "HDBH", "2025-03-01", partner);
     line(sent, "131", "511", 1000000);
     db::exec(conn, "UPDATE vouchers SET einvoice_status='sent' WHERE id=?", {sent});

@@ -148,7 +148,7 @@ TEST_F(GeneralLedgerSection, VoidOfAnOrderCostIsRefusedWithItsReason) {
     button_with_text(&tab, "Lập hóa đơn hủy")->click();
     expect_prompt(prompts, "warning", "Không thể hủy",
                   "Chứng từ này có chi phí lệnh sản xuất đi kèm mà hóa đơn hủy không đảo ngược được, nên không thể "
-                  "hủy. Hãy xóa chứng từ này thay vì lập hóa đơn hủy.");
+                  "hủy.");
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type='HDH'").toInt(), 0);
     EXPECT_DOUBLE_EQ(production::order_total_cost(conn, order), 300000);
 }
