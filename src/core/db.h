@@ -13,6 +13,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -48,8 +49,10 @@ void set_legacy_db_path(const QString& path);
 std::unique_ptr<Connection> get_connection(const std::optional<QString>& path = std::nullopt);
 // Opens a read-only connection to the existing file `path`, 5 s busy
 // timeout: a worker thread's own, beside the program's, used by that thread
-// alone.
-std::unique_ptr<Connection> get_read_only_connection(const QString& path);
+// alone. With `stop`, its wait for a lock that another connection holds ends
+// as soon as `*stop` turns true (the statement then fails as busy), so that
+// a cancelled worker never waits out the timeout.
+std::unique_ptr<Connection> get_read_only_connection(const QString& path, const std::atomic<bool>* stop = nullptr);
 
 // ---------------------------------------------------------------- rows
 

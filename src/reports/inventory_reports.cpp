@@ -449,3 +449,7 @@ std::vector<PriceChange> price_changes(db::Connection& conn, const QString& f, c
 }
 
 }  // namespace inventory_reports
+
+// The files compiled with this one do not see its macros.
+#undef SIGNED_QTY
+#undef SIGNED_VAL

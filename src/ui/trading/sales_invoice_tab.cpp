@@ -44,7 +44,7 @@ namespace ui {
 
 namespace {
 
-const QString ISO = QStringLiteral("yyyy-MM-dd");
+const QString SALES_DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
 const QString SALES_TYPE = QStringLiteral("HDBH");
 const QString NEW_INVOICE_TEXT = QStringLiteral("Lập hóa đơn bán hàng");
 const QString BELOW_COST_STYLE = QStringLiteral("background:#fecaca;");
@@ -52,14 +52,14 @@ const QString BELOW_COST_TIP = QStringLiteral("Cảnh báo: giá bán thấp hơ
 
 // The line table's columns: the shared ones, then the quick-add button.
 using enum goods_lines::Column;
-enum { ADD_ITEM = LOT + 1 };
+enum { SALES_ADD_ITEM = LOT + 1 };
 
 std::optional<qint64> id_of(const QVariant& data) {
     if (!data.isValid() || data.isNull()) return std::nullopt;
     return data.toLongLong();
 }
 
-std::optional<QString> trimmed_or_none(const QString& text) {
+std::optional<QString> text_or_none(const QString& text) {
     const QString t = text.trimmed();
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
@@ -70,7 +70,7 @@ std::vector<smart_assistant::PriceLine> price_lines(const std::vector<trading_vo
     return out;
 }
 
-QDate iso_date(const QString& text) { return QDate::fromString(text, ISO); }
+QDate iso_date(const QString& text) { return QDate::fromString(text, SALES_DATE_FORMAT); }
 
 }  // namespace
 
@@ -248,10 +248,10 @@ void SalesInvoiceTab::add_line() {
 
     auto* add_item_btn = new QPushButton(QStringLiteral("Thêm mới hàng hóa..."));
     connect(add_item_btn, &QPushButton::clicked, this, [this, add_item_btn] {
-        const int r = goods_lines::row_of(lines_table, ADD_ITEM, add_item_btn);
+        const int r = goods_lines::row_of(lines_table, SALES_ADD_ITEM, add_item_btn);
         if (r >= 0) add_item_for_row(r);
     });
-    lines_table->setCellWidget(row, ADD_ITEM, add_item_btn);
+    lines_table->setCellWidget(row, SALES_ADD_ITEM, add_item_btn);
 
     update_total();
     filter_item_combo_for_row(row);
@@ -446,8 +446,8 @@ bool SalesInvoiceTab::_ask_before_saving(qint64 customer, const std::vector<trad
     }
 
     // An invoice number already invoiced to this customer.
-    const std::optional<QString> invoice_no = trimmed_or_none(invoice_no_input->text());
-    const std::optional<QString> serial = trimmed_or_none(invoice_serial_input->text());
+    const std::optional<QString> invoice_no = text_or_none(invoice_no_input->text());
+    const std::optional<QString> serial = text_or_none(invoice_serial_input->text());
     const auto earlier = trading_vouchers::find_duplicate_purchase_invoice(conn, customer, invoice_no, serial,
                                                                            _editing_voucher_id, {SALES_TYPE});
     if (earlier) {
@@ -470,12 +470,12 @@ void SalesInvoiceTab::save() {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng chọn khách hàng."));
         return;
     }
-    const QString date = date_input->date().toString(ISO);
+    const QString date = date_input->date().toString(SALES_DATE_FORMAT);
     trading_vouchers::SalesHeader header;
     static_cast<voucher_approval::VoucherExtras&>(header) = party.extras();
     const QVariant department = department_combo->currentData();
     if (department.isValid() && !department.isNull()) header.department = department.toString();
-    const QString description = trimmed_or_none(description_input->text()).value_or(QStringLiteral("Bán hàng"));
+    const QString description = text_or_none(description_input->text()).value_or(QStringLiteral("Bán hàng"));
 
     QStringList unmatched;
     const auto lines = goods_lines::read(lines_table, unmatched);

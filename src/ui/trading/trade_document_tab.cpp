@@ -29,7 +29,7 @@
 namespace ui {
 namespace {
 
-enum Column { ITEM = 0, QUANTITY, PRICE, VAT, ADD_ITEM };
+enum Column { DOC_ITEM = 0, DOC_QUANTITY, DOC_PRICE, DOC_VAT, DOC_ADD_ITEM };
 
 template <typename T>
 T* cell(const QTableWidget* table, int row, int column) {
@@ -197,19 +197,19 @@ void TradeDocumentTab::add_line() {
     const int row = lines_table->rowCount();
     lines_table->insertRow(row);
     QComboBox* item = trading_tab::make_item_combo(conn);
-    lines_table->setCellWidget(row, ITEM, item);
+    lines_table->setCellWidget(row, DOC_ITEM, item);
     auto* quantity = new QDoubleSpinBox;
     quantity->setRange(0, 1e9);
     quantity->setDecimals(2);
-    lines_table->setCellWidget(row, QUANTITY, quantity);
+    lines_table->setCellWidget(row, DOC_QUANTITY, quantity);
     auto* price = new QDoubleSpinBox;
     price->setRange(0, 1e12);
     price->setDecimals(0);
     price->setGroupSeparatorShown(true);
     price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lines_table->setCellWidget(row, PRICE, price);
-    lines_table->setCellWidget(row, VAT, trading_tab::make_vat_combo());
-    lines_table->setCellWidget(row, ADD_ITEM, item_button(conn, item));
+    lines_table->setCellWidget(row, DOC_PRICE, price);
+    lines_table->setCellWidget(row, DOC_VAT, trading_tab::make_vat_combo());
+    lines_table->setCellWidget(row, DOC_ADD_ITEM, item_button(conn, item));
 }
 
 void TradeDocumentTab::remove_line() {
@@ -220,11 +220,11 @@ void TradeDocumentTab::remove_line() {
 std::vector<trade_documents::Line> TradeDocumentTab::collect_lines() const {
     std::vector<trade_documents::Line> lines;
     for (int r = 0; r < lines_table->rowCount(); ++r) {
-        const QVariant item = cell<QComboBox>(lines_table, r, ITEM)->currentData();
-        const double quantity = cell<QDoubleSpinBox>(lines_table, r, QUANTITY)->value();
+        const QVariant item = cell<QComboBox>(lines_table, r, DOC_ITEM)->currentData();
+        const double quantity = cell<QDoubleSpinBox>(lines_table, r, DOC_QUANTITY)->value();
         if (item.isNull() || !item.isValid() || !(quantity > 0)) continue;
-        lines.push_back({item.toLongLong(), quantity, cell<QDoubleSpinBox>(lines_table, r, PRICE)->value(),
-                         cell<QComboBox>(lines_table, r, VAT)->currentData().toDouble()});
+        lines.push_back({item.toLongLong(), quantity, cell<QDoubleSpinBox>(lines_table, r, DOC_PRICE)->value(),
+                         cell<QComboBox>(lines_table, r, DOC_VAT)->currentData().toDouble()});
     }
     return lines;
 }
@@ -281,7 +281,7 @@ void TradeDocumentTab::edit_document(qint64 id) {
     for (const db::Row& line : doc->lines) {
         add_line();
         const int row = lines_table->rowCount() - 1;
-        auto* item = cell<QComboBox>(lines_table, row, ITEM);
+        auto* item = cell<QComboBox>(lines_table, row, DOC_ITEM);
         const qint64 item_id = line.integer(QStringLiteral("item_id"));
         int index = find_entry(item, item_id);
         if (index < 0) {
@@ -295,9 +295,9 @@ void TradeDocumentTab::edit_document(qint64 id) {
             index = item->count() - 1;
         }
         item->setCurrentIndex(index);
-        cell<QDoubleSpinBox>(lines_table, row, QUANTITY)->setValue(line.real(QStringLiteral("quantity")));
-        cell<QDoubleSpinBox>(lines_table, row, PRICE)->setValue(line.real(QStringLiteral("unit_price")));
-        auto* vat = cell<QComboBox>(lines_table, row, VAT);
+        cell<QDoubleSpinBox>(lines_table, row, DOC_QUANTITY)->setValue(line.real(QStringLiteral("quantity")));
+        cell<QDoubleSpinBox>(lines_table, row, DOC_PRICE)->setValue(line.real(QStringLiteral("unit_price")));
+        auto* vat = cell<QComboBox>(lines_table, row, DOC_VAT);
         const double rate = line.real(QStringLiteral("vat_rate"));
         for (int i = 0; i < vat->count(); ++i) {
             if (vat->itemData(i).toDouble() == rate) {

@@ -8,6 +8,7 @@
 #include "ledger/voucher_approval.h"
 #include "modal_watcher.h"
 #include "report_exports.h"
+#include "report_texts.h"
 #include "support.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/shell/main_window.h"
@@ -27,11 +28,7 @@ using testing_support::DbTest;
 
 namespace {
 
-QStringList row_texts(const ui::ReportFrame& report, int row) {
-    QStringList out;
-    for (int c = 0; c < report.model->columnCount(); ++c) out << report.model->text(row, c);
-    return out;
-}
+using testing_support::row_texts;
 
 class BooksScreens : public DbTest {
 protected:

@@ -9,6 +9,7 @@
 #include "export_file_reader.h"
 #include "modal_watcher.h"
 #include "report_exports.h"
+#include "report_texts.h"
 #include "support.h"
 #include "ui/reports/cash_bank_reports_tab.h"
 #include "ui/reports/expense_reports_tab.h"
@@ -31,19 +32,10 @@ using ui::AccountScope;
 
 namespace {
 
+using testing_support::headers;
+using testing_support::row_texts;
+
 using Side = cash_bank_reports::JournalSide;
-
-QStringList row_texts(const ui::ReportFrame& report, int row) {
-    QStringList out;
-    for (int c = 0; c < report.model->columnCount(); ++c) out << report.model->text(row, c);
-    return out;
-}
-
-QStringList headers(const ui::ReportFrame& report) {
-    QStringList out;
-    for (int c = 0; c < report.model->columnCount(); ++c) out << report.model->headerData(c, Qt::Horizontal).toString();
-    return out;
-}
 
 class CashBankScreens : public DbTest {
 protected:
