@@ -15,8 +15,11 @@ namespace ui {
 
 namespace {
 
-// A height to measure the style's margins around the text with.
+// The height of the row measured for where its text goes: any will do, the
+// style's margins around the text do not depend on it.
 constexpr int PROBE_HEIGHT = 200;
+// Words of a text that fills any row.
+constexpr int FILLING_WORDS = 400;
 
 class WrappedRows : public QObject {
 public:
@@ -52,7 +55,9 @@ public:
             QStyleOptionViewItem option;
             option.initFrom(_view);
             option.font = font;
-            option.text = text;
+            // The width the style gives the text of this row: that of a text
+            // long enough to fill it.
+            option.text = QStringLiteral("x ").repeated(FILLING_WORDS);
             option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText;
             option.rect = QRect(x, 0, std::max(viewport_width - x, 1), PROBE_HEIGHT);
             const QRect box = _view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, _view);
@@ -65,9 +70,7 @@ public:
             }
             layout.endLayout();
             lines = std::max(lines, 1);
-            const int around = PROBE_HEIGHT - box.height();
-            set_height(std::max(metrics.height() + _min_extra + (lines - 1) * metrics.lineSpacing(),
-                                around + lines * metrics.lineSpacing()));
+            set_height(metrics.height() + _min_extra + (lines - 1) * metrics.lineSpacing());
         });
         _updating = false;
     }

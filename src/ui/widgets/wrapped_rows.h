@@ -1,9 +1,9 @@
 #pragma once
 // Rows that show a long text whole: each row of a list, or of a tree of one
-// column, is as high as its text needs when wrapped to the width the view
-// gives it (measured where the style draws the text, in bold, as the
-// program's lists are), and at least `min_extra` pixels above the font's
-// height. The rows are measured again whenever the view's width, font or
+// column, is the font's height plus `min_extra` pixels (its padding) high,
+// and a line higher for each further line its text takes when wrapped to
+// the width the style gives the text in that row (measured in bold, as the
+// program's lists are). The rows are measured again whenever the view's width, font or
 // style changes, so a new font size never cuts a page name.
 
 class QListWidget;

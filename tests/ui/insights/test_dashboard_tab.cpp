@@ -4,6 +4,7 @@
 #include "books_support.h"
 #include "core/app_clock.h"
 #include "core/auth.h"
+#include "core/backup_restore.h"
 #include "insights/qa_assistant.h"
 #include "insights/smart_assistant.h"
 #include "support.h"
@@ -25,7 +26,9 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QUrl>
@@ -299,6 +302,7 @@ TEST_F(DashboardScreen, QuickActionsLinksAndQuestions) {
 // window's screens.
 TEST_F(DashboardScreen, TheFirstSectionOfTheMainWindow) {
     eleven_findings();
+    db::set_setting(conn, backup_restore::AUTO_BACKUP_ENABLED_KEY, "0");  // no backup at these starts
     for (const QString role : {"admin", "user"}) {
         SCOPED_TRACE(role.toStdString());
         auto w = open_as(role);
@@ -324,6 +328,22 @@ TEST_F(DashboardScreen, TheFirstSectionOfTheMainWindow) {
         EXPECT_EQ(w->home->page_stack->currentWidget(), w->nav_widgets.at(2));
         EXPECT_EQ(prompts.asked.size(), 0u);
     }
+}
+
+// The finding about backups, read when the window shows, is read again once
+// the automatic backup of that start is made: the panel does not say there
+// is none while the status bar names the new one.
+TEST_F(DashboardScreen, TheBackupFindingIsReadAgainOnceTheAutomaticBackupIsMade) {
+    auto w = open_as("admin");
+    auto* tab = dynamic_cast<ui::DashboardTab*>(w->nav_widgets.front());
+    ASSERT_TRUE(tab);
+    QSignalSpy backup_done(w.get(), &ui::MainWindow::auto_backup_finished);
+    w->show();
+    ASSERT_TRUE(backup_done.count() > 0 || backup_done.wait(60000));
+    tab->finish_load();
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Đã tự động sao lưu dữ liệu: "));
+    EXPECT_FALSE(panel_texts(*tab).join('\n').contains("Chưa có bản sao lưu nào"))
+        << panel_texts(*tab).join('\n').toStdString();
 }
 
 // Figures that cannot be read are reported; the window opens all the same,
