@@ -8,6 +8,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -54,7 +55,9 @@ HomeScreen::HomeScreen(const std::vector<NavItem>& nav_items, const QString& ban
     nav_tree->setObjectName(QStringLiteral("sidebarNav"));
     nav_tree->setHeaderHidden(true);
     nav_tree->setColumnCount(1);
+    // Its one column is as wide as the tree, so a long name wraps in view.
     nav_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    nav_tree->header()->setSectionResizeMode(QHeaderView::Stretch);
     page_stack = new QStackedWidget(this);
 
     for (int i = 0; i < static_cast<int>(nav_items.size()); ++i) {

@@ -346,14 +346,15 @@ QStringList hidden_buttons(const QWidget* page, const QString& where, bool every
 
 // The faults of the entries of `view` (a page list or the navigation tree)
 // at its font: an entry whose text is wider than where the style draws it,
-// or whose row is not a line higher than a one-line row for each further
-// line its text wraps onto; and an entry that shows as another of its list
+// or whose row is lower than its lines and what the style puts around them;
+// and an entry that shows as another of its list
 // (or of its section of the tree) does.
 QStringList entry_faults(const QAbstractItemView* view, const QString& where) {
     struct Entry {
         QString text;
         int lines = 0;
         int height = 0;
+        int needed = 0;
         bool too_wide = false;
     };
     QStringList faults;
@@ -367,7 +368,10 @@ QStringList entry_faults(const QAbstractItemView* view, const QString& where) {
             if (!seen.insert(entry.text).second) faults << where + QStringLiteral(": \"%1\" twice").arg(entry.text);
             QStyleOptionViewItem option;
             option.initFrom(view);
-            option.rect = view->visualRect(index);
+            // The row as far as the view shows it.
+            QRect row = view->visualRect(index);
+            row.setRight(std::min(row.right(), view->viewport()->rect().right()));
+            option.rect = row;
             option.text = entry.text;
             option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText;
             QFont font = view->font();
@@ -386,21 +390,21 @@ QStringList entry_faults(const QAbstractItemView* view, const QString& where) {
             }
             layout.endLayout();
             entry.height = option.rect.height();
+            // What the style puts around a line of text, as it sizes a row
+            // of one line: the lines need that and their own height.
+            QStyleOptionViewItem one_line = option;
+            one_line.text = QStringLiteral("x");
+            one_line.features = QStyleOptionViewItem::HasDisplay;
+            one_line.rect = QRect();
+            entry.needed = view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &one_line, QSize(), view).height() -
+                           QFontMetrics(font).height() + entry.lines * QFontMetrics(font).lineSpacing();
             entries.push_back(entry);
             if (model->hasChildren(index)) walk(index);
         }
     };
     walk(view->rootIndex());
-    QFont bold = view->font();
-    bold.setBold(true);
-    const int line = QFontMetrics(bold).lineSpacing();
-    // A one-line row of this view, or (when every entry wraps) one line.
-    int one_line = 1 << 20;
     for (const Entry& e : entries)
-        if (e.lines == 1) one_line = std::min(one_line, e.height);
-    if (one_line == 1 << 20) one_line = line;
-    for (const Entry& e : entries)
-        if (e.too_wide || (e.lines > 1 && e.height < one_line + (e.lines - 1) * line))
+        if (e.too_wide || (e.lines > 1 && e.height < e.needed))
             faults << where + QStringLiteral(": \"%1\" cut (%2 lines in a row %3 high)")
                                   .arg(e.text)
                                   .arg(e.lines)
