@@ -18,8 +18,9 @@ namespace {
 // The height of the row measured for where its text goes: any will do, the
 // style's margins around the text do not depend on it.
 constexpr int PROBE_HEIGHT = 200;
-// A row's margin and border, besides its padding.
-constexpr int ROW_EDGES = 3;
+// Room a row of several lines keeps above its padding for the style sheet's
+// margin and border and the style's own margins around the text.
+constexpr int ITEM_BOX_AIR = 8;
 // Words of a text that fills any row.
 constexpr int FILLING_WORDS = 400;
 
@@ -72,19 +73,14 @@ public:
             }
             layout.endLayout();
             lines = std::max(lines, 1);
-            // What the style puts around a line of text: the row's padding,
-            // margins and border, as it sizes a row of one line.
-            QStyleOptionViewItem one_line = option;
-            one_line.text = QStringLiteral("x");
-            one_line.features = QStyleOptionViewItem::HasDisplay;
-            one_line.rect = QRect();
-            const int around =
-                _view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &one_line, QSize(), _view).height() -
-                metrics.height();
-            // The padding the caller gives its rows counts too, with the
-            // row's margin and border.
-            const int wrapped =
-                lines > 1 ? std::max(around, _min_extra + ROW_EDGES) + lines * metrics.lineSpacing() : 0;
+            // What the style puts around the text (the row's padding,
+            // margin and border): the filling text takes all the height the
+            // row gives it.
+            // The style sheet's box of a row (padding, margin, border) is
+            // not always in what the style reports: a row of several lines
+            // keeps ITEM_BOX_AIR more.
+            const int around = std::max(PROBE_HEIGHT - box.height(), _min_extra + ITEM_BOX_AIR);
+            const int wrapped = lines > 1 ? around + lines * metrics.lineSpacing() : 0;
             const int first_line = metrics.height();
             set_height(std::max(first_line + _min_extra + (lines - 1) * metrics.lineSpacing(), wrapped));
         });

@@ -2,9 +2,8 @@
 // screen. Not a test: it runs only when asked for, under a virtual display,
 // and writes the pictures into the folder PALVERO_SCREENSHOT_DIR:
 //
-//   PALVERO_SCREENSHOT_DIR=docs QT_QPA_PLATFORM=xcb \
-//     xvfb-run -a -s "-screen 0 1366x768x24" build/palvero_ui_tests \
-//     --gtest_also_run_disabled_tests --gtest_filter='ReadmeScreenshots.*'
+//   PALVERO_SCREENSHOT_DIR=docs QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1366x768x24"
+//     build/palvero_ui_tests --gtest_also_run_disabled_tests --gtest_filter='ReadmeScreenshots.*'
 #include "admin/sample_data.h"
 #include "core/app_clock.h"
 #include "modal_watcher.h"
@@ -131,7 +130,8 @@ TEST_F(ReadmeScreenshots, DISABLED_TakeThem) {
             auto* tabs = dialog->findChild<ui::WrapTabWidget*>();
             ASSERT_TRUE(tabs);
             for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->tabText(i).contains(QStringLiteral("Kết quả hoạt động kinh doanh"))) tabs->setCurrentIndex(i);
+                if (tabs->tabText(i) == QStringLiteral("Báo cáo kết quả hoạt động kinh doanh"))
+                    tabs->setCurrentIndex(i);
             settle(dialog);
             shoot(QStringLiteral("income_statement.png"));
         });

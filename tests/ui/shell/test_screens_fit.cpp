@@ -390,14 +390,9 @@ QStringList entry_faults(const QAbstractItemView* view, const QString& where) {
             }
             layout.endLayout();
             entry.height = option.rect.height();
-            // What the style puts around a line of text, as it sizes a row
-            // of one line: the lines need that and their own height.
-            QStyleOptionViewItem one_line = option;
-            one_line.text = QStringLiteral("x");
-            one_line.features = QStyleOptionViewItem::HasDisplay;
-            one_line.rect = QRect();
-            entry.needed = view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &one_line, QSize(), view).height() -
-                           QFontMetrics(font).height() + entry.lines * QFontMetrics(font).lineSpacing();
+            // The filling text takes all the height the row gives text: the
+            // lines need their own height in it.
+            entry.needed = option.rect.height() - box.height() + entry.lines * QFontMetrics(font).lineSpacing();
             entries.push_back(entry);
             if (model->hasChildren(index)) walk(index);
         }
