@@ -99,6 +99,7 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     partner_debt_label = new QLabel(QString());
     partner_debt_label->setWordWrap(true);
     partner_debt_label->setStyleSheet(QStringLiteral("color:#b45309;"));
+    partner_debt_label->hide();
     date_input = date_box(app_clock::today(), 115);
     invoice_date_input = party.invoice_date_input;
     invoice_no_input = party.invoice_no_input;
@@ -114,9 +115,11 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     transaction_address_input = party.transaction_address_input;
     description_input = new QLineEdit;
 
+    // The header keeps to six rows, so that the lines below have room.
     header_form = new QFormLayout;
+    header_form->setVerticalSpacing(4);
+    _partner_row->addLayout(party.partner_info_row(QStringLiteral("MST NCC:"), QStringLiteral("Địa chỉ NCC:")), 1);
     header_form->addRow(label("Nhà cung cấp:"), _partner_row);
-    header_form->addRow(party.partner_info_row(QStringLiteral("MST NCC:"), QStringLiteral("Địa chỉ NCC:")));
     header_form->addRow(partner_debt_label);
     auto* dates_row = new QHBoxLayout;
     dates_row->addWidget(label("Ngày chứng từ:"));
@@ -140,8 +143,11 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     header_form->addRow(dept_row);
     header_form->addRow(party.due_row());
     header_form->addRow(pay_row);
-    header_form->addRow(label("Địa chỉ giao dịch:"), transaction_address_input);
-    header_form->addRow(label("Diễn giải:"), description_input);
+    auto* text_row = new QHBoxLayout;
+    text_row->addWidget(transaction_address_input, 1);
+    text_row->addWidget(label("Diễn giải:"));
+    text_row->addWidget(description_input, 2);
+    header_form->addRow(label("Địa chỉ giao dịch:"), text_row);
     // Connected once the combo holds its blank entry: building runs nothing.
     connect(partner_combo, &QComboBox::currentIndexChanged, this, [this] { act(&PurchaseInTab::update_partner_info); });
 
@@ -158,6 +164,14 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     btn_row->addWidget(add_line_btn);
     btn_row->addWidget(del_line_btn);
     btn_row->addStretch(1);
+    // Saving stands right under the lines, on the row of their buttons.
+    save_btn = new QPushButton(NEW_SAVE_TEXT);
+    cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
+    cancel_edit_btn->hide();
+    connect(save_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::save); });
+    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::cancel_edit); });
+    btn_row->addWidget(save_btn, 1);
+    btn_row->addWidget(cancel_edit_btn);
     layout->addLayout(btn_row);
 
     totals_footer = new TotalsFooter({{QStringLiteral("goods"), QStringLiteral("Tiền hàng")},
@@ -165,16 +179,6 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
                                       {QStringLiteral("total"), QStringLiteral("Tổng thanh toán")}},
                                      3);
     layout->addWidget(totals_footer);
-
-    auto* save_row = new QHBoxLayout;
-    save_btn = new QPushButton(NEW_SAVE_TEXT);
-    cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
-    cancel_edit_btn->hide();
-    connect(save_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::save); });
-    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::cancel_edit); });
-    save_row->addWidget(save_btn, 1);
-    save_row->addWidget(cancel_edit_btn);
-    layout->addLayout(save_row);
 
     add_line();
     // The receipts themselves are read by their list, a page of its own.

@@ -8,6 +8,7 @@
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/line_grid.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
@@ -143,18 +144,21 @@ TradeDocumentTab::TradeDocumentTab(db::Connection& conn, const DocumentScreen& s
     partner_combo = trading_tab::make_partner_combo(conn, screen.partner_type);
     form->addRow(screen.partner_label, partner_row(conn, partner_combo, screen.partner_type, screen.partner_button));
     date_input = date_box(app_clock::today());
-    form->addRow(QStringLiteral("Ngày lập:"), date_input);
     description_input = new QLineEdit;
-    form->addRow(QStringLiteral("Ghi chú:"), description_input);
+    auto* date_row = new QHBoxLayout;
+    date_row->addWidget(date_input);
+    date_row->addWidget(new QLabel(QStringLiteral("Ghi chú:")));
+    date_row->addWidget(description_input, 1);
+    form->addRow(QStringLiteral("Ngày lập:"), date_row);
     layout->addLayout(form);
 
     lines_table = new QTableWidget(0, 5);
     lines_table->setHorizontalHeaderLabels({QStringLiteral("Vật tư/Hàng hóa"), QStringLiteral("Số lượng"),
-                                            QStringLiteral("Đơn giá (chưa VAT)"), QStringLiteral("Thuế suất GTGT"),
+                                            QStringLiteral("Đơn giá\n(chưa VAT)"), QStringLiteral("Thuế suất\nGTGT"),
                                             QString()});
     lines_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-    // Both tables stay short enough for the page to fit a 1366x768 screen.
-    lines_table->setMinimumHeight(100);
+    // Room for the lines first; the list below keeps a few rows in view.
+    make_line_grid(lines_table);
     layout->addWidget(lines_table);
 
     auto* line_buttons = new QHBoxLayout;
@@ -165,18 +169,15 @@ TradeDocumentTab::TradeDocumentTab(db::Connection& conn, const DocumentScreen& s
     line_buttons->addWidget(add_btn);
     line_buttons->addWidget(remove_btn);
     line_buttons->addStretch();
-    layout->addLayout(line_buttons);
-
-    auto* save_row = new QHBoxLayout;
+    // Saving stands right under the lines, on the row of their buttons.
     save_btn = new QPushButton(screen.save_text);
     cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
     cancel_edit_btn->hide();
     connect(save_btn, &QPushButton::clicked, this, [this] { save(); });
     connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
-    save_row->addWidget(save_btn);
-    save_row->addWidget(cancel_edit_btn);
-    save_row->addStretch();
-    layout->addLayout(save_row);
+    line_buttons->addWidget(save_btn);
+    line_buttons->addWidget(cancel_edit_btn);
+    layout->addLayout(line_buttons);
 
     layout->addWidget(new QLabel(screen.list_caption));
     list_table = new QTableWidget(0, 8);
@@ -186,7 +187,7 @@ TradeDocumentTab::TradeDocumentTab(db::Connection& conn, const DocumentScreen& s
     list_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
     list_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_table->setMinimumHeight(150);
+    list_table->setMinimumHeight(110);
     layout->addWidget(list_table);
 
     add_line();
