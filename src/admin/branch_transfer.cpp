@@ -332,8 +332,8 @@ struct Codes {
     }
 };
 
-// Writes one voucher; `insert_move` is the prepared insert of a stock move.
-void write_package(db::Connection& conn, const Codes& codes, SQLite::Statement& insert_move, const Package& p) {
+// Writes one voucher; `writer` holds the prepared insert of a stock move.
+void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter& writer, const Package& p) {
     codes.refuse_locked(conn, p.date);
     for (const Move& m : p.moves)
         if (m.date != p.date) codes.refuse_locked(conn, m.date);
@@ -353,11 +353,7 @@ void write_package(db::Connection& conn, const Codes& codes, SQLite::Statement& 
                 throw RefusalError(QStringLiteral("Không tìm thấy tài khoản '%1' trong hệ thống đích.").arg(account));
         lines.push_back({l.debit, l.credit, l.amount, std::nullopt, l.note});
     }
-    struct Placed {
-        qint64 item_id;
-        std::optional<qint64> warehouse_id;
-    };
-    std::vector<Placed> placed;
+    std::vector<db::StockMove> placed;
     std::vector<qint64> item_ids;
     std::vector<db::StockChange> changes;
     for (const Move& m : p.moves) {
@@ -373,7 +369,14 @@ void write_package(db::Connection& conn, const Codes& codes, SQLite::Statement& 
                     QStringLiteral("Không tìm thấy kho mã '%1' trong hệ thống đích.").arg(*m.warehouse_code));
             warehouse_id = *found;
         }
-        placed.push_back({*item, warehouse_id});
+        placed.push_back({.item_id = *item,
+                          .date = m.date,
+                          .type = m.type,
+                          .quantity = m.quantity,
+                          .unit_cost = m.unit_cost,
+                          .note = m.note,
+                          .warehouse_id = warehouse_id});
+        db::refuse_invalid_stock_move(placed.back());
         if (std::find(item_ids.begin(), item_ids.end(), *item) == item_ids.end()) item_ids.push_back(*item);
         changes.push_back({*item, m.date, m.type, m.quantity});
     }
@@ -383,13 +386,9 @@ void write_package(db::Connection& conn, const Codes& codes, SQLite::Statement& 
 
     const qint64 voucher_id =
         voucher_approval::_post_directly(conn, p.type, p.voucher_no, p.date, p.description, partner_id, lines, {});
-    for (size_t i = 0; i < p.moves.size(); ++i) {
-        const Move& m = p.moves[i];
-        insert_move.reset();
-        db::bind_all(insert_move,
-                     {placed[i].item_id, m.date, m.type, m.quantity, m.unit_cost, voucher_id, db::opt_value(m.note),
-                      placed[i].warehouse_id ? QVariant(*placed[i].warehouse_id) : QVariant()});
-        insert_move.exec();
+    for (db::StockMove& move : placed) {
+        move.voucher_id = voucher_id;
+        writer.write(move);
     }
 }
 
@@ -494,9 +493,7 @@ BranchImportResult import_vouchers(db::Connection& conn, const QString& file_pat
     db::Tx tx(conn);
     const Codes codes(conn);
     SQLite::Statement held(conn, "SELECT voucher_type, voucher_date FROM vouchers WHERE voucher_no = ?");
-    SQLite::Statement insert_move(conn,
-                                  "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
-                                  "voucher_id, note, warehouse_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    db::StockMoveWriter writer(conn);
     for (const Package& p : packages) {
         held.reset();
         db::bind_all(held, {p.voucher_no});
@@ -519,7 +516,7 @@ BranchImportResult import_vouchers(db::Connection& conn, const QString& file_pat
         }
         try {
             db::Tx voucher_tx(conn);
-            write_package(conn, codes, insert_move, p);
+            write_package(conn, codes, writer, p);
             voucher_tx.commit();
             ++result.imported;
         } catch (const db::TransactionLostError&) {

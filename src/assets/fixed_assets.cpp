@@ -339,7 +339,7 @@ Disposal dispose(db::Connection& conn, Kind kind, qint64 id, const QString& date
     const auto row = find_item(conn, reg, id);
     if (!row) throw RefusalError(text(reg.not_found));
     if (row->integer(QStringLiteral("active")) == 0) throw RefusalError(text(reg.already_disposed));
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
 
     const double done = accumulated(conn, kind, id);
     const double remaining = row->real(QStringLiteral("original_cost")) - done;

@@ -180,7 +180,8 @@ struct Disposal {
 // the item leaves use with its date, reason (no value when none) and
 // voucher. Refuses, writing nothing: no such item ("Không tìm thấy tài
 // sản."), an item already disposed of ("Tài sản này đã được thanh lý trước
-// đó."), a locked date ("Ngày 2026-03-31 nằm trong kỳ đã khóa sổ."); tools
+// đó."), a date that is no day written yyyy-MM-dd ("Ngày không hợp lệ:
+// ..."), a locked date ("Ngày 2026-03-31 nằm trong kỳ đã khóa sổ."); tools
 // with their own wording.
 Disposal dispose(db::Connection& conn, Kind kind, qint64 id, const QString& date, const std::optional<QString>& reason,
                  const QString& voucher_no, const QString& description,

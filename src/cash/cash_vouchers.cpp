@@ -4,7 +4,7 @@
 #include "core/db_voucher_delete.h"
 #include "ledger/attachments.h"
 
-#include <QRegularExpression>
+#include <QDate>
 
 namespace cash_vouchers {
 
@@ -142,11 +142,8 @@ void require_one_line_voucher(db::Connection& conn, qint64 voucher_id) {
 }
 
 std::optional<QDate> parse_stored_date(const QString& text) {
-    static const QRegularExpression shape(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
-    if (!shape.match(text).hasMatch()) return std::nullopt;
-    const QDate date = QDate::fromString(text, Qt::ISODate);
-    if (!date.isValid()) return std::nullopt;
-    return date;
+    if (!db::is_iso_day(text)) return std::nullopt;
+    return QDate::fromString(text, Qt::ISODate);
 }
 
 QDate require_stored_date(const QString& text) {

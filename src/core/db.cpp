@@ -287,6 +287,13 @@ int exec(Connection& conn, const QString& sql, const Params& params) {
     return stmt.exec();
 }
 
+int exec_prepared(Connection& conn, SQLite::Statement& stmt, const Params& params) {
+    check_guarded_transaction(conn);
+    stmt.reset();
+    bind_all(stmt, params);
+    return stmt.exec();
+}
+
 void exec_script(Connection& conn, const QString& sql) {
     check_guarded_transaction(conn);
     conn.exec(sql.toStdString());

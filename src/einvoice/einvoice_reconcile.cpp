@@ -330,6 +330,12 @@ std::pair<qint64, QStringList> auto_create_sold_voucher(db::Connection& conn, co
                             QStringLiteral("' - không khớp được với Danh mục hàng hóa.");
             continue;
         }
+        // A line of no goods (a printed note, a price without quantity)
+        // moves no stock, and no posting takes it.
+        if (!(line.quantity > 0)) {
+            warnings << QStringLiteral("Bỏ qua dòng '") + line.name + QStringLiteral("' - không có số lượng hàng.");
+            continue;
+        }
         lines.push_back({.item_id = item->integer(QStringLiteral("id")),
                          .quantity = line.quantity,
                          .unit_price = einvoice_import::effective_unit_price(line),

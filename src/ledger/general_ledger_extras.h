@@ -55,6 +55,14 @@ inline constexpr std::array<std::pair<const char*, const char*>, 6> OFF_BALANCE_
 qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QString& date, const QString& voucher_no,
                     const QString& description);
 
+// The condition, for a statement over the voucher `alias`, that no void
+// stands against it by the day `until` (an expression of the statement, such
+// as "?2"): no "HDH" dated on or before that day names it in
+// `voided_voucher_id`. The analyses of what was sold leave a voided invoice
+// out with it, as the income statement nets it out; the journals keep
+// listing what was booked. Read through the index of voided vouchers.
+QString not_voided_sql(const QString& alias, const QString& until);
+
 // ---------------------------------------------------------------- supplement
 
 // Posts an "HDBS" voucher of one journal line on the account pair of the

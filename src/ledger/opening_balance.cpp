@@ -74,6 +74,7 @@ std::vector<qint64> opening_vouchers(db::Connection& conn, const QString& accoun
 
 qint64 insert_voucher(db::Connection& conn, const QString& no, const QString& date, const QString& description,
                       std::optional<qint64> partner_id = std::nullopt) {
+    db::refuse_invalid_date(date);
     db::exec(conn,
              "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id) "
              "VALUES (?, ?, ?, ?, ?)",
@@ -83,6 +84,7 @@ qint64 insert_voucher(db::Connection& conn, const QString& no, const QString& da
 
 void insert_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
                  const QString& note) {
+    db::refuse_invalid_amount(amount, QStringLiteral("Số dư đầu kỳ"));
     db::exec(conn,
              "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note) "
              "VALUES (?, ?, ?, ?, ?)",
@@ -210,7 +212,10 @@ QuantityCost get_item_opening_balance(db::Connection& conn, qint64 item_id) {
 
 void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quantity, double unit_cost,
                               const QString& opening_date) {
-    db::refuse_locked_date(conn, opening_date);
+    db::refuse_posting_date(conn, opening_date);
+    // No quantity removes the opening; stock on hand is never below nothing.
+    if (quantity != 0) db::refuse_invalid_quantity(quantity, QStringLiteral("Số lượng tồn đầu kỳ"));
+    db::refuse_invalid_figure(unit_cost, QStringLiteral("Đơn giá"));
     const db::Row item = existing(conn, "SELECT code, name, account_code FROM items WHERE id=?", item_id,
                                   QStringLiteral("Không tìm thấy hàng hóa."));
     db::Tx tx(conn);
@@ -233,10 +238,13 @@ void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quant
             QStringLiteral("Tồn đầu kỳ vật tư ") + item.text("code") + QStringLiteral(" - ") + item.text("name"));
         insert_line(conn, voucher_id, item.text("account_code"), CLEARING, quantity * unit_cost,
                     QStringLiteral("Số dư đầu kỳ"));
-        db::exec(conn,
-                 "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, note) "
-                 "VALUES (?, ?, 'IN', ?, ?, ?, ?)",
-                 {item_id, opening_date, quantity, unit_cost, voucher_id, QString::fromUtf8(ITEM_OPENING_NOTE)});
+        db::write_stock_move(conn, {.item_id = item_id,
+                                    .date = opening_date,
+                                    .type = QStringLiteral("IN"),
+                                    .quantity = quantity,
+                                    .unit_cost = unit_cost,
+                                    .voucher_id = voucher_id,
+                                    .note = QString::fromUtf8(ITEM_OPENING_NOTE)});
     }
     tx.commit();
 }

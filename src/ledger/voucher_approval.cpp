@@ -27,6 +27,8 @@ const QString HEADER_COLUMNS = QStringLiteral("voucher_no, ") + HEADER_FIELDS;
 // The line fields kept through the queue, in both line tables.
 const QString LINE_COLUMNS = QStringLiteral("debit_account, credit_account, amount, cost_item, note, department");
 
+const QString LINE_AMOUNT = QStringLiteral("Số tiền định khoản");
+
 const QString PENDING_GONE = QStringLiteral("Không tìm thấy chứng từ chờ duyệt (có thể đã được xử lý).");
 
 db::Row pending_row(db::Connection& conn, qint64 pending_id) {
@@ -52,7 +54,7 @@ PostResult submit_or_post(db::Connection& conn, const QString& voucher_type, con
                           std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
                           const std::optional<QString>& created_by, const VoucherExtras& extras) {
     if (lines.empty()) throw RefusalError(QStringLiteral("Chứng từ phải có ít nhất 1 định khoản hợp lệ."));
-    db::refuse_locked_date(conn, voucher_date);
+    db::refuse_posting_date(conn, voucher_date);
     const qint64 voucher_id = _post_directly(conn, voucher_type, voucher_no, voucher_date, description, partner_id,
                                              lines, created_by, extras);
     return {true, voucher_id};
@@ -62,6 +64,8 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
                       const QString& voucher_date, const std::optional<QString>& description,
                       std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
                       const std::optional<QString>& created_by, const VoucherExtras& extras) {
+    db::refuse_invalid_date(voucher_date);
+    for (const PostingLine& line : lines) db::refuse_invalid_amount(line.amount, LINE_AMOUNT);
     db::Tx tx(conn);
     db::exec(conn,
              QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id, "
@@ -185,8 +189,10 @@ Approval approve_pending(db::Connection& conn, qint64 pending_id) {
     if (db::is_date_locked(conn, voucher_date))
         throw RefusalError(QStringLiteral("Ngày ") + date_utils::format_date_vn(voucher_date) +
                            QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể duyệt."));
-    if (get_pending_lines(conn, pending_id).empty())
-        throw RefusalError(QStringLiteral("Chứng từ không có định khoản nào, không thể duyệt."));
+    db::refuse_invalid_date(voucher_date);
+    const std::vector<db::Row> lines = get_pending_lines(conn, pending_id);
+    if (lines.empty()) throw RefusalError(QStringLiteral("Chứng từ không có định khoản nào, không thể duyệt."));
+    for (const db::Row& line : lines) db::refuse_invalid_amount(line.real(QStringLiteral("amount")), LINE_AMOUNT);
 
     // Numbering passes over the queue, so the stored number may have gone to
     // another voucher meanwhile: then the next number of the same prefix.

@@ -60,9 +60,13 @@ struct PostResult {
 
 // Posts one voucher with its lines, in order:
 //   1. no line: RefusalError "Chứng từ phải có ít nhất 1 định khoản hợp lệ.";
-//   2. a date on or before the lock date: RefusalError "Ngày <date as passed,
+//   2. a date that is not a real day written yyyy-MM-dd: RefusalError "Ngày
+//      không hợp lệ: <date>." (db::refuse_posting_date);
+//   3. a date on or before the lock date: RefusalError "Ngày <date as passed,
 //      yyyy-MM-dd> nằm trong kỳ đã khóa sổ.";
-//   3. the voucher row, then one journal line per posting line in the order
+//   4. a line amount that is not finite or lies beyond numtext::MAX_AMOUNT
+//      (db::refuse_invalid_amount, "Số tiền định khoản ...");
+//   5. the voucher row, then one journal line per posting line in the order
 //      given; the schema's triggers write the "INSERT" audit row (with the
 //      logged-in user of the settings) and round each amount to whole đồng.
 // All or nothing: the whole posting is one db::Tx, so a line refused by the
@@ -75,7 +79,10 @@ PostResult submit_or_post(db::Connection& conn, const QString& voucher_type, con
 
 // The write step of submit_or_post, after its checks; returns the new id.
 // Also the writer of a posting that makes its own checks and may have no
-// line at all (a revaluation whose difference is under one đồng).
+// line at all (a revaluation whose difference is under one đồng). Whoever
+// calls it, it refuses a date that is not a real day written yyyy-MM-dd and
+// a line amount that is not finite or lies beyond numtext::MAX_AMOUNT before
+// it writes anything.
 qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
                       const QString& voucher_date, const std::optional<QString>& description,
                       std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
@@ -136,7 +143,9 @@ struct Approval {
 // holds it; otherwise the next number of the stored number's prefix (type
 // code and period, db::voucher_no_period; today's period for a number of
 // another shape), so that no two vouchers share a number. Refuses an entry
-// that is gone, one dated in the locked period and one without lines.
+// that is gone, one dated in the locked period, one whose date or line
+// amounts the posting checks refuse (db::refuse_invalid_date,
+// db::refuse_invalid_amount) and one without lines.
 Approval approve_pending(db::Connection& conn, qint64 pending_id);
 
 // Removes the pending voucher for good, with a "REJECT" audit row naming the

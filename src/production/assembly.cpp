@@ -17,6 +17,15 @@ namespace {
 const QString IN = QStringLiteral("IN");
 const QString OUT = QStringLiteral("OUT");
 
+// Figures that are no finite number, before any row is kept or dropped.
+void refuse_invalid_rows(double quantity, const QString& quantity_label, const std::vector<ComponentRow>& rows) {
+    db::refuse_invalid_figure(quantity, quantity_label);
+    for (const ComponentRow& row : rows) {
+        db::refuse_invalid_figure(row.quantity, QStringLiteral("Số lượng linh kiện"));
+        db::refuse_invalid_figure(row.weight, QStringLiteral("Hệ số/tỷ lệ linh kiện"));
+    }
+}
+
 void refuse_missing_items(const std::vector<ComponentRow>& rows) {
     for (const ComponentRow& row : rows)
         if (!row.item_id) throw RefusalError(QStringLiteral("Vui lòng chọn vật tư/thành phẩm cho mọi dòng linh kiện."));
@@ -63,7 +72,8 @@ Assembly assemble_products(db::Connection& conn, qint64 output_item_id, double o
                            const std::vector<ComponentRow>& components, const QString& date, const QString& voucher_no,
                            const QString& description, const QString& wip_account) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
+    refuse_invalid_rows(output_quantity, QStringLiteral("Số lượng sản phẩm lắp ráp"), components);
     if (!(output_quantity > 0)) throw RefusalError(QStringLiteral("Số lượng sản phẩm lắp ráp phải lớn hơn 0."));
     std::vector<ComponentRow> kept;
     for (const ComponentRow& row : components)
@@ -99,7 +109,8 @@ std::vector<DisassemblyResult> disassemble_product(db::Connection& conn, qint64 
                                                    const QString& voucher_no, const QString& description,
                                                    const QString& method, const QString& wip_account) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
+    refuse_invalid_rows(input_quantity, QStringLiteral("Số lượng sản phẩm tháo dỡ"), components);
     if (!(input_quantity > 0)) throw RefusalError(QStringLiteral("Số lượng sản phẩm tháo dỡ phải lớn hơn 0."));
     std::vector<ComponentRow> kept;
     for (const ComponentRow& row : components)

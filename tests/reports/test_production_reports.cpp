@@ -153,7 +153,7 @@ TEST_F(ProductionReportsTest, CostDetailListsTheWorkInProgressLinesOfIssuesOnly)
     issue(lsx10, vt2, 1, "2025-01-01", "PX1");
     issue(lsx2, vt2, 2, "2025-01-31", "PX3");
     issue(lsx2, vt2, 2, "2025-02-01", "PX4");  // the day after
-    prod::return_material(conn, lsx2, vt1, 2, "2025-01-20", "NL1", "Trả");
+    prod::return_material(conn, lsx2, vt1, 2, "2025-01-31", "NL1", "Trả");
     prod::add_order_cost(conn, lsx2, "2025-01-20", 300000, "334", "CP1", "Lương", "labor");
 
     const auto all = cost_lines();
