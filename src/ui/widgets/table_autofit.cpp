@@ -1,5 +1,6 @@
 #include "ui/widgets/table_autofit.h"
 
+#include "core/amount_split.h"
 #include "core/export_files.h"
 #include "core/numtext.h"
 #include "ui/widgets/app_event_filter.h"
@@ -290,21 +291,25 @@ void TableAutoFit::fit() {
     width = base;
     bool wrapped = false;
 
+    // The room left over, or the room missing, is shared out in whole
+    // pixels that add up to it exactly: the columns end at the table's edge,
+    // neither a pixel short nor a pixel over (which would scroll the table).
     if (extra > 0 && total > 0) {
-        for (size_t i = 0; i < n; ++i)
-            width[i] = base[i] + static_cast<int>(static_cast<double>(extra) * base[i] / static_cast<double>(total));
+        const std::vector<double> shares =
+            amount_split::whole_dong(static_cast<double>(extra), std::vector<double>(base.begin(), base.end()));
+        for (size_t i = 0; i < n; ++i) width[i] = base[i] + static_cast<int>(shares[i]);
     } else if (extra < 0) {
-        std::vector<int> reducible(n);
+        std::vector<double> reducible(n);
         long long total_reducible = 0;
         for (size_t i = 0; i < n; ++i) {
-            reducible[i] = std::max(base[i] - floor[i], 0);
-            total_reducible += reducible[i];
+            const int r = std::max(base[i] - floor[i], 0);
+            reducible[i] = r;
+            total_reducible += r;
         }
         if (total_reducible > 0) {
             const long long cut = std::min(-extra, total_reducible);
-            for (size_t i = 0; i < n; ++i)
-                width[i] = base[i] - static_cast<int>(static_cast<double>(cut) * reducible[i] /
-                                                      static_cast<double>(total_reducible));
+            const std::vector<double> shares = amount_split::whole_dong(static_cast<double>(cut), reducible);
+            for (size_t i = 0; i < n; ++i) width[i] = base[i] - static_cast<int>(shares[i]);
             wrapped = true;
         }
     }

@@ -4,7 +4,8 @@
 // When a table is shown, resized or refilled, each column is made just wide
 // enough for its content and the width left over is shared out in proportion
 // to the content widths; when the content is wider than the table, columns
-// narrow towards a floor and the rows wrap. A column of figures (amounts,
+// narrow towards a floor and the rows wrap. Either way the shares are whole
+// pixels that add up to the table's width, so the columns end at its edge. A column of figures (amounts,
 // prices, quantities: every filled cell of the rows read is a number) keeps
 // the width of its widest figure, so a figure is never cut or wrapped; when
 // even the floors do not fit, the table scrolls sideways. The rows read are

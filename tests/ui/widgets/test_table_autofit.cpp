@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -104,9 +105,11 @@ TEST(TableAutoFit, WorkedExamples) {
         bool rows_wrapped;
     };
     const Case cases[] = {
-        {1000, {166, 333, 500}, false},  // 400 spare pixels shared 1:2:3
-        {400, {94, 134, 173}, true},     // 200 too many: cut in proportion to what lies above the floors
+        {1000, {167, 333, 500}, false},  // 400 spare pixels shared 1:2:3
+        {400, {94, 133, 173}, true},     // 200 too many: cut in proportion to what lies above the floors
         {600, {100, 200, 300}, false},   // exact fit
+        {601, {100, 200, 301}, false},   // a spare pixel goes to a column, none is lost
+        {599, {100, 200, 299}, true},    // a pixel too many is cut, the table does not scroll by it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.viewport);
@@ -115,6 +118,9 @@ TEST(TableAutoFit, WorkedExamples) {
         const int default_height = t.verticalHeader()->defaultSectionSize();
         show_fitted(t, c.viewport);
         EXPECT_EQ(widths(t), c.expected);
+        // The columns end at the table's edge.
+        const std::vector<int> fitted = widths(t);
+        EXPECT_EQ(std::accumulate(fitted.begin(), fitted.end(), 0), c.viewport);
         EXPECT_TRUE(t.wordWrap());
         EXPECT_EQ(t.rowHeight(0) > default_height, c.rows_wrapped);
         ASSERT_TRUE(autofit_of(t));
@@ -151,8 +157,7 @@ TEST(TableAutoFit, TableWithoutRowsTakesItsWidthsFromTheHeader) {
         EXPECT_GE(w[size_t(c)], hint);
     }
     EXPECT_GT(w[1], w[0]);
-    EXPECT_LE(sum, 900);
-    EXPECT_GE(sum, 900 - 3);  // at most one pixel per column left over
+    EXPECT_EQ(sum, 900);  // no pixel left over
 }
 
 TEST(TableAutoFit, HiddenAndNonInteractiveColumns) {
@@ -166,7 +171,7 @@ TEST(TableAutoFit, HiddenAndNonInteractiveColumns) {
     show_fitted(t, 1000);
     // 850 pixels for the fitted columns 0 and 2 (content 100 and 300): 450 spare.
     EXPECT_EQ(t.columnWidth(0), 100 + 112);
-    EXPECT_EQ(t.columnWidth(2), 300 + 337);
+    EXPECT_EQ(t.columnWidth(2), 300 + 338);
     EXPECT_EQ(t.columnWidth(3), 150);
     t.setColumnHidden(1, false);  // back with its own width; showing it is no drag
     EXPECT_EQ(t.columnWidth(1), 77);
@@ -215,15 +220,15 @@ TEST(TableAutoFit, OnlyWidthChangesOfMoreThanTwoPixelsRefit) {
     EXPECT_EQ(widths(t), (std::vector<int>{300, 300}));
     t.resize(603, 500);
     settle();
-    EXPECT_EQ(widths(t), (std::vector<int>{150, 452}));
+    EXPECT_EQ(widths(t), (std::vector<int>{151, 452}));
 }
 
 TEST(TableAutoFit, UserDragEndsFittingForGood) {
     SizedTable t(2, {100, 200, 300});
     show_fitted(t, 1000);
-    ASSERT_EQ(widths(t), (std::vector<int>{166, 333, 500}));
+    ASSERT_EQ(widths(t), (std::vector<int>{167, 333, 500}));
     drag_border(t, 0, 40);
-    EXPECT_EQ(t.columnWidth(0), 206);
+    EXPECT_EQ(t.columnWidth(0), 207);
     EXPECT_TRUE(autofit_of(t)->user_adjusted);
     const std::vector<int> mine = widths(t);
 
@@ -244,7 +249,7 @@ TEST(TableAutoFit, WidthSetByAScreen) {
         SizedTable t(2, {100, 200, 300});
         t.setColumnWidth(0, 400);
         show_fitted(t, 1000);
-        EXPECT_EQ(widths(t), (std::vector<int>{166, 333, 500}));
+        EXPECT_EQ(widths(t), (std::vector<int>{167, 333, 500}));
         EXPECT_FALSE(autofit_of(t)->user_adjusted);
     }
     {
@@ -345,7 +350,7 @@ TEST(TableAutoFit, WrappedRowsGetTheDefaultHeightBack) {
         ASSERT_GT(t.rowHeight(0), default_height);
         t.resize(1000, 300);
         settle();
-        EXPECT_EQ(widths(t), (std::vector<int>{166, 333, 500}));
+        EXPECT_EQ(widths(t), (std::vector<int>{167, 333, 500}));
         for (int r = 0; r < 3; ++r) EXPECT_EQ(t.rowHeight(r), default_height);
     }
     {
@@ -357,7 +362,7 @@ TEST(TableAutoFit, WrappedRowsGetTheDefaultHeightBack) {
         t.setRowCount(ui::MAX_ROWS_FOR_WRAP + 1);
         t.setItem(ui::MAX_ROWS_FOR_WRAP, 0, new QTableWidgetItem(LONG_TEXT));
         settle();
-        EXPECT_EQ(widths(t), (std::vector<int>{94, 134, 173}));  // still narrowed
+        EXPECT_EQ(widths(t), (std::vector<int>{94, 133, 173}));  // still narrowed
         EXPECT_EQ(t.rowHeight(0), default_height);
         EXPECT_EQ(t.rowHeight(ui::MAX_ROWS_FOR_WRAP), default_height);
     }
