@@ -81,10 +81,17 @@ private:
     qint64 longest_ = 0;
 };
 
-// Whether a load started under `root` still runs.
-bool loading(const QWidget* root) {
-    const QList<ui::ReportLoader*> loaders = root->findChildren<ui::ReportLoader*>();
-    return std::any_of(loaders.begin(), loaders.end(), [](const ui::ReportLoader* l) { return l->running(); });
+// The report loaders under `root`, found once per step: looking for them at
+// every turn of the events would be work of the GUI thread's own.
+std::vector<QPointer<ui::ReportLoader>> loaders_under(const QWidget* root) {
+    std::vector<QPointer<ui::ReportLoader>> found;
+    for (ui::ReportLoader* loader : root->findChildren<ui::ReportLoader*>()) found.emplace_back(loader);
+    return found;
+}
+
+bool loading(const std::vector<QPointer<ui::ReportLoader>>& loaders) {
+    return std::any_of(loaders.begin(), loaders.end(),
+                       [](const QPointer<ui::ReportLoader>& l) { return l && l->running(); });
 }
 
 struct Step {
@@ -113,7 +120,8 @@ public:
         Step step{screen, page, what};
         // At least one turn of the events, for loads started by queued calls.
         QApplication::processEvents();
-        while (*root && loading(*root)) {
+        const auto loaders = *root ? loaders_under(*root) : std::vector<QPointer<ui::ReportLoader>>();
+        while (loading(loaders)) {
             if (clock.elapsed() > LOAD_LIMIT_MS) {
                 step.timed_out = true;
                 break;
