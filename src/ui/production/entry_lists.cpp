@@ -96,9 +96,22 @@ EntryList::EntryList(db::Connection& conn, EntryListConfig config) : conn(conn),
     table->horizontalHeader()->setStretchLastSection(false);
     table->verticalHeader()->setDefaultSectionSize(28);
     layout->addWidget(table);
+    loader = new ReportLoader(conn, model, this);
     load_when_shown({this}, LOAD_FAILED_TITLE, [this] { reload(); });
 }
 
-void EntryList::reload() { model->set_rows(config.read(conn)); }
+void EntryList::reload() {
+    loader->start(
+        [read = config.read](db::Connection& conn, ReportRows& rows) {
+            rows.append(read(conn));
+            return QString();
+        },
+        [this](const ReportLoader::Outcome& outcome) {
+            if (outcome.kind == ReportLoader::Outcome::Kind::failed)
+                guard(this, LOAD_FAILED_TITLE, [&] { std::rethrow_exception(outcome.error); });
+        });
+}
+
+void EntryList::finish_load() { loader->wait(); }
 
 }  // namespace ui::production_tab

@@ -5,11 +5,13 @@
 // (OrderCostEntriesTab). One list serves both: a "Tải lại" button over a
 // table whose rows the configured reader gives, in the order it gives them.
 // The rows sit in the report frame's compact model (a year of cost entries
-// is tens of thousands of rows, reloaded on every change of page), so the
-// cells are formatted only when drawn.
+// is tens of thousands of rows), so the cells are formatted only when drawn,
+// and they are read off the GUI thread by a report loader: the table keeps
+// the last list until the new one comes.
 
 #include "core/db.h"
 #include "ui/production/production_widgets.h"
+#include "ui/reports/report_loader.h"
 #include "ui/reports/report_model.h"
 
 #include <QWidget>
@@ -33,8 +35,11 @@ class EntryList : public QWidget, public SectionPage {
 public:
     EntryList(db::Connection& conn, EntryListConfig config);
 
-    // Reads the rows again; a failing read leaves the table as it was.
+    // Starts reading the rows again and returns; a failing read leaves the
+    // table as it was.
     void reload();
+    // Waits for the read under way, its rows shown (tests).
+    void finish_load();
     void refresh_page() override { reload(); }
 
     db::Connection& conn;
@@ -42,6 +47,9 @@ public:
     QPushButton* reload_button = nullptr;
     ReportModel* model = nullptr;  // tests read the cells with model->text(row, column)
     QTableView* table = nullptr;
+
+private:
+    ReportLoader* loader = nullptr;
 };
 
 // "Chứng từ phân bổ": one row per output of a receipt with several outputs,
