@@ -242,6 +242,10 @@ TEST_F(AdminScreens, AuditLogLabelsEachActionFiltersAndShowsLocalTime) {
                  "?, ?, ?)",
                  {action, "Nội dung " + action, user, at});
     ui::AuditLogTab screen(conn);
+    // Both reads run on their loaders' workers, then show.
+    EXPECT_EQ(screen.table->rowCount(), 0);
+    EXPECT_EQ(screen.username_combo->count(), 0);
+    screen.finish_load();
     ASSERT_EQ(screen.table->rowCount(), 5);
     QStringList actions;
     for (int r = 0; r < 5; ++r) actions << screen.table->item(r, 2)->text();
@@ -254,11 +258,13 @@ TEST_F(AdminScreens, AuditLogLabelsEachActionFiltersAndShowsLocalTime) {
     screen.action_combo->setCurrentText("Xóa");
     EXPECT_EQ(screen.table->rowCount(), 5);  // waits for "Tải lại"
     click(&screen, "Tải lại");
+    screen.finish_load();
     ASSERT_EQ(screen.table->rowCount(), 1);
     EXPECT_EQ(screen.table->item(0, 3)->text(), "Nội dung DELETE");
     screen.username_combo->setCurrentIndex(0);
     screen.action_combo->setCurrentText("Bỏ duyệt");
     click(&screen, "Tải lại");
+    screen.finish_load();
     ASSERT_EQ(screen.table->rowCount(), 1);
     EXPECT_EQ(screen.table->item(0, 3)->text(), "Nội dung UNAPPROVE");
     qunsetenv("TZ");
