@@ -3,6 +3,7 @@
 // with 36 months of depreciation and allocation (2023 to 2025), and 500
 // employees with 24 months of payroll (2024 and 2025).
 #include "bench_company.h"
+#include "screen_walk.h"
 
 #include "assets/fixed_assets.h"
 #include "core/db.h"
@@ -10,6 +11,7 @@
 #include "payroll/payroll.h"
 #include "reports/asset_reports.h"
 #include "reports/payroll_reports.h"
+#include "ui/shell/screen_factory.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -167,5 +169,27 @@ void BM_PayrollMonthSheet(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_PayrollMonthSheet)->ArgName("sheet")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The asset and payroll sections and their report hosts on these books, as
+// the screen walk opens them (bench/screen_walk.h): built, opened, and each
+// page shown in turn, every step's GUI wait printed.
+void BM_AssetPayrollScreens(benchmark::State& state) {
+    db::Connection& conn = *books().conn;
+    bench_support::PeakMemory peak(state);
+    namespace s = ui::screens;
+    for (auto _ : state) {
+        bench_support::Walk walk(conn);
+        walk.walk(QStringLiteral("Tài sản, công cụ, chi phí"), true,
+                  [&] { return s::assets(conn, QStringLiteral("Tài sản, công cụ, chi phí")); });
+        walk.walk(QStringLiteral("Nhân sự, tiền lương"), true,
+                  [&] { return s::payroll(conn, QStringLiteral("Nhân sự, tiền lương")); });
+        walk.walk_host(QStringLiteral("BC Kế toán tài sản, công cụ, chi phí"),
+                       [&] { return s::asset_reports(conn, QStringLiteral("BC Kế toán tài sản, công cụ, chi phí")); });
+        walk.walk_host(QStringLiteral("BC Nhân sự, tiền lương"),
+                       [&] { return s::payroll_reports(conn, QStringLiteral("BC Nhân sự, tiền lương")); });
+        walk.report(state);
+    }
+}
+BENCHMARK(BM_AssetPayrollScreens)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -4,6 +4,7 @@
 // partners on 131 and 331. The two grouped reads of the year, then the host
 // as the menu opens it and each of its pages shown once.
 #include "bench_company.h"
+#include "screen_walk.h"
 
 #include "construction/construction.h"
 #include "core/db.h"
@@ -12,6 +13,7 @@
 #include "reports/construction_reports.h"
 #include "stock/inventory.h"
 #include "ui/reports/construction_reports_tab.h"
+#include "ui/shell/screen_factory.h"
 
 #include <QApplication>
 #include <QDate>
@@ -168,5 +170,22 @@ void BM_ConstructionHostOpen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ConstructionHostOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The construction section and the project catalogue on these books, as the
+// screen walk opens them (bench/screen_walk.h): built, opened, and each page
+// shown in turn, every step's GUI wait printed.
+void BM_ConstructionScreens(benchmark::State& state) {
+    db::Connection& conn = project_books();
+    bench_support::PeakMemory peak(state);
+    for (auto _ : state) {
+        bench_support::Walk walk(conn);
+        walk.walk(QStringLiteral("Kế toán công trình"), true,
+                  [&] { return ui::screens::construction(conn, QStringLiteral("Kế toán công trình")); });
+        walk.walk(QStringLiteral("Danh mục công trình"), false,
+                  [&] { return ui::screens::projects(conn, QStringLiteral("Danh mục công trình")); });
+        walk.report(state);
+    }
+}
+BENCHMARK(BM_ConstructionScreens)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

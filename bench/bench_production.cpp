@@ -1,6 +1,7 @@
-// The production section on a year of job costing: one pass of its reload,
-// which every change of page runs over all its pages.
+// The production section on a year of job costing, each of its pages
+// turned to in turn.
 #include "bench_company.h"
+#include "screen_walk.h"
 
 #include "core/db.h"
 #include "core/session.h"
@@ -122,21 +123,21 @@ ProductionBooks& production_books() {
     return *books;
 }
 
-// The section built offscreen and shown on its first page, as after a
-// change of page: one pass reloads every page (the lists of orders, cost
-// entries and outputs, and the pickers of the open orders).
-void BM_ProductionSectionRefresh(benchmark::State& state) {
+// The section built as the main window builds it, opened, and each of its
+// pages turned to in turn (bench/screen_walk.h): a change of page reloads the
+// page turned to, the lists of orders, cost entries and outputs off the GUI
+// thread. Each step's time to loaded and the GUI thread's longest wait are
+// printed; `worst_page_wait_ms` is the longest.
+void BM_ProductionSectionPages(benchmark::State& state) {
     ProductionBooks& books = production_books();
     bench_support::PeakMemory peak(state);
-    ui::ProductionTab section(*books.conn);
-    section.show();
-    QApplication::processEvents();
     for (auto _ : state) {
-        section.refresh_all();
-        QApplication::processEvents();
+        bench_support::Walk walk(*books.conn);
+        walk.walk(QStringLiteral("Sản xuất - giá thành"), true, [&] { return new ui::ProductionTab(*books.conn); });
+        walk.report(state);
     }
     state.counters["orders"] = ORDERS;
 }
-BENCHMARK(BM_ProductionSectionRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ProductionSectionPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 
 #include <cmath>
@@ -103,14 +104,21 @@ bool one_digit(const QString& serial) {
 
 std::vector<CheckIssue> run_checks(db::Connection& conn) {
     std::vector<CheckIssue> issues;
-    for (auto* check :
-         {&check_opening_balance, &check_negative_stock, &check_duplicate_voucher_no, &check_empty_vouchers,
-          &check_asset_over_depreciation, &check_unusual_postings, &check_purchase_invoice_fields,
-          &check_duplicate_purchase_invoices, &check_abnormal_debt_balances}) {
-        std::vector<CheckIssue> found = check(conn);
+    run_checks_each(conn, [&issues](int, std::vector<CheckIssue> found) {
         issues.insert(issues.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-    }
+    });
     return issues;
+}
+
+void run_checks_each(db::Connection& conn, const std::function<void(int, std::vector<CheckIssue>)>& found) {
+    using Check = std::vector<CheckIssue> (*)(db::Connection&);
+    static constexpr std::array<Check, CHECK_COUNT> checks = {
+        &check_opening_balance,         &check_negative_stock,
+        &check_duplicate_voucher_no,    &check_empty_vouchers,
+        &check_asset_over_depreciation, &check_unusual_postings,
+        &check_purchase_invoice_fields, &check_duplicate_purchase_invoices,
+        &check_abnormal_debt_balances};
+    for (size_t i = 0; i < checks.size(); ++i) found(static_cast<int>(i) + 1, checks[i](conn));
 }
 
 std::vector<CheckIssue> check_opening_balance(db::Connection& conn) {

@@ -4,10 +4,11 @@
 // They only read, at every date (locked periods included), and keep nothing
 // between runs.
 //
-// run_checks is the one entry the program calls (the data check screen, the
-// audit package, and through closing::run_data_checks the period-end warnings
-// and the assistant's reminder). Its findings come check by check, in this
-// order, never sorted or capped:
+// run_checks is the entry the program calls (the audit package, and through
+// closing::run_data_checks the period-end warnings and the assistant's
+// reminder); the data check screen runs the same checks through
+// run_checks_each, which hands on each check's findings as it ends. The
+// findings come check by check, in this order, never sorted or capped:
 //
 //   category                               severity    check
 //   "Số dư đầu kỳ"                         warning     check_opening_balance
@@ -29,6 +30,8 @@
 #include "core/db.h"
 
 #include <QStringList>
+
+#include <functional>
 
 #include <vector>
 
@@ -55,6 +58,13 @@ inline constexpr double COST_TOLERANCE = 1;
 inline constexpr int LISTED_RECEIPTS = 8;
 
 std::vector<CheckIssue> run_checks(db::Connection& conn);
+
+// The number of checks run_checks runs.
+inline constexpr int CHECK_COUNT = 9;
+// The checks of run_checks in its order, each one's findings handed to
+// `found` with its number (1 for the first) as soon as it ends: the data
+// check screen shows them, and how far the run is, while the run goes on.
+void run_checks_each(db::Connection& conn, const std::function<void(int check, std::vector<CheckIssue>)>& found);
 
 // The clearing account "000" off balance by OPENING_TOLERANCE or more.
 std::vector<CheckIssue> check_opening_balance(db::Connection& conn);

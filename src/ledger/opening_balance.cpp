@@ -18,27 +18,34 @@ void refuse_locked_vouchers(db::Connection& conn, const std::vector<qint64>& ids
         db::refuse_locked_date(conn, db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {id}).toString());
 }
 
-// Whose openings a statement reads: the account's own (no partner), one
-// partner's, or every partner's.
-enum class Owner { account, partner, every_partner };
+// Whose openings a statement reads: one account's own (no partner), one
+// partner's on an account, every partner's on an account, or every
+// account's own.
+enum class Owner { account, partner, every_partner, every_account };
 
-// The lines of the SDDK openings between `account` and "000", oldest first:
+// The lines of the SDDK openings between an account and "000", oldest first:
 // of the partner (or of any partner), or without partner and then clear of
-// item and project openings.
+// item and project openings. The lines are found first, through the indexes
+// of their accounts (only the openings touch "000"), and their vouchers
+// after: the vouchers without partner are nearly all of them, and an order
+// by the lines' own key would have the engine read every line in it.
 QString key_lines(const char* columns, Owner owner) {
     const QString owner_condition = owner == Owner::partner         ? QStringLiteral("v.partner_id = ?")
                                     : owner == Owner::every_partner ? QStringLiteral("v.partner_id IS NOT NULL")
                                                                     : QStringLiteral("v.partner_id IS NULL");
+    const QString sides = owner == Owner::every_account
+                              ? QStringLiteral("(jl.debit_account = ? OR jl.credit_account = ?)")
+                              : QStringLiteral(
+                                    "((jl.debit_account = ? AND jl.credit_account = ?) "
+                                    "OR (jl.credit_account = ? AND jl.debit_account = ?))");
+    const bool own = owner == Owner::account || owner == Owner::every_account;
     return QStringLiteral(
-               "SELECT %1 FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
-               "WHERE v.voucher_type = ? AND %2 "
-               "AND ((jl.debit_account = ? AND jl.credit_account = ?) "
-               "OR (jl.credit_account = ? AND jl.debit_account = ?))%3 ORDER BY jl.id")
-        .arg(QString::fromUtf8(columns), owner_condition,
-             owner != Owner::account
-                 ? QString()
-                 : QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM inventory_moves m WHERE m.voucher_id = v.id)"
-                                  " AND NOT EXISTS (SELECT 1 FROM project_cost_entries p WHERE p.voucher_id = v.id)"));
+               "SELECT %1 FROM journal_lines jl CROSS JOIN vouchers v ON v.id = jl.voucher_id "
+               "WHERE v.voucher_type = ? AND %2 AND %3%4 ORDER BY +jl.id")
+        .arg(QString::fromUtf8(columns), owner_condition, sides,
+             !own ? QString()
+                  : QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM inventory_moves m WHERE m.voucher_id = v.id)"
+                                   " AND NOT EXISTS (SELECT 1 FROM project_cost_entries p WHERE p.voucher_id = v.id)"));
 }
 
 Owner owner_of(std::optional<qint64> partner_id) { return partner_id ? Owner::partner : Owner::account; }
@@ -154,6 +161,19 @@ DebitCredit get_account_opening_balance(db::Connection& conn, const QString& acc
     return read_opening(conn, account_code, std::nullopt);
 }
 
+QHash<QString, DebitCredit> account_opening_balances(db::Connection& conn) {
+    // Each account's first line, as read_opening takes it.
+    QHash<QString, DebitCredit> openings;
+    for (const db::Row& line :
+         db::query(conn, key_lines("jl.debit_account, jl.credit_account, jl.amount", Owner::every_account),
+                   {SDDK, CLEARING, CLEARING})) {
+        const QString account =
+            line.text("debit_account") == CLEARING ? line.text("credit_account") : line.text("debit_account");
+        if (!openings.contains(account)) openings.insert(account, opening_of(line, account));
+    }
+    return openings;
+}
+
 void set_account_opening_balance(db::Connection& conn, const QString& account_code, double debit_amount,
                                  double credit_amount, const QString& opening_date) {
     db::refuse_locked_date(conn, opening_date);
@@ -210,6 +230,18 @@ QuantityCost get_item_opening_balance(db::Connection& conn, qint64 item_id) {
     return {move->real("quantity"), move->real("unit_cost")};
 }
 
+QHash<qint64, QuantityCost> item_opening_balances(db::Connection& conn) {
+    // Each item's first opening move, as get_item_opening_balance takes it.
+    QHash<qint64, QuantityCost> openings;
+    db::query_each(conn, "SELECT item_id, quantity, unit_cost FROM inventory_moves WHERE note=? ORDER BY id",
+                   {QString::fromUtf8(ITEM_OPENING_NOTE)}, [&](const db::Row& move) {
+                       const qint64 item_id = move.integer("item_id");
+                       if (!openings.contains(item_id))
+                           openings.insert(item_id, {move.real("quantity"), move.real("unit_cost")});
+                   });
+    return openings;
+}
+
 void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quantity, double unit_cost,
                               const QString& opening_date) {
     db::refuse_posting_date(conn, opening_date);
@@ -257,6 +289,16 @@ double get_project_opening_balance(db::Connection& conn, qint64 project_id) {
                       "ORDER BY id LIMIT 1",
                       {project_id})
         .toDouble();
+}
+
+QHash<qint64, double> project_opening_balances(db::Connection& conn) {
+    QHash<qint64, double> openings;
+    for (const db::Row& entry :
+         db::query(conn, "SELECT project_id, amount FROM project_cost_entries WHERE source='opening' ORDER BY id")) {
+        const qint64 project_id = entry.integer("project_id");
+        if (!openings.contains(project_id)) openings.insert(project_id, entry.real("amount"));
+    }
+    return openings;
 }
 
 void set_project_opening_balance(db::Connection& conn, qint64 project_id, double amount, const QString& opening_date) {
@@ -311,6 +353,17 @@ double get_off_balance_opening(db::Connection& conn, const QString& account_code
                       "ORDER BY id LIMIT 1",
                       {account_code, QString::fromUtf8(OFF_BALANCE_OPENING_NOTE)})
         .toDouble();
+}
+
+QHash<QString, double> off_balance_openings(db::Connection& conn) {
+    QHash<QString, double> openings;
+    for (const db::Row& entry :
+         db::query(conn, "SELECT account_code, amount FROM off_balance_entries WHERE description=? ORDER BY id",
+                   {QString::fromUtf8(OFF_BALANCE_OPENING_NOTE)})) {
+        const QString account = entry.text("account_code");
+        if (!openings.contains(account)) openings.insert(account, entry.real("amount"));
+    }
+    return openings;
 }
 
 void set_off_balance_opening(db::Connection& conn, const QString& account_code, double amount,

@@ -58,6 +58,9 @@ void ensure_clearing_account(db::Connection& conn);
 double clearing_account_balance(db::Connection& conn);
 
 DebitCredit get_account_opening_balance(db::Connection& conn, const QString& account_code);
+// get_account_opening_balance of every account with an opening, read at
+// once; an account missing here has none.
+QHash<QString, DebitCredit> account_opening_balances(db::Connection& conn);
 // Stores debit - credit on the side of its sign, dated `opening_date`
 // ("yyyy-MM-dd"). The database rounds the line to whole đồng.
 void set_account_opening_balance(db::Connection& conn, const QString& account_code, double debit_amount,
@@ -72,6 +75,8 @@ void set_partner_opening_balance(db::Connection& conn, qint64 partner_id, const 
                                  double debit_amount, double credit_amount, const QString& opening_date);
 
 QuantityCost get_item_opening_balance(db::Connection& conn, qint64 item_id);
+// get_item_opening_balance of every item with an opening, read at once.
+QHash<qint64, QuantityCost> item_opening_balances(db::Connection& conn);
 // Quantity and unit cost are stored as given; the line (quantity x unit cost)
 // debits the item's inventory account. Refuses a quantity that is not 0 (no
 // opening) or a finite number above 0 ("Số lượng tồn đầu kỳ phải lớn hơn
@@ -81,10 +86,15 @@ void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quant
                               const QString& opening_date);
 
 double get_project_opening_balance(db::Connection& conn, qint64 project_id);
+// get_project_opening_balance of every project with an opening, read at once.
+QHash<qint64, double> project_opening_balances(db::Connection& conn);
 // Always a debit of 154; refuses an unknown project and one handed over.
 void set_project_opening_balance(db::Connection& conn, qint64 project_id, double amount, const QString& opening_date);
 
 double get_off_balance_opening(db::Connection& conn, const QString& account_code);
+// get_off_balance_opening of every off-balance account with an opening, read
+// at once.
+QHash<QString, double> off_balance_openings(db::Connection& conn);
 // A voucher without journal line and one 'debit' entry; the clearing account
 // is not touched.
 void set_off_balance_opening(db::Connection& conn, const QString& account_code, double amount,

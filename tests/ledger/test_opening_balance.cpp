@@ -249,4 +249,38 @@ TEST_F(OpeningBalanceTest, ProjectAndOffBalanceOpenings) {
     EXPECT_EQ(vouchers(), 0);
 }
 
+// The screens read every opening of a kind at once: the same figures as one
+// by one, the first opening of a key where an older file holds two.
+TEST_F(OpeningBalanceTest, EveryOpeningAtOnceReadsAsOneByOne) {
+    const qint64 a = partner("KH001", "Công ty A");
+    const qint64 h01 = item("H01");
+    const qint64 h02 = item("H02", "152");
+    const qint64 ct = project("CT01");
+    set_account_opening_balance(conn, "111", 5000000, 0, "2025-01-01");
+    set_account_opening_balance(conn, "4111", 0, 3000000, "2025-01-01");
+    set_account_opening_balance(conn, "156", 40, 0, "2025-01-01");
+    set_partner_opening_balance(conn, a, "131", 900, 0, "2025-01-01");
+    set_item_opening_balance(conn, h01, 10, 105000, "2025-01-01");
+    set_item_opening_balance(conn, h02, 2.5, 10, "2025-01-01");
+    set_project_opening_balance(conn, ct, 20000000, "2025-01-01");
+    set_off_balance_opening(conn, "001", 50000000, "2025-01-01");
+    set_off_balance_opening(conn, "007", 12.5, "2025-01-01");
+    // A second opening of 111 written beside the first, as an older file may hold.
+    db::exec(conn, "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES ('X', '2025-01-02', 'SDDK')");
+    db::exec(conn,
+             "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, '000', "
+             "'111', 70)",
+             {db::last_insert_id(conn)});
+
+    const QHash<QString, DebitCredit> accounts = account_opening_balances(conn);
+    EXPECT_EQ(accounts, (QHash<QString, DebitCredit>{{"111", {5000000, 0}}, {"4111", {0, 3000000}}, {"156", {40, 0}}}));
+    for (const QString code : {"111", "4111", "156", "131", "152", "154"})
+        EXPECT_EQ(accounts.value(code, {0, 0}), get_account_opening_balance(conn, code)) << code.toStdString();
+    const QHash<qint64, QuantityCost> items = item_opening_balances(conn);
+    EXPECT_EQ(items, (QHash<qint64, QuantityCost>{{h01, {10, 105000}}, {h02, {2.5, 10}}}));
+    EXPECT_EQ(items.value(h01), get_item_opening_balance(conn, h01));
+    EXPECT_EQ(project_opening_balances(conn), (QHash<qint64, double>{{ct, 20000000}}));
+    EXPECT_EQ(off_balance_openings(conn), (QHash<QString, double>{{"001", 50000000}, {"007", 12.5}}));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/admin/audit_log_tab.h"
 
+#include "ui/reports/report_loader.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/table_items.h"
 
@@ -12,6 +13,12 @@
 #include <QVBoxLayout>
 
 namespace ui {
+
+namespace {
+
+const QString LOAD_FAILED = QStringLiteral("Không thể tải");
+
+}  // namespace
 
 const std::vector<std::pair<QString, QString>>& AUDIT_ACTION_LABELS() {
     static const std::vector<std::pair<QString, QString>> labels = {
@@ -37,7 +44,11 @@ QString audit_local_time(const QString& logged_at) {
     return utc.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
-AuditLogTab::AuditLogTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
+AuditLogTab::AuditLogTab(db::Connection& conn, QWidget* parent)
+    : QWidget(parent),
+      conn(conn),
+      usernames_loader(new ReportLoader(conn, nullptr, this)),
+      rows_loader(new ReportLoader(conn, nullptr, this)) {
     auto* layout = new QVBoxLayout(this);
     auto* note = new QLabel(QStringLiteral(
         "Tự động ghi lại mọi thao tác tạo/xóa chứng từ trong toàn bộ hệ thống (kể cả các thao tác 'sửa' vốn thực "
@@ -53,8 +64,7 @@ AuditLogTab::AuditLogTab(db::Connection& conn, QWidget* parent) : QWidget(parent
     username_combo = new QComboBox;
     row->addWidget(username_combo);
     auto* reload_btn = new QPushButton(QStringLiteral("Tải lại"));
-    connect(reload_btn, &QPushButton::clicked, this,
-            [this] { guard(this, QStringLiteral("Không thể tải"), [this] { reload(); }); });
+    connect(reload_btn, &QPushButton::clicked, this, [this] { guard(this, LOAD_FAILED, [this] { reload(); }); });
     row->addWidget(reload_btn);
     row->addStretch(1);
     layout->addLayout(row);
@@ -68,11 +78,22 @@ AuditLogTab::AuditLogTab(db::Connection& conn, QWidget* parent) : QWidget(parent
 }
 
 void AuditLogTab::load_usernames() {
+    start_read<std::vector<QString>>(
+        *usernames_loader, this, LOAD_FAILED,
+        [](db::Connection& conn) {
+            std::vector<QString> names;
+            for (const db::Row& r : db::query(conn, QStringLiteral("SELECT DISTINCT username FROM audit_log "
+                                                                   "WHERE username IS NOT NULL ORDER BY username")))
+                names.push_back(r.text(QStringLiteral("username")));
+            return names;
+        },
+        [this](std::vector<QString>& names) { show_usernames(names); });
+}
+
+void AuditLogTab::show_usernames(const std::vector<QString>& names) {
     username_combo->clear();
     username_combo->addItem(QStringLiteral("Tất cả người dùng"), QVariant());
-    for (const db::Row& r : db::query(conn, QStringLiteral("SELECT DISTINCT username FROM audit_log "
-                                                           "WHERE username IS NOT NULL ORDER BY username")))
-        username_combo->addItem(r.text(QStringLiteral("username")), r.text(QStringLiteral("username")));
+    for (const QString& name : names) username_combo->addItem(name, name);
 }
 
 void AuditLogTab::reload() {
@@ -81,7 +102,12 @@ void AuditLogTab::reload() {
     const QVariant action = action_combo->currentData();
     if (!user.isNull()) filter.username = user.toString();
     if (!action.isNull()) filter.action = action.toString();
-    const auto rows = db::get_audit_log(conn, filter);
+    start_read<std::vector<db::Row>>(
+        *rows_loader, this, LOAD_FAILED, [filter](db::Connection& conn) { return db::get_audit_log(conn, filter); },
+        [this](std::vector<db::Row>& rows) { show_rows(rows); });
+}
+
+void AuditLogTab::show_rows(const std::vector<db::Row>& rows) {
     table->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const db::Row& r = rows[static_cast<size_t>(i)];
@@ -90,6 +116,11 @@ void AuditLogTab::reload() {
         table->setItem(i, 2, new QTableWidgetItem(audit_action_label(r.text(QStringLiteral("action")))));
         table->setItem(i, 3, new QTableWidgetItem(r.text(QStringLiteral("summary"))));
     }
+}
+
+void AuditLogTab::finish_load() {
+    usernames_loader->wait();
+    rows_loader->wait();
 }
 
 }  // namespace ui

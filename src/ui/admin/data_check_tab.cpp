@@ -1,16 +1,27 @@
 #include "ui/admin/data_check_tab.h"
 
 #include "admin/data_check.h"
+#include "ui/reports/report_loader.h"
+#include "ui/reports/report_model.h"
 #include "ui/widgets/guard.h"
-#include "ui/widgets/table_items.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ui {
+
+namespace {
+
+const QString RUN_FAILED = QStringLiteral("Không thể kiểm tra");
+// How often the progress line reads the count of checks ended.
+constexpr int PROGRESS_INTERVAL_MS = 100;
+
+}  // namespace
 
 const QMap<QString, QString>& SEVERITY_LABELS() {
     static const QMap<QString, QString> labels = {
@@ -21,7 +32,8 @@ const QMap<QString, QString>& SEVERITY_LABELS() {
     return labels;
 }
 
-DataCheckTab::DataCheckTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
+DataCheckTab::DataCheckTab(db::Connection& conn, QWidget* parent)
+    : QWidget(parent), conn(conn), checks_done_(std::make_shared<std::atomic<int>>(0)) {
     auto* layout = new QVBoxLayout(this);
     auto* note =
         new QLabel(QStringLiteral("Rà soát: số dư đầu kỳ chưa cân đối, tồn kho âm, chứng từ trùng số, chứng "
@@ -29,29 +41,72 @@ DataCheckTab::DataCheckTab(db::Connection& conn, QWidget* parent) : QWidget(pare
     note->setWordWrap(true);
     layout->addWidget(note);
     auto* row = new QHBoxLayout;
-    auto* run = new QPushButton(QStringLiteral("Chạy kiểm tra"));
-    connect(run, &QPushButton::clicked, this,
-            [this] { guard(this, QStringLiteral("Không thể kiểm tra"), [this] { run_check(); }); });
-    row->addWidget(run);
+    run_button = new QPushButton(QStringLiteral("Chạy kiểm tra"));
+    connect(run_button, &QPushButton::clicked, this, [this] { guard(this, RUN_FAILED, [this] { run_check(); }); });
+    row->addWidget(run_button);
+    progress_label = new QLabel;
+    progress_label->hide();
+    row->addWidget(progress_label);
     row->addStretch(1);
     layout->addLayout(row);
     summary_label = new QLabel;
     layout->addWidget(summary_label);
-    table = make_list_table({QStringLiteral("Mức độ"), QStringLiteral("Nhóm"), QStringLiteral("Chi tiết")}, 2);
+    table = new QTableView;
+    model = new ReportModel(table);
+    model->set_columns({text_column(QStringLiteral("Mức độ")), text_column(QStringLiteral("Nhóm")),
+                        text_column(QStringLiteral("Chi tiết"))});
+    table->setModel(model);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
     layout->addWidget(table, 1);
-    guard(this, QStringLiteral("Không thể kiểm tra"), [this] { run_check(); });
+    loader_ = new ReportLoader(conn, model, this);
+    progress_timer_ = new QTimer(this);
+    progress_timer_->setInterval(PROGRESS_INTERVAL_MS);
+    connect(progress_timer_, &QTimer::timeout, this, [this] { _show_progress(); });
+    guard(this, RUN_FAILED, [this] { run_check(); });
 }
 
 void DataCheckTab::run_check() {
-    const std::vector<CheckIssue> issues = data_check::run_checks(conn);
-    table->setRowCount(static_cast<int>(issues.size()));
-    for (int i = 0; i < static_cast<int>(issues.size()); ++i) {
-        const CheckIssue& issue = issues[static_cast<size_t>(i)];
-        table->setItem(i, 0, new QTableWidgetItem(SEVERITY_LABELS().value(issue.severity, issue.severity)));
-        table->setItem(i, 1, new QTableWidgetItem(issue.category));
-        table->setItem(i, 2, new QTableWidgetItem(issue.message));
-    }
-    summary_label->setText(data_check::summary(issues));
+    // A counter of the run's own: a cancelled run still counting must not
+    // move the line of the next one.
+    checks_done_ = std::make_shared<std::atomic<int>>(0);
+    const std::shared_ptr<std::atomic<int>> done = checks_done_;
+    loader_->start(
+        [done](db::Connection& conn, ReportRows& rows) {
+            std::vector<CheckIssue> issues;
+            data_check::run_checks_each(conn, [&](int check, std::vector<CheckIssue> found) {
+                for (const CheckIssue& issue : found) {
+                    rows.text(0, SEVERITY_LABELS().value(issue.severity, issue.severity))
+                        .text(1, issue.category)
+                        .text(2, issue.message)
+                        .add();
+                    issues.push_back(issue);
+                }
+                done->store(check);
+            });
+            return data_check::summary(issues);
+        },
+        [this](const ReportLoader::Outcome& outcome) {
+            progress_timer_->stop();
+            progress_label->hide();
+            if (outcome.kind == ReportLoader::Outcome::Kind::done) summary_label->setText(outcome.label);
+            if (outcome.kind == ReportLoader::Outcome::Kind::failed)
+                guard(this, RUN_FAILED, [&] { std::rethrow_exception(outcome.error); });
+        });
+    if (!loader_->running()) return;  // run at once (a database without a file)
+    _show_progress();
+    progress_label->show();
+    progress_timer_->start();
 }
+
+void DataCheckTab::_show_progress() {
+    progress_label->setText(
+        QStringLiteral("Đang kiểm tra… %1/%2").arg(checks_done_->load()).arg(data_check::CHECK_COUNT));
+}
+
+void DataCheckTab::finish_load() { loader_->wait(); }
+
+bool DataCheckTab::is_loading() const { return loader_->running(); }
 
 }  // namespace ui

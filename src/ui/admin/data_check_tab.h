@@ -1,6 +1,15 @@
 #pragma once
 // "Kiểm tra dữ liệu": runs every data check and lists the findings, one row
 // each, in the order of the checks, with a one-line count by severity.
+//
+// The checks read the whole of the books, which takes seconds on a large
+// file: a run goes off the GUI thread, through a report loader on a
+// read-only connection of its own (ui/reports/report_loader.h). The findings
+// come into the table check by check while a line under the button tells how
+// many checks are done; the count follows once the run has ended. Until the
+// first findings come the table shows the last run, and a run that fails or
+// is cancelled (a newer run, the screen closed) puts it back, so what stays
+// on screen is always a whole run.
 
 #include "core/db.h"
 
@@ -8,24 +17,48 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
+
 class QLabel;
-class QTableWidget;
+class QPushButton;
+class QTableView;
+class QTimer;
 
 namespace ui {
+
+class ReportLoader;
+class ReportModel;
 
 // Severity -> the text of the first column; any other severity shows as is.
 const QMap<QString, QString>& SEVERITY_LABELS();
 
 class DataCheckTab : public QWidget {
 public:
+    // Starts the first run.
     explicit DataCheckTab(db::Connection& conn, QWidget* parent = nullptr);
 
-    // Runs the checks; a failing run leaves the last result on screen.
+    // Starts a run (a run under way is cancelled) and returns.
     void run_check();
+    // Waits for the run under way to end, its findings and count shown
+    // (tests, benchmarks).
+    void finish_load();
+    bool is_loading() const;
 
     db::Connection& conn;
+    QPushButton* run_button;
+    QLabel* progress_label;  // "Đang kiểm tra… n/9", while a run goes on
     QLabel* summary_label;
-    QTableWidget* table;
+    QTableView* table;
+    ReportModel* model;
+
+private:
+    void _show_progress();
+
+    ReportLoader* loader_;
+    QTimer* progress_timer_;
+    // Checks ended in the run under way, counted by its worker.
+    std::shared_ptr<std::atomic<int>> checks_done_;
 };
 
 }  // namespace ui

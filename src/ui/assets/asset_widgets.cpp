@@ -4,6 +4,8 @@
 #include "core/numtext.h"
 #include "core/simple_dictionaries.h"
 #include "ui/assets/kind_texts.h"
+#include "ui/reports/report_loader.h"
+#include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 
 #include <QComboBox>
@@ -30,6 +32,17 @@ void fill_item_list(QTableWidget* table, fixed_assets::Kind kind, const std::vec
         table->setItem(i, 5, money_item(done));
         table->setItem(i, 6, money_item(cost - done));
     }
+}
+
+void load_item_list(ReportLoader& loader, QWidget* screen, QTableWidget* table, fixed_assets::Kind kind,
+                    std::function<void(std::vector<db::Row>)> shown) {
+    start_read<std::vector<db::Row>>(
+        loader, [kind](db::Connection& conn) { return fixed_assets::list_in_use(conn, kind); },
+        [table, kind, shown = std::move(shown)](std::vector<db::Row>& rows) {
+            fill_item_list(table, kind, rows);
+            if (shown) shown(std::move(rows));
+        },
+        [screen](const std::function<void()>& show) { run_reload(screen, show); });
 }
 
 double read_cost(const QString& text) {

@@ -7,12 +7,16 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QComboBox;
 class QTableWidget;
+class QWidget;
 
 namespace ui {
+
+class ReportLoader;
 
 // The list of items in use: seven read-only columns headed for the kind
 // (code, name, cost, start, months, accumulated, remaining), the name's
@@ -22,6 +26,12 @@ QTableWidget* make_item_list_table(fixed_assets::Kind kind);
 // row i showing rows[i]; the remaining value is the cost minus the
 // accumulated amount, unrounded and unbounded.
 void fill_item_list(QTableWidget* table, fixed_assets::Kind kind, const std::vector<db::Row>& rows);
+// Starts reading the items of `kind` in use (fixed_assets::list_in_use) off
+// the GUI thread through `loader` (ui::start_read) and returns; once read
+// they fill `table` and `shown`, when given, takes the rows. A failure says
+// on `screen` that the list was not refreshed (ui::run_reload).
+void load_item_list(ReportLoader& loader, QWidget* screen, QTableWidget* table, fixed_assets::Kind kind,
+                    std::function<void(std::vector<db::Row>)> shown = {});
 
 // Reads a cost as typed: "," only between full groups of three digits, "."
 // before decimals, a sign and an exponent allowed, blanks around it ignored.

@@ -32,15 +32,14 @@ AssetsTab::AssetsTab(db::Connection& conn) {
     sub_tabs->addTab(register_tool_tab, QStringLiteral("Đăng ký công cụ, chi phí"));
     sub_tabs->addTab(edit_tool_tab, QStringLiteral("Sửa công cụ, chi phí"));
     sub_tabs->addTab(allocation_vouchers_tab, QStringLiteral("Chứng từ phân bổ"));
-    connect(sub_tabs, &WrapTabWidget::currentChanged, this, [this] { refresh_all(); });
+    connect(sub_tabs, &WrapTabWidget::currentChanged, this, [this] { refresh_shown(); });
     layout->addWidget(sub_tabs);
 }
 
-void AssetsTab::refresh_all() {
-    register_asset_tab->reload();
-    edit_asset_tab->reload();
-    register_tool_tab->reload();
-    edit_tool_tab->reload();
+void AssetsTab::refresh_shown() {
+    QWidget* shown = sub_tabs->widget(sub_tabs->currentIndex());
+    if (auto* list = qobject_cast<RegisterTab*>(shown)) list->reload();
+    if (auto* list = qobject_cast<EditListTab*>(shown)) list->reload();
 }
 
 }  // namespace ui

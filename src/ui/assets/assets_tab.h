@@ -1,9 +1,9 @@
 #pragma once
 // The sidebar section "Tài sản, công cụ, chi phí": registration and
 // correction of fixed assets and of tools and costs spread over months, and
-// the monthly allocation vouchers. Each change of page reloads the four
-// lists, so that what one page registered, corrected or disposed of shows on
-// the others.
+// the monthly allocation vouchers. Each change of page reloads the list of
+// the page turned to (off the GUI thread), so that what one page registered,
+// corrected or disposed of shows on every page the user turns to.
 
 #include "core/db.h"
 #include "ui/widgets/screen_protocol.h"
@@ -37,8 +37,8 @@ public:
     explicit AssetsTab(db::Connection& conn);
 
     WrapTabWidget* section_sub_tabs() const override { return sub_tabs; }
-    // Reloads the four lists.
-    void refresh_all();
+    // Reloads the list of the page on view.
+    void refresh_shown();
 
     WrapTabWidget* sub_tabs;
     AssetRegisterTab* register_asset_tab;

@@ -3,6 +3,7 @@
 #include "ui/assets/asset_widgets.h"
 #include "ui/assets/item_dialogs.h"
 #include "ui/assets/kind_texts.h"
+#include "ui/reports/report_loader.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
@@ -15,7 +16,8 @@
 
 namespace ui {
 
-EditListTab::EditListTab(db::Connection& conn, fixed_assets::Kind kind) : kind(kind), conn(conn) {
+EditListTab::EditListTab(db::Connection& conn, fixed_assets::Kind kind)
+    : kind(kind), conn(conn), loader(new ReportLoader(conn, nullptr, this)) {
     const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);
     auto* layout = new QVBoxLayout(this);
     table = make_item_list_table(kind);
@@ -33,14 +35,10 @@ EditListTab::EditListTab(db::Connection& conn, fixed_assets::Kind kind) : kind(k
 }
 
 void EditListTab::reload() {
-    run_reload(this, [this] { _reload_body(); });
+    load_item_list(*loader, this, table, kind, [this](std::vector<db::Row> rows) { rows_cache = std::move(rows); });
 }
 
-void EditListTab::_reload_body() {
-    std::vector<db::Row> rows = fixed_assets::list_in_use(conn, kind);
-    fill_item_list(table, kind, rows);
-    rows_cache = std::move(rows);
-}
+void EditListTab::finish_load() { loader->wait(); }
 
 const db::Row* EditListTab::selected() {
     const int r = table->currentRow();

@@ -13,13 +13,18 @@ class QTableWidget;
 
 namespace ui {
 
+class ReportLoader;
+
 class EditListTab : public QWidget {
     Q_OBJECT
 public:
     EditListTab(db::Connection& conn, fixed_assets::Kind kind);
 
-    // Reads the items in use again; table row i shows rows_cache[i].
+    // Starts reading the items in use again off the GUI thread and returns;
+    // once read, table row i shows rows_cache[i].
     void reload();
+    // Waits for the list under way, shown (tests).
+    void finish_load();
     // The edit button: the edit dialog of the selected item, then a reload
     // when it saved.
     void edit_selected();
@@ -32,11 +37,11 @@ public:
     std::vector<db::Row> rows_cache;
 
 private:
-    void _reload_body();
     // The row of the current cell, or none after the "Chưa chọn" warning.
     const db::Row* selected();
 
     db::Connection& conn;
+    ReportLoader* loader;
 };
 
 class AssetEditListTab : public EditListTab {

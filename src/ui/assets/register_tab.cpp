@@ -4,12 +4,12 @@
 #include "core/errors.h"
 #include "ui/assets/asset_widgets.h"
 #include "ui/assets/kind_texts.h"
+#include "ui/reports/report_loader.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/expense_combos.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
-#include "ui/widgets/safe_reload.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,7 +22,8 @@
 
 namespace ui {
 
-RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind) : kind(kind), conn(conn) {
+RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind)
+    : kind(kind), conn(conn), loader(new ReportLoader(conn, nullptr, this)) {
     const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);
     auto* layout = new QVBoxLayout(this);
     table = make_item_list_table(kind);
@@ -51,11 +52,9 @@ RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind) : kind(k
     load_when_shown({this}, QStringLiteral("Lỗi"), [this] { reload(); });
 }
 
-void RegisterTab::reload() {
-    run_reload(this, [this] { _reload_body(); });
-}
+void RegisterTab::reload() { load_item_list(*loader, this, table, kind); }
 
-void RegisterTab::_reload_body() { fill_item_list(table, kind, fixed_assets::list_in_use(conn, kind)); }
+void RegisterTab::finish_load() { loader->wait(); }
 
 void RegisterTab::add_item() {
     const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);

@@ -16,13 +16,18 @@ class QTableWidget;
 
 namespace ui {
 
+class ReportLoader;
+
 class RegisterTab : public QWidget {
     Q_OBJECT
 public:
     RegisterTab(db::Connection& conn, fixed_assets::Kind kind);
 
-    // Reads the items in use again and refills the list.
+    // Starts reading the items in use again off the GUI thread and returns;
+    // the list is refilled once read.
     void reload();
+    // Waits for the list under way, shown (tests).
+    void finish_load();
     // The button's action: checks the form, registers, reports, refreshes.
     void add_item();
 
@@ -36,9 +41,8 @@ public:
     QComboBox* expense_account_input;
 
 private:
-    void _reload_body();
-
     db::Connection& conn;
+    ReportLoader* loader;
 };
 
 class AssetRegisterTab : public RegisterTab {

@@ -9,6 +9,7 @@
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_print.h"
 #include "ui/catalogs/quick_add.h"
+#include "ui/ledger/description_suggestions.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/export_dialogs.h"
 #include "ui/widgets/guard.h"
@@ -221,7 +222,7 @@ bool CashBankVoucherTab::_select_partner(qint64 partner_id) {
 // ================================================================ suggestions
 
 void CashBankVoucherTab::refresh_description_suggestions() {
-    set_description_completer(description_input, smart_assistant::recent_descriptions(conn, {voucher_type}));
+    load_description_suggestions(conn, description_input, {voucher_type});
 }
 
 void CashBankVoucherTab::suggest_accounts() {

@@ -175,40 +175,33 @@ AllocationTab::AllocationTab(db::Connection& conn, const QString& mode, const QS
 
 // ---------------------------------------------------------------- allocation entries
 
-AllocationEntriesTab::AllocationEntriesTab(db::Connection& conn) : conn(conn) {
-    auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    reload_button = new QPushButton(QStringLiteral("Tải lại"));
-    connect(reload_button, &QPushButton::clicked, this,
-            [this] { guard(this, LOAD_FAILED_TITLE, [this] { reload(); }); });
-    top->addWidget(reload_button);
-    top->addStretch();
-    layout->addLayout(top);
-    table = new QTableWidget(0, 6);
-    table->setHorizontalHeaderLabels({QStringLiteral("Ngày"), QStringLiteral("Số CT"), QStringLiteral("Loại phân bổ"),
-                                      QStringLiteral("Công trình"), QStringLiteral("Diễn giải"),
-                                      QStringLiteral("Số tiền")});
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Interactive);
-    layout->addWidget(table);
-    load_when_shown({this}, LOAD_FAILED_TITLE, [this] { reload(); });
+namespace {
+
+ReportRows read_allocation_entries(db::Connection& conn) {
+    const std::vector<db::Row> rows = construction::list_allocation_entries(conn);
+    ReportRows out(6);
+    out.reserve(rows.size());
+    for (const db::Row& row : rows)
+        out.text(0, row.text(QStringLiteral("entry_date")))
+            .text(1, row.text(QStringLiteral("voucher_no")))
+            .text(2, construction::source_label(row.text(QStringLiteral("source"))))
+            .text(3, row.text(QStringLiteral("project_code")) + QStringLiteral(" - ") +
+                         row.text(QStringLiteral("project_name")))
+            .text(4, row.text(QStringLiteral("description")))
+            .number(5, row.real(QStringLiteral("amount")))
+            .add();
+    return out;
 }
 
-void AllocationEntriesTab::reload() {
-    const std::vector<db::Row> rows = construction::list_allocation_entries(conn);
-    table->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < table->rowCount(); ++r) {
-        const db::Row& row = rows[static_cast<size_t>(r)];
-        table->setItem(r, 0, date_item(row.text(QStringLiteral("entry_date"))));
-        table->setItem(r, 1, new QTableWidgetItem(row.text(QStringLiteral("voucher_no"))));
-        table->setItem(r, 2, new QTableWidgetItem(construction::source_label(row.text(QStringLiteral("source")))));
-        table->setItem(r, 3,
-                       new QTableWidgetItem(row.text(QStringLiteral("project_code")) + QStringLiteral(" - ") +
-                                            row.text(QStringLiteral("project_name"))));
-        table->setItem(r, 4, new QTableWidgetItem(row.text(QStringLiteral("description"))));
-        table->setItem(r, 5, money_item(row.real(QStringLiteral("amount"))));
-    }
-}
+}  // namespace
+
+const EntryListConfig AllocationEntriesTab::CONFIG = {
+    {date_column(QStringLiteral("Ngày")), text_column(QStringLiteral("Số CT")),
+     text_column(QStringLiteral("Loại phân bổ")), text_column(QStringLiteral("Công trình")),
+     text_column(QStringLiteral("Diễn giải")), amount_column(QStringLiteral("Số tiền"))},
+    4,
+    &read_allocation_entries,
+};
 
 // ---------------------------------------------------------------- handover
 
@@ -299,14 +292,14 @@ ConstructionTab::ConstructionTab(db::Connection& conn) : conn(conn) {
     sub_tabs->addTab(ratio_tab, QStringLiteral("Phân bổ tỷ lệ"));
     sub_tabs->addTab(close_tab, QStringLiteral("Kết chuyển giá thành"));
     sub_tabs->addTab(allocation_entries_tab, QStringLiteral("Chứng từ phân bổ"));
-    // Connected once the pages are in: building runs no pass. Nothing leaves
-    // the delivery of the signal: a failure goes to the error output.
+    // Connected once the pages are in: building reloads nothing. Nothing
+    // leaves the delivery of the signal: a failure goes to the error output.
     connect(sub_tabs, &WrapTabWidget::currentChanged, this, [this] {
         try {
-            refresh_all();
+            refresh_shown();
         } catch (const std::exception& e) {
             qWarning().noquote()
-                << QStringLiteral("Kế toán công trình: không tải lại được các trang: %1").arg(error_text(e));
+                << QStringLiteral("Kế toán công trình: không tải lại được trang: %1").arg(error_text(e));
         }
     });
     layout->addWidget(sub_tabs);
@@ -314,17 +307,27 @@ ConstructionTab::ConstructionTab(db::Connection& conn) : conn(conn) {
 
 std::vector<db::Row> ConstructionTab::_open_projects() const { return construction::list_open_projects(conn); }
 
-void ConstructionTab::refresh_all() {
+void ConstructionTab::refresh_shown() {
     using namespace construction_tab;
-    for (QComboBox* combo : {direct_material_tab->project_combo, issue_tab->project_combo, return_tab->project_combo,
-                             direct_alloc_tab->project_combo, close_tab->project_combo})
-        fill_projects(combo, _open_projects());
-    issue_tab->load_items();
-    return_tab->load_items();
-    close_tab->update_cost_info();
-    coefficient_tab->load_projects();
-    ratio_tab->load_projects();
-    allocation_entries_tab->reload();
+    const QWidget* page = sub_tabs->widget(sub_tabs->currentIndex());
+    const auto projects = [this](QComboBox* combo) { fill_projects(combo, _open_projects()); };
+    if (page == direct_material_tab) projects(direct_material_tab->project_combo);
+    if (page == direct_alloc_tab) projects(direct_alloc_tab->project_combo);
+    if (page == issue_tab) {
+        projects(issue_tab->project_combo);
+        issue_tab->load_items();
+    }
+    if (page == return_tab) {
+        projects(return_tab->project_combo);
+        return_tab->load_items();
+    }
+    if (page == coefficient_tab) coefficient_tab->load_projects();
+    if (page == ratio_tab) ratio_tab->load_projects();
+    if (page == close_tab) {
+        projects(close_tab->project_combo);
+        close_tab->update_cost_info();
+    }
+    if (page == allocation_entries_tab) allocation_entries_tab->reload();
 }
 
 }  // namespace ui

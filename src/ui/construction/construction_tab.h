@@ -5,14 +5,16 @@
 // allocated by coefficient or by percentage, the handover, the list of
 // allocation entries).
 //
-// Whenever the current page changes, the section refills the project lists
-// of its pages (the first open project current again), the item lists of the
-// material pages, the handover's cost line, the allocation tables (the
-// weights typed are dropped) and the list of entries. A failure ends that
-// pass and is written to the program's error output; the next change of page
-// runs a full pass again.
+// Whenever the current page changes, the section refills what the page
+// turned to shows of the books: its project list (the first open project
+// current again), the item list of a material page, the handover's cost
+// line, an allocation table (the weights typed are dropped) or the list of
+// entries, so that what one page saved shows on every page the user turns
+// to, and a change of page reads no more than the page shown. A failure is
+// written to the program's error output and the page is shown as it was.
 
 #include "core/db.h"
+#include "ui/stock/entry_list.h"
 #include "ui/stock/wip_cost_forms.h"
 #include "ui/stock/wip_material_form.h"
 #include "ui/widgets/screen_protocol.h"
@@ -116,16 +118,13 @@ public:
 };
 
 // The entries of direct purchases, direct charges and allocations, newest
-// first.
-class AllocationEntriesTab : public QWidget {
+// first: the shared entry list (ui/stock/entry_list.h), read off the GUI
+// thread.
+class AllocationEntriesTab : public EntryList {
     Q_OBJECT
 public:
-    explicit AllocationEntriesTab(db::Connection& conn);
-    void reload();
-
-    db::Connection& conn;
-    QPushButton* reload_button = nullptr;
-    QTableWidget* table = nullptr;
+    static const EntryListConfig CONFIG;
+    explicit AllocationEntriesTab(db::Connection& conn) : EntryList(conn, CONFIG) {}
 };
 
 // The handover of a project: its collected cost to 632, the project closed.
@@ -155,8 +154,8 @@ public:
     WrapTabWidget* section_sub_tabs() const override { return sub_tabs; }
     // The open projects (id, code, name) by code, read anew.
     std::vector<db::Row> _open_projects() const;
-    // Reloads the pages' lists (see above); a failure is thrown on.
-    void refresh_all();
+    // Refills the page on view (see above); a failure is thrown on.
+    void refresh_shown();
 
     db::Connection& conn;
     QLabel* note_label = nullptr;

@@ -3,6 +3,7 @@
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
 #include "core/numtext.h"
+#include "ui/reports/report_loader.h"
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
@@ -33,7 +34,8 @@ QString dong(double v) { return numtext::money(v) + QStringLiteral("đ"); }
 
 }  // namespace
 
-DebtOffsetTab::DebtOffsetTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
+DebtOffsetTab::DebtOffsetTab(db::Connection& conn, QWidget* parent)
+    : QWidget(parent), conn(conn), loader(new ReportLoader(conn, nullptr, this)) {
     auto* layout = new QVBoxLayout(this);
     auto* note = new QLabel(QStringLiteral(
         "Danh sách đối tác đang có CẢ 2 chiều công nợ (phải thu và phải trả) tính đến ngày đã chọn. Chọn 1 dòng rồi "
@@ -102,8 +104,19 @@ DebtOffsetTab::DebtOffsetTab(db::Connection& conn, QWidget* parent) : QWidget(pa
 }
 
 void DebtOffsetTab::reload() {
-    auto list = debt_offset::find_partners_with_both_debts(conn, as_of_date->date().toString(Qt::ISODate));
-    candidates = std::move(list);
+    const QString date = as_of_date->date().toString(Qt::ISODate);
+    start_read<std::vector<debt_offset::OffsetCandidate>>(
+        *loader, this, QStringLiteral("Không thể tải"),
+        [date](db::Connection& conn) { return debt_offset::find_partners_with_both_debts(conn, date); },
+        [this](std::vector<debt_offset::OffsetCandidate>& found) { show_candidates(std::move(found)); });
+}
+
+void DebtOffsetTab::finish_load() { loader->wait(); }
+
+bool DebtOffsetTab::is_loading() const { return loader->running(); }
+
+void DebtOffsetTab::show_candidates(std::vector<debt_offset::OffsetCandidate> found) {
+    candidates = std::move(found);
     table->setRowCount(static_cast<int>(candidates.size()));
     for (int r = 0; r < table->rowCount(); ++r) {
         const auto& c = candidates[static_cast<size_t>(r)];

@@ -215,10 +215,11 @@ void AccountOpeningTab::fill() {
                          [&](const QString& prefix) { return code.startsWith(prefix); }))
             kept.push_back(std::move(row));
     }
+    const auto openings = opening_balance::account_opening_balances(conn);
     table->setRowCount(static_cast<int>(kept.size()));
     for (int r = 0; r < table->rowCount(); ++r) {
         const QString code = kept[static_cast<size_t>(r)].text("code");
-        const auto [debit, credit] = opening_balance::get_account_opening_balance(conn, code);
+        const auto [debit, credit] = openings.value(code, opening_balance::DebitCredit(0, 0));
         table->setItem(r, 0, fixed_item(code));
         table->setItem(r, 1, fixed_item(kept[static_cast<size_t>(r)].text("name")));
         table->setItem(r, 2, value_item(debit, 0));
@@ -263,6 +264,7 @@ OffBalanceOpeningTab::OffBalanceOpeningTab(db::Connection& conn, QWidget* parent
 
 void OffBalanceOpeningTab::fill() {
     const auto& accounts = general_ledger_extras::OFF_BALANCE_ACCOUNTS;
+    const auto openings = opening_balance::off_balance_openings(conn);
     table->setRowCount(static_cast<int>(accounts.size()));
     for (int r = 0; r < table->rowCount(); ++r) {
         const QString code = QString::fromUtf8(accounts[static_cast<size_t>(r)].first);
@@ -270,7 +272,7 @@ void OffBalanceOpeningTab::fill() {
             r, 0,
             fixed_item(code + QStringLiteral(" - ") + QString::fromUtf8(accounts[static_cast<size_t>(r)].second),
                        code));
-        table->setItem(r, 1, value_item(opening_balance::get_off_balance_opening(conn, code), 0));
+        table->setItem(r, 1, value_item(openings.value(code, 0), 0));
     }
 }
 
@@ -312,9 +314,10 @@ ItemOpeningTab::ItemOpeningTab(db::Connection& conn, QWidget* parent)
 
 void ItemOpeningTab::fill() {
     const auto items = list_items(empty_hint);
+    const auto openings = opening_balance::item_opening_balances(conn);
     for (int r = 0; r < table->rowCount(); ++r) {
         const auto [quantity, unit_cost] =
-            opening_balance::get_item_opening_balance(conn, items[static_cast<size_t>(r)].integer("id"));
+            openings.value(items[static_cast<size_t>(r)].integer("id"), opening_balance::QuantityCost(0, 0));
         table->setItem(r, 2, value_item(quantity, 2));
         table->setItem(r, 3, value_item(unit_cost, 0));
         table->setItem(r, 4, fixed_item(quantity == 0 ? QString() : numtext::money(quantity * unit_cost)));
@@ -365,9 +368,10 @@ ItemOpeningActualTab::ItemOpeningActualTab(db::Connection& conn, QWidget* parent
 
 void ItemOpeningActualTab::fill() {
     const auto items = list_items(empty_hint);
+    const auto openings = opening_balance::item_opening_balances(conn);
     for (int r = 0; r < table->rowCount(); ++r) {
         const double quantity =
-            opening_balance::get_item_opening_balance(conn, items[static_cast<size_t>(r)].integer("id")).first;
+            openings.value(items[static_cast<size_t>(r)].integer("id"), opening_balance::QuantityCost(0, 0)).first;
         table->setItem(r, 2, fixed_item(shown(quantity, 2)));
         table->setItem(r, 3, new QTableWidgetItem);
     }
@@ -396,12 +400,13 @@ ProjectOpeningTab::ProjectOpeningTab(db::Connection& conn, QWidget* parent)
 
 void ProjectOpeningTab::fill() {
     const auto projects = db::query(conn, "SELECT id, code, name FROM construction_projects ORDER BY code");
+    const auto openings = opening_balance::project_opening_balances(conn);
     table->setRowCount(static_cast<int>(projects.size()));
     for (int r = 0; r < table->rowCount(); ++r) {
         const db::Row& project = projects[static_cast<size_t>(r)];
         table->setItem(r, 0, fixed_item(project.text("code"), project.integer("id")));
         table->setItem(r, 1, fixed_item(project.text("name")));
-        table->setItem(r, 2, value_item(opening_balance::get_project_opening_balance(conn, project.integer("id")), 0));
+        table->setItem(r, 2, value_item(openings.value(project.integer("id"), 0), 0));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_entry.h"
 #include "ui/catalogs/quick_add.h"
+#include "ui/reports/report_loader.h"
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
@@ -566,7 +567,8 @@ void VoucherFormTab::reload_recent() {
 
 // ================================================================ the list of recent vouchers
 
-VoucherRecentTab::VoucherRecentTab(VoucherFormTab* form_tab) : form_tab(form_tab), conn(form_tab->conn) {
+VoucherRecentTab::VoucherRecentTab(VoucherFormTab* form_tab)
+    : form_tab(form_tab), conn(form_tab->conn), loader(new ReportLoader(form_tab->conn, nullptr, this)) {
     view_btn = new QPushButton(QStringLiteral("Xem"));
     edit_btn = new QPushButton(QStringLiteral("Sửa"));
     delete_btn = new QPushButton(QStringLiteral("Xóa"));
@@ -597,20 +599,30 @@ VoucherRecentTab::VoucherRecentTab(VoucherFormTab* form_tab) : form_tab(form_tab
 }
 
 void VoucherRecentTab::reload() {
-    run_reload(this, [this] {
-        auto rows = voucher_entry::recent_vouchers(conn, form_tab->voucher_type, db::get_search_recent_limit(conn));
-        _master_rows = std::move(rows);
-        master_table->setRowCount(static_cast<int>(_master_rows.size()));
-        for (int r = 0; r < static_cast<int>(_master_rows.size()); ++r) {
-            const db::Row& row = _master_rows[static_cast<size_t>(r)];
-            master_table->setItem(r, 0, date_item(row.text(QStringLiteral("voucher_date"))));
-            master_table->setItem(r, 1, new QTableWidgetItem(row.text(QStringLiteral("voucher_no"))));
-            master_table->setItem(r, 2, new QTableWidgetItem(row.text(QStringLiteral("description"))));
-            master_table->setItem(r, 3, new QTableWidgetItem(row.text(QStringLiteral("partner_name"))));
-            master_table->setItem(r, 4, money_item(row.real(QStringLiteral("total"))));
-        }
-        detail_table->setRowCount(0);
-    });
+    const QString type = form_tab->voucher_type;
+    start_read<std::vector<db::Row>>(
+        *loader,
+        [type](db::Connection& conn) {
+            return voucher_entry::recent_vouchers(conn, type, db::get_search_recent_limit(conn));
+        },
+        [this](std::vector<db::Row>& rows) { show_rows(std::move(rows)); },
+        [this](const std::function<void()>& shown) { run_reload(this, shown); });
+}
+
+void VoucherRecentTab::finish_load() { loader->wait(); }
+
+void VoucherRecentTab::show_rows(std::vector<db::Row> rows) {
+    _master_rows = std::move(rows);
+    master_table->setRowCount(static_cast<int>(_master_rows.size()));
+    for (int r = 0; r < static_cast<int>(_master_rows.size()); ++r) {
+        const db::Row& row = _master_rows[static_cast<size_t>(r)];
+        master_table->setItem(r, 0, date_item(row.text(QStringLiteral("voucher_date"))));
+        master_table->setItem(r, 1, new QTableWidgetItem(row.text(QStringLiteral("voucher_no"))));
+        master_table->setItem(r, 2, new QTableWidgetItem(row.text(QStringLiteral("description"))));
+        master_table->setItem(r, 3, new QTableWidgetItem(row.text(QStringLiteral("partner_name"))));
+        master_table->setItem(r, 4, money_item(row.real(QStringLiteral("total"))));
+    }
+    detail_table->setRowCount(0);
 }
 
 std::optional<db::Row> VoucherRecentTab::selected_voucher() const {

@@ -43,6 +43,7 @@ class QTableWidget;
 
 namespace ui {
 
+class ReportLoader;
 class TotalsFooter;
 class VoucherAttachmentsWidget;
 class VoucherToolBar;
@@ -174,7 +175,11 @@ public:
     // Registers its reload on the form and loads once.
     explicit VoucherRecentTab(VoucherFormTab* form_tab);
 
+    // Starts reading the newest vouchers of the form's type off the GUI
+    // thread and returns; the table shows them once read.
     void reload();
+    // Waits for the list under way, shown (tests).
+    void finish_load();
     std::optional<db::Row> selected_voucher() const;
     void on_selection_changed();
     void view_selected();
@@ -193,6 +198,11 @@ public:
 protected:
     // Warns when no voucher is chosen; true when one is.
     bool _chosen(const std::optional<db::Row>& record);
+
+private:
+    void show_rows(std::vector<db::Row> rows);
+
+    ReportLoader* loader;
 };
 
 // The list of stock receipts ("PNK") or issues ("PXK") of a stock section:

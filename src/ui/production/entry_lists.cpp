@@ -1,14 +1,6 @@
 #include "ui/production/entry_lists.h"
 
 #include "production/production.h"
-#include "ui/widgets/guard.h"
-#include "ui/widgets/load_when_shown.h"
-
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QPushButton>
-#include <QTableView>
-#include <QVBoxLayout>
 
 #include <string>
 #include <string_view>
@@ -77,28 +69,5 @@ const EntryListConfig OrderCostEntriesTab::CONFIG = {
     4,
     &read_cost_entries,
 };
-
-EntryList::EntryList(db::Connection& conn, EntryListConfig config) : conn(conn), config(std::move(config)) {
-    auto* layout = new QVBoxLayout(this);
-    auto* buttons = new QHBoxLayout;
-    reload_button = new QPushButton(QStringLiteral("Tải lại"));
-    connect(reload_button, &QPushButton::clicked, this,
-            [this] { guard(this, LOAD_FAILED_TITLE, [this] { reload(); }); });
-    buttons->addWidget(reload_button);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    model = new ReportModel(this);
-    model->set_columns(this->config.columns);
-    table = new QTableView;
-    table->setModel(model);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->horizontalHeader()->setSectionResizeMode(this->config.interactive_column, QHeaderView::Interactive);
-    table->horizontalHeader()->setStretchLastSection(false);
-    table->verticalHeader()->setDefaultSectionSize(28);
-    layout->addWidget(table);
-    load_when_shown({this}, LOAD_FAILED_TITLE, [this] { reload(); });
-}
-
-void EntryList::reload() { model->set_rows(config.read(conn)); }
 
 }  // namespace ui::production_tab

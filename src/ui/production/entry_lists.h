@@ -2,63 +2,33 @@
 // The two read-only lists of what the production allocation vouchers
 // recorded: the outputs of the receipts with several outputs
 // (OutputEntriesTab) and the cost entries charged to orders
-// (OrderCostEntriesTab). One list serves both: a "Tải lại" button over a
-// table whose rows the configured reader gives, in the order it gives them.
-// The rows sit in the report frame's compact model (a year of cost entries
-// is tens of thousands of rows, reloaded on every change of page), so the
-// cells are formatted only when drawn.
+// (OrderCostEntriesTab), each the shared entry list (ui/stock/entry_list.h)
+// configured with its columns and reader, and a page of the section that a
+// change of page reloads.
 
 #include "core/db.h"
 #include "ui/production/production_widgets.h"
-#include "ui/reports/report_model.h"
-
-#include <QWidget>
-
-#include <vector>
-
-class QPushButton;
-class QTableView;
+#include "ui/stock/entry_list.h"
 
 namespace ui::production_tab {
 
-struct EntryListConfig {
-    std::vector<ReportColumn> columns;
-    int interactive_column;  // the text column the user may widen
-    // Reads the rows to show.
-    ReportRows (*read)(db::Connection& conn);
-};
-
-class EntryList : public QWidget, public SectionPage {
-    Q_OBJECT
-public:
-    EntryList(db::Connection& conn, EntryListConfig config);
-
-    // Reads the rows again; a failing read leaves the table as it was.
-    void reload();
-    void refresh_page() override { reload(); }
-
-    db::Connection& conn;
-    const EntryListConfig config;
-    QPushButton* reload_button = nullptr;
-    ReportModel* model = nullptr;  // tests read the cells with model->text(row, column)
-    QTableView* table = nullptr;
-};
-
 // "Chứng từ phân bổ": one row per output of a receipt with several outputs,
 // with the weight that shared the cost and the unit cost received.
-class OutputEntriesTab : public EntryList {
+class OutputEntriesTab : public EntryList, public SectionPage {
     Q_OBJECT
 public:
     static const EntryListConfig CONFIG;
     explicit OutputEntriesTab(db::Connection& conn) : EntryList(conn, CONFIG) {}
+    void refresh_page() override { reload(); }
 };
 
 // "Chứng từ phân bổ CPSX": one row per cost entry of every element.
-class OrderCostEntriesTab : public EntryList {
+class OrderCostEntriesTab : public EntryList, public SectionPage {
     Q_OBJECT
 public:
     static const EntryListConfig CONFIG;
     explicit OrderCostEntriesTab(db::Connection& conn) : EntryList(conn, CONFIG) {}
+    void refresh_page() override { reload(); }
 };
 
 }  // namespace ui::production_tab

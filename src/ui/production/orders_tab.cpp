@@ -23,7 +23,7 @@ namespace ui::production_tab {
 
 using inventory_tab::current_id;
 
-OrdersTab::OrdersTab(db::Connection& conn) : conn(conn) {
+OrdersTab::OrdersTab(db::Connection& conn) : conn(conn), loader(new ReportLoader(conn, nullptr, this)) {
     auto* layout = new QVBoxLayout(this);
     table = make_list_table(
         {QStringLiteral("Số lệnh SX"), QStringLiteral("Thành phẩm"), QStringLiteral("SL kế hoạch"),
@@ -55,7 +55,18 @@ OrdersTab::OrdersTab(db::Connection& conn) : conn(conn) {
 void OrdersTab::load_products() { fill_items(product_combo, production::list_products(conn), false); }
 
 void OrdersTab::reload() {
-    const std::vector<db::Row> orders = production::list_orders(conn);
+    start_reload([this](const std::function<void()>& shown) { guard(this, LOAD_FAILED_TITLE, shown); });
+}
+
+void OrdersTab::finish_load() { loader->wait(); }
+
+void OrdersTab::start_reload(ShowRunner run) {
+    start_read<std::vector<db::Row>>(
+        *loader, [](db::Connection& conn) { return production::list_orders(conn); },
+        [this](std::vector<db::Row>& orders) { show_orders(orders); }, std::move(run));
+}
+
+void OrdersTab::show_orders(const std::vector<db::Row>& orders) {
     table->setRowCount(0);
     table->setRowCount(static_cast<int>(orders.size()));
     for (int r = 0; r < table->rowCount(); ++r) {
@@ -95,7 +106,7 @@ void OrdersTab::create_order() {
     order_no_input->clear();
     qty_input->setValue(0);
     note_input->clear();
-    run_reload(this, [this] { reload(); });
+    start_reload([this](const std::function<void()>& shown) { run_reload(this, shown); });
 }
 
 }  // namespace ui::production_tab

@@ -4,8 +4,11 @@
 
 #include "core/db.h"
 #include "ui/production/production_widgets.h"
+#include "ui/reports/report_loader.h"
 
 #include <QWidget>
+
+#include <vector>
 
 class QComboBox;
 class QDateEdit;
@@ -23,8 +26,11 @@ public:
 
     // Refills the finished products a new order may make.
     void load_products();
-    // Refills the list of orders (the cost of all of them from one query).
+    // Starts reading the list of orders (the cost of all of them from one
+    // query) off the GUI thread and returns; the table is refilled once read.
     void reload();
+    // Waits for the list under way, shown (tests).
+    void finish_load();
     // The button "Tạo lệnh sản xuất": checks the row and opens the order.
     void create_order();
     void refresh_page() override;
@@ -37,6 +43,12 @@ public:
     QDateEdit* date_input = nullptr;
     QLineEdit* note_input = nullptr;
     QPushButton* create_button = nullptr;
+
+private:
+    void start_reload(ShowRunner run);
+    void show_orders(const std::vector<db::Row>& orders);
+
+    ReportLoader* loader;
 };
 
 }  // namespace ui::production_tab

@@ -24,20 +24,19 @@ namespace ui {
 namespace production_tab {
 namespace {
 
-// Reloads the pages of `tabs` in page order.
-void refresh_pages(const WrapTabWidget* tabs) {
-    for (int i = 0; i < tabs->count(); ++i)
-        if (auto* page = dynamic_cast<SectionPage*>(tabs->widget(i))) page->refresh_page();
+// Reloads the page on view of `tabs`.
+void refresh_shown(const WrapTabWidget* tabs) {
+    if (auto* page = dynamic_cast<SectionPage*>(tabs->widget(tabs->currentIndex()))) page->refresh_page();
 }
 
-// Runs the pass of a change of page. Nothing leaves the delivery of the
+// Runs the reload of a change of page. Nothing leaves the delivery of the
 // signal: a failure goes to the error output and the section stays as it is.
 void run_pass(const char* section, const std::function<void()>& pass) {
     try {
         pass();
     } catch (const std::exception& e) {
         qWarning().noquote()
-            << QStringLiteral("%1: không tải lại được các trang: %2").arg(QString::fromUtf8(section), error_text(e));
+            << QStringLiteral("%1: không tải lại được trang: %2").arg(QString::fromUtf8(section), error_text(e));
     }
 }
 
@@ -65,18 +64,13 @@ ProductionCostAllocationTab::ProductionCostAllocationTab(db::Connection& conn) {
     sub_tabs->addTab(overhead_tab, QStringLiteral("Chi phí SXC (1 lệnh)"));
     sub_tabs->addTab(overhead_alloc_tab, QStringLiteral("Phân bổ chi phí SXC (nhiều lệnh)"));
     sub_tabs->addTab(entries_tab, QStringLiteral("Chứng từ phân bổ CPSX"));
-    // Connected once the pages are in: building runs no pass.
+    // Connected once the pages are in: building reloads nothing.
     connect(sub_tabs, &WrapTabWidget::currentChanged, this,
-            [this] { run_pass("Phân bổ chi phí sản xuất", [this] { refresh_all(); }); });
+            [this] { run_pass("Phân bổ chi phí sản xuất", [this] { refresh_page(); }); });
     layout->addWidget(sub_tabs);
 }
 
-void ProductionCostAllocationTab::refresh_all() {
-    // The single-order pages first, the list last (not the order shown).
-    for (SectionPage* page :
-         std::initializer_list<SectionPage*>{labor_tab, overhead_tab, labor_alloc_tab, overhead_alloc_tab, entries_tab})
-        page->refresh_page();
-}
+void ProductionCostAllocationTab::refresh_page() { refresh_shown(sub_tabs); }
 
 }  // namespace production_tab
 
@@ -142,12 +136,12 @@ ProductionTab::ProductionTab(db::Connection& conn) {
     advanced_tab = page_as<AdvancedCostingTab>(built[8].built);
     output_entries_tab = page_as<OutputEntriesTab>(built[9].built);
 
-    // Connected once the pages are in: building runs no pass.
+    // Connected once the pages are in: building reloads nothing.
     connect(sub_tabs, &WrapTabWidget::currentChanged, this,
-            [this] { production_tab::run_pass("Sản xuất - giá thành", [this] { refresh_all(); }); });
+            [this] { production_tab::run_pass("Sản xuất - giá thành", [this] { refresh_shown(); }); });
     layout->addWidget(sub_tabs);
 }
 
-void ProductionTab::refresh_all() { production_tab::refresh_pages(sub_tabs); }
+void ProductionTab::refresh_shown() { production_tab::refresh_shown(sub_tabs); }
 
 }  // namespace ui

@@ -4,11 +4,13 @@
 // function below. The fourth page, "Phân bổ chi phí sản xuất", is a host of its own
 // with five pages.
 //
-// Whenever the current page changes the section reloads every page
-// (SectionPage::refresh_page, in page order; the cost host reloads its own
-// five), so that what one page saved shows on the others. A failure ends
-// that pass: the pages after it are not reloaded, the error is written to the
-// program's error output, and the next change of page runs a full pass again.
+// Whenever the current page changes the section reloads the page turned to
+// (SectionPage::refresh_page; the cost host reloads its own page on view), so
+// that what one page saved shows on every page the user turns to, and a
+// change of page reads no more than the page shown. A failure of that reload
+// is written to the program's error output and the page is shown as it was;
+// the lists whose reads grow with the books (the orders, the cost entries,
+// the outputs) read them off the GUI thread and show a failure when it comes.
 
 #include "core/db.h"
 #include "ui/production/production_widgets.h"
@@ -46,10 +48,8 @@ class ProductionCostAllocationTab : public QWidget, public SectionPage {
 public:
     explicit ProductionCostAllocationTab(db::Connection& conn);
 
-    // Reloads the five pages: the two single-order pages, the two allocation
-    // pages, then the list. A failure is thrown on.
-    void refresh_all();
-    void refresh_page() override { refresh_all(); }
+    // Reloads its page on view. A failure is thrown on.
+    void refresh_page() override;
 
     WrapTabWidget* sub_tabs = nullptr;
     OrderCostTab* labor_tab = nullptr;
@@ -84,9 +84,9 @@ public:
 
     WrapTabWidget* section_sub_tabs() const override { return sub_tabs; }
 
-    // Reloads every page in page order; a failure is thrown on (the change of
-    // page writes it to the error output).
-    void refresh_all();
+    // Reloads the page on view; a failure is thrown on (the change of page
+    // writes it to the error output).
+    void refresh_shown();
 
     QLabel* note_label = nullptr;
     WrapTabWidget* sub_tabs = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <algorithm>
 #include <atomic>
@@ -285,6 +286,19 @@ void ReportLoader::wait() {
             run->changed.wait(lock, [&] { return !run->batches.empty() || run->ended; });
         }
         _drain(run);
+    }
+}
+
+void finish_loads(QObject* root) {
+    for (bool waited = true; waited;) {
+        waited = false;
+        QList<QPointer<ReportLoader>> loaders;
+        for (ReportLoader* loader : root->findChildren<ReportLoader*>()) loaders << loader;
+        for (const QPointer<ReportLoader>& loader : loaders) {
+            if (!loader || !loader->running()) continue;
+            loader->wait();
+            waited = true;
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include "core/db.h"
 #include "ui/reports/report_model.h"
+#include "ui/widgets/guard.h"
 
 #include <QObject>
 #include <QString>
@@ -96,5 +97,49 @@ private:
     ReportModel* model_;
     std::shared_ptr<Run> run_;
 };
+
+// Waits for every load under `root` (the loaders among its children, at any
+// depth) to end, each shown as it would have been, including the loads that
+// ending ones start (tests, benchmarks).
+void finish_loads(QObject* root);
+
+// A read whose result a screen shows itself rather than through a report
+// model (a form's list, a few figures): `read` runs on the loader's worker, on
+// a read-only connection of its own, and returns what `show` is given on the
+// GUI thread once the read has ended. Like every load it never touches the
+// screen: it captures what it needs by value. Starting again cancels the read
+// under way, whose result is never shown.
+//
+// `run` runs the showing on the GUI thread; the read's failure is raised
+// inside it, so that one handler reports both (a list that a save reloads
+// runs it through ui::run_reload). The second form runs it through ui::guard
+// on `screen` with `failure_title`.
+using ShowRunner = std::function<void(const std::function<void()>& show)>;
+
+template <class Result>
+void start_read(ReportLoader& loader, std::function<Result(db::Connection& conn)> read,
+                std::function<void(Result&)> show, ShowRunner run) {
+    auto result = std::make_shared<Result>();
+    loader.start(
+        [result, read = std::move(read)](db::Connection& conn, ReportRows&) {
+            *result = read(conn);
+            return QString();
+        },
+        [result, show = std::move(show), run = std::move(run)](const ReportLoader::Outcome& outcome) {
+            if (outcome.kind == ReportLoader::Outcome::Kind::cancelled) return;
+            run([&] {
+                if (outcome.error) std::rethrow_exception(outcome.error);
+                show(*result);
+            });
+        });
+}
+
+template <class Result>
+void start_read(ReportLoader& loader, QWidget* screen, const QString& failure_title,
+                std::function<Result(db::Connection& conn)> read, std::function<void(Result&)> show) {
+    start_read<Result>(
+        loader, std::move(read), std::move(show),
+        [screen, failure_title](const std::function<void()>& shown) { guard(screen, failure_title, shown); });
+}
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
 #include "trading/trading_vouchers.h"
+#include "ui/reports/report_loader.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
@@ -38,7 +39,7 @@ QHBoxLayout* field_pair(const QString& label1, QWidget* field1, const QString& l
 
 }  // namespace
 
-PurchaseCostTab::PurchaseCostTab(db::Connection& conn) : conn(conn) {
+PurchaseCostTab::PurchaseCostTab(db::Connection& conn) : conn(conn), loader_(new ReportLoader(conn, nullptr, this)) {
     auto* layout = new QVBoxLayout(this);
     toolbar = new VoucherToolBar([this] { reset_form(); }, [this] { save(); });
     layout->addWidget(toolbar);
@@ -87,11 +88,15 @@ PurchaseCostTab::PurchaseCostTab(db::Connection& conn) : conn(conn) {
 }
 
 void PurchaseCostTab::reload() {
-    run_reload(this, [this] { _reload_body(); });
+    start_read<std::vector<db::Row>>(
+        *loader_, [](db::Connection& conn) { return trading_vouchers::purchase_vouchers_with_stock_in(conn, 100); },
+        [this](std::vector<db::Row>& rows) { _show_rows(rows); },
+        [this](const std::function<void()>& shown) { run_reload(this, shown); });
 }
 
-void PurchaseCostTab::_reload_body() {
-    const std::vector<db::Row> rows = trading_vouchers::purchase_vouchers_with_stock_in(conn, 100);
+void PurchaseCostTab::finish_load() { loader_->wait(); }
+
+void PurchaseCostTab::_show_rows(const std::vector<db::Row>& rows) {
     table->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const db::Row& row = rows[static_cast<size_t>(r)];

@@ -3,11 +3,14 @@
 // enter a later cost of buying (transport, loading...) with its date, credit
 // account and description, and spread it over that voucher's receipts.
 // Built inside a LoadWhenShownScope, it lists the vouchers at its first show.
+// The list is read off the GUI thread (ui::start_read) and shown once read.
 
 #include "core/db.h"
 #include "ui/widgets/amount_box.h"
 
 #include <QWidget>
+
+#include <vector>
 
 class QComboBox;
 class QDateEdit;
@@ -17,6 +20,7 @@ class QTableWidget;
 
 namespace ui {
 
+class ReportLoader;
 class VoucherToolBar;
 
 class PurchaseCostTab : public QWidget {
@@ -24,8 +28,11 @@ class PurchaseCostTab : public QWidget {
 public:
     explicit PurchaseCostTab(db::Connection& conn);
 
-    // Refills the list of vouchers with stock receipts (the 100 newest).
+    // Starts reading the list of vouchers with stock receipts (the 100
+    // newest) and returns; the table is refilled once read.
     void reload();
+    // Waits for the list under way, shown (tests).
+    void finish_load();
     // Checks the form and posts the allocation of the selected voucher.
     void save();
     // Clears the amount and the description; date, account and selection stay.
@@ -42,8 +49,10 @@ public:
     QPushButton* allocate_button = nullptr;
 
 private:
-    void _reload_body();
+    void _show_rows(const std::vector<db::Row>& rows);
     void _post(double cost);
+
+    ReportLoader* loader_;
 };
 
 }  // namespace ui

@@ -14,6 +14,7 @@
 #include "ui/catalogs/quick_add_item_dialog.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
 #include "ui/einvoice/einvoice_import_dialog.h"
+#include "ui/ledger/description_suggestions.h"
 #include "ui/trading/goods_lines.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/catalog_refresh.h"
@@ -182,10 +183,8 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
 
     add_line();
     // The receipts themselves are read by their list, a page of its own.
-    load_when_shown({this}, QStringLiteral("Lỗi"), [this] {
-        set_description_completer(description_input,
-                                  smart_assistant::recent_descriptions(this->conn, {QStringLiteral("PNM")}));
-    });
+    load_when_shown({this}, QStringLiteral("Lỗi"),
+                    [this] { load_description_suggestions(this->conn, description_input, {QStringLiteral("PNM")}); });
 }
 
 void PurchaseInTab::act(void (PurchaseInTab::*action)()) {

@@ -14,6 +14,7 @@
 #include "ui/catalogs/quick_add_partner_dialog.h"
 #include "ui/einvoice/gdt_download_dialog.h"
 #include "ui/einvoice/sales_einvoice_publish.h"
+#include "ui/ledger/description_suggestions.h"
 #include "ui/trading/goods_lines.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/date_box.h"
@@ -200,7 +201,7 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
 
     add_line();
     load_when_shown({this}, QStringLiteral("Lỗi"), [this] {
-        set_description_completer(description_input, smart_assistant::recent_descriptions(this->conn, {SALES_TYPE}));
+        load_description_suggestions(this->conn, description_input, {SALES_TYPE});
         reload_recent();
     });
 }

@@ -2,24 +2,22 @@
 
 #include "ui/widgets/app_locale.h"
 
-#include <QCalendarWidget>
 #include <QDateEdit>
 
 namespace ui {
 namespace {
 
 // A box in Vietnamese whatever the program's default locale: its calendar
-// pop-up names months and weekdays in Vietnamese and starts weeks on Monday.
-// The shown text keeps the fixed numeric format given.
+// pop-up names months and weekdays in Vietnamese and starts weeks on Monday,
+// as the Vietnamese locale does. The shown text keeps the fixed numeric
+// format given. The pop-up's calendar is made when it is first needed, in
+// the box's locale: a screen holds many boxes, and a calendar is a widget of
+// many parts.
 QDateEdit* box(const QDate& date, const QString& format) {
     auto* edit = new QDateEdit(date);
     edit->setLocale(vietnamese_locale());
     edit->setDisplayFormat(format);
     edit->setCalendarPopup(true);
-    auto* calendar = new QCalendarWidget(edit);
-    calendar->setLocale(vietnamese_locale());
-    calendar->setFirstDayOfWeek(Qt::Monday);
-    edit->setCalendarWidget(calendar);
     return edit;
 }
 

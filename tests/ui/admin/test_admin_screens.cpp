@@ -14,6 +14,7 @@
 #include "ui/admin/system_admin_tab.h"
 #include "ui/admin/users_tab.h"
 #include "ui/admin/voucher_params_tab.h"
+#include "ui/reports/report_model.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -241,6 +242,10 @@ TEST_F(AdminScreens, AuditLogLabelsEachActionFiltersAndShowsLocalTime) {
                  "?, ?, ?)",
                  {action, "Nội dung " + action, user, at});
     ui::AuditLogTab screen(conn);
+    // Both reads run on their loaders' workers, then show.
+    EXPECT_EQ(screen.table->rowCount(), 0);
+    EXPECT_EQ(screen.username_combo->count(), 0);
+    screen.finish_load();
     ASSERT_EQ(screen.table->rowCount(), 5);
     QStringList actions;
     for (int r = 0; r < 5; ++r) actions << screen.table->item(r, 2)->text();
@@ -253,33 +258,45 @@ TEST_F(AdminScreens, AuditLogLabelsEachActionFiltersAndShowsLocalTime) {
     screen.action_combo->setCurrentText("Xóa");
     EXPECT_EQ(screen.table->rowCount(), 5);  // waits for "Tải lại"
     click(&screen, "Tải lại");
+    screen.finish_load();
     ASSERT_EQ(screen.table->rowCount(), 1);
     EXPECT_EQ(screen.table->item(0, 3)->text(), "Nội dung DELETE");
     screen.username_combo->setCurrentIndex(0);
     screen.action_combo->setCurrentText("Bỏ duyệt");
     click(&screen, "Tải lại");
+    screen.finish_load();
     ASSERT_EQ(screen.table->rowCount(), 1);
     EXPECT_EQ(screen.table->item(0, 3)->text(), "Nội dung UNAPPROVE");
     qunsetenv("TZ");
     tzset();
 }
 
-TEST_F(AdminScreens, DataCheckScreenListsTheFindingsAndCountsThem) {
+TEST_F(AdminScreens, DataCheckScreenRunsOffTheGuiThreadListsTheFindingsAndCountsThem) {
     using testing_support::book;
     book(conn, "PKT", "E1", "2025-01-06", {});
     book(conn, "PKT", "E2", "2025-01-07", {});
     book(conn, "SDDK", "O1", "2025-01-01", {{"111", "000", 10}});
     ui::DataCheckTab screen(conn);
-    ASSERT_EQ(screen.table->rowCount(), 3);
-    EXPECT_EQ(screen.table->item(0, 0)->text(), "⚠ Cảnh báo");
-    EXPECT_EQ(screen.table->item(1, 0)->text(), "ℹ Thông tin");
-    EXPECT_EQ(screen.table->item(2, 2)->text(),
-              "Chứng từ E2 (PKT, ngày 07/01/2025) không có định khoản hoặc dòng kho nào.");
+    // The run is under way on its worker: nothing shown yet but how far it is.
+    ASSERT_TRUE(screen.is_loading());
+    EXPECT_EQ(screen.model->rowCount(), 0);
+    EXPECT_TRUE(screen.progress_label->text().startsWith("Đang kiểm tra… "))
+        << screen.progress_label->text().toStdString();
+    EXPECT_TRUE(screen.summary_label->text().isEmpty());
+    screen.finish_load();
+    EXPECT_TRUE(screen.progress_label->isHidden());
+    ASSERT_EQ(screen.model->rowCount(), 3);
+    EXPECT_EQ(screen.model->text(0, 0), "⚠ Cảnh báo");
+    EXPECT_EQ(screen.model->text(1, 0), "ℹ Thông tin");
+    EXPECT_EQ(screen.model->text(2, 2), "Chứng từ E2 (PKT, ngày 07/01/2025) không có định khoản hoặc dòng kho nào.");
     EXPECT_EQ(screen.summary_label->text(), "Tìm thấy 3 mục: 0 lỗi, 1 cảnh báo, 2 thông tin.");
 
+    // A run replaced by a newer one shows only the newer.
     db::exec(conn, "DELETE FROM vouchers");
+    screen.run_check();
     click(&screen, "Chạy kiểm tra");
-    EXPECT_EQ(screen.table->rowCount(), 0);
+    screen.finish_load();
+    EXPECT_EQ(screen.model->rowCount(), 0);
     EXPECT_EQ(screen.summary_label->text(), "✔ Không phát hiện lỗi nào.");
 }
 

@@ -14,6 +14,7 @@
 #include "ui/assets/item_dialogs.h"
 #include "ui/assets/monthly_posting_tab.h"
 #include "ui/assets/register_tab.h"
+#include "ui/reports/report_loader.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/screen_factory.h"
 #include "ui/widgets/load_when_shown.h"
@@ -155,6 +156,7 @@ TEST_F(AssetScreens, RegistrationChecksTheFormRegistersAndRefreshesTheList) {
     for (const KindCase& k : KINDS) {
         SCOPED_TRACE(k.table);
         ui::RegisterTab screen(conn, k.kind);
+        screen.finish_load();
         EXPECT_EQ(headers(screen.table), k.headers);
         EXPECT_EQ(screen.table->rowCount(), 0);
         EXPECT_EQ(screen.start_date_input->date(), QDate(2026, 4, 2));
@@ -200,6 +202,7 @@ TEST_F(AssetScreens, RegistrationChecksTheFormRegistersAndRefreshesTheList) {
         EXPECT_TRUE(screen.cost_input->text().isEmpty());
         EXPECT_EQ(screen.start_date_input->date(), QDate(2026, 1, 15));
         EXPECT_EQ(screen.months_input->value(), 10);
+        screen.finish_load();  // the list read again off the GUI thread
         ASSERT_EQ(screen.table->rowCount(), 1);
         EXPECT_EQ(row_texts(screen.table, 0),
                   (QStringList{k.code, "Máy tiện", "12,500,000", "15/01/2026", "10", "0", "12,500,000"}));
@@ -225,6 +228,10 @@ TEST_F(AssetScreens, TheListsShowWhatIsPostedAndRemains) {
         for (const char* month : {"2026-02", "2026-03"}) post_amounts(k.kind, month, {277778});
         ui::RegisterTab registered(conn, k.kind);
         ui::EditListTab editable(conn, k.kind);
+        // Both lists are read on their loaders' workers, then shown.
+        EXPECT_EQ(registered.table->rowCount(), 0);
+        registered.finish_load();
+        editable.finish_load();
         for (QTableWidget* table : {registered.table, editable.table}) {
             ASSERT_EQ(table->rowCount(), 2);
             // Codes sort as text; a fully written-off item stays listed.
@@ -465,6 +472,7 @@ TEST_F(AssetScreens, TheEditListsOpenTheirDialogsForTheSelectedRow) {
         add(k.kind, "L1", 1000, 12);
         add(k.kind, "L2", 2000, 12);
         list.reload();
+        list.finish_load();
         list.table->setCurrentCell(1, 0);
 
         // A dialog closed without saving changes nothing; a saved one reloads the list.
@@ -484,6 +492,7 @@ TEST_F(AssetScreens, TheEditListsOpenTheirDialogsForTheSelectedRow) {
         }
         const QString edit_title = k.kind == Kind::asset ? "Sửa tài sản: L2" : "Sửa công cụ: L2";
         EXPECT_EQ(seen, (QStringList{edit_title, edit_title}));
+        list.finish_load();
         EXPECT_EQ(list.table->item(1, 1)->text(), "Đã sửa");
 
         // "Không" to the question opens no dialog; "Có" leads to the disposal.
@@ -515,6 +524,7 @@ TEST_F(AssetScreens, TheEditListsOpenTheirDialogsForTheSelectedRow) {
         expect_prompt(prompts, "information", "Thành công",
                       QString("Đã lập phiếu thanh lý %1. Giá trị còn lại 1,000 đã ghi nhận vào TK 811.")
                           .arg(k.kind == Kind::asset ? "TLTS2604001" : "TLCC2604001"));
+        list.finish_load();
         ASSERT_EQ(list.table->rowCount(), 1);
         EXPECT_EQ(list.table->item(0, 0)->text(), "L2");
         EXPECT_EQ(list.rows_cache.size(), 1u);
@@ -523,7 +533,7 @@ TEST_F(AssetScreens, TheEditListsOpenTheirDialogsForTheSelectedRow) {
 
 // ================================================================ the section
 
-TEST_F(AssetScreens, TheSectionHoldsFivePagesAndReloadsItsListsOnEveryChange) {
+TEST_F(AssetScreens, TheSectionHoldsFivePagesAndReloadsTheListTurnedTo) {
     add(Kind::asset, "TS001", 1200, 12);
     std::unique_ptr<QWidget> section;
     {
@@ -556,26 +566,38 @@ TEST_F(AssetScreens, TheSectionHoldsFivePagesAndReloadsItsListsOnEveryChange) {
                                   "Tài sản, công cụ, chi phí > " + inner->tabText(1)}));
 
     tab->show();
+    ui::finish_loads(tab);
     ASSERT_EQ(tab->register_asset_tab->table->rowCount(), 1);
-    // Registered, posted or disposed of elsewhere: every list shows it at the next change of page.
+    // Registered, posted or disposed of elsewhere: each list shows it when its page is turned to.
     add(Kind::asset, "TS002", 2400, 12);
     add(Kind::tool, "CC001", 600, 6);
     post_amounts(Kind::asset, "2026-01", {100});
-    tab->sub_tabs->setCurrentIndex(4);
-    EXPECT_EQ(tab->register_asset_tab->table->rowCount(), 2);
-    EXPECT_EQ(tab->edit_asset_tab->table->rowCount(), 2);
-    EXPECT_EQ(tab->register_tool_tab->table->rowCount(), 1);
-    EXPECT_EQ(tab->edit_tool_tab->table->rowCount(), 1);
+    const struct {
+        int page;
+        const QTableWidget* table;
+        int rows;
+    } lists[] = {{1, tab->edit_asset_tab->table, 2},
+                 {2, tab->register_tool_tab->table, 1},
+                 {3, tab->edit_tool_tab->table, 1},
+                 {0, tab->register_asset_tab->table, 2}};
+    for (const auto& list : lists) {
+        tab->sub_tabs->setCurrentIndex(list.page);
+        ui::finish_loads(tab);
+        EXPECT_EQ(list.table->rowCount(), list.rows) << list.page;
+    }
     EXPECT_EQ(tab->edit_asset_tab->table->item(0, 5)->text(), "100");
 
     const auto disposal =
         fixed_assets::dispose_asset(conn, fixed_assets::list_in_use(conn, Kind::asset)[0].integer("id"), "2026-04-01",
                                     std::nullopt, "TLTS2604001", "");
     tab->sub_tabs->setCurrentIndex(1);
+    ui::finish_loads(tab);
     EXPECT_EQ(tab->edit_asset_tab->table->rowCount(), 1);
+    EXPECT_EQ(tab->register_asset_tab->table->rowCount(), 2);  // not turned to since
     // The disposal voucher deleted: the asset is back in the lists.
     db::delete_voucher(conn, disposal.voucher_id);
     tab->sub_tabs->setCurrentIndex(0);
+    ui::finish_loads(tab);
     EXPECT_EQ(tab->register_asset_tab->table->rowCount(), 2);
 }
 
@@ -591,6 +613,7 @@ TEST_F(AssetScreens, TheHomeScreenListsTheSectionsPagesAndTurnsToThem) {
     home.show();
     ASSERT_TRUE(home.go_to("Tài sản, công cụ, chi phí", QString("Sửa công cụ, chi phí")));
     EXPECT_EQ(section->sub_tabs->currentIndex(), 3);
+    section->edit_tool_tab->finish_load();
     EXPECT_EQ(section->edit_tool_tab->table->rowCount(), 1);
 }
 

@@ -300,10 +300,14 @@ TEST_F(ConstructionScreens, AllocationSharesTheTotalInWholeDong) {
     EXPECT_EQ(ratio.amount_input->value(), 100);
 
     ct::AllocationEntriesTab list(conn);
-    EXPECT_EQ(column(list.table, 1).first(), "PBCP2612002");
-    EXPECT_EQ(column(list.table, 2).first(), "Phân bổ tỷ lệ");
-    EXPECT_EQ(column(list.table, 0).first(), "15/12/2026");
-    EXPECT_EQ(list.table->rowCount(), 5);
+    // The entries are read on the list's loader, then shown.
+    EXPECT_EQ(list.model->rowCount(), 0);
+    list.finish_load();
+    ASSERT_EQ(list.model->rowCount(), 5);
+    EXPECT_EQ(list.model->text(0, 1), "PBCP2612002");
+    EXPECT_EQ(list.model->text(0, 2), "Phân bổ tỷ lệ");
+    EXPECT_EQ(list.model->text(0, 0), "15/12/2026");
+    EXPECT_EQ(list.model->text(0, 3), "CT002 - Nhà CT002");
 }
 
 // ---------------------------------------------------------------- handover
@@ -363,7 +367,7 @@ protected:
     ui::ConstructionTab* tab = nullptr;
 };
 
-TEST_F(ConstructionSection, HoldsItsEightPagesAndRefreshesThemOnAChangeOfPage) {
+TEST_F(ConstructionSection, HoldsItsEightPagesAndRefreshesThePageTurnedTo) {
     build();
     const QStringList titles = {"Phiếu nhập xuất thẳng", "Xuất nguyên vật liệu", "Nhập lại nguyên vật liệu",
                                 "Phân bổ trực tiếp",     "Phân bổ hệ số",        "Phân bổ tỷ lệ",
@@ -381,36 +385,46 @@ TEST_F(ConstructionSection, HoldsItsEightPagesAndRefreshesThemOnAChangeOfPage) {
     EXPECT_EQ(tab->direct_alloc_tab->save_button->text(), "Phân bổ trực tiếp");
     EXPECT_EQ(tab->ratio_tab->table->horizontalHeaderItem(2)->text(), "Tỷ lệ (%)");
 
-    // A project created elsewhere shows after the next change of page, on
-    // every page, and the choices go back to the first open project.
+    // A project created elsewhere shows on each page when it is turned to,
+    // and its choice goes back to the first open project.
     tab->direct_material_tab->project_combo->setCurrentIndex(1);
     project("CT000", std::nullopt, "2026-12-01");
     EXPECT_EQ(tab->direct_material_tab->project_combo->count(), 2);
-    tab->sub_tabs->setCurrentIndex(6);
-    for (QComboBox* combo :
-         {tab->direct_material_tab->project_combo, tab->issue_tab->project_combo, tab->return_tab->project_combo,
-          tab->direct_alloc_tab->project_combo, tab->close_tab->project_combo}) {
-        EXPECT_EQ(entries(combo).size(), 3);
-        EXPECT_EQ(combo->currentText(), "CT000 - Nhà CT000");
+    const std::vector<std::pair<int, QComboBox*>> combos = {{6, tab->close_tab->project_combo},
+                                                            {1, tab->issue_tab->project_combo},
+                                                            {2, tab->return_tab->project_combo},
+                                                            {3, tab->direct_alloc_tab->project_combo},
+                                                            {0, tab->direct_material_tab->project_combo}};
+    for (const auto& [page, combo] : combos) {
+        EXPECT_FALSE(entries(combo).contains("CT000 - Nhà CT000")) << page;  // not before it is turned to
+        tab->sub_tabs->setCurrentIndex(page);
+        EXPECT_EQ(entries(combo).size(), 3) << page;
+        EXPECT_EQ(combo->currentText(), "CT000 - Nhà CT000") << page;
     }
+    tab->sub_tabs->setCurrentIndex(4);
     EXPECT_EQ(tab->coefficient_tab->table->rowCount(), 3);
+    tab->sub_tabs->setCurrentIndex(6);
     EXPECT_EQ(tab->close_tab->cost_label->text(), "Tổng chi phí đã tập hợp cho công trình: 0");
 
-    // A handover on page 7 leaves the project listed until the next change.
+    // A handover on page 7 leaves the project listed until the page is turned to again.
     construction::add_other_cost(conn, p1, "2026-12-01", 1000, "331", "CPCT0", "x");
     tab->close_tab->project_combo->setCurrentIndex(1);
     QTest::mouseClick(tab->close_tab->save_button, Qt::LeftButton);
     EXPECT_EQ(prompts.last()->title, "Thành công");
     EXPECT_EQ(tab->close_tab->project_combo->count(), 3);
     tab->sub_tabs->setCurrentIndex(7);
+    tab->allocation_entries_tab->finish_load();
+    EXPECT_EQ(tab->allocation_entries_tab->model->rowCount(), 0);
+    tab->sub_tabs->setCurrentIndex(6);
     EXPECT_EQ(entries(tab->close_tab->project_combo), (QStringList{"CT000 - Nhà CT000", "CT002 - Nhà CT002"}));
-    EXPECT_EQ(tab->allocation_entries_tab->table->rowCount(), 0);
 
     // With no open project, every choice and the cost line are empty.
     db::exec(conn, "UPDATE construction_projects SET status='closed'");
-    tab->sub_tabs->setCurrentIndex(0);
+    tab->sub_tabs->setCurrentIndex(1);
     EXPECT_EQ(tab->issue_tab->project_combo->count(), 0);
+    tab->sub_tabs->setCurrentIndex(6);
     EXPECT_EQ(tab->close_tab->cost_label->text(), "");
+    tab->sub_tabs->setCurrentIndex(5);
     EXPECT_EQ(tab->ratio_tab->table->rowCount(), 0);
 }
 

@@ -286,6 +286,10 @@ TEST_F(GeneralLedgerSection, DebtOffsetPostsARowAndAManualPair) {
     posted(supplier, "156", "331", 800000);
 
     ui::DebtOffsetTab tab(conn);
+    // The list is read on the loader's worker, then shown.
+    ASSERT_TRUE(tab.is_loading());
+    EXPECT_EQ(tab.table->rowCount(), 0);
+    tab.finish_load();
     ASSERT_EQ(tab.table->rowCount(), 1);
     EXPECT_EQ(row_texts(tab.table, 0), (QStringList{"An Khang", "0101", "1,000,000", "400,000", "400,000"}));
     button_with_text(&tab, "Lập phiếu bù trừ cho dòng đang chọn")->click();
@@ -293,6 +297,7 @@ TEST_F(GeneralLedgerSection, DebtOffsetPostsARowAndAManualPair) {
     tab.table->setCurrentCell(0, 0);
     button_with_text(&tab, "Lập phiếu bù trừ cho dòng đang chọn")->click();
     expect_prompt(prompts, "information", "Đã lập phiếu", "Đã lập phiếu PKT2601001 bù trừ 400,000đ cho 'An Khang'.");
+    tab.finish_load();
     EXPECT_EQ(tab.table->rowCount(), 0);
 
     button_with_text(&tab, "Lập phiếu bù trừ thủ công")->click();

@@ -40,6 +40,9 @@ TEST_F(VoucherLists, TheListShowsTheNewestVouchersByIdWithTheirLines) {
     EXPECT_EQ(headers(list->master_table), QStringList({"Ngày", "Số chứng từ", "Diễn giải", "Đối tượng", "Tổng tiền"}));
     EXPECT_EQ(headers(list->detail_table), QStringList({"TK Nợ", "TK Có", "Số tiền", "Khoản mục CP", "Ghi chú"}));
 
+    // The list is read on its loader's worker, then shown.
+    EXPECT_EQ(list->master_table->rowCount(), 0);
+    list->finish_load();
     ASSERT_EQ(list->master_table->rowCount(), 10);
     EXPECT_EQ(row_texts(list->master_table, 0),
               QStringList({"01/03/2024", "PKT2403099", "Nhập sau, ngày cũ", "Công ty A", "1,650,000"}));
@@ -59,6 +62,7 @@ TEST_F(VoucherLists, TheListShowsTheNewestVouchersByIdWithTheirLines) {
     // detail emptied.
     set_line(*form, 0, "642", "111", 42);
     form->save_voucher();
+    list->finish_load();
     EXPECT_EQ(row_texts(list->master_table, 0)[1], "PKT2405001");
     EXPECT_EQ(list->detail_table->rowCount(), 0);
 }
@@ -78,6 +82,7 @@ TEST_F(VoucherLists, ButtonsActOnTheChosenVoucherThroughTheForm) {
     const qint64 v1 = post("PKT2404001", "2024-04-01", {{"642", "111", 5, {}, {}}}, QStringLiteral("Một"));
     post("PKT2404002", "2024-04-02", {{"642", "111", 6, {}, {}}}, QStringLiteral("Hai"));
     list->reload();
+    list->finish_load();
     section.sub_tabs->setCurrentIndex(1);
 
     {
@@ -98,6 +103,7 @@ TEST_F(VoucherLists, ButtonsActOnTheChosenVoucherThroughTheForm) {
     list->master_table->setCurrentCell(1, 0);
     list->delete_btn->click();
     expect_prompt("information", "Đã xóa", "Đã xóa chứng từ 'PKT2404001'. Bạn có thể nhập lại.");
+    list->finish_load();
     ASSERT_EQ(list->master_table->rowCount(), 1);
     EXPECT_EQ(row_texts(list->master_table, 0)[1], "PKT2404002");
     EXPECT_FALSE(form->_editing_voucher_id);
@@ -142,6 +148,7 @@ TEST_F(VoucherLists, StockListsReloadWhenShownAndRefuseEditing) {
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     EXPECT_FALSE(list.form_tab->isVisible());
+    list.finish_load();
     ASSERT_EQ(list.master_table->rowCount(), 1);
     EXPECT_EQ(row_texts(list.master_table, 0)[1], "PNK2405001");
 
@@ -156,6 +163,7 @@ TEST_F(VoucherLists, StockListsReloadWhenShownAndRefuseEditing) {
 
     prompts.answer(true);
     list.delete_btn->click();
+    list.finish_load();
     EXPECT_EQ(list.master_table->rowCount(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE voucher_type='PNK'"), 0);
 }

@@ -35,6 +35,9 @@ TEST_F(ProductionScreens, OrdersAreCheckedCreatedAndListedWithTheirCost) {
     db::exec(conn, "UPDATE production_orders SET status='closed' WHERE id=?", {lsx03});
     pt::OrdersTab tab(conn);
     EXPECT_EQ(entries(tab.product_combo), (QStringList{"TP01 - Bàn gỗ", "TP02 - Ghế"}));
+    // The list of orders is read on the loader's worker, then shown.
+    EXPECT_EQ(tab.table->rowCount(), 0);
+    tab.finish_load();
     EXPECT_EQ(column(tab.table, 0), (QStringList{"LSX03", "LSX10", "LSX2"}));  // same start date: newest first
     EXPECT_EQ(column(tab.table, 1), (QStringList{"TP02 - Ghế", "TP01 - Bàn gỗ", "TP01 - Bàn gỗ"}));
     EXPECT_EQ(column(tab.table, 2).first(), "100.00");
@@ -59,6 +62,7 @@ TEST_F(ProductionScreens, OrdersAreCheckedCreatedAndListedWithTheirCost) {
     tab.note_input->setText(" Đơn gấp ");
     tab.create_order();
     expect_prompt("information", "Thành công", "Đã tạo lệnh sản xuất LSX20.");
+    tab.finish_load();
     const db::Row created = *db::query_one(conn, "SELECT * FROM production_orders WHERE order_no='LSX20'");
     EXPECT_EQ(created.text("start_date") + " " + created.text("note") + " " + created.text("status"),
               "2025-04-01 Đơn gấp open");
@@ -370,6 +374,8 @@ TEST_F(ProductionScreens, ListsShowWhatTheAllocationVouchersRecorded) {
                                              "NTP1", "x");
     QTest::mouseClick(costs.reload_button, Qt::LeftButton);
     QTest::mouseClick(outputs.reload_button, Qt::LeftButton);
+    costs.finish_load();
+    outputs.finish_load();
 
     const struct {
         const ui::ReportModel* model;
@@ -399,6 +405,8 @@ TEST_F(ProductionScreens, ListsShowWhatTheAllocationVouchersRecorded) {
     db::exec(conn, "DELETE FROM vouchers WHERE voucher_no IN ('NTP1', 'CP1')");
     outputs.reload();
     costs.reload();
+    outputs.finish_load();
+    costs.finish_load();
     EXPECT_EQ(outputs.model->rowCount(), 0);
     EXPECT_EQ(costs.model->rowCount(), 2);
 }

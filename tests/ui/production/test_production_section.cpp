@@ -125,12 +125,15 @@ TEST_F(ProductionSection, ReadsTheBooksOnlyWhenAPageIsShown) {
         for (const QString& sql : watch.statements) EXPECT_FALSE(sql.contains(books)) << sql.toStdString();
     }
     show();
+    tab->orders_tab->finish_load();  // its list is read off the GUI thread
     EXPECT_EQ(column(tab->orders_tab->table, 4), (QStringList{"0", "700,000", "0"}));  // the page on view
     EXPECT_TRUE(home->go_to(SECTION, QString("Nhập thành phẩm")));
     EXPECT_TRUE(tab->receive_tab->cost_label->text().endsWith("700,000"));
 }
 
-TEST_F(ProductionSection, AnOrderCreatedOnOnePageIsOfferedOnTheOthersAfterAChangeOfPage) {
+// A change of page reloads the page turned to, and that page alone: what one
+// page saved is on every page the user turns to.
+TEST_F(ProductionSection, AnOrderCreatedOnOnePageIsOfferedOnEachPageTurnedTo) {
     build();
     pt::OrdersTab* orders = tab->orders_tab;
     orders->order_no_input->setText("LSX01");
@@ -139,56 +142,68 @@ TEST_F(ProductionSection, AnOrderCreatedOnOnePageIsOfferedOnTheOthersAfterAChang
     expect_prompt("information", "Thành công", "Đã tạo lệnh sản xuất LSX01.");
     EXPECT_FALSE(entries(tab->issue_tab->order_combo).contains("LSX01"));  // not before the change
 
-    EXPECT_TRUE(home->go_to(SECTION, QString("Xuất nguyên vật liệu")));
     const QStringList three = {"LSX01", "LSX10", "LSX2"};
+    EXPECT_TRUE(home->go_to(SECTION, QString("Xuất nguyên vật liệu")));
     EXPECT_EQ(entries(tab->issue_tab->order_combo), three);
+    EXPECT_FALSE(entries(tab->return_tab->order_combo).contains("LSX01"));  // not turned to yet
+    EXPECT_TRUE(home->go_to(SECTION, QString("Nhập lại nguyên vật liệu")));
     EXPECT_EQ(entries(tab->return_tab->order_combo), three);
+    EXPECT_TRUE(home->go_to(SECTION, QString("Nhập thành phẩm")));
     EXPECT_EQ(entries(tab->receive_tab->order_combo), three);
+    EXPECT_TRUE(home->go_to(SECTION, QString("Phân bổ, tính giá thành")));
     EXPECT_EQ(entries(tab->advanced_tab->order_combo), three);
+
+    // The cost page reloads its own page on view, and each of its pages when
+    // turned to.
     const auto* costs = tab->cost_allocation_tab;
-    for (const pt::OrderCostTab* page : {costs->labor_tab, costs->overhead_tab})
-        EXPECT_EQ(entries(page->order_combo).first(), "LSX01 (TP01 - Bàn gỗ)");
-    for (const pt::OrderCostAllocationTab* page : {costs->labor_alloc_tab, costs->overhead_alloc_tab})
-        EXPECT_EQ(column(page->table, 0), three);
+    EXPECT_TRUE(home->go_to(SECTION, QString("Phân bổ chi phí sản xuất")));
+    EXPECT_EQ(entries(costs->labor_tab->order_combo).first(), "LSX01 (TP01 - Bàn gỗ)");
+    costs->sub_tabs->setCurrentIndex(2);
+    EXPECT_EQ(entries(costs->overhead_tab->order_combo).first(), "LSX01 (TP01 - Bàn gỗ)");
+    for (const int page : {1, 3}) {
+        costs->sub_tabs->setCurrentIndex(page);
+        const auto* allocation = page == 1 ? costs->labor_alloc_tab : costs->overhead_alloc_tab;
+        EXPECT_EQ(column(allocation->table, 0), three);
+    }
 
     // Choosing the page on view reloads nothing.
     {
         testing_support::StatementWatch watch(conn);
-        EXPECT_TRUE(home->go_to(SECTION, QString("Xuất nguyên vật liệu")));
+        EXPECT_TRUE(home->go_to(SECTION, QString("Phân bổ chi phí sản xuất")));
         EXPECT_EQ(watch.statements, QStringList());
     }
 
-    // A change inside the cost page reloads its own five pages only.
+    // A change inside the cost page reloads the page turned to only.
     production::create_order(conn, "LSX00", tp2, 1, "2025-03-05");
-    costs->sub_tabs->setCurrentIndex(4);
+    costs->sub_tabs->setCurrentIndex(0);
     EXPECT_EQ(entries(costs->labor_tab->order_combo).first(), "LSX00 (TP02 - Ghế)");
-    EXPECT_EQ(column(costs->overhead_alloc_tab->table, 0).first(), "LSX00");
+    EXPECT_EQ(column(costs->overhead_alloc_tab->table, 0).first(), "LSX01");
     EXPECT_EQ(entries(tab->issue_tab->order_combo).first(), "LSX01");
     EXPECT_EQ(prompts.count("warning") + prompts.count("critical"), 0);
 }
 
 TEST_F(ProductionSection, AFailedReloadIsWrittenToTheErrorOutputAndTheSectionGoesOn) {
     build();
-    EXPECT_TRUE(home->go_to(SECTION, QString("Nhập lại nguyên vật liệu")));  // read once
-    EXPECT_TRUE(home->go_to(SECTION, QString("Lệnh sản xuất")));
+    EXPECT_TRUE(home->go_to(SECTION, QString("Nhập thành phẩm")));  // read once
+    EXPECT_TRUE(home->go_to(SECTION, QString("Xuất nguyên vật liệu")));
     production::create_order(conn, "LSX01", tp1, 10, "2025-03-05");
     db::exec(conn, "ALTER TABLE order_cost_entries RENAME TO order_cost_entries_away");
     {
         ErrorOutput errors;
-        EXPECT_TRUE(home->go_to(SECTION, QString("Nhập lại nguyên vật liệu")));
+        EXPECT_TRUE(home->go_to(SECTION, QString("Nhập thành phẩm")));
         ASSERT_EQ(errors.lines.size(), 1);
-        EXPECT_TRUE(errors.lines[0].startsWith("Sản xuất - giá thành: không tải lại được các trang: "))
+        EXPECT_TRUE(errors.lines[0].startsWith("Sản xuất - giá thành: không tải lại được trang: "))
             << errors.lines[0].toStdString();
     }
-    // The first page failed, so no page after it was reloaded; the chosen
-    // page is shown.
-    EXPECT_EQ(tab->sub_tabs->currentIndex(), 2);
-    EXPECT_EQ(entries(tab->return_tab->order_combo), (QStringList{"LSX10", "LSX2"}));
+    // The chosen page is shown, no message box.
+    EXPECT_EQ(tab->sub_tabs->currentIndex(), 4);
     EXPECT_EQ(prompts.count("warning") + prompts.count("critical"), 0);
 
     db::exec(conn, "ALTER TABLE order_cost_entries_away RENAME TO order_cost_entries");
-    EXPECT_TRUE(home->go_to(SECTION, QString("Nhập thành phẩm")));
+    EXPECT_TRUE(home->go_to(SECTION, QString("Nhập lại nguyên vật liệu")));
     EXPECT_EQ(entries(tab->return_tab->order_combo), (QStringList{"LSX01", "LSX10", "LSX2"}));
+    EXPECT_TRUE(home->go_to(SECTION, QString("Lệnh sản xuất")));
+    tab->orders_tab->finish_load();
     EXPECT_EQ(column(tab->orders_tab->table, 0).first(), "LSX01");
 }
 

@@ -5,6 +5,7 @@
 #include "trading/trading_vouchers.h"
 #include "ui/einvoice/einvoice_reconcile_tab.h"
 #include "ui/ledger/voucher_tab.h"
+#include "ui/reports/report_loader.h"
 #include "ui/reports/stock_reports_tab.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
@@ -147,6 +148,7 @@ TEST_F(StockSectionsTest, ASavedVoucherIsInTheListWhenTheUserTurnsToIt) {
         c.tabs->setCurrentIndex(c.list);
         auto* list = qobject_cast<ui::StockVoucherListTab*>(c.tabs->widget(c.list));
         ASSERT_TRUE(list);
+        list->finish_load();
         QStringList numbers;
         for (int r = 0; r < list->master_table->rowCount(); ++r)
             for (int col = 0; col < list->master_table->columnCount(); ++col)
@@ -202,6 +204,7 @@ TEST_F(StockSectionsTest, TheMainWindowListsTheSectionsPages) {
 template <class Page>
 Page* turn_to(ui::MaterialsGoodsTab& section, int index) {
     section.sub_tabs->setCurrentIndex(index);
+    ui::finish_loads(section.sub_tabs->widget(index));  // what its first show reads off the GUI thread
     return dynamic_cast<Page*>(section.sub_tabs->widget(index));
 }
 

@@ -33,6 +33,7 @@ protected:
         tab = std::make_unique<ui::PurchaseCostTab>(conn);
         tab->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+        tab->finish_load();  // the list is read off the GUI thread
     }
     QStringList row(int r) const {
         QStringList out;
@@ -111,6 +112,7 @@ TEST_F(PurchaseCostTabTest, AllocationPostsClearsTheFormAndReloads) {
     ASSERT_EQ(prompts.last()->kind, "information");
     EXPECT_EQ(prompts.last()->title, "Thành công");
     EXPECT_EQ(prompts.last()->text, "Đã lập phiếu chi phí mua PCPM2503001.");
+    tab->finish_load();
     const auto v = db::query_one(conn, "SELECT * FROM vouchers WHERE voucher_no='PCPM2503001'");
     ASSERT_TRUE(v);
     EXPECT_EQ(v->text("description"), "Chi phí thu mua hàng hóa");
@@ -130,6 +132,7 @@ TEST_F(PurchaseCostTabTest, AllocationPostsClearsTheFormAndReloads) {
     tab->description_input->setText("Vận chuyển");
     tab->toolbar->save_btn->click();
     EXPECT_EQ(prompts.last()->text, "Đã lập phiếu chi phí mua PCPM2503002.");
+    tab->finish_load();
     EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers WHERE voucher_no='PCPM2503002'").toString(),
               "Vận chuyển");
     EXPECT_EQ(row(0), (QStringList{"PNK2", "10/03/2025", "101,000"}));
@@ -151,6 +154,7 @@ TEST_F(PurchaseCostTabTest, NewVoucherClearsOnlyTheAmountAndDescription) {
     // A voucher posted elsewhere shows after "Tải lại danh sách phiếu".
     db::exec(conn, "UPDATE inventory_moves SET unit_cost = 31000 WHERE voucher_id=?", {first});
     tab->reload_button->click();
+    tab->finish_load();
     EXPECT_EQ(row(1), (QStringList{"PNK1", "05/03/2025", "310,000"}));
 }
 
