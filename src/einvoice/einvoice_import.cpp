@@ -83,12 +83,19 @@ struct Document {
     std::vector<std::vector<int>> by_name;    // the elements of each name, in document order
     std::vector<std::vector<int>> with_text;  // those of them that have text
 
-    // The elements named `name` (any letter case) in the subtree of `root`,
-    // in document order; only those that have text when `need_text`.
-    std::span<const int> named(int root, const QString& name, bool need_text) const {
-        const auto id = name_ids.constFind(name.toLower());
-        if (id == name_ids.cend()) return {};
-        const std::vector<int>& list = (need_text ? with_text : by_name)[static_cast<size_t>(*id)];
+    // The indices of the names (any letter case) for the searches below,
+    // -1 for a name no element has: looked up once per reading.
+    std::vector<int> ids(const QStringList& names) const {
+        std::vector<int> out;
+        for (const QString& name : names) out.push_back(name_ids.value(name.toLower(), -1));
+        return out;
+    }
+
+    // The elements of name `id` in the subtree of `root`, in document order;
+    // only those that have text when `need_text`.
+    std::span<const int> named(int root, int id, bool need_text) const {
+        if (id < 0) return {};
+        const std::vector<int>& list = (need_text ? with_text : by_name)[static_cast<size_t>(id)];
         const auto first = std::lower_bound(list.begin(), list.end(), root);
         const auto last = std::lower_bound(first, list.end(), elements[static_cast<size_t>(root)].end);
         return {first, last};
@@ -96,8 +103,8 @@ struct Document {
 
     // The first trimmed, non-empty own text for the candidates within the
     // subtree of `root`, the candidate order before the document order.
-    std::optional<QString> first_text(int root, const QStringList& candidates) const {
-        for (const QString& candidate : candidates) {
+    std::optional<QString> first_text(int root, const std::vector<int>& candidates) const {
+        for (const int candidate : candidates) {
             const std::span<const int> found = named(root, candidate, true);
             if (!found.empty()) return elements[static_cast<size_t>(found.front())].text.trimmed();
         }
@@ -105,8 +112,8 @@ struct Document {
     }
 
     // The elements of the first name that finds any in the whole document.
-    std::span<const int> first_found(const QStringList& names) const {
-        for (const QString& name : names)
+    std::span<const int> first_found(const std::vector<int>& names) const {
+        for (const int name : names)
             if (const std::span<const int> found = named(0, name, false); !found.empty()) return found;
         return {};
     }
@@ -182,31 +189,38 @@ Document read_document(QIODevice& source, const QString& source_name) {
 // Refuses a record holding a figure that is not finite or is larger than
 // any amount the books take, naming the file and the figure's place.
 void check_figures(const ParsedInvoice& inv, const QString& source_name) {
-    const auto refuse_if_bad = [&](double value, const QString& where, const char* what) {
+    // `place` gives the figure's place in the file, worked out only for a refusal.
+    const auto refuse_if_bad = [&](double value, const auto& place, const char* what) {
         if (std::isfinite(value) && std::abs(value) <= numtext::MAX_AMOUNT) return;
-        throw EInvoiceParseError(QStringLiteral("File ") + source_name + where + QStringLiteral(": ") +
+        throw EInvoiceParseError(QStringLiteral("File ") + source_name + place() + QStringLiteral(": ") +
                                  QString::fromUtf8(what) + QStringLiteral(" không phải số hợp lệ hoặc vượt quá ") +
                                  numtext::money(numtext::MAX_AMOUNT) + QStringLiteral("."));
     };
     for (size_t i = 0; i < inv.lines.size(); ++i) {
         const ParsedInvoiceLine& line = inv.lines[i];
-        const QString where = QStringLiteral(", dòng hàng %1 (%2)")
-                                  .arg(numtext::integer(static_cast<long long>(i + 1)), elided(line.name));
-        refuse_if_bad(line.quantity, where, "số lượng");
-        refuse_if_bad(line.unit_price, where, "đơn giá");
-        refuse_if_bad(line.vat_rate, where, "thuế suất");
-        refuse_if_bad(line.amount, where, "thành tiền");
+        const auto place = [&] {
+            return QStringLiteral(", dòng hàng %1 (%2)")
+                .arg(numtext::integer(static_cast<long long>(i + 1)), elided(line.name));
+        };
+        refuse_if_bad(line.quantity, place, "số lượng");
+        refuse_if_bad(line.unit_price, place, "đơn giá");
+        refuse_if_bad(line.vat_rate, place, "thuế suất");
+        refuse_if_bad(line.amount, place, "thành tiền");
     }
     if (inv.tax_summary)
         for (size_t i = 0; i < inv.tax_summary->size(); ++i) {
             const TaxSummaryEntry& group = (*inv.tax_summary)[i];
-            const QString where = QStringLiteral(", dòng tổng hợp theo thuế suất %1")
-                                      .arg(numtext::integer(static_cast<long long>(i + 1)));
-            refuse_if_bad(group.rate, where, "thuế suất");
-            refuse_if_bad(group.amount, where, "thành tiền");
-            refuse_if_bad(group.tax, where, "tiền thuế");
+            const auto place = [&] {
+                return QStringLiteral(", dòng tổng hợp theo thuế suất %1")
+                    .arg(numtext::integer(static_cast<long long>(i + 1)));
+            };
+            refuse_if_bad(group.rate, place, "thuế suất");
+            refuse_if_bad(group.amount, place, "thành tiền");
+            refuse_if_bad(group.tax, place, "tiền thuế");
         }
-    if (inv.total_payable) refuse_if_bad(*inv.total_payable, QString(), "tổng tiền thanh toán");
+    if (inv.total_payable)
+        refuse_if_bad(
+            *inv.total_payable, [] { return QString(); }, "tổng tiền thanh toán");
 }
 
 }  // namespace
@@ -239,46 +253,52 @@ double _parse_vat_rate(const std::optional<QString>& text) {
 
 ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source_name) {
     const Document doc = read_document(source, source_name);
+    const auto ids = [&doc](const QStringList& names) { return doc.ids(names); };
     ParsedInvoice inv;
 
-    if (const std::span<const int> seller = doc.first_found(SELLER_TAG_CANDIDATES); !seller.empty()) {
-        inv.seller_name = doc.first_text(seller.front(), SELLER_NAME_CANDIDATES);
-        inv.seller_tax_code = doc.first_text(seller.front(), SELLER_TAXCODE_CANDIDATES);
-        inv.seller_address = doc.first_text(seller.front(), SELLER_ADDRESS_CANDIDATES);
+    if (const std::span<const int> seller = doc.first_found(ids(SELLER_TAG_CANDIDATES)); !seller.empty()) {
+        inv.seller_name = doc.first_text(seller.front(), ids(SELLER_NAME_CANDIDATES));
+        inv.seller_tax_code = doc.first_text(seller.front(), ids(SELLER_TAXCODE_CANDIDATES));
+        inv.seller_address = doc.first_text(seller.front(), ids(SELLER_ADDRESS_CANDIDATES));
     }
-    if (const std::span<const int> buyer = doc.first_found(BUYER_TAG_CANDIDATES); !buyer.empty()) {
-        inv.buyer_name = doc.first_text(buyer.front(), BUYER_NAME_CANDIDATES);
-        inv.buyer_tax_code = doc.first_text(buyer.front(), BUYER_TAXCODE_CANDIDATES);
-        inv.buyer_address = doc.first_text(buyer.front(), BUYER_ADDRESS_CANDIDATES);
+    if (const std::span<const int> buyer = doc.first_found(ids(BUYER_TAG_CANDIDATES)); !buyer.empty()) {
+        inv.buyer_name = doc.first_text(buyer.front(), ids(BUYER_NAME_CANDIDATES));
+        inv.buyer_tax_code = doc.first_text(buyer.front(), ids(BUYER_TAXCODE_CANDIDATES));
+        inv.buyer_address = doc.first_text(buyer.front(), ids(BUYER_ADDRESS_CANDIDATES));
     }
-    inv.invoice_no = doc.first_text(0, INVOICE_NO_CANDIDATES);
-    inv.invoice_date = doc.first_text(0, INVOICE_DATE_CANDIDATES);
-    inv.invoice_serial = doc.first_text(0, INVOICE_SERIAL_CANDIDATES);
+    inv.invoice_no = doc.first_text(0, ids(INVOICE_NO_CANDIDATES));
+    inv.invoice_date = doc.first_text(0, ids(INVOICE_DATE_CANDIDATES));
+    inv.invoice_serial = doc.first_text(0, ids(INVOICE_SERIAL_CANDIDATES));
 
-    for (const int e : doc.first_found(LINE_ITEM_TAG_CANDIDATES)) {
-        const std::optional<QString> name = doc.first_text(e, NAME_CANDIDATES);
-        if (!name) continue;
+    const std::vector<int> name = ids(NAME_CANDIDATES), unit = ids(UNIT_CANDIDATES),
+                           quantity = ids(QUANTITY_CANDIDATES), unit_price = ids(UNIT_PRICE_CANDIDATES),
+                           vat_rate = ids(VAT_RATE_CANDIDATES), amount = ids(AMOUNT_CANDIDATES);
+    for (const int e : doc.first_found(ids(LINE_ITEM_TAG_CANDIDATES))) {
+        const std::optional<QString> line_name = doc.first_text(e, name);
+        if (!line_name) continue;
         ParsedInvoiceLine line;
-        line.name = *name;
-        line.unit = doc.first_text(e, UNIT_CANDIDATES).value_or(QString());
-        line.quantity = _parse_number(doc.first_text(e, QUANTITY_CANDIDATES));
-        line.unit_price = _parse_number(doc.first_text(e, UNIT_PRICE_CANDIDATES));
-        line.vat_rate = _parse_vat_rate(doc.first_text(e, VAT_RATE_CANDIDATES));
-        line.amount = _parse_number(doc.first_text(e, AMOUNT_CANDIDATES));
+        line.name = *line_name;
+        line.unit = doc.first_text(e, unit).value_or(QString());
+        line.quantity = _parse_number(doc.first_text(e, quantity));
+        line.unit_price = _parse_number(doc.first_text(e, unit_price));
+        line.vat_rate = _parse_vat_rate(doc.first_text(e, vat_rate));
+        line.amount = _parse_number(doc.first_text(e, amount));
         inv.lines.push_back(std::move(line));
     }
     if (inv.lines.empty()) throw EInvoiceParseError(NO_LINES_XML_MESSAGE);
 
+    const std::vector<int> group_rate = ids({QStringLiteral("tsuat")}), group_amount = ids({QStringLiteral("thtien")}),
+                           group_tax = ids({QStringLiteral("tthue")});
     std::vector<TaxSummaryEntry> summary;
-    for (const int group : doc.named(0, QStringLiteral("ltsuat"), false)) {
+    for (const int group : doc.first_found(ids({QStringLiteral("ltsuat")}))) {
         TaxSummaryEntry entry;
-        entry.rate = _parse_vat_rate(doc.first_text(group, {QStringLiteral("tsuat")}));
-        entry.amount = _parse_number(doc.first_text(group, {QStringLiteral("thtien")}));
-        entry.tax = _parse_number(doc.first_text(group, {QStringLiteral("tthue")}));
+        entry.rate = _parse_vat_rate(doc.first_text(group, group_rate));
+        entry.amount = _parse_number(doc.first_text(group, group_amount));
+        entry.tax = _parse_number(doc.first_text(group, group_tax));
         summary.push_back(entry);
     }
     inv.tax_summary = std::move(summary);
-    inv.total_payable = _parse_number(doc.first_text(0, {QStringLiteral("tgtttbso")}));
+    inv.total_payable = _parse_number(doc.first_text(0, ids({QStringLiteral("tgtttbso")})));
     check_figures(inv, source_name);
     return inv;
 }
