@@ -133,7 +133,7 @@ Document read_document(QIODevice& source, const QString& source_name) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD)
             throw EInvoiceParseError(QStringLiteral("File ") + source_name +
-                                     QStringLiteral(" có khai báo DTD (<!DOCTYPE …>), điều mà hóa đơn điện tử không "
+                                     QStringLiteral(" có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không "
                                                     "có: file không được đọc."));
         if (token == QXmlStreamReader::StartElement) {
             if (open.empty()) {

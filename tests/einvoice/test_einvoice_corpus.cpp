@@ -22,7 +22,7 @@ const QMap<QString, QString> EXPECTED = {
     {"einvoice_xml/amount_infinite.xml",
      "File amount_infinite.xml, dòng hàng 1 (Bút bi Thiên Long): thành tiền" + FIGURE},
     {"einvoice_xml/entity_expansion.xml",
-     "File entity_expansion.xml có khai báo DTD (<!DOCTYPE …>), điều mà hóa đơn điện tử không có: file không được "
+     "File entity_expansion.xml có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file không được "
      "đọc."},
     {"einvoice_xml/quantity_infinite.xml",
      "File quantity_infinite.xml, dòng hàng 1 (Bút bi Thiên Long): số lượng" + FIGURE},

@@ -166,7 +166,7 @@ TEST(EInvoiceXml, RefusesADocumentDeclaringADtd) {
                                QString("<!DOCTYPE HDon [<!ENTITY x \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">]>"),
                                QString("<!DOCTYPE HDon SYSTEM \"hd.dtd\">")})
         EXPECT_EQ(failure("<?xml version=\"1.0\"?>" + dtd + body),
-                  "File hd.xml có khai báo DTD (<!DOCTYPE …>), điều mà hóa đơn điện tử không có: file không được "
+                  "File hd.xml có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file không được "
                   "đọc.")
             << dtd.toStdString();
 }
