@@ -3,7 +3,8 @@
 // port, living in the test's own thread: the lookup's local event loop
 // serves it while the lookup waits. It records every request (method, path,
 // headers, body) and answers each path with the reply set for it, 404 otherwise;
-// a silent reply accepts the connection and never answers.
+// a silent reply accepts the connection and never answers, a trickling one
+// sends its body a byte at a time on a timer of the server's.
 //
 // Header-only so that the logic tests and the screen tests can both use it.
 
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 #include <stdexcept>
@@ -33,6 +35,7 @@ struct Reply {
     QByteArray body;
     QByteArray location;  // a Location header, for redirects
     bool silent = false;  // accept and never answer
+    int trickle_ms = 0;   // send the body one byte at a time, one every so many ms
 };
 
 // The service's answer for a business found.
@@ -120,6 +123,19 @@ private:
                 "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: " + reply.content_type +
                 "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n";
             if (!reply.location.isEmpty()) out += "Location: " + reply.location + "\r\n";
+            if (reply.trickle_ms > 0) {
+                socket->write(out + "\r\n");
+                auto* timer = new QTimer(socket);
+                QObject::connect(timer, &QTimer::timeout, socket,
+                                 [socket, timer, body = reply.body, sent = qsizetype(0)]() mutable {
+                                     socket->write(body.mid(sent++, 1));
+                                     if (sent < body.size()) return;
+                                     timer->stop();
+                                     socket->disconnectFromHost();
+                                 });
+                timer->start(reply.trickle_ms);
+                return;
+            }
             socket->write(out + "\r\n" + reply.body);
             socket->disconnectFromHost();
         });

@@ -41,7 +41,7 @@ void write_csv(const QString& folder, const char* name, const QStringList& heade
 }
 
 void require_day(const QString& date) {
-    if (QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).toString(QStringLiteral("yyyy-MM-dd")) != date)
+    if (!db::is_iso_day(date))
         throw RefusalError(QStringLiteral("Ngày \"%1\" không hợp lệ: cần một ngày có thật dạng năm-tháng-ngày "
                                           "(yyyy-MM-dd).")
                                .arg(date));

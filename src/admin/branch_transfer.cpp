@@ -1,6 +1,7 @@
 // The branch exchange file: export of a date range, checked import.
 #include "admin/branch_transfer.h"
 
+#include "core/db_numbering.h"
 #include "core/db_stock_guard.h"
 #include "core/export_files.h"
 #include "core/numtext.h"
@@ -135,9 +136,13 @@ struct Package {
     std::vector<Move> moves;
 };
 
-[[noreturn]] void bad_file(const QString& detail) {
-    throw BranchFileError(QStringLiteral("File dữ liệu chi nhánh không hợp lệ: %1").arg(detail));
-}
+// A fault of the file's content, made a BranchFileError naming the file by
+// read_file.
+struct FileFault {
+    QString detail;
+};
+
+[[noreturn]] void bad_file(const QString& detail) { throw FileFault{detail}; }
 
 // Where a value sits, for the messages: "chứng từ thứ 3 (PT001)".
 struct Place {
@@ -166,6 +171,19 @@ double required_number(const QJsonObject& o, const char* key, const Place& at) {
     if (!v.isDouble() || !std::isfinite(v.toDouble()))
         bad_file(QStringLiteral("%1 phải là một số hữu hạn.").arg(at.member(key)));
     return v.toDouble();
+}
+
+// An amount of money as the books keep it: above 0, at most MAX_AMOUNT, and
+// at least one đồng once rounded to whole đồng.
+double required_amount(const QJsonObject& o, const char* key, const Place& at) {
+    const double value = required_number(o, key, at);
+    if (value <= 0) bad_file(QStringLiteral("%1 phải lớn hơn 0.").arg(at.member(key)));
+    if (value > numtext::MAX_AMOUNT)
+        bad_file(QStringLiteral("%1 (%2) vượt quá giới hạn cho phép %3 đồng.")
+                     .arg(at.member(key), numtext::repr(value), numtext::money(numtext::MAX_AMOUNT)));
+    if (numtext::sql_round(value) < 1)
+        bad_file(QStringLiteral("%1 (%2) làm tròn thành 0 đồng.").arg(at.member(key), numtext::repr(value)));
+    return value;
 }
 
 QString required_date(const QJsonObject& o, const char* key, const Place& at) {
@@ -201,20 +219,7 @@ QString parse_error_text(const QJsonParseError& error) {
     }
 }
 
-std::vector<Package> read_file(const QString& file_path) {
-    const QString name = QFileInfo(file_path).fileName();
-    QFile file(file_path);
-    if (!file.open(QIODevice::ReadOnly)) throw BranchFileError(QStringLiteral("Không mở được file %1.").arg(name));
-    if (file.size() > MAX_FILE_BYTES)
-        bad_file(QStringLiteral("file lớn quá %1 MB.").arg(MAX_FILE_BYTES / (1024 * 1024)));
-    const QByteArray bytes = file.read(MAX_FILE_BYTES + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw BranchFileError(QStringLiteral("Không đọc được file %1.").arg(name));
-    if (bytes.size() > MAX_FILE_BYTES)
-        bad_file(QStringLiteral("file lớn quá %1 MB.").arg(MAX_FILE_BYTES / (1024 * 1024)));
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bad_file(QStringLiteral("file bắt đầu bằng dấu BOM; file dữ liệu chi nhánh là JSON UTF-8 không có BOM."));
-
+std::vector<Package> read_packages(const QByteArray& bytes) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) bad_file(parse_error_text(error));
@@ -229,6 +234,8 @@ std::vector<Package> read_file(const QString& file_path) {
         Place at{QStringLiteral("chứng từ thứ %1").arg(i + 1)};
         Package p;
         p.voucher_no = required_string(o, "voucher_no", at);
+        if (db::voucher_no_has_control(p.voucher_no))
+            bad_file(QStringLiteral("%1 chứa ký tự điều khiển (tab, xuống dòng...).").arg(at.member("voucher_no")));
         at.text += QStringLiteral(" (%1)").arg(p.voucher_no);
         p.date = required_date(o, "voucher_date", at);
         p.type = required_string(o, "voucher_type", at);
@@ -239,7 +246,7 @@ std::vector<Package> read_file(const QString& file_path) {
             const QJsonObject l = lines[k].toObject();
             const Place line_at{QStringLiteral("định khoản thứ %1 của %2").arg(k + 1).arg(at.text)};
             p.lines.push_back({required_string(l, "debit_account", line_at),
-                               required_string(l, "credit_account", line_at), required_number(l, "amount", line_at),
+                               required_string(l, "credit_account", line_at), required_amount(l, "amount", line_at),
                                optional_string(l, "note", line_at)});
         }
         const QJsonArray moves = objects_of(o, "moves", at);
@@ -256,6 +263,12 @@ std::vector<Package> read_file(const QString& file_path) {
             if (move.quantity <= 0) bad_file(QStringLiteral("%1 phải lớn hơn 0.").arg(move_at.member("quantity")));
             move.unit_cost = required_number(m, "unit_cost", move_at);
             if (move.unit_cost < 0) bad_file(QStringLiteral("%1 không được âm.").arg(move_at.member("unit_cost")));
+            // Each figure and the move's value stay within what an amount may be.
+            if (move.quantity > numtext::MAX_AMOUNT || move.unit_cost > numtext::MAX_AMOUNT ||
+                move.quantity * move.unit_cost > numtext::MAX_AMOUNT)
+                bad_file(QStringLiteral("giá trị của %1 (số lượng %2 × đơn giá %3) vượt quá giới hạn cho phép %4 đồng.")
+                             .arg(move_at.text, numtext::repr(move.quantity), numtext::repr(move.unit_cost),
+                                  numtext::money(numtext::MAX_AMOUNT)));
             move.note = optional_string(m, "note", move_at);
             move.warehouse_code = optional_string(m, "warehouse_code", move_at);
             p.moves.push_back(std::move(move));
@@ -263,6 +276,29 @@ std::vector<Package> read_file(const QString& file_path) {
         packages.push_back(std::move(p));
     }
     return packages;
+}
+
+// The vouchers of the file, every value checked; BranchFileError naming the
+// file when it cannot be read or holds anything unsound.
+std::vector<Package> read_file(const QString& file_path) {
+    const QString name = QFileInfo(file_path).fileName();
+    try {
+        QFile file(file_path);
+        if (!file.open(QIODevice::ReadOnly)) throw BranchFileError(QStringLiteral("Không mở được file %1.").arg(name));
+        if (file.size() > MAX_FILE_BYTES)
+            bad_file(QStringLiteral("file lớn quá %1 MB.").arg(MAX_FILE_BYTES / (1024 * 1024)));
+        const QByteArray bytes = file.read(MAX_FILE_BYTES + 1);
+        if (file.error() != QFileDevice::NoError)
+            throw BranchFileError(QStringLiteral("Không đọc được file %1.").arg(name));
+        if (bytes.size() > MAX_FILE_BYTES)
+            bad_file(QStringLiteral("file lớn quá %1 MB.").arg(MAX_FILE_BYTES / (1024 * 1024)));
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bad_file(QStringLiteral("file bắt đầu bằng dấu BOM; file dữ liệu chi nhánh là JSON UTF-8 không có BOM."));
+
+        return read_packages(bytes);
+    } catch (const FileFault& fault) {
+        throw BranchFileError(QStringLiteral("File dữ liệu chi nhánh %1 không hợp lệ: %2").arg(name, fault.detail));
+    }
 }
 
 // ================================================================ writing one voucher
@@ -296,8 +332,8 @@ struct Codes {
     }
 };
 
-// Writes one voucher; `insert_move` is the prepared insert of a stock move.
-void write_package(db::Connection& conn, const Codes& codes, SQLite::Statement& insert_move, const Package& p) {
+// Writes one voucher; `writer` holds the prepared insert of a stock move.
+void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter& writer, const Package& p) {
     codes.refuse_locked(conn, p.date);
     for (const Move& m : p.moves)
         if (m.date != p.date) codes.refuse_locked(conn, m.date);
@@ -317,11 +353,7 @@ void write_package(db::Connection& conn, const Codes& codes, SQLite::Statement& 
                 throw RefusalError(QStringLiteral("Không tìm thấy tài khoản '%1' trong hệ thống đích.").arg(account));
         lines.push_back({l.debit, l.credit, l.amount, std::nullopt, l.note});
     }
-    struct Placed {
-        qint64 item_id;
-        std::optional<qint64> warehouse_id;
-    };
-    std::vector<Placed> placed;
+    std::vector<db::StockMove> placed;
     std::vector<qint64> item_ids;
     std::vector<db::StockChange> changes;
     for (const Move& m : p.moves) {
@@ -337,7 +369,14 @@ void write_package(db::Connection& conn, const Codes& codes, SQLite::Statement& 
                     QStringLiteral("Không tìm thấy kho mã '%1' trong hệ thống đích.").arg(*m.warehouse_code));
             warehouse_id = *found;
         }
-        placed.push_back({*item, warehouse_id});
+        placed.push_back({.item_id = *item,
+                          .date = m.date,
+                          .type = m.type,
+                          .quantity = m.quantity,
+                          .unit_cost = m.unit_cost,
+                          .note = m.note,
+                          .warehouse_id = warehouse_id});
+        db::refuse_invalid_stock_move(placed.back());
         if (std::find(item_ids.begin(), item_ids.end(), *item) == item_ids.end()) item_ids.push_back(*item);
         changes.push_back({*item, m.date, m.type, m.quantity});
     }
@@ -347,13 +386,9 @@ void write_package(db::Connection& conn, const Codes& codes, SQLite::Statement& 
 
     const qint64 voucher_id =
         voucher_approval::_post_directly(conn, p.type, p.voucher_no, p.date, p.description, partner_id, lines, {});
-    for (size_t i = 0; i < p.moves.size(); ++i) {
-        const Move& m = p.moves[i];
-        insert_move.reset();
-        db::bind_all(insert_move,
-                     {placed[i].item_id, m.date, m.type, m.quantity, m.unit_cost, voucher_id, db::opt_value(m.note),
-                      placed[i].warehouse_id ? QVariant(*placed[i].warehouse_id) : QVariant()});
-        insert_move.exec();
+    for (db::StockMove& move : placed) {
+        move.voucher_id = voucher_id;
+        writer.write(move);
     }
 }
 
@@ -458,9 +493,7 @@ BranchImportResult import_vouchers(db::Connection& conn, const QString& file_pat
     db::Tx tx(conn);
     const Codes codes(conn);
     SQLite::Statement held(conn, "SELECT voucher_type, voucher_date FROM vouchers WHERE voucher_no = ?");
-    SQLite::Statement insert_move(conn,
-                                  "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
-                                  "voucher_id, note, warehouse_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    db::StockMoveWriter writer(conn);
     for (const Package& p : packages) {
         held.reset();
         db::bind_all(held, {p.voucher_no});
@@ -483,7 +516,7 @@ BranchImportResult import_vouchers(db::Connection& conn, const QString& file_pat
         }
         try {
             db::Tx voucher_tx(conn);
-            write_package(conn, codes, insert_move, p);
+            write_package(conn, codes, writer, p);
             voucher_tx.commit();
             ++result.imported;
         } catch (const db::TransactionLostError&) {

@@ -6,6 +6,7 @@
 #include "catalogs/partners.h"
 #include "core/csv_reader.h"
 #include "core/csv_writer.h"
+#include "core/db_numbering.h"
 #include "core/errors.h"
 #include "core/export_files.h"
 #include "core/numtext.h"
@@ -26,8 +27,6 @@ namespace import_excel {
 namespace {
 
 using xlsx_reader::Cell;
-
-const xlsx_reader::Cell EMPTY_CELL;
 
 // The text of an optional cell: no value when the row has no such cell or
 // the cell is blank.
@@ -59,7 +58,7 @@ ImportResult run_catalogue(db::Connection& conn, const QString& file_path,
         } catch (const db::TransactionLostError&) {
             throw;
         } catch (const std::exception& e) {
-            result.errors.push_back({QString::number(i + 2), error_text(e)});
+            result.errors.push_back({QString::number(rows[i].number()), error_text(e)});
         }
     }
     tx.commit();
@@ -199,8 +198,7 @@ QString identity(const QString& type, const QString& no) { return type + QChar(0
 const Cell& SheetRow::at(int column) const {
     if (column >= width)
         throw RefusalError(QStringLiteral("Dòng chỉ có %1 cột, thiếu cột %2.").arg(width).arg(column + 1));
-    if (column >= static_cast<int>(cells.size())) return EMPTY_CELL;
-    return cells[static_cast<size_t>(column)];
+    return cells.cell(column);
 }
 
 std::optional<QString> SheetRow::text_at(int column) const {
@@ -231,28 +229,30 @@ std::vector<SheetRow> _read_rows(const QString& file_path) {
     const QString suffix = QFileInfo(file_path).suffix().toLower();
     std::vector<SheetRow> rows;
     if (suffix == QLatin1String("csv")) {
-        for (const QStringList& record : csv_reader::read_file(file_path, QLatin1Char(','))) {
+        const std::vector<QStringList> records = csv_reader::read_file(file_path, QLatin1Char(','));
+        rows.reserve(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
             SheetRow row;
-            row.width = static_cast<int>(record.size());
-            row.cells.reserve(static_cast<size_t>(record.size()));
-            for (const QString& field : record) {
+            row.cells.index = static_cast<int>(i);
+            row.width = static_cast<int>(records[i].size());
+            for (int c = 0; c < row.width; ++c) {
+                if (records[i][c].isEmpty()) continue;
                 Cell cell;
-                if (!field.isEmpty()) {
-                    cell.type = Cell::Type::text;
-                    cell.text = field;
-                }
-                row.cells.push_back(std::move(cell));
+                cell.type = Cell::Type::text;
+                cell.text = records[i][c];
+                row.cells.cells.push_back({c, std::move(cell)});
             }
             rows.push_back(std::move(row));
         }
     } else if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm")) {
-        xlsx_reader::Sheet sheet = xlsx_reader::Workbook(file_path).read_active_sheet();
+        xlsx_reader::Sheet sheet = xlsx_reader::read_active_sheet(file_path);
         rows.reserve(sheet.rows.size());
         for (auto& cells : sheet.rows) rows.push_back({std::move(cells), sheet.column_count});
     } else {
         throw RefusalError(QStringLiteral("Chỉ hỗ trợ file .xlsx hoặc .csv."));
     }
-    if (!rows.empty()) rows.erase(rows.begin());
+    // The header is the file's first row, whatever it holds.
+    if (!rows.empty() && rows.front().number() == 1) rows.erase(rows.begin());
     return rows;
 }
 
@@ -296,11 +296,17 @@ ImportResult import_vouchers(db::Connection& conn, const QString& file_path, con
 
             if (no->isEmpty() || cell_text(date_cell).isEmpty() || debit.isEmpty() || credit.isEmpty())
                 throw RefusalError(QStringLiteral("Thiếu Số CT/Ngày CT/TK Nợ/TK Có."));
+            if (db::voucher_no_has_control(*no))
+                throw RefusalError(
+                    QStringLiteral("Số CT chứa ký tự điều khiển (tab, xuống dòng...), không nhập được."));
             if (!VOUCHER_TYPES.contains(type))
                 throw RefusalError(QStringLiteral("Loại CT '%1' không nhập được từ file (chỉ nhận %2).")
                                        .arg(type, VOUCHER_TYPES.join(QStringLiteral(", "))));
             const QString date = voucher_date(date_cell);
             if (amount <= 0) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
+            // The books keep whole đồng: an amount that rounds to none is no line.
+            if (numtext::sql_round(amount) < 1)
+                throw RefusalError(QStringLiteral("Số tiền '%1' làm tròn thành 0 đồng.").arg(cell_text(row.at(5))));
             if (!account_exists(conn, debit))
                 throw RefusalError(QStringLiteral("TK Nợ '%1' không tồn tại.").arg(debit));
             if (!account_exists(conn, credit))
@@ -321,7 +327,7 @@ ImportResult import_vouchers(db::Connection& conn, const QString& file_path, con
         } catch (const db::TransactionLostError&) {
             throw;
         } catch (const std::exception& e) {
-            result.errors.push_back({QString::number(i + 2), error_text(e)});
+            result.errors.push_back({QString::number(rows[i].number()), error_text(e)});
             if (no && !no->isEmpty()) failed.insert(identity(type, *no));
         }
     }

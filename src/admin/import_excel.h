@@ -44,12 +44,15 @@ struct ImportResult {
     std::vector<ImportRowError> errors;
 };
 
-// One data row: its cells in column order. A workbook row is as wide as the
-// sheet's used range, a CSV row as its record; `cells` may end before `width`
-// (the rest read as empty).
+// One data row: the cells of it that hold something, by column. A workbook
+// row is as wide as the sheet's used range, a CSV row as its record; a cell
+// within `width` that `cells` lacks is empty.
 struct SheetRow {
-    std::vector<xlsx_reader::Cell> cells;
+    xlsx_reader::Row cells;  // its index: the row's place in the file, from 0
     int width = 0;
+
+    // The row's number in the file, the header being row 1.
+    int number() const { return cells.index + 1; }
 
     // The cell at `column` (from 0); empty past the end of `cells`. A row
     // narrower than that refuses (the cell access failure of a short row).
@@ -66,7 +69,8 @@ struct SheetRow {
 QString cell_text(const xlsx_reader::Cell& cell);
 
 // The data rows of the file, the header row left out (an empty list for a
-// file without rows). RefusalError "Chỉ hỗ trợ file .xlsx hoặc .csv." for
+// file without rows). A workbook gives only the rows its sheet holds, a CSV
+// file every record. RefusalError "Chỉ hỗ trợ file .xlsx hoặc .csv." for
 // another extension; the reader's refusal for a file that cannot be read.
 std::vector<SheetRow> _read_rows(const QString& file_path);
 

@@ -37,6 +37,7 @@ struct Register {
     const char* already_disposed;
     const char* posted_before;
     const char* disposed_since;
+    const char* changed_since;
 };
 
 const Register ASSETS{
@@ -59,6 +60,7 @@ const Register ASSETS{
     "Tài sản này đã được thanh lý trước đó.",
     "Tài sản %1 đã được trích khấu hao kỳ %2.",
     "Tài sản %1 đã được thanh lý, không thể trích khấu hao kỳ %2.",
+    "Tài sản %1 đã được sửa sau khi xem trước khấu hao kỳ %2. Vui lòng bấm 'Xem trước khấu hao' lại.",
 };
 
 const Register TOOLS{
@@ -81,6 +83,7 @@ const Register TOOLS{
     "Công cụ này đã được thanh lý trước đó.",
     "Công cụ %1 đã được phân bổ kỳ %2.",
     "Công cụ %1 đã được thanh lý, không thể phân bổ kỳ %2.",
+    "Công cụ %1 đã được sửa sau khi xem trước phân bổ kỳ %2. Vui lòng bấm 'Xem trước phân bổ' lại.",
 };
 
 const Register& of(Kind kind) { return kind == Kind::asset ? ASSETS : TOOLS; }
@@ -253,6 +256,30 @@ std::vector<DepreciationPreview> preview(db::Connection& conn, Kind kind, const 
     return out;
 }
 
+namespace {
+
+// Refuses records whose register row changed since the preview (cost, start,
+// months, accounts): the month is computed again from the register as it
+// stands, and every record must find its item there with the same amount and
+// the same two accounts, or the user is asked for a new preview.
+void check_unchanged(db::Connection& conn, Kind kind, const QString& period,
+                     const std::vector<DepreciationPreview>& rows) {
+    const Register& reg = of(kind);
+    const std::vector<DepreciationPreview> now = preview(conn, kind, period);
+    const QString id = QStringLiteral("id");
+    const QStringList accounts{QStringLiteral("expense_account"), name(reg.monthly_credit)};
+    for (const DepreciationPreview& held : rows) {
+        const auto current = std::find_if(now.begin(), now.end(), [&](const DepreciationPreview& r) {
+            return r.row.integer(id) == held.row.integer(id);
+        });
+        bool same = current != now.end() && current->amount == held.amount;
+        for (const QString& account : accounts) same = same && current->row.text(account) == held.row.text(account);
+        if (!same) throw RefusalError(text(reg.changed_since).arg(held.row.text(QStringLiteral("code")), period));
+    }
+}
+
+}  // namespace
+
 std::optional<qint64> post(db::Connection& conn, Kind kind, const QString& period,
                            const std::vector<DepreciationPreview>& preview_rows) {
     const Register& reg = of(kind);
@@ -263,6 +290,7 @@ std::optional<qint64> post(db::Connection& conn, Kind kind, const QString& perio
 
     db::Tx tx(conn);
     check_still_due(conn, reg, period, preview_rows);
+    check_unchanged(conn, kind, period, preview_rows);
     // One line per pair of accounts, in the order each pair first occurs.
     const QString note = text(reg.monthly_note).arg(period);
     std::vector<voucher_approval::PostingLine> lines;
@@ -311,7 +339,7 @@ Disposal dispose(db::Connection& conn, Kind kind, qint64 id, const QString& date
     const auto row = find_item(conn, reg, id);
     if (!row) throw RefusalError(text(reg.not_found));
     if (row->integer(QStringLiteral("active")) == 0) throw RefusalError(text(reg.already_disposed));
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
 
     const double done = accumulated(conn, kind, id);
     const double remaining = row->real(QStringLiteral("original_cost")) - done;

@@ -13,7 +13,8 @@
 // entry row per item recording the month as done. A disposal ("TLTS",
 // "TLCC") writes the cost off the asset or tool account and records its
 // voucher on the register row: deleting that voucher puts the item back in
-// use (the schema's trigger). Every write is one db::Tx.
+// use (the schema's trigger), and while it stands no monthly voucher of the
+// item can be deleted (core/db_voucher_delete.h). Every write is one db::Tx.
 
 #include "core/db.h"
 
@@ -143,8 +144,11 @@ inline std::vector<DepreciationPreview> preview_tool_allocation(db::Connection& 
 // trong kỳ đã khóa sổ.", also for an empty preview); an item that already has
 // an entry for the month ("Tài sản TS001 đã được trích khấu hao kỳ
 // 2026-03.", tools "Công cụ CC001 đã được phân bổ kỳ 2026-03."), or that was
-// disposed of since the preview. The voucher number is taken inside the
-// transaction.
+// disposed of since the preview; an item whose register row changed since
+// the preview so that the month, computed again, no longer gives it the
+// same amount and accounts ("Tài sản TS001 đã được sửa sau khi xem trước
+// khấu hao kỳ 2026-03. Vui lòng bấm 'Xem trước khấu hao' lại."). The voucher
+// number is taken inside the transaction.
 std::optional<qint64> post(db::Connection& conn, Kind kind, const QString& period,
                            const std::vector<DepreciationPreview>& preview_rows);
 inline std::optional<qint64> post_depreciation(db::Connection& conn, const QString& period,
@@ -176,7 +180,8 @@ struct Disposal {
 // the item leaves use with its date, reason (no value when none) and
 // voucher. Refuses, writing nothing: no such item ("Không tìm thấy tài
 // sản."), an item already disposed of ("Tài sản này đã được thanh lý trước
-// đó."), a locked date ("Ngày 2026-03-31 nằm trong kỳ đã khóa sổ."); tools
+// đó."), a date that is no day written yyyy-MM-dd ("Ngày không hợp lệ:
+// ..."), a locked date ("Ngày 2026-03-31 nằm trong kỳ đã khóa sổ."); tools
 // with their own wording.
 Disposal dispose(db::Connection& conn, Kind kind, qint64 id, const QString& date, const std::optional<QString>& reason,
                  const QString& voucher_no, const QString& description,

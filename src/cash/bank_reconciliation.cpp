@@ -2,6 +2,7 @@
 
 #include "core/csv_reader.h"
 #include "core/errors.h"
+#include "core/numtext.h"
 #include "core/xlsx_reader.h"
 #include "ledger/financial_statements.h"
 
@@ -25,40 +26,52 @@ QString trimmed(const QString& text) {
     return text.mid(b, e - b);
 }
 
-[[noreturn]] void refuse_date(int row, const QString& text) {
-    throw RefusalError(QStringLiteral("Dòng %1 của file sao kê: ngày \"%2\" không phải ngày hợp lệ "
-                                      "(dd/MM/yyyy hoặc yyyy-MM-dd).")
-                           .arg(row)
-                           .arg(text));
-}
-
-[[noreturn]] void refuse_amount(int row, const QString& text) {
-    throw RefusalError(QStringLiteral("Dòng %1 của file sao kê: số tiền \"%2\" không đọc được "
-                                      "(viết dạng 1.234.567,50; âm là tiền ra).")
-                           .arg(row)
-                           .arg(text));
-}
-
 // The rows of a file, each as the date cell's ISO date (when it reads as
 // one), its description and its amount cell; the readers differ only in
 // what a cell is.
 struct RawRow {
-    int number = 0;  // in the file, from 1
-    std::optional<QString> date;
-    QString date_text;
-    QString description;
-    std::optional<double> amount;
-    QString amount_text;
+    int number = 0;        // in the file, from 1
+    bool complete = true;  // has a date cell and an amount cell
+    std::optional<QString> date{};
+    QString date_text{};
+    QString description{};
+    std::optional<double> amount{};
+    QString amount_text{};
 };
 
-std::vector<StatementRow> to_statement(const std::vector<RawRow>& raw) {
+// The lines of the rows read; the first row that is not sound refuses the
+// whole import, naming the file and the row.
+std::vector<StatementRow> to_statement(const std::vector<RawRow>& raw, const QString& file_path) {
+    const QString file = QFileInfo(file_path).fileName();
     std::vector<StatementRow> out;
+    out.reserve(raw.size());
     for (const RawRow& r : raw) {
-        if (!r.date) refuse_date(r.number, r.date_text);
-        if (!r.amount) refuse_amount(r.number, r.amount_text);
+        const QString at = QStringLiteral("Dòng %1 của file sao kê %2").arg(r.number).arg(file);
+        if (!r.complete)
+            throw RefusalError(at + QStringLiteral(" thiếu ngày hoặc số tiền (cần 3 cột: ngày, diễn giải, số tiền)."));
+        if (!r.date)
+            throw RefusalError(
+                at +
+                QStringLiteral(": ngày \"%1\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd).").arg(r.date_text));
+        if (!r.amount)
+            throw RefusalError(
+                at + QStringLiteral(": số tiền \"%1\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra).")
+                         .arg(r.amount_text));
+        if (!std::isfinite(*r.amount) || std::abs(*r.amount) > numtext::MAX_AMOUNT)
+            throw RefusalError(at + QStringLiteral(": số tiền \"%1\" vượt quá giới hạn cho phép.").arg(r.amount_text));
         out.push_back({*r.date, r.description, *r.amount});
     }
     return out;
+}
+
+// Refuses a file larger than a statement can be, before it is read.
+void check_size(const QString& file_path) {
+    const QFileInfo info(file_path);
+    if (info.size() > MAX_STATEMENT_BYTES)
+        throw RefusalError(
+            QStringLiteral("File sao kê %1 lớn hơn %2 MB, không đọc được; hãy tách sao kê thành nhiều file nhỏ hơn.")
+                .arg(info.fileName())
+                .arg(MAX_STATEMENT_BYTES / (1024 * 1024)));
 }
 
 qint64 day_number(const QString& iso) {
@@ -86,10 +99,12 @@ std::optional<QString> _to_iso_date(const QString& text) {
 }
 
 std::optional<double> _to_amount(const QString& text) {
-    // Digits grouped by three with ".", or plain; decimals after ",".
+    // Digits grouped by three with ".", or plain; decimals after ",". A comma
+    // before exactly three digits ("250,000") may as well group thousands
+    // the English way: it reads as nothing rather than as a guess.
     static const QRegularExpression form(QStringLiteral("^([+-]?)(\\d{1,3}(?:\\.\\d{3})+|\\d+)(?:,(\\d+))?$"));
     const auto m = form.match(trimmed(text));
-    if (!m.hasMatch()) return std::nullopt;
+    if (!m.hasMatch() || m.captured(3).size() == 3) return std::nullopt;
     QString digits = m.captured(2).remove(QLatin1Char('.'));
     if (!m.captured(3).isEmpty()) digits += QLatin1Char('.') + m.captured(3);
     bool ok = false;
@@ -112,6 +127,7 @@ int import_statement_file(db::Connection& conn, const QString& account_code, con
 }
 
 int import_statement_csv(db::Connection& conn, const QString& account_code, const QString& file_path) {
+    check_size(file_path);
     const auto records = csv_reader::read_file(file_path);
     std::vector<RawRow> raw;
     bool header_tested = false;
@@ -119,26 +135,30 @@ int import_statement_csv(db::Connection& conn, const QString& account_code, cons
     for (const QStringList& record : records) {
         ++number;
         if (std::all_of(record.begin(), record.end(), [](const QString& f) { return trimmed(f).isEmpty(); })) continue;
-        const auto date = _to_iso_date(record.value(0));
+        const std::optional<double> amount = record.size() >= 3 ? _to_amount(record[2]) : std::nullopt;
+        const std::optional<QString> date = _to_iso_date(record.value(0));
         if (!header_tested) {
             header_tested = true;
-            if (!date) continue;  // the header: its first cell is no date
+            if (!amount && !date) continue;  // the header: neither a date nor an amount
         }
-        if (record.size() < 3) continue;
-        raw.push_back(
-            {number, date, trimmed(record[0]), trimmed(record[1]), _to_amount(record[2]), trimmed(record[2])});
+        if (record.size() < 3) {
+            raw.push_back({.number = number, .complete = false});
+            continue;
+        }
+        raw.push_back({number, true, date, trimmed(record[0]), trimmed(record[1]), amount, trimmed(record[2])});
     }
-    return import_statement_lines(conn, account_code, to_statement(raw));
+    return import_statement_lines(conn, account_code, to_statement(raw, file_path));
 }
 
 int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path) {
-    const xlsx_reader::Workbook book(file_path);
-    const xlsx_reader::Sheet sheet = book.read_active_sheet();
+    check_size(file_path);
+    const xlsx_reader::Sheet sheet = xlsx_reader::read_active_sheet(file_path);
+    using Type = xlsx_reader::Cell::Type;
     const auto cell_text = [](const xlsx_reader::Cell& c) {
         switch (c.type) {
-            case xlsx_reader::Cell::Type::number:
+            case Type::number:
                 return QString::number(c.number, 'g', 15);
-            case xlsx_reader::Cell::Type::date_time:
+            case Type::date_time:
                 return c.date_time.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
             default:
                 return trimmed(c.text);
@@ -146,33 +166,31 @@ int import_statement_excel(db::Connection& conn, const QString& account_code, co
     };
     std::vector<RawRow> raw;
     bool header_tested = false;
-    for (int r = 0; r < sheet.row_count; ++r) {
-        bool blank = true;
-        for (int c = 0; c < sheet.column_count && blank; ++c) {
-            const auto& cell = sheet.cell(r, c);
-            blank = cell.is_empty() || cell_text(cell).isEmpty();
-        }
-        if (blank) continue;
-        const auto& date_cell = sheet.cell(r, 0);
-        const auto& amount_cell = sheet.cell(r, 2);
+    // Only the rows and cells the sheet holds are walked.
+    for (const xlsx_reader::Row& row : sheet.rows) {
+        if (std::all_of(row.cells.begin(), row.cells.end(),
+                        [&](const xlsx_reader::RowCell& c) { return cell_text(c.cell).isEmpty(); }))
+            continue;
+        const auto& date_cell = row.cell(0);
+        const auto& amount_cell = row.cell(2);
+        std::optional<double> amount;
+        if (amount_cell.type == Type::number)
+            amount = amount_cell.number;
+        else if (amount_cell.type == Type::text)
+            amount = _to_amount(amount_cell.text);
         std::optional<QString> date;
-        if (date_cell.type == xlsx_reader::Cell::Type::date_time)
+        if (date_cell.type == Type::date_time)
             date = date_cell.date_time.date().toString(Qt::ISODate);
-        else if (date_cell.type == xlsx_reader::Cell::Type::text)
+        else if (date_cell.type == Type::text)
             date = _to_iso_date(date_cell.text);
         if (!header_tested) {
             header_tested = true;
-            if (!date) continue;
+            if (!amount && !date) continue;  // the header: neither a date nor an amount
         }
-        if (date_cell.is_empty() || amount_cell.is_empty()) continue;
-        std::optional<double> amount;
-        if (amount_cell.type == xlsx_reader::Cell::Type::number)
-            amount = amount_cell.number;
-        else if (amount_cell.type == xlsx_reader::Cell::Type::text)
-            amount = _to_amount(amount_cell.text);
-        raw.push_back({r + 1, date, cell_text(date_cell), cell_text(sheet.cell(r, 1)), amount, cell_text(amount_cell)});
+        raw.push_back({row.index + 1, !date_cell.is_empty() && !amount_cell.is_empty(), date, cell_text(date_cell),
+                       cell_text(row.cell(1)), amount, cell_text(amount_cell)});
     }
-    return import_statement_lines(conn, account_code, to_statement(raw));
+    return import_statement_lines(conn, account_code, to_statement(raw, file_path));
 }
 
 int import_statement_lines(db::Connection& conn, const QString& account_code, const std::vector<StatementRow>& rows) {

@@ -25,6 +25,9 @@ inline constexpr int MATCH_DATE_TOLERANCE_DAYS = 5;
 
 // ---------------------------------------------------------------- import
 
+// The largest statement file read: a year of a busy account is a few MB.
+inline constexpr qint64 MAX_STATEMENT_BYTES = 20LL * 1024 * 1024;
+
 // One line read from a statement file.
 struct StatementRow {
     QString stmt_date;  // "yyyy-MM-dd"
@@ -38,15 +41,17 @@ struct StatementRow {
 //
 // The file holds three columns: date, description, signed amount; further
 // columns are ignored. Blank rows are skipped anywhere; the first other row
-// is a header unless its date cell reads as a date; rows of fewer than three
-// fields (CSV) or without a value in the first or third column (XLSX) are
-// skipped. A date is "yyyy-MM-dd" or day/month/year ("5/3/2024"), or an XLSX
-// date cell, and must be a day of the calendar. An amount is written the
-// Vietnamese way, "." between thousands and "," before decimals
-// ("-1.234.567,50"), or an XLSX number. A date or amount that does not read
-// so refuses the whole import naming its row; lines of amount 0 are not
-// stored. The file is read whole before the lines are stored in one
-// db::Tx, so a failure stores nothing.
+// is a header when neither its date nor its amount (first and third column)
+// reads as one, and only then: every other row is a line. A date is "yyyy-MM-dd" or day/month/year
+// ("5/3/2024"), or an XLSX date cell, and must be a day of the calendar. An
+// amount is written the Vietnamese way, "." between thousands and "," before
+// decimals ("-1.234.567,50"), or an XLSX number, at most numtext::MAX_AMOUNT
+// either way; a comma before exactly three digits ("250,000") is ambiguous
+// and does not read. A line without a date or an amount, or whose date or
+// amount does not read so, refuses the whole import naming the file and the
+// row; lines of amount 0 are not stored. A file over MAX_STATEMENT_BYTES is
+// refused before it is read. The file is read whole before the lines are
+// stored in one db::Tx, so a failure stores nothing.
 int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path);
 int import_statement_csv(db::Connection& conn, const QString& account_code, const QString& file_path);
 int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path);
@@ -56,7 +61,8 @@ int import_statement_lines(db::Connection& conn, const QString& account_code, co
 // "yyyy-MM-dd" of a date text ("2024-03-05", "5/3/2024"); no value for
 // anything else or a day the calendar lacks.
 std::optional<QString> _to_iso_date(const QString& text);
-// The number of an amount text in the Vietnamese form; no value otherwise.
+// The number of an amount text in the Vietnamese form; no value otherwise
+// (nor for a comma before exactly three digits).
 std::optional<double> _to_amount(const QString& text);
 
 // ---------------------------------------------------------------- matching

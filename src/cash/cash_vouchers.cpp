@@ -4,7 +4,7 @@
 #include "core/db_voucher_delete.h"
 #include "ledger/attachments.h"
 
-#include <QRegularExpression>
+#include <QDate>
 
 namespace cash_vouchers {
 
@@ -135,18 +135,15 @@ void require_one_line_voucher(db::Connection& conn, qint64 voucher_id) {
                                           "lưu lại tại đây sẽ làm mất các định khoản còn lại. Hãy sửa chứng từ ở "
                                           "màn hình đã lập ra nó.")
                                .arg(lines));
-    if (const auto owned = voucher_approval::owned_rows_label(conn, voucher_id))
+    if (const auto owned = db::owned_rows_label(conn, voucher_id))
         throw RefusalError(QStringLiteral("Chứng từ này có ") + *owned +
                            QStringLiteral(" đi kèm mà form này không giữ được: lưu lại tại đây sẽ làm mất chúng. "
                                           "Hãy sửa chứng từ ở màn hình đã lập ra nó."));
 }
 
 std::optional<QDate> parse_stored_date(const QString& text) {
-    static const QRegularExpression shape(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
-    if (!shape.match(text).hasMatch()) return std::nullopt;
-    const QDate date = QDate::fromString(text, Qt::ISODate);
-    if (!date.isValid()) return std::nullopt;
-    return date;
+    if (!db::is_iso_day(text)) return std::nullopt;
+    return QDate::fromString(text, Qt::ISODate);
 }
 
 QDate require_stored_date(const QString& text) {

@@ -116,7 +116,7 @@ IssueResult issue_material_to_project(db::Connection& conn, qint64 project_id, q
                                       const QString& date, const QString& voucher_no, const QString& description) {
     db::Tx tx(conn);
     _get_project(conn, project_id);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
     const inventory::IssueResult issue =
         inventory::record_export(conn, item_id, date, quantity, WIP_ACCOUNT, voucher_no, description);
     insert_cost_entry(conn, project_id, date, description, whole_dong(quantity * issue.unit_cost), MATERIAL,
@@ -145,10 +145,20 @@ qint64 return_material_from_project(db::Connection& conn, qint64 project_id, qin
                                     const QString& date, const QString& voucher_no, const QString& description) {
     db::Tx tx(conn);
     _get_project(conn, project_id);
-    db::refuse_locked_date(conn, date);
-    if (!(quantity > 0)) throw RefusalError(QStringLiteral("Số lượng nhập lại phải lớn hơn 0."));
+    db::refuse_posting_date(conn, date);
+    db::refuse_invalid_quantity(quantity, QStringLiteral("Số lượng nhập lại"));
     const IssuedAndReturned used = material_issued_and_returned(conn, project_id, item_id);
-    const double available = used.issued_qty - used.returned_qty;
+    // What the project holds on the return's day and keeps holding after it.
+    std::vector<std::pair<QString, double>> daily;
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT m.move_date, SUM(CASE WHEN m.move_type = 'OUT' AND e.source = ? THEN m.quantity "
+                       "WHEN m.move_type = 'IN' AND m.note = ? THEN -m.quantity ELSE 0 END) "
+                       "FROM project_cost_entries e JOIN inventory_moves m ON m.voucher_id = e.voucher_id "
+                       "WHERE e.project_id = ? AND m.item_id = ? GROUP BY m.move_date ORDER BY m.move_date"),
+        {MATERIAL, RETURN_NOTE, project_id, item_id},
+        [&](const db::Row& row) { daily.emplace_back(row[0].toString(), row[1].toDouble()); });
+    const double available = inventory::returnable_on(daily, date);
     if (quantity > available + inventory::STOCK_EPSILON) {
         // Nothing of it ever went to the project: no quantity to speak of.
         const bool none = used.issued_qty == 0 && used.returned_qty == 0;
@@ -162,12 +172,13 @@ qint64 return_material_from_project(db::Connection& conn, qint64 project_id, qin
 
     const qint64 voucher_id = post_voucher(conn, QStringLiteral("NLNVL"), voucher_no, date, description, std::nullopt,
                                            {line(account, WIP_ACCOUNT, amount, RETURN_NOTE)});
-    const std::optional<qint64> warehouse = inventory::default_warehouse_id(conn);
-    db::exec(
-        conn,
-        QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
-                       "voucher_id, note, warehouse_id) VALUES (?, ?, 'IN', ?, ?, ?, ?, ?)"),
-        {item_id, date, quantity, unit_cost, voucher_id, RETURN_NOTE, warehouse ? QVariant(*warehouse) : QVariant()});
+    inventory::write_unplaced_move(conn, {.item_id = item_id,
+                                          .date = date,
+                                          .type = QStringLiteral("IN"),
+                                          .quantity = quantity,
+                                          .unit_cost = unit_cost,
+                                          .voucher_id = voucher_id,
+                                          .note = RETURN_NOTE});
     insert_cost_entry(conn, project_id, date, description, 0.0 - amount, MATERIAL, voucher_id);
     tx.commit();
     return voucher_id;
@@ -180,7 +191,8 @@ qint64 add_other_cost(db::Connection& conn, qint64 project_id, const QString& da
                       const QString& source) {
     db::Tx tx(conn);
     _get_project(conn, project_id);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
+    db::refuse_invalid_amount(amount, QStringLiteral("Số tiền"));
     if (!(amount > 0)) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
     const double posted = whole_dong(amount);
     const qint64 voucher_id = post_voucher(conn, QStringLiteral("CPCT"), voucher_no, date, description, std::nullopt,
@@ -194,25 +206,27 @@ qint64 allocate_cost(db::Connection& conn, const std::vector<Allocation>& alloca
                      const QString& credit_account, const QString& voucher_no, const QString& description,
                      const QString& source) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
     struct Kept {
         qint64 project_id;
         QString code;
         double amount;
     };
-    std::vector<Allocation> positive;
-    for (const Allocation& a : allocations)
-        if (a.amount && *a.amount > 0) positive.push_back(a);
-    if (positive.empty())
+    // A share that rounds to no đồng writes nothing.
+    std::vector<Kept> kept;
+    for (const Allocation& a : allocations) {
+        if (!a.amount) continue;
+        db::refuse_invalid_amount(*a.amount, QStringLiteral("Số tiền"));
+        const double whole = whole_dong(*a.amount);
+        if (whole > 0) kept.push_back({a.project_id, QString(), whole});
+    }
+    if (kept.empty())
         throw RefusalError(QStringLiteral("Vui lòng nhập số tiền phân bổ lớn hơn 0 cho ít nhất một công trình."));
     // Every project is checked before the first write.
-    std::vector<Kept> kept;
     std::vector<voucher_approval::PostingLine> lines;
-    for (const Allocation& a : positive) {
-        const QString code = _get_project(conn, a.project_id).text(QStringLiteral("code"));
-        kept.push_back({a.project_id, code, whole_dong(*a.amount)});
-        lines.push_back(
-            line(WIP_ACCOUNT, credit_account, kept.back().amount, description + QStringLiteral(" - ") + code));
+    for (Kept& k : kept) {
+        k.code = _get_project(conn, k.project_id).text(QStringLiteral("code"));
+        lines.push_back(line(WIP_ACCOUNT, credit_account, k.amount, description + QStringLiteral(" - ") + k.code));
     }
     const qint64 voucher_id =
         post_voucher(conn, QStringLiteral("PBCP"), voucher_no, date, description, std::nullopt, lines);
@@ -227,7 +241,7 @@ Handover close_project(db::Connection& conn, qint64 project_id, const QString& d
                        const QString& description) {
     db::Tx tx(conn);
     const db::Row project = _get_project(conn, project_id);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
     const double total = project_total_cost(conn, project_id);
     if (!(total > 0)) throw RefusalError(QStringLiteral("Công trình chưa phát sinh chi phí nào để kết chuyển."));
     const std::optional<qint64> partner = project.opt_integer(QStringLiteral("partner_id"));

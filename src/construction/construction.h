@@ -11,7 +11,9 @@
 // The handover moves that sum to cost of sales (632) on a "KCCT" voucher and
 // closes the project; the project keeps that voucher in
 // `handover_voucher_id`, and deleting the voucher reopens it in the same
-// statement (a trigger of the schema), so the cost is never stranded on 154.
+// statement (a trigger of the schema), so the cost is never stranded on 154;
+// while it stands no voucher charging the project can be deleted, and no
+// voucher of a project is voided (core/db_voucher_delete.h).
 //
 // Money is whole đồng on the postings: each cost entry holds exactly the
 // amount of the journal line that moves 154 for it (an issue's value, a
@@ -20,7 +22,10 @@
 //
 // Every writer is one db::Tx (all or nothing, nesting inside an outer
 // operation); its refusals come before its first write, in a fixed order, as
-// RefusalError with the message to show. Readers refuse nothing.
+// RefusalError with the message to show. Where a writer refuses "a locked
+// date", it first refuses a date that is no day written yyyy-MM-dd
+// (db::refuse_posting_date), and it refuses amounts, quantities and weights
+// that are no finite number (db::refuse_invalid_amount and its companions). Readers refuse nothing.
 
 #include "core/db.h"
 
@@ -109,9 +114,11 @@ IssuedAndReturned material_issued_and_returned(db::Connection& conn, qint64 proj
 // the item's account, credit WIP_ACCOUNT, one "IN" move noted RETURN_NOTE in
 // the default warehouse, a negative cost entry). Refuses, in this order: an
 // unknown or closed project; a locked date; a quantity of 0 or less ("Số
-// lượng nhập lại phải lớn hơn 0."); more than was issued less returned (by
-// more than STOCK_EPSILON): "Số lượng nhập lại (<qty>) vượt quá số đã xuất
-// còn có thể trả (<available>).". Returns the voucher's id.
+// lượng nhập lại phải lớn hơn 0."); more than the project holds of it on the
+// return's date and every later day (issued less returned by then,
+// inventory::returnable_on; by more than STOCK_EPSILON): "Số lượng nhập lại
+// (<qty>) vượt quá số đã xuất còn có thể trả (<available>).". Returns the
+// voucher's id.
 qint64 return_material_from_project(db::Connection& conn, qint64 project_id, qint64 item_id, double quantity,
                                     const QString& date, const QString& voucher_no, const QString& description);
 
@@ -133,8 +140,9 @@ struct Allocation {
 
 // Charges several projects on one "PBCP" voucher: per kept allocation one
 // journal line (note: description + " - " + project code) and one cost entry
-// of `source`, in the order given. Amounts absent, 0 or less are dropped
-// silently. Refuses, in this order: a locked date; nothing left ("Vui lòng
+// of `source`, in the order given. Amounts absent, or that round to 0 đồng or
+// less, are dropped silently. Refuses, in this order: a locked date; an
+// amount that is not finite or lies beyond numtext::MAX_AMOUNT; nothing left ("Vui lòng
 // nhập số tiền phân bổ lớn hơn 0 cho ít nhất một công trình."); any kept
 // project unknown or closed (every project is checked before the first
 // write). Returns the voucher's id.

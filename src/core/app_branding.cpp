@@ -17,7 +17,17 @@ QString program_dir() {
     return dir;
 }
 
-QString assets_dir() { return QDir(program_dir()).filePath(QStringLiteral("assets")); }
+QString assets_dir_for(const QString& program_folder) {
+    // Beside the program file (the build folder, an unpacked copy), else
+    // where an installation puts them: share/palvero/assets next to bin/.
+    const QDir here(program_folder);
+    const QString beside = here.filePath(QStringLiteral("assets"));
+    if (QFileInfo(beside).isDir()) return beside;
+    const QString installed = QDir::cleanPath(here.filePath(QStringLiteral("../share/palvero/assets")));
+    return QFileInfo(installed).isDir() ? installed : beside;
+}
+
+QString assets_dir() { return assets_dir_for(program_dir()); }
 QString logo_path() { return QDir(assets_dir()).filePath(QStringLiteral("logo.png")); }
 QString logo_path_32() { return QDir(assets_dir()).filePath(QStringLiteral("logo_32.png")); }
 

@@ -16,8 +16,12 @@ inline const QString SUPPORT_EMAIL = FEEDBACK_EMAIL;
 
 // The folder that holds the program file, absolute.
 QString program_dir();
-// "assets" beside the program file, and the two logos inside it.
+// The program's pictures: the folder "assets" beside the program file, or,
+// for an installed program without one, "../share/palvero/assets" from the
+// program's folder; and the two logos inside it.
 QString assets_dir();
+// The same for a program file in `program_folder`.
+QString assets_dir_for(const QString& program_folder);
 QString logo_path();
 QString logo_path_32();
 

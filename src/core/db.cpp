@@ -102,9 +102,31 @@ std::unique_ptr<Connection> get_connection(const std::optional<QString>& path) {
     return conn;
 }
 
-std::unique_ptr<Connection> get_read_only_connection(const QString& path) {
+namespace {
+
+// The busy timeout of a connection, and the slices a stoppable one waits in.
+constexpr int BUSY_TIMEOUT_MS = 5000;
+constexpr int BUSY_SLICE_MS = 10;
+
+// The engine's busy handler of a stoppable connection: waits for the lock of
+// another connection as the busy timeout would, but gives up as soon as the
+// flag `stop` is set.
+int wait_for_lock_unless_stopped(void* stop, int tries) {
+    if (static_cast<const std::atomic<bool>*>(stop)->load() || tries * BUSY_SLICE_MS >= BUSY_TIMEOUT_MS) return 0;
+    sqlite3_sleep(BUSY_SLICE_MS);
+    return 1;
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> get_read_only_connection(const QString& path, const std::atomic<bool>* stop) {
     // One thread uses it: the engine's own locking of each call is not needed.
-    return std::make_unique<Connection>(path.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX, 5000);
+    auto conn =
+        std::make_unique<Connection>(path.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX, BUSY_TIMEOUT_MS);
+    if (stop)
+        sqlite3_busy_handler(conn->getHandle(), wait_for_lock_unless_stopped,
+                             const_cast<void*>(static_cast<const void*>(stop)));
+    return conn;
 }
 
 // ================================================================ rows
@@ -261,6 +283,13 @@ QVariant scalar(Connection& conn, const QString& sql, const Params& params) {
 int exec(Connection& conn, const QString& sql, const Params& params) {
     check_guarded_transaction(conn);
     SQLite::Statement stmt(conn, sql.toStdString());
+    bind_all(stmt, params);
+    return stmt.exec();
+}
+
+int exec_prepared(Connection& conn, SQLite::Statement& stmt, const Params& params) {
+    check_guarded_transaction(conn);
+    stmt.reset();
     bind_all(stmt, params);
     return stmt.exec();
 }

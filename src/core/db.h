@@ -13,6 +13,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -48,8 +49,10 @@ void set_legacy_db_path(const QString& path);
 std::unique_ptr<Connection> get_connection(const std::optional<QString>& path = std::nullopt);
 // Opens a read-only connection to the existing file `path`, 5 s busy
 // timeout: a worker thread's own, beside the program's, used by that thread
-// alone.
-std::unique_ptr<Connection> get_read_only_connection(const QString& path);
+// alone. With `stop`, its wait for a lock that another connection holds ends
+// as soon as `*stop` turns true (the statement then fails as busy), so that
+// a cancelled worker never waits out the timeout.
+std::unique_ptr<Connection> get_read_only_connection(const QString& path, const std::atomic<bool>* stop = nullptr);
 
 // ---------------------------------------------------------------- rows
 
@@ -138,6 +141,10 @@ std::optional<Row> query_one(Connection& conn, const QString& sql, const Params&
 QVariant scalar(Connection& conn, const QString& sql, const Params& params = {});
 // Runs one statement; returns the number of rows it changed.
 int exec(Connection& conn, const QString& sql, const Params& params = {});
+// Runs a statement prepared once for many rows (the inserts of an import)
+// with `params`, under the same guard as exec; returns the number of rows it
+// changed.
+int exec_prepared(Connection& conn, SQLite::Statement& stmt, const Params& params);
 // Runs a script of several statements without parameters.
 void exec_script(Connection& conn, const QString& sql);
 qint64 last_insert_id(Connection& conn);
@@ -273,5 +280,32 @@ bool is_date_locked(Connection& conn, const QString& date_str);
 // Refuses (RefusalError "Ngày <date> nằm trong kỳ đã khóa sổ.") a date on or
 // before the lock date.
 void refuse_locked_date(Connection& conn, const QString& date_str);
+
+// ---------------------------------------------------------------- posting checks
+//
+// What every posting refuses before it writes, whichever screen, import or
+// unit it comes from. The writers of vouchers, journal lines and stock moves
+// (voucher_approval::_post_directly, db::write_stock_move and the postings
+// that write their own rows) call them, and each posting checks its own
+// figures (quantities, prices, rates, unit costs) at its entry, so that no
+// impossible date or figure is ever stored.
+
+// True for the text of a real day written yyyy-MM-dd ("2025-03-05"); false
+// for "2025-3-5", "2025-02-30", "05/03/2025", "" and any other text.
+bool is_iso_day(const QString& text);
+// Refuses (RefusalError "Ngày không hợp lệ: <text>.") a text that is not.
+void refuse_invalid_date(const QString& text);
+// The date of a new posting: refuse_invalid_date, then refuse_locked_date.
+void refuse_posting_date(Connection& conn, const QString& date_str);
+// Refuses a figure (a rate, a price, a unit cost) that is not a finite
+// number: "<label> không hợp lệ: giá trị không xác định hoặc vô hạn.".
+void refuse_invalid_figure(double value, const QString& label);
+// An amount in đồng: refuse_invalid_figure, then an amount beyond
+// numtext::MAX_AMOUNT either way: "<label> (<amount>) vượt quá mức tối đa
+// 1,000,000,000,000 đồng.".
+void refuse_invalid_amount(double amount, const QString& label);
+// A quantity of goods: refuse_invalid_figure, then a quantity not above 0:
+// "<label> phải lớn hơn 0.".
+void refuse_invalid_quantity(double quantity, const QString& label);
 
 }  // namespace db

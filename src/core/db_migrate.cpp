@@ -237,6 +237,80 @@ BEGIN
 END;
 )SQL";
 
+// ---------------------------------------------------------------- voucher removal links
+//
+// What lets a voucher leave the books without leaving a register behind
+// (see core/db_voucher_delete.h): a quotation or purchase order keeps the
+// status it had before its conversion, so that deleting or voiding the
+// voucher puts it back, and the voucher of a void that released it
+// (voided_conversion_id), so that deleting the voiding voucher brings the
+// conversion back; the vouchers one assembly or disassembly posts together
+// name the operation's first voucher (operation_id) and are deleted together.
+const std::vector<ColumnGroup> REMOVAL_LINK_COLUMNS = {
+    {"sales_quotes",
+     {
+         {"status_before_conversion", "TEXT"},
+         {"voided_conversion_id", "INTEGER"},
+     }},
+    {"purchase_orders",
+     {
+         {"status_before_conversion", "TEXT"},
+         {"voided_conversion_id", "INTEGER"},
+     }},
+    {"vouchers", {{"operation_id", "INTEGER"}}},
+};
+
+// A converted voucher that goes, or is voided, returns its document to the
+// status before the conversion ("da_xac_nhan" for a quotation and "da_gui"
+// for an order converted before that status was kept); a voiding voucher
+// that goes marks the document converted into the voided voucher again,
+// unless it was converted anew meanwhile (the deletion refuses that case).
+// Conversions voided before these triggers existed are released once; the
+// statement finds nothing the next time. The indexes serve the deletion's
+// checks and cascades of the entries posted by a voucher.
+const char* const REMOVAL_LINK_TRIGGERS = R"SQL(
+CREATE TRIGGER IF NOT EXISTS trg_vouchers_conversion_delete
+BEFORE DELETE ON vouchers
+BEGIN
+    UPDATE sales_quotes SET status = COALESCE(status_before_conversion, 'da_xac_nhan'),
+        status_before_conversion = NULL, converted_voucher_id = NULL
+    WHERE converted_voucher_id = OLD.id;
+    UPDATE purchase_orders SET status = COALESCE(status_before_conversion, 'da_gui'),
+        status_before_conversion = NULL, converted_voucher_id = NULL
+    WHERE converted_voucher_id = OLD.id;
+    UPDATE sales_quotes SET status_before_conversion = status, status = 'da_xuat_hoa_don',
+        converted_voucher_id = voided_conversion_id, voided_conversion_id = NULL
+    WHERE voided_conversion_id = OLD.voided_voucher_id AND converted_voucher_id IS NULL;
+    UPDATE purchase_orders SET status_before_conversion = status, status = 'da_nhan_hang',
+        converted_voucher_id = voided_conversion_id, voided_conversion_id = NULL
+    WHERE voided_conversion_id = OLD.voided_voucher_id AND converted_voucher_id IS NULL;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_vouchers_conversion_void
+AFTER UPDATE OF voided_voucher_id ON vouchers
+WHEN NEW.voided_voucher_id IS NOT NULL
+BEGIN
+    UPDATE sales_quotes SET status = COALESCE(status_before_conversion, 'da_xac_nhan'),
+        status_before_conversion = NULL, converted_voucher_id = NULL, voided_conversion_id = NEW.voided_voucher_id
+    WHERE converted_voucher_id = NEW.voided_voucher_id;
+    UPDATE purchase_orders SET status = COALESCE(status_before_conversion, 'da_gui'),
+        status_before_conversion = NULL, converted_voucher_id = NULL, voided_conversion_id = NEW.voided_voucher_id
+    WHERE converted_voucher_id = NEW.voided_voucher_id;
+END;
+
+UPDATE sales_quotes SET status = COALESCE(status_before_conversion, 'da_xac_nhan'),
+    status_before_conversion = NULL, voided_conversion_id = converted_voucher_id, converted_voucher_id = NULL
+WHERE converted_voucher_id IN (SELECT voided_voucher_id FROM vouchers WHERE voided_voucher_id IS NOT NULL);
+UPDATE purchase_orders SET status = COALESCE(status_before_conversion, 'da_gui'),
+    status_before_conversion = NULL, voided_conversion_id = converted_voucher_id, converted_voucher_id = NULL
+WHERE converted_voucher_id IN (SELECT voided_voucher_id FROM vouchers WHERE voided_voucher_id IS NOT NULL);
+
+CREATE INDEX IF NOT EXISTS idx_vouchers_operation ON vouchers (operation_id) WHERE operation_id IS NOT NULL;
+CREATE INDEX IF NOT EXISTS idx_order_cost_entries_voucher ON order_cost_entries (voucher_id);
+CREATE INDEX IF NOT EXISTS idx_depreciation_entries_voucher ON depreciation_entries (voucher_id);
+CREATE INDEX IF NOT EXISTS idx_tool_allocation_entries_voucher ON tool_allocation_entries (voucher_id);
+)SQL";
+
 const QString ROUNDED_FLAG = QStringLiteral("legacy_amounts_rounded");
 const QString LINES_DATED_FLAG = QStringLiteral("journal_lines_dated");
 
@@ -316,11 +390,21 @@ void add_missing_columns(Connection& conn, const ColumnGroup& group) {
     }
 }
 
+// The whole block, in its own transaction: the columns first (each committed
+// by add_missing_columns), then the triggers, the one-time release and the
+// indexes.
+void add_removal_links(Connection& conn) {
+    for (const ColumnGroup& group : REMOVAL_LINK_COLUMNS) add_missing_columns(conn, group);
+    Tx tx(conn);
+    exec_script(conn, QString::fromUtf8(REMOVAL_LINK_TRIGGERS));
+    tx.commit();
+}
+
 }  // namespace
 
 QSet<QString> columns_added_by_migration() {
     QSet<QString> out;
-    for (const auto* groups : {&GROUPS_BEFORE_COMPANY_MOVE, &GROUPS_AFTER_COMPANY_MOVE})
+    for (const auto* groups : {&GROUPS_BEFORE_COMPANY_MOVE, &GROUPS_AFTER_COMPANY_MOVE, &REMOVAL_LINK_COLUMNS})
         for (const ColumnGroup& group : *groups)
             for (const ColumnDef& col : group.columns)
                 out.insert(QString::fromLatin1(group.table) + QLatin1Char('.') + QString::fromLatin1(col.name));
@@ -348,6 +432,9 @@ void migrate(Connection& conn) {
     _round_legacy_journal_amounts(conn);
     date_journal_lines(conn);
     exec_script(conn, QString::fromLatin1(PARTNER_LINE_INDEXES));
+
+    // Keep this block last: later steps go after it.
+    add_removal_links(conn);
 }
 
 // Journal amounts written before the rounding triggers existed may carry

@@ -7,6 +7,8 @@
 #include "core/simple_dictionaries.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <limits>
 
 namespace db {
@@ -57,6 +59,13 @@ std::optional<QString> voucher_no_period(const QString& voucher_type, const QStr
     const QString period = voucher_no.mid(voucher_type.size(), 4);
     if (period.size() != 4 || !all_ascii_digits(period)) return std::nullopt;
     return period;
+}
+
+bool voucher_no_has_control(const QString& voucher_no) {
+    return std::any_of(voucher_no.begin(), voucher_no.end(), [](QChar c) {
+        const QChar::Category kind = c.category();
+        return kind == QChar::Other_Control || kind == QChar::Separator_Line || kind == QChar::Separator_Paragraph;
+    });
 }
 
 QString next_voucher_no(Connection& conn, const QString& voucher_type, const QString& period) {

@@ -44,6 +44,12 @@ QString next_voucher_no(Connection& conn, const QString& voucher_type, const QSt
 // four digits.
 std::optional<QString> voucher_no_period(const QString& voucher_type, const QString& voucher_no);
 
+// Whether a voucher number holds a control character (tab, line break, ESC,
+// ...) or a line or paragraph separator, which no voucher number may: a
+// number is shown on one line and travels in files, so one brought from a
+// file with such a character is refused.
+bool voucher_no_has_control(const QString& voucher_no);
+
 // The starting number stored for (type code, period "YYMM"), or no value
 // when there is none.
 std::optional<qint64> get_voucher_number_override(Connection& conn, const QString& voucher_type, const QString& period);

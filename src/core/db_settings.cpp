@@ -4,8 +4,6 @@
 #include "core/errors.h"
 #include "core/session.h"
 
-#include <QDate>
-
 namespace db {
 namespace {
 
@@ -85,8 +83,7 @@ void set_locked_until(Connection& conn, const QString& date_str) {
     session::require_role({QStringLiteral("admin"), QStringLiteral("user")}, session::NO_RIGHT_MESSAGE);
     // Lock dates are compared as texts, so only the exact form yyyy-MM-dd
     // of a real day may be stored ("31/01/2024" would lock up to 2099).
-    if (!date_str.isEmpty() &&
-        QDate::fromString(date_str, QStringLiteral("yyyy-MM-dd")).toString(QStringLiteral("yyyy-MM-dd")) != date_str)
+    if (!date_str.isEmpty() && !is_iso_day(date_str))
         throw RefusalError(
             QStringLiteral("Ngày khóa sổ \"%1\" không hợp lệ: cần một ngày có thật dạng năm-tháng-ngày (yyyy-MM-dd).")
                 .arg(date_str));

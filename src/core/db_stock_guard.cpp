@@ -299,4 +299,36 @@ void check_stock_timeline_removing(Connection& conn, const std::vector<qint64>& 
     check_timeline(conn, item_ids, QSet<qint64>(voucher_ids.begin(), voucher_ids.end()), {}, action);
 }
 
+// ================================================================ the writer of stock moves
+
+void refuse_invalid_stock_move(const StockMove& move) {
+    refuse_invalid_date(move.date);
+    if (move.type != QLatin1String("IN") && move.type != QLatin1String("OUT"))
+        throw RefusalError(QStringLiteral("Loại dòng kho không hợp lệ: %1.").arg(move.type));
+    refuse_invalid_quantity(move.quantity, QStringLiteral("Số lượng"));
+    refuse_invalid_figure(move.unit_cost, QStringLiteral("Đơn giá vốn"));
+    refuse_invalid_amount(move.quantity * move.unit_cost, QStringLiteral("Giá trị hàng"));
+    if (move.invoice_unit_price) refuse_invalid_figure(*move.invoice_unit_price, QStringLiteral("Đơn giá hóa đơn"));
+}
+
+StockMoveWriter::StockMoveWriter(Connection& conn)
+    : conn_(conn),
+      insert_(conn,
+              "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, note, "
+              "warehouse_id, shelf_id, lot_no, expiry_date, production_order_id, invoice_unit_price) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") {}
+
+qint64 StockMoveWriter::write(const StockMove& move) {
+    refuse_invalid_stock_move(move);
+    const auto id = [](const std::optional<qint64>& value) { return value ? QVariant(*value) : QVariant(); };
+    exec_prepared(
+        conn_, insert_,
+        {move.item_id, move.date, move.type, move.quantity, move.unit_cost, id(move.voucher_id), opt_value(move.note),
+         id(move.warehouse_id), id(move.shelf_id), opt_value(move.lot_no), opt_value(move.expiry_date),
+         id(move.production_order_id), move.invoice_unit_price ? QVariant(*move.invoice_unit_price) : QVariant()});
+    return last_insert_id(conn_);
+}
+
+qint64 write_stock_move(Connection& conn, const StockMove& move) { return StockMoveWriter(conn).write(move); }
+
 }  // namespace db

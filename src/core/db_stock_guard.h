@@ -1,5 +1,5 @@
 #pragma once
-// The stock timeline guard.
+// The stock timeline guard, and the one writer of stock moves.
 //
 // Balances are never stored: stock is the list of dated receipts and issues
 // of `inventory_moves`. Removing a receipt or adding an issue can therefore
@@ -71,5 +71,51 @@ void check_stock_timeline(Connection& conn, const std::vector<qint64>& item_ids,
 void check_stock_timeline_removing(Connection& conn, const std::vector<qint64>& item_ids,
                                    const std::vector<qint64>& voucher_ids,
                                    const QString& action = QString::fromUtf8(DEFAULT_STOCK_ACTION));
+
+// ---------------------------------------------------------------- the writer of stock moves
+//
+// Every posting that moves stock stores its moves through a StockMoveWriter
+// (or write_stock_move for a single one), inside the posting's own
+// transaction. The writer refuses, before it stores the move, a date that is
+// not a real day written yyyy-MM-dd, a quantity that is not a finite number
+// above 0, a unit cost or invoice price that is not finite, and a move worth
+// more than numtext::MAX_AMOUNT (refuse_invalid_date and its companions of
+// core/db.h), whatever the posting checked before.
+
+// A move to store; the optional columns without a value stay empty (NULL).
+struct StockMove {
+    qint64 item_id = 0;
+    QString date;
+    QString type;  // "IN" or "OUT"
+    double quantity = 0;
+    double unit_cost = 0;
+    std::optional<qint64> voucher_id = std::nullopt;
+    std::optional<QString> note = std::nullopt;
+    std::optional<qint64> warehouse_id = std::nullopt;
+    std::optional<qint64> shelf_id = std::nullopt;
+    std::optional<QString> lot_no = std::nullopt;
+    std::optional<QString> expiry_date = std::nullopt;
+    std::optional<qint64> production_order_id = std::nullopt;
+    std::optional<double> invoice_unit_price = std::nullopt;
+};
+
+// Refuses a move that the writer would not store (see above). Reads nothing.
+void refuse_invalid_stock_move(const StockMove& move);
+
+// Holds its insert prepared, so that a posting of many moves (an import)
+// prepares it once.
+class StockMoveWriter {
+public:
+    explicit StockMoveWriter(Connection& conn);
+    // Checks the move, stores it and returns its id.
+    qint64 write(const StockMove& move);
+
+private:
+    Connection& conn_;
+    SQLite::Statement insert_;
+};
+
+// One move, through a writer of its own; returns its id.
+qint64 write_stock_move(Connection& conn, const StockMove& move);
 
 }  // namespace db

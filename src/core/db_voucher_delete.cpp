@@ -1,4 +1,4 @@
-// Deletion of a posted voucher.
+// Taking a posted voucher out of the books.
 #include "core/db_voucher_delete.h"
 
 #include "core/date_utils.h"
@@ -6,96 +6,251 @@
 #include "core/errors.h"
 
 namespace db {
+namespace {
+
+// The removals a rule refuses, as bits.
+enum : unsigned { DELETION = 1U, UNAPPROVAL = 2U, VOIDING = 4U };
+constexpr unsigned EVERY_REMOVAL = DELETION | UNAPPROVAL | VOIDING;
+
+unsigned bit(Removal removal) {
+    switch (removal) {
+        case Removal::deletion:
+            return DELETION;
+        case Removal::unapproval:
+            return UNAPPROVAL;
+        case Removal::voiding:
+            return VOIDING;
+    }
+    return 0;
+}
+
+// One rule of the list: a statement that gives a row when the rule holds for
+// the voucher (every "?" is the voucher's id) and the removals it refuses.
+// A rule about what depends on the voucher has its own message, whose %1,
+// %2, ... are the row's columns; a rule about rows the voucher owns has the
+// label the owned-rows refusal names them by. Every text is a constant of
+// the program.
+struct Rule {
+    unsigned refuses;
+    const char* sql;
+    const char* message;
+    const char* label = nullptr;
+};
+
+// Rows the voucher owns: the queue never carries them, the reversal of a
+// void only when `reversed` says so, deletion always (cascades and triggers).
+constexpr Rule owned(const char* sql, const char* label, bool reversed = false) {
+    return {reversed ? UNAPPROVAL : UNAPPROVAL | VOIDING, sql, nullptr, label};
+}
+
+const char* const EINVOICE_SENT_SQL = "SELECT 1 FROM vouchers WHERE id = ? AND einvoice_status IN ('sent', 'sending')";
+const char* const EINVOICE_SENT =
+    "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa, xóa hoặc hủy. Hãy lập hóa đơn điều chỉnh hoặc "
+    "hóa đơn thay thế cho hóa đơn đã phát hành.";
+
+// In the order they are asked: what depends on the voucher first, then what
+// it owns. Production orders are closed by their finished-goods receipt,
+// whose moves carry the note "Nhập thành phẩm".
+const Rule RULES[] = {
+    {EVERY_REMOVAL, EINVOICE_SENT_SQL, EINVOICE_SENT},
+    {DELETION | UNAPPROVAL,
+     "SELECT bsl.id FROM bank_statement_lines bsl JOIN journal_lines jl ON jl.id = bsl.matched_journal_line_id "
+     "WHERE jl.voucher_id = ?",
+     "Chứng từ này đã được khớp với sao kê ngân hàng (mục Đối chiếu ngân hàng). Hãy bỏ khớp sao kê liên quan trước "
+     "khi xóa chứng từ."},
+    // A voided voucher goes only after its voiding voucher: alone, the
+    // reversal would undo a voucher no longer in the books. (A second void
+    // is the void's own refusal.)
+    {DELETION | UNAPPROVAL, "SELECT voucher_no FROM vouchers WHERE voided_voucher_id = ? ORDER BY id LIMIT 1",
+     "Chứng từ này đã được hủy bằng chứng từ %1. Hãy xóa chứng từ hủy trước khi xóa chứng từ này."},
+    // A purchase cost spread over its receipts would lose the receipts it
+    // raised, or a reversal would take them out at the raised cost: that
+    // voucher goes first.
+    {EVERY_REMOVAL,
+     "SELECT v.voucher_no FROM inventory_moves im JOIN purchase_cost_allocations a ON a.move_id = im.id "
+     "JOIN vouchers v ON v.id = a.voucher_id WHERE im.voucher_id = ? ORDER BY v.id LIMIT 1",
+     "Chứng từ này đã được phân bổ chi phí mua ở phiếu '%1'. Hãy xóa phiếu chi phí mua đó trước khi xóa, sửa hoặc "
+     "hủy chứng từ."},
+    // A voiding voucher that goes brings back the conversion its void undid,
+    // unless the document was converted again meanwhile.
+    {DELETION,
+     "SELECT d.doc_no, COALESCE(v.voucher_no, '') FROM vouchers h "
+     "JOIN sales_quotes d ON d.voided_conversion_id = h.voided_voucher_id "
+     "LEFT JOIN vouchers v ON v.id = d.converted_voucher_id WHERE h.id = ? AND d.converted_voucher_id IS NOT NULL "
+     "ORDER BY d.id LIMIT 1",
+     "Báo giá bán hàng '%1' đã được chuyển lại thành chứng từ %2 sau khi hủy. Hãy xóa chứng từ %2 trước khi xóa "
+     "chứng từ hủy này."},
+    {DELETION,
+     "SELECT d.doc_no, COALESCE(v.voucher_no, '') FROM vouchers h "
+     "JOIN purchase_orders d ON d.voided_conversion_id = h.voided_voucher_id "
+     "LEFT JOIN vouchers v ON v.id = d.converted_voucher_id WHERE h.id = ? AND d.converted_voucher_id IS NOT NULL "
+     "ORDER BY d.id LIMIT 1",
+     "Đơn đặt hàng mua '%1' đã được chuyển lại thành chứng từ %2 sau khi hủy. Hãy xóa chứng từ %2 trước khi xóa "
+     "chứng từ hủy này."},
+    // The receipt took the whole collected cost off work in progress: a cost
+    // of the order that went afterwards would leave 154 short.
+    {DELETION,
+     "SELECT po.order_no, COALESCE(' (chứng từ ' || (SELECT v.voucher_no FROM inventory_moves m "
+     "JOIN vouchers v ON v.id = m.voucher_id WHERE m.production_order_id = po.id AND m.move_type = 'IN' "
+     "AND m.note = 'Nhập thành phẩm' ORDER BY m.id LIMIT 1) || ')', '') FROM production_orders po WHERE po.status = "
+     "'closed' AND po.id IN ("
+     "SELECT order_id FROM order_cost_entries WHERE voucher_id = ? UNION "
+     "SELECT production_order_id FROM inventory_moves WHERE voucher_id = ? AND production_order_id IS NOT NULL "
+     "AND NOT (move_type = 'IN' AND note = 'Nhập thành phẩm')) ORDER BY po.order_no LIMIT 1",
+     "Lệnh sản xuất %1 đã nhập thành phẩm%2; hãy xóa chứng từ nhập thành phẩm đó trước."},
+    // Likewise the handover for a project.
+    {DELETION,
+     "SELECT p.code, COALESCE(' (chứng từ ' || v.voucher_no || ')', '') FROM construction_projects p "
+     "LEFT JOIN vouchers v ON v.id = p.handover_voucher_id WHERE p.status = 'closed' "
+     "AND p.id IN (SELECT project_id FROM project_cost_entries WHERE voucher_id = ?) ORDER BY p.code LIMIT 1",
+     "Công trình %1 đã bàn giao%2; hãy xóa chứng từ bàn giao đó trước."},
+    // A disposal wrote off what the register had accumulated, this month
+    // included, and the item is never proposed again.
+    {DELETION,
+     "SELECT a.code, COALESCE(' (chứng từ ' || v.voucher_no || ')', '') FROM fixed_assets a LEFT JOIN vouchers v ON "
+     "v.id = "
+     "a.disposal_voucher_id WHERE a.active = 0 AND a.id IN (SELECT asset_id FROM depreciation_entries "
+     "WHERE voucher_id = ?) ORDER BY a.code LIMIT 1",
+     "Tài sản %1 của chứng từ này đã được thanh lý%2; hãy xóa chứng từ thanh lý đó trước."},
+    {DELETION,
+     "SELECT t.code, COALESCE(' (chứng từ ' || v.voucher_no || ')', '') FROM tools t LEFT JOIN vouchers v ON v.id = "
+     "t.disposal_voucher_id "
+     "WHERE t.active = 0 AND t.id IN (SELECT tool_id FROM tool_allocation_entries WHERE voucher_id = ?) "
+     "ORDER BY t.code LIMIT 1",
+     "Công cụ %1 của chứng từ này đã được thanh lý%2; hãy xóa chứng từ thanh lý đó trước."},
+    // A later revaluation of the account restated the balance this one left.
+    {DELETION,
+     "SELECT r.account_code, l.period, COALESCE(v.voucher_no, '') FROM fx_revaluations r "
+     "JOIN fx_revaluations l ON l.account_code = r.account_code AND l.period > r.period "
+     "LEFT JOIN vouchers v ON v.id = l.voucher_id WHERE r.voucher_id = ? ORDER BY l.period LIMIT 1",
+     "Tài khoản %1 đã được đánh giá lại ở kỳ sau (kỳ %2, chứng từ %3); hãy xóa chứng từ đó trước."},
+    // The vouchers of an assembly go together, so no reversal takes one alone.
+    {VOIDING, "SELECT voucher_no FROM vouchers WHERE id = ? AND operation_id IS NOT NULL",
+     "Chứng từ này thuộc phiếu lắp ráp/tháo dỡ %1 gồm nhiều chứng từ cùng số; hủy riêng chứng từ này sẽ để lại "
+     "giá trị trên tài khoản dở dang. Hãy xóa phiếu %1 (các chứng từ cùng số được xóa cùng)."},
+
+    owned("SELECT 1 FROM sales_quotes WHERE converted_voucher_id = ?", "liên kết với báo giá bán hàng", true),
+    owned("SELECT 1 FROM purchase_orders WHERE converted_voucher_id = ?", "liên kết với đơn đặt hàng mua", true),
+    owned("SELECT 1 FROM vouchers h WHERE h.id = ? AND h.voided_voucher_id IN ("
+          "SELECT voided_conversion_id FROM sales_quotes UNION SELECT voided_conversion_id FROM purchase_orders)",
+          "liên kết với báo giá/đơn đặt hàng đã trả lại khi hủy", true),
+    owned("SELECT 1 FROM inventory_moves WHERE voucher_id = ? AND production_order_id IS NOT NULL",
+          "dòng nhập/xuất kho của lệnh sản xuất"),
+    owned("SELECT 1 FROM inventory_moves WHERE voucher_id = ?", "dòng nhập/xuất kho", true),
+    owned("SELECT 1 FROM payroll_entries WHERE voucher_id = ?", "bút toán lương"),
+    owned("SELECT 1 FROM order_cost_entries WHERE voucher_id = ?", "chi phí lệnh sản xuất"),
+    owned("SELECT 1 FROM order_outputs WHERE voucher_id = ?", "thành phẩm của lệnh sản xuất"),
+    owned("SELECT 1 FROM project_cost_entries WHERE voucher_id = ?", "chi phí công trình"),
+    owned("SELECT 1 FROM fx_revaluations WHERE voucher_id = ?", "đánh giá lại ngoại tệ"),
+    owned("SELECT 1 FROM off_balance_entries WHERE voucher_id = ?", "bút toán tài khoản ngoài bảng"),
+    owned("SELECT 1 FROM depreciation_entries WHERE voucher_id = ?", "khấu hao tài sản cố định"),
+    owned("SELECT 1 FROM tool_allocation_entries WHERE voucher_id = ?", "phân bổ công cụ dụng cụ"),
+    owned("SELECT 1 FROM purchase_cost_allocations WHERE voucher_id = ?", "phân bổ chi phí thu mua vào giá nhập kho"),
+    owned("SELECT 1 FROM fixed_assets WHERE disposal_voucher_id = ?", "tài sản cố định đã thanh lý"),
+    owned("SELECT 1 FROM tools WHERE disposal_voucher_id = ?", "công cụ dụng cụ đã thanh lý"),
+    owned("SELECT 1 FROM construction_projects WHERE handover_voucher_id = ?", "công trình đã kết chuyển giá thành"),
+};
+
+// The rule's row for the voucher, when the rule holds.
+std::optional<Row> holds(Connection& conn, const Rule& rule, qint64 voucher_id) {
+    const QString sql = QString::fromUtf8(rule.sql);
+    const Params params(static_cast<size_t>(sql.count(QLatin1Char('?'))), voucher_id);
+    return query_one(conn, sql, params);
+}
+
+[[noreturn]] void refuse(const Rule& rule, const Row& row, Removal removal) {
+    if (rule.message) {
+        // One pass over the text, so that a column holding "%2" stays as it is.
+        const QString text = QString::fromUtf8(rule.message);
+        QString message;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const int column = i + 1 < text.size() ? text.at(i + 1).digitValue() : -1;
+            if (text.at(i) == QLatin1Char('%') && column >= 1 && column <= row.size()) {
+                message += row[column - 1].toString();
+                ++i;
+            } else {
+                message += text.at(i);
+            }
+        }
+        throw RefusalError(message);
+    }
+    const QString label = QString::fromUtf8(rule.label);
+    if (removal == Removal::voiding)
+        throw RefusalError(QStringLiteral("Chứng từ này có %1 đi kèm mà hóa đơn hủy không đảo ngược được, nên không "
+                                          "thể hủy.")
+                               .arg(label));
+    throw RefusalError(QStringLiteral("Chứng từ này có %1 đi kèm mà hàng chờ duyệt không giữ được, nên không thể bỏ "
+                                      "duyệt. Hãy sửa hoặc xóa chứng từ ở màn hình đã lập ra nó.")
+                           .arg(label));
+}
+
+}  // namespace
+
+std::vector<qint64> vouchers_deleted_with(Connection& conn, qint64 voucher_id) {
+    std::vector<qint64> ids{voucher_id};
+    for (const Row& row : query(conn,
+                                QStringLiteral("SELECT o.id FROM vouchers v JOIN vouchers o "
+                                               "ON o.operation_id = v.operation_id AND o.id <> v.id "
+                                               "WHERE v.id = ? ORDER BY o.id"),
+                                {voucher_id}))
+        ids.push_back(row[0].toLongLong());
+    return ids;
+}
 
 void check_voucher_deletion(Connection& conn, qint64 voucher_id, bool check_stock) {
-    const auto voucher = query_one(conn, QStringLiteral("SELECT voucher_date FROM vouchers WHERE id=?"), {voucher_id});
-    if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
-
-    const QString voucher_date = voucher->text(QStringLiteral("voucher_date"));
-    if (is_date_locked(conn, voucher_date)) {
-        throw RefusalError(QStringLiteral("Ngày ") + date_utils::format_date_vn(voucher_date) +
-                           QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể xóa chứng từ."));
+    const std::vector<qint64> removed = vouchers_deleted_with(conn, voucher_id);
+    for (const qint64 id : removed) {
+        const auto voucher = query_one(conn, QStringLiteral("SELECT voucher_date FROM vouchers WHERE id=?"), {id});
+        if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
+        const QString voucher_date = voucher->text(QStringLiteral("voucher_date"));
+        if (is_date_locked(conn, voucher_date)) {
+            throw RefusalError(QStringLiteral("Ngày ") + date_utils::format_date_vn(voucher_date) +
+                               QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể xóa chứng từ."));
+        }
     }
 
     if (check_stock) {
-        // Only its receipts can matter: removing an issue can only raise stock.
+        // Only receipts can matter: removing an issue can only raise stock.
+        Params params;
+        const QString marks = placeholders(removed, params);
         std::vector<qint64> item_ids;
         for (const auto& row : query(conn,
                                      QStringLiteral("SELECT DISTINCT item_id FROM inventory_moves "
-                                                    "WHERE voucher_id=? AND move_type='IN'"),
-                                     {voucher_id}))
+                                                    "WHERE voucher_id IN (%1) AND move_type='IN' ORDER BY item_id")
+                                         .arg(marks),
+                                     params))
             item_ids.push_back(row.integer(QStringLiteral("item_id")));
-        check_stock_timeline(conn, item_ids, voucher_id, {}, QStringLiteral("xóa chứng từ này"));
+        check_stock_timeline_removing(conn, item_ids, removed, QStringLiteral("xóa chứng từ này"));
     }
 
-    check_voucher_links(conn, voucher_id);
+    for (const qint64 id : removed) check_voucher_links(conn, id);
 }
 
 void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock) {
     Tx tx(conn);
     check_voucher_deletion(conn, voucher_id, check_stock);
-    exec(conn, QStringLiteral("DELETE FROM vouchers WHERE id=?"), {voucher_id});
+    for (const qint64 id : vouchers_deleted_with(conn, voucher_id))
+        exec(conn, QStringLiteral("DELETE FROM vouchers WHERE id=?"), {id});
     tx.commit();
 }
 
 void check_einvoice_not_sent(Connection& conn, qint64 voucher_id) {
-    if (query_one(conn, QStringLiteral("SELECT id FROM vouchers WHERE id=? AND einvoice_status IN ('sent', 'sending')"),
-                  {voucher_id})) {
-        throw RefusalError(
-            QStringLiteral("Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa hoặc xóa. "
-                           "Hãy lập hóa đơn điều chỉnh hoặc hóa đơn thay thế cho hóa đơn đã phát hành."));
+    const Rule& sent = RULES[0];
+    if (const auto row = holds(conn, sent, voucher_id)) refuse(sent, *row, Removal::deletion);
+}
+
+void check_voucher_links(Connection& conn, qint64 voucher_id, Removal removal) {
+    const unsigned asked = bit(removal);
+    for (const Rule& rule : RULES) {
+        if ((rule.refuses & asked) == 0) continue;
+        if (const auto row = holds(conn, rule, voucher_id)) refuse(rule, *row, removal);
     }
 }
 
-void check_voucher_links(Connection& conn, qint64 voucher_id) {
-    check_einvoice_not_sent(conn, voucher_id);
-
-    if (query_one(conn,
-                  QStringLiteral("SELECT bsl.id FROM bank_statement_lines bsl "
-                                 "JOIN journal_lines jl ON jl.id = bsl.matched_journal_line_id "
-                                 "WHERE jl.voucher_id = ?"),
-                  {voucher_id})) {
-        throw RefusalError(
-            QStringLiteral("Chứng từ này đã được khớp với sao kê ngân hàng (mục Đối chiếu ngân hàng). "
-                           "Hãy bỏ khớp sao kê liên quan trước khi xóa chứng từ."));
-    }
-
-    // A voided voucher goes only after its voiding voucher: alone, the
-    // reversal would undo a voucher no longer in the books.
-    if (const auto voiding = query_one(
-            conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE voided_voucher_id = ? ORDER BY id LIMIT 1"),
-            {voucher_id})) {
-        throw RefusalError(QStringLiteral("Chứng từ này đã được hủy bằng chứng từ %1. Hãy xóa chứng từ hủy trước khi "
-                                          "xóa chứng từ này.")
-                               .arg(voiding->text(QStringLiteral("voucher_no"))));
-    }
-
-    if (const auto quote = query_one(
-            conn, QStringLiteral("SELECT doc_no FROM sales_quotes WHERE converted_voucher_id = ?"), {voucher_id})) {
-        throw RefusalError(QStringLiteral("Chứng từ này được tạo từ Báo giá bán hàng '") +
-                           quote->text(QStringLiteral("doc_no")) +
-                           QStringLiteral("'. Hãy hủy liên kết ở Báo giá trước khi xóa chứng từ."));
-    }
-
-    // A purchase cost spread over its receipts would lose the receipts it
-    // raised: that voucher goes first.
-    if (const auto allocation = query_one(conn,
-                                          QStringLiteral("SELECT v.voucher_no FROM inventory_moves im "
-                                                         "JOIN purchase_cost_allocations a ON a.move_id = im.id "
-                                                         "JOIN vouchers v ON v.id = a.voucher_id "
-                                                         "WHERE im.voucher_id = ? ORDER BY v.id LIMIT 1"),
-                                          {voucher_id})) {
-        throw RefusalError(QStringLiteral("Chứng từ này đã được phân bổ chi phí mua ở phiếu '") +
-                           allocation->text(QStringLiteral("voucher_no")) +
-                           QStringLiteral("'. Hãy xóa phiếu chi phí mua đó trước khi xóa hoặc sửa chứng từ."));
-    }
-
-    if (const auto order = query_one(
-            conn, QStringLiteral("SELECT doc_no FROM purchase_orders WHERE converted_voucher_id = ?"), {voucher_id})) {
-        throw RefusalError(QStringLiteral("Chứng từ này được tạo từ Đơn đặt hàng mua '") +
-                           order->text(QStringLiteral("doc_no")) +
-                           QStringLiteral("'. Hãy hủy liên kết ở Đơn đặt hàng trước khi xóa chứng từ."));
-    }
+std::optional<QString> owned_rows_label(Connection& conn, qint64 voucher_id) {
+    for (const Rule& rule : RULES)
+        if (rule.label && holds(conn, rule, voucher_id)) return QString::fromUtf8(rule.label);
+    return std::nullopt;
 }
 
 }  // namespace db

@@ -1,29 +1,60 @@
 #pragma once
-// Deletion of a posted voucher.
+// Taking a posted voucher out of the books, and the one list that says what
+// may follow it out.
 //
-// A posted voucher is never edited in place: it is deleted and posted again.
-// The deletion refuses, with a ready message, whatever would break the books
-// or a link kept by another feature; otherwise it removes the voucher in one
-// statement: the schema's cascades remove its journal lines, stock moves,
-// attachment rows (the files stay in the attachments folder) and the entries
-// of payroll, production, construction, revaluation, off-balance accounts,
-// depreciation and tool allocation posted by it, the schema's triggers put an
-// asset or tool it disposed of back in use and write the "DELETE" audit row.
+// A voucher leaves the books in three ways: it is deleted, un-approved (moved
+// into the approval queue, which keeps only its header and journal lines) or
+// voided (an "HDH" voucher reverses its journal lines and stock moves). What
+// it owns (stock moves, cost entries of production orders and construction
+// projects, finished goods, a project handover, depreciation and tool
+// allocation entries, disposals, revaluations, payroll, off-balance entries,
+// purchase cost allocations) and what depends on it (a published e-invoice, a
+// matched bank statement line, a voiding voucher, a purchase cost raised onto
+// its receipts, a closed order or handed-over project, a later disposal or
+// revaluation, a quotation or purchase order converted into it) is written
+// once, in the list of db_voucher_delete.cpp; the three ways consult it, so
+// they never disagree about a voucher.
+//
+// Deletion carries what the voucher owns: the schema's cascades remove its
+// journal lines, stock moves, attachment rows (the files stay in the
+// attachments folder) and every entry posted by it, and the schema's
+// triggers put back what it changed elsewhere: an order it received or a
+// project it handed over is reopened, an asset or tool it disposed of is back
+// in use, a purchase cost it spread is taken off the receipts, a quotation or
+// purchase order converted into it returns to the status it had before, and
+// the "DELETE" audit row is written. The vouchers one assembly or disassembly
+// posted together go together. Deletion refuses what would leave the books
+// and those registers apart: a cost of an order already received or of a
+// project already handed over, a depreciation or allocation of an item
+// disposed of since, a revaluation followed by a later one of the account.
+//
+// The approval queue carries nothing but the header and the lines, so
+// un-approval refuses every voucher that owns more. The void's reversal
+// carries journal lines and plain stock moves, and puts a converted quotation
+// or purchase order back as deletion does; it refuses a voucher owning
+// anything else, whose registers a reversal would leave behind.
 
 #include "core/db.h"
 
+#include <QString>
+
+#include <optional>
+#include <vector>
+
 namespace db {
+
+// The three ways a voucher leaves the books.
+enum class Removal { deletion, unapproval, voiding };
 
 // Deletes the voucher, after these checks in this order:
 //   1. the voucher exists;
 //   2. its date is not in the locked period;
 //   3. (check_stock) removing its receipts makes no item's stock negative on
 //      any day (the stock timeline guard, action "xóa chứng từ này");
-//   4. it was not published as an e-invoice (check_einvoice_not_sent);
-//   5. no bank statement line is matched to one of its journal lines;
-//   6. no sales quotation was converted into it;
-//   7. no purchase order was converted into it;
-//   8. no purchase cost voucher ("PCPM") raised the cost of its receipts.
+//   4. check_voucher_links for Removal::deletion.
+// A voucher posted by an assembly or disassembly goes with the other vouchers
+// of that operation: each of them passes checks 1, 2 and 4, and the stock
+// guard counts the moves of all of them as removed.
 // A refusal throws RefusalError and leaves everything as it was.
 //
 // Runs in one db::Tx. A caller that replaces a voucher (edit = delete the old
@@ -33,22 +64,36 @@ namespace db {
 // removed and the new voucher's moves added.
 void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock = true);
 
-// Runs checks 1 to 8 of delete_voucher without deleting: refuses with the
+// Runs the checks of delete_voucher without deleting: refuses with the
 // deletion's own message, or returns when the deletion can go ahead. Reads
 // only. A screen runs it before it asks the user to confirm a deletion, so
 // that it never asks about one that would then be refused.
 void check_voucher_deletion(Connection& conn, qint64 voucher_id, bool check_stock = true);
 
+// The vouchers a deletion of `voucher_id` removes: the voucher itself, first,
+// and the other vouchers of the assembly or disassembly that posted it. Reads
+// only.
+std::vector<qint64> vouchers_deleted_with(Connection& conn, qint64 voucher_id);
+
 // Refuses a voucher whose e-invoice was sent to the e-invoice service
 // (einvoice_status "sent", or "sending" while the outcome of a publication
 // is not known): the invoice the customer holds can no longer be
-// changed or withdrawn here, only adjusted or replaced by a new invoice.
-// Reads only; a voucher that does not exist passes.
+// changed, withdrawn or voided here, only adjusted or replaced by a new
+// invoice. Reads only; a voucher that does not exist passes.
 void check_einvoice_not_sent(Connection& conn, qint64 voucher_id);
 
-// Checks 4 to 8 above on their own, for an operation that takes a voucher out
-// of the books by other means and must refuse before it writes anything.
-// Reads only.
-void check_voucher_links(Connection& conn, qint64 voucher_id);
+// Refuses taking the voucher out of the books the given way when something
+// it owns or something that depends on it cannot follow, with the message of
+// the first rule of the list that holds: for deletion, what depends on the
+// voucher; for un-approval and voiding also what the queue or the reversal
+// cannot carry ("Chứng từ này có <what> đi kèm mà ..."). Reads only; the
+// caller's own checks (existence, lock, stock) come first.
+void check_voucher_links(Connection& conn, qint64 voucher_id, Removal removal = Removal::deletion);
+
+// What a voucher owns beyond its header and journal lines, or what the
+// approval queue could not keep of it: the label of the first kind that
+// hangs on it, or no value when it has none. A screen that can carry only
+// the header and the lines refuses such a voucher. Reads only.
+std::optional<QString> owned_rows_label(Connection& conn, qint64 voucher_id);
 
 }  // namespace db

@@ -1,6 +1,7 @@
 // Blocking HTTP calls through Qt Network.
 #include "core/http_request.h"
 
+#include "core/numtext.h"
 #include "core/service_address.h"
 
 #include <QEventLoop>
@@ -10,6 +11,9 @@
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QStringDecoder>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace http_request {
 
@@ -21,6 +25,8 @@ Session::Session() : impl(std::make_unique<Impl>()) {}
 Session::~Session() = default;
 
 namespace {
+
+const QString NOT_ALLOWED_TEXT = QStringLiteral("địa chỉ phải dùng https (http chỉ dùng được cho chính máy này)");
 
 // Whether a failure of the client happened before the request could leave
 // this machine.
@@ -57,7 +63,7 @@ Response send(Session& session, const Request& request) {
     Response out;
     if (!service_address::allowed(request.url)) {
         out.failure = Response::Failure::not_allowed;
-        out.error = QStringLiteral("địa chỉ phải dùng https (http chỉ dùng được cho chính máy này)");
+        out.error = NOT_ALLOWED_TEXT;
         return out;
     }
     QNetworkRequest r(request.url);
@@ -66,7 +72,6 @@ Response send(Session& session, const Request& request) {
         if (name.compare("Cookie", Qt::CaseInsensitive) == 0)
             r.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     }
-    r.setTransferTimeout(request.timeout_ms);
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, request.follow_redirects
                                                                  ? QNetworkRequest::UserVerifiedRedirectPolicy
                                                                  : QNetworkRequest::ManualRedirectPolicy);
@@ -77,11 +82,14 @@ Response send(Session& session, const Request& request) {
                                              ? manager.post(r, request.body)
                                              : manager.sendCustomRequest(r, request.method, request.body));
     QNetworkReply* reply_ptr = reply.get();
-    QObject::connect(reply_ptr, &QNetworkReply::redirected, reply_ptr, [reply_ptr](const QUrl& to) {
-        if (service_address::allowed(to))
+    bool redirect_refused = false;
+    QObject::connect(reply_ptr, &QNetworkReply::redirected, reply_ptr, [reply_ptr, &redirect_refused](const QUrl& to) {
+        if (service_address::allowed(to)) {
             emit reply_ptr->redirectAllowed();
-        else
-            reply_ptr->abort();
+            return;
+        }
+        redirect_refused = true;
+        reply_ptr->abort();
     });
     bool too_long = false;
     if (request.max_body_bytes > 0)
@@ -91,16 +99,38 @@ Response send(Session& session, const Request& request) {
                              too_long = true;
                              reply_ptr->abort();
                          });
+    // The deadline bounds the whole call, however the server spaces its
+    // bytes.
+    bool timed_out = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply_ptr, [reply_ptr, &timed_out] {
+        timed_out = true;
+        reply_ptr->abort();
+    });
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply_ptr, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        deadline.start(std::max(request.timeout_ms, 0));
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        deadline.stop();
     }
 
     // The thread's event loops were told to end (its owner is closing).
     if (!reply->isFinished()) {
         out.failure = Response::Failure::no_answer;
         out.error = QStringLiteral("yêu cầu đã dừng");
+        return out;
+    }
+    if (timed_out) {
+        out.failure = Response::Failure::no_answer;
+        out.error =
+            QStringLiteral("không có câu trả lời đầy đủ trong %1 giây").arg(numtext::g(request.timeout_ms / 1000.0));
+        return out;
+    }
+    if (redirect_refused) {
+        out.failure = Response::Failure::not_allowed;
+        out.error = QStringLiteral("máy chủ chuyển yêu cầu sang địa chỉ khác không được phép: ") + NOT_ALLOWED_TEXT;
         return out;
     }
     if (too_long || (request.max_body_bytes > 0 && reply->bytesAvailable() > request.max_body_bytes)) {

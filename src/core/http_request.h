@@ -3,10 +3,12 @@
 // lookup, the e-invoice service).
 //
 // A call runs a local event loop (user input excluded) until the answer, a
-// failure or the time-out, which bounds connecting and every wait for data.
+// failure or the time-out, which bounds the whole call: connecting, sending
+// and reading the answer to its end, however the server spaces its bytes.
 // Only the addresses service_address::allowed takes are called (https, plain
-// http on this machine); certificates are verified. Qt Network stays inside
-// this unit: its callers and their headers never see it.
+// http on this machine), redirects included; certificates are verified. Qt
+// Network stays inside this unit: its callers and their headers never see
+// it.
 
 #include <QByteArray>
 #include <QString>
@@ -38,7 +40,7 @@ struct Request {
     // sent: the session's cookies are then left out.
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int timeout_ms = 30000;
+    int timeout_ms = 30000;  // the whole call
     // Follow redirects while they lead to allowed addresses; otherwise a
     // redirect is the answer.
     bool follow_redirects = false;
@@ -49,7 +51,8 @@ struct Request {
 struct Response {
     enum class Failure {
         none,         // an answer came, whatever its status
-        not_allowed,  // the address is not one the program may call; nothing was sent
+        not_allowed,  // the address, or the one a redirect leads to, is not one the program may call;
+                      // nothing was sent there
         not_sent,     // the request never reached the server (refused, no such host, TLS handshake)
         no_answer,    // sent, or perhaps sent, without a whole answer (time-out, connection lost)
     };

@@ -1,6 +1,7 @@
 // Reading XLSX workbooks: sheets of typed cell values.
 #include "core/xlsx_reader.h"
 
+#include "core/numtext.h"
 #include "core/zip_archive.h"
 
 #include <QFileInfo>
@@ -95,6 +96,92 @@ std::optional<std::pair<int, int>> parse_ref(const QString& ref) {
 
 const Cell EMPTY_CELL;
 
+// The serial of 1 January 10000 in the 1900 date system: no date-time at or
+// past it (nor before day 0) is read from a number.
+constexpr double SERIAL_YEAR_10000 = 2958466;
+
+// Counts the elements of a part against a limit.
+struct Budget {
+    QString part;  // "trang tính 'Sheet1'"
+    QString file;
+    QString unit;  // what is counted: "ô"
+    int limit = MAX_CELLS;
+    int used = 0;
+
+    void take() {
+        if (++used <= limit) return;
+        throw XlsxError(QStringLiteral("%1 của file %2 có hơn %3 %4, quá lớn để đọc.")
+                            .arg(part, file, numtext::money(limit), unit));
+    }
+};
+
+// A cell read out of the file's order, before it is put in its place.
+struct Placed {
+    int row, column;
+    Cell cell;
+};
+
+struct Range {
+    int top, left, bottom, right;
+};
+
+// Puts the cells read out of order (`stray`, in file order) in their places
+// among the rows: of two cells at one place the later one in the file
+// stands, which is always the stray one.
+void place_stray(std::vector<Row>& rows, std::vector<Placed>& stray) {
+    std::vector<Placed> all;
+    for (Row& r : rows)
+        for (RowCell& c : r.cells) all.push_back({r.index, c.column, std::move(c.cell)});
+    for (Placed& p : stray) all.push_back(std::move(p));
+    stray.clear();
+    const auto before = [](const Placed& x, const Placed& y) {
+        return x.row != y.row ? x.row < y.row : x.column < y.column;
+    };
+    std::stable_sort(all.begin(), all.end(), before);
+    rows.clear();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i + 1 < all.size() && !before(all[i], all[i + 1])) continue;  // a later cell takes the place
+        if (rows.empty() || rows.back().index != all[i].row) rows.push_back({all[i].row, {}});
+        rows.back().cells.push_back({all[i].column, std::move(all[i].cell)});
+    }
+}
+
+// Drops every cell that a merged range covers, other than the range's
+// top-left cell. The ranges are swept down the rows with the columns they
+// cover counted in a Fenwick tree, so the work follows the cells and ranges,
+// not the area they span.
+void clear_merged(std::vector<Row>& rows, const std::vector<Range>& merges) {
+    if (merges.empty()) return;
+    std::vector<int> tree(static_cast<size_t>(MAX_COLUMNS) + 2, 0);
+    const auto add = [&](int column, int delta) {
+        for (int i = column + 1; i < static_cast<int>(tree.size()); i += i & -i) tree[static_cast<size_t>(i)] += delta;
+    };
+    const auto covering = [&](int column) {
+        int sum = 0;
+        for (int i = column + 1; i > 0; i -= i & -i) sum += tree[static_cast<size_t>(i)];
+        return sum;
+    };
+    const auto cover = [&](const Range& m, int delta) {
+        add(m.left, delta);
+        add(m.right + 1, -delta);
+    };
+    std::vector<Range> opening = merges, closing = merges;
+    std::sort(opening.begin(), opening.end(), [](const Range& a, const Range& b) { return a.top < b.top; });
+    std::sort(closing.begin(), closing.end(), [](const Range& a, const Range& b) { return a.bottom < b.bottom; });
+    QHash<qint64, int> corners;  // ranges by their top-left cell
+    for (const Range& m : merges) ++corners[qint64(m.top) * MAX_COLUMNS + m.left];
+    size_t opened = 0, closed = 0;
+    for (Row& row : rows) {
+        for (; opened < opening.size() && opening[opened].top <= row.index; ++opened) cover(opening[opened], 1);
+        for (; closed < closing.size() && closing[closed].bottom < row.index; ++closed) cover(closing[closed], -1);
+        // A cell covered by more ranges than start at it goes.
+        std::erase_if(row.cells, [&](const RowCell& c) {
+            return covering(c.column) > corners.value(qint64(row.index) * MAX_COLUMNS + c.column);
+        });
+    }
+    std::erase_if(rows, [](const Row& r) { return r.cells.empty(); });
+}
+
 }  // namespace
 
 // ================================================================ helpers
@@ -159,11 +246,16 @@ bool is_date_format(const QString& format_code) {
     return false;
 }
 
+const Cell& Row::cell(int column) const {
+    const auto found = std::lower_bound(cells.begin(), cells.end(), column,
+                                        [](const RowCell& c, int wanted) { return c.column < wanted; });
+    return found != cells.end() && found->column == column ? found->cell : EMPTY_CELL;
+}
+
 const Cell& Sheet::cell(int row, int column) const {
-    if (row < 0 || column < 0 || row >= static_cast<int>(rows.size())) return EMPTY_CELL;
-    const auto& cells = rows[static_cast<size_t>(row)];
-    if (column >= static_cast<int>(cells.size())) return EMPTY_CELL;
-    return cells[static_cast<size_t>(column)];
+    const auto found =
+        std::lower_bound(rows.begin(), rows.end(), row, [](const Row& r, int wanted) { return r.index < wanted; });
+    return found != rows.end() && found->index == row ? found->cell(column) : EMPTY_CELL;
 }
 
 // ================================================================ the workbook
@@ -272,10 +364,14 @@ struct Workbook::Impl {
     void read_shared_strings(const QString& name) {
         const auto data = part(name);
         if (!data) return;
+        Budget budget{QStringLiteral("bảng chuỗi dùng chung"), QFileInfo(path).fileName(), QStringLiteral("chuỗi")};
         QXmlStreamReader xml(*data);
         while (!xml.atEnd()) {
             xml.readNext();
-            if (xml.isStartElement() && xml.name() == QLatin1String("si")) shared_strings << string_item(xml);
+            if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+                budget.take();
+                shared_strings << string_item(xml);
+            }
         }
         check(xml, name);
     }
@@ -283,7 +379,8 @@ struct Workbook::Impl {
     void read_styles(const QString& name) {
         const auto data = part(name);
         if (!data) return;
-        QHash<int, QString> custom;
+        QHash<int, bool> custom;  // whether each custom format shows a date
+        Budget budget{QStringLiteral("bảng định dạng"), QFileInfo(path).fileName(), QStringLiteral("định dạng")};
         QXmlStreamReader xml(*data);
         bool in_cell_xfs = false;
         while (!xml.atEnd()) {
@@ -292,14 +389,15 @@ struct Workbook::Impl {
             if (!xml.isStartElement()) continue;
             const auto a = xml.attributes();
             if (xml.name() == QLatin1String("numFmt")) {
+                budget.take();
                 custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
-                              a.value(QLatin1String("formatCode")).toString());
+                              is_date_format(a.value(QLatin1String("formatCode")).toString()));
             } else if (xml.name() == QLatin1String("cellXfs")) {
                 in_cell_xfs = true;
             } else if (xml.name() == QLatin1String("xf") && in_cell_xfs) {
+                budget.take();
                 const int id = a.value(QLatin1String("numFmtId")).toInt();
-                date_styles.push_back(custom.contains(id) ? is_date_format(custom.value(id))
-                                                          : BUILTIN_DATE_FORMATS.count(id) > 0);
+                date_styles.push_back(custom.contains(id) ? custom.value(id) : BUILTIN_DATE_FORMATS.count(id) > 0);
             }
         }
         check(xml, name);
@@ -343,19 +441,26 @@ struct Workbook::Impl {
             cell.type = Cell::Type::date_time;
             cell.date_time = QDateTime(when.date(), when.time(), Qt::UTC);
         } else {
+            if (v->trimmed().isEmpty()) return cell;
             bool ok = false;
             const double number = v->trimmed().toDouble(&ok);
-            if (!ok) return cell;
-            if (is_date_style(style)) {
-                cell.type = Cell::Type::date_time;
-                cell.number = number;
-                cell.date_time = serial_to_date_time(number, date1904);
-            } else {
-                static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
-                cell.type = Cell::Type::number;
-                cell.number = number;
-                cell.whole = whole.match(*v).hasMatch();
+            if (!ok || !std::isfinite(number)) {
+                cell.type = Cell::Type::error;
+                cell.text = *v;
+                return cell;
             }
+            cell.number = number;
+            if (is_date_style(style) && number >= 0 && number < SERIAL_YEAR_10000) {
+                cell.date_time = serial_to_date_time(number, date1904);
+                if (cell.date_time.date().year() <= 9999) {
+                    cell.type = Cell::Type::date_time;
+                    return cell;
+                }
+                cell.date_time = QDateTime();
+            }
+            static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
+            cell.type = Cell::Type::number;
+            cell.whole = whole.match(*v).hasMatch();
         }
         return cell;
     }
@@ -371,10 +476,11 @@ struct Workbook::Impl {
             throw XlsxError(QStringLiteral("thiếu dữ liệu của trang tính '") + sheet.name +
                             QStringLiteral("' trong file."));
 
-        struct Range {
-            int top, left, bottom, right;
-        };
         std::vector<Range> merges;
+        std::vector<Placed> stray;
+        Budget budget{QStringLiteral("trang tính '%1'").arg(sheet.name), QFileInfo(path).fileName(),
+                      QStringLiteral("ô")};
+        Budget row_budget{budget.part, budget.file, QStringLiteral("dòng"), MAX_ROWS};
         int next_row = 0;
         int row = 0;
         int next_column = 0;
@@ -386,12 +492,7 @@ struct Workbook::Impl {
                                 .arg(MAX_ROWS)
                                 .arg(MAX_COLUMNS));
         };
-        const auto place = [&](int r, int c, Cell cell) {
-            beyond(r, c);
-            if (static_cast<int>(sheet.rows.size()) <= r) sheet.rows.resize(static_cast<size_t>(r) + 1);
-            auto& cells = sheet.rows[static_cast<size_t>(r)];
-            if (static_cast<int>(cells.size()) <= c) cells.resize(static_cast<size_t>(c) + 1);
-            cells[static_cast<size_t>(c)] = std::move(cell);
+        const auto extend = [&](int r, int c) {
             sheet.row_count = std::max(sheet.row_count, r + 1);
             sheet.column_count = std::max(sheet.column_count, c + 1);
         };
@@ -400,14 +501,17 @@ struct Workbook::Impl {
             if (!xml.isStartElement()) continue;
             const auto a = xml.attributes();
             if (xml.name() == QLatin1String("row")) {
+                row_budget.take();
                 bool ok = false;
                 const int r = a.value(QLatin1String("r")).toInt(&ok);
                 row = ok && r >= 1 ? r - 1 : next_row;
                 next_row = row + 1;
                 next_column = 0;
             } else if (xml.name() == QLatin1String("c")) {
+                budget.take();
                 int r = row, c = next_column;
                 if (const auto ref = parse_ref(a.value(QLatin1String("r")).toString())) std::tie(r, c) = *ref;
+                beyond(r, c);
                 next_column = c + 1;
                 const QString type = a.value(QLatin1String("t")).toString();
                 const int style = a.hasAttribute(QLatin1String("s")) ? a.value(QLatin1String("s")).toInt() : 0;
@@ -423,28 +527,35 @@ struct Workbook::Impl {
                     else if (xml.isEndElement() && xml.name() == QLatin1String("c"))
                         break;
                 }
-                place(r, c, value_of(type, style, v, inline_text));
+                extend(r, c);
+                Cell cell = value_of(type, style, v, inline_text);
+                if (cell.is_empty()) continue;
+                // Cells come row by row, left to right, as every spreadsheet
+                // program writes them; any other goes aside and into its
+                // place at the end.
+                if (!sheet.rows.empty() && sheet.rows.back().index == r && sheet.rows.back().cells.back().column < c)
+                    sheet.rows.back().cells.push_back({c, std::move(cell)});
+                else if (sheet.rows.empty() || sheet.rows.back().index < r)
+                    sheet.rows.push_back({r, {{c, std::move(cell)}}});
+                else
+                    stray.push_back({r, c, std::move(cell)});
             } else if (xml.name() == QLatin1String("mergeCell")) {
+                budget.take();
                 const QStringList ends = a.value(QLatin1String("ref")).toString().split(QLatin1Char(':'));
                 const auto first = parse_ref(ends.value(0));
                 const auto last = ends.size() == 2 ? parse_ref(ends[1]) : first;
-                if (first && last) beyond(std::max(first->first, last->first), std::max(first->second, last->second));
-                if (first && last)
-                    merges.push_back({std::min(first->first, last->first), std::min(first->second, last->second),
-                                      std::max(first->first, last->first), std::max(first->second, last->second)});
+                if (!first || !last) continue;
+                const Range m{std::min(first->first, last->first), std::min(first->second, last->second),
+                              std::max(first->first, last->first), std::max(first->second, last->second)};
+                beyond(m.bottom, m.right);
+                extend(m.bottom, m.right);
+                merges.push_back(m);
             }
         }
         check(xml, name);
-        for (const Range& m : merges) {
-            sheet.row_count = std::max(sheet.row_count, m.bottom + 1);
-            sheet.column_count = std::max(sheet.column_count, m.right + 1);
-            for (int r = m.top; r <= m.bottom && r < static_cast<int>(sheet.rows.size()); ++r) {
-                auto& cells = sheet.rows[static_cast<size_t>(r)];
-                for (int c = m.left; c <= m.right && c < static_cast<int>(cells.size()); ++c)
-                    if (r != m.top || c != m.left) cells[static_cast<size_t>(c)] = Cell{};
-            }
-        }
-        sheet.rows.resize(static_cast<size_t>(sheet.row_count));
+
+        if (!stray.empty()) place_stray(sheet.rows, stray);
+        clear_merged(sheet.rows, merges);
         return sheet;
     }
 };
@@ -470,5 +581,14 @@ Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 QStringList Workbook::sheet_names() const { return impl_->names; }
 int Workbook::active_sheet() const { return impl_->active; }
 Sheet Workbook::read_sheet(int index) const { return impl_->read_sheet(index); }
+
+Sheet read_active_sheet(const QString& path) {
+    try {
+        return Workbook(path).read_active_sheet();
+    } catch (const XlsxError& e) {
+        throw XlsxError(
+            QStringLiteral("Không đọc được file Excel %1: %2").arg(QFileInfo(path).fileName(), e.message()));
+    }
+}
 
 }  // namespace xlsx_reader

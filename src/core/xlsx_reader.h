@@ -19,6 +19,11 @@
 // gives nothing. Styles beyond number formats, hidden rows and comments are
 // not read.
 //
+// A sheet is held sparsely: only the cells that hold a value, row by row, so
+// that the memory and the time of reading and walking a sheet follow the
+// cells in the file, never the area of its used range. A sheet of more than
+// MAX_CELLS cells is refused.
+//
 // Positions count from 0: row 0 is the sheet's row 1, column 0 its column A.
 
 #include "core/errors.h"
@@ -44,7 +49,16 @@ inline constexpr qint64 PART_LIMIT = 256LL * 1024 * 1024;
 // sheet of billions of empty rows.
 inline constexpr int MAX_ROWS = 1048576;
 inline constexpr int MAX_COLUMNS = 16384;
+// The most cells and merged ranges one sheet may hold, counted as written in
+// the file (empty cells included), and likewise the most shared strings and
+// formats of a workbook; past it the workbook is refused (XlsxError) before
+// more of it is read. A sheet may hold no more row entries than MAX_ROWS.
+inline constexpr int MAX_CELLS = 2000000;
 
+// A value that does not read as a finite number ("1e400", "nan") is an
+// error value holding the file's text; a number in a date format is a
+// date-time from the date system's day 0 to 31 December 9999 and stays a
+// number outside them.
 struct Cell {
     enum class Type { empty, number, text, boolean, date_time, error };
     Type type = Type::empty;
@@ -59,6 +73,21 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+// A cell of a row and its column.
+struct RowCell {
+    int column = 0;
+    Cell cell;
+};
+
+// One row of a sheet: the cells of it that hold a value, by column.
+struct Row {
+    int index = 0;  // the row's position (0 is the sheet's row 1)
+    std::vector<RowCell> cells;
+
+    // The cell at `column`; an empty cell where the row holds none.
+    const Cell& cell(int column) const;
+};
+
 struct Sheet {
     QString name;
     // The used range from A1: the last row and the last column holding a
@@ -66,9 +95,9 @@ struct Sheet {
     // sheet. 0 and 0 for an empty sheet.
     int row_count = 0;
     int column_count = 0;
-    // rows[r][c]; a row may end before column_count (the cells after its
-    // last cell are empty).
-    std::vector<std::vector<Cell>> rows;
+    // The rows that hold a value, by position; a row or a cell that is not
+    // here is empty.
+    std::vector<Row> rows;
 
     // The cell at (row, column); an empty cell anywhere outside what the
     // sheet holds.
@@ -90,8 +119,8 @@ public:
     // The sheet that was selected when the file was saved (0 when the file
     // does not say).
     int active_sheet() const;
-    // XlsxError when the sheet's part is missing or damaged, or places a
-    // cell beyond MAX_ROWS or MAX_COLUMNS.
+    // XlsxError when the sheet's part is missing or damaged, places a cell
+    // beyond MAX_ROWS or MAX_COLUMNS, or holds more than MAX_CELLS cells.
     Sheet read_sheet(int index) const;
     Sheet read_active_sheet() const { return read_sheet(active_sheet()); }
 
@@ -99,6 +128,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The active sheet of the workbook at `path`, for a reader that names the
+// file in its refusal: XlsxError "Không đọc được file Excel <file name>: "
+// and the reader's own description when it cannot be read.
+Sheet read_active_sheet(const QString& path);
 
 // The date-time of a serial day number of the workbook's date system, to
 // the nearest millisecond.

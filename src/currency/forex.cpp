@@ -7,6 +7,10 @@
 
 namespace forex {
 
+namespace {
+const QString RATE = QStringLiteral("Tỷ giá");
+}  // namespace
+
 void register_currency(db::Connection& conn, const QString& code, const QString& name) {
     const QString normalised = code.toUpper().trimmed();
     db::Tx tx(conn);
@@ -25,6 +29,8 @@ std::vector<Currency> list_currencies(db::Connection& conn) {
 }
 
 void set_exchange_rate(db::Connection& conn, const QString& currency_code, const QString& rate_date, double rate) {
+    db::refuse_invalid_date(rate_date);
+    db::refuse_invalid_figure(rate, RATE);
     if (!(rate > 0)) throw RefusalError(QStringLiteral("Tỷ giá phải lớn hơn 0."));
     db::Tx tx(conn);
     db::exec(conn,
@@ -88,7 +94,9 @@ std::pair<qint64, double> revalue_account(db::Connection& conn, const QString& a
                                           double period_end_rate, const QString& date, const QString& voucher_no,
                                           const QString& description) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
+    db::refuse_invalid_figure(foreign_amount, QStringLiteral("Số dư ngoại tệ"));
+    db::refuse_invalid_figure(period_end_rate, RATE);
     if (foreign_amount < 0 || !(period_end_rate > 0))
         throw RefusalError(QStringLiteral("Số dư ngoại tệ và tỷ giá phải lớn hơn 0."));
     if (db::query_one(conn, QStringLiteral("SELECT 1 FROM fx_revaluations WHERE account_code=? AND period=?"),

@@ -7,7 +7,9 @@
 // restates an account's đồng balance as the foreign amount held times the
 // period-end rate and posts the difference against 413 in a "DGTG" voucher,
 // once per account and month ("YYYY-MM"); deleting that voucher frees the
-// month again (its fx_revaluations row goes with it).
+// month again (its fx_revaluations row goes with it), but not while a later
+// month of the account is revalued, and the voucher is never voided
+// (core/db_voucher_delete.h).
 
 #include "core/db.h"
 

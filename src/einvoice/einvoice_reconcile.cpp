@@ -193,7 +193,8 @@ double _norm_amount(const xlsx_reader::Cell& value) {
     static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     const QString text = value.text.trimmed();
     if (!plain.match(text).hasMatch()) return 0;
-    return text.toDouble();
+    const double number = text.toDouble();
+    return std::isfinite(number) ? number : 0;  // "1e400" reads as nothing, as text does
 }
 
 // ================================================================ reading lists
@@ -207,32 +208,34 @@ std::vector<InvoiceListRow> parse_invoice_list_excel(const QString& file_path) {
         throw ReconcileParseError(QStringLiteral("Không đọc được file Excel: ") + e.message());
     }
 
-    int header = -1;
-    for (int r = 0; r < sheet.row_count && header < 0; ++r) {
-        const std::optional<QString> first = _norm_text(sheet.cell(r, 0));
-        if (first && first->toUpper() == QLatin1String("STT")) header = r;
+    // Only the rows the sheet holds are walked: a row it lacks is empty.
+    auto row_at = sheet.rows.cbegin();
+    for (; row_at != sheet.rows.cend(); ++row_at) {
+        const std::optional<QString> first = _norm_text(row_at->cell(0));
+        if (first && first->toUpper() == QLatin1String("STT")) break;
     }
-    if (header < 0) throw ReconcileParseError(HEADER_MESSAGE);
+    if (row_at == sheet.rows.cend()) throw ReconcileParseError(HEADER_MESSAGE);
 
     std::vector<InvoiceListRow> rows;
-    for (int r = header + 1; r < sheet.row_count; ++r) {
-        const xlsx_reader::Cell& first = sheet.cell(r, 0);
+    for (++row_at; row_at != sheet.rows.cend(); ++row_at) {
+        const xlsx_reader::Row& r = *row_at;
+        const xlsx_reader::Cell& first = r.cell(0);
         // Only a cell without anything is empty here: blanks are something.
         if (first.is_empty() || (first.type == xlsx_reader::Cell::Type::text && first.text.isEmpty())) continue;
-        const std::optional<QString> number = _norm_text(sheet.cell(r, COL_INVOICE_NO));
+        const std::optional<QString> number = _norm_text(r.cell(COL_INVOICE_NO));
         if (!number) continue;
         InvoiceListRow row;
         row.invoice_no = number;
-        row.invoice_serial = _norm_text(sheet.cell(r, COL_SERIAL));
-        row.invoice_date = _norm_date(sheet.cell(r, COL_INVOICE_DATE));
-        row.seller_tax_code = _norm_text(sheet.cell(r, COL_SELLER_TAX_CODE));
-        row.seller_name = _norm_text(sheet.cell(r, COL_SELLER_NAME));
-        row.buyer_tax_code = _norm_text(sheet.cell(r, COL_BUYER_TAX_CODE));
-        row.buyer_name = _norm_text(sheet.cell(r, COL_BUYER_NAME));
-        row.amount_before_tax = _norm_amount(sheet.cell(r, COL_AMOUNT_BEFORE_TAX));
-        row.vat_amount = _norm_amount(sheet.cell(r, COL_VAT_AMOUNT));
-        row.total_amount = _norm_amount(sheet.cell(r, COL_TOTAL_AMOUNT));
-        row.status = _norm_text(sheet.cell(r, COL_STATUS));
+        row.invoice_serial = _norm_text(r.cell(COL_SERIAL));
+        row.invoice_date = _norm_date(r.cell(COL_INVOICE_DATE));
+        row.seller_tax_code = _norm_text(r.cell(COL_SELLER_TAX_CODE));
+        row.seller_name = _norm_text(r.cell(COL_SELLER_NAME));
+        row.buyer_tax_code = _norm_text(r.cell(COL_BUYER_TAX_CODE));
+        row.buyer_name = _norm_text(r.cell(COL_BUYER_NAME));
+        row.amount_before_tax = _norm_amount(r.cell(COL_AMOUNT_BEFORE_TAX));
+        row.vat_amount = _norm_amount(r.cell(COL_VAT_AMOUNT));
+        row.total_amount = _norm_amount(r.cell(COL_TOTAL_AMOUNT));
+        row.status = _norm_text(r.cell(COL_STATUS));
         rows.push_back(std::move(row));
     }
     if (rows.empty()) throw ReconcileParseError(EMPTY_LIST_MESSAGE);
@@ -325,6 +328,12 @@ std::pair<qint64, QStringList> auto_create_sold_voucher(db::Connection& conn, co
         if (!item) {
             warnings << QStringLiteral("Bỏ qua dòng '") + line.name +
                             QStringLiteral("' - không khớp được với Danh mục hàng hóa.");
+            continue;
+        }
+        // A line of no goods (a printed note, a price without quantity)
+        // moves no stock, and no posting takes it.
+        if (!(line.quantity > 0)) {
+            warnings << QStringLiteral("Bỏ qua dòng '") + line.name + QStringLiteral("' - không có số lượng hàng.");
             continue;
         }
         lines.push_back({.item_id = item->integer(QStringLiteral("id")),

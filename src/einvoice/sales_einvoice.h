@@ -6,8 +6,9 @@
 // revenue and output VAT the posting wrote for it as the edit load pairs
 // them (posted_lines). The status is "sending" from just before the create
 // call until the answer is recorded ("sent"), or put back when the service
-// refused; a call left without an answer keeps "sending", which counts as
-// sent everywhere (db::check_einvoice_not_sent, the republish question).
+// refused; a call whose outcome is not known (no answer, a gateway's error,
+// a success naming no invoice) keeps "sending", which counts as sent
+// everywhere (db::check_einvoice_not_sent, the republish question).
 
 #include "core/db.h"
 #include "einvoice/viettel_einvoice.h"

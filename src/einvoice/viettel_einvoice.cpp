@@ -235,6 +235,12 @@ EInvoiceResult create_invoice(http_request::Session& session, const QString& bas
                   CREATE_TIMEOUT_MS, true);
 
     const QString text = answer.text();
+    // A gateway in front of the service answered: the service behind it
+    // may have made the invoice all the same.
+    if (answer.status == 502 || answer.status == 503 || answer.status == 504)
+        throw OutcomeUnknown(
+            QStringLiteral("Cổng kết nối tới Viettel S-Invoice báo lỗi (HTTP %1): ").arg(answer.status) +
+            first_chars(text, 500));
     const std::optional<ordered_json> doc = parse(text);
     if (!doc)
         throw ViettelEInvoiceError(
@@ -274,6 +280,11 @@ EInvoiceResult create_invoice(http_request::Session& session, const QString& bas
     out.transaction_id = field({"transactionID", "transactionId"}).value_or(QString());
     out.reservation_code = field({"reservationCode"}).value_or(QString());
     out.code_of_tax = field({"codeOfTax"});
+    // Without a number or a transaction identifier nothing tells which
+    // invoice, if any, the service made.
+    if (out.invoice_no.isEmpty() && out.transaction_id.isEmpty())
+        throw OutcomeUnknown(QStringLiteral("Viettel S-Invoice trả lời không kèm số hóa đơn lẫn mã giao dịch: ") +
+                             first_chars(text, 500));
     return out;
 }
 

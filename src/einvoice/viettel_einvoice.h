@@ -13,8 +13,8 @@
 // (db::get_viettel_einvoice_settings), hands them in and stores the result
 // (db::mark_voucher_einvoice_published). Every refusal is a
 // ViettelEInvoiceError carrying the message to show; its OutcomeUnknown kind
-// says that the create call left without an answer, so the service may or
-// may not hold the invoice. The calls go through http_request: https, plain
+// says that the create call left without an answer that tells its outcome,
+// so the service may or may not hold the invoice. The calls go through http_request: https, plain
 // http only to this machine.
 
 #include "core/db.h"
@@ -37,8 +37,10 @@ class Session;
 namespace viettel_einvoice {
 
 PALVERO_ERROR_KIND(ViettelEInvoiceError);
-// The create call was sent, or perhaps sent, and no whole answer came back
-// (time-out, connection lost): whether the invoice was made is not known.
+// The create call was sent, or perhaps sent, and what came back does not
+// tell whether the invoice was made: no whole answer (time-out, connection
+// lost), a gateway's error (HTTP 502, 503, 504), or a success that names
+// neither an invoice number nor a transaction.
 class OutcomeUnknown : public ViettelEInvoiceError {
 public:
     using ViettelEInvoiceError::ViettelEInvoiceError;
@@ -116,7 +118,9 @@ void _set_dependencies_available(std::optional<bool> available);
 QString login(http_request::Session& session, const QString& base_url, const QString& username,
               const QString& password);
 
-// Sends the document; the service's answer as a result, or its refusal.
+// Sends the document; the service's answer as a result, or its refusal
+// (OutcomeUnknown when the answer does not tell whether the invoice was
+// made).
 EInvoiceResult create_invoice(http_request::Session& session, const QString& base_url, const QString& access_token,
                               const QString& supplier_tax_code, const nlohmann::ordered_json& payload);
 

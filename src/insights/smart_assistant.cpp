@@ -113,8 +113,10 @@ double receivable_balance(db::Connection& conn, qint64 partner_id, std::optional
 double payable_balance(db::Connection& conn, qint64 partner_id) {
     return db::scalar(
                conn,
-               QStringLiteral("SELECT COALESCE(SUM(CASE WHEN jl.credit_account='331' THEN jl.amount ELSE 0 END),0) - "
-                              "COALESCE(SUM(CASE WHEN jl.debit_account='331' THEN jl.amount ELSE 0 END),0) AS b "
+               QStringLiteral("SELECT COALESCE(SUM(CASE WHEN jl.credit_account >= '331' AND jl.credit_account < '332' "
+                              "THEN jl.amount ELSE 0 END),0) - "
+                              "COALESCE(SUM(CASE WHEN jl.debit_account >= '331' AND jl.debit_account < '332' "
+                              "THEN jl.amount ELSE 0 END),0) AS b "
                               "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id WHERE v.partner_id=?"),
                {partner_id})
         .toDouble();
@@ -397,11 +399,12 @@ QStringList anomaly_warnings(db::Connection& conn, const QString& kind, std::opt
         const auto rows = db::query(
             conn,
             QStringLiteral("SELECT SUM(jl.amount) AS t FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
-                           "WHERE v.partner_id=? AND v.voucher_type=? AND jl.%1=? GROUP BY v.id "
+                           "WHERE v.partner_id=? AND v.voucher_type=? AND jl.%1 >= ? AND jl.%1 < ? GROUP BY v.id "
                            "ORDER BY v.voucher_date DESC, v.id DESC LIMIT 10")
                 .arg(purchase ? QStringLiteral("credit_account") : QStringLiteral("debit_account")),
             {*partner_id, purchase ? QStringLiteral("PNM") : QStringLiteral("HDBH"),
-             purchase ? QStringLiteral("331") : QStringLiteral("131")});
+             purchase ? QStringLiteral("331") : QStringLiteral("131"),
+             purchase ? QStringLiteral("332") : QStringLiteral("132")});
         std::vector<double> values;
         for (const db::Row& row : rows) {
             if (!row.is_null(QStringLiteral("t")) && row.real(QStringLiteral("t")) != 0)

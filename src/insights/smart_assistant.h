@@ -5,8 +5,9 @@
 //
 // This header holds the assistant's findings (the Insight record, the
 // builders and the sorted list the dashboard shows), the amount and name
-// texts of its messages, the money owed by and to each partner (balances on the exact accounts "131" and
-// "331", split by invoice into overdue and due-soon shares, the credit-limit
+// texts of its messages, the money owed by and to each partner (balances on
+// "131" and "331" with their sub-accounts, 1311 and the like, read through
+// the account indexes, split by invoice into overdue and due-soon shares, the credit-limit
 // check) and the entry suggestions of the voucher forms: last prices, the
 // partner's debt note, counter accounts, the usual debit/credit pair of a
 // voucher type and the recent descriptions for type-ahead.
@@ -100,7 +101,8 @@ int insight_builder_count();
 // ---------------------------------------------------------------- receivables and payables
 
 // One partner's open balance on one side (receivable "131" or payable
-// "331"), with the shares lying on overdue and on soon-due invoices.
+// "331", each with its sub-accounts), with the shares lying on overdue and
+// on soon-due invoices.
 struct OpenDebtRow {
     qint64 partner_id = 0;
     QString name;
@@ -112,7 +114,8 @@ struct OpenDebtRow {
 
 // Every partner (or only `partner_id`) whose balance on the side's account is
 // above 0.5, ascending by partner id. The balance is taken to lie on the
-// partner's newest invoices ("HDBH" debiting 131, "PNM" crediting 331), newest
+// partner's newest invoices ("HDBH" debiting 131, "PNM" crediting 331, or a
+// sub-account of either), newest
 // first, until it is used up; an invoice's due date is its due_date, else its
 // own date. A share due before `today` is overdue, one due up to `today` +
 // `soon_days` is due soon. The share of an invoice whose due date cannot be
@@ -122,12 +125,14 @@ std::vector<OpenDebtRow> open_invoices_by_partner(db::Connection& conn, std::opt
                                                   std::optional<qint64> partner_id = std::nullopt,
                                                   int soon_days = DUE_SOON_DAYS);
 
-// The partner's balance on "131" (debit minus credit) over every voucher,
+// The partner's balance on "131" and its sub-accounts (debit minus credit)
+// over every voucher,
 // leaving out the voucher `exclude_voucher_id` (the one being edited).
 double receivable_balance(db::Connection& conn, qint64 partner_id,
                           std::optional<qint64> exclude_voucher_id = std::nullopt);
 
-// The partner's balance on "331" (credit minus debit) over every voucher.
+// The partner's balance on "331" and its sub-accounts (credit minus debit)
+// over every voucher.
 double payable_balance(db::Connection& conn, qint64 partner_id);
 
 // The three findings on partner debts: the partners of one side with an

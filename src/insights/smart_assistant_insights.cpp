@@ -5,6 +5,7 @@
 #include "core/numtext.h"
 #include "insights/smart_assistant.h"
 #include "insights/smart_assistant_sql.h"
+#include "ledger/account_books.h"
 #include "ledger/closing.h"
 #include "ledger/financial_statements.h"
 #include "ledger/voucher_approval.h"
@@ -52,24 +53,26 @@ OpenSide read_open_side(db::Connection& conn, bool receivable, std::optional<qin
     const QString invoice_type = receivable ? QStringLiteral("HDBH") : QStringLiteral("PNM");
     const QString plus = receivable ? QStringLiteral("debit_account") : QStringLiteral("credit_account");
     const QString minus = receivable ? QStringLiteral("credit_account") : QStringLiteral("debit_account");
-    db::Params params = {account, invoice_type};
+    // The account is read with its sub-accounts (1311, ...): `acc` holds the
+    // chart's codes from ?1 to before ?4, each read through its own index.
+    const db::Params params = {account, invoice_type, partner_id ? QVariant(*partner_id) : QVariant(),
+                               account_books::sub_accounts_end(account)};
     // All partners: each side of the account through its own index, then the
     // vouchers by id. One partner: its vouchers through the partner index.
     QString balances;
     if (partner_id) {
-        params.emplace_back(*partner_id);
         balances = QStringLiteral(
-                       "SELECT v.partner_id, SUM(CASE WHEN jl.%1 = ?1 THEN jl.amount ELSE 0 END) "
-                       "- SUM(CASE WHEN jl.%2 = ?1 THEN jl.amount ELSE 0 END) AS b "
+                       "SELECT v.partner_id, SUM(CASE WHEN jl.%1 IN acc THEN jl.amount ELSE 0 END) "
+                       "- SUM(CASE WHEN jl.%2 IN acc THEN jl.amount ELSE 0 END) AS b "
                        "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
-                       "WHERE v.partner_id = ?3 AND (jl.debit_account = ?1 OR jl.credit_account = ?1) "
+                       "WHERE v.partner_id = ?3 AND (jl.debit_account IN acc OR jl.credit_account IN acc) "
                        "GROUP BY v.partner_id HAVING b > 0.5")
                        .arg(plus, minus);
     } else {
         balances = QStringLiteral(
                        "SELECT v.partner_id, SUM(side.amount) AS b FROM ("
-                       "SELECT voucher_id, amount FROM journal_lines WHERE %1 = ?1 "
-                       "UNION ALL SELECT voucher_id, -amount FROM journal_lines WHERE %2 = ?1) side CROSS "
+                       "SELECT voucher_id, amount FROM journal_lines WHERE %1 IN acc "
+                       "UNION ALL SELECT voucher_id, -amount FROM journal_lines WHERE %2 IN acc) side CROSS "
                        "JOIN vouchers v ON v.id = side.voucher_id WHERE v.partner_id IS NOT NULL "
                        "GROUP BY v.partner_id HAVING b > 0.5")
                        .arg(plus, minus);
@@ -78,18 +81,20 @@ OpenSide read_open_side(db::Connection& conn, bool receivable, std::optional<qin
     // partners with a balance, newest first: from the type index, each
     // invoice's lines from the account's index by the voucher's date. An
     // invoice is kept while the newer ones leave some of the balance.
-    const QString sql = QStringLiteral(R"(
-WITH bal(partner_id, bal) AS MATERIALIZED (%2)
+    const QString sql =
+        QStringLiteral(R"(
+WITH acc(code) AS MATERIALIZED %3,
+bal(partner_id, bal) AS MATERIALIZED (%2)
 SELECT b.partner_id, 0 AS kind, p.name, b.bal, NULL AS voucher_date, NULL AS due_date, NULL AS amt, NULL AS id
 FROM bal b JOIN partners p ON p.id = b.partner_id
 UNION ALL
 SELECT v.partner_id, 1, NULL, NULL, v.voucher_date, v.due_date, SUM(jl.amount), v.id
 FROM vouchers v INDEXED BY idx_vouchers_type_date CROSS JOIN journal_lines jl
-    ON jl.%1 = ?1 AND jl.line_date = v.voucher_date AND jl.voucher_id = v.id
+    ON jl.%1 IN acc AND jl.line_date = v.voucher_date AND jl.voucher_id = v.id
 WHERE v.voucher_type = ?2 AND v.partner_id IN (SELECT partner_id FROM bal)
 GROUP BY v.id
 ORDER BY 1, 2, 5 DESC, 8 DESC)")
-                            .arg(plus, balances);
+            .arg(plus, balances, account_books::sub_account_codes_sql(QStringLiteral("?1"), QStringLiteral("?4")));
     OpenSide side;
     double newer = 0;  // the partner's invoices read so far
     db::query_each(conn, sql, params, [&](const db::Row& row) {

@@ -34,50 +34,84 @@ qint64 visit_line_rows(db::Connection& conn, const QString& sql, const db::Param
     return count;
 }
 
-qint64 visit_lines(db::Connection& conn, const char* sql, const db::Params& params, const LineVisitor& visit) {
-    return visit_line_rows(conn, QString::fromUtf8(sql), params,
-                           [&](SQLite::Statement&, const LineView& line) { visit(line); });
+qint64 visit_lines(db::Connection& conn, const QString& sql, const db::Params& params, const LineVisitor& visit) {
+    return visit_line_rows(conn, sql, params, [&](SQLite::Statement&, const LineView& line) { visit(line); });
+}
+
+// The condition that `column` names the account of ?1: that code, or every
+// code of the chart from it to before the bound of parameter `end`
+// (sub_accounts_end, appended by with_end), which the account indexes serve
+// code by code.
+QString names_account(const char* column, Codes codes, int end) {
+    if (codes == Codes::exact) return QStringLiteral("%1 = ?1").arg(QLatin1String(column));
+    return QStringLiteral("%1 IN %2")
+        .arg(QLatin1String(column), sub_account_codes_sql(QStringLiteral("?1"), QStringLiteral("?%1").arg(end)));
+}
+
+db::Params with_end(db::Params params, const QString& code, Codes codes) {
+    if (codes == Codes::with_sub_accounts) params.emplace_back(sub_accounts_end(code));
+    return params;
+}
+
+bool names(std::string_view side, std::string_view account, Codes codes) {
+    return codes == Codes::exact ? side == account : side.substr(0, account.size()) == account;
 }
 
 }  // namespace
+
+QString sub_account_codes_sql(const QString& first, const QString& end) {
+    return QStringLiteral("(SELECT code FROM accounts WHERE code >= %1 AND code < %2)").arg(first, end);
+}
+
+QString sub_accounts_end(const QString& code) {
+    if (code.isEmpty()) return code;
+    QString end = code;
+    end[end.size() - 1] = QChar(end.back().unicode() + 1);
+    return end;
+}
 
 qint64 journal_lines(db::Connection& conn, const QString& from, const QString& to, const LineVisitor& visit) {
     // line_date is the voucher's date: the lines in the order of their
     // date, voucher and id are those of the vouchers' date and id.
     return visit_lines(conn,
-                       "SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, jl.credit_account, "
-                       "jl.amount, jl.note FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
-                       "WHERE jl.line_date BETWEEN ? AND ? ORDER BY jl.line_date, jl.voucher_id, jl.id",
+                       QStringLiteral("SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, "
+                                      "jl.credit_account, jl.amount, jl.note FROM journal_lines jl "
+                                      "JOIN vouchers v ON v.id = jl.voucher_id WHERE jl.line_date BETWEEN ? AND ? "
+                                      "ORDER BY jl.line_date, jl.voucher_id, jl.id"),
                        {from, to}, visit);
 }
 
-double ledger_opening(db::Connection& conn, const QString& code, const QString& from) {
+double ledger_opening(db::Connection& conn, const QString& code, const QString& from, Codes codes) {
     // Each side read from its own index; a line naming the account on both
     // sides nets to nothing.
     return db::scalar(conn,
                       QStringLiteral("SELECT (SELECT COALESCE(SUM(amount), 0) FROM journal_lines "
-                                     "WHERE debit_account = ?1 AND line_date < ?2) - "
+                                     "WHERE %1 AND line_date < ?2) - "
                                      "(SELECT COALESCE(SUM(amount), 0) FROM journal_lines "
-                                     "WHERE credit_account = ?1 AND line_date < ?2)"),
-                      {code, from})
+                                     "WHERE %2 AND line_date < ?2)")
+                          .arg(names_account("debit_account", codes, 3), names_account("credit_account", codes, 3)),
+                      with_end({code, from}, code, codes))
         .toDouble();
 }
 
 qint64 ledger_lines(db::Connection& conn, const QString& code, const QString& from, const QString& to,
-                    const LineVisitor& visit) {
+                    const LineVisitor& visit, Codes codes) {
     // line_date is the voucher's date, so its order is the voucher's.
-    return visit_lines(conn,
-                       "SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, jl.credit_account, "
-                       "jl.amount, NULL FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
-                       "WHERE (jl.debit_account = ?1 OR jl.credit_account = ?1) AND jl.line_date BETWEEN ?2 AND ?3 "
-                       "ORDER BY jl.line_date, jl.voucher_id, jl.id",
-                       {code, from, to}, visit);
+    return visit_lines(
+        conn,
+        QStringLiteral("SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, "
+                       "jl.credit_account, jl.amount, NULL FROM journal_lines jl "
+                       "JOIN vouchers v ON v.id = jl.voucher_id "
+                       "WHERE (%1 OR %2) AND jl.line_date BETWEEN ?2 AND ?3 "
+                       "ORDER BY jl.line_date, jl.voucher_id, jl.id")
+            .arg(names_account("jl.debit_account", codes, 4), names_account("jl.credit_account", codes, 4)),
+        with_end({code, from, to}, code, codes), visit);
 }
 
-PageSides page_sides(const LineView& line, std::string_view account) {
+PageSides page_sides(const LineView& line, std::string_view account, Codes codes) {
     PageSides sides;
-    sides.debit = line.debit_account == account;
-    sides.credit = !sides.debit || line.credit_account == account;
+    sides.debit = names(line.debit_account, account, codes);
+    sides.credit = !sides.debit || names(line.credit_account, account, codes);
     sides.counter_account = sides.debit ? line.credit_account : line.debit_account;
     return sides;
 }
@@ -141,26 +175,31 @@ qint64 accounts_lines(db::Connection& conn, const QStringList& codes, const QStr
 }
 
 double partner_opening(db::Connection& conn, qint64 partner_id, const QString& account, const QString& from) {
-    return db::scalar(
-               conn,
-               QStringLiteral("SELECT COALESCE(SUM(CASE WHEN jl.debit_account = ?1 THEN jl.amount ELSE 0 END), 0) "
-                              "- COALESCE(SUM(CASE WHEN jl.credit_account = ?1 THEN jl.amount ELSE 0 END), 0) "
-                              "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
-                              "WHERE v.partner_id = ?2 AND v.voucher_date < ?3 "
-                              "AND (jl.debit_account = ?1 OR jl.credit_account = ?1)"),
-               {account, partner_id, from})
+    const Codes codes = Codes::with_sub_accounts;
+    const QString debit = names_account("jl.debit_account", codes, 4);
+    const QString credit = names_account("jl.credit_account", codes, 4);
+    return db::scalar(conn,
+                      QStringLiteral("SELECT COALESCE(SUM(CASE WHEN %1 THEN jl.amount ELSE 0 END), 0) "
+                                     "- COALESCE(SUM(CASE WHEN %2 THEN jl.amount ELSE 0 END), 0) "
+                                     "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
+                                     "WHERE v.partner_id = ?2 AND v.voucher_date < ?3 AND (%1 OR %2)")
+                          .arg(debit, credit),
+                      with_end({account, partner_id, from}, account, codes))
         .toDouble();
 }
 
 qint64 partner_lines(db::Connection& conn, qint64 partner_id, const QString& account, const QString& from,
                      const QString& to, const LineVisitor& visit) {
-    return visit_lines(conn,
-                       "SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, jl.credit_account, "
-                       "jl.amount, NULL FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
-                       "WHERE v.partner_id = ?2 AND v.voucher_date BETWEEN ?3 AND ?4 "
-                       "AND (jl.debit_account = ?1 OR jl.credit_account = ?1) "
-                       "ORDER BY v.voucher_date, v.id, jl.id",
-                       {account, partner_id, from, to}, visit);
+    const Codes codes = Codes::with_sub_accounts;
+    return visit_lines(
+        conn,
+        QStringLiteral("SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, "
+                       "jl.credit_account, jl.amount, NULL FROM vouchers v "
+                       "JOIN journal_lines jl ON jl.voucher_id = v.id "
+                       "WHERE v.partner_id = ?2 AND v.voucher_date BETWEEN ?3 AND ?4 AND (%1 OR %2) "
+                       "ORDER BY v.voucher_date, v.id, jl.id")
+            .arg(names_account("jl.debit_account", codes, 5), names_account("jl.credit_account", codes, 5)),
+        with_end({account, partner_id, from, to}, account, codes), visit);
 }
 
 std::vector<TrialBalanceRow> trial_balance(db::Connection& conn, const QString& from, const QString& to) {

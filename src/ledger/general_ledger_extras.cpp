@@ -1,6 +1,7 @@
 #include "ledger/general_ledger_extras.h"
 
 #include "core/db_stock_guard.h"
+#include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "ledger/voucher_approval.h"
@@ -27,7 +28,7 @@ qint64 write_voucher(db::Connection& conn, const QString& type, const QString& v
 
 qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QString& date, const QString& voucher_no,
                     const QString& description) {
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
     db::Tx tx(conn);
     const auto voucher =
         db::query_one(conn, QStringLiteral("SELECT voucher_no, voucher_type, partner_id FROM vouchers WHERE id=?"),
@@ -43,6 +44,8 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
             {original_voucher_id}))
         throw RefusalError(QStringLiteral("Chứng từ %1 đã được hủy bằng chứng từ %2.")
                                .arg(number, earlier->text(QStringLiteral("voucher_no"))));
+    // What a reversal cannot carry, and what depends on the voucher.
+    db::check_voucher_links(conn, original_voucher_id, db::Removal::voiding);
 
     const auto lines = db::query(conn,
                                  QStringLiteral("SELECT debit_account, credit_account, amount, note FROM journal_lines "
@@ -88,24 +91,35 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
                                     QStringLiteral("Hủy chứng từ ") + number + QStringLiteral(": ") + description,
                                     voucher->opt_integer(QStringLiteral("partner_id")), reversed);
     db::exec(conn, QStringLiteral("UPDATE vouchers SET voided_voucher_id=? WHERE id=?"), {original_voucher_id, id});
+    db::StockMoveWriter writer(conn);
     for (size_t i = 0; i < moves.size(); ++i) {
         const db::Row& move = moves[i];
-        db::exec(conn,
-                 QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
-                                "voucher_id, note, warehouse_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {move[QStringLiteral("item_id")], date, reversal_moves[i].type, move[QStringLiteral("quantity")],
-                  move[QStringLiteral("unit_cost")], id, QStringLiteral("Hủy: ") + move.text(QStringLiteral("note")),
-                  move[QStringLiteral("warehouse_id")]});
+        writer.write({.item_id = move.integer(QStringLiteral("item_id")),
+                      .date = date,
+                      .type = reversal_moves[i].type,
+                      .quantity = move.real(QStringLiteral("quantity")),
+                      .unit_cost = move.real(QStringLiteral("unit_cost")),
+                      .voucher_id = id,
+                      .note = QStringLiteral("Hủy: ") + move.text(QStringLiteral("note")),
+                      .warehouse_id = move.opt_integer(QStringLiteral("warehouse_id"))});
     }
     tx.commit();
     return id;
+}
+
+QString not_voided_sql(const QString& alias, const QString& until) {
+    return QStringLiteral(
+               "NOT EXISTS (SELECT 1 FROM vouchers hdh WHERE hdh.voided_voucher_id = %1.id "
+               "AND hdh.voucher_date <= %2)")
+        .arg(alias, until);
 }
 
 // ================================================================ supplement
 
 qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, double amount, const QString& date,
                           const QString& voucher_no, const QString& description, bool increase) {
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
+    db::refuse_invalid_amount(amount, QStringLiteral("Số tiền điều chỉnh"));
     if (!(amount > 0)) throw RefusalError(QStringLiteral("Số tiền điều chỉnh phải lớn hơn 0."));
     db::Tx tx(conn);
     const auto voucher = db::query_one(conn, QStringLiteral("SELECT voucher_no, partner_id FROM vouchers WHERE id=?"),
@@ -134,9 +148,10 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
 
 qint64 record_off_balance(db::Connection& conn, const QString& account_code, const QString& direction, double amount,
                           const QString& date, const QString& voucher_no, const QString& description) {
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
     if (direction != QLatin1String("debit") && direction != QLatin1String("credit"))
         throw RefusalError(QStringLiteral("Hướng ghi nhận không hợp lệ."));
+    db::refuse_invalid_amount(amount, QStringLiteral("Số tiền"));
     if (!(amount > 0)) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
     db::Tx tx(conn);
     if (direction == QLatin1String("credit")) {

@@ -37,14 +37,31 @@ inline constexpr std::array<std::pair<const char*, const char*>, 6> OFF_BALANCE_
 // round (a receipt becomes an issue at the same unit cost, and the other
 // way), so that the two net to zero. The voided voucher stays as it was; the
 // HDH records it (`vouchers.voided_voucher_id`) and names it in its
-// description "Hủy chứng từ <number>: <description>".
+// description "Hủy chứng từ <number>: <description>". A quotation or purchase
+// order converted into the voucher returns to the status it had before the
+// conversion, in the same transaction (the schema's trigger on
+// `voided_voucher_id`).
 // Refusals, in order, before anything is written: the date is locked; the
-// voucher is gone; it is itself an HDH; it was voided already; it has no
-// line and no stock move; a receipt of it is more than its item's stock in
-// its warehouse (the goods were issued since); turning its moves round would
-// take an item's stock below zero on some day (the stock timeline guard).
+// voucher is gone; it is itself an HDH; it was voided already;
+// db::check_voucher_links for db::Removal::voiding (a published e-invoice, a
+// purchase cost raised onto its receipts, a voucher of an assembly, and
+// every row the reversal cannot carry: production and construction costs,
+// order moves and outputs, a handover, depreciation, allocation, disposal,
+// revaluation, payroll, off-balance entries; the refusal asks for a
+// deletion instead); it has no line and no stock move; a receipt of it is
+// more than its item's stock in its warehouse (the goods were issued since);
+// turning its moves round would take an item's stock below zero on some day
+// (the stock timeline guard).
 qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QString& date, const QString& voucher_no,
                     const QString& description);
+
+// The condition, for a statement over the voucher `alias`, that no void
+// stands against it by the day `until` (an expression of the statement, such
+// as "?2"): no "HDH" dated on or before that day names it in
+// `voided_voucher_id`. The analyses of what was sold leave a voided invoice
+// out with it, as the income statement nets it out; the journals keep
+// listing what was booked. Read through the index of voided vouchers.
+QString not_voided_sql(const QString& alias, const QString& until);
 
 // ---------------------------------------------------------------- supplement
 

@@ -74,6 +74,7 @@ std::vector<qint64> opening_vouchers(db::Connection& conn, const QString& accoun
 
 qint64 insert_voucher(db::Connection& conn, const QString& no, const QString& date, const QString& description,
                       std::optional<qint64> partner_id = std::nullopt) {
+    db::refuse_invalid_date(date);
     db::exec(conn,
              "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id) "
              "VALUES (?, ?, ?, ?, ?)",
@@ -83,6 +84,7 @@ qint64 insert_voucher(db::Connection& conn, const QString& no, const QString& da
 
 void insert_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
                  const QString& note) {
+    db::refuse_invalid_amount(amount, QStringLiteral("Số dư đầu kỳ"));
     db::exec(conn,
              "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note) "
              "VALUES (?, ?, ?, ?, ?)",
@@ -210,7 +212,10 @@ QuantityCost get_item_opening_balance(db::Connection& conn, qint64 item_id) {
 
 void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quantity, double unit_cost,
                               const QString& opening_date) {
-    db::refuse_locked_date(conn, opening_date);
+    db::refuse_posting_date(conn, opening_date);
+    // No quantity removes the opening; stock on hand is never below nothing.
+    if (quantity != 0) db::refuse_invalid_quantity(quantity, QStringLiteral("Số lượng tồn đầu kỳ"));
+    db::refuse_invalid_figure(unit_cost, QStringLiteral("Đơn giá"));
     const db::Row item = existing(conn, "SELECT code, name, account_code FROM items WHERE id=?", item_id,
                                   QStringLiteral("Không tìm thấy hàng hóa."));
     db::Tx tx(conn);
@@ -233,10 +238,13 @@ void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quant
             QStringLiteral("Tồn đầu kỳ vật tư ") + item.text("code") + QStringLiteral(" - ") + item.text("name"));
         insert_line(conn, voucher_id, item.text("account_code"), CLEARING, quantity * unit_cost,
                     QStringLiteral("Số dư đầu kỳ"));
-        db::exec(conn,
-                 "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, note) "
-                 "VALUES (?, ?, 'IN', ?, ?, ?, ?)",
-                 {item_id, opening_date, quantity, unit_cost, voucher_id, QString::fromUtf8(ITEM_OPENING_NOTE)});
+        db::write_stock_move(conn, {.item_id = item_id,
+                                    .date = opening_date,
+                                    .type = QStringLiteral("IN"),
+                                    .quantity = quantity,
+                                    .unit_cost = unit_cost,
+                                    .voucher_id = voucher_id,
+                                    .note = QString::fromUtf8(ITEM_OPENING_NOTE)});
     }
     tx.commit();
 }
@@ -253,8 +261,18 @@ double get_project_opening_balance(db::Connection& conn, qint64 project_id) {
 
 void set_project_opening_balance(db::Connection& conn, qint64 project_id, double amount, const QString& opening_date) {
     db::refuse_locked_date(conn, opening_date);
-    const db::Row project = existing(conn, "SELECT code, name FROM construction_projects WHERE id=?", project_id,
-                                     QStringLiteral("Không tìm thấy công trình."));
+    const db::Row project =
+        existing(conn,
+                 "SELECT p.code, p.name, p.status, COALESCE(' (chứng từ ' || v.voucher_no || ')', '') AS handover "
+                 "FROM construction_projects p LEFT JOIN vouchers v ON v.id = p.handover_voucher_id "
+                 "WHERE p.id=?",
+                 project_id, QStringLiteral("Không tìm thấy công trình."));
+    // The handover moved the collected cost, the opening included, off 154:
+    // a changed opening would stay there with nothing to take it off.
+    if (project.text("status") == QLatin1String("closed"))
+        throw RefusalError(
+            QStringLiteral("Công trình %1 đã bàn giao%2; hãy xóa chứng từ bàn giao đó trước khi sửa số dư đầu kỳ.")
+                .arg(project.text("code"), project.text("handover")));
     db::Tx tx(conn);
     ensure_clearing_account(conn);
     const std::optional<qint64> old = first_voucher(

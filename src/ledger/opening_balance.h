@@ -10,7 +10,10 @@
 // the old opening in place). A zero opening leaves nothing. Every setter
 // refuses a new date, and an old opening dated, in the locked period, and an
 // old opening that another feature keeps linked (a purchase cost spread over
-// its stock, a matched bank statement line), as deleting it would.
+// its stock, a matched bank statement line), as deleting it would. Every
+// opening written is checked as every posting is: a date that is no day
+// written yyyy-MM-dd, and an amount that is not finite or lies beyond
+// numtext::MAX_AMOUNT, are refused ("Ngày không hợp lệ: ...", db.h).
 //
 //   variant      voucher_no                 journal line             companion row
 //   account      SDDK-<account>             account / 000 (net side) -
@@ -70,13 +73,15 @@ void set_partner_opening_balance(db::Connection& conn, qint64 partner_id, const 
 
 QuantityCost get_item_opening_balance(db::Connection& conn, qint64 item_id);
 // Quantity and unit cost are stored as given; the line (quantity x unit cost)
-// debits the item's inventory account. Refuses an unknown item, and a change
-// that would leave the item's stock negative on some day.
+// debits the item's inventory account. Refuses a quantity that is not 0 (no
+// opening) or a finite number above 0 ("Số lượng tồn đầu kỳ phải lớn hơn
+// 0."), a unit cost that is not finite, an unknown item, and a change that
+// would leave the item's stock negative on some day.
 void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quantity, double unit_cost,
                               const QString& opening_date);
 
 double get_project_opening_balance(db::Connection& conn, qint64 project_id);
-// Always a debit of 154; refuses an unknown project.
+// Always a debit of 154; refuses an unknown project and one handed over.
 void set_project_opening_balance(db::Connection& conn, qint64 project_id, double amount, const QString& opening_date);
 
 double get_off_balance_opening(db::Connection& conn, const QString& account_code);

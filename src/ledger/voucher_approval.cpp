@@ -27,28 +27,7 @@ const QString HEADER_COLUMNS = QStringLiteral("voucher_no, ") + HEADER_FIELDS;
 // The line fields kept through the queue, in both line tables.
 const QString LINE_COLUMNS = QStringLiteral("debit_account, credit_account, amount, cost_item, note, department");
 
-// Rows that hang on a voucher and that the queue cannot carry: the table and
-// what the refusal calls them. Every name is a constant of the program.
-struct OwnedRows {
-    const char* table;
-    const char* label;
-    const char* column = "voucher_id";  // the column naming the voucher
-};
-const OwnedRows OWNED_ROWS[] = {
-    {"inventory_moves", "dòng nhập/xuất kho"},
-    {"payroll_entries", "bút toán lương"},
-    {"order_cost_entries", "chi phí lệnh sản xuất"},
-    {"order_outputs", "thành phẩm của lệnh sản xuất"},
-    {"project_cost_entries", "chi phí công trình"},
-    {"fx_revaluations", "đánh giá lại ngoại tệ"},
-    {"off_balance_entries", "bút toán tài khoản ngoài bảng"},
-    {"depreciation_entries", "khấu hao tài sản cố định"},
-    {"tool_allocation_entries", "phân bổ công cụ dụng cụ"},
-    {"purchase_cost_allocations", "phân bổ chi phí thu mua vào giá nhập kho"},
-    {"fixed_assets", "tài sản cố định đã thanh lý", "disposal_voucher_id"},
-    {"tools", "công cụ dụng cụ đã thanh lý", "disposal_voucher_id"},
-    {"construction_projects", "công trình đã kết chuyển giá thành", "handover_voucher_id"},
-};
+const QString LINE_AMOUNT = QStringLiteral("Số tiền định khoản");
 
 const QString PENDING_GONE = QStringLiteral("Không tìm thấy chứng từ chờ duyệt (có thể đã được xử lý).");
 
@@ -75,7 +54,7 @@ PostResult submit_or_post(db::Connection& conn, const QString& voucher_type, con
                           std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
                           const std::optional<QString>& created_by, const VoucherExtras& extras) {
     if (lines.empty()) throw RefusalError(QStringLiteral("Chứng từ phải có ít nhất 1 định khoản hợp lệ."));
-    db::refuse_locked_date(conn, voucher_date);
+    db::refuse_posting_date(conn, voucher_date);
     const qint64 voucher_id = _post_directly(conn, voucher_type, voucher_no, voucher_date, description, partner_id,
                                              lines, created_by, extras);
     return {true, voucher_id};
@@ -85,6 +64,8 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
                       const QString& voucher_date, const std::optional<QString>& description,
                       std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
                       const std::optional<QString>& created_by, const VoucherExtras& extras) {
+    db::refuse_invalid_date(voucher_date);
+    for (const PostingLine& line : lines) db::refuse_invalid_amount(line.amount, LINE_AMOUNT);
     db::Tx tx(conn);
     db::exec(conn,
              QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id, "
@@ -110,15 +91,6 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
     return voucher_id;
 }
 
-std::optional<QString> owned_rows_label(db::Connection& conn, qint64 voucher_id) {
-    for (const OwnedRows& owned : OWNED_ROWS) {
-        const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1")
-                                .arg(QLatin1String(owned.table), QLatin1String(owned.column));
-        if (db::query_one(conn, sql, {voucher_id})) return QString::fromUtf8(owned.label);
-    }
-    return std::nullopt;
-}
-
 // ================================================================ pending queue
 
 qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id) {
@@ -140,11 +112,8 @@ qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id) {
         item_ids.push_back(row.integer(QStringLiteral("item_id")));
     db::check_stock_timeline(conn, item_ids, voucher_id, {}, QStringLiteral("bỏ duyệt chứng từ này"));
 
-    db::check_voucher_links(conn, voucher_id);
-    if (const auto owned = owned_rows_label(conn, voucher_id))
-        throw RefusalError(QStringLiteral("Chứng từ này có ") + *owned +
-                           QStringLiteral(" đi kèm mà hàng chờ duyệt không giữ được, nên không thể bỏ duyệt. "
-                                          "Hãy sửa hoặc xóa chứng từ ở màn hình đã lập ra nó."));
+    // What the queue cannot carry, and what depends on the voucher.
+    db::check_voucher_links(conn, voucher_id, db::Removal::unapproval);
 
     db::exec(conn,
              QStringLiteral("INSERT INTO pending_vouchers (%1) SELECT %1 FROM vouchers WHERE id=?").arg(HEADER_COLUMNS),
@@ -220,8 +189,10 @@ Approval approve_pending(db::Connection& conn, qint64 pending_id) {
     if (db::is_date_locked(conn, voucher_date))
         throw RefusalError(QStringLiteral("Ngày ") + date_utils::format_date_vn(voucher_date) +
                            QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể duyệt."));
-    if (get_pending_lines(conn, pending_id).empty())
-        throw RefusalError(QStringLiteral("Chứng từ không có định khoản nào, không thể duyệt."));
+    db::refuse_invalid_date(voucher_date);
+    const std::vector<db::Row> lines = get_pending_lines(conn, pending_id);
+    if (lines.empty()) throw RefusalError(QStringLiteral("Chứng từ không có định khoản nào, không thể duyệt."));
+    for (const db::Row& line : lines) db::refuse_invalid_amount(line.real(QStringLiteral("amount")), LINE_AMOUNT);
 
     // Numbering passes over the queue, so the stored number may have gone to
     // another voucher meanwhile: then the next number of the same prefix.

@@ -60,9 +60,13 @@ struct PostResult {
 
 // Posts one voucher with its lines, in order:
 //   1. no line: RefusalError "Chứng từ phải có ít nhất 1 định khoản hợp lệ.";
-//   2. a date on or before the lock date: RefusalError "Ngày <date as passed,
+//   2. a date that is not a real day written yyyy-MM-dd: RefusalError "Ngày
+//      không hợp lệ: <date>." (db::refuse_posting_date);
+//   3. a date on or before the lock date: RefusalError "Ngày <date as passed,
 //      yyyy-MM-dd> nằm trong kỳ đã khóa sổ.";
-//   3. the voucher row, then one journal line per posting line in the order
+//   4. a line amount that is not finite or lies beyond numtext::MAX_AMOUNT
+//      (db::refuse_invalid_amount, "Số tiền định khoản ...");
+//   5. the voucher row, then one journal line per posting line in the order
 //      given; the schema's triggers write the "INSERT" audit row (with the
 //      logged-in user of the settings) and round each amount to whole đồng.
 // All or nothing: the whole posting is one db::Tx, so a line refused by the
@@ -75,19 +79,14 @@ PostResult submit_or_post(db::Connection& conn, const QString& voucher_type, con
 
 // The write step of submit_or_post, after its checks; returns the new id.
 // Also the writer of a posting that makes its own checks and may have no
-// line at all (a revaluation whose difference is under one đồng).
+// line at all (a revaluation whose difference is under one đồng). Whoever
+// calls it, it refuses a date that is not a real day written yyyy-MM-dd and
+// a line amount that is not finite or lies beyond numtext::MAX_AMOUNT before
+// it writes anything.
 qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
                       const QString& voucher_date, const std::optional<QString>& description,
                       std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
                       const std::optional<QString>& created_by, const VoucherExtras& extras = {});
-
-// What a voucher owns beyond its header and journal lines: the label of the
-// first kind of row (stock moves, payroll entries, production or construction
-// costs, revaluations, off-balance entries, depreciation or tool allocations,
-// purchase cost allocations, an asset or tool it disposed of) that hangs on
-// it, or no value when it has none. A screen that can carry only the header
-// and the lines refuses such a voucher. Reads only.
-std::optional<QString> owned_rows_label(db::Connection& conn, qint64 voucher_id);
 
 // ---------------------------------------------------------------- pending queue
 //
@@ -98,9 +97,8 @@ std::optional<QString> owned_rows_label(db::Connection& conn, qint64 voucher_id)
 // queue): then under the next number of its prefix; rejection throws it
 // away. Every header field of the voucher, each line's department and the
 // attachment records travel through the queue. A voucher that owns rows the
-// queue cannot carry (stock moves, payroll, production or construction
-// costs, revaluations, off-balance entries, depreciation or tool allocations,
-// a purchase cost raised onto stock receipts) is refused.
+// queue cannot carry, or on which something depends, is refused: the one list
+// of db::check_voucher_links (core/db_voucher_delete.h) says which.
 //
 // The three writing operations are the administrator's: they refuse any other
 // logged-in user (session), and record the logged-in user's name. Each is one
@@ -110,10 +108,11 @@ std::optional<QString> owned_rows_label(db::Connection& conn, qint64 voucher_id)
 // Un-approves a posted voucher of any type and answers the new pending id.
 // Refusals, in this order, before anything is written: the voucher is gone;
 // its date is in the locked period; removing its receipts would make an
-// item's stock negative; a bank statement line is matched to it or a
-// quotation or purchase order was converted into it (the deletion's
-// messages); it owns rows the queue cannot carry. Audit: "DELETE" (trigger),
-// then "UNAPPROVE".
+// item's stock negative; then db::check_voucher_links for
+// db::Removal::unapproval (a published e-invoice, a matched bank statement
+// line, a voiding voucher, a purchase cost on its receipts; rows the queue
+// cannot carry, a quotation or purchase order converted into it included).
+// Audit: "DELETE" (trigger), then "UNAPPROVE".
 qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id);
 
 // Posted "PT", "PC" and "PKT" vouchers for un-approval (id, voucher_no,
@@ -144,7 +143,9 @@ struct Approval {
 // holds it; otherwise the next number of the stored number's prefix (type
 // code and period, db::voucher_no_period; today's period for a number of
 // another shape), so that no two vouchers share a number. Refuses an entry
-// that is gone, one dated in the locked period and one without lines.
+// that is gone, one dated in the locked period, one whose date or line
+// amounts the posting checks refuse (db::refuse_invalid_date,
+// db::refuse_invalid_amount) and one without lines.
 Approval approve_pending(db::Connection& conn, qint64 pending_id);
 
 // Removes the pending voucher for good, with a "REJECT" audit row naming the

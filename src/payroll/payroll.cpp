@@ -3,6 +3,7 @@
 #include "core/db_numbering.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "ledger/voucher_approval.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,8 +160,13 @@ std::vector<PayrollResult> preview_payroll(db::Connection& conn, const QString& 
 
 std::optional<qint64> post_payroll(db::Connection& conn, const QString& period, const QString& date,
                                    const std::vector<PayrollResult>& preview_rows) {
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
     if (preview_rows.empty()) return std::nullopt;
+    for (const PayrollResult& row : preview_rows) {
+        db::refuse_invalid_figure(row.work_days, QStringLiteral("Số ngày công"));
+        db::refuse_invalid_amount(row.allowance, QStringLiteral("Phụ cấp"));
+        db::refuse_invalid_amount(row.net_salary, QStringLiteral("Lương thực lĩnh"));
+    }
 
     const QString payable = QStringLiteral("334");
     const QString note = QStringLiteral("Bảng lương kỳ ") + period;
@@ -175,17 +181,12 @@ std::optional<qint64> post_payroll(db::Connection& conn, const QString& period, 
         acc.add_line(payable, QStringLiteral("3335"), row.personal_income_tax);
     }
 
+    std::vector<voucher_approval::PostingLine> lines;
+    for (const auto& line : acc.lines) lines.push_back({line.debit, line.credit, line.amount, std::nullopt, note});
     db::Tx tx(conn);
-    db::exec(conn,
-             QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description) "
-                            "VALUES (?, ?, 'BL', ?)"),
-             {db::next_voucher_no(conn, QStringLiteral("BL")), date, note});
-    const qint64 voucher_id = db::last_insert_id(conn);
-    for (const auto& line : acc.lines)
-        db::exec(conn,
-                 QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note) "
-                                "VALUES (?, ?, ?, ?, ?)"),
-                 {voucher_id, line.debit, line.credit, line.amount, note});
+    const qint64 voucher_id =
+        voucher_approval::_post_directly(conn, QStringLiteral("BL"), db::next_voucher_no(conn, QStringLiteral("BL")),
+                                         date, note, std::nullopt, lines, std::nullopt);
     for (const PayrollResult& row : preview_rows)
         db::exec(conn,
                  QStringLiteral("INSERT INTO payroll_entries (employee_id, period, work_days, allowance, gross_salary, "

@@ -140,7 +140,9 @@ std::vector<PayrollResult> preview_payroll(db::Connection& conn, const QString& 
 // the order each pair first came. Then one payroll row per preview row. One
 // unit: any failure (an expense account missing from the chart, a payroll
 // row that exists already) leaves nothing.
-// Refuses a locked date, even with nothing to post. Returns the voucher id,
+// Refuses a date that is no day written yyyy-MM-dd and a locked date, even
+// with nothing to post; then work days, an allowance, a net salary or a line
+// amount that is not finite or lies beyond numtext::MAX_AMOUNT. Returns the voucher id,
 // or no value for an empty preview (nothing written).
 std::optional<qint64> post_payroll(db::Connection& conn, const QString& period, const QString& date,
                                    const std::vector<PayrollResult>& preview_rows);

@@ -17,6 +17,15 @@ namespace {
 const QString IN = QStringLiteral("IN");
 const QString OUT = QStringLiteral("OUT");
 
+// Figures that are no finite number, before any row is kept or dropped.
+void refuse_invalid_rows(double quantity, const QString& quantity_label, const std::vector<ComponentRow>& rows) {
+    db::refuse_invalid_figure(quantity, quantity_label);
+    for (const ComponentRow& row : rows) {
+        db::refuse_invalid_figure(row.quantity, QStringLiteral("Số lượng linh kiện"));
+        db::refuse_invalid_figure(row.weight, QStringLiteral("Hệ số/tỷ lệ linh kiện"));
+    }
+}
+
 void refuse_missing_items(const std::vector<ComponentRow>& rows) {
     for (const ComponentRow& row : rows)
         if (!row.item_id) throw RefusalError(QStringLiteral("Vui lòng chọn vật tư/thành phẩm cho mọi dòng linh kiện."));
@@ -46,6 +55,14 @@ void check_operation_stock(db::Connection& conn, const QString& date, const std:
     db::check_stock_timeline(conn, items, std::nullopt, moves, action);
 }
 
+// Marks the vouchers of one operation as one: each names the first, so that
+// deleting any of them deletes them all (core/db_voucher_delete.h).
+void mark_operation(db::Connection& conn, const std::vector<qint64>& voucher_ids) {
+    db::Params params{voucher_ids.front()};
+    const QString marks = db::placeholders(voucher_ids, params);
+    db::exec(conn, QStringLiteral("UPDATE vouchers SET operation_id = ? WHERE id IN (%1)").arg(marks), params);
+}
+
 // The whole-đồng value the journal stores for an issue.
 double issued_value(double quantity, double unit_cost) { return numtext::sql_round(quantity * unit_cost, 0); }
 
@@ -55,7 +72,8 @@ Assembly assemble_products(db::Connection& conn, qint64 output_item_id, double o
                            const std::vector<ComponentRow>& components, const QString& date, const QString& voucher_no,
                            const QString& description, const QString& wip_account) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
+    refuse_invalid_rows(output_quantity, QStringLiteral("Số lượng sản phẩm lắp ráp"), components);
     if (!(output_quantity > 0)) throw RefusalError(QStringLiteral("Số lượng sản phẩm lắp ráp phải lớn hơn 0."));
     std::vector<ComponentRow> kept;
     for (const ComponentRow& row : components)
@@ -69,15 +87,19 @@ Assembly assemble_products(db::Connection& conn, qint64 output_item_id, double o
     check_operation_stock(conn, date, moves, QStringLiteral("lắp ráp"));
 
     double total = 0;
+    std::vector<qint64> vouchers;
     for (const ComponentRow& row : kept) {
         const inventory::IssueResult issue =
             inventory::record_export(conn, *row.item_id, date, row.quantity, wip_account, voucher_no, description);
         total += issued_value(row.quantity, issue.unit_cost);
+        vouchers.push_back(issue.voucher_id);
     }
     const double unit_cost = total / output_quantity;
     const qint64 voucher_id =
         inventory::record_import(conn, output_item_id, date, output_quantity, unit_cost, wip_account, voucher_no,
                                  description.isEmpty() ? ASSEMBLE_NOTE : description);
+    vouchers.push_back(voucher_id);
+    mark_operation(conn, vouchers);
     tx.commit();
     return {voucher_id, unit_cost};
 }
@@ -87,7 +109,8 @@ std::vector<DisassemblyResult> disassemble_product(db::Connection& conn, qint64 
                                                    const QString& voucher_no, const QString& description,
                                                    const QString& method, const QString& wip_account) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
+    refuse_invalid_rows(input_quantity, QStringLiteral("Số lượng sản phẩm tháo dỡ"), components);
     if (!(input_quantity > 0)) throw RefusalError(QStringLiteral("Số lượng sản phẩm tháo dỡ phải lớn hơn 0."));
     std::vector<ComponentRow> kept;
     for (const ComponentRow& row : components)
@@ -115,13 +138,16 @@ std::vector<DisassemblyResult> disassemble_product(db::Connection& conn, qint64 
         inventory::record_export(conn, input_item_id, date, input_quantity, wip_account, voucher_no, description);
     const std::vector<double> shares = amount_split::whole_dong(issued_value(input_quantity, issue.unit_cost), weights);
     std::vector<DisassemblyResult> results;
+    std::vector<qint64> vouchers{issue.voucher_id};
     for (size_t i = 0; i < kept.size(); ++i) {
         const ComponentRow& row = kept[i];
         const double unit_cost = shares[i] / row.quantity;
-        inventory::record_import(conn, *row.item_id, date, row.quantity, unit_cost, wip_account, voucher_no,
-                                 description.isEmpty() ? DISASSEMBLE_NOTE : description);
+        vouchers.push_back(inventory::record_import(conn, *row.item_id, date, row.quantity, unit_cost, wip_account,
+                                                    voucher_no,
+                                                    description.isEmpty() ? DISASSEMBLE_NOTE : description));
         results.push_back({*row.item_id, row.quantity, unit_cost});
     }
+    mark_operation(conn, vouchers);
     tx.commit();
     return results;
 }

@@ -6,7 +6,9 @@
 // components, the product's value split over them by quantity × coefficient
 // or by percentage. Every voucher of one operation carries the number given
 // (the screens number them "LR..." and "TD..."); movements go to the default
-// warehouse.
+// warehouse. The vouchers of one operation name its first voucher
+// (`vouchers.operation_id`): deleting one deletes them all, and none is
+// voided alone, so work in progress never keeps half an operation.
 //
 // An operation is one db::Tx: its refusals, the stock of each issue at the
 // date (an item on several rows must cover their sum) and the stock timeline

@@ -5,6 +5,7 @@
 
 #include "core/amount_split.h"
 #include "core/column_text.h"
+#include "core/date_utils.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "ledger/voucher_approval.h"
@@ -61,13 +62,14 @@ voucher_approval::PostingLine line(const QString& debit, const QString& credit, 
 // placed in the warehouse that takes every movement posted without one.
 void insert_order_receipt(db::Connection& conn, qint64 item_id, const QString& date, double quantity, double unit_cost,
                           qint64 voucher_id, const QString& note, qint64 order_id) {
-    const std::optional<qint64> warehouse = inventory::default_warehouse_id(conn);
-    db::exec(conn,
-             QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
-                            "voucher_id, note, production_order_id, warehouse_id) "
-                            "VALUES (?, ?, 'IN', ?, ?, ?, ?, ?, ?)"),
-             {item_id, date, quantity, unit_cost, voucher_id, note, order_id,
-              warehouse ? QVariant(*warehouse) : QVariant()});
+    inventory::write_unplaced_move(conn, {.item_id = item_id,
+                                          .date = date,
+                                          .type = QStringLiteral("IN"),
+                                          .quantity = quantity,
+                                          .unit_cost = unit_cost,
+                                          .voucher_id = voucher_id,
+                                          .note = note,
+                                          .production_order_id = order_id});
 }
 
 void insert_cost_entry(db::Connection& conn, qint64 order_id, const QString& date, const QString& description,
@@ -82,6 +84,26 @@ void insert_cost_entry(db::Connection& conn, qint64 order_id, const QString& dat
 void refuse_received(db::Connection& conn, qint64 order_id, const QString& message) {
     if (order_received_quantity(conn, order_id) > 0) throw RefusalError(message);
 }
+
+// The finished goods take the whole collected cost off work in progress on
+// their date, so they cannot come before a cost of the order: the day between
+// would hold less than nothing of the order.
+void refuse_before_last_cost(db::Connection& conn, qint64 order_id, const QString& date) {
+    const QString last =
+        db::scalar(conn,
+                   QStringLiteral("SELECT MAX(d) FROM ("
+                                  "SELECT MAX(move_date) AS d FROM inventory_moves "
+                                  "WHERE production_order_id = ?1 UNION ALL "
+                                  "SELECT MAX(entry_date) FROM order_cost_entries WHERE order_id = ?1)"),
+                   {order_id})
+            .toString();
+    if (!last.isEmpty() && date < last)
+        throw RefusalError(QStringLiteral("Lệnh sản xuất còn phát sinh chi phí đến ngày %1, không thể nhập thành "
+                                          "phẩm vào ngày %2 trước đó.")
+                               .arg(date_utils::format_date_vn(last), date_utils::format_date_vn(date)));
+}
+
+const QString ORDER_AMOUNT = QStringLiteral("Số tiền");
 
 }  // namespace
 
@@ -214,7 +236,8 @@ qint64 add_order_cost(db::Connection& conn, qint64 order_id, const QString& date
     db::Tx tx(conn);
     if (is_closed(order_row(conn, order_id)))
         throw RefusalError(QStringLiteral("Lệnh sản xuất đã đóng, không thể ghi nhận thêm chi phí."));
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
+    db::refuse_invalid_amount(amount, ORDER_AMOUNT);
     // The entry holds what its journal line holds: whole đồng.
     const double whole = std::nearbyint(amount);
     if (!(whole > 0)) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
@@ -230,7 +253,7 @@ qint64 allocate_order_cost(db::Connection& conn, const std::vector<Allocation>& 
                            const QString& credit_account, const QString& voucher_no, const QString& description,
                            const QString& element, const QString& wip_account) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
     struct Charge {
         qint64 order_id;
         QString order_no;
@@ -239,6 +262,7 @@ qint64 allocate_order_cost(db::Connection& conn, const std::vector<Allocation>& 
     std::vector<Charge> charges;
     for (const Allocation& a : allocations) {
         if (!a.amount) continue;
+        db::refuse_invalid_amount(*a.amount, ORDER_AMOUNT);
         const double whole = std::nearbyint(*a.amount);
         if (whole > 0) charges.push_back({a.order_id, QString(), whole});
     }
@@ -310,7 +334,7 @@ inventory::IssueResult issue_material(db::Connection& conn, qint64 order_id, qin
     db::Tx tx(conn);
     if (is_closed(order_row(conn, order_id)))
         throw RefusalError(QStringLiteral("Lệnh sản xuất đã đóng, không thể xuất thêm NVL."));
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
     const inventory::IssueResult issued = inventory::record_export(
         conn, item_id, date, quantity, wip_account, voucher_no, description, {.production_order_id = order_id});
     tx.commit();
@@ -332,12 +356,21 @@ IssuedAndReturned material_issued_and_returned(db::Connection& conn, qint64 orde
 qint64 return_material(db::Connection& conn, qint64 order_id, qint64 item_id, double quantity, const QString& date,
                        const QString& voucher_no, const QString& description, const QString& wip_account) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
-    if (!(quantity > 0)) throw RefusalError(QStringLiteral("Số lượng nhập lại phải lớn hơn 0."));
+    db::refuse_posting_date(conn, date);
+    db::refuse_invalid_quantity(quantity, QStringLiteral("Số lượng nhập lại"));
     if (is_closed(order_row(conn, order_id)))
         throw RefusalError(QStringLiteral("Lệnh sản xuất đã đóng, không thể nhập lại NVL."));
     const IssuedAndReturned used = material_issued_and_returned(conn, order_id, item_id);
-    const double available = used.issued_qty - used.returned_qty;
+    // What the order holds on the return's day and keeps holding after it.
+    std::vector<std::pair<QString, double>> daily;
+    db::query_each(conn,
+                   QStringLiteral("SELECT move_date, SUM(CASE WHEN move_type = 'OUT' THEN quantity "
+                                  "WHEN move_type = 'IN' AND note = ? THEN -quantity ELSE 0 END) "
+                                  "FROM inventory_moves WHERE production_order_id = ? AND item_id = ? "
+                                  "GROUP BY move_date ORDER BY move_date"),
+                   {RETURN_NOTE, order_id, item_id},
+                   [&](const db::Row& row) { daily.emplace_back(row[0].toString(), row[1].toDouble()); });
+    const double available = inventory::returnable_on(daily, date);
     if (quantity > available + inventory::STOCK_EPSILON) {
         // Nothing of it ever went to the order: no quantity to speak of.
         const bool none = used.issued_qty == 0 && used.returned_qty == 0;
@@ -361,14 +394,15 @@ qint64 return_material(db::Connection& conn, qint64 order_id, qint64 item_id, do
 Receipt receive_finished_goods(db::Connection& conn, qint64 order_id, double quantity, const QString& date,
                                const QString& voucher_no, const QString& description, const QString& wip_account) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
-    if (!(quantity > 0)) throw RefusalError(QStringLiteral("Số lượng thành phẩm nhập kho phải lớn hơn 0."));
+    db::refuse_posting_date(conn, date);
+    db::refuse_invalid_quantity(quantity, QStringLiteral("Số lượng thành phẩm nhập kho"));
     const db::Row order = order_row(conn, order_id);
     if (is_closed(order)) throw RefusalError(QStringLiteral("Lệnh sản xuất đã đóng."));
     const double total_cost = order_total_cost(conn, order_id);
     refuse_received(conn, order_id,
                     QStringLiteral("Lệnh sản xuất này đã nhập thành phẩm trước đó. Phiên bản hiện tại chỉ hỗ trợ "
                                    "nhập thành phẩm một lần cho mỗi lệnh sản xuất."));
+    refuse_before_last_cost(conn, order_id, date);
     const double unit_cost = total_cost / quantity;
     const qint64 product_id = order.integer(QStringLiteral("product_item_id"));
     const QString account = inventory::item_account(conn, product_id);
@@ -386,7 +420,7 @@ MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id,
                                           const QString& date, const QString& voucher_no, const QString& description,
                                           const QString& method, double wip_end_value, const QString& wip_account) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
     if (outputs.empty()) throw RefusalError(QStringLiteral("Chưa khai báo sản phẩm đầu ra nào."));
     const bool ratio = method == METHOD_RATIO;
     if (!ratio && method != METHOD_COEFFICIENT) throw RefusalError(QStringLiteral("Phương pháp phân bổ không hợp lệ."));
@@ -394,6 +428,8 @@ MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id,
     refuse_received(conn, order_id,
                     QStringLiteral("Lệnh sản xuất này đã nhập thành phẩm trước đó. Mỗi lệnh sản xuất chỉ hỗ trợ nhập "
                                    "thành phẩm một lần."));
+    refuse_before_last_cost(conn, order_id, date);
+    db::refuse_invalid_amount(wip_end_value, QStringLiteral("Giá trị sản phẩm dở dang cuối kỳ"));
     const double total_cost = order_total_cost(conn, order_id);
     if (wip_end_value < 0 || wip_end_value > total_cost)
         throw RefusalError(
@@ -405,6 +441,8 @@ MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id,
             QStringLiteral("Không còn chi phí để phân bổ cho thành phẩm (kiểm tra lại SP dở dang "
                            "cuối kỳ)."));
     for (const OutputLine& output : outputs) {
+        db::refuse_invalid_figure(output.quantity, QStringLiteral("Số lượng sản phẩm đầu ra"));
+        db::refuse_invalid_figure(output.weight, QStringLiteral("Hệ số/tỷ lệ sản phẩm đầu ra"));
         if (!(output.quantity > 0)) throw RefusalError(QStringLiteral("Số lượng từng sản phẩm đầu ra phải lớn hơn 0."));
         if (!(output.weight > 0))
             throw RefusalError(QStringLiteral("Hệ số/tỷ lệ từng sản phẩm đầu ra phải lớn hơn 0."));

@@ -9,7 +9,8 @@
 // cost by coefficient or by percentage) moves the collected cost to the
 // products' inventory account and closes the order. Deleting that receipt
 // reopens the order (a trigger of the schema), so its cost can be received
-// again.
+// again; while it stands no cost, issue or return of the order can be
+// deleted, and no voucher of the order is voided (core/db_voucher_delete.h).
 //
 // Nothing is stored as a balance: an order's figures are summed from its
 // stock movements and cost entries at each call. A stock movement belongs to
@@ -25,7 +26,10 @@
 //
 // Every writer is one db::Tx (all or nothing, nesting inside an outer
 // operation); its refusals come before its first write, in a fixed order, as
-// RefusalError with the message to show. Readers refuse nothing.
+// RefusalError with the message to show. Where a writer refuses "a locked
+// date", it first refuses a date that is no day written yyyy-MM-dd
+// (db::refuse_posting_date), and it refuses amounts, quantities and weights
+// that are no finite number (db::refuse_invalid_amount and its companions). Readers refuse nothing.
 
 #include "core/db.h"
 #include "stock/inventory.h"
@@ -187,9 +191,10 @@ IssuedAndReturned material_issued_and_returned(db::Connection& conn, qint64 orde
 // order: debit the material's account, credit `wip_account`. Refuses, in this
 // order: a locked date; a quantity of 0 or less ("Số lượng nhập lại phải lớn
 // hơn 0."); an unknown order; a closed one ("Lệnh sản xuất đã đóng, không thể
-// nhập lại NVL."); more than was issued less returned (by more than
-// STOCK_EPSILON): "Số lượng nhập lại (<qty>) vượt quá số đã xuất còn có thể
-// trả (<available>).". Returns the voucher's id.
+// nhập lại NVL."); more than the order holds of it on the return's date and
+// every later day (issued less returned by then, inventory::returnable_on;
+// by more than STOCK_EPSILON): "Số lượng nhập lại (<qty>) vượt quá số đã xuất
+// còn có thể trả (<available>).". Returns the voucher's id.
 qint64 return_material(db::Connection& conn, qint64 order_id, qint64 item_id, double quantity, const QString& date,
                        const QString& voucher_no, const QString& description, const QString& wip_account = WIP_ACCOUNT);
 
@@ -205,7 +210,10 @@ struct Receipt {
 // `wip_account`; one "IN" movement noted FINISHED_GOODS_NOTE) and closes the
 // order. Refuses, in this order: a locked date; a quantity of 0 or less; an
 // unknown order; a closed one ("Lệnh sản xuất đã đóng."); an order that
-// already has finished goods.
+// already has finished goods; a date before the order's last cost (its
+// latest material move or cost entry): "Lệnh sản xuất còn phát sinh chi phí
+// đến ngày <dd/MM/yyyy>, không thể nhập thành phẩm vào ngày <dd/MM/yyyy>
+// trước đó.".
 Receipt receive_finished_goods(db::Connection& conn, qint64 order_id, double quantity, const QString& date,
                                const QString& voucher_no, const QString& description,
                                const QString& wip_account = WIP_ACCOUNT);
@@ -235,7 +243,8 @@ struct MultiReceipt {
 // or by percentage; per output one journal line, one "IN" movement and one
 // `order_outputs` row; the order is closed. Refuses, in this order: a locked
 // date; no output; an unknown method; an unknown order; a closed one; one
-// already received; a closing value below 0 or above the collected cost;
+// already received; a date before the order's last cost (as the single
+// receipt); a closing value below 0 or above the collected cost;
 // nothing left to split; a line with a quantity or a weight of 0 or less;
 // percentages that miss 100 by more than 0.01.
 MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id, const std::vector<OutputLine>& outputs,

@@ -16,19 +16,28 @@ bool has_prefix(const QString& code, const QStringList& prefixes) {
     return std::any_of(prefixes.begin(), prefixes.end(), [&](const QString& p) { return code.startsWith(p); });
 }
 
-// The movement of `code` per span of the period, the span being the first
-// `length` characters of the date (7: the month, 10: the day).
-Turnover turnover_by(db::Connection& conn, const QString& code, const QString& from, const QString& to, int length) {
+// The movement of `code` (alone, or with its sub-accounts) per span of the
+// period, the span being the first `length` characters of the date (7: the
+// month, 10: the day).
+Turnover turnover_by(db::Connection& conn, const QString& code, const QString& from, const QString& to, int length,
+                     account_books::Codes codes) {
     Turnover out;
-    out.opening = account_books::ledger_opening(conn, code, from);
+    out.opening = account_books::ledger_opening(conn, code, from, codes);
     double balance = out.opening;
+    // The chart's codes of the account, each read through its own index.
+    const bool exact = codes == account_books::Codes::exact;
+    const QString accounts = exact ? QStringLiteral("(?1)")
+                                   : account_books::sub_account_codes_sql(QStringLiteral("?1"), QStringLiteral("?5"));
+    db::Params params{code, from, to, length};
+    if (!exact) params.emplace_back(account_books::sub_accounts_end(code));
     db::query_each(conn,
                    QStringLiteral("SELECT substr(line_date, 1, ?4) AS span, "
-                                  "SUM(CASE WHEN debit_account = ?1 THEN amount ELSE 0 END) AS debit, "
-                                  "SUM(CASE WHEN credit_account = ?1 THEN amount ELSE 0 END) AS credit "
-                                  "FROM journal_lines WHERE (debit_account = ?1 OR credit_account = ?1) "
-                                  "AND line_date BETWEEN ?2 AND ?3 GROUP BY span ORDER BY span"),
-                   {code, from, to, length}, [&](const db::Row& row) {
+                                  "SUM(CASE WHEN debit_account IN %1 THEN amount ELSE 0 END) AS debit, "
+                                  "SUM(CASE WHEN credit_account IN %1 THEN amount ELSE 0 END) AS credit "
+                                  "FROM journal_lines WHERE (debit_account IN %1 OR credit_account IN %1) "
+                                  "AND line_date BETWEEN ?2 AND ?3 GROUP BY span ORDER BY span")
+                       .arg(accounts),
+                   params, [&](const db::Row& row) {
                        SpanTurnover span;
                        span.span = row.text(QStringLiteral("span"));
                        span.debit = row.real(QStringLiteral("debit"));
@@ -114,11 +123,11 @@ std::vector<AccountSummary> account_summary(db::Connection& conn, const QStringL
 }
 
 Turnover account_turnover_by_month(db::Connection& conn, const QString& code, const QString& from, const QString& to) {
-    return turnover_by(conn, code, from, to, 7);
+    return turnover_by(conn, code, from, to, 7, account_books::Codes::exact);
 }
 
 Turnover cash_fund_daily(db::Connection& conn, const QString& code, const QString& from, const QString& to) {
-    return turnover_by(conn, code, from, to, 10);
+    return turnover_by(conn, code, from, to, 10, account_books::Codes::with_sub_accounts);
 }
 
 std::vector<Revaluation> fx_revaluation_summary(db::Connection& conn, const QString& from, const QString& to) {

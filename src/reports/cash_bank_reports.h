@@ -7,7 +7,9 @@
 // (ledger_opening, ledger_lines, and their forms for several accounts).
 //
 // Dates are "yyyy-MM-dd" texts and both bounds belong to the period. Account
-// codes match exactly: lines of a sub-account never count for its parent.
+// codes match exactly where the user picks the account: lines of a
+// sub-account never count for its parent there. The cash fund book, kept on
+// 111 by the program, reads 111 with its sub-accounts.
 // A balance is debits minus credits, for every account alike. Nothing is
 // written.
 
@@ -79,7 +81,9 @@ struct Turnover {
     std::vector<SpanTurnover> spans;  // only the spans with a line, in order
     double closing() const { return spans.empty() ? opening : spans.back().closing; }
 };
-// By month and by day (the cash book), each one grouped read.
+// By month (the account alone) and by day (the cash fund book: the account
+// and its sub-accounts, so that cash kept on 1111 is in it; a line between
+// two of them counts on both sides), each one grouped read.
 Turnover account_turnover_by_month(db::Connection& conn, const QString& code, const QString& from, const QString& to);
 Turnover cash_fund_daily(db::Connection& conn, const QString& code, const QString& from, const QString& to);
 

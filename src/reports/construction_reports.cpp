@@ -1,6 +1,7 @@
 #include "reports/construction_reports.h"
 
 #include "core/session.h"
+#include "ledger/account_books.h"
 
 #include <QStringList>
 
@@ -19,31 +20,34 @@ QVariant opt_id(std::optional<qint64> id) { return id ? QVariant(*id) : QVariant
 // The positions of the partners of the projects (or of one project) on their
 // accounts, one row per project: project_code, project_name, partner_id,
 // partner_name, account, opening, debit, credit. The lines of the accounts
-// followed (131, 331) are read once through the account indexes, up to the
-// later of the two bounds, and kept for the partners of their vouchers.
+// followed (131, 331, each with its sub-accounts) are read once through the
+// account indexes, code by code, up to the later of the two bounds, and kept
+// for the partners of their vouchers.
 std::vector<db::Row> partner_positions(db::Connection& conn, const QString& f, const QString& t,
                                        std::optional<qint64> project_id) {
     const QString sql = QStringLiteral(
         "WITH followed AS ("
         " SELECT p.id, p.code, p.name, p.partner_id, COALESCE(pa.name, '') AS partner_name,"
-        "  CASE WHEN pa.partner_type = 'supplier' THEN '331' ELSE '131' END AS account"
+        "  CASE WHEN pa.partner_type = 'supplier' THEN '331' ELSE '131' END AS account,"
+        "  CASE WHEN pa.partner_type = 'supplier' THEN '332' ELSE '132' END AS account_end"
         " FROM construction_projects p LEFT JOIN partners pa ON pa.id = p.partner_id"
         " WHERE p.partner_id IS NOT NULL AND (? IS NULL OR p.id = ?)),"
-        " accounts AS (SELECT DISTINCT partner_id, account FROM followed),"
-        " codes AS (SELECT DISTINCT account FROM accounts),"
+        " partner_accounts AS (SELECT DISTINCT partner_id, account FROM followed),"
+        " codes AS (SELECT DISTINCT f.account, a.code FROM followed f"
+        "  JOIN accounts a ON a.code >= f.account AND a.code < f.account_end),"
         " lines AS ("
-        " SELECT jl.debit_account AS account, jl.voucher_id, jl.line_date AS day, jl.amount AS dr, 0 AS cr"
-        " FROM codes c JOIN journal_lines jl ON jl.debit_account = c.account AND jl.line_date <= MAX(?, ?)"
+        " SELECT c.account, jl.voucher_id, jl.line_date AS day, jl.amount AS dr, 0 AS cr"
+        " FROM codes c JOIN journal_lines jl ON jl.debit_account = c.code AND jl.line_date <= MAX(?, ?)"
         " UNION ALL"
-        " SELECT jl.credit_account, jl.voucher_id, jl.line_date, 0, jl.amount"
-        " FROM codes c JOIN journal_lines jl ON jl.credit_account = c.account AND jl.line_date <= MAX(?, ?)),"
+        " SELECT c.account, jl.voucher_id, jl.line_date, 0, jl.amount"
+        " FROM codes c JOIN journal_lines jl ON jl.credit_account = c.code AND jl.line_date <= MAX(?, ?)),"
         " positions AS ("
         " SELECT a.partner_id,"
         "  TOTAL(CASE WHEN l.day < ? THEN l.dr - l.cr END) AS opening,"
         "  TOTAL(CASE WHEN l.day >= ? AND l.day <= ? THEN l.dr END) AS debit,"
         "  TOTAL(CASE WHEN l.day >= ? AND l.day <= ? THEN l.cr END) AS credit"
         " FROM lines l JOIN vouchers v ON v.id = l.voucher_id"
-        " JOIN accounts a ON a.partner_id = v.partner_id AND a.account = l.account"
+        " JOIN partner_accounts a ON a.partner_id = v.partner_id AND a.account = l.account"
         " GROUP BY a.partner_id) "
         "SELECT f.code AS project_code, f.name AS project_name, f.partner_id, f.partner_name, f.account,"
         " COALESCE(ps.opening, 0) AS opening, COALESCE(ps.debit, 0) AS debit, COALESCE(ps.credit, 0) AS credit "
@@ -215,14 +219,17 @@ PartnerLedger project_partner_ledger(db::Connection& conn, qint64 project_id, co
     const QString account = p.text(QStringLiteral("account"));
     ledger.account = account;
     ledger.opening = p.real(QStringLiteral("opening"));
-    ledger.rows = db::query(conn,
-                            "SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account,"
-                            " jl.credit_account, jl.amount "
-                            "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
-                            "WHERE v.partner_id = ? AND v.voucher_date BETWEEN ? AND ?"
-                            " AND (jl.debit_account = ? OR jl.credit_account = ?) "
-                            "ORDER BY v.voucher_date, v.id, jl.id",
-                            {p.integer(QStringLiteral("partner_id")), f, t, account, account});
+    // The account with its sub-accounts, each read through its own index.
+    ledger.rows =
+        db::query(conn,
+                  QStringLiteral("SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account,"
+                                 " jl.credit_account, jl.amount "
+                                 "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
+                                 "WHERE v.partner_id = ?1 AND v.voucher_date BETWEEN ?2 AND ?3"
+                                 " AND (jl.debit_account IN %1 OR jl.credit_account IN %1) "
+                                 "ORDER BY v.voucher_date, v.id, jl.id")
+                      .arg(account_books::sub_account_codes_sql(QStringLiteral("?4"), QStringLiteral("?5"))),
+                  {p.integer(QStringLiteral("partner_id")), f, t, account, account_books::sub_accounts_end(account)});
     return ledger;
 }
 

@@ -97,9 +97,9 @@ struct PartnerLedger {
     std::vector<db::Row> rows;       // voucher_date, voucher_no, description, debit_account, credit_account, amount
     double opening = 0;              // debit minus credit before the period
 };
-// The lines on the partner's account of the vouchers naming the project's
-// partner (whatever project they concern), by date and voucher; accounts
-// compared exactly.
+// The lines on the partner's account (131 or 331) or one of its
+// sub-accounts, of the vouchers naming the project's partner (whatever
+// project they concern), by date and voucher.
 PartnerLedger project_partner_ledger(db::Connection& conn, qint64 project_id, const QString& f, const QString& t);
 
 struct ProjectPosition {

@@ -1,5 +1,7 @@
 #include "reports/debt_reports.h"
 
+#include "ledger/account_books.h"
+
 namespace debt_reports {
 
 std::vector<PartnerDebtRow> _partner_debt_summary(db::Connection& conn, const QString& account, const QString& from,
@@ -7,18 +9,20 @@ std::vector<PartnerDebtRow> _partner_debt_summary(db::Connection& conn, const QS
                                                   bool credit_nature) {
     std::vector<PartnerDebtRow> rows;
     if (partner_types.isEmpty()) return rows;
-    // The account's lines up to the last day, each side from its own index,
-    // then their vouchers' partners: one pass, grouped by partner. A line
-    // with the account on both sides counts on both.
-    db::Params params{account, to, account, to, from, from, from};
+    // The lines of the account and its sub-accounts up to the last day, each
+    // side from its own index code by code, then their vouchers' partners:
+    // one pass, grouped by partner. A line with the account on both sides
+    // counts on both.
+    const QString end = account_books::sub_accounts_end(account);
+    db::Params params{account, end, to, account, end, to, from, from, from};
     const QString types = db::placeholders(partner_types, params);
     const QString sql = QStringLiteral(
                             "WITH moves AS ("
                             " SELECT voucher_id, line_date AS d, amount AS dr, 0 AS cr FROM journal_lines"
-                            " WHERE debit_account = ? AND line_date <= ?"
+                            " WHERE debit_account IN %2 AND line_date <= ?"
                             " UNION ALL"
                             " SELECT voucher_id, line_date, 0, amount FROM journal_lines"
-                            " WHERE credit_account = ? AND line_date <= ?) "
+                            " WHERE credit_account IN %2 AND line_date <= ?) "
                             "SELECT p.code, p.name, p.email,"
                             " TOTAL(CASE WHEN m.d < ? THEN m.dr - m.cr END) AS raw_opening,"
                             " TOTAL(CASE WHEN m.d >= ? THEN m.dr END) AS debit_period,"
@@ -29,7 +33,7 @@ std::vector<PartnerDebtRow> _partner_debt_summary(db::Connection& conn, const QS
                             "GROUP BY p.id "
                             "HAVING raw_opening <> 0 OR debit_period <> 0 OR credit_period <> 0 "
                             "ORDER BY p.name")
-                            .arg(types);
+                            .arg(types, account_books::sub_account_codes_sql(QStringLiteral("?"), QStringLiteral("?")));
     // 0.0 - x keeps a zero balance a plain zero once turned round.
     const auto shown = [credit_nature](double raw) { return credit_nature ? 0.0 - raw : raw; };
     db::query_each(conn, sql, params, [&](const db::Row& r) {

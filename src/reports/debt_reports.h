@@ -27,7 +27,7 @@ struct PartnerDebtRow {
     double closing = 0;
 };
 
-// The summary on `account` (compared exactly: no sub-accounts) of the
+// The summary on `account` and its sub-accounts (1311 counts as 131) of the
 // partners of the given types, over the journal lines of their vouchers (a
 // line belongs to the partner on its voucher's header) dated on or before
 // `to`: the balance before `from`, the debits and credits from `from` to
@@ -38,9 +38,9 @@ std::vector<PartnerDebtRow> _partner_debt_summary(db::Connection& conn, const QS
                                                   const QString& to, const QStringList& partner_types,
                                                   bool credit_nature = false);
 
-// The customers on 131.
+// The customers on 131 and its sub-accounts.
 std::vector<PartnerDebtRow> receivable_summary(db::Connection& conn, const QString& from, const QString& to);
-// The suppliers on 331, owed amounts positive.
+// The suppliers on 331 and its sub-accounts, owed amounts positive.
 std::vector<PartnerDebtRow> payable_summary(db::Connection& conn, const QString& from, const QString& to);
 // Both of the above over one range: (receivables, payables).
 std::pair<std::vector<PartnerDebtRow>, std::vector<PartnerDebtRow>> debt_balance_overview(db::Connection& conn,

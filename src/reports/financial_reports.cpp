@@ -1,7 +1,9 @@
 #include "reports/financial_reports.h"
 
 #include "core/errors.h"
+#include "ledger/account_books.h"
 #include "ledger/financial_statements.h"
+#include "ledger/general_ledger_extras.h"
 #include "production/production.h"
 
 #include <QDate>
@@ -17,9 +19,8 @@ bool _matches(const QString& account, const QStringList& prefixes) {
 }
 
 QString _day_before(const QString& date_str) {
-    const QDate day = QDate::fromString(date_str, QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid()) throw RefusalError(QStringLiteral("Ngày không hợp lệ: %1.").arg(date_str));
-    return day.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    db::refuse_invalid_date(date_str);
+    return QDate::fromString(date_str, QStringLiteral("yyyy-MM-dd")).addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 // "code LIKE ? OR code LIKE ? ...", one pattern per prefix appended to
@@ -139,31 +140,36 @@ void unpaid_revenue_voucher_listing(db::Connection& conn, const QString& f, cons
                                "jl.credit_account, jl.amount, p.name "
                                "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
                                "LEFT JOIN partners p ON p.id = v.partner_id "
-                               "WHERE jl.debit_account = '131' AND jl.credit_account = '511' "
+                               "WHERE jl.debit_account IN %1 AND jl.credit_account IN %1 "
                                "AND jl.line_date BETWEEN ? AND ? "
-                               "ORDER BY v.voucher_date, v.id, jl.id"),
-                {f, t}, visit);
+                               "ORDER BY v.voucher_date, v.id, jl.id")
+                    .arg(account_books::sub_account_codes_sql(QStringLiteral("?"), QStringLiteral("?"))),
+                {QStringLiteral("131"), QStringLiteral("132"), QStringLiteral("511"), QStringLiteral("512"), f, t},
+                visit);
 }
 
 // ---------------------------------------------------------------- sales of the invoices
 
 namespace {
 
-// The sales invoices of the range, their lines summed per `key` (over the
-// voucher `v`; `no_key` names the group whose key is null), ordered by
-// `order`.
+// The sales invoices of the range that no void dated within it stands
+// against, their lines on 511 and 632 (with their sub-accounts, as the
+// income statement reads them) summed per `key` (over the voucher `v`;
+// `no_key` names the group whose key is null), ordered by `order`.
 std::vector<SalesGroup> invoice_sales(db::Connection& conn, const QString& key, const QString& order, const QString& f,
                                       const QString& t, const QString& no_key = QString()) {
     std::vector<SalesGroup> groups;
     db::query_each(
         conn,
         QStringLiteral("SELECT %1 AS key, %1 IS NULL AS no_key, "
-                       "COALESCE(SUM(CASE WHEN jl.credit_account = '511' THEN jl.amount END), 0) AS revenue, "
-                       "COALESCE(SUM(CASE WHEN jl.debit_account = '632' THEN jl.amount END), 0) AS cost "
+                       "COALESCE(SUM(CASE WHEN jl.credit_account >= '511' AND jl.credit_account < '512' "
+                       "THEN jl.amount END), 0) AS revenue, "
+                       "COALESCE(SUM(CASE WHEN jl.debit_account >= '632' AND jl.debit_account < '633' "
+                       "THEN jl.amount END), 0) AS cost "
                        "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
-                       "WHERE v.voucher_type = 'HDBH' AND v.voucher_date BETWEEN ? AND ? "
+                       "WHERE v.voucher_type = 'HDBH' AND v.voucher_date BETWEEN ?1 AND ?2 AND %3 "
                        "GROUP BY %1 ORDER BY %2")
-            .arg(key, order),
+            .arg(key, order, general_ledger_extras::not_voided_sql(QStringLiteral("v"), QStringLiteral("?2"))),
         {f, t}, [&](const db::Row& row) {
             groups.push_back({row[1].toInt() ? no_key : row[0].toString(), row[2].toDouble(), row[3].toDouble()});
         });

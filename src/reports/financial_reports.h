@@ -87,16 +87,19 @@ using VoucherLineVisitor = std::function<void(const VoucherLine&)>;
 // 154, whatever its credit side and its voucher type, by voucher date, then
 // voucher, then line.
 void expense_voucher_listing(db::Connection& conn, const QString& f, const QString& t, const VoucherLineVisitor& visit);
-// Every line of the range debiting 131 and crediting 511 (those exact
-// codes), with the voucher's partner, by voucher date, then voucher, then
-// line.
+// Every line of the range debiting 131 and crediting 511 (each with its
+// sub-accounts, 1311 and 5111 included), with the voucher's partner, by
+// voucher date, then voucher, then line.
 void unpaid_revenue_voucher_listing(db::Connection& conn, const QString& f, const QString& t,
                                     const VoucherLineVisitor& visit);
 
 // ---------------------------------------------------------------- sales of the invoices
 
-// Revenue (credits to 511) and cost of sales (debits to 632) of the sales
-// invoices ("HDBH") of a group.
+// Revenue (credits to 511 and its sub-accounts) and cost of sales (debits
+// to 632 and its sub-accounts) of the sales invoices ("HDBH") of a group,
+// leaving out an invoice voided by an "HDH" dated on or before the end of
+// the range (general_ledger_extras::not_voided_sql), so that the groups
+// agree with the income statement.
 struct SalesGroup {
     QString key;  // the department, or the month "YYYY-MM"
     double revenue = 0;

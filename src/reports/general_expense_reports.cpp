@@ -94,12 +94,13 @@ qint64 allocate_expense_by_department(db::Connection& conn, const std::vector<De
                                       const QString& date, const QString& debit_account, const QString& credit_account,
                                       const QString& voucher_no, const QString& description,
                                       const std::optional<QString>& cost_item) {
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
     // The shares of the rounded sum in whole đồng, the remainder on the last
     // line, so that the lines add up to the sum spread.
     std::vector<double> weights;
     double total = 0;
     for (const DepartmentShare& share : allocations) {
+        db::refuse_invalid_amount(share.amount, QStringLiteral("Số tiền phân bổ"));
         weights.push_back(share.amount > 0 ? share.amount : 0.0);
         total += weights.back();
     }

@@ -1,6 +1,7 @@
 #include "reports/inventory_reports.h"
 
 #include "core/errors.h"
+#include "ledger/general_ledger_extras.h"
 #include "stock/inventory.h"
 
 #include <QHash>
@@ -22,8 +23,8 @@ std::optional<double> opt_real(const db::Row& row, const QString& name) {
 #define SIGNED_QTY "(CASE WHEN m.move_type='IN' THEN m.quantity ELSE -m.quantity END)"
 #define SIGNED_VAL "(CASE WHEN m.move_type='IN' THEN m.quantity*m.unit_cost ELSE -m.quantity*m.unit_cost END)"
 
-// The sales moves of the invoices dated in [?1, ?2], each with the sale
-// price of its own line (`s`): the moves of an item on an invoice and the
+// The sales moves of the invoices dated in [?1, ?2] that no void dated by ?2
+// stands against (%1), each with the sale price of its own line (`s`): the moves of an item on an invoice and the
 // price rows of its number, item and date pair in the order written, latest
 // first, so that rows left behind by an earlier posting under the number
 // price nothing.
@@ -33,7 +34,7 @@ WITH sm AS (
            v.voucher_date, v.partner_id, v.department,
            ROW_NUMBER() OVER (PARTITION BY v.voucher_no, m.item_id, v.voucher_date ORDER BY m.id DESC) AS rk
     FROM vouchers v JOIN inventory_moves m ON m.voucher_id = v.id
-    WHERE v.voucher_type = 'HDBH' AND v.voucher_date BETWEEN ?1 AND ?2),
+    WHERE v.voucher_type = 'HDBH' AND v.voucher_date BETWEEN ?1 AND ?2 AND %1),
 pr AS (
     SELECT p.id AS price_id, p.item_id, p.voucher_no, p.price_date, p.sale_price,
            ROW_NUMBER() OVER (PARTITION BY p.voucher_no, p.item_id, p.price_date ORDER BY p.id DESC) AS rk
@@ -50,7 +51,12 @@ QString unknown() { return QString::fromUtf8(UNKNOWN_LABEL); }
 
 }  // namespace
 
-QString priced_sales(const char* select) { return QString::fromUtf8(PRICED_SALES) + QString::fromUtf8(select); }
+QString priced_sales(const char* select) {
+    static const QString sales =
+        QString::fromUtf8(PRICED_SALES)
+            .arg(general_ledger_extras::not_voided_sql(QStringLiteral("v"), QStringLiteral("?2")));
+    return sales + QString::fromUtf8(select);
+}
 
 // ---------------------------------------------------------------- voucher lists and books
 
@@ -70,8 +76,10 @@ std::vector<VoucherAmount> voucher_summary(db::Connection& conn, const QString& 
             "  SUM(CASE WHEN m.move_type='OUT' THEN m.quantity*m.unit_cost ELSE 0 END) AS out_val "
             "  FROM inventory_moves m WHERE m.voucher_id IN (SELECT id FROM sel) GROUP BY m.voucher_id), "
             "jl AS (SELECT j.voucher_id, "
-            "  SUM(CASE WHEN j.credit_account='511' THEN j.amount ELSE 0 END) AS revenue, "
-            "  SUM(CASE WHEN j.debit_account='521' THEN j.amount ELSE 0 END) AS returned "
+            "  SUM(CASE WHEN j.credit_account >= '511' AND j.credit_account < '512' THEN j.amount ELSE 0 END) "
+            "    AS revenue, "
+            "  SUM(CASE WHEN j.debit_account >= '521' AND j.debit_account < '522' THEN j.amount ELSE 0 END) "
+            "    AS returned "
             "  FROM journal_lines j WHERE j.voucher_id IN (SELECT id FROM sel) GROUP BY j.voucher_id) "
             "SELECT sel.voucher_date, sel.voucher_no, sel.voucher_type, sel.description, "
             "  CASE sel.voucher_type WHEN 'HDBH' THEN COALESCE(jl.revenue, 0) "
@@ -449,3 +457,7 @@ std::vector<PriceChange> price_changes(db::Connection& conn, const QString& f, c
 }
 
 }  // namespace inventory_reports
+
+// The files compiled with this one do not see its macros.
+#undef SIGNED_QTY
+#undef SIGNED_VAL

@@ -26,8 +26,9 @@ namespace inventory_reports {
 
 struct VoucherAmount {
     QString voucher_date, voucher_no, voucher_type, description;
-    // A sales invoice ("HDBH"): its revenue (credit 511); a sales return
-    // ("HBTL"): its debit 521 lines; a transfer ("PXDC"): the value moved
+    // A sales invoice ("HDBH"): its revenue (credit 511 and its
+    // sub-accounts); a sales return ("HBTL"): its lines debiting 521 and its
+    // sub-accounts; a transfer ("PXDC"): the value moved
     // (its issuing half); any other voucher: the value of its stock moves.
     double amount = 0;
 };
@@ -158,7 +159,9 @@ std::vector<ItemName> active_items(db::Connection& conn);
 // ---------------------------------------------------------------- sales figures
 //
 // A sales move is a stock move of a sales invoice ("HDBH") dated (the
-// invoice's date) in [f, t]. Its sale price is that of its own line: the
+// invoice's date) in [f, t] and not voided by an "HDH" dated on or before t
+// (general_ledger_extras::not_voided_sql): a voided sale counts nowhere here,
+// as in the income statement. Its sale price is that of its own line: the
 // moves of an item on an invoice pair with the sale-price rows of the
 // invoice's number, item and date, both taken in the order written, latest
 // first. So the rows an edited invoice left behind (re-posted under its

@@ -8,6 +8,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,8 @@ namespace {
 
 // The action words of the timeline refusal of a stock issue.
 const QString ISSUE_ACTION = QStringLiteral("lập phiếu xuất kho");
+const QString QUANTITY = QStringLiteral("Số lượng");
+const QString UNIT_COST = QStringLiteral("Đơn giá");
 
 QVariant opt_id(const std::optional<qint64>& id) { return id ? QVariant(*id) : QVariant(); }
 
@@ -30,10 +33,28 @@ qint64 insert_voucher(db::Connection& conn, const QString& voucher_no, const QSt
 
 void insert_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
                  const QString& note) {
+    db::refuse_invalid_amount(amount, QStringLiteral("Giá trị hàng"));
     db::exec(conn,
              QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note) "
                             "VALUES (?, ?, ?, ?, ?)"),
              {voucher_id, debit, credit, amount, note});
+}
+
+// The voucher of one stock posting: its row, the journal line of the move's
+// value and the move, with the note and the place the options give (the
+// default warehouse when they name none).
+template <class Options>
+qint64 post_move(db::Connection& conn, const char* type, const QString& voucher_no, const QString& description,
+                 const QString& debit, const QString& credit, db::StockMove move, const Options& options) {
+    const qint64 voucher_id = insert_voucher(conn, voucher_no, move.date, type, description);
+    insert_line(conn, voucher_id, debit, credit, move.quantity * move.unit_cost, options.note);
+    move.voucher_id = voucher_id;
+    move.note = options.note;
+    move.warehouse_id = options.warehouse_id ? options.warehouse_id : default_warehouse_id(conn);
+    move.shelf_id = options.shelf_id;
+    move.lot_no = options.lot_no;
+    db::write_stock_move(conn, move);
+    return voucher_id;
 }
 
 // One receipt: voucher, journal line (debit the item's account) and one "IN"
@@ -42,21 +63,20 @@ void insert_line(db::Connection& conn, qint64 voucher_id, const QString& debit, 
 qint64 post_receipt(db::Connection& conn, const char* type, qint64 item_id, const QString& move_date, double quantity,
                     double unit_cost, const QString& credit_account, const QString& voucher_no,
                     const QString& description, const ReceiptOptions& options) {
-    const QString account = item_account(conn, item_id);
-    const double amount = quantity * unit_cost;
-    const std::optional<qint64> warehouse = options.warehouse_id ? options.warehouse_id : default_warehouse_id(conn);
-    const qint64 voucher_id = insert_voucher(conn, voucher_no, move_date, type, description);
-    insert_line(conn, voucher_id, account, credit_account, amount, options.note);
-    db::exec(conn,
-             QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
-                            "voucher_id, note, warehouse_id, shelf_id, lot_no, expiry_date) "
-                            "VALUES (?, ?, 'IN', ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {item_id, move_date, quantity, unit_cost, voucher_id, options.note, opt_id(warehouse),
-              opt_id(options.shelf_id), db::opt_value(options.lot_no), db::opt_value(options.expiry_date)});
-    return voucher_id;
+    return post_move(conn, type, voucher_no, description, item_account(conn, item_id), credit_account,
+                     {.item_id = item_id,
+                      .date = move_date,
+                      .type = QStringLiteral("IN"),
+                      .quantity = quantity,
+                      .unit_cost = unit_cost,
+                      .expiry_date = options.expiry_date},
+                     options);
 }
 
+// A date that is no day written yyyy-MM-dd, then one in the locked period
+// (with the posting's own message).
 void refuse_locked(db::Connection& conn, const QString& date, const QString& message) {
+    db::refuse_invalid_date(date);
     if (db::is_date_locked(conn, date)) throw RefusalError(message);
 }
 
@@ -204,6 +224,8 @@ qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_d
     db::Tx tx(conn);
     refuse_locked(conn, move_date,
                   QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ, không thể lập phiếu nhập kho.").arg(move_date));
+    db::refuse_invalid_quantity(quantity, QUANTITY);
+    db::refuse_invalid_figure(unit_cost, UNIT_COST);
     const qint64 voucher_id = post_receipt(conn, "PNK", item_id, move_date, quantity, unit_cost, credit_account,
                                            voucher_no, description, options);
     tx.commit();
@@ -216,23 +238,21 @@ IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& m
     db::Tx tx(conn);
     refuse_locked(conn, move_date,
                   QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ, không thể lập phiếu xuất kho.").arg(move_date));
+    db::refuse_invalid_quantity(quantity, QUANTITY);
 
     // The stock of all warehouses on the issue date; the same balance gives
     // the cost of the issue.
     const double unit_cost =
         check_issue_stock(conn, item_id, move_date, quantity, QStringLiteral("Số lượng xuất"), ISSUE_ACTION);
-    const QString account = item_account(conn, item_id);
-    const double amount = quantity * unit_cost;
-    const std::optional<qint64> warehouse = options.warehouse_id ? options.warehouse_id : default_warehouse_id(conn);
-
-    const qint64 voucher_id = insert_voucher(conn, voucher_no, move_date, "PXK", description);
-    insert_line(conn, voucher_id, debit_account, account, amount, options.note);
-    db::exec(conn,
-             QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
-                            "voucher_id, note, warehouse_id, shelf_id, lot_no, production_order_id) "
-                            "VALUES (?, ?, 'OUT', ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {item_id, move_date, quantity, unit_cost, voucher_id, options.note, opt_id(warehouse),
-              opt_id(options.shelf_id), db::opt_value(options.lot_no), opt_id(options.production_order_id)});
+    const qint64 voucher_id =
+        post_move(conn, "PXK", voucher_no, description, debit_account, item_account(conn, item_id),
+                  {.item_id = item_id,
+                   .date = move_date,
+                   .type = QStringLiteral("OUT"),
+                   .quantity = quantity,
+                   .unit_cost = unit_cost,
+                   .production_order_id = options.production_order_id},
+                  options);
     tx.commit();
     return IssueResult{voucher_id, unit_cost};
 }
@@ -242,7 +262,8 @@ qint64 internal_receipt(db::Connection& conn, qint64 item_id, const QString& mov
                         const QString& description, const ReceiptOptions& options) {
     db::Tx tx(conn);
     refuse_locked(conn, move_date, QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(move_date));
-    if (quantity <= 0) throw RefusalError(QStringLiteral("Số lượng phải lớn hơn 0."));
+    db::refuse_invalid_quantity(quantity, QUANTITY);
+    db::refuse_invalid_figure(unit_cost, UNIT_COST);
     const qint64 voucher_id = post_receipt(conn, "PNNB", item_id, move_date, quantity, unit_cost, credit_account,
                                            voucher_no, description, options);
     tx.commit();
@@ -254,6 +275,7 @@ qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& m
                           const QString& voucher_no, const QString& description, const TransferShelves& shelves) {
     db::Tx tx(conn);
     refuse_locked(conn, move_date, QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(move_date));
+    db::refuse_invalid_quantity(quantity, QUANTITY);
     if (from_warehouse_id == to_warehouse_id && shelves.from_shelf_id == shelves.to_shelf_id)
         throw RefusalError(QStringLiteral("Vị trí nguồn và đích phải khác nhau."));
 
@@ -269,15 +291,25 @@ qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& m
     item_account(conn, item_id);  // an unknown item ends here, before any write
 
     const qint64 voucher_id = insert_voucher(conn, voucher_no, move_date, "PXDC", description);
-    const QString sql = QStringLiteral(
-        "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, note, "
-        "warehouse_id, shelf_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    db::exec(conn, sql,
-             {item_id, move_date, QStringLiteral("OUT"), quantity, unit_cost, voucher_id,
-              QStringLiteral("Xuất điều chuyển"), opt_id(from_warehouse_id), opt_id(shelves.from_shelf_id)});
-    db::exec(conn, sql,
-             {item_id, move_date, QStringLiteral("IN"), quantity, unit_cost, voucher_id,
-              QStringLiteral("Nhập điều chuyển đến"), opt_id(to_warehouse_id), opt_id(shelves.to_shelf_id)});
+    db::StockMoveWriter moves(conn);
+    moves.write({.item_id = item_id,
+                 .date = move_date,
+                 .type = QStringLiteral("OUT"),
+                 .quantity = quantity,
+                 .unit_cost = unit_cost,
+                 .voucher_id = voucher_id,
+                 .note = QStringLiteral("Xuất điều chuyển"),
+                 .warehouse_id = from_warehouse_id,
+                 .shelf_id = shelves.from_shelf_id});
+    moves.write({.item_id = item_id,
+                 .date = move_date,
+                 .type = QStringLiteral("IN"),
+                 .quantity = quantity,
+                 .unit_cost = unit_cost,
+                 .voucher_id = voucher_id,
+                 .note = QStringLiteral("Nhập điều chuyển đến"),
+                 .warehouse_id = to_warehouse_id,
+                 .shelf_id = shelves.to_shelf_id});
     tx.commit();
     return voucher_id;
 }
@@ -312,6 +344,23 @@ std::vector<db::Row> stocktake_comparison(db::Connection& conn, const QString& f
 std::vector<db::Row> wip_materials(db::Connection& conn) {
     return db::query(conn, QStringLiteral("SELECT id, code, name, unit FROM items "
                                           "WHERE active=1 AND account_code IN ('152', '153', '156') ORDER BY code"));
+}
+
+qint64 write_unplaced_move(db::Connection& conn, db::StockMove move) {
+    move.warehouse_id = default_warehouse_id(conn);
+    return db::write_stock_move(conn, move);
+}
+
+double returnable_on(const std::vector<std::pair<QString, double>>& daily, const QString& date) {
+    double running = 0;
+    size_t i = 0;
+    for (; i < daily.size() && daily[i].first <= date; ++i) running += daily[i].second;
+    double least = running;
+    for (; i < daily.size(); ++i) {
+        running += daily[i].second;
+        least = std::min(least, running);
+    }
+    return least;
 }
 
 }  // namespace inventory

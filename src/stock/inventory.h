@@ -4,10 +4,12 @@
 // move stock in and out.
 
 #include "core/db.h"
+#include "core/db_stock_guard.h"
 
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace inventory {
@@ -77,6 +79,11 @@ struct BalanceFilter {
 // The warehouse that takes a movement posted without one: the active
 // warehouse with the smallest id, or no value when none is active.
 std::optional<qint64> default_warehouse_id(db::Connection& conn);
+// Stores a move of a posting that names no place for it (a return, finished
+// goods, a one-line purchase) in default_warehouse_id, through the writer of
+// moves (db::write_stock_move, which refuses what no posting may store);
+// returns its id.
+qint64 write_unplaced_move(db::Connection& conn, db::StockMove move);
 
 // Quantity and value of the item over the moves that pass the filters. An
 // item without moves (or an unknown id) has (0, 0).
@@ -118,7 +125,11 @@ QString item_account(db::Connection& conn, qint64 item_id);
 // whole đồng. A movement posted without a warehouse goes to
 // default_warehouse_id (transfers excepted: they use the places given).
 // Quantities in refusal messages are written in the shortest form that
-// reads back as the same number (5.0, 2.5, 1e-05).
+// reads back as the same number (5.0, 2.5, 1e-05). Every posting first
+// refuses a date that is no day written yyyy-MM-dd ("Ngày không hợp lệ: ..."),
+// then the locked date, then a quantity that is not a finite number above 0
+// ("Số lượng phải lớn hơn 0.") and a unit cost given that is not finite; its
+// moves go through the writer of core/db_stock_guard.h.
 
 // The stock test of an issue of `quantity` on `date`, over all warehouses:
 // refuses a quantity above the stock of that date with "<quantity_label>
@@ -218,5 +229,14 @@ std::vector<db::Row> stocktake_comparison(db::Connection& conn, const QString& f
 // order, a construction project): id, code, name, unit of the active
 // materials, tools and goods (accounts 152, 153, 156), by code.
 std::vector<db::Row> wip_materials(db::Connection& conn);
+
+// The quantity of one material that work in progress can give back on
+// `date`. `daily` lists, by day in ascending order ("yyyy-MM-dd"), what was
+// issued to the holder that day less what it returned that day; the answer is
+// the least of the running balance at the end of `date` and at the end of
+// every later day listed, so that a return never leaves the holder with less
+// than nothing on its own day or after it. Material issued after `date`
+// cannot come back on it.
+double returnable_on(const std::vector<std::pair<QString, double>>& daily, const QString& date);
 
 }  // namespace inventory

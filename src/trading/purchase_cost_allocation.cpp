@@ -27,7 +27,8 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
                               const QString& credit_account, const QString& date, const QString& voucher_no,
                               const QString& description) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
+    db::refuse_invalid_amount(extra_cost, QStringLiteral("Chi phí phân bổ"));
     // Journal amounts are whole đồng: the cost is spread as such (an exact
     // half to the even neighbour), so that every share is stored as given.
     const double cost = std::nearbyint(extra_cost);

@@ -142,8 +142,11 @@ qint64 convert(db::Connection& conn, const Kind& kind, qint64 id, const QString&
                              : kind.default_description + doc.header.text(QStringLiteral("doc_no"));
     const qint64 voucher_id =
         kind.post(conn, lines, doc.header.opt_integer(QStringLiteral("partner_id")), date, voucher_no, text);
-    db::exec(conn, sql("UPDATE {table} SET status=?, converted_voucher_id=? WHERE id=?", kind),
-             {kind.final_status, voucher_id, id});
+    // The status it leaves is kept: deleting or voiding the voucher puts it back.
+    db::exec(
+        conn,
+        sql("UPDATE {table} SET status_before_conversion=status, status=?, converted_voucher_id=? WHERE id=?", kind),
+        {kind.final_status, voucher_id, id});
     tx.commit();
     return voucher_id;
 }

@@ -100,8 +100,10 @@ void set_status(db::Connection& conn, const Kind& kind, qint64 id, const QString
 void remove(db::Connection& conn, const Kind& kind, qint64 id);
 
 // Posts the document's lines as one voucher numbered `voucher_no` and dated
-// `date`, marks the document final with the voucher's id, and returns the
-// id; one unit.
+// `date`, marks the document final with the voucher's id, keeping the status
+// it had, and returns the id; one unit. Deleting or voiding that voucher puts
+// the document back to the kept status in the same transaction (the schema's
+// triggers), so that it can be converted again.
 qint64 convert(db::Connection& conn, const Kind& kind, qint64 id, const QString& voucher_no, const QString& date,
                const std::optional<QString>& description = std::nullopt);
 

@@ -16,19 +16,22 @@ QString item_account(db::Connection& conn, qint64 item_id) {
     return item->text(QStringLiteral("account_code"));
 }
 
-void refuse_no_amount(double goods_amount) {
+void refuse_no_amount(double goods_amount, double vat_rate) {
+    db::refuse_invalid_amount(goods_amount, QStringLiteral("Số tiền giảm giá"));
     if (!(goods_amount > 0)) throw RefusalError(QStringLiteral("Số tiền giảm giá phải lớn hơn 0."));
+    db::refuse_invalid_figure(vat_rate, QStringLiteral("Thuế suất GTGT"));
 }
 
 // The one stock movement of a return, in the default warehouse.
 void add_return_move(db::Connection& conn, qint64 item_id, const QString& date, const QString& type, double quantity,
                      double unit_cost, qint64 voucher_id, const QString& note) {
-    const std::optional<qint64> warehouse = inventory::default_warehouse_id(conn);
-    db::exec(
-        conn,
-        QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
-                       "voucher_id, note, warehouse_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-        {item_id, date, type, quantity, unit_cost, voucher_id, note, warehouse ? QVariant(*warehouse) : QVariant()});
+    inventory::write_unplaced_move(conn, {.item_id = item_id,
+                                          .date = date,
+                                          .type = type,
+                                          .quantity = quantity,
+                                          .unit_cost = unit_cost,
+                                          .voucher_id = voucher_id,
+                                          .note = note});
 }
 
 const QString OUTPUT_VAT_NOTE = QStringLiteral("Giảm thuế GTGT đầu ra");
@@ -40,7 +43,8 @@ qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, doubl
                     std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                     const QString& description, const QString& payment_account) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
+    _refuse_invalid_line({.item_id = item_id, .quantity = quantity, .unit_price = unit_price, .vat_rate = vat_rate});
     const QString account = item_account(conn, item_id);
 
     // Goods with nothing on hand (or held at no value) come back at the
@@ -66,8 +70,8 @@ qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate
                       const QString& date, const QString& voucher_no, const QString& description,
                       const QString& payment_account) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
-    refuse_no_amount(goods_amount);
+    db::refuse_posting_date(conn, date);
+    refuse_no_amount(goods_amount, vat_rate);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("GGHB"), description, partner_id);
     _add_line(conn, voucher_id, QStringLiteral("521"), payment_account, goods_amount,
               QStringLiteral("Giảm giá hàng bán"));
@@ -81,8 +85,8 @@ qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amou
                          std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                          const QString& description, const QString& payable_account) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
-    refuse_no_amount(goods_amount);
+    db::refuse_posting_date(conn, date);
+    refuse_no_amount(goods_amount, vat_rate);
     // The item's own account: a reduction on materials or tools lowers 152
     // or 153, not 156.
     const QString account = item_account(conn, item_id);
@@ -97,7 +101,8 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
                        std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                        const QString& description, const QString& payable_account) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
+    _refuse_invalid_line({.item_id = item_id, .quantity = quantity, .unit_price = unit_price, .vat_rate = vat_rate});
     const double unit_cost = inventory::check_issue_stock(
         conn, item_id, date, quantity, QStringLiteral("Số lượng trả lại"), QStringLiteral("xuất trả lại người bán"));
     const QString account = item_account(conn, item_id);

@@ -62,11 +62,15 @@ std::optional<qint64> line_warehouse(const std::optional<qint64>& warehouse_id,
 void write_sale_issue(db::Connection& conn, qint64 voucher_id, const QString& voucher_no, const QString& date,
                       qint64 item_id, double quantity, double unit_price, double unit_cost,
                       const std::optional<QString>& lot_no, std::optional<qint64> warehouse_id) {
-    db::exec(conn,
-             QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
-                            "voucher_id, note, lot_no, warehouse_id) VALUES (?, ?, 'OUT', ?, ?, ?, ?, ?, ?)"),
-             {item_id, date, quantity, unit_cost, voucher_id, QStringLiteral("Xuất bán hàng"), db::opt_value(lot_no),
-              opt(warehouse_id)});
+    db::write_stock_move(conn, {.item_id = item_id,
+                                .date = date,
+                                .type = QStringLiteral("OUT"),
+                                .quantity = quantity,
+                                .unit_cost = unit_cost,
+                                .voucher_id = voucher_id,
+                                .note = QStringLiteral("Xuất bán hàng"),
+                                .warehouse_id = warehouse_id,
+                                .lot_no = lot_no});
     db::exec(conn,
              QStringLiteral("INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no) "
                             "VALUES (?, ?, ?, ?)"),
@@ -92,6 +96,14 @@ void write_sale_lines(db::Connection& conn, qint64 voucher_id, const QString& re
 
 }  // namespace
 
+void _refuse_invalid_line(const TradingLine& line) {
+    db::refuse_invalid_quantity(line.quantity, QStringLiteral("Số lượng"));
+    db::refuse_invalid_figure(line.unit_price, QStringLiteral("Đơn giá"));
+    db::refuse_invalid_figure(line.vat_rate, QStringLiteral("Thuế suất GTGT"));
+    if (line.amount) db::refuse_invalid_amount(*line.amount, QStringLiteral("Thành tiền"));
+    if (line.vat_amount) db::refuse_invalid_amount(*line.vat_amount, QStringLiteral("Tiền thuế GTGT"));
+}
+
 double gross_total(const std::vector<TradingLine>& lines) {
     double total = 0;
     for (const TradingLine& l : lines) total += l.quantity * l.unit_price * (1 + l.vat_rate / 100);
@@ -110,6 +122,7 @@ std::optional<db::Row> _get_item(db::Connection& conn, qint64 item_id) {
 qint64 _create_voucher(db::Connection& conn, const QString& voucher_no, const QString& date,
                        const QString& voucher_type, const std::optional<QString>& description,
                        std::optional<qint64> partner_id, const VoucherHeader& h) {
+    db::refuse_invalid_date(date);
     db::exec(conn,
              QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id, "
                             "department, contract_id, invoice_no, invoice_serial, invoice_date, due_date, "
@@ -124,6 +137,7 @@ qint64 _create_voucher(db::Connection& conn, const QString& voucher_no, const QS
 
 void _add_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
                const QString& note, const std::optional<QString>& cost_item, const std::optional<QString>& department) {
+    db::refuse_invalid_amount(amount, QStringLiteral("Số tiền"));
     if (!(amount > 0)) return;
     // The line is written with its voucher's date at once, so the dating
     // trigger has nothing to correct afterwards.
@@ -142,11 +156,13 @@ qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& l
                          const QString& payable_account, const VoucherHeader& header) {
     if (lines.empty()) throw RefusalError(QStringLiteral("Phiếu nhập mua phải có ít nhất 1 dòng hàng hóa hợp lệ."));
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
+    for (const TradingLine& line : lines) _refuse_invalid_line(line);
     const std::map<qint64, db::Row> items = items_of_lines(conn, lines);
     const std::optional<qint64> default_warehouse = inventory::default_warehouse_id(conn);
     const qint64 voucher_id =
         _create_voucher(conn, voucher_no, date, QStringLiteral("PNM"), description, partner_id, header);
+    db::StockMoveWriter moves(conn);
     for (const TradingLine& line : lines) {
         const db::Row& item = line_item(items, line);
         const QString name = item.text(QStringLiteral("name"));
@@ -158,15 +174,18 @@ qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& l
                   QStringLiteral("Thuế GTGT đầu vào được khấu trừ: ") + name, header.cost_item, header.department);
         // With the invoice's own amount the stock takes that value, and the
         // invoice's unit price is kept beside it.
-        const double unit_cost = line.amount && line.quantity != 0 ? goods / line.quantity : line.unit_price;
-        const QVariant invoice_price = line.amount ? QVariant(line.unit_price) : QVariant();
-        db::exec(conn,
-                 QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
-                                "voucher_id, note, lot_no, expiry_date, warehouse_id, invoice_unit_price) "
-                                "VALUES (?, ?, 'IN', ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {line.item_id, date, line.quantity, unit_cost, voucher_id, QStringLiteral("Nhập mua"),
-                  db::opt_value(line.lot_no), db::opt_value(line.expiry_date),
-                  opt(line_warehouse(line.warehouse_id, default_warehouse)), invoice_price});
+        const double unit_cost = line.amount ? goods / line.quantity : line.unit_price;
+        moves.write({.item_id = line.item_id,
+                     .date = date,
+                     .type = QStringLiteral("IN"),
+                     .quantity = line.quantity,
+                     .unit_cost = unit_cost,
+                     .voucher_id = voucher_id,
+                     .note = QStringLiteral("Nhập mua"),
+                     .warehouse_id = line_warehouse(line.warehouse_id, default_warehouse),
+                     .lot_no = line.lot_no,
+                     .expiry_date = line.expiry_date,
+                     .invoice_unit_price = line.amount ? std::optional<double>(line.unit_price) : std::nullopt});
     }
     tx.commit();
     return voucher_id;
@@ -177,7 +196,8 @@ qint64 purchase_in(db::Connection& conn, qint64 item_id, double quantity, double
                    const std::optional<QString>& description, const QString& payable_account,
                    const std::optional<QString>& lot_no, const std::optional<QString>& expiry_date) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
+    _refuse_invalid_line({.item_id = item_id, .quantity = quantity, .unit_price = unit_price, .vat_rate = vat_rate});
     const db::Row item = item_or_refuse(conn, item_id, MISSING_ITEM);
     const double goods = quantity * unit_price;
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("PNM"), description, partner_id);
@@ -185,12 +205,15 @@ qint64 purchase_in(db::Connection& conn, qint64 item_id, double quantity, double
               QStringLiteral("Giá trị hàng nhập mua"));
     _add_line(conn, voucher_id, QStringLiteral("1331"), payable_account, goods * vat_rate / 100,
               QStringLiteral("Thuế GTGT đầu vào được khấu trừ"));
-    db::exec(conn,
-             QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
-                            "voucher_id, note, lot_no, expiry_date, warehouse_id) "
-                            "VALUES (?, ?, 'IN', ?, ?, ?, ?, ?, ?, ?)"),
-             {item_id, date, quantity, unit_price, voucher_id, QStringLiteral("Nhập mua"), db::opt_value(lot_no),
-              db::opt_value(expiry_date), opt(inventory::default_warehouse_id(conn))});
+    inventory::write_unplaced_move(conn, {.item_id = item_id,
+                                          .date = date,
+                                          .type = QStringLiteral("IN"),
+                                          .quantity = quantity,
+                                          .unit_cost = unit_price,
+                                          .voucher_id = voucher_id,
+                                          .note = QStringLiteral("Nhập mua"),
+                                          .lot_no = lot_no,
+                                          .expiry_date = expiry_date});
     tx.commit();
     return voucher_id;
 }
@@ -215,7 +238,8 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
                            const SalesHeader& header) {
     if (lines.empty()) throw RefusalError(QStringLiteral("Hóa đơn bán hàng phải có ít nhất 1 dòng hàng hóa hợp lệ."));
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
+    for (const TradingLine& line : lines) _refuse_invalid_line(line);
     check_sales_stock(conn, lines, date);
     VoucherHeader voucher_header;
     static_cast<voucher_approval::VoucherExtras&>(voucher_header) = header;
@@ -245,7 +269,8 @@ SaleResult sales_invoice(db::Connection& conn, qint64 item_id, double quantity, 
                          const std::optional<QString>& description, const QString& receivable_account,
                          const std::optional<QString>& department, const std::optional<QString>& lot_no) {
     db::Tx tx(conn);
-    db::refuse_locked_date(conn, date);
+    db::refuse_posting_date(conn, date);
+    _refuse_invalid_line({.item_id = item_id, .quantity = quantity, .unit_price = unit_price, .vat_rate = vat_rate});
     const double unit_cost =
         inventory::check_issue_stock(conn, item_id, date, quantity, QStringLiteral("Số lượng bán"), SALE_ACTION);
     const db::Row item = item_or_refuse(conn, item_id, MISSING_ITEM);
@@ -317,6 +342,20 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
     db::Tx tx(conn);
     const auto old = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {old_id});
     if (!old) throw ReplaceRefused(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
+    // The deletion would put a document converted into the old voucher back
+    // to its earlier status: it is held apart from the voucher meanwhile and
+    // given the new one.
+    const QStringList documents{QStringLiteral("sales_quotes"), QStringLiteral("purchase_orders")};
+    std::vector<std::vector<qint64>> converted;
+    for (const QString& table : documents) {
+        converted.emplace_back();
+        for (const db::Row& row :
+             db::query(conn, QStringLiteral("SELECT id FROM %1 WHERE converted_voucher_id=?").arg(table), {old_id}))
+            converted.back().push_back(row.integer(QStringLiteral("id")));
+        db::exec(conn,
+                 QStringLiteral("UPDATE %1 SET converted_voucher_id=NULL WHERE converted_voucher_id=?").arg(table),
+                 {old_id});
+    }
     try {
         check_stock();
         db::delete_voucher(conn, old_id, false);
@@ -324,6 +363,10 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
         throw ReplaceRefused(refusal.message());
     }
     const qint64 id = post(old->text(QStringLiteral("voucher_no")));
+    for (size_t t = 0; t < documents.size(); ++t)
+        for (const qint64 document : converted[t])
+            db::exec(conn, QStringLiteral("UPDATE %1 SET converted_voucher_id=? WHERE id=?").arg(documents[t]),
+                     {id, document});
     tx.commit();
     return id;
 }

@@ -53,12 +53,15 @@ struct VoucherHeader : voucher_approval::VoucherExtras {
 // The items row, or no value.
 std::optional<db::Row> _get_item(db::Connection& conn, qint64 item_id);
 
-// Writes the voucher row and returns its id; tests nothing.
+// Writes the voucher row and returns its id. Refuses a date that is no day
+// written yyyy-MM-dd (db::refuse_invalid_date); tests nothing else.
 qint64 _create_voucher(db::Connection& conn, const QString& voucher_no, const QString& date,
                        const QString& voucher_type, const std::optional<QString>& description,
                        std::optional<qint64> partner_id, const VoucherHeader& header = {});
 
-// Writes one journal line unless `amount` is 0 or less.
+// Refuses (db::refuse_invalid_amount) an amount that is not finite or lies
+// beyond numtext::MAX_AMOUNT; then writes one journal line unless `amount` is
+// 0 or less.
 void _add_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
                const QString& note, const std::optional<QString>& cost_item = std::nullopt,
                const std::optional<QString>& department = std::nullopt);
@@ -66,9 +69,18 @@ void _add_line(db::Connection& conn, qint64 voucher_id, const QString& debit, co
 // ---------------------------------------------------------------- purchases
 //
 // Every poster below refuses, before anything is written, in this order: no
-// line; a date on or before the lock date ("Ngày <date as passed> nằm trong
-// kỳ đã khóa sổ."); then its own tests. An item id that no row has is
-// refused when its line is reached, and the whole posting is undone.
+// line; a date that is no day written yyyy-MM-dd ("Ngày không hợp lệ:
+// <date>."); a date on or before the lock date ("Ngày <date as passed> nằm
+// trong kỳ đã khóa sổ."); a line whose figures _refuse_invalid_line refuses;
+// then its own tests. An item id that no row has is refused when its line is
+// reached, and the whole posting is undone.
+
+// The figures of one goods line, before anything is read or written: a
+// quantity that is not a finite number above 0 ("Số lượng phải lớn hơn 0."),
+// a unit price or VAT rate that is not finite, and an amount or VAT amount
+// given that db::refuse_invalid_amount refuses. Shared by every trading
+// posting with goods lines (purchases, sales, returns).
+void _refuse_invalid_line(const TradingLine& line);
 
 // Purchase receipt "PNM": per line, debit the item's inventory account with
 // the goods value and 1331 with the VAT, credit `payable_account` for both,
@@ -159,9 +171,10 @@ PALVERO_REFUSAL_TYPE(ReplaceRefused);
 // voucher's number, as one db::Tx: `check_stock` (the stock test of the new
 // version, the old voucher's moves left out) and the deletion of the old
 // voucher without its own stock test, whose refusals become ReplaceRefused;
-// then `post(number)`, whose refusals pass on as they are. A refusal or
-// failure anywhere leaves the old voucher as it was. Returns what `post`
-// returns, the new voucher's id.
+// then `post(number)`, whose refusals pass on as they are. A quotation or
+// purchase order converted into the old voucher stays converted, into the
+// new one. A refusal or failure anywhere leaves the old voucher as it was.
+// Returns what `post` returns, the new voucher's id.
 qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<void()>& check_stock,
                       const std::function<qint64(const QString& voucher_no)>& post);
 

@@ -267,7 +267,7 @@ TEST_F(BranchTransfer, ABadOrHostileFileIsRefusedAsAWholeAndChangesNothing) {
          "'amount' của định khoản thứ 1 của chứng từ thứ 2 (X1) phải là một số hữu hạn."},
         {"huge", file(R"({"voucher_no": "X1", "voucher_date": "2024-02-05", "voucher_type": "PT",
                   "lines": [{"debit_account": "111", "credit_account": "131", "amount": 1e999}]})"),
-         "File dữ liệu chi nhánh không hợp lệ: "},
+         "File dữ liệu chi nhánh bad.json không hợp lệ: "},
         {"move type", move(QByteArray(move_ok).replace("\"IN\"", "\"XX\"")),
          "'move_type' của dòng kho thứ 1 của chứng từ thứ 2 (X1) phải là \"IN\" hoặc \"OUT\"."},
         {"quantity", move(QByteArray(move_ok).replace("\"quantity\": 1", "\"quantity\": -1")),
@@ -280,7 +280,7 @@ TEST_F(BranchTransfer, ABadOrHostileFileIsRefusedAsAWholeAndChangesNothing) {
         SCOPED_TRACE(c.name);
         const QString message =
             refusal_message([&] { branch_transfer::import_vouchers(conn, write("bad.json", c.bytes)); });
-        EXPECT_TRUE(message.startsWith("File dữ liệu chi nhánh không hợp lệ: ")) << message.toStdString();
+        EXPECT_TRUE(message.startsWith("File dữ liệu chi nhánh bad.json không hợp lệ: ")) << message.toStdString();
         EXPECT_TRUE(message.contains(c.message_part)) << message.toStdString();
         EXPECT_EQ(counts(conn), before);
     }

@@ -41,12 +41,13 @@ protected:
         return out;
     }
 
+    // The rows as "number:cell|cell" texts.
     QStringList row_texts(const QString& path) {
         QStringList out;
         for (const auto& row : import_excel::_read_rows(path)) {
             QStringList cells;
             for (int c = 0; c < row.width; ++c) cells << *row.text_at(c);
-            out << cells.join('|');
+            out << QString::number(row.number()) + ":" + cells.join('|');
         }
         return out;
     }
@@ -56,7 +57,7 @@ protected:
 
 TEST_F(ImportExcel, RowsOfCsvAndWorkbookFiles) {
     const QString text = "Mã,Tên\r\n111A,\"Tiền, mặt\"\n\n112A,  Tiền gửi \r113A,\"a \"\"b\"\"\"";
-    const QStringList expected = {"111A|Tiền, mặt", "", "112A|Tiền gửi", "113A|a \"b\""};
+    const QStringList expected = {"2:111A|Tiền, mặt", "3:", "4:112A|Tiền gửi", "5:113A|a \"b\""};
     EXPECT_EQ(row_texts(csv("a.csv", text)), expected);
     EXPECT_EQ(row_texts(csv("Accounts.CSV", text, true)), expected);  // the mark is skipped
     EXPECT_TRUE(row_texts(csv("empty.csv", "")).isEmpty());
@@ -67,8 +68,9 @@ TEST_F(ImportExcel, RowsOfCsvAndWorkbookFiles) {
                     import_excel::_read_rows(write("bad.csv", "Mã\n\xff\xfe"));
                 }).contains("không phải văn bản UTF-8"));
 
-    // The active sheet alone; rows as in the sheet (gaps kept), as wide as
-    // its used range; numbers, dates and texts as their texts.
+    // The active sheet alone; the rows it holds, by their numbers in the
+    // sheet, as wide as its used range; numbers, dates and texts as their
+    // texts.
     const QString book = tmp.path("so.xlsm");
     xlsx_files::write(book,
                       {{"Trang 1", {{QString("bỏ qua")}, {QString("X")}}},
@@ -78,7 +80,7 @@ TEST_F(ImportExcel, RowsOfCsvAndWorkbookFiles) {
                          {},
                          {1500.5, {}, {}, QString("d")}}}},
                       1);
-    EXPECT_EQ(row_texts(book), (QStringList{"1111|Tiền|2024-01-05 00:00:00|", "|||", "1500.5|||d"}));
+    EXPECT_EQ(row_texts(book), (QStringList{"2:1111|Tiền|2024-01-05 00:00:00|", "4:1500.5|||d"}));
 }
 
 TEST_F(ImportExcel, TextOfACell) {

@@ -177,7 +177,11 @@ TEST_F(UpdateCheckNetwork, FailuresCarryTheirMessage) {
         const char* contains;
     };
     srv::Reply huge = srv::json("[\"" + QByteArray(MAX_ANSWER_BYTES + 10, 'a') + "\"]");
+    srv::Reply away;  // a redirect to plain http off this machine
+    away.status = 302;
+    away.location = "http://example.invalid/palvero-version.json";
     for (const Case& c : std::vector<Case>{{srv::status(503), "HTTP 503"},
+                                           {away, "máy chủ chuyển yêu cầu sang địa chỉ khác không được phép"},
                                            {srv::html_page(), "không phải JSON"},
                                            {srv::json(""), "rỗng"},
                                            {srv::json(R"({"version":"x"})"), "Dữ liệu phiên bản không hợp lệ."},

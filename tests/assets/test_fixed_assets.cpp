@@ -139,12 +139,17 @@ TEST_F(FixedAssets, TheFullEditStopsOnceSomethingIsPostedAndComesBackWithTheVouc
             refused[kind == Kind::asset ? 0 : 1]);
         EXPECT_EQ(books(), before);
         // Name and department always change, also once disposed of.
-        fixed_assets::dispose(conn, kind, id, "2024-03-01", std::nullopt, "TL1", "");
+        const auto disposal = fixed_assets::dispose(conn, kind, id, "2024-03-01", std::nullopt, "TL1", "");
         fixed_assets::update_basic_info(conn, kind, id, "Tên khác", "");
         row = db::query_one(conn, read, {id});
         EXPECT_EQ(row->text("name"), "Tên khác");
         EXPECT_EQ(row->integer("active"), 0);
 
+        // The disposal wrote off what the month posted: it goes first.
+        EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, voucher); }),
+                  QString(kind == Kind::asset ? "Tài sản" : "Công cụ") +
+                      " X1 của chứng từ này đã được thanh lý (chứng từ TL1); hãy xóa chứng từ thanh lý đó trước.");
+        db::delete_voucher(conn, disposal.voucher_id);
         db::delete_voucher(conn, voucher);
         EXPECT_EQ(fixed_assets::accumulated(conn, kind, id), 0);
         EXPECT_NO_THROW(fixed_assets::update_item(conn, kind, id, "C", "", 1, "2024-01-01", 1, "154"));
@@ -311,6 +316,50 @@ TEST_F(FixedAssets, APostingIsRefusedOrFailsWithoutLeavingAnything) {
     EXPECT_NE(posted, before);
 }
 
+// A preview held on the screen while the register is corrected: its rows no
+// longer say what the register does, so posting them asks for a new preview
+// and writes nothing; the new preview posts the register as it stands.
+TEST_F(FixedAssets, APreviewHeldWhileTheRegisterChangedIsNotPosted) {
+    struct Case {
+        const char* name;
+        Kind kind;
+        QString change;  // an UPDATE of the register row after the preview
+        QString message;
+    };
+    const QString asset_again =
+        "Tài sản X1 đã được sửa sau khi xem trước khấu hao kỳ 2026-01. Vui lòng bấm 'Xem "
+        "trước khấu hao' lại.";
+    const Case cases[] = {
+        {"cost and expense account", Kind::asset,
+         "UPDATE fixed_assets SET original_cost = 12000000, expense_account = '6421'", asset_again},
+        {"expense account alone", Kind::asset, "UPDATE fixed_assets SET expense_account = '6421'", asset_again},
+        {"start moved after the month", Kind::asset, "UPDATE fixed_assets SET start_date = '2026-03-01'", asset_again},
+        {"months", Kind::tool, "UPDATE tools SET allocation_months = 24",
+         "Công cụ X1 đã được sửa sau khi xem trước phân bổ kỳ 2026-01. Vui lòng bấm 'Xem trước phân bổ' lại."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::exec(conn, "DELETE FROM fixed_assets");
+        db::exec(conn, "DELETE FROM tools");
+        add(c.kind, "X1", 120000000, 12, "2026-01-05");
+        const auto held = fixed_assets::preview(conn, c.kind, "2026-01");
+        ASSERT_EQ(held.size(), 1u);
+        db::exec(conn, c.change);
+        const QStringList before = books();
+        EXPECT_EQ(refusal_message([&] { fixed_assets::post(conn, c.kind, "2026-01", held); }), c.message);
+        EXPECT_EQ(books(), before);
+
+        const auto fresh = fixed_assets::preview(conn, c.kind, "2026-01");
+        const auto posted = fixed_assets::post(conn, c.kind, "2026-01", fresh);
+        EXPECT_EQ(posted.has_value(), !fresh.empty());
+        if (!posted) continue;
+        const auto line = lines_of(*posted).at(0);
+        EXPECT_EQ(std::get<0>(line), fresh[0].row.text("expense_account"));
+        EXPECT_EQ(std::get<2>(line), fresh[0].amount);
+        db::exec(conn, "DELETE FROM vouchers WHERE id=?", {*posted});
+    }
+}
+
 // ================================================================ disposal
 
 TEST_F(FixedAssets, DisposalWritesTheCostOffAndTakesTheItemOutOfUse) {
@@ -375,9 +424,13 @@ TEST_F(FixedAssets, DisposalWritesTheCostOffAndTakesTheItemOutOfUse) {
         add(c.kind, "X", c.cost, 4, "2025-01-01");
         const qint64 id = id_of(c.kind, "X");
         if (c.done > 0) {
-            auto rows = fixed_assets::preview(conn, c.kind, "2025-01");
-            rows[0].amount = c.done;
-            fixed_assets::post(conn, c.kind, "2025-01", rows);
+            // The month's amount as the case needs it, in its entry and its line alike.
+            const qint64 posted =
+                *fixed_assets::post(conn, c.kind, "2025-01", fixed_assets::preview(conn, c.kind, "2025-01"));
+            db::exec(conn, "UPDATE journal_lines SET amount = ? WHERE voucher_id = ?", {c.done, posted});
+            db::exec(conn,
+                     QString("UPDATE %1 SET amount = ? WHERE voucher_id = ?").arg(fixed_assets::entry_table(c.kind)),
+                     {c.done, posted});
         }
         const auto result = fixed_assets::dispose(conn, c.kind, id, "2025-06-30", QString("Bán"), "TL001", "Thanh lý X",
                                                   c.loss_account);
@@ -444,7 +497,7 @@ TEST_F(FixedAssets, DeletingTheDisposalVoucherPutsTheItemBackInUse) {
 
         // The approval queue cannot carry the link: un-approval is refused.
         const QString label = kind == Kind::asset ? "tài sản cố định đã thanh lý" : "công cụ dụng cụ đã thanh lý";
-        EXPECT_EQ(voucher_approval::owned_rows_label(conn, disposal.voucher_id), label);
+        EXPECT_EQ(db::owned_rows_label(conn, disposal.voucher_id), label);
         EXPECT_TRUE(refusal_message([&] {
                         voucher_approval::unapprove_voucher(conn, disposal.voucher_id);
                     }).startsWith("Chứng từ này có " + label + " đi kèm"));

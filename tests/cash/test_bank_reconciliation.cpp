@@ -41,14 +41,13 @@ protected:
 };
 
 TEST_F(BankStatements, ReadsCsvWithOrWithoutHeader) {
-    // ';' outnumbers ',', a byte-order mark, a header, a blank row, a short
-    // row, a quoted description holding the delimiter, a zero amount.
+    // ';' outnumbers ',', a byte-order mark, a header, a blank row, a quoted
+    // description holding the delimiter, a zero amount.
     const QString with_header = file("sao_ke.CSV",
                                      "\xEF\xBB\xBF"
                                      "Ngày;Diễn giải;Số tiền\n"
                                      "05/03/2024;\"Thu tiền; KH A\";1.234.567,50\n"
                                      "\n"
-                                     "6/3/2024;chỉ hai cột\n"
                                      "2024-03-07;  Phí  ;-250.000\n"
                                      "2024-03-08;Không;0\n"
                                      "09/03/2024;Lãi;+11.000;ghi chú\n");
@@ -67,8 +66,8 @@ TEST_F(BankStatements, ReadsCsvWithOrWithoutHeader) {
                   .toInt(),
               3);
 
-    // No header: a first row whose date reads is data, even when it ends in
-    // a delimiter; commas split a file without ';'.
+    // No header: a first row whose date or amount reads is data, even when it
+    // ends in a delimiter; commas split a file without ';'.
     EXPECT_EQ(import(file("no_header.csv", "05/03/2024,Chuyển khoản,-1.500.000,\n")), 1);
     EXPECT_EQ(stored().back().real("amount"), -1500000);
     EXPECT_EQ(import(file("only_header.csv", "Ngày,Diễn giải,Số tiền\n")), 0);
@@ -83,16 +82,18 @@ TEST_F(BankStatements, RefusesWhatDoesNotReadAndStoresNothing) {
     };
     const Case cases[] = {
         {"a.csv", "05/03/2024;x;1234.56\n",
-         "Dòng 1 của file sao kê: số tiền \"1234.56\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra)."},
+         "Dòng 1 của file sao kê a.csv: số tiền \"1234.56\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra)."},
         {"b.csv", "05/03/2024;x;1,234.56\n",
-         "Dòng 1 của file sao kê: số tiền \"1,234.56\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra)."},
+         "Dòng 1 của file sao kê b.csv: số tiền \"1,234.56\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra)."},
         {"c.csv", "Ngày;x;Số tiền\n05/03/2024;x;\n",
-         "Dòng 2 của file sao kê: số tiền \"\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra)."},
+         "Dòng 2 của file sao kê c.csv: số tiền \"\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra)."},
         {"d.csv", "05/03/2024;x;1\n31/02/2024;x;1\n",
-         "Dòng 2 của file sao kê: ngày \"31/02/2024\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd)."},
+         "Dòng 2 của file sao kê d.csv: ngày \"31/02/2024\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd)."},
         // A title above the header: the header becomes data and does not read.
         {"e.csv", "SAO KÊ\nNgày;Diễn giải;Số tiền\n05/03/2024;x;1\n",
-         "Dòng 2 của file sao kê: ngày \"Ngày\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd)."},
+         "Dòng 2 của file sao kê e.csv: ngày \"Ngày\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd)."},
+        {"i.csv", "Ngày;x;Số tiền\n05/03/2024;x;-2.000.000.000.000\n",
+         "Dòng 2 của file sao kê i.csv: số tiền \"-2.000.000.000.000\" vượt quá giới hạn cho phép."},
         {"f.xls", "x", "Chỉ hỗ trợ file .csv hoặc .xlsx."},
         {"g.txt", "x", "Chỉ hỗ trợ file .csv hoặc .xlsx."},
         {"csv", "x", "Chỉ hỗ trợ file .csv hoặc .xlsx."},
@@ -108,7 +109,6 @@ TEST_F(BankStatements, ReadsXlsxCellsByType) {
                              {QDate(2024, 3, 5), QString(" Thu "), 1500000.0},
                              {},
                              {QString("6/3/2024"), std::monostate{}, QString("-2.000,5")},
-                             {QString("07/03/2024"), QString("no amount")},
                              {QString("2024-03-08"), QString("zero"), 0.0}});
     EXPECT_EQ(import(path), 2);
     const auto rows = stored();
@@ -123,8 +123,9 @@ TEST_F(BankStatements, ReadsXlsxCellsByType) {
     // A bare serial number in the date column is no date.
     const QString serial = tmp.path("serial.xlsx");
     xlsx_files::write(serial, {{QDate(2024, 3, 5), QString("a"), 1.0}, {45000.0, QString("b"), 2.0}});
-    EXPECT_EQ(refusal_message([&] { import(serial); }),
-              "Dòng 2 của file sao kê: ngày \"45000\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd).");
+    EXPECT_EQ(
+        refusal_message([&] { import(serial); }),
+        "Dòng 2 của file sao kê serial.xlsx: ngày \"45000\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd).");
     EXPECT_EQ(stored().size(), 2u);
 }
 

@@ -107,7 +107,7 @@ TEST_F(ConstructionTest, MaterialIssuedAndReturnedMakesTheCollectedCost) {
     // Issues of 10 at 5,000 and 10 at 6,000: returns are priced at 5,500.
     receive(vt, 10, 6000, "2025-01-06");
     ct::issue_material_to_project(conn, p1, vt, 10, "2025-01-07", "PXK2", "Xuất");
-    const qint64 ret = ct::return_material_from_project(conn, p1, vt, 5, "2025-01-03", "NL1", "Trả");
+    const qint64 ret = ct::return_material_from_project(conn, p1, vt, 5, "2025-01-07", "NL1", "Trả");
     const auto ret_lines = lines(ret);
     ASSERT_EQ(ret_lines.size(), 1u);
     EXPECT_EQ(ret_lines[0].text("debit_account"), "152");
@@ -247,7 +247,14 @@ TEST_F(ConstructionTest, DirectCostsAndAllocationsChargeWholeDongEntries) {
     // Each entry equals its journal line.
     EXPECT_EQ(ct::project_total_cost(conn, p2), 3333333);
 
-    const qint64 alloc = ct::allocate_cost(conn, {{p1, 6000000.0}, {p2, 0.0}, {p3, 4000000.0}}, "2025-01-06", "334",
+    // A share that rounds to no đồng writes neither an entry nor a line.
+    const QString before = counts();
+    EXPECT_EQ(refusal_of([&] {
+                  ct::allocate_cost(conn, {{p1, 0.4}, {p2, 0.0}}, "2025-01-06", "334", "PB0", "x", "other");
+              }),
+              "Vui lòng nhập số tiền phân bổ lớn hơn 0 cho ít nhất một công trình.");
+    EXPECT_EQ(counts(), before);
+    const qint64 alloc = ct::allocate_cost(conn, {{p1, 6000000.0}, {p2, 0.4}, {p3, 4000000.0}}, "2025-01-06", "334",
                                            "PBCP1", "Chi phí máy thi công", "coefficient");
     const auto alloc_lines = lines(alloc);
     ASSERT_EQ(alloc_lines.size(), 2u);
@@ -267,6 +274,22 @@ TEST_F(ConstructionTest, DirectCostsAndAllocationsChargeWholeDongEntries) {
     // Deleting a voucher takes its entries along.
     db::delete_voucher(conn, direct);
     EXPECT_EQ(ct::project_total_cost(conn, p1), 6000000);
+}
+
+// What a project gives back is what it holds on the return's day and keeps
+// holding after it.
+TEST_F(ConstructionTest, AReturnCountsWhatTheProjectHoldsFromItsDate) {
+    receive(vt, 100, 1000);
+    ct::issue_material_to_project(conn, p1, vt, 10, "2025-01-10", "PX1", "Xuất");
+    const auto give_back = [&](double quantity, const QString& date) {
+        return refusal_of([&] { ct::return_material_from_project(conn, p1, vt, quantity, date, "NL" + date, "Trả"); });
+    };
+    EXPECT_EQ(give_back(5, "2025-01-05"), "Số lượng nhập lại (5.0) vượt quá số đã xuất còn có thể trả (0.0).");
+    EXPECT_EQ(give_back(10, "2025-01-20"), "(no refusal)");
+    ct::issue_material_to_project(conn, p1, vt, 10, "2025-01-25", "PX2", "Xuất");
+    EXPECT_EQ(give_back(5, "2025-01-15"), "Số lượng nhập lại (5.0) vượt quá số đã xuất còn có thể trả (0.0).");
+    EXPECT_EQ(give_back(4, "2025-01-26"), "(no refusal)");
+    EXPECT_EQ(ct::project_total_cost(conn, p1), 6000);
 }
 
 TEST_F(ConstructionTest, HandoverMovesTheCostToCostOfSalesAndItsDeletionReopens) {
@@ -289,7 +312,7 @@ TEST_F(ConstructionTest, HandoverMovesTheCostToCostOfSalesAndItsDeletionReopens)
     EXPECT_EQ(refusal_of([&] { ct::close_project(conn, p1, "2025-03-02", "KCCT2", "x"); }),
               "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí.");
     // Un-approval cannot carry the project it closed.
-    EXPECT_TRUE(voucher_approval::owned_rows_label(conn, handover.voucher_id));
+    EXPECT_TRUE(db::owned_rows_label(conn, handover.voucher_id));
 
     // Deleting the handover reopens the project, whose cost can go again.
     db::delete_voucher(conn, handover.voucher_id);

@@ -13,7 +13,7 @@ namespace {
 
 class SchemaTest : public DbTest {};
 
-qint64 count(db::Connection& conn, const QString& sql, const db::Params& p = {}) {
+qint64 count_rows(db::Connection& conn, const QString& sql, const db::Params& p = {}) {
     return db::scalar(conn, sql, p).toLongLong();
 }
 
@@ -22,8 +22,8 @@ void ensure_account(db::Connection& conn, const QString& code) {
              {code, "Tài khoản " + code});
 }
 
-qint64 add_voucher(db::Connection& conn, const QString& no, const QString& date, const QString& type = "PT",
-                   const QVariant& description = QVariant()) {
+qint64 add_schema_voucher(db::Connection& conn, const QString& no, const QString& date, const QString& type = "PT",
+                          const QVariant& description = QVariant()) {
     db::exec(conn, "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description) VALUES (?, ?, ?, ?)",
              {no, date, type, description});
     return db::last_insert_id(conn);
@@ -111,6 +111,11 @@ const std::vector<std::pair<QString, QString>> ADDED_COLUMNS = {
     {"pending_vouchers", "einvoice_code_of_tax"},
     {"pending_voucher_lines", "department"},
     {"journal_lines", "line_date"},
+    {"sales_quotes", "status_before_conversion"},
+    {"sales_quotes", "voided_conversion_id"},
+    {"purchase_orders", "status_before_conversion"},
+    {"purchase_orders", "voided_conversion_id"},
+    {"vouchers", "operation_id"},
 };
 
 // The whole schema text and the row count of every table.
@@ -122,7 +127,7 @@ QStringList snapshot(db::Connection& conn) {
         if (r.text("type") == "table") {
             // The name comes from the engine's own catalogue; quoted as an identifier.
             const QString quoted = "\"" + r.text("name").replace("\"", "\"\"") + "\"";
-            out << r.text("name") + " rows " + QString::number(count(conn, "SELECT COUNT(*) FROM " + quoted));
+            out << r.text("name") + " rows " + QString::number(count_rows(conn, "SELECT COUNT(*) FROM " + quoted));
         }
     }
     return out;
@@ -135,10 +140,11 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 69}, Case{"trigger", 11}, Case{"index", 24}}) {
+    for (const Case& c : {Case{"table", 69}, Case{"trigger", 13}, Case{"index", 28}}) {
         SCOPED_TRACE(c.type);
-        EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
-                  c.expected);
+        EXPECT_EQ(
+            count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
+            c.expected);
     }
     for (const char* name : {"trg_journal_lines_round_insert",
                              "trg_journal_lines_round_update",
@@ -167,22 +173,28 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
                              "trg_vouchers_disposal_delete",
                              "trg_vouchers_finished_goods_delete",
                              "trg_vouchers_handover_delete",
+                             "trg_vouchers_conversion_delete",
+                             "trg_vouchers_conversion_void",
+                             "idx_vouchers_operation",
+                             "idx_order_cost_entries_voucher",
+                             "idx_depreciation_entries_voucher",
+                             "idx_tool_allocation_entries_voucher",
                              "idx_moves_production_order",
                              "idx_order_cost_entries_order",
                              "idx_project_entries_voucher",
                              "idx_project_entries_date"}) {
-        EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {name}), 1) << name;
+        EXPECT_EQ(count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {name}), 1) << name;
     }
     // An index of item and date alone would only repeat the start of the two
     // above; it is not kept.
-    EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {"idx_moves_item_date"}), 0);
+    EXPECT_EQ(count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {"idx_moves_item_date"}), 0);
     // Nor is the credit side's index of account, date and amount, which the
     // one with the voucher begins with.
-    EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {"idx_lines_credit_date"}), 0);
+    EXPECT_EQ(count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {"idx_lines_credit_date"}), 0);
 }
 
 TEST_F(SchemaTest, InitDbTwiceChangesNothing) {
-    add_line(conn, add_voucher(conn, "PT2401001", "2024-01-15"), 500.4);
+    add_line(conn, add_schema_voucher(conn, "PT2401001", "2024-01-15"), 500.4);
     const QStringList before = snapshot(conn);
     db::init_db();
     EXPECT_EQ(snapshot(conn), before);
@@ -199,7 +211,7 @@ TEST_F(SchemaTest, ConstraintsAndDefaults) {
     ensure_account(conn, "1111");
     ensure_account(conn, "5111");
     ensure_account(conn, "156");
-    const qint64 v = add_voucher(conn, "PT2401001", "2024-01-15");
+    const qint64 v = add_schema_voucher(conn, "PT2401001", "2024-01-15");
     db::exec(conn, "INSERT INTO warehouses (code, name) VALUES ('TWA', 'Kho A'), ('TWB', 'Kho B')");
     db::exec(conn, "INSERT INTO items (code, name) VALUES ('TVT1', 'Vật tư thử')");
     const qint64 item = db::last_insert_id(conn);
@@ -269,7 +281,7 @@ TEST_F(SchemaTest, ConstraintsAndDefaults) {
 // ---------------------------------------------------------------- triggers
 
 TEST_F(SchemaTest, JournalAmountsAreRoundedHalfAwayFromZero) {
-    const qint64 v = add_voucher(conn, "PKT2401001", "2024-01-15", "PKT");
+    const qint64 v = add_schema_voucher(conn, "PKT2401001", "2024-01-15", "PKT");
     const std::vector<std::pair<double, double>> cases = {
         {100000.5, 100001.0}, {1234.49, 1234.0}, {-1234.5, -1235.0}, {220000.00000000003, 220000.0}, {7.0, 7.0}};
     for (const auto& [written, read] : cases)
@@ -305,7 +317,7 @@ TEST_F(SchemaTest, AuditRowsOfInsertAndDelete) {
         SCOPED_TRACE(c.summary_tail.toStdString());
         db::exec(conn, "DELETE FROM settings WHERE key='current_username'");
         if (c.user) db::set_current_username(conn, *c.user);
-        const qint64 v = add_voucher(conn, "PT2401001", "2024-01-15", "PT", c.description);
+        const qint64 v = add_schema_voucher(conn, "PT2401001", "2024-01-15", "PT", c.description);
         db::exec(conn, "DELETE FROM vouchers WHERE id=?", {v});
 
         const auto rows = db::query(conn,
@@ -343,7 +355,7 @@ TEST_F(SchemaTest, DeletingAVoucherCascadesToEveryDependentRow) {
     db::exec(conn,
              "INSERT INTO construction_projects (code, name, start_date) VALUES ('TCT1', 'Công trình', '2024-01-01')");
 
-    const qint64 v = add_voucher(conn, "PKT2401001", "2024-01-15", "PKT");
+    const qint64 v = add_schema_voucher(conn, "PKT2401001", "2024-01-15", "PKT");
     add_line(conn, v, 100);
     struct Child {
         const char* table;
@@ -384,40 +396,44 @@ TEST_F(SchemaTest, DeletingAVoucherCascadesToEveryDependentRow) {
     for (const Child& c : children) ASSERT_EQ(db::exec(conn, c.insert, {v}), 1) << c.table;
 
     EXPECT_EQ(db::exec(conn, "DELETE FROM vouchers WHERE id=?", {v}), 1);
-    EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM journal_lines WHERE voucher_id=?", {v}), 0);
+    EXPECT_EQ(count_rows(conn, "SELECT COUNT(*) FROM journal_lines WHERE voucher_id=?", {v}), 0);
     for (const Child& c : children)
-        EXPECT_EQ(count(conn, QString("SELECT COUNT(*) FROM %1 WHERE voucher_id=?").arg(c.table), {v}), 0) << c.table;
-    EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM audit_log WHERE action='DELETE' AND record_id=?", {v}), 1);
+        EXPECT_EQ(count_rows(conn, QString("SELECT COUNT(*) FROM %1 WHERE voucher_id=?").arg(c.table), {v}), 0)
+            << c.table;
+    EXPECT_EQ(count_rows(conn, "SELECT COUNT(*) FROM audit_log WHERE action='DELETE' AND record_id=?", {v}), 1);
     // The revalued month is free again.
     EXPECT_NO_THROW(db::exec(conn, children[2].insert, {QVariant()}));
 }
 
-TEST_F(SchemaTest, VoucherStillNamedByAMatchOrAConversionIsNotDeleted) {
-    struct Case {
-        const char* label;
-        const char* link;  // ? is the journal line id or the voucher id
-        bool names_line;
-    };
-    const std::vector<Case> cases = {
-        {"bank match",
-         "INSERT INTO bank_statement_lines (account_code, stmt_date, amount, matched_journal_line_id) "
-         "VALUES ('1121', '2024-01-15', 100, ?)",
-         true},
-        {"quotation",
-         "INSERT INTO sales_quotes (doc_no, doc_date, converted_voucher_id) VALUES ('BG2401001', '2024-01-15', ?)",
-         false},
-        {"purchase order",
-         "INSERT INTO purchase_orders (doc_no, doc_date, converted_voucher_id) VALUES ('DH2401001', '2024-01-15', ?)",
-         false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const qint64 v = add_voucher(conn, "BC2401001", "2024-01-15", "BC");
-        const qint64 line = add_line(conn, v, 100);
-        db::exec(conn, c.link, {c.names_line ? line : v});
-        EXPECT_THROW(db::exec(conn, "DELETE FROM vouchers WHERE id=?", {v}), SQLite::Exception);
-        EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM journal_lines WHERE voucher_id=?", {v}), 1);
-        EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM audit_log WHERE action='DELETE' AND record_id=?", {v}), 0);
+TEST_F(SchemaTest, VoucherStillNamedByAMatchIsNotDeletedAndAConversionGoesBack) {
+    const qint64 matched = add_schema_voucher(conn, "BC2401001", "2024-01-15", "BC");
+    db::exec(conn,
+             "INSERT INTO bank_statement_lines (account_code, stmt_date, amount, matched_journal_line_id) "
+             "VALUES ('1121', '2024-01-15', 100, ?)",
+             {add_line(conn, matched, 100)});
+    EXPECT_THROW(db::exec(conn, "DELETE FROM vouchers WHERE id=?", {matched}), SQLite::Exception);
+    EXPECT_EQ(count_rows(conn, "SELECT COUNT(*) FROM journal_lines WHERE voucher_id=?", {matched}), 1);
+    EXPECT_EQ(count_rows(conn, "SELECT COUNT(*) FROM audit_log WHERE action='DELETE' AND record_id=?", {matched}), 0);
+
+    // A converted document takes back the status it kept, or the one before
+    // the final status when it kept none.
+    for (const char* table : {"sales_quotes", "purchase_orders"}) {
+        SCOPED_TRACE(table);
+        for (const QVariant& kept : {QVariant("moi"), QVariant()}) {
+            const qint64 v = add_schema_voucher(conn, "BC2401002", "2024-01-15", "BC");
+            db::exec(conn,
+                     QString("INSERT INTO %1 (doc_no, doc_date, status, status_before_conversion, "
+                             "converted_voucher_id) VALUES ('X', '2024-01-15', 'final', ?, ?)")
+                         .arg(table),
+                     {kept, v});
+            EXPECT_EQ(db::exec(conn, "DELETE FROM vouchers WHERE id=?", {v}), 1);
+            const auto doc = db::query_one(conn, QString("SELECT * FROM %1").arg(table));
+            EXPECT_TRUE(doc->is_null("converted_voucher_id"));
+            EXPECT_TRUE(doc->is_null("status_before_conversion"));
+            EXPECT_EQ(doc->text("status"),
+                      kept.isNull() ? (QString(table) == "sales_quotes" ? "da_xac_nhan" : "da_gui") : "moi");
+            db::exec(conn, QString("DELETE FROM %1").arg(table));
+        }
     }
 }
 
@@ -503,8 +519,8 @@ TEST_F(SchemaTest, LegacyAmountsAreRoundedOnceAfterTheLockDate) {
     // A database from before the rounding triggers: fractional amounts on file.
     db::exec(conn, "DROP TRIGGER trg_journal_lines_round_insert");
     db::exec(conn, "DROP TRIGGER trg_journal_lines_round_update");
-    const qint64 open_v = add_voucher(conn, "PKT2501001", "2025-01-02", "PKT");
-    const qint64 locked_v = add_voucher(conn, "PKT2412001", "2024-12-31", "PKT");
+    const qint64 open_v = add_schema_voucher(conn, "PKT2501001", "2025-01-02", "PKT");
+    const qint64 locked_v = add_schema_voucher(conn, "PKT2412001", "2024-12-31", "PKT");
     const qint64 a = add_line(conn, open_v, 1234.5);
     const qint64 b = add_line(conn, open_v, -0.5);
     const qint64 c = add_line(conn, locked_v, 1234.5);

@@ -70,13 +70,9 @@ const QString LOCK_REFUSAL_0103 = "Ngày 01/03/2024 nằm trong kỳ đã khóa 
 const QString BANK_REFUSAL =
     "Chứng từ này đã được khớp với sao kê ngân hàng (mục Đối chiếu ngân hàng). Hãy bỏ khớp sao kê liên quan trước "
     "khi xóa chứng từ.";
-const QString QUOTE_REFUSAL =
-    "Chứng từ này được tạo từ Báo giá bán hàng 'BG2403001'. Hãy hủy liên kết ở Báo giá trước khi xóa chứng từ.";
 const QString SENT_REFUSAL =
-    "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa hoặc xóa. Hãy lập hóa đơn điều chỉnh hoặc hóa "
+    "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa, xóa hoặc hủy. Hãy lập hóa đơn điều chỉnh hoặc hóa "
     "đơn thay thế cho hóa đơn đã phát hành.";
-const QString ORDER_REFUSAL =
-    "Chứng từ này được tạo từ Đơn đặt hàng mua 'DH2403001'. Hãy hủy liên kết ở Đơn đặt hàng trước khi xóa chứng từ.";
 
 // ---------------------------------------------------------------- refusals
 
@@ -96,14 +92,11 @@ TEST_F(VoucherDeleteTest, EveryCheckRefusesWithItsMessageAndLeavesTheVoucher) {
         {"locked period", true, false, false, false, false, LOCK_REFUSAL},
         {"stock would go negative", false, true, false, false, false, STOCK_REFUSAL},
         {"matched bank statement line", false, false, true, false, false, BANK_REFUSAL},
-        {"converted quotation", false, false, false, true, false, QUOTE_REFUSAL},
-        {"converted purchase order", false, false, false, false, true, ORDER_REFUSAL},
         // The first failing check in order wins.
         {"lock before bank", true, false, true, false, false, LOCK_REFUSAL},
         {"lock before stock", true, true, false, false, false, LOCK_REFUSAL_0103},
         {"stock before bank", false, true, true, true, true, STOCK_REFUSAL},
         {"bank before quotation", false, false, true, true, true, BANK_REFUSAL},
-        {"quotation before order", false, false, false, true, true, QUOTE_REFUSAL},
         {"published e-invoice", false, false, false, false, false, SENT_REFUSAL, true},
         {"lock before published", true, false, false, false, false, LOCK_REFUSAL, true},
         {"published before bank", false, false, true, true, false, SENT_REFUSAL, true},
@@ -245,7 +238,8 @@ TEST_F(VoucherDeleteTest, DependentRowsGoAndTheAuditRowIsWritten) {
     int n = 0;
     for (const qint64 v : {id, other}) {
         ++n;
-        const QString period = QString("2024-0%1").arg(n);
+        // The voucher deleted holds the later revaluation of the account.
+        const QString period = QString("2024-0%1").arg(3 - n);
         line(v);
         stock(v, "2024-03-15", "IN", 1);
         db::exec(conn,

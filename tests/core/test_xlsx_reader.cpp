@@ -11,7 +11,7 @@
 namespace {
 
 using namespace xlsx_reader;
-using Type = Cell::Type;
+using Type = xlsx_reader::Cell::Type;
 using testing_support::refusal_message;
 
 QDateTime at(int y, int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
@@ -64,7 +64,7 @@ TEST_F(XlsxReader, TypedValuesCachedFormulasAndMerges) {
 
     const struct {
         int row, column;
-        Cell expected;
+        xlsx_reader::Cell expected;
     } cases[] = {
         {0, 0, {Type::number, 123, {}, {}}},
         {0, 1, {Type::text, 0, "  0000123 ", {}}},
@@ -81,7 +81,7 @@ TEST_F(XlsxReader, TypedValuesCachedFormulasAndMerges) {
         {50, 50, {}},
     };
     for (const auto& c : cases) {
-        const Cell& got = sheet.cell(c.row, c.column);
+        const xlsx_reader::Cell& got = sheet.cell(c.row, c.column);
         EXPECT_EQ(got.type, c.expected.type) << c.row << "," << c.column;
         EXPECT_EQ(got.text, c.expected.text) << c.row << "," << c.column;
         EXPECT_EQ(got.date_time, c.expected.date_time) << c.row << "," << c.column;

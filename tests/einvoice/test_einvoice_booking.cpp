@@ -12,19 +12,19 @@ using namespace einvoice_booking;
 using einvoice_import::ParsedInvoiceLine;
 using einvoice_import::TaxSummaryEntry;
 
-ParsedInvoiceLine line(double quantity, double price, double rate, double amount) {
+ParsedInvoiceLine booking_line(double quantity, double price, double rate, double amount) {
     return {QStringLiteral("Hàng"), QStringLiteral("Cái"), quantity, price, rate, amount};
 }
 
 TEST(EInvoiceReceiptLines, UsableLinesKeepTheInvoicesFigures) {
     ParsedInvoice inv;
-    inv.lines = {line(10, 5000, 10, 50000),    // 0 booked
-                 line(1, 100, 10, 100),        // 1 not matched
-                 line(0, 100, 10, 100),        // 2 quantity 0
-                 line(2, 0, 10, 0),            // 3 no price, no amount
-                 line(4, 0, 10, 1000),         // 4 price from the amount: 250
-                 line(3, 100, 7, 0),           // 5 amount 0: the engine works out 300; 7 % snaps to 8 %
-                 line(2, 25000, 10, -50000)};  // 6 a discount: never booked
+    inv.lines = {booking_line(10, 5000, 10, 50000),    // 0 booked
+                 booking_line(1, 100, 10, 100),        // 1 not matched
+                 booking_line(0, 100, 10, 100),        // 2 quantity 0
+                 booking_line(2, 0, 10, 0),            // 3 no price, no amount
+                 booking_line(4, 0, 10, 1000),         // 4 price from the amount: 250
+                 booking_line(3, 100, 7, 0),           // 5 amount 0: the engine works out 300; 7 % snaps to 8 %
+                 booking_line(2, 25000, 10, -50000)};  // 6 a discount: never booked
     const std::vector<std::optional<qint64>> items = {11, std::nullopt, 13, 14, 15, 16, 17};
     const ReceiptLines out = receipt_lines(inv, items);
     EXPECT_EQ(out.skipped, 4);
@@ -41,7 +41,7 @@ TEST(EInvoiceReceiptLines, UsableLinesKeepTheInvoicesFigures) {
 
     // With the invoice's summary each line carries its share; a rate the
     // summary lacks gets 0.
-    inv.lines = {line(1, 100, 10, 100), line(1, 50, 10, 50), line(1, 30, 5, 30)};
+    inv.lines = {booking_line(1, 100, 10, 100), booking_line(1, 50, 10, 50), booking_line(1, 30, 5, 30)};
     inv.tax_summary = std::vector<TaxSummaryEntry>{{10, 150, 16}};
     const ReceiptLines shared = receipt_lines(inv, {1, 2, 3});
     ASSERT_EQ(shared.lines.size(), 3u);
@@ -54,7 +54,7 @@ TEST(EInvoiceReceiptLines, UsableLinesKeepTheInvoicesFigures) {
 TEST(EInvoiceExpenseLines, OneLinePerRateAndItsVat) {
     ParsedInvoice inv;
     inv.invoice_no = "0000456";
-    inv.lines = {line(1, 600, 10, 600), line(1, 400, 8, 400)};
+    inv.lines = {booking_line(1, 600, 10, 600), booking_line(1, 400, 8, 400)};
     const ExpenseSummary s = expense_summary(inv);
     EXPECT_TRUE(s.multi_rate);
     EXPECT_EQ(s.goods_total, 1000);
@@ -72,14 +72,14 @@ TEST(EInvoiceExpenseLines, OneLinePerRateAndItsVat) {
                   expected[static_cast<int>(i)]);
 
     // One rate: bare notes; a 0 % group has no VAT line.
-    inv.lines = {line(1, 600, 0, 600), line(1, 100, 0, 100)};
+    inv.lines = {booking_line(1, 600, 0, 600), booking_line(1, 100, 0, 100)};
     const auto single = expense_lines(expense_summary(inv), "6421", "111", d);
     ASSERT_EQ(single.size(), 1u);
     EXPECT_EQ(*single[0].note, d);
     EXPECT_EQ(single[0].amount, 700);
 
     // A discount at a rate of its own sums below zero.
-    inv.lines = {line(1, 600, 10, 600), line(1, -50, 5, -50)};
+    inv.lines = {booking_line(1, 600, 10, 600), booking_line(1, -50, 5, -50)};
     const auto negative = negative_group(expense_summary(inv));
     ASSERT_TRUE(negative);
     EXPECT_EQ(negative->rate, 5);
@@ -96,7 +96,7 @@ protected:
 TEST_F(EInvoicePosting, AnAccountMissingFromTheChartStoresNothing) {
     ParsedInvoice inv;
     inv.invoice_no = "77";
-    inv.lines = {line(1, 1000, 10, 1000)};
+    inv.lines = {booking_line(1, 1000, 10, 1000)};
     const auto lines = expense_lines(expense_summary(inv), "627", "111", expense_description(inv));
     const QString next = db::next_voucher_no(conn, "PC");
     EXPECT_EQ(
@@ -111,7 +111,7 @@ TEST_F(EInvoicePosting, TheInvoicesDateIsStoredOnlyWhenItExists) {
     ParsedInvoice inv;
     inv.invoice_no = "77";
     inv.invoice_serial = "C25TAA";
-    inv.lines = {line(1, 1000, 10, 1000)};
+    inv.lines = {booking_line(1, 1000, 10, 1000)};
     const auto lines = expense_lines(expense_summary(inv), "6422", "111", expense_description(inv));
     for (const auto& [raw, stored] : std::vector<std::pair<QString, QString>>{{"31/02/2024", "2025-03-05"},
                                                                               {"2024-02-29T08:00:00", "2024-02-29"}}) {

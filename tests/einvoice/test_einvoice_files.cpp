@@ -124,7 +124,7 @@ TEST(EInvoiceDates, NormalisedToTheStoredForm) {
     EXPECT_EQ(calendar_invoice_date("29/2/2024"), "2024-02-29");
 }
 
-ParsedInvoiceLine line(double amount, double rate, double quantity = 1, double unit_price = 0) {
+ParsedInvoiceLine amount_line(double amount, double rate, double quantity = 1, double unit_price = 0) {
     ParsedInvoiceLine l;
     l.name = "x";
     l.amount = amount;
@@ -135,10 +135,10 @@ ParsedInvoiceLine line(double amount, double rate, double quantity = 1, double u
 }
 
 TEST(EInvoiceBookingFigures, UnitPriceFromTheAmountWhenItCan) {
-    EXPECT_DOUBLE_EQ(effective_unit_price(line(324074, 8, 50, 6481)), 6481.48);
-    EXPECT_EQ(effective_unit_price(line(100000, 0, 0, 2000)), 2000);
-    EXPECT_EQ(effective_unit_price(line(0, 0, 3, 0)), 0);
-    EXPECT_EQ(effective_unit_price(line(-50000, 0, 2, 25000)), 25000);
+    EXPECT_DOUBLE_EQ(effective_unit_price(amount_line(324074, 8, 50, 6481)), 6481.48);
+    EXPECT_EQ(effective_unit_price(amount_line(100000, 0, 0, 2000)), 2000);
+    EXPECT_EQ(effective_unit_price(amount_line(0, 0, 3, 0)), 0);
+    EXPECT_EQ(effective_unit_price(amount_line(-50000, 0, 2, 25000)), 25000);
 }
 
 TEST(EInvoiceBookingFigures, TheStatedVatIsSharedOverEachRatesLines) {
@@ -151,32 +151,35 @@ TEST(EInvoiceBookingFigures, TheStatedVatIsSharedOverEachRatesLines) {
     };
     const Case cases[] = {
         {"worked example",
-         {line(324074, 8), line(100000, 8), line(50000, 10)},
+         {amount_line(324074, 8), amount_line(100000, 8), amount_line(50000, 10)},
          std::vector<TaxSummaryEntry>{{8, 424074, 33926}, {10, 50000, 5000}},
          std::vector<double>{25926, 8000, 5000}},
-        {"no summary", {line(100, 10)}, std::nullopt, std::nullopt},
-        {"empty summary", {line(100, 10)}, std::vector<TaxSummaryEntry>{}, std::nullopt},
+        {"no summary", {amount_line(100, 10)}, std::nullopt, std::nullopt},
+        {"empty summary", {amount_line(100, 10)}, std::vector<TaxSummaryEntry>{}, std::nullopt},
         {"one line takes the whole tax",
-         {line(100, 10)},
+         {amount_line(100, 10)},
          std::vector<TaxSummaryEntry>{{10, 100, 10.4}},
          std::vector<double>{10.4}},
         {"ties to even",
-         {line(1250, 5), line(1350, 5), line(1, 5)},
+         {amount_line(1250, 5), amount_line(1350, 5), amount_line(1, 5)},
          std::vector<TaxSummaryEntry>{{5, 0, 200}},
          std::vector<double>{62, 68, 70}},
         {"last line may go below zero",
-         {line(1000, 10), line(10, 10)},
+         {amount_line(1000, 10), amount_line(10, 10)},
          std::vector<TaxSummaryEntry>{{10, 0, 50}},
          std::vector<double>{100, -50}},
         {"a later row of a rate replaces the earlier",
-         {line(100, 10), line(100, 10)},
+         {amount_line(100, 10), amount_line(100, 10)},
          std::vector<TaxSummaryEntry>{{10, 0, 1000}, {10, 0, 2000}},
          std::vector<double>{10, 1990}},
         {"a rate without lines is dropped, a line without a rate gets 0",
-         {line(100, 10), line(100, 8)},
+         {amount_line(100, 10), amount_line(100, 8)},
          std::vector<TaxSummaryEntry>{{5, 0, 7}, {10, 0, 10}},
          std::vector<double>{10, 0}},
-        {"rate 0", {line(100, 0), line(50, 0)}, std::vector<TaxSummaryEntry>{{0, 150, 0}}, std::vector<double>{0, 0}},
+        {"rate 0",
+         {amount_line(100, 0), amount_line(50, 0)},
+         std::vector<TaxSummaryEntry>{{0, 150, 0}},
+         std::vector<double>{0, 0}},
         {"no lines", {}, std::vector<TaxSummaryEntry>{{10, 0, 5}}, std::vector<double>{}},
     };
     for (const Case& c : cases) EXPECT_EQ(allocate_line_vat(c.lines, c.summary), c.shares) << c.what;

@@ -27,7 +27,7 @@ QString page(const QString& rows, const QString& number_line = QStringLiteral("S
            QStringLiteral("\nTổng hợp\n1 Sau tổng Cái 1 1 1 10% 1\n");
 }
 
-QString failure(const QString& text) {
+QString pdf_failure(const QString& text) {
     return testing_support::refusal_message([&] { _parse_pdf_text(text); });
 }
 
@@ -100,14 +100,14 @@ TEST(EInvoicePdfText, RowsAcrossLinesAndPages) {
 }
 
 TEST(EInvoicePdfText, RefusesTextItCannotRead) {
-    EXPECT_EQ(failure(""), NO_TEXT);
-    EXPECT_EQ(failure(" \n\t\r\n  \n"), NO_TEXT);
+    EXPECT_EQ(pdf_failure(""), NO_TEXT);
+    EXPECT_EQ(pdf_failure(" \n\t\r\n  \n"), NO_TEXT);
     const QString row = "1 Ghế Cái 1 1.000 1.000 10% 100";
     // Two spaces after "Số:": the number is read, the goods section never starts.
-    EXPECT_EQ(failure(page(row, "Số:  0000123")), NO_ROWS);
-    EXPECT_EQ(failure(page(row, "Không có số")), NO_ROWS);
+    EXPECT_EQ(pdf_failure(page(row, "Số:  0000123")), NO_ROWS);
+    EXPECT_EQ(pdf_failure(page(row, "Không có số")), NO_ROWS);
     // "Tổng hợp" ends the scan even before the section.
-    EXPECT_EQ(failure("CÔNG TY A\nTổng hợp\nSố: 1\n" + row), NO_ROWS);
+    EXPECT_EQ(pdf_failure("CÔNG TY A\nTổng hợp\nSố: 1\n" + row), NO_ROWS);
 }
 
 TEST(EInvoicePdfText, DateSpreadOverTwoLinesAndEmptyAddress) {

@@ -425,7 +425,8 @@ TEST_F(SoldInvoiceBooking, BooksTheMatchedLines) {
         auto_create_sold_voucher(conn, sold_row({{"  bút bi ", "Cái", 50, 6481, 10, 324074},
                                                  {"Quà tặng", "Cái", 1, 0, 0, 0},
                                                  {"BÚT BI", "Cái", 0, 2000, 8, 0}}));
-    EXPECT_EQ(warnings, QStringList{"Bỏ qua dòng 'Quà tặng' - không khớp được với Danh mục hàng hóa."});
+    EXPECT_EQ(warnings, (QStringList{"Bỏ qua dòng 'Quà tặng' - không khớp được với Danh mục hàng hóa.",
+                                     "Bỏ qua dòng 'BÚT BI' - không có số lượng hàng."}));
     const auto v = *db::query_one(conn, "SELECT * FROM vouchers WHERE id = ?", {voucher_id});
     EXPECT_EQ(v.text("voucher_no"), "HDBH2506001");  // numbered in the current month
     EXPECT_EQ(v.text("voucher_type"), "HDBH");
@@ -436,12 +437,12 @@ TEST_F(SoldInvoiceBooking, BooksTheMatchedLines) {
     EXPECT_EQ(v.text("description"), "Đồng bộ từ hóa đơn điện tử 0000123");
     EXPECT_EQ(v.integer("partner_id"), an_binh);
     // 50 × 6481.48 keeps the invoice's line value; the line of no quantity
-    // books its printed price on nothing.
+    // is left out.
     const auto lines = journal(voucher_id);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], (testing_support::Entry{"131", "511", 324074}));
     EXPECT_EQ(lines[1], (testing_support::Entry{"131", "3331", 32407}));
-    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id = ?", {voucher_id}).toInt(), 2);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id = ?", {voucher_id}).toInt(), 1);
     EXPECT_EQ(reconcile_sold_invoices(conn, {sold_row({})})[0].voucher_id, voucher_id);
 }
 

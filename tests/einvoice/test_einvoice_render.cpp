@@ -12,7 +12,7 @@ using namespace einvoice_render;
 using einvoice_import::ParsedInvoice;
 using einvoice_import::ParsedInvoiceLine;
 
-ParsedInvoiceLine line(const QString& name, double quantity, double price, double rate, double amount) {
+ParsedInvoiceLine named_line(const QString& name, double quantity, double price, double rate, double amount) {
     return {name, QStringLiteral("Cái"), quantity, price, rate, amount};
 }
 
@@ -23,7 +23,8 @@ TEST(EInvoiceRender, TotalsComeFromTheLines) {
     inv.invoice_date = "2025-01-05T10:00:00";
     inv.seller_name = "A & B <Co>";
     inv.total_payable = 999;  // not read
-    inv.lines = {line("Máy in", 2.5, 400000, 10, 1000000), line("Giấy", 0, 0, 8, 500000), line("Dầu", 1, 1, 5.5, 0)};
+    inv.lines = {named_line("Máy in", 2.5, 400000, 10, 1000000), named_line("Giấy", 0, 0, 8, 500000),
+                 named_line("Dầu", 1, 1, 5.5, 0)};
     const QString html = render_invoice_html(inv);
     EXPECT_TRUE(html.startsWith("<!doctype html><html><head><meta charset=\"utf-8\"><style>body{font-family:Arial"));
     EXPECT_TRUE(

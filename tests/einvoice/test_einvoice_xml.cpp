@@ -19,7 +19,7 @@ ParsedInvoice read_text(const QString& text) {
     return _parse_invoice_xml_source(buffer, "hd.xml");
 }
 
-QString failure(const QString& text) {
+QString xml_failure(const QString& text) {
     return testing_support::refusal_message([&] { read_text(text); });
 }
 
@@ -149,8 +149,9 @@ TEST(EInvoiceXml, RefusesWhatIsNoInvoice) {
     const QString not_xml = QStringLiteral("File không phải XML hợp lệ: ");
     for (const QString& doc : {QString(), QString("%PDF-1.4 garbage"), QString("<HDon><a></HDon>"),
                                QString("<x:HDon><HHDVu><THHDVu>A</THHDVu></HHDVu></x:HDon>")})
-        EXPECT_TRUE(failure(doc).startsWith(not_xml)) << doc.toStdString() << " -> " << failure(doc).toStdString();
-    EXPECT_EQ(failure("<HDon><HHDVu><STT>1</STT></HHDVu></HDon>"),
+        EXPECT_TRUE(xml_failure(doc).startsWith(not_xml))
+            << doc.toStdString() << " -> " << xml_failure(doc).toStdString();
+    EXPECT_EQ(xml_failure("<HDon><HHDVu><STT>1</STT></HHDVu></HDon>"),
               "Không tìm thấy dòng hàng hóa/dịch vụ nào trong file. Kiểm tra lại đây có đúng là file XML gốc của hóa "
               "đơn điện tử không (không phải file PDF hoặc XML chữ ký số).");
     EXPECT_THROW(parse_invoice_xml("/no/such/folder/hd.xml"), InvoiceFileError);

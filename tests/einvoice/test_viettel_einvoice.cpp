@@ -228,7 +228,7 @@ TEST_F(ViettelService, AnswersOfTheCreateCall) {
     } cases[] = {
         {viettel_test::json(R"({"code":200,"result":{"transactionID":"T1"}})"), "", "T1"},
         {viettel_test::json(R"({"result":{"transactionId":"T2","invoiceNo":""}})"), "", "T2"},
-        {viettel_test::json(R"({"code":null})"), "", ""},
+        {viettel_test::json(R"({"code":null,"result":{"invoiceNo":"K1"}})"), "", ""},
         {viettel_test::json(R"({"code":400,"message":"Sai mẫu hóa đơn"})", 400), "Sai mẫu hóa đơn", ""},
         {viettel_test::json(R"({"code":400,"message":"","data":"Thiếu MST"})"), "Thiếu MST", ""},
         {viettel_test::json(R"({"code":400})"), R"({"code":400})", ""},
@@ -239,18 +239,25 @@ TEST_F(ViettelService, AnswersOfTheCreateCall) {
         {viettel_test::Reply{500, page.toUtf8(), "text/html"},
          "Lập hóa đơn thất bại (HTTP 500), phản hồi không phải JSON: " + page.left(500), ""},
         // An answer that is not a success is never taken for one.
-        {viettel_test::json(R"({"result":{"transactionID":"T4"}})", 502),
-         R"(Lập hóa đơn thất bại (HTTP 502): {"result":{"transactionID":"T4"}})", ""},
+        {viettel_test::json(R"({"result":{"transactionID":"T4"}})", 500),
+         R"(Lập hóa đơn thất bại (HTTP 500): {"result":{"transactionID":"T4"}})", ""},
     };
     for (const auto& c : cases) {
         service.create = c.reply;
         if (c.message.isEmpty()) {
             const EInvoiceResult result = publish();
             EXPECT_EQ(result.transaction_id, c.transaction_id) << c.reply.body.toStdString();
-            EXPECT_EQ(result.invoice_no, "");
+            EXPECT_EQ(result.invoice_no, *c.transaction_id ? "" : "K1");
             EXPECT_FALSE(result.code_of_tax);
         } else {
-            EXPECT_EQ(failure(), c.message) << c.reply.body.toStdString();
+            try {
+                publish();
+                ADD_FAILURE() << "no refusal: " << c.reply.body.toStdString();
+            } catch (const OutcomeUnknown& e) {
+                ADD_FAILURE() << "a refusal taken for an unknown outcome: " << e.message().toStdString();
+            } catch (const ViettelEInvoiceError& e) {
+                EXPECT_EQ(e.message(), c.message) << c.reply.body.toStdString();
+            }
         }
     }
 }
@@ -275,24 +282,40 @@ TEST_F(ViettelService, NothingIsSentWithoutTheLibraryOrTheSettings) {
     EXPECT_TRUE(service.requests.empty());
 }
 
-TEST_F(ViettelService, AnUnansweredCreateCallLeavesTheOutcomeUnknown) {
-    // The hook runs after the login, right before the invoice leaves.
-    int hooked_after = -1;
-    service.create = viettel_test::dropped();
-    const auto run = [&] {
-        return publish_sales_invoice(voucher_row(std::nullopt), {}, {}, {}, settings(),
-                                     [&] { hooked_after = static_cast<int>(service.requests.size()); });
+TEST_F(ViettelService, AnswersThatDoNotTellLeaveTheOutcomeUnknown) {
+    const QByteArray page = "<html><body>502 Bad Gateway</body></html>";
+    const QString gateway = "Cổng kết nối tới Viettel S-Invoice báo lỗi ";
+    const QString nameless = "Viettel S-Invoice trả lời không kèm số hóa đơn lẫn mã giao dịch: ";
+    const struct {
+        viettel_test::Reply reply;
+        QString message;  // how it begins
+    } cases[] = {
+        {viettel_test::dropped(), "Không kết nối được tới " + service.base_url() +
+                                      "/services/einvoiceapplication/api/InvoiceAPI/InvoiceWS/createInvoice/"
+                                      "0100109106-503: "},
+        // A gateway's page, or its error under any body: the service may
+        // have made the invoice behind it.
+        {viettel_test::Reply{502, page, "text/html"}, gateway + "(HTTP 502): " + page},
+        {viettel_test::json(R"({"code":503,"message":"Bận"})", 503), gateway + R"((HTTP 503): {"code":503)"},
+        {viettel_test::Reply{504, "", "text/plain"}, gateway + "(HTTP 504): "},
+        // A success that names no invoice.
+        {viettel_test::json("{}"), nameless + "{}"},
+        {viettel_test::json(R"({"code":200,"result":{"reservationCode":"RC"}})"), nameless + R"({"code":200,)"},
     };
-    try {
-        run();
-        FAIL() << "no refusal";
-    } catch (const OutcomeUnknown& e) {
-        EXPECT_TRUE(e.message().startsWith("Không kết nối được tới " + service.base_url() +
-                                           "/services/einvoiceapplication/api/InvoiceAPI/InvoiceWS/createInvoice/"
-                                           "0100109106-503: "))
-            << e.message().toStdString();
+    for (const auto& c : cases) {
+        // The hook runs after the login, right before the invoice leaves.
+        int hooked_after = -1;
+        service.requests.clear();
+        service.create = c.reply;
+        try {
+            publish_sales_invoice(voucher_row(std::nullopt), {}, {}, {}, settings(),
+                                  [&] { hooked_after = static_cast<int>(service.requests.size()); });
+            ADD_FAILURE() << "no refusal: " << c.reply.body.toStdString();
+        } catch (const OutcomeUnknown& e) {
+            EXPECT_TRUE(e.message().startsWith(c.message)) << e.message().toStdString();
+        }
+        EXPECT_EQ(hooked_after, 1);
     }
-    EXPECT_EQ(hooked_after, 1);
 
     // A hook that fails stops the publication before the invoice leaves.
     service.requests.clear();

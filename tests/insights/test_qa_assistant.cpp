@@ -3,6 +3,7 @@
 #include "books_support.h"
 #include "core/app_clock.h"
 #include "insights/qa_assistant.h"
+#include "insights/smart_assistant.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,23 @@ TEST_F(QuickAnswers, AnswersByTopic) {
     EXPECT_EQ(ask_text("khach no"), "Khách nợ nhiều nhất:\n1. An: 300,000đ (quá hạn 300,000đ)\n2. Anh Ba: 200,000đ");
     post("PC", "2025-05-14", {{"811", "1111", 1000}});
     EXPECT_EQ(ask_text("lỗ bao nhiêu hôm qua"), "Lỗ hôm qua: 1,000đ (trước thuế, tính nhanh từ số liệu đã nhập)");
+}
+
+// Debts kept on a sub-account of 131 or 331 are debts all the same, in the
+// answers, the debt note and the balances of the credit limit.
+TEST_F(QuickAnswers, DebtsOnSubAccountsAreDebts) {
+    testing_support::add_account(conn, "1311", "131");
+    testing_support::add_account(conn, "3311", "331");
+    const qint64 an = partner("An");
+    const qint64 son = partner("Sơn");
+    post("HDBH", "2025-05-02", {{"1311", "511", 300000}}, an, "2025-05-10");
+    post("PT", "2025-05-03", {{"1111", "1311", 100000}}, an);
+    post("PNM", "2025-05-05", {{"156", "3311", 70000}}, son, "2025-06-01");
+    EXPECT_EQ(ask_text("ai nợ nhiều nhất"), "Khách nợ nhiều nhất:\n1. An: 200,000đ (quá hạn 200,000đ)");
+    EXPECT_EQ(ask_text("công nợ An"), "An: Khách đang nợ bạn 200,000đ (quá hạn 200,000đ, lâu nhất 5 ngày)");
+    EXPECT_EQ(ask_text("nợ nhà cung cấp"), "Nợ nhà cung cấp nhiều nhất:\n1. Sơn: 70,000đ");
+    EXPECT_EQ(smart_assistant::receivable_balance(conn, an), 200000);
+    EXPECT_EQ(smart_assistant::payable_balance(conn, son), 70000);
 }
 
 TEST_F(QuickAnswers, StockAnswers) {

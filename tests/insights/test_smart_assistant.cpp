@@ -144,23 +144,23 @@ TEST_F(AssistantTest, BalancesAndTheCreditLimit) {
     const qint64 c = partner("KH", "Khách", 100000000);
     const qint64 first = post("HDBH", "2025-03-01", c, {{"131", "511", 60000000}, {"131", "3331", 6000000}});
     post("HDBH", "2025-03-02", c, {{"131", "511", 30000000}});
-    post("PT", "2025-03-03", c, {{"111", "131", 6000000}, {"1311", "511", 7}});  // sub-accounts do not count
+    post("PT", "2025-03-03", c, {{"111", "131", 6000000}, {"1311", "511", 7}});  // sub-accounts count
     post("PNM", "2025-03-03", c, {{"156", "331", 500}, {"331", "111", 200}});
-    EXPECT_DOUBLE_EQ(sa::receivable_balance(conn, c), 90000000);
-    EXPECT_DOUBLE_EQ(sa::receivable_balance(conn, c, first), 24000000);
+    EXPECT_DOUBLE_EQ(sa::receivable_balance(conn, c), 90000007);
+    EXPECT_DOUBLE_EQ(sa::receivable_balance(conn, c, first), 24000007);
     EXPECT_DOUBLE_EQ(sa::payable_balance(conn, c), 300);
 
-    auto r = sa::credit_limit_check(conn, c, 10000000);
+    auto r = sa::credit_limit_check(conn, c, 9999993);
     ASSERT_TRUE(r);
     EXPECT_DOUBLE_EQ(r->after, 100000000);
     EXPECT_FALSE(r->over);
     EXPECT_DOUBLE_EQ(r->over_amount, 0);
-    r = sa::credit_limit_check(conn, c, 10000000.5);  // the limit plus half a đồng
+    r = sa::credit_limit_check(conn, c, 9999993.5);  // the limit plus half a đồng
     EXPECT_FALSE(r->over);
-    r = sa::credit_limit_check(conn, c, 10000001);
+    r = sa::credit_limit_check(conn, c, 9999994);
     EXPECT_TRUE(r->over);
     EXPECT_DOUBLE_EQ(r->over_amount, 1);
-    EXPECT_DOUBLE_EQ(sa::credit_limit_check(conn, c, 0, first)->balance, 24000000);
+    EXPECT_DOUBLE_EQ(sa::credit_limit_check(conn, c, 0, first)->balance, 24000007);
 
     EXPECT_FALSE(sa::credit_limit_check(conn, partner("Z", "Zero", 0), 5));
     EXPECT_FALSE(sa::credit_limit_check(conn, partner("N", "None"), 5));

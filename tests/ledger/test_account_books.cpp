@@ -1,4 +1,5 @@
 #include "account_books_fixture.h"
+#include "books_support.h"
 #include "ledger/account_books.h"
 #include "ledger/voucher_approval.h"
 #include "support.h"
@@ -164,6 +165,38 @@ TEST_F(AccountBooksTest, PartnerLedgerReadsOnlyThePartnersVouchers) {
     EXPECT_EQ(lines[2].credit, "3331");
     EXPECT_DOUBLE_EQ(account_books::partner_opening(conn, books.customer, "131", "2024-04-01"), 1300000);
     EXPECT_DOUBLE_EQ(account_books::partner_opening(conn, books.idle, "131", "2024-04-01"), 0);
+}
+
+// The books the program keeps on a fixed account read its sub-accounts too:
+// a line between two of them counts on both sides, and a customer owing on
+// 1311 is in the partner ledger of 131.
+TEST_F(AccountBooksTest, FixedAccountBooksReadTheSubAccountsToo) {
+    using account_books::Codes;
+    EXPECT_EQ(account_books::sub_accounts_end("131"), "132");
+    EXPECT_EQ(account_books::sub_accounts_end("139"), "13:");
+    EXPECT_DOUBLE_EQ(account_books::ledger_opening(conn, "111", "2024-03-01", Codes::with_sub_accounts), 10000000);
+    double debit = 0, credit = 0;
+    const qint64 count = account_books::ledger_lines(
+        conn, "111", "2024-03-01", "2024-03-31",
+        [&](const LineView& line) {
+            const auto sides = account_books::page_sides(line, "111", Codes::with_sub_accounts);
+            if (sides.debit) debit += line.amount;
+            if (sides.credit) credit += line.amount;
+        },
+        Codes::with_sub_accounts);
+    EXPECT_EQ(count, 3);
+    EXPECT_DOUBLE_EQ(debit, 3000000);
+    EXPECT_DOUBLE_EQ(credit, 1400000);  // 111, 1111 and 1112 hold 11,600,000 at the end of March
+
+    testing_support::add_account(conn, "1311", "131");
+    voucher_approval::submit_or_post(conn, "BH", "BH009", "2024-03-25", "Bán hàng KH01", books.customer,
+                                     {{"1311", "511", 400000, std::nullopt, std::nullopt}}, std::nullopt);
+    const auto lines = collect([&](const auto& visit) {
+        account_books::partner_lines(conn, books.customer, "131", "2024-03-01", "2024-03-31", visit);
+    });
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3].debit, "1311");
+    EXPECT_DOUBLE_EQ(account_books::partner_opening(conn, books.customer, "131", "2024-04-01"), 1700000);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(ApprovalQueueTest, APublishedInvoiceIsNotUnapproved) {
             .voucher_id;
     db::exec(conn, "UPDATE vouchers SET einvoice_status='sent' WHERE id=?", {id});
     EXPECT_EQ(testing_support::refusal_message([&] { unapprove_voucher(conn, id); }),
-              "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa hoặc xóa. Hãy lập hóa đơn điều chỉnh "
+              "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa, xóa hoặc hủy. Hãy lập hóa đơn điều chỉnh "
               "hoặc hóa đơn thay thế cho hóa đơn đã phát hành.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE id=?", {id}), 1);
     EXPECT_EQ(pending(), 0);
@@ -226,7 +226,7 @@ TEST_F(ApprovalQueueTest, UnapprovalRefusalsComeBeforeAnyWrite) {
                  {id});
              return id;
          },
-         "Chứng từ này được tạo từ Báo giá bán hàng 'BG01'. Hãy hủy liên kết ở Báo giá trước khi xóa chứng từ."},
+         "Chứng từ này có liên kết với báo giá bán hàng" + owned_tail},
         {"purchase order",
          [&] {
              const qint64 id = post("PC", "PC2403001", "2024-04-02");
@@ -236,7 +236,7 @@ TEST_F(ApprovalQueueTest, UnapprovalRefusalsComeBeforeAnyWrite) {
                       {id});
              return id;
          },
-         "Chứng từ này được tạo từ Đơn đặt hàng mua 'DH01'. Hãy hủy liên kết ở Đơn đặt hàng trước khi xóa chứng từ."},
+         "Chứng từ này có liên kết với đơn đặt hàng mua" + owned_tail},
         {"stock issue",
          [&] {
              const qint64 id = post("PKT", "PXK2404001", "2024-04-02");

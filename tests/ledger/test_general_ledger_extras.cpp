@@ -128,6 +128,59 @@ TEST_F(LedgerExtras, VoidRefusalsWriteNothing) {
     EXPECT_NEAR(stock(), 0, 1e-9);
 }
 
+// What depends on a voucher, or what its reversal cannot carry, refuses its
+// void: the registers beside the journal would keep what the books no longer
+// hold.
+TEST_F(LedgerExtras, VoidRefusesWhatTheReversalCannotCarry) {
+    const QString cannot_carry = " đi kèm mà hóa đơn hủy không đảo ngược được, nên không thể hủy.";
+    const qint64 sent = voucher("HDBH001", "HDBH", "2025-03-01", partner);
+    line(sent, "131", "511", 1000000);
+    db::exec(conn, "UPDATE vouchers SET einvoice_status='sent' WHERE id=?", {sent});
+
+    // A receipt whose cost a later purchase cost raised, and that voucher.
+    const qint64 receipt = voucher("PNM001", "PNM", "2025-03-01");
+    line(receipt, "156", "331", 1000000);
+    move(receipt, "2025-03-01", "IN", 10, 105000, 1);
+    const qint64 cost = voucher("PCPM001", "PCPM", "2025-03-02");
+    line(cost, "156", "111", 50000);
+    db::exec(conn,
+             "INSERT INTO purchase_cost_allocations (voucher_id, move_id, amount) "
+             "SELECT ?, id, 50000 FROM inventory_moves WHERE voucher_id=?",
+             {cost, receipt});
+
+    const qint64 payroll = voucher("BL001", "BL", "2025-03-31");
+    line(payroll, "6422", "334", 5000000);
+    db::exec(conn, "INSERT INTO employees (code, name, base_salary) VALUES ('NV01', 'An', 5000000)");
+    db::exec(conn,
+             "INSERT INTO payroll_entries (employee_id, period, work_days, gross_salary, employee_insurance, "
+             "employer_insurance, personal_income_tax, net_salary, voucher_id) "
+             "VALUES (last_insert_rowid(), '2025-03', 22, 5000000, 0, 0, 0, 5000000, ?)",
+             {payroll});
+    const qint64 off_balance = gle::record_off_balance(conn, "002", "debit", 100, "2025-03-02", "CTNB001", "Giữ hộ");
+
+    struct Case {
+        const char* name;
+        qint64 id;
+        QString message;
+    };
+    const Case cases[] = {
+        {"published e-invoice", sent,
+         "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa, xóa hoặc hủy. Hãy lập hóa đơn điều chỉnh "
+         "hoặc hóa đơn thay thế cho hóa đơn đã phát hành."},
+        {"receipt raised by a purchase cost", receipt,
+         "Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM001'. Hãy xóa phiếu chi phí mua đó trước khi xóa, "
+         "sửa hoặc hủy chứng từ."},
+        {"purchase cost", cost, "Chứng từ này có phân bổ chi phí thu mua vào giá nhập kho" + cannot_carry},
+        {"payroll", payroll, "Chứng từ này có bút toán lương" + cannot_carry},
+        {"off-balance entry", off_balance, "Chứng từ này có bút toán tài khoản ngoài bảng" + cannot_carry},
+    };
+    const qint64 before = count("vouchers");
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal_message([&] { gle::void_voucher(conn, c.id, "2025-03-20", "HDH2503001", ""); }), c.message)
+            << c.name;
+    EXPECT_EQ(count("vouchers"), before);
+}
+
 TEST_F(LedgerExtras, VoidKeepsEveryDayOfTheStockCovered) {
     // Received in K1 on the 1st, issued from K2 on the 5th, K2 filled again
     // on the 10th: today's stock covers the receipt, but taking it back on

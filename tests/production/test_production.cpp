@@ -565,4 +565,34 @@ TEST_F(ProductionTest, DeletingTheReceiptReopensItsOrder) {
     EXPECT_EQ(status(o1), "closed");
 }
 
+// What the order gives back is what it holds on the return's day and keeps
+// holding after it; its finished goods cannot come before its last cost.
+TEST_F(ProductionTest, ReturnsAndReceiptsAreCountedAsOfTheirDate) {
+    receive_stock(vt1, 100, 10000);
+    pr::issue_material(conn, o1, vt1, 10, "2025-01-10", "PXK1", "Xuất");
+    const auto give_back = [&](double quantity, const QString& date) {
+        return refusal_message([&] { pr::return_material(conn, o1, vt1, quantity, date, "NL" + date, "Trả"); });
+    };
+    EXPECT_EQ(give_back(5, "2025-01-05"), "Số lượng nhập lại (5.0) vượt quá số đã xuất còn có thể trả (0.0).");
+    EXPECT_EQ(give_back(10, "2025-01-20"), "");
+    pr::issue_material(conn, o1, vt1, 10, "2025-01-25", "PXK2", "Xuất");
+    // The 15th holds 10, but the return of the 20th took them all back.
+    EXPECT_EQ(give_back(5, "2025-01-15"), "Số lượng nhập lại (5.0) vượt quá số đã xuất còn có thể trả (0.0).");
+    EXPECT_EQ(give_back(4, "2025-01-26"), "");
+    EXPECT_EQ(pr::order_material_cost(conn, o1), 60000);
+
+    pr::add_order_cost(conn, o1, "2025-01-28", 1000, "334", "CP1", "Lương");
+    const QString early =
+        "Lệnh sản xuất còn phát sinh chi phí đến ngày 28/01/2025, không thể nhập thành phẩm vào "
+        "ngày 27/01/2025 trước đó.";
+    EXPECT_EQ(refusal_message([&] { pr::receive_finished_goods(conn, o1, 2, "2025-01-27", "NTP1", "Nhập"); }), early);
+    EXPECT_EQ(refusal_message([&] {
+                  pr::receive_finished_goods_multi(conn, o1, {{tp1, 2, 1}}, "2025-01-27", "NTP1", "Nhập");
+              }),
+              early);
+    const pr::Receipt receipt = pr::receive_finished_goods(conn, o1, 2, "2025-01-28", "NTP1", "Nhập");
+    EXPECT_EQ(receipt.unit_cost, 30500);
+    EXPECT_EQ(wip_balance(), 0);
+}
+
 }  // namespace

@@ -99,22 +99,28 @@ TEST_F(CashBankReportsTest, TurnoverByMonthAndByDayCarriesTheBalance) {
     EXPECT_DOUBLE_EQ(months.spans[1].credit, 3000000);
     EXPECT_DOUBLE_EQ(months.closing(), 7000000);
 
-    // One day with both a receipt and a payment; the line on both sides of
-    // 1121 counts on both sides and leaves the balance.
+    // The cash fund book holds 111 with its sub-accounts: the opening cash
+    // on 1111, one day with both a receipt and a payment on 111, the cash
+    // taken from 1111 to the bank. The line on both sides of 1121 counts on
+    // both sides and leaves the balance.
     const cbr::Turnover days = cbr::cash_fund_daily(conn, "111", FROM, TO);
-    ASSERT_EQ(days.spans.size(), 1u);
+    EXPECT_DOUBLE_EQ(days.opening, 10000000);
+    ASSERT_EQ(days.spans.size(), 2u);
     EXPECT_EQ(days.spans[0].span, "2025-03-05");
     EXPECT_DOUBLE_EQ(days.spans[0].debit, 500000);
     EXPECT_DOUBLE_EQ(days.spans[0].credit, 200000);
-    EXPECT_DOUBLE_EQ(days.closing(), 300000);
+    EXPECT_EQ(days.spans[1].span, "2025-03-10");
+    EXPECT_DOUBLE_EQ(days.spans[1].credit, 3000000);
+    EXPECT_DOUBLE_EQ(days.closing(), 7300000);
     const cbr::Turnover bank = cbr::cash_fund_daily(conn, "1121", "2025-03-15", "2025-03-15");
     ASSERT_EQ(bank.spans.size(), 1u);
     EXPECT_DOUBLE_EQ(bank.spans[0].debit, 100000);
     EXPECT_DOUBLE_EQ(bank.spans[0].credit, 100000);
     EXPECT_DOUBLE_EQ(bank.closing(), 3000000);
 
-    // Exact codes: the parent sees none of its sub-accounts' lines; a
-    // period without lines gives the opening alone.
+    // The turnover of a picked account reads its exact code: the parent sees
+    // none of its sub-accounts' lines; a period without lines gives the
+    // opening alone.
     EXPECT_TRUE(cbr::account_turnover_by_month(conn, "112", FROM, TO).spans.empty());
     EXPECT_DOUBLE_EQ(cbr::account_turnover_by_month(conn, "112", FROM, TO).closing(), -2500000);
     EXPECT_TRUE(cbr::account_turnover_by_month(conn, "111", "2025-03-06", "2025-03-31").spans.empty());

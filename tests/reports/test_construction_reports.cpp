@@ -191,7 +191,7 @@ protected:
         book(conn, "PT01", "PT01", "2025-03-01", {{"111", "131", 4000000}}, kh, "Thu tiền");
         book(conn, "HDBH", "BH02", "2025-03-31", {{"131", "511", 2500000}, {"131", "3331", 250000}}, kh, "Bán");
         book(conn, "PKT", "PK01", "2025-03-15", {{"131", "131", 999}}, kh, "Điều chỉnh");
-        book(conn, "PKT", "PK02", "2025-03-16", {{"1311", "511", 777}}, kh, "Tiểu khoản");
+        book(conn, "PKT", "PK02", "2025-03-16", {{"1311", "511", 777}}, kh, "Tiểu khoản");  // counts as 131
         book(conn, "HDBH", "BH03", "2025-03-20", {{"131", "511", 555}}, std::nullopt, "Không đối tượng");
         book(conn, "HDBH", "BH04", "2025-04-01", {{"131", "511", 333}}, kh, "Tháng sau");
         book(conn, "PNK", "MH01", "2025-02-10", {{"152", "331", 5000000}}, ncc, "Mua");
@@ -206,9 +206,10 @@ TEST_F(PartnerPositions, LedgerFollowsThePartnerOnItsAccount) {
     EXPECT_DOUBLE_EQ(customer.opening, 10000000);
     EXPECT_EQ(all_fields(customer.rows, {"voucher_date", "voucher_no", "debit_account", "credit_account", "amount"}),
               QStringList({"2025-03-01|PT01|111|131|4000000.00", "2025-03-15|PK01|131|131|999.00",
-                           "2025-03-31|BH02|131|511|2500000.00", "2025-03-31|BH02|131|3331|250000.00"}));
+                           "2025-03-16|PK02|1311|511|777.00", "2025-03-31|BH02|131|511|2500000.00",
+                           "2025-03-31|BH02|131|3331|250000.00"}));
     // The same partner's other project shows the same ledger.
-    EXPECT_EQ(cr::project_partner_ledger(conn, p4, F, T).rows.size(), 4u);
+    EXPECT_EQ(cr::project_partner_ledger(conn, p4, F, T).rows.size(), 5u);
 
     const cr::PartnerLedger supplier = cr::project_partner_ledger(conn, p3, F, T);
     EXPECT_EQ(*supplier.account, "331");
@@ -218,7 +219,7 @@ TEST_F(PartnerPositions, LedgerFollowsThePartnerOnItsAccount) {
     EXPECT_FALSE(cr::project_partner_ledger(conn, 9999, F, T).account);  // no project
     // The line on both sides nets out of the next opening: the closing of
     // March (debits counted on both sides) is April's opening.
-    const double closing = 10000000 + (999 + 2500000 + 250000) - (4000000 + 999);
+    const double closing = 10000000 + (999 + 777 + 2500000 + 250000) - (4000000 + 999);
     EXPECT_DOUBLE_EQ(cr::project_partner_ledger(conn, p1, "2025-04-01", "2025-04-30").opening, closing);
 }
 
@@ -237,9 +238,9 @@ TEST_F(PartnerPositions, SummariesCountEachPositionOnce) {
                    .arg(r.debit, 0, 'f', 0)
                    .arg(r.credit, 0, 'f', 0)
                    .arg(r.closing, 0, 'f', 0);
-    EXPECT_EQ(got, QStringList({"CT01|Chủ đầu tư A|131|10000000|2750999|4000999|8750000",
+    EXPECT_EQ(got, QStringList({"CT01|Chủ đầu tư A|131|10000000|2751776|4000999|8750777",
                                 "CT03|Nhà cung cấp B|331|-5000000|1000000|0|-4000000",
-                                "CT04|Chủ đầu tư A|131|10000000|2750999|4000999|8750000",
+                                "CT04|Chủ đầu tư A|131|10000000|2751776|4000999|8750777",
                                 "CT05|Chủ đầu tư A|331|0|0|800000|-800000"}));
 
     const auto groups = cr::ap_ar_by_partner(conn, F, T);
@@ -252,7 +253,7 @@ TEST_F(PartnerPositions, SummariesCountEachPositionOnce) {
                    .arg(g.debit, 0, 'f', 0)
                    .arg(g.credit, 0, 'f', 0)
                    .arg(g.closing, 0, 'f', 0);
-    EXPECT_EQ(got, QStringList({"Chủ đầu tư A|2|10000000|2750999|4000999|8750000", "Chủ đầu tư A|1|0|0|800000|-800000",
+    EXPECT_EQ(got, QStringList({"Chủ đầu tư A|2|10000000|2751776|4000999|8750777", "Chủ đầu tư A|1|0|0|800000|-800000",
                                 "Nhà cung cấp B|1|-5000000|1000000|0|-4000000"}));
 
     // A period that ends before it begins: no movement, closing = opening.

@@ -53,7 +53,7 @@ TEST_F(DebtSummaries, PayablesShowWhatIsOwedAndReceivablesWhatIsDue) {
     line(settled, "2025-04-01", "131", "511", 900);  // after the range
 
     // What must never count: other partner types, the other account of the
-    // summary, a sub-account, vouchers without partner.
+    // summary, vouchers without partner. A sub-account counts as its parent.
     line(partner("Nhân viên", "employee"), "2025-03-05", "131", "111", 1);
     line(partner("Khác", "other"), "2025-03-05", "156", "331", 1);
     line(supplier, "2025-03-06", "131", "511", 1);
@@ -76,7 +76,7 @@ TEST_F(DebtSummaries, PayablesShowWhatIsOwedAndReceivablesWhatIsDue) {
     // Byte order: plain Latin before Vietnamese letters, upper before lower.
     ASSERT_EQ(names(receivables), QStringList({"An Phú", "Cửa hàng Hoa"}));
     EXPECT_EQ(figures(receivables[0]), std::vector<double>({700000, 0, 0, 700000}));
-    EXPECT_EQ(figures(receivables[1]), std::vector<double>({5000000, 0, 5200000, -200000}));
+    EXPECT_EQ(figures(receivables[1]), std::vector<double>({5000000, 1, 5200000, -199999}));
     EXPECT_EQ(payables_again.size(), 2u);
 }
 

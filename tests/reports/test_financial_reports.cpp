@@ -231,7 +231,8 @@ TEST_F(FinancialReportsTest, ListingsOfExpenseAndUnpaidRevenueLines) {
                            "2024-03-06|CT4||154|152||40", "2024-03-06|CT4||811|111||5", "2024-03-06|CT4||635|112||7",
                            "2024-03-31|CT5||642|911||3"}));
     EXPECT_EQ(listed([&](auto visit) { fr::unpaid_revenue_voucher_listing(conn, "2024-03-01", "2024-03-31", visit); }),
-              (QStringList{"2024-03-04|CT3|Bán hàng|131|511|Công ty An Phát|1000", "2024-03-07|CT6||131|511||500"}));
+              (QStringList{"2024-03-04|CT3|Bán hàng|131|511|Công ty An Phát|1000", "2024-03-07|CT6||131|511||500",
+                           "2024-03-07|CT6||131|5111||70"}));
     for (const auto& [from, to] : {std::pair{"2024-04-01", "2024-04-30"}, std::pair{"2024-03-31", "2024-03-01"}}) {
         EXPECT_TRUE(listed([&](auto visit) { fr::expense_voucher_listing(conn, from, to, visit); }).isEmpty());
         EXPECT_TRUE(listed([&](auto visit) { fr::unpaid_revenue_voucher_listing(conn, from, to, visit); }).isEmpty());
@@ -263,11 +264,15 @@ TEST_F(FinancialReportsTest, SalesInvoicesByDepartmentAndByMonth) {
     sell("2024-03-14", 1, 20000, QStringLiteral("Bán lẻ"));  // before it
     // A journal voucher crediting 511 is no sales invoice.
     post("PKT", "2024-04-05", {line("131", "511", 1000000)});
+    // An invoice kept on sub-accounts of 511 and 632 counts as the income
+    // statement counts it.
+    db::exec(conn, "INSERT INTO accounts (code, name, parent_code, account_type) VALUES ('6321', 'Giá vốn', '632', 6)");
+    post("HDBH", "2024-05-10", {line("131", "5111", 5000), line("6321", "156", 100)});
 
     EXPECT_EQ(groups_of(fr::profitability_by_department(conn, "2024-03-15", "2024-05-10")),
-              (QStringList{"Bán sỉ 75000 30000", "Bán lẻ 60000 20000", "(Chưa xác định) 50000 20000", " 8000 10000"}));
+              (QStringList{"Bán sỉ 75000 30000", "Bán lẻ 60000 20000", "(Chưa xác định) 55000 20100", " 8000 10000"}));
     EXPECT_EQ(groups_of(fr::sales_by_time(conn, "2024-03-15", "2024-05-10")),
-              (QStringList{"2024-03 90000 30000", "2024-04 83000 40000", "2024-05 20000 10000"}));
+              (QStringList{"2024-03 90000 30000", "2024-04 83000 40000", "2024-05 25000 10100"}));
     EXPECT_TRUE(fr::profitability_by_department(conn, "2024-06-01", "2024-06-30").empty());
     EXPECT_TRUE(fr::sales_by_time(conn, "2024-05-10", "2024-03-15").empty());
 }

@@ -1,7 +1,10 @@
 #include "core/db.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "ledger/general_ledger_extras.h"
+#include "reports/financial_reports.h"
 #include "reports/inventory_reports.h"
+#include "reports/materials_reports.h"
 #include "stock/inventory.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
@@ -323,6 +326,54 @@ TEST_F(InventoryReportsTest, PriceChangesWalkOnlyPricesOfLiveSales) {
     EXPECT_EQ(changes[0].voucher_no, "HD4");
     EXPECT_DOUBLE_EQ(changes[1].new_price, 100);
     EXPECT_EQ(price_changes(conn, "2025-03-04", "2025-03-31").size(), 1u);
+}
+
+// A sale voided by an "HDH" of the range counts in no analysis of what was
+// sold, as in the income statement; the sales journal keeps listing it.
+TEST_F(InventoryReportsTest, AVoidedInvoiceCountsInNoSalesAnalysis) {
+    receive(a1, "2025-03-01", 10, 200000, kho1);
+    const qint64 voided = sell("HD1", "2025-03-04", {line(a1, 1, 300000)}, an);
+    sell("HD2", "2025-03-05", {line(a1, 1, 500000)}, std::nullopt, QStringLiteral("Kinh doanh"));
+    general_ledger_extras::void_voucher(conn, voided, "2025-03-10", "HDH1", "Khách hủy đơn");
+
+    const auto text = [](const auto& rows, const auto& row_text) {
+        QStringList out;
+        for (const auto& row : rows) out << row_text(row);
+        return out.join(" | ");
+    };
+    const QString f = "2025-03-01", t = "2025-03-31";
+    EXPECT_EQ(text(sales_by_item(conn, f, t),
+                   [](const ItemSales& r) { return r.item_code + QString(" %1 %2").arg(r.quantity).arg(r.revenue); }),
+              "A01 1 500000");
+    EXPECT_EQ(text(sales_by_customer(conn, f, t),
+                   [](const CustomerSales& r) { return QString("%1:%2").arg(r.partner_code).arg(r.revenue); }),
+              ":500000");
+    EXPECT_EQ(text(sales_by_department(conn, f, t),
+                   [](const DepartmentSales& r) { return QString("%1:%2").arg(r.department).arg(r.revenue); }),
+              "Kinh doanh:500000");
+    EXPECT_EQ(text(profitability_by_item(conn, f, t),
+                   [](const ItemProfit& r) { return QString("%1 %2 %3").arg(r.code).arg(r.revenue).arg(r.profit); }),
+              "A01 500000 300000");
+    EXPECT_EQ(sales_detail(conn, f, t).size(), 1u);
+    const auto by_month = financial_reports::sales_by_time(conn, f, t);
+    ASSERT_EQ(by_month.size(), 1u);
+    EXPECT_EQ(QString("%1 %2").arg(by_month[0].revenue).arg(by_month[0].cost), "500000 200000");
+    const auto statement = financial_reports::income_statement_by_time(conn, f, t);
+    ASSERT_EQ(statement.size(), 1u);
+    EXPECT_EQ(statement[0].revenue, by_month[0].revenue);
+    EXPECT_EQ(statement[0].gross_profit, 300000);
+    EXPECT_EQ(text(financial_reports::profitability_by_department(conn, f, t),
+                   [](const financial_reports::SalesGroup& g) { return QString("%1:%2").arg(g.key).arg(g.revenue); }),
+              "Kinh doanh:500000");
+    // The journal lists what was booked.
+    EXPECT_EQ(text(materials_reports::sales_journal(conn, f, t),
+                   [](const materials_reports::SalesJournalRow& r) { return r.voucher_no; }),
+              "HD1 | HD2");
+    // Before its void the sale stood.
+    EXPECT_EQ(
+        text(sales_by_item(conn, f, "2025-03-09"), [](const ItemSales& r) { return QString("%1").arg(r.revenue); }),
+        "800000");
+    EXPECT_EQ(financial_reports::sales_by_time(conn, f, "2025-03-09")[0].revenue, 800000);
 }
 
 }  // namespace

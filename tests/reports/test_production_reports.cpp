@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace pr = production;
+namespace prod = production;
 namespace rep = production_reports;
 
 // Materials VT01 (kg, 100 in stock at 100,000) and VT02 (no unit, 100 at
@@ -32,11 +32,11 @@ protected:
         return db::last_insert_id(conn);
     }
     qint64 order(const QString& no, qint64 product, const QString& start = "2025-01-05") {
-        pr::create_order(conn, no, product, 100, start);
+        prod::create_order(conn, no, product, 100, start);
         return db::scalar(conn, "SELECT id FROM production_orders WHERE order_no=?", {no}).toLongLong();
     }
     void issue(qint64 order_id, qint64 item, double qty, const QString& date, const QString& no) {
-        pr::issue_material(conn, order_id, item, qty, date, no, "Xuất NVL");
+        prod::issue_material(conn, order_id, item, qty, date, no, "Xuất NVL");
     }
 
     std::vector<rep::MaterialMove> moves(rep::Moves which, const QString& from = "2025-01-01",
@@ -66,11 +66,11 @@ TEST_F(ProductionReportsTest, MaterialMovesListReturnsIssuesAndBothInTheirOrder)
     issue(lsx2, vt1, 10, "2025-01-01", "PX9");  // on the first day
     issue(lsx10, vt2, 4, "2025-01-10", "PX10");
     issue(lsx2, vt2, 2, "2025-01-10", "PX11");
-    pr::return_material(conn, lsx2, vt1, 2, "2025-01-10", "PX10", "Trả");                // shares a voucher number
+    prod::return_material(conn, lsx2, vt1, 2, "2025-01-10", "PX10", "Trả");              // shares a voucher number
     issue(lsx2, vt1, 1, "2025-01-31", "PX12");                                           // on the last day
     issue(lsx2, vt1, 1, "2025-02-01", "PX13");                                           // the day after
     inventory::record_export(conn, vt1, "2025-01-15", 1, "632", "PXK-BAN", "Xuất bán");  // no order
-    pr::receive_finished_goods(conn, lsx10, 4, "2025-01-20", "NTP1", "Nhập TP");
+    prod::receive_finished_goods(conn, lsx10, 4, "2025-01-20", "NTP1", "Nhập TP");
 
     const auto issues = moves(rep::Moves::issues);
     EXPECT_EQ(voucher_nos(issues), (QStringList{"PX9", "PX10", "PX11", "PX12"}));  // date, then entry
@@ -109,7 +109,7 @@ TEST_F(ProductionReportsTest, IssueSummariesAddGrossIssuesPerOrderAndPerMaterial
     issue(lsx2, vt2, 5, "2025-01-11", "PX2");
     issue(lsx10, vt1, 3, "2025-01-12", "PX3");
     issue(lsx10, vt1, 3, "2025-02-12", "PX4");  // outside
-    pr::return_material(conn, lsx2, vt1, 4, "2025-01-13", "NL1", "Trả");
+    prod::return_material(conn, lsx2, vt1, 4, "2025-01-13", "NL1", "Trả");
 
     const auto by_order = rep::out_by_product(conn, "2025-01-01", "2025-01-31");
     ASSERT_EQ(by_order.size(), 2u);
@@ -153,8 +153,8 @@ TEST_F(ProductionReportsTest, CostDetailListsTheWorkInProgressLinesOfIssuesOnly)
     issue(lsx10, vt2, 1, "2025-01-01", "PX1");
     issue(lsx2, vt2, 2, "2025-01-31", "PX3");
     issue(lsx2, vt2, 2, "2025-02-01", "PX4");  // the day after
-    pr::return_material(conn, lsx2, vt1, 2, "2025-01-20", "NL1", "Trả");
-    pr::add_order_cost(conn, lsx2, "2025-01-20", 300000, "334", "CP1", "Lương", "labor");
+    prod::return_material(conn, lsx2, vt1, 2, "2025-01-31", "NL1", "Trả");
+    prod::add_order_cost(conn, lsx2, "2025-01-20", 300000, "334", "CP1", "Lương", "labor");
 
     const auto all = cost_lines();
     ASSERT_EQ(all.size(), 3u);
@@ -177,18 +177,18 @@ TEST_F(ProductionReportsTest, CostDetailListsTheWorkInProgressLinesOfIssuesOnly)
 }
 
 TEST_F(ProductionReportsTest, CostSummaryAddsNetMaterialAndCostEntriesOfThePeriod) {
-    issue(lsx2, vt1, 10, "2025-01-10", "PX1");                            // 1,000,000
-    pr::return_material(conn, lsx2, vt1, 2, "2025-01-31", "NL1", "Trả");  // 200,000 on the last day
-    pr::add_order_cost(conn, lsx2, "2025-01-01", 300000, "334", "CP1", "Lương", "labor");
-    pr::add_order_cost(conn, lsx2, "2025-01-15", 100000, "111", "CP2", "SXC", "overhead");
-    pr::add_order_cost(conn, lsx2, "2025-02-01", 999000, "111", "CP3", "SXC", "overhead");  // the day after
+    issue(lsx2, vt1, 10, "2025-01-10", "PX1");                              // 1,000,000
+    prod::return_material(conn, lsx2, vt1, 2, "2025-01-31", "NL1", "Trả");  // 200,000 on the last day
+    prod::add_order_cost(conn, lsx2, "2025-01-01", 300000, "334", "CP1", "Lương", "labor");
+    prod::add_order_cost(conn, lsx2, "2025-01-15", 100000, "111", "CP2", "SXC", "overhead");
+    prod::add_order_cost(conn, lsx2, "2025-02-01", 999000, "111", "CP3", "SXC", "overhead");  // the day after
     const qint64 lsx3 = order("LSX3", tp2);
-    pr::add_order_cost(conn, lsx3, "2025-01-20", 50000, "334", "CP4", "Lương", "labor");  // entries only
-    issue(lsx10, vt1, 1, "2024-12-20", "PX0");                                            // before the period
-    pr::return_material(conn, lsx10, vt1, 1, "2025-01-05", "NL2", "Trả");                 // a return only
+    prod::add_order_cost(conn, lsx3, "2025-01-20", 50000, "334", "CP4", "Lương", "labor");  // entries only
+    issue(lsx10, vt1, 1, "2024-12-20", "PX0");                                              // before the period
+    prod::return_material(conn, lsx10, vt1, 1, "2025-01-05", "NL2", "Trả");                 // a return only
     const qint64 lsx4 = order("LSX4", tp1);
     issue(lsx4, vt2, 2, "2024-12-20", "PX5");
-    pr::receive_finished_goods(conn, lsx4, 1, "2025-01-25", "NTP1", "TP");  // finished goods only
+    prod::receive_finished_goods(conn, lsx4, 1, "2025-01-25", "NTP1", "TP");  // finished goods only
 
     const auto rows = rep::cost_summary_by_order(conn, "2025-01-01", "2025-01-31");
     QStringList orders;
@@ -204,7 +204,7 @@ TEST_F(ProductionReportsTest, CostSummaryAddsNetMaterialAndCostEntriesOfThePerio
 
     // Over all their dates, each order's cost is what it collected.
     for (const auto& r : rep::cost_summary_by_order(conn, "2000-01-01", "2099-12-31"))
-        EXPECT_EQ(r.net_cost, pr::order_total_cost(conn, r.order_id)) << r.order_no.toStdString();
+        EXPECT_EQ(r.net_cost, prod::order_total_cost(conn, r.order_id)) << r.order_no.toStdString();
     EXPECT_TRUE(rep::cost_summary_by_order(conn, "2025-03-01", "2025-03-31").empty());
 }
 
@@ -221,10 +221,10 @@ TEST_F(ProductionReportsTest, CostCardShowsTheMaterialNetAndWhatTheOrderDelivere
     EXPECT_TRUE(card->single_output.empty());
 
     issue(lsx2, vt1, 10, "2024-06-01", "PX1");  // any date counts
-    pr::return_material(conn, lsx2, vt1, 2, "2025-01-31", "NL1", "Trả");
+    prod::return_material(conn, lsx2, vt1, 2, "2025-01-31", "NL1", "Trả");
     inventory::record_import(conn, tp1, "2025-01-01", 5, 1000, "331", "PNK3", "Nhập");
     issue(lsx2, tp1, 1, "2025-01-02", "PX2");  // the order's own product: no line
-    pr::receive_finished_goods(conn, lsx2, 4, "2025-02-01", "NTP1", "TP");
+    prod::receive_finished_goods(conn, lsx2, 4, "2025-02-01", "NTP1", "TP");
 
     card = rep::cost_card(conn, lsx2);
     ASSERT_EQ(card->material_lines.size(), 2u);
@@ -239,8 +239,8 @@ TEST_F(ProductionReportsTest, CostCardShowsTheMaterialNetAndWhatTheOrderDelivere
     EXPECT_EQ(card->single_output[0].unit_cost, 200250);  // 801,000 collected (its own product too) / 4
 
     issue(lsx10, vt2, 10, "2025-01-05", "PX3");
-    pr::receive_finished_goods_multi(conn, lsx10, {{tp1, 10, 1}, {tp2, 5, 2}}, "2025-01-31", "NTP2", "TP",
-                                     pr::METHOD_COEFFICIENT);
+    prod::receive_finished_goods_multi(conn, lsx10, {{tp1, 10, 1}, {tp2, 5, 2}}, "2025-01-31", "NTP2", "TP",
+                                       prod::METHOD_COEFFICIENT);
     card = rep::cost_card(conn, lsx10);
     EXPECT_EQ(card->material_lines.size(), 1u);  // neither output's receipt is a line
     ASSERT_EQ(card->outputs.size(), 2u);

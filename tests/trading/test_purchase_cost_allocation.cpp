@@ -216,7 +216,7 @@ TEST_F(AllocationTest, DeletingTheCostVoucherLowersTheCostsAgain) {
     // The receipts' voucher cannot go while a cost voucher raised them.
     const QString refused = refusal_message([&] { db::delete_voucher(conn, source); });
     EXPECT_EQ(refused, "Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM" + QString::number(2) +
-                           "'. Hãy xóa phiếu chi phí mua đó trước khi xóa hoặc sửa chứng từ.");
+                           "'. Hãy xóa phiếu chi phí mua đó trước khi xóa, sửa hoặc hủy chứng từ.");
     EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, source, false); }), refused);
     // Nor by a plain statement: the database keeps the link.
     EXPECT_ANY_THROW(db::exec(conn, "DELETE FROM vouchers WHERE id=?", {source}));

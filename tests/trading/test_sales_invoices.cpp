@@ -107,7 +107,7 @@ TEST_F(SalesInvoicesTest, MissingPublishedAndChangedInvoices) {
 
     db::exec(conn, "UPDATE vouchers SET einvoice_status='sent' WHERE id=?", {id});
     EXPECT_EQ(refusal_message([&] { sales_invoices::load(conn, id); }),
-              "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa hoặc xóa. Hãy lập hóa đơn điều chỉnh "
+              "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa, xóa hoặc hủy. Hãy lập hóa đơn điều chỉnh "
               "hoặc hóa đơn thay thế cho hóa đơn đã phát hành.");
 }
 
@@ -137,12 +137,14 @@ TEST_F(SalesInvoicesTest, AFailedReplacementKeepsTheOldInvoice) {
                  sales_invoices::ReplacementRefused);
     EXPECT_EQ(books(), before);
 
-    db::exec(conn, "INSERT INTO sales_quotes (doc_no, doc_date, converted_voucher_id) VALUES ('BG1', '2025-03-01', ?)",
+    db::exec(conn,
+             "INSERT INTO bank_statement_lines (account_code, stmt_date, amount, matched_journal_line_id) "
+             "SELECT '1121', '2025-03-01', 1, MIN(id) FROM journal_lines WHERE voucher_id=?",
              {old});
     EXPECT_THROW(sales_invoices::replace(conn, old, fine, customer, "2025-03-05", {}, {}),
                  sales_invoices::ReplacementRefused);
     EXPECT_EQ(books(), before);
-    db::exec(conn, "DELETE FROM sales_quotes");
+    db::exec(conn, "DELETE FROM bank_statement_lines");
 
     db::exec(conn,
              "CREATE TEMP TRIGGER forced BEFORE INSERT ON item_price_history BEGIN "

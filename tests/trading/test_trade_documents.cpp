@@ -2,6 +2,8 @@
 // one-step conversion into a receipt or an invoice.
 #include "core/app_clock.h"
 #include "core/db_voucher_delete.h"
+#include "ledger/general_ledger_extras.h"
+#include "ledger/voucher_approval.h"
 #include "support.h"
 #include "trading/purchase_orders.h"
 #include "trading/sales_quotes.h"
@@ -15,6 +17,7 @@ namespace {
 
 namespace po = purchase_orders;
 namespace sq = sales_quotes;
+using testing_support::refusal_message;
 
 class TradeDocuments : public testing_support::DbTest {
 protected:
@@ -172,15 +175,79 @@ TEST_F(TradeDocuments, OrderBecomesTheReceiptThePostingEngineWrites) {
     const auto header = po::get(conn, id).header;
     EXPECT_EQ(header.text("status"), "da_nhan_hang");
     EXPECT_EQ(header.integer("converted_voucher_id"), receipt);
+}
 
-    try {
-        db::delete_voucher(conn, receipt);
-        ADD_FAILURE() << "the receipt of an order was deleted";
-    } catch (const RefusalError& e) {
-        EXPECT_EQ(e.message(),
-                  "Chứng từ này được tạo từ Đơn đặt hàng mua 'DH2503001'. Hãy hủy liên kết ở Đơn đặt hàng trước "
-                  "khi xóa chứng từ.");
-    }
+// Deleting or voiding the voucher a document became puts the document back
+// to the status it left, so that it can be converted again; deleting the
+// void brings the conversion back, unless the document became another
+// voucher meanwhile.
+TEST_F(TradeDocuments, TheVoucherOfAConversionThatGoesPutsTheDocumentBack) {
+    const auto header = [&](const trade_documents::Kind& kind, qint64 id) {
+        const db::Row row = trade_documents::get(conn, kind, id).header;
+        return row.text("status") + " " + row.text("converted_voucher_id");
+    };
+    const auto void_it = [&](qint64 voucher, const QString& no) {
+        return general_ledger_extras::void_voucher(conn, voucher, "2025-03-20", no, "Lập sai");
+    };
+    const qint64 order = po::create(conn, supplier, "2025-03-01", "DH2503001", {{table, 5, 100000, 10}});
+    const qint64 receipt = po::convert_to_purchase(conn, order, "PNM2503001", "2025-03-02");
+    db::delete_voucher(conn, receipt);
+    EXPECT_EQ(header(po::kind(), order), "moi ");
+    const qint64 again = po::convert_to_purchase(conn, order, "PNM2503002", "2025-03-02");
+    EXPECT_EQ(header(po::kind(), order), "da_nhan_hang " + QString::number(again));
+    // An edit of the receipt keeps the order received, by the new receipt.
+    const qint64 edited = trading_vouchers::replace_purchase_in(
+        conn, again, {{.item_id = table, .quantity = 5, .unit_price = 90000, .vat_rate = 10}}, supplier, "2025-03-02",
+        std::nullopt);
+    EXPECT_EQ(header(po::kind(), order), "da_nhan_hang " + QString::number(edited));
+
+    const qint64 quote = sq::create(conn, supplier, "2025-03-03", "BG2503001", {{table, 2, 150000, 10}});
+    sq::set_status(conn, quote, "da_gui");
+    const qint64 invoice = sq::convert_to_invoice(conn, quote, "HDBH2503001", "2025-03-04");
+    const qint64 hdh = void_it(invoice, "HDH2503001");
+    EXPECT_EQ(header(sq::kind(), quote), "da_gui ");
+    const qint64 second = sq::convert_to_invoice(conn, quote, "HDBH2503002", "2025-03-05");
+    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, hdh); }),
+              "Báo giá bán hàng 'BG2503001' đã được chuyển lại thành chứng từ HDBH2503002 sau khi hủy. Hãy xóa chứng "
+              "từ HDBH2503002 trước khi xóa chứng từ hủy này.");
+    EXPECT_EQ(refusal_message([&] { voucher_approval::unapprove_voucher(conn, hdh); }),
+              "Chứng từ này có liên kết với báo giá/đơn đặt hàng đã trả lại khi hủy đi kèm mà hàng chờ duyệt không "
+              "giữ được, nên không thể bỏ duyệt. Hãy sửa hoặc xóa chứng từ ở màn hình đã lập ra nó.");
+    db::delete_voucher(conn, second);
+    EXPECT_EQ(header(sq::kind(), quote), "da_gui ");
+    db::delete_voucher(conn, hdh);
+    EXPECT_EQ(header(sq::kind(), quote), "da_xuat_hoa_don " + QString::number(invoice));
+    db::delete_voucher(conn, invoice);
+    EXPECT_EQ(header(sq::kind(), quote), "da_gui ");
+
+    // A document made final by hand has no voucher to give back.
+    sq::set_status(conn, quote, "da_xuat_hoa_don");
+    EXPECT_EQ(header(sq::kind(), quote), "da_xuat_hoa_don ");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE voucher_type IN ('HDBH', 'HDH')"), 0);
+}
+
+// Conversions voided before the documents were put back by the void are
+// put back once by the migration.
+TEST_F(TradeDocuments, TheMigrationPutsBackDocumentsOfVoidedConversions) {
+    const qint64 order = po::create(conn, supplier, "2025-03-01", "DH2503001", {{table, 5, 100000, 10}});
+    const qint64 receipt = po::convert_to_purchase(conn, order, "PNM2503001", "2025-03-02");
+    const qint64 quote = sq::create(conn, supplier, "2025-03-03", "BG2503001", {{table, 2, 150000, 10}});
+    const qint64 invoice = sq::convert_to_invoice(conn, quote, "HDBH2503001", "2025-03-04");
+    // Voided as older versions did: the reversal alone, nothing put back.
+    for (const qint64 voided : {invoice, receipt})
+        db::exec(conn,
+                 "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, voided_voucher_id) "
+                 "VALUES ('HDH' || ?, '2025-03-20', 'HDH', ?)",
+                 {voided, voided});
+    db::exec(conn, "UPDATE sales_quotes SET status_before_conversion = NULL");
+    db::exec(conn, "UPDATE purchase_orders SET status_before_conversion = NULL");
+
+    db::migrate(conn);
+    db::migrate(conn);
+    EXPECT_EQ(sq::get(conn, quote).header.text("status"), "da_xac_nhan");
+    EXPECT_EQ(po::get(conn, order).header.text("status"), "da_gui");
+    EXPECT_TRUE(sq::get(conn, quote).header.is_null("converted_voucher_id"));
+    EXPECT_EQ(po::get(conn, order).header.integer("voided_conversion_id"), receipt);
 }
 
 TEST_F(TradeDocuments, RefusedOrFailedConversionLeavesNoVoucherAndTheDocumentOpen) {
@@ -249,7 +316,9 @@ TEST_F(TradeDocuments, RefusedOrFailedConversionLeavesNoVoucherAndTheDocumentOpe
               "Xuất hóa đơn từ đơn hàng BG2503001");
     EXPECT_THROW(sq::convert_to_invoice(conn, quote, "HDBH2503002", "2025-03-05"), sq::SalesQuoteError);
     EXPECT_THROW(sq::remove(conn, quote), sq::SalesQuoteError);
-    EXPECT_THROW(db::delete_voucher(conn, invoice), RefusalError);
+    // Deleting the invoice gives the quotation back, refused as it was.
+    db::delete_voucher(conn, invoice);
+    EXPECT_EQ(sq::get(conn, quote).header.text("status"), "tu_choi");
 }
 
 }  // namespace

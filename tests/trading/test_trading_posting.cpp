@@ -110,10 +110,6 @@ TEST_F(TradingPostingTest, PurchaseLinesBecomeJournalLinesAndMoves) {
          {{.item_id = hh, .quantity = 3, .unit_price = 333333, .vat_rate = 0}},
          {{"156", "331", 999999}},
          {{333333, std::nullopt}}},
-        {"amount with quantity 0 keeps the price as cost",
-         {{.item_id = hh, .quantity = 0, .unit_price = 700, .vat_rate = 0, .amount = 5000}},
-         {{"156", "331", 5000}},
-         {{700, 700}}},
         {"VAT amount 0 on a 10 % line",
          {{.item_id = hh, .quantity = 1, .unit_price = 1000, .vat_rate = 10, .vat_amount = 0}},
          {{"156", "331", 1000}},
@@ -220,6 +216,14 @@ TEST_F(TradingPostingTest, PurchaseRefusals) {
                                    "2025-04-01", "X4", {});
          },
          "Không tìm thấy vật tư/hàng hóa cho 1 trong các dòng đã chọn."},
+        {"a line of no goods, even with an amount",
+         [&] {
+             tv::purchase_in_multi(conn, {line, {.item_id = hh, .quantity = 0, .unit_price = 700, .amount = 5000}},
+                                   supplier, "2025-04-01", "X5", {});
+         },
+         "Số lượng phải lớn hơn 0."},
+        {"a negative line", [&] { tv::purchase_in(conn, hh, -1, 100, 0, supplier, "2025-04-01", "X6", {}); },
+         "Số lượng phải lớn hơn 0."},
     });
     // The day after the lock date is open.
     EXPECT_GT(bought(hh, "2025-04-01", 1, 100), 0);
@@ -359,12 +363,12 @@ TEST_F(TradingPostingTest, SaleRefusalsInTheirOrder) {
          "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ."},
         {"one line locked", [&] { tv::sales_invoice(conn, hh, 1, 1, 0, std::nullopt, "2025-03-31", "X3", {}); },
          "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ."},
-        {"unknown item on a later line",
+        {"a negative line, which would raise the stock",
          [&] {
-             tv::sales_invoice_multi(conn, {line, {.item_id = 999, .quantity = 0}}, std::nullopt, "2025-04-01", "X4",
-                                     {});
+             tv::sales_invoice_multi(conn, {line, {.item_id = hh, .quantity = -1, .unit_price = 100}}, std::nullopt,
+                                     "2025-04-01", "X4", {});
          },
-         "Không tìm thấy vật tư/hàng hóa cho 1 trong các dòng đã chọn."},
+         "Số lượng phải lớn hơn 0."},
     });
 }
 

@@ -61,6 +61,7 @@ BackupTab::BackupTab(db::Connection& conn, QWidget* parent) : QWidget(parent), c
     restore_row->addStretch(1);
     layout->addLayout(restore_row);
     status_label = new QLabel;
+    status_label->setTextFormat(Qt::PlainText);
     layout->addWidget(status_label);
 
     auto* auto_group = new QGroupBox(QStringLiteral("Sao lưu tự động"));

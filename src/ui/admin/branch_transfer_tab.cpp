@@ -28,6 +28,7 @@ ExportBranchTab::ExportBranchTab(db::Connection& conn, QWidget* parent) : QWidge
     export_button = new QPushButton(QStringLiteral("Xuất file dữ liệu..."));
     connect(export_button, &QPushButton::clicked, this, [this] { export_data(); });
     result_label = new QLabel;
+    result_label->setTextFormat(Qt::PlainText);
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Từ ngày:")));

@@ -51,6 +51,7 @@ FeedbackDialog::FeedbackDialog(db::Connection& conn, const db::Row& user, QWidge
 
     auto* attach_row = new QHBoxLayout;
     attach_label = new QLabel(QStringLiteral("Chưa đính kèm ảnh nào."));
+    attach_label->setTextFormat(Qt::PlainText);
     attach_row->addWidget(attach_label, 1);
     auto* attach = new QPushButton(QStringLiteral("Đính kèm ảnh chụp màn hình..."));
     connect(attach, &QPushButton::clicked, this, [this] { choose_attachment(); });

@@ -25,7 +25,7 @@
 namespace ui {
 
 namespace {
-const QString DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
+const QString COUNT_DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
 constexpr int HISTORY_DAYS = 30;
 }  // namespace
 
@@ -82,7 +82,7 @@ void CashCountTab::save_count() {
     const QVariant account = account_combo->currentData();
     const std::optional<QString> account_code =
         account.isValid() ? std::optional<QString>(account.toString()) : std::nullopt;
-    const QString date = count_date->date().toString(DATE_FORMAT);
+    const QString date = count_date->date().toString(COUNT_DATE_FORMAT);
     double actual = 0;
     if (!guard(this, QStringLiteral("Số tiền không hợp lệ"), [&] { actual = actual_input->amount(); })) return;
     const QString note = note_input->text().trimmed();
@@ -114,8 +114,8 @@ void CashCountTab::save_count() {
 void CashCountTab::reload_history() {
     guard(this, QStringLiteral("Lỗi"), [this] {
         const QDate today = app_clock::today();
-        const auto counts = cash_count::cash_count_history(conn, today.addDays(-HISTORY_DAYS).toString(DATE_FORMAT),
-                                                           today.toString(DATE_FORMAT));
+        const auto counts = cash_count::cash_count_history(
+            conn, today.addDays(-HISTORY_DAYS).toString(COUNT_DATE_FORMAT), today.toString(COUNT_DATE_FORMAT));
         table->setRowCount(static_cast<int>(counts.size()));
         for (int r = 0; r < static_cast<int>(counts.size()); ++r) {
             const db::Row& count = counts[static_cast<size_t>(r)];

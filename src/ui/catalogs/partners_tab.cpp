@@ -23,7 +23,7 @@
 namespace ui {
 namespace {
 
-constexpr int ID_ROLE = Qt::UserRole + 1;
+constexpr int PARTNER_ID_ROLE = Qt::UserRole + 1;
 
 QTableWidgetItem* text_item(const QString& text) { return new QTableWidgetItem(text); }
 
@@ -109,7 +109,7 @@ void PartnersTab::_reload_body() {
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const db::Row& row = rows[static_cast<size_t>(r)];
         QTableWidgetItem* code = text_item(row.text(QStringLiteral("code")));
-        code->setData(ID_ROLE, row.integer(QStringLiteral("id")));
+        code->setData(PARTNER_ID_ROLE, row.integer(QStringLiteral("id")));
         table->setItem(r, 0, code);
         table->setItem(r, 1, text_item(row.text(QStringLiteral("name"))));
         table->setItem(r, 2, text_item(partners::type_name(row.text(QStringLiteral("partner_type")))));
@@ -173,7 +173,7 @@ void PartnersTab::_clear_form() {
 void PartnersTab::load_selected_into_form() {
     const int r = table->currentRow();
     if (r < 0 || !table->item(r, 0)) return;
-    const qint64 id = table->item(r, 0)->data(ID_ROLE).toLongLong();
+    const qint64 id = table->item(r, 0)->data(PARTNER_ID_ROLE).toLongLong();
     const std::optional<db::Row> row = partners::get_partner(conn, id);
     if (!row) return;
     code_input->setText(row->text(QStringLiteral("code")));
@@ -194,7 +194,7 @@ void PartnersTab::load_selected_into_form() {
 void PartnersTab::delete_partner() {
     const int r = table->currentRow();
     if (r < 0 || !table->item(r, 0)) return;
-    const qint64 id = table->item(r, 0)->data(ID_ROLE).toLongLong();
+    const qint64 id = table->item(r, 0)->data(PARTNER_ID_ROLE).toLongLong();
     const QString code = table->item(r, 0)->text();
     if (!prompts().question(this, QStringLiteral("Xác nhận"), QStringLiteral("Xóa đối tượng %1?").arg(code))) return;
     try {

@@ -87,6 +87,7 @@ EInvoiceImportDialog::EInvoiceImportDialog(db::Connection& conn) : QDialog(nullp
     download_btn = new QPushButton(QStringLiteral("Tải hóa đơn mua vào từ GDT..."));
     connect(download_btn, &QPushButton::clicked, this, [this] { download_from_gdt(); });
     file_label = new QLabel(QStringLiteral("Chưa chọn file."));
+    file_label->setTextFormat(Qt::PlainText);
     prev_file_btn = new QPushButton(QStringLiteral("« File trước"));
     connect(prev_file_btn, &QPushButton::clicked, this, [this] { go_to_previous_file(); });
     prev_file_btn->hide();
@@ -116,6 +117,7 @@ EInvoiceImportDialog::EInvoiceImportDialog(db::Connection& conn) : QDialog(nullp
     layout->addLayout(header_row);
 
     info_label = new QLabel(QString());
+    info_label->setTextFormat(Qt::PlainText);  // the invoice file's own texts
     info_label->setWordWrap(true);
     layout->addWidget(info_label);
 

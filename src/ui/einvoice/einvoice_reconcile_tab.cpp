@@ -61,6 +61,7 @@ EInvoiceReconcileTab::EInvoiceReconcileTab(db::Connection& conn, const QString& 
             [this] { guard(this, QStringLiteral("Không đọc được file"), [this] { pick_file(); }); });
     row->addWidget(pick_btn);
     file_label = new QLabel(QStringLiteral("Chưa chọn file."));
+    file_label->setTextFormat(Qt::PlainText);
     row->addWidget(file_label, 1);
     if (purchase()) {
         repair_btn = new QPushButton(QStringLiteral("Sửa phiếu nhập cũ từ file XML..."));

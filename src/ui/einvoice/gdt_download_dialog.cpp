@@ -92,12 +92,14 @@ GdtInvoiceDownloadDialog::GdtInvoiceDownloadDialog(db::Connection& conn, const Q
             [this] { guard(this, QStringLiteral("Không mở được trình duyệt"), [this] { open_portal(); }); });
     portal_row->addWidget(open_portal_btn);
     status_label = new QLabel(QString());
+    status_label->setTextFormat(Qt::PlainText);  // the browser's and the portal's messages
     status_label->setWordWrap(true);
     portal_row->addWidget(status_label, 1);
     layout->addLayout(portal_row);
 
     folder_label = new QLabel(QStringLiteral("Thư mục lưu file: ") + QDir::toNativeSeparators(download_dir));
     folder_label->setWordWrap(true);
+    folder_label->setTextFormat(Qt::PlainText);
     folder_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(folder_label);
 

@@ -4,7 +4,9 @@
 #include "insights/qa_assistant.h"
 #include "insights/smart_assistant.h"
 #include "ui/reports/report_loader.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/style.h"
@@ -185,17 +187,17 @@ void DebtBarWidget::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------- the screen
 
 const std::map<QString, std::pair<QString, QString>> DashboardTab::ASSISTANT_COLORS = {
-    {QStringLiteral("high"), {QStringLiteral("🔴"), QStringLiteral("#c0392b")}},
-    {QStringLiteral("medium"), {QStringLiteral("🟠"), QStringLiteral("#d97706")}},
-    {QStringLiteral("info"), {QStringLiteral("🔵"), QStringLiteral("#2563eb")}},
+    {QStringLiteral("high"), {QStringLiteral("severity_high"), QStringLiteral("#c0392b")}},
+    {QStringLiteral("medium"), {QStringLiteral("severity_medium"), QStringLiteral("#d97706")}},
+    {QStringLiteral("info"), {QStringLiteral("severity_info"), QStringLiteral("#2563eb")}},
 };
 
-const std::vector<std::pair<QString, QString>> DashboardTab::QUICK_ACTIONS = {
-    {QStringLiteral("🧾 Lập hóa đơn bán hàng"), QStringLiteral("sales_invoice")},
-    {QStringLiteral("📥 Lập phiếu nhập mua"), QStringLiteral("purchase_in")},
-    {QStringLiteral("💰 Lập phiếu thu"), QStringLiteral("receipt")},
-    {QStringLiteral("💸 Lập phiếu chi"), QStringLiteral("payment")},
-    {QStringLiteral("📊 Báo cáo công nợ"), QStringLiteral("debt_reports")},
+const std::vector<DashboardTab::QuickAction> DashboardTab::QUICK_ACTIONS = {
+    {QStringLiteral("Lập hóa đơn bán hàng"), QStringLiteral("sales_invoice"), QStringLiteral("sales_invoice")},
+    {QStringLiteral("Lập phiếu nhập mua"), QStringLiteral("purchase_in"), QStringLiteral("purchase_receipt")},
+    {QStringLiteral("Lập phiếu thu"), QStringLiteral("receipt"), QStringLiteral("cash_receipt")},
+    {QStringLiteral("Lập phiếu chi"), QStringLiteral("payment"), QStringLiteral("cash_payment")},
+    {QStringLiteral("Báo cáo công nợ"), QStringLiteral("debt_reports"), QStringLiteral("report")},
 };
 
 DashboardTab::DashboardTab(db::Connection& conn, bool is_admin)
@@ -218,20 +220,22 @@ DashboardTab::DashboardTab(db::Connection& conn, bool is_admin)
     title_row->addWidget(refresh_button);
     main->addLayout(title_row);
 
-    auto* actions_row = new QHBoxLayout;
+    // The row wraps where the page is too narrow for it.
+    quick_actions_row = new QWidget;
+    auto* actions_row = new FlowLayout(quick_actions_row);
+    actions_row->setContentsMargins(0, 0, 0, 0);
     actions_row->addWidget(new QLabel(QStringLiteral("Thao tác nhanh:")));
-    for (const auto& [text, action] : QUICK_ACTIONS) {
-        auto* button = new QPushButton(text);
+    for (const auto& [text, action, icon_name] : QUICK_ACTIONS) {
+        auto* button = new QPushButton(icon(icon_name), text);
         connect(button, &QPushButton::clicked, this, [this, action = action] { _on_assistant_link(action); });
         actions_row->addWidget(button);
         quick_buttons.push_back(button);
     }
-    actions_row->addStretch();
-    main->addLayout(actions_row);
+    main->addWidget(quick_actions_row);
 
     auto* ask_row = new QHBoxLayout;
     ask_input = new QLineEdit;
-    ask_input->setPlaceholderText(QStringLiteral("💬 Hỏi nhanh: doanh thu tháng này, ai nợ nhiều nhất, tồn kho ..."));
+    ask_input->setPlaceholderText(QStringLiteral("Hỏi nhanh: doanh thu tháng này, ai nợ nhiều nhất, tồn kho ..."));
     ask_input->setToolTip(qa_assistant::help_text() +
                           QStringLiteral(" Câu hỏi được xử lý ngay trong máy, không gửi đi đâu."));
     connect(ask_input, &QLineEdit::returnPressed, this, [this] { ask_question(); });
@@ -265,7 +269,7 @@ DashboardTab::DashboardTab(db::Connection& conn, bool is_admin)
     }
     main->addLayout(grid);
 
-    assistant_box = new QGroupBox(QStringLiteral("🤖 Trợ lý thông minh - việc cần chú ý"));
+    assistant_box = new QGroupBox(QStringLiteral("Trợ lý thông minh - việc cần chú ý"));
     assistant_layout = new QVBoxLayout(assistant_box);
     main->addWidget(assistant_box);
 
@@ -331,11 +335,17 @@ void DashboardTab::show_assistant(const smart_assistant::InsightList& found) {
     }
     const auto add = [this](const QString& text) {
         auto* label = new QLabel(text);
+        label->setTextFormat(Qt::RichText);
         assistant_layout->addWidget(label);
         return label;
     };
+    // An icon as high as a line of the label's text.
+    const int icon_size = fontMetrics().height();
+    const auto with_icon = [icon_size](const char* name, const QString& text) {
+        return icon_html(QString::fromLatin1(name), icon_size) + QStringLiteral(" ") + text.toHtmlEscaped();
+    };
     if (found.insights.empty() && found.failed == 0)
-        add(QStringLiteral("✅ Hiện chưa có việc nào cần chú ý. Mọi thứ đang ổn!"))
+        add(with_icon("all_clear", QStringLiteral("Hiện chưa có việc nào cần chú ý. Mọi thứ đang ổn!")))
             ->setStyleSheet(QStringLiteral("color:#2e7d32;"));
     const size_t shown = std::min<size_t>(found.insights.size(), ASSISTANT_MAX_ITEMS);
     for (size_t i = 0; i < shown; ++i) {
@@ -347,7 +357,8 @@ void DashboardTab::show_assistant(const smart_assistant::InsightList& found) {
                        .arg(insight.action->toHtmlEscaped(), hint);
         QLabel* label = add(QStringLiteral("<b style='color:%1'>%2 %3</b><br><span>%4</span><br>"
                                            "<span style='color:#6b7280'>→ %5</span>")
-                                .arg(color, icon, insight.title.toHtmlEscaped(), insight.detail.toHtmlEscaped(), hint));
+                                .arg(color, icon_html(icon, icon_size), insight.title.toHtmlEscaped(),
+                                     insight.detail.toHtmlEscaped(), hint));
         label->setWordWrap(true);
         label->setTextFormat(Qt::RichText);
         connect(label, &QLabel::linkActivated, this, [this](const QString& link) { _on_assistant_link(link); });
@@ -355,7 +366,7 @@ void DashboardTab::show_assistant(const smart_assistant::InsightList& found) {
     const qsizetype surplus = static_cast<qsizetype>(found.insights.size()) - ASSISTANT_MAX_ITEMS;
     if (surplus > 0) add(QStringLiteral("… và %1 mục khác (mức độ thấp hơn).").arg(surplus));
     if (found.failed > 0)
-        add(QStringLiteral("⚠️ Không kiểm tra được %1 mục.").arg(found.failed))
+        add(with_icon("warning", QStringLiteral("Không kiểm tra được %1 mục.").arg(found.failed)))
             ->setStyleSheet(QStringLiteral("color:#c0392b;"));
 }
 

@@ -127,10 +127,15 @@ class DashboardTab : public QWidget, public TakesFiscalYear, public Navigates {
     Q_OBJECT
 public:
     static constexpr int ASSISTANT_MAX_ITEMS = 8;
-    // Severity -> icon and colour of a finding's title.
+    // Severity -> icon (ui::icon name) and colour of a finding's title.
     static const std::map<QString, std::pair<QString, QString>> ASSISTANT_COLORS;
-    // Button text and action key of the quick actions, in order.
-    static const std::vector<std::pair<QString, QString>> QUICK_ACTIONS;
+    // The quick actions, in order: button text, action key, icon.
+    struct QuickAction {
+        QString text;
+        QString action;
+        QString icon;
+    };
+    static const std::vector<QuickAction> QUICK_ACTIONS;
 
     // The first read of the books waits for the first show when built inside
     // a LoadWhenShownScope (the main window's sections).
@@ -155,6 +160,7 @@ public:
     QPushButton* ask_button;
     QLabel* answer_label;
     QPushButton* refresh_button;
+    QWidget* quick_actions_row;  // the buttons, wrapped onto more lines where the page is narrow
     std::vector<QPushButton*> quick_buttons;
     KpiCard* card_cash;
     KpiCard* card_receivable;

@@ -4,6 +4,7 @@
 #include "core/db_numbering.h"
 #include "core/numtext.h"
 #include "ui/widgets/date_box.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
@@ -55,17 +56,19 @@ ClosingTab::ClosingTab(db::Connection& conn, QWidget* parent) : QWidget(parent),
     period_row->addStretch();
     layout->addLayout(period_row);
 
-    auto* tax_row = new QHBoxLayout;
+    // The tax steps wrap where the page is too narrow for them.
+    auto* tax_box = new QWidget;
+    auto* tax_row = new FlowLayout(tax_box);
+    tax_row->setContentsMargins(0, 0, 0, 0);
     auto* vat_button = new QPushButton(QStringLiteral("1. Khấu trừ thuế GTGT (Nợ 3331/Có 1331)..."));
     connect(vat_button, &QPushButton::clicked, this, [this] { post_vat_offset(); });
     tax_row->addWidget(vat_button);
-    tax_row->addWidget(new QLabel(QStringLiteral("   2. Thuế suất TNDN:")));
     cit_rate_input = new QDoubleSpinBox;
     cit_rate_input->setRange(0, 50);
     cit_rate_input->setDecimals(0);
     cit_rate_input->setSuffix(QStringLiteral(" %"));
     cit_rate_input->setValue(20);
-    tax_row->addWidget(cit_rate_input);
+    tax_row->addWidget(labelled(QStringLiteral("   2. Thuế suất TNDN:"), cit_rate_input));
     auto* suggest_button = new QPushButton(QStringLiteral("Gợi ý"));
     connect(suggest_button, &QPushButton::clicked, this,
             [this] { guard(this, QStringLiteral("Lỗi"), [this] { suggest_cit_rate(); }); });
@@ -73,8 +76,7 @@ ClosingTab::ClosingTab(db::Connection& conn, QWidget* parent) : QWidget(parent),
     auto* cit_button = new QPushButton(QStringLiteral("Tạm tính thuế TNDN (Nợ 821/Có 3334)..."));
     connect(cit_button, &QPushButton::clicked, this, [this] { post_cit(); });
     tax_row->addWidget(cit_button);
-    tax_row->addStretch();
-    layout->addLayout(tax_row);
+    layout->addWidget(tax_box);
 
     todo_label = new QLabel;
     todo_label->setWordWrap(true);
@@ -82,6 +84,7 @@ ClosingTab::ClosingTab(db::Connection& conn, QWidget* parent) : QWidget(parent),
     layout->addWidget(todo_label);
     check_label = new QLabel;
     check_label->setWordWrap(true);
+    check_label->setTextFormat(Qt::PlainText);
     check_label->setStyleSheet(QStringLiteral("color: #b35900;"));
     layout->addWidget(check_label);
 

@@ -45,7 +45,7 @@ void fill_recent(db::Connection& conn, QComboBox* combo, int limit) {
                        r.integer(QStringLiteral("id")));
 }
 
-QLabel* note_label(const QString& text) {
+QLabel* wrapped_note(const QString& text) {
     auto* note = new QLabel(text);
     note->setWordWrap(true);
     return note;
@@ -57,7 +57,7 @@ QString or_default(const QString& text, const QString& fallback) {
 }
 
 // The row of buttons under a form, at its left.
-QHBoxLayout* button_row(std::initializer_list<QPushButton*> buttons) {
+QHBoxLayout* buttons_at_left(std::initializer_list<QPushButton*> buttons) {
     auto* row = new QHBoxLayout;
     for (QPushButton* b : buttons) row->addWidget(b);
     row->addStretch();
@@ -89,7 +89,7 @@ void reload_recent_vouchers(db::Connection& conn, QComboBox* combo) {
 
 VoidInvoiceTab::VoidInvoiceTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(note_label(QStringLiteral(
+    layout->addWidget(wrapped_note(QStringLiteral(
         "Chọn chứng từ đã lập cần hủy. Hệ thống sẽ tự lập bút toán đảo ngược toàn bộ định khoản và hoàn trả kho "
         "(nếu có), không xóa chứng từ gốc (để giữ dấu vết kiểm toán).")));
     voucher_combo = new QComboBox;
@@ -102,9 +102,9 @@ VoidInvoiceTab::VoidInvoiceTab(db::Connection& conn, QWidget* parent) : QWidget(
     form->addRow(QStringLiteral("Lý do:"), description_input);
     layout->addLayout(form);
     layout->addLayout(
-        button_row({button(this, QStringLiteral("Tải lại danh sách"),
-                           [this] { guard(this, QStringLiteral("Không thể tải"), [this] { reload(); }); }),
-                    button(this, QStringLiteral("Lập hóa đơn hủy"), [this] { save(); })}));
+        buttons_at_left({button(this, QStringLiteral("Tải lại danh sách"),
+                                [this] { guard(this, QStringLiteral("Không thể tải"), [this] { reload(); }); }),
+                         button(this, QStringLiteral("Lập hóa đơn hủy"), [this] { save(); })}));
     layout->addStretch();
     load_when_shown({this}, QStringLiteral("Không thể tải"), [this] { reload(); });
 }
@@ -135,7 +135,7 @@ void VoidInvoiceTab::save() {
 
 SupplementInvoiceTab::SupplementInvoiceTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(note_label(
+    layout->addWidget(wrapped_note(
         QStringLiteral("Điều chỉnh tăng/giảm giá trị so với 1 chứng từ đã lập trước đó (vd: phát hiện sai giá bán "
                        "sau khi đã xuất hóa đơn).")));
     voucher_combo = new QComboBox;
@@ -154,9 +154,9 @@ SupplementInvoiceTab::SupplementInvoiceTab(db::Connection& conn, QWidget* parent
     form->addRow(QStringLiteral("Lý do:"), description_input);
     layout->addLayout(form);
     layout->addLayout(
-        button_row({button(this, QStringLiteral("Tải lại danh sách"),
-                           [this] { guard(this, QStringLiteral("Không thể tải"), [this] { reload(); }); }),
-                    button(this, QStringLiteral("Lập hóa đơn bổ sung"), [this] { save(); })}));
+        buttons_at_left({button(this, QStringLiteral("Tải lại danh sách"),
+                                [this] { guard(this, QStringLiteral("Không thể tải"), [this] { reload(); }); }),
+                         button(this, QStringLiteral("Lập hóa đơn bổ sung"), [this] { save(); })}));
     layout->addStretch();
     load_when_shown({this}, QStringLiteral("Không thể tải"), [this] { reload(); });
 }
@@ -196,7 +196,7 @@ OffBalanceTab::OffBalanceTab(db::Connection& conn, AccountList list, const QStri
         for (const auto& [code, name] : gle::OFF_BALANCE_ACCOUNTS)
             accounts.emplace_back(QString::fromUtf8(code), QString::fromUtf8(name));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(note_label(
+    layout->addWidget(wrapped_note(
         note_text.isEmpty()
             ? QStringLiteral("Ghi nhận theo dõi các khoản ngoài bảng cân đối kế toán (tài sản thuê ngoài, hàng giữ "
                              "hộ, ngoại tệ...). Không ảnh hưởng đến Bảng cân đối kế toán / Kết quả kinh doanh.")
@@ -221,7 +221,7 @@ OffBalanceTab::OffBalanceTab(db::Connection& conn, AccountList list, const QStri
     form->addRow(QStringLiteral("Ngày:"), date_input);
     form->addRow(QStringLiteral("Diễn giải:"), description_input);
     layout->addLayout(form);
-    layout->addLayout(button_row({button(this, QStringLiteral("Lập chứng từ ngoài bảng"), [this] { save(); })}));
+    layout->addLayout(buttons_at_left({button(this, QStringLiteral("Lập chứng từ ngoài bảng"), [this] { save(); })}));
     load_when_shown({this}, QStringLiteral("Không thể tải"), [this] { reload(); });
 }
 

@@ -12,6 +12,7 @@
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/line_grid.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/prompts.h"
@@ -78,8 +79,9 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
         layout->addWidget(hint_label);
     }
 
-    // Header.
+    // Header: five rows, so that the lines below have room.
     header_form = new QFormLayout;
+    header_form->setVerticalSpacing(4);
     voucher_no_input = new QLineEdit;
     date_input = date_box(app_clock::today(), 115);
     description_input = make_line_edit(QStringLiteral("Diễn giải nghiệp vụ"));
@@ -93,21 +95,19 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     type_no_row->addWidget(caption_label);
     type_no_row->addWidget(new QLabel(QStringLiteral("Số chứng từ:")));
     type_no_row->addWidget(voucher_no_input, 1);
+    type_no_row->addWidget(new QLabel(QStringLiteral("Ngày chứng từ:")));
+    type_no_row->addWidget(date_input);
     header_form->addRow(type_no_row);
 
     add_partner_btn = new QPushButton(QStringLiteral("+ Đối tượng mới..."));
+    partner_tax_code_display = _party.partner_tax_code_display;
+    partner_address_display = _party.partner_address_display;
     auto* date_partner_row = new QHBoxLayout;
-    date_partner_row->addWidget(new QLabel(QStringLiteral("Ngày chứng từ:")));
-    date_partner_row->addWidget(date_input, 1);
     date_partner_row->addWidget(new QLabel(QStringLiteral("Đối tượng (KH/NCC):")));
     date_partner_row->addWidget(partner_input, 1);
     date_partner_row->addWidget(add_partner_btn);
+    date_partner_row->addLayout(_party.partner_info_row(), 1);
     header_form->addRow(date_partner_row);
-
-    partner_tax_code_display = _party.partner_tax_code_display;
-    partner_address_display = _party.partner_address_display;
-    auto* partner_info_row = _party.partner_info_row();
-    header_form->addRow(partner_info_row);
 
     connect(partner_input, &QComboBox::currentIndexChanged, this,
             [this] { guard(this, QStringLiteral("Lỗi"), [this] { update_partner_info(); }); });
@@ -122,21 +122,21 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     contact_person_input = _party.contact_person_input;
     header_form->addRow(_party.due_row());
     transaction_address_input = _party.transaction_address_input;
-    header_form->addRow(QStringLiteral("Địa chỉ giao dịch:"), transaction_address_input);
-    header_form->addRow(QStringLiteral("Diễn giải:"), description_input);
+    auto* text_row = new QHBoxLayout;
+    text_row->addWidget(transaction_address_input, 1);
+    text_row->addWidget(new QLabel(QStringLiteral("Diễn giải:")));
+    text_row->addWidget(description_input, 2);
+    header_form->addRow(QStringLiteral("Địa chỉ giao dịch:"), text_row);
     layout->addLayout(header_form);
 
-    // Copy, lines, totals, save.
+    // Copy (on the toolbar), lines, totals, save.
     copy_btn = new QPushButton(QStringLiteral("Sao chép từ chứng từ đã có..."));
-    auto* copy_row = new QHBoxLayout;
-    copy_row->addWidget(copy_btn);
-    copy_row->addStretch();
-    layout->addLayout(copy_row);
+    toolbar->add_extra_widget(copy_btn);
 
     lines_table = new QTableWidget(0, 5);
     lines_table->setHorizontalHeaderLabels(JOURNAL_LINE_HEADERS);
     lines_table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Interactive);
-    lines_table->setMinimumHeight(140);
+    make_line_grid(lines_table, 4);
     layout->addWidget(lines_table);
 
     add_line_btn = new QPushButton(QStringLiteral("+ Thêm dòng"));
@@ -145,20 +145,18 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     btn_row->addWidget(add_line_btn);
     btn_row->addWidget(del_line_btn);
     btn_row->addStretch();
+    // Saving stands right under the lines, on the row of their buttons.
+    save_btn = new QPushButton(QStringLiteral("Lưu chứng từ"));
+    cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
+    cancel_edit_btn->hide();
+    btn_row->addWidget(save_btn, 1);
+    btn_row->addWidget(cancel_edit_btn);
     layout->addLayout(btn_row);
 
     totals_footer = new TotalsFooter(
         {{QStringLiteral("debit"), QStringLiteral("Tổng Nợ")}, {QStringLiteral("credit"), QStringLiteral("Tổng Có")}},
         2);
     layout->addWidget(totals_footer);
-
-    save_btn = new QPushButton(QStringLiteral("Lưu chứng từ"));
-    cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
-    cancel_edit_btn->hide();
-    auto* save_row = new QHBoxLayout;
-    save_row->addWidget(save_btn, 1);
-    save_row->addWidget(cancel_edit_btn);
-    layout->addLayout(save_row);
 
     attachments_widget = new VoucherAttachmentsWidget(conn);
     layout->addWidget(attachments_widget);

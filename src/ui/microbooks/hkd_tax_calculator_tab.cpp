@@ -90,6 +90,7 @@ HkdTaxCalculatorTab::HkdTaxCalculatorTab(QWidget* parent) : QWidget(parent) {
     layout->addWidget(calculate_button);
     result_label = new QLabel;
     result_label->setWordWrap(true);
+    result_label->setTextFormat(Qt::PlainText);
     result_label->setStyleSheet(QStringLiteral("font-weight: bold;"));
     layout->addWidget(result_label);
     layout->addStretch();

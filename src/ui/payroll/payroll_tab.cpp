@@ -32,14 +32,14 @@
 namespace ui {
 namespace {
 
-const QString FAILURE_TITLE = QStringLiteral("Lỗi");
+const QString PAYROLL_FAILURE_TITLE = QStringLiteral("Lỗi");
 const QString SETTINGS_PAGE = QStringLiteral("Cấu hình BHXH");
 
-QTableWidgetItem* read_only(QTableWidgetItem* item) {
+QTableWidgetItem* read_only_item(QTableWidgetItem* item) {
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     return item;
 }
-QTableWidgetItem* read_only(const QString& text) { return read_only(new QTableWidgetItem(text)); }
+QTableWidgetItem* read_only_item(const QString& text) { return read_only_item(new QTableWidgetItem(text)); }
 
 // The active employees, by code as text (NV10 before NV2).
 std::vector<db::Row> active_employees(db::Connection& conn) {
@@ -97,7 +97,7 @@ EmployeesTab::EmployeesTab(db::Connection& conn) : conn(conn) {
                                                       dependents_input, expense_account_input, add_button})
         form->addWidget(w);
     layout->addLayout(form);
-    load_when_shown({this}, FAILURE_TITLE, [this] { reload(); });
+    load_when_shown({this}, PAYROLL_FAILURE_TITLE, [this] { reload(); });
 }
 
 void EmployeesTab::reload() {
@@ -141,7 +141,7 @@ void EmployeesTab::add_employee() {
     dept_input->setEditText(QString());
     position_input->clear();
     salary_input->clear();
-    guard(this, FAILURE_TITLE, [this] { reload(); });
+    guard(this, PAYROLL_FAILURE_TITLE, [this] { reload(); });
 }
 
 // ================================================================ month's payroll
@@ -155,7 +155,7 @@ PayrollTabInner::PayrollTabInner(db::Connection& conn) : conn(conn) {
     auto button = [this, top](const QString& text, void (PayrollTabInner::*action)()) {
         auto* b = new QPushButton(text);
         connect(b, &QPushButton::clicked, this,
-                [this, action] { guard(this, FAILURE_TITLE, [&] { (this->*action)(); }); });
+                [this, action] { guard(this, PAYROLL_FAILURE_TITLE, [&] { (this->*action)(); }); });
         top->addWidget(b);
         return b;
     };
@@ -175,7 +175,7 @@ PayrollTabInner::PayrollTabInner(db::Connection& conn) : conn(conn) {
     layout->addWidget(table);
     total_label = new QLabel;
     layout->addWidget(total_label);
-    load_when_shown({this}, FAILURE_TITLE, [this] { load_employees(); });
+    load_when_shown({this}, PAYROLL_FAILURE_TITLE, [this] { load_employees(); });
 }
 
 QString PayrollTabInner::current_period() const { return period_input->date().toString(QStringLiteral("yyyy-MM")); }
@@ -185,14 +185,14 @@ void PayrollTabInner::load_employees() {
     table->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < table->rowCount(); ++i) {
         const db::Row& e = rows[static_cast<size_t>(i)];
-        QTableWidgetItem* code = read_only(e.text(QStringLiteral("code")));
+        QTableWidgetItem* code = read_only_item(e.text(QStringLiteral("code")));
         code->setData(Qt::UserRole, e.integer(QStringLiteral("id")));
         table->setItem(i, CODE, code);
-        table->setItem(i, NAME, read_only(e.text(QStringLiteral("name"))));
+        table->setItem(i, NAME, read_only_item(e.text(QStringLiteral("name"))));
         table->setItem(i, WORK_DAYS, new QTableWidgetItem(numtext::g(payroll::STANDARD_WORK_DAYS)));
         table->setItem(i, ALLOWANCE, new QTableWidgetItem(QStringLiteral("0")));
-        for (int c = GROSS; c <= NET; ++c) table->setItem(i, c, read_only(QString()));
-        table->setItem(i, DEPENDENTS, read_only(numtext::integer(e.integer(QStringLiteral("dependents")))));
+        for (int c = GROSS; c <= NET; ++c) table->setItem(i, c, read_only_item(QString()));
+        table->setItem(i, DEPENDENTS, read_only_item(numtext::integer(e.integer(QStringLiteral("dependents")))));
     }
 }
 
@@ -235,14 +235,14 @@ void PayrollTabInner::compute() {
     for (int r = 0; r < table->rowCount(); ++r) {
         const auto found = by_employee.find(row_employee_id(table, r));
         if (found == by_employee.end()) {
-            for (int c = GROSS; c <= NET; ++c) table->setItem(r, c, read_only(QStringLiteral("(đã lập kỳ này)")));
+            for (int c = GROSS; c <= NET; ++c) table->setItem(r, c, read_only_item(QStringLiteral("(đã lập kỳ này)")));
             continue;
         }
         const payroll::PayrollResult& result = *found->second;
-        table->setItem(r, GROSS, read_only(money_item(result.gross_salary)));
-        table->setItem(r, EMPLOYEE_INSURANCE, read_only(money_item(result.employee_insurance)));
-        table->setItem(r, TAX, read_only(money_item(result.personal_income_tax)));
-        table->setItem(r, NET, read_only(money_item(result.net_salary)));
+        table->setItem(r, GROSS, read_only_item(money_item(result.gross_salary)));
+        table->setItem(r, EMPLOYEE_INSURANCE, read_only_item(money_item(result.employee_insurance)));
+        table->setItem(r, TAX, read_only_item(money_item(result.personal_income_tax)));
+        table->setItem(r, NET, read_only_item(money_item(result.net_salary)));
         total += result.net_salary;
     }
     total_label->setText(QStringLiteral("Tổng thực lĩnh kỳ %1: %2").arg(period, numtext::money(total)));
@@ -303,7 +303,7 @@ BhxhSettingsTab::BhxhSettingsTab(db::Connection& conn) : conn(conn) {
     button_row->addStretch();
     layout->addLayout(button_row);
     layout->addStretch();
-    load_when_shown({this}, FAILURE_TITLE, [this] { reload(); });
+    load_when_shown({this}, PAYROLL_FAILURE_TITLE, [this] { reload(); });
 }
 
 void BhxhSettingsTab::reload() {

@@ -13,8 +13,9 @@ std::vector<ReportColumn> account_line_columns(const QString& debit, const QStri
             amount_column(credit)};
 }
 
-AccountLines::AccountLines(ReportRows& rows, const QString& account, double opening, const QString& heading)
-    : rows_(rows), account_(account.toUtf8()), opening_(opening) {
+AccountLines::AccountLines(ReportRows& rows, const QString& account, double opening, const QString& heading,
+                           account_books::Codes codes)
+    : rows_(rows), account_(account.toUtf8()), codes_(codes), opening_(opening) {
     if (!heading.isEmpty()) rows.text(0, heading);
     rows.text(2, QStringLiteral("Số dư đầu kỳ"));
     if (opening >= 0)
@@ -25,8 +26,8 @@ AccountLines::AccountLines(ReportRows& rows, const QString& account, double open
 }
 
 void AccountLines::add(const account_books::LineView& line) {
-    const account_books::PageSides sides =
-        account_books::page_sides(line, std::string_view(account_.constData(), static_cast<size_t>(account_.size())));
+    const account_books::PageSides sides = account_books::page_sides(
+        line, std::string_view(account_.constData(), static_cast<size_t>(account_.size())), codes_);
     rows_.text(0, line.voucher_date).text(1, line.voucher_no).text(2, line.description).text(3, sides.counter_account);
     if (sides.debit) {
         rows_.number(4, line.amount);

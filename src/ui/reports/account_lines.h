@@ -23,7 +23,9 @@ class AccountLines {
 public:
     // Writes the opening row: "Số dư đầu kỳ", a debit opening under "Nợ"
     // (zero too), a credit one under "Có"; `heading` in the date column.
-    AccountLines(ReportRows& rows, const QString& account, double opening, const QString& heading = QString());
+    // `codes` says which codes of the lines name the account (page_sides).
+    AccountLines(ReportRows& rows, const QString& account, double opening, const QString& heading = QString(),
+                 account_books::Codes codes = account_books::Codes::exact);
 
     void add(const account_books::LineView& line);
 
@@ -33,6 +35,7 @@ public:
 private:
     ReportRows& rows_;
     QByteArray account_;
+    account_books::Codes codes_;
     double opening_;
     double debit_ = 0;
     double credit_ = 0;

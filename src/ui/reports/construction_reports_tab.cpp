@@ -211,17 +211,19 @@ std::optional<ReportQuery> ProjectPartnerLedgerReport::load() {
             const QString debit = r.text(QStringLiteral("debit_account"));
             const QString credit = r.text(QStringLiteral("credit_account"));
             const double amount = r.real(QStringLiteral("amount"));
+            // The account's side is the one on it or on a sub-account of it.
+            const bool on_debit = debit.startsWith(account);
             rows.text(0, r.text(QStringLiteral("voucher_date")))
                 .text(1, r.text(QStringLiteral("voucher_no")))
                 .text(2, r.text(QStringLiteral("description")))
-                .text(3, debit == account ? credit : debit);
+                .text(3, on_debit ? credit : debit);
             // A line with the account on both sides counts on both, so the
             // closing stays the next period's opening.
-            if (debit == account) {
+            if (on_debit) {
                 rows.number(4, amount);
                 debit_total += amount;
             }
-            if (credit == account) {
+            if (credit.startsWith(account)) {
                 rows.number(5, amount);
                 credit_total += amount;
             }

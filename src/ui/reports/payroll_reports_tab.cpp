@@ -121,7 +121,7 @@ const SheetSpec& spec_of(PayrollSheet sheet) {
     return INSURANCE;
 }
 
-ReportExport export_of(const char* title, const char* file) {
+ReportExport payroll_export(const char* title, const char* file) {
     const QString stem = QString::fromUtf8(file);
     return {QString::fromUtf8(title), QString(), stem + QStringLiteral(".pdf"), stem + QStringLiteral(".xlsx"),
             QString()};
@@ -138,7 +138,7 @@ EmployeeListReport::EmployeeListReport(db::Connection& conn, QWidget* parent) : 
     setup.columns = {text_column(QStringLiteral("Mã NV")),          text_column(QStringLiteral("Họ tên")),
                      text_column(QStringLiteral("Bộ phận")),        text_column(QStringLiteral("Chức vụ")),
                      amount_column(QStringLiteral("Lương cơ bản")), text_column(QStringLiteral("Số người PT"))};
-    setup.exports = export_of("DANH SÁCH NHÂN VIÊN", "danh_sach_nhan_vien");
+    setup.exports = payroll_export("DANH SÁCH NHÂN VIÊN", "danh_sach_nhan_vien");
     build(std::move(setup));
 }
 
@@ -167,7 +167,7 @@ PayrollSheetReport::PayrollSheetReport(db::Connection& conn, PayrollSheet sheet,
     setup.year = Year::ignored;
     setup.columns = spec.columns;
     setup.label = Label::summary;
-    setup.exports = export_of(spec.title, spec.file);
+    setup.exports = payroll_export(spec.title, spec.file);
     build(std::move(setup));
 }
 
@@ -197,7 +197,7 @@ EmployeeSalaryCardReport::EmployeeSalaryCardReport(db::Connection& conn, QWidget
     setup.columns = {text_column(QStringLiteral("Kỳ")),        quantity_column(QStringLiteral("Ngày công"), 1),
                      amount_column(QStringLiteral("Phụ cấp")), amount_column(QStringLiteral("Lương gộp")),
                      amount_column(QStringLiteral("BH+Thuế")), amount_column(QStringLiteral("Thực lĩnh"))};
-    setup.exports = export_of("THẺ LƯƠNG NHÂN VIÊN", "the_luong_nv");
+    setup.exports = payroll_export("THẺ LƯƠNG NHÂN VIÊN", "the_luong_nv");
     build(std::move(setup));
 }
 
@@ -241,7 +241,7 @@ PayrollSummaryByPeriodReport::PayrollSummaryByPeriodReport(db::Connection& conn,
                      amount_column(QStringLiteral("Thuế TNCN")),
                      amount_column(QStringLiteral("Thực lĩnh"))};
     setup.label = Label::summary;
-    setup.exports = export_of("TỔNG HỢP LƯƠNG THEO KỲ", "tong_hop_luong_theo_ky");
+    setup.exports = payroll_export("TỔNG HỢP LƯƠNG THEO KỲ", "tong_hop_luong_theo_ky");
     build(std::move(setup));
 }
 

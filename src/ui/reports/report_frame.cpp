@@ -38,6 +38,7 @@ QDate first_of_month(const QDate& day) { return QDate(day.year(), day.month(), 1
 QLabel* report_note(const QString& text) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -127,11 +128,14 @@ void ReportFrame::build(Setup setup) {
     loading_row->addStretch();
     layout->addLayout(loading_row);
 
+    // The loads' labels may quote names from the books.
     if (setup.label == Label::total) {
         total_label = new QLabel();
+        total_label->setTextFormat(Qt::PlainText);
         layout->addWidget(total_label);
     } else if (setup.label == Label::summary) {
         summary_label = new QLabel();
+        summary_label->setTextFormat(Qt::PlainText);
         layout->addWidget(summary_label);
     }
 

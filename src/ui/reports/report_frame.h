@@ -82,8 +82,9 @@ inline QString xlsx_name_for(QString pdf_name) {
     return pdf_name + QStringLiteral(".xlsx");
 }
 
-// A word-wrapped note (rich text allowed), as report screens and hosts show
-// them above their tables.
+// A word-wrapped note in plain text, as report screens and hosts show them
+// above their tables (a note with markup of the program's own sets rich
+// text on it).
 QLabel* report_note(const QString& text);
 
 class ReportFrame : public QWidget, public TakesFiscalYear {

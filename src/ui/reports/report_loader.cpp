@@ -76,7 +76,7 @@ void read_in_parts(db::Connection& conn, ReportRows& rows, int parts, const Part
         Part* p = part.get();
         part->worker = std::thread([&, p, index] {
             try {
-                const std::unique_ptr<db::Connection> own = db::get_read_only_connection(path);
+                const std::unique_ptr<db::Connection> own = db::get_read_only_connection(path, &stop);
                 sqlite3_progress_handler(own->getHandle(), STEPS_BETWEEN_CHECKS, stop_flag_set, &stop);
                 read(*own, index, p->rows);
             } catch (...) {
@@ -178,7 +178,7 @@ void ReportLoader::start(ReportQuery query, Finished finished) {
         try {
             std::unique_ptr<db::Connection> own;
             if (!in_place) {
-                own = db::get_read_only_connection(path);
+                own = db::get_read_only_connection(path, &run->cancelled);
                 sqlite3_progress_handler(own->getHandle(), STEPS_BETWEEN_CHECKS, stop_flag_set, &run->cancelled);
             }
             ReportRows rows(columns);

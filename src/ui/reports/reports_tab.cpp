@@ -76,10 +76,14 @@ std::optional<ReportQuery> AccountDetailReport::load() {
     const QString code = account_code();
     if (code.isEmpty()) return std::nullopt;
     const auto [from, to] = period();
-    return [code, from, to](db::Connection& conn, ReportRows& rows) {
-        AccountLines lines(rows, code, account_books::ledger_opening(conn, code, from));
-        account_books::ledger_lines(conn, code, from, to,
-                                    [&](const account_books::LineView& line) { lines.add(line); });
+    // A book fixed to an account reads its sub-accounts too; a picked account
+    // is read alone, its sub-accounts being choices of their own.
+    const account_books::Codes codes =
+        page.preset_account.isEmpty() ? account_books::Codes::exact : account_books::Codes::with_sub_accounts;
+    return [code, from, to, codes](db::Connection& conn, ReportRows& rows) {
+        AccountLines lines(rows, code, account_books::ledger_opening(conn, code, from, codes), QString(), codes);
+        account_books::ledger_lines(
+            conn, code, from, to, [&](const account_books::LineView& line) { lines.add(line); }, codes);
         return lines.finish();
     };
 }
@@ -179,7 +183,8 @@ std::optional<ReportQuery> PartnerLedgerReport::load() {
     const qint64 partner_id = partner.toLongLong();
     const auto [from, to] = period();
     return [partner_id, account, from, to](db::Connection& conn, ReportRows& rows) {
-        AccountLines page(rows, account, account_books::partner_opening(conn, partner_id, account, from));
+        AccountLines page(rows, account, account_books::partner_opening(conn, partner_id, account, from), QString(),
+                          account_books::Codes::with_sub_accounts);
         account_books::partner_lines(conn, partner_id, account, from, to,
                                      [&](const account_books::LineView& line) { page.add(line); });
         return page.finish();

@@ -68,6 +68,7 @@ GlobalSearchDialog::GlobalSearchDialog(db::Connection& conn, GlobalSearchHandler
     layout->addWidget(results_table, 1);
 
     status_label = new QLabel(this);
+    status_label->setTextFormat(Qt::PlainText);  // quotes what was typed
     layout->addWidget(status_label);
 
     auto* buttons = new QHBoxLayout;

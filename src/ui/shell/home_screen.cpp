@@ -4,9 +4,11 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/wrap_tab_widget.h"
+#include "ui/widgets/wrapped_rows.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -19,22 +21,26 @@ namespace {
 
 constexpr int SECTION_ROLE = Qt::UserRole;   // index of the section in nav_widgets
 constexpr int PAGE_ROLE = Qt::UserRole + 1;  // index of the page in the section's sub_tabs (child entries)
-constexpr int NAV_WIDTH = 270;
+constexpr int NAV_WIDTH = 250;
+// A row of the tree: the font's height and its padding.
+constexpr int NAV_ROW_EXTRA_HEIGHT = 18;
 
 }  // namespace
 
 HomeScreen::HomeScreen(const std::vector<NavItem>& nav_items, const QString& banner_text, const QString& logo_path,
                        db::Connection* conn, QWidget* parent)
     : QWidget(parent), conn(conn) {
-    // Banner: the logo, 32 pixels high, then the title.
+    // Banner: one line, the logo as high as the title's text, then the
+    // title; the screens below get the rest of the height.
     auto* banner = new QFrame(this);
     banner->setObjectName(QStringLiteral("bannerTitle"));
     auto* banner_layout = new QHBoxLayout(banner);
+    banner_layout->setContentsMargins(0, 0, 0, 0);
     if (!logo_path.isEmpty()) {
         QPixmap logo(logo_path);
         if (!logo.isNull()) {
             logo_label = new QLabel(banner);
-            logo_label->setPixmap(logo.scaledToHeight(32, Qt::SmoothTransformation));
+            logo_label->setPixmap(logo.scaledToHeight(fontMetrics().height() + 4, Qt::SmoothTransformation));
             banner_layout->addWidget(logo_label);
         }
     }
@@ -49,6 +55,9 @@ HomeScreen::HomeScreen(const std::vector<NavItem>& nav_items, const QString& ban
     nav_tree->setObjectName(QStringLiteral("sidebarNav"));
     nav_tree->setHeaderHidden(true);
     nav_tree->setColumnCount(1);
+    // Its one column is as wide as the tree, so a long name wraps in view.
+    nav_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    nav_tree->header()->setSectionResizeMode(QHeaderView::Stretch);
     page_stack = new QStackedWidget(this);
 
     for (int i = 0; i < static_cast<int>(nav_items.size()); ++i) {
@@ -60,6 +69,8 @@ HomeScreen::HomeScreen(const std::vector<NavItem>& nav_items, const QString& ban
         item->setData(0, SECTION_ROLE, i);
         if (WrapTabWidget* tabs = sub_tabs_of(widget)) {
             tabs->tabBar()->setVisible(false);  // the tree lists the pages instead
+            // Its pages take the whole page area: the tree frames them.
+            if (widget->layout()) widget->layout()->setContentsMargins(0, 0, 0, 0);
             for (int p = 0; p < tabs->count(); ++p) {
                 auto* child = new QTreeWidgetItem(item, QStringList{tabs->tabText(p)});
                 child->setToolTip(0, tabs->tabText(p));
@@ -75,8 +86,14 @@ HomeScreen::HomeScreen(const std::vector<NavItem>& nav_items, const QString& ban
             });
         }
     }
+    // A long page name wraps onto more lines of its row, at every font size.
+    keep_rows_wrapped(nav_tree, NAV_ROW_EXTRA_HEIGHT);
     connect(nav_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { _on_item_changed(current); });
+    // A click on a section's label shows its pages, as its arrow does.
+    connect(nav_tree, &QTreeWidget::itemClicked, this, [](QTreeWidgetItem* item) {
+        if (item->childCount() > 0) item->setExpanded(true);
+    });
 
     auto* nav_panel = new QWidget(this);
     nav_panel->setFixedWidth(NAV_WIDTH);
@@ -91,6 +108,8 @@ HomeScreen::HomeScreen(const std::vector<NavItem>& nav_items, const QString& ban
     body->addWidget(page_stack, 1);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
     layout->addWidget(banner);
     layout->addLayout(body, 1);
 

@@ -11,6 +11,7 @@
 #include "ui/admin/backup_tab.h"
 #include "ui/admin/feedback_dialog.h"
 #include "ui/admin/update_notifier.h"
+#include "ui/insights/dashboard_tab.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/change_password_dialog.h"
 #include "ui/shell/global_search_dialog.h"
@@ -227,6 +228,10 @@ void MainWindow::_auto_backup_done(const backup_restore::AutoBackupResult& made,
         }
     }
     statusBar()->showMessage(backup_note(result));
+    // The dashboard's finding about backups was read before this one was made.
+    if (result.status == backup_restore::AutoBackupResult::Status::Made)
+        for (QWidget* widget : nav_widgets)
+            if (auto* dashboard = dynamic_cast<DashboardTab*>(widget)) dashboard->reload_assistant();
     emit auto_backup_finished();
 }
 
@@ -476,15 +481,42 @@ void MainWindow::handle_assistant_action(const QString& action) {
     }
 }
 
+const QString MainWindow::SCREEN_DIALOG_SIZE_KEY = QStringLiteral("screen_dialog_size");
+
+QSize MainWindow::screen_dialog_size(const QRect& available, const std::optional<QString>& stored) {
+    QSize size(available.width() * SCREEN_DIALOG_WIDTH_PERCENT / 100,
+               available.height() * SCREEN_DIALOG_HEIGHT_PERCENT / 100);
+    if (stored) {
+        const QStringList parts = stored->split(QLatin1Char('x'));
+        bool width_ok = false, height_ok = false;
+        const int width = parts.size() == 2 ? parts[0].toInt(&width_ok) : 0;
+        const int height = parts.size() == 2 ? parts[1].toInt(&height_ok) : 0;
+        if (width_ok && height_ok && width > 0 && height > 0) size = QSize(width, height);
+    }
+    return size.boundedTo(available.size());
+}
+
 void MainWindow::open_widget_dialog(QWidget* widget, const QString& title) {
     {
         QDialog dialog(this);
         dialog.setWindowTitle(title);
         dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-        dialog.resize(SCREEN_DIALOG_WIDTH, SCREEN_DIALOG_HEIGHT);
+        QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, width(), height());
+        const QSize opened = screen_dialog_size(available, db::get_setting(conn, SCREEN_DIALOG_SIZE_KEY));
+        dialog.resize(opened);
         auto* layout = new QVBoxLayout(&dialog);
         layout->addWidget(widget);
         dialog.exec();
+        // The size the user gave it, for the next one (a restore may have
+        // taken the connection: the program is ending).
+        const QSize kept = dialog.size();
+        if (!connection_handed_over_ && !dialog.isMaximized() && kept != opened) {
+            guard(this, QStringLiteral("Không thể lưu"), [&] {
+                db::set_setting(conn, SCREEN_DIALOG_SIZE_KEY,
+                                QStringLiteral("%1x%2").arg(kept.width()).arg(kept.height()));
+            });
+        }
     }  // the dialog and its screen go as soon as it has closed
     // Catalogue entries changed in the dialog are offered at once (unless a
     // restore took the connection: the program is ending).

@@ -62,9 +62,13 @@ public:
     // Width and height at most, before the screen's available area limits them.
     static constexpr int PREFERRED_WIDTH = 1250;
     static constexpr int PREFERRED_HEIGHT = 760;
-    // The size of the screen dialog in which menu screens open.
-    static constexpr int SCREEN_DIALOG_WIDTH = 950;
-    static constexpr int SCREEN_DIALOG_HEIGHT = 650;
+    // The share of the screen's available area that the screen dialog, in
+    // which menu screens open, takes until the user sizes it, in percent.
+    static constexpr int SCREEN_DIALOG_WIDTH_PERCENT = 96;
+    static constexpr int SCREEN_DIALOG_HEIGHT_PERCENT = 92;
+    // The setting that keeps the size the user last gave the screen dialog,
+    // "<width>x<height>".
+    static const QString SCREEN_DIALOG_SIZE_KEY;
 
     // The status bar text while the automatic backup runs.
     static const QString AUTO_BACKUP_RUNNING_TEXT;
@@ -78,6 +82,10 @@ public:
 
     // The window size for a screen whose available area is `available`.
     static QSize size_for(const QRect& available);
+    // The opening size of the screen dialog on a screen whose available area
+    // is `available`: the `stored` size ("<width>x<height>") when it reads as
+    // one, else the share above of the area; never larger than the area.
+    static QSize screen_dialog_size(const QRect& available, const std::optional<QString>& stored);
     // The status bar text of what the automatic backup did; empty when it
     // did nothing.
     static QString backup_note(const backup_restore::AutoBackupResult& result);
@@ -131,8 +139,9 @@ public:
     // Assistant actions and the screen dialog.
     void handle_assistant_action(const QString& action);
     // Shows `widget` (newly built; the dialog takes it over) in a modal
-    // 950 x 650 dialog titled `title`; afterwards the home screen refreshes
-    // the section on view.
+    // dialog titled `title`, as large as screen_dialog_size gives; the size
+    // the dialog has when it closes is stored for the next one (not when
+    // maximised); afterwards the home screen refreshes the section on view.
     void open_widget_dialog(QWidget* widget, const QString& title);
 
     // Search, font size, password and log-out.

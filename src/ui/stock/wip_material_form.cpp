@@ -24,7 +24,7 @@
 namespace ui::inventory_tab {
 
 namespace {
-const QString LOAD_FAILED_TITLE = QStringLiteral("Lỗi");
+const QString MATERIAL_LOAD_FAILED_TITLE = QStringLiteral("Lỗi");
 }
 
 QString stock_line(db::Connection& conn, std::optional<qint64>, qint64 item_id) {
@@ -43,8 +43,8 @@ QString returnable_line(double issued_qty, double returned_qty) {
 WipMaterialForm::WipMaterialForm(db::Connection& conn, WipMaterialConfig config)
     : conn(conn), config(std::move(config)) {
     auto* layout = new QVBoxLayout(this);
-    toolbar =
-        new VoucherToolBar([this] { guard(this, LOAD_FAILED_TITLE, [this] { reset_form(); }); }, [this] { save(); });
+    toolbar = new VoucherToolBar([this] { guard(this, MATERIAL_LOAD_FAILED_TITLE, [this] { reset_form(); }); },
+                                 [this] { save(); });
     layout->addWidget(toolbar);
 
     target_combo = new QComboBox;
@@ -73,7 +73,7 @@ WipMaterialForm::WipMaterialForm(db::Connection& conn, WipMaterialConfig config)
     connect(item_combo, &QComboBox::currentIndexChanged, this, [this] { update_info(); });
     if (this->config.line_follows_target)
         connect(target_combo, &QComboBox::currentIndexChanged, this, [this] { update_info(); });
-    load_when_shown({this}, LOAD_FAILED_TITLE, [this] {
+    load_when_shown({this}, MATERIAL_LOAD_FAILED_TITLE, [this] {
         load_targets();
         load_items();
         update_info();

@@ -2,6 +2,7 @@
 #include "ui/trading/goods_lines.h"
 
 #include "ui/trading/trading_tab.h"
+#include "ui/widgets/line_grid.h"
 #include "ui/widgets/number_box.h"
 
 #include <QCheckBox>
@@ -36,9 +37,10 @@ W* cell(const QTableWidget* table, int row, int column) {
 }  // namespace
 
 QTableWidget* make_table(const QStringList& more_headers) {
+    // The two long headers on two lines each, for the item's room.
     const QStringList headers = QStringList{QStringLiteral("Vật tư/Hàng hóa"), QStringLiteral("Kho"),
-                                            QStringLiteral("Số lượng"),        QStringLiteral("Đơn giá (chưa VAT)"),
-                                            QStringLiteral("Thuế suất GTGT"),  QStringLiteral("Số lô")} +
+                                            QStringLiteral("Số lượng"),        QStringLiteral("Đơn giá\n(chưa VAT)"),
+                                            QStringLiteral("Thuế suất\nGTGT"), QStringLiteral("Số lô")} +
                                 more_headers;
     auto* table = new QTableWidget(0, static_cast<int>(headers.size()));
     table->setHorizontalHeaderLabels(headers);
@@ -48,7 +50,7 @@ QTableWidget* make_table(const QStringList& more_headers) {
     table->setColumnWidth(ITEM, 220);
     table->setColumnWidth(WAREHOUSE, 130);
     table->setColumnWidth(VAT, 110);
-    table->setMinimumHeight(140);
+    make_line_grid(table);
     return table;
 }
 

@@ -46,7 +46,7 @@ namespace ui {
 
 namespace {
 
-const QString ISO = QStringLiteral("yyyy-MM-dd");
+const QString PURCHASE_DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
 const QString NEW_SAVE_TEXT = QStringLiteral("Lập phiếu nhập mua");
 
 // The line table's columns: the shared ones, then the expiry date and the
@@ -54,7 +54,7 @@ const QString NEW_SAVE_TEXT = QStringLiteral("Lập phiếu nhập mua");
 using enum goods_lines::Column;
 enum { EXPIRY = LOT + 1, ADD_ITEM };
 
-std::optional<qint64> current_id(const QComboBox* combo) {
+std::optional<qint64> chosen_id(const QComboBox* combo) {
     if (!combo) return std::nullopt;
     const QVariant data = combo->currentData();
     if (data.isNull() || !data.isValid()) return std::nullopt;
@@ -99,6 +99,7 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     partner_debt_label = new QLabel(QString());
     partner_debt_label->setWordWrap(true);
     partner_debt_label->setStyleSheet(QStringLiteral("color:#b45309;"));
+    partner_debt_label->hide();
     date_input = date_box(app_clock::today(), 115);
     invoice_date_input = party.invoice_date_input;
     invoice_no_input = party.invoice_no_input;
@@ -114,9 +115,11 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     transaction_address_input = party.transaction_address_input;
     description_input = new QLineEdit;
 
+    // The header keeps to six rows, so that the lines below have room.
     header_form = new QFormLayout;
+    header_form->setVerticalSpacing(4);
+    _partner_row->addLayout(party.partner_info_row(QStringLiteral("MST NCC:"), QStringLiteral("Địa chỉ NCC:")), 1);
     header_form->addRow(label("Nhà cung cấp:"), _partner_row);
-    header_form->addRow(party.partner_info_row(QStringLiteral("MST NCC:"), QStringLiteral("Địa chỉ NCC:")));
     header_form->addRow(partner_debt_label);
     auto* dates_row = new QHBoxLayout;
     dates_row->addWidget(label("Ngày chứng từ:"));
@@ -140,8 +143,11 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     header_form->addRow(dept_row);
     header_form->addRow(party.due_row());
     header_form->addRow(pay_row);
-    header_form->addRow(label("Địa chỉ giao dịch:"), transaction_address_input);
-    header_form->addRow(label("Diễn giải:"), description_input);
+    auto* text_row = new QHBoxLayout;
+    text_row->addWidget(transaction_address_input, 1);
+    text_row->addWidget(label("Diễn giải:"));
+    text_row->addWidget(description_input, 2);
+    header_form->addRow(label("Địa chỉ giao dịch:"), text_row);
     // Connected once the combo holds its blank entry: building runs nothing.
     connect(partner_combo, &QComboBox::currentIndexChanged, this, [this] { act(&PurchaseInTab::update_partner_info); });
 
@@ -158,6 +164,14 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     btn_row->addWidget(add_line_btn);
     btn_row->addWidget(del_line_btn);
     btn_row->addStretch(1);
+    // Saving stands right under the lines, on the row of their buttons.
+    save_btn = new QPushButton(NEW_SAVE_TEXT);
+    cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
+    cancel_edit_btn->hide();
+    connect(save_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::save); });
+    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::cancel_edit); });
+    btn_row->addWidget(save_btn, 1);
+    btn_row->addWidget(cancel_edit_btn);
     layout->addLayout(btn_row);
 
     totals_footer = new TotalsFooter({{QStringLiteral("goods"), QStringLiteral("Tiền hàng")},
@@ -165,16 +179,6 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
                                       {QStringLiteral("total"), QStringLiteral("Tổng thanh toán")}},
                                      3);
     layout->addWidget(totals_footer);
-
-    auto* save_row = new QHBoxLayout;
-    save_btn = new QPushButton(NEW_SAVE_TEXT);
-    cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
-    cancel_edit_btn->hide();
-    connect(save_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::save); });
-    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::cancel_edit); });
-    save_row->addWidget(save_btn, 1);
-    save_row->addWidget(cancel_edit_btn);
-    layout->addLayout(save_row);
 
     add_line();
     // The receipts themselves are read by their list, a page of its own.
@@ -250,7 +254,7 @@ void PurchaseInTab::edit_voucher(qint64 voucher_id) {
         const int index = find_entry(partner_combo, *partner);
         if (index >= 0) partner_combo->setCurrentIndex(index);
     }
-    date_input->setDate(QDate::fromString(voucher->text(QStringLiteral("voucher_date")), ISO));
+    date_input->setDate(QDate::fromString(voucher->text(QStringLiteral("voucher_date")), PURCHASE_DATE_FORMAT));
     select_data(department_combo, (*voucher)[QStringLiteral("department")], 0);
     select_data(cost_item_combo, (*voucher)[QStringLiteral("cost_item")], 0);
     select_data(contract_combo, (*voucher)[QStringLiteral("contract_id")], 0);
@@ -258,10 +262,10 @@ void PurchaseInTab::edit_voucher(qint64 voucher_id) {
     invoice_serial_input->setText(voucher->text(QStringLiteral("invoice_serial")));
     if (const auto invoice_date = voucher->opt_text(QStringLiteral("invoice_date"));
         invoice_date && !invoice_date->isEmpty())
-        invoice_date_input->setDate(QDate::fromString(*invoice_date, ISO));
+        invoice_date_input->setDate(QDate::fromString(*invoice_date, PURCHASE_DATE_FORMAT));
     const QString due = voucher->text(QStringLiteral("due_date"));
     has_due_date_check->setChecked(!due.isEmpty());
-    if (!due.isEmpty()) due_date_input->setDate(QDate::fromString(due, ISO));
+    if (!due.isEmpty()) due_date_input->setDate(QDate::fromString(due, PURCHASE_DATE_FORMAT));
     contact_person_input->setText(voucher->text(QStringLiteral("contact_person")));
     transaction_address_input->setText(voucher->text(QStringLiteral("transaction_address")));
     description_input->setText(voucher->text(QStringLiteral("description")));
@@ -290,7 +294,8 @@ void PurchaseInTab::edit_voucher(qint64 voucher_id) {
         if (const auto lot = move.opt_text(QStringLiteral("lot_no")))
             qobject_cast<QLineEdit*>(lines_table->cellWidget(r, LOT))->setText(*lot);
         if (const auto expiry = move.opt_text(QStringLiteral("expiry_date")); expiry && !expiry->isEmpty())
-            qobject_cast<QDateEdit*>(lines_table->cellWidget(r, EXPIRY))->setDate(QDate::fromString(*expiry, ISO));
+            qobject_cast<QDateEdit*>(lines_table->cellWidget(r, EXPIRY))
+                ->setDate(QDate::fromString(*expiry, PURCHASE_DATE_FORMAT));
     }
     if (lines.empty()) add_line();
 
@@ -314,7 +319,7 @@ void PurchaseInTab::cancel_edit() {
 // ---------------------------------------------------------------- supplier details and due date
 
 void PurchaseInTab::update_partner_info() {
-    const std::optional<qint64> partner_id = current_id(partner_combo);
+    const std::optional<qint64> partner_id = chosen_id(partner_combo);
     trading_tab::show_partner_details(conn, partner_id, partner_tax_code_display, partner_address_display,
                                       partner_debt_label);
     suggest_due_date(partner_id);
@@ -376,7 +381,7 @@ void PurchaseInTab::filter_item_combo_for_row(int row) {
 
 void PurchaseInTab::suggest_price_for_combo(QComboBox* item_combo) {
     goods_lines::suggest_price(lines_table, item_combo, QStringLiteral("giá nhập gần nhất"), [this](qint64 item_id) {
-        return smart_assistant::last_purchase_price(conn, item_id, current_id(partner_combo));
+        return smart_assistant::last_purchase_price(conn, item_id, chosen_id(partner_combo));
     });
 }
 
@@ -404,7 +409,7 @@ void PurchaseInTab::update_total() {
 
 void PurchaseInTab::save() {
     // 1. The supplier.
-    const std::optional<qint64> partner_id = current_id(partner_combo);
+    const std::optional<qint64> partner_id = chosen_id(partner_combo);
     if (!partner_id) {
         prompts().warning(this, QStringLiteral("Chưa chọn nhà cung cấp"),
                           QStringLiteral("Nhà cung cấp chưa có trong danh mục hoặc chưa được chọn - gõ tìm rồi chọn "
@@ -463,7 +468,7 @@ void PurchaseInTab::save() {
     }
 
     // 8-9. What looks unusual against the earlier purchases.
-    const QString date = date_input->date().toString(ISO);
+    const QString date = date_input->date().toString(PURCHASE_DATE_FORMAT);
     const QStringList warnings =
         smart_assistant::anomaly_warnings(conn, QStringLiteral("purchase"), partner_id, prices,
                                           static_cast<double>(trading_vouchers::rounded_total(lines)));
@@ -492,13 +497,13 @@ void PurchaseInTab::save() {
     trading_vouchers::VoucherHeader header;
     header.invoice_no = invoice_no;
     header.invoice_serial = invoice_serial;
-    header.invoice_date = invoice_date_input->date().toString(ISO);
-    if (has_due_date_check->isChecked()) header.due_date = due_date_input->date().toString(ISO);
+    header.invoice_date = invoice_date_input->date().toString(PURCHASE_DATE_FORMAT);
+    if (has_due_date_check->isChecked()) header.due_date = due_date_input->date().toString(PURCHASE_DATE_FORMAT);
     header.contact_person = trimmed_or_none(contact_person_input->text());
     header.transaction_address = trimmed_or_none(transaction_address_input->text());
     if (const QVariant d = department_combo->currentData(); !d.isNull()) header.department = d.toString();
     if (const QVariant c = cost_item_combo->currentData(); !c.isNull()) header.cost_item = c.toString();
-    header.contract_id = current_id(contract_combo);
+    header.contract_id = chosen_id(contract_combo);
     const QString description = trimmed_or_none(description_input->text()).value_or(QStringLiteral("Nhập mua hàng"));
 
     // 11-12. The posting; for an edited receipt the stock test, the deletion
@@ -558,8 +563,8 @@ void PurchaseInTab::save() {
     reload_recent();
     // The supplier stays chosen: its debt note counts this receipt. The due
     // date of the next receipt is left as the form's reset leaves it.
-    trading_tab::show_partner_details(conn, current_id(partner_combo), partner_tax_code_display,
-                                      partner_address_display, partner_debt_label);
+    trading_tab::show_partner_details(conn, chosen_id(partner_combo), partner_tax_code_display, partner_address_display,
+                                      partner_debt_label);
 }
 
 void PurchaseInTab::open_einvoice_import() {

@@ -44,7 +44,7 @@ namespace ui {
 
 namespace {
 
-const QString ISO = QStringLiteral("yyyy-MM-dd");
+const QString SALES_DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
 const QString SALES_TYPE = QStringLiteral("HDBH");
 const QString NEW_INVOICE_TEXT = QStringLiteral("Lập hóa đơn bán hàng");
 const QString BELOW_COST_STYLE = QStringLiteral("background:#fecaca;");
@@ -52,14 +52,14 @@ const QString BELOW_COST_TIP = QStringLiteral("Cảnh báo: giá bán thấp hơ
 
 // The line table's columns: the shared ones, then the quick-add button.
 using enum goods_lines::Column;
-enum { ADD_ITEM = LOT + 1 };
+enum { SALES_ADD_ITEM = LOT + 1 };
 
 std::optional<qint64> id_of(const QVariant& data) {
     if (!data.isValid() || data.isNull()) return std::nullopt;
     return data.toLongLong();
 }
 
-std::optional<QString> trimmed_or_none(const QString& text) {
+std::optional<QString> text_or_none(const QString& text) {
     const QString t = text.trimmed();
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
@@ -70,7 +70,7 @@ std::vector<smart_assistant::PriceLine> price_lines(const std::vector<trading_vo
     return out;
 }
 
-QDate iso_date(const QString& text) { return QDate::fromString(text, ISO); }
+QDate iso_date(const QString& text) { return QDate::fromString(text, SALES_DATE_FORMAT); }
 
 }  // namespace
 
@@ -82,14 +82,13 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     toolbar = new VoucherToolBar([this] { cancel_edit(); }, [this] { save(); }, [this] { delete_current_edit(); });
     layout->addWidget(toolbar);
 
-    auto* gdt_row = new QHBoxLayout;
     auto* gdt_btn = new QPushButton(QStringLiteral("Tải hóa đơn bán ra từ GDT (lưu file)..."));
     connect(gdt_btn, &QPushButton::clicked, this, [this] { download_sold_from_gdt(); });
-    gdt_row->addWidget(gdt_btn);
-    gdt_row->addStretch(1);
-    layout->addLayout(gdt_row);
+    toolbar->add_extra_widget(gdt_btn);
 
+    // The header keeps to six rows, so that the lines below have room.
     auto* header_form = new QFormLayout;
+    header_form->setVerticalSpacing(4);
 
     // The customer block.
     _partner_row = new QHBoxLayout;
@@ -99,7 +98,6 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     connect(add_partner_btn, &QPushButton::clicked, this, [this] { add_partner(); });
     _partner_row->addWidget(partner_combo, 1);
     _partner_row->addWidget(add_partner_btn);
-    header_form->addRow(QStringLiteral("Khách hàng:"), _partner_row);
 
     partner_tax_code_display = party.partner_tax_code_display;
     partner_address_display = party.partner_address_display;
@@ -110,11 +108,13 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     due_date_input = party.due_date_input;
     contact_person_input = party.contact_person_input;
     transaction_address_input = party.transaction_address_input;
-    header_form->addRow(party.partner_info_row(QStringLiteral("MST KH:"), QStringLiteral("Địa chỉ KH:")));
+    _partner_row->addLayout(party.partner_info_row(QStringLiteral("MST KH:"), QStringLiteral("Địa chỉ KH:")), 1);
+    header_form->addRow(QStringLiteral("Khách hàng:"), _partner_row);
 
     partner_debt_label = new QLabel(QString());
     partner_debt_label->setWordWrap(true);
     partner_debt_label->setStyleSheet(QStringLiteral("color:#b45309;"));
+    partner_debt_label->hide();
     header_form->addRow(partner_debt_label);
 
     // Dates and department.
@@ -134,9 +134,12 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     header_form->addRow(trading_tab::make_pay_now_row(QStringLiteral("Thu tiền ngay (lập kèm phiếu thu)"),
                                                       pay_now_check, pay_now_method));
 
-    header_form->addRow(QStringLiteral("Địa chỉ giao dịch:"), transaction_address_input);
     description_input = new QLineEdit;
-    header_form->addRow(QStringLiteral("Diễn giải:"), description_input);
+    auto* text_row = new QHBoxLayout;
+    text_row->addWidget(transaction_address_input, 1);
+    text_row->addWidget(new QLabel(QStringLiteral("Diễn giải:")));
+    text_row->addWidget(description_input, 2);
+    header_form->addRow(QStringLiteral("Địa chỉ giao dịch:"), text_row);
 
     layout->addLayout(header_form);
 
@@ -152,22 +155,20 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     btn_row->addWidget(add_line_btn);
     btn_row->addWidget(del_line_btn);
     btn_row->addStretch(1);
+    // Saving stands right under the lines, on the row of their buttons.
+    save_btn = new QPushButton(NEW_INVOICE_TEXT);
+    connect(save_btn, &QPushButton::clicked, this, [this] { save(); });
+    cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
+    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
+    cancel_edit_btn->hide();
+    btn_row->addWidget(save_btn, 1);
+    btn_row->addWidget(cancel_edit_btn);
     layout->addLayout(btn_row);
 
     totals_footer = new TotalsFooter({{QStringLiteral("revenue"), QStringLiteral("Doanh thu")},
                                       {QStringLiteral("vat"), QStringLiteral("Thuế GTGT")},
                                       {QStringLiteral("total"), QStringLiteral("Tổng thu")}});
     layout->addWidget(totals_footer);
-
-    auto* save_row = new QHBoxLayout;
-    save_btn = new QPushButton(NEW_INVOICE_TEXT);
-    connect(save_btn, &QPushButton::clicked, this, [this] { save(); });
-    cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
-    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
-    cancel_edit_btn->hide();
-    save_row->addWidget(save_btn, 1);
-    save_row->addWidget(cancel_edit_btn);
-    layout->addLayout(save_row);
 
     // The recent invoices: kept filled for the list, not laid out.
     RecentListSetup recent_setup;
@@ -248,10 +249,10 @@ void SalesInvoiceTab::add_line() {
 
     auto* add_item_btn = new QPushButton(QStringLiteral("Thêm mới hàng hóa..."));
     connect(add_item_btn, &QPushButton::clicked, this, [this, add_item_btn] {
-        const int r = goods_lines::row_of(lines_table, ADD_ITEM, add_item_btn);
+        const int r = goods_lines::row_of(lines_table, SALES_ADD_ITEM, add_item_btn);
         if (r >= 0) add_item_for_row(r);
     });
-    lines_table->setCellWidget(row, ADD_ITEM, add_item_btn);
+    lines_table->setCellWidget(row, SALES_ADD_ITEM, add_item_btn);
 
     update_total();
     filter_item_combo_for_row(row);
@@ -446,8 +447,8 @@ bool SalesInvoiceTab::_ask_before_saving(qint64 customer, const std::vector<trad
     }
 
     // An invoice number already invoiced to this customer.
-    const std::optional<QString> invoice_no = trimmed_or_none(invoice_no_input->text());
-    const std::optional<QString> serial = trimmed_or_none(invoice_serial_input->text());
+    const std::optional<QString> invoice_no = text_or_none(invoice_no_input->text());
+    const std::optional<QString> serial = text_or_none(invoice_serial_input->text());
     const auto earlier = trading_vouchers::find_duplicate_purchase_invoice(conn, customer, invoice_no, serial,
                                                                            _editing_voucher_id, {SALES_TYPE});
     if (earlier) {
@@ -470,12 +471,12 @@ void SalesInvoiceTab::save() {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng chọn khách hàng."));
         return;
     }
-    const QString date = date_input->date().toString(ISO);
+    const QString date = date_input->date().toString(SALES_DATE_FORMAT);
     trading_vouchers::SalesHeader header;
     static_cast<voucher_approval::VoucherExtras&>(header) = party.extras();
     const QVariant department = department_combo->currentData();
     if (department.isValid() && !department.isNull()) header.department = department.toString();
-    const QString description = trimmed_or_none(description_input->text()).value_or(QStringLiteral("Bán hàng"));
+    const QString description = text_or_none(description_input->text()).value_or(QStringLiteral("Bán hàng"));
 
     QStringList unmatched;
     const auto lines = goods_lines::read(lines_table, unmatched);

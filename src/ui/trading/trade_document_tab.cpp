@@ -8,6 +8,7 @@
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/line_grid.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
@@ -29,7 +30,7 @@
 namespace ui {
 namespace {
 
-enum Column { ITEM = 0, QUANTITY, PRICE, VAT, ADD_ITEM };
+enum Column { DOC_ITEM = 0, DOC_QUANTITY, DOC_PRICE, DOC_VAT, DOC_ADD_ITEM };
 
 template <typename T>
 T* cell(const QTableWidget* table, int row, int column) {
@@ -57,8 +58,10 @@ TradeDocumentDetailDialog::TradeDocumentDetailDialog(db::Connection& conn, const
     const QString status = header.text(QStringLiteral("status"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Số chứng từ: ") + header.text(QStringLiteral("doc_no")) +
-                                 QStringLiteral("    Ngày: ") + header.text(QStringLiteral("doc_date"))));
+    auto* number_label = new QLabel(QStringLiteral("Số chứng từ: ") + header.text(QStringLiteral("doc_no")) +
+                                    QStringLiteral("    Ngày: ") + header.text(QStringLiteral("doc_date")));
+    number_label->setTextFormat(Qt::PlainText);
+    layout->addWidget(number_label);
     layout->addWidget(
         new QLabel(QStringLiteral("Trạng thái hiện tại: ") + trade_documents::status_label(*screen.kind, status)));
     lines_table = new QTableWidget(static_cast<int>(doc.lines.size()), 4);
@@ -141,18 +144,21 @@ TradeDocumentTab::TradeDocumentTab(db::Connection& conn, const DocumentScreen& s
     partner_combo = trading_tab::make_partner_combo(conn, screen.partner_type);
     form->addRow(screen.partner_label, partner_row(conn, partner_combo, screen.partner_type, screen.partner_button));
     date_input = date_box(app_clock::today());
-    form->addRow(QStringLiteral("Ngày lập:"), date_input);
     description_input = new QLineEdit;
-    form->addRow(QStringLiteral("Ghi chú:"), description_input);
+    auto* date_row = new QHBoxLayout;
+    date_row->addWidget(date_input);
+    date_row->addWidget(new QLabel(QStringLiteral("Ghi chú:")));
+    date_row->addWidget(description_input, 1);
+    form->addRow(QStringLiteral("Ngày lập:"), date_row);
     layout->addLayout(form);
 
     lines_table = new QTableWidget(0, 5);
     lines_table->setHorizontalHeaderLabels({QStringLiteral("Vật tư/Hàng hóa"), QStringLiteral("Số lượng"),
-                                            QStringLiteral("Đơn giá (chưa VAT)"), QStringLiteral("Thuế suất GTGT"),
+                                            QStringLiteral("Đơn giá\n(chưa VAT)"), QStringLiteral("Thuế suất\nGTGT"),
                                             QString()});
     lines_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-    // Both tables stay short enough for the page to fit a 1366x768 screen.
-    lines_table->setMinimumHeight(100);
+    // Room for the lines first; the list below keeps a few rows in view.
+    make_line_grid(lines_table);
     layout->addWidget(lines_table);
 
     auto* line_buttons = new QHBoxLayout;
@@ -163,18 +169,15 @@ TradeDocumentTab::TradeDocumentTab(db::Connection& conn, const DocumentScreen& s
     line_buttons->addWidget(add_btn);
     line_buttons->addWidget(remove_btn);
     line_buttons->addStretch();
-    layout->addLayout(line_buttons);
-
-    auto* save_row = new QHBoxLayout;
+    // Saving stands right under the lines, on the row of their buttons.
     save_btn = new QPushButton(screen.save_text);
     cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
     cancel_edit_btn->hide();
     connect(save_btn, &QPushButton::clicked, this, [this] { save(); });
     connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
-    save_row->addWidget(save_btn);
-    save_row->addWidget(cancel_edit_btn);
-    save_row->addStretch();
-    layout->addLayout(save_row);
+    line_buttons->addWidget(save_btn);
+    line_buttons->addWidget(cancel_edit_btn);
+    layout->addLayout(line_buttons);
 
     layout->addWidget(new QLabel(screen.list_caption));
     list_table = new QTableWidget(0, 8);
@@ -184,7 +187,7 @@ TradeDocumentTab::TradeDocumentTab(db::Connection& conn, const DocumentScreen& s
     list_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
     list_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_table->setMinimumHeight(150);
+    list_table->setMinimumHeight(110);
     layout->addWidget(list_table);
 
     add_line();
@@ -195,19 +198,19 @@ void TradeDocumentTab::add_line() {
     const int row = lines_table->rowCount();
     lines_table->insertRow(row);
     QComboBox* item = trading_tab::make_item_combo(conn);
-    lines_table->setCellWidget(row, ITEM, item);
+    lines_table->setCellWidget(row, DOC_ITEM, item);
     auto* quantity = new QDoubleSpinBox;
     quantity->setRange(0, 1e9);
     quantity->setDecimals(2);
-    lines_table->setCellWidget(row, QUANTITY, quantity);
+    lines_table->setCellWidget(row, DOC_QUANTITY, quantity);
     auto* price = new QDoubleSpinBox;
     price->setRange(0, 1e12);
     price->setDecimals(0);
     price->setGroupSeparatorShown(true);
     price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lines_table->setCellWidget(row, PRICE, price);
-    lines_table->setCellWidget(row, VAT, trading_tab::make_vat_combo());
-    lines_table->setCellWidget(row, ADD_ITEM, item_button(conn, item));
+    lines_table->setCellWidget(row, DOC_PRICE, price);
+    lines_table->setCellWidget(row, DOC_VAT, trading_tab::make_vat_combo());
+    lines_table->setCellWidget(row, DOC_ADD_ITEM, item_button(conn, item));
 }
 
 void TradeDocumentTab::remove_line() {
@@ -218,11 +221,11 @@ void TradeDocumentTab::remove_line() {
 std::vector<trade_documents::Line> TradeDocumentTab::collect_lines() const {
     std::vector<trade_documents::Line> lines;
     for (int r = 0; r < lines_table->rowCount(); ++r) {
-        const QVariant item = cell<QComboBox>(lines_table, r, ITEM)->currentData();
-        const double quantity = cell<QDoubleSpinBox>(lines_table, r, QUANTITY)->value();
+        const QVariant item = cell<QComboBox>(lines_table, r, DOC_ITEM)->currentData();
+        const double quantity = cell<QDoubleSpinBox>(lines_table, r, DOC_QUANTITY)->value();
         if (item.isNull() || !item.isValid() || !(quantity > 0)) continue;
-        lines.push_back({item.toLongLong(), quantity, cell<QDoubleSpinBox>(lines_table, r, PRICE)->value(),
-                         cell<QComboBox>(lines_table, r, VAT)->currentData().toDouble()});
+        lines.push_back({item.toLongLong(), quantity, cell<QDoubleSpinBox>(lines_table, r, DOC_PRICE)->value(),
+                         cell<QComboBox>(lines_table, r, DOC_VAT)->currentData().toDouble()});
     }
     return lines;
 }
@@ -279,7 +282,7 @@ void TradeDocumentTab::edit_document(qint64 id) {
     for (const db::Row& line : doc->lines) {
         add_line();
         const int row = lines_table->rowCount() - 1;
-        auto* item = cell<QComboBox>(lines_table, row, ITEM);
+        auto* item = cell<QComboBox>(lines_table, row, DOC_ITEM);
         const qint64 item_id = line.integer(QStringLiteral("item_id"));
         int index = find_entry(item, item_id);
         if (index < 0) {
@@ -293,9 +296,9 @@ void TradeDocumentTab::edit_document(qint64 id) {
             index = item->count() - 1;
         }
         item->setCurrentIndex(index);
-        cell<QDoubleSpinBox>(lines_table, row, QUANTITY)->setValue(line.real(QStringLiteral("quantity")));
-        cell<QDoubleSpinBox>(lines_table, row, PRICE)->setValue(line.real(QStringLiteral("unit_price")));
-        auto* vat = cell<QComboBox>(lines_table, row, VAT);
+        cell<QDoubleSpinBox>(lines_table, row, DOC_QUANTITY)->setValue(line.real(QStringLiteral("quantity")));
+        cell<QDoubleSpinBox>(lines_table, row, DOC_PRICE)->setValue(line.real(QStringLiteral("unit_price")));
+        auto* vat = cell<QComboBox>(lines_table, row, DOC_VAT);
         const double rate = line.real(QStringLiteral("vat_rate"));
         for (int i = 0; i < vat->count(); ++i) {
             if (vat->itemData(i).toDouble() == rate) {

@@ -126,6 +126,7 @@ void show_partner_details(db::Connection& conn, std::optional<qint64> partner_id
         tax_code->clear();
         address->clear();
         debt_note->setText(QString());
+        debt_note->hide();  // its row takes no room while it says nothing
         return;
     }
     const auto row =
@@ -134,6 +135,7 @@ void show_partner_details(db::Connection& conn, std::optional<qint64> partner_id
     address->setText(row ? row->text(QStringLiteral("address")) : QString());
     const QString note = smart_assistant::partner_debt_note(conn, partner_id);
     debt_note->setText(note.isEmpty() ? QString() : QStringLiteral("💡 ") + note);
+    debt_note->setVisible(!note.isEmpty());
 }
 
 void propose_due_date(db::Connection& conn, QObject* owner, std::optional<qint64> partner_id,

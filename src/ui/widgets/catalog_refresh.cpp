@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QCompleter>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QWidget>
@@ -108,6 +109,16 @@ QComboBox* make_searchable(QComboBox* combo, const QStringList& labels) {
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     set_contains_completer(combo, labels);
+    // A name longer than the box reads from its start, not its tail, and
+    // whole as the tooltip; while the user types, the text stays as typed.
+    QLineEdit* edit = combo->lineEdit();
+    QObject::connect(edit, &QLineEdit::textChanged, combo, [edit, combo](const QString& text) {
+        combo->setToolTip(text);
+        if (!edit->hasFocus()) edit->setCursorPosition(0);
+    });
+    QObject::connect(edit, &QLineEdit::editingFinished, combo, [edit] { edit->setCursorPosition(0); });
+    combo->setToolTip(combo->currentText());
+    edit->setCursorPosition(0);
     return combo;
 }
 

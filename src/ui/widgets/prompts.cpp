@@ -7,6 +7,7 @@
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -15,9 +16,21 @@ namespace {
 
 const QString OK_TEXT = QStringLiteral("Đồng ý");
 
+// Every text of a dialog as plain text: what looks like markup (a server's
+// answer, a file's content, a name in the books) shows as written, never as
+// formatting or a link that opens. Called once the dialog holds its texts.
+void plain_texts(QWidget& dialog) {
+    if (auto* m = qobject_cast<QMessageBox*>(&dialog)) m->setTextFormat(Qt::PlainText);
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+    }
+}
+
 void box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
     QMessageBox m(icon, title, text, QMessageBox::Ok, parent);
     m.button(QMessageBox::Ok)->setText(OK_TEXT);
+    plain_texts(m);
     m.exec();
 }
 
@@ -90,6 +103,7 @@ public:
         m.button(QMessageBox::Yes)->setText(QStringLiteral("Có"));
         m.button(QMessageBox::No)->setText(QStringLiteral("Không"));
         m.setDefaultButton(default_yes ? QMessageBox::Yes : QMessageBox::No);
+        plain_texts(m);
         return m.exec() == QMessageBox::Yes;
     }
     std::optional<QString> text(QWidget* parent, const QString& title, const QString& label,
@@ -100,6 +114,7 @@ public:
         d.setTextValue(initial);
         d.setOkButtonText(OK_TEXT);
         d.setCancelButtonText(QStringLiteral("Hủy"));
+        plain_texts(d);
         if (d.exec() != QDialog::Accepted) return std::nullopt;
         return d.textValue();
     }
@@ -143,6 +158,7 @@ int Prompts::choose(QWidget* parent, const ChoiceBox& box) {
     for (const ChoiceButton& b : box.buttons) added.push_back(m.addButton(b.text, qt_role(b.role)));
     if (box.default_index >= 0 && box.default_index < static_cast<int>(added.size()))
         m.setDefaultButton(added[box.default_index]);
+    plain_texts(m);
     m.exec();
     for (size_t i = 0; i < added.size(); ++i)
         if (m.clickedButton() == added[i]) return static_cast<int>(i);

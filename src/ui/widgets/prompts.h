@@ -3,6 +3,10 @@
 // program goes through prompts(). The default shows the Qt dialogs; tests
 // install a ScriptedPrompts that answers from a script and records what was
 // asked, so that any screen can be driven headless.
+//
+// Texts are shown as plain text: a message quoting a server's answer, a
+// file or a name in the books shows any markup in it as written, never as
+// formatting or as a link that opens.
 
 #include <QString>
 #include <QStringList>

@@ -15,6 +15,8 @@ QVBoxLayout* scrolled_layout(QWidget* screen) {
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
     scroll->setWidget(content);
     outer->addWidget(scroll);
     return layout;

@@ -14,6 +14,7 @@ PageErrorScreen::PageErrorScreen(const QString& title, const QString& error, QWi
     title_label->setObjectName(QStringLiteral("panelHeader"));
     error_label = new QLabel(QStringLiteral("Không mở được màn hình này: ") + error, this);
     error_label->setWordWrap(true);
+    error_label->setTextFormat(Qt::PlainText);
     error_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title_label);

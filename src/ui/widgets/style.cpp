@@ -1,5 +1,7 @@
 #include "ui/widgets/style.h"
 
+#include "ui/widgets/icons.h"
+
 #include <QApplication>
 #include <QFont>
 
@@ -38,7 +40,7 @@ QString build_stylesheet() {
     rule("QMenu", QString("background-color: %1; color: %2; border: 1px solid %3;").arg(white, text, border));
     rule("QMenu::item:selected", QString("background-color: %1; color: %2;").arg(selected, selected_text));
     rule("QStatusBar", QString("background-color: %1; color: %2; border-top: 1px solid %3;").arg(bg, text, border));
-    rule("#bannerTitle", QString("background-color: %1; color: %2; font-weight: bold; padding: 14px 18px; "
+    rule("#bannerTitle", QString("background-color: %1; color: %2; font-weight: bold; padding: 2px 10px; "
                                  "border-radius: 4px;")
                              .arg(header, white));
     rule("#bannerTitle QLabel", QString("color: %1; background: transparent;").arg(white));
@@ -66,6 +68,11 @@ QString build_stylesheet() {
          QString("background-color: %1; color: %2;").arg(selected, selected_text));
     rule("QTreeWidget#sidebarNav::item:hover:!selected", QString("background-color: %1;").arg(item_hover));
     rule("QTreeWidget#sidebarNav::branch", QString("background-color: %1;").arg(item));
+    // A section that holds pages shows whether they are shown.
+    rule("QTreeWidget#sidebarNav::branch:has-children:closed",
+         QString("image: url(\"%1\");").arg(icon_file(QStringLiteral("branch_closed"))));
+    rule("QTreeWidget#sidebarNav::branch:has-children:open",
+         QString("image: url(\"%1\");").arg(icon_file(QStringLiteral("branch_open"))));
     rule("QTabWidget::pane", QString("border: 1px solid %1; background: %2;").arg(border, white));
     rule("QTabBar::tab", QString("background: %1; color: %2; padding: 8px 16px; border: 1px solid %3; "
                                  "border-bottom: none; margin-right: 2px;")
@@ -86,6 +93,11 @@ QString build_stylesheet() {
          QString("background-color: %1; border: 1px solid %2; border-radius: 2px; padding: 4px; color: %3;")
              .arg(white, border, text));
     rule("QLineEdit:focus, QComboBox:focus, QDateEdit:focus", QString("border: 1px solid %1;").arg(header));
+    // Entry widgets in the cells of a table (the lines of a voucher form)
+    // keep to the height of their row.
+    rule("QTableView QLineEdit, QTableView QComboBox, QTableView QAbstractSpinBox",
+         "padding: 0px 2px; border-radius: 0px;");
+    rule("QTableView QPushButton", "padding: 1px 6px; border-radius: 0px;");
     rule("QTableWidget", QString("background-color: %1; gridline-color: %2; selection-background-color: %3; "
                                  "selection-color: %4; border: 1px solid %5;")
                              .arg(white, item, selected, selected_text, border));

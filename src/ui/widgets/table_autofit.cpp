@@ -4,6 +4,7 @@
 #include "core/numtext.h"
 #include "ui/widgets/app_event_filter.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QEvent>
@@ -230,7 +231,16 @@ int TableAutoFit::_column_content_width(int column, bool figure) const {
 }
 
 int TableAutoFit::_column_min_width(int column, int content_width) const {
-    return std::min(content_width, _has_cell_widget(column) ? MIN_WIDGET_WIDTH : MIN_WRAP_WIDTH);
+    if (!_has_cell_widget(column)) return std::min(content_width, MIN_WRAP_WIDTH);
+    // A column of entry widgets (the lines of a voucher form) keeps its
+    // header whole, and a button in it its whole text.
+    int floor = std::max(MIN_WIDGET_WIDTH, table->horizontalHeader()->sectionSizeHint(column));
+    const auto* widget_table = qobject_cast<const QTableWidget*>(table);
+    const int rows = std::min(widget_table->rowCount(), MAX_ROWS_SAMPLED);
+    for (int r = 0; r < rows; ++r)
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget_table->cellWidget(r, column)))
+            floor = std::max(floor, button->sizeHint().width() + CELL_WIDGET_MARGIN);
+    return std::min(content_width, floor);
 }
 
 void TableAutoFit::_update_row_heights(bool wrapped) {

@@ -2,8 +2,9 @@
 // The page container of section containers and report hubs: the page labels
 // as a vertical list on the left (styled like the home screen's navigation,
 // object name "sidebarNav"), the chosen page on the right. A row is the
-// font's height plus 18 pixels high, and a line higher for each further line
-// a long title wraps onto; its tooltip is the title. It offers the part
+// font's height plus 18 pixels high, and higher where a long title wraps
+// onto more lines, at whatever font size (ui::keep_rows_wrapped); its
+// tooltip is the title. It offers the part
 // of the tab-widget interface the screens use, under the same names.
 //
 // The list is the one place where the current page changes: every way of
@@ -59,7 +60,6 @@ private slots:
 
 private:
     QListWidget* _list;
-    QSize _row_size;
     QStackedWidget* _stack;
     QStringList _labels;
     TabBarProxy _tab_bar_proxy;

@@ -170,7 +170,8 @@ TEST_F(ImportScreens, BranchExportAndImport) {
     prompts.answer(write("hong.json", "{\"vouchers\": 5}"));
     QTest::mouseClick(in.import_button, Qt::LeftButton);
     EXPECT_EQ(prompts.last()->title, "Lỗi");
-    EXPECT_EQ(prompts.last()->text, "File dữ liệu chi nhánh không hợp lệ: 'vouchers' của file phải là một danh sách.");
+    EXPECT_EQ(prompts.last()->text,
+              "File dữ liệu chi nhánh hong.json không hợp lệ: 'vouchers' của file phải là một danh sách.");
     EXPECT_EQ(in.result_text->toPlainText(), report);
 }
 

@@ -117,12 +117,25 @@ protected:
     db::Row row_of(const KindCase& k, const QString& code) {
         return *db::query_one(conn, QString("SELECT * FROM %1 WHERE code = ?").arg(k.table), {code});
     }
-    // Posts the month with the amounts given to the items in code order.
+    // Posts the month for the first items in code order, then gives their
+    // entries the amounts given and the voucher's one line their sum (the
+    // items share one pair of accounts).
     qint64 post_amounts(Kind kind, const QString& period, const std::vector<double>& amounts) {
         auto rows = fixed_assets::preview(conn, kind, period);
-        for (size_t i = 0; i < rows.size() && i < amounts.size(); ++i) rows[i].amount = amounts[i];
         rows.resize(std::min(rows.size(), amounts.size()));
-        return *fixed_assets::post(conn, kind, period, rows);
+        const qint64 voucher = *fixed_assets::post(conn, kind, period, rows);
+        const QString entries = fixed_assets::entry_table(kind);
+        for (size_t i = 0; i < rows.size(); ++i)
+            db::exec(conn,
+                     QString("UPDATE %1 SET amount = ? WHERE voucher_id = ? AND %2 = ?")
+                         .arg(entries, fixed_assets::entry_key(kind)),
+                     {amounts[i], voucher, rows[i].row.integer("id")});
+        db::exec(conn,
+                 QString("UPDATE journal_lines SET amount = (SELECT TOTAL(amount) FROM %1 WHERE voucher_id = ?) "
+                         "WHERE voucher_id = ?")
+                     .arg(entries),
+                 {voucher, voucher});
+        return voucher;
     }
     QStringList stored(const KindCase& k) {
         QStringList out;

@@ -54,8 +54,9 @@ TEST_F(BankReconciliationScreen, ImportsMatchesAndSumsUp) {
     EXPECT_EQ(prompts.count("information"), 0);
     prompts.answer(file("sai.csv", "10/06/2025;Thu;1234.5\n"));
     button_with_text(&tab, "Nhập file sao kê (Excel/CSV)...")->click();
-    expect_prompt(prompts, "warning", "Lỗi đọc file",
-                  "Dòng 1 của file sao kê: số tiền \"1234.5\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra).");
+    expect_prompt(
+        prompts, "warning", "Lỗi đọc file",
+        "Dòng 1 của file sao kê sai.csv: số tiền \"1234.5\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra).");
 
     prompts.answer(file("sao_ke.csv",
                         "Ngày;Diễn giải;Số tiền\n"

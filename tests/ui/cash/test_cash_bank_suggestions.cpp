@@ -33,7 +33,7 @@ protected:
         customer = partner("KH001", "Công ty An Bình");
         supplier = partner("NCC001", "Nhà cung cấp Minh");
         other = partner("KH002", "Khách lẻ");
-        // The customer owes 12,500,000 on 131; its sub-account never counts.
+        // The customer owes 12,500,999 on 131 and its sub-account.
         post("HDBH", "2025-01-02", customer, "131", "511", 14000000, "Bán hàng");
         post("HDBH", "2025-01-02", customer, "1311", "511", 999, "Bán hàng");
         post("PT", "2025-01-05", customer, "111", "131", 1000000, "Thu tiền hàng đợt 1");
@@ -84,8 +84,8 @@ TEST_F(CashBankSuggestionTest, APartnerBringsItsAccountDescriptionAndDebt) {
         double amount;
     };
     const Case cases[] = {
-        {0, &customer, "131", "đối tượng này thường dùng", "Thu tiền hàng đợt 2", 12500000},  // PT
-        {2, &customer, "131", "thường dùng nhất cho loại phiếu này", "", 12500000},           // BC, type-wide
+        {0, &customer, "131", "đối tượng này thường dùng", "Thu tiền hàng đợt 2", 12500999},  // PT
+        {2, &customer, "131", "thường dùng nhất cho loại phiếu này", "", 12500999},           // BC, type-wide
         {3, &supplier, "331", "đối tượng này thường dùng", "Trả tiền hàng", 8000000},         // BN
         {2, &supplier, "131", "thường dùng nhất cho loại phiếu này", "", 0},                  // owes nothing on 131
     };
@@ -102,7 +102,7 @@ TEST_F(CashBankSuggestionTest, APartnerBringsItsAccountDescriptionAndDebt) {
         if (c.amount > 0)
             EXPECT_EQ(f->amount_input->toolTip(),
                       QStringLiteral("Gợi ý tự động: số tiền đối tượng này còn nợ (%1đ). Bạn có thể sửa lại.")
-                          .arg(c.amount == 12500000 ? "12,500,000" : "8,000,000"));
+                          .arg(c.amount == 12500999 ? "12,500,999" : "8,000,000"));
         else
             EXPECT_EQ(f->amount_input->toolTip(), "");
     }
@@ -152,11 +152,11 @@ TEST_F(CashBankSuggestionTest, NothingIsProposedOverWhatTheFormAlreadyHolds) {
     EXPECT_EQ(f->description_input->text(), "");
 }
 
-TEST_F(CashBankSuggestionTest, BalancesTakeTheExactAccountsOnly) {
-    EXPECT_EQ(smart_assistant::receivable_balance(conn, customer), 12500000);
+TEST_F(CashBankSuggestionTest, BalancesTakeTheAccountsWithTheirSubAccounts) {
+    EXPECT_EQ(smart_assistant::receivable_balance(conn, customer), 12500999);
     const qint64 receipt =
         db::scalar(conn, "SELECT id FROM vouchers WHERE description='Thu tiền hàng đợt 1'").toLongLong();
-    EXPECT_EQ(smart_assistant::receivable_balance(conn, customer, receipt), 13500000);
+    EXPECT_EQ(smart_assistant::receivable_balance(conn, customer, receipt), 13500999);
     EXPECT_EQ(smart_assistant::payable_balance(conn, supplier), 8000000);
 
     // An advance (a balance below zero) proposes nothing.

@@ -14,7 +14,7 @@ namespace {
 using testing_support::DbTest;
 
 const QString MISSING_CODE_NAME = QStringLiteral("Vui lòng nhập Mã và Tên đối tượng.");
-const QString MISSING_ADDRESS_TAX = QStringLiteral(
+const QString QUICK_ADD_MISSING_ADDRESS_TAX = QStringLiteral(
     "Mã số thuế và Địa chỉ là bắt buộc (khách cá nhân không có MST: tích 'Cá nhân, không có MST'). Có thể bấm 'Tra "
     "cứu MST' để điền tự động.");
 
@@ -103,8 +103,8 @@ TEST_F(QuickAddPartner, RefusalsComeInOrderAndWriteNothing) {
         {"", "Tên", "", "", "Thiếu dữ liệu", MISSING_CODE_NAME},
         {"KH001", "  ", "", "", "Thiếu dữ liệu", MISSING_CODE_NAME},
         {" KH001 ", "Tên", "", "", "Đã tồn tại", QStringLiteral("Mã 'KH001' đã có trong danh mục.")},
-        {"KH002", "Tên", "", "0101243150", "Thiếu dữ liệu", MISSING_ADDRESS_TAX},
-        {"KH002", "Tên", "Huế", "  ", "Thiếu dữ liệu", MISSING_ADDRESS_TAX},
+        {"KH002", "Tên", "", "0101243150", "Thiếu dữ liệu", QUICK_ADD_MISSING_ADDRESS_TAX},
+        {"KH002", "Tên", "Huế", "  ", "Thiếu dữ liệu", QUICK_ADD_MISSING_ADDRESS_TAX},
     };
     auto d = open(QString(), QStringLiteral("customer"));
     for (const Case& c : cases) {

@@ -439,6 +439,19 @@ TEST_F(EInvoiceImport, SupplierMatchAndCreation) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM partners WHERE code='Cửa hàng Điện máy Xa' AND tax_code IS NULL"), 1);
 }
 
+TEST_F(EInvoiceImport, TheFilesTextsShowAsWritten) {
+    // A file name and a seller that would be a link if taken as markup.
+    const QString link = "<a href='http://example.invalid/x.exe'>Công ty</a>";
+    Invoice inv = goods_invoice();
+    inv.seller_name = link;
+    const QString path = file("<b>hd.xml", inv);
+    auto d = dialog_on({path});
+    EXPECT_EQ(d->file_label->text(), path);
+    EXPECT_TRUE(d->info_label->text().contains("Người bán: " + link));
+    EXPECT_EQ(d->file_label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(d->info_label->textFormat(), Qt::PlainText);
+}
+
 TEST_F(EInvoiceImport, AnItemMadeFromALineIsChosenOnThatRowOnly) {
     auto d = dialog_on({file("a.xml", goods_invoice())});
     testing_support::ModalWatcher watcher([&](QWidget* w) {

@@ -254,16 +254,30 @@ TEST_F(PublishFromTheList, LinesThatCannotBePairedStopThePublication) {
     EXPECT_TRUE(service.requests.empty());
 }
 
-TEST_F(PublishFromTheList, AnUnansweredCallLeavesTheInvoiceSending) {
-    service.create = viettel_test::dropped();
-    select("HDBH2506001");
-    prompts.answer(true);
-    click();
-    ASSERT_TRUE(prompts.last());
-    EXPECT_EQ(prompts.last()->title, "Không phát hành được hóa đơn");
-    EXPECT_TRUE(prompts.last()->text.startsWith("Không kết nối được tới "));
-    EXPECT_TRUE(prompts.last()->text.contains("trạng thái đang gửi"));
-    EXPECT_EQ(stored(invoice).text("einvoice_status"), "sending");
+TEST_F(PublishFromTheList, AnAnswerThatDoesNotTellLeavesTheInvoiceSending) {
+    // No answer, a gateway's error page, a success naming no invoice.
+    const struct {
+        viettel_test::Reply reply;
+        const char* begins;
+    } cases[] = {
+        {viettel_test::dropped(), "Không kết nối được tới "},
+        {viettel_test::Reply{502, "<html>Bad Gateway</html>", "text/html"}, "Cổng kết nối tới Viettel S-Invoice"},
+        {viettel_test::json("{}"), "Viettel S-Invoice trả lời không kèm số hóa đơn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.begins);
+        db::exec(conn, "UPDATE vouchers SET einvoice_status = NULL WHERE id = ?", {invoice});
+        service.create = c.reply;
+        select("HDBH2506001");
+        prompts.answer(true);
+        click();
+        ASSERT_TRUE(prompts.last());
+        EXPECT_EQ(prompts.last()->title, "Không phát hành được hóa đơn");
+        EXPECT_TRUE(prompts.last()->text.startsWith(QString::fromUtf8(c.begins))) << prompts.last()->text.toStdString();
+        EXPECT_TRUE(prompts.last()->text.contains("trạng thái đang gửi"));
+        EXPECT_EQ(stored(invoice).text("einvoice_status"), "sending");
+        EXPECT_TRUE(stored(invoice).is_null("invoice_no"));
+    }
 
     // It counts as sent: no deletion, and a new attempt is asked about.
     EXPECT_TRUE(testing_support::refusal_message([&] {

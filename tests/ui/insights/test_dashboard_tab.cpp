@@ -4,6 +4,7 @@
 #include "books_support.h"
 #include "core/app_clock.h"
 #include "core/auth.h"
+#include "core/backup_restore.h"
 #include "insights/qa_assistant.h"
 #include "insights/smart_assistant.h"
 #include "support.h"
@@ -16,15 +17,21 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <memory>
 
@@ -149,10 +156,21 @@ protected:
                  "SELECT 'PT' || i, '2025-03-16', 'PT', 'admin' FROM n",
                  {n});
     }
+    // The texts of the panel's labels, each icon written as its name in
+    // brackets ("[warning]"), once it is known to show.
     static QStringList panel_texts(const ui::DashboardTab& tab) {
+        static const QRegularExpression image(QStringLiteral("<img src=\"([^\"]*)\"[^>]*>"));
         QStringList out;
-        for (int i = 0; i < tab.assistant_layout->count(); ++i)
-            out << qobject_cast<QLabel*>(tab.assistant_layout->itemAt(i)->widget())->text();
+        for (int i = 0; i < tab.assistant_layout->count(); ++i) {
+            QString text = qobject_cast<QLabel*>(tab.assistant_layout->itemAt(i)->widget())->text();
+            for (QRegularExpressionMatch m = image.match(text); m.hasMatch(); m = image.match(text)) {
+                const QString file = QUrl(m.captured(1)).toLocalFile();
+                EXPECT_FALSE(QPixmap(file).isNull()) << file.toStdString();
+                text.replace(m.capturedStart(), m.capturedLength(),
+                             QLatin1Char('[') + QFileInfo(file).baseName() + QLatin1Char(']'));
+            }
+            out << text;
+        }
         return out;
     }
     static QString shown_text(const QString& rich) {
@@ -173,7 +191,7 @@ TEST_F(DashboardScreen, FindingsPanelCardsAndRefresh) {
         app_clock::set_today(QDate(2025, 3, 5));  // before the VAT reminder's days
         ui::DashboardTab empty(conn);
         empty.finish_load();
-        EXPECT_EQ(panel_texts(empty), QStringList{"✅ Hiện chưa có việc nào cần chú ý. Mọi thứ đang ổn!"});
+        EXPECT_EQ(panel_texts(empty), QStringList{"[all_clear] Hiện chưa có việc nào cần chú ý. Mọi thứ đang ổn!"});
     }
     app_clock::set_today(QDate(2025, 3, 17));
     eleven_findings();
@@ -183,14 +201,14 @@ TEST_F(DashboardScreen, FindingsPanelCardsAndRefresh) {
     ASSERT_EQ(texts.size(), 9);
     EXPECT_EQ(texts.back(), "… và 3 mục khác (mức độ thấp hơn).");
     EXPECT_EQ(shown_text(texts[0]),
-              "🔴 Số dư tiền bị âm: quỹ tiền mặt âm 10đ\n"
+              "[severity_high] Số dư tiền bị âm: quỹ tiền mặt âm 10đ\n"
               "Thường do chưa nhập phiếu thu, nhập sai ngày hoặc sai tài khoản.\n"
               "→ Kiểm tra Sổ quỹ tiền mặt / Sổ tiền gửi ngân hàng. (bấm để mở)");
     EXPECT_TRUE(texts[0].contains("<a href='cash_reports'"));
     // The customer's name shows as the text it is.
     EXPECT_EQ(shown_text(texts[2]).split('\n')[1], "<b>X</b> (vượt 7,000đ).");
-    EXPECT_TRUE(shown_text(texts[3]).startsWith("🟠 1 khách hàng nợ quá hạn - 8,000đ"));
-    EXPECT_TRUE(shown_text(texts[7]).startsWith("🟠 1 chứng từ đang chờ duyệt"));
+    EXPECT_TRUE(shown_text(texts[3]).startsWith("[severity_medium] 1 khách hàng nợ quá hạn - 8,000đ"));
+    EXPECT_TRUE(shown_text(texts[7]).startsWith("[severity_medium] 1 chứng từ đang chờ duyệt"));
 
     EXPECT_EQ(tab.card_cash->value_label->text(), "-10");
     EXPECT_EQ(tab.card_receivable->value_label->text(), "8,000");
@@ -245,7 +263,7 @@ TEST_F(DashboardScreen, QuickActionsLinksAndQuestions) {
     tab.navigate = [&went](const QString& action) { went << action; };
     for (QPushButton* button : tab.quick_buttons) QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(went, (QStringList{"sales_invoice", "purchase_in", "receipt", "payment", "debt_reports"}));
-    EXPECT_EQ(testing_support::button_with_text(&tab, "📊 Báo cáo công nợ"), tab.quick_buttons.back());
+    EXPECT_EQ(testing_support::button_with_text(&tab, "Báo cáo công nợ"), tab.quick_buttons.back());
     went.clear();
     auto* first = qobject_cast<QLabel*>(tab.assistant_layout->itemAt(0)->widget());
     emit first->linkActivated("cash_reports");
@@ -284,6 +302,7 @@ TEST_F(DashboardScreen, QuickActionsLinksAndQuestions) {
 // window's screens.
 TEST_F(DashboardScreen, TheFirstSectionOfTheMainWindow) {
     eleven_findings();
+    db::set_setting(conn, backup_restore::AUTO_BACKUP_ENABLED_KEY, "0");  // no backup at these starts
     for (const QString role : {"admin", "user"}) {
         SCOPED_TRACE(role.toStdString());
         auto w = open_as(role);
@@ -305,10 +324,26 @@ TEST_F(DashboardScreen, TheFirstSectionOfTheMainWindow) {
         EXPECT_EQ(texts.back(),
                   role == "admin" ? "… và 3 mục khác (mức độ thấp hơn)." : "… và 2 mục khác (mức độ thấp hơn).");
 
-        QTest::mouseClick(testing_support::button_with_text(tab, "📥 Lập phiếu nhập mua"), Qt::LeftButton);
+        QTest::mouseClick(testing_support::button_with_text(tab, "Lập phiếu nhập mua"), Qt::LeftButton);
         EXPECT_EQ(w->home->page_stack->currentWidget(), w->nav_widgets.at(2));
         EXPECT_EQ(prompts.asked.size(), 0u);
     }
+}
+
+// The finding about backups, read when the window shows, is read again once
+// the automatic backup of that start is made: the panel does not say there
+// is none while the status bar names the new one.
+TEST_F(DashboardScreen, TheBackupFindingIsReadAgainOnceTheAutomaticBackupIsMade) {
+    auto w = open_as("admin");
+    auto* tab = dynamic_cast<ui::DashboardTab*>(w->nav_widgets.front());
+    ASSERT_TRUE(tab);
+    QSignalSpy backup_done(w.get(), &ui::MainWindow::auto_backup_finished);
+    w->show();
+    ASSERT_TRUE(backup_done.count() > 0 || backup_done.wait(60000));
+    tab->finish_load();
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Đã tự động sao lưu dữ liệu: "));
+    EXPECT_FALSE(panel_texts(*tab).join('\n').contains("Chưa có bản sao lưu nào"))
+        << panel_texts(*tab).join('\n').toStdString();
 }
 
 // Figures that cannot be read are reported; the window opens all the same,
@@ -327,9 +362,9 @@ TEST_F(DashboardScreen, FailingFiguresLeaveTheWindowOpen) {
     EXPECT_EQ(tab->card_cash->value_label->text(), "0");
     EXPECT_TRUE(tab->bar_chart->data.empty());
     const QStringList texts = panel_texts(*tab);
-    EXPECT_EQ(texts.back(), "⚠️ Không kiểm tra được 1 mục.");
-    EXPECT_FALSE(texts.contains("✅ Hiện chưa có việc nào cần chú ý. Mọi thứ đang ổn!"));
-    EXPECT_TRUE(shown_text(texts.front()).startsWith("🔴 Số dư tiền bị âm"));
+    EXPECT_EQ(texts.back(), "[warning] Không kiểm tra được 1 mục.");
+    EXPECT_FALSE(texts.contains("[all_clear] Hiện chưa có việc nào cần chú ý. Mọi thứ đang ổn!"));
+    EXPECT_TRUE(shown_text(texts.front()).startsWith("[severity_high] Số dư tiền bị âm"));
 }
 
 // Closing the screen, or the window holding it, while its reads run stops

@@ -2,6 +2,7 @@
 // supplementary invoices, the off-balance accounts, the expense allocation
 // and debt offsetting.
 #include "core/app_clock.h"
+#include "production/production.h"
 #include "support.h"
 #include "table_texts.h"
 #include "ui/ledger/debt_offset_tab.h"
@@ -132,6 +133,24 @@ TEST_F(GeneralLedgerSection, VoidPicksARecentVoucherAndRefusesIssuedGoods) {
     button_with_text(&tab, "Tải lại danh sách")->click();
     EXPECT_EQ(tab.voucher_combo->count(), 2);
     EXPECT_EQ(tab.voucher_combo->currentText(), "PNK2601001 (05/01/2026) - ");
+}
+
+// A voucher owning a production order's cost cannot be voided: the screen
+// says why and what to do, as un-approval does, and writes nothing.
+TEST_F(GeneralLedgerSection, VoidOfAnOrderCostIsRefusedWithItsReason) {
+    add_item();
+    production::create_order(conn, "LSX01", item, 10, "2026-01-02");
+    const qint64 order = db::scalar(conn, "SELECT id FROM production_orders").toLongLong();
+    production::add_order_cost(conn, order, "2026-01-05", 300000, "334", "CPSX2601001", "Nhân công", "labor");
+
+    ui::VoidInvoiceTab tab(conn);
+    ASSERT_EQ(tab.voucher_combo->currentText(), "CPSX2601001 (05/01/2026) - Nhân công");
+    button_with_text(&tab, "Lập hóa đơn hủy")->click();
+    expect_prompt(prompts, "warning", "Không thể hủy",
+                  "Chứng từ này có chi phí lệnh sản xuất đi kèm mà hóa đơn hủy không đảo ngược được, nên không thể "
+                  "hủy.");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type='HDH'").toInt(), 0);
+    EXPECT_DOUBLE_EQ(production::order_total_cost(conn, order), 300000);
 }
 
 TEST_F(GeneralLedgerSection, SupplementAdjustsTheFirstLinesPair) {

@@ -286,7 +286,7 @@ TEST_F(OpeningScreens, ItemScreenRefusesAnOpeningThatCarriesAPurchaseCost) {
     type(screen, "A1", 2, "12");
     save(screen);
     EXPECT_EQ(asked(), QStringList{"warning:Không thể lưu:Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM1'. "
-                                   "Hãy xóa phiếu chi phí mua đó trước khi xóa hoặc sửa chứng từ."});
+                                   "Hãy xóa phiếu chi phí mua đó trước khi xóa, sửa hoặc hủy chứng từ."});
     EXPECT_EQ(vouchers(), before);
     EXPECT_EQ(get_item_opening_balance(conn, a), QuantityCost(10, 150));
 }
@@ -294,7 +294,7 @@ TEST_F(OpeningScreens, ItemScreenRefusesAnOpeningThatCarriesAPurchaseCost) {
 TEST_F(OpeningScreens, ProjectScreenSavesEveryProject) {
     db::exec(conn,
              "INSERT INTO construction_projects (code, name, start_date, status) VALUES "
-             "('CT02', 'Cầu', '2025-01-01', 'closed'), ('CT01', 'Nhà', '2025-01-01', 'open')");
+             "('CT02', 'Cầu', '2025-01-01', 'open'), ('CT01', 'Nhà', '2025-01-01', 'open')");
     ui::ProjectOpeningTab screen(conn);
     ASSERT_EQ(screen.table->rowCount(), 2);
     EXPECT_EQ(screen.table->item(0, 0)->text(), "CT01");
@@ -312,6 +312,15 @@ TEST_F(OpeningScreens, ProjectScreenSavesEveryProject) {
     type(screen, "CT02", 2, "1.5");
     save(screen);
     EXPECT_EQ(asked(), (QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở công trình: CT01, CT02"}));
+    EXPECT_EQ(clearing_account_balance(conn), -4000000);
+
+    // A project handed over keeps the opening its handover took off 154.
+    db::exec(conn, "UPDATE construction_projects SET status = 'closed' WHERE code = 'CT02'");
+    type(screen, "CT01", 2, "3,000,000");
+    type(screen, "CT02", 2, "2,000,000");
+    save(screen);
+    EXPECT_EQ(asked(), (QStringList{"warning:Không thể lưu:Công trình CT02 đã bàn giao; hãy xóa chứng từ bàn giao đó "
+                                    "trước khi sửa số dư đầu kỳ."}));
     EXPECT_EQ(clearing_account_balance(conn), -4000000);
 }
 

@@ -193,7 +193,7 @@ TEST_F(ProductionScreens, ReturnFormShowsWhatTheOrderMayStillReturn) {
 // ---------------------------------------------------------------- finished goods
 
 TEST_F(ProductionScreens, ReceiptPreviewsTheUnitCostAndClosesTheOrder) {
-    production::add_order_cost(conn, lsx10, "2025-03-02", 1000000, "334", "CP0", "x");
+    production::add_order_cost(conn, lsx10, "2025-02-27", 1000000, "334", "CP0", "x");
     pt::ReceiveFinishedGoodsTab tab(conn);
     EXPECT_EQ(entries(tab.order_combo), (QStringList{"LSX10", "LSX2"}));
     const QString total = "Tổng chi phí đã tập hợp cho lệnh (NVL + nhân công + SXC): ";

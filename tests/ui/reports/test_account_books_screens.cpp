@@ -8,6 +8,7 @@
 #include "ledger/voucher_approval.h"
 #include "modal_watcher.h"
 #include "report_exports.h"
+#include "report_texts.h"
 #include "support.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/shell/main_window.h"
@@ -27,11 +28,7 @@ using testing_support::DbTest;
 
 namespace {
 
-QStringList row_texts(const ui::ReportFrame& report, int row) {
-    QStringList out;
-    for (int c = 0; c < report.model->columnCount(); ++c) out << report.model->text(row, c);
-    return out;
-}
+using testing_support::row_texts;
 
 class BooksScreens : public DbTest {
 protected:
@@ -179,6 +176,19 @@ TEST_F(BooksScreens, PartnerLedgerOfASupplierAndACustomer) {
     ledger.partner_combo->setEditText("KH99");
     filter(ledger);
     EXPECT_EQ(ledger.model->rowCount(), 4);
+
+    // A sale kept on a sub-account of 131 is the customer's debt as well.
+    db::exec(conn,
+             "INSERT INTO accounts (code, name, parent_code, account_type) VALUES ('1311', 'Phải thu', '131', 1)");
+    voucher_approval::submit_or_post(conn, "BH", "BH009", "2024-03-25", "Bán hàng KH01", books.customer,
+                                     {{"1311", "511", 400000, std::nullopt, std::nullopt}}, std::nullopt);
+    ledger.partner_combo->setCurrentIndex(ledger.partner_combo->findData(books.customer));
+    ledger.account_combo->setCurrentIndex(0);
+    filter(ledger);
+    ASSERT_EQ(ledger.model->rowCount(), 5);
+    EXPECT_EQ(row_texts(ledger, 4), (QStringList{"25/03/2024", "BH009", "Bán hàng KH01", "511", "400,000", ""}));
+    EXPECT_EQ(ledger.summary_label->text(),
+              "Dư đầu kỳ: 0    Phát sinh Nợ: 3,700,000    Phát sinh Có: 2,000,000    Dư cuối kỳ: 1,700,000");
 }
 
 // A line naming the account on both sides shows under "Nợ" and "Có" and

@@ -2,6 +2,7 @@
 // over registers and months posted through the registers' own operations.
 #include "assets/fixed_assets.h"
 #include "export_file_reader.h"
+#include "report_texts.h"
 #include "support.h"
 #include "table_texts.h"
 #include "ui/reports/asset_reports_tab.h"
@@ -21,8 +22,8 @@ using fixed_assets::Kind;
 
 namespace {
 
-QStringList row_texts(const ui::ReportFrame& report, int row) { return testing_support::row_texts(report.model, row); }
-QStringList headers(const ui::ReportFrame& report) { return testing_support::headers(report.model); }
+using testing_support::headers;
+using testing_support::row_texts;
 
 // Per kind: A (60,000,000 over 12 months from 10/01/2024, "Văn phòng") and B
 // (60,000,000 over 24 months from 31/01/2024, no department), January to

@@ -9,6 +9,7 @@
 #include "export_file_reader.h"
 #include "modal_watcher.h"
 #include "report_exports.h"
+#include "report_texts.h"
 #include "support.h"
 #include "ui/reports/cash_bank_reports_tab.h"
 #include "ui/reports/expense_reports_tab.h"
@@ -31,19 +32,10 @@ using ui::AccountScope;
 
 namespace {
 
+using testing_support::headers;
+using testing_support::row_texts;
+
 using Side = cash_bank_reports::JournalSide;
-
-QStringList row_texts(const ui::ReportFrame& report, int row) {
-    QStringList out;
-    for (int c = 0; c < report.model->columnCount(); ++c) out << report.model->text(row, c);
-    return out;
-}
-
-QStringList headers(const ui::ReportFrame& report) {
-    QStringList out;
-    for (int c = 0; c < report.model->columnCount(); ++c) out << report.model->headerData(c, Qt::Horizontal).toString();
-    return out;
-}
 
 class CashBankScreens : public DbTest {
 protected:
@@ -99,14 +91,18 @@ TEST_F(CashBankScreens, AccountPagesOfTheCashAndBankAccounts) {
     EXPECT_EQ(detail.summary_label->text(),
               "Dư đầu kỳ: 0    Phát sinh Nợ: 4,100,000    Phát sinh Có: 100,000    Dư cuối kỳ: 4,000,000");
 
-    // The bank book: 112 fixed, no picker, a credit opening under "Có".
+    // The bank book: 112 fixed with its sub-accounts, no picker, a credit
+    // opening under "Có"; the line on both sides of 1121 on both sides.
     ui::AccountDetailReport bank(conn, ui::bank_book_page());
     bank.finish_load();
     EXPECT_FALSE(bank.account_combo);
-    ASSERT_EQ(bank.model->rowCount(), 1);
+    ASSERT_EQ(bank.model->rowCount(), 4);
     EXPECT_EQ(row_texts(bank, 0), (QStringList{"", "", "Số dư đầu kỳ", "", "", "2,500,000"}));
+    EXPECT_EQ(row_texts(bank, 1),
+              (QStringList{"10/03/2025", "UN001", "Nộp tiền vào ngân hàng", "1111", "3,000,000", ""}));
+    EXPECT_EQ(row_texts(bank, 2), (QStringList{"15/03/2025", "PK001", "Điều chỉnh", "1121", "100,000", "100,000"}));
     EXPECT_EQ(bank.summary_label->text(),
-              "Dư đầu kỳ: -2,500,000    Phát sinh Nợ: 0    Phát sinh Có: 0    Dư cuối kỳ: -2,500,000");
+              "Dư đầu kỳ: -2,500,000    Phát sinh Nợ: 4,100,000    Phát sinh Có: 100,000    Dư cuối kỳ: 1,500,000");
 
     // The foreign-currency book offers its two accounts only.
     ui::AccountPage fx = ui::account_page(AccountScope::cash_bank, "SỔ CHI TIẾT TÀI KHOẢN NGOẠI TỆ", "Mẫu số S05-DNN");
@@ -186,16 +182,19 @@ TEST_F(CashBankScreens, CashBookAndJournals) {
     ui::CashFundBookReport book(conn);
     book.finish_load();
     EXPECT_EQ(headers(book), (QStringList{"Ngày", "Thu", "Chi", "Tồn quỹ"}));
-    ASSERT_EQ(book.model->rowCount(), 1);
-    EXPECT_EQ(row_texts(book, 0), (QStringList{"05/03/2025", "500,000", "200,000", "300,000"}));
+    // The fund is 111 with its sub-accounts: the opening cash on 1111, the
+    // cash taken from 1111 to the bank.
+    ASSERT_EQ(book.model->rowCount(), 2);
+    EXPECT_EQ(row_texts(book, 0), (QStringList{"05/03/2025", "500,000", "200,000", "10,300,000"}));
+    EXPECT_EQ(row_texts(book, 1), (QStringList{"10/03/2025", "", "3,000,000", "7,300,000"}));
     EXPECT_EQ(book.summary_label->text(),
-              "Tồn quỹ đầu kỳ: 0    Tổng thu: 500,000    Tổng chi: 200,000    Tồn quỹ cuối kỳ: 300,000");
+              "Tồn quỹ đầu kỳ: 10,000,000    Tổng thu: 500,000    Tổng chi: 3,200,000    Tồn quỹ cuối kỳ: 7,300,000");
     // A day of receipts only; the earlier days make the opening.
     filter(book, QDate(2025, 4, 1), QDate(2025, 4, 30));
     ASSERT_EQ(book.model->rowCount(), 1);
-    EXPECT_EQ(row_texts(book, 0), (QStringList{"02/04/2025", "50,000", "", "350,000"}));
+    EXPECT_EQ(row_texts(book, 0), (QStringList{"02/04/2025", "50,000", "", "7,350,000"}));
     EXPECT_EQ(book.summary_label->text(),
-              "Tồn quỹ đầu kỳ: 300,000    Tổng thu: 50,000    Tổng chi: 0    Tồn quỹ cuối kỳ: 350,000");
+              "Tồn quỹ đầu kỳ: 7,300,000    Tổng thu: 50,000    Tổng chi: 0    Tồn quỹ cuối kỳ: 7,350,000");
 
     // The transfer from cash to the bank is in both journals.
     ui::CashJournalReport receipts(conn, Side::receipts, "Nhật ký thu tiền");
@@ -352,9 +351,9 @@ TEST_F(CashBankScreens, HostsListTheirPagesAndTakeTheYear) {
     EXPECT_TRUE(book->has_pending_load());
     cash->sub_tabs->setCurrentIndex(8);
     book->finish_load();
-    EXPECT_EQ(book->model->rowCount(), 2);
+    EXPECT_EQ(book->model->rowCount(), 4);
     EXPECT_EQ(book->summary_label->text(),
-              "Tồn quỹ đầu kỳ: 0    Tổng thu: 550,000    Tổng chi: 200,000    Tồn quỹ cuối kỳ: 350,000");
+              "Tồn quỹ đầu kỳ: 0    Tổng thu: 10,550,000    Tổng chi: 3,200,000    Tồn quỹ cuối kỳ: 7,350,000");
 }
 
 // Each export names the account and the range of the rows shown, under its
@@ -390,9 +389,9 @@ TEST_F(CashBankScreens, ExportsCarryTheLoadShown) {
         {&detail, "so_ct_1121", "SỔ CHI TIẾT TÀI KHOẢN 1121", "Mẫu số S05-DNN",
          "Dư đầu kỳ: 0    Phát sinh Nợ: 4,100,000    Phát sinh Có: 100,000    Dư cuối kỳ: 4,000,000"},
         {&bank, "so_ct_112", "SỔ CHI TIẾT TIỀN GỬI 112", "Mẫu số S08-DNN",
-         "Dư đầu kỳ: -2,500,000    Phát sinh Nợ: 0    Phát sinh Có: 0    Dư cuối kỳ: -2,500,000"},
+         "Dư đầu kỳ: -2,500,000    Phát sinh Nợ: 4,100,000    Phát sinh Có: 100,000    Dư cuối kỳ: 1,500,000"},
         {&book, "so_quy_tien_mat", "SỔ QUỸ TIỀN MẶT", "Mẫu số S07-DNN",
-         "Tồn quỹ đầu kỳ: 0    Tổng thu: 500,000    Tổng chi: 200,000    Tồn quỹ cuối kỳ: 300,000"},
+         "Tồn quỹ đầu kỳ: 10,000,000    Tổng thu: 500,000    Tổng chi: 3,200,000    Tồn quỹ cuối kỳ: 7,300,000"},
         {&ledger, "bao_cao_642", "SỔ CÁI TÀI KHOẢN 642 (in liên tục)", "Mẫu số S05-DNN",
          "Dư đầu kỳ: 2,500,000    Phát sinh Nợ: 200,000    Phát sinh Có: 0    Dư cuối kỳ: 2,700,000"},
         {&turnover, "tong_hop_ps_tai_khoan_331", "TỔNG HỢP PHÁT SINH TÀI KHOẢN 331", "",

@@ -4,6 +4,7 @@
 #include "construction/construction.h"
 #include "core/app_clock.h"
 #include "core/session.h"
+#include "report_texts.h"
 #include "stock/inventory.h"
 #include "support.h"
 #include "table_texts.h"
@@ -23,10 +24,10 @@
 
 namespace {
 
+using testing_support::row_texts;
+
 namespace ct = construction;
 using testing_support::book;
-
-QStringList row_texts(const ui::ReportFrame& report, int row) { return testing_support::row_texts(report.model, row); }
 
 // Today is 15 March 2025. CT01 (investor KH01) and CT02 (no partner, closed
 // at the end) receive cement VT01 and sand VT02 (no unit) in March; CT03's

@@ -5,6 +5,7 @@
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
 #include "report_exports.h"
+#include "report_texts.h"
 #include "support.h"
 #include "ui/reports/expense_reports_tab.h"
 #include "ui/widgets/prompts.h"
@@ -20,11 +21,7 @@ using voucher_approval::PostingLine;
 
 namespace {
 
-QStringList row_texts(const ui::ReportFrame& report, int row) {
-    QStringList out;
-    for (int c = 0; c < report.model->columnCount(); ++c) out << report.model->text(row, c);
-    return out;
-}
+using testing_support::row_texts;
 
 class ExpenseReportScreens : public DbTest {
 protected:

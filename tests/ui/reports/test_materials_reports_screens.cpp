@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "export_file_reader.h"
 #include "report_exports.h"
+#include "report_texts.h"
 #include "stock/inventory.h"
 #include "support.h"
 #include "table_texts.h"
@@ -29,15 +30,10 @@ using testing_support::headers;
 
 namespace {
 
+using testing_support::all_rows;
+using testing_support::row_texts;
+
 namespace tv = trading_vouchers;
-
-QStringList row_texts(const ui::ReportFrame& report, int row) { return testing_support::row_texts(report.model, row); }
-
-QStringList all_rows(const ui::ReportFrame& report) {
-    QStringList out;
-    for (int r = 0; r < report.model->rowCount(); ++r) out << row_texts(report, r).join(QLatin1Char('|'));
-    return out;
-}
 
 // Gạo (A01) bought at 10,000 and Muối (A02) at 5,000 in January; in March
 // four invoices: HD1 to "Công ty An" (KH1, department "Bán lẻ", two

@@ -4,6 +4,7 @@
 #include "export_file_reader.h"
 #include "payroll/payroll.h"
 #include "payroll_rows.h"
+#include "report_texts.h"
 #include "support.h"
 #include "table_texts.h"
 #include "ui/reports/payroll_reports_tab.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-QStringList row_texts(const ui::ReportFrame& report, int row) { return testing_support::row_texts(report.model, row); }
-QStringList headers(const ui::ReportFrame& report) { return testing_support::headers(report.model); }
+using testing_support::headers;
+using testing_support::row_texts;
 
 // Today is 15 March 2025. NV01 (Kế toán) and NV02 (no department) are paid
 // in March 2025 with the net pays 10,000,000.4 and 5,000,000.4, and NV01 in

@@ -4,6 +4,7 @@
 #include "core/app_clock.h"
 #include "production_cost_books.h"
 #include "report_exports.h"
+#include "report_texts.h"
 #include "table_texts.h"
 #include "ui/reports/production_cost_analysis_tab.h"
 #include "ui/widgets/prompts.h"
@@ -19,6 +20,8 @@
 
 namespace {
 
+using testing_support::all_rows;
+
 using Make = std::function<std::unique_ptr<ui::ReportFrame>(db::Connection&)>;
 
 template <class Report>
@@ -30,12 +33,6 @@ Make element_sheet(const char* element, const char* title, const char* file) {
         return std::make_unique<ui::ElementAllocationReport>(conn, element, QString::fromUtf8(title),
                                                              QString::fromUtf8(file));
     };
-}
-
-QStringList all_rows(const ui::ReportFrame& report) {
-    QStringList out;
-    for (int r = 0; r < report.model->rowCount(); ++r) out << testing_support::row_texts(report.model, r).join('|');
-    return out;
 }
 
 // Today is 15 March 2025.

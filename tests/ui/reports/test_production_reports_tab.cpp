@@ -1,5 +1,6 @@
 #include "ui/production/production_fixture.h"
 
+#include "report_texts.h"
 #include "reports/production_reports.h"
 #include "ui/reports/production_cost_analysis_tab.h"
 #include "ui/reports/production_reports_tab.h"
@@ -15,21 +16,12 @@
 
 namespace {
 
+using testing_support::headers;
+using testing_support::row_texts;
+
 using namespace production_screens;
 
 using ProductionReports = ProductionScreenTest;
-
-QStringList headers(const ui::ReportFrame& report) {
-    QStringList out;
-    for (int c = 0; c < report.model->columnCount(); ++c) out << report.model->headerData(c, Qt::Horizontal).toString();
-    return out;
-}
-
-QStringList row_texts(const ui::ReportFrame& report, int row) {
-    QStringList out;
-    for (int c = 0; c < report.model->columnCount(); ++c) out << report.model->text(row, c);
-    return out;
-}
 
 void press_filter(ui::ReportFrame& report) {
     QTest::mouseClick(report.filter_button, Qt::LeftButton);

@@ -3,6 +3,7 @@
 #include "core/app_clock.h"
 #include "core/db.h"
 #include "report_exports.h"
+#include "report_texts.h"
 #include "stock/inventory.h"
 #include "support.h"
 #include "ui/reports/stock_reports_tab.h"
@@ -19,11 +20,7 @@ using testing_support::DbTest;
 
 namespace {
 
-QStringList row_texts(const ui::ReportFrame& report, int row) {
-    QStringList out;
-    for (int c = 0; c < report.model->columnCount(); ++c) out << report.model->text(row, c);
-    return out;
-}
+using testing_support::row_texts;
 
 class StockReportScreens : public DbTest {
 protected:

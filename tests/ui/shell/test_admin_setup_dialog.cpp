@@ -1,6 +1,7 @@
 // The first-start dialog that creates the administrator account.
 #include "core/auth.h"
 #include "core/db_seeds.h"
+#include "key_typing.h"
 #include "support.h"
 #include "ui/shell/admin_setup_dialog.h"
 #include "ui/shell/change_password_dialog.h"
@@ -16,12 +17,7 @@
 
 namespace {
 
-// Types the text key by key; Vietnamese letters arrive as the text of a key
-// event, as an input method delivers them.
-void type(QLineEdit* field, const QString& text) {
-    field->clear();
-    for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
+using testing_support::type;
 
 void fill(ui::AdminSetupDialog& d, const QString& password, const QString& confirm, const QString& email = {}) {
     type(d.password_input, password);

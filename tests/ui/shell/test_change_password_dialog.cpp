@@ -1,6 +1,7 @@
 // The change-password dialog and the warning about the administrator's
 // initial password.
 #include "core/auth.h"
+#include "key_typing.h"
 #include "support.h"
 #include "ui/shell/change_password_dialog.h"
 #include "ui/widgets/prompts.h"
@@ -16,10 +17,7 @@ namespace {
 
 using testing_support::ADMIN_PASSWORD;
 
-void type(QLineEdit* field, const QString& text) {
-    field->clear();
-    for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
+using testing_support::type;
 
 void fill(ui::ChangePasswordDialog& d, const QString& old_pw, const QString& new_pw, const QString& repeat) {
     type(d.old_password, old_pw);

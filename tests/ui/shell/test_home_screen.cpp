@@ -90,7 +90,7 @@ TEST_F(HomeScreenTest, TreeListsSectionsAndTheirPagesAndShowsTheFirstSection) {
 
     EXPECT_EQ(home->banner_label->text(), "PALVERO - BANNER");
     ASSERT_TRUE(home->logo_label);
-    EXPECT_EQ(home->logo_label->pixmap().height(), 32);
+    EXPECT_EQ(home->logo_label->pixmap().height(), home->fontMetrics().height() + 4);  // a line of the title
     EXPECT_FALSE(make(tmp.path("khong_co.png"))->logo_label);
 }
 
@@ -153,6 +153,7 @@ TEST_F(HomeScreenTest, RefreshesTheSectionOnViewWhenAskedAndWhenSelected) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
     home->nav_tree->expandAll();
     QTreeWidgetItem* page = home->nav_tree->topLevelItem(2)->child(1);
+    home->nav_tree->scrollToItem(page);
     QTest::mouseClick(home->nav_tree->viewport(), Qt::LeftButton, {}, home->nav_tree->visualItemRect(page).center());
     EXPECT_EQ(goods->sub_tabs->currentIndex(), 1);
     EXPECT_EQ(home->page_stack->currentWidget(), goods);

@@ -5,6 +5,7 @@
 #include "core/auth.h"
 #include "core/db_credentials.h"
 #include "core/email_utils.h"
+#include "key_typing.h"
 #include "smtp_test_server.h"
 #include "support.h"
 #include "ui/shell/login_dialog.h"
@@ -34,12 +35,7 @@ const QString CLERK_PASSWORD = QStringLiteral(" mật khẩu 456 ");  // blanks 
 const QString CLERK_EMAIL = QStringLiteral("ketoan@congty.vn");
 const QString SMTP_PASSWORD = QStringLiteral("mat-khau-smtp-bi-mat");
 
-// Types the text key by key; Vietnamese letters arrive as the text of a key
-// event, as an input method delivers them.
-void type(QLineEdit* field, const QString& text) {
-    field->clear();
-    for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
+using testing_support::type;
 
 QPushButton* button(QWidget* root, const QString& text) {
     for (QPushButton* b : root->findChildren<QPushButton*>())

@@ -451,7 +451,8 @@ TEST_F(MainWindowTest, MenuScreensOpenInTheScreenDialogAndTheHomeScreenRefreshes
     action(menu(*w, "Báo cáo"), "2. Báo cáo công nợ")->trigger();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].title, "Báo cáo công nợ");
-    EXPECT_EQ(seen[0].size, QSize(950, 650));
+    // Nearly the whole screen, until the user sizes it.
+    EXPECT_EQ(seen[0].size, ui::MainWindow::screen_dialog_size(w->screen()->availableGeometry(), std::nullopt));
     EXPECT_TRUE(seen[0].modal);
     EXPECT_TRUE(seen[0].min_max);
     EXPECT_TRUE(seen[0].blocks_main_window);

@@ -4,32 +4,51 @@
 // asks for more room than the window has, every date box shows dd/MM/yyyy
 // or MM/yyyy, and every column of figures, dates or voucher numbers shows
 // each of them whole.
+#include "admin/sample_data.h"
 #include "books_support.h"
 #include "core/app_clock.h"
 #include "core/export_files.h"
 #include "core/simple_dictionaries.h"
 #include "modal_watcher.h"
 #include "support.h"
+#include "ui/insights/dashboard_tab.h"
 #include "ui/reports/report_frame.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/screen_factory.h"
 #include "ui/tax/vat_tab.h"
 #include "ui/widgets/combo_fit.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/line_grid.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/style.h"
 #include "ui/widgets/table_autofit.h"
+#include "ui/widgets/voucher_toolbar.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
+#include <QTextLayout>
 #include <QTreeWidget>
 
 #include <functional>
+#include <set>
 
 using testing_support::book;
 using testing_support::DbTest;
@@ -37,8 +56,9 @@ using testing_support::DbTest;
 namespace {
 
 // What a window has of a 1366×768 screen once the title bar and a desktop
-// panel have taken theirs.
+// panel have taken theirs, and the main window as it opens there.
 const QSize WINDOW(1366, 768 - 60);
+const QRect AVAILABLE(0, 0, WINDOW.width(), WINDOW.height());
 
 const QStringList DATE_FORMATS = {"dd/MM/yyyy", "MM/yyyy"};
 
@@ -266,5 +286,312 @@ TEST_F(ScreensFit, EveryScreenFitsShowsItsDatesAndItsFiguresWhole) {
     EXPECT_TRUE(fit_faults.isEmpty()) << fit_faults.join('\n').toStdString();
     EXPECT_TRUE(figure_faults.isEmpty()) << figure_faults.join('\n').toStdString();
     EXPECT_TRUE(date_faults.isEmpty()) << date_faults.join('\n').toStdString();
+    EXPECT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
+}
+
+// ---------------------------------------------------------------- room for the work
+
+namespace {
+
+// The faults of the line grids under `page`: fewer than LINE_GRID_ROWS rows
+// in view, a header cut, columns wider than the grid's view, a button of a
+// line cut.
+QStringList line_grid_faults(const QWidget* page, const QString& where) {
+    QStringList faults;
+    for (const QTableWidget* grid : page->findChildren<QTableWidget*>()) {
+        if (!grid->isVisible() || !grid->property(ui::LINE_GRID_PROPERTY).toBool()) continue;
+        const int row = grid->verticalHeader()->defaultSectionSize();
+        if (grid->viewport()->height() < ui::LINE_GRID_ROWS * row)
+            faults << where + QStringLiteral(": %1 line rows in view").arg(grid->viewport()->height() / row);
+        int width = 0;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            if (grid->isColumnHidden(c)) continue;
+            width += grid->columnWidth(c);
+            const QString header = grid->horizontalHeaderItem(c) ? grid->horizontalHeaderItem(c)->text() : QString();
+            if (grid->columnWidth(c) < grid->horizontalHeader()->sectionSizeHint(c))
+                faults << where + QStringLiteral(": header \"%1\" cut").arg(header);
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (auto* button = qobject_cast<QAbstractButton*>(grid->cellWidget(r, c));
+                    button && button->width() < button->sizeHint().width())
+                    faults << where + QStringLiteral(": button \"%1\" cut").arg(button->text());
+        }
+        if (width > grid->viewport()->width())
+            faults << where +
+                          QStringLiteral(": lines %1 wide in a view of %2").arg(width).arg(grid->viewport()->width());
+    }
+    return faults;
+}
+
+// The save and new-voucher buttons under `page` (those of its voucher
+// toolbar, and those that save: "Lập ...", "Lưu ...") that are not whole in
+// view (below the fold of a scrolled page, or cut by its edge); with
+// `every_button`, every button outside a table.
+QStringList hidden_buttons(const QWidget* page, const QString& where, bool every_button = false) {
+    QStringList faults;
+    for (const QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->text().isEmpty()) continue;
+        bool in_table = false, in_toolbar = false;
+        for (const QWidget* w = button->parentWidget(); w && w != page; w = w->parentWidget()) {
+            in_table = in_table || qobject_cast<const QAbstractItemView*>(w);
+            in_toolbar = in_toolbar || qobject_cast<const ui::VoucherToolBar*>(w);
+        }
+        const bool saves =
+            button->text().startsWith(QStringLiteral("Lập ")) || button->text().startsWith(QStringLiteral("Lưu"));
+        if (in_table || !(every_button || in_toolbar || saves)) continue;
+        if (button->visibleRegion().boundingRect() != button->rect())
+            faults << where + QStringLiteral(": \"%1\" is not whole in view").arg(button->text());
+    }
+    return faults;
+}
+
+// The faults of the entries of `view` (a page list or the navigation tree)
+// at its font: an entry whose text is wider than where the style draws it,
+// or whose row is lower than its lines and what the style puts around them;
+// and an entry that shows as another of its list
+// (or of its section of the tree) does.
+QStringList entry_faults(const QAbstractItemView* view, const QString& where) {
+    struct Entry {
+        QString text;
+        int lines = 0;
+        int height = 0;
+        int needed = 0;
+        bool too_wide = false;
+    };
+    QStringList faults;
+    std::vector<Entry> entries;
+    const QAbstractItemModel* model = view->model();
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        std::set<QString> seen;
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            const QModelIndex index = model->index(r, 0, parent);
+            Entry entry{index.data().toString()};
+            if (!seen.insert(entry.text).second) faults << where + QStringLiteral(": \"%1\" twice").arg(entry.text);
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            // The row as far as the view shows it.
+            QRect row = view->visualRect(index);
+            row.setRight(std::min(row.right(), view->viewport()->rect().right()));
+            option.rect = row;
+            option.text = entry.text;
+            option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText;
+            QFont font = view->font();
+            font.setBold(true);  // every entry is bold or as wide as bold at most
+            option.font = font;
+            // The width the style gives the text of this row: that of a text
+            // long enough to fill it.
+            option.text = QStringLiteral("x ").repeated(400);
+            const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
+            QTextLayout layout(entry.text, font);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(box.width());
+                entry.too_wide = entry.too_wide || line.naturalTextWidth() > box.width();
+                ++entry.lines;
+            }
+            layout.endLayout();
+            entry.height = option.rect.height();
+            // The filling text takes all the height the row gives text: the
+            // lines need their own height in it.
+            entry.needed = option.rect.height() - box.height() + entry.lines * QFontMetrics(font).lineSpacing();
+            entries.push_back(entry);
+            if (model->hasChildren(index)) walk(index);
+        }
+    };
+    walk(view->rootIndex());
+    for (const Entry& e : entries)
+        if (e.too_wide || (e.lines > 1 && e.height < e.needed))
+            faults << where + QStringLiteral(": \"%1\" cut (%2 lines in a row %3 high)")
+                                  .arg(e.text)
+                                  .arg(e.lines)
+                                  .arg(e.height);
+    return faults;
+}
+
+// The page lists under `root` and their faults at the current font.
+QStringList page_list_faults(const QWidget* root, const QString& where) {
+    QStringList faults;
+    for (const ui::WrapTabWidget* tabs : root->findChildren<ui::WrapTabWidget*>())
+        for (const QListWidget* list : tabs->findChildren<QListWidget*>())
+            if (list->isVisible()) faults << entry_faults(list, where);
+    return faults;
+}
+
+}  // namespace
+
+// At 1366×768, with the main window as it opens, from the sample company:
+// the voucher forms show eight line rows, their headers, buttons and chosen
+// names whole, and their save buttons without scrolling; a menu screen opens
+// nearly as large as the screen, keeps the size it is given and shows the
+// journal's descriptions on few lines; every page name of the
+// sidebar and of the page lists reads whole at every font size, each once;
+// a sidebar section shows its arrow and opens with a click on its label;
+// the dashboard's quick actions wrap within the page.
+TEST_F(ScreensFit, TheWorkHasRoomAt1366x768) {
+    sample_data::load_sample_data(conn, QDate(2026, 3, 8));
+    db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES (?, ?, 'túi', '156')",
+             {QStringLiteral("GAO-ST25"), QStringLiteral("Gạo thơm ST25 đặc sản Sóc Trăng túi 5kg loại một")});
+    const db::Row admin = *db::query_one(conn, "SELECT * FROM users WHERE id=1");
+    ui::MainWindow window(conn, admin);
+    const QSize opened = ui::MainWindow::size_for(AVAILABLE);
+    window.resize(opened);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.size(), opened) << size_text(needed(&window)).toStdString();
+    ui::HomeScreen* home = window.home;
+    QStringList faults;
+
+    // ---- the voucher forms
+    const std::vector<std::pair<QString, QStringList>> forms = {
+        {"Kế toán tiền mặt, tiền gửi", {"Phiếu thu", "Phiếu chi"}},
+        {"Kế toán vật tư, hàng hóa",
+         {"Đơn mua hàng", "Phiếu nhập mua", "Phiếu nhập nội bộ", "Phiếu xuất", "Báo giá / Đơn đặt hàng",
+          "Hoá đơn bán hàng", "Hàng bán bị trả lại", "Xuất trả lại người bán"}},
+        {"Nhập chứng từ", {"Phiếu kế toán (nghiệp vụ khác)"}},
+        {"Sản xuất - giá thành", {"Xuất nguyên vật liệu", "Nhập lại nguyên vật liệu"}},
+        {"Kế toán công trình", {"Phiếu nhập xuất thẳng", "Xuất nguyên vật liệu", "Nhập lại nguyên vật liệu"}},
+        {"Quản lý kho", {"Phiếu nhập kho"}},
+    };
+    int grids = 0;
+    for (const auto& [section, pages] : forms) {
+        for (const QString& page_name : pages) {
+            ASSERT_TRUE(home->go_to(section, page_name)) << page_name.toStdString();
+            QWidget* page = ui::sub_tabs_of(home->page_stack->currentWidget())
+                                ->widget(ui::sub_tabs_of(home->page_stack->currentWidget())->currentIndex());
+            settle(page);
+            const QString where = section + QStringLiteral(" / ") + page_name;
+            // The longest item name chosen on the first line reads from its start.
+            for (QTableWidget* grid : page->findChildren<QTableWidget*>()) {
+                if (!grid->property(ui::LINE_GRID_PROPERTY).toBool() || grid->rowCount() == 0) continue;
+                ++grids;
+                for (int c = 0; c < grid->columnCount(); ++c) {
+                    auto* combo = qobject_cast<QComboBox*>(grid->cellWidget(0, c));
+                    if (!combo || !combo->isEditable()) continue;
+                    const int index = combo->findText(QStringLiteral("Gạo thơm ST25"), Qt::MatchContains);
+                    if (index < 0) continue;
+                    combo->setCurrentIndex(index);
+                    if (combo->lineEdit()->cursorPosition() != 0 || combo->toolTip() != combo->currentText())
+                        faults << where + QStringLiteral(": the item's name does not read from its start");
+                }
+            }
+            settle(page);
+            faults << line_grid_faults(page, where) << hidden_buttons(page, where);
+        }
+    }
+    EXPECT_GE(grids, 5);
+
+    // ---- the sidebar: an arrow beside each section that holds pages (the
+    // dark pixels of the branch area), its pages shown by a click on its label
+    QTreeWidget* tree = home->nav_tree;
+    tree->collapseAll();
+    tree->scrollToTop();
+    QApplication::processEvents();
+    QTreeWidgetItem* cash = tree->topLevelItem(1);
+    ASSERT_GT(cash->childCount(), 0);
+    const QRect label = tree->visualItemRect(cash);
+    const QImage shot = tree->viewport()->grab().toImage();
+    int dark_pixels = 0;
+    for (int x = 0; x < tree->indentation() && x < shot.width(); ++x)
+        for (int y = label.top(); y <= label.bottom(); ++y)
+            if (QColor(shot.pixel(x, y)).lightness() < 100) ++dark_pixels;
+    EXPECT_GT(dark_pixels, 10) << "no arrow beside " << cash->text(0).toStdString();
+    EXPECT_FALSE(cash->isExpanded());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, label.center());
+    EXPECT_TRUE(cash->isExpanded());
+
+    // ---- the dashboard's quick actions wrap within the page
+    ASSERT_TRUE(home->go_to(QStringLiteral("Tổng quan")));
+    auto* dashboard = dynamic_cast<ui::DashboardTab*>(window.nav_widgets.front());
+    ASSERT_TRUE(dashboard);
+    dashboard->finish_load();
+    settle(dashboard);
+    const QScrollArea* dashboard_scroll = dashboard->findChild<QScrollArea*>();
+    ASSERT_TRUE(dashboard_scroll);
+    EXPECT_FALSE(dashboard_scroll->horizontalScrollBar()->isVisible());
+    EXPECT_LE(dashboard->quick_actions_row->width(), dashboard_scroll->viewport()->width());
+    faults << hidden_buttons(dashboard->quick_actions_row, QStringLiteral("Tổng quan"), true);
+    for (const QAbstractButton* button : dashboard->quick_buttons) EXPECT_FALSE(button->icon().isNull());
+
+    // ---- a menu screen: nearly the whole screen, the size it was given
+    // kept for the next one, the journal's descriptions on few lines (the
+    // longest of the sample week's, 54 letters, on three)
+    constexpr int JOURNAL_MAX_LINES = 3;
+    QScreen* screen = window.screen();
+    const QRect available = screen->availableGeometry();
+    const QSize large = ui::MainWindow::screen_dialog_size(AVAILABLE, std::nullopt);
+    EXPECT_GE(large.width(), AVAILABLE.width() * 9 / 10);
+    EXPECT_GE(large.height(), AVAILABLE.height() * 9 / 10);
+    QSize first_size;
+    {
+        testing_support::ModalWatcher watcher([&](QWidget* dialog) {
+            first_size = dialog->size();
+            dialog->resize(large);  // as it opens at 1366×768
+            settle(dialog);
+            ui::ReportFrame* journal = nullptr;
+            for (ui::ReportFrame* frame : dialog->findChildren<ui::ReportFrame*>())
+                if (frame->isVisible() && !journal) journal = frame;
+            ASSERT_TRUE(journal && journal->table);
+            journal->finish_load();
+            settle(dialog);
+            QTableView* table = journal->table;
+            int description = -1;
+            for (int c = 0; c < table->model()->columnCount(); ++c)
+                if (table->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Diễn giải"))
+                    description = c;
+            ASSERT_GE(description, 0);
+            int rows = 0;
+            for (int r = 0; r < table->model()->rowCount(); ++r) {
+                const QString text = table->model()->index(r, description).data().toString();
+                QTextLayout layout(text, table->font());
+                layout.beginLayout();
+                int lines = 0;
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(table->columnWidth(description) - ui::CONTENT_PADDING);
+                    ++lines;
+                }
+                layout.endLayout();
+                ++rows;
+                if (lines > JOURNAL_MAX_LINES)
+                    faults << QStringLiteral("the journal: \"%1\" takes %2 lines in %3 pixels")
+                                  .arg(text)
+                                  .arg(lines)
+                                  .arg(table->columnWidth(description));
+            }
+            EXPECT_GT(rows, 20);
+            dialog->resize(700, 500);  // the user's size
+        });
+        window.open_reports();
+    }
+    EXPECT_GE(first_size.width(), available.width() * 9 / 10);
+    EXPECT_GE(first_size.height(), available.height() * 9 / 10);
+    QSize second_size;
+    {
+        testing_support::ModalWatcher watcher([&](QWidget* dialog) { second_size = dialog->size(); });
+        window.open_debt_reports();
+    }
+    EXPECT_EQ(second_size, QSize(700, 500));
+
+    // ---- every page name whole, each once, at every font size: the sidebar
+    // and the page lists of the sections and of the report hosts
+    std::vector<std::unique_ptr<QWidget>> hosts;
+    for (auto make : {&ui::screens::reports, &ui::screens::debt_reports, &ui::screens::materials_reports,
+                      &ui::screens::financial_statements, &ui::screens::tax_reports, &ui::screens::warehouse_reports,
+                      &ui::screens::cash_bank_reports, &ui::screens::general_ledger_reports,
+                      &ui::screens::production_reports, &ui::screens::asset_reports, &ui::screens::payroll_reports}) {
+        hosts.emplace_back(make(conn, QString()));
+        hosts.back()->resize(large);
+        hosts.back()->show();
+    }
+    for (int size = db::MIN_FONT_SIZE; size <= db::MAX_FONT_SIZE; ++size) {
+        ui::apply_font_size(*qApp, size);
+        QApplication::processEvents();
+        const QString at = QStringLiteral(" at %1 pt").arg(size);
+        tree->expandAll();
+        QApplication::processEvents();
+        faults << entry_faults(tree, QStringLiteral("the sidebar") + at);
+        for (const auto& host : hosts) faults << page_list_faults(host.get(), QStringLiteral("a report host") + at);
+    }
+    ui::apply_font_size(*qApp, db::DEFAULT_FONT_SIZE);
+
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     EXPECT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
 }

@@ -34,7 +34,7 @@ using testing_support::row_texts;
 namespace {
 
 const QString SENT_REFUSAL =
-    "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa hoặc xóa. Hãy lập hóa đơn điều chỉnh hoặc hóa "
+    "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa, xóa hoặc hủy. Hãy lập hóa đơn điều chỉnh hoặc hóa "
     "đơn thay thế cho hóa đơn đã phát hành.";
 
 // The trading books, bought on 1 June: 100 pens at 5,000 into KHO001 and

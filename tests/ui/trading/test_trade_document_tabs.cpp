@@ -174,7 +174,6 @@ TEST_F(DocumentScreens, PurchaseOrderIsDrawnUpCorrectedSentAndReceived) {
     EXPECT_EQ(prompts.count("question"), 1);
     tab.edit_order(order);
     expect_prompt(prompts, "warning", "Không thể sửa", "Đã nhập kho cho đơn hàng này, không thể sửa.");
-    EXPECT_THROW(db::delete_voucher(conn, receipt->integer("id")), RefusalError);
 
     ui::PurchaseOrderDetailDialog received(conn, order);
     EXPECT_FALSE(received.status_combo);
@@ -184,6 +183,12 @@ TEST_F(DocumentScreens, PurchaseOrderIsDrawnUpCorrectedSentAndReceived) {
     for (auto* label : received.findChildren<QLabel*>())
         noted = noted || label->text() == QString("Đã nhập kho (voucher #%1).").arg(receipt->integer("id"));
     EXPECT_TRUE(noted);
+
+    // Deleting the receipt gives the order back as it was sent, to be received again.
+    db::delete_voucher(conn, receipt->integer("id"));
+    tab.reload_list();
+    EXPECT_EQ(row_texts(tab.list_table, 0)[4], "Đã gửi nhà cung cấp");
+    EXPECT_TRUE(row_button(tab, 0, 6)->isEnabled());
 }
 
 TEST_F(DocumentScreens, QuotationGoesThroughItsStatusesAndBecomesTheInvoice) {

@@ -50,15 +50,20 @@ TEST_F(Styled, AppliedToTheApplicationWithItsRulesInOrder) {
         "* { font-weight: bold; }",
         "QMainWindow, QWidget { background-color: #eaf3fb; color: #1a3c6e; }",
         "QMenu::item:selected { background-color: #f5a623; color: #3b2100; }",
-        "#bannerTitle { background-color: #2f6fb0; color: #ffffff; font-weight: bold; padding: 14px 18px; "
+        "#bannerTitle { background-color: #2f6fb0; color: #ffffff; font-weight: bold; padding: 2px 10px; "
         "border-radius: 4px; }",
         "QListWidget#sidebarNav::item { background-color: #cfe0f5; color: #1a3c6e; padding: 10px 10px; "
         "margin: 1px 0; border-bottom: 1px solid #ffffff; font-weight: bold; }",
         "QTreeWidget#sidebarNav::item:!has-children { font-weight: normal; background-color: #ffffff; }",
+        "QTreeWidget#sidebarNav::branch:has-children:closed { image: url(\"",  // the program's arrows
+        "QTreeWidget#sidebarNav::branch:has-children:open { image: url(\"",
         "QTabBar::tab:selected { background: #2f6fb0; color: #ffffff; font-weight: bold; }",
         "QPushButton:disabled { background-color: #a9c6e8; color: #e5edf6; }",
         "QPushButton:flat { background-color: transparent; color: #2f6fb0; text-decoration: underline; }",
         "QLineEdit:focus, QComboBox:focus, QDateEdit:focus { border: 1px solid #2f6fb0; }",
+        "QTableView QLineEdit, QTableView QComboBox, QTableView QAbstractSpinBox { padding: 0px 2px; "
+        "border-radius: 0px; }",
+        "QTableView QPushButton { padding: 1px 6px; border-radius: 0px; }",
         "QTableWidget { background-color: #ffffff; gridline-color: #cfe0f5; selection-background-color: "
         "#f5a623; selection-color: #3b2100; border: 1px solid #a9c6e8; }",
         "QTableView::item:selected { background-color: #f5a623; color: #3b2100; font-weight: bold; }",
@@ -73,7 +78,7 @@ TEST_F(Styled, AppliedToTheApplicationWithItsRulesInOrder) {
         EXPECT_GT(at, last) << rule;
         last = std::max(last, at);
     }
-    EXPECT_EQ(sheet.count('{'), 40);  // one block per rule
+    EXPECT_EQ(sheet.count('{'), 44);  // one block per rule
     EXPECT_FALSE(sheet.contains("font-family"));
     EXPECT_FALSE(sheet.contains("font-size"));
 }

@@ -1,0 +1,29 @@
+# The program as a desktop program of a Linux system: `cmake --install` puts
+# the program file in bin/, its pictures in share/palvero/assets (where it
+# looks for them when no "assets" folder stands beside it), its icon in the
+# icon theme and its entry in the desktop's menu; CPack makes a Debian package
+# of the same files, its runtime dependencies found by dpkg-shlibdeps.
+include(GNUInstallDirs)
+
+install(TARGETS palvero RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/palvero/assets)
+install(FILES ${CMAKE_SOURCE_DIR}/assets/logo.png
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME palvero.png)
+install(FILES ${CMAKE_SOURCE_DIR}/assets/logo_32.png
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME palvero.png)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/palvero.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME palvero)
+set(CPACK_PACKAGE_VENDOR PALVERO)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PALVERO - Kế toán doanh nghiệp theo Thông tư 133/2016/TT-BTC")
+set(CPACK_PACKAGE_CONTACT "PALVERO <hotro@palvero.vn>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, so no library link names them: the platform plugins of
+# Qt (the X11 and Wayland windows) and a font with the Vietnamese letters.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
+include(CPack)

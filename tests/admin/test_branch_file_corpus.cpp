@@ -1,0 +1,51 @@
+// Hostile branch exchange files through the import: each is refused as a
+// whole with a message naming the file and the voucher, and writes nothing.
+#include "admin/branch_transfer.h"
+#include "catalogs/items.h"
+#include "hostile_corpus.h"
+#include "support.h"
+
+#include <QFileInfo>
+
+namespace {
+
+using testing_support::refusal_message;
+
+class BranchFileCorpus : public testing_support::DbTest {};
+
+TEST_F(BranchFileCorpus, EachFileIsRefusedWithItsReasonAndWritesNothing) {
+    items::add_item(conn, {"HH01", "Gạo", "kg", "156"});
+    const QString line = QStringLiteral("'amount' của định khoản thứ 1 của chứng từ thứ 2 (X1)");
+    const QString limit = QStringLiteral("vượt quá giới hạn cho phép 1,000,000,000,000 đồng.");
+    const QString control =
+        QStringLiteral("'voucher_no' của chứng từ thứ 2 chứa ký tự điều khiển (tab, xuống dòng...).");
+    const std::map<QString, QString> expected = {
+        // Two lines of 1e308 would make an account's total infinite.
+        {"amount_1e308.json", line + " (1e+308) " + limit},
+        {"amount_2e12.json", line + " (2000000000000.0) " + limit},
+        {"amount_negative.json", line + " phải lớn hơn 0."},
+        {"amount_zero.json", line + " phải lớn hơn 0."},
+        {"amount_rounds_to_zero.json", line + " (0.4) làm tròn thành 0 đồng."},
+        {"move_value_1e200.json",
+         "giá trị của dòng kho thứ 1 của chứng từ thứ 2 (X1) (số lượng 1e+200 × đơn giá 1e+200) " + limit},
+        {"voucher_no_tab.json", control},
+        {"voucher_no_line_feed.json", control},
+        {"voucher_no_escape.json", control},
+    };
+    const auto written = [&] {
+        return db::scalar(conn, "SELECT (SELECT COUNT(*) FROM vouchers) || '/' || (SELECT COUNT(*) FROM journal_lines)")
+            .toString();
+    };
+    const QString before = written();
+    QStringList names;
+    for (const auto& [name, message] : expected) names << name;
+    for (const QString& path : hostile_corpus::files("branch_file", names)) {
+        const QString name = QFileInfo(path).fileName();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(refusal_message([&] { branch_transfer::import_vouchers(conn, path); }),
+                  "File dữ liệu chi nhánh " + name + " không hợp lệ: " + expected.at(name));
+        EXPECT_EQ(written(), before);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// Hostile workbooks through the XLSX reader: each is refused with its
+// message, or read holding only the cells it has, whatever the area of its
+// used range.
+#include "core/numtext.h"
+#include "core/xlsx_reader.h"
+#include "einvoice_files.h"
+#include "hostile_corpus.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace xlsx_reader;
+using testing_support::refusal_message;
+
+// A held cell as "XFD600=600": its reference and its value ("#" before an
+// error value's text, a date-time as its ISO date).
+QString held(const Row& row, const RowCell& c) {
+    QString letters;
+    for (int n = c.column + 1; n > 0; n = (n - 1) / 26) letters.prepend(QChar(u'A' + (n - 1) % 26));
+    QString value;
+    switch (c.cell.type) {
+        case Cell::Type::number:
+            value = numtext::g(c.cell.number);
+            break;
+        case Cell::Type::date_time:
+            value = c.cell.date_time.date().toString(Qt::ISODate);
+            break;
+        case Cell::Type::error:
+            value = QLatin1Char('#') + c.cell.text;
+            break;
+        default:
+            value = c.cell.text;
+    }
+    return QStringLiteral("%1%2=%3").arg(letters).arg(row.index + 1).arg(value);
+}
+
+struct Expected {
+    QString message{};  // a refusal holding this text; empty for a sheet read
+    int rows = 0;       // used range
+    int columns = 0;
+    QStringList cells{};  // every cell held (or, with `count`, some of them)
+    int count = -1;       // how many cells are held, when not all are listed
+};
+
+void expect_sheet(const QString& path, const Expected& e) {
+    SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
+    if (!e.message.isEmpty()) {
+        const QString message = refusal_message([&] { read_active_sheet(path); });
+        EXPECT_TRUE(message.startsWith("Không đọc được file Excel " + QFileInfo(path).fileName() + ": "))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(e.message)) << message.toStdString();
+        return;
+    }
+    const Sheet sheet = read_active_sheet(path);
+    EXPECT_EQ(sheet.row_count, e.rows);
+    EXPECT_EQ(sheet.column_count, e.columns);
+    QStringList got;
+    for (const Row& row : sheet.rows)
+        for (const RowCell& c : row.cells) got << held(row, c);
+    if (e.count < 0) {
+        EXPECT_EQ(got, e.cells);
+        return;
+    }
+    EXPECT_EQ(got.size(), e.count);
+    for (const QString& c : e.cells) EXPECT_TRUE(got.contains(c)) << c.toStdString();
+}
+
+TEST(XlsxCorpus, EachFileIsRefusedOrHoldsOnlyItsCells) {
+    const std::map<QString, Expected> expected = {
+        // One cell in column XFD on each of 600 rows.
+        {"sparse_xfd_rows.xlsx",
+         {.rows = 600, .columns = MAX_COLUMNS, .cells = {"XFD1=1", "XFD600=600"}, .count = 600}},
+        // Two lines of a statement and an empty cell at the sheet's far corner.
+        {"corner_cell.xlsx",
+         {.rows = MAX_ROWS,
+          .columns = MAX_COLUMNS,
+          .cells = {"A1=05/03/2024", "B1=Thu tiền", "C1=1e+06", "A2=06/03/2024", "B2=Phí", "C2=-11000"}}},
+        // Numbers that are not finite are errors; date serials beyond the
+        // years 1900 to 9999 stay numbers.
+        {"numbers_out_of_range.xlsx",
+         {.rows = 1,
+          .columns = 6,
+          .cells = {"A1=#1e400", "B1=#nan", "C1=#-inf", "D1=3e+06", "E1=-700000", "F1=2024-03-05"}}},
+        // Ranges over each other, one over the whole sheet: only the corner
+        // cell of them all keeps its value.
+        {"overlapping_merges.xlsx", {.rows = MAX_ROWS, .columns = MAX_COLUMNS, .cells = {"A1=A1"}}},
+        // Cells out of order, one in another row's element, two at one
+        // place: each in its place, the later one standing.
+        {"cells_out_of_order.xlsx", {.rows = 5, .columns = 3, .cells = {"A2=2", "B2=3", "C3=C3", "A5=A5 sau"}}},
+        {"cell_beyond_sheet.xlsx", {.message = "nằm ngoài giới hạn 1048576 dòng, 16384 cột"}},
+    };
+    QStringList names;
+    for (const auto& [name, e] : expected) names << name;
+    for (const QString& path : hostile_corpus::files("xlsx", names))
+        expect_sheet(path, expected.at(QFileInfo(path).fileName()));
+}
+
+// A workbook of the parts given, the sheet and the shared strings as given.
+void write_workbook(const QString& path, const QByteArray& sheet, const QByteArray& strings = {}) {
+    std::vector<std::pair<QString, QByteArray>> parts = {
+        {"xl/workbook.xml",
+         R"(<workbook xmlns:r="r"><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/>)"
+         R"(<Relationship Id="rId2" Type="x/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"},
+        {"xl/worksheets/sheet1.xml", sheet},
+    };
+    if (!strings.isEmpty()) parts.push_back({"xl/sharedStrings.xml", strings});
+    einvoice_files::write_zip(path, parts);
+}
+
+TEST(XlsxCorpus, MoreCellsOrStringsThanTheBoundAreRefused) {
+    // Made here: a few tens of KB packed, megabytes of XML once unpacked.
+    QTemporaryDir dir;
+    const int per_row = 1000;
+    const QByteArray row = "<row>" + QByteArray("<c/>").repeated(per_row) + "</row>";
+    const QByteArray rows = row.repeated(MAX_CELLS / per_row + 1);
+    const QString cells = dir.filePath("cells.xlsx");
+    write_workbook(cells, "<worksheet><sheetData>" + rows + "</sheetData></worksheet>");
+    expect_sheet(cells,
+                 {.message = QStringLiteral("trang tính 'Sheet1' của file cells.xlsx có hơn %1 ô, quá lớn để đọc.")
+                                 .arg(numtext::money(MAX_CELLS))});
+
+    const QString strings = dir.filePath("strings.xlsx");
+    write_workbook(strings, "<worksheet><sheetData/></worksheet>",
+                   "<sst>" + QByteArray("<si/>").repeated(MAX_CELLS + 1) + "</sst>");
+    expect_sheet(strings,
+                 {.message = QStringLiteral("bảng chuỗi dùng chung của file strings.xlsx có hơn 2,000,000 chuỗi")});
+}
+
+}  // namespace
