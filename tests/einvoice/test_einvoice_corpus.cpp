@@ -1,11 +1,12 @@
 // The hostile invoice files of tests/corpus/ replayed through the readers,
 // with those that are large once unpacked made here: each is refused with
 // its message, naming the file.
-#include "corpus.h"
 #include "einvoice/einvoice_import.h"
 #include "einvoice_files.h"
+#include "hostile_corpus.h"
 #include "support.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -17,32 +18,33 @@ using namespace einvoice_import;
 
 const QString FIGURE = QStringLiteral(" không phải số hợp lệ hoặc vượt quá 1,000,000,000,000.");
 
-// What each committed file gives.
-const QMap<QString, QString> EXPECTED = {
-    {"einvoice_xml/amount_infinite.xml",
-     "File amount_infinite.xml, dòng hàng 1 (Bút bi Thiên Long): thành tiền" + FIGURE},
-    {"einvoice_xml/entity_expansion.xml",
-     "File entity_expansion.xml có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file không được "
-     "đọc."},
-    {"einvoice_xml/quantity_infinite.xml",
-     "File quantity_infinite.xml, dòng hàng 1 (Bút bi Thiên Long): số lượng" + FIGURE},
-    {"einvoice_xml/tax_summary_infinite.xml",
-     "File tax_summary_infinite.xml, dòng tổng hợp theo thuế suất 1: tiền thuế" + FIGURE},
-    {"einvoice_xml/unit_price_above_max.xml",
-     "File unit_price_above_max.xml, dòng hàng 1 (Bút bi Thiên Long): đơn giá" + FIGURE},
-    {"einvoice_zip/declared_size_4gb.zip", "File không phải .zip hợp lệ: mục lục của file .zip bị hỏng"},
-    {"einvoice_pdf/amount_above_max.pdf", "File amount_above_max.pdf, dòng hàng 1 (But bi): thành tiền" + FIGURE},
+struct Expected {
+    const char* folder;
+    QMap<QString, QString> messages;  // file name -> its refusal
 };
 
 TEST(EInvoiceCorpus, EveryFileIsRefusedWithItsMessage) {
-    QStringList files;
-    for (const char* reader : {"einvoice_xml", "einvoice_zip", "einvoice_pdf"}) files << corpus::files(reader);
-    for (const QString& file : files) {
-        ASSERT_TRUE(EXPECTED.contains(file)) << "no expectation for " << file.toStdString();
-        EXPECT_EQ(testing_support::refusal_message([&] { parse_invoice_file(corpus::path(file)); }), EXPECTED[file])
-            << file.toStdString();
-    }
-    EXPECT_EQ(files.size(), EXPECTED.size());
+    const QString line = QStringLiteral(", dòng hàng 1 (Bút bi Thiên Long): ");
+    const Expected folders[] = {
+        {"einvoice_xml",
+         {{"amount_infinite.xml", "File amount_infinite.xml" + line + "thành tiền" + FIGURE},
+          {"entity_expansion.xml",
+           "File entity_expansion.xml có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file không được "
+           "đọc."},
+          {"quantity_infinite.xml", "File quantity_infinite.xml" + line + "số lượng" + FIGURE},
+          {"tax_summary_infinite.xml",
+           "File tax_summary_infinite.xml, dòng tổng hợp theo thuế suất 1: tiền thuế" + FIGURE},
+          {"unit_price_above_max.xml", "File unit_price_above_max.xml" + line + "đơn giá" + FIGURE}}},
+        {"einvoice_zip", {{"declared_size_4gb.zip", "File không phải .zip hợp lệ: mục lục của file .zip bị hỏng"}}},
+        {"einvoice_pdf",
+         {{"amount_above_max.pdf", "File amount_above_max.pdf, dòng hàng 1 (But bi): thành tiền" + FIGURE}}},
+    };
+    for (const Expected& e : folders)
+        for (const QString& path : hostile_corpus::files(e.folder, e.messages.keys())) {
+            const QString name = QFileInfo(path).fileName();
+            EXPECT_EQ(testing_support::refusal_message([&] { parse_invoice_file(path); }), e.messages.value(name))
+                << name.toStdString();
+        }
 }
 
 TEST(EInvoiceCorpus, ADocumentNestedAMillionDeepIsRefused) {

@@ -166,7 +166,7 @@ TEST(EInvoiceXml, RefusesADocumentDeclaringADtd) {
     for (const QString& dtd : {"<!DOCTYPE HDon [<!ENTITY x SYSTEM \"file://" + secret + "\">]>",
                                QString("<!DOCTYPE HDon [<!ENTITY x \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">]>"),
                                QString("<!DOCTYPE HDon SYSTEM \"hd.dtd\">")})
-        EXPECT_EQ(failure("<?xml version=\"1.0\"?>" + dtd + body),
+        EXPECT_EQ(xml_failure("<?xml version=\"1.0\"?>" + dtd + body),
                   "File hd.xml có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file không được "
                   "đọc.")
             << dtd.toStdString();
@@ -179,7 +179,7 @@ TEST(EInvoiceXml, NestingAndSizeAreBounded) {
     };
     // nested(d) puts the line's name d + 1 levels deep.
     EXPECT_EQ(read_text(nested(MAX_XML_DEPTH - 1)).lines.at(0).name, "Hàng");
-    EXPECT_EQ(failure(nested(MAX_XML_DEPTH)),
+    EXPECT_EQ(xml_failure(nested(MAX_XML_DEPTH)),
               "File hd.xml có các phần tử XML lồng nhau quá sâu (trên 256 cấp), không đọc được.");
     // Lines nested in lines are each read, as lines side by side are.
     const ParsedInvoice p = read_text(
@@ -188,7 +188,7 @@ TEST(EInvoiceXml, NestingAndSizeAreBounded) {
     EXPECT_EQ(p.lines[0].amount, 5);  // the first amount of its subtree
     EXPECT_EQ(p.lines[1].name, "Trong");
 
-    EXPECT_EQ(failure("<HDon>" + QString("<a/>").repeated(MAX_XML_ELEMENTS) + "</HDon>"),
+    EXPECT_EQ(xml_failure("<HDon>" + QString("<a/>").repeated(MAX_XML_ELEMENTS) + "</HDon>"),
               "File hd.xml có quá nhiều phần tử XML (trên 1,000,000), không đọc được.");
 }
 
@@ -209,7 +209,7 @@ TEST(EInvoiceXml, AFigureBeyondTheBooksRefusesTheFile) {
          "File hd.xml, dòng tổng hợp theo thuế suất 1: tiền thuế" + tail},
         {"<HHDVu><THHDVu>Bút</THHDVu></HHDVu><TgTTTBSo>1e400</TgTTTBSo>", "File hd.xml: tổng tiền thanh toán" + tail},
     };
-    for (const auto& [body, message] : cases) EXPECT_EQ(failure("<HDon>" + body + "</HDon>"), message);
+    for (const auto& [body, message] : cases) EXPECT_EQ(xml_failure("<HDon>" + body + "</HDon>"), message);
     // The largest amount the books take is read.
     EXPECT_EQ(read_text("<HDon><HHDVu><THHDVu>Bút</THHDVu><ThTien>-1,000,000,000,000</ThTien></HHDVu></HDon>")
                   .lines.at(0)
