@@ -2,6 +2,7 @@
 #include "core/zip_archive.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <zip.h>
 
@@ -9,12 +10,41 @@ namespace zip_archive {
 
 namespace {
 
-QString error_text(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
+// The Vietnamese description of a libzip error code. `found` says whether
+// the archive's file exists: libzip also answers "no such file" for an
+// archive whose directory points at what is not there.
+QString error_text(int code, bool found = true) {
+    switch (code) {
+        case ZIP_ER_NOZIP:
+            return QStringLiteral("không phải file .zip");
+        case ZIP_ER_NOENT:
+            return found ? QStringLiteral("mục lục của file .zip bị hỏng") : QStringLiteral("không tìm thấy file");
+        case ZIP_ER_INCONS:
+        case ZIP_ER_MULTIDISK:
+            return QStringLiteral("mục lục của file .zip bị hỏng");
+        case ZIP_ER_OPEN:
+            return QStringLiteral("không mở được file");
+        case ZIP_ER_READ:
+        case ZIP_ER_SEEK:
+        case ZIP_ER_TELL:
+            return QStringLiteral("lỗi khi đọc file");
+        case ZIP_ER_EOF:
+            return QStringLiteral("file bị cắt cụt");
+        case ZIP_ER_CRC:
+        case ZIP_ER_ZLIB:
+        case ZIP_ER_COMPRESSED_DATA:
+            return QStringLiteral("dữ liệu nén bị hỏng");
+        case ZIP_ER_COMPNOTSUPP:
+            return QStringLiteral("kiểu nén không được hỗ trợ");
+        case ZIP_ER_ENCRNOTSUPP:
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD:
+            return QStringLiteral("file được mã hóa bằng mật khẩu");
+        case ZIP_ER_MEMORY:
+            return QStringLiteral("không đủ bộ nhớ");
+        default:
+            return QStringLiteral("file .zip bị hỏng (mã lỗi %1)").arg(code);
+    }
 }
 
 struct FileCloser {
@@ -33,7 +63,7 @@ struct Reader::Archive {
 Reader::Reader(const QString& path) : archive_(std::make_unique<Archive>()) {
     int code = 0;
     archive_->zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
-    if (!archive_->zip) throw ZipError(error_text(code));
+    if (!archive_->zip) throw ZipError(error_text(code, QFileInfo::exists(path)));
     const zip_int64_t count = zip_get_num_entries(archive_->zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(archive_->zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
@@ -61,13 +91,13 @@ QByteArray Reader::read(int index, qint64 limit) const {
         throw MemberTooLarge(names_.value(index));
 
     std::unique_ptr<zip_file_t, FileCloser> member(zip_fopen_index(archive_->zip, at, 0));
-    if (!member) throw ZipError(QString::fromUtf8(zip_strerror(archive_->zip)));
+    if (!member) throw ZipError(error_text(zip_error_code_zip(zip_get_error(archive_->zip))));
     // Read under the cap whatever the directory says of the size.
     QByteArray data;
     char chunk[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(member.get(), chunk, sizeof chunk);
-        if (n < 0) throw ZipError(QString::fromUtf8(zip_file_strerror(member.get())));
+        if (n < 0) throw ZipError(error_text(zip_error_code_zip(zip_file_get_error(member.get()))));
         if (n == 0) break;
         data.append(chunk, static_cast<qsizetype>(n));
         if (data.size() > limit) throw MemberTooLarge(names_.value(index));

@@ -17,8 +17,9 @@
 
 namespace zip_archive {
 
-// The archive cannot be opened, or a member cannot be read; the message is
-// the library's own description of the failure.
+// The archive cannot be opened, or a member cannot be read; the message is a
+// short Vietnamese description of the failure ("mục lục của file .zip bị
+// hỏng"), to follow the caller's own words.
 PALVERO_ERROR_KIND(ZipError);
 // A member unpacks to more than the cap given to read().
 PALVERO_ERROR_KIND(MemberTooLarge);

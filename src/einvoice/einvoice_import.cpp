@@ -1,11 +1,14 @@
 // Reading suppliers' electronic invoices: XML, the portal's ZIP, the provider's PDF.
 #include "einvoice/einvoice_import.h"
 
+#include "core/numtext.h"
 #include "core/zip_archive.h"
 
 #include <QBuffer>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QMetaEnum>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -14,8 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 
 namespace einvoice_import {
@@ -49,48 +52,123 @@ std::optional<QString> non_empty(const QString& text) {
     return t;
 }
 
-// Walks the subtree of `e`, `e` first, until `visit` returns true.
-bool walk(const XmlElement& e, const std::function<bool(const XmlElement&)>& visit) {
-    if (visit(e)) return true;
-    for (const XmlElement& child : e.children)
-        if (walk(child, visit)) return true;
-    return false;
-}
-
 QString file_error_text(const QString& path, const QString& reason) {
     return QStringLiteral("Không mở được file: ") + path + QStringLiteral(" (") + reason + QStringLiteral(")");
 }
 
-// Reads the whole document into a tree of elements. A document that is not
-// well-formed is refused with the reader's description of the fault.
-XmlElement read_tree(QIODevice& source) {
+// The text shown for a figure's place: at most 40 characters of a name.
+QString elided(const QString& text) {
+    constexpr qsizetype shown = 40;
+    return text.size() <= shown ? text : text.left(shown) + QStringLiteral("…");
+}
+
+QString too_large_text(const QString& source_name) {
+    return QStringLiteral("File ") + source_name +
+           QStringLiteral(" quá lớn (trên %1 MB), không đọc được.").arg(FILE_SIZE_LIMIT / (1024 * 1024));
+}
+
+// A read document, flat: its elements in document order, each before its
+// descendants, so that the subtree of an element is the run from it up to
+// its `end`. Nothing recurses over the nesting, and a search looks its name
+// up in the sorted list of the elements of that name instead of walking the
+// subtree, so that lines nested in lines cost no more than lines side by side.
+struct Document {
+    struct Element {
+        int name = 0;  // index into by_name and with_text
+        QString text;  // its own text
+        int end = 0;   // one past the last element of its subtree
+    };
+    std::vector<Element> elements;            // elements[0] is the document element
+    QHash<QString, int> name_ids;             // local name in lower case -> index
+    std::vector<std::vector<int>> by_name;    // the elements of each name, in document order
+    std::vector<std::vector<int>> with_text;  // those of them that have text
+
+    // The indices of the names (any letter case) for the searches below,
+    // -1 for a name no element has: looked up once per reading.
+    std::vector<int> ids(const QStringList& names) const {
+        std::vector<int> out;
+        for (const QString& name : names) out.push_back(name_ids.value(name.toLower(), -1));
+        return out;
+    }
+
+    // The elements of name `id` in the subtree of `root`, in document order;
+    // only those that have text when `need_text`.
+    std::span<const int> named(int root, int id, bool need_text) const {
+        if (id < 0) return {};
+        const std::vector<int>& list = (need_text ? with_text : by_name)[static_cast<size_t>(id)];
+        const auto first = std::lower_bound(list.begin(), list.end(), root);
+        const auto last = std::lower_bound(first, list.end(), elements[static_cast<size_t>(root)].end);
+        return {first, last};
+    }
+
+    // The first trimmed, non-empty own text for the candidates within the
+    // subtree of `root`, the candidate order before the document order.
+    std::optional<QString> first_text(int root, const std::vector<int>& candidates) const {
+        for (const int candidate : candidates) {
+            const std::span<const int> found = named(root, candidate, true);
+            if (!found.empty()) return elements[static_cast<size_t>(found.front())].text.trimmed();
+        }
+        return std::nullopt;
+    }
+
+    // The elements of the first name that finds any in the whole document.
+    std::span<const int> first_found(const std::vector<int>& names) const {
+        for (const int name : names)
+            if (const std::span<const int> found = named(0, name, false); !found.empty()) return found;
+        return {};
+    }
+};
+
+// Reads the whole document. A document that is not well-formed is refused
+// with the reader's description of the fault; one that declares a DTD, or
+// goes beyond the bounds on elements and nesting, naming the file.
+Document read_document(QIODevice& source, const QString& source_name) {
     QXmlStreamReader reader(&source);
     reader.setNamespaceProcessing(true);
-    XmlElement root;
+    Document doc;
     bool have_root = false;
-    std::vector<XmlElement*> open;  // the elements not yet closed, innermost last
-    std::vector<bool> had_child;    // whether each open element has a child element yet
+    std::vector<int> open;        // the elements not yet closed, innermost last
+    std::vector<bool> had_child;  // whether each open element has a child element yet
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD)
+            throw EInvoiceParseError(QStringLiteral("File ") + source_name +
+                                     QStringLiteral(" có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không "
+                                                    "có: file không được đọc."));
         if (token == QXmlStreamReader::StartElement) {
-            XmlElement* element = nullptr;
             if (open.empty()) {
                 if (have_root) break;  // the reader reports a second root itself
                 have_root = true;
-                element = &root;
             } else {
                 had_child.back() = true;
-                open.back()->children.emplace_back();
-                element = &open.back()->children.back();
             }
-            element->local_name = reader.name().toString().toLower();
-            open.push_back(element);
+            if (doc.elements.size() >= static_cast<size_t>(MAX_XML_ELEMENTS))
+                throw EInvoiceParseError(QStringLiteral("File ") + source_name +
+                                         QStringLiteral(" có quá nhiều phần tử XML (trên %1), không đọc được.")
+                                             .arg(numtext::money(MAX_XML_ELEMENTS)));
+            if (open.size() >= static_cast<size_t>(MAX_XML_DEPTH))
+                throw EInvoiceParseError(QStringLiteral("File ") + source_name +
+                                         QStringLiteral(" có các phần tử XML lồng nhau quá sâu (trên %1 cấp), không "
+                                                        "đọc được.")
+                                             .arg(MAX_XML_DEPTH));
+            const QString name = reader.name().toString().toLower();
+            auto id = doc.name_ids.constFind(name);
+            if (id == doc.name_ids.cend()) {
+                id = doc.name_ids.insert(name, static_cast<int>(doc.by_name.size()));
+                doc.by_name.emplace_back();
+            }
+            const int index = static_cast<int>(doc.elements.size());
+            doc.elements.push_back({*id, QString(), 0});
+            doc.by_name[static_cast<size_t>(*id)].push_back(index);
+            open.push_back(index);
             had_child.push_back(false);
         } else if (token == QXmlStreamReader::EndElement) {
+            doc.elements[static_cast<size_t>(open.back())].end = static_cast<int>(doc.elements.size());
             open.pop_back();
             had_child.pop_back();
         } else if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
-            if (!open.empty() && !had_child.back()) open.back()->text += reader.text();
+            if (!open.empty() && !had_child.back())
+                doc.elements[static_cast<size_t>(open.back())].text += reader.text();
         }
     }
     if (reader.hasError())
@@ -101,16 +179,48 @@ XmlElement read_tree(QIODevice& source) {
         throw EInvoiceParseError(QStringLiteral("File không phải XML hợp lệ: không có phần tử gốc (dòng %1, cột %2)")
                                      .arg(reader.lineNumber())
                                      .arg(reader.columnNumber()));
-    return root;
+    doc.with_text.resize(doc.by_name.size());
+    for (size_t i = 0; i < doc.elements.size(); ++i)
+        if (non_empty(doc.elements[i].text))
+            doc.with_text[static_cast<size_t>(doc.elements[i].name)].push_back(static_cast<int>(i));
+    return doc;
 }
 
-// The first element of the first block name that finds one.
-const XmlElement* first_block(const XmlElement& root, const QStringList& names) {
-    for (const QString& name : names) {
-        const auto found = _find_all_by_local_name(root, name);
-        if (!found.empty()) return found.front();
+// Refuses a record holding a figure that is not finite or is larger than
+// any amount the books take, naming the file and the figure's place.
+void check_figures(const ParsedInvoice& inv, const QString& source_name) {
+    // `place` gives the figure's place in the file, worked out only for a refusal.
+    const auto refuse_if_bad = [&](double value, const auto& place, const char* what) {
+        if (std::isfinite(value) && std::abs(value) <= numtext::MAX_AMOUNT) return;
+        throw EInvoiceParseError(QStringLiteral("File ") + source_name + place() + QStringLiteral(": ") +
+                                 QString::fromUtf8(what) + QStringLiteral(" không phải số hợp lệ hoặc vượt quá ") +
+                                 numtext::money(numtext::MAX_AMOUNT) + QStringLiteral("."));
+    };
+    for (size_t i = 0; i < inv.lines.size(); ++i) {
+        const ParsedInvoiceLine& line = inv.lines[i];
+        const auto place = [&] {
+            return QStringLiteral(", dòng hàng %1 (%2)")
+                .arg(numtext::integer(static_cast<long long>(i + 1)), elided(line.name));
+        };
+        refuse_if_bad(line.quantity, place, "số lượng");
+        refuse_if_bad(line.unit_price, place, "đơn giá");
+        refuse_if_bad(line.vat_rate, place, "thuế suất");
+        refuse_if_bad(line.amount, place, "thành tiền");
     }
-    return nullptr;
+    if (inv.tax_summary)
+        for (size_t i = 0; i < inv.tax_summary->size(); ++i) {
+            const TaxSummaryEntry& group = (*inv.tax_summary)[i];
+            const auto place = [&] {
+                return QStringLiteral(", dòng tổng hợp theo thuế suất %1")
+                    .arg(numtext::integer(static_cast<long long>(i + 1)));
+            };
+            refuse_if_bad(group.rate, place, "thuế suất");
+            refuse_if_bad(group.amount, place, "thành tiền");
+            refuse_if_bad(group.tax, place, "tiền thuế");
+        }
+    if (inv.total_payable)
+        refuse_if_bad(
+            *inv.total_payable, [] { return QString(); }, "tổng tiền thanh toán");
 }
 
 }  // namespace
@@ -123,30 +233,6 @@ QString _local_name(const QString& tag) {
     const qsizetype colon = tag.lastIndexOf(QLatin1Char(':'));
     if (colon >= 0) return tag.mid(colon + 1);
     return tag;
-}
-
-std::vector<const XmlElement*> _find_all_by_local_name(const XmlElement& root, const QString& name) {
-    const QString wanted = name.toLower();
-    std::vector<const XmlElement*> found;
-    walk(root, [&](const XmlElement& e) {
-        if (e.local_name == wanted) found.push_back(&e);
-        return false;
-    });
-    return found;
-}
-
-std::optional<QString> _find_text_by_candidates(const XmlElement& root, const QStringList& candidates) {
-    for (const QString& candidate : candidates) {
-        const QString wanted = candidate.toLower();
-        std::optional<QString> text;
-        walk(root, [&](const XmlElement& e) {
-            if (e.local_name != wanted) return false;
-            text = non_empty(e.text);
-            return text.has_value();
-        });
-        if (text) return text;
-    }
-    return std::nullopt;
 }
 
 double _parse_number(const std::optional<QString>& text) {
@@ -165,60 +251,71 @@ double _parse_vat_rate(const std::optional<QString>& text) {
     return m.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
 }
 
-ParsedInvoice _parse_invoice_xml_source(QIODevice& source) {
-    const XmlElement root = read_tree(source);
+ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source_name) {
+    const Document doc = read_document(source, source_name);
+    const auto ids = [&doc](const QStringList& names) { return doc.ids(names); };
     ParsedInvoice inv;
 
-    if (const XmlElement* seller = first_block(root, SELLER_TAG_CANDIDATES)) {
-        inv.seller_name = _find_text_by_candidates(*seller, SELLER_NAME_CANDIDATES);
-        inv.seller_tax_code = _find_text_by_candidates(*seller, SELLER_TAXCODE_CANDIDATES);
-        inv.seller_address = _find_text_by_candidates(*seller, SELLER_ADDRESS_CANDIDATES);
+    if (const std::span<const int> seller = doc.first_found(ids(SELLER_TAG_CANDIDATES)); !seller.empty()) {
+        inv.seller_name = doc.first_text(seller.front(), ids(SELLER_NAME_CANDIDATES));
+        inv.seller_tax_code = doc.first_text(seller.front(), ids(SELLER_TAXCODE_CANDIDATES));
+        inv.seller_address = doc.first_text(seller.front(), ids(SELLER_ADDRESS_CANDIDATES));
     }
-    if (const XmlElement* buyer = first_block(root, BUYER_TAG_CANDIDATES)) {
-        inv.buyer_name = _find_text_by_candidates(*buyer, BUYER_NAME_CANDIDATES);
-        inv.buyer_tax_code = _find_text_by_candidates(*buyer, BUYER_TAXCODE_CANDIDATES);
-        inv.buyer_address = _find_text_by_candidates(*buyer, BUYER_ADDRESS_CANDIDATES);
+    if (const std::span<const int> buyer = doc.first_found(ids(BUYER_TAG_CANDIDATES)); !buyer.empty()) {
+        inv.buyer_name = doc.first_text(buyer.front(), ids(BUYER_NAME_CANDIDATES));
+        inv.buyer_tax_code = doc.first_text(buyer.front(), ids(BUYER_TAXCODE_CANDIDATES));
+        inv.buyer_address = doc.first_text(buyer.front(), ids(BUYER_ADDRESS_CANDIDATES));
     }
-    inv.invoice_no = _find_text_by_candidates(root, INVOICE_NO_CANDIDATES);
-    inv.invoice_date = _find_text_by_candidates(root, INVOICE_DATE_CANDIDATES);
-    inv.invoice_serial = _find_text_by_candidates(root, INVOICE_SERIAL_CANDIDATES);
+    inv.invoice_no = doc.first_text(0, ids(INVOICE_NO_CANDIDATES));
+    inv.invoice_date = doc.first_text(0, ids(INVOICE_DATE_CANDIDATES));
+    inv.invoice_serial = doc.first_text(0, ids(INVOICE_SERIAL_CANDIDATES));
 
-    std::vector<const XmlElement*> line_elements;
-    for (const QString& name : LINE_ITEM_TAG_CANDIDATES) {
-        line_elements = _find_all_by_local_name(root, name);
-        if (!line_elements.empty()) break;
-    }
-    for (const XmlElement* e : line_elements) {
-        const std::optional<QString> name = _find_text_by_candidates(*e, NAME_CANDIDATES);
-        if (!name) continue;
+    const std::vector<int> name = ids(NAME_CANDIDATES), unit = ids(UNIT_CANDIDATES),
+                           quantity = ids(QUANTITY_CANDIDATES), unit_price = ids(UNIT_PRICE_CANDIDATES),
+                           vat_rate = ids(VAT_RATE_CANDIDATES), amount = ids(AMOUNT_CANDIDATES);
+    for (const int e : doc.first_found(ids(LINE_ITEM_TAG_CANDIDATES))) {
+        const std::optional<QString> line_name = doc.first_text(e, name);
+        if (!line_name) continue;
         ParsedInvoiceLine line;
-        line.name = *name;
-        line.unit = _find_text_by_candidates(*e, UNIT_CANDIDATES).value_or(QString());
-        line.quantity = _parse_number(_find_text_by_candidates(*e, QUANTITY_CANDIDATES));
-        line.unit_price = _parse_number(_find_text_by_candidates(*e, UNIT_PRICE_CANDIDATES));
-        line.vat_rate = _parse_vat_rate(_find_text_by_candidates(*e, VAT_RATE_CANDIDATES));
-        line.amount = _parse_number(_find_text_by_candidates(*e, AMOUNT_CANDIDATES));
+        line.name = *line_name;
+        line.unit = doc.first_text(e, unit).value_or(QString());
+        line.quantity = _parse_number(doc.first_text(e, quantity));
+        line.unit_price = _parse_number(doc.first_text(e, unit_price));
+        line.vat_rate = _parse_vat_rate(doc.first_text(e, vat_rate));
+        line.amount = _parse_number(doc.first_text(e, amount));
         inv.lines.push_back(std::move(line));
     }
     if (inv.lines.empty()) throw EInvoiceParseError(NO_LINES_XML_MESSAGE);
 
+    const std::vector<int> group_rate = ids({QStringLiteral("tsuat")}), group_amount = ids({QStringLiteral("thtien")}),
+                           group_tax = ids({QStringLiteral("tthue")});
     std::vector<TaxSummaryEntry> summary;
-    for (const XmlElement* group : _find_all_by_local_name(root, QStringLiteral("ltsuat"))) {
+    for (const int group : doc.first_found(ids({QStringLiteral("ltsuat")}))) {
         TaxSummaryEntry entry;
-        entry.rate = _parse_vat_rate(_find_text_by_candidates(*group, {QStringLiteral("tsuat")}));
-        entry.amount = _parse_number(_find_text_by_candidates(*group, {QStringLiteral("thtien")}));
-        entry.tax = _parse_number(_find_text_by_candidates(*group, {QStringLiteral("tthue")}));
+        entry.rate = _parse_vat_rate(doc.first_text(group, group_rate));
+        entry.amount = _parse_number(doc.first_text(group, group_amount));
+        entry.tax = _parse_number(doc.first_text(group, group_tax));
         summary.push_back(entry);
     }
     inv.tax_summary = std::move(summary);
-    inv.total_payable = _parse_number(_find_text_by_candidates(root, {QStringLiteral("tgtttbso")}));
+    inv.total_payable = _parse_number(doc.first_text(0, ids({QStringLiteral("tgtttbso")})));
+    check_figures(inv, source_name);
     return inv;
 }
 
 ParsedInvoice parse_invoice_xml(const QString& file_path) {
     QFile file(file_path);
     if (!file.open(QIODevice::ReadOnly)) throw InvoiceFileError(file_error_text(file_path, file.errorString()));
-    return _parse_invoice_xml_source(file);
+    const QString name = QFileInfo(file_path).fileName();
+    // Read under the cap whatever the file claims to be (a pipe has no size).
+    QByteArray data;
+    for (QByteArray chunk; !(chunk = file.read(1 << 16)).isEmpty();) {
+        data += chunk;
+        if (data.size() > FILE_SIZE_LIMIT) throw EInvoiceParseError(too_large_text(name));
+    }
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return _parse_invoice_xml_source(buffer, name);
 }
 
 // ================================================================ ZIP
@@ -252,20 +349,20 @@ ParsedInvoice parse_invoice_zip(const QString& file_path) {
             break;
         }
 
+    const QString source_name =
+        elided(names[chosen]) + QStringLiteral(" trong file ") + QFileInfo(file_path).fileName();
     QByteArray data;
     try {
-        data = archive->read(chosen, ZIP_MEMBER_LIMIT);
+        data = archive->read(chosen, FILE_SIZE_LIMIT);
     } catch (const zip_archive::MemberTooLarge&) {
-        throw EInvoiceParseError(QStringLiteral("File ") + names[chosen] +
-                                 QStringLiteral(" trong file .zip quá lớn (trên %1 MB), không đọc được.")
-                                     .arg(ZIP_MEMBER_LIMIT / (1024 * 1024)));
+        throw EInvoiceParseError(too_large_text(source_name));
     } catch (const zip_archive::ZipError& e) {
         throw InvoiceFileError(file_error_text(file_path + QStringLiteral(" → ") + names[chosen], e.message()));
     }
     archive.reset();
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    return _parse_invoice_xml_source(buffer);
+    return _parse_invoice_xml_source(buffer, source_name);
 }
 
 // ================================================================ PDF
@@ -356,6 +453,8 @@ ParsedInvoice _parse_pdf_text(const QString& raw_text) {
 }
 
 ParsedInvoice parse_invoice_pdf(const QString& file_path) {
+    const QFileInfo info(file_path);
+    if (info.size() > FILE_SIZE_LIMIT) throw EInvoiceParseError(too_large_text(info.fileName()));
     QPdfDocument doc(nullptr);
     const QPdfDocument::Error status = doc.load(file_path);
     if (status != QPdfDocument::Error::None) {
@@ -365,7 +464,9 @@ ParsedInvoice parse_invoice_pdf(const QString& file_path) {
     }
     QStringList pages;
     for (int page = 0; page < doc.pageCount(); ++page) pages << doc.getAllText(page).text();
-    return _parse_pdf_text(pages.join(QLatin1Char('\n')));
+    ParsedInvoice inv = _parse_pdf_text(pages.join(QLatin1Char('\n')));
+    check_figures(inv, info.fileName());
+    return inv;
 }
 
 // ================================================================ dispatch and dates

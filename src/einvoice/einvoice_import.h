@@ -10,11 +10,16 @@
 // encrypted member of an archive, fails with an InvoiceFileError instead.
 //
 // The readers keep no state, touch no database and may run on any thread.
-// No external entity of an XML document is ever fetched, and a member of an
-// archive is read under a cap on its unpacked size.
+// What they read is bounded: a file, or an archive member once unpacked,
+// holds at most FILE_SIZE_LIMIT bytes; an XML document declares no DTD (so
+// no entity is ever expanded or fetched) and stays within MAX_XML_ELEMENTS
+// and MAX_XML_DEPTH; each is refused otherwise, naming the file.
 //
 // Texts of the record are trimmed or absent, never empty; figures are 0 when
-// missing or unreadable; rates are percentages (10 means 10 %).
+// missing or unreadable, and a figure that is not finite or whose size
+// exceeds numtext::MAX_AMOUNT (amounts, quantities, prices, rates, the tax
+// summary and the total) refuses the file naming it and the line; rates are
+// percentages (10 means 10 %).
 
 #include "core/errors.h"
 
@@ -36,8 +41,13 @@ PALVERO_ERROR_KIND(InvoiceFileError);
 
 // The host of the tax authority's e-invoice portal, named in messages.
 inline constexpr const char* PORTAL_HOST = "hoadondientu.gdt.gov.vn";
-// The most an archive member may unpack to.
-inline constexpr qint64 ZIP_MEMBER_LIMIT = 32LL * 1024 * 1024;
+// The most an invoice file (XML or PDF) may hold, and an archive member
+// unpack to.
+inline constexpr qint64 FILE_SIZE_LIMIT = 32LL * 1024 * 1024;
+// The most elements, and the deepest nesting of elements, an XML document
+// may have; the authority's format nests about a dozen levels deep.
+inline constexpr int MAX_XML_ELEMENTS = 1000000;
+inline constexpr int MAX_XML_DEPTH = 256;
 
 // ---------------------------------------------------------------- the record
 
@@ -81,8 +91,9 @@ ParsedInvoice parse_invoice_file(const QString& file_path);
 
 // The XML data file.
 ParsedInvoice parse_invoice_xml(const QString& file_path);
-// The reading itself, from a device open for reading at the document's start.
-ParsedInvoice _parse_invoice_xml_source(QIODevice& source);
+// The reading itself, from a device open for reading at the document's
+// start; `source_name` is the file's name as the messages give it.
+ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source_name);
 
 // The portal's archive: its root "invoice.xml" (any letter case), else its
 // first XML member, read as above.
@@ -115,30 +126,17 @@ inline const QStringList UNIT_PRICE_CANDIDATES = {"dgia", "dongia"};
 inline const QStringList VAT_RATE_CANDIDATES = {"tsuat", "thuesuat"};
 inline const QStringList AMOUNT_CANDIDATES = {"thtien", "thanhtien"};
 
-// One element of a read document: its local name in lower case, its own
-// text (the character data before its first child element) and its child
-// elements in document order.
-struct XmlElement {
-    QString local_name;
-    QString text;
-    std::vector<XmlElement> children;
-};
-
 // The local name of an element name: after the last "}" of "{namespace}name",
 // or after the prefix and its colon.
 QString _local_name(const QString& tag);
-// The elements of the subtree of `root` (root first, depth first) whose
-// local name equals `name`, letter case ignored.
-std::vector<const XmlElement*> _find_all_by_local_name(const XmlElement& root, const QString& name);
-// The first trimmed, non-empty own text for the candidates, the candidate
-// order before the document order; no value when none has text.
-std::optional<QString> _find_text_by_candidates(const XmlElement& root, const QStringList& candidates);
-// An XML figure: "." decimals, "," thousands; 0 when unreadable.
+// An XML figure: "." decimals, "," thousands; 0 when unreadable, infinite
+// when too large for a double (the readers refuse that).
 double _parse_number(const std::optional<QString>& text);
 // The first number in a rate text ("10%", "KCT" gives 0, "5,5%" 5.5).
 double _parse_vat_rate(const std::optional<QString>& text);
 
-// A PDF figure: "." thousands, "," decimals; 0 when unreadable.
+// A PDF figure: "." thousands, "," decimals; 0 when unreadable, infinite
+// when too large for a double.
 double _parse_vn_number(const QString& text);
 
 // ---------------------------------------------------------------- dates and figures for booking

@@ -81,12 +81,20 @@ TEST_F(EInvoiceFiles, AnArchiveWithoutInvoiceXmlIsRefused) {
     EXPECT_THROW(parse_invoice_file(path("missing.zip")), InvoiceFileError);
 }
 
-TEST_F(EInvoiceFiles, AnArchiveMemberIsReadUnderACap) {
-    // A member that unpacks beyond the cap (it packs to almost nothing).
+TEST_F(EInvoiceFiles, AFileOrArchiveMemberIsReadUnderACap) {
+    // Beyond the cap by one byte (the member packs to almost nothing).
     QByteArray big = invoice_named("Bút");
-    big.insert(big.indexOf("<HDon>"), QByteArray(ZIP_MEMBER_LIMIT, ' '));
+    big.insert(big.indexOf("<HDon>"), QByteArray(FILE_SIZE_LIMIT + 1 - big.size(), ' '));
     einvoice_files::write_zip(path("big.zip"), {{"invoice.xml", big}});
-    EXPECT_EQ(message(path("big.zip")), "File invoice.xml trong file .zip quá lớn (trên 32 MB), không đọc được.");
+    EXPECT_EQ(message(path("big.zip")), "File invoice.xml trong file big.zip quá lớn (trên 32 MB), không đọc được.");
+    for (const char* name : {"big.xml", "big.pdf"}) {
+        einvoice_files::write(path(name), big);
+        EXPECT_EQ(message(path(name)), QString("File %1 quá lớn (trên 32 MB), không đọc được.").arg(name));
+    }
+    // At the cap the file is read.
+    big.remove(big.indexOf("<HDon>") - 1, 1);
+    einvoice_files::write(path("hd.xml"), big);
+    EXPECT_EQ(parse_invoice_file(path("hd.xml")).lines.at(0).name, "Bút");
 }
 
 TEST(EInvoiceDates, NormalisedToTheStoredForm) {

@@ -16,7 +16,7 @@ ParsedInvoice read_text(const QString& text) {
     QByteArray data = text.toUtf8();
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    return _parse_invoice_xml_source(buffer);
+    return _parse_invoice_xml_source(buffer, "hd.xml");
 }
 
 QString xml_failure(const QString& text) {
@@ -157,17 +157,64 @@ TEST(EInvoiceXml, RefusesWhatIsNoInvoice) {
     EXPECT_THROW(parse_invoice_xml("/no/such/folder/hd.xml"), InvoiceFileError);
 }
 
-TEST(EInvoiceXml, NeverFetchesAnExternalEntity) {
+TEST(EInvoiceXml, RefusesADocumentDeclaringADtd) {
+    // No entity is fetched or expanded: the declaration alone refuses.
     QTemporaryDir dir;
     const QString secret = dir.filePath("secret.txt");
     einvoice_files::write(secret, "BI-MAT");
-    const QString doc = "<?xml version=\"1.0\"?><!DOCTYPE HDon [<!ENTITY x SYSTEM \"file://" + secret +
-                        "\">]><HDon><NBan><Ten>A&x;</Ten></NBan><HHDVu><THHDVu>Hàng</THHDVu></HHDVu></HDon>";
-    try {
-        EXPECT_FALSE(read_text(doc).seller_name.value_or("").contains("BI-MAT"));
-    } catch (const EInvoiceParseError&) {
-        // Refusing the document is as safe.
-    }
+    const QString body = "<HDon><NBan><Ten>A&x;</Ten></NBan><HHDVu><THHDVu>Hàng</THHDVu></HHDVu></HDon>";
+    for (const QString& dtd : {"<!DOCTYPE HDon [<!ENTITY x SYSTEM \"file://" + secret + "\">]>",
+                               QString("<!DOCTYPE HDon [<!ENTITY x \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">]>"),
+                               QString("<!DOCTYPE HDon SYSTEM \"hd.dtd\">")})
+        EXPECT_EQ(xml_failure("<?xml version=\"1.0\"?>" + dtd + body),
+                  "File hd.xml có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file không được "
+                  "đọc.")
+            << dtd.toStdString();
+}
+
+TEST(EInvoiceXml, NestingAndSizeAreBounded) {
+    const auto nested = [](int depth) {
+        return QString("<a>").repeated(depth - 1) + "<HHDVu><THHDVu>Hàng</THHDVu></HHDVu>" +
+               QString("</a>").repeated(depth - 1);
+    };
+    // nested(d) puts the line's name d + 1 levels deep.
+    EXPECT_EQ(read_text(nested(MAX_XML_DEPTH - 1)).lines.at(0).name, "Hàng");
+    EXPECT_EQ(xml_failure(nested(MAX_XML_DEPTH)),
+              "File hd.xml có các phần tử XML lồng nhau quá sâu (trên 256 cấp), không đọc được.");
+    // Lines nested in lines are each read, as lines side by side are.
+    const ParsedInvoice p = read_text(
+        "<HDon><HHDVu><THHDVu>Ngoài</THHDVu><HHDVu><THHDVu>Trong</THHDVu><ThTien>5</ThTien></HHDVu></HHDVu></HDon>");
+    ASSERT_EQ(p.lines.size(), 2u);
+    EXPECT_EQ(p.lines[0].amount, 5);  // the first amount of its subtree
+    EXPECT_EQ(p.lines[1].name, "Trong");
+
+    EXPECT_EQ(xml_failure("<HDon>" + QString("<a/>").repeated(MAX_XML_ELEMENTS) + "</HDon>"),
+              "File hd.xml có quá nhiều phần tử XML (trên 1,000,000), không đọc được.");
+}
+
+TEST(EInvoiceXml, AFigureBeyondTheBooksRefusesTheFile) {
+    const QString tail = " không phải số hợp lệ hoặc vượt quá 1,000,000,000,000.";
+    const std::pair<QString, QString> cases[] = {
+        {"<HHDVu><THHDVu>Bút</THHDVu><ThTien>1e400</ThTien></HHDVu>",
+         "File hd.xml, dòng hàng 1 (Bút): thành tiền" + tail},
+        {"<HHDVu><THHDVu>A</THHDVu></HHDVu><HHDVu><THHDVu>B</THHDVu><SLuong>-1e400</SLuong></HHDVu>",
+         "File hd.xml, dòng hàng 2 (B): số lượng" + tail},
+        {"<HHDVu><THHDVu>Bút</THHDVu><DGia>1,000,000,000,001</DGia></HHDVu>",
+         "File hd.xml, dòng hàng 1 (Bút): đơn giá" + tail},
+        {"<HHDVu><THHDVu>Bút</THHDVu><TSuat>" + QString(400, '9') + "%</TSuat></HHDVu>",
+         "File hd.xml, dòng hàng 1 (Bút): thuế suất" + tail},
+        {"<HHDVu><THHDVu>" + QString(50, 'x') + "</THHDVu><ThTien>2e12</ThTien></HHDVu>",
+         "File hd.xml, dòng hàng 1 (" + QString(40, 'x') + "…): thành tiền" + tail},
+        {"<HHDVu><THHDVu>Bút</THHDVu></HHDVu><LTSuat><TSuat>10%</TSuat><TThue>1e309</TThue></LTSuat>",
+         "File hd.xml, dòng tổng hợp theo thuế suất 1: tiền thuế" + tail},
+        {"<HHDVu><THHDVu>Bút</THHDVu></HHDVu><TgTTTBSo>1e400</TgTTTBSo>", "File hd.xml: tổng tiền thanh toán" + tail},
+    };
+    for (const auto& [body, message] : cases) EXPECT_EQ(xml_failure("<HDon>" + body + "</HDon>"), message);
+    // The largest amount the books take is read.
+    EXPECT_EQ(read_text("<HDon><HHDVu><THHDVu>Bút</THHDVu><ThTien>-1,000,000,000,000</ThTien></HHDVu></HDon>")
+                  .lines.at(0)
+                  .amount,
+              -1e12);
 }
 
 }  // namespace

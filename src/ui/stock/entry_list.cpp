@@ -14,17 +14,12 @@
 
 namespace ui {
 
-namespace {
-
-const QString LOAD_FAILED = QStringLiteral("Lỗi");
-
-}  // namespace
-
 EntryList::EntryList(db::Connection& conn, EntryListConfig config) : conn(conn), config(std::move(config)) {
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;
     reload_button = new QPushButton(QStringLiteral("Tải lại"));
-    connect(reload_button, &QPushButton::clicked, this, [this] { guard(this, LOAD_FAILED, [this] { reload(); }); });
+    connect(reload_button, &QPushButton::clicked, this,
+            [this] { guard(this, QStringLiteral("Lỗi"), [this] { reload(); }); });
     buttons->addWidget(reload_button);
     buttons->addStretch();
     layout->addLayout(buttons);
@@ -38,7 +33,7 @@ EntryList::EntryList(db::Connection& conn, EntryListConfig config) : conn(conn),
     table->verticalHeader()->setDefaultSectionSize(28);
     layout->addWidget(table);
     loader = new ReportLoader(conn, model, this);
-    load_when_shown({this}, LOAD_FAILED, [this] { reload(); });
+    load_when_shown({this}, QStringLiteral("Lỗi"), [this] { reload(); });
 }
 
 void EntryList::reload() {
@@ -49,7 +44,7 @@ void EntryList::reload() {
         },
         [this](const ReportLoader::Outcome& outcome) {
             if (outcome.kind == ReportLoader::Outcome::Kind::failed)
-                guard(this, LOAD_FAILED, [&] { std::rethrow_exception(outcome.error); });
+                guard(this, QStringLiteral("Lỗi"), [&] { std::rethrow_exception(outcome.error); });
         });
 }
 

@@ -1,0 +1,289 @@
+// The fuzz driver of the program's readers of outside files, for libFuzzer
+// under the address and undefined-behaviour sanitizers (scripts/fuzz builds
+// and runs it). One program serves every reader: PALVERO_FUZZ_TARGET names
+// the target, as the directory of its hostile files under tests/corpus/ is
+// named. Each input is written to a file and read as the program reads a file
+// the user picks; the readers that store what they read do it inside a
+// transaction that is rolled back. A refusal (AppError) is a reader's normal
+// answer: anything else that escapes, a sanitizer report, a time-out or a
+// memory peak is a finding.
+//
+// With PALVERO_FUZZ_SEEDS=<folder> the program writes a few valid inputs of
+// the target into the folder and ends: the mutations start from them and from
+// the corpus.
+#include "admin/branch_transfer.h"
+#include "admin/import_excel.h"
+#include "cash/bank_reconciliation.h"
+#include "core/csv_reader.h"
+#include "core/db.h"
+#include "core/errors.h"
+#include "core/session.h"
+#include "core/xlsx_reader.h"
+#include "einvoice/einvoice_import.h"
+#include "einvoice/einvoice_reconcile.h"
+#include "einvoice/einvoice_render.h"
+#include "einvoice_files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------- the files
+
+QTemporaryDir* work = nullptr;         // the database and the input files
+std::unique_ptr<db::Connection> conn;  // logged in as the administrator
+QString write_input(const QString& name, const QByteArray& data) {
+    const QString path = work->filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
+        throw std::runtime_error("cannot write the input file");
+    return path;
+}
+
+// Runs a reader: its refusals are answers, not findings.
+void answer(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const AppError&) {
+    }
+}
+
+// Runs a reader that stores what it reads, leaving the books as they were.
+void rolled_back(const std::function<void()>& read) {
+    answer([&] {
+        db::Tx tx(*conn);
+        read();
+    });  // never committed
+}
+
+// The bytes of an archive of these members.
+QByteArray zip_bytes(const std::vector<std::pair<QString, QByteArray>>& members) {
+    const QString path = work->filePath(QStringLiteral("made.zip"));
+    einvoice_files::write_zip(path, members);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the archive made");
+    return f.readAll();
+}
+
+// A workbook around the input when it is no ZIP: the input is the sheet's
+// XML, then, after a NUL byte each, the shared strings and the styles, so
+// that mutations reach the XML that the ZIP layer's checksums would
+// otherwise guard.
+QByteArray as_workbook(const QByteArray& data) {
+    if (data.startsWith("PK")) return data;
+    const QList<QByteArray> parts = data.split('\0');
+    return zip_bytes(
+        {{"_rels/.rels",
+          "<Relationships><Relationship Id=\"rId1\" Type=\"x/officeDocument\" Target=\"xl/workbook.xml\"/>"
+          "</Relationships>"},
+         {"xl/workbook.xml",
+          "<workbook><bookViews><workbookView activeTab=\"0\"/></bookViews><sheets><sheet name=\"Sheet1\" "
+          "r:id=\"rId1\" xmlns:r=\"r\"/></sheets></workbook>"},
+         {"xl/_rels/workbook.xml.rels",
+          "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+          "<Relationship Id=\"rId2\" Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+          "<Relationship Id=\"rId3\" Type=\"x/styles\" Target=\"styles.xml\"/></Relationships>"},
+         {"xl/worksheets/sheet1.xml", parts.value(0)},
+         {"xl/sharedStrings.xml", parts.value(1)},
+         {"xl/styles.xml", parts.value(2)}});
+}
+
+// A spreadsheet the user picks: a workbook when the input is one (or XML,
+// wrapped into one), a CSV file otherwise.
+QString spreadsheet(const QByteArray& data) {
+    if (data.startsWith("PK") || data.startsWith("<"))
+        return write_input(QStringLiteral("bang.xlsx"), as_workbook(data));
+    return write_input(QStringLiteral("bang.csv"), data);
+}
+
+// ---------------------------------------------------------------- the targets
+
+// What the program does with an invoice once it is read.
+void use_invoice(const QString& path) {
+    answer([&] {
+        const einvoice_import::ParsedInvoice inv = einvoice_import::parse_invoice_file(path);
+        einvoice_render::render_invoice_html(inv);
+        einvoice_import::allocate_line_vat(inv.lines, inv.tax_summary);
+        for (const auto& line : inv.lines) einvoice_import::effective_unit_price(line);
+        einvoice_import::calendar_invoice_date(inv.invoice_date);
+    });
+    einvoice_reconcile::build_rows_from_xml_files({path});
+}
+
+void einvoice_xml(const QByteArray& data) { use_invoice(write_input(QStringLiteral("hd.xml"), data)); }
+void einvoice_zip(const QByteArray& data) { use_invoice(write_input(QStringLiteral("hd.zip"), data)); }
+void einvoice_pdf(const QByteArray& data) {
+    use_invoice(write_input(QStringLiteral("hd.pdf"), data));
+    answer([&] { einvoice_import::_parse_pdf_text(QString::fromUtf8(data)); });
+}
+
+void csv(const QByteArray& data) {
+    answer([&] {
+        const QString text = csv_reader::decode_utf8(data, QStringLiteral("bang.csv"));
+        csv_reader::split(text, csv_reader::guess_delimiter(text));
+    });
+}
+
+void xlsx(const QByteArray& data) {
+    const QString path = write_input(QStringLiteral("bang.xlsx"), as_workbook(data));
+    answer([&] {
+        const xlsx_reader::Workbook book(path);
+        for (int i = 0; i < book.sheet_names().size(); ++i) answer([&] { book.read_sheet(i); });
+    });
+    answer([&] { einvoice_reconcile::parse_invoice_list_excel(path); });
+}
+
+void bank_statement(const QByteArray& data) {
+    const QString path = spreadsheet(data);
+    rolled_back([&] { bank_reconciliation::import_statement_file(*conn, QStringLiteral("1121"), path); });
+}
+
+void branch_file(const QByteArray& data) {
+    const QString path = write_input(QStringLiteral("chi_nhanh.json"), data);
+    rolled_back([&] { branch_transfer::import_vouchers(*conn, path); });
+}
+
+void import(const QByteArray& data) {
+    const QString path = spreadsheet(data);
+    answer([&] { import_excel::_read_rows(path); });
+    rolled_back([&] { import_excel::import_accounts(*conn, path); });
+    rolled_back([&] { import_excel::import_items(*conn, path); });
+    rolled_back([&] { import_excel::import_partners(*conn, path); });
+    rolled_back([&] { import_excel::import_vouchers(*conn, path); });
+}
+
+// ---------------------------------------------------------------- seeds
+
+QByteArray sample_invoice() {
+    einvoice_files::Invoice inv;
+    inv.lines = {{"Bút bi Thiên Long", "Cái", "10", "5000", "10%", "50000"},
+                 {"Giấy A4 Double A", "Ram", "1,5", "60000.5", "KCT", "90000"}};
+    inv.summary = {{"10%", "50000", "5000"}, {"KCT", "90000", "0"}};
+    inv.total = "145000";
+    return einvoice_files::xml(inv);
+}
+
+constexpr char SAMPLE_SHEET[] =
+    "<worksheet><dimension ref=\"A1:E3\"/><sheetData>"
+    "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>Diễn giải</t></is></c>"
+    "<c r=\"C1\" t=\"s\"><v>1</v></c></row>"
+    "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>45356</v></c><c r=\"B2\" t=\"inlineStr\"><is><t>Chuyển khoản</t></is></c>"
+    "<c r=\"C2\"><v>-1500000</v></c><c r=\"D2\" t=\"b\"><v>1</v></c><c r=\"E2\" t=\"e\"><v>#N/A</v></c></row>"
+    "<row r=\"3\"><c r=\"A3\" t=\"str\"><f>TODAY()</f><v>05/03/2024</v></c><c r=\"B3\" t=\"s\"><v>2</v></c>"
+    "<c r=\"C3\"><v>2.5E3</v></c></row>"
+    "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"D3:E4\"/></mergeCells></worksheet>"
+    "\0<sst><si><t>Ngày</t></si><si><r><t>Số </t></r><r><t>tiền</t></r><rPh><t>x</t></rPh></si>"
+    "<si><t xml:space=\"preserve\"> Phí </t></si></sst>"
+    "\0<styleSheet><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/></numFmts>"
+    "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>";
+
+std::vector<std::pair<QString, QByteArray>> seeds(const QString& target) {
+    const QByteArray sheet(SAMPLE_SHEET, sizeof SAMPLE_SHEET - 1);
+    if (target == QLatin1String("einvoice_xml")) return {{"invoice.xml", sample_invoice()}};
+    if (target == QLatin1String("einvoice_zip"))
+        return {{"invoice.zip", zip_bytes({{"invoice.html", "<html/>"}, {"invoice.xml", sample_invoice()}})}};
+    if (target == QLatin1String("einvoice_pdf"))
+        return {{"layout.txt",
+                 "CÔNG TY TNHH MINH PHÁT\nMã số thuế: 0101234567\nĐịa chỉ: 12 Láng Hạ, Hà Nội.\nKý hiệu: 1C25TAA\n"
+                 "Số: 0000123\nNgày 5 tháng 3 năm 2024\nSTT Tên hàng\n1\nBút bi Thiên Long\n"
+                 "Cái 10 5.000 50.000 10% 5.000\n2 Giấy A4 Ram 1,5 60.000,5 90.000 5,5% 4.950\nTổng hợp\n"}};
+    if (target == QLatin1String("csv") || target == QLatin1String("bank_statement"))
+        return {{"statement.csv",
+                 "Ngày;Diễn giải;Số tiền\n05/03/2024;\"Chuyển \"\"khoản\"\";\nx\";-1.500.000,50\n"
+                 "2024-03-06;Phí;-11.000\r\n\n"},
+                {"statement.xml", sheet}};
+    if (target == QLatin1String("xlsx")) {
+        const QByteArray list =
+            "<worksheet><sheetData><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>STT</t></is></c>"
+            "</row><row r=\"3\"><c r=\"A3\"><v>1</v></c><c r=\"C3\" t=\"inlineStr\"><is><t>C25TAA"
+            "</t></is></c><c r=\"D3\"><v>123</v></c><c r=\"E3\" s=\"1\"><v>45356</v></c>"
+            "<c r=\"K3\"><v>100000</v></c><c r=\"L3\"><v>10000</v></c><c r=\"O3\"><v>110000</v>"
+            "</c></row></sheetData></worksheet>";
+        return {{"sheet.xml", sheet}, {"invoice_list.xml", list + sheet.mid(sheet.indexOf('\0'))}};
+    }
+    if (target == QLatin1String("branch_file"))
+        return {{"branch.json",
+                 R"({"vouchers": [{"voucher_no": "PKT001", "voucher_type": "PKT", "voucher_date": "2024-02-05",
+  "partner_code": null, "description": "Nhập", "lines": [{"debit_account": "156", "credit_account": "331",
+  "amount": 100.5, "description": null}], "moves": [{"item_code": "HH01", "move_date": "2024-02-05",
+  "move_type": "IN", "quantity": 2, "unit_cost": 50, "warehouse_code": null}]},
+  {"voucher_no": "PT001", "voucher_type": "PT", "voucher_date": "2024-02-06", "partner_code": "KH01",
+  "lines": [{"debit_account": "111", "credit_account": "131", "amount": 1e3}], "moves": []}]})"}};
+    if (target == QLatin1String("import"))
+        return {{"accounts.csv", "Mã TK,Tên tài khoản,TK cấp trên,Loại TK (0-9)\n1388,Phải thu khác,138,1\n"},
+                {"items.csv", "Mã hàng,Tên hàng,Đơn vị tính,TK hạch toán\nHH01,Gạo,kg,156\n"},
+                {"partners.csv", "Mã,Tên,Loại,Địa chỉ,MST\nKH01,\"Công ty A, B\",customer,Hà Nội,0101234567\n"},
+                {"vouchers.csv",
+                 "Loại,Số,Ngày,Nợ,Có,Tiền,Diễn giải,Đối tượng\n"
+                 "PT,PT001,2024-03-05,111,131,\"1,500,000\",Thu nợ,KH01\n"
+                 "PT,PT001,2024-03-05,111,711,2.000,Thu khác,\n"},
+                {"vouchers.xml", sheet}};
+    return {};
+}
+
+// ---------------------------------------------------------------- set-up
+
+using Run = void (*)(const QByteArray&);
+Run chosen = nullptr;
+
+Run target_named(const QString& name) {
+    const std::pair<const char*, Run> targets[] = {
+        {"einvoice_xml", einvoice_xml},
+        {"einvoice_zip", einvoice_zip},
+        {"einvoice_pdf", einvoice_pdf},
+        {"csv", csv},
+        {"xlsx", xlsx},
+        {"bank_statement", bank_statement},
+        {"branch_file", branch_file},
+        {"import", import},
+    };
+    for (const auto& [n, run] : targets)
+        if (name == QLatin1String(n)) return run;
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    new QCoreApplication(*argc, *argv);  // lives until the end
+    const QString name = qEnvironmentVariable("PALVERO_FUZZ_TARGET");
+    chosen = target_named(name);
+    if (!chosen) {
+        std::fprintf(stderr,
+                     "PALVERO_FUZZ_TARGET must name a target (einvoice_xml, einvoice_zip, einvoice_pdf, csv, "
+                     "xlsx, bank_statement, branch_file, import)\n");
+        std::exit(2);
+    }
+    work = new QTemporaryDir();
+    qputenv("APPDATA", work->path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", work->filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("PALVERO_ADMIN_PASSWORD", "matkhau123");
+    if (const QString folder = qEnvironmentVariable("PALVERO_FUZZ_SEEDS"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        for (const auto& [file, bytes] : seeds(name)) {
+            QFile f(QDir(folder).filePath(file));
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) std::exit(1);
+        }
+        std::exit(0);
+    }
+    db::set_db_path(work->filePath(QStringLiteral("ketoan.db")));
+    db::init_db();
+    conn = db::get_connection();
+    session::set_user(*db::query_one(*conn, QStringLiteral("SELECT * FROM users WHERE id=1")));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    chosen(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    return 0;
+}
