@@ -2,20 +2,24 @@
 
 #include "ui/widgets/wrapped_rows.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
-constexpr int LIST_WIDTH = 240;
+// The widest the page list gets; longer titles wrap.
+constexpr int MAX_LIST_WIDTH = 240;
 constexpr int ROW_EXTRA_HEIGHT = 18;
 
 QListWidget* make_list(QWidget* parent) {
     auto* list = new QListWidget(parent);
     list->setObjectName(QStringLiteral("sidebarNav"));
-    list->setFixedWidth(LIST_WIDTH);
+    list->setFixedWidth(MAX_LIST_WIDTH);
     // A long title wraps onto more lines of its row, never cut, at every
     // font size.
     keep_rows_wrapped(list, ROW_EXTRA_HEIGHT);
@@ -33,6 +37,21 @@ WrapTabWidget::WrapTabWidget(QWidget* parent)
     layout->addWidget(_list);
     layout->addWidget(_stack, 1);
     connect(_list, &QListWidget::currentRowChanged, this, &WrapTabWidget::_on_row_changed);
+    _list->installEventFilter(this);
+}
+
+bool WrapTabWidget::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == _list && (type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::Polish))
+        _fit_list_width();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WrapTabWidget::_fit_list_width() {
+    if (_labels.isEmpty()) return;
+    int needed = 0;
+    for (const QString& label : _labels) needed = std::max(needed, one_line_row_width(_list, label));
+    _list->setFixedWidth(std::min(MAX_LIST_WIDTH, needed + 2 * _list->frameWidth()));
 }
 
 int WrapTabWidget::addTab(QWidget* widget, const QString& label) {
@@ -41,6 +60,7 @@ int WrapTabWidget::addTab(QWidget* widget, const QString& label) {
     row->setToolTip(label);
     _list->addItem(row);
     _labels.append(label);
+    _fit_list_width();
     if (index == 0) _list->setCurrentRow(0);
     return index;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The page container of section containers and report hubs: the page labels
 // as a vertical list on the left (styled like the home screen's navigation,
-// object name "sidebarNav"), the chosen page on the right. A row is the
+// object name "sidebarNav"), the chosen page on the right. The list is as
+// wide as its longest title needs on one line, up to 240 pixels, so that a
+// host of short titles leaves the rest to its pages. A row is the
 // font's height plus 18 pixels high, and higher where a long title wraps
 // onto more lines, at whatever font size (ui::keep_rows_wrapped); its
 // tooltip is the title. It offers the part
@@ -55,10 +57,18 @@ public:
 signals:
     void currentChanged(int index);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void _on_row_changed(int index);
 
 private:
+    // The list as wide as its longest title needs on one line, at most 240
+    // pixels: measured again with every page and every change of its font
+    // or style.
+    void _fit_list_width();
+
     QListWidget* _list;
     QStackedWidget* _stack;
     QStringList _labels;

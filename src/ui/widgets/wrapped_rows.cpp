@@ -9,20 +9,50 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace ui {
 
 namespace {
 
-// The height of the row measured for where its text goes: any will do, the
-// style's margins around the text do not depend on it.
+// The size of a row measured for where its text goes: any will do, the
+// style's box around the text does not depend on it.
 constexpr int PROBE_HEIGHT = 200;
-// Room a row of several lines keeps above its padding for the style sheet's
-// margin and border and the style's own margins around the text.
-constexpr int ITEM_BOX_AIR = 8;
-// Words of a text that fills any row.
-constexpr int FILLING_WORDS = 400;
+constexpr int PROBE_WIDTH = 400;
+
+// Where the style draws the text of a row of `view` that begins at `x` and
+// ends at the viewport's edge: the row's content (inside the style sheet's
+// margin, border and padding), and within it the width the text is wrapped
+// to (less the style's own margins beside the text). Measured as the style
+// lays a row out for painting; an option whose decoration shows as selected
+// gets the whole content as its text's box, whatever its text.
+struct TextBox {
+    QRect content;
+    int line_width = 0;
+};
+
+TextBox text_box(const QAbstractItemView* view, const QFont& font, int x, int row_width) {
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = font;
+    option.fontMetrics = QFontMetrics(font);
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText;
+    option.showDecorationSelected = true;
+    option.rect = QRect(x, 0, std::max(row_width, 1), PROBE_HEIGHT);
+    TextBox box;
+    box.content = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, view) + 1;
+    box.line_width = std::max(box.content.width() - 2 * margin, 1);
+    return box;
+}
+
+// The bold font of `view`: every entry is bold or as wide as bold at most.
+QFont bold_font(const QAbstractItemView* view) {
+    QFont font = view->font();
+    font.setBold(true);
+    return font;
+}
 
 class WrappedRows : public QObject {
 public:
@@ -49,40 +79,30 @@ public:
     void update() {
         if (_updating) return;
         _updating = true;
-        QFont font = _view->font();
-        font.setBold(true);
+        const QFont font = bold_font(_view);
         const QFontMetrics metrics(font);
         const int viewport_width = _view->viewport()->width();
         _each_row([&](const QString& text, int x, const Setter& set_height) {
-            // Where the style draws the text of a row of this width.
-            QStyleOptionViewItem option;
-            option.initFrom(_view);
-            option.font = font;
-            // The width the style gives the text of this row: that of a text
-            // long enough to fill it.
-            option.text = QStringLiteral("x ").repeated(FILLING_WORDS);
-            option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText;
-            option.rect = QRect(x, 0, std::max(viewport_width - x, 1), PROBE_HEIGHT);
-            const QRect box = _view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, _view);
+            const TextBox box = text_box(_view, font, x, viewport_width - x);
+            // The text laid out as the style lays it out to paint it: lines
+            // of the box's width, one under the other; the style shortens
+            // the last line it shows when the next does not fit the row.
             int lines = 0;
+            qreal text_height = 0;
             QTextLayout layout(text, font);
             layout.beginLayout();
             for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(std::max(box.width(), 1));
+                line.setLineWidth(box.line_width);
+                text_height += line.height();
                 ++lines;
             }
             layout.endLayout();
             lines = std::max(lines, 1);
-            // What the style puts around the text (the row's padding,
-            // margin and border): the filling text takes all the height the
-            // row gives it.
-            // The style sheet's box of a row (padding, margin, border) is
-            // not always in what the style reports: a row of several lines
-            // keeps ITEM_BOX_AIR more.
-            const int around = std::max(PROBE_HEIGHT - box.height(), _min_extra + ITEM_BOX_AIR);
-            const int wrapped = lines > 1 ? around + lines * metrics.lineSpacing() : 0;
-            const int first_line = metrics.height();
-            set_height(std::max(first_line + _min_extra + (lines - 1) * metrics.lineSpacing(), wrapped));
+            // The row: its text and the style's box around it, and at least
+            // the caller's padding around the font's lines.
+            const int around = PROBE_HEIGHT - box.content.height();
+            const int whole = around + static_cast<int>(std::ceil(text_height));
+            set_height(std::max(metrics.height() + _min_extra + (lines - 1) * metrics.lineSpacing(), whole));
         });
         _updating = false;
     }
@@ -95,6 +115,12 @@ private:
 };
 
 }  // namespace
+
+int one_line_row_width(const QAbstractItemView* view, const QString& text) {
+    const QFont font = bold_font(view);
+    const TextBox box = text_box(view, font, 0, PROBE_WIDTH);
+    return PROBE_WIDTH - box.line_width + static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
 
 void keep_rows_wrapped(QListWidget* list, int min_extra) {
     list->setWordWrap(true);

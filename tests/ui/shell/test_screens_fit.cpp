@@ -35,6 +35,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,6 +50,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <limits>
 #include <set>
 
 using testing_support::book;
@@ -344,75 +347,83 @@ QStringList hidden_buttons(const QWidget* page, const QString& where, bool every
     return faults;
 }
 
-// The faults of the entries of `view` (a page list or the navigation tree)
-// at its font: an entry whose text is wider than where the style draws it,
-// or whose row is lower than its lines and what the style puts around them;
-// and an entry that shows as another of its list
-// (or of its section of the tree) does.
-QStringList entry_faults(const QAbstractItemView* view, const QString& where) {
-    struct Entry {
-        QString text;
-        int lines = 0;
-        int height = 0;
-        int needed = 0;
-        bool too_wide = false;
+// A paint device that keeps the texts painted on it, as drawn: a text the
+// style shortens shows here with its ellipsis.
+class DrawnTexts : public QPaintDevice {
+public:
+    explicit DrawnTexts(const QWidget* like) : _like(like) {}
+    QPaintEngine* paintEngine() const override { return &_engine; }
+    QStringList& texts() { return _engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+            case PdmHeight:
+                return 100000;
+            case PdmDpiX:
+            case PdmPhysicalDpiX:
+                return _like->logicalDpiX();
+            case PdmDpiY:
+            case PdmPhysicalDpiY:
+                return _like->logicalDpiY();
+            case PdmDepth:
+                return 32;
+            case PdmNumColors:
+                return std::numeric_limits<int>::max();
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+            default:
+                return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+        QStringList texts;
     };
+    const QWidget* _like;
+    mutable Engine _engine;
+};
+
+// The faults of the entries of `view` (a page list or the navigation tree)
+// at its font, as the view paints them: an entry drawn shortened (with an
+// ellipsis) or not whole, and an entry that shows as another of its list (or
+// of its section of the tree) does.
+QStringList entry_faults(QAbstractItemView* view, const QString& where) {
     QStringList faults;
-    std::vector<Entry> entries;
     const QAbstractItemModel* model = view->model();
+    const auto squeezed = [](QString text) { return text.remove(QLatin1Char(' ')); };
     std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
         std::set<QString> seen;
         for (int r = 0; r < model->rowCount(parent); ++r) {
             const QModelIndex index = model->index(r, 0, parent);
-            Entry entry{index.data().toString()};
-            if (!seen.insert(entry.text).second) faults << where + QStringLiteral(": \"%1\" twice").arg(entry.text);
-            QStyleOptionViewItem option;
-            option.initFrom(view);
-            // The row as far as the view shows it.
-            QRect row = view->visualRect(index);
-            row.setRight(std::min(row.right(), view->viewport()->rect().right()));
-            option.rect = row;
-            option.text = entry.text;
-            option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText;
-            QFont font = view->font();
-            font.setBold(true);  // every entry is bold or as wide as bold at most
-            option.font = font;
-            // The width the style gives the text of this row: that of a text
-            // long enough to fill it.
-            option.text = QStringLiteral("x ").repeated(400);
-            const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
-            QTextLayout layout(entry.text, font);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(box.width());
-                entry.too_wide = entry.too_wide || line.naturalTextWidth() > box.width();
-                ++entry.lines;
-            }
-            layout.endLayout();
-            entry.height = option.rect.height();
-            // The filling text takes all the height the row gives text: the
-            // lines need their own height in it.
-            entry.needed = option.rect.height() - box.height() + entry.lines * QFontMetrics(font).lineSpacing();
-            entries.push_back(entry);
+            const QString text = index.data().toString();
+            if (!seen.insert(text).second) faults << where + QStringLiteral(": \"%1\" twice").arg(text);
+            view->scrollTo(index);
+            DrawnTexts drawn(view);
+            view->viewport()->render(&drawn, QPoint(), QRegion(view->visualRect(index)));
+            const QString shown = drawn.texts().join(QString());
+            if (shown.contains(QChar(0x2026)) || !squeezed(shown).contains(squeezed(text)))
+                faults << where + QStringLiteral(": \"%1\" shows as \"%2\"")
+                                      .arg(text, drawn.texts().join(QLatin1Char('|')));
             if (model->hasChildren(index)) walk(index);
         }
     };
     walk(view->rootIndex());
-    for (const Entry& e : entries)
-        if (e.too_wide || (e.lines > 1 && e.height < e.needed))
-            faults << where + QStringLiteral(": \"%1\" cut (%2 lines in a row %3 high)")
-                                  .arg(e.text)
-                                  .arg(e.lines)
-                                  .arg(e.height);
-    return faults;
-}
-
-// The page lists under `root` and their faults at the current font.
-QStringList page_list_faults(const QWidget* root, const QString& where) {
-    QStringList faults;
-    for (const ui::WrapTabWidget* tabs : root->findChildren<ui::WrapTabWidget*>())
-        for (const QListWidget* list : tabs->findChildren<QListWidget*>())
-            if (list->isVisible()) faults << entry_faults(list, where);
+    view->scrollToTop();
     return faults;
 }
 
@@ -571,24 +582,33 @@ TEST_F(ScreensFit, TheWorkHasRoomAt1366x768) {
     EXPECT_EQ(second_size, QSize(700, 500));
 
     // ---- every page name whole, each once, at every font size: the sidebar
-    // and the page lists of the sections and of the report hosts
-    std::vector<std::unique_ptr<QWidget>> hosts;
-    for (auto make : {&ui::screens::reports, &ui::screens::debt_reports, &ui::screens::materials_reports,
-                      &ui::screens::financial_statements, &ui::screens::tax_reports, &ui::screens::warehouse_reports,
-                      &ui::screens::cash_bank_reports, &ui::screens::general_ledger_reports,
-                      &ui::screens::production_reports, &ui::screens::asset_reports, &ui::screens::payroll_reports}) {
-        hosts.emplace_back(make(conn, QString()));
-        hosts.back()->resize(large);
-        hosts.back()->show();
-    }
+    // and the page lists of the report hosts, as the program shows them at
+    // that size (a size set takes effect in the windows made after it: the
+    // main window at the next start, a report host at its next opening)
     for (int size = db::MIN_FONT_SIZE; size <= db::MAX_FONT_SIZE; ++size) {
         ui::apply_font_size(*qApp, size);
-        QApplication::processEvents();
         const QString at = QStringLiteral(" at %1 pt").arg(size);
-        tree->expandAll();
+        ui::MainWindow started(conn, admin);
+        started.stop_auto_backup();  // one backup is enough
+        started.resize(opened);
+        started.show();
+        started.home->nav_tree->expandAll();
         QApplication::processEvents();
-        faults << entry_faults(tree, QStringLiteral("the sidebar") + at);
-        for (const auto& host : hosts) faults << page_list_faults(host.get(), QStringLiteral("a report host") + at);
+        faults << entry_faults(started.home->nav_tree, QStringLiteral("the sidebar") + at);
+        EXPECT_EQ(started.home->nav_tree->font().pointSize(), size);
+        for (auto make :
+             {&ui::screens::reports, &ui::screens::debt_reports, &ui::screens::materials_reports,
+              &ui::screens::financial_statements, &ui::screens::tax_reports, &ui::screens::warehouse_reports,
+              &ui::screens::cash_bank_reports, &ui::screens::general_ledger_reports, &ui::screens::production_reports,
+              &ui::screens::asset_reports, &ui::screens::payroll_reports}) {
+            const std::unique_ptr<QWidget> host(make(conn, QString()));
+            host->resize(large);
+            host->show();
+            QApplication::processEvents();
+            for (const ui::WrapTabWidget* tabs : host->findChildren<ui::WrapTabWidget*>())
+                for (QListWidget* list : tabs->findChildren<QListWidget*>())
+                    if (list->isVisible()) faults << entry_faults(list, QStringLiteral("a report host") + at);
+        }
     }
     ui::apply_font_size(*qApp, db::DEFAULT_FONT_SIZE);
 

@@ -1,5 +1,5 @@
 // The wrapping tab widget: pages and list in step, currentChanged emitted
-// exactly when the page changes, the hidden list, row sizes.
+// exactly when the page changes, the hidden list, its width, row sizes.
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <gtest/gtest.h>
@@ -118,8 +118,12 @@ TEST_F(WrapTabs, HiddenListStillSwitchesPages) {
     tabs.resize(800, 500);
     tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
-    EXPECT_EQ(list()->width(), 240);
-    EXPECT_EQ(stack()->x(), 240 + 6);
+    // Short titles: the list is as wide as they need on one line, the rest
+    // is the pages'.
+    EXPECT_LT(list()->width(), 240);
+    for (int i = 0; i < list()->count(); ++i)
+        EXPECT_EQ(list()->item(i)->sizeHint().height(), list()->fontMetrics().height() + 18);
+    EXPECT_EQ(stack()->x(), list()->width() + 6);
     EXPECT_EQ(tabs.tabBar(), tabs.tabBar());
 
     tabs.setCurrentIndex(1);
@@ -154,6 +158,7 @@ TEST_F(WrapTabs, LongTitlesWrapInFullAndAreTheirRowsTooltip) {
     tabs.resize(800, 300);
     tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    EXPECT_EQ(list()->width(), 240);  // the widest it gets
     QFont bold = list()->font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
