@@ -4,9 +4,12 @@
 #include "ui/reports/report_loader.h"
 #include "ui/reports/report_model.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/icons.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -23,14 +26,37 @@ constexpr int PROGRESS_INTERVAL_MS = 100;
 
 }  // namespace
 
-const QMap<QString, QString>& SEVERITY_LABELS() {
-    static const QMap<QString, QString> labels = {
-        {QStringLiteral("error"), QStringLiteral("❌ Lỗi")},
-        {QStringLiteral("warning"), QStringLiteral("⚠ Cảnh báo")},
-        {QStringLiteral("info"), QStringLiteral("ℹ Thông tin")},
+const QMap<QString, SeverityLabel>& SEVERITY_LABELS() {
+    static const QMap<QString, SeverityLabel> labels = {
+        {QStringLiteral("error"), {QStringLiteral("Lỗi"), QStringLiteral("severity_high")}},
+        {QStringLiteral("warning"), {QStringLiteral("Cảnh báo"), QStringLiteral("severity_medium")}},
+        {QStringLiteral("info"), {QStringLiteral("Thông tin"), QStringLiteral("severity_info")}},
     };
     return labels;
 }
+
+namespace {
+
+// The findings as the table shows them: the severity's icon beside its word.
+class SeverityIcons : public QIdentityProxyModel {
+public:
+    explicit SeverityIcons(QObject* parent) : QIdentityProxyModel(parent) {
+        for (const SeverityLabel& label : SEVERITY_LABELS()) icons_.insert(label.text, icon(label.icon));
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DecorationRole && index.column() == 0) {
+            const auto found = icons_.constFind(QIdentityProxyModel::data(index, Qt::DisplayRole).toString());
+            if (found != icons_.constEnd()) return *found;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    QHash<QString, QIcon> icons_;
+};
+
+}  // namespace
 
 DataCheckTab::DataCheckTab(db::Connection& conn, QWidget* parent)
     : QWidget(parent), conn(conn), checks_done_(std::make_shared<std::atomic<int>>(0)) {
@@ -55,7 +81,9 @@ DataCheckTab::DataCheckTab(db::Connection& conn, QWidget* parent)
     model = new ReportModel(table);
     model->set_columns({text_column(QStringLiteral("Mức độ")), text_column(QStringLiteral("Nhóm")),
                         text_column(QStringLiteral("Chi tiết"))});
-    table->setModel(model);
+    auto* shown = new SeverityIcons(table);
+    shown->setSourceModel(model);
+    table->setModel(shown);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
@@ -77,7 +105,7 @@ void DataCheckTab::run_check() {
             std::vector<CheckIssue> issues;
             data_check::run_checks_each(conn, [&](int check, std::vector<CheckIssue> found) {
                 for (const CheckIssue& issue : found) {
-                    rows.text(0, SEVERITY_LABELS().value(issue.severity, issue.severity))
+                    rows.text(0, SEVERITY_LABELS().value(issue.severity, {issue.severity, QString()}).text)
                         .text(1, issue.category)
                         .text(2, issue.message)
                         .add();

@@ -30,8 +30,14 @@ namespace ui {
 class ReportLoader;
 class ReportModel;
 
-// Severity -> the text of the first column; any other severity shows as is.
-const QMap<QString, QString>& SEVERITY_LABELS();
+// Severity -> the word of the first column and the name of the program's
+// icon shown beside it (ui::icon); any other severity shows as is, without
+// an icon.
+struct SeverityLabel {
+    QString text;
+    QString icon;
+};
+const QMap<QString, SeverityLabel>& SEVERITY_LABELS();
 
 class DataCheckTab : public QWidget {
 public:

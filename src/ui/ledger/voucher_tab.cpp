@@ -107,8 +107,12 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     date_partner_row->addWidget(new QLabel(QStringLiteral("Đối tượng (KH/NCC):")));
     date_partner_row->addWidget(partner_input, 1);
     date_partner_row->addWidget(add_partner_btn);
-    date_partner_row->addLayout(_party.partner_info_row(), 1);
+    _party.add_tax_code(date_partner_row);
     header_form->addRow(date_partner_row);
+    auto* address_row = new QHBoxLayout;
+    address_row->addWidget(new QLabel(QStringLiteral("Địa chỉ:")));
+    address_row->addLayout(_party.address_contact_row(), 1);
+    header_form->addRow(address_row);
 
     connect(partner_input, &QComboBox::currentIndexChanged, this,
             [this] { guard(this, QStringLiteral("Lỗi"), [this] { update_partner_info(); }); });
@@ -117,11 +121,14 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     invoice_date_input = _party.invoice_date_input;
     invoice_no_input = _party.invoice_no_input;
     invoice_serial_input = _party.invoice_serial_input;
-    header_form->addRow(_party.invoice_row());
     has_due_date_check = _party.has_due_date_check;
     due_date_input = _party.due_date_input;
     contact_person_input = _party.contact_person_input;
-    header_form->addRow(_party.due_row());
+    // The invoice and the due date share a row: the contact stands beside
+    // the address.
+    QHBoxLayout* invoice_due_row = _party.invoice_row();
+    invoice_due_row->addLayout(_party.due_date_row());
+    header_form->addRow(invoice_due_row);
     transaction_address_input = _party.transaction_address_input;
     auto* text_row = new QHBoxLayout;
     text_row->addWidget(transaction_address_input, 1);

@@ -97,10 +97,7 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     connect(add_partner_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::add_partner); });
     partner_tax_code_display = party.partner_tax_code_display;
     partner_address_display = party.partner_address_display;
-    partner_debt_label = new QLabel(QString());
-    partner_debt_label->setWordWrap(true);
-    partner_debt_label->setStyleSheet(QStringLiteral("color:#b45309;"));
-    partner_debt_label->hide();
+    partner_debt_label = trading_tab::make_debt_note();
     date_input = date_box(app_clock::today(), 115);
     invoice_date_input = party.invoice_date_input;
     invoice_no_input = party.invoice_no_input;
@@ -111,16 +108,15 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     has_due_date_check = party.has_due_date_check;
     due_date_input = party.due_date_input;
     contact_person_input = party.contact_person_input;
-    QHBoxLayout* pay_row = trading_tab::make_pay_now_row(QStringLiteral("Trả tiền ngay (lập kèm phiếu chi)"),
-                                                         pay_now_check, pay_now_method);
     transaction_address_input = party.transaction_address_input;
     description_input = new QLineEdit;
 
     // The header keeps to six rows, so that the lines below have room.
     header_form = new QFormLayout;
     header_form->setVerticalSpacing(4);
-    _partner_row->addLayout(party.partner_info_row(QStringLiteral("MST NCC:"), QStringLiteral("Địa chỉ NCC:")), 1);
+    party.add_tax_code(_partner_row, QStringLiteral("MST NCC:"));
     header_form->addRow(label("Nhà cung cấp:"), _partner_row);
+    header_form->addRow(label("Địa chỉ NCC:"), party.address_contact_row());
     header_form->addRow(partner_debt_label);
     auto* dates_row = new QHBoxLayout;
     dates_row->addWidget(label("Ngày chứng từ:"));
@@ -142,8 +138,10 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     dept_row->addWidget(
         combo_with_add_button(conn, contract_combo, QStringLiteral("+ HĐ mới..."), &add_contract_to_combo), 1);
     header_form->addRow(dept_row);
-    header_form->addRow(party.due_row());
-    header_form->addRow(pay_row);
+    QHBoxLayout* due_pay_row = party.due_date_row();
+    trading_tab::add_pay_now(due_pay_row, QStringLiteral("Trả tiền ngay (lập kèm phiếu chi)"), pay_now_check,
+                             pay_now_method);
+    header_form->addRow(due_pay_row);
     auto* text_row = new QHBoxLayout;
     text_row->addWidget(transaction_address_input, 1);
     text_row->addWidget(label("Diễn giải:"));

@@ -109,13 +109,11 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     due_date_input = party.due_date_input;
     contact_person_input = party.contact_person_input;
     transaction_address_input = party.transaction_address_input;
-    _partner_row->addLayout(party.partner_info_row(QStringLiteral("MST KH:"), QStringLiteral("Địa chỉ KH:")), 1);
+    party.add_tax_code(_partner_row, QStringLiteral("MST KH:"));
     header_form->addRow(QStringLiteral("Khách hàng:"), _partner_row);
+    header_form->addRow(QStringLiteral("Địa chỉ KH:"), party.address_contact_row());
 
-    partner_debt_label = new QLabel(QString());
-    partner_debt_label->setWordWrap(true);
-    partner_debt_label->setStyleSheet(QStringLiteral("color:#b45309;"));
-    partner_debt_label->hide();
+    partner_debt_label = trading_tab::make_debt_note();
     header_form->addRow(partner_debt_label);
 
     // Dates and department.
@@ -129,11 +127,11 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     header_form->addRow(date_dept_row);
 
     header_form->addRow(party.invoice_row());
-    header_form->addRow(party.due_row());
-
-    // Payment now.
-    header_form->addRow(trading_tab::make_pay_now_row(QStringLiteral("Thu tiền ngay (lập kèm phiếu thu)"),
-                                                      pay_now_check, pay_now_method));
+    // The due date and payment now.
+    QHBoxLayout* due_pay_row = party.due_date_row();
+    trading_tab::add_pay_now(due_pay_row, QStringLiteral("Thu tiền ngay (lập kèm phiếu thu)"), pay_now_check,
+                             pay_now_method);
+    header_form->addRow(due_pay_row);
 
     description_input = new QLineEdit;
     auto* text_row = new QHBoxLayout;

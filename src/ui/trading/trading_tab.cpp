@@ -5,6 +5,7 @@
 #include "insights/smart_assistant.h"
 #include "stock/inventory.h"
 #include "ui/widgets/catalog_refresh.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/prompts.h"
 
 #include <QCheckBox>
@@ -40,6 +41,9 @@ namespace {
 
 using ui::catalog_combo;
 using ui::searchable_catalog_combo;
+
+// The gap between the due date and the pay-now choice on their row.
+constexpr int PAY_NOW_GAP = 16;
 
 // A first entry without data, then one entry per dictionary entry, its name
 // as text and data.
@@ -91,18 +95,17 @@ QComboBox* make_contract_combo(db::Connection& conn) {
     return combo;
 }
 
-QHBoxLayout* make_pay_now_row(const QString& text, QCheckBox*& check, QComboBox*& method) {
+void add_pay_now(QHBoxLayout* row, const QString& text, QCheckBox*& check, QComboBox*& method) {
     check = new QCheckBox(text);
     method = new QComboBox;
     method->addItem(QStringLiteral("Tiền mặt (TK 111)"), QStringLiteral("111"));
     method->addItem(QStringLiteral("Chuyển khoản (TK 112)"), QStringLiteral("112"));
     method->setEnabled(false);
     QObject::connect(check, &QCheckBox::toggled, method, &QWidget::setEnabled);
-    auto* row = new QHBoxLayout;
+    row->addSpacing(PAY_NOW_GAP);
     row->addWidget(check);
     row->addWidget(method);
     row->addStretch(1);
-    return row;
 }
 
 // ---------------------------------------------------------------- partner block of a trading form
@@ -120,6 +123,15 @@ QComboBox* renew_partner_combo(db::Connection& conn, QHBoxLayout* row, QComboBox
     return fresh;
 }
 
+QLabel* make_debt_note() {
+    auto* note = new QLabel;
+    note->setTextFormat(Qt::RichText);  // the icon; the note itself is escaped
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color:#b45309;"));
+    note->hide();
+    return note;
+}
+
 void show_partner_details(db::Connection& conn, std::optional<qint64> partner_id, QLineEdit* tax_code,
                           QLineEdit* address, QLabel* debt_note) {
     if (!partner_id) {
@@ -134,7 +146,9 @@ void show_partner_details(db::Connection& conn, std::optional<qint64> partner_id
     tax_code->setText(row ? row->text(QStringLiteral("tax_code")) : QString());
     address->setText(row ? row->text(QStringLiteral("address")) : QString());
     const QString note = smart_assistant::partner_debt_note(conn, partner_id);
-    debt_note->setText(note.isEmpty() ? QString() : QStringLiteral("💡 ") + note);
+    debt_note->setText(note.isEmpty() ? QString()
+                                      : ui::icon_html(QStringLiteral("hint"), debt_note->fontMetrics().height()) +
+                                            QStringLiteral(" ") + note.toHtmlEscaped());
     debt_note->setVisible(!note.isEmpty());
 }
 

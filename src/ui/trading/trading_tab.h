@@ -80,9 +80,9 @@ QComboBox* make_contract_combo(db::Connection& conn);
 
 // The pay-now choice of a trading form: `check` labelled `text`, unticked,
 // and the method combo "Tiền mặt (TK 111)" ("111") / "Chuyển khoản (TK 112)"
-// ("112"), enabled exactly while the box is ticked; returned side by side in
-// a row ending in a stretch.
-QHBoxLayout* make_pay_now_row(const QString& text, QCheckBox*& check, QComboBox*& method);
+// ("112"), enabled exactly while the box is ticked; appended side by side to
+// `row` (the due date's) after a gap, then a stretch.
+void add_pay_now(QHBoxLayout* row, const QString& text, QCheckBox*& check, QComboBox*& method);
 
 // ---------------------------------------------------------------- partner block of a trading form
 
@@ -93,8 +93,12 @@ QHBoxLayout* make_pay_now_row(const QString& text, QCheckBox*& check, QComboBox*
 QComboBox* renew_partner_combo(db::Connection& conn, QHBoxLayout* row, QComboBox*& combo, const QString& partner_type,
                                qint64 partner_id);
 
-// The chosen partner's tax code, address and debt note ("💡 " + note); all
-// cleared when no partner is chosen.
+// The label of a form's debt note of the chosen partner: amber, wrapped,
+// hidden while it says nothing.
+QLabel* make_debt_note();
+
+// The chosen partner's tax code, address and debt note (the program's hint
+// icon, then the note); all cleared when no partner is chosen.
 void show_partner_details(db::Connection& conn, std::optional<qint64> partner_id, QLineEdit* tax_code,
                           QLineEdit* address, QLabel* debt_note);
 

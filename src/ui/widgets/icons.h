@@ -5,8 +5,9 @@
 // Names: "sales_invoice", "purchase_receipt", "cash_receipt", "cash_payment",
 // "report" (the dashboard's quick actions); "severity_high",
 // "severity_medium", "severity_info", "all_clear", "warning" (the
-// assistant's findings); "branch_closed", "branch_open" (the navigation
-// tree's indicators).
+// assistant's findings, and the data check's); "branch_closed",
+// "branch_open" (the navigation tree's indicators); "hint" (a trading
+// form's note on the partner's debt).
 
 #include <QIcon>
 #include <QString>

@@ -14,6 +14,8 @@ namespace ui {
 namespace {
 
 const QString ISO = QStringLiteral("yyyy-MM-dd");
+// The address's parts of a row it shares with the contact's one.
+constexpr int ADDRESS_STRETCH = 3;
 
 QLineEdit* line_edit(const QString& placeholder, int max_width) {
     auto* edit = new QLineEdit;
@@ -74,9 +76,27 @@ QHBoxLayout* VoucherPartyFields::invoice_row() const {
 }
 
 QHBoxLayout* VoucherPartyFields::due_row() const {
+    QHBoxLayout* row = due_date_row();
+    row->addWidget(new QLabel(QStringLiteral("Người liên hệ:")));
+    row->addWidget(contact_person_input, 1);
+    return row;
+}
+
+QHBoxLayout* VoucherPartyFields::due_date_row() const {
     auto* row = new QHBoxLayout;
     row->addWidget(has_due_date_check);
     row->addWidget(due_date_input);
+    return row;
+}
+
+void VoucherPartyFields::add_tax_code(QHBoxLayout* partner_row, const QString& label) const {
+    partner_row->addWidget(new QLabel(label));
+    partner_row->addWidget(partner_tax_code_display);
+}
+
+QHBoxLayout* VoucherPartyFields::address_contact_row() const {
+    auto* row = new QHBoxLayout;
+    row->addWidget(partner_address_display, ADDRESS_STRETCH);
     row->addWidget(new QLabel(QStringLiteral("Người liên hệ:")));
     row->addWidget(contact_person_input, 1);
     return row;

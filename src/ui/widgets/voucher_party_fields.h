@@ -4,7 +4,7 @@
 // invoice date, number and serial, the payment due date with its check box,
 // the contact person and the transaction address. The fields are built here
 // with their widths and placeholders; a form keeps the pointers under its
-// own member names, places the three rows in its header and reads, shows and
+// own member names, places the rows in its header and reads, shows and
 // clears the fields through these operations.
 
 #include "core/db.h"
@@ -29,13 +29,24 @@ struct VoucherPartyFields {
     // and disabled until its box is ticked.
     VoucherPartyFields();
 
-    // "MST:" [tax code] "Địa chỉ:" [address], or the labels given.
+    // "MST:" [tax code] "Địa chỉ:" [address], or the labels given: a row of
+    // its own.
     QHBoxLayout* partner_info_row(const QString& tax_code_label = QStringLiteral("MST:"),
                                   const QString& address_label = QStringLiteral("Địa chỉ:")) const;
+    // A form that puts the tax code on the partner's row: `label` [tax code]
+    // appended to `partner_row`, and the address on the next row, labelled
+    // by the form, with the contact: [address] "Người liên hệ:" [contact],
+    // the address taking three parts of the room to the contact's one (a
+    // street, ward, district and city read whole at 1366×768).
+    void add_tax_code(QHBoxLayout* partner_row, const QString& label = QStringLiteral("MST:")) const;
+    QHBoxLayout* address_contact_row() const;
     // "Ngày hóa đơn:" [date] "Số hóa đơn:" [number] "Ký hiệu:" [serial] stretch
     QHBoxLayout* invoice_row() const;
     // [x] "Có hạn thanh toán" [due date] "Người liên hệ:" [contact]
     QHBoxLayout* due_row() const;
+    // [x] "Có hạn thanh toán" [due date], for a form whose contact stands
+    // beside the address; the form adds the rest of the row.
+    QHBoxLayout* due_date_row() const;
 
     // The six optional fields of a posting, trimmed, absent when empty; the
     // invoice date only with an invoice number, the due date only when ticked.

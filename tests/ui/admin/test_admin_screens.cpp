@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -286,8 +287,11 @@ TEST_F(AdminScreens, DataCheckScreenRunsOffTheGuiThreadListsTheFindingsAndCounts
     screen.finish_load();
     EXPECT_TRUE(screen.progress_label->isHidden());
     ASSERT_EQ(screen.model->rowCount(), 3);
-    EXPECT_EQ(screen.model->text(0, 0), "⚠ Cảnh báo");
-    EXPECT_EQ(screen.model->text(1, 0), "ℹ Thông tin");
+    // The severity's word with the program's icon beside it.
+    EXPECT_EQ(screen.model->text(0, 0), "Cảnh báo");
+    EXPECT_EQ(screen.model->text(1, 0), "Thông tin");
+    for (int row : {0, 1})
+        EXPECT_FALSE(screen.table->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_EQ(screen.model->text(2, 2), "Chứng từ E2 (PKT, ngày 07/01/2025) không có định khoản hoặc dòng kho nào.");
     EXPECT_EQ(screen.summary_label->text(), "Tìm thấy 3 mục: 0 lỗi, 1 cảnh báo, 2 thông tin.");
 

@@ -347,6 +347,38 @@ QStringList hidden_buttons(const QWidget* page, const QString& where, bool every
     return faults;
 }
 
+// A partner's address as people write it.
+const QString TYPICAL_ADDRESS = QStringLiteral("Số 12 Nguyễn Trãi, Phường Bến Thành, Quận 1, TP. Hồ Chí Minh");
+
+// Chooses a partner of the sample company in the partner combo of `page`,
+// if it has one, and names each field showing the partner's address that
+// does not show it whole (its end is not where it would be without
+// scrolling the text sideways); `fields` counts the fields seen.
+QStringList address_faults(QWidget* page, const QString& where, int& fields) {
+    QStringList faults;
+    for (QComboBox* combo : page->findChildren<QComboBox*>()) {
+        if (!combo->isVisible()) continue;
+        for (const QString& partner : {QStringLiteral("MAU-NCC01"), QStringLiteral("MAU-KH05")})
+            if (const int index = combo->findText(partner, Qt::MatchStartsWith); index >= 0)
+                combo->setCurrentIndex(index);
+    }
+    QApplication::processEvents();
+    for (QLineEdit* field : page->findChildren<QLineEdit*>()) {
+        if (!field->isVisible() || field->text() != TYPICAL_ADDRESS) continue;
+        ++fields;
+        field->setCursorPosition(0);
+        field->grab();
+        const int start = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        field->setCursorPosition(static_cast<int>(TYPICAL_ADDRESS.size()));
+        field->grab();
+        const int shown = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() - start;
+        const int whole = field->fontMetrics().horizontalAdvance(TYPICAL_ADDRESS);
+        if (shown < whole - 2)
+            faults << where + QStringLiteral(": the partner's address shows %1 of its %2 pixels").arg(shown).arg(whole);
+    }
+    return faults;
+}
+
 // A paint device that keeps the texts painted on it, as drawn: a text the
 // style shortens shows here with its ellipsis.
 class DrawnTexts : public QPaintDevice {
@@ -433,12 +465,14 @@ QStringList entry_faults(QAbstractItemView* view, const QString& where) {
 // the voucher forms show eight line rows, their headers, buttons and chosen
 // names whole, and their save buttons without scrolling; a menu screen opens
 // nearly as large as the screen, keeps the size it is given and shows the
-// journal's descriptions on few lines; every page name of the
+// journal's descriptions on two lines at most, without scrolling sideways;
+// every page name of the
 // sidebar and of the page lists reads whole at every font size, each once;
 // a sidebar section shows its arrow and opens with a click on its label;
 // the dashboard's quick actions wrap within the page.
 TEST_F(ScreensFit, TheWorkHasRoomAt1366x768) {
     sample_data::load_sample_data(conn, QDate(2026, 3, 8));
+    db::exec(conn, "UPDATE partners SET address=?", {TYPICAL_ADDRESS});
     db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES (?, ?, 'túi', '156')",
              {QStringLiteral("GAO-ST25"), QStringLiteral("Gạo thơm ST25 đặc sản Sóc Trăng túi 5kg loại một")});
     const db::Row admin = *db::query_one(conn, "SELECT * FROM users WHERE id=1");
@@ -462,7 +496,7 @@ TEST_F(ScreensFit, TheWorkHasRoomAt1366x768) {
         {"Kế toán công trình", {"Phiếu nhập xuất thẳng", "Xuất nguyên vật liệu", "Nhập lại nguyên vật liệu"}},
         {"Quản lý kho", {"Phiếu nhập kho"}},
     };
-    int grids = 0;
+    int grids = 0, address_fields = 0;
     for (const auto& [section, pages] : forms) {
         for (const QString& page_name : pages) {
             ASSERT_TRUE(home->go_to(section, page_name)) << page_name.toStdString();
@@ -470,6 +504,9 @@ TEST_F(ScreensFit, TheWorkHasRoomAt1366x768) {
                                 ->widget(ui::sub_tabs_of(home->page_stack->currentWidget())->currentIndex());
             settle(page);
             const QString where = section + QStringLiteral(" / ") + page_name;
+            // A partner chosen (with its debt note, where it has one): its
+            // address reads whole.
+            faults << address_faults(page, where, address_fields);
             // The longest item name chosen on the first line reads from its start.
             for (QTableWidget* grid : page->findChildren<QTableWidget*>()) {
                 if (!grid->property(ui::LINE_GRID_PROPERTY).toBool() || grid->rowCount() == 0) continue;
@@ -489,6 +526,7 @@ TEST_F(ScreensFit, TheWorkHasRoomAt1366x768) {
         }
     }
     EXPECT_GE(grids, 5);
+    EXPECT_GE(address_fields, 7);
 
     // ---- the sidebar: an arrow beside each section that holds pages (the
     // dark pixels of the branch area), its pages shown by a click on its label
@@ -523,9 +561,9 @@ TEST_F(ScreensFit, TheWorkHasRoomAt1366x768) {
     for (const QAbstractButton* button : dashboard->quick_buttons) EXPECT_FALSE(button->icon().isNull());
 
     // ---- a menu screen: nearly the whole screen, the size it was given
-    // kept for the next one, the journal's descriptions on few lines (the
-    // longest of the sample week's, 54 letters, on three)
-    constexpr int JOURNAL_MAX_LINES = 3;
+    // kept for the next one, the journal's descriptions on two lines at most
+    // (the sample week's, up to 54 letters) with every column in view
+    constexpr int JOURNAL_MAX_LINES = 2;
     QScreen* screen = window.screen();
     const QRect available = screen->availableGeometry();
     const QSize large = ui::MainWindow::screen_dialog_size(AVAILABLE, std::nullopt);
@@ -568,6 +606,7 @@ TEST_F(ScreensFit, TheWorkHasRoomAt1366x768) {
                                   .arg(table->columnWidth(description));
             }
             EXPECT_GT(rows, 20);
+            EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
             dialog->resize(700, 500);  // the user's size
         });
         window.open_reports();

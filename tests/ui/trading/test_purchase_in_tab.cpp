@@ -5,6 +5,7 @@
 #include "trading/trading_vouchers.h"
 #include "ui/trading/materials_goods_tab.h"
 #include "ui/trading/purchase_in_tab.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/voucher_toolbar.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -393,7 +395,10 @@ TEST_F(PurchaseInForm, TheDebtNoteCountsTheReceiptJustSaved) {
     form->save_btn->click();
     ASSERT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE voucher_type='PNM'"), 1);
     EXPECT_EQ(form->partner_combo->currentData().toLongLong(), id["NCC02"]);
-    EXPECT_TRUE(form->partner_debt_label->text().startsWith("💡 Bạn đang nợ nhà cung cấp 100,000"))
+    // The program's hint icon (no emoji font needed), then the note.
+    const QString hint = ui::icon_html("hint", form->partner_debt_label->fontMetrics().height());
+    EXPECT_TRUE(QFileInfo::exists(ui::icon_file("hint")));
+    EXPECT_TRUE(form->partner_debt_label->text().startsWith(hint + " Bạn đang nợ nhà cung cấp 100,000"))
         << form->partner_debt_label->text().toStdString();
 }
 
@@ -405,7 +410,7 @@ TEST_F(PurchaseInForm, ProposesTheSuppliersUsualDueDate) {
     supplier("NCC01");
     EXPECT_EQ(form->partner_tax_code_display->text(), "0101");
     EXPECT_EQ(form->partner_address_display->text(), "Hà Nội");
-    EXPECT_TRUE(form->partner_debt_label->text().startsWith("💡 Bạn đang nợ nhà cung cấp "));
+    EXPECT_TRUE(form->partner_debt_label->text().contains(" Bạn đang nợ nhà cung cấp "));
     EXPECT_TRUE(form->has_due_date_check->isChecked());
     EXPECT_EQ(form->due_date_input->date(), QDate(2025, 4, 14));
     EXPECT_EQ(form->due_date_input->toolTip(),

@@ -8,6 +8,7 @@
 #include "trading/trading_vouchers.h"
 #include "ui/trading/materials_goods_tab.h"
 #include "ui/trading/sales_invoice_tab.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/voucher_toolbar.h"
@@ -613,7 +614,8 @@ TEST_F(SalesInvoiceTabTest, TheDebtNoteCountsTheInvoiceJustSaved) {
     button_with_text(form, "Lập hóa đơn bán hàng")->click();
     ASSERT_EQ(invoices(), 1);
     EXPECT_EQ(form->partner_combo->currentData().toLongLong(), binh);
-    EXPECT_TRUE(form->partner_debt_label->text().startsWith("💡 Khách đang nợ bạn 20,000"))
+    const QString hint = ui::icon_html("hint", form->partner_debt_label->fontMetrics().height());
+    EXPECT_TRUE(form->partner_debt_label->text().startsWith(hint + " Khách đang nợ bạn 20,000"))
         << form->partner_debt_label->text().toStdString();
 }
 
@@ -621,7 +623,8 @@ TEST_F(SalesInvoiceTabTest, TheDebtNoteAndThePriceSuggestions) {
     post("HDBH2506000", "2025-06-05", an, {{.item_id = hh, .quantity = 3, .unit_price = 12000}});
     make_form();
     choose_customer(an);
-    EXPECT_TRUE(form->partner_debt_label->text().startsWith("💡 ")) << form->partner_debt_label->text().toStdString();
+    EXPECT_TRUE(form->partner_debt_label->text().contains(" Khách đang nợ bạn "))
+        << form->partner_debt_label->text().toStdString();
 
     choose(warehouse_of(0), kho1);
     choose(item_of(0), hh);
