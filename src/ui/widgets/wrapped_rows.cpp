@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace ui {
 
@@ -119,7 +120,15 @@ private:
 int one_line_row_width(const QAbstractItemView* view, const QString& text) {
     const QFont font = bold_font(view);
     const TextBox box = text_box(view, font, 0, PROBE_WIDTH);
-    return PROBE_WIDTH - box.line_width + static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+    // The text's width on one line as the style lays it out, which may be a
+    // pixel more than the font's advance of it.
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(std::numeric_limits<int>::max() / 2);
+    layout.endLayout();
+    const qreal width = line.isValid() ? line.naturalTextWidth() : 0;
+    return PROBE_WIDTH - box.line_width + static_cast<int>(std::ceil(width));
 }
 
 void keep_rows_wrapped(QListWidget* list, int min_extra) {

@@ -57,10 +57,14 @@ protected:
         }
     }
 
-    // The whole screen, as the user sees it.
-    void shoot(const QString& name) {
+    // The whole screen, as the user sees it; or a window of its own (a menu
+    // screen's dialog), as it shows on the screen, without what lies behind
+    // it (the virtual display has no window manager to frame or place it).
+    void shoot(const QString& name, QWidget* window = nullptr) {
         QApplication::processEvents();
-        const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0);
+        const QPixmap picture = window ? QGuiApplication::primaryScreen()->grabWindow(0, window->x(), window->y(),
+                                                                                      window->width(), window->height())
+                                       : QGuiApplication::primaryScreen()->grabWindow(0);
         ASSERT_TRUE(picture.save(QDir(folder).filePath(name))) << name.toStdString();
     }
 
@@ -121,7 +125,7 @@ TEST_F(ReadmeScreenshots, DISABLED_TakeThem) {
     {
         testing_support::ModalWatcher watcher([&](QWidget* dialog) {
             settle(dialog);
-            shoot(QStringLiteral("books_host.png"));
+            shoot(QStringLiteral("books_host.png"), dialog);
         });
         window.open_reports();
     }
@@ -133,7 +137,7 @@ TEST_F(ReadmeScreenshots, DISABLED_TakeThem) {
                 if (tabs->tabText(i) == QStringLiteral("Báo cáo kết quả hoạt động kinh doanh"))
                     tabs->setCurrentIndex(i);
             settle(dialog);
-            shoot(QStringLiteral("income_statement.png"));
+            shoot(QStringLiteral("income_statement.png"), dialog);
         });
         window.open_financial_statements();
     }

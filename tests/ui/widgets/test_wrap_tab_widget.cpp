@@ -172,3 +172,18 @@ TEST_F(WrapTabs, LongTitlesWrapInFullAndAreTheirRowsTooltip) {
     }
     EXPECT_GT(list()->item(2)->sizeHint().height(), list()->item(0)->sizeHint().height());
 }
+
+TEST_F(WrapTabs, ShortTitlesShowOnOneLineInANarrowList) {
+    tabs.setStyleSheet("QListWidget::item { padding: 10px 10px; font-weight: bold; }");
+    // The books host's titles: the longest decides the width, to the pixel
+    // of the text as the style lays it out.
+    const QStringList titles = {"Sổ Nhật ký chung", "Sổ Cái", "Bảng cân đối TK", "Sổ chi tiết công nợ"};
+    for (const QString& title : titles) tabs.addTab(new QLabel(title), title);
+    tabs.resize(800, 500);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    EXPECT_LT(list()->width(), 240);
+    for (int i = 0; i < list()->count(); ++i)
+        EXPECT_EQ(list()->visualItemRect(list()->item(i)).height(), list()->visualItemRect(list()->item(1)).height())
+            << titles[i].toStdString();
+}
