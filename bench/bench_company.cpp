@@ -103,7 +103,7 @@ std::unique_ptr<db::Connection> generate(int vouchers, const QString& path) {
         post_generated_vouchers(*conn, first, std::min(BATCH, vouchers - first), vouchers);
         tx.commit();
     }
-    db::exec(*conn, QStringLiteral("ANALYZE"));
+    db::refresh_statistics(*conn);
     conn.reset();
     QFile::remove(path);
     if (!QFile::rename(partial, path)) std::fprintf(stderr, "cannot keep %s\n", qPrintable(path));

@@ -111,7 +111,7 @@ void post_production_year(db::Connection& conn) {
         tx.commit();
         if (g % 10 == 9) std::fprintf(stderr, "posted %d production orders\n", (g + 1) * GROUP);
     }
-    db::exec(conn, QStringLiteral("ANALYZE"));
+    db::refresh_statistics(conn);
 }
 
 }  // namespace bench_support

@@ -116,7 +116,7 @@ DashboardBooks& dashboard_books() {
         }
     }
     tx.commit();
-    db::exec(conn, QStringLiteral("ANALYZE"));
+    db::refresh_statistics(conn);
     return *books;
 }
 

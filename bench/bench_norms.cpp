@@ -86,7 +86,7 @@ NormBooks& norm_books() {
             add_move(materials[static_cast<size_t>((n + m) % MATERIALS)], day(start), false, 5.0, 1000.0, order);
     }
     tx.commit();
-    db::exec(conn, QStringLiteral("ANALYZE"));
+    db::refresh_statistics(conn);
     return *books;
 }
 

@@ -119,7 +119,7 @@ ProductionBooks& production_books() {
         }
     }
     tx.commit();
-    db::exec(conn, QStringLiteral("ANALYZE"));
+    db::refresh_statistics(conn);
     return *books;
 }
 

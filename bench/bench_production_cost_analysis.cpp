@@ -23,7 +23,7 @@ db::Connection& cost_books() {
         books = std::make_unique<CostBooks>();
         books->conn = bench_support::new_database(books->dir.path(), QStringLiteral("cost_analysis.db"));
         bench_support::post_production_year(*books->conn);
-        db::exec(*books->conn, QStringLiteral("ANALYZE"));
+        db::refresh_statistics(*books->conn);
     }
     return *books->conn;
 }

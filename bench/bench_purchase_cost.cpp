@@ -49,7 +49,7 @@ ReceiptBooks& receipt_books() {
                      {item, date, receipt ? "IN" : "OUT", voucher_id});
     }
     tx.commit();
-    db::exec(conn, QStringLiteral("ANALYZE"));
+    db::refresh_statistics(conn);
     return *books;
 }
 

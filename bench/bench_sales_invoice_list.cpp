@@ -71,7 +71,7 @@ SalesBooks& sales_books() {
                  {cash});
     }
     tx.commit();
-    db::exec(conn, QStringLiteral("ANALYZE"));
+    db::refresh_statistics(conn);
     return *books;
 }
 

@@ -1,5 +1,5 @@
-// Reading the largest workbook the readers take: a sheet of 240,000 rows of
-// eight cells (1.92 million cells, just under xlsx_reader::MAX_CELLS), read
+// Reading the largest workbook the readers take: a sheet of 120,000 rows of
+// eight cells (960,000 cells, just under xlsx_reader::MAX_CELLS), read
 // as the voucher import reads it.
 #include "admin/import_excel.h"
 #include "bench_company.h"
@@ -18,7 +18,7 @@ void BM_ReadSheetNearTheCellBound(benchmark::State& state) {
     {
         export_files::ExportTable table;
         table.headers = import_excel::template_header(QStringLiteral("vouchers"));
-        const int rows = 240000;
+        const int rows = 120000;
         table.rows.reserve(rows);
         for (int i = 0; i < rows; ++i)
             table.rows.push_back({{QStringLiteral("PKT")},

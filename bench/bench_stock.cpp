@@ -53,7 +53,7 @@ StockBooks& stock_books() {
                   db::last_insert_id(conn)});
     }
     tx.commit();
-    db::exec(conn, QStringLiteral("ANALYZE"));
+    db::refresh_statistics(conn);
     return *books;
 }
 

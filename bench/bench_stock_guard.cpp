@@ -51,7 +51,7 @@ StockHistory& history() {
         insert.reset();
     }
     tx.commit();
-    db::exec(conn, QStringLiteral("ANALYZE"));
+    db::refresh_statistics(conn);
     return *made;
 }
 

@@ -155,7 +155,7 @@ StockCompany& stock_company() {
         add_line(v, "131", "3331", std::round(revenue / 10));
     }
     tx.commit();
-    db::exec(conn, QStringLiteral("ANALYZE"));
+    db::refresh_statistics(conn);
     return *company;
 }
 

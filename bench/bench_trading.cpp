@@ -82,7 +82,7 @@ TradingBooks& trading_books() {
                  {voucher, 1000000.0 + n, voucher, 100000.0});
     }
     tx.commit();
-    db::exec(conn, QStringLiteral("ANALYZE"));
+    db::refresh_statistics(conn);
     return *books;
 }
 

@@ -1,11 +1,14 @@
 # The program as a desktop program of a Linux system: `cmake --install` puts
-# the program file in bin/, its pictures in share/palvero/assets (where it
+# the program file in bin/, its PDF reader in libexec/palvero/, its pictures in share/palvero/assets (where it
 # looks for them when no "assets" folder stands beside it), its icon in the
 # icon theme and its entry in the desktop's menu; CPack makes a Debian package
 # of the same files, its runtime dependencies found by dpkg-shlibdeps.
 include(GNUInstallDirs)
 
 install(TARGETS palvero RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The PDF reader process, where the program looks for it: libexec/palvero
+# beside bin/.
+install(TARGETS palvero_pdf_text RUNTIME DESTINATION libexec/palvero)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/palvero/assets)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/logo.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME palvero.png)

@@ -9,6 +9,7 @@
 // Header-only so that the logic tests and the screen tests can both use it.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QMap>
 #include <QString>
@@ -21,6 +22,16 @@
 #include <vector>
 
 namespace tax_lookup_test {
+
+// The network classes need an application object and its event loop: made
+// once, on the first suite that asks, and kept until the process ends.
+inline void ensure_application() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "palvero_core_tests";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
 
 struct Request {
     QByteArray method;

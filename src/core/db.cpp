@@ -471,6 +471,16 @@ void init_db() {
     // database that got its administrator just now it is decided at once, so
     // that the next start finds nothing left to do.
     _migrate_legacy_global_company_info_to_admin(*conn);
+    refresh_statistics(*conn);
+}
+
+void refresh_statistics(Connection& conn) {
+    try {
+        // Sampled: a full analysis reads every index whole (seconds at scale).
+        exec_script(conn, QStringLiteral("PRAGMA analysis_limit = 400; ANALYZE;"));
+    } catch (const std::exception& e) {
+        qWarning("Không cập nhật được thống kê truy vấn: %s", e.what());
+    }
 }
 
 // ================================================================ audit log

@@ -217,6 +217,12 @@ extern const char* const SCHEMA;
 void init_db();
 // Adds missing columns and runs the one-time data fixes.
 void migrate(Connection& conn);
+// Refreshes the statistics the query planner chooses its indexes by, from a
+// sample of each index (a tenth of a second on a million journal lines).
+// Without them the planner guesses, and on a large file some reports scan
+// the journal where an index would do. Best effort: a file that cannot be
+// written keeps its old statistics.
+void refresh_statistics(Connection& conn);
 // The columns that migrate() adds to older databases, as "table.column":
 // the columns of the schema that a database of an older version may lack.
 QSet<QString> columns_added_by_migration();

@@ -53,7 +53,7 @@ inline constexpr int MAX_COLUMNS = 16384;
 // the file (empty cells included), and likewise the most shared strings and
 // formats of a workbook; past it the workbook is refused (XlsxError) before
 // more of it is read. A sheet may hold no more row entries than MAX_ROWS.
-inline constexpr int MAX_CELLS = 2000000;
+inline constexpr int MAX_CELLS = 1000000;
 
 // A value that does not read as a finite number ("1e400", "nan") is an
 // error value holding the file's text; a number in a date format is a

@@ -1,17 +1,18 @@
 // Reading suppliers' electronic invoices: XML, the portal's ZIP, the provider's PDF.
 #include "einvoice/einvoice_import.h"
 
+#include "core/app_branding.h"
 #include "core/numtext.h"
 #include "core/zip_archive.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMetaEnum>
-#include <QPdfDocument>
-#include <QPdfSelection>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -452,18 +453,68 @@ ParsedInvoice _parse_pdf_text(const QString& raw_text) {
     return inv;
 }
 
+namespace {
+
+QString pdf_reader_program() {
+    const QDir here(app_branding::program_dir());
+    const QString beside = here.filePath(QStringLiteral("palvero_pdf_text"));
+    if (QFileInfo(beside).isExecutable()) return beside;
+    return QDir::cleanPath(here.filePath(QStringLiteral("../libexec/palvero/palvero_pdf_text")));
+}
+
+}  // namespace
+
+QStringList _read_pdf_pages(const QString& file_path, int seconds) {
+    const QString name = QFileInfo(file_path).fileName();
+    QProcess reader;
+    reader.setProgram(pdf_reader_program());
+    reader.setArguments({file_path});
+    reader.setStandardErrorFile(QProcess::nullDevice());
+    reader.start(QIODevice::ReadOnly);
+    if (!reader.waitForStarted())
+        throw EInvoiceParseError(QStringLiteral("Không chạy được bộ đọc file PDF của chương trình (%1); hãy cài đặt "
+                                                "lại chương trình.")
+                                     .arg(reader.program()));
+    if (!reader.waitForFinished(seconds * 1000)) {
+        reader.kill();
+        reader.waitForFinished();
+        throw EInvoiceParseError(QStringLiteral("Không đọc xong file PDF %1 trong %2 giây: file có thể bị hỏng. Hãy "
+                                                "dùng file XML gốc của hóa đơn.")
+                                     .arg(name)
+                                     .arg(seconds));
+    }
+    const QString damaged = QStringLiteral("Không đọc được file PDF %1: file bị hỏng.").arg(name);
+    if (reader.exitStatus() != QProcess::NormalExit) throw EInvoiceParseError(damaged);
+    const QByteArray out = reader.readAllStandardOutput();
+    switch (static_cast<PdfTextExit>(reader.exitCode())) {
+        case PdfTextExit::read:
+            break;
+        case PdfTextExit::load_failed:
+            throw EInvoiceParseError(QStringLiteral("Không mở được file PDF: ") + QString::fromLatin1(out.left(64)));
+        case PdfTextExit::too_many_pages:
+            throw EInvoiceParseError(
+                QStringLiteral("File PDF %1 có hơn %2 trang, không phải một hóa đơn.").arg(name).arg(MAX_PDF_PAGES));
+        case PdfTextExit::too_much_text:
+            throw EInvoiceParseError(QStringLiteral("File PDF %1 có hơn %2 ký tự chữ, không phải một hóa đơn.")
+                                         .arg(name, numtext::money(static_cast<double>(MAX_PDF_TEXT_CHARS))));
+        default:
+            throw EInvoiceParseError(damaged);
+    }
+    QStringList pages;
+    QDataStream stream(out);
+    while (!stream.atEnd()) {
+        QString page;
+        stream >> page;
+        if (stream.status() != QDataStream::Ok) throw EInvoiceParseError(damaged);
+        pages << page;
+    }
+    return pages;
+}
+
 ParsedInvoice parse_invoice_pdf(const QString& file_path) {
     const QFileInfo info(file_path);
     if (info.size() > FILE_SIZE_LIMIT) throw EInvoiceParseError(too_large_text(info.fileName()));
-    QPdfDocument doc(nullptr);
-    const QPdfDocument::Error status = doc.load(file_path);
-    if (status != QPdfDocument::Error::None) {
-        const char* key = QMetaEnum::fromType<QPdfDocument::Error>().valueToKey(static_cast<int>(status));
-        throw EInvoiceParseError(QStringLiteral("Không mở được file PDF: ") +
-                                 (key ? QString::fromLatin1(key) : QString::number(static_cast<int>(status))));
-    }
-    QStringList pages;
-    for (int page = 0; page < doc.pageCount(); ++page) pages << doc.getAllText(page).text();
+    const QStringList pages = _read_pdf_pages(file_path, PDF_READ_SECONDS);
     ParsedInvoice inv = _parse_pdf_text(pages.join(QLatin1Char('\n')));
     check_figures(inv, info.fileName());
     return inv;

@@ -49,6 +49,17 @@ inline constexpr qint64 FILE_SIZE_LIMIT = 32LL * 1024 * 1024;
 inline constexpr int MAX_XML_ELEMENTS = 1000000;
 inline constexpr int MAX_XML_DEPTH = 256;
 
+// A PDF is read by a process of its own (the program "palvero_pdf_text",
+// beside the program file or in libexec/palvero/ of an installation), ended
+// after PDF_READ_SECONDS: the PDF library can loop on a damaged file. An
+// invoice has a few pages; a file of more than MAX_PDF_PAGES pages, or whose
+// pages hold more than MAX_PDF_TEXT_CHARS characters, is no invoice.
+inline constexpr int PDF_READ_SECONDS = 10;
+inline constexpr int MAX_PDF_PAGES = 50;
+inline constexpr qint64 MAX_PDF_TEXT_CHARS = 4LL * 1024 * 1024;
+// How the reader process ends.
+enum class PdfTextExit { read = 0, load_failed = 2, too_many_pages = 3, too_much_text = 4 };
+
 // ---------------------------------------------------------------- the record
 
 struct ParsedInvoiceLine {
@@ -101,6 +112,10 @@ ParsedInvoice parse_invoice_zip(const QString& file_path);
 
 // The provider's PDF layout, through the text of its pages.
 ParsedInvoice parse_invoice_pdf(const QString& file_path);
+// The texts of the pages of a PDF file, read by the reader process within
+// `seconds`; refused (EInvoiceParseError naming the file) when it cannot be
+// opened, is no invoice by its size, or is not read in time.
+QStringList _read_pdf_pages(const QString& file_path, int seconds);
 // The layout rules over the text of the pages (pages joined by line feeds).
 ParsedInvoice _parse_pdf_text(const QString& text);
 

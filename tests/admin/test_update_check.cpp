@@ -140,13 +140,7 @@ TEST_F(UpdateCheckSettings, SwitchInstallIdPingDayAndAnnouncedVersion) {
 // The network calls need an application object and its event loop.
 class UpdateCheckNetwork : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance()) return;
-        static int argc = 1;
-        static char name[] = "palvero_core_tests";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { tax_lookup_test::ensure_application(); }
     QString site() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.port()); }
     srv::Server server;
 };

@@ -27,13 +27,7 @@ QJsonValue parse(const char* text) { return QJsonDocument::fromJson(QByteArray("
 // The network classes need an application object and its event loop.
 class TaxLookupTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance()) return;
-        static int argc = 1;
-        static char name[] = "palvero_core_tests";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);  // lives until the process ends
-    }
+    static void SetUpTestSuite() { tax_lookup_test::ensure_application(); }
 
     Options options(int timeout_ms = TIMEOUT_SECONDS * 1000) const {
         Options o;

@@ -119,10 +119,13 @@ const std::vector<std::pair<QString, QString>> ADDED_COLUMNS = {
 };
 
 // The whole schema text and the row count of every table.
+// The schema and the rows of every table; the planner's statistics, which
+// every start refreshes, are not the books.
 QStringList snapshot(db::Connection& conn) {
     QStringList out;
-    for (const db::Row& r :
-         db::query(conn, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name")) {
+    for (const db::Row& r : db::query(conn,
+                                      "SELECT type, name, tbl_name, sql FROM sqlite_master"
+                                      " WHERE name NOT LIKE 'sqlite_stat%' ORDER BY type, name")) {
         out << r.text("type") + "|" + r.text("name") + "|" + r.text("tbl_name") + "|" + r.text("sql");
         if (r.text("type") == "table") {
             // The name comes from the engine's own catalogue; quoted as an identifier.

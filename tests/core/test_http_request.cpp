@@ -11,13 +11,7 @@ namespace srv = tax_lookup_test;
 
 class HttpRequest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance()) return;
-        static int argc = 1;
-        static char name[] = "palvero_core_tests";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);  // lives until the process ends
-    }
+    static void SetUpTestSuite() { tax_lookup_test::ensure_application(); }
 
     srv::Server server;
 };

@@ -129,8 +129,8 @@ TEST(XlsxCorpus, MoreCellsOrStringsThanTheBoundAreRefused) {
     const QString strings = dir.filePath("strings.xlsx");
     write_workbook(strings, "<worksheet><sheetData/></worksheet>",
                    "<sst>" + QByteArray("<si/>").repeated(MAX_CELLS + 1) + "</sst>");
-    expect_sheet(strings,
-                 {.message = QStringLiteral("bảng chuỗi dùng chung của file strings.xlsx có hơn 2,000,000 chuỗi")});
+    expect_sheet(strings, {.message = QStringLiteral("bảng chuỗi dùng chung của file strings.xlsx có hơn %1 chuỗi")
+                                          .arg(numtext::money(MAX_CELLS))});
 }
 
 }  // namespace

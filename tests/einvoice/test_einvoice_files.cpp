@@ -48,6 +48,118 @@ TEST_F(EInvoiceFiles, TheNameAloneChoosesTheReader) {
     }
 }
 
+// A damaged PDF found by fuzzing (its cross-reference table garbled): the PDF
+// library loops on it for ever while loading it.
+const char LOOPING_PDF[] =
+    "%PDF-1.4\n"
+    "1 0 obj\n"
+    "<< /Type /Catalog /Pages 2 0 R >>\n"
+    "endobj\n"
+    "2 0 obj\n"
+    "<< /Type /Pages /Kids [2 0 R] /Count 1 >>\n"
+    "endobj\n"
+    "3 0 obj\n"
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Rseources << /Font <\x01"
+    "\x14"
+    "/F1 4"
+    " 0 R >> >> /Contents 5 0 R >>\n"
+    "endobj\n"
+    "4 0 obj\n"
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 0 0 R >>\n"
+    "endobj\n"
+    "5 0 obj\n"
+    "<< /Length 169 >>\n"
+    "stream\n"
+    "BT /F1 10 Tf 40 800 Td 14 TL\n"
+    "(CONG TY TNHH MINH PHAT) '\n"
+    "(M\x80"
+    " s\x81"
+    " thu\x82"
+    ": 0101234567) '\n"
+    "(S\x81"
+    ": 0000123) '\n"
+    "(1 But bi Cai 10 5.000 2.000.000.000.000 10% 5.000) '\n"
+    "(T\x83"
+    "ng h\x84"
+    "p) '\n"
+    "ET\n"
+    "endstream\n"
+    "endobj\n"
+    "6 0 obj\n"
+    "<< /Length 423 >>\n"
+    "streaxxxxxxxxxxxxxxxxxxxxthu\xe1"
+    "\xba"
+    "\xbf"
+    ": 0101234567\n"
+    "\xc4"
+    "\x90"
+    "\xe1"
+    "\xbb"
+    "\x8b"
+    "a ch\xe1"
+    "\xbb"
+    "\x89"
+    ": begincmap\n"
+    "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> \xff"
+    "\xff"
+    "\xff"
+    "\xff"
+    ""
+    "\xff"
+    "\xff"
+    "\xff"
+    "\x07"
+    "pName /Adobe-Identity-UCS def /CMapType 2 ebd\n"
+    "1 fegincodespacerange <00> <FF> endcodespacerange\n"
+    "5 beginbfchar <80> <00E3> <81> <1ED1> <82> <1EBF> <83> <1ED5> <84> <1EE3> endbfchar\n"
+    "1 beginbfrange <20> <7E> <0020> endbfrange\n"
+    "endcmap CMapName currentdict /CMap defin\xfa"
+    "resource pop end end\n"
+    "endstream\n"
+    "endobj\n"
+    "xref\n"
+    "0 7\n"
+    "0000000000 65535 f \n"
+    "0000000009\xe0"
+    "\xcf"
+    "0000 n \n"
+    "0000000058 00000 n \n"
+    "0000000115 00000 n \n"
+    "0000000241 00000 n \n"
+    "0000000328 00000 n \n"
+    "0000000547 00000 n \n"
+    "trailer\n"
+    "<< /Size 7 /Root 1 0 R >>\n"
+    "startxref\n"
+    "1020\n"
+    "%%EOF\n";
+
+// A PDF of `pages` empty pages, without a cross-reference table (the
+// library rebuilds it).
+QByteArray pdf_of_pages(int pages) {
+    QByteArray kids, objects;
+    for (int i = 0; i < pages; ++i) {
+        kids += QByteArray::number(3 + i) + " 0 R ";
+        objects +=
+            QByteArray::number(3 + i) + " 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>\nendobj\n";
+    }
+    return "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n2 0 obj\n<< /Type /Pages /Kids [" + kids +
+           "] /Count " + QByteArray::number(pages) + " >>\nendobj\n" + objects + "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+}
+
+TEST_F(EInvoiceFiles, APdfIsReadByAProcessOfItsOwnWithinItsTimeAndBounds) {
+    // The loop costs the reader process, ended when its time is up.
+    einvoice_files::write(path("hd.pdf"), QByteArray(LOOPING_PDF, sizeof LOOPING_PDF - 1));
+    EXPECT_EQ(testing_support::refusal_message([&] { _read_pdf_pages(path("hd.pdf"), 1); }),
+              "Không đọc xong file PDF hd.pdf trong 1 giây: file có thể bị hỏng. Hãy dùng file XML gốc của hóa đơn.");
+
+    einvoice_files::write(path("ba_trang.pdf"), pdf_of_pages(3));
+    EXPECT_EQ(_read_pdf_pages(path("ba_trang.pdf"), PDF_READ_SECONDS), QStringList({"", "", ""}));
+    einvoice_files::write(path("nhieu_trang.pdf"), pdf_of_pages(MAX_PDF_PAGES + 1));
+    EXPECT_EQ(message(path("nhieu_trang.pdf")),
+              QString("File PDF nhieu_trang.pdf có hơn %1 trang, không phải một hóa đơn.").arg(MAX_PDF_PAGES));
+}
+
 TEST_F(EInvoiceFiles, AnArchiveGivesItsRootInvoiceXmlElseItsFirstXml) {
     struct Case {
         std::vector<QString> members;  // in directory order, each holding a line named after it
