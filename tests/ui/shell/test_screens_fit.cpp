@@ -466,9 +466,7 @@ QStringList entry_faults(QAbstractItemView* view, const QString& where) {
 // names whole, and their save buttons without scrolling; a menu screen opens
 // nearly as large as the screen, keeps the size it is given and shows the
 // journal's descriptions on two lines at most, without scrolling sideways;
-// every page name of the
-// sidebar and of the page lists reads whole at every font size, each once;
-// a sidebar section shows its arrow and opens with a click on its label;
+// a partner's address reads whole; a sidebar section shows its arrow and opens with a click on its label;
 // the dashboard's quick actions wrap within the page.
 TEST_F(ScreensFit, TheWorkHasRoomAt1366x768) {
     sample_data::load_sample_data(conn, QDate(2026, 3, 8));
@@ -620,10 +618,20 @@ TEST_F(ScreensFit, TheWorkHasRoomAt1366x768) {
     }
     EXPECT_EQ(second_size, QSize(700, 500));
 
-    // ---- every page name whole, each once, at every font size: the sidebar
-    // and the page lists of the report hosts, as the program shows them at
-    // that size (a size set takes effect in the windows made after it: the
-    // main window at the next start, a report host at its next opening)
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    EXPECT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
+}
+
+// Every page name of the sidebar and of the report hosts' page lists is
+// painted whole (no ellipsis, no word cut) at every font size the program
+// offers, and no two entries of a list read alike: as the program shows them
+// at that size (a size set takes effect in the windows made after it: the
+// main window at the next start, a report host at its next opening).
+TEST_F(ScreensFit, EveryPageNameReadsWholeAtEveryFontSize) {
+    const db::Row admin = *db::query_one(conn, "SELECT * FROM users WHERE id=1");
+    const QSize opened = ui::MainWindow::size_for(AVAILABLE);
+    const QSize large = ui::MainWindow::screen_dialog_size(AVAILABLE, std::nullopt);
+    QStringList faults;
     for (int size = db::MIN_FONT_SIZE; size <= db::MAX_FONT_SIZE; ++size) {
         ui::apply_font_size(*qApp, size);
         const QString at = QStringLiteral(" at %1 pt").arg(size);
