@@ -158,13 +158,7 @@ qint64 return_material_from_project(db::Connection& conn, qint64 project_id, qin
                        "WHERE e.project_id = ? AND m.item_id = ? GROUP BY m.move_date ORDER BY m.move_date"),
         {MATERIAL, RETURN_NOTE, project_id, item_id},
         [&](const db::Row& row) { daily.emplace_back(row[0].toString(), row[1].toDouble()); });
-    const double available = inventory::returnable_on(daily, date);
-    if (quantity > available + inventory::STOCK_EPSILON) {
-        // Nothing of it ever went to the project: no quantity to speak of.
-        const bool none = used.issued_qty == 0 && used.returned_qty == 0;
-        throw RefusalError(QStringLiteral("Số lượng nhập lại (%1) vượt quá số đã xuất còn có thể trả (%2).")
-                               .arg(numtext::repr(quantity), none ? QStringLiteral("0") : numtext::repr(available)));
-    }
+    inventory::refuse_return_beyond(daily, date, quantity, used.issued_qty == 0 && used.returned_qty == 0);
     // Back at what the project was charged for it, not at today's stock cost.
     const double unit_cost = used.issued_qty != 0 ? used.issued_value / used.issued_qty : 0.0;
     const double amount = whole_dong(quantity * unit_cost);

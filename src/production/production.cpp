@@ -370,13 +370,7 @@ qint64 return_material(db::Connection& conn, qint64 order_id, qint64 item_id, do
                                   "GROUP BY move_date ORDER BY move_date"),
                    {RETURN_NOTE, order_id, item_id},
                    [&](const db::Row& row) { daily.emplace_back(row[0].toString(), row[1].toDouble()); });
-    const double available = inventory::returnable_on(daily, date);
-    if (quantity > available + inventory::STOCK_EPSILON) {
-        // Nothing of it ever went to the order: no quantity to speak of.
-        const bool none = used.issued_qty == 0 && used.returned_qty == 0;
-        throw RefusalError(QStringLiteral("Số lượng nhập lại (%1) vượt quá số đã xuất còn có thể trả (%2).")
-                               .arg(numtext::repr(quantity), none ? QStringLiteral("0") : numtext::repr(available)));
-    }
+    inventory::refuse_return_beyond(daily, date, quantity, used.issued_qty == 0 && used.returned_qty == 0);
     // Back at what the order was charged for it, not at today's stock cost.
     const double avg_cost = used.issued_qty != 0 ? used.issued_value / used.issued_qty : 0.0;
     const double amount = quantity * avg_cost;

@@ -363,4 +363,13 @@ double returnable_on(const std::vector<std::pair<QString, double>>& daily, const
     return least;
 }
 
+void refuse_return_beyond(const std::vector<std::pair<QString, double>>& daily, const QString& date, double quantity,
+                          bool never_issued) {
+    const double available = returnable_on(daily, date);
+    if (quantity <= available + STOCK_EPSILON) return;
+    throw RefusalError(
+        QStringLiteral("Số lượng nhập lại (%1) vượt quá số đã xuất còn có thể trả (%2).")
+            .arg(numtext::repr(quantity), never_issued ? QStringLiteral("0") : numtext::repr(available)));
+}
+
 }  // namespace inventory

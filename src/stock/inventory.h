@@ -238,5 +238,10 @@ std::vector<db::Row> wip_materials(db::Connection& conn);
 // than nothing on its own day or after it. Material issued after `date`
 // cannot come back on it.
 double returnable_on(const std::vector<std::pair<QString, double>>& daily, const QString& date);
+// Refuses giving back `quantity` on `date` beyond returnable_on(daily, date),
+// in words the user knows; `never_issued` when nothing of the material ever
+// went to the holder (and so nothing can be said of a quantity).
+void refuse_return_beyond(const std::vector<std::pair<QString, double>>& daily, const QString& date, double quantity,
+                          bool never_issued);
 
 }  // namespace inventory

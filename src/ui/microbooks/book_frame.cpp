@@ -117,12 +117,6 @@ void fill_code_name_combo(QComboBox* combo, const std::vector<db::Row>& rows) {
                        row.integer(QStringLiteral("id")));
 }
 
-std::optional<qint64> current_id(const QComboBox* combo) {
-    const QVariant data = combo->currentData();
-    if (!data.isValid()) return std::nullopt;
-    return data.toLongLong();
-}
-
 }  // namespace book_frame
 
 BookScreen::BookScreen(db::Connection& conn, bool read_only, const QString& print_text, QWidget* parent)

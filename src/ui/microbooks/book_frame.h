@@ -9,6 +9,7 @@
 // through `esc`, so "A < B & C" prints as typed and markup prints as text.
 
 #include "core/db.h"
+#include "ui/widgets/combo_id.h"
 
 #include <QString>
 #include <QWidget>
@@ -88,8 +89,7 @@ bool chosen(QWidget* parent, const std::optional<qint64>& id, const QString& mes
 // Fills `combo` with "code - name" items carrying the row's id, the first
 // current; no blank item.
 void fill_code_name_combo(QComboBox* combo, const std::vector<db::Row>& rows);
-// The id carried by the current item; nullopt for an empty combo.
-std::optional<qint64> current_id(const QComboBox* combo);
+using ui::current_id;
 
 }  // namespace book_frame
 

@@ -58,12 +58,6 @@ void load_item_list(db::Connection& conn, QComboBox* item_combo, const std::opti
                         warehouse_account_code(conn, warehouse_id).value_or(QString()));
 }
 
-std::optional<qint64> current_id(const QComboBox* combo) {
-    const QVariant data = combo->currentData();
-    if (!data.isValid() || data.isNull()) return std::nullopt;
-    return data.toLongLong();
-}
-
 QDoubleSpinBox* make_qty_input() {
     auto* spin = new NumberBox;
     spin->setRange(0, 1000000000);

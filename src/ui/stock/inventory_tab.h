@@ -10,6 +10,7 @@
 #include "core/db.h"
 #include "stock/inventory.h"
 #include "ui/widgets/amount_box.h"
+#include "ui/widgets/combo_id.h"
 #include "ui/widgets/screen_protocol.h"
 
 #include <QString>
@@ -52,9 +53,7 @@ void load_shelf_combo(db::Connection& conn, QComboBox* combo, const std::optiona
 // so the first item ends current; nothing chosen before is kept.
 void load_item_list(db::Connection& conn, QComboBox* item_combo, const std::optional<qint64>& warehouse_id);
 
-// The id held by the combo's current entry; no value for an empty combo or
-// an entry without id.
-std::optional<qint64> current_id(const QComboBox* combo);
+using ui::current_id;
 
 // A quantity box: 0 to 1,000,000,000, two decimals, centred.
 QDoubleSpinBox* make_qty_input();

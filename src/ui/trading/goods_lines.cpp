@@ -1,5 +1,6 @@
 // The goods table shared by the multi-line trading forms.
 #include "ui/trading/goods_lines.h"
+#include "ui/widgets/combo_id.h"
 
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/line_grid.h"
@@ -22,12 +23,6 @@ namespace {
 const char* const FREE_LINE = "free_line";
 
 const QString ISO = QStringLiteral("yyyy-MM-dd");
-
-std::optional<qint64> current_id(const QComboBox* combo) {
-    const QVariant data = combo->currentData();
-    if (!data.isValid() || data.isNull()) return std::nullopt;
-    return data.toLongLong();
-}
 
 template <typename W>
 W* cell(const QTableWidget* table, int row, int column) {
