@@ -26,6 +26,7 @@
 #include <QFileDialog>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -95,8 +96,11 @@ TEST_F(ReadmeScreenshots, DISABLED_TakeThem) {
     auto* dashboard = dynamic_cast<ui::DashboardTab*>(window.nav_widgets.front());
     ASSERT_TRUE(dashboard);
     dashboard->finish_load();
+    // The backup's note names the test's temporary folder: not what a user
+    // sees.
+    window.statusBar()->clearMessage();
     settle(&window);
-    shoot(QStringLiteral("main_window.png"));
+    shoot(QStringLiteral("main_window.png"), &window);
 
     // A purchase receipt of three lines, before it is saved.
     ASSERT_TRUE(window.home->go_to(QStringLiteral("Kế toán vật tư, hàng hóa"), QStringLiteral("Phiếu nhập mua")));
@@ -118,7 +122,7 @@ TEST_F(ReadmeScreenshots, DISABLED_TakeThem) {
     }
     form->description_input->setText(QStringLiteral("Nhập hàng tạp hóa tuần 2"));
     settle(&window);
-    shoot(QStringLiteral("purchase_receipt.png"));
+    shoot(QStringLiteral("purchase_receipt.png"), &window);
 
     // The books host from the menu "Báo cáo": the general journal of the
     // sample week, then the financial statements on the income statement.
