@@ -1,6 +1,7 @@
 // The branch exchange file: export of a date range, checked import.
 #include "admin/branch_transfer.h"
 
+#include "core/bounded_read.h"
 #include "core/db_numbering.h"
 #include "core/db_stock_guard.h"
 #include "core/export_files.h"
@@ -287,11 +288,11 @@ std::vector<Package> read_file(const QString& file_path) {
         if (!file.open(QIODevice::ReadOnly)) throw BranchFileError(QStringLiteral("Không mở được file %1.").arg(name));
         if (file.size() > MAX_FILE_BYTES)
             bad_file(QStringLiteral("file lớn quá %1 MB.").arg(MAX_FILE_BYTES / (1024 * 1024)));
-        const QByteArray bytes = file.read(MAX_FILE_BYTES + 1);
+        const std::optional<QByteArray> read = bounded_read::read_at_most(file, MAX_FILE_BYTES);
         if (file.error() != QFileDevice::NoError)
             throw BranchFileError(QStringLiteral("Không đọc được file %1.").arg(name));
-        if (bytes.size() > MAX_FILE_BYTES)
-            bad_file(QStringLiteral("file lớn quá %1 MB.").arg(MAX_FILE_BYTES / (1024 * 1024)));
+        if (!read) bad_file(QStringLiteral("file lớn quá %1 MB.").arg(MAX_FILE_BYTES / (1024 * 1024)));
+        const QByteArray& bytes = *read;
         if (bytes.startsWith("\xEF\xBB\xBF"))
             bad_file(QStringLiteral("file bắt đầu bằng dấu BOM; file dữ liệu chi nhánh là JSON UTF-8 không có BOM."));
 

@@ -1,5 +1,7 @@
 #include "core/csv_reader.h"
 
+#include "core/bounded_read.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -69,9 +71,12 @@ std::vector<QStringList> read_file(const QString& path, std::optional<QChar> del
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw CsvError(QStringLiteral("Không mở được tệp %1.").arg(name));
-    const QByteArray bytes = file.readAll();
+    const std::optional<QByteArray> bytes = bounded_read::read_at_most(file, MAX_FILE_BYTES);
     if (file.error() != QFileDevice::NoError) throw CsvError(QStringLiteral("Không đọc được tệp %1.").arg(name));
-    const QString text = decode_utf8(bytes, name);
+    if (!bytes)
+        throw CsvError(
+            QStringLiteral("Tệp %1 lớn quá %2 MB, không đọc được.").arg(name).arg(MAX_FILE_BYTES / (1024 * 1024)));
+    const QString text = decode_utf8(*bytes, name);
     return split(text, delimiter ? *delimiter : guess_delimiter(text));
 }
 

@@ -36,9 +36,14 @@ QChar guess_delimiter(const QString& text, qsizetype sample = 2048);
 // The records of `text`, in order (CsvError for an unclosed quote).
 std::vector<QStringList> split(const QString& text, QChar delimiter);
 
+// The most a CSV file may hold: far beyond a year of bank statement lines or
+// of imported vouchers.
+inline constexpr qint64 MAX_FILE_BYTES = 64LL * 1024 * 1024;
+
 // Reads the file at `path`, decodes it and splits it at `delimiter`, or at
 // the guessed one when none is given. CsvError when the file cannot be
-// opened or read, is not UTF-8 or leaves a quote open.
+// opened or read, holds more than MAX_FILE_BYTES, is not UTF-8 or leaves a
+// quote open.
 std::vector<QStringList> read_file(const QString& path, std::optional<QChar> delimiter = std::nullopt);
 
 }  // namespace csv_reader

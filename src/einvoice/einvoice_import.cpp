@@ -2,6 +2,7 @@
 #include "einvoice/einvoice_import.h"
 
 #include "core/app_branding.h"
+#include "core/bounded_read.h"
 #include "core/numtext.h"
 #include "core/zip_archive.h"
 
@@ -309,12 +310,9 @@ ParsedInvoice parse_invoice_xml(const QString& file_path) {
     if (!file.open(QIODevice::ReadOnly)) throw InvoiceFileError(file_error_text(file_path, file.errorString()));
     const QString name = QFileInfo(file_path).fileName();
     // Read under the cap whatever the file claims to be (a pipe has no size).
-    QByteArray data;
-    for (QByteArray chunk; !(chunk = file.read(1 << 16)).isEmpty();) {
-        data += chunk;
-        if (data.size() > FILE_SIZE_LIMIT) throw EInvoiceParseError(too_large_text(name));
-    }
-    QBuffer buffer(&data);
+    std::optional<QByteArray> data = bounded_read::read_at_most(file, FILE_SIZE_LIMIT);
+    if (!data) throw EInvoiceParseError(too_large_text(name));
+    QBuffer buffer(&*data);
     buffer.open(QIODevice::ReadOnly);
     return _parse_invoice_xml_source(buffer, name);
 }
