@@ -1,5 +1,6 @@
 #include "ui/reports/construction_reports_tab.h"
 #include "ui/reports/production_reports_tab.h"
+#include "ui/widgets/combo_id.h"
 
 #include "catalogs/items.h"
 #include "construction/construction.h"
@@ -189,7 +190,7 @@ ProjectPartnerLedgerReport::ProjectPartnerLedgerReport(db::Connection& conn) : R
 }
 
 std::optional<ReportQuery> ProjectPartnerLedgerReport::load() {
-    const std::optional<qint64> chosen = chosen_id(project_combo);
+    const std::optional<qint64> chosen = current_id(project_combo);
     const auto [from, to] = period();
     if (!chosen)
         return [](db::Connection&, ReportRows&) {
@@ -346,8 +347,8 @@ MaterialBudgetComparisonReport::MaterialBudgetComparisonReport(db::Connection& c
 
 void MaterialBudgetComparisonReport::save_budget() {
     if (read_only) return;
-    const std::optional<qint64> project = chosen_id(project_combo);
-    const std::optional<qint64> item = chosen_id(item_combo);
+    const std::optional<qint64> project = current_id(project_combo);
+    const std::optional<qint64> item = current_id(item_combo);
     const double quantity = budget_qty_input->value();
     if (!project || !item || quantity <= 0) return;
     cr::set_material_budget(conn, *project, *item, quantity);
@@ -356,7 +357,7 @@ void MaterialBudgetComparisonReport::save_budget() {
 }
 
 std::optional<ReportQuery> MaterialBudgetComparisonReport::load() {
-    const std::optional<qint64> chosen = chosen_id(project_combo);
+    const std::optional<qint64> chosen = current_id(project_combo);
     if (!chosen) return [](db::Connection&, ReportRows&) { return QString(); };
     const qint64 project_id = *chosen;
     return [project_id](db::Connection& conn, ReportRows& rows) {

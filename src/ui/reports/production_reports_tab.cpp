@@ -1,4 +1,5 @@
 #include "ui/reports/production_reports_tab.h"
+#include "ui/widgets/combo_id.h"
 
 #include "core/numtext.h"
 #include "production/bom.h"
@@ -17,12 +18,6 @@ QComboBox* make_order_combo(db::Connection& conn, bool include_all) {
         combo->addItem(QStringLiteral("%1 (%2 - %3)").arg(order.order_no, order.product_code, order.product_name),
                        order.id);
     return combo;
-}
-
-std::optional<qint64> chosen_id(const QComboBox* combo) {
-    const QVariant data = combo->currentData();
-    if (!data.isValid() || data.isNull()) return std::nullopt;
-    return data.toLongLong();
 }
 
 ReportFrame::Setup production_setup(std::vector<ReportColumn> columns, const QString& title, const QString& pdf_name,
@@ -284,8 +279,8 @@ OutByMaterialReport::OutByMaterialReport(db::Connection& conn, CostHolder holder
 
 std::optional<ReportQuery> OutByMaterialReport::load() {
     const auto [from, to] = period();
-    return [read = holder_.out_by_material, chosen = chosen_id(holder_combo), from, to](db::Connection& conn,
-                                                                                        ReportRows& rows) {
+    return [read = holder_.out_by_material, chosen = current_id(holder_combo), from, to](db::Connection& conn,
+                                                                                         ReportRows& rows) {
         double total = 0;
         for (const production_reports::MaterialIssues& r : read(conn, from, to, chosen)) {
             rows.text(0, r.item_code).text(1, r.item_name).text(2, r.unit).number(3, r.quantity).number(4, r.amount);
@@ -314,8 +309,8 @@ CostDetailByAccountReport::CostDetailByAccountReport(db::Connection& conn, CostH
 
 std::optional<ReportQuery> CostDetailByAccountReport::load() {
     const auto [from, to] = period();
-    return [read = holder_.cost_lines, chosen = chosen_id(holder_combo), from, to](db::Connection& conn,
-                                                                                   ReportRows& rows) {
+    return [read = holder_.cost_lines, chosen = current_id(holder_combo), from, to](db::Connection& conn,
+                                                                                    ReportRows& rows) {
         double total = 0;
         read(conn, from, to, chosen, [&](const HolderCostLine& l) {
             const int c = 2 + static_cast<int>(l.holder.size());
@@ -385,7 +380,7 @@ CostCardReport::CostCardReport(db::Connection& conn) : ReportFrame(conn) {
 }
 
 std::optional<ReportQuery> CostCardReport::load() {
-    const std::optional<qint64> order_id = chosen_id(order_combo);
+    const std::optional<qint64> order_id = current_id(order_combo);
     if (!order_id) return std::nullopt;
     return [id = *order_id](db::Connection& conn, ReportRows& rows) {
         const std::optional<production_reports::CostCard> card = production_reports::cost_card(conn, id);

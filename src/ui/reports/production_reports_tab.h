@@ -28,9 +28,6 @@ namespace ui {
 // `include_all`, "(Tất cả lệnh sản xuất)" without data first. The list is read
 // once, when the picker is made.
 QComboBox* make_order_combo(db::Connection& conn, bool include_all = true);
-// The id a picker of records stands on (an order, a project); none for the
-// entry of all ("(Tất cả lệnh sản xuất)") or an empty picker.
-std::optional<qint64> chosen_id(const QComboBox* combo);
 
 // The setup of a production cost report: its columns, a range with "Lọc",
 // the summary line and the exports' title and file names (the XLSX name the

@@ -1,4 +1,5 @@
 #include "ui/trading/purchase_in_tab.h"
+#include "ui/widgets/combo_id.h"
 
 #include "core/app_clock.h"
 #include "core/date_utils.h"
@@ -54,13 +55,6 @@ const QString NEW_SAVE_TEXT = QStringLiteral("Lập phiếu nhập mua");
 // quick-add button.
 using enum goods_lines::Column;
 enum { EXPIRY = LOT + 1, ADD_ITEM };
-
-std::optional<qint64> chosen_id(const QComboBox* combo) {
-    if (!combo) return std::nullopt;
-    const QVariant data = combo->currentData();
-    if (data.isNull() || !data.isValid()) return std::nullopt;
-    return data.toLongLong();
-}
 
 std::optional<QString> trimmed_or_none(const QString& text) {
     const QString t = text.trimmed();
@@ -316,7 +310,7 @@ void PurchaseInTab::cancel_edit() {
 // ---------------------------------------------------------------- supplier details and due date
 
 void PurchaseInTab::update_partner_info() {
-    const std::optional<qint64> partner_id = chosen_id(partner_combo);
+    const std::optional<qint64> partner_id = current_id(partner_combo);
     trading_tab::show_partner_details(conn, partner_id, partner_tax_code_display, partner_address_display,
                                       partner_debt_label);
     suggest_due_date(partner_id);
@@ -378,7 +372,7 @@ void PurchaseInTab::filter_item_combo_for_row(int row) {
 
 void PurchaseInTab::suggest_price_for_combo(QComboBox* item_combo) {
     goods_lines::suggest_price(lines_table, item_combo, QStringLiteral("giá nhập gần nhất"), [this](qint64 item_id) {
-        return smart_assistant::last_purchase_price(conn, item_id, chosen_id(partner_combo));
+        return smart_assistant::last_purchase_price(conn, item_id, current_id(partner_combo));
     });
 }
 
@@ -406,7 +400,7 @@ void PurchaseInTab::update_total() {
 
 void PurchaseInTab::save() {
     // 1. The supplier.
-    const std::optional<qint64> partner_id = chosen_id(partner_combo);
+    const std::optional<qint64> partner_id = current_id(partner_combo);
     if (!partner_id) {
         prompts().warning(this, QStringLiteral("Chưa chọn nhà cung cấp"),
                           QStringLiteral("Nhà cung cấp chưa có trong danh mục hoặc chưa được chọn - gõ tìm rồi chọn "
@@ -500,7 +494,7 @@ void PurchaseInTab::save() {
     header.transaction_address = trimmed_or_none(transaction_address_input->text());
     if (const QVariant d = department_combo->currentData(); !d.isNull()) header.department = d.toString();
     if (const QVariant c = cost_item_combo->currentData(); !c.isNull()) header.cost_item = c.toString();
-    header.contract_id = chosen_id(contract_combo);
+    header.contract_id = current_id(contract_combo);
     const QString description = trimmed_or_none(description_input->text()).value_or(QStringLiteral("Nhập mua hàng"));
 
     // 11-12. The posting; for an edited receipt the stock test, the deletion
@@ -560,8 +554,8 @@ void PurchaseInTab::save() {
     reload_recent();
     // The supplier stays chosen: its debt note counts this receipt. The due
     // date of the next receipt is left as the form's reset leaves it.
-    trading_tab::show_partner_details(conn, chosen_id(partner_combo), partner_tax_code_display, partner_address_display,
-                                      partner_debt_label);
+    trading_tab::show_partner_details(conn, current_id(partner_combo), partner_tax_code_display,
+                                      partner_address_display, partner_debt_label);
 }
 
 void PurchaseInTab::open_einvoice_import() {

@@ -1,4 +1,5 @@
 #include "ui/trading/trading_returns_tab.h"
+#include "ui/widgets/combo_id.h"
 
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
@@ -76,12 +77,6 @@ const ReturnTexts& texts(Kind kind) {
 }
 
 QString u8(const char* text) { return QString::fromUtf8(text); }
-
-std::optional<qint64> selected_id(const QComboBox* combo) {
-    const QVariant data = combo->currentData();
-    if (!data.isValid() || data.isNull()) return std::nullopt;
-    return data.toLongLong();
-}
 
 // The listed amount: the goods line of the return, before VAT (on the
 // supplier screen the line at the lower of price and stock cost).
@@ -196,7 +191,7 @@ ReturnTab::ReturnTab(db::Connection& conn, return_vouchers::Kind kind) : conn(co
 ReturnTab::~ReturnTab() = default;
 
 void ReturnTab::update_partner_info() {
-    const std::optional<qint64> id = selected_id(partner_combo);
+    const std::optional<qint64> id = current_id(partner_combo);
     if (!id) {
         partner_tax_code_display->clear();
         partner_address_display->clear();
@@ -214,7 +209,7 @@ void ReturnTab::update_partner_info() {
 
 void ReturnTab::update_stock_info() {
     if (!stock_label) return;
-    const std::optional<qint64> id = selected_id(item_combo);
+    const std::optional<qint64> id = current_id(item_combo);
     if (!id) {
         stock_label->clear();
         return;
@@ -246,8 +241,8 @@ void ReturnTab::cancel_edit() {
 void ReturnTab::save() {
     const ReturnTexts& t = texts(kind);
     return_vouchers::ReturnInput in;
-    const std::optional<qint64> item_id = selected_id(item_combo);
-    const std::optional<qint64> partner_id = selected_id(partner_combo);
+    const std::optional<qint64> item_id = current_id(item_combo);
+    const std::optional<qint64> partner_id = current_id(partner_combo);
     in.quantity = qty_input->value();
     in.unit_price = price_input->value();
     if (!item_id || !partner_id || in.quantity <= 0 || in.unit_price <= 0) {

@@ -1,4 +1,5 @@
 #include "ui/production/production_fixture.h"
+#include "ui/widgets/combo_id.h"
 
 #include "report_texts.h"
 #include "reports/production_reports.h"
@@ -42,13 +43,13 @@ TEST_F(ProductionReports, OrderPickerListsEveryOrderWithItsProductInTextOrder) {
     EXPECT_EQ(entries(all.get()), (QStringList{"(Tất cả lệnh sản xuất)", "LSX03 (TP02 - Ghế)", "LSX10 (TP01 - Bàn gỗ)",
                                                "LSX2 (TP01 - Bàn gỗ)"}));
     EXPECT_EQ(all->currentIndex(), 0);
-    EXPECT_EQ(ui::chosen_id(all.get()), std::nullopt);
+    EXPECT_EQ(ui::current_id(all.get()), std::nullopt);
     all->setCurrentIndex(2);
-    EXPECT_EQ(ui::chosen_id(all.get()), lsx10);
+    EXPECT_EQ(ui::current_id(all.get()), lsx10);
 
     std::unique_ptr<QComboBox> orders(ui::make_order_combo(conn, false));
     EXPECT_EQ(orders->count(), 3);
-    EXPECT_EQ(ui::chosen_id(orders.get()), lsx03);  // the closed order is offered too
+    EXPECT_EQ(ui::current_id(orders.get()), lsx03);  // the closed order is offered too
 }
 
 TEST_F(ProductionReports, WithoutOrdersThePickerHoldsOnlyTheAllEntry) {
@@ -57,7 +58,7 @@ TEST_F(ProductionReports, WithoutOrdersThePickerHoldsOnlyTheAllEntry) {
     EXPECT_EQ(entries(all.get()), QStringList{"(Tất cả lệnh sản xuất)"});
     std::unique_ptr<QComboBox> none(ui::make_order_combo(conn, false));
     EXPECT_EQ(none->count(), 0);
-    EXPECT_EQ(ui::chosen_id(none.get()), std::nullopt);
+    EXPECT_EQ(ui::current_id(none.get()), std::nullopt);
 }
 
 // ---------------------------------------------------------------- the shared reports on the orders
@@ -188,7 +189,7 @@ TEST_F(ProductionReportScreens, CostCardFollowsTheChosenOrderAndKeepsItOverAYear
     EXPECT_EQ(card.summary_label->text(), "Số lượng nhập kho: 1,200.00    Giá thành: 0/đvt");
     card.set_fiscal_year(2020);
     card.finish_load();
-    EXPECT_EQ(ui::chosen_id(card.order_combo), lsx2);
+    EXPECT_EQ(ui::current_id(card.order_combo), lsx2);
     EXPECT_EQ(card.model->rowCount(), 3);
 
     // Several outputs: each with its quantity and unit cost.
@@ -263,7 +264,7 @@ TEST_F(ProductionReportScreens, HostListsTwentyPagesAndHandsThemTheYear) {
     EXPECT_EQ(issues->summary_label->text(), "Tổng giá trị: 500");
     host->sub_tabs->setCurrentIndex(11);
     card->finish_load();
-    EXPECT_EQ(ui::chosen_id(card->order_combo), lsx03);
+    EXPECT_EQ(ui::current_id(card->order_combo), lsx03);
 }
 
 }  // namespace
