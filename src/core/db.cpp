@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -476,6 +477,21 @@ void init_db() {
 
 void refresh_statistics(Connection& conn) {
     try {
+        // Taken again when missing, or when the journal has grown or shrunk
+        // by a tenth (and a thousand lines) since they were taken: unchanged
+        // statistics cost a start nothing and write nothing.
+        const bool kept =
+            scalar(conn, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")).toInt() > 0;
+        const std::optional<Row> taken =
+            kept ? query_one(conn, QStringLiteral("SELECT CAST(stat AS INTEGER) AS n FROM sqlite_stat1 "
+                                                  "WHERE tbl = 'journal_lines' LIMIT 1"))
+                 : std::nullopt;
+        if (taken) {
+            const qint64 then = taken->integer(QStringLiteral("n"));
+            const qint64 now =
+                scalar(conn, QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM journal_lines")).toLongLong();
+            if (std::llabs(now - then) <= then / 10 + 1000) return;
+        }
         // Sampled: a full analysis reads every index whole (seconds at scale).
         exec_script(conn, QStringLiteral("PRAGMA analysis_limit = 400; ANALYZE;"));
     } catch (const std::exception& e) {

@@ -218,7 +218,8 @@ void init_db();
 // Adds missing columns and runs the one-time data fixes.
 void migrate(Connection& conn);
 // Refreshes the statistics the query planner chooses its indexes by, from a
-// sample of each index (a tenth of a second on a million journal lines).
+// sample of each index (a tenth of a second on a million journal lines),
+// when they are missing or the journal has grown or shrunk by a tenth since.
 // Without them the planner guesses, and on a large file some reports scan
 // the journal where an index would do. Best effort: a file that cannot be
 // written keeps its old statistics.

@@ -197,8 +197,10 @@ std::vector<qint64> vouchers_deleted_with(Connection& conn, qint64 voucher_id) {
     return ids;
 }
 
-void check_voucher_deletion(Connection& conn, qint64 voucher_id, bool check_stock) {
-    const std::vector<qint64> removed = vouchers_deleted_with(conn, voucher_id);
+namespace {
+
+// The refusals of deleting `removed` (a voucher and those that go with it).
+void check_deletion_of(Connection& conn, const std::vector<qint64>& removed, bool check_stock) {
     for (const qint64 id : removed) {
         const auto voucher = query_one(conn, QStringLiteral("SELECT voucher_date FROM vouchers WHERE id=?"), {id});
         if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
@@ -226,11 +228,17 @@ void check_voucher_deletion(Connection& conn, qint64 voucher_id, bool check_stoc
     for (const qint64 id : removed) check_voucher_links(conn, id);
 }
 
+}  // namespace
+
+void check_voucher_deletion(Connection& conn, qint64 voucher_id, bool check_stock) {
+    check_deletion_of(conn, vouchers_deleted_with(conn, voucher_id), check_stock);
+}
+
 void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock) {
     Tx tx(conn);
-    check_voucher_deletion(conn, voucher_id, check_stock);
-    for (const qint64 id : vouchers_deleted_with(conn, voucher_id))
-        exec(conn, QStringLiteral("DELETE FROM vouchers WHERE id=?"), {id});
+    const std::vector<qint64> removed = vouchers_deleted_with(conn, voucher_id);
+    check_deletion_of(conn, removed, check_stock);
+    for (const qint64 id : removed) exec(conn, QStringLiteral("DELETE FROM vouchers WHERE id=?"), {id});
     tx.commit();
 }
 
