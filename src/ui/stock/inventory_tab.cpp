@@ -1,4 +1,5 @@
 #include "ui/stock/inventory_tab.h"
+#include "ui/widgets/field_text.h"
 
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
@@ -117,12 +118,6 @@ QHBoxLayout* row_of(std::initializer_list<Cell> cells) {
     return row;
 }
 QLabel* label(const char* text) { return new QLabel(QString::fromUtf8(text)); }
-
-std::optional<QString> trimmed_or_none(const QLineEdit* edit) {
-    const QString text = edit->text().trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    return text;
-}
 
 const QString MISSING = QStringLiteral("Thiếu dữ liệu");
 const QString SUCCESS = QStringLiteral("Thành công");

@@ -1,5 +1,6 @@
 #include "ui/trading/purchase_in_tab.h"
 #include "ui/widgets/combo_id.h"
+#include "ui/widgets/field_text.h"
 
 #include "core/app_clock.h"
 #include "core/date_utils.h"
@@ -55,11 +56,6 @@ const QString NEW_SAVE_TEXT = QStringLiteral("Lập phiếu nhập mua");
 // quick-add button.
 using enum goods_lines::Column;
 enum { EXPIRY = LOT + 1, ADD_ITEM };
-
-std::optional<QString> trimmed_or_none(const QString& text) {
-    const QString t = text.trimmed();
-    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
 
 void select_data(QComboBox* combo, const QVariant& data, int fallback) {
     const int index = find_entry(combo, data);

@@ -1,5 +1,6 @@
 // The sales invoice form and its list.
 #include "ui/trading/sales_invoice_tab.h"
+#include "ui/widgets/field_text.h"
 
 #include "core/app_clock.h"
 #include "core/date_utils.h"
@@ -58,11 +59,6 @@ enum { SALES_ADD_ITEM = LOT + 1 };
 std::optional<qint64> id_of(const QVariant& data) {
     if (!data.isValid() || data.isNull()) return std::nullopt;
     return data.toLongLong();
-}
-
-std::optional<QString> text_or_none(const QString& text) {
-    const QString t = text.trimmed();
-    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
 std::vector<smart_assistant::PriceLine> price_lines(const std::vector<trading_vouchers::TradingLine>& lines) {
@@ -446,8 +442,8 @@ bool SalesInvoiceTab::_ask_before_saving(qint64 customer, const std::vector<trad
     }
 
     // An invoice number already invoiced to this customer.
-    const std::optional<QString> invoice_no = text_or_none(invoice_no_input->text());
-    const std::optional<QString> serial = text_or_none(invoice_serial_input->text());
+    const std::optional<QString> invoice_no = trimmed_or_none(invoice_no_input->text());
+    const std::optional<QString> serial = trimmed_or_none(invoice_serial_input->text());
     const auto earlier = trading_vouchers::find_duplicate_purchase_invoice(conn, customer, invoice_no, serial,
                                                                            _editing_voucher_id, {SALES_TYPE});
     if (earlier) {
@@ -475,7 +471,7 @@ void SalesInvoiceTab::save() {
     static_cast<voucher_approval::VoucherExtras&>(header) = party.extras();
     const QVariant department = department_combo->currentData();
     if (department.isValid() && !department.isNull()) header.department = department.toString();
-    const QString description = text_or_none(description_input->text()).value_or(QStringLiteral("Bán hàng"));
+    const QString description = trimmed_or_none(description_input->text()).value_or(QStringLiteral("Bán hàng"));
 
     QStringList unmatched;
     const auto lines = goods_lines::read(lines_table, unmatched);

@@ -1,4 +1,5 @@
 #include "ui/widgets/voucher_party_fields.h"
+#include "ui/widgets/field_text.h"
 
 #include "core/app_clock.h"
 
@@ -22,11 +23,6 @@ QLineEdit* line_edit(const QString& placeholder, int max_width) {
     if (!placeholder.isEmpty()) edit->setPlaceholderText(placeholder);
     if (max_width > 0) edit->setMaximumWidth(max_width);
     return edit;
-}
-
-std::optional<QString> text_or_none(const QLineEdit* edit) {
-    const QString text = edit->text().trimmed();
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
 }  // namespace
@@ -104,12 +100,12 @@ QHBoxLayout* VoucherPartyFields::address_contact_row() const {
 
 voucher_approval::VoucherExtras VoucherPartyFields::extras() const {
     voucher_approval::VoucherExtras extras;
-    extras.invoice_no = text_or_none(invoice_no_input);
-    extras.invoice_serial = text_or_none(invoice_serial_input);
+    extras.invoice_no = trimmed_or_none(invoice_no_input);
+    extras.invoice_serial = trimmed_or_none(invoice_serial_input);
     if (extras.invoice_no) extras.invoice_date = invoice_date_input->date().toString(ISO);
     if (has_due_date_check->isChecked()) extras.due_date = due_date_input->date().toString(ISO);
-    extras.contact_person = text_or_none(contact_person_input);
-    extras.transaction_address = text_or_none(transaction_address_input);
+    extras.contact_person = trimmed_or_none(contact_person_input);
+    extras.transaction_address = trimmed_or_none(transaction_address_input);
     return extras;
 }
 
