@@ -77,9 +77,9 @@ void over_cost(db::Connection& conn, const QString& register_table, const QStrin
                std::vector<CheckIssue>& out) {
     // Table and column names are fixed by the callers below, never input.
     const QString sql = QStringLiteral(
-                            "SELECT r.code, r.name, r.original_cost, t.total FROM %1 r "
+                            "SELECT r.code, r.name, r.original_cost, r.prior_accumulated + t.total AS total FROM %1 r "
                             "JOIN (SELECT %3 AS owner, SUM(amount) AS total FROM %2 GROUP BY %3) t ON t.owner = r.id "
-                            "WHERE r.active = 1 AND t.total > r.original_cost + ? ORDER BY r.id")
+                            "WHERE r.active = 1 AND r.prior_accumulated + t.total > r.original_cost + ? ORDER BY r.id")
                             .arg(register_table, entry_table, key_column);
     for (const db::Row& r : db::query(conn, sql, {COST_TOLERANCE}))
         out.push_back({SEVERITY_ERROR, category,

@@ -96,7 +96,8 @@ QString name(const char* latin) { return QString::fromLatin1(latin); }
 // month bound as the first parameter.
 QString register_with_entries(const Register& reg, bool month_filter) {
     return QStringLiteral(
-               "SELECT r.*, COALESCE(e.total, 0) AS accumulated, COALESCE(e.posted, 0) AS months_posted "
+               "SELECT r.*, r.prior_accumulated + COALESCE(e.total, 0) AS accumulated, "
+               "COALESCE(e.posted, 0) AS months_posted "
                "FROM %1 r LEFT JOIN (SELECT %2 AS item_id, SUM(amount) AS total, COUNT(*) AS posted%4 "
                "FROM %3 GROUP BY %2) e ON e.item_id = r.id ")
         .arg(name(reg.table), name(reg.key), name(reg.entries),
@@ -146,14 +147,29 @@ void check_still_due(db::Connection& conn, const Register& reg, const QString& p
 // ---------------------------------------------------------------- registers
 
 namespace {
+void check_carried(double original_cost, int months, const Carried& carried) {
+    if (!std::isfinite(carried.amount) || carried.amount < 0 || carried.amount > original_cost)
+        throw RefusalError(QStringLiteral("Giá trị đã trích trước khi dùng chương trình phải từ 0 đến nguyên giá."));
+    if (carried.months < 0 || carried.months > months)
+        throw RefusalError(
+            QStringLiteral("Số tháng đã trích trước khi dùng chương trình phải từ 0 đến %1.").arg(std::max(months, 0)));
+    if (carried.amount > 0 && carried.months == 0)
+        throw RefusalError(QStringLiteral("Hãy nhập số tháng đã trích trước khi dùng chương trình."));
+}
+
 void insert_item(db::Connection& conn, const Register& reg, const QString& code, const QString& item_name,
                  double original_cost, const QString& start_date, int months, const QString& expense_account,
-                 const QString& department, const std::vector<std::pair<const char*, QString>>& accounts) {
+                 const QString& department, const std::vector<std::pair<const char*, QString>>& accounts,
+                 const Carried& carried) {
     db::Tx tx(conn);
     check_code_free(conn, reg, code);
-    QString columns =
-        QStringLiteral("code, name, original_cost, start_date, %1, expense_account, department").arg(name(reg.months));
-    db::Params params{code, item_name, original_cost, start_date, months, expense_account, department};
+    check_carried(original_cost, months, carried);
+    QString columns = QStringLiteral(
+                          "code, name, original_cost, start_date, %1, expense_account, department, prior_accumulated, "
+                          "prior_months")
+                          .arg(name(reg.months));
+    db::Params params{code,       item_name,      original_cost, start_date, months, expense_account,
+                      department, carried.amount, carried.months};
     for (const auto& [column, value] : accounts) {
         columns += QStringLiteral(", ") + name(column);
         params.emplace_back(value);
@@ -167,23 +183,27 @@ void insert_item(db::Connection& conn, const Register& reg, const QString& code,
 }  // namespace
 
 void register_asset(db::Connection& conn, const QString& code, const QString& name, double original_cost,
-                    const QString& start_date, int useful_life_months, const AssetAccounts& accounts) {
+                    const QString& start_date, int useful_life_months, const AssetAccounts& accounts,
+                    const Carried& carried) {
     insert_item(conn, ASSETS, code, name, original_cost, start_date, useful_life_months, accounts.expense_account,
                 accounts.department,
-                {{"asset_account", accounts.asset_account}, {"depreciation_account", accounts.depreciation_account}});
+                {{"asset_account", accounts.asset_account}, {"depreciation_account", accounts.depreciation_account}},
+                carried);
 }
 
 void register_tool(db::Connection& conn, const QString& code, const QString& name, double original_cost,
-                   const QString& start_date, int allocation_months, const ToolAccounts& accounts) {
+                   const QString& start_date, int allocation_months, const ToolAccounts& accounts,
+                   const Carried& carried) {
     insert_item(conn, TOOLS, code, name, original_cost, start_date, allocation_months, accounts.expense_account,
-                accounts.department, {{"tool_account", accounts.tool_account}});
+                accounts.department, {{"tool_account", accounts.tool_account}}, carried);
 }
 
 double accumulated(db::Connection& conn, Kind kind, qint64 id) {
     const Register& reg = of(kind);
     return db::scalar(conn,
-                      QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM %1 WHERE %2 = ?")
-                          .arg(name(reg.entries), name(reg.key)),
+                      QStringLiteral("SELECT COALESCE((SELECT prior_accumulated FROM %3 WHERE id = ?1), 0) "
+                                     "+ (SELECT COALESCE(SUM(amount), 0) FROM %1 WHERE %2 = ?1)")
+                          .arg(name(reg.entries), name(reg.key), name(reg.table)),
                       {id})
         .toDouble();
 }
@@ -192,7 +212,13 @@ void update_item(db::Connection& conn, Kind kind, qint64 id, const QString& item
                  double original_cost, const QString& start_date, int months, const QString& expense_account) {
     const Register& reg = of(kind);
     db::Tx tx(conn);
-    if (accumulated(conn, kind, id) > 0) throw RefusalError(text(reg.edit_refused));
+    const auto item = find_item(conn, reg, id);
+    if (!item) return;
+    if (accumulated(conn, kind, id) > item->real(QStringLiteral("prior_accumulated")))
+        throw RefusalError(text(reg.edit_refused));
+    check_carried(original_cost, months,
+                  {item->real(QStringLiteral("prior_accumulated")),
+                   static_cast<int>(item->integer(QStringLiteral("prior_months")))});
     db::exec(conn,
              QStringLiteral("UPDATE %1 SET name = ?, department = ?, original_cost = ?, start_date = ?, %2 = ?, "
                             "expense_account = ? WHERE id = ?")
@@ -248,7 +274,13 @@ std::vector<DepreciationPreview> preview(db::Connection& conn, Kind kind, const 
         const double cost = row.real(QStringLiteral("original_cost"));
         const double remaining = cost - row.real(QStringLiteral("accumulated"));
         if (remaining <= 0) continue;
-        const double amount = _installment(cost, static_cast<int>(row.integer(months)),
+        // What was charged before the books is not spread again: the rest of
+        // the value over the rest of the months.
+        const int total_months = static_cast<int>(row.integer(months));
+        const qint64 carried_months = row.integer(QStringLiteral("prior_months"));
+        const int months_left =
+            total_months <= 0 ? 0 : static_cast<int>(std::max<qint64>(total_months - carried_months, 1));
+        const double amount = _installment(cost - row.real(QStringLiteral("prior_accumulated")), months_left,
                                            row.integer(QStringLiteral("months_posted")), remaining);
         if (amount <= 0) continue;
         out.push_back({std::move(row), amount});

@@ -44,16 +44,30 @@ struct ToolAccounts {
     QString department = {};
 };
 
+// What an item brought into the books had been depreciated (allocated)
+// before them, and the months that took (stored as "prior_accumulated" and
+// "prior_months"). The item's account and 214 carry it as openings; the
+// register counts it in the accumulated amount, and the monthly
+// installments spread the rest of the value over the rest of the months.
+struct Carried {
+    double amount = 0;
+    int months = 0;
+};
+
 // Registers a new item and commits. Refuses a code already registered (exact
 // text, disposed items included): "Mã tài sản 'TS001' đã tồn tại." (tools
-// "Mã công cụ ..."). Nothing else is checked here.
+// "Mã công cụ ..."); a carried amount that is not a finite number from 0 to
+// the cost, or carried months below 0 or beyond the item's months, or an
+// amount carried without its months. Nothing else is checked here.
 void register_asset(db::Connection& conn, const QString& code, const QString& name, double original_cost,
-                    const QString& start_date, int useful_life_months, const AssetAccounts& accounts = {});
+                    const QString& start_date, int useful_life_months, const AssetAccounts& accounts = {},
+                    const Carried& carried = {});
 void register_tool(db::Connection& conn, const QString& code, const QString& name, double original_cost,
-                   const QString& start_date, int allocation_months, const ToolAccounts& accounts = {});
+                   const QString& start_date, int allocation_months, const ToolAccounts& accounts = {},
+                   const Carried& carried = {});
 
-// The sum of the item's entry rows, whatever their month; 0 without any
-// (also for an id that names no item).
+// What was carried in and the sum of the item's entry rows, whatever their
+// month; 0 without any (also for an id that names no item).
 double accumulated(db::Connection& conn, Kind kind, qint64 id);
 inline double accumulated_depreciation(db::Connection& conn, qint64 asset_id) {
     return accumulated(conn, Kind::asset, asset_id);
@@ -64,8 +78,9 @@ inline double tool_accumulated_allocation(db::Connection& conn, qint64 tool_id) 
 
 // The full edit: name, department, cost, start date, months and expense
 // account. Refused once anything has been depreciated (allocated), so that
-// the register never drifts from what was posted. An id that names no item
-// changes nothing.
+// the register never drifts from what was posted, and below what was carried
+// in (a cost under the carried amount, months under the carried months). An
+// id that names no item changes nothing.
 void update_item(db::Connection& conn, Kind kind, qint64 id, const QString& name, const QString& department,
                  double original_cost, const QString& start_date, int months, const QString& expense_account);
 inline void update_asset(db::Connection& conn, qint64 asset_id, const QString& name, const QString& department,
@@ -93,7 +108,8 @@ inline void update_tool_basic_info(db::Connection& conn, qint64 tool_id, const Q
 }
 
 // The items in use (active), by code as text, each with every register
-// column and "accumulated", the sum of its entries. One grouped read.
+// column, "accumulated" (the carried amount and its entries) and
+// "months_posted" (its entries). One grouped read.
 std::vector<db::Row> list_in_use(db::Connection& conn, Kind kind);
 
 // The register's column of months: "useful_life_months" or
@@ -129,6 +145,9 @@ struct DepreciationPreview {
 
 // What the month "YYYY-MM" would post: every item in use that starts in or
 // before the month, has no entry for it and has something left, by code.
+// An item carried in spreads its cost less the carried amount over its
+// months less the carried months (the rest at once when none is left); one
+// carried in whole is never charged.
 // One grouped read; writes nothing.
 std::vector<DepreciationPreview> preview(db::Connection& conn, Kind kind, const QString& period);
 inline std::vector<DepreciationPreview> preview_depreciation(db::Connection& conn, const QString& period) {

@@ -147,6 +147,18 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     {"pending_vouchers", {{"voided_voucher_id", "INTEGER"}}},
     // The handover voucher of a closed project (see HANDOVER_TRIGGER).
     {"construction_projects", {{"handover_voucher_id", "INTEGER"}}},
+    // What an asset or tool brought into the books had been depreciated
+    // (allocated) before them, and over how many months.
+    {"fixed_assets",
+     {
+         {"prior_accumulated", "REAL NOT NULL DEFAULT 0"},
+         {"prior_months", "INTEGER NOT NULL DEFAULT 0"},
+     }},
+    {"tools",
+     {
+         {"prior_accumulated", "REAL NOT NULL DEFAULT 0"},
+         {"prior_months", "INTEGER NOT NULL DEFAULT 0"},
+     }},
 };
 
 // Indexes over columns that older databases gain only through the groups
@@ -390,6 +402,34 @@ void add_missing_columns(Connection& conn, const ColumnGroup& group) {
     }
 }
 
+// Openings that earlier versions dated 1 January of the year they open are
+// dated the day before, once in the life of a database, with what goes with
+// them (stock moves, project cost entries, off-balance entries; the lines
+// follow their voucher's date by trigger): an opening is the balance at the
+// start of the year, never one of its movements. Balances at any day from
+// that 1 January on are unchanged. The flag's presence alone marks the move
+// as done.
+const QString OPENINGS_DATED_FLAG = QStringLiteral("openings_dated_before_year");
+
+void date_openings_before_their_year(Connection& conn) {
+    if (has_setting(conn, OPENINGS_DATED_FLAG)) return;
+    Tx tx(conn);
+    exec_script(conn, QStringLiteral(R"SQL(
+CREATE TEMP TABLE moved_openings AS
+    SELECT id FROM vouchers WHERE voucher_type = 'SDDK' AND substr(voucher_date, 6, 5) = '01-01';
+UPDATE inventory_moves SET move_date = date(move_date, '-1 day')
+    WHERE voucher_id IN (SELECT id FROM moved_openings) AND substr(move_date, 6, 5) = '01-01';
+UPDATE project_cost_entries SET entry_date = date(entry_date, '-1 day')
+    WHERE voucher_id IN (SELECT id FROM moved_openings) AND substr(entry_date, 6, 5) = '01-01';
+UPDATE off_balance_entries SET entry_date = date(entry_date, '-1 day')
+    WHERE voucher_id IN (SELECT id FROM moved_openings) AND substr(entry_date, 6, 5) = '01-01';
+UPDATE vouchers SET voucher_date = date(voucher_date, '-1 day') WHERE id IN (SELECT id FROM moved_openings);
+DROP TABLE moved_openings;
+)SQL"));
+    exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"), {OPENINGS_DATED_FLAG});
+    tx.commit();
+}
+
 // The whole block, in its own transaction: the columns first (each committed
 // by add_missing_columns), then the triggers, the one-time release and the
 // indexes.
@@ -435,6 +475,8 @@ void migrate(Connection& conn) {
 
     // Keep this block last: later steps go after it.
     add_removal_links(conn);
+
+    date_openings_before_their_year(conn);
 }
 
 // Journal amounts written before the rounding triggers existed may carry

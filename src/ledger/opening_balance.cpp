@@ -48,6 +48,14 @@ QString key_lines(const char* columns, Owner owner) {
                                    " AND NOT EXISTS (SELECT 1 FROM project_cost_entries p WHERE p.voucher_id = v.id)"));
 }
 
+// A replacement is dated as the opening it replaces, whatever date the caller
+// gives: an opening is the balance at the start of the books it opens, and
+// moving it into another year would take it out of that year's figures.
+QString own_date(db::Connection& conn, const std::vector<qint64>& old, const QString& date) {
+    if (old.empty()) return date;
+    return db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {old.front()}).toString();
+}
+
 Owner owner_of(std::optional<qint64> partner_id) { return partner_id ? Owner::partner : Owner::account; }
 
 // An opening line read on `account`'s side.
@@ -105,9 +113,10 @@ void replace_net_opening(db::Connection& conn, const QString& account, std::opti
                          const QString& note) {
     const std::vector<qint64> old = opening_vouchers(conn, account, partner_id);
     refuse_locked_vouchers(conn, old);
+    const QString dated = own_date(conn, old, date);
     _delete_vouchers(conn, old);
     if (net == 0) return;
-    const qint64 voucher_id = insert_voucher(conn, voucher_no, date, description, partner_id);
+    const qint64 voucher_id = insert_voucher(conn, voucher_no, dated, description, partner_id);
     if (net > 0)
         insert_line(conn, voucher_id, account, CLEARING, net, note);
     else
@@ -127,6 +136,8 @@ db::Row existing(db::Connection& conn, const QString& sql, qint64 id, const QStr
 }
 
 }  // namespace
+
+QString opening_date_of(int year) { return QStringLiteral("%1-12-31").arg(year - 1, 4, 10, QLatin1Char('0')); }
 
 void ensure_clearing_account(db::Connection& conn) {
     if (db::query_one(conn, "SELECT 1 FROM accounts WHERE code=?", {CLEARING})) return;
@@ -256,22 +267,23 @@ void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quant
         first_voucher(conn, "SELECT voucher_id FROM inventory_moves WHERE item_id=? AND note=? ORDER BY id LIMIT 1",
                       {item_id, QString::fromUtf8(ITEM_OPENING_NOTE)});
     if (old) refuse_locked_vouchers(conn, {*old});
+    const QString dated = old ? own_date(conn, {*old}, opening_date) : opening_date;
     // Lowering, removing or moving the opening must not leave the stock
     // negative on any day after it.
     std::vector<db::StockChange> added;
     if (quantity != 0)
-        added.push_back({item_id, opening_date, quantity > 0 ? QStringLiteral("IN") : QStringLiteral("OUT"),
+        added.push_back({item_id, dated, quantity > 0 ? QStringLiteral("IN") : QStringLiteral("OUT"),
                          quantity > 0 ? quantity : -quantity});
     db::check_stock_timeline(conn, {item_id}, old, added, QStringLiteral("thay đổi tồn kho đầu kỳ"));
     if (old) _delete_vouchers(conn, {*old});
     if (quantity != 0) {
         const qint64 voucher_id = insert_voucher(
-            conn, QStringLiteral("SDDK-") + item.text("code"), opening_date,
+            conn, QStringLiteral("SDDK-") + item.text("code"), dated,
             QStringLiteral("Tồn đầu kỳ vật tư ") + item.text("code") + QStringLiteral(" - ") + item.text("name"));
         insert_line(conn, voucher_id, item.text("account_code"), CLEARING, quantity * unit_cost,
                     QStringLiteral("Số dư đầu kỳ"));
         db::write_stock_move(conn, {.item_id = item_id,
-                                    .date = opening_date,
+                                    .date = dated,
                                     .type = QStringLiteral("IN"),
                                     .quantity = quantity,
                                     .unit_cost = unit_cost,
@@ -320,6 +332,7 @@ void set_project_opening_balance(db::Connection& conn, qint64 project_id, double
     const std::optional<qint64> old = first_voucher(
         conn, "SELECT voucher_id FROM project_cost_entries WHERE project_id=? AND source='opening' ORDER BY id LIMIT 1",
         {project_id});
+    const QString dated = old ? own_date(conn, {*old}, opening_date) : opening_date;
     if (old) {
         refuse_locked_vouchers(conn, {*old});
         _delete_vouchers(conn, {*old});
@@ -333,14 +346,14 @@ void set_project_opening_balance(db::Connection& conn, qint64 project_id, double
     }
     if (amount != 0) {
         const QString note = QString::fromUtf8(PROJECT_OPENING_NOTE);
-        const qint64 voucher_id = insert_voucher(conn, QStringLiteral("SDDK-CT-") + project.text("code"), opening_date,
+        const qint64 voucher_id = insert_voucher(conn, QStringLiteral("SDDK-CT-") + project.text("code"), dated,
                                                  QStringLiteral("Số dư đầu kỳ công trình ") + project.text("code") +
                                                      QStringLiteral(" - ") + project.text("name"));
         insert_line(conn, voucher_id, QString::fromUtf8(PROJECT_WIP_ACCOUNT), CLEARING, amount, note);
         db::exec(conn,
                  "INSERT INTO project_cost_entries (project_id, entry_date, description, amount, source, voucher_id) "
                  "VALUES (?, ?, ?, ?, 'opening', ?)",
-                 {project_id, opening_date, note, amount, voucher_id});
+                 {project_id, dated, note, amount, voucher_id});
     }
     tx.commit();
 }
@@ -374,17 +387,18 @@ void set_off_balance_opening(db::Connection& conn, const QString& account_code, 
     const std::optional<qint64> old = first_voucher(
         conn, "SELECT voucher_id FROM off_balance_entries WHERE account_code=? AND description=? ORDER BY id LIMIT 1",
         {account_code, note});
+    const QString dated = old ? own_date(conn, {*old}, opening_date) : opening_date;
     if (old) {
         refuse_locked_vouchers(conn, {*old});
         _delete_vouchers(conn, {*old});
     }
     if (amount != 0) {
-        const qint64 voucher_id = insert_voucher(conn, QStringLiteral("SDDK-NB-") + account_code, opening_date,
+        const qint64 voucher_id = insert_voucher(conn, QStringLiteral("SDDK-NB-") + account_code, dated,
                                                  QStringLiteral("Số dư đầu kỳ TK ngoài bảng ") + account_code);
         db::exec(conn,
                  "INSERT INTO off_balance_entries (account_code, entry_date, direction, amount, description, "
                  "voucher_id) VALUES (?, ?, 'debit', ?, ?, ?)",
-                 {account_code, opening_date, amount, note, voucher_id});
+                 {account_code, dated, amount, note, voucher_id});
     }
     tx.commit();
 }

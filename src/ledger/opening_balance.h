@@ -22,6 +22,13 @@
 //   project      SDDK-CT-<project code>     154 / 000                cost entry, source 'opening'
 //   off-balance  SDDK-NB-<account>          -                        off-balance entry, 'debit'
 //
+// An opening is the balance at the start of a year: it is dated the day
+// before the year it opens (opening_date_of), so that every report of that
+// year reads it as the balance brought in, never as one of the year's
+// movements. A replacement keeps the date of the opening it replaces,
+// whatever date the caller gives: correcting an opening while working in a
+// later year leaves it in the year it opens.
+//
 // An account opening is an SDDK voucher without partner whose line lies
 // between the account and "000" and which carries no stock move and no
 // project cost entry: item and project openings on the same accounts (156,
@@ -49,6 +56,10 @@ inline constexpr const char* OFF_BALANCE_OPENING_NOTE = "Số dư đầu kỳ (T
 using DebitCredit = std::pair<double, double>;
 // (quantity, unit cost).
 using QuantityCost = std::pair<double, double>;
+
+// The date of the openings of `year`: the last day of the year before,
+// "yyyy-MM-dd".
+QString opening_date_of(int year);
 
 // Creates the clearing account (code "000", type 0, no parent) when missing;
 // an existing row is left as it is.

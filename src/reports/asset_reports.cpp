@@ -116,6 +116,11 @@ std::optional<Card> card(db::Connection& conn, Kind kind, qint64 id) {
     if (!item) return std::nullopt;
     Card c;
     c.item = std::move(*item);
+    // What was charged before the books comes first, without a voucher.
+    if (const double carried = c.item.real(QStringLiteral("prior_accumulated")); carried != 0)
+        c.entries.push_back({QStringLiteral("Trước khi dùng chương trình (%1 tháng)")
+                                 .arg(c.item.integer(QStringLiteral("prior_months"))),
+                             std::nullopt, carried});
     for (const db::Row& row :
          db::query(conn,
                    QStringLiteral("SELECT e.period, v.voucher_no, e.amount FROM %1 e "

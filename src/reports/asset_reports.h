@@ -33,7 +33,7 @@ struct RegisterRecord {
     QString start_date;
     int months = 0;  // useful life (assets) or allocation months (tools)
     double original_cost = 0;
-    double accumulated = 0;  // every entry of the item, whatever its month
+    double accumulated = 0;  // what was carried in and every entry of the item, whatever its month
     double remaining = 0;    // cost − accumulated, unrounded, may be negative
     QString department;      // empty when none is stored
 };
@@ -151,7 +151,9 @@ struct CardEntry {
 };
 
 // One item's whole history, in use or disposed of: its register row (every
-// column), its entries by month, and what they add up to.
+// column), its entries by month (first, without a voucher, what it had been
+// charged before the books: "Trước khi dùng chương trình (6 tháng)"), and
+// what they add up to.
 struct Card {
     db::Row item;
     std::vector<CardEntry> entries;

@@ -65,8 +65,12 @@ CashFlowDirect cash_flow_direct(db::Connection& conn, const QString& f, const QS
                    params, [&](const db::Row& row) {
                        const QString debit = row[0].toString();
                        const bool receipt = _matches(debit, CASH_ACCOUNTS);
-                       CashFlow& flow =
-                           result.totals[static_cast<size_t>(_classify(receipt ? row[1].toString() : debit))];
+                       const QString other = receipt ? row[1].toString() : debit;
+                       if (_matches(other, EXCHANGE_DIFFERENCE_PREFIXES)) {
+                           result.exchange_effect += receipt ? row[2].toDouble() : -row[2].toDouble();
+                           return;
+                       }
+                       CashFlow& flow = result.totals[static_cast<size_t>(_classify(other))];
                        (receipt ? flow.in : flow.out) += row[2].toDouble();
                    });
     result.closing = financial_statements::account_balance_as_of(conn, CASH_ACCOUNTS, t);

@@ -30,6 +30,11 @@ inline const QStringList INVESTING_PREFIXES{QStringLiteral("211"), QStringLitera
 inline const QStringList FINANCING_PREFIXES{QStringLiteral("411"), QStringLiteral("341"), QStringLiteral("3411"),
                                             QStringLiteral("418")};
 
+// The counter account of the exchange differences of a revaluation: no money
+// moves, so no activity counts them; the statement shows them on its own
+// line for the effect of exchange-rate changes.
+inline const QStringList EXCHANGE_DIFFERENCE_PREFIXES{QStringLiteral("413")};
+
 enum class Activity { operating, investing, financing };
 inline constexpr std::array<Activity, 3> ACTIVITIES{Activity::operating, Activity::investing, Activity::financing};
 
@@ -46,9 +51,12 @@ struct CashFlow {
 // The direct method: the period's receipts and payments by the activity of
 // their counter account, and the cash held at the end of the day before the
 // period and at the end of its last day (every voucher type). Inflows less
-// outflows equal closing less opening.
+// outflows, with the exchange-rate effect, equal closing less opening.
 struct CashFlowDirect {
     std::array<CashFlow, 3> totals{};  // by Activity
+    // Exchange differences on cash (against EXCHANGE_DIFFERENCE_PREFIXES),
+    // gains less losses: opening + every activity's net + this = closing.
+    double exchange_effect = 0;
     double opening = 0;
     double closing = 0;
     const CashFlow& of(Activity a) const { return totals[static_cast<size_t>(a)]; }

@@ -51,6 +51,10 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
              r.is_null(QStringLiteral("item_row")) ? std::nullopt
                                                    : std::optional<QString>(r.text(QStringLiteral("account_code")))});
     if (receipts.empty()) throw RefusalError(QStringLiteral("Phiếu được chọn không có dòng nhập kho nào."));
+    // The allocation rewrites the receipt's stock values: a receipt in the
+    // locked period keeps them, as the period's reports were closed on them.
+    db::refuse_locked_date(
+        conn, db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {source_voucher_id}).toString());
 
     std::vector<double> values;
     double total = 0;

@@ -278,7 +278,9 @@ std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int l
 // `credit_account`, note "Phân bổ chi phí thu mua"); the voucher has no
 // partner and no stock move of its own. Refuses, in this order, before any
 // write: a locked date, a cost of 0 or less, a voucher without receipts, a
-// voucher whose receipts have no value. Returns the new voucher's id.
+// receipt dated in the locked period (the lock's own message: its stock
+// values stand in the closed period's reports), a voucher whose receipts
+// have no value. Returns the new voucher's id.
 qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, double extra_cost,
                               const QString& credit_account, const QString& date, const QString& voucher_no,
                               const QString& description);

@@ -4,11 +4,15 @@
 #include "assets/fixed_assets.h"
 #include "core/db_voucher_delete.h"
 #include "ledger/closing.h"
+#include "ledger/financial_statements.h"
+#include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
+#include "reports/asset_reports.h"
 #include "support.h"
 
 #include <QDate>
 
+#include <cmath>
 #include <tuple>
 
 namespace {
@@ -536,6 +540,142 @@ TEST_F(FixedAssets, ThePeriodEndWarningsCountTheMonthsNotPosted) {
     EXPECT_FALSE(warned(tools));
     EXPECT_EQ(closing::pending_depreciation_rows(conn, "2026-04"), 1);
     EXPECT_EQ(closing::pending_tool_allocation_rows(conn, "2026-04"), 1);
+}
+
+// ================================================================ items brought into the books
+
+TEST_F(FixedAssets, ItemsCarriedInAreChargedOnlyWhatIsLeftAndDisposedOfWithTheirPast) {
+    const QString day = opening_balance::opening_date_of(2025);
+    // Two twin assets of 12,000,000 over 12 months from 07/2024, six months
+    // (6,000,000) charged before the books; one charged in whole before
+    // them; a tool of 3,600,000 over 12 months with 900,000 in 3 months
+    // charged, and one of 1,000,000 over 3 months with 500,000 in 1 month
+    // (more than a month's share): the rest over the rest of the months.
+    const struct {
+        Kind kind;
+        QString code;
+        double cost;
+        int months;
+        fixed_assets::Carried carried;
+    } items[] = {{Kind::asset, "A", 12000000, 12, {6000000, 6}},
+                 {Kind::asset, "B", 12000000, 12, {6000000, 6}},
+                 {Kind::asset, "C", 5000000, 10, {5000000, 10}},
+                 {Kind::tool, "T", 3600000, 12, {900000, 3}},
+                 {Kind::tool, "U", 1000000, 3, {500000, 1}}};
+    for (const auto& i : items) {
+        if (i.kind == Kind::asset)
+            fixed_assets::register_asset(conn, i.code, i.code, i.cost, "2024-07-01", i.months, {}, i.carried);
+        else
+            fixed_assets::register_tool(conn, i.code, i.code, i.cost, "2024-10-01", i.months, {}, i.carried);
+    }
+    opening_balance::set_account_opening_balance(conn, "211", 29000000, 0, day);
+    opening_balance::set_account_opening_balance(conn, "214", 0, 17000000, day);
+    opening_balance::set_account_opening_balance(conn, "242", 3200000, 0, day);
+
+    const auto balance = [&](const QString& account, const QString& date) {
+        return financial_statements::account_balance_as_of(conn, {account}, date);
+    };
+    // The register in use against its accounts: 211 its cost, 214 its
+    // accumulated depreciation, 242 what the tools have left.
+    const auto check_register = [&](const QString& date) {
+        SCOPED_TRACE(date.toStdString());
+        double cost = 0, depreciated = 0, tools_left = 0;
+        for (const db::Row& r : fixed_assets::list_in_use(conn, Kind::asset)) {
+            cost += r.real("original_cost");
+            depreciated += r.real("accumulated");
+        }
+        for (const db::Row& r : fixed_assets::list_in_use(conn, Kind::tool))
+            tools_left += r.real("original_cost") - r.real("accumulated");
+        EXPECT_EQ(balance("211", date), cost);
+        EXPECT_EQ(balance("214", date), -depreciated);
+        EXPECT_EQ(balance("242", date), tools_left);
+    };
+    check_register(day);
+    EXPECT_EQ(fixed_assets::accumulated(conn, Kind::asset, id_of(Kind::asset, "A")), 6000000);
+
+    std::vector<QString> charged;
+    for (int month = 1; month <= 12; ++month) {
+        const QString period = QStringLiteral("2025-%1").arg(month, 2, 10, QLatin1Char('0'));
+        for (const Kind kind : BOTH)
+            for (const auto& [code, amount] : run_month(kind, period))
+                charged.push_back(QStringLiteral("%1 %2 %3").arg(period, code).arg(amount, 0, 'f', 0));
+        const QString end = fixed_assets::_period_end_date(period);
+        if (month == 2) {
+            // B after two months in the books: 8,000,000 written off 214,
+            // 4,000,000 lost.
+            const auto disposal =
+                fixed_assets::dispose_asset(conn, id_of(Kind::asset, "B"), end, std::nullopt, "TL01", "Thanh lý B");
+            EXPECT_EQ(disposal.remaining, 4000000);
+            EXPECT_EQ(lines_of(disposal.voucher_id),
+                      (std::vector<Line>{{"214", "211", 8000000, "Thanh lý TSCĐ B - hao mòn lũy kế"},
+                                         {"811", "211", 4000000, "Thanh lý TSCĐ B - giá trị còn lại"}}));
+        }
+        check_register(end);
+    }
+    EXPECT_EQ(charged,
+              (std::vector<QString>{"2025-01 A 1000000", "2025-01 B 1000000", "2025-01 T 300000", "2025-01 U 250000",
+                                    "2025-02 A 1000000", "2025-02 B 1000000", "2025-02 T 300000", "2025-02 U 250000",
+                                    "2025-03 A 1000000", "2025-03 T 300000", "2025-04 A 1000000", "2025-04 T 300000",
+                                    "2025-05 A 1000000", "2025-05 T 300000", "2025-06 A 1000000", "2025-06 T 300000",
+                                    "2025-07 T 300000", "2025-08 T 300000", "2025-09 T 300000"}));
+    EXPECT_EQ(balance("214", "2025-12-31"), -17000000);  // A and C, each in whole
+    EXPECT_EQ(balance("242", "2025-12-31"), 0);
+
+    // The card shows what was charged before the books first.
+    const auto card = asset_reports::card(conn, Kind::asset, id_of(Kind::asset, "A"));
+    ASSERT_EQ(card->entries.size(), 7u);
+    EXPECT_EQ(card->entries[0].period, "Trước khi dùng chương trình (6 tháng)");
+    EXPECT_EQ(card->entries[0].amount, 6000000);
+    EXPECT_FALSE(card->entries[0].voucher_no);
+    EXPECT_EQ(card->accumulated, 12000000);
+    EXPECT_EQ(card->remaining, 0);
+
+    // Disposing of the tool used up writes nothing off 242 but its rest (0).
+    const auto tool_disposal =
+        fixed_assets::dispose_tool(conn, id_of(Kind::tool, "T"), "2025-12-31", std::nullopt, "TL02", "Thanh lý T");
+    EXPECT_EQ(tool_disposal.remaining, 0);
+    check_register("2025-12-31");
+}
+
+TEST_F(FixedAssets, WhatWasChargedBeforeTheBooksMustFitTheItem) {
+    const QString amount_refused = "Giá trị đã trích trước khi dùng chương trình phải từ 0 đến nguyên giá.";
+    const struct {
+        fixed_assets::Carried carried;
+        QString refusal;
+    } cases[] = {
+        {{-1, 1}, amount_refused},
+        {{1200.5, 12}, amount_refused},
+        {{std::nan(""), 1}, amount_refused},
+        {{100, -1}, "Số tháng đã trích trước khi dùng chương trình phải từ 0 đến 12."},
+        {{100, 13}, "Số tháng đã trích trước khi dùng chương trình phải từ 0 đến 12."},
+        {{100, 0}, "Hãy nhập số tháng đã trích trước khi dùng chương trình."},
+        {{1200, 12}, ""},
+        {{0, 0}, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+        for (const Kind kind : BOTH) {
+            SCOPED_TRACE(c.refusal.toStdString());
+            const QString code = QStringLiteral("K%1").arg(++n);
+            EXPECT_EQ(refusal_message([&] {
+                          if (kind == Kind::asset)
+                              fixed_assets::register_asset(conn, code, code, 1200, "2024-01-10", 12, {}, c.carried);
+                          else
+                              fixed_assets::register_tool(conn, code, code, 1200, "2024-01-10", 12, {}, c.carried);
+                      }),
+                      c.refusal);
+        }
+    // A correction may not go below what was carried in; what was carried
+    // in alone leaves the full edit open.
+    fixed_assets::register_asset(conn, "E1", "E1", 1200, "2024-01-10", 12, {}, {600, 6});
+    const qint64 e1 = id_of(Kind::asset, "E1");
+    EXPECT_EQ(refusal_message([&] { fixed_assets::update_asset(conn, e1, "E1", "", 500, "2024-01-10", 12, "6422"); }),
+              amount_refused);
+    EXPECT_EQ(refusal_message([&] { fixed_assets::update_asset(conn, e1, "E1", "", 1200, "2024-01-10", 5, "6422"); }),
+              "Số tháng đã trích trước khi dùng chương trình phải từ 0 đến 5.");
+    fixed_assets::update_asset(conn, e1, "E1 mới", "", 1800, "2024-01-10", 12, "6422");
+    // 1,200 left over 6 months.
+    EXPECT_EQ(fixed_assets::preview_depreciation(conn, "2025-01").front().amount, 200);
 }
 
 }  // namespace

@@ -116,6 +116,10 @@ const std::vector<std::pair<QString, QString>> ADDED_COLUMNS = {
     {"purchase_orders", "status_before_conversion"},
     {"purchase_orders", "voided_conversion_id"},
     {"vouchers", "operation_id"},
+    {"fixed_assets", "prior_accumulated"},
+    {"fixed_assets", "prior_months"},
+    {"tools", "prior_accumulated"},
+    {"tools", "prior_months"},
 };
 
 // The whole schema text and the row count of every table.
@@ -568,6 +572,55 @@ TEST_F(SchemaTest, LegacyAmountsAreRoundedOnceAfterTheLockDate) {
     db::migrate(conn);
     EXPECT_DOUBLE_EQ(line_amount(conn, a), 1234.5);
     EXPECT_DOUBLE_EQ(line_amount(conn, b), -0.5);
+}
+
+// Openings dated 1 January of the year they open are dated the day before,
+// with their stock moves, project entries and off-balance entries, once.
+TEST_F(SchemaTest, OpeningsOnTheFirstOfJanuaryMoveOnceToTheDayBefore) {
+    ensure_account(conn, "1111");
+    ensure_account(conn, "000");
+    db::exec(conn, "INSERT INTO items (code, name) VALUES ('H1', 'Hàng')");
+    const qint64 item = db::last_insert_id(conn);
+    const auto voucher = [&](const QString& no, const QString& type, const QString& date) {
+        db::exec(conn, "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES (?, ?, ?)",
+                 {no, date, type});
+        const qint64 id = db::last_insert_id(conn);
+        db::exec(conn,
+                 "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) "
+                 "VALUES (?, '1111', '000', 10)",
+                 {id});
+        return id;
+    };
+    const qint64 opening = voucher("SDDK-1111", "SDDK", "2025-01-01");
+    voucher("SDDK-156", "SDDK", "2025-03-01");  // chosen on purpose: stays
+    voucher("PT01", "PT", "2025-01-01");
+    db::exec(conn,
+             "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id) "
+             "VALUES (?, '2025-01-01', 'IN', 1, 10, ?)",
+             {item, opening});
+    db::exec(conn,
+             "INSERT INTO off_balance_entries (account_code, entry_date, direction, amount, voucher_id) "
+             "VALUES ('001', '2025-01-01', 'debit', 5, ?)",
+             {opening});
+    const auto dates = [&] {
+        QStringList out;
+        for (const char* sql : {"SELECT voucher_no || ' ' || voucher_date FROM vouchers ORDER BY id",
+                                "SELECT line_date FROM journal_lines ORDER BY id",
+                                "SELECT move_date FROM inventory_moves", "SELECT entry_date FROM off_balance_entries"})
+            for (const db::Row& r : db::query(conn, sql)) out << r[0].toString();
+        return out;
+    };
+    db::exec(conn, "DELETE FROM settings WHERE key = 'openings_dated_before_year'");
+    db::migrate(conn);
+    const QStringList moved{"SDDK-1111 2024-12-31", "SDDK-156 2025-03-01", "PT01 2025-01-01", "2024-12-31",
+                            "2025-03-01",           "2025-01-01",          "2024-12-31",      "2024-12-31"};
+    EXPECT_EQ(dates(), moved);
+    EXPECT_EQ(db::get_setting(conn, "openings_dated_before_year"), QString("1"));
+    // Once moved, an opening dated 1 January later on stays where it is.
+    voucher("SDDK-112", "SDDK", "2026-01-01");
+    db::migrate(conn);
+    EXPECT_EQ(dates().mid(0, 4),
+              (QStringList{"SDDK-1111 2024-12-31", "SDDK-156 2025-03-01", "PT01 2025-01-01", "SDDK-112 2026-01-01"}));
 }
 
 }  // namespace

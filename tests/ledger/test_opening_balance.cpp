@@ -208,10 +208,13 @@ TEST_F(OpeningBalanceTest, LoweringAnItemOpeningPassesTheStockTimeline) {
     const QString lowered = refusal_message([&] { set_item_opening_balance(conn, h01, 5, 100, "2025-01-01"); });
     EXPECT_TRUE(lowered.startsWith("Không thể thay đổi tồn kho đầu kỳ: tồn kho của 'H01")) << lowered.toStdString();
     EXPECT_FALSE(refusal_message([&] { set_item_opening_balance(conn, h01, 0, 0, "2025-01-01"); }).isEmpty());
-    EXPECT_FALSE(refusal_message([&] { set_item_opening_balance(conn, h01, 10, 100, "2025-03-01"); }).isEmpty());
     EXPECT_EQ(get_item_opening_balance(conn, h01), QuantityCost(10, 100));
-    set_item_opening_balance(conn, h01, 8, 120, "2025-01-01");
+    // A replacement keeps the opening's own date, so a later date given
+    // cannot move it past the issue.
+    set_item_opening_balance(conn, h01, 8, 120, "2025-03-01");
     EXPECT_EQ(get_item_opening_balance(conn, h01), QuantityCost(8, 120));
+    EXPECT_EQ(db::scalar(conn, "SELECT move_date FROM inventory_moves WHERE note='Tồn đầu kỳ'").toString(),
+              "2025-01-01");
 }
 
 TEST_F(OpeningBalanceTest, ProjectAndOffBalanceOpenings) {

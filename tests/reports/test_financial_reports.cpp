@@ -164,6 +164,32 @@ TEST_F(FinancialReportsTest, DirectCashFlowCountsEveryCashAccountOnBothSides) {
               "Ngày không hợp lệ: 2024-02-30.");
 }
 
+// A revaluation moves no money: its difference on the cash accounts is the
+// effect of exchange rates, on no activity's line, and the statement still
+// goes from the opening to the closing cash.
+TEST_F(FinancialReportsTest, RevaluationDifferencesAreTheExchangeRateEffectAlone) {
+    post("PT", "2024-03-01", {line("1122", "131", 23000000)});
+    post("DGTG", "2024-03-31", {line("1122", "413", 400000)});  // a gain
+    post("DGTG", "2024-04-30", {line("413", "1122", 150000)});  // a loss
+    post("PKT", "2024-04-30", {line("413", "515", 250000)});    // closed to income: no cash
+    const struct {
+        const char* from;
+        const char* to;
+        double operating_in, effect;
+    } periods[] = {{"2024-03-01", "2024-03-31", 23000000, 400000},
+                   {"2024-04-01", "2024-04-30", 0, -150000},
+                   {"2024-03-01", "2024-04-30", 23000000, 250000}};
+    for (const auto& p : periods) {
+        SCOPED_TRACE(p.from);
+        const fr::CashFlowDirect d = fr::cash_flow_direct(conn, p.from, p.to);
+        EXPECT_EQ(d.of(Activity::operating).in, p.operating_in);
+        for (const Activity a : fr::ACTIVITIES) EXPECT_EQ(d.of(a).out, 0);
+        EXPECT_EQ(d.of(Activity::investing).in + d.of(Activity::financing).in, 0);
+        EXPECT_EQ(d.exchange_effect, p.effect);
+        EXPECT_EQ(d.opening + p.operating_in + d.exchange_effect, d.closing);
+    }
+}
+
 TEST_F(FinancialReportsTest, CashFlowsOfEmptyBooksAreZero) {
     const fr::CashFlowDirect d = fr::cash_flow_direct(conn, "2024-01-01", "2024-12-31");
     for (const fr::CashFlow& flow : d.totals) EXPECT_EQ(flow.in + flow.out, 0);

@@ -171,15 +171,18 @@ TEST_F(AllocationTest, RefusalsWriteNothing) {
         {"no such voucher", 987654, 100, "2025-02-01", "Phiếu được chọn không có dòng nhập kho nào."},
         {"receipts without value", no_value, 100, "2025-02-01",
          "Phiếu được chọn có giá trị hàng nhập bằng 0, không thể phân bổ."},
+        // The receipt's stock values stand in the locked period's reports.
+        {"a receipt in the locked period", receipt, 100, "2025-02-01", "Ngày 2025-01-15 nằm trong kỳ đã khóa sổ."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(refusal_message([&] { allocate(c.source, c.cost, c.date); }), c.message) << c.name;
         EXPECT_EQ(count("vouchers"), vouchers) << c.name;
         EXPECT_EQ(unit_costs(receipt), std::vector<double>{1000}) << c.name;
     }
-    // A receipt inside the locked period takes a cost dated after it.
-    allocate(receipt, 100, "2025-02-01");
-    EXPECT_EQ(unit_costs(receipt), std::vector<double>{1050});
+    // A receipt after the lock date takes it.
+    const qint64 open_receipt = voucher("PNM", "2025-02-01", {{hh, 2, 1000}});
+    allocate(open_receipt, 100, "2025-02-01");
+    EXPECT_EQ(unit_costs(open_receipt), std::vector<double>{1050});
 }
 
 TEST_F(AllocationTest, ListShowsVouchersWithReceiptsNewestFirst) {

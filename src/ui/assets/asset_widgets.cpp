@@ -51,6 +51,12 @@ double read_cost(const QString& text) {
     return *cost;
 }
 
+double read_carried(const QString& text) {
+    const auto amount = numtext::parse_number(text, numtext::Exponent::accepted);
+    if (!amount) throw RefusalError(QStringLiteral("Giá trị đã trích trước phải là số."));
+    return *amount;
+}
+
 QComboBox* make_reason_combo(db::Connection& conn) {
     auto* combo = new QComboBox;
     for (const db::Row& row : simple_dictionaries::list_entries(conn, QStringLiteral("asset_change_reasons"))) {

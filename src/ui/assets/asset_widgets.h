@@ -37,6 +37,9 @@ void load_item_list(ReportLoader& loader, QWidget* screen, QTableWidget* table, 
 // before decimals, a sign and an exponent allowed, blanks around it ignored.
 // Refuses any other text with "Nguyên giá phải là số.".
 double read_cost(const QString& text);
+// The amount carried in, read as read_cost reads a cost; refuses any other
+// text with "Giá trị đã trích trước phải là số.".
+double read_carried(const QString& text);
 
 // A combo, not editable, of the active reasons of asset changes by code,
 // each showing its name and carrying it as item data; empty (no current

@@ -31,7 +31,8 @@ EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, co
     setWindowTitle(texts.edit_title + row.text(QStringLiteral("code")));
     setMinimumWidth(350);
     const double done = fixed_assets::accumulated(conn, kind, item_id);
-    locked = done > 0;
+    // What was carried in is no posting of the program: it alone locks nothing.
+    locked = done > row.real(QStringLiteral("prior_accumulated"));
 
     auto* layout = new QVBoxLayout(this);
     if (locked) {

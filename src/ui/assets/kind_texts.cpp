@@ -38,6 +38,8 @@ const KindTexts ASSET_TEXTS{
     QStringLiteral("Không có tài sản nào cần khấu hao trong kỳ %1."),
     QStringLiteral("Vui lòng bấm 'Xem trước khấu hao' trước."),
     QStringLiteral("Đã lập chứng từ khấu hao kỳ %1."),
+    QStringLiteral("Đã khấu hao trước khi dùng chương trình"),
+    QStringLiteral("Số tháng đã khấu hao: "),
 };
 
 const KindTexts TOOL_TEXTS{
@@ -74,6 +76,8 @@ const KindTexts TOOL_TEXTS{
     QStringLiteral("Không có công cụ nào cần phân bổ trong kỳ %1."),
     QStringLiteral("Vui lòng bấm 'Xem trước phân bổ' trước."),
     QStringLiteral("Đã lập chứng từ phân bổ CCDC kỳ %1."),
+    QStringLiteral("Đã phân bổ trước khi dùng chương trình"),
+    QStringLiteral("Số tháng đã phân bổ: "),
 };
 
 }  // namespace

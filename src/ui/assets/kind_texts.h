@@ -46,6 +46,10 @@ struct KindTexts {
     QString nothing_due;  // %1 period
     QString preview_first;
     QString posted;  // %1 period
+    // The registration screen: what an item brought in had been charged
+    // before the books, and over how many months.
+    QString carried_placeholder;
+    QString carried_months_prefix;
 };
 
 const KindTexts& texts(fixed_assets::Kind kind);

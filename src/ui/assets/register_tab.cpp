@@ -39,13 +39,20 @@ RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind)
     months_input = new QSpinBox;
     months_input->setRange(1, texts.months_max);
     months_input->setValue(texts.months_default);
+    carried_input = new QLineEdit;
+    carried_input->setPlaceholderText(texts.carried_placeholder);
+    carried_input->setToolTip(texts.carried_placeholder);
+    carried_months_input = new QSpinBox;
+    carried_months_input->setRange(0, texts.months_max);
+    carried_months_input->setPrefix(texts.carried_months_prefix);
     expense_account_input = make_expense_account_combo();
     auto* add_button = new QPushButton(texts.register_button);
     connect(add_button, &QPushButton::clicked, this, [this] { add_item(); });
 
     auto* form = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{code_input, name_input, cost_input, start_date_input,
-                                                      months_input, expense_account_input, add_button})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{code_input, name_input, cost_input, start_date_input, months_input,
+                                         carried_input, carried_months_input, expense_account_input, add_button})
         form->addWidget(w);
     layout->addLayout(form);
 
@@ -66,23 +73,31 @@ void RegisterTab::add_item() {
         return;
     }
     double cost = 0;
-    if (!guard(this, QStringLiteral("Không hợp lệ"), [&] { cost = read_cost(cost_text); })) return;
+    fixed_assets::Carried carried{0, carried_months_input->value()};
+    if (!guard(this, QStringLiteral("Không hợp lệ"), [&] {
+            cost = read_cost(cost_text);
+            const QString carried_text = carried_input->text().trimmed();
+            if (!carried_text.isEmpty()) carried.amount = read_carried(carried_text);
+        }))
+        return;
     const QString start_date = start_date_input->date().toString(Qt::ISODate);
     const int months = months_input->value();
     const QString expense_account = expense_account_input->currentData().toString();
     if (!guard(this, QStringLiteral("Không thể đăng ký"), [&] {
             if (kind == fixed_assets::Kind::asset)
                 fixed_assets::register_asset(conn, code, name, cost, start_date, months,
-                                             {.expense_account = expense_account});
+                                             {.expense_account = expense_account}, carried);
             else
                 fixed_assets::register_tool(conn, code, name, cost, start_date, months,
-                                            {.expense_account = expense_account});
+                                            {.expense_account = expense_account}, carried);
         }))
         return;
     prompts().information(this, QStringLiteral("Thành công"), texts.registered + code + QStringLiteral("."));
     code_input->clear();
     name_input->clear();
     cost_input->clear();
+    carried_input->clear();
+    carried_months_input->setValue(0);
     reload();
 }
 

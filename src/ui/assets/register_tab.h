@@ -38,6 +38,10 @@ public:
     QLineEdit* cost_input;
     QDateEdit* start_date_input;
     QSpinBox* months_input;
+    // What an item brought in had been charged before the books (empty: 0)
+    // and the months that took (0 by default).
+    QLineEdit* carried_input;
+    QSpinBox* carried_months_input;
     QComboBox* expense_account_input;
 
 private:

@@ -21,7 +21,7 @@ class OpeningBalanceTab : public QWidget, public TakesFiscalYear, public HasSubT
     Q_OBJECT
 public:
     explicit OpeningBalanceTab(db::Connection& conn, QWidget* parent = nullptr);
-    // Every screen dates its next save 1 January of `year`.
+    // Every screen dates its next save the day before `year`.
     void set_fiscal_year(int year) override;
     WrapTabWidget* section_sub_tabs() const override { return sub_tabs; }
 

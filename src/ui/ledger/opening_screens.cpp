@@ -59,7 +59,8 @@ QString iso(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd
 
 OpeningScreen::OpeningScreen(db::Connection& conn, Setup setup, QWidget* parent)
     : QWidget(parent), conn(conn), setup(std::move(setup)) {
-    opening_date = date_box(app_clock::today());
+    opening_date =
+        date_box(QDate::fromString(opening_balance::opening_date_of(app_clock::today().year()), Qt::ISODate));
     save_button = new QPushButton(this->setup.save_text);
     connect(save_button, &QPushButton::clicked, this, [this] { save_all(); });
     if (this->setup.with_reload_button) {
@@ -94,7 +95,9 @@ void OpeningScreen::reload() {
     guard(this, QStringLiteral("Lỗi"), [this] { fill(); });
 }
 
-void OpeningScreen::set_fiscal_year(int year) { opening_date->setDate(QDate(year, 1, 1)); }
+void OpeningScreen::set_fiscal_year(int year) {
+    opening_date->setDate(QDate::fromString(opening_balance::opening_date_of(year), Qt::ISODate));
+}
 
 QString OpeningScreen::row_code(int row) const { return table->item(row, 0) ? table->item(row, 0)->text() : QString(); }
 

@@ -41,7 +41,9 @@ public:
     // Rebuilds every row from the database; what was typed is dropped.
     void reload();
     void save_all();
-    // Dates the next save 1 January of `year`; reloads nothing.
+    // Dates the next save the day before `year` (its openings' date; a
+    // replaced opening keeps its own); reloads nothing. Until then the
+    // date is the day before the current year.
     void set_fiscal_year(int year) override;
 
     QDateEdit* opening_date;

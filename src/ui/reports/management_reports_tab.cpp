@@ -107,6 +107,9 @@ std::optional<ReportQuery> CashFlowDirectReport::load() {
                 .add();
         }
         rows.text(0, QStringLiteral("Tiền và tương đương tiền đầu kỳ")).number(3, d.opening).add();
+        rows.text(0, QStringLiteral("Ảnh hưởng của thay đổi tỷ giá hối đoái quy đổi ngoại tệ"))
+            .number(3, d.exchange_effect)
+            .add();
         rows.text(0, QStringLiteral("Tiền và tương đương tiền cuối kỳ")).number(3, d.closing).add();
         return QStringLiteral("Lưu chuyển tiền thuần trong kỳ: ") + numtext::money(net_total) +
                QStringLiteral("    Chênh lệch đầu-cuối: ") + numtext::money(d.closing - d.opening);

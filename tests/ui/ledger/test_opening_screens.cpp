@@ -83,7 +83,7 @@ TEST_F(OpeningScreens, RowsLeftAsLoadedAreNotWrittenAgain) {
 
 TEST_F(OpeningScreens, AccountScreenListsTheChartAndTellsWhenTheOpeningsBalance) {
     ui::AccountOpeningTab screen(conn);
-    EXPECT_EQ(screen.opening_date->date(), QDate(2025, 3, 5));
+    EXPECT_EQ(screen.opening_date->date(), QDate(2024, 12, 31));  // the openings of the current year
     for (const QString code : {"131", "1311", "331", "000", "001", "007"})
         EXPECT_EQ(row_of(screen.table, code), -1) << code.toStdString();
     for (const QString code : {"111", "1111", "1331", "156"})
@@ -96,7 +96,7 @@ TEST_F(OpeningScreens, AccountScreenListsTheChartAndTellsWhenTheOpeningsBalance)
     save(screen);
     EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu số dư đầu kỳ tài khoản."});
     EXPECT_EQ(screen.balance_label->text(), unbalanced("-1,000,000"));
-    EXPECT_EQ(db::scalar(conn, "SELECT voucher_date FROM vouchers").toString(), "2024-01-01");
+    EXPECT_EQ(db::scalar(conn, "SELECT voucher_date FROM vouchers").toString(), "2023-12-31");
 
     type(screen, "4111", 3, " 1000000 ");
     type(screen, "112", 2, "100");
@@ -189,7 +189,7 @@ TEST_F(OpeningScreens, ALockedDateGivesOneRefusalAndWritesNothing) {
          std::initializer_list<ui::OpeningScreen*>{&accounts, &off_balance, &items, &projects, &partners}) {
         screen->set_fiscal_year(2024);
         save(*screen);
-        EXPECT_EQ(asked(), QStringList{"warning:Không thể lưu:Ngày 2024-01-01 nằm trong kỳ đã khóa sổ."});
+        EXPECT_EQ(asked(), QStringList{"warning:Không thể lưu:Ngày 2023-12-31 nằm trong kỳ đã khóa sổ."});
     }
     EXPECT_EQ(vouchers(), before);
     EXPECT_EQ(cell(accounts, "111", 2), "100");  // what was typed stays
@@ -337,7 +337,7 @@ TEST_F(OpeningScreens, CountScreenRecordsTypedCountsBesideTheBookQuantity) {
     item("C1");
     item("D1");
     db::exec(conn, "UPDATE items SET active=0 WHERE code='D1'");
-    set_item_opening_balance(conn, a, 1234.5, 1000, "2025-01-01");
+    set_item_opening_balance(conn, a, 1234.5, 1000, "2024-12-31");
     // A receipt after the count date is not part of the book quantity of the count.
     db::exec(conn,
              "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost) "
@@ -376,7 +376,7 @@ TEST_F(OpeningScreens, CountScreenRecordsTypedCountsBesideTheBookQuantity) {
                        .arg(r.text("note"));
         return out;
     };
-    const QStringList first = {"2025-01-01 A1 1 1234.5 1250.5 Kiểm kê đầu kỳ", "2025-01-01 B1 1 0 0 Kiểm kê đầu kỳ"};
+    const QStringList first = {"2024-12-31 A1 1 1234.5 1250.5 Kiểm kê đầu kỳ", "2024-12-31 B1 1 0 0 Kiểm kê đầu kỳ"};
     EXPECT_EQ(counts(), first);
     EXPECT_EQ(vouchers(), vouchers_before);       // the books are not adjusted
     EXPECT_EQ(cell(screen, "A1", 3), "1,250.5");  // no reload: the counts stay
@@ -396,7 +396,7 @@ TEST_F(OpeningScreens, HostHoldsTheSixScreensAndPassesTheYearOn) {
     EXPECT_EQ(titles, (QStringList{"Số dư đầu kỳ tài khoản", "Số dư đầu kỳ TK ngoài bảng", "Tồn kho đầu kỳ kế toán",
                                    "Tồn kho đầu kỳ thực tế", "Số dư đầu kỳ công trình", "Công nợ đầu kỳ"}));
     host.set_fiscal_year(2026);
-    for (QDateEdit* date : host.findChildren<QDateEdit*>()) EXPECT_EQ(date->date(), QDate(2026, 1, 1));
+    for (QDateEdit* date : host.findChildren<QDateEdit*>()) EXPECT_EQ(date->date(), QDate(2025, 12, 31));
     EXPECT_EQ(host.findChildren<QDateEdit*>().size(), 6);
     EXPECT_EQ(host.sub_tabs->widget(3), host.item_actual_tab);
 }

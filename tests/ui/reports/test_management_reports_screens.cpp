@@ -114,6 +114,7 @@ TEST_F(ManagementReportScreens, EveryScreenShowsItsRowsSummaryAndExportNames) {
          {"Chỉ tiêu", "Tiền vào", "Tiền ra", "Thuần"},
          {"I. Hoạt động kinh doanh|1,000,000|250,000|750,000", "II. Hoạt động đầu tư|0|0|0",
           "III. Hoạt động tài chính|0|0|0", "Tiền và tương đương tiền đầu kỳ|||40,000,000",
+          "Ảnh hưởng của thay đổi tỷ giá hối đoái quy đổi ngoại tệ|||0",
           "Tiền và tương đương tiền cuối kỳ|||40,750,000"},
          "Lưu chuyển tiền thuần trong kỳ: 750,000    Chênh lệch đầu-cuối: 750,000",
          "Lưu chuyển tiền thuần trong kỳ: 0    Chênh lệch đầu-cuối: 0",
@@ -226,7 +227,7 @@ TEST_F(ManagementReportScreens, ATransferBetweenCashAccountsMovesNoCash) {
     filter(report, QDate(2025, 6, 1), QDate(2025, 6, 30));
     EXPECT_EQ(report.model->text(0, 3), "0");
     EXPECT_EQ(report.model->text(3, 3), "40,750,000");
-    EXPECT_EQ(report.model->text(4, 3), "40,750,000");
+    EXPECT_EQ(report.model->text(5, 3), "40,750,000");
     EXPECT_EQ(report.summary_label->text(), "Lưu chuyển tiền thuần trong kỳ: 0    Chênh lệch đầu-cuối: 0");
 }
 
