@@ -37,11 +37,14 @@ double account_period_credit_minus_debit(db::Connection& conn, const QStringList
 
 // One display row of a statement: the label (in the statement of financial
 // position preceded by four spaces per level), a value (none for headings
-// and the blank row) and a bold flag.
+// and the blank row), a bold flag and the line's code on the form ("Mã số":
+// "01" to "60" on the income statement, "100" to "600" on the statement of
+// financial position; empty for headings, the blank row and the note line).
 struct StatementRow {
     QString label;
     std::optional<double> value;
     bool bold = false;
+    QString code = {};
 };
 
 // The income statement B02a-DNN of a period: fifteen lines from the period
@@ -96,6 +99,15 @@ struct BalanceSheet {
 };
 
 BalanceSheet compute_balance_sheet(db::Connection& conn, const QString& as_of_date, bool condensed = false);
+
+// What a statement is compared with on its form. The statement of financial
+// position at a date stands beside the one at the start of that date's year
+// ("Số đầu năm"): the last day of the year before. The income statement of a
+// period stands beside the same period one year earlier ("Năm trước"): each
+// bound a year earlier (29 February gives 28 February). Both refuse a text
+// that is no date ("Ngày không hợp lệ: ...").
+QString start_of_year_date(const QString& as_of_date);
+QString year_earlier(const QString& date);
 
 // Debit and credit balances of a group, never netted against each other.
 struct Split {

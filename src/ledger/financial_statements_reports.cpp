@@ -8,6 +8,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <QDate>
+
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -211,8 +213,9 @@ LinePass pass_over_lines(db::Connection& conn, const QStringList& prefixes, cons
     return pass;
 }
 
-StatementRow row(const QString& label, std::optional<double> value, bool bold = false, int indent = 0) {
-    return {QString(4 * indent, QLatin1Char(' ')) + label, value, bold};
+StatementRow row(const QString& label, std::optional<double> value, bool bold = false, int indent = 0,
+                 const char* code = "") {
+    return {QString(4 * indent, QLatin1Char(' ')) + label, value, bold, QString::fromLatin1(code)};
 }
 
 }  // namespace
@@ -242,21 +245,21 @@ IncomeStatement compute_income_statement(db::Connection& conn, const QString& fr
     s.loi_nhuan_sau_thue = s.tong_loi_nhuan_truoc_thue - s.cp_thue_tndn;
 
     s.rows = {
-        row(QStringLiteral("1. Doanh thu bán hàng và cung cấp dịch vụ"), s.doanh_thu),
-        row(QStringLiteral("2. Các khoản giảm trừ doanh thu"), s.giam_tru),
-        row(QStringLiteral("3. Doanh thu thuần về bán hàng và cung cấp dịch vụ"), s.doanh_thu_thuan, true),
-        row(QStringLiteral("4. Giá vốn hàng bán"), s.gia_von),
-        row(QStringLiteral("5. Lợi nhuận gộp về bán hàng và cung cấp dịch vụ"), s.loi_nhuan_gop, true),
-        row(QStringLiteral("6. Doanh thu hoạt động tài chính"), s.dt_tai_chinh),
-        row(QStringLiteral("7. Chi phí tài chính"), s.cp_tai_chinh),
-        row(QStringLiteral("8. Chi phí quản lý kinh doanh"), s.cp_qlkd),
-        row(QStringLiteral("9. Lợi nhuận thuần từ hoạt động kinh doanh"), s.loi_nhuan_thuan_hdkd, true),
-        row(QStringLiteral("10. Thu nhập khác"), s.thu_nhap_khac),
-        row(QStringLiteral("11. Chi phí khác"), s.cp_khac),
-        row(QStringLiteral("12. Lợi nhuận khác"), s.loi_nhuan_khac, true),
-        row(QStringLiteral("13. Tổng lợi nhuận kế toán trước thuế"), s.tong_loi_nhuan_truoc_thue, true),
-        row(QStringLiteral("14. Chi phí thuế thu nhập doanh nghiệp"), s.cp_thue_tndn),
-        row(QStringLiteral("15. Lợi nhuận sau thuế thu nhập doanh nghiệp"), s.loi_nhuan_sau_thue, true),
+        row(QStringLiteral("1. Doanh thu bán hàng và cung cấp dịch vụ"), s.doanh_thu, false, 0, "01"),
+        row(QStringLiteral("2. Các khoản giảm trừ doanh thu"), s.giam_tru, false, 0, "02"),
+        row(QStringLiteral("3. Doanh thu thuần về bán hàng và cung cấp dịch vụ"), s.doanh_thu_thuan, true, 0, "10"),
+        row(QStringLiteral("4. Giá vốn hàng bán"), s.gia_von, false, 0, "11"),
+        row(QStringLiteral("5. Lợi nhuận gộp về bán hàng và cung cấp dịch vụ"), s.loi_nhuan_gop, true, 0, "20"),
+        row(QStringLiteral("6. Doanh thu hoạt động tài chính"), s.dt_tai_chinh, false, 0, "21"),
+        row(QStringLiteral("7. Chi phí tài chính"), s.cp_tai_chinh, false, 0, "22"),
+        row(QStringLiteral("8. Chi phí quản lý kinh doanh"), s.cp_qlkd, false, 0, "24"),
+        row(QStringLiteral("9. Lợi nhuận thuần từ hoạt động kinh doanh"), s.loi_nhuan_thuan_hdkd, true, 0, "30"),
+        row(QStringLiteral("10. Thu nhập khác"), s.thu_nhap_khac, false, 0, "31"),
+        row(QStringLiteral("11. Chi phí khác"), s.cp_khac, false, 0, "32"),
+        row(QStringLiteral("12. Lợi nhuận khác"), s.loi_nhuan_khac, true, 0, "40"),
+        row(QStringLiteral("13. Tổng lợi nhuận kế toán trước thuế"), s.tong_loi_nhuan_truoc_thue, true, 0, "50"),
+        row(QStringLiteral("14. Chi phí thuế thu nhập doanh nghiệp"), s.cp_thue_tndn, false, 0, "51"),
+        row(QStringLiteral("15. Lợi nhuận sau thuế thu nhập doanh nghiệp"), s.loi_nhuan_sau_thue, true, 0, "60"),
     };
     return s;
 }
@@ -307,13 +310,13 @@ BalanceSheet compute_balance_sheet(db::Connection& conn, const QString& as_of_da
     b.diff = b.tong_tai_san - b.tong_nguon_von;
     b.is_balanced = std::fabs(b.diff) < 1;
 
-    const StatementRow assets_total = row(QStringLiteral("TỔNG CỘNG TÀI SẢN"), b.tong_tai_san, true);
-    const StatementRow current = row(QStringLiteral("A. TÀI SẢN NGẮN HẠN"), b.tong_tsnh, true);
-    const StatementRow long_term = row(QStringLiteral("B. TÀI SẢN DÀI HẠN"), b.tong_tsdh, true);
+    const StatementRow assets_total = row(QStringLiteral("TỔNG CỘNG TÀI SẢN"), b.tong_tai_san, true, 0, "300");
+    const StatementRow current = row(QStringLiteral("A. TÀI SẢN NGẮN HẠN"), b.tong_tsnh, true, 0, "100");
+    const StatementRow long_term = row(QStringLiteral("B. TÀI SẢN DÀI HẠN"), b.tong_tsdh, true, 0, "200");
     const StatementRow blank = row(QString(), std::nullopt);
-    const StatementRow liabilities = row(QStringLiteral("C. NỢ PHẢI TRẢ"), b.no_phai_tra, true);
-    const StatementRow equity = row(QStringLiteral("D. VỐN CHỦ SỞ HỮU"), b.von_csh, true);
-    const StatementRow sources_total = row(QStringLiteral("TỔNG CỘNG NGUỒN VỐN"), b.tong_nguon_von, true);
+    const StatementRow liabilities = row(QStringLiteral("C. NỢ PHẢI TRẢ"), b.no_phai_tra, true, 0, "400");
+    const StatementRow equity = row(QStringLiteral("D. VỐN CHỦ SỞ HỮU"), b.von_csh, true, 0, "500");
+    const StatementRow sources_total = row(QStringLiteral("TỔNG CỘNG NGUỒN VỐN"), b.tong_nguon_von, true, 0, "600");
     if (condensed) {
         b.rows = {current, long_term, assets_total, blank, liabilities, equity, sources_total};
         return b;
@@ -321,17 +324,17 @@ BalanceSheet compute_balance_sheet(db::Connection& conn, const QString& as_of_da
     b.rows = {
         row(QStringLiteral("TÀI SẢN"), std::nullopt, true),
         current,
-        row(QStringLiteral("I. Tiền và các khoản tương đương tiền"), b.tien, false, 1),
-        row(QStringLiteral("II. Đầu tư tài chính ngắn hạn"), b.dt_tai_chinh_ngan_han, false, 1),
-        row(QStringLiteral("III. Các khoản phải thu ngắn hạn"), b.phai_thu, false, 1),
-        row(QStringLiteral("IV. Hàng tồn kho"), b.hang_ton_kho, false, 1),
-        row(QStringLiteral("V. Tài sản ngắn hạn khác"), b.tsnh_khac, false, 1),
+        row(QStringLiteral("I. Tiền và các khoản tương đương tiền"), b.tien, false, 1, "110"),
+        row(QStringLiteral("II. Đầu tư tài chính ngắn hạn"), b.dt_tai_chinh_ngan_han, false, 1, "120"),
+        row(QStringLiteral("III. Các khoản phải thu ngắn hạn"), b.phai_thu, false, 1, "130"),
+        row(QStringLiteral("IV. Hàng tồn kho"), b.hang_ton_kho, false, 1, "140"),
+        row(QStringLiteral("V. Tài sản ngắn hạn khác"), b.tsnh_khac, false, 1, "150"),
         long_term,
-        row(QStringLiteral("I. Tài sản cố định (giá trị còn lại)"), b.tscd, false, 1),
-        row(QStringLiteral("II. Bất động sản đầu tư"), b.bdsdt, false, 1),
-        row(QStringLiteral("III. Tài sản dở dang dài hạn"), b.xdcb_dd, false, 1),
-        row(QStringLiteral("IV. Đầu tư tài chính dài hạn"), b.dt_tai_chinh_dai_han, false, 1),
-        row(QStringLiteral("V. Tài sản dài hạn khác"), b.tsdh_khac, false, 1),
+        row(QStringLiteral("I. Tài sản cố định (giá trị còn lại)"), b.tscd, false, 1, "220"),
+        row(QStringLiteral("II. Bất động sản đầu tư"), b.bdsdt, false, 1, "230"),
+        row(QStringLiteral("III. Tài sản dở dang dài hạn"), b.xdcb_dd, false, 1, "240"),
+        row(QStringLiteral("IV. Đầu tư tài chính dài hạn"), b.dt_tai_chinh_dai_han, false, 1, "250"),
+        row(QStringLiteral("V. Tài sản dài hạn khác"), b.tsdh_khac, false, 1, "260"),
         assets_total,
         blank,
         row(QStringLiteral("NGUỒN VỐN"), std::nullopt, true),
@@ -341,6 +344,16 @@ BalanceSheet compute_balance_sheet(db::Connection& conn, const QString& as_of_da
         sources_total,
     };
     return b;
+}
+
+QString start_of_year_date(const QString& as_of_date) {
+    db::refuse_invalid_date(as_of_date);
+    return QStringLiteral("%1-12-31").arg(as_of_date.left(4).toInt() - 1, 4, 10, QLatin1Char('0'));
+}
+
+QString year_earlier(const QString& date) {
+    db::refuse_invalid_date(date);
+    return QDate::fromString(date, Qt::ISODate).addYears(-1).toString(Qt::ISODate);
 }
 
 }  // namespace financial_statements

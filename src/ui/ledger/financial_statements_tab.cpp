@@ -17,14 +17,21 @@ namespace {
 
 const QString MAKE_REPORT = QStringLiteral("Lập báo cáo");
 
-std::vector<ReportColumn> statement_columns() {
-    return {text_column(QStringLiteral("Chỉ tiêu")), amount_column(QStringLiteral("Số tiền"))};
+// The form's columns: the line, its code, the figure and its comparative.
+std::vector<ReportColumn> statement_columns(const QString& figure, const QString& comparative) {
+    return {text_column(QStringLiteral("Chỉ tiêu")), text_column(QStringLiteral("Mã số")), amount_column(figure),
+            amount_column(comparative)};
 }
 
-void statement_rows(ReportRows& rows, const std::vector<financial_statements::StatementRow>& lines) {
-    for (const auto& line : lines) {
-        rows.text(0, line.label);
-        if (line.value) rows.number(1, *line.value);
+// The statement's lines beside those of its comparative, which has the same
+// layout.
+void statement_rows(ReportRows& rows, const std::vector<financial_statements::StatementRow>& lines,
+                    const std::vector<financial_statements::StatementRow>& earlier) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto& line = lines[i];
+        rows.text(0, line.label).text(1, line.code);
+        if (line.value) rows.number(2, *line.value);
+        if (i < earlier.size() && earlier[i].value) rows.number(3, *earlier[i].value);
         rows.bold(line.bold).add();
     }
 }
@@ -35,7 +42,7 @@ void statement_rows(ReportRows& rows, const std::vector<financial_statements::St
 
 IncomeStatementReport::IncomeStatementReport(db::Connection& conn, QWidget* parent) : ReportFrame(conn, parent) {
     Setup setup;
-    setup.columns = statement_columns();
+    setup.columns = statement_columns(QStringLiteral("Năm nay"), QStringLiteral("Năm trước"));
     setup.filter_text = MAKE_REPORT;
     setup.range_start = QDate(app_clock::today().year(), 1, 1);
     build(std::move(setup));
@@ -44,7 +51,9 @@ IncomeStatementReport::IncomeStatementReport(db::Connection& conn, QWidget* pare
 std::optional<ReportQuery> IncomeStatementReport::load() {
     const auto [from, to] = period();
     return [from, to](db::Connection& conn, ReportRows& rows) {
-        statement_rows(rows, financial_statements::compute_income_statement(conn, from, to).rows);
+        namespace fs = financial_statements;
+        statement_rows(rows, fs::compute_income_statement(conn, from, to).rows,
+                       fs::compute_income_statement(conn, fs::year_earlier(from), fs::year_earlier(to)).rows);
         return QString();
     };
 }
@@ -61,7 +70,7 @@ BalanceSheetReport::BalanceSheetReport(db::Connection& conn, const QString& titl
                                        QWidget* parent)
     : ReportFrame(conn, parent), title_(title), mau_so_(mau_so), default_name_(default_name), condensed_(condensed) {
     Setup setup;
-    setup.columns = statement_columns();
+    setup.columns = statement_columns(QStringLiteral("Số cuối năm"), QStringLiteral("Số đầu năm"));
     setup.period = Period::date;
     setup.filter_text = MAKE_REPORT;
     setup.label = Label::summary;
@@ -72,8 +81,10 @@ BalanceSheetReport::BalanceSheetReport(db::Connection& conn, const QString& titl
 
 std::optional<ReportQuery> BalanceSheetReport::load() {
     return [as_of = as_of(), condensed = condensed_](db::Connection& conn, ReportRows& rows) {
-        const auto sheet = financial_statements::compute_balance_sheet(conn, as_of, condensed);
-        statement_rows(rows, sheet.rows);
+        namespace fs = financial_statements;
+        const auto sheet = fs::compute_balance_sheet(conn, as_of, condensed);
+        statement_rows(rows, sheet.rows,
+                       fs::compute_balance_sheet(conn, fs::start_of_year_date(as_of), condensed).rows);
         return sheet.is_balanced ? QStringLiteral("✔ Tổng Tài sản = Tổng Nguồn vốn (cân đối).")
                                  : QStringLiteral("⚠ Chênh lệch Tài sản - Nguồn vốn: %1 (kiểm tra lại định khoản).")
                                        .arg(numtext::money(sheet.diff));

@@ -9,9 +9,12 @@
 //                          statements of financial position, the income
 //                          statement and the management reports
 //                          (ui/reports/management_reports_tab.h)
-// Every figure, label and bold line of the statements comes from
-// ledger/financial_statements; the screens only show and export it. They
-// recompute on "Lập báo cáo".
+// Every figure, label, code and bold line of the statements comes from
+// ledger/financial_statements; the screens only show and export it, as the
+// forms lay it out: "Chỉ tiêu", "Mã số", the figure and its comparative
+// ("Số cuối năm" and "Số đầu năm" at the day before the date's year; "Năm
+// nay" and "Năm trước" over the same period a year earlier). They recompute
+// on "Lập báo cáo".
 
 #include "core/db.h"
 #include "ui/reports/report_frame.h"

@@ -54,18 +54,26 @@ TEST_F(StatementScreens, IncomeStatementShowsItsLinesAndExports) {
     EXPECT_EQ(report.from_date->date(), QDate(2025, 1, 1));
     EXPECT_EQ(report.to_date->date(), QDate(2025, 6, 15));
     EXPECT_EQ(report.filter_button->text(), "Lập báo cáo");
-    EXPECT_EQ(report.model->headerData(0, Qt::Horizontal).toString(), "Chỉ tiêu");
-    EXPECT_EQ(report.model->headerData(1, Qt::Horizontal).toString(), "Số tiền");
+    QStringList headers;
+    for (int c = 0; c < report.model->columnCount(); ++c)
+        headers << report.model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{"Chỉ tiêu", "Mã số", "Năm nay", "Năm trước"}));
     ASSERT_EQ(report.model->rowCount(), 15);
+    EXPECT_EQ(column(report.model, 1),
+              (QStringList{"01", "02", "10", "11", "20", "21", "22", "24", "30", "31", "32", "40", "50", "51", "60"}));
     EXPECT_EQ(report.model->text(14, 0), "15. Lợi nhuận sau thuế thu nhập doanh nghiệp");
-    EXPECT_EQ(report.model->text(14, 1), "-1,250,000");
+    EXPECT_EQ(report.model->text(14, 2), "-1,250,000");
+    // The same period of the year before: 01/01 to 15/06/2024.
+    EXPECT_EQ(column(report.model, 3).mid(0, 5), QStringList({"80", "0", "80", "60", "20"}));
+    EXPECT_EQ(report.model->text(14, 3), "20");
     EXPECT_EQ(bold_rows(report.model), QStringList({"3", "5", "9", "12", "13", "15"}));
 
     report.set_fiscal_year(2024);
     report.finish_load();
     EXPECT_EQ(report.from_date->date(), QDate(2024, 1, 1));
     EXPECT_EQ(report.to_date->date(), QDate(2024, 12, 31));
-    EXPECT_EQ(column(report.model, 1).mid(0, 5), QStringList({"80", "0", "80", "60", "20"}));
+    EXPECT_EQ(column(report.model, 2).mid(0, 5), QStringList({"80", "0", "80", "60", "20"}));
+    EXPECT_EQ(column(report.model, 3).mid(0, 5), QStringList({"0", "0", "0", "0", "0"}));
 
     // A date changed without "Lập báo cáo": the export names the dates of the
     // figures shown.
@@ -81,12 +89,15 @@ TEST_F(StatementScreens, IncomeStatementShowsItsLinesAndExports) {
     EXPECT_TRUE(texts.contains("Từ ngày 01/01/2024 đến ngày 31/12/2024"));
     EXPECT_TRUE(texts.contains("Mẫu số B02a-DNN"));
     EXPECT_TRUE(texts.contains("5. Lợi nhuận gộp về bán hàng và cung cấp dịch vụ"));
+    for (const QString header : {"Mã số", "Năm nay", "Năm trước", "60"})
+        EXPECT_TRUE(texts.contains(header)) << header.toStdString();
 
     const QString pdf = tmp.path("kqkd.pdf");
     prompts.answer(pdf);
     QTest::mouseClick(report.pdf_button, Qt::LeftButton);
     EXPECT_EQ(prompts.asked[prompts.asked.size() - 2].text, "bao_cao_kqkd.pdf");
     EXPECT_TRUE(export_reader::pdf_flat_text(pdf).contains("Mẫu số B02a-DNN"));
+    EXPECT_TRUE(export_reader::pdf_flat_text(pdf).contains("Năm trước"));
 }
 
 // A line with nothing on it shows 0, never "-0", on screen, in the PDF and in
@@ -97,7 +108,7 @@ TEST_F(StatementScreens, FiguresOfZeroShowNoSign) {
     ui::IncomeStatementReport income(conn);
     income.set_fiscal_year(2024);
     income.finish_load();
-    const QStringList amounts = column(income.model, 1);
+    const QStringList amounts = column(income.model, 2);
     EXPECT_EQ(amounts.mid(5, 7), QStringList({"0", "0", "0", "20", "0", "0", "0"}));  // lines 6 to 12
     EXPECT_FALSE(amounts.contains("-0"));
 
@@ -121,7 +132,8 @@ TEST_F(StatementScreens, FiguresOfZeroShowNoSign) {
     balance.finish_load();
     ASSERT_EQ(balance.model->rowCount(), 20);
     EXPECT_EQ(balance.model->text(18, 0), "    Trong đó: lợi nhuận chưa kết chuyển trong kỳ");
-    EXPECT_EQ(balance.model->text(18, 1), "0");
+    EXPECT_EQ(balance.model->text(18, 1), "");  // the note line has no code
+    EXPECT_EQ(balance.model->text(18, 2), "0");
 }
 
 TEST_F(StatementScreens, BalanceSheetRowsCheckLineAndDate) {
@@ -131,17 +143,29 @@ TEST_F(StatementScreens, BalanceSheetRowsCheckLineAndDate) {
     EXPECT_EQ(report.as_of_date->date(), QDate(2025, 6, 15));
     EXPECT_EQ(report.filter_button->text(), "Lập báo cáo");
     ASSERT_EQ(report.model->rowCount(), 20);
-    EXPECT_EQ(report.model->text(0, 1), "");  // a heading has no amount
-    EXPECT_EQ(report.model->text(14, 1), "");
+    QStringList headers;
+    for (int c = 0; c < report.model->columnCount(); ++c)
+        headers << report.model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{"Chỉ tiêu", "Mã số", "Số cuối năm", "Số đầu năm"}));
+    EXPECT_EQ(column(report.model, 1),
+              (QStringList{"",    "100", "110", "120", "130", "140", "150", "200", "220", "230",
+                           "240", "250", "260", "300", "",    "",    "400", "500", "",    "600"}));
+    EXPECT_EQ(report.model->text(0, 2), "");  // a heading has no amount
+    EXPECT_EQ(report.model->text(14, 2), "");
+    EXPECT_EQ(report.model->text(14, 3), "");
     EXPECT_EQ(report.model->text(2, 0), "    I. Tiền và các khoản tương đương tiền");
-    EXPECT_EQ(report.model->text(3, 1), "0");
+    EXPECT_EQ(report.model->text(3, 2), "0");
+    // At 15/06/2025 beside the start of 2025 (31/12/2024).
+    EXPECT_EQ(report.model->text(13, 2), "-1,249,362");
+    EXPECT_EQ(report.model->text(13, 3), "638");
     EXPECT_EQ(report.check_label->text(), "✔ Tổng Tài sản = Tổng Nguồn vốn (cân đối).");
     EXPECT_EQ(bold_rows(report.model), QStringList({"1", "2", "8", "14", "16", "17", "18", "20"}));
 
     report.set_fiscal_year(2024);
     report.finish_load();
     EXPECT_EQ(report.as_of_date->date(), QDate(2024, 12, 31));
-    EXPECT_EQ(report.model->text(13, 1), "638");
+    EXPECT_EQ(report.model->text(13, 2), "638");
+    EXPECT_EQ(report.model->text(13, 3), "0");  // nothing before 2024
 
     // An unbalanced opening shows the signed difference.
     book(conn, "SDDK", "SD1", "2024-01-01", {{"000", "1111", 1500}});
@@ -160,6 +184,8 @@ TEST_F(StatementScreens, BalanceSheetRowsCheckLineAndDate) {
     EXPECT_TRUE(texts.contains("Tại ngày 31/12/2024"));
     EXPECT_TRUE(texts.contains("Mẫu số B01a-DNN"));
     EXPECT_TRUE(texts.contains("BẢNG CÂN ĐỐI KẾ TOÁN"));
+    for (const QString header : {"Mã số", "Số cuối năm", "Số đầu năm", "600"})
+        EXPECT_TRUE(texts.contains(header)) << header.toStdString();
     // The check line under the table is printed too.
     EXPECT_TRUE(texts.contains("⚠ Chênh lệch Tài sản - Nguồn vốn: -1,500 (kiểm tra lại định khoản)."));
 }
@@ -193,6 +219,7 @@ TEST_F(StatementScreens, HostListsItsReportsAndFollowsTheYear) {
     host.balance_condensed->finish_load();
     host.balance_dnnklt->finish_load();
     EXPECT_EQ(host.balance_condensed->model->rowCount(), 7);
+    EXPECT_EQ(column(host.balance_condensed->model, 1), (QStringList{"100", "200", "300", "", "400", "500", "600"}));
     EXPECT_FALSE(host.balance_condensed->note_label);
     EXPECT_EQ(host.balance_dnnklt->model->rowCount(), 20);
     ASSERT_TRUE(host.balance_dnnklt->note_label);
