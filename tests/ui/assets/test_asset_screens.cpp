@@ -219,6 +219,62 @@ TEST_F(AssetScreens, RegistrationChecksTheFormRegistersAndRefreshesTheList) {
     }
 }
 
+// An item brought into the books: the screen asks what it had been charged
+// before them (0 by default), and the list counts it.
+TEST_F(AssetScreens, RegistrationTakesWhatWasChargedBeforeTheBooks) {
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        ui::RegisterTab screen(conn, k.kind);
+        screen.finish_load();
+        EXPECT_TRUE(screen.carried_input->text().isEmpty());
+        EXPECT_EQ(screen.carried_months_input->value(), 0);
+        EXPECT_EQ(screen.carried_months_input->minimum(), 0);
+        QPushButton* add_button = button_with_text(&screen, k.register_button);
+        ASSERT_TRUE(add_button);
+        const struct {
+            QString carried;
+            int months;
+            QString title, text;
+        } refusals[] = {
+            {"6.000.000", 6, "Không hợp lệ", "Giá trị đã trích trước phải là số."},
+            {"13,000,000", 6, "Không thể đăng ký",
+             "Giá trị đã trích trước khi dùng chương trình phải từ 0 đến nguyên giá."},
+            {"6,000,000", 0, "Không thể đăng ký", "Hãy nhập số tháng đã trích trước khi dùng chương trình."},
+            {"6,000,000", 13, "Không thể đăng ký", "Số tháng đã trích trước khi dùng chương trình phải từ 0 đến 12."},
+        };
+        for (const auto& r : refusals) {
+            SCOPED_TRACE(r.text.toStdString());
+            screen.code_input->setText(k.code);
+            screen.name_input->setText("Máy in");
+            screen.cost_input->setText("12,000,000");
+            screen.months_input->setValue(12);
+            screen.carried_input->setText(r.carried);
+            screen.carried_months_input->setValue(r.months);
+            add_button->click();
+            expect_prompt(prompts, "warning", r.title, r.text);
+        }
+        EXPECT_TRUE(stored(k).isEmpty());
+
+        screen.carried_input->setText(" 6,000,000 ");
+        screen.carried_months_input->setValue(6);
+        add_button->click();
+        expect_prompt(prompts, "information", "Thành công", k.registered);
+        const auto carried =
+            db::query_one(conn, QString("SELECT prior_accumulated, prior_months FROM %1").arg(k.table));
+        EXPECT_EQ(carried->real("prior_accumulated"), 6000000);
+        EXPECT_EQ(carried->integer("prior_months"), 6);
+        EXPECT_TRUE(screen.carried_input->text().isEmpty());
+        EXPECT_EQ(screen.carried_months_input->value(), 0);
+        screen.finish_load();
+        ASSERT_EQ(screen.table->rowCount(), 1);
+        EXPECT_EQ(row_texts(screen.table, 0).mid(5), (QStringList{"6,000,000", "6,000,000"}));
+        // What was carried in alone leaves the full edit open.
+        const auto row = fixed_assets::list_in_use(conn, k.kind).front();
+        ui::EditItemDialog dialog(conn, k.kind, row);
+        EXPECT_FALSE(dialog.locked);
+    }
+}
+
 TEST_F(AssetScreens, TheListsShowWhatIsPostedAndRemains) {
     for (const KindCase& k : KINDS) {
         SCOPED_TRACE(k.table);

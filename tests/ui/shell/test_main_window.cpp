@@ -438,11 +438,11 @@ TEST_F(MainWindowTest, MenuScreensOpenInTheScreenDialogAndTheHomeScreenRefreshes
             if (auto* summary = dialog->findChild<ui::DebtSummaryReport*>()) s.year = summary->from_date->date().year();
         }
         if (auto* host = dialog->findChild<ui::OpeningBalanceTab*>()) {
-            // Every opening screen is dated 1 January of the year.
+            // Every opening screen is dated the day before the year.
             const QDate first = host->account_tab->opening_date->date();
-            bool same = first.dayOfYear() == 1;
+            bool same = first.month() == 12 && first.day() == 31;
             for (QDateEdit* date : host->findChildren<QDateEdit*>()) same = same && date->date() == first;
-            if (same) s.year = first.year();
+            if (same) s.year = first.year() + 1;
         }
         seen.push_back(s);
         if (escape) QTest::keyClick(dialog, Qt::Key_Escape);
