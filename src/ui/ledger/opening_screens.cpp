@@ -61,6 +61,9 @@ OpeningScreen::OpeningScreen(db::Connection& conn, Setup setup, QWidget* parent)
     : QWidget(parent), conn(conn), setup(std::move(setup)) {
     opening_date =
         date_box(QDate::fromString(opening_balance::opening_date_of(app_clock::today().year()), Qt::ISODate));
+    opening_date->setToolTip(
+        QStringLiteral("Số dư đầu kỳ của một năm ghi vào ngày cuối cùng của năm trước. Sửa một số dư đã nhập "
+                       "thì số dư đó giữ nguyên ngày của nó."));
     save_button = new QPushButton(this->setup.save_text);
     connect(save_button, &QPushButton::clicked, this, [this] { save_all(); });
     if (this->setup.with_reload_button) {
