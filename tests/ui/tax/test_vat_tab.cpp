@@ -52,18 +52,21 @@ TEST_F(VatTabTest, ListingsTotalsAndSummary) {
     EXPECT_EQ(tab.from_date->date(), QDate(2025, 2, 28));
     EXPECT_EQ(tab.to_date->date(), QDate(2025, 3, 31));
     QStringList headers;
-    for (int c = 0; c < 8; ++c) headers << tab.output_model->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(headers, QStringList({"Ngày CT", "Số CT", "Đối tượng", "MST", "Diễn giải", "Giá trị chưa thuế",
-                                    "Thuế suất", "Tiền thuế"}));
+    for (int c = 0; c < tab.output_model->columnCount(); ++c)
+        headers << tab.output_model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, QStringList({"Ngày CT", "Số CT", "Ký hiệu HĐ", "Số HĐ", "Ngày HĐ", "Đối tượng", "MST",
+                                    "Diễn giải", "Giá trị chưa thuế", "Thuế suất", "Tiền thuế"}));
     EXPECT_EQ(tab.output_table->maximumHeight(), 180);
     EXPECT_EQ(tab.output_table->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     EXPECT_EQ(tab.output_table->model(), tab.output_model);
     ASSERT_EQ(tab.output_model->rowCount(), 1);
-    EXPECT_EQ(row(tab.output_model, 0), QStringList({"07/03/2025", "HDBH2503001", "Khách K", "0312345678", "Bán hàng",
-                                                     "1,000,000", "8%", "80,000"}));
+    EXPECT_EQ(row(tab.output_model, 0),
+              QStringList({"07/03/2025", "HDBH2503001", "", "HDBH2503001", "07/03/2025", "Khách K", "0312345678",
+                           "Bán hàng", "1,000,000", "8%", "80,000"}));
     EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: 80,000");
     EXPECT_EQ(tab.input_total_label->text(), "Tổng thuế GTGT đầu vào: 200,000");
+    EXPECT_EQ(tab.carried_in_label->text(), "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang: 0");
     EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn được khấu trừ chuyển kỳ sau: 120,000");
 
     // Adjustments outweighing the invoices; the year rebuilds at once.
@@ -72,8 +75,8 @@ TEST_F(VatTabTest, ListingsTotalsAndSummary) {
     tab.finish_load();
     EXPECT_EQ(tab.from_date->date(), QDate(2024, 1, 1));
     EXPECT_EQ(tab.to_date->date(), QDate(2024, 12, 31));
-    EXPECT_EQ(row(tab.output_model, 0),
-              QStringList({"07/03/2024", "HBTL2403001", "", "", "(Điều chỉnh giảm) ", "-15,000", "10%", "-1,500"}));
+    EXPECT_EQ(row(tab.output_model, 0), QStringList({"07/03/2024", "HBTL2403001", "", "HBTL2403001", "07/03/2024", "",
+                                                     "", "(Điều chỉnh giảm) ", "-15,000", "10%", "-1,500"}));
     EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: -1,500");
     EXPECT_EQ(tab.input_model->rowCount(), 0);
     EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn được khấu trừ chuyển kỳ sau: 1,500");
@@ -84,7 +87,9 @@ TEST_F(VatTabTest, ListingsTotalsAndSummary) {
     tab.finish_load();
     EXPECT_EQ(tab.output_model->rowCount(), 0);
     EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: 0");
-    EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn phải nộp trong kỳ: 0");
+    // March 2024's return left a credit that January carries on.
+    EXPECT_EQ(tab.carried_in_label->text(), "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang: 1,500");
+    EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn được khấu trừ chuyển kỳ sau: 1,500");
 }
 
 TEST_F(VatTabTest, CsvAndXmlExports) {
