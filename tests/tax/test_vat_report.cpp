@@ -1,4 +1,5 @@
 #include "books_support.h"
+#include "ledger/closing.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "support.h"
@@ -306,6 +307,42 @@ TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
     EXPECT_FALSE(written.contains("<ThueSuat>9</ThueSuat>"));
     // The opening of 1331 is no invoice.
     EXPECT_EQ(htkk_export::export_input_htkk(conn, "2024-12-01", "2024-12-31", xml), 0);
+}
+
+// Three months as the declaration reckons them: a credit in January (with
+// the opening credit of 1331 and the program's own VAT offset), a payable in
+// February that the credit partly covers, a payable in March; the quarter;
+// and a range starting inside March, whose credit comes from everything
+// before it.
+TEST_F(VatListing, DeclarationCarriesTheCreditOfThePeriodBefore) {
+    opening_balance::set_account_opening_balance(conn, "1331", 500000, 0, "2024-12-31");
+    book(conn, "PNM", "PNM2501001", "2025-01-08", {{"156", "331", 100000000}, {"1331", "331", 10000000}});
+    book(conn, "HDBH", "HDBH2501001", "2025-01-20", {{"131", "511", 40000000}, {"131", "3331", 4000000}});
+    ASSERT_DOUBLE_EQ(closing::post_vat_offset(conn, "2025-01-31", "KTGT2501001").amount, 4000000);
+    book(conn, "HDBH", "HDBH2502001", "2025-02-10", {{"131", "511", 80000000}, {"131", "3331", 8000000}});
+    book(conn, "PNM", "PNM2503001", "2025-03-05", {{"156", "331", 10000000}, {"1331", "331", 1000000}});
+    book(conn, "HDBH", "HDBH2503001", "2025-03-20", {{"131", "511", 30000000}, {"131", "3331", 3000000}});
+
+    struct Case {
+        const char *from, *to;
+        double output, input, carried_in, payable, carried_out;
+    };
+    for (const Case& c : {Case{"2025-01-01", "2025-01-31", 4000000, 10000000, 500000, 0, 6500000},
+                          Case{"2025-02-01", "2025-02-28", 8000000, 0, 6500000, 1500000, 0},
+                          Case{"2025-03-01", "2025-03-31", 3000000, 1000000, 0, 2000000, 0},
+                          Case{"2025-01-01", "2025-03-31", 15000000, 11000000, 500000, 3500000, 0},
+                          // January's credit went to February's payable; the
+                          // days of March before the start bring 1,000,000.
+                          Case{"2025-03-10", "2025-03-31", 3000000, 0, 1000000, 2000000, 0}}) {
+        SCOPED_TRACE(c.from + std::string(" ") + c.to);
+        const vat_report::VatDeclaration d = vat_report::vat_declaration(conn, c.from, c.to);
+        EXPECT_DOUBLE_EQ(d.output, c.output);
+        EXPECT_DOUBLE_EQ(d.input, c.input);
+        EXPECT_DOUBLE_EQ(d.carried_in, c.carried_in);
+        EXPECT_DOUBLE_EQ(d.payable, c.payable);
+        EXPECT_DOUBLE_EQ(d.carried_out, c.carried_out);
+        EXPECT_DOUBLE_EQ(vat_report::carried_credit(conn, c.from, c.to), c.carried_in);
+    }
 }
 
 TEST_F(VatListing, CsvFileBytes) {

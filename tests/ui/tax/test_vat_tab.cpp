@@ -1,10 +1,12 @@
 // The VAT declaration section driven through its widgets.
 #include "books_support.h"
 #include "core/app_clock.h"
+#include "ledger/opening_balance.h"
 #include "support.h"
 #include "table_texts.h"
 #include "tax/htkk_export.h"
 #include "ui/reports/report_model.h"
+#include "ui/tax/tax_reports_tab.h"
 #include "ui/tax/vat_tab.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
@@ -90,6 +92,49 @@ TEST_F(VatTabTest, ListingsTotalsAndSummary) {
     // March 2024's return left a credit that January carries on.
     EXPECT_EQ(tab.carried_in_label->text(), "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang: 1,500");
     EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn được khấu trừ chuyển kỳ sau: 1,500");
+}
+
+// The section and the settlement summary, month by month and over the
+// quarter: a credit in January, a payable in February that it partly
+// covers, a payable in March.
+TEST_F(VatTabTest, TheCreditCarriedInStandsOnItsOwnLine) {
+    opening_balance::set_account_opening_balance(conn, "1331", 500000, 0, "2024-12-31");
+    book(conn, "PNM", "PNM2501001", "2025-01-08", {{"156", "331", 100000000}, {"1331", "331", 10000000}});
+    book(conn, "HDBH", "HDBH2501001", "2025-01-20", {{"131", "511", 40000000}, {"131", "3331", 4000000}});
+    book(conn, "HDBH", "HDBH2502001", "2025-02-10", {{"131", "511", 80000000}, {"131", "3331", 8000000}});
+    book(conn, "PNM", "PNM2503001", "2025-03-05", {{"156", "331", 10000000}, {"1331", "331", 1000000}});
+    book(conn, "HDBH", "HDBH2503001", "2025-03-20", {{"131", "511", 30000000}, {"131", "3331", 3000000}});
+
+    struct Case {
+        QDate from, to;
+        QString carried_in, last_label, last;
+    };
+    const QString payable = "Thuế GTGT còn phải nộp";
+    const QString carried = "Thuế GTGT còn được khấu trừ chuyển kỳ sau";
+    ui::VatTab tab(conn);
+    ui::VatSettlementReport summary(conn);
+    for (const Case& c : {Case{{2025, 1, 1}, {2025, 1, 31}, "500,000", carried, "6,500,000"},
+                          Case{{2025, 2, 1}, {2025, 2, 28}, "6,500,000", payable, "1,500,000"},
+                          Case{{2025, 3, 1}, {2025, 3, 31}, "0", payable, "2,000,000"},
+                          Case{{2025, 1, 1}, {2025, 3, 31}, "500,000", payable, "3,500,000"}}) {
+        SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString());
+        tab.from_date->setDate(c.from);
+        tab.to_date->setDate(c.to);
+        click(tab, "Lập bảng kê");
+        tab.finish_load();
+        EXPECT_EQ(tab.carried_in_label->text(), "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang: " + c.carried_in);
+        EXPECT_EQ(tab.summary_label->text(), c.last_label + (c.last_label == payable ? " trong kỳ: " : ": ") + c.last);
+
+        summary.from_date->setDate(c.from);
+        summary.to_date->setDate(c.to);
+        QTest::mouseClick(summary.filter_button, Qt::LeftButton);
+        summary.finish_load();
+        ASSERT_EQ(summary.model->rowCount(), 4);
+        EXPECT_EQ(summary.model->text(2, 0), "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang");
+        EXPECT_EQ(summary.model->text(2, 1), c.carried_in);
+        EXPECT_EQ(summary.model->text(3, 0), c.last_label);
+        EXPECT_EQ(summary.model->text(3, 1), c.last);
+    }
 }
 
 TEST_F(VatTabTest, CsvAndXmlExports) {
