@@ -161,7 +161,8 @@ protected:
         h2 = db::scalar(conn, "SELECT id FROM items WHERE code='H2'").toLongLong();
         customer = add_partner(conn, "KH1", "Khách K", QString("0312345678"));
         supplier = add_partner(conn, "NCC1", "Nhà cung cấp S", QString("0109999999"));
-        opening_balance::set_account_opening_balance(conn, "1331", 5000000, 0, "2024-12-31");
+        // The opening, dated inside the first month listed.
+        opening_balance::set_account_opening_balance(conn, "1331", 5000000, 0, "2025-01-01");
 
         trading_vouchers::VoucherHeader bought;
         bought.invoice_no = "0000777";
@@ -306,7 +307,8 @@ TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
         << written.toStdString();
     EXPECT_FALSE(written.contains("<ThueSuat>9</ThueSuat>"));
     // The opening of 1331 is no invoice.
-    EXPECT_EQ(htkk_export::export_input_htkk(conn, "2024-12-01", "2024-12-31", xml), 0);
+    EXPECT_EQ(htkk_export::export_input_htkk(conn, "2025-01-01", "2025-01-31", xml), 3);
+    EXPECT_FALSE(read_all(xml).contains("SDDK"));
 }
 
 // Three months as the declaration reckons them: a credit in January (with
