@@ -1,4 +1,6 @@
+#include "admin/sample_data.h"
 #include "books_support.h"
+#include "core/app_clock.h"
 #include "ledger/closing.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
@@ -344,6 +346,29 @@ TEST_F(VatListing, DeclarationCarriesTheCreditOfThePeriodBefore) {
         EXPECT_DOUBLE_EQ(d.payable, c.payable);
         EXPECT_DOUBLE_EQ(d.carried_out, c.carried_out);
         EXPECT_DOUBLE_EQ(vat_report::carried_credit(conn, c.from, c.to), c.carried_in);
+    }
+}
+
+// The sample week sells at several rates on one invoice: every row carries
+// a rate its lines carry, and the listings still add up to the VAT lines.
+TEST_F(VatListing, TheSampleWeekListsOnlyTheRatesItsLinesCarry) {
+    app_clock::set_today(QDate(2025, 6, 15));
+    sample_data::load_sample_data(conn);
+    app_clock::reset();
+    const QString from = "2025-06-01", to = "2025-06-30";
+    for (const bool output : {true, false}) {
+        SCOPED_TRACE(output);
+        const auto rows =
+            output ? vat_report::output_tax_report(conn, from, to) : vat_report::input_tax_report(conn, from, to);
+        ASSERT_FALSE(rows.empty());
+        for (const auto& r : rows) {
+            EXPECT_TRUE(r.vat_rate == 0 || r.vat_rate == 5 || r.vat_rate == 8 || r.vat_rate == 10)
+                << r.voucher_no.toStdString() << " " << r.vat_rate;
+            if (r.vat_rate > 0)
+                EXPECT_NEAR(r.vat_amount, r.goods_value * r.vat_rate / 100, 1) << r.voucher_no.toStdString();
+        }
+        const auto totals = vat_report::vat_totals(conn, from, to);
+        EXPECT_DOUBLE_EQ(output ? totals.output : totals.input, vat_report::vat_total(rows));
     }
 }
 
