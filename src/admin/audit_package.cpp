@@ -87,11 +87,7 @@ using ListingReader = void (*)(db::Connection&, const QString&, const QString&, 
 
 void write_vat_listing(db::Connection& conn, const QString& folder, const char* name, ListingReader read,
                        const QString& from, const QString& to) {
-    static const QStringList header = {QStringLiteral("Ngày CT"),   QStringLiteral("Số CT"),
-                                       QStringLiteral("Đối tượng"), QStringLiteral("MST"),
-                                       QStringLiteral("Diễn giải"), QStringLiteral("Giá trị chưa thuế"),
-                                       QStringLiteral("Thuế suất"), QStringLiteral("Tiền thuế")};
-    csv_writer::Writer csv(header);
+    csv_writer::Writer csv(vat_report::csv_header());
     read(conn, from, to, [&csv](const vat_report::VatListingView& row) { vat_report::add_csv_record(csv, row); });
     write_private_file(QDir(folder).filePath(QString::fromLatin1(name)), csv.bytes());
 }

@@ -3,6 +3,7 @@
 #include "core/app_clock.h"
 #include "core/numtext.h"
 #include "ledger/financial_statements.h"
+#include "ledger/general_ledger_extras.h"
 #include "stock/inventory.h"
 
 #include <algorithm>
@@ -247,12 +248,14 @@ QString _answer_cash(db::Connection& conn) {
 
 QString _answer_top_items(db::Connection& conn, const QDate& today) {
     QStringList lines;
+    // The invoices that stand today: a voided one sold nothing.
     db::query_each(conn,
                    QStringLiteral("SELECT i.name, SUM(im.quantity) AS q FROM inventory_moves im "
                                   "JOIN items i ON i.id = im.item_id JOIN vouchers v ON v.id = im.voucher_id "
-                                  "WHERE im.move_type='OUT' AND v.voucher_type='HDBH' AND im.move_date >= ? "
-                                  "GROUP BY i.id ORDER BY q DESC LIMIT 5"),
-                   {iso(today.addDays(-29))}, [&](const db::Row& row) {
+                                  "WHERE im.move_type='OUT' AND v.voucher_type='HDBH' AND im.move_date >= ?1 AND %1 "
+                                  "GROUP BY i.id ORDER BY q DESC LIMIT 5")
+                       .arg(general_ledger_extras::not_voided_sql(QStringLiteral("v"), QStringLiteral("?2"))),
+                   {iso(today.addDays(-29)), iso(today)}, [&](const db::Row& row) {
                        lines << QStringLiteral("%1. %2: %3")
                                     .arg(lines.size() + 1)
                                     .arg(row.text(QStringLiteral("name")), numtext::g(row.real(QStringLiteral("q"))));

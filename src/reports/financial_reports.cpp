@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "ledger/account_books.h"
 #include "ledger/financial_statements.h"
-#include "ledger/general_ledger_extras.h"
 #include "production/production.h"
 
 #include <QDate>
@@ -156,24 +155,38 @@ void unpaid_revenue_voucher_listing(db::Connection& conn, const QString& f, cons
 
 namespace {
 
-// The sales invoices of the range that no void dated within it stands
-// against, their lines on 511 and 632 (with their sub-accounts, as the
-// income statement reads them) summed per `key` (over the voucher `v`;
-// `no_key` names the group whose key is null), ordered by `order`.
+// The sales invoices of the range that no void of the range stands against,
+// and, negated in the period of the void, those dated before the range that
+// a void ("HDH") of the range reverses (an invoice voided within the range
+// counts neither way): their lines on 511 and 632 (with their
+// sub-accounts, as the income statement reads them) summed per `key` (over
+// `department`, the invoice's, and `day`, the date that counts; `no_key`
+// names the group whose key is null), ordered by `order`.
 std::vector<SalesGroup> invoice_sales(db::Connection& conn, const QString& key, const QString& order, const QString& f,
                                       const QString& t, const QString& no_key = QString()) {
     std::vector<SalesGroup> groups;
+    static const QString sums = QStringLiteral(
+        "COALESCE(SUM(CASE WHEN jl.credit_account >= '511' AND jl.credit_account < '512' THEN jl.amount END), 0) "
+        "AS revenue, "
+        "COALESCE(SUM(CASE WHEN jl.debit_account >= '632' AND jl.debit_account < '633' THEN jl.amount END), 0) "
+        "AS cost ");
     db::query_each(
         conn,
-        QStringLiteral("SELECT %1 AS key, %1 IS NULL AS no_key, "
-                       "COALESCE(SUM(CASE WHEN jl.credit_account >= '511' AND jl.credit_account < '512' "
-                       "THEN jl.amount END), 0) AS revenue, "
-                       "COALESCE(SUM(CASE WHEN jl.debit_account >= '632' AND jl.debit_account < '633' "
-                       "THEN jl.amount END), 0) AS cost "
+        QStringLiteral("WITH sales AS ("
+                       "SELECT v.department, v.voucher_date AS day, 1 AS sign, %3"
                        "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
-                       "WHERE v.voucher_type = 'HDBH' AND v.voucher_date BETWEEN ?1 AND ?2 AND %3 "
-                       "GROUP BY %1 ORDER BY %2")
-            .arg(key, order, general_ledger_extras::not_voided_sql(QStringLiteral("v"), QStringLiteral("?2"))),
+                       "WHERE v.voucher_type = 'HDBH' AND v.voucher_date BETWEEN ?1 AND ?2 "
+                       "AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v.id "
+                       "AND h.voucher_date BETWEEN ?1 AND ?2) GROUP BY v.id "
+                       "UNION ALL "
+                       "SELECT v.department, h.voucher_date, -1, %3"
+                       "FROM vouchers h JOIN vouchers v ON v.id = h.voided_voucher_id "
+                       "JOIN journal_lines jl ON jl.voucher_id = v.id "
+                       "WHERE h.voided_voucher_id IS NOT NULL AND h.voucher_date BETWEEN ?1 AND ?2 "
+                       "AND v.voucher_type = 'HDBH' AND v.voucher_date NOT BETWEEN ?1 AND ?2 GROUP BY h.id) "
+                       "SELECT %1 AS key, %1 IS NULL AS no_key, TOTAL(sign * revenue) AS revenue, "
+                       "TOTAL(sign * cost) AS cost FROM sales GROUP BY %1 ORDER BY %2")
+            .arg(key, order, sums),
         {f, t}, [&](const db::Row& row) {
             groups.push_back({row[1].toInt() ? no_key : row[0].toString(), row[2].toDouble(), row[3].toDouble()});
         });
@@ -183,11 +196,11 @@ std::vector<SalesGroup> invoice_sales(db::Connection& conn, const QString& key, 
 }  // namespace
 
 std::vector<SalesGroup> profitability_by_department(db::Connection& conn, const QString& f, const QString& t) {
-    return invoice_sales(conn, QStringLiteral("v.department"), QStringLiteral("revenue DESC"), f, t, NO_DEPARTMENT);
+    return invoice_sales(conn, QStringLiteral("department"), QStringLiteral("revenue DESC"), f, t, NO_DEPARTMENT);
 }
 
 std::vector<SalesGroup> sales_by_time(db::Connection& conn, const QString& f, const QString& t) {
-    return invoice_sales(conn, QStringLiteral("substr(v.voucher_date, 1, 7)"), QStringLiteral("key"), f, t);
+    return invoice_sales(conn, QStringLiteral("substr(day, 1, 7)"), QStringLiteral("key"), f, t);
 }
 
 // ---------------------------------------------------------------- profit by month

@@ -104,10 +104,10 @@ void unpaid_revenue_voucher_listing(db::Connection& conn, const QString& f, cons
 // ---------------------------------------------------------------- sales of the invoices
 
 // Revenue (credits to 511 and its sub-accounts) and cost of sales (debits
-// to 632 and its sub-accounts) of the sales invoices ("HDBH") of a group,
-// leaving out an invoice voided by an "HDH" dated on or before the end of
-// the range (general_ledger_extras::not_voided_sql), so that the groups
-// agree with the income statement.
+// to 632 and its sub-accounts) of the sales invoices ("HDBH") of a group, an
+// invoice voided by an "HDH" counting, negated, in the period of the void
+// (neither way when both fall in the range), so that the groups of any
+// range agree with the income statement of that range.
 struct SalesGroup {
     QString key;  // the department, or the month "YYYY-MM"
     double revenue = 0;

@@ -1,7 +1,6 @@
 #include "reports/inventory_reports.h"
 
 #include "core/errors.h"
-#include "ledger/general_ledger_extras.h"
 #include "stock/inventory.h"
 
 #include <QHash>
@@ -23,28 +22,75 @@ std::optional<double> opt_real(const db::Row& row, const QString& name) {
 #define SIGNED_QTY "(CASE WHEN m.move_type='IN' THEN m.quantity ELSE -m.quantity END)"
 #define SIGNED_VAL "(CASE WHEN m.move_type='IN' THEN m.quantity*m.unit_cost ELSE -m.quantity*m.unit_cost END)"
 
-// The sales moves of the invoices dated in [?1, ?2] that no void dated by ?2
-// stands against (%1), each with the sale price of its own line (`s`): the moves of an item on an invoice and the
-// price rows of its number, item and date pair in the order written, latest
-// first, so that rows left behind by an earlier posting under the number
-// price nothing.
+// The sales moves of the period (`sm`): those of the invoices dated in
+// [?1, ?2] that no void of the period stands against, and, negated and
+// dated on the void, those of an invoice dated before the period that a void
+// of the period ("HDH") reverses; an invoice voided within the period counts
+// neither way. Each move is paired with its invoice's sale-price row (`pr`:
+// the moves of an item on an invoice and the price rows of its number, item
+// and date in the order written, latest first, so that rows left behind by
+// an earlier posting under the number price nothing) and with the journal
+// lines its posting wrote: the k-th move of the invoice with its k-th line on
+// 511 (`rl`) and on 632 (`cl`), when the invoice holds as many such lines as
+// moves; else, where the lines are fewer (a line given away writes no
+// revenue, a move at no cost no cost line), among the moves with a price
+// (with a cost) only. A move that no line pairs is priced at quantity × sale
+// price (nothing without a price) and costed at quantity × unit cost.
 const char* const PRICED_SALES = R"SQL(
-WITH sm AS (
+WITH sm0 AS (
     SELECT m.id AS move_id, m.item_id, m.quantity, m.unit_cost, v.id AS voucher_id, v.voucher_no,
-           v.voucher_date, v.partner_id, v.department,
-           ROW_NUMBER() OVER (PARTITION BY v.voucher_no, m.item_id, v.voucher_date ORDER BY m.id DESC) AS rk
+           v.voucher_date AS invoice_date, v.voucher_date, v.partner_id, v.department, 1 AS sign
     FROM vouchers v JOIN inventory_moves m ON m.voucher_id = v.id
-    WHERE v.voucher_type = 'HDBH' AND v.voucher_date BETWEEN ?1 AND ?2 AND %1),
+    WHERE v.voucher_type = 'HDBH' AND v.voucher_date BETWEEN ?1 AND ?2
+      AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v.id
+                      AND h.voucher_date BETWEEN ?1 AND ?2)
+    UNION ALL
+    SELECT m.id, m.item_id, m.quantity, m.unit_cost, v.id, v.voucher_no, v.voucher_date, h.voucher_date,
+           v.partner_id, v.department, -1
+    FROM vouchers h JOIN vouchers v ON v.id = h.voided_voucher_id JOIN inventory_moves m ON m.voucher_id = v.id
+    WHERE h.voided_voucher_id IS NOT NULL AND h.voucher_date BETWEEN ?1 AND ?2 AND v.voucher_type = 'HDBH'
+      AND v.voucher_date NOT BETWEEN ?1 AND ?2),
+sm AS (
+    SELECT sm0.*,
+           ROW_NUMBER() OVER (PARTITION BY voucher_no, item_id, invoice_date ORDER BY move_id DESC) AS rk,
+           ROW_NUMBER() OVER (PARTITION BY voucher_id ORDER BY move_id) AS move_rank,
+           COUNT(*) OVER (PARTITION BY voucher_id) AS moves,
+           CASE WHEN unit_cost > 0 THEN ROW_NUMBER() OVER (PARTITION BY voucher_id, unit_cost > 0 ORDER BY move_id)
+           END AS cost_rank,
+           SUM(unit_cost > 0) OVER (PARTITION BY voucher_id) AS costed_moves
+    FROM sm0),
 pr AS (
     SELECT p.id AS price_id, p.item_id, p.voucher_no, p.price_date, p.sale_price,
            ROW_NUMBER() OVER (PARTITION BY p.voucher_no, p.item_id, p.price_date ORDER BY p.id DESC) AS rk
     FROM item_price_history p
-    WHERE p.price_date BETWEEN ?1 AND ?2),
-s AS (
+    WHERE p.price_date BETWEEN ?1 AND ?2 OR p.voucher_no IN (SELECT voucher_no FROM sm0 WHERE sign < 0)),
+pm AS (
     SELECT sm.*, pr.price_id, pr.sale_price,
-           COALESCE(sm.quantity * pr.sale_price, 0) AS revenue, sm.quantity * sm.unit_cost AS cost
+           CASE WHEN pr.sale_price > 0 THEN ROW_NUMBER() OVER (PARTITION BY sm.voucher_id, pr.sale_price > 0
+                                                                ORDER BY sm.move_id) END AS price_rank,
+           SUM(COALESCE(pr.sale_price > 0, 0)) OVER (PARTITION BY sm.voucher_id) AS priced_moves
     FROM sm LEFT JOIN pr ON pr.voucher_no = sm.voucher_no AND pr.item_id = sm.item_id
-                        AND pr.price_date = sm.voucher_date AND pr.rk = sm.rk)
+                        AND pr.price_date = sm.invoice_date AND pr.rk = sm.rk),
+rl AS (
+    SELECT jl.voucher_id, jl.amount, ROW_NUMBER() OVER (PARTITION BY jl.voucher_id ORDER BY jl.id) AS rn,
+           COUNT(*) OVER (PARTITION BY jl.voucher_id) AS n
+    FROM journal_lines jl
+    WHERE jl.voucher_id IN (SELECT voucher_id FROM sm0) AND jl.credit_account >= '511' AND jl.credit_account < '512'),
+cl AS (
+    SELECT jl.voucher_id, jl.amount, ROW_NUMBER() OVER (PARTITION BY jl.voucher_id ORDER BY jl.id) AS rn,
+           COUNT(*) OVER (PARTITION BY jl.voucher_id) AS n
+    FROM journal_lines jl
+    WHERE jl.voucher_id IN (SELECT voucher_id FROM sm0) AND jl.debit_account >= '632' AND jl.debit_account < '633'),
+s AS (
+    SELECT pm.move_id, pm.item_id, pm.sign * pm.quantity AS quantity, pm.unit_cost, pm.voucher_id, pm.voucher_no,
+           pm.voucher_date, pm.partner_id, pm.department, pm.price_id, pm.sale_price, pm.sign,
+           pm.sign * COALESCE(rl.amount, pm.quantity * pm.sale_price, 0) AS revenue,
+           pm.sign * COALESCE(cl.amount, pm.quantity * pm.unit_cost) AS cost
+    FROM pm
+    LEFT JOIN rl ON rl.voucher_id = pm.voucher_id
+                AND rl.rn = CASE WHEN rl.n = pm.moves THEN pm.move_rank WHEN rl.n = pm.priced_moves THEN pm.price_rank END
+    LEFT JOIN cl ON cl.voucher_id = pm.voucher_id
+                AND cl.rn = CASE WHEN cl.n = pm.moves THEN pm.move_rank WHEN cl.n = pm.costed_moves THEN pm.cost_rank END)
 )SQL";
 
 QString unknown() { return QString::fromUtf8(UNKNOWN_LABEL); }
@@ -52,9 +98,7 @@ QString unknown() { return QString::fromUtf8(UNKNOWN_LABEL); }
 }  // namespace
 
 QString priced_sales(const char* select) {
-    static const QString sales =
-        QString::fromUtf8(PRICED_SALES)
-            .arg(general_ledger_extras::not_voided_sql(QStringLiteral("v"), QStringLiteral("?2")));
+    static const QString sales = QString::fromUtf8(PRICED_SALES);
     return sales + QString::fromUtf8(select);
 }
 
@@ -350,10 +394,11 @@ std::vector<CustomerSales> sales_by_customer(db::Connection& conn, const QString
     std::vector<CustomerSales> out;
     db::query_each(
         conn,
-        priced_sales("SELECT COALESCE(p.code, '') AS code, COALESCE(p.name, '') AS name, "
-                     "SUM(s.revenue) AS revenue, COUNT(DISTINCT s.voucher_id) AS invoices "
-                     "FROM s LEFT JOIN partners p ON p.id = s.partner_id GROUP BY s.partner_id "
-                     "ORDER BY revenue DESC, code"),
+        priced_sales(
+            "SELECT COALESCE(p.code, '') AS code, COALESCE(p.name, '') AS name, "
+            "SUM(s.revenue) AS revenue, COUNT(DISTINCT CASE WHEN s.sign > 0 THEN s.voucher_id END) AS invoices "
+            "FROM s LEFT JOIN partners p ON p.id = s.partner_id GROUP BY s.partner_id "
+            "ORDER BY revenue DESC, code"),
         {f, t}, [&](const db::Row& r) {
             out.push_back({r.text("code"), r.text("name"), r.real("revenue"), static_cast<int>(r.integer("invoices"))});
         });
@@ -364,9 +409,10 @@ std::vector<DepartmentSales> sales_by_department(db::Connection& conn, const QSt
     std::vector<DepartmentSales> out;
     db::query_each(
         conn,
-        priced_sales("SELECT COALESCE(NULLIF(s.department, ''), ?3) AS department, "
-                     "SUM(s.revenue) AS revenue, COUNT(DISTINCT s.voucher_id) AS invoices "
-                     "FROM s GROUP BY 1 ORDER BY revenue DESC, department"),
+        priced_sales(
+            "SELECT COALESCE(NULLIF(s.department, ''), ?3) AS department, "
+            "SUM(s.revenue) AS revenue, COUNT(DISTINCT CASE WHEN s.sign > 0 THEN s.voucher_id END) AS invoices "
+            "FROM s GROUP BY 1 ORDER BY revenue DESC, department"),
         {f, t, unknown()}, [&](const db::Row& r) {
             out.push_back({r.text("department"), r.real("revenue"), static_cast<int>(r.integer("invoices"))});
         });

@@ -159,22 +159,25 @@ std::vector<ItemName> active_items(db::Connection& conn);
 // ---------------------------------------------------------------- sales figures
 //
 // A sales move is a stock move of a sales invoice ("HDBH") dated (the
-// invoice's date) in [f, t] and not voided by an "HDH" dated on or before t
-// (general_ledger_extras::not_voided_sql): a voided sale counts nowhere here,
-// as in the income statement. Its sale price is that of its own line: the
-// moves of an item on an invoice pair with the sale-price rows of the
-// invoice's number, item and date, both taken in the order written, latest
-// first. So the rows an edited invoice left behind (re-posted under its
-// number), or those of a deleted invoice whose number came back, price
-// nothing. Revenue is quantity × sale price (nothing without a price), cost
-// quantity × the move's unit cost. VAT, returns and price reductions play
-// no part.
+// invoice's date) in [f, t]; an invoice voided by an "HDH" counts, its moves
+// negated, in the period of the void, and neither way when both fall in
+// [f, t], as in the income statement. Revenue and cost are those of the
+// journal lines the invoice posted for the move (its 511 and 632 lines,
+// whole đồng), so that the analyses equal the income statement; the sale
+// price is that of the move's own line: the moves of an item on an invoice
+// pair with the sale-price rows of the invoice's number, item and date,
+// both taken in the order written, latest first. So the rows an edited
+// invoice left behind (re-posted under its number), or those of a deleted
+// invoice whose number came back, price nothing. A move no posted line
+// pairs (an invoice changed by hand) takes quantity × sale price and
+// quantity × unit cost. VAT, returns and price reductions play no part.
 
-// The statement of the sales moves of the invoices dated in [?1, ?2], each
-// priced by its own line, followed by `select`, which reads them as `s`:
-// move_id, item_id, quantity, unit_cost, voucher_id, voucher_no,
-// voucher_date, partner_id, department, price_id and sale_price (null for a
-// move without a price), revenue and cost.
+// The statement of the sales moves of [?1, ?2], each with its own lines,
+// followed by `select`, which reads them as `s`: move_id, item_id, quantity
+// (negative for a void's), unit_cost, voucher_id and voucher_no (the
+// invoice's), voucher_date (the void's for a void's move), partner_id,
+// department, price_id and sale_price (null for a move without a price),
+// sign (1, or -1 for a void's move), revenue and cost.
 QString priced_sales(const char* select);
 
 // Shown for a missing department or customer.

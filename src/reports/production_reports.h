@@ -277,7 +277,7 @@ struct ProductProfit {
     QString code, name;
     double cost = 0;  // the sales moves' stock value
     double qty_sold = 0;
-    double revenue = 0;  // quantity × the price of the move's own invoice line
+    double revenue = 0;  // the revenue the move's own invoice line posted
 };
 // The finished products sold on sales invoices dated in [f, t], by code; each
 // sales move counts once, priced as the stock reports price it

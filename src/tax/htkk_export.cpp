@@ -80,8 +80,9 @@ QByteArray reference_xml(Side side, const QString& from_date, const QString& to_
     int stt = 0;
     for (const auto& row : rows) {
         doc += QStringLiteral("  <HoaDon stt=\"%1\">\n").arg(++stt);
-        doc += element(4, QStringLiteral("SoHoaDon"), row.voucher_no);
-        doc += element(4, QStringLiteral("NgayHoaDon"), row.date);
+        doc += element(4, QStringLiteral("SoHoaDon"), row.invoice_no);
+        doc += element(4, QStringLiteral("KyHieuHoaDon"), row.invoice_serial);
+        doc += element(4, QStringLiteral("NgayHoaDon"), row.invoice_date);
         doc += element(4, out ? QStringLiteral("TenNguoiMua") : QStringLiteral("TenNguoiBan"), row.partner_name);
         doc += element(4, out ? QStringLiteral("MSTNguoiMua") : QStringLiteral("MSTNguoiBan"), row.tax_code);
         doc += element(4, QStringLiteral("DienGiai"), row.description);

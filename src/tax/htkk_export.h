@@ -6,7 +6,10 @@
 //
 // Layout: the declaration <?xml version='1.0' encoding='utf-8'?>, the root
 // BangKeThamKhao (mau, loai, tu_ngay, den_ngay), the comment, then one HoaDon
-// of eight children per listing row; two spaces per level, CR LF line ends,
+// per listing row (one per invoice and rate) of nine children: the invoice's
+// number (SoHoaDon), serial (KyHieuHoaDon) and date (NgayHoaDon), the
+// partner's name and tax code, the description, the goods value, the rate
+// and the VAT; two spaces per level, CR LF line ends,
 // no line end after the closing root tag, empty elements as <X />. Characters
 // that XML 1.0 forbids (controls other than tab, line feed and carriage
 // return, lone surrogates, U+FFFE and U+FFFF) are dropped from every text, so

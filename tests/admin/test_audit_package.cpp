@@ -71,10 +71,12 @@ TEST_F(AuditPackage, SevenFilesOfTheChosenPeriod) {
     EXPECT_EQ(file("04_cong_no_phai_tra.csv"),
               csv({"Mã,Tên đối tượng,Dư đầu kỳ,Phát sinh Nợ,Phát sinh Có,Dư cuối kỳ"}));
     EXPECT_EQ(file("05_thue_gtgt_dau_ra.csv"),
-              csv({"Ngày CT,Số CT,Đối tượng,MST,Diễn giải,Giá trị chưa thuế,Thuế suất,Tiền thuế",
-                   "2025-02-10,HD1,\"Công ty A, B\",0301,'=Bán hàng,1000.0,10,100.0"}));
+              csv({"Ký hiệu hóa đơn,Số hóa đơn,Ngày hóa đơn,Số chứng từ,Ngày chứng từ,Đối tượng,Mã số thuế,Diễn "
+                   "giải,Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT",
+                   ",HD1,2025-02-10,HD1,2025-02-10,\"Công ty A, B\",0301,'=Bán hàng,1000.0,10,100.0"}));
     EXPECT_EQ(file("06_thue_gtgt_dau_vao.csv"),
-              csv({"Ngày CT,Số CT,Đối tượng,MST,Diễn giải,Giá trị chưa thuế,Thuế suất,Tiền thuế"}));
+              csv({"Ký hiệu hóa đơn,Số hóa đơn,Ngày hóa đơn,Số chứng từ,Ngày chứng từ,Đối tượng,Mã số thuế,Diễn "
+                   "giải,Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT"}));
     const QByteArray guide = file("00_huong_dan_doi_chieu.txt");
     EXPECT_FALSE(guide.startsWith("\xEF\xBB\xBF"));
     const QStringList lines = QString::fromUtf8(guide).split('\n');

@@ -218,6 +218,13 @@ TEST_F(QuickAnswers, StockAnswers) {
     EXPECT_EQ(ask_text("hàng bán chạy"), "Hàng bán chạy nhất 30 ngày qua:\n1. Gạo: 90\n2. Muối: 10.5");
     EXPECT_EQ(ask_text("sắp hết hàng gạo"),
               "Hàng sắp hết (theo tốc độ bán 30 ngày):\n- Muối: ĐÃ HẾT HÀNG\n- Gạo: còn 5, đủ bán khoảng 2 ngày");
+    // A voided invoice sold nothing.
+    const qint64 voided = post("HDBH", "2025-05-03", {{"131", "511", 1}});
+    move(salt, voided, "2025-05-03", "OUT", 200, 5000);
+    const qint64 hdh = post("HDH", "2025-05-04", {{"511", "131", 1}});
+    move(salt, hdh, "2025-05-04", "IN", 200, 5000);
+    db::exec(conn, "UPDATE vouchers SET voided_voucher_id = ? WHERE id = ?", {voided, hdh});
+    EXPECT_EQ(ask_text("hàng bán chạy"), "Hàng bán chạy nhất 30 ngày qua:\n1. Gạo: 90\n2. Muối: 10.5");
 }
 
 TEST_F(QuickAnswers, ProfitOfAPeriodLeavesOutClosingsAndIncomeTax) {

@@ -252,7 +252,7 @@ TEST_F(InventoryReportsTest, SalesFiguresPriceEachMoveByItsOwnLine) {
     sell("HD2", "2025-03-02", {line(a1, 1, 95)}, binh);
     sell("HD3", "2025-03-31", {line(a2, 4, 40)}, std::nullopt);               // on t, no customer or department
     sell("HD4", "2025-04-01", {line(a1, 1, 500)}, an);                        // after t
-    db::exec(conn, "DELETE FROM item_price_history WHERE voucher_no='HD3'");  // a line without a price
+    db::exec(conn, "DELETE FROM item_price_history WHERE voucher_no='HD3'");  // a line without a price row
     trading_vouchers::sales_return(conn, a1, 1, 100, 10, an, "2025-03-05", "TL1", "Trả lại");  // no part
 
     const QString f = "2025-03-01", t = "2025-03-31";
@@ -260,7 +260,9 @@ TEST_F(InventoryReportsTest, SalesFiguresPriceEachMoveByItsOwnLine) {
     ASSERT_EQ(detail.size(), 5u);
     double revenue = 0;
     for (const SalesLine& s : detail) revenue += s.revenue;
-    EXPECT_DOUBLE_EQ(revenue, 2 * 100 + 3 * 120 + 50 + 95);
+    // Each move takes the revenue its invoice posted, the one without a price
+    // row included: the analyses are the journal's.
+    EXPECT_DOUBLE_EQ(revenue, 2 * 100 + 3 * 120 + 50 + 95 + 4 * 40);
     EXPECT_EQ(detail.back().voucher_no, "HD3");
     EXPECT_FALSE(detail.back().sale_price.has_value());
     EXPECT_EQ(detail.back().partner_name, "");
@@ -270,15 +272,16 @@ TEST_F(InventoryReportsTest, SalesFiguresPriceEachMoveByItsOwnLine) {
     EXPECT_EQ(items[0].item_code, "A01");
     EXPECT_DOUBLE_EQ(items[0].quantity, 6);
     EXPECT_DOUBLE_EQ(items[0].revenue, 655);
-    EXPECT_DOUBLE_EQ(items[1].quantity, 5);  // the unpriced line counts its quantity
-    EXPECT_DOUBLE_EQ(items[1].revenue, 50);
+    EXPECT_DOUBLE_EQ(items[1].quantity, 5);
+    EXPECT_DOUBLE_EQ(items[1].revenue, 50 + 160);
 
     const auto customers = sales_by_customer(conn, f, t);
     ASSERT_EQ(customers.size(), 3u);
     EXPECT_EQ(customers[0].partner_code, "KH1");
     EXPECT_DOUBLE_EQ(customers[0].revenue, 610);
     EXPECT_EQ(customers[0].invoice_count, 1);
-    EXPECT_EQ(customers[2].partner_name, "");
+    EXPECT_EQ(customers[1].partner_name, "");
+    EXPECT_DOUBLE_EQ(customers[1].revenue, 160);
 
     const auto departments = sales_by_department(conn, f, t);
     ASSERT_EQ(departments.size(), 2u);
@@ -293,8 +296,8 @@ TEST_F(InventoryReportsTest, SalesFiguresPriceEachMoveByItsOwnLine) {
     EXPECT_DOUBLE_EQ(profit[1].cost, 5 * 10);  // the unpriced line's cost counts
     const auto by_customer = profitability_by_customer(conn, f, t);
     ASSERT_EQ(by_customer.size(), 3u);
-    EXPECT_EQ(by_customer[2].customer_name, "(Chưa xác định)");
-    EXPECT_DOUBLE_EQ(by_customer[2].profit, -40);
+    EXPECT_EQ(by_customer[1].customer_name, "(Chưa xác định)");
+    EXPECT_DOUBLE_EQ(by_customer[1].profit, 160 - 40);
 
     const auto combo = sales_combo(conn, f, t, "customer", "item");
     ASSERT_EQ(combo.size(), 4u);
@@ -374,6 +377,64 @@ TEST_F(InventoryReportsTest, AVoidedInvoiceCountsInNoSalesAnalysis) {
         text(sales_by_item(conn, f, "2025-03-09"), [](const ItemSales& r) { return QString("%1").arg(r.revenue); }),
         "800000");
     EXPECT_EQ(financial_reports::sales_by_time(conn, f, "2025-03-09")[0].revenue, 800000);
+}
+
+// Over any period the analyses agree with the income statement to the đồng:
+// each move takes the whole-đồng lines its invoice posted (never quantity ×
+// price, which leaves halves), and a void counts, negated, in the period of
+// the void (invoice in February, voided in March).
+TEST_F(InventoryReportsTest, AnalysesAgreeWithTheIncomeStatementOfEachPeriod) {
+    receive(a1, "2025-02-01", 10, 200000, kho1);
+    receive(a2, "2025-02-01", 10, 1000.333, kho1);
+    const qint64 voided = sell("HD1", "2025-02-20", {line(a1, 1, 300000)}, an);
+    general_ledger_extras::void_voucher(conn, voided, "2025-03-10", "HDH1", "Khách hủy đơn");
+    sell("HD2", "2025-03-05", {line(a2, 3, 1000.5)}, std::nullopt, QStringLiteral("Kinh doanh"));
+
+    struct Case {
+        const char *from, *to;
+        double revenue, cost;
+    };
+    for (const Case& c : {Case{"2025-02-01", "2025-02-28", 300000, 200000},
+                          Case{"2025-03-01", "2025-03-31", -300000 + 3002, -200000 + 3001},
+                          Case{"2025-02-01", "2025-03-31", 3002, 3001}}) {
+        SCOPED_TRACE(c.from);
+        double statement_revenue = 0, statement_cost = 0;
+        for (const auto& m : financial_reports::income_statement_by_time(conn, c.from, c.to)) {
+            statement_revenue += m.revenue;
+            statement_cost += m.revenue - m.gross_profit;
+        }
+        EXPECT_DOUBLE_EQ(statement_revenue, c.revenue);
+        EXPECT_DOUBLE_EQ(statement_cost, c.cost);
+        const auto sum = [](const auto& rows, auto field) {
+            double total = 0;
+            for (const auto& r : rows) total += field(r);
+            return total;
+        };
+        EXPECT_DOUBLE_EQ(sum(sales_detail(conn, c.from, c.to), [](const SalesLine& r) { return r.revenue; }),
+                         c.revenue);
+        EXPECT_DOUBLE_EQ(sum(sales_by_item(conn, c.from, c.to), [](const ItemSales& r) { return r.revenue; }),
+                         c.revenue);
+        EXPECT_DOUBLE_EQ(sum(sales_by_customer(conn, c.from, c.to), [](const CustomerSales& r) { return r.revenue; }),
+                         c.revenue);
+        EXPECT_DOUBLE_EQ(
+            sum(sales_by_department(conn, c.from, c.to), [](const DepartmentSales& r) { return r.revenue; }),
+            c.revenue);
+        const auto profit = profitability_by_item(conn, c.from, c.to);
+        EXPECT_DOUBLE_EQ(sum(profit, [](const ItemProfit& r) { return r.revenue; }), c.revenue);
+        EXPECT_DOUBLE_EQ(sum(profit, [](const ItemProfit& r) { return r.cost; }), c.cost);
+        const auto months = financial_reports::sales_by_time(conn, c.from, c.to);
+        EXPECT_DOUBLE_EQ(sum(months, [](const financial_reports::SalesGroup& g) { return g.revenue; }), c.revenue);
+        EXPECT_DOUBLE_EQ(sum(months, [](const financial_reports::SalesGroup& g) { return g.cost; }), c.cost);
+        const auto departments = financial_reports::profitability_by_department(conn, c.from, c.to);
+        EXPECT_DOUBLE_EQ(sum(departments, [](const financial_reports::SalesGroup& g) { return g.cost; }), c.cost);
+    }
+    // In March the void stands on its own day, against the invoice it voids.
+    const auto march = sales_detail(conn, "2025-03-01", "2025-03-31");
+    ASSERT_EQ(march.size(), 2u);
+    EXPECT_EQ(march[1].voucher_date, "2025-03-10");
+    EXPECT_EQ(march[1].voucher_no, "HD1");
+    EXPECT_DOUBLE_EQ(march[1].quantity, -1);
+    EXPECT_EQ(sales_by_customer(conn, "2025-03-01", "2025-03-31")[1].invoice_count, 0);
 }
 
 }  // namespace

@@ -229,11 +229,11 @@ TEST_F(ProductionCostAnalysis, ProfitabilityCountsEachSaleOnceAtItsOwnPrice) {
     EXPECT_EQ(rows_of(pr::profitability_by_product(conn, "2025-02-16", "2025-03-20")),
               QStringList({"TP02|Ghế|2.00|100000.00|72000.00"}));
 
-    // A sale without its price row keeps its quantity and cost, no revenue;
-    // a sub-account of 155 is not a finished product here.
+    // A sale without its price row keeps the revenue it posted; a
+    // sub-account of 155 is not a finished product here.
     db::exec(conn, "DELETE FROM item_price_history WHERE voucher_no='HD2'");
     EXPECT_EQ(rows_of(pr::profitability_by_product(conn, "2025-03-20", "2025-03-20")),
-              QStringList({"TP02|Ghế|2.00|0.00|72000.00"}));
+              QStringList({"TP02|Ghế|2.00|100000.00|72000.00"}));
     db::exec(conn,
              "INSERT INTO accounts (code, name, parent_code, account_type) VALUES ('1551', 'Thành phẩm A', "
              "'155', 1)");

@@ -1,7 +1,13 @@
+#include "admin/sample_data.h"
 #include "books_support.h"
+#include "core/app_clock.h"
+#include "ledger/closing.h"
+#include "ledger/general_ledger_extras.h"
+#include "ledger/opening_balance.h"
 #include "support.h"
 #include "tax/htkk_export.h"
 #include "tax/vat_report.h"
+#include "trading/trading_vouchers.h"
 
 #include <QFile>
 #include <QMap>
@@ -9,6 +15,7 @@
 
 using namespace testing_support;
 using vat_report::VatListingRow;
+namespace gle = general_ledger_extras;
 
 namespace {
 
@@ -40,7 +47,6 @@ TEST(VatRate, RoundsHalfToEvenAndZeroWithoutGoods) {
 }
 
 TEST_F(VatListing, OutputRowsAdjustmentsAndOrder) {
-    // Two rates on one invoice: one row with the blended rate.
     book(conn, "HDBH", "HDBH2501999", "2025-01-10",
          {{"131", "511", 1000000}, {"131", "511", 1000000}, {"131", "3331", 100000}, {"131", "3331", 50000}}, customer,
          QString("Bán hàng"));
@@ -73,7 +79,9 @@ TEST_F(VatListing, OutputRowsAdjustmentsAndOrder) {
         {"PKT2501001", "2025-01-01", 0, 0, 30000, ""},
         {"HBTL2501001", "2025-01-10", -1000000, 10, -100000, "(Điều chỉnh giảm) Trả lại hàng"},
         {"HDBH25011000", "2025-01-10", 200, 10, 20, ""},
-        {"HDBH2501999", "2025-01-10", 2000000, 8, 150000, "Bán hàng"},
+        // Two rates on one invoice: a row for each, never the blend.
+        {"HDBH2501999", "2025-01-10", 1000000, 5, 50000, "Bán hàng"},
+        {"HDBH2501999", "2025-01-10", 1000000, 10, 100000, "Bán hàng"},
         {"GGHB2501002", "2025-01-31", -1000, 10, -100, "(Điều chỉnh giảm) "},
     };
     ASSERT_EQ(rows.size(), expected.size());
@@ -87,11 +95,15 @@ TEST_F(VatListing, OutputRowsAdjustmentsAndOrder) {
         EXPECT_EQ(rows[i].description, QString::fromUtf8(expected[i].description));
     }
     EXPECT_TRUE(rows[0].goods_from_no_line);
-    EXPECT_FALSE(rows[3].goods_from_no_line);
-    EXPECT_EQ(rows[3].partner_name, "Công ty An Bình, chi nhánh \"Bắc\"");
-    EXPECT_EQ(rows[3].tax_code, "0101234567");
+    EXPECT_FALSE(rows[4].goods_from_no_line);
+    EXPECT_EQ(rows[4].partner_name, "Công ty An Bình, chi nhánh \"Bắc\"");
+    EXPECT_EQ(rows[4].tax_code, "0101234567");
     EXPECT_EQ(rows[0].partner_name, "");
     EXPECT_EQ(rows[0].tax_code, "");
+    // Without an invoice of its own, the voucher stands for it.
+    EXPECT_EQ(rows[0].invoice_no, "PKT2501001");
+    EXPECT_EQ(rows[0].invoice_date, "2025-01-01");
+    EXPECT_EQ(rows[0].invoice_serial, "");
     EXPECT_TRUE(vat_report::output_tax_report(conn, "2025-01-31", "2025-01-01").empty());
 
     // The totals read without the listings are the listings' own.
@@ -113,23 +125,251 @@ TEST_F(VatListing, InputRowsTakeEveryOtherLineAndSupplierAdjustments) {
     book(conn, "HDBH", "HDBH2503001", "2025-03-07", {{"131", "511", 10}, {"131", "3331", 1}});
 
     const auto rows = vat_report::input_tax_report(conn, "2025-03-07", "2025-03-31");
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].voucher_no, "PNM2503001");
     EXPECT_DOUBLE_EQ(rows[0].goods_value, 1000000);
     EXPECT_EQ(rows[0].vat_rate, 8);
     EXPECT_DOUBLE_EQ(rows[0].vat_amount, 80000);
-    EXPECT_DOUBLE_EQ(rows[1].goods_value, 1050000);
-    EXPECT_EQ(rows[1].vat_rate, 10);
-    EXPECT_EQ(rows[2].voucher_no, "XTL2503001");
-    EXPECT_DOUBLE_EQ(rows[2].goods_value, -200000);
-    EXPECT_DOUBLE_EQ(rows[2].vat_amount, -20000);
+    // The line no VAT line follows is at 0 %, beside the 10 % goods.
+    EXPECT_EQ(rows[1].voucher_no, "PNM2503002");
+    EXPECT_DOUBLE_EQ(rows[1].goods_value, 50000);
+    EXPECT_EQ(rows[1].vat_rate, 0);
+    EXPECT_DOUBLE_EQ(rows[1].vat_amount, 0);
+    EXPECT_DOUBLE_EQ(rows[2].goods_value, 1000000);
     EXPECT_EQ(rows[2].vat_rate, 10);
-    EXPECT_EQ(rows[2].description, "(Điều chỉnh giảm) Trả hàng NCC");
+    EXPECT_EQ(rows[3].voucher_no, "XTL2503001");
+    EXPECT_DOUBLE_EQ(rows[3].goods_value, -200000);
+    EXPECT_DOUBLE_EQ(rows[3].vat_amount, -20000);
+    EXPECT_EQ(rows[3].vat_rate, 10);
+    EXPECT_EQ(rows[3].description, "(Điều chỉnh giảm) Trả hàng NCC");
 
     const auto totals = vat_report::vat_totals(conn, "2025-03-07", "2025-03-31");
     EXPECT_DOUBLE_EQ(totals.input, 160000);
     EXPECT_DOUBLE_EQ(totals.input, vat_report::vat_total(rows));
     EXPECT_DOUBLE_EQ(totals.output, 1);
+}
+
+// Invoices posted, returned and voided through the trading and voiding
+// units, over January and February: each listing row against figures worked
+// out by hand, and each listing's VAT total against what its account moved
+// by through invoices (the opening aside).
+class VatListingOfTheBooks : public DbTest {
+protected:
+    void SetUp() override {
+        db::exec(conn,
+                 "INSERT INTO items (code, name, unit, account_code) VALUES ('H1', 'Hàng H1', 'cái', '156'), "
+                 "('H2', 'Hàng H2', 'cái', '156')");
+        h1 = db::scalar(conn, "SELECT id FROM items WHERE code='H1'").toLongLong();
+        h2 = db::scalar(conn, "SELECT id FROM items WHERE code='H2'").toLongLong();
+        customer = add_partner(conn, "KH1", "Khách K", QString("0312345678"));
+        supplier = add_partner(conn, "NCC1", "Nhà cung cấp S", QString("0109999999"));
+        // The opening, dated inside the first month listed.
+        opening_balance::set_account_opening_balance(conn, "1331", 5000000, 0, "2025-01-01");
+
+        trading_vouchers::VoucherHeader bought;
+        bought.invoice_no = "0000777";
+        bought.invoice_serial = "1C25TNC";
+        bought.invoice_date = "2025-01-04";
+        trading_vouchers::purchase_in_multi(conn,
+                                            {{.item_id = h1, .quantity = 100, .unit_price = 100000, .vat_rate = 10},
+                                             {.item_id = h2, .quantity = 100, .unit_price = 50000, .vat_rate = 8}},
+                                            supplier, "2025-01-05", "PNM2501001", QString("Mua hàng"), "331", bought);
+        trading_vouchers::SalesHeader sold;
+        sold.invoice_no = "0000125";
+        sold.invoice_serial = "1C25THP";
+        sold.invoice_date = "2025-01-10";
+        trading_vouchers::sales_invoice_multi(conn,
+                                              {{.item_id = h1, .quantity = 10, .unit_price = 200000, .vat_rate = 10},
+                                               {.item_id = h2, .quantity = 10, .unit_price = 100000, .vat_rate = 8}},
+                                              customer, "2025-01-10", "HDBH2501001", QString("Bán hàng"), "131", sold);
+        // Voided within January: in neither listing.
+        const qint64 s2 = trading_vouchers::sales_invoice_multi(
+            conn, {{.item_id = h1, .quantity = 5, .unit_price = 200000, .vat_rate = 10}}, customer, "2025-01-12",
+            "HDBH2501002", QString("Bán lẻ"));
+        gle::void_voucher(conn, s2, "2025-01-20", "HDH2501001", "Lập sai");
+        // Voided in February.
+        sold.invoice_no = "0000126";
+        sold.invoice_date = "2025-01-15";
+        const qint64 s3 = trading_vouchers::sales_invoice_multi(
+            conn, {{.item_id = h2, .quantity = 5, .unit_price = 100000, .vat_rate = 5}}, customer, "2025-01-15",
+            "HDBH2501003", QString("Bán H2"), "131", sold);
+        gle::void_voucher(conn, s3, "2025-02-03", "HDH2502001", "Sai thuế suất");
+        // A sales return, voided in February.
+        const qint64 r1 =
+            trading_vouchers::sales_return(conn, h1, 2, 200000, 10, customer, "2025-01-25", "HBTL2501001", "Khách trả");
+        gle::void_voucher(conn, r1, "2025-02-05", "HDH2502002", "Không trả nữa");
+        // A purchase voided in February, and a return to the supplier voided
+        // within February.
+        const qint64 p2 = trading_vouchers::purchase_in_multi(
+            conn, {{.item_id = h1, .quantity = 10, .unit_price = 100000, .vat_rate = 10}}, supplier, "2025-01-20",
+            "PNM2501002", QString("Mua thêm"));
+        gle::void_voucher(conn, p2, "2025-02-10", "HDH2502003", "Trùng");
+        const qint64 x1 =
+            trading_vouchers::purchase_return(conn, h2, 1, 50000, 8, supplier, "2025-02-12", "XTL2502001", "Trả NCC");
+        gle::void_voucher(conn, x1, "2025-02-20", "HDH2502004", "Không trả");
+    }
+
+    // What the account moved by in [from, to], the openings aside: credits
+    // less debits of 3331, debits less credits of 1331.
+    double movement(const QString& account, const QString& from, const QString& to) {
+        return db::scalar(conn,
+                          "SELECT TOTAL(CASE WHEN jl.credit_account = ?1 THEN jl.amount ELSE -jl.amount END) "
+                          "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                          "WHERE v.voucher_type <> 'SDDK' AND v.voucher_date BETWEEN ?2 AND ?3 "
+                          "AND (jl.credit_account = ?1 OR jl.debit_account = ?1)",
+                          {account, from, to})
+                   .toDouble() *
+               (account == "1331" ? -1 : 1);
+    }
+
+    static QStringList texts(const std::vector<VatListingRow>& rows) {
+        QStringList out;
+        for (const auto& r : rows)
+            out << QString("%1 %2 | %3 %4 %5 | %6 | %7 %8% %9")
+                       .arg(r.date, r.voucher_no, r.invoice_serial, r.invoice_no, r.invoice_date, r.description)
+                       .arg(r.goods_value, 0, 'f', 0)
+                       .arg(r.vat_rate)
+                       .arg(r.vat_amount, 0, 'f', 0);
+        return out;
+    }
+
+    qint64 h1 = 0, h2 = 0, customer = 0, supplier = 0;
+};
+
+TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
+    struct Case {
+        const char* from;
+        const char* to;
+        QStringList output, input;
+    };
+    const std::vector<Case> cases{
+        {"2025-01-01",
+         "2025-01-31",
+         {"2025-01-10 HDBH2501001 | 1C25THP 0000125 2025-01-10 | Bán hàng | 1000000 8% 80000",
+          "2025-01-10 HDBH2501001 | 1C25THP 0000125 2025-01-10 | Bán hàng | 2000000 10% 200000",
+          "2025-01-15 HDBH2501003 | 1C25THP 0000126 2025-01-15 | Bán H2 | 500000 5% 25000",
+          "2025-01-25 HBTL2501001 |  HBTL2501001 2025-01-25 | (Điều chỉnh giảm) Khách trả | -400000 10% -40000"},
+         {"2025-01-05 PNM2501001 | 1C25TNC 0000777 2025-01-04 | Mua hàng | 5000000 8% 400000",
+          "2025-01-05 PNM2501001 | 1C25TNC 0000777 2025-01-04 | Mua hàng | 10000000 10% 1000000",
+          "2025-01-20 PNM2501002 |  PNM2501002 2025-01-20 | Mua thêm | 1000000 10% 100000"}},
+        {"2025-02-01",
+         "2025-02-28",
+         {"2025-02-03 HDH2502001 | 1C25THP 0000126 2025-01-15 | Hủy chứng từ HDBH2501003: Sai thuế suất | "
+          "-500000 5% -25000",
+          "2025-02-05 HDH2502002 |  HBTL2501001 2025-01-25 | Hủy chứng từ HBTL2501001: Không trả nữa | "
+          "400000 10% 40000"},
+         {"2025-02-10 HDH2502003 |  PNM2501002 2025-01-20 | Hủy chứng từ PNM2501002: Trùng | -1000000 10% -100000"}},
+        // Both months: every void nets its invoice out of sight.
+        {"2025-01-01",
+         "2025-02-28",
+         {"2025-01-10 HDBH2501001 | 1C25THP 0000125 2025-01-10 | Bán hàng | 1000000 8% 80000",
+          "2025-01-10 HDBH2501001 | 1C25THP 0000125 2025-01-10 | Bán hàng | 2000000 10% 200000"},
+         {"2025-01-05 PNM2501001 | 1C25TNC 0000777 2025-01-04 | Mua hàng | 5000000 8% 400000",
+          "2025-01-05 PNM2501001 | 1C25TNC 0000777 2025-01-04 | Mua hàng | 10000000 10% 1000000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        const auto output = vat_report::output_tax_report(conn, c.from, c.to);
+        const auto input = vat_report::input_tax_report(conn, c.from, c.to);
+        EXPECT_EQ(texts(output), c.output);
+        EXPECT_EQ(texts(input), c.input);
+        EXPECT_DOUBLE_EQ(vat_report::vat_total(output), movement("3331", c.from, c.to));
+        EXPECT_DOUBLE_EQ(vat_report::vat_total(input), movement("1331", c.from, c.to));
+        const auto totals = vat_report::vat_totals(conn, c.from, c.to);
+        EXPECT_DOUBLE_EQ(totals.output, vat_report::vat_total(output));
+        EXPECT_DOUBLE_EQ(totals.input, vat_report::vat_total(input));
+        for (const auto& row : output) EXPECT_EQ(row.partner_name, "Khách K");
+    }
+
+    // The files carry the same rows: the invoice's serial, number and date,
+    // the voucher's number beside them.
+    const QString csv = tmp.path("ra.csv");
+    vat_report::export_csv(vat_report::output_tax_report(conn, "2025-02-01", "2025-02-28"), csv);
+    EXPECT_EQ(QString::fromUtf8(read_all(csv)),
+              QString("\uFEFFKý hiệu hóa đơn,Số hóa đơn,Ngày hóa đơn,Số chứng từ,Ngày chứng từ,Đối tượng,Mã số thuế,"
+                      "Diễn giải,Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT\r\n"
+                      "1C25THP,0000126,2025-01-15,HDH2502001,2025-02-03,Khách K,0312345678,"
+                      "Hủy chứng từ HDBH2501003: Sai thuế suất,-500000.0,5,-25000.0\r\n"
+                      ",HBTL2501001,2025-01-25,HDH2502002,2025-02-05,Khách K,0312345678,"
+                      "Hủy chứng từ HBTL2501001: Không trả nữa,400000.0,10,40000.0\r\n"));
+    const QString xml = tmp.path("ra.xml");
+    EXPECT_EQ(htkk_export::export_output_htkk(conn, "2025-01-01", "2025-01-31", xml), 4);
+    const QString written = QString::fromUtf8(read_all(xml));
+    EXPECT_TRUE(
+        written.contains("  <HoaDon stt=\"2\">\r\n"
+                         "    <SoHoaDon>0000125</SoHoaDon>\r\n"
+                         "    <KyHieuHoaDon>1C25THP</KyHieuHoaDon>\r\n"
+                         "    <NgayHoaDon>2025-01-10</NgayHoaDon>\r\n"
+                         "    <TenNguoiMua>Khách K</TenNguoiMua>\r\n"
+                         "    <MSTNguoiMua>0312345678</MSTNguoiMua>\r\n"
+                         "    <DienGiai>Bán hàng</DienGiai>\r\n"
+                         "    <DoanhSoChuaThue>2000000</DoanhSoChuaThue>\r\n"
+                         "    <ThueSuat>10</ThueSuat>\r\n"
+                         "    <ThueGTGT>200000</ThueGTGT>\r\n"))
+        << written.toStdString();
+    EXPECT_FALSE(written.contains("<ThueSuat>9</ThueSuat>"));
+    // The opening of 1331 is no invoice.
+    EXPECT_EQ(htkk_export::export_input_htkk(conn, "2025-01-01", "2025-01-31", xml), 3);
+    EXPECT_FALSE(read_all(xml).contains("SDDK"));
+}
+
+// Three months as the declaration reckons them: a credit in January (with
+// the opening credit of 1331 and the program's own VAT offset), a payable in
+// February that the credit partly covers, a payable in March; the quarter;
+// and a range starting inside March, whose credit comes from everything
+// before it.
+TEST_F(VatListing, DeclarationCarriesTheCreditOfThePeriodBefore) {
+    opening_balance::set_account_opening_balance(conn, "1331", 500000, 0, "2024-12-31");
+    book(conn, "PNM", "PNM2501001", "2025-01-08", {{"156", "331", 100000000}, {"1331", "331", 10000000}});
+    book(conn, "HDBH", "HDBH2501001", "2025-01-20", {{"131", "511", 40000000}, {"131", "3331", 4000000}});
+    ASSERT_DOUBLE_EQ(closing::post_vat_offset(conn, "2025-01-31", "KTGT2501001").amount, 4000000);
+    book(conn, "HDBH", "HDBH2502001", "2025-02-10", {{"131", "511", 80000000}, {"131", "3331", 8000000}});
+    book(conn, "PNM", "PNM2503001", "2025-03-05", {{"156", "331", 10000000}, {"1331", "331", 1000000}});
+    book(conn, "HDBH", "HDBH2503001", "2025-03-20", {{"131", "511", 30000000}, {"131", "3331", 3000000}});
+
+    struct Case {
+        const char *from, *to;
+        double output, input, carried_in, payable, carried_out;
+    };
+    for (const Case& c : {Case{"2025-01-01", "2025-01-31", 4000000, 10000000, 500000, 0, 6500000},
+                          Case{"2025-02-01", "2025-02-28", 8000000, 0, 6500000, 1500000, 0},
+                          Case{"2025-03-01", "2025-03-31", 3000000, 1000000, 0, 2000000, 0},
+                          Case{"2025-01-01", "2025-03-31", 15000000, 11000000, 500000, 3500000, 0},
+                          // January's credit went to February's payable; the
+                          // days of March before the start bring 1,000,000.
+                          Case{"2025-03-10", "2025-03-31", 3000000, 0, 1000000, 2000000, 0}}) {
+        SCOPED_TRACE(c.from + std::string(" ") + c.to);
+        const vat_report::VatDeclaration d = vat_report::vat_declaration(conn, c.from, c.to);
+        EXPECT_DOUBLE_EQ(d.output, c.output);
+        EXPECT_DOUBLE_EQ(d.input, c.input);
+        EXPECT_DOUBLE_EQ(d.carried_in, c.carried_in);
+        EXPECT_DOUBLE_EQ(d.payable, c.payable);
+        EXPECT_DOUBLE_EQ(d.carried_out, c.carried_out);
+        EXPECT_DOUBLE_EQ(vat_report::carried_credit(conn, c.from, c.to), c.carried_in);
+    }
+}
+
+// The sample week sells at several rates on one invoice: every row carries
+// a rate its lines carry, and the listings still add up to the VAT lines.
+TEST_F(VatListing, TheSampleWeekListsOnlyTheRatesItsLinesCarry) {
+    app_clock::set_today(QDate(2025, 6, 15));
+    sample_data::load_sample_data(conn);
+    app_clock::reset();
+    const QString from = "2025-06-01", to = "2025-06-30";
+    for (const bool output : {true, false}) {
+        SCOPED_TRACE(output);
+        const auto rows =
+            output ? vat_report::output_tax_report(conn, from, to) : vat_report::input_tax_report(conn, from, to);
+        ASSERT_FALSE(rows.empty());
+        for (const auto& r : rows) {
+            EXPECT_TRUE(r.vat_rate == 0 || r.vat_rate == 5 || r.vat_rate == 8 || r.vat_rate == 10)
+                << r.voucher_no.toStdString() << " " << r.vat_rate;
+            if (r.vat_rate > 0)
+                EXPECT_NEAR(r.vat_amount, r.goods_value * r.vat_rate / 100, 1) << r.voucher_no.toStdString();
+        }
+        const auto totals = vat_report::vat_totals(conn, from, to);
+        EXPECT_DOUBLE_EQ(output ? totals.output : totals.input, vat_report::vat_total(rows));
+    }
 }
 
 TEST_F(VatListing, CsvFileBytes) {
@@ -142,22 +382,26 @@ TEST_F(VatListing, CsvFileBytes) {
                1500000,
                10,
                150000,
-               false};
-    rows[1] = {"2025-01-11", "PKT2501001", "", "", "Thu khác", 0, 0, 30000, true};
-    rows[2] = {"2025-01-12", "HBTL2501001", "", "", "(Điều chỉnh giảm) ", -1500000, 10, -150000, false};
-    rows.push_back({"2025-01-13", "HDBH2501002", "", "", "", 1e16, 10, 0.5, false});
+               false,
+               "0000125",
+               "1C25THP",
+               "2025-01-09"};
+    rows[1] = {"2025-01-11", "PKT2501001", "", "", "Thu khác", 0, 0, 30000, true, "PKT2501001", "", "2025-01-11"};
+    rows[2] = {"2025-01-12", "HBTL2501001", "", "",          "(Điều chỉnh giảm) ", -1500000, 10, -150000,
+               false,        "HBTL2501001", "", "2025-01-12"};
+    rows.push_back({"2025-01-13", "HDBH2501002", "", "", "", 1e16, 10, 0.5, false, "HDBH2501002", "", "2025-01-13"});
     const QString path = tmp.path("ra.csv");
     vat_report::export_csv(rows, path);
     const QByteArray expected =
         QByteArray("\xEF\xBB\xBF") +
         QString(
-            "Ngày chứng từ,Số chứng từ,Đối tượng,Mã số thuế,Diễn giải,Giá trị chưa thuế,Thuế suất (%),"
-            "Tiền thuế GTGT\r\n"
-            "2025-01-10,HDBH2501001,\"Công ty An Bình, chi nhánh \"\"Bắc\"\"\",0101234567,"
-            "\"Bán hàng, giao tận nơi\",1500000.0,10,150000.0\r\n"
-            "2025-01-11,PKT2501001,,,Thu khác,0,0,30000.0\r\n"
-            "2025-01-12,HBTL2501001,,,(Điều chỉnh giảm) ,-1500000.0,10,-150000.0\r\n"
-            "2025-01-13,HDBH2501002,,,,1e+16,10,0.5\r\n")
+            "Ký hiệu hóa đơn,Số hóa đơn,Ngày hóa đơn,Số chứng từ,Ngày chứng từ,Đối tượng,Mã số thuế,Diễn giải,"
+            "Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT\r\n"
+            "1C25THP,0000125,2025-01-09,HDBH2501001,2025-01-10,\"Công ty An Bình, chi nhánh \"\"Bắc\"\"\","
+            "0101234567,\"Bán hàng, giao tận nơi\",1500000.0,10,150000.0\r\n"
+            ",PKT2501001,2025-01-11,PKT2501001,2025-01-11,,,Thu khác,0,0,30000.0\r\n"
+            ",HBTL2501001,2025-01-12,HBTL2501001,2025-01-12,,,(Điều chỉnh giảm) ,-1500000.0,10,-150000.0\r\n"
+            ",HDBH2501002,2025-01-13,HDBH2501002,2025-01-13,,,,1e+16,10,0.5\r\n")
             .toUtf8();
     EXPECT_EQ(read_all(path), expected);
 
@@ -167,8 +411,13 @@ TEST_F(VatListing, CsvFileBytes) {
 }
 
 TEST_F(VatListing, ReferenceXmlWholeFile) {
-    book(conn, "HDBH", "HDBH2501001", "2025-01-10", {{"131", "511", 1000000}, {"131", "3331", 100000}}, customer,
-         QString("Bán <hàng> & dịch vụ\ndòng 2"));
+    const qint64 sale =
+        book(conn, "HDBH", "HDBH2501001", "2025-01-10", {{"131", "511", 1000000}, {"131", "3331", 100000}}, customer,
+             QString("Bán <hàng> & dịch vụ\ndòng 2"));
+    db::exec(conn,
+             "UPDATE vouchers SET invoice_no='0000125', invoice_serial='1C25THP', invoice_date='2025-01-09' "
+             "WHERE id=?",
+             {sale});
     book(conn, "HBTL", "HBTL2501001", "2025-01-15", {{"521", "131", 400000}, {"3331", "131", 40000}});
     const QString path = tmp.path("ra.xml");
     QFile stale(path);
@@ -184,8 +433,9 @@ TEST_F(VatListing, ReferenceXmlWholeFile) {
         htkk_export::DISCLAIMER + " -->\r\n";
     const QString expected = head +
                              "  <HoaDon stt=\"1\">\r\n"
-                             "    <SoHoaDon>HDBH2501001</SoHoaDon>\r\n"
-                             "    <NgayHoaDon>2025-01-10</NgayHoaDon>\r\n"
+                             "    <SoHoaDon>0000125</SoHoaDon>\r\n"
+                             "    <KyHieuHoaDon>1C25THP</KyHieuHoaDon>\r\n"
+                             "    <NgayHoaDon>2025-01-09</NgayHoaDon>\r\n"
                              "    <TenNguoiMua>Công ty An Bình, chi nhánh \"Bắc\"</TenNguoiMua>\r\n"
                              "    <MSTNguoiMua>0101234567</MSTNguoiMua>\r\n"
                              "    <DienGiai>Bán &lt;hàng&gt; &amp; dịch vụ\r\ndòng 2</DienGiai>\r\n"
@@ -195,6 +445,7 @@ TEST_F(VatListing, ReferenceXmlWholeFile) {
                              "  </HoaDon>\r\n"
                              "  <HoaDon stt=\"2\">\r\n"
                              "    <SoHoaDon>HBTL2501001</SoHoaDon>\r\n"
+                             "    <KyHieuHoaDon />\r\n"
                              "    <NgayHoaDon>2025-01-15</NgayHoaDon>\r\n"
                              "    <TenNguoiMua />\r\n"
                              "    <MSTNguoiMua />\r\n"
@@ -205,7 +456,7 @@ TEST_F(VatListing, ReferenceXmlWholeFile) {
                              "  </HoaDon>\r\n"
                              "</BangKeThamKhao>";
     EXPECT_EQ(read_all(path), expected.toUtf8());
-    EXPECT_EQ(read_all(path).split('\n').size(), 4 + 10 * 2 + 1);  // one more: the line break in a text
+    EXPECT_EQ(read_all(path).split('\n').size(), 4 + 11 * 2 + 1);  // one more: the line break in a text
 
     // The input side of a period without purchases: four lines, replacing the file.
     EXPECT_EQ(htkk_export::export_input_htkk(conn, "2025-01-01", "2025-01-31", path), 0);
@@ -220,7 +471,8 @@ TEST_F(VatListing, ReferenceXmlWholeFile) {
 }
 
 TEST(ReferenceXml, InputNamesAndAttributeEscaping) {
-    VatListingRow row{"2025-03-07", "PNM2503001", "NCC", "", "Mua", 1000000, 8, 80000, false};
+    VatListingRow row{"2025-03-07", "PNM2503001", "NCC",        "", "Mua",       1000000, 8,
+                      80000,        false,        "PNM2503001", "", "2025-03-07"};
     const QString xml =
         QString::fromUtf8(htkk_export::reference_xml(htkk_export::Side::input, "a\"b\tc\nd", "2025-03-31", {row}));
     EXPECT_TRUE(xml.contains("tu_ngay=\"a&quot;b&#9;c&#10;d\""));
@@ -243,7 +495,10 @@ TEST(ReferenceXml, CharactersXmlForbidsAreDroppedAndTheFileReadsBack) {
                       1000000,
                       8,
                       80000,
-                      false};
+                      false,
+                      QStringLiteral("PNM\b01"),
+                      QStringLiteral("1C\x01") + QStringLiteral("25TNC"),
+                      "2025-03-07"};
     const QByteArray bytes =
         htkk_export::reference_xml(htkk_export::Side::input, QStringLiteral("2025-03-01\x01"), "2025-03-31", {row});
 
@@ -259,6 +514,7 @@ TEST(ReferenceXml, CharactersXmlForbidsAreDroppedAndTheFileReadsBack) {
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(from, "2025-03-01");
     EXPECT_EQ(texts["SoHoaDon"], "PNM01");
+    EXPECT_EQ(texts["KyHieuHoaDon"], "1C25TNC");
     EXPECT_EQ(texts["TenNguoiBan"], "NCC");
     EXPECT_EQ(texts["MSTNguoiBan"], "");  // nothing left: written empty
     EXPECT_EQ(texts["DienGiai"], "Muahàng\tlô A" + smile + " & <ok>");

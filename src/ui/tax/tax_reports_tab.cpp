@@ -26,13 +26,7 @@ VatListingReport::VatListingReport(db::Connection& conn, const QString& kind, QW
       default_name(kind == QLatin1String("output") ? QStringLiteral("bang_ke_gtgt_dau_ra.pdf")
                                                    : QStringLiteral("bang_ke_gtgt_dau_vao.pdf")) {
     Setup setup;
-    setup.columns = {date_column(QStringLiteral("Ngày CT")),
-                     text_column(QStringLiteral("Số CT")),
-                     text_column(QStringLiteral("Đối tượng")),
-                     text_column(QStringLiteral("Diễn giải")),
-                     amount_column(QStringLiteral("Giá trị chưa thuế")),
-                     text_column(QStringLiteral("Thuế suất")),
-                     amount_column(QStringLiteral("Tiền thuế GTGT"))};
+    setup.columns = listing_columns(false, QStringLiteral("Tiền thuế GTGT"));
     setup.label = Label::summary;
     setup.exports = plain_export(title, default_name);
     build(std::move(setup));
@@ -75,14 +69,14 @@ VatSettlementReport::VatSettlementReport(db::Connection& conn, QWidget* parent) 
 std::optional<ReportQuery> VatSettlementReport::load() {
     const auto [from, to] = period();
     return [from, to](db::Connection& conn, ReportRows& rows) {
-        const auto [output, input] = vat_report::vat_totals(conn, from, to);
-        const double difference = output - input;
-        rows.text(0, QStringLiteral("Thuế GTGT đầu ra")).number(1, output).add();
-        rows.text(0, QStringLiteral("Thuế GTGT đầu vào được khấu trừ")).number(1, input).add();
-        rows.text(0, difference >= 0 ? QStringLiteral("Thuế GTGT còn phải nộp")
-                                     : QStringLiteral("Thuế GTGT còn được khấu trừ chuyển kỳ sau"))
-            .number(1, std::abs(difference))
-            .add();
+        const vat_report::VatDeclaration d = vat_report::vat_declaration(conn, from, to);
+        rows.text(0, QStringLiteral("Thuế GTGT đầu ra")).number(1, d.output).add();
+        rows.text(0, QStringLiteral("Thuế GTGT đầu vào được khấu trừ")).number(1, d.input).add();
+        rows.text(0, QStringLiteral("Thuế GTGT còn được khấu trừ kỳ trước chuyển sang")).number(1, d.carried_in).add();
+        if (d.carried_out > 0)
+            rows.text(0, QStringLiteral("Thuế GTGT còn được khấu trừ chuyển kỳ sau")).number(1, d.carried_out).add();
+        else
+            rows.text(0, QStringLiteral("Thuế GTGT còn phải nộp")).number(1, d.payable).add();
         return QString();
     };
 }

@@ -3,8 +3,9 @@
 // "Báo cáo" → "7. Báo cáo thuế"):
 //   VatListingReport     the output ("output") or input (any other kind)
 //                        VAT invoice listing with its totals
-//   VatSettlementReport  output VAT, deductible input VAT and the VAT payable
-//                        or carried forward, summed from the two listings
+//   VatSettlementReport  output VAT, deductible input VAT, the credit carried
+//                        in and the VAT payable or carried forward
+//                        (vat_report::vat_declaration)
 //   TaxReportsTab        the host of the two listings and the settlement
 // Reference reports only: the declaration files come from the VAT section.
 

@@ -29,17 +29,32 @@ const QString LOAD_FAILED = QStringLiteral("Lỗi");
 }  // namespace
 
 void add_listing_row(ReportRows& rows, const vat_report::VatListingView& row, bool tax_code_column) {
-    const int after = tax_code_column ? 1 : 0;  // the columns after the tax code move by it
-    rows.text(0, row.date).text(1, row.voucher_no).text(2, row.partner_name);
-    if (tax_code_column) rows.text(3, row.tax_code);
+    int column = 0;
+    rows.text(column++, row.date).text(column++, row.voucher_no);
+    rows.text(column++, row.invoice_serial).text(column++, row.invoice_no).text(column++, row.invoice_date);
+    rows.text(column++, row.partner_name);
+    if (tax_code_column) rows.text(column++, row.tax_code);
     char rate[16];
     const auto end = std::to_chars(rate, rate + sizeof rate - 1, row.vat_rate).ptr;
     *end = '%';
-    rows.text(3 + after, row.description)
-        .number(4 + after, row.goods_value)
-        .text(5 + after, std::string_view(rate, static_cast<size_t>(end + 1 - rate)))
-        .number(6 + after, row.vat_amount)
+    rows.text(column, row.description)
+        .number(column + 1, row.goods_value)
+        .text(column + 2, std::string_view(rate, static_cast<size_t>(end + 1 - rate)))
+        .number(column + 3, row.vat_amount)
         .add();
+}
+
+std::vector<ReportColumn> listing_columns(bool tax_code_column, const QString& vat_header) {
+    std::vector<ReportColumn> columns{
+        date_column(QStringLiteral("Ngày CT")),    text_column(QStringLiteral("Số CT")),
+        text_column(QStringLiteral("Ký hiệu HĐ")), text_column(QStringLiteral("Số HĐ")),
+        date_column(QStringLiteral("Ngày HĐ")),    text_column(QStringLiteral("Đối tượng"))};
+    if (tax_code_column) columns.push_back(text_column(QStringLiteral("MST")));
+    columns.push_back(text_column(QStringLiteral("Diễn giải")));
+    columns.push_back(amount_column(QStringLiteral("Giá trị chưa thuế")));
+    columns.push_back(text_column(QStringLiteral("Thuế suất")));
+    columns.push_back(amount_column(vat_header));
+    return columns;
 }
 
 VatTab::VatTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
@@ -94,6 +109,8 @@ VatTab::VatTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(co
              QStringLiteral("output"), QStringLiteral("Xuất XML tham khảo (01-1/GTGT)"));
     add_side(QStringLiteral("Hóa đơn đầu vào (mua hàng):"), input_table, input_model, input_total_label,
              QStringLiteral("input"), QStringLiteral("Xuất XML tham khảo (01-2/GTGT)"));
+    carried_in_label = new QLabel;
+    layout->addWidget(carried_in_label);
     summary_label = new QLabel;
     layout->addWidget(summary_label);
     on_show_ = new LoadOnShow(this, LOAD_FAILED, [this] { _start_load(); });
@@ -103,12 +120,9 @@ VatTab::VatTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(co
 QTableView* VatTab::make_table() {
     auto* table = new QTableView();
     auto* model = new ReportModel(table);
-    model->set_columns({date_column(QStringLiteral("Ngày CT")), text_column(QStringLiteral("Số CT")),
-                        text_column(QStringLiteral("Đối tượng")), text_column(QStringLiteral("MST")),
-                        text_column(QStringLiteral("Diễn giải")), amount_column(QStringLiteral("Giá trị chưa thuế")),
-                        text_column(QStringLiteral("Thuế suất")), amount_column(QStringLiteral("Tiền thuế"))});
+    model->set_columns(listing_columns(true, QStringLiteral("Tiền thuế")));
     table->setModel(model);
-    table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Interactive);
+    table->horizontalHeader()->setSectionResizeMode(LISTING_DESCRIPTION_COLUMN, QHeaderView::Interactive);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setMaximumHeight(180);
     return table;
@@ -140,10 +154,12 @@ void VatTab::_start_load() {
                     read->vat += row.vat_amount;
                     ++read->rows;
                 };
-                if (output)
+                if (output) {
                     vat_report::read_output_listing(conn, period.first, period.second, add);
-                else
+                } else {
                     vat_report::read_input_listing(conn, period.first, period.second, add);
+                    read->carried_in = vat_report::carried_credit(conn, period.first, period.second);
+                }
                 return QString();
             },
             [this, &side, read, period](const ReportLoader::Outcome& outcome) {
@@ -165,12 +181,15 @@ void VatTab::_side_loaded(Side& side, const ReportLoader::Outcome& outcome, cons
     // failed or shows another period.
     if (output_.loader->running() || input_.loader->running()) return;
     summary_label->clear();
+    carried_in_label->clear();
     if (output_.shown == input_.shown && !output_.shown.first.isEmpty()) {
-        const double difference = output_.shown_read.vat - input_.shown_read.vat;
-        summary_label->setText(difference >= 0
-                                   ? QStringLiteral("Thuế GTGT còn phải nộp trong kỳ: ") + numtext::money(difference)
-                                   : QStringLiteral("Thuế GTGT còn được khấu trừ chuyển kỳ sau: ") +
-                                         numtext::money(-difference));
+        const double carried_in = input_.shown_read.carried_in;
+        const double due = output_.shown_read.vat - input_.shown_read.vat - carried_in;
+        carried_in_label->setText(QStringLiteral("Thuế GTGT còn được khấu trừ kỳ trước chuyển sang: ") +
+                                  numtext::money(carried_in));
+        summary_label->setText(due >= 0 ? QStringLiteral("Thuế GTGT còn phải nộp trong kỳ: ") + numtext::money(due)
+                                        : QStringLiteral("Thuế GTGT còn được khấu trừ chuyển kỳ sau: ") +
+                                              numtext::money(0.0 - due));
     }
     if (outcome.kind == ReportLoader::Outcome::Kind::failed)
         guard(this, LOAD_FAILED, [&] { std::rethrow_exception(outcome.error); });

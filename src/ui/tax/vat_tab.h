@@ -1,7 +1,9 @@
 #pragma once
 // The VAT declaration section: the output and input VAT invoice listings of a
-// period one above the other, their VAT totals, the VAT payable or carried
-// forward, and their CSV and reference XML files. Reads only.
+// period one above the other, their VAT totals, the credit carried in from
+// the period before, the VAT payable or carried forward
+// (vat_report::vat_declaration), and their CSV and reference XML files.
+// Reads only.
 //
 // Each listing is read off the GUI thread by a report loader into the model
 // of its table (ui/reports/report_loader.h), both at once; a listing that
@@ -30,10 +32,15 @@ namespace ui {
 class LoadOnShow;
 
 // Writes a listing row into `rows` as one table row, in the columns of a
-// listing table: date, number, partner, tax code, description, goods value,
-// rate ("10%") and VAT; without the tax code where `tax_code_column` is false
-// (the listing report of the tax reports).
+// listing table: voucher date and number, invoice serial, number and date,
+// partner, tax code, description, goods value, rate ("10%") and VAT; without
+// the tax code where `tax_code_column` is false (the listing report of the
+// tax reports).
 void add_listing_row(ReportRows& rows, const vat_report::VatListingView& row, bool tax_code_column = true);
+// The columns those rows fill, the VAT column under `vat_header`.
+std::vector<ReportColumn> listing_columns(bool tax_code_column, const QString& vat_header);
+// The description's column of a listing table with the tax code.
+inline constexpr int LISTING_DESCRIPTION_COLUMN = 7;
 
 class VatTab : public QWidget, public TakesFiscalYear {
 public:
@@ -65,6 +72,7 @@ public:
     ReportModel* input_model;
     QLabel* output_total_label;
     QLabel* input_total_label;
+    QLabel* carried_in_label;
     QLabel* summary_label;
 
 private:
@@ -74,6 +82,7 @@ private:
     struct Read {
         double vat = 0;
         qint64 rows = 0;
+        double carried_in = 0;  // read with the input listing
     };
     void _side_loaded(Side& side, const ReportLoader::Outcome& outcome, const Read& read,
                       const std::pair<QString, QString>& period);

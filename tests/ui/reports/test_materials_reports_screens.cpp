@@ -136,8 +136,9 @@ TEST_F(MaterialsReportScreens, SalesLedgersAndAnalysesCountEachLineOnce) {
                                               "02/03/2025|HD1|Công ty An|A02|Muối|1.00|8,000|8,000",
                                               "03/03/2025|HD2|Công ty Cúc|A01|Gạo|1.00|16,000|16,000",
                                               "04/03/2025|HD3|Công ty An|A02|Muối|3.00|9,000|27,000",
-                                              "05/03/2025|HD4||A01|Gạo|1.00|0|0"}));
-    EXPECT_EQ(detail->summary_label->text(), "Tổng doanh thu: 81,000");
+                                              "05/03/2025|HD4||A01|Gạo|1.00|0|15,000"}));
+    // The line without a price row takes its posted revenue: the total is the journal's.
+    EXPECT_EQ(detail->summary_label->text(), "Tổng doanh thu: 96,000");
     EXPECT_EQ(proposed_names(*detail), (QStringList{"so_chi_tiet_ban_hang.pdf", "so_chi_tiet_ban_hang.xlsx"}));
 
     // One group per customer name, in the order of its first line.
@@ -147,9 +148,9 @@ TEST_F(MaterialsReportScreens, SalesLedgersAndAnalysesCountEachLineOnce) {
                            "02/03/2025|HD1|A02|Muối|1.00|8,000|8,000", "04/03/2025|HD3|A02|Muối|3.00|9,000|27,000",
                            "||Cộng Công ty An:||||65,000", "||--- Khách hàng: Công ty Cúc ---||||",
                            "03/03/2025|HD2|A01|Gạo|1.00|16,000|16,000", "||Cộng Công ty Cúc:||||16,000",
-                           "||--- Khách hàng: (Chưa xác định) ---||||", "05/03/2025|HD4|A01|Gạo|1.00|0|0",
-                           "||Cộng (Chưa xác định):||||0"}));
-    EXPECT_EQ(grouped->summary_label->text(), "Tổng doanh thu: 81,000");
+                           "||--- Khách hàng: (Chưa xác định) ---||||", "05/03/2025|HD4|A01|Gạo|1.00|0|15,000",
+                           "||Cộng (Chưa xác định):||||15,000"}));
+    EXPECT_EQ(grouped->summary_label->text(), "Tổng doanh thu: 96,000");
     grouped->from_date->setDate(QDate(2025, 3, 3));
     grouped->to_date->setDate(QDate(2025, 3, 3));
     QTest::mouseClick(grouped->filter_button, Qt::LeftButton);
@@ -158,20 +159,20 @@ TEST_F(MaterialsReportScreens, SalesLedgersAndAnalysesCountEachLineOnce) {
     EXPECT_EQ(grouped->summary_label->text(), "Tổng doanh thu: 16,000");
 
     auto by_item = loaded(new ui::SalesByItemReport(conn));
-    EXPECT_EQ(all_rows(*by_item), (QStringList{"A01|Gạo|4.00|46,000", "A02|Muối|4.00|35,000"}));
+    EXPECT_EQ(all_rows(*by_item), (QStringList{"A01|Gạo|4.00|61,000", "A02|Muối|4.00|35,000"}));
     auto by_customer = loaded(new ui::SalesByCustomerReport(conn));
-    EXPECT_EQ(all_rows(*by_customer),
-              (QStringList{"KH1|Công ty An|1|38,000", "KH2|Công ty An|1|27,000", "KH3|Công ty Cúc|1|16,000", "||1|0"}));
+    EXPECT_EQ(all_rows(*by_customer), (QStringList{"KH1|Công ty An|1|38,000", "KH2|Công ty An|1|27,000",
+                                                   "KH3|Công ty Cúc|1|16,000", "||1|15,000"}));
     auto by_department = loaded(new ui::SalesByDepartmentReport(conn));
-    EXPECT_EQ(all_rows(*by_department), (QStringList{"Bán lẻ|2|65,000", "(Chưa xác định)|2|16,000"}));
-    EXPECT_EQ(by_department->summary_label->text(), "Tổng doanh thu: 81,000");
+    EXPECT_EQ(all_rows(*by_department), (QStringList{"Bán lẻ|2|65,000", "(Chưa xác định)|2|31,000"}));
+    EXPECT_EQ(by_department->summary_label->text(), "Tổng doanh thu: 96,000");
     EXPECT_EQ(proposed_names(*by_department),
               (QStringList{"bc_ban_hang_theo_bo_phan.pdf", "bc_ban_hang_theo_bo_phan.xlsx"}));
 
     auto combo = loaded(new ui::SalesComboReport(conn, "customer", "item", "Khách hàng", "Mặt hàng",
                                                  "BÁO CÁO BÁN HÀNG (KHÁCH HÀNG - MẶT HÀNG)", "bc_ban_hang_kh_mh.pdf"));
     EXPECT_EQ(headers(combo->model), (QStringList{"Khách hàng", "Mặt hàng", "Doanh thu"}));
-    EXPECT_EQ(all_rows(*combo), (QStringList{"(Chưa xác định)|A01 - Gạo|0", "Công ty An|A02 - Muối|35,000",
+    EXPECT_EQ(all_rows(*combo), (QStringList{"(Chưa xác định)|A01 - Gạo|15,000", "Công ty An|A02 - Muối|35,000",
                                              "Công ty An|A01 - Gạo|30,000", "Công ty Cúc|A01 - Gạo|16,000"}));
     EXPECT_EQ(proposed_names(*combo), (QStringList{"bc_ban_hang_kh_mh.pdf", "bc_ban_hang_kh_mh.xlsx"}));
     EXPECT_EQ(combo->shown_export().title, "BÁO CÁO BÁN HÀNG (KHÁCH HÀNG - MẶT HÀNG)");
@@ -185,13 +186,13 @@ TEST_F(MaterialsReportScreens, SalesLedgersAndAnalysesCountEachLineOnce) {
 TEST_F(MaterialsReportScreens, GrossProfitAndPriceChanges) {
     post_sales();
     auto by_item = loaded(new ui::ProfitByItemReport(conn));
-    EXPECT_EQ(all_rows(*by_item), (QStringList{"A02|Muối|35,000|20,000|15,000", "A01|Gạo|46,000|40,000|6,000"}));
-    EXPECT_EQ(by_item->summary_label->text(), "Tổng lãi gộp: 21,000");
+    EXPECT_EQ(all_rows(*by_item), (QStringList{"A01|Gạo|61,000|40,000|21,000", "A02|Muối|35,000|20,000|15,000"}));
+    EXPECT_EQ(by_item->summary_label->text(), "Tổng lãi gộp: 36,000");
     auto by_customer = loaded(new ui::ProfitByCustomerReport(conn));
     EXPECT_EQ(all_rows(*by_customer),
               (QStringList{"Công ty An|38,000|25,000|13,000", "Công ty An|27,000|15,000|12,000",
-                           "Công ty Cúc|16,000|10,000|6,000", "(Chưa xác định)|0|10,000|-10,000"}));
-    EXPECT_EQ(by_customer->summary_label->text(), "Tổng lãi gộp: 21,000");
+                           "Công ty Cúc|16,000|10,000|6,000", "(Chưa xác định)|15,000|10,000|5,000"}));
+    EXPECT_EQ(by_customer->summary_label->text(), "Tổng lãi gộp: 36,000");
     EXPECT_EQ(proposed_names(*by_customer),
               (QStringList{"phan_tich_hqkd_theo_khach_hang.pdf", "phan_tich_hqkd_theo_khach_hang.xlsx"}));
 
@@ -330,7 +331,7 @@ TEST_F(MaterialsReportScreens, MaterialsHostListsItsPagesAndTakesTheYear) {
     ASSERT_TRUE(combo);
     combo->finish_load();
     EXPECT_EQ(combo->model->rowCount(), 4);
-    EXPECT_EQ(combo->summary_label->text(), "Tổng doanh thu: 89,000");  // HD0 of February too
+    EXPECT_EQ(combo->summary_label->text(), "Tổng doanh thu: 104,000");  // HD0 of February too
     EXPECT_FALSE(report(12)->is_loading());
     EXPECT_TRUE(report(12)->has_pending_load());
 }

@@ -168,12 +168,15 @@ TEST_F(ProductionCostScreens, FilterShowsAnEmptyPeriodAndItsZeros) {
     EXPECT_EQ(all_rows(months), QStringList({"2024-12|0|0.00|0"}));
     EXPECT_EQ(months.summary_label->text(), "Số tháng có phát sinh: 1");
 
-    // A sale that made a loss shows it with its sign.
+    // A sale that made a loss (its revenue line lowered by hand) shows it
+    // with its sign.
     ui::ProfitabilityByProductReport profit(conn);
-    db::exec(conn, "DELETE FROM item_price_history WHERE voucher_no='HD2'");
+    db::exec(conn,
+             "UPDATE journal_lines SET amount = 50000 WHERE credit_account = '511' "
+             "AND voucher_id = (SELECT id FROM vouchers WHERE voucher_no = 'HD2')");
     filter(profit, QDate(2025, 3, 1), QDate(2025, 3, 31));
-    EXPECT_EQ(all_rows(profit), QStringList({"TP02|Ghế|2.00|0|72,000|-72,000"}));
-    EXPECT_EQ(profit.summary_label->text(), "Tổng lãi gộp: -72,000");
+    EXPECT_EQ(all_rows(profit), QStringList({"TP02|Ghế|2.00|50,000|72,000|-22,000"}));
+    EXPECT_EQ(profit.summary_label->text(), "Tổng lãi gộp: -22,000");
 }
 
 TEST_F(ProductionCostScreens, AllocationSheetExportsUnderItsOwnTitleAndName) {

@@ -29,8 +29,12 @@ protected:
 
 TEST_F(TaxReports, ListingRowsTotalsAndExportNames) {
     const qint64 k = add_partner(conn, "KH1", "Khách K", QString("0312345678"));
-    book(conn, "HDBH", "HDBH2503001", "2025-03-07", {{"131", "511", 1000000}, {"131", "3331", 100000}}, k,
-         QString("Bán hàng"));
+    const qint64 sale = book(conn, "HDBH", "HDBH2503001", "2025-03-07",
+                             {{"131", "511", 1000000}, {"131", "3331", 100000}}, k, QString("Bán hàng"));
+    db::exec(conn,
+             "UPDATE vouchers SET invoice_no='0000125', invoice_serial='1C25THP', invoice_date='2025-03-06' "
+             "WHERE id=?",
+             {sale});
     book(conn, "HBTL", "HBTL2503001", "2025-03-20", {{"521", "131", 200000}, {"3331", "131", 20000}}, k);
     book(conn, "HDBH", "HDBH2503002", "2025-03-21", {{"131", "711", 5}, {"131", "3331", 1}});
 
@@ -41,14 +45,14 @@ TEST_F(TaxReports, ListingRowsTotalsAndExportNames) {
     QStringList headers;
     for (int c = 0; c < output.model->columnCount(); ++c)
         headers << output.model->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(headers, QStringList({"Ngày CT", "Số CT", "Đối tượng", "Diễn giải", "Giá trị chưa thuế", "Thuế suất",
-                                    "Tiền thuế GTGT"}));
+    EXPECT_EQ(headers, QStringList({"Ngày CT", "Số CT", "Ký hiệu HĐ", "Số HĐ", "Ngày HĐ", "Đối tượng", "Diễn giải",
+                                    "Giá trị chưa thuế", "Thuế suất", "Tiền thuế GTGT"}));
     ASSERT_EQ(output.model->rowCount(), 3);
-    EXPECT_EQ(row(output.model, 0),
-              QStringList({"07/03/2025", "HDBH2503001", "Khách K", "Bán hàng", "1,000,000", "10%", "100,000"}));
-    EXPECT_EQ(row(output.model, 1), QStringList({"20/03/2025", "HBTL2503001", "Khách K", "(Điều chỉnh giảm) ",
-                                                 "-200,000", "10%", "-20,000"}));
-    EXPECT_EQ(row(output.model, 2)[5], "0%");
+    EXPECT_EQ(row(output.model, 0), QStringList({"07/03/2025", "HDBH2503001", "1C25THP", "0000125", "06/03/2025",
+                                                 "Khách K", "Bán hàng", "1,000,000", "10%", "100,000"}));
+    EXPECT_EQ(row(output.model, 1), QStringList({"20/03/2025", "HBTL2503001", "", "HBTL2503001", "20/03/2025",
+                                                 "Khách K", "(Điều chỉnh giảm) ", "-200,000", "10%", "-20,000"}));
+    EXPECT_EQ(row(output.model, 2)[8], "0%");
     EXPECT_EQ(output.summary_label->text(), "Tổng giá trị chưa thuế: 800,000    Tổng tiền thuế GTGT: 80,001");
 
     ui::VatListingReport misspelt(conn, "inptu");
@@ -74,12 +78,16 @@ TEST_F(TaxReports, SettlementLines) {
         QStringList expected;
     };
     const std::vector<Case> cases{
-        {{}, {"Thuế GTGT đầu ra", "0", "Thuế GTGT đầu vào được khấu trừ", "0", "Thuế GTGT còn phải nộp", "0"}},
+        {{},
+         {"Thuế GTGT đầu ra", "0", "Thuế GTGT đầu vào được khấu trừ", "0",
+          "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang", "0", "Thuế GTGT còn phải nộp", "0"}},
         {{{"131", "3331", 500}, {"1331", "331", 500}},
-         {"Thuế GTGT đầu ra", "500", "Thuế GTGT đầu vào được khấu trừ", "500", "Thuế GTGT còn phải nộp", "0"}},
+         {"Thuế GTGT đầu ra", "500", "Thuế GTGT đầu vào được khấu trừ", "500",
+          "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang", "0", "Thuế GTGT còn phải nộp", "0"}},
         {{{"131", "3331", 2000000}, {"1331", "331", 3500000}},
          {"Thuế GTGT đầu ra", "2,000,000", "Thuế GTGT đầu vào được khấu trừ", "3,500,000",
-          "Thuế GTGT còn được khấu trừ chuyển kỳ sau", "1,500,000"}},
+          "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang", "0", "Thuế GTGT còn được khấu trừ chuyển kỳ sau",
+          "1,500,000"}},
     };
     int day = 0;
     for (const Case& c : cases) {
@@ -94,15 +102,17 @@ TEST_F(TaxReports, SettlementLines) {
         for (int r = 0; r < report.model->rowCount(); ++r) got << report.model->text(r, 0) << report.model->text(r, 1);
         EXPECT_EQ(got, c.expected);
     }
-    // Only a sales return: negative output VAT, carried forward positive.
+    // Only a sales return: negative output VAT, carried forward positive,
+    // with January's credit.
     book(conn, "HBTL", "TL", "2025-02-01", {{"521", "131", 1000}, {"3331", "131", 100}});
     ui::VatSettlementReport report(conn);
     report.from_date->setDate(QDate(2025, 2, 1));
     QTest::mouseClick(report.filter_button, Qt::LeftButton);
     report.finish_load();
     EXPECT_EQ(report.model->text(0, 1), "-100");
-    EXPECT_EQ(report.model->text(2, 0), "Thuế GTGT còn được khấu trừ chuyển kỳ sau");
-    EXPECT_EQ(report.model->text(2, 1), "100");
+    EXPECT_EQ(report.model->text(2, 1), "1,500,000");
+    EXPECT_EQ(report.model->text(3, 0), "Thuế GTGT còn được khấu trừ chuyển kỳ sau");
+    EXPECT_EQ(report.model->text(3, 1), "1,500,100");
     report.export_excel();
     EXPECT_EQ(prompts.last()->text, "tong_hop_thue_gtgt.xlsx");
 }

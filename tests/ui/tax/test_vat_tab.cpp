@@ -1,10 +1,12 @@
 // The VAT declaration section driven through its widgets.
 #include "books_support.h"
 #include "core/app_clock.h"
+#include "ledger/opening_balance.h"
 #include "support.h"
 #include "table_texts.h"
 #include "tax/htkk_export.h"
 #include "ui/reports/report_model.h"
+#include "ui/tax/tax_reports_tab.h"
 #include "ui/tax/vat_tab.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
@@ -52,18 +54,21 @@ TEST_F(VatTabTest, ListingsTotalsAndSummary) {
     EXPECT_EQ(tab.from_date->date(), QDate(2025, 2, 28));
     EXPECT_EQ(tab.to_date->date(), QDate(2025, 3, 31));
     QStringList headers;
-    for (int c = 0; c < 8; ++c) headers << tab.output_model->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(headers, QStringList({"Ngày CT", "Số CT", "Đối tượng", "MST", "Diễn giải", "Giá trị chưa thuế",
-                                    "Thuế suất", "Tiền thuế"}));
+    for (int c = 0; c < tab.output_model->columnCount(); ++c)
+        headers << tab.output_model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, QStringList({"Ngày CT", "Số CT", "Ký hiệu HĐ", "Số HĐ", "Ngày HĐ", "Đối tượng", "MST",
+                                    "Diễn giải", "Giá trị chưa thuế", "Thuế suất", "Tiền thuế"}));
     EXPECT_EQ(tab.output_table->maximumHeight(), 180);
     EXPECT_EQ(tab.output_table->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     EXPECT_EQ(tab.output_table->model(), tab.output_model);
     ASSERT_EQ(tab.output_model->rowCount(), 1);
-    EXPECT_EQ(row(tab.output_model, 0), QStringList({"07/03/2025", "HDBH2503001", "Khách K", "0312345678", "Bán hàng",
-                                                     "1,000,000", "8%", "80,000"}));
+    EXPECT_EQ(row(tab.output_model, 0),
+              QStringList({"07/03/2025", "HDBH2503001", "", "HDBH2503001", "07/03/2025", "Khách K", "0312345678",
+                           "Bán hàng", "1,000,000", "8%", "80,000"}));
     EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: 80,000");
     EXPECT_EQ(tab.input_total_label->text(), "Tổng thuế GTGT đầu vào: 200,000");
+    EXPECT_EQ(tab.carried_in_label->text(), "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang: 0");
     EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn được khấu trừ chuyển kỳ sau: 120,000");
 
     // Adjustments outweighing the invoices; the year rebuilds at once.
@@ -72,8 +77,8 @@ TEST_F(VatTabTest, ListingsTotalsAndSummary) {
     tab.finish_load();
     EXPECT_EQ(tab.from_date->date(), QDate(2024, 1, 1));
     EXPECT_EQ(tab.to_date->date(), QDate(2024, 12, 31));
-    EXPECT_EQ(row(tab.output_model, 0),
-              QStringList({"07/03/2024", "HBTL2403001", "", "", "(Điều chỉnh giảm) ", "-15,000", "10%", "-1,500"}));
+    EXPECT_EQ(row(tab.output_model, 0), QStringList({"07/03/2024", "HBTL2403001", "", "HBTL2403001", "07/03/2024", "",
+                                                     "", "(Điều chỉnh giảm) ", "-15,000", "10%", "-1,500"}));
     EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: -1,500");
     EXPECT_EQ(tab.input_model->rowCount(), 0);
     EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn được khấu trừ chuyển kỳ sau: 1,500");
@@ -84,7 +89,52 @@ TEST_F(VatTabTest, ListingsTotalsAndSummary) {
     tab.finish_load();
     EXPECT_EQ(tab.output_model->rowCount(), 0);
     EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: 0");
-    EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn phải nộp trong kỳ: 0");
+    // March 2024's return left a credit that January carries on.
+    EXPECT_EQ(tab.carried_in_label->text(), "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang: 1,500");
+    EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn được khấu trừ chuyển kỳ sau: 1,500");
+}
+
+// The section and the settlement summary, month by month and over the
+// quarter: a credit in January, a payable in February that it partly
+// covers, a payable in March.
+TEST_F(VatTabTest, TheCreditCarriedInStandsOnItsOwnLine) {
+    opening_balance::set_account_opening_balance(conn, "1331", 500000, 0, "2024-12-31");
+    book(conn, "PNM", "PNM2501001", "2025-01-08", {{"156", "331", 100000000}, {"1331", "331", 10000000}});
+    book(conn, "HDBH", "HDBH2501001", "2025-01-20", {{"131", "511", 40000000}, {"131", "3331", 4000000}});
+    book(conn, "HDBH", "HDBH2502001", "2025-02-10", {{"131", "511", 80000000}, {"131", "3331", 8000000}});
+    book(conn, "PNM", "PNM2503001", "2025-03-05", {{"156", "331", 10000000}, {"1331", "331", 1000000}});
+    book(conn, "HDBH", "HDBH2503001", "2025-03-20", {{"131", "511", 30000000}, {"131", "3331", 3000000}});
+
+    struct Case {
+        QDate from, to;
+        QString carried_in, last_label, last;
+    };
+    const QString payable = "Thuế GTGT còn phải nộp";
+    const QString carried = "Thuế GTGT còn được khấu trừ chuyển kỳ sau";
+    ui::VatTab tab(conn);
+    ui::VatSettlementReport summary(conn);
+    for (const Case& c : {Case{{2025, 1, 1}, {2025, 1, 31}, "500,000", carried, "6,500,000"},
+                          Case{{2025, 2, 1}, {2025, 2, 28}, "6,500,000", payable, "1,500,000"},
+                          Case{{2025, 3, 1}, {2025, 3, 31}, "0", payable, "2,000,000"},
+                          Case{{2025, 1, 1}, {2025, 3, 31}, "500,000", payable, "3,500,000"}}) {
+        SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString());
+        tab.from_date->setDate(c.from);
+        tab.to_date->setDate(c.to);
+        click(tab, "Lập bảng kê");
+        tab.finish_load();
+        EXPECT_EQ(tab.carried_in_label->text(), "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang: " + c.carried_in);
+        EXPECT_EQ(tab.summary_label->text(), c.last_label + (c.last_label == payable ? " trong kỳ: " : ": ") + c.last);
+
+        summary.from_date->setDate(c.from);
+        summary.to_date->setDate(c.to);
+        QTest::mouseClick(summary.filter_button, Qt::LeftButton);
+        summary.finish_load();
+        ASSERT_EQ(summary.model->rowCount(), 4);
+        EXPECT_EQ(summary.model->text(2, 0), "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang");
+        EXPECT_EQ(summary.model->text(2, 1), c.carried_in);
+        EXPECT_EQ(summary.model->text(3, 0), c.last_label);
+        EXPECT_EQ(summary.model->text(3, 1), c.last);
+    }
 }
 
 TEST_F(VatTabTest, CsvAndXmlExports) {
