@@ -82,6 +82,21 @@ bool names_a_file(const QString& file) {
     return !file.isEmpty() && file != QLatin1String(":memory:") && !file.startsWith(QLatin1String("file:"));
 }
 
+// Write-ahead logging: readers (the report loads, the automatic backup, on
+// connections of their own) and the writer never wait for each other. Each
+// commit is synced to the disk (FULL): a saved voucher stays saved through a
+// power cut. The log is cut back to a bounded size after each checkpoint.
+// A file that cannot take the setting (read-only) keeps its journal: its
+// first write fails and says why.
+void use_write_ahead_log(Connection& conn) {
+    try {
+        conn.exec("PRAGMA journal_mode = WAL");
+        conn.exec("PRAGMA synchronous = FULL");
+        conn.exec("PRAGMA journal_size_limit = 67108864");
+    } catch (const SQLite::Exception&) {
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Connection> get_connection(const std::optional<QString>& path) {
@@ -100,6 +115,9 @@ std::unique_ptr<Connection> get_connection(const std::optional<QString>& path) {
     // A file that others could read is narrowed to its owner.
     if (on_disk) private_files::restrict_to_owner(file);
     conn->exec("PRAGMA foreign_keys = ON");
+    // The data file keeps a write-ahead log; any other file (a copy being
+    // restored, a backup opened to be read) stays a single file.
+    if (on_disk && file == db_path()) use_write_ahead_log(*conn);
     return conn;
 }
 
