@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/private_files.h"
 #include "core/session.h"
+#include "core/storage_errors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -359,6 +360,16 @@ const QString MSG_TRANSACTION_LOST = QStringLiteral(
 // no transaction is any more has lost its transaction: the operation is
 // marked, and every later write and commit of it fails until the outermost
 // guard ends, so that its second half is never stored on its own.
+// A data file deleted, renamed or replaced while the program has it open
+// would take the writes into a file nobody opens again: they are refused.
+void refuse_moved_file(Connection& conn) {
+    int moved = 0;
+    if (sqlite3_file_control(conn.getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        throw storage_errors::StorageError(
+            storage_errors::engine_message(SQLITE_READONLY_DBMOVED, QString::fromStdString(conn.getFilename()))
+                .value_or(QString()));
+}
+
 void check_guarded_transaction(Connection& conn) {
     QMutexLocker lock(&guard_mutex);
     const auto it = guard_states.find(conn.getHandle());
@@ -383,6 +394,7 @@ Tx::Tx(Connection& conn) : conn_(conn) {
         savepoint_ = QStringLiteral("palvero_sp_%1").arg(++savepoint_counter);
         conn_.exec(("SAVEPOINT " + savepoint_).toStdString());
     } else {
+        refuse_moved_file(conn_);
         // A write transaction takes the write lock at once: a second writer
         // (another connection of this program) waits for it within the busy
         // timeout instead of failing when it upgrades its read, and then

@@ -728,6 +728,53 @@ TEST_F(BackupTest, CancelledWorkerBackupLeavesNoFile) {
     EXPECT_EQ(names_in(dir("auto")), QStringList{});
 }
 
+// ---------------------------------------------------------------- crash leftovers
+
+// A program killed during a copy or a restore leaves hidden files under the
+// names of its process; the next start removes them when that process is
+// gone (or is the starting one itself), and nothing else.
+TEST_F(BackupTest, WhatAKilledCopyOrRestoreLeftIsRemovedAtTheNextStart) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const QString gone = QString::number(ended);
+    const QString own = QString::number(::getpid());
+    const QString running = QString::number(::getppid());
+
+    const QString data = QFileInfo(db::db_path()).absolutePath();
+    const QString backups = br::DEFAULT_AUTO_BACKUP_DIR();
+    const QString safety = QDir(backups).filePath("pre_restore_safety");
+    const QString chosen = dir("auto");
+    const QStringList removed_names = {
+        QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".3.tmp"),
+        QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".3.tmp-journal"),
+        QDir(backups).filePath(".ketoan_truoc_nang_cap_cu_den_1.2.19.db." + own + ".1.tmp"),
+        QDir(safety).filePath(".ketoan_backup_20250131_174502.db." + gone + ".7.tmp"),
+        QDir(data).filePath(".ketoan.db." + gone + ".restore"),
+        QDir(data).filePath(".ketoan.db." + gone + ".restore-wal"),
+        QDir(data).filePath(".ketoan.db." + own + ".restore-journal"),
+        QDir(chosen).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".1.tmp"),
+    };
+    const QStringList kept_names = {
+        QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + running + ".2.tmp"),  // still under way
+        QDir(backups).filePath("ketoan_tu_dong_20250131_174502.db"),
+        QDir(backups).filePath(".ghi_chu"),
+        QDir(data).filePath(".ketoan.db." + gone + ".restore.bak"),
+        QDir(chosen).filePath("ketoan.db." + gone + ".1.tmp"),  // not hidden: not the program's
+    };
+    for (const QString& name : removed_names + kept_names) write_file(name, "x");
+    QDir().mkpath(QDir(backups).filePath(".thu_muc." + gone + ".1.tmp"));  // a folder is never removed
+
+    QStringList removed = br::remove_crash_leftovers(br::leftover_folders(db::db_path(), chosen));
+    removed.sort();
+    QStringList expected = removed_names;
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString& name : kept_names) EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(backups).filePath(".thu_muc." + gone + ".1.tmp")));
+    EXPECT_TRUE(QFileInfo::exists(db::db_path()));
+}
+
 // ---------------------------------------------------------------- version change
 
 TEST_F(BackupTest, CopyBeforeAVersionChangeIsNamedForBothVersions) {
