@@ -3,10 +3,13 @@
 // before a restore, the restore itself, and the copy made at start-up when
 // the program version changed.
 //
-// Every copy of the open database is made with SQLite's online backup
-// interface into a temporary file beside the target, checked with
-// "PRAGMA integrity_check" and only then renamed to its backup name, so a
-// half-written or damaged copy never carries that name.
+// Every copy of a database is made with SQLite's online backup interface
+// (so that it holds what the data file's write-ahead log holds) into a
+// temporary file beside the target, written as a single file with a
+// rollback journal, checked with "PRAGMA integrity_check" (the copy before a
+// version change is not checked) and only then renamed to its name, so a
+// half-written or damaged copy never carries that name. A failure of the
+// disk or of a file comes out as a storage_errors::StorageError naming it.
 //
 // Every copy holds what the data file holds (password hashes, reset codes,
 // e-mail addresses), so every file written here, and the restored data file,
