@@ -85,6 +85,21 @@ TEST_F(DbTest, ASaveOnAFullDiskStoresNothingAndSaysWhy) {
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM settings WHERE key LIKE 'day_%'").toInt(), 0);
 }
 
+// A second writer is what still waits; when its wait runs out, it is told
+// what it waited for.
+TEST_F(DbTest, ASecondWriterThatWaitedTooLongIsToldWhatItWaitedFor) {
+    auto other = db::get_connection();
+    sqlite3_busy_timeout(other->getHandle(), 0);
+    db::Tx first(conn);
+    db::exec(conn, "INSERT INTO settings (key, value) VALUES ('first', '1')");
+    const QString message = testing_support::refusal_message(
+        [&] { se::translating(db::db_path(), [&] { db::set_setting(*other, "second", "1"); }); });
+    EXPECT_TRUE(message.startsWith(se::engine_message(SQLITE_BUSY, db::db_path())->left(60))) << message.toStdString();
+    EXPECT_TRUE(message.contains("đợi thao tác đó xong")) << message.toStdString();
+    first.commit();
+    EXPECT_NO_THROW(db::set_setting(*other, "second", "1"));
+}
+
 // The data file deleted, or replaced by another file, while the program has
 // it open: the next save is refused and says so, instead of going into a
 // file nobody opens again.
