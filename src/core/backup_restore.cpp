@@ -110,7 +110,7 @@ bool has_program_schema(db::Connection& candidate) {
 
 // Whether a copy is checked with "PRAGMA integrity_check" before it takes
 // its name.
-enum class Check { integrity, none };
+enum class CopyCheck { integrity, none };
 
 // The online backup of `source` into the file `target`, through a temporary
 // name beside it, so that `target` only ever holds a complete copy. The copy
@@ -124,7 +124,7 @@ enum class Check { integrity, none };
 // `cancel` turns true the copy stops between two slices or inside the check,
 // its temporary file is removed and BackupCancelled is raised. A failure of
 // the disk or of either file comes out as a StorageError naming the file.
-void copy_database(db::Connection& source, const fs::path& target, Check check,
+void copy_database(db::Connection& source, const fs::path& target, CopyCheck check,
                    const std::atomic<bool>* cancel = nullptr) {
     const fs::path tmp = temp_beside(target);
     const QString tmp_name = from_path(tmp);
@@ -170,7 +170,7 @@ void copy_database(db::Connection& source, const fs::path& target, Check check,
             // back to a file of its own.
             dest.exec("PRAGMA journal_mode = DELETE");
         }
-        if (check == Check::integrity) {
+        if (check == CopyCheck::integrity) {
             const QString result = integrity_result(tmp_name, cancel);
             if (result != QStringLiteral("ok"))
                 throw AppError(QStringLiteral("Bản sao lưu không đạt kiểm tra toàn vẹn dữ liệu:\n%1").arg(result));
@@ -197,7 +197,7 @@ QString make_backup_copy(db::Connection& conn, const QString& dest_dir, const ch
     storage_errors::translating(dest_dir, [&] { private_files::make_dirs(dest_dir); });
     const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const fs::path target = to_path(join(dest_dir, QString::fromLatin1(prefix) + stamp + QStringLiteral(".db")));
-    copy_database(conn, target, Check::integrity, cancel);
+    copy_database(conn, target, CopyCheck::integrity, cancel);
     return from_path(target);
 }
 
@@ -386,7 +386,7 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
             // Read through the engine: a log left beside the chosen file is
             // part of what it holds.
             SQLite::Database chosen(backup_path.toStdString(), SQLite::OPEN_READONLY);
-            copy_database(chosen, prepared, Check::none);
+            copy_database(chosen, prepared, CopyCheck::none);
         }
         {
             auto copy = db::get_connection(prepared_name);
@@ -602,7 +602,7 @@ std::optional<QString> backup_before_upgrade(const QString& db_path, const QStri
     const QString copy_path = join(folder, name);
     try {
         storage_errors::translating(folder, [&] { private_files::make_dirs(folder); });
-        copy_database(*source, to_path(copy_path), Check::none);
+        copy_database(*source, to_path(copy_path), CopyCheck::none);
     } catch (const std::exception& e) {
         // The version change does not go on without its copy.
         throw AppError(MSG_PRE_UPGRADE_COPY_FAILED.arg(current_version, storage_errors::describe(e, copy_path)));

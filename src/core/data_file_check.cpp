@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Finding found(Problem problem, const QString& message) { return Finding{problem, message}; }
+Finding finding_of(Problem problem, const QString& message) { return Finding{problem, message}; }
 
 }  // namespace
 
@@ -40,9 +40,9 @@ Finding inspect(const QString& db_path, const QString& current_version) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status)) return {};
-    if (!fs::is_regular_file(status)) return found(Problem::not_database, MSG_NOT_DATABASE.arg(shown));
+    if (!fs::is_regular_file(status)) return finding_of(Problem::not_database, MSG_NOT_DATABASE.arg(shown));
     const std::uintmax_t size = fs::file_size(path, ec);
-    if (!ec && size == 0) return found(Problem::empty, MSG_EMPTY.arg(shown));
+    if (!ec && size == 0) return finding_of(Problem::empty, MSG_EMPTY.arg(shown));
     try {
         // Read-write, so that a log or journal left by a crash is taken in
         // as at any opening; nothing else is written.
@@ -50,18 +50,18 @@ Finding inspect(const QString& db_path, const QString& current_version) {
         const qint64 application_id = db::scalar(file, QStringLiteral("PRAGMA application_id")).toLongLong();
         const qint64 tables = db::scalar(file, QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toLongLong();
         if (application_id != 0 && application_id != db::APPLICATION_ID)
-            return found(Problem::not_database, MSG_NOT_DATABASE.arg(shown));
+            return finding_of(Problem::not_database, MSG_NOT_DATABASE.arg(shown));
         if (tables == 0 || !db::table_exists(file, QStringLiteral("settings"))) return {};
         const std::optional<QString> last =
             db::get_setting(file, QString::fromLatin1(backup_restore::LAST_RUN_VERSION_KEY));
         if (last && compare_versions(*last, current_version) > 0)
-            return found(Problem::newer_version, MSG_NEWER_VERSION.arg(shown, *last, current_version));
+            return finding_of(Problem::newer_version, MSG_NEWER_VERSION.arg(shown, *last, current_version));
         return {};
     } catch (const SQLite::Exception& e) {
         const int code = e.getErrorCode() & 0xff;
-        if (code == SQLITE_NOTADB) return found(Problem::not_database, MSG_NOT_DATABASE.arg(shown));
-        if (code == SQLITE_CORRUPT) return found(Problem::damaged, MSG_DAMAGED.arg(shown));
-        return found(Problem::unreadable, storage_errors::describe(e, db_path));
+        if (code == SQLITE_NOTADB) return finding_of(Problem::not_database, MSG_NOT_DATABASE.arg(shown));
+        if (code == SQLITE_CORRUPT) return finding_of(Problem::damaged, MSG_DAMAGED.arg(shown));
+        return finding_of(Problem::unreadable, storage_errors::describe(e, db_path));
     }
 }
 

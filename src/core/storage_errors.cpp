@@ -13,45 +13,45 @@ namespace storage_errors {
 
 namespace {
 
-enum class Failure { full, no_rights, read_only_medium, moved, not_database, damaged, busy, io, cannot_open };
+enum class StorageFailure { full, no_rights, read_only_medium, moved, not_database, damaged, busy, io, cannot_open };
 
 // %1: the file.
-QString failure_text(Failure failure) {
+QString failure_text(StorageFailure failure) {
     switch (failure) {
-        case Failure::full:
+        case StorageFailure::full:
             return QStringLiteral(
                 "Ổ đĩa chứa \"%1\" đã hết chỗ trống nên không ghi được. Hãy giải phóng dung lượng ổ đĩa "
                 "(xóa bớt tệp không cần, chuyển các bản sao lưu cũ sang nơi khác) rồi thực hiện lại.");
-        case Failure::no_rights:
+        case StorageFailure::no_rights:
             return QStringLiteral(
                 "Không có quyền ghi vào \"%1\". Hãy kiểm tra quyền của tệp và của thư mục chứa nó (tài khoản đang "
                 "chạy phần mềm phải được đọc và ghi) rồi thực hiện lại.");
-        case Failure::read_only_medium:
+        case StorageFailure::read_only_medium:
             return QStringLiteral(
                 "\"%1\" nằm trên ổ đĩa chỉ cho đọc (ví dụ đĩa CD hoặc USB đã khóa ghi) nên không ghi được. Hãy chọn "
                 "một thư mục trên ổ đĩa ghi được, hoặc mở khóa ghi, rồi thực hiện lại.");
-        case Failure::moved:
+        case StorageFailure::moved:
             return QStringLiteral(
                 "Tệp dữ liệu \"%1\" đã bị xóa, đổi tên hoặc thay bằng tệp khác trong khi phần mềm đang mở nên không "
                 "ghi tiếp vào được. Hãy đóng phần mềm rồi mở lại; nếu tệp không còn, hãy phục hồi từ bản sao lưu "
                 "mới nhất.");
-        case Failure::not_database:
+        case StorageFailure::not_database:
             return QStringLiteral(
                 "Tệp \"%1\" không phải là tệp dữ liệu của phần mềm (có thể đã bị ghi đè bằng nội dung khác). Hãy "
                 "phục hồi từ bản sao lưu mới nhất (Sao lưu - Phục hồi).");
-        case Failure::damaged:
+        case StorageFailure::damaged:
             return QStringLiteral(
                 "Tệp dữ liệu \"%1\" bị hỏng. Hãy phục hồi từ bản sao lưu mới nhất (Sao lưu - Phục hồi); khi phục "
                 "hồi, một bản nguyên trạng của tệp hỏng được giữ lại.");
-        case Failure::busy:
+        case StorageFailure::busy:
             return QStringLiteral(
                 "Tệp dữ liệu \"%1\" đang được một thao tác khác ghi (một lần lưu khác, bản sao lưu hoặc phục hồi "
                 "đang chạy) và đã chờ quá lâu mà thao tác đó chưa xong. Hãy đợi thao tác đó xong rồi thực hiện lại.");
-        case Failure::io:
+        case StorageFailure::io:
             return QStringLiteral(
                 "Lỗi đọc ghi ổ đĩa với \"%1\". Hãy kiểm tra ổ đĩa (ổ mạng hoặc USB còn kết nối) rồi thực hiện lại; "
                 "nếu lỗi lặp lại, hãy phục hồi từ bản sao lưu mới nhất.");
-        case Failure::cannot_open:
+        case StorageFailure::cannot_open:
             return QStringLiteral(
                 "Không mở được \"%1\": tệp hoặc thư mục chứa nó không còn, hoặc không được phép truy cập. Hãy kiểm "
                 "tra đường dẫn và quyền của thư mục rồi thực hiện lại.");
@@ -59,56 +59,56 @@ QString failure_text(Failure failure) {
     return QString();
 }
 
-QString compose(Failure failure, const QString& file, const QString& original) {
+QString storage_message(StorageFailure failure, const QString& file, const QString& original) {
     QString text = failure_text(failure).arg(QDir::toNativeSeparators(file));
     if (!original.isEmpty()) text += QStringLiteral("\n[%1]").arg(original);
     return text;
 }
 
-std::optional<Failure> engine_failure(int code) {
-    if (code == SQLITE_READONLY_DBMOVED) return Failure::moved;
+std::optional<StorageFailure> engine_failure(int code) {
+    if (code == SQLITE_READONLY_DBMOVED) return StorageFailure::moved;
     switch (code & 0xff) {
         case SQLITE_FULL:
-            return Failure::full;
+            return StorageFailure::full;
         case SQLITE_READONLY:
         case SQLITE_PERM:
         case SQLITE_AUTH:
-            return Failure::no_rights;
+            return StorageFailure::no_rights;
         case SQLITE_NOTADB:
-            return Failure::not_database;
+            return StorageFailure::not_database;
         case SQLITE_CORRUPT:
-            return Failure::damaged;
+            return StorageFailure::damaged;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return Failure::busy;
+            return StorageFailure::busy;
         case SQLITE_IOERR:
-            return Failure::io;
+            return StorageFailure::io;
         case SQLITE_CANTOPEN:
-            return Failure::cannot_open;
+            return StorageFailure::cannot_open;
         default:
             return std::nullopt;
     }
 }
 
-std::optional<Failure> system_failure(int error_number) {
+std::optional<StorageFailure> system_failure(int error_number) {
     switch (error_number) {
         case ENOSPC:
         case EDQUOT:
         case EFBIG:
-            return Failure::full;
+            return StorageFailure::full;
         case EACCES:
         case EPERM:
-            return Failure::no_rights;
+            return StorageFailure::no_rights;
         case EROFS:
-            return Failure::read_only_medium;
+            return StorageFailure::read_only_medium;
         case EIO:
-            return Failure::io;
+            return StorageFailure::io;
         case ENOENT:
         case ENOTDIR:
-            return Failure::cannot_open;
+            return StorageFailure::cannot_open;
         case EBUSY:
         case ETXTBSY:
-            return Failure::busy;
+            return StorageFailure::busy;
         default:
             return std::nullopt;
     }
@@ -117,15 +117,15 @@ std::optional<Failure> system_failure(int error_number) {
 }  // namespace
 
 std::optional<QString> engine_message(int code, const QString& file, const QString& engine_text) {
-    const std::optional<Failure> failure = engine_failure(code);
+    const std::optional<StorageFailure> failure = engine_failure(code);
     if (!failure) return std::nullopt;
-    return compose(*failure, file, engine_text);
+    return storage_message(*failure, file, engine_text);
 }
 
 std::optional<QString> system_message(int error_number, const QString& file, const QString& system_text) {
-    const std::optional<Failure> failure = system_failure(error_number);
+    const std::optional<StorageFailure> failure = system_failure(error_number);
     if (!failure) return std::nullopt;
-    return compose(*failure, file, system_text);
+    return storage_message(*failure, file, system_text);
 }
 
 std::optional<QString> translate(const std::exception& e, const QString& file) {
