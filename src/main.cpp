@@ -93,19 +93,28 @@ int main(int argc, char** argv) {
     db::set_initial_admin_provider([] { return ui::ask_initial_admin(); });
 
     std::unique_ptr<db::Connection> conn;
-    try {
-        db::init_db();
-        conn = db::get_connection();
-        backup_restore::remember_current_version(*conn, app_branding::APP_VERSION);
-        ui::apply_font_size(app, db::get_font_size(*conn));
-    } catch (const AppError& e) {
-        ui::prompts().critical(nullptr, app_branding::APP_NAME, e.message());
-        return 1;
-    } catch (const std::exception& e) {
-        ui::prompts().critical(
-            nullptr, app_branding::APP_NAME,
-            QStringLiteral("Không thể mở cơ sở dữ liệu:\n%1").arg(storage_errors::describe(e, db::db_path())));
-        return 1;
+    for (int attempt = 0; !conn; ++attempt) {
+        try {
+            db::init_db();
+            conn = db::get_connection();
+            backup_restore::remember_current_version(*conn, app_branding::APP_VERSION);
+            ui::apply_font_size(app, db::get_font_size(*conn));
+        } catch (const AppError& e) {
+            ui::prompts().critical(nullptr, app_branding::APP_NAME, e.message());
+            return 1;
+        } catch (const std::exception& e) {
+            conn.reset();
+            const QString problem =
+                QStringLiteral("Không thể mở cơ sở dữ liệu:\n%1").arg(storage_errors::describe(e, db::db_path()));
+            // A file found damaged while it is brought up to date: the newest
+            // backup is offered, once.
+            if (attempt == 0 && storage_errors::is_damaged_file(e)) {
+                if (!ui::offer_newest_backup(db::db_path(), problem, backup_folders)) return 1;
+                continue;
+            }
+            ui::prompts().critical(nullptr, app_branding::APP_NAME, problem);
+            return 1;
+        }
     }
     // Leftovers in the automatic-backup folder of the settings.
     try {

@@ -149,6 +149,13 @@ std::optional<QString> translate(const std::exception& e, const QString& file) {
     return std::nullopt;
 }
 
+bool is_damaged_file(const std::exception& e) {
+    const auto* engine = dynamic_cast<const SQLite::Exception*>(&e);
+    if (!engine) return false;
+    const int code = engine->getErrorCode() & 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
 QString describe(const std::exception& e, const QString& file) {
     if (const auto* app_error = dynamic_cast<const AppError*>(&e)) return app_error->message();
     if (std::optional<QString> message = translate(e, file)) return *message;

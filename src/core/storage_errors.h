@@ -32,6 +32,10 @@ std::optional<QString> system_message(int error_number, const QString& file, con
 // that are no storage failure.
 std::optional<QString> translate(const std::exception& e, const QString& file);
 
+// True for an engine failure that says the file is damaged or no database
+// (SQLITE_CORRUPT, SQLITE_NOTADB): a backup is what helps.
+bool is_damaged_file(const std::exception& e);
+
 // The text to show for any error: the ready message of an AppError, the
 // translation where there is one, else what the error says of itself.
 QString describe(const std::exception& e, const QString& file);

@@ -16,22 +16,26 @@ namespace ui {
 bool check_data_file_at_start(const QString& db_path, const QString& version, const QStringList& backup_folders) {
     using data_file_check::Problem;
     const data_file_check::Finding finding = data_file_check::inspect(db_path, version);
-    const QString title = app_branding::APP_NAME;
     if (finding.problem == Problem::none) return true;
     if (finding.problem == Problem::unreadable || finding.problem == Problem::newer_version) {
-        prompts().critical(nullptr, title, finding.message);
+        prompts().critical(nullptr, app_branding::APP_NAME, finding.message);
         return false;
     }
+    return offer_newest_backup(db_path, finding.message, backup_folders, finding.problem == Problem::empty);
+}
 
+bool offer_newest_backup(const QString& db_path, const QString& problem, const QStringList& backup_folders,
+                         bool may_begin_afresh) {
+    const QString title = app_branding::APP_NAME;
     const std::optional<QString> backup = data_file_check::newest_backup(backup_folders);
     const QString searched = backup_folders.isEmpty() ? QString() : QDir::toNativeSeparators(backup_folders.first());
     if (!backup) {
-        if (finding.problem != Problem::empty) {
-            prompts().critical(nullptr, title, finding.message + MSG_NO_BACKUP.arg(searched));
+        if (!may_begin_afresh) {
+            prompts().critical(nullptr, title, problem + MSG_NO_BACKUP.arg(searched));
             return false;
         }
         const int chosen =
-            prompts().choose(nullptr, title, finding.message + MSG_NO_BACKUP.arg(searched) + MSG_EMPTY_FIRST_START,
+            prompts().choose(nullptr, title, problem + MSG_NO_BACKUP.arg(searched) + MSG_EMPTY_FIRST_START,
                              {{START_EMPTY_BUTTON, ChoiceRole::action}, {START_QUIT_BUTTON, ChoiceRole::no}}, 1);
         return chosen == 0;
     }
@@ -40,7 +44,7 @@ bool check_data_file_at_start(const QString& db_path, const QString& version, co
     const QString kept_in = QDir::toNativeSeparators(
         QDir(backup_restore::DEFAULT_AUTO_BACKUP_DIR()).filePath(QString::fromLatin1(backup_restore::SAFETY_SUBDIR)));
     const int chosen = prompts().choose(
-        nullptr, title, finding.message + MSG_OFFER_BACKUP.arg(QDir::toNativeSeparators(*backup), written, kept_in),
+        nullptr, title, problem + MSG_OFFER_BACKUP.arg(QDir::toNativeSeparators(*backup), written, kept_in),
         {{START_RESTORE_BUTTON, ChoiceRole::action}, {START_QUIT_BUTTON, ChoiceRole::no}}, 1);
     if (chosen != 0) return false;
 

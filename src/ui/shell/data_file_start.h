@@ -42,4 +42,16 @@ inline const QString MSG_RESTORED_AT_START =
 // safety sub-folder: the settings of a broken file cannot be read).
 bool check_data_file_at_start(const QString& db_path, const QString& version, const QStringList& backup_folders);
 
+// Tells `problem` (what is wrong with the data file `db_path`, which must be
+// db::db_path()) and offers the newest sound backup in `backup_folders`,
+// restored as the backup screen restores it (as the program's own work: a
+// broken file has no user to log in; a copy of the file as it is is kept),
+// or to quit. With no backup it says so, and offers to begin with empty data
+// only when `may_begin_afresh`. Returns true when the start goes on: the
+// backup was restored, or the user chose to begin afresh. The start-up also
+// calls it when the file proves damaged while it is brought to the present
+// schema.
+bool offer_newest_backup(const QString& db_path, const QString& problem, const QStringList& backup_folders,
+                         bool may_begin_afresh = false);
+
 }  // namespace ui

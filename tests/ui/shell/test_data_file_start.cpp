@@ -3,6 +3,7 @@
 // a file of a newer version is not opened.
 #include "core/backup_restore.h"
 #include "core/data_file_check.h"
+#include "core/storage_errors.h"
 #include "support.h"
 #include "ui/shell/data_file_start.h"
 #include "ui/widgets/prompts.h"
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QByteArray bytes_of(const QString& path) {
+QByteArray file_bytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -96,7 +97,7 @@ TEST_F(DataFileStartTest, ABrokenDataFileIsNeverReplacedUnaskedAndTheNewestBacku
         const QString asked = prompts.last("choose")->text;
         EXPECT_TRUE(asked.startsWith(c.message.arg(db::db_path()))) << asked.toStdString();
         EXPECT_TRUE(asked.contains(newest)) << asked.toStdString();
-        EXPECT_EQ(bytes_of(db::db_path()), c.content);  // nothing replaced
+        EXPECT_EQ(file_bytes(db::db_path()), c.content);  // nothing replaced
 
         prompts.answer(ui::START_RESTORE_BUTTON);
         EXPECT_TRUE(check());
@@ -115,7 +116,7 @@ TEST_F(DataFileStartTest, WithoutABackupABrokenFileIsToldAndOnlyAnEmptyOneMayBeg
     EXPECT_EQ(prompts.count("choose"), 0);
     EXPECT_TRUE(prompts.last("critical")->text.startsWith(data_file_check::MSG_NOT_DATABASE.arg(db::db_path())));
     EXPECT_TRUE(prompts.last("critical")->text.contains(ui::MSG_NO_BACKUP.arg(folders()[0])));
-    EXPECT_EQ(bytes_of(db::db_path()), garbage);
+    EXPECT_EQ(file_bytes(db::db_path()), garbage);
 
     overwrite(db::db_path(), QByteArray());
     prompts.answer(ui::START_QUIT_BUTTON);
@@ -123,7 +124,41 @@ TEST_F(DataFileStartTest, WithoutABackupABrokenFileIsToldAndOnlyAnEmptyOneMayBeg
     prompts.answer(ui::START_EMPTY_BUTTON);
     EXPECT_TRUE(check());
     EXPECT_TRUE(prompts.last("choose")->text.endsWith(ui::MSG_EMPTY_FIRST_START));
-    EXPECT_EQ(bytes_of(db::db_path()), QByteArray());  // the start-up makes the new company
+    EXPECT_EQ(file_bytes(db::db_path()), QByteArray());  // the start-up makes the new company
+}
+
+// A file found damaged later in the start (a table's page overwritten, as a
+// disk fault would): the engine's failure is known as damage, and the same
+// offer restores the newest backup, keeping the damaged file's bytes.
+TEST_F(DataFileStartTest, AFileFoundDamagedLaterInTheStartIsOfferedTheNewestBackup) {
+    make_backups();
+    const qint64 page = db::scalar(conn, "SELECT rootpage FROM sqlite_master WHERE name = 'partners'").toLongLong();
+    const qint64 page_size = db::scalar(conn, "PRAGMA page_size").toLongLong();
+    tmp.conn.reset();
+    {
+        QFile f(db::db_path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek((page - 1) * page_size));
+        f.write(QByteArray(12, '\xff'));
+    }
+    const QByteArray damaged = file_bytes(db::db_path());
+    try {
+        auto c = db::get_connection();
+        db::query(*c, "SELECT * FROM partners");
+        FAIL() << "the damage was not seen";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(storage_errors::is_damaged_file(e)) << e.what();
+    }
+    EXPECT_FALSE(storage_errors::is_damaged_file(std::runtime_error("x")));
+
+    prompts.answer(ui::START_RESTORE_BUTTON);
+    EXPECT_TRUE(ui::offer_newest_backup(db::db_path(), "Tệp dữ liệu bị hỏng.", folders()));
+    EXPECT_TRUE(
+        prompts.last("choose")->text.startsWith("Tệp dữ liệu bị hỏng.\n\nBản sao lưu mới nhất tìm thấy:\n" + newest));
+    EXPECT_EQ(partners_now(), (QStringList{"KH01", "KH02"}));
+    const QStringList raw = QDir(folders()[1]).entryList({"ketoan_hong_*.db"}, QDir::Files);
+    ASSERT_EQ(raw.size(), 1);
+    EXPECT_EQ(file_bytes(QDir(folders()[1]).filePath(raw[0])), damaged);
 }
 
 // A file last opened by a newer version is not opened: nothing is written,
