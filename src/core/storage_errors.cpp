@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -126,6 +127,16 @@ std::optional<QString> system_message(int error_number, const QString& file, con
     const std::optional<StorageFailure> failure = system_failure(error_number);
     if (!failure) return std::nullopt;
     return storage_message(*failure, file, system_text);
+}
+
+std::optional<QString> system_text_message(const QString& system_text, const QString& file) {
+    if (system_text.isEmpty()) return std::nullopt;
+    for (const int error_number : {ENOSPC, EDQUOT, EFBIG, EACCES, EPERM, EROFS, EIO}) {
+        const QString known = QString::fromLocal8Bit(std::strerror(error_number));
+        if (system_text == known || system_text.endsWith(QStringLiteral(": ") + known))
+            return system_message(error_number, file, system_text);
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> translate(const std::exception& e, const QString& file) {

@@ -26,6 +26,11 @@ std::optional<QString> engine_message(int code, const QString& file, const QStri
 // The same for an operating-system error number (ENOSPC, EACCES, EROFS, ...).
 std::optional<QString> system_message(int error_number, const QString& file, const QString& system_text = QString());
 
+// The same for a failure of the disk known only by the system's text of its
+// error (what Qt's file classes report: the text of strerror): no room, no
+// rights, a read-only disk, an I/O error; no value for any other text.
+std::optional<QString> system_text_message(const QString& system_text, const QString& file);
+
 // The message of an engine exception (SQLite::Exception) or a file-system
 // or system error (std::filesystem::filesystem_error names its own path,
 // which then wins over `file`); no value for any other error and for codes

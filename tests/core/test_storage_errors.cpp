@@ -1,4 +1,5 @@
 #include "core/backup_restore.h"
+#include "core/export_files.h"
 #include "core/instance_lock.h"
 #include "core/storage_errors.h"
 #include "small_disk.h"
@@ -10,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -60,6 +62,11 @@ TEST(StorageErrors, EachFailureSaysWhatHappenedToWhichFileAndWhatToDo) {
     EXPECT_EQ(se::translate(std::runtime_error("x"), FILE_NAME), std::nullopt);
     EXPECT_EQ(se::describe(RefusalError("Thiếu ngày."), FILE_NAME), "Thiếu ngày.");
     EXPECT_EQ(se::describe(std::runtime_error("x"), FILE_NAME), "x");
+
+    // Qt's file classes give only the system's text: it is known all the same.
+    EXPECT_EQ(export_files::write_error_message(FILE_NAME, QString::fromLocal8Bit(std::strerror(ENOSPC))),
+              *se::system_message(ENOSPC, FILE_NAME, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    EXPECT_TRUE(export_files::write_error_message(FILE_NAME, "Lỗi lạ").startsWith("Không ghi được file:"));
 
     // A file-system error names its own path.
     const fs::filesystem_error copy_failed("copy", fs::path("/sao_luu/a.db"),
@@ -135,6 +142,16 @@ TEST_F(DbTest, CopiesOntoAFullDiskFailInVietnameseAndLeaveNothing) {
         << upgrade_message.toStdString();
     EXPECT_TRUE(upgrade_message.contains("đã hết chỗ trống")) << upgrade_message.toStdString();
     EXPECT_EQ(QDir(disk.path("nang_cap")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+    // An export onto the full disk says the same, and leaves no file.
+    try {
+        export_files::save_bytes(disk.path("bao_cao.csv"), QByteArray(256 * 1024, 'x'));
+        ADD_FAILURE() << "the export went through";
+    } catch (const export_files::ExportWriteError& e) {
+        EXPECT_TRUE(e.message().startsWith("Ổ đĩa chứa \"" + disk.path("bao_cao.csv") + "\" đã hết chỗ trống"))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(disk.path("bao_cao.csv")));
 
     // Filled to the last byte, the disk still takes the lock of a data file.
     QFile filler(disk.path("filler"));
