@@ -78,6 +78,13 @@ void set_db_path(const QString& path) {
 
 namespace {
 
+// True when `file` is the data file the process was pointed at (without
+// working out the default one, which would make the data folder).
+bool names_the_data_file(const QString& file) {
+    QMutexLocker lock(&path_mutex);
+    return current_db_path && *current_db_path == file;
+}
+
 // A path naming a file on disk (not ":memory:", a temporary database or a URI).
 bool names_a_file(const QString& file) {
     return !file.isEmpty() && file != QLatin1String(":memory:") && !file.startsWith(QLatin1String("file:"));
@@ -118,7 +125,7 @@ std::unique_ptr<Connection> get_connection(const std::optional<QString>& path) {
     conn->exec("PRAGMA foreign_keys = ON");
     // The data file keeps a write-ahead log; any other file (a copy being
     // restored, a backup opened to be read) stays a single file.
-    if (on_disk && file == db_path()) use_write_ahead_log(*conn);
+    if (on_disk && (!path || names_the_data_file(file))) use_write_ahead_log(*conn);
     return conn;
 }
 
