@@ -97,6 +97,20 @@ QString refusal_message(F&& fn) {
     return QString();
 }
 
+// Keeps every other connection out of the data file, readers too (the data
+// file keeps a write-ahead log, through which readers never wait for an
+// ordinary write), until let_others_in. `conn` must be the only connection
+// open on the file.
+inline void shut_others_out(db::Connection& conn) {
+    conn.exec("PRAGMA locking_mode = EXCLUSIVE");
+    conn.exec("BEGIN EXCLUSIVE");
+}
+inline void let_others_in(db::Connection& conn) {
+    conn.exec("COMMIT");
+    conn.exec("PRAGMA locking_mode = NORMAL");
+    conn.exec("SELECT COUNT(*) FROM sqlite_master");  // the next read gives the lock up
+}
+
 class DbTest : public ::testing::Test {
 protected:
     TempDb tmp;

@@ -7,6 +7,7 @@
 #include "core/export_files.h"
 #include "core/numtext.h"
 #include "core/session.h"
+#include "core/storage_errors.h"
 #include "ledger/voucher_approval.h"
 
 #include <QDate>
@@ -525,7 +526,8 @@ BranchImportResult import_vouchers(db::Connection& conn, const QString& file_pat
         } catch (const AppError& e) {
             result.errors.push_back({p.voucher_no, e.message()});
         } catch (const SQLite::Exception& e) {
-            result.errors.push_back({p.voucher_no, QString::fromUtf8(e.what())});
+            result.errors.push_back(
+                {p.voucher_no, storage_errors::describe(e, QString::fromStdString(conn.getFilename()))});
         }
     }
     tx.commit();

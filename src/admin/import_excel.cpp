@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/export_files.h"
 #include "core/numtext.h"
+#include "core/storage_errors.h"
 #include "ledger/voucher_approval.h"
 
 #include <QDate>
@@ -355,7 +356,7 @@ ImportResult import_vouchers(db::Connection& conn, const QString& file_path, con
             } catch (const std::exception& e) {
                 throw RefusalError(
                     QStringLiteral("Nhập chứng từ dừng lại ở chứng từ %1: %2 Đã ghi sổ %3 chứng từ trước đó.")
-                        .arg(g.no, error_text(e))
+                        .arg(g.no, storage_errors::describe(e, QString::fromStdString(conn.getFilename())))
                         .arg(result.success));
             }
         } else {

@@ -5,18 +5,24 @@
 #include "core/export_files.h"
 #include "core/private_files.h"
 #include "core/session.h"
+#include "core/storage_errors.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <SQLiteCpp/Backup.h>
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+
+#include <signal.h>
 
 namespace backup_restore {
 namespace fs = std::filesystem;
@@ -102,61 +108,96 @@ bool has_program_schema(db::Connection& candidate) {
     return true;
 }
 
-// The online backup of `conn` into a checked file named
-// <prefix><stamp>.db in `dest_dir`. No rights are checked here: the callers
-// that act for a user check them first.
+// Whether a copy is checked with "PRAGMA integrity_check" before it takes
+// its name.
+enum class CopyCheck { integrity, none };
+
+// The online backup of `source` into the file `target`, through a temporary
+// name beside it, so that `target` only ever holds a complete copy. The copy
+// is read through the engine, so it holds what is committed, in the data
+// file and in its write-ahead log alike; it is written as a file of its own
+// (rollback journal), which needs nothing beside it.
 //
 // The pages are copied a slice at a time, so that the source is locked only
 // for moments and the program's connection can write in between (a write
 // from another connection makes the engine start the copy again). When
 // `cancel` turns true the copy stops between two slices or inside the check,
-// its temporary file is removed and BackupCancelled is raised.
-QString make_backup_copy(db::Connection& conn, const QString& dest_dir, const char* prefix = BACKUP_PREFIX,
-                         const std::atomic<bool>* cancel = nullptr) {
-    if (dest_dir.isEmpty()) throw AppError(QStringLiteral("Chưa chọn thư mục để lưu file sao lưu."));
-    private_files::make_dirs(dest_dir);
-    const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    const fs::path target = to_path(join(dest_dir, QString::fromLatin1(prefix) + stamp + QStringLiteral(".db")));
+// its temporary file is removed and BackupCancelled is raised. A failure of
+// the disk or of either file comes out as a StorageError naming the file.
+void copy_database(db::Connection& source, const fs::path& target, CopyCheck check,
+                   const std::atomic<bool>* cancel = nullptr) {
     const fs::path tmp = temp_beside(target);
     const QString tmp_name = from_path(tmp);
+    const QString target_name = from_path(target);
+    const QString source_name = QString::fromStdString(source.getFilename());
     std::error_code ec;
     fs::remove(tmp, ec);
-    // The copy is private (0600) from its first byte on; the engine opens
-    // the empty file as a new database.
-    if (!private_files::create_private_file(tmp_name))
-        throw fs::filesystem_error("create", tmp, std::make_error_code(std::errc::file_exists));
     try {
+        // The copy is private (0600) from its first byte on; the engine opens
+        // the empty file as a new database.
+        if (!private_files::create_private_file(tmp_name))
+            throw fs::filesystem_error("create", tmp, std::make_error_code(std::errc::file_exists));
         {
             constexpr int PAGES_PER_STEP = 1024;
             // Should another connection hold a lock, wait for it a while.
             constexpr auto BUSY_PAUSE = std::chrono::milliseconds(20);
             constexpr int BUSY_PAUSES = 1500;
             SQLite::Database dest(tmp_name.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            SQLite::Backup backup(dest, "main", conn, "main");
-            int rc = SQLITE_OK;
-            int busy = 0;
-            while (true) {
-                if (cancelled(cancel)) throw_cancelled();
-                rc = backup.executeStep(PAGES_PER_STEP);
-                if (rc == SQLITE_DONE) break;
-                if (rc == SQLITE_OK) continue;
-                if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busy < BUSY_PAUSES) {
-                    std::this_thread::sleep_for(BUSY_PAUSE);
-                    continue;
+            {
+                SQLite::Backup backup(dest, "main", source, "main");
+                int rc = SQLITE_OK;
+                int busy = 0;
+                while (true) {
+                    if (cancelled(cancel)) throw_cancelled();
+                    rc = backup.executeStep(PAGES_PER_STEP);
+                    if (rc == SQLITE_DONE) break;
+                    if (rc == SQLITE_OK) continue;
+                    if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busy < BUSY_PAUSES) {
+                        std::this_thread::sleep_for(BUSY_PAUSE);
+                        continue;
+                    }
+                    // A full disk or a write error is the copy's; a damaged
+                    // page is the source's.
+                    const bool of_source = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ||
+                                           (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+                    const QString engine_text = QString::fromUtf8(sqlite3_errstr(rc));
+                    throw storage_errors::StorageError(
+                        storage_errors::engine_message(rc, of_source ? source_name : target_name, engine_text)
+                            .value_or(QStringLiteral("Không sao chép được cơ sở dữ liệu: %1").arg(engine_text)));
                 }
-                throw AppError(
-                    QStringLiteral("Không sao chép được cơ sở dữ liệu: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
             }
+            // The pages carry the source's journal mode: the copy is set
+            // back to a file of its own.
+            dest.exec("PRAGMA journal_mode = DELETE");
         }
-        const QString check = integrity_result(tmp_name, cancel);
-        if (check != QStringLiteral("ok"))
-            throw AppError(QStringLiteral("Bản sao lưu không đạt kiểm tra toàn vẹn dữ liệu:\n%1").arg(check));
+        if (check == CopyCheck::integrity) {
+            const QString result = integrity_result(tmp_name, cancel);
+            if (result != QStringLiteral("ok"))
+                throw AppError(QStringLiteral("Bản sao lưu không đạt kiểm tra toàn vẹn dữ liệu:\n%1").arg(result));
+        }
         if (cancelled(cancel)) throw_cancelled();
         fs::rename(tmp, target);
-    } catch (...) {
+    } catch (const AppError&) {
         fs::remove(tmp, ec);
         throw;
+    } catch (const std::exception& e) {
+        fs::remove(tmp, ec);
+        if (std::optional<QString> message = storage_errors::translate(e, target_name))
+            throw storage_errors::StorageError(*message);
+        throw;
     }
+}
+
+// The checked online backup of `conn` named <prefix><stamp>.db in
+// `dest_dir`. No rights are checked here: the callers that act for a user
+// check them first.
+QString make_backup_copy(db::Connection& conn, const QString& dest_dir, const char* prefix = BACKUP_PREFIX,
+                         const std::atomic<bool>* cancel = nullptr) {
+    if (dest_dir.isEmpty()) throw AppError(QStringLiteral("Chưa chọn thư mục để lưu file sao lưu."));
+    storage_errors::translating(dest_dir, [&] { private_files::make_dirs(dest_dir); });
+    const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const fs::path target = to_path(join(dest_dir, QString::fromLatin1(prefix) + stamp + QStringLiteral(".db")));
+    copy_database(conn, target, CopyCheck::integrity, cancel);
     return from_path(target);
 }
 
@@ -341,16 +382,24 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
     try {
         // The restored file is the owner's to read and write alone, even when
         // the chosen backup is read-only or readable by others.
-        copy_file_with_times(backup_path, prepared_name);
+        {
+            // Read through the engine: a log left beside the chosen file is
+            // part of what it holds.
+            SQLite::Database chosen(backup_path.toStdString(), SQLite::OPEN_READONLY);
+            copy_database(chosen, prepared, CopyCheck::none);
+        }
         {
             auto copy = db::get_connection(prepared_name);
             db::exec_script(*copy, QString::fromUtf8(db::SCHEMA));
             db::migrate(*copy);
             db::stamp_application_id(*copy);
+            // Checked on the writing connection, the last to close, which
+            // leaves no log beside the copy.
+            if (!passes_integrity_check(*copy)) throw RefusalError(MSG_BACKUP_DAMAGED);
         }
-        if (integrity_result(prepared_name) != QStringLiteral("ok")) throw RefusalError(MSG_BACKUP_DAMAGED);
     } catch (...) {
         fs::remove(prepared, ec);
+        for (const QString& suffix : JOURNAL_SUFFIXES) fs::remove(to_path(prepared_name + suffix), ec);
         throw;
     }
     return prepared;
@@ -383,7 +432,13 @@ std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, c
     try {
         std::optional<QString> safety_path;
         if (fs::exists(to_path(data_file), ec)) {
-            QString base = get_auto_backup_settings(*conn).dir;
+            // A data file that cannot be read (not a database, damaged) has
+            // no settings to give: its copy goes to the default folder.
+            QString base;
+            try {
+                base = get_auto_backup_settings(*conn, BadInterval::as_one).dir;
+            } catch (const SQLite::Exception&) {
+            }
             if (base.isEmpty()) base = DEFAULT_AUTO_BACKUP_DIR();
             const QString safety_dir = join(base, QString::fromLatin1(SAFETY_SUBDIR));
             if (passes_integrity_check(*conn)) {
@@ -483,7 +538,7 @@ AutoBackupResult run_auto_backup_if_due(db::Connection& conn) {
     AutoBackupResult result;
     auto failed = [&](const std::exception& e) {
         result.status = AutoBackupResult::Status::Failed;
-        result.error = error_text(e);
+        result.error = storage_errors::describe(e, db::db_path());
         return result;
     };
 
@@ -514,39 +569,90 @@ AutoBackupResult run_auto_backup_if_due(db::Connection& conn) {
 
 std::optional<QString> backup_before_upgrade(const QString& db_path, const QString& current_version,
                                              const std::optional<QString>& dest_dir) {
+    std::error_code ec;
+    if (db_path.isEmpty() || !fs::exists(to_path(db_path), ec) || ec) return std::nullopt;
+    // The copy carries the time the data file was last changed: the pruning
+    // orders the copies by it. Commits reach the log beside the file first.
+    fs::file_time_type changed = fs::last_write_time(to_path(db_path), ec);
+    const bool has_time = !ec;
+    const fs::file_time_type logged = fs::last_write_time(to_path(db_path + QStringLiteral("-wal")), ec);
+    if (!ec) changed = std::max(changed, logged);
+
+    // The version of the last start, read on a connection of its own. It may
+    // write: a log or a journal left by a crash is taken in first, as any
+    // start does, so that the copy holds every committed voucher. A file
+    // whose version cannot be read is no file of this program to copy.
+    std::unique_ptr<SQLite::Database> source;
+    std::optional<QString> previous;
     try {
-        std::error_code ec;
-        if (db_path.isEmpty() || !fs::exists(to_path(db_path), ec) || ec) return std::nullopt;
-
-        // Read the version of the last start on a read-only connection of its
-        // own, closed before the file is copied.
-        std::optional<QString> previous;
-        {
-            SQLite::Database ro(db_path.toStdString(), SQLite::OPEN_READONLY);
-            previous = db::get_setting(ro, QString::fromLatin1(LAST_RUN_VERSION_KEY));
-        }
-        if (previous && *previous == current_version) return std::nullopt;
-
-        const QString folder = dest_dir && !dest_dir->isEmpty() ? *dest_dir : DEFAULT_AUTO_BACKUP_DIR();
-        private_files::make_dirs(folder);
-        // The stored version is a text read from the file: cleaned so that a
-        // value such as "../x" cannot lead the copy out of its folder.
-        const QString name =
-            QString::fromLatin1(PRE_UPGRADE_PREFIX) +
-            export_files::file_name_part(previous && !previous->isEmpty() ? *previous : QStringLiteral("cu")) +
-            QStringLiteral("_den_") + export_files::file_name_part(current_version) + QStringLiteral(".db");
-        const QString copy_path = join(folder, name);
-        copy_file_with_times(db_path, copy_path);
-
-        const bool pruned = prune(
-            folder, [](const QString& n) { return n.startsWith(QLatin1String(PRE_UPGRADE_PREFIX)); },
-            GIU_LAI_BAN_TRUOC_NANG_CAP);
-        if (!pruned) return std::nullopt;
-        return copy_path;
-    } catch (...) {
-        // The start goes on without a copy.
+        source = std::make_unique<SQLite::Database>(db_path.toStdString(), SQLite::OPEN_READWRITE);
+        previous = db::get_setting(*source, QString::fromLatin1(LAST_RUN_VERSION_KEY));
+    } catch (const std::exception&) {
         return std::nullopt;
     }
+    if (previous && *previous == current_version) return std::nullopt;
+
+    const QString folder = dest_dir && !dest_dir->isEmpty() ? *dest_dir : DEFAULT_AUTO_BACKUP_DIR();
+    // The stored version is a text read from the file: cleaned so that a
+    // value such as "../x" cannot lead the copy out of its folder.
+    const QString name =
+        QString::fromLatin1(PRE_UPGRADE_PREFIX) +
+        export_files::file_name_part(previous && !previous->isEmpty() ? *previous : QStringLiteral("cu")) +
+        QStringLiteral("_den_") + export_files::file_name_part(current_version) + QStringLiteral(".db");
+    const QString copy_path = join(folder, name);
+    try {
+        storage_errors::translating(folder, [&] { private_files::make_dirs(folder); });
+        copy_database(*source, to_path(copy_path), CopyCheck::none);
+    } catch (const std::exception& e) {
+        // The version change does not go on without its copy.
+        throw AppError(MSG_PRE_UPGRADE_COPY_FAILED.arg(current_version, storage_errors::describe(e, copy_path)));
+    }
+    source.reset();
+    if (has_time) fs::last_write_time(to_path(copy_path), changed, ec);
+
+    const bool pruned = prune(
+        folder, [](const QString& n) { return n.startsWith(QLatin1String(PRE_UPGRADE_PREFIX)); },
+        GIU_LAI_BAN_TRUOC_NANG_CAP);
+    if (!pruned) return std::nullopt;
+    return copy_path;
+}
+
+// ================================================================ crash leftovers
+
+QStringList remove_crash_leftovers(const QStringList& folders) {
+    static const QRegularExpression LEFTOVER(
+        QStringLiteral("^\\..+\\.(\\d{1,10})\\.(?:\\d+\\.tmp|restore)(?:-journal|-wal|-shm)?$"));
+    QStringList removed;
+    for (const QString& folder : folders) {
+        if (folder.isEmpty()) continue;
+        std::error_code ec;
+        fs::directory_iterator it(to_path(folder), ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            const QString name = from_path(it->path().filename());
+            const QRegularExpressionMatch match = LEFTOVER.match(name);
+            if (!match.hasMatch()) continue;
+            std::error_code type_ec;
+            if (!fs::is_regular_file(it->symlink_status(type_ec)) || type_ec) continue;
+            bool ok = false;
+            const qint64 pid = match.captured(1).toLongLong(&ok);
+            if (!ok || pid <= 0) continue;
+            const bool ours = pid == QCoreApplication::applicationPid();
+            const bool gone = !ours && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+            if (!ours && !gone) continue;
+            std::error_code remove_ec;
+            if (fs::remove(it->path(), remove_ec)) removed << from_path(it->path());
+        }
+    }
+    return removed;
+}
+
+QStringList leftover_folders(const QString& db_path, const QString& auto_dir) {
+    const QString safety = QString::fromLatin1(SAFETY_SUBDIR);
+    QStringList folders = {QFileInfo(db_path).absolutePath(), DEFAULT_AUTO_BACKUP_DIR(),
+                           join(DEFAULT_AUTO_BACKUP_DIR(), safety)};
+    if (!auto_dir.isEmpty()) folders << auto_dir << join(auto_dir, safety);
+    folders.removeDuplicates();
+    return folders;
 }
 
 void remember_current_version(db::Connection& conn, const QString& current_version) {

@@ -3,10 +3,13 @@
 // before a restore, the restore itself, and the copy made at start-up when
 // the program version changed.
 //
-// Every copy of the open database is made with SQLite's online backup
-// interface into a temporary file beside the target, checked with
-// "PRAGMA integrity_check" and only then renamed to its backup name, so a
-// half-written or damaged copy never carries that name.
+// Every copy of a database is made with SQLite's online backup interface
+// (so that it holds what the data file's write-ahead log holds) into a
+// temporary file beside the target, written as a single file with a
+// rollback journal, checked with "PRAGMA integrity_check" (the copy before a
+// version change is not checked) and only then renamed to its name, so a
+// half-written or damaged copy never carries that name. A failure of the
+// disk or of a file comes out as a storage_errors::StorageError naming it.
 //
 // Every copy holds what the data file holds (password hashes, reset codes,
 // e-mail addresses), so every file written here, and the restored data file,
@@ -225,15 +228,39 @@ void record_auto_backup(db::Connection& conn, const AutoBackupJob& job);
 
 // ---------------------------------------------------------------- version change
 
+// %1: the running version; %2: why the copy failed.
+inline const QString MSG_PRE_UPGRADE_COPY_FAILED = QStringLiteral(
+    "Chưa tạo được bản sao của tệp dữ liệu trước khi chuyển sang phiên bản %1, nên phần mềm dừng lại và chưa "
+    "thay đổi gì trong tệp dữ liệu.\n\n%2");
+
 // Start-up, before init_db and before any connection to `db_path` is open:
 // when the version stored in the file differs from `current_version` (or
-// none is stored), copies the file to "ketoan_truoc_nang_cap_<old or
+// none is stored), copies the database (through the engine, so that a log
+// left by a crash is in the copy) to "ketoan_truoc_nang_cap_<old or
 // cu>_den_<current_version>.db" in `dest_dir` (DEFAULT_AUTO_BACKUP_DIR() when
-// absent or empty), keeps the GIU_LAI_BAN_TRUOC_NANG_CAP newest such copies
-// and returns the copy's path. Runs for every role. Never fails: no data
-// file, an unreadable one, the same version or any error gives no value.
+// absent or empty), with the data file's modification time, keeps the
+// GIU_LAI_BAN_TRUOC_NANG_CAP newest such copies and returns the copy's path.
+// Runs for every role. No data file, one whose version cannot be read and
+// the same version give no value. A copy that cannot be made fails
+// (AppError MSG_PRE_UPGRADE_COPY_FAILED, saying why): the version change
+// must not go on without it.
 std::optional<QString> backup_before_upgrade(const QString& db_path, const QString& current_version,
                                              const std::optional<QString>& dest_dir = std::nullopt);
+
+// ---------------------------------------------------------------- crash leftovers
+
+// Start-up, once the lock of the data file is taken: removes, directly inside
+// each of `folders`, the hidden files that a copy or a restore leaves when
+// the program is killed during it (".<name>.<pid>.<n>.tmp" and
+// ".<name>.<pid>.restore", with the engine's journal files beside them),
+// when the process that made them no longer runs or is this one (nothing of
+// this start is under way yet). Files of a process still running and every
+// other file stay. Returns the paths removed; never fails.
+QStringList remove_crash_leftovers(const QStringList& folders);
+// The folders such files are left in: the data file's, DEFAULT_AUTO_BACKUP_DIR()
+// and its safety sub-folder, and `auto_dir` (the automatic-backup folder of
+// the settings, when known) and its safety sub-folder.
+QStringList leftover_folders(const QString& db_path, const QString& auto_dir = QString());
 
 // Start-up, after the shared connection is open: stores the running version.
 void remember_current_version(db::Connection& conn, const QString& current_version);

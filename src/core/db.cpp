@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/private_files.h"
 #include "core/session.h"
+#include "core/storage_errors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,9 +78,31 @@ void set_db_path(const QString& path) {
 
 namespace {
 
+// True when `file` is the data file the process was pointed at (without
+// working out the default one, which would make the data folder).
+bool names_the_data_file(const QString& file) {
+    QMutexLocker lock(&path_mutex);
+    return current_db_path && *current_db_path == file;
+}
+
 // A path naming a file on disk (not ":memory:", a temporary database or a URI).
 bool names_a_file(const QString& file) {
     return !file.isEmpty() && file != QLatin1String(":memory:") && !file.startsWith(QLatin1String("file:"));
+}
+
+// Write-ahead logging: readers (the report loads, the automatic backup, on
+// connections of their own) and the writer never wait for each other. Each
+// commit is synced to the disk (FULL): a saved voucher stays saved through a
+// power cut. The log is cut back to a bounded size after each checkpoint.
+// A file that cannot take the setting (read-only) keeps its journal: its
+// first write fails and says why.
+void use_write_ahead_log(Connection& conn) {
+    try {
+        conn.exec("PRAGMA journal_mode = WAL");
+        conn.exec("PRAGMA synchronous = FULL");
+        conn.exec("PRAGMA journal_size_limit = 67108864");
+    } catch (const SQLite::Exception&) {
+    }
 }
 
 }  // namespace
@@ -100,6 +123,9 @@ std::unique_ptr<Connection> get_connection(const std::optional<QString>& path) {
     // A file that others could read is narrowed to its owner.
     if (on_disk) private_files::restrict_to_owner(file);
     conn->exec("PRAGMA foreign_keys = ON");
+    // The data file keeps a write-ahead log; any other file (a copy being
+    // restored, a backup opened to be read) stays a single file.
+    if (on_disk && (!path || names_the_data_file(file))) use_write_ahead_log(*conn);
     return conn;
 }
 
@@ -341,6 +367,16 @@ const QString MSG_TRANSACTION_LOST = QStringLiteral(
 // no transaction is any more has lost its transaction: the operation is
 // marked, and every later write and commit of it fails until the outermost
 // guard ends, so that its second half is never stored on its own.
+// A data file deleted, renamed or replaced while the program has it open
+// would take the writes into a file nobody opens again: they are refused.
+void refuse_moved_file(Connection& conn) {
+    int moved = 0;
+    if (sqlite3_file_control(conn.getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        throw storage_errors::StorageError(
+            storage_errors::engine_message(SQLITE_READONLY_DBMOVED, QString::fromStdString(conn.getFilename()))
+                .value_or(QString()));
+}
+
 void check_guarded_transaction(Connection& conn) {
     QMutexLocker lock(&guard_mutex);
     const auto it = guard_states.find(conn.getHandle());
@@ -365,6 +401,7 @@ Tx::Tx(Connection& conn) : conn_(conn) {
         savepoint_ = QStringLiteral("palvero_sp_%1").arg(++savepoint_counter);
         conn_.exec(("SAVEPOINT " + savepoint_).toStdString());
     } else {
+        refuse_moved_file(conn_);
         // A write transaction takes the write lock at once: a second writer
         // (another connection of this program) waits for it within the busy
         // timeout instead of failing when it upgrades its read, and then

@@ -45,7 +45,9 @@ void set_legacy_db_path(const QString& path);
 // Opens a new connection to db_path() (or `path` when given): foreign keys
 // on, 5 s busy timeout. Creates an empty file when none exists. The file is
 // its owner's alone (0600, and so are the engine's journal files): a new one
-// is made so, an existing one that others could read is narrowed.
+// is made so, an existing one that others could read is narrowed. The data
+// file (db_path()) keeps a write-ahead log, each commit synced to the disk;
+// any other file stays a single file with a rollback journal.
 std::unique_ptr<Connection> get_connection(const std::optional<QString>& path = std::nullopt);
 // Opens a read-only connection to the existing file `path`, 5 s busy
 // timeout: a worker thread's own, beside the program's, used by that thread
@@ -161,7 +163,9 @@ PALVERO_ERROR_KIND(TransactionLostError);
 
 // The transaction guard. Begins a write transaction (BEGIN IMMEDIATE, so that
 // a second writing connection waits for the first) when none is open, or a
-// savepoint inside an open one. commit() commits (or releases the savepoint)
+// savepoint inside an open one. A data file deleted, renamed or replaced
+// since the connection opened it is refused first
+// (storage_errors::StorageError). commit() commits (or releases the savepoint)
 // once; destruction without commit() rolls back everything done since the
 // guard began. Every logic function that writes holds one, so that a failed
 // operation leaves nothing behind and an operation built from others is one

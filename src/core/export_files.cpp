@@ -1,9 +1,14 @@
 #include "core/export_files.h"
 
+#include "core/storage_errors.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
+
+#include <cerrno>
 
 namespace export_files {
 
@@ -42,6 +47,13 @@ QString safe_file_name(const QString& name) {
 }
 
 QString write_error_message(const QString& path, const QString& reason) {
+    // A full disk, missing rights and a read-only disk say so and what to do.
+    if (const std::optional<QString> known = storage_errors::system_text_message(reason, path)) return *known;
+    // A file written through a temporary one loses the system's reason when
+    // its last write fails; a disk left with under 1 MB free is full.
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    if (disk.isValid() && disk.isReady() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < 1024 * 1024)
+        return storage_errors::system_message(ENOSPC, path, reason).value_or(QString());
     QString text = QStringLiteral("Không ghi được file:\n%1").arg(QDir::toNativeSeparators(path));
     if (!reason.isEmpty()) text += QStringLiteral("\n\n(%1)").arg(reason);
     text += QStringLiteral("\n\nFile có thể đang được mở trong chương trình khác, hoặc thư mục không cho phép ghi.");

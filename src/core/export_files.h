@@ -59,7 +59,9 @@ void save_bytes(const QString& path, const QByteArray& bytes);
 // as save_bytes does.
 void move_into_place(const QString& temp_path, const QString& path);
 
-// The message of a failed write of `path`.
+// The message of a failed write of `path`; a reason that is the system's
+// text of a full disk, missing rights or a read-only disk, or a disk left
+// with under 1 MB free, gives the translated message of storage_errors.
 QString write_error_message(const QString& path, const QString& reason);
 
 }  // namespace export_files

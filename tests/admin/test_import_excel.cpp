@@ -336,6 +336,25 @@ TEST_F(VoucherImport, DateCellsRefusalsAtPostingAndARunStoppedMidway) {
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type='PC'").toInt(), 2);
 }
 
+// A disk that fills up half-way: the run stops, says so in Vietnamese with
+// the data file, and the vouchers before stay booked.
+TEST_F(VoucherImport, ARunStoppedByAFullDiskSaysSoInVietnamese) {
+    QString csv;
+    for (int i = 1; i <= 400; ++i)
+        csv += QStringLiteral("PC,PC%1,2024-02-05,642,111,10\n").arg(i, 3, 10, QLatin1Char('0'));
+    const qint64 pages = db::scalar(conn, "PRAGMA page_count").toLongLong();
+    db::exec_script(conn, QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 4));
+    const QString message = refusal_message([&] { import_excel::import_vouchers(conn, vouchers(csv)); });
+    db::exec_script(conn, "PRAGMA max_page_count = 1073741823");
+    EXPECT_TRUE(message.startsWith("Nhập chứng từ dừng lại ở chứng từ PC")) << message.toStdString();
+    EXPECT_TRUE(message.contains("Ổ đĩa chứa \"" + db::db_path() + "\" đã hết chỗ trống")) << message.toStdString();
+    const int booked = db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type='PC'").toInt();
+    EXPECT_GT(booked, 0);
+    EXPECT_LT(booked, 400);
+    EXPECT_TRUE(message.endsWith(QStringLiteral("Đã ghi sổ %1 chứng từ trước đó.").arg(booked)))
+        << message.toStdString();
+}
+
 // ================================================================ templates
 
 TEST_F(ImportExcel, TemplatesAreTheHeaderRowAlone) {

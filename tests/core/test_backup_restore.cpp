@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using testing_support::DbTest;
 using testing_support::mode_of;
 using testing_support::ScopedUmask;
@@ -333,6 +336,73 @@ TEST_F(BackupTest, RestoreMakesTheSafetyCopyThenReplacesTheDataFile) {
     EXPECT_NO_THROW(add_partner(*reopened, "KH03"));
 }
 
+// Committed vouchers wait in the log beside the data file until the engine
+// moves them into it: every copy holds them, and is a single file itself.
+TEST_F(BackupTest, EveryCopyHoldsWhatIsCommittedInTheLogBesideTheDataFile) {
+    const QString wal = db::db_path() + "-wal";
+    db::exec_script(conn, "PRAGMA wal_autocheckpoint = 0");
+    add_partner(conn, "KH01");
+    ASSERT_GT(QFileInfo(wal).size(), 0);
+    // The data file's bytes alone do not hold it.
+    ASSERT_TRUE(QFile::copy(db::db_path(), dir("bytes_only.db")));
+    EXPECT_EQ(partner_codes_in(dir("bytes_only.db")), QStringList{});
+
+    // A copy whose header says "rollback journal" (bytes 18 and 19 are 1):
+    // it needs nothing beside it.
+    auto single_file = [](const QString& path) {
+        const QByteArray header = read_file(path).left(20);
+        return header.size() == 20 && header[18] == 1 && header[19] == 1 && !QFileInfo::exists(path + "-wal");
+    };
+    const QString manual = br::backup_database(conn, dir("manual"));
+    EXPECT_EQ(partner_codes_in(manual), QStringList{"KH01"});
+    EXPECT_TRUE(single_file(manual));
+    std::atomic<bool> cancel{false};
+    const QString automatic = br::make_auto_backup(db::db_path(), {dir("auto"), STAMP.date()}, cancel);
+    EXPECT_EQ(partner_codes_in(automatic), QStringList{"KH01"});
+    EXPECT_TRUE(single_file(automatic));
+
+    // A program killed right after a save leaves the save in the log; the
+    // copy before a version change, made at the next start, holds it.
+    tmp.conn.reset();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto c = db::get_connection();
+        c->exec("PRAGMA wal_autocheckpoint = 0");
+        c->exec("INSERT INTO partners (code, name) VALUES ('KH02', 'x')");
+        ::_exit(0);  // no close: nothing moves the log into the file
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFileInfo::exists(wal));
+    const std::optional<QString> before_upgrade = br::backup_before_upgrade(db::db_path(), "99.1", dir("upgrade"));
+    ASSERT_TRUE(before_upgrade.has_value());
+    EXPECT_EQ(partner_codes_in(*before_upgrade), (QStringList{"KH01", "KH02"}));
+    EXPECT_TRUE(single_file(*before_upgrade));
+}
+
+// A restore leaves no log of the old file beside the restored one, even while
+// a reader still holds the old log open.
+TEST_F(BackupTest, ARestoreLeavesNoLogOfTheOldFileBesideTheRestoredOne) {
+    add_partner(conn, "KH01");
+    const QString backup = br::backup_database(conn, dir("chosen"));
+    db::exec_script(conn, "PRAGMA wal_autocheckpoint = 0");
+    add_partner(conn, "KH02");
+    auto reader = db::get_read_only_connection(db::db_path());
+    EXPECT_EQ(partner_codes(*reader), (QStringList{"KH01", "KH02"}));
+
+    br::restore_database(tmp.conn, backup);
+    const QStringList beside = names_in(QFileInfo(db::db_path()).absolutePath());
+    EXPECT_FALSE(beside.contains("ketoan.db-wal")) << beside.join(", ").toStdString();
+    EXPECT_FALSE(beside.contains("ketoan.db-shm")) << beside.join(", ").toStdString();
+    EXPECT_EQ(beside.filter(".restore"), QStringList{});
+    reader.reset();
+
+    auto reopened = db::get_connection();
+    EXPECT_EQ(partner_codes(*reopened), QStringList{"KH01"});
+    EXPECT_EQ(db::scalar(*reopened, "PRAGMA integrity_check").toString(), "ok");
+}
+
 // A copy holds what the data file holds: every kind, and the restored data
 // file itself, is the owner's alone whatever the umask and whatever the mode
 // of the file copied. A folder the user chose keeps its own mode.
@@ -641,7 +711,7 @@ TEST_F(BackupTest, WorkerBackupCopiesWhatIsCommittedAndLeavesTheDateToTheCaller)
 // locked) and leaves nothing in the folder, not even its temporary file.
 TEST_F(BackupTest, CancelledWorkerBackupLeavesNoFile) {
     const br::AutoBackupJob job{dir("auto"), STAMP.date()};
-    db::exec(conn, "BEGIN EXCLUSIVE");
+    testing_support::shut_others_out(conn);
     std::atomic<bool> cancel{false};
     bool cancelled = false;
     std::thread worker([&] {
@@ -653,9 +723,56 @@ TEST_F(BackupTest, CancelledWorkerBackupLeavesNoFile) {
     });
     cancel = true;
     worker.join();
-    db::exec(conn, "ROLLBACK");
+    testing_support::let_others_in(conn);
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(names_in(dir("auto")), QStringList{});
+}
+
+// ---------------------------------------------------------------- crash leftovers
+
+// A program killed during a copy or a restore leaves hidden files under the
+// names of its process; the next start removes them when that process is
+// gone (or is the starting one itself), and nothing else.
+TEST_F(BackupTest, WhatAKilledCopyOrRestoreLeftIsRemovedAtTheNextStart) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const QString gone = QString::number(ended);
+    const QString own = QString::number(::getpid());
+    const QString running = QString::number(::getppid());
+
+    const QString data = QFileInfo(db::db_path()).absolutePath();
+    const QString backups = br::DEFAULT_AUTO_BACKUP_DIR();
+    const QString safety = QDir(backups).filePath("pre_restore_safety");
+    const QString chosen = dir("auto");
+    const QStringList removed_names = {
+        QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".3.tmp"),
+        QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".3.tmp-journal"),
+        QDir(backups).filePath(".ketoan_truoc_nang_cap_cu_den_1.2.19.db." + own + ".1.tmp"),
+        QDir(safety).filePath(".ketoan_backup_20250131_174502.db." + gone + ".7.tmp"),
+        QDir(data).filePath(".ketoan.db." + gone + ".restore"),
+        QDir(data).filePath(".ketoan.db." + gone + ".restore-wal"),
+        QDir(data).filePath(".ketoan.db." + own + ".restore-journal"),
+        QDir(chosen).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".1.tmp"),
+    };
+    const QStringList kept_names = {
+        QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + running + ".2.tmp"),  // still under way
+        QDir(backups).filePath("ketoan_tu_dong_20250131_174502.db"),
+        QDir(backups).filePath(".ghi_chu"),
+        QDir(data).filePath(".ketoan.db." + gone + ".restore.bak"),
+        QDir(chosen).filePath("ketoan.db." + gone + ".1.tmp"),  // not hidden: not the program's
+    };
+    for (const QString& name : removed_names + kept_names) write_file(name, "x");
+    QDir().mkpath(QDir(backups).filePath(".thu_muc." + gone + ".1.tmp"));  // a folder is never removed
+
+    QStringList removed = br::remove_crash_leftovers(br::leftover_folders(db::db_path(), chosen));
+    removed.sort();
+    QStringList expected = removed_names;
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString& name : kept_names) EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(backups).filePath(".thu_muc." + gone + ".1.tmp")));
+    EXPECT_TRUE(QFileInfo::exists(db::db_path()));
 }
 
 // ---------------------------------------------------------------- version change
@@ -689,8 +806,14 @@ TEST_F(BackupTest, CopyBeforeAVersionChangeIsNamedForBothVersions) {
         ASSERT_TRUE(copy.has_value()) << label;
         EXPECT_EQ(*copy, QDir(folder).filePath(c.expected_name)) << label;
         EXPECT_EQ(names_in(folder), QStringList{c.expected_name}) << label;
-        EXPECT_EQ(read_file(*copy), read_file(db::db_path())) << label;
-        EXPECT_EQ(fs::last_write_time(copy->toStdString()), fs::last_write_time(db::db_path().toStdString())) << label;
+        // With the time the data were last changed (in the file or its log).
+        EXPECT_EQ(fs::last_write_time(copy->toStdString()),
+                  std::max(fs::last_write_time(db::db_path().toStdString()),
+                           fs::last_write_time((db::db_path() + "-wal").toStdString())))
+            << label;
+        // A copy through the engine: the same rows, a sound file of its own.
+        EXPECT_EQ(integrity(*copy), "ok") << label;
+        EXPECT_EQ(db::get_setting(*db::get_connection(*copy), br::LAST_RUN_VERSION_KEY), c.stored) << label;
     }
 
     // No folder given: the default backup folder, whatever the automatic one is.
@@ -735,7 +858,8 @@ TEST_F(BackupTest, CopiesBeforeUpgradeArePrunedToTheFiveNewest) {
     // A data file older than every copy kept (just after restoring an old
     // backup) is copied and pruned again at once; the path still comes back.
     db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString("1.1"));
-    fs::last_write_time(db::db_path().toStdString(), fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+    for (const QString& file : {db::db_path(), db::db_path() + "-wal"})
+        fs::last_write_time(file.toStdString(), fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
     const auto old_copy = br::backup_before_upgrade(db::db_path(), "1.2", folder);
     EXPECT_EQ(old_copy, QDir(folder).filePath("ketoan_truoc_nang_cap_1.1_den_1.2.db"));
     EXPECT_FALSE(QFileInfo::exists(*old_copy));

@@ -126,6 +126,32 @@ TEST_F(DbTest, EngineRollbackUnderNestedGuardsLeavesNothingStored) {
     EXPECT_TRUE(db::has_setting(conn, "next_operation"));
 }
 
+// The data file keeps a write-ahead log: a read under way on a connection of
+// its own (a report load) never holds up a save. The save runs with no
+// patience at all, so any wait for the reader would fail it at once.
+TEST_F(DbTest, AReadUnderWayOnAnotherConnectionNeverHoldsUpASave) {
+    EXPECT_EQ(db::scalar(conn, "PRAGMA journal_mode").toString(), "wal");
+    EXPECT_EQ(db::scalar(conn, "PRAGMA synchronous").toInt(), 2);  // every commit reaches the disk
+    db::set_setting(conn, "before", "1");
+
+    auto reader = db::get_read_only_connection(db::db_path());
+    SQLite::Statement reading(*reader, "SELECT key FROM settings ORDER BY key");
+    ASSERT_TRUE(reading.executeStep());  // the read has begun and holds its view
+
+    sqlite3_busy_timeout(conn.getHandle(), 0);
+    EXPECT_NO_THROW(db::set_setting(conn, "saved_during_read", "1"));
+    EXPECT_NO_THROW(db::in_transaction(conn, [&] { db::exec(conn, "DELETE FROM settings WHERE key = 'before'"); }));
+
+    // The read goes on over the view it began with; the next one sees the saves.
+    QStringList seen{QString::fromUtf8(reading.getColumn(0).getText())};
+    while (reading.executeStep()) seen << QString::fromUtf8(reading.getColumn(0).getText());
+    EXPECT_TRUE(seen.contains("before"));
+    EXPECT_FALSE(seen.contains("saved_during_read"));
+    reading.reset();
+    EXPECT_EQ(count(*reader, "SELECT COUNT(*) FROM settings WHERE key = 'saved_during_read'"), 1);
+    EXPECT_EQ(count(*reader, "SELECT COUNT(*) FROM settings WHERE key = 'before'"), 0);
+}
+
 // Two connections save a voucher at the same moment, each numbering it
 // inside its own transaction.
 TEST_F(DbTest, TwoConnectionsSavingAtOnceAreBothStoredWithDifferentNumbers) {
@@ -407,8 +433,9 @@ TEST_F(PathTest, DataFolderAndDatabaseFileAreTheOwnersAloneWhateverTheUmask) {
         auto c = db::get_connection();
         db::Tx tx(*c);
         db::exec(*c, "INSERT INTO settings (key, value) VALUES ('x', 'y')");
-        // The engine's journal holds pages of the file: it is as private.
-        EXPECT_EQ(mode_of(db::db_path() + "-journal"), 0600u);
+        // The engine's log and its index hold pages of the file: they are as private.
+        EXPECT_EQ(mode_of(db::db_path() + "-wal"), 0600u);
+        EXPECT_EQ(mode_of(db::db_path() + "-shm"), 0600u);
     }
 
     // A file that others could read is narrowed when it is opened.

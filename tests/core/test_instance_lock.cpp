@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +36,10 @@ TEST_F(DbTest, ASecondProgramOnTheSameDataFileIsRefusedWhileTheFirstRuns) {
             instance_lock::acquire(data_file);
             return 0;
         } catch (const RefusalError& e) {
-            return e.message() == instance_lock::MSG_ALREADY_RUNNING.arg(QDir::toNativeSeparators(data_file)) ? 3 : 2;
+            // It names the data file, the lock file and the program holding it.
+            const QString expected = instance_lock::MSG_ALREADY_RUNNING.arg(
+                data_file, instance_lock::lock_path(data_file), instance_lock::MSG_HOLDER.arg(::getppid()));
+            return e.message() == expected ? 3 : 2;
         }
     });
     EXPECT_EQ(refused, 3);
@@ -62,6 +67,50 @@ TEST_F(DbTest, TheLockOfAProgramThatEndedWithoutReleasingItIsTakenOver) {
 
     auto taken = instance_lock::acquire(data_file);
     EXPECT_NE(taken, nullptr);
+}
+
+// A program killed while it runs (kill -9, a crash): the kernel gives its
+// lock up, and the next start takes it.
+TEST_F(DbTest, TheLockOfAKilledProgramIsTakenOver) {
+    const QString data_file = db::db_path();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        auto lock = instance_lock::acquire(data_file);
+        const char taken = 'y';
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], &taken, 1);
+        while (true) ::pause();
+    }
+    ::close(ready[1]);
+    char taken = 0;
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+    ::close(ready[0]);
+    const QString refused = testing_support::refusal_message([&] { instance_lock::acquire(data_file); });
+    EXPECT_TRUE(refused.contains(instance_lock::MSG_HOLDER.arg(holder))) << refused.toStdString();
+
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(QFileInfo::exists(instance_lock::lock_path(data_file)));  // left as it was
+    EXPECT_NE(instance_lock::acquire(data_file), nullptr);
+}
+
+// What a lock file holds never keeps a start out: an empty one, one naming
+// this very process (a sandboxed program gets the same number at each
+// start), one naming another process, and one holding anything else.
+TEST_F(DbTest, ALockFileNobodyHoldsIsTakenWhateverItSays) {
+    const QString data_file = db::db_path();
+    for (const QByteArray& content :
+         {QByteArray(), QByteArray::number(::getpid()) + "\n", QByteArray("1\n"), QByteArray("không phải số\n\x01")}) {
+        SCOPED_TRACE(content.toStdString());
+        QFile file(instance_lock::lock_path(data_file));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        auto lock = instance_lock::acquire(data_file);
+        EXPECT_NE(lock, nullptr);
+        EXPECT_THROW(instance_lock::acquire(data_file), RefusalError);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/db_company.h"
 #include "core/errors.h"
 #include "core/simple_dictionaries.h"
+#include "core/storage_errors.h"
 #include "ui/admin/backup_tab.h"
 #include "ui/admin/feedback_dialog.h"
 #include "ui/admin/update_notifier.h"
@@ -186,7 +187,8 @@ void MainWindow::_start_auto_backup() {
     try {
         job = backup_restore::auto_backup_job(conn);
     } catch (const std::exception& e) {
-        _auto_backup_done({AutoBackupResult::Status::Failed, QString(), error_text(e)}, std::nullopt);
+        _auto_backup_done({AutoBackupResult::Status::Failed, QString(), storage_errors::describe(e, db::db_path())},
+                          std::nullopt);
         return;
     }
     if (!job) return;
@@ -206,7 +208,7 @@ void MainWindow::_start_auto_backup() {
             return;
         } catch (const std::exception& e) {
             result.status = AutoBackupResult::Status::Failed;
-            result.error = error_text(e);
+            result.error = storage_errors::describe(e, file);
         }
         QMetaObject::invokeMethod(
             this, [this, result, job] { _auto_backup_done(result, job); }, Qt::QueuedConnection);
@@ -224,7 +226,7 @@ void MainWindow::_auto_backup_done(const backup_restore::AutoBackupResult& made,
             backup_restore::record_auto_backup(conn, *job);
         } catch (const std::exception& e) {
             result.status = backup_restore::AutoBackupResult::Status::Failed;
-            result.error = error_text(e);
+            result.error = storage_errors::describe(e, db::db_path());
         }
     }
     statusBar()->showMessage(backup_note(result));
@@ -725,7 +727,7 @@ std::unique_ptr<MainWindow> build_main_window(db::Connection& conn, const db::Ro
     try {
         return std::make_unique<MainWindow>(conn, user);
     } catch (const std::exception& e) {
-        error = error_text(e);
+        error = storage_errors::describe(e, db::db_path());
     }
     prompts().critical(nullptr, app_branding::APP_NAME, QStringLiteral("Không thể mở cửa sổ chính:\n") + error);
     return nullptr;

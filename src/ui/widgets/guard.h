@@ -1,8 +1,9 @@
 #pragma once
 // The slot guard: runs one user action so that no exception ever escapes a
 // Qt slot. A refusal (any AppError: RefusalError, AuthError, ...) becomes a warning box titled `title`
-// carrying its message; anything else becomes a critical box "Lỗi" with the
-// error's text. The program goes on either way.
+// carrying its message; a failure of the disk or of the data file
+// (storage_errors) a critical box titled `title` with its Vietnamese
+// translation; anything else a critical box "Lỗi" with the error's text. The program goes on either way.
 
 #include <QString>
 

@@ -1,6 +1,8 @@
 #include "ui/widgets/safe_reload.h"
 
+#include "core/db.h"
 #include "core/errors.h"
+#include "core/storage_errors.h"
 #include "ui/widgets/prompts.h"
 
 #include <QString>
@@ -27,7 +29,7 @@ void run_reload(QWidget* widget, const std::function<void()>& reload_body) {
     } catch (const AppError& e) {
         report(widget, e.message());
     } catch (const std::exception& e) {
-        report(widget, QString::fromUtf8(e.what()));
+        report(widget, storage_errors::describe(e, db::db_path()));
     }
 }
 

@@ -598,7 +598,14 @@ TEST_F(ReportFrameTest, ClosingTheScreenMidLoadStopsItsWorker) {
     gate->open();
     report.reset();
     QCoreApplication::processEvents();  // what the worker posted goes nowhere
-    EXPECT_EQ(open_handles(db::db_path()), before);
+    // The engine keeps the handle of a closed connection while another
+    // connection of the process holds the file (as the program's own does,
+    // the file keeping a write-ahead log), and gives it to the next one
+    // opened: a new reader takes no handle beside it, so none is in use.
+    EXPECT_LE(open_handles(db::db_path()), before + 1);
+    auto next_reader = db::get_read_only_connection(db::db_path());
+    EXPECT_EQ(db::scalar(*next_reader, "SELECT COUNT(*) FROM accounts").toInt() > 0, true);
+    EXPECT_EQ(open_handles(db::db_path()), before + 1);
 }
 
 TEST_F(ReportFrameTest, PartsReadSideBySideComeInTheirOrder) {

@@ -877,13 +877,13 @@ protected:
 TEST_F(AutoBackupWindowTest, WindowShowsWhileTheBackupRunsAndTheResultFollows) {
     auto w = open_as("admin");
     QSignalSpy finished(w.get(), &ui::MainWindow::auto_backup_finished);
-    db::exec(conn, "BEGIN EXCLUSIVE");
+    testing_support::shut_others_out(conn);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     EXPECT_TRUE(w->auto_backup_running());
     EXPECT_EQ(w->statusBar()->currentMessage(), "đang sao lưu");
     EXPECT_TRUE(finished.isEmpty());
-    db::exec(conn, "COMMIT");
+    testing_support::let_others_in(conn);
 
     ASSERT_TRUE(finished.wait(60000));
     const QStringList entries = folder_entries();
@@ -896,14 +896,14 @@ TEST_F(AutoBackupWindowTest, ClosingDuringTheBackupLeavesNoUnfinishedFile) {
     auto w = open_as("admin");
     QFileSystemWatcher watcher({folder});
     QSignalSpy changed(&watcher, &QFileSystemWatcher::directoryChanged);
-    db::exec(conn, "BEGIN EXCLUSIVE");
+    testing_support::shut_others_out(conn);
     w->show();
     // The copy has begun: its temporary file is in the folder.
     ASSERT_TRUE(changed.wait(60000));
     EXPECT_FALSE(folder_entries().isEmpty());
     w->close();
     w.reset();  // as the program does when its window closes
-    db::exec(conn, "COMMIT");
+    testing_support::let_others_in(conn);
     EXPECT_EQ(folder_entries(), QStringList{});
     EXPECT_EQ(db::get_setting(conn, "auto_backup_last_date"), std::nullopt);
 

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class StartupTest : public ::testing::Test {
@@ -113,6 +116,32 @@ TEST_F(StartupTest, AVersionChangeCopiesTheDataFileBeforeTheUpgrade) {
     ASSERT_TRUE(QFile::exists(copy));
     auto old = db::get_connection(copy);
     EXPECT_EQ(db::get_setting(*old, backup_restore::LAST_RUN_VERSION_KEY), "1.2.18");  // taken before the upgrade
+}
+
+// Hidden copies that a backup and a restore killed half-way left are gone
+// once the next start has passed them; a backup still under way in another
+// running program stays.
+TEST_F(StartupTest, AStartRemovesWhatKilledCopiesLeftBehind) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const QString gone = QString::number(ended);
+    const QStringList left = {QDir(data_dir).filePath(".ketoan.db." + gone + ".restore"),
+                              QDir(backups_dir()).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".4.tmp")};
+    const QString under_way =
+        QDir(backups_dir()).filePath(".ketoan_tu_dong_20250131_174502.db." + QString::number(::getpid()) + ".1.tmp");
+    QDir().mkpath(backups_dir());
+    for (const QString& path : left + QStringList{under_way}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+
+    start();
+    EXPECT_EQ(wait_for_setting(backup_restore::LAST_RUN_VERSION_KEY, app_branding::APP_VERSION),
+              app_branding::APP_VERSION);
+    for (const QString& path : left) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFile::exists(under_way));
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "core/errors.h"
+#include "core/storage_errors.h"
+#include "support.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 
 #include <gtest/gtest.h>
 #include <QWidget>
+
+#include <sqlite3.h>
 
 TEST(SlotGuard, RefusalBecomesWarningOtherErrorsCritical) {
     ui::ScriptedPrompts prompts;
@@ -37,4 +41,26 @@ TEST(ScriptedPrompts, AnswersInOrderThenDefaults) {
     EXPECT_EQ(ui::prompts().text(nullptr, "Nhập", "Lý do:"), std::nullopt);
     EXPECT_EQ(prompts.count("question"), 2);
     EXPECT_EQ(prompts.asked.size(), 5u);
+}
+
+// A save on a full disk reaches the user in Vietnamese, naming the data file
+// and what to do, with the engine's own text last.
+using testing_support::DbTest;
+
+TEST_F(DbTest, GuardedSaveOnAFullDiskSaysWhatToDo) {
+    ui::ScriptedPrompts prompts;
+    const qint64 pages = db::scalar(conn, "PRAGMA page_count").toLongLong();
+    db::exec_script(conn, QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 1));
+    EXPECT_FALSE(ui::guard(nullptr, "Không thể lưu", [&] {
+        db::in_transaction(conn, [&] {
+            for (int i = 0; i < 50; ++i)
+                db::exec(conn, "INSERT INTO settings (key, value) VALUES (?, ?)",
+                         {QStringLiteral("k%1").arg(i), QString(4000, QLatin1Char('x'))});
+        });
+    }));
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->kind, "critical");
+    EXPECT_EQ(prompts.last()->title, "Không thể lưu");
+    EXPECT_EQ(prompts.last()->text,
+              *storage_errors::engine_message(SQLITE_FULL, db::db_path(), "database or disk is full"));
 }

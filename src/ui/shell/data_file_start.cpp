@@ -1,0 +1,69 @@
+#include "ui/shell/data_file_start.h"
+
+#include "core/app_branding.h"
+#include "core/backup_restore.h"
+#include "core/data_file_check.h"
+#include "core/db.h"
+#include "core/session.h"
+#include "core/storage_errors.h"
+#include "ui/widgets/prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ui {
+
+bool check_data_file_at_start(const QString& db_path, const QString& version, const QStringList& backup_folders) {
+    using data_file_check::Problem;
+    const data_file_check::Finding finding = data_file_check::inspect(db_path, version);
+    if (finding.problem == Problem::none) return true;
+    if (finding.problem == Problem::unreadable || finding.problem == Problem::newer_version) {
+        prompts().critical(nullptr, app_branding::APP_NAME, finding.message);
+        return false;
+    }
+    return offer_newest_backup(db_path, finding.message, backup_folders, finding.problem == Problem::empty);
+}
+
+bool offer_newest_backup(const QString& db_path, const QString& problem, const QStringList& backup_folders,
+                         bool may_begin_afresh) {
+    const QString title = app_branding::APP_NAME;
+    const std::optional<QString> backup = data_file_check::newest_backup(backup_folders);
+    const QString searched = backup_folders.isEmpty() ? QString() : QDir::toNativeSeparators(backup_folders.first());
+    if (!backup) {
+        if (!may_begin_afresh) {
+            prompts().critical(nullptr, title, problem + MSG_NO_BACKUP.arg(searched));
+            return false;
+        }
+        const int chosen =
+            prompts().choose(nullptr, title, problem + MSG_NO_BACKUP.arg(searched) + MSG_EMPTY_FIRST_START,
+                             {{START_EMPTY_BUTTON, ChoiceRole::action}, {START_QUIT_BUTTON, ChoiceRole::no}}, 1);
+        return chosen == 0;
+    }
+
+    const QString written = QFileInfo(*backup).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    const QString kept_in = QDir::toNativeSeparators(
+        QDir(backup_restore::DEFAULT_AUTO_BACKUP_DIR()).filePath(QString::fromLatin1(backup_restore::SAFETY_SUBDIR)));
+    const int chosen = prompts().choose(
+        nullptr, title, problem + MSG_OFFER_BACKUP.arg(QDir::toNativeSeparators(*backup), written, kept_in),
+        {{START_RESTORE_BUTTON, ChoiceRole::action}, {START_QUIT_BUTTON, ChoiceRole::no}}, 1);
+    if (chosen != 0) return false;
+
+    // The program's own work before any login: the broken file has no users.
+    session::SystemScope system;
+    try {
+        std::unique_ptr<db::Connection> broken = db::get_connection(db_path);
+        // The user has chosen already: the raw copy of a damaged file is kept
+        // and the restore goes on.
+        const std::optional<QString> kept =
+            backup_restore::restore_database(broken, *backup, [](const QString&) { return true; });
+        prompts().information(nullptr, title,
+                              MSG_RESTORED_AT_START.arg(QDir::toNativeSeparators(*backup),
+                                                        QDir::toNativeSeparators(kept.value_or(QString()))));
+        return true;
+    } catch (const std::exception& e) {
+        prompts().critical(nullptr, title, storage_errors::describe(e, db_path));
+        return false;
+    }
+}
+
+}  // namespace ui

@@ -1,0 +1,184 @@
+// The start-up's look at the data file: a file that is empty, no database or
+// damaged is never replaced without a word, the newest backup is offered;
+// a file of a newer version is not opened.
+#include "core/backup_restore.h"
+#include "core/data_file_check.h"
+#include "core/storage_errors.h"
+#include "support.h"
+#include "ui/shell/data_file_start.h"
+#include "ui/widgets/prompts.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <chrono>
+#include <filesystem>
+
+using testing_support::DbTest;
+namespace br = backup_restore;
+namespace fs = std::filesystem;
+
+namespace {
+
+QByteArray file_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void overwrite(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class DataFileStartTest : public DbTest {
+protected:
+    // Two backups in the backup folder, the newer one holding "KH02".
+    void make_backups() {
+        add_partner("KH01");
+        app_clock::set_now(QDateTime(QDate(2025, 1, 30), QTime(8, 0)));
+        older = br::backup_database(conn, br::DEFAULT_AUTO_BACKUP_DIR());
+        fs::last_write_time(older.toStdString(), fs::file_time_type::clock::now() - std::chrono::hours(24));
+        add_partner("KH02");
+        app_clock::set_now(QDateTime(QDate(2025, 1, 31), QTime(8, 0)));
+        newest = br::backup_database(conn, br::DEFAULT_AUTO_BACKUP_DIR());
+    }
+    void add_partner(const QString& code) {
+        db::in_transaction(conn, [&] {
+            db::exec(conn, "INSERT INTO partners (code, name) VALUES (?, ?)", {code, code});
+        });
+    }
+    bool check() { return ui::check_data_file_at_start(db::db_path(), "1.2.19", folders()); }
+    static QStringList folders() {
+        return {br::DEFAULT_AUTO_BACKUP_DIR(), QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("pre_restore_safety")};
+    }
+    QStringList partners_now() {
+        auto c = db::get_connection();
+        QStringList codes;
+        for (const db::Row& r : db::query(*c, "SELECT code FROM partners ORDER BY code")) codes << r.text("code");
+        return codes;
+    }
+
+    ui::ScriptedPrompts prompts;
+    QString older, newest;
+};
+
+TEST_F(DataFileStartTest, ASoundOrMissingFileGoesOnWithoutAWord) {
+    EXPECT_TRUE(check());
+    tmp.conn.reset();
+    ASSERT_TRUE(QFile::remove(db::db_path()));
+    EXPECT_TRUE(check());
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+// An empty file and one that is no database: the file is named, the newest
+// backup offered; quitting leaves the file as it is, restoring brings the
+// backup's vouchers back and keeps a copy of what was there.
+TEST_F(DataFileStartTest, ABrokenDataFileIsNeverReplacedUnaskedAndTheNewestBackupIsOffered) {
+    struct Case {
+        const char* label;
+        QByteArray content;
+        QString message;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), data_file_check::MSG_EMPTY},
+        {"not a database", QByteArray("Đây không phải cơ sở dữ liệu\n").repeated(200),
+         data_file_check::MSG_NOT_DATABASE},
+    };
+    make_backups();
+    tmp.conn.reset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        overwrite(db::db_path(), c.content);
+        prompts.clear();
+        prompts.answer(ui::START_QUIT_BUTTON);
+        EXPECT_FALSE(check());
+        ASSERT_EQ(prompts.count("choose"), 1);
+        const QString asked = prompts.last("choose")->text;
+        EXPECT_TRUE(asked.startsWith(c.message.arg(db::db_path()))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(newest)) << asked.toStdString();
+        EXPECT_EQ(file_bytes(db::db_path()), c.content);  // nothing replaced
+
+        prompts.answer(ui::START_RESTORE_BUTTON);
+        EXPECT_TRUE(check());
+        EXPECT_EQ(partners_now(), (QStringList{"KH01", "KH02"}));
+        EXPECT_TRUE(prompts.last("information")->text.startsWith(ui::MSG_RESTORED_AT_START.arg(newest, "").left(40)));
+        // What was there is kept in the safety folder.
+        EXPECT_FALSE(QDir(folders()[1]).entryList(QDir::Files).isEmpty());
+    }
+}
+
+TEST_F(DataFileStartTest, WithoutABackupABrokenFileIsToldAndOnlyAnEmptyOneMayBeginAfresh) {
+    tmp.conn.reset();
+    const QByteArray garbage("không phải cơ sở dữ liệu");
+    overwrite(db::db_path(), garbage);
+    EXPECT_FALSE(check());
+    EXPECT_EQ(prompts.count("choose"), 0);
+    EXPECT_TRUE(prompts.last("critical")->text.startsWith(data_file_check::MSG_NOT_DATABASE.arg(db::db_path())));
+    EXPECT_TRUE(prompts.last("critical")->text.contains(ui::MSG_NO_BACKUP.arg(folders()[0])));
+    EXPECT_EQ(file_bytes(db::db_path()), garbage);
+
+    overwrite(db::db_path(), QByteArray());
+    prompts.answer(ui::START_QUIT_BUTTON);
+    EXPECT_FALSE(check());
+    prompts.answer(ui::START_EMPTY_BUTTON);
+    EXPECT_TRUE(check());
+    EXPECT_TRUE(prompts.last("choose")->text.endsWith(ui::MSG_EMPTY_FIRST_START));
+    EXPECT_EQ(file_bytes(db::db_path()), QByteArray());  // the start-up makes the new company
+}
+
+// A file found damaged later in the start (a table's page overwritten, as a
+// disk fault would): the engine's failure is known as damage, and the same
+// offer restores the newest backup, keeping the damaged file's bytes.
+TEST_F(DataFileStartTest, AFileFoundDamagedLaterInTheStartIsOfferedTheNewestBackup) {
+    make_backups();
+    const qint64 page = db::scalar(conn, "SELECT rootpage FROM sqlite_master WHERE name = 'partners'").toLongLong();
+    const qint64 page_size = db::scalar(conn, "PRAGMA page_size").toLongLong();
+    tmp.conn.reset();
+    {
+        QFile f(db::db_path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek((page - 1) * page_size));
+        f.write(QByteArray(12, '\xff'));
+    }
+    const QByteArray damaged = file_bytes(db::db_path());
+    try {
+        auto c = db::get_connection();
+        db::query(*c, "SELECT * FROM partners");
+        FAIL() << "the damage was not seen";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(storage_errors::is_damaged_file(e)) << e.what();
+    }
+    EXPECT_FALSE(storage_errors::is_damaged_file(std::runtime_error("x")));
+
+    prompts.answer(ui::START_RESTORE_BUTTON);
+    EXPECT_TRUE(ui::offer_newest_backup(db::db_path(), "Tệp dữ liệu bị hỏng.", folders()));
+    EXPECT_TRUE(
+        prompts.last("choose")->text.startsWith("Tệp dữ liệu bị hỏng.\n\nBản sao lưu mới nhất tìm thấy:\n" + newest));
+    EXPECT_EQ(partners_now(), (QStringList{"KH01", "KH02"}));
+    const QStringList raw = QDir(folders()[1]).entryList({"ketoan_hong_*.db"}, QDir::Files);
+    ASSERT_EQ(raw.size(), 1);
+    EXPECT_EQ(file_bytes(QDir(folders()[1]).filePath(raw[0])), damaged);
+}
+
+// A file last opened by a newer version is not opened: nothing is written,
+// its stored version stays.
+TEST_F(DataFileStartTest, AFileOfANewerVersionIsNotOpened) {
+    struct Case {
+        const char* stored;
+        bool opens;
+    };
+    const Case cases[] = {{"99.0.0", false}, {"1.10.0", false}, {"1.2.19", true}, {"1.2.9", true}, {"1.2", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString(c.stored));
+        prompts.clear();
+        EXPECT_EQ(check(), c.opens);
+        if (c.opens) continue;
+        EXPECT_EQ(prompts.last("critical")->text,
+                  data_file_check::MSG_NEWER_VERSION.arg(db::db_path(), c.stored, "1.2.19"));
+        EXPECT_EQ(db::get_setting(conn, br::LAST_RUN_VERSION_KEY), QString(c.stored));
+    }
+}
+
+}  // namespace
