@@ -583,3 +583,28 @@ TEST_F(AuthTest, AccountChangesNeedAnAdministrator) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AuthTest, BlanksAloneAreNoPassword) {
+    const qint64 id = add_user("thuquy", "thuquy@congty.vn");
+    const QString message = "Mật khẩu không được chỉ gồm khoảng trắng.";
+    for (const QString& blanks :
+         {QString(6, u' '), QString(8, u'\t'), QString(6, QChar(0x3000)), QStringLiteral(" \t \n \u00a0 ")}) {
+        SCOPED_TRACE(blanks.toStdString());
+        EXPECT_EQ(message_of<RefusalError>([&] { auth::check_new_password(blanks); }), message);
+        EXPECT_EQ(message_of<RefusalError>([&] { auth::create_user(conn, "trong", blanks); }), message);
+        EXPECT_EQ(message_of<auth::AuthError>([&] { auth::set_password(conn, id, blanks); }), message);
+        EXPECT_EQ(message_of<auth::AuthError>([&] { auth::change_password(conn, id, "matkhau456", blanks); }), message);
+        const QString code = auth::generate_reset_code(conn, "thuquy").second;
+        EXPECT_EQ(message_of<auth::AuthError>([&] { auth::reset_password_with_code(conn, "thuquy", code, blanks); }),
+                  message);
+    }
+    EXPECT_FALSE(db::query_one(conn, "SELECT 1 FROM users WHERE username='trong'"));
+    EXPECT_NO_THROW(auth::authenticate(conn, "thuquy", "matkhau456"));
+    // Blanks inside or around a password are characters of it.
+    auth::set_password(conn, id, "  mk 1  ");
+    EXPECT_NO_THROW(auth::authenticate(conn, "thuquy", "  mk 1  "));
+}
+
+}  // namespace
