@@ -4,7 +4,9 @@
 #include "core/app_clock.h"
 #include "core/date_utils.h"
 #include "core/db_credentials.h"
+#include "core/export_files.h"
 #include "core/numtext.h"
+#include "core/private_files.h"
 #include "einvoice/einvoice_import.h"
 #include "einvoice/einvoice_render.h"
 #include "einvoice/gdt_portal.h"
@@ -26,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -179,8 +180,12 @@ void GdtInvoiceDownloadDialog::open_portal() {
             QStringLiteral("Không tìm thấy trình duyệt Chromium và trình điều khiển chromedriver trên "
                            "máy. Vui lòng cài đặt rồi thử lại."));
     if (!_profile.isValid()) throw RefusalError(QStringLiteral("Không tạo được thư mục tạm cho trình duyệt."));
-    if (!QDir().mkpath(download_dir))
+    // The invoices the browser saves there are the owner's alone (0700).
+    try {
+        private_files::make_private_dir(download_dir);
+    } catch (const std::exception&) {
         throw RefusalError(QStringLiteral("Không tạo được thư mục lưu file: ") + download_dir);
+    }
 
     if (!_watcher) {
         _watcher = new QFileSystemWatcher(this);
@@ -303,9 +308,11 @@ void GdtInvoiceDownloadDialog::view_file(int row) {
     if (shown) return;
     // The HTML copy opens where the PDF cannot.
     const QString html_path = path + QStringLiteral(".html");
-    QSaveFile out(html_path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(html.toUtf8()) < 0 || !out.commit())
+    try {
+        export_files::save_bytes(html_path, html.toUtf8());
+    } catch (const export_files::ExportWriteError&) {
         throw RefusalError(QStringLiteral("Không ghi được file: ") + html_path);
+    }
     if (!file_opener().open(html_path)) throw RefusalError(QStringLiteral("Không mở được file: ") + html_path);
 }
 
