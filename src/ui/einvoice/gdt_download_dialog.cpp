@@ -174,11 +174,9 @@ void GdtInvoiceDownloadDialog::open_portal() {
     if (!gdt_portal::allowed_portal_address(address))
         throw RefusalError(QStringLiteral("Địa chỉ trang hóa đơn điện tử không hợp lệ (cần https): ") + address);
     const auto browser = webdriver::find_program(webdriver::BROWSER_PROGRAMS);
-    const auto driver = webdriver::find_program(webdriver::DRIVER_PROGRAMS);
-    if (!browser || !driver)
+    if (!browser)
         throw RefusalError(
-            QStringLiteral("Không tìm thấy trình duyệt Chromium và trình điều khiển chromedriver trên "
-                           "máy. Vui lòng cài đặt rồi thử lại."));
+            QStringLiteral("Không tìm thấy trình duyệt Chromium trên máy. Vui lòng cài đặt rồi thử lại."));
     if (!_profile.isValid()) throw RefusalError(QStringLiteral("Không tạo được thư mục tạm cho trình duyệt."));
     // The invoices the browser saves there are the owner's alone (0700).
     try {
@@ -210,7 +208,6 @@ void GdtInvoiceDownloadDialog::open_portal() {
     }
     webdriver::Launch launch;
     launch.browser = *browser;
-    launch.driver = *driver;
     launch.profile_dir = _profile.path();
     launch.download_dir = QDir(download_dir).absolutePath();
     launch.headless = headless_browser;
