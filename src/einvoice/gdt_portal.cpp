@@ -114,8 +114,20 @@ void BrowserWorker::run() {
 void BrowserWorker::open_portal(const webdriver::Launch& launch, const QString& portal_url, const QString& username,
                                 const QString& password) {
     post([this, launch, portal_url, username, password](std::unique_ptr<webdriver::Session>& session) {
-        if (!session) session = std::make_unique<webdriver::Session>(launch);
-        session->navigate(portal_url);
+        // A browser whose window the user closed is started again.
+        if (session && !session->alive()) session.reset();
+        if (session) {
+            try {
+                session->navigate(portal_url);
+            } catch (const webdriver::BrowserError&) {
+                if (session->alive()) throw;  // the page's own failure
+                session.reset();
+            }
+        }
+        if (!session) {
+            session = std::make_unique<webdriver::Session>(launch);
+            session->navigate(portal_url);
+        }
         emit portal_opened();
         if (!username.isEmpty()) fill_login(*session, username, password);
     });

@@ -183,7 +183,15 @@ void Session::quit() {
     }
 }
 
-qint64 Session::browser_pid() const { return d_->browser.processId(); }
+bool Session::alive() const {
+    if (d_->fd < 0) return false;
+    // An ended browser has closed its end: the pair reads as ended.
+    pollfd ready{d_->fd, POLLIN, 0};
+    if (::poll(&ready, 1, 0) <= 0) return true;
+    if (ready.revents & (POLLHUP | POLLERR)) return false;
+    char byte = 0;
+    return ::recv(d_->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
+}
 
 QJsonObject Session::command(const QString& method, const QJsonObject& params, int timeout_ms, bool to_browser) {
     if (d_->fd < 0) throw BrowserError(BROKEN + QStringLiteral("."));

@@ -70,8 +70,9 @@ public:
     // Ends the browser (also done by the destructor).
     void quit();
 
-    // The browser's process id (0 once it has ended).
-    qint64 browser_pid() const;
+    // Whether the browser still runs and answers on the pair (the user may
+    // have closed its window).
+    bool alive() const;
 
 private:
     // Sends one command (to the page's session unless `to_browser`) and

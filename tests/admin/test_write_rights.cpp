@@ -6,7 +6,9 @@
 #include "admin/import_excel.h"
 #include "admin/sample_data.h"
 #include "assets/fixed_assets.h"
+#include "cash/bank_reconciliation.h"
 #include "cash/cash_count.h"
+#include "cash/cash_vouchers.h"
 #include "catalogs/accounts.h"
 #include "catalogs/contracts.h"
 #include "catalogs/items.h"
@@ -19,9 +21,12 @@
 #include "core/simple_dictionaries.h"
 #include "currency/forex.h"
 #include "ledger/attachments.h"
+#include "ledger/closing.h"
+#include "ledger/debt_offset.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
+#include "ledger/voucher_entry.h"
 #include "microbooks/dnssn.h"
 #include "payroll/attendance.h"
 #include "payroll/payroll.h"
@@ -68,6 +73,16 @@ protected:
                          .voucher_id;
         payroll::register_employee(conn, "NV01", "Nguyễn Văn A", "Kế toán", "Nhân viên", 10000000);
         employee_id = db::scalar(conn, "SELECT id FROM employees WHERE code='NV01'").toLongLong();
+        supplier_id = partners::save_partner(
+            conn, {"NCC01", "Công ty Cung", "supplier", std::nullopt, "", std::nullopt, std::nullopt, std::nullopt},
+            std::nullopt);
+        // The supplier is owed and owes: an offset has both sides.
+        voucher_approval::submit_or_post(conn, "PKT", "PKT003", "2024-03-05", QStringLiteral("Công nợ"), supplier_id,
+                                         {{"131", "511", 300000}, {"156", "331", 200000}}, QStringLiteral("admin"));
+        statement = tmp.path("sao_ke.csv");
+        QFile s(statement);
+        EXPECT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write("Ngày,Diễn giải,Số tiền\n05/03/2024,Thu tiền,1000000\n");
         source = tmp.path("hoa_don.pdf");
         QFile f(source);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -84,7 +99,39 @@ protected:
                  voucher_approval::submit_or_post(c, "PKT", "PKT002", day, QStringLiteral("Chi"), std::nullopt,
                                                   {{"642", "1111", 1000}}, QStringLiteral("admin"));
              }},
+            {"cash voucher",
+             [&c, day] {
+                 cash_vouchers::CashVoucher v;
+                 v.voucher_type = "PT";
+                 v.fixed_account = "1111";
+                 v.fixed_side = "debit";
+                 v.voucher_no = "PT001";
+                 v.voucher_date = day;
+                 v.counter_account = "131";
+                 v.amount = 500000;
+                 v.description = "Thu tiền";
+                 cash_vouchers::save_voucher(c, v, std::nullopt, QStringLiteral("admin"));
+             }},
+            {"voucher entry form",
+             [&c, day] {
+                 voucher_entry::SaveRequest r;
+                 r.voucher_type = "PKT";
+                 r.voucher_no = "PKT009";
+                 r.voucher_date = day;
+                 r.description = "Phân bổ";
+                 r.lines = {{"642", "242", 10000}};
+                 r.created_by = QStringLiteral("admin");
+                 voucher_entry::save_voucher(c, r);
+             }},
             {"delete a voucher", [&c, this] { db::delete_voucher(c, voucher_id); }},
+            {"bank statement", [&c, this] { bank_reconciliation::import_statement_file(c, "1121", statement); }},
+            {"closing voucher",
+             [&c] {
+                 closing::save_closing_voucher(c, "KC001", "2024-03-31", {{"911", "642", 150000, "Kết chuyển"}});
+             }},
+            {"income tax", [&c] { closing::post_cit(c, "2024-03-31", "CIT001", 10000); }},
+            {"debt offset",
+             [&c, this, day] { debt_offset::post_offset(c, day, "BT001", supplier_id, supplier_id, 100000); }},
             {"void a voucher",
              [&c, this, day] { general_ledger_extras::void_voucher(c, voucher_id, day, "HUY01", "Hủy"); }},
             {"account opening",
@@ -162,6 +209,8 @@ protected:
         EXPECT_GT(conn.getTotalChanges(), before) << "wrote nothing";
     }
 
+    QString statement;
+    qint64 supplier_id = 0;
     qint64 partner_id = 0, unused_partner_id = 0, goods_id = 0, material_id = 0, product_id = 0, voucher_id = 0,
            employee_id = 0;
     QString source;
@@ -255,7 +304,7 @@ TEST_F(WriteRightsTest, TheAdministratorsOperationsRefuseAUser) {
     EXPECT_TRUE(QDir(tmp.path("ho_so")).isEmpty());
     // The administrator makes them.
     tmp.login_as_role("admin");
-    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2024-03-01", "2024-03-31", tmp.path("ra.json")), 1);
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2024-03-01", "2024-03-31", tmp.path("ra.json")), 2);
     EXPECT_TRUE(
         QFileInfo::exists(audit_package::export_audit_package(conn, tmp.path("ho_so"), "2024-03-01", "2024-03-31")));
 }

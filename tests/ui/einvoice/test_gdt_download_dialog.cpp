@@ -35,6 +35,8 @@
 #include <optional>
 #include <vector>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace {
@@ -103,7 +105,7 @@ bool on_a_command_line(const QByteArray& text) {
     return false;
 }
 
-// The processes below `root`, its children's children included.
+// The running processes below `root`, its children's children included.
 std::vector<int> descendants_of(int root) {
     std::map<int, int> parent;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
@@ -114,7 +116,7 @@ std::vector<int> descendants_of(int root) {
         // "pid (name) state ppid ...": the name may hold blanks and brackets.
         const QByteArray line = stat.readAll();
         const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (after.size() > 1) parent[pid] = after[1].toInt();
+        if (after.size() > 1 && after[0] != "Z") parent[pid] = after[1].toInt();  // an ended one left unreaped is none
     }
     std::vector<int> found;
     for (const auto& [pid, up] : parent) {
@@ -386,6 +388,31 @@ TEST_F(GdtDownload, TheRememberBoxKeepsOrForgetsTheLogin) {
                                                {"ftp://127.0.0.1/", false},
                                                {"khong phai dia chi", false}})
         EXPECT_EQ(gdt_portal::allowed_portal_address(address), allowed) << address.toStdString();
+}
+
+TEST_F(GdtDownload, ABrowserClosedByTheUserIsStartedAgain) {
+    Portal portal;
+    ASSERT_NE(portal.port, 0);
+    db::set_setting(conn, gdt_portal::PORTAL_URL_SETTING, portal.address());
+    GdtInvoiceDownloadDialog g(conn);
+    g.headless_browser = true;
+    const QString opened = "Đã mở trang hóa đơn điện tử trong trình duyệt.";
+    auto open = [&] {
+        g.status_label->clear();
+        g.open_portal_btn->click();
+        return QTest::qWaitFor([&] { return g.status_label->text() == opened || prompts.count("warning") > 0; }, 90000);
+    };
+    ASSERT_TRUE(open());
+    ASSERT_EQ(prompts.count("warning"), 0u) << prompts.last()->text.toStdString();
+    // The user closes the browser: it ends as it does when its window is
+    // closed.
+    const std::vector<int> browser = descendants_of(::getpid());
+    ASSERT_FALSE(browser.empty());
+    for (int pid : browser) ::kill(pid, SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([] { return descendants_of(::getpid()).empty(); }, 30000));
+    ASSERT_TRUE(open());
+    EXPECT_EQ(prompts.count("warning"), 0u) << (prompts.last() ? prompts.last()->text.toStdString() : "");
+    EXPECT_FALSE(descendants_of(::getpid()).empty());
 }
 
 }  // namespace
