@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/export_files.h"
 #include "core/private_files.h"
+#include "core/session.h"
 #include "ledger/account_books.h"
 #include "reports/debt_reports.h"
 #include "tax/vat_report.h"
@@ -128,6 +129,7 @@ QByteArray guide_text(const QString& from_date, const QString& to_date, const QS
 
 QString export_audit_package(db::Connection& conn, const QString& dest_dir, const QString& from_date,
                              const QString& to_date) {
+    session::require_admin();
     require_day(from_date);
     require_day(to_date);
     const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));

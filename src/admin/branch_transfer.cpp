@@ -286,7 +286,9 @@ std::vector<Package> read_file(const QString& file_path) {
     const QString name = QFileInfo(file_path).fileName();
     try {
         QFile file(file_path);
-        if (!file.open(QIODevice::ReadOnly)) throw BranchFileError(QStringLiteral("Không mở được file %1.").arg(name));
+        const bounded_read::Opening opening = bounded_read::open_file(file);
+        if (opening.not_regular()) throw BranchFileError(bounded_read::not_regular_message(name));
+        if (!opening.opened()) throw BranchFileError(QStringLiteral("Không mở được file %1.").arg(name));
         if (file.size() > MAX_FILE_BYTES)
             bad_file(QStringLiteral("file lớn quá %1 MB.").arg(MAX_FILE_BYTES / (1024 * 1024)));
         const std::optional<QByteArray> read = bounded_read::read_at_most(file, MAX_FILE_BYTES);
@@ -399,6 +401,7 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
 // ================================================================ export
 
 ExportedFile export_document(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    session::require_admin();
     const db::Params range{from_date, to_date};
     // Each voucher's lines and moves, rendered as they are read, in id order.
     QHash<qint64, QByteArray> lines, moves;
@@ -464,6 +467,7 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
 }
 
 int export_vouchers(db::Connection& conn, const QString& from_date, const QString& to_date, const QString& file_path) {
+    session::require_admin();
     const ExportedFile file = export_document(conn, from_date, to_date);
     export_files::save_bytes(file_path, file.bytes);
     return file.count;

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/export_files.h"
 #include "core/numtext.h"
+#include "core/session.h"
 #include "core/storage_errors.h"
 #include "ledger/voucher_approval.h"
 
@@ -46,6 +47,7 @@ bool skipped(const SheetRow& row) {
 // transaction for the whole file; `write_row` throws to fail its row.
 ImportResult run_catalogue(db::Connection& conn, const QString& file_path,
                            const std::function<void(const SheetRow&)>& write_row) {
+    session::require_admin();
     const std::vector<SheetRow> rows = _read_rows(file_path);
     ImportResult result;
     db::Tx tx(conn);
@@ -274,6 +276,7 @@ ImportResult import_partners(db::Connection& conn, const QString& file_path) {
 // ================================================================ vouchers
 
 ImportResult import_vouchers(db::Connection& conn, const QString& file_path, const std::optional<QString>& created_by) {
+    session::require_admin();
     const std::vector<SheetRow> rows = _read_rows(file_path);
     ImportResult result;
     QHash<QString, size_t> group_of;  // type, number and date -> groups index

@@ -244,7 +244,10 @@ bool is_database_empty(db::Connection& conn) {
 
 bool was_prompted(db::Connection& conn) { return db::has_setting(conn, u8(PROMPTED_KEY)); }
 
-void mark_prompted(db::Connection& conn) { db::set_setting(conn, u8(PROMPTED_KEY), QStringLiteral("1")); }
+void mark_prompted(db::Connection& conn) {
+    const session::OwnWrite own;  // the offer is made once, whoever saw it
+    db::set_setting(conn, u8(PROMPTED_KEY), QStringLiteral("1"));
+}
 
 // ---------------------------------------------------------------- loading
 

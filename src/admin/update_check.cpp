@@ -3,6 +3,7 @@
 #include "core/app_clock.h"
 #include "core/http_request.h"
 #include "core/service_address.h"
+#include "core/session.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -225,10 +226,18 @@ std::optional<QString> _get(db::Connection& conn, const QString& key, const std:
 
 void _set(db::Connection& conn, const QString& key, const QString& value) { db::set_setting(conn, key, value); }
 
+namespace {
+// The check's own notes, kept whoever is logged in.
+void set_note(db::Connection& conn, const QString& key, const QString& value) {
+    const session::OwnWrite own;
+    _set(conn, key, value);
+}
+}  // namespace
+
 bool is_enabled(db::Connection& conn) { return _get(conn, KEY_ENABLED, QStringLiteral("1")) != QStringLiteral("0"); }
 
 void set_enabled(db::Connection& conn, bool enabled) {
-    _set(conn, KEY_ENABLED, enabled ? QStringLiteral("1") : QStringLiteral("0"));
+    set_note(conn, KEY_ENABLED, enabled ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 QString get_install_id(db::Connection& conn) {
@@ -236,7 +245,7 @@ QString get_install_id(db::Connection& conn) {
     const QString stored = _get(conn, KEY_INSTALL_ID).value_or(QString());
     if (!stored.isEmpty() && id_form.match(stored).hasMatch()) return stored;
     const QString id = QUuid::createUuid().toString(QUuid::Id128);
-    _set(conn, KEY_INSTALL_ID, id);
+    set_note(conn, KEY_INSTALL_ID, id);
     return id;
 }
 
@@ -246,11 +255,11 @@ bool ping_due(db::Connection& conn, const std::optional<QDate>& today) {
 }
 
 void mark_pinged(db::Connection& conn, const std::optional<QDate>& today) {
-    _set(conn, KEY_LAST_PING, today.value_or(app_clock::today()).toString(Qt::ISODate));
+    set_note(conn, KEY_LAST_PING, today.value_or(app_clock::today()).toString(Qt::ISODate));
 }
 
 bool already_notified(db::Connection& conn, const QString& version) { return _get(conn, KEY_NOTIFIED) == version; }
 
-void mark_notified(db::Connection& conn, const QString& version) { _set(conn, KEY_NOTIFIED, version); }
+void mark_notified(db::Connection& conn, const QString& version) { set_note(conn, KEY_NOTIFIED, version); }
 
 }  // namespace update_check

@@ -22,6 +22,7 @@ constexpr int KEY_BYTES = 32;
 const QString EXPIRY_FORMAT = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss");
 
 const QString MSG_SHORT_PASSWORD = QStringLiteral("Mật khẩu cần ít nhất %1 ký tự.").arg(MIN_PASSWORD_LENGTH);
+const QString MSG_BLANK_PASSWORD = QStringLiteral("Mật khẩu không được chỉ gồm khoảng trắng.");
 const QString MSG_BAD_LOGIN = QStringLiteral("Tên đăng nhập hoặc mật khẩu không đúng.");
 const QString MSG_ACCOUNT_NOT_FOUND = QStringLiteral("Không tìm thấy tài khoản hoặc email tương ứng.");
 const QString MSG_WRONG_CODE = QStringLiteral("Mã xác nhận không đúng.");
@@ -85,10 +86,26 @@ db::Row without_secrets(const db::Row& row) {
 
 QString now_text() { return app_clock::now().toString(EXPIRY_FORMAT); }
 
+// A reset code is stored as "<salt>$<PBKDF2 hash of the code>", never as
+// typed: a copy of the data file does not give the code away, and trying
+// every six-digit code against one costs days, not seconds, far beyond the
+// code's life.
+QString code_digest(const QString& code) {
+    const QString salt = random_salt();
+    return salt + QLatin1Char('$') + derive(code, salt);
+}
+
+bool code_matches(const QString& typed, const QString& stored) {
+    const qsizetype cut = stored.indexOf(QLatin1Char('$'));
+    if (cut <= 0) return false;  // a code of an older version, ended by the migration
+    return constant_time_equal(derive(typed, stored.left(cut)), stored.mid(cut + 1));
+}
+
 // Stores a new hash and salt for the account; the callers have checked the
 // right to change it.
 void store_password(db::Connection& conn, qint64 user_id, const QString& new_password) {
     if (is_password_too_short(new_password)) throw AuthError(MSG_SHORT_PASSWORD);
+    if (is_password_blank(new_password)) throw AuthError(MSG_BLANK_PASSWORD);
     const PasswordHash h = hash_password(new_password);
     db::Tx tx(conn);
     db::exec(conn, QStringLiteral("UPDATE users SET password_hash=?, salt=? WHERE id=?"), {h.hash, h.salt, user_id});
@@ -154,8 +171,11 @@ bool verify_password(const QString& password, const QString& password_hash, cons
 
 bool is_password_too_short(const QString& password) { return nfc(password).toUcs4().size() < MIN_PASSWORD_LENGTH; }
 
+bool is_password_blank(const QString& password) { return password.trimmed().isEmpty(); }
+
 void check_new_password(const QString& password) {
     if (is_password_too_short(password)) throw RefusalError(MSG_SHORT_PASSWORD);
+    if (is_password_blank(password)) throw RefusalError(MSG_BLANK_PASSWORD);
 }
 
 QString effective_role(const QString& stored_role) {
@@ -202,6 +222,9 @@ void create_user(db::Connection& conn, const QString& username, const QString& p
 void delete_user(db::Connection& conn, qint64 user_id) {
     session::require_admin();
     if (user_id == ROOT_ADMIN_ID) throw AuthError(QStringLiteral("Không thể xóa tài khoản quản trị viên gốc (admin)."));
+    // The session keeps the rights read at the login: the account in use
+    // cannot take them away from itself.
+    if (session::is_logged_in(user_id)) throw AuthError(QStringLiteral("Không thể xóa tài khoản đang đăng nhập."));
     db::Tx tx(conn);
     if (!db::query_one(conn, QStringLiteral("SELECT 1 FROM users WHERE id=?"), {user_id}))
         throw AuthError(QStringLiteral("Không tìm thấy tài khoản để xóa."));
@@ -217,6 +240,8 @@ void set_user_active(db::Connection& conn, qint64 user_id, bool active) {
     session::require_admin();
     if (!active && user_id == ROOT_ADMIN_ID)
         throw AuthError(QStringLiteral("Không thể khóa tài khoản quản trị viên gốc (admin)."));
+    if (!active && session::is_logged_in(user_id))
+        throw AuthError(QStringLiteral("Không thể khóa tài khoản đang đăng nhập."));
     db::Tx tx(conn);
     if (!db::query_one(conn, QStringLiteral("SELECT 1 FROM users WHERE id=?"), {user_id}))
         throw AuthError(QStringLiteral("Không tìm thấy tài khoản."));
@@ -244,6 +269,7 @@ db::Row authenticate(db::Connection& conn, const QString& username, const QStrin
 
 void change_password(db::Connection& conn, qint64 user_id, const QString& old_password, const QString& new_password) {
     session::require_own_account_or_admin(user_id);
+    const session::OwnWrite own;
     db::Tx tx(conn);
     const auto row = db::query_one(conn, QStringLiteral("SELECT password_hash, salt FROM users WHERE id=?"), {user_id});
     if (!row) throw AuthError(QStringLiteral("Không tìm thấy người dùng."));
@@ -256,6 +282,7 @@ void change_password(db::Connection& conn, qint64 user_id, const QString& old_pa
 
 void set_password(db::Connection& conn, qint64 user_id, const QString& new_password) {
     session::require_own_account_or_admin(user_id);
+    const session::OwnWrite own;
     store_password(conn, user_id, new_password);
 }
 
@@ -320,7 +347,7 @@ QString _generate_code(db::Connection& conn, const db::Row& user, const QString&
              {user.integer(QStringLiteral("id"))});
     db::exec(conn,
              QStringLiteral("INSERT INTO password_resets (user_id, code, purpose, expires_at) VALUES (?, ?, ?, ?)"),
-             {user.integer(QStringLiteral("id")), code, purpose, expires_at});
+             {user.integer(QStringLiteral("id")), code_digest(code), purpose, expires_at});
     tx.commit();
     return code;
 }
@@ -342,10 +369,17 @@ bool _record_wrong_code(db::Connection& conn, qint64 user_id, const QString& pur
 std::pair<db::Row, db::Row> _verify_code(db::Connection& conn, const QString& username_or_email, const QString& code,
                                          const QString& purpose) {
     db::Row user = _find_user_by_account(conn, username_or_email);
-    const auto row = db::query_one(conn,
-                                   QStringLiteral("SELECT * FROM password_resets WHERE user_id=? AND code=? "
-                                                  "AND purpose=? AND used=0 ORDER BY id DESC LIMIT 1"),
-                                   {user.integer(QStringLiteral("id")), code, purpose});
+    // A new code ends the older ones: there is one open code, or a few.
+    std::optional<db::Row> row;
+    for (const db::Row& open : db::query(conn,
+                                         QStringLiteral("SELECT * FROM password_resets WHERE user_id=? AND purpose=? "
+                                                        "AND used=0 ORDER BY id DESC LIMIT ?"),
+                                         {user.integer(QStringLiteral("id")), purpose, MAX_CODE_GUESSES})) {
+        if (code_matches(code, open.text(QStringLiteral("code")))) {
+            row = open;
+            break;
+        }
+    }
     if (!row) {
         const bool cancelled = _record_wrong_code(conn, user.integer(QStringLiteral("id")), purpose);
         throw AuthError(cancelled ? MSG_CODE_CANCELLED : MSG_WRONG_CODE);

@@ -60,8 +60,12 @@ QByteArray pbkdf2_hmac_sha256(const QByteArray& password, const QByteArray& salt
 // True for a password of fewer than MIN_PASSWORD_LENGTH characters (code
 // points, not bytes).
 bool is_password_too_short(const QString& password);
+// True for a password of blanks only: no password.
+bool is_password_blank(const QString& password);
 // Refuses (RefusalError "Mật khẩu cần ít nhất 6 ký tự.") a password of fewer
-// than MIN_PASSWORD_LENGTH characters (code points, not bytes).
+// than MIN_PASSWORD_LENGTH characters (code points, not bytes), then one of
+// blanks only ("Mật khẩu không được chỉ gồm khoảng trắng."); the setters of
+// passwords refuse both as well.
 void check_new_password(const QString& password);
 
 // The role an account acts with: its stored role when it is one of
@@ -86,15 +90,16 @@ struct NewUserOptions {
 void create_user(db::Connection& conn, const QString& username, const QString& password,
                  const NewUserOptions& options = {});
 
-// Refuses (AuthError) the root administrator (id 1), an id no account has and
+// Refuses (AuthError) the root administrator (id 1), the logged-in account
+// (its session keeps the rights read at the login), an id no account has and
 // the last active administrator (no one could administer the program
 // again); otherwise deletes the account's reset codes, then the account.
 void delete_user(db::Connection& conn, qint64 user_id);
 
 // Locks (`active` false: the account cannot log in) or unlocks the account.
 // An administrator's operation. Refuses (AuthError) locking the root
-// administrator (id 1) or the last active administrator, and an id no account
-// has.
+// administrator (id 1), the logged-in account or the last active
+// administrator, and an id no account has.
 void set_user_active(db::Connection& conn, qint64 user_id, bool active);
 
 // The account row with every column, its `role` read through effective_role.
@@ -136,11 +141,11 @@ inline constexpr int MAX_CODE_GUESSES = 5;
 // e-mail address. Refuses (AuthError) when there is none, or when the address
 // belongs to several accounts.
 db::Row _find_user_by_account(db::Connection& conn, const QString& username_or_email);
-// Issues and stores a six-digit code for the account, ending every other
-// open code of the account; refuses (AuthError) an account without e-mail
-// address.
+// Issues a six-digit code for the account and stores its salted hash (never
+// the code), ending every other open code of the account; refuses (AuthError)
+// an account without e-mail address.
 QString _generate_code(db::Connection& conn, const db::Row& user, const QString& purpose);
-// The account and its latest unused code row with exactly this code text;
+// The account and its latest unused code row whose hash is that of this code text;
 // refuses (AuthError) a wrong code and an expired one. A wrong code counts
 // one failed guess against the account's open codes of the purpose
 // (_record_wrong_code); nothing else is written.

@@ -1,5 +1,7 @@
 #include "core/backup_restore.h"
 
+#include "core/bounded_read.h"
+
 #include "core/app_clock.h"
 #include "core/errors.h"
 #include "core/export_files.h"
@@ -350,6 +352,9 @@ void _don_dep_ban_sao_luu_cu(const QString& dest_dir) {
 void validate_backup_file(const QString& path) {
     std::error_code ec;
     if (path.isEmpty() || !fs::exists(to_path(path), ec)) throw RefusalError(MSG_BACKUP_MISSING);
+    // The engine would wait for ever on a named pipe: only a regular file is opened.
+    if (bounded_read::check_file(path).not_regular())
+        throw RefusalError(bounded_read::not_regular_message(QFileInfo(path).fileName()));
     bool sound = false;
     try {
         SQLite::Database check(path.toStdString(), SQLite::OPEN_READONLY);
@@ -531,6 +536,7 @@ QString make_auto_backup(const QString& db_file, const AutoBackupJob& job, const
 }
 
 void record_auto_backup(db::Connection& conn, const AutoBackupJob& job) {
+    const session::OwnWrite own;  // the program's note, whoever is logged in
     db::set_setting(conn, QString::fromLatin1(AUTO_BACKUP_LAST_KEY), job.today.toString(Qt::ISODate));
 }
 

@@ -70,7 +70,9 @@ std::vector<QStringList> split(const QString& text, QChar delimiter) {
 std::vector<QStringList> read_file(const QString& path, std::optional<QChar> delimiter) {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw CsvError(QStringLiteral("Không mở được tệp %1.").arg(name));
+    const bounded_read::Opening opening = bounded_read::open_file(file);
+    if (opening.not_regular()) throw CsvError(bounded_read::not_regular_message(name));
+    if (!opening.opened()) throw CsvError(QStringLiteral("Không mở được tệp %1.").arg(name));
     const std::optional<QByteArray> bytes = bounded_read::read_at_most(file, MAX_FILE_BYTES);
     if (file.error() != QFileDevice::NoError) throw CsvError(QStringLiteral("Không đọc được tệp %1.").arg(name));
     if (!bytes)

@@ -401,6 +401,8 @@ Tx::Tx(Connection& conn) : conn_(conn) {
         savepoint_ = QStringLiteral("palvero_sp_%1").arg(++savepoint_counter);
         conn_.exec(("SAVEPOINT " + savepoint_).toStdString());
     } else {
+        // A write begins here, and only a session that may write begins one.
+        session::require_writer();
         refuse_moved_file(conn_);
         // A write transaction takes the write lock at once: a second writer
         // (another connection of this program) waits for it within the busy

@@ -477,6 +477,10 @@ void migrate(Connection& conn) {
     add_removal_links(conn);
 
     date_openings_before_their_year(conn);
+
+    // Reset codes of older versions were kept as typed: they are ended and
+    // their text cleared (a code lives 15 minutes; the user asks again).
+    exec(conn, QStringLiteral("UPDATE password_resets SET used=1, code='' WHERE instr(code, '$') = 0 AND code <> ''"));
 }
 
 // Journal amounts written before the rounding triggers existed may carry

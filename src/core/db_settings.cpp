@@ -43,6 +43,7 @@ int get_font_size(Connection& conn) { return read_int(conn, FONT_SIZE_KEY).value
 
 int set_font_size(Connection& conn, int size) {
     const int clamped = std::max(MIN_FONT_SIZE, std::min(MAX_FONT_SIZE, size));
+    const session::OwnWrite own;  // a screen setting: a viewer keeps his
     set_setting(conn, FONT_SIZE_KEY, QString::number(clamped));
     return clamped;
 }

@@ -63,6 +63,14 @@ QString write_error_message(const QString& path, const QString& reason) {
 void save_bytes(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) throw ExportWriteError(write_error_message(path, file.errorString()));
+    // The books are for their owner alone, whatever the umask or the mode of
+    // a file replaced: the new file is made private before a byte is written
+    // (while open, the mode is that of the new file, not yet in place).
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw ExportWriteError(write_error_message(path, reason));
+    }
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();

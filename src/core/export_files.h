@@ -52,7 +52,9 @@ QString safe_file_name(const QString& name);
 
 // Writes `bytes` to `path` all at once: into a temporary file beside it that
 // then replaces the target, so a failed write leaves an existing file as it
-// was. Throws ExportWriteError naming the path on failure.
+// was. The file is private to its owner (0600), whatever the umask and the
+// mode of a file it replaces. Throws ExportWriteError naming the path on
+// failure.
 void save_bytes(const QString& path, const QByteArray& bytes);
 
 // Reads a finished file from the temporary folder and saves it to `path`

@@ -1,5 +1,7 @@
 #include "core/private_files.h"
 
+#include "core/bounded_read.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -113,11 +115,11 @@ bool write_all(int fd, const void* data, size_t n) {
 }
 
 bool copy_to_new_private_file(const QString& from, const QString& to) {
-    Fd source{::open(native(from).constData(), O_RDONLY | O_CLOEXEC)};
-    if (source.fd < 0) fail("open", from, errno);
+    // Never waits on a named pipe or a device: only a regular file opens.
+    Fd source{bounded_read::open_regular_fd(from)};
+    if (source.fd < 0) fail(errno == EINVAL || errno == EISDIR ? "copy" : "open", from, errno);
     struct stat st {};
     if (::fstat(source.fd, &st) != 0) fail("stat", from, errno);
-    if (!S_ISREG(st.st_mode)) fail("copy", from, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
 
     const QByteArray target_name = native(to);
     Fd target{::open(target_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, PRIVATE_FILE_MODE)};

@@ -23,6 +23,8 @@ std::optional<db::Row> user();
 // The role of the logged-in user; the empty text when nobody is logged in.
 QString role();
 QString username();
+// True when `user_id` is the logged-in account.
+bool is_logged_in(qint64 user_id);
 
 // Refuses (RefusalError carrying `message`) unless a SystemScope is active or
 // the logged-in user's role is one of `roles`.
@@ -37,6 +39,16 @@ void require_admin();
 // administrator: what a user may change of an account is its own.
 void require_own_account_or_admin(qint64 user_id);
 
+// Refuses (RefusalError NO_RIGHT_MESSAGE) a write under the session of an
+// account that only reads (a "viewer", or any role that is neither "admin" nor
+// "user"), unless a SystemScope or an OwnWrite is active. Nobody logged in
+// (start-up, the login, the reset of a password by code) is not refused. The
+// transaction guard calls it as each write transaction begins, so that no
+// writer of the logic stores anything for a viewer, whatever screen calls it.
+void require_writer();
+// Whether require_writer() would let a write through.
+bool may_write();
+
 // The message for a caller without the right.
 inline const QString NO_RIGHT_MESSAGE = QStringLiteral("Tài khoản của bạn không có quyền thực hiện thao tác này.");
 
@@ -46,6 +58,20 @@ public:
     ~SystemScope();
     SystemScope(const SystemScope&) = delete;
     SystemScope& operator=(const SystemScope&) = delete;
+};
+
+// The writes a viewer makes of his own, each holding an OwnWrite around its
+// transaction: his password (auth::change_password, auth::set_password under
+// their own check), his screen settings (db::set_font_size, the size of the
+// screens' dialog), and what the program notes for itself on his behalf (the
+// date of the last automatic backup, the update check's notes, the one-time
+// offer of sample data having been made). Nothing else.
+class OwnWrite {
+public:
+    OwnWrite();
+    ~OwnWrite();
+    OwnWrite(const OwnWrite&) = delete;
+    OwnWrite& operator=(const OwnWrite&) = delete;
 };
 
 }  // namespace session

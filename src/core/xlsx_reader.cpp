@@ -1,6 +1,7 @@
 // Reading XLSX workbooks: sheets of typed cell values.
 #include "core/xlsx_reader.h"
 
+#include "core/bounded_read.h"
 #include "core/numtext.h"
 #include "core/zip_archive.h"
 
@@ -564,8 +565,8 @@ Workbook::Workbook(const QString& path) : impl_(std::make_unique<Impl>()) {
     impl_->path = path;
     const QFileInfo info(path);
     if (!info.exists()) throw XlsxError(QStringLiteral("không tìm thấy file ") + path + QStringLiteral("."));
-    if (!info.isFile() || !info.isReadable())
-        throw XlsxError(QStringLiteral("không mở được file ") + path + QStringLiteral("."));
+    if (!info.isFile()) throw XlsxError(bounded_read::not_regular_message(path));
+    if (!info.isReadable()) throw XlsxError(QStringLiteral("không mở được file ") + path + QStringLiteral("."));
     try {
         impl_->zip = std::make_unique<zip_archive::Reader>(path);
     } catch (const zip_archive::ZipError& e) {

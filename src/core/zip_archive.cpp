@@ -1,10 +1,16 @@
 // Reading the members of a ZIP archive under a size cap.
 #include "core/zip_archive.h"
 
+#include "core/bounded_read.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <zip.h>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace zip_archive {
 
@@ -62,8 +68,18 @@ struct Reader::Archive {
 
 Reader::Reader(const QString& path) : archive_(std::make_unique<Archive>()) {
     int code = 0;
-    archive_->zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
-    if (!archive_->zip) throw ZipError(error_text(code, QFileInfo::exists(path)));
+    // Opened as every outside file is: a pipe or a device is refused at once.
+    const int fd = bounded_read::open_regular_fd(path);
+    if (fd < 0) {
+        if (errno == EINVAL || errno == EISDIR || errno == ENXIO)
+            throw ZipError(bounded_read::not_regular_message(QFileInfo(path).fileName()));
+        throw ZipError(error_text(errno == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN, QFileInfo::exists(path)));
+    }
+    archive_->zip = zip_fdopen(fd, 0, &code);  // the archive owns the descriptor from now on
+    if (!archive_->zip) {
+        ::close(fd);
+        throw ZipError(error_text(code, true));
+    }
     const zip_int64_t count = zip_get_num_entries(archive_->zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(archive_->zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);

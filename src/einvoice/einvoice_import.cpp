@@ -58,6 +58,15 @@ QString file_error_text(const QString& path, const QString& reason) {
     return QStringLiteral("Không mở được file: ") + path + QStringLiteral(" (") + reason + QStringLiteral(")");
 }
 
+// Opens the chosen file for reading: InvoiceFileError naming it when it
+// cannot be opened or is no regular file.
+void open_input(QFile& file) {
+    const bounded_read::Opening opening = bounded_read::open_file(file);
+    if (opening.not_regular())
+        throw InvoiceFileError(bounded_read::not_regular_message(QFileInfo(file.fileName()).fileName()));
+    if (!opening.opened()) throw InvoiceFileError(file_error_text(file.fileName(), opening.reason));
+}
+
 // The text shown for a figure's place: at most 40 characters of a name.
 QString elided(const QString& text) {
     constexpr qsizetype shown = 40;
@@ -307,7 +316,7 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
 
 ParsedInvoice parse_invoice_xml(const QString& file_path) {
     QFile file(file_path);
-    if (!file.open(QIODevice::ReadOnly)) throw InvoiceFileError(file_error_text(file_path, file.errorString()));
+    open_input(file);
     const QString name = QFileInfo(file_path).fileName();
     // Read under the cap whatever the file claims to be (a pipe has no size).
     std::optional<QByteArray> data = bounded_read::read_at_most(file, FILE_SIZE_LIMIT);
@@ -322,7 +331,7 @@ ParsedInvoice parse_invoice_xml(const QString& file_path) {
 ParsedInvoice parse_invoice_zip(const QString& file_path) {
     {
         QFile probe(file_path);
-        if (!probe.open(QIODevice::ReadOnly)) throw InvoiceFileError(file_error_text(file_path, probe.errorString()));
+        open_input(probe);
     }
     std::optional<zip_archive::Reader> archive;
     try {
@@ -510,6 +519,10 @@ QStringList _read_pdf_pages(const QString& file_path, int seconds) {
 }
 
 ParsedInvoice parse_invoice_pdf(const QString& file_path) {
+    // The reader process opens the file itself; what is no regular file is
+    // refused here first, naming it.
+    if (bounded_read::check_file(file_path).not_regular())
+        throw InvoiceFileError(bounded_read::not_regular_message(QFileInfo(file_path).fileName()));
     const QFileInfo info(file_path);
     if (info.size() > FILE_SIZE_LIMIT) throw EInvoiceParseError(too_large_text(info.fileName()));
     const QStringList pages = _read_pdf_pages(file_path, PDF_READ_SECONDS);

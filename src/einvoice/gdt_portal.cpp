@@ -15,12 +15,16 @@ namespace gdt_portal {
 
 namespace {
 
-// The visible password field, the visible text field before it (the user
-// name) and the first after it (the captcha), as element references or null.
-const char* const LOGIN_FIELDS_SCRIPT = R"JS(
+// The login form's fields: the visible password field, the visible text
+// field before it (the user name) and the first after it (the captcha).
+// With "probe" it tells whether the password field shows; with "user",
+// "password" or "next" it gives that field the cursor, emptied when
+// `arguments[1]` is true, and tells whether the page has it.
+const char* const LOGIN_FIELD_SCRIPT = R"JS(
 const visible = e => !!(e.offsetWidth || e.offsetHeight || e.getClientRects().length);
 const password = Array.from(document.querySelectorAll('input[type=password]')).find(visible);
-if (!password) return null;
+if (!password) return false;
+if (arguments[0] === 'probe') return true;
 const scope = password.form || document;
 const texts = ['', 'text', 'email', 'tel', 'number'];
 const fields = Array.from(scope.querySelectorAll('input'))
@@ -30,7 +34,14 @@ for (const e of fields) {
     if (e.compareDocumentPosition(password) & Node.DOCUMENT_POSITION_FOLLOWING) user = e;
     else if (!next) next = e;
 }
-return [user, password, next];
+const field = {user, password, next}[arguments[0]];
+if (!field) return false;
+field.focus();
+if (arguments[1]) {
+    field.value = '';
+    field.dispatchEvent(new Event('input', {bubbles: true}));
+}
+return document.activeElement === field;
 )JS";
 
 }  // namespace
@@ -103,41 +114,52 @@ void BrowserWorker::run() {
 void BrowserWorker::open_portal(const webdriver::Launch& launch, const QString& portal_url, const QString& username,
                                 const QString& password) {
     post([this, launch, portal_url, username, password](std::unique_ptr<webdriver::Session>& session) {
-        if (!session) session = std::make_unique<webdriver::Session>(launch);
-        session->navigate(portal_url);
+        // A browser whose window the user closed is started again.
+        if (session && !session->alive()) session.reset();
+        if (session) {
+            try {
+                session->navigate(portal_url);
+            } catch (const webdriver::BrowserError&) {
+                if (session->alive()) throw;  // the page's own failure
+                session.reset();
+            }
+        }
+        if (!session) {
+            session = std::make_unique<webdriver::Session>(launch);
+            session->navigate(portal_url);
+        }
         emit portal_opened();
         if (!username.isEmpty()) fill_login(*session, username, password);
     });
 }
 
 void BrowserWorker::fill_login(webdriver::Session& session, const QString& username, const QString& password) {
+    const QString script = QString::fromUtf8(LOGIN_FIELD_SCRIPT);
+    auto field = [&](const char* which, bool emptied) {
+        return session.execute(script, QJsonArray{QLatin1String(which), emptied}).toBool();
+    };
     QDeadlineTimer deadline(LOGIN_FORM_WAIT_MS);
-    QJsonArray fields;
     for (;;) {
+        bool shown = false;
         try {
-            fields = session.execute(QString::fromUtf8(LOGIN_FIELDS_SCRIPT)).toArray();
+            shown = field("probe", false);
         } catch (const webdriver::BrowserError&) {
-            fields = {};  // the page may be changing; look again
+            // the page may be changing; look again
         }
-        if (fields.size() == 3 && !webdriver::Session::element_of(fields.at(1)).isEmpty()) break;
+        if (shown) break;
         if (deadline.hasExpired())
             throw webdriver::BrowserError(
                 QStringLiteral("Không tìm thấy ô đăng nhập trên trang. Vui lòng tự nhập tên đăng nhập và mật khẩu "
                                "trong trình duyệt."));
         if (!pause(250)) return;
     }
-    const QString user_field = webdriver::Session::element_of(fields.at(0));
-    const QString password_field = webdriver::Session::element_of(fields.at(1));
-    const QString next_field = webdriver::Session::element_of(fields.at(2));
-    if (!user_field.isEmpty()) {
-        session.clear(user_field);
-        session.send_keys(user_field, username);
-    }
-    session.clear(password_field);
-    session.send_keys(password_field, password);
-    if (!next_field.isEmpty())
-        session.execute(QStringLiteral("arguments[0].focus();"),
-                        QJsonArray{webdriver::Session::element_arg(next_field)});
+    // Each text goes into its field only while that field has the cursor.
+    if (field("user", true)) session.insert_text(username);
+    if (!field("password", true))
+        throw webdriver::BrowserError(
+            QStringLiteral("Ô mật khẩu trên trang đã thay đổi. Vui lòng tự nhập mật khẩu trong trình duyệt."));
+    session.insert_text(password);
+    field("next", false);
     emit login_filled();
 }
 

@@ -6,8 +6,8 @@
 // into a folder of the data folder that the review of the download dialog
 // reads. BrowserWorker owns the browser alone, on a thread of its own that
 // never touches the database: it takes its jobs through a queue, drives the
-// browser through WebDriver on loopback and reports through its signals.
-// Stopping it ends the browser and its driver.
+// browser over the pipe of webdriver::Session (which no other account can
+// reach) and reports through its signals. Stopping it ends the browser.
 
 #include "einvoice/webdriver.h"
 
@@ -57,7 +57,7 @@ public:
     void open_portal(const webdriver::Launch& launch, const QString& portal_url, const QString& username,
                      const QString& password);
 
-    // Ends the browser and its driver and waits for the thread; pending jobs
+    // Ends the browser and waits for the thread; pending jobs
     // are dropped. The worker takes no job afterwards.
     void stop();
 

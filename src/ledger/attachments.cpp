@@ -3,6 +3,7 @@
 
 #include "core/app_branding.h"
 #include "core/app_clock.h"
+#include "core/bounded_read.h"
 #include "core/errors.h"
 #include "core/private_files.h"
 
@@ -111,6 +112,8 @@ QString attach_file(db::Connection& conn, qint64 voucher_id, const QString& sour
                     const std::optional<QString>& uploaded_by) {
     if (source_path.isEmpty() || !QFileInfo::exists(source_path))
         throw RefusalError(QStringLiteral("File không tồn tại."));
+    if (bounded_read::check_file(source_path).not_regular())
+        throw RefusalError(bounded_read::not_regular_message(source_file_name(source_path)));
     if (!db::query_one(conn, QStringLiteral("SELECT id FROM vouchers WHERE id=?"), {voucher_id}))
         throw RefusalError(QStringLiteral("Không tìm thấy chứng từ."));
 

@@ -373,8 +373,11 @@ TEST_F(AuthTest, ResetCodeExpiresAfterFifteenMinutesToTheSecond) {
     const auto [user, code] = auth::generate_reset_code(conn, "thukho");
     EXPECT_EQ(user.text("username"), "thukho");
     EXPECT_TRUE(QRegularExpression("^[0-9]{6}$").match(code).hasMatch()) << code.toStdString();
-    const auto row = db::query_one(conn, "SELECT * FROM password_resets WHERE code=?", {code});
+    const auto row = db::query_one(conn, "SELECT * FROM password_resets ORDER BY id DESC LIMIT 1");
     ASSERT_TRUE(row);
+    // Kept as a salted hash: the stored text never holds the code.
+    EXPECT_FALSE(row->text("code").contains(code)) << row->text("code").toStdString();
+    EXPECT_GT(row->text("code").size(), 64);
     EXPECT_EQ(row->text("expires_at"), "2026-03-31T10:15:05");
     EXPECT_EQ(row->text("purpose"), "password_reset");
     EXPECT_EQ(row->integer("used"), 0);
@@ -388,7 +391,7 @@ TEST_F(AuthTest, ResetCodeExpiresAfterFifteenMinutesToTheSecond) {
         SCOPED_TRACE(c.at.toString("HH:mm:ss.zzz").toStdString());
         app_clock::set_now(QDateTime(QDate(2026, 3, 31), c.at));
         if (c.accepted)
-            EXPECT_EQ(auth::verify_reset_code(conn, "thukho", code).second.text("code"), code);
+            EXPECT_EQ(auth::verify_reset_code(conn, "thukho", code).second.integer("id"), row->integer("id"));
         else
             EXPECT_EQ(message_of<auth::AuthError>([&] { auth::verify_reset_code(conn, "thukho", code); }),
                       "Mã xác nhận đã hết hạn, vui lòng yêu cầu mã mới.");
@@ -497,18 +500,21 @@ TEST_F(AuthTest, CodeMatchesAsExactTextForItsOwnAccountOnly) {
     const qint64 a = add_user("a", "a@congty.vn");
     const qint64 b = add_user("b", "b@congty.vn");
     app_clock::set_now(QDateTime(QDate(2026, 3, 31), QTime(10, 0, 0)));
-    for (qint64 id : {a, b})
-        db::exec(conn, "INSERT INTO password_resets (user_id, code, expires_at) VALUES (?, '012345', ?)",
-                 {id, "2026-03-31T10:15:00"});
-    EXPECT_NO_THROW(auth::verify_reset_code(conn, "a", "012345"));
-    EXPECT_EQ(message_of<auth::AuthError>([&] { auth::verify_reset_code(conn, "a", "12345"); }),
-              "Mã xác nhận không đúng.");
+    const QString code_a = auth::generate_reset_code(conn, "a").second;
+    QString code_b = auth::generate_reset_code(conn, "b").second;
+    while (code_b == code_a) code_b = auth::generate_reset_code(conn, "b").second;
+    EXPECT_NO_THROW(auth::verify_reset_code(conn, "a", code_a));
+    // The exact text: a code without a digit, or with a blank, is another.
+    for (const QString& typed : {code_a.mid(1), code_a + QStringLiteral(" "), QStringLiteral(" ") + code_a})
+        EXPECT_EQ(message_of<auth::AuthError>([&] { auth::verify_reset_code(conn, "a", typed); }),
+                  "Mã xác nhận không đúng.")
+            << typed.toStdString();
 
     // b's code does not open a.
-    db::exec(conn, "DELETE FROM password_resets WHERE user_id=?", {a});
-    EXPECT_EQ(message_of<auth::AuthError>([&] { auth::verify_reset_code(conn, "a", "012345"); }),
+    EXPECT_EQ(message_of<auth::AuthError>([&] { auth::verify_reset_code(conn, "a", code_b); }),
               "Mã xác nhận không đúng.");
-    EXPECT_EQ(auth::verify_reset_code(conn, "b@congty.vn", "012345").first.integer("id"), b);
+    EXPECT_EQ(auth::verify_reset_code(conn, "b@congty.vn", code_b).first.integer("id"), b);
+    (void)a;
 }
 
 TEST_F(AuthTest, FindingTheAccountForAReset) {
@@ -548,7 +554,7 @@ TEST_F(AuthTest, PurposeSetsTheValidity) {
     app_clock::set_now(QDateTime(QDate(2026, 12, 31), QTime(23, 50, 0)));
     const QString code = auth::_generate_code(conn, user, "xac_minh_khac");
     // Not listed: the default 15 minutes, across the end of the year.
-    EXPECT_EQ(db::scalar(conn, "SELECT expires_at FROM password_resets WHERE code=?", {code}).toString(),
+    EXPECT_EQ(db::scalar(conn, "SELECT expires_at FROM password_resets ORDER BY id DESC LIMIT 1").toString(),
               "2027-01-01T00:05:00");
     // A code is good only for its own purpose.
     EXPECT_THROW(auth::verify_reset_code(conn, "a", code), auth::AuthError);
@@ -574,6 +580,31 @@ TEST_F(AuthTest, AccountChangesNeedAnAdministrator) {
     tmp.login_as_role("admin");
     auth::create_user(conn, "ketoan2", "matkhau456");
     EXPECT_TRUE(db::query_one(conn, "SELECT 1 FROM users WHERE username='ketoan2'"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AuthTest, BlanksAloneAreNoPassword) {
+    const qint64 id = add_user("thuquy", "thuquy@congty.vn");
+    const QString message = "Mật khẩu không được chỉ gồm khoảng trắng.";
+    for (const QString& blanks :
+         {QString(6, u' '), QString(8, u'\t'), QString(6, QChar(0x3000)), QStringLiteral(" \t \n \u00a0 ")}) {
+        SCOPED_TRACE(blanks.toStdString());
+        EXPECT_EQ(message_of<RefusalError>([&] { auth::check_new_password(blanks); }), message);
+        EXPECT_EQ(message_of<RefusalError>([&] { auth::create_user(conn, "trong", blanks); }), message);
+        EXPECT_EQ(message_of<auth::AuthError>([&] { auth::set_password(conn, id, blanks); }), message);
+        EXPECT_EQ(message_of<auth::AuthError>([&] { auth::change_password(conn, id, "matkhau456", blanks); }), message);
+        const QString code = auth::generate_reset_code(conn, "thuquy").second;
+        EXPECT_EQ(message_of<auth::AuthError>([&] { auth::reset_password_with_code(conn, "thuquy", code, blanks); }),
+                  message);
+    }
+    EXPECT_FALSE(db::query_one(conn, "SELECT 1 FROM users WHERE username='trong'"));
+    EXPECT_NO_THROW(auth::authenticate(conn, "thuquy", "matkhau456"));
+    // Blanks inside or around a password are characters of it.
+    auth::set_password(conn, id, "  mk 1  ");
+    EXPECT_NO_THROW(auth::authenticate(conn, "thuquy", "  mk 1  "));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "core/backup_restore.h"
+#include "core/bounded_read.h"
 #include "core/errors.h"
 #include "file_modes.h"
 #include "support.h"
@@ -186,7 +187,7 @@ TEST_F(BackupTest, ValidationRefusesWhatIsNotADatabaseOfTheProgram) {
         const char* name;
         QString expected;
     } cases[] = {
-        {"missing.db", br::MSG_BACKUP_MISSING},        {"folder", br::MSG_BACKUP_INVALID},
+        {"missing.db", br::MSG_BACKUP_MISSING},        {"folder", bounded_read::not_regular_message("folder")},
         {"empty.db", br::MSG_BACKUP_INVALID},          {"text.db", br::MSG_BACKUP_INVALID},
         {"no_vouchers.db", br::MSG_BACKUP_INVALID},    {"empty_tables.db", br::MSG_BACKUP_INVALID},
         {"ketoan.db", QStringLiteral("<no refusal>")},
@@ -500,8 +501,9 @@ TEST_F(BackupTest, OnlyTheAdministratorBacksUpRestoresAndChangesSettings) {
     }
 
     // The program's own copies run whatever the role.
-    tmp.login_as_role("viewer");
+    tmp.login_as_role("admin");
     db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, dir("auto"));
+    tmp.login_as_role("viewer");
     const br::AutoBackupResult r = br::run_auto_backup_if_due(conn);
     EXPECT_EQ(r.status, Status::Made) << r.error.toStdString();
     EXPECT_TRUE(QFileInfo::exists(r.path));

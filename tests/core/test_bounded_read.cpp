@@ -33,8 +33,9 @@ TEST(BoundedRead, ASourceThatClaimsNoSizeAndNeverEndsIsRefused) {
     QFile endless("/dev/zero");
     ASSERT_TRUE(endless.open(QIODevice::ReadOnly));
     EXPECT_FALSE(bounded_read::read_at_most(endless, 1 << 20).has_value());
+    // A reader of files refuses it before reading anything.
     EXPECT_EQ(testing_support::refusal_message([] { csv_reader::read_file("/dev/zero"); }),
-              "Tệp zero lớn quá 64 MB, không đọc được.");
+              "zero không phải là một file thông thường (có thể là thư mục, thiết bị hay đường ống), không đọc được.");
 }
 
 }  // namespace

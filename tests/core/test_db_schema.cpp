@@ -483,6 +483,8 @@ TEST_F(SchemaTest, OldDatabaseGainsTheMissingColumns) {
               QStringList({"department", "created_by", "approved_by", "approved_at"}));
 
     EXPECT_EQ(db::scalar(*old, "SELECT purpose FROM password_resets").toString(), "password_reset");
+    // A reset code kept as typed by an older version is ended and cleared.
+    EXPECT_EQ(db::scalar(*old, "SELECT code || '/' || used FROM password_resets").toString(), "/1");
     auto user = db::query_one(*old, "SELECT company_name, loai_hinh_don_vi FROM users WHERE username='cu'");
     ASSERT_TRUE(user);
     EXPECT_TRUE(user->is_null("company_name"));

@@ -1,4 +1,5 @@
 #include "core/app_clock.h"
+#include "core/bounded_read.h"
 #include "core/db.h"
 #include "core/errors.h"
 #include "file_modes.h"
@@ -143,17 +144,11 @@ TEST_F(AttachmentStoreTest, ACopyWhoseRecordCannotBeWrittenIsRemoved) {
     EXPECT_FALSE(db::in_open_transaction(conn));
 }
 
-TEST_F(AttachmentStoreTest, AFolderAsSourceFailsWithoutARecord) {
+TEST_F(AttachmentStoreTest, AFolderAsSourceIsRefusedWithoutARecord) {
     QDir().mkpath(tmp.path("scans/folder"));
-    bool failed_unexpectedly = false;
-    try {
-        attachments::attach_file(conn, voucher_id, tmp.path("scans/folder"), std::nullopt);
-    } catch (const RefusalError&) {
-        // a failed copy is no refusal
-    } catch (const std::runtime_error&) {
-        failed_unexpectedly = true;
-    }
-    EXPECT_TRUE(failed_unexpectedly);
+    EXPECT_EQ(testing_support::refusal_message(
+                  [&] { attachments::attach_file(conn, voucher_id, tmp.path("scans/folder"), std::nullopt); }),
+              bounded_read::not_regular_message("folder"));
     EXPECT_TRUE(attachments::list_attachments(conn, voucher_id).empty());
 }
 

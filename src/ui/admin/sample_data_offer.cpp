@@ -2,6 +2,7 @@
 
 #include "admin/sample_data.h"
 #include "core/errors.h"
+#include "core/session.h"
 #include "ui/widgets/prompts.h"
 
 #include <exception>
@@ -10,6 +11,8 @@ namespace ui {
 
 void offer_sample_data(db::Connection& conn, QWidget* parent) {
     const QString title = QStringLiteral("Dữ liệu mẫu");
+    // An account that only reads could load nothing: it is not asked.
+    if (!session::may_write()) return;
     try {
         if (sample_data::was_prompted(conn)) return;
         if (!sample_data::is_database_empty(conn)) {

@@ -4,7 +4,9 @@
 #include "core/app_clock.h"
 #include "core/date_utils.h"
 #include "core/db_credentials.h"
+#include "core/export_files.h"
 #include "core/numtext.h"
+#include "core/private_files.h"
 #include "einvoice/einvoice_import.h"
 #include "einvoice/einvoice_render.h"
 #include "einvoice/gdt_portal.h"
@@ -26,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -173,14 +174,16 @@ void GdtInvoiceDownloadDialog::open_portal() {
     if (!gdt_portal::allowed_portal_address(address))
         throw RefusalError(QStringLiteral("Địa chỉ trang hóa đơn điện tử không hợp lệ (cần https): ") + address);
     const auto browser = webdriver::find_program(webdriver::BROWSER_PROGRAMS);
-    const auto driver = webdriver::find_program(webdriver::DRIVER_PROGRAMS);
-    if (!browser || !driver)
+    if (!browser)
         throw RefusalError(
-            QStringLiteral("Không tìm thấy trình duyệt Chromium và trình điều khiển chromedriver trên "
-                           "máy. Vui lòng cài đặt rồi thử lại."));
+            QStringLiteral("Không tìm thấy trình duyệt Chromium trên máy. Vui lòng cài đặt rồi thử lại."));
     if (!_profile.isValid()) throw RefusalError(QStringLiteral("Không tạo được thư mục tạm cho trình duyệt."));
-    if (!QDir().mkpath(download_dir))
+    // The invoices the browser saves there are the owner's alone (0700).
+    try {
+        private_files::make_private_dir(download_dir);
+    } catch (const std::exception&) {
         throw RefusalError(QStringLiteral("Không tạo được thư mục lưu file: ") + download_dir);
+    }
 
     if (!_watcher) {
         _watcher = new QFileSystemWatcher(this);
@@ -205,7 +208,6 @@ void GdtInvoiceDownloadDialog::open_portal() {
     }
     webdriver::Launch launch;
     launch.browser = *browser;
-    launch.driver = *driver;
     launch.profile_dir = _profile.path();
     launch.download_dir = QDir(download_dir).absolutePath();
     launch.headless = headless_browser;
@@ -303,9 +305,11 @@ void GdtInvoiceDownloadDialog::view_file(int row) {
     if (shown) return;
     // The HTML copy opens where the PDF cannot.
     const QString html_path = path + QStringLiteral(".html");
-    QSaveFile out(html_path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(html.toUtf8()) < 0 || !out.commit())
+    try {
+        export_files::save_bytes(html_path, html.toUtf8());
+    } catch (const export_files::ExportWriteError&) {
         throw RefusalError(QStringLiteral("Không ghi được file: ") + html_path);
+    }
     if (!file_opener().open(html_path)) throw RefusalError(QStringLiteral("Không mở được file: ") + html_path);
 }
 

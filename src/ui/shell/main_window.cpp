@@ -7,6 +7,7 @@
 #include "core/backup_restore.h"
 #include "core/db_company.h"
 #include "core/errors.h"
+#include "core/session.h"
 #include "core/simple_dictionaries.h"
 #include "core/storage_errors.h"
 #include "ui/admin/backup_tab.h"
@@ -296,7 +297,10 @@ void MainWindow::build_toolbar() {
 
 void MainWindow::change_fiscal_year() {
     const int year = year_combo->currentData().toInt();
-    db::set_fiscal_year(conn, year);  // stored first; a failing section below leaves it stored
+    {
+        const session::OwnWrite own;      // the year the screens show: a screen setting
+        db::set_fiscal_year(conn, year);  // stored first; a failing section below leaves it stored
+    }
     for (QWidget* widget : nav_widgets) give_fiscal_year(widget, year);
 }
 
@@ -515,6 +519,7 @@ void MainWindow::open_widget_dialog(QWidget* widget, const QString& title) {
         const QSize kept = dialog.size();
         if (!connection_handed_over_ && !dialog.isMaximized() && kept != opened) {
             guard(this, QStringLiteral("Không thể lưu"), [&] {
+                const session::OwnWrite own;  // a screen setting
                 db::set_setting(conn, SCREEN_DIALOG_SIZE_KEY,
                                 QStringLiteral("%1x%2").arg(kept.width()).arg(kept.height()));
             });

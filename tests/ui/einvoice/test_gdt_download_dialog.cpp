@@ -5,6 +5,7 @@
 #include "einvoice/gdt_portal.h"
 #include "einvoice/webdriver.h"
 #include "einvoice_files.h"
+#include "file_modes.h"
 #include "modal_watcher.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
@@ -30,7 +31,13 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <map>
 #include <optional>
+#include <vector>
+
+#include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +105,69 @@ bool on_a_command_line(const QByteArray& text) {
     return false;
 }
 
+// The running processes below `root`, its children's children included.
+std::vector<int> descendants_of(int root) {
+    std::map<int, int> parent;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        QFile stat("/proc/" + entry + "/stat");
+        if (!number || !stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after[0] != "Z") parent[pid] = after[1].toInt();  // an ended one left unreaped is none
+    }
+    std::vector<int> found;
+    for (const auto& [pid, up] : parent) {
+        for (int p = up; p > 1; p = parent.count(p) ? parent[p] : 0)
+            if (p == root) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    return found;
+}
+
+// The sockets of `pids` that listen: TCP ports of any address, and local
+// sockets bound to a name.
+QStringList listening_sockets(const std::vector<int>& pids) {
+    QSet<QByteArray> inodes;
+    for (int pid : pids) {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            char link[256] = {};
+            const ssize_t n = ::readlink(QFile::encodeName(fds + "/" + fd).constData(), link, sizeof link - 1);
+            const QByteArray text(link, n > 0 ? n : 0);
+            if (text.startsWith("socket:[")) inodes << text.mid(8).chopped(1);
+        }
+    }
+    QStringList listening;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(table);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QList<QByteArray> cols = line.simplified().split(' ');
+            // local address, remote address, state (0A: listening) ... inode
+            if (cols.size() > 9 && cols[3] == "0A" && inodes.contains(cols[9]))
+                listening << QString::fromLatin1(table) + " " + QString::fromLatin1(cols[1]);
+        }
+    }
+    QFile unix_table("/proc/net/unix");
+    if (unix_table.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : unix_table.readAll().split('\n')) {
+            const QList<QByteArray> cols = line.simplified().split(' ');
+            // flags 00010000: accepting connections, at a path in a folder
+            // that another account may enter
+            if (cols.size() > 7 && cols[3] == "00010000" && inodes.contains(cols[6]) && cols[7].startsWith('/')) {
+                const QString path = QString::fromLocal8Bit(cols[7]);
+                if (testing_support::mode_of(QFileInfo(path).absolutePath()) & 077) listening << path;
+            }
+        }
+    }
+    return listening;
+}
+
 class GdtDownload : public testing_support::DbTest {
 protected:
     ui::ScriptedPrompts prompts;
@@ -105,8 +175,6 @@ protected:
 
 TEST_F(GdtDownload, FillsTheLoginAndHandsTheConfirmedFilesToTheImport) {
     ASSERT_TRUE(webdriver::find_program(webdriver::BROWSER_PROGRAMS)) << "Chromium is not installed: run scripts/setup";
-    ASSERT_TRUE(webdriver::find_program(webdriver::DRIVER_PROGRAMS))
-        << "chromedriver is not installed: run scripts/setup";
     Portal portal;
     ASSERT_NE(portal.port, 0);
     portal.files = {{"hd1.xml", invoice("0000101")}, {"hd2.zip", QByteArray()}, {"ghi_chu.txt", "x"}};
@@ -138,6 +206,12 @@ TEST_F(GdtDownload, FillsTheLoginAndHandsTheConfirmedFilesToTheImport) {
         EXPECT_EQ(portal.filled->queryItemValue("p", QUrl::FullyDecoded), QString(password));
         EXPECT_EQ(portal.filled->queryItemValue("c", QUrl::FullyDecoded), "");
         password_seen = on_a_command_line(password);
+        // While the user works in the page, nothing of the browser listens
+        // where another account could reach it.
+        const std::vector<int> browser = descendants_of(::getpid());
+        EXPECT_FALSE(browser.empty());
+        EXPECT_EQ(listening_sockets(browser), QStringList());
+        EXPECT_EQ(testing_support::mode_of(g->download_dir), 0700u);
 
         (void)QTest::qWaitFor([&] { return g->review_table->rowCount() == 2 || prompts.count("warning") > 0; }, 60000);
         ASSERT_EQ(g->review_table->rowCount(), 2);
@@ -314,6 +388,31 @@ TEST_F(GdtDownload, TheRememberBoxKeepsOrForgetsTheLogin) {
                                                {"ftp://127.0.0.1/", false},
                                                {"khong phai dia chi", false}})
         EXPECT_EQ(gdt_portal::allowed_portal_address(address), allowed) << address.toStdString();
+}
+
+TEST_F(GdtDownload, ABrowserClosedByTheUserIsStartedAgain) {
+    Portal portal;
+    ASSERT_NE(portal.port, 0);
+    db::set_setting(conn, gdt_portal::PORTAL_URL_SETTING, portal.address());
+    GdtInvoiceDownloadDialog g(conn);
+    g.headless_browser = true;
+    const QString opened = "Đã mở trang hóa đơn điện tử trong trình duyệt.";
+    auto open = [&] {
+        g.status_label->clear();
+        g.open_portal_btn->click();
+        return QTest::qWaitFor([&] { return g.status_label->text() == opened || prompts.count("warning") > 0; }, 90000);
+    };
+    ASSERT_TRUE(open());
+    ASSERT_EQ(prompts.count("warning"), 0u) << prompts.last()->text.toStdString();
+    // The user closes the browser: it ends as it does when its window is
+    // closed.
+    const std::vector<int> browser = descendants_of(::getpid());
+    ASSERT_FALSE(browser.empty());
+    for (int pid : browser) ::kill(pid, SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([] { return descendants_of(::getpid()).empty(); }, 30000));
+    ASSERT_TRUE(open());
+    EXPECT_EQ(prompts.count("warning"), 0u) << (prompts.last() ? prompts.last()->text.toStdString() : "");
+    EXPECT_FALSE(descendants_of(::getpid()).empty());
 }
 
 }  // namespace

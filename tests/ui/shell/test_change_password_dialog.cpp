@@ -101,8 +101,8 @@ TEST_F(ChangePasswordDialogTest, UnknownAccountIsRefused) {
 }
 
 TEST_F(ChangePasswordDialogTest, SuccessConfirmsThenAccepts) {
-    // Six blanks are six characters: the dialog does not trim.
-    const QString blanks = "      ";
+    // Blanks around the text are characters of it: the dialog does not trim.
+    const QString blanks = "  mk  ";
     ui::ChangePasswordDialog d(conn, admin_id());
     d.show();
     fill(d, ADMIN_PASSWORD, blanks, blanks);

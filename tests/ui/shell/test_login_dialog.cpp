@@ -366,7 +366,9 @@ TEST_F(LoginDialogTest, ResetRoundTripWithTheCodeMailed) {
     EXPECT_EQ(smtp_test::parse_mail(session.data).headers["subject"], "Mã đặt lại mật khẩu - PALVERO");
     const QString code = code_in(session);
     ASSERT_EQ(code.size(), 6);
-    EXPECT_EQ(code, latest_code());
+    // The mailed code is the one stored, and stored only as its hash.
+    EXPECT_FALSE(latest_code().contains(code));
+    EXPECT_NO_THROW(auth::verify_reset_code(conn, CLERK, code));
     EXPECT_FALSE(shows(d, prompts, code)) << "the code is shown nowhere";
 
     // The page's own checks, then a wrong code; every field keeps its text.

@@ -261,6 +261,7 @@ TEST_F(MainWindowTest, MenuBarPerRoleAndUnitType) {
         }
     }
     // A current user name that no account has: the company reads empty, the menu is shown.
+    tmp.login_as_role("admin");
     db::set_current_username(conn, "khong_co");
     EXPECT_TRUE(top_menus(*open_as("user")).contains(hkd));
 }
@@ -375,7 +376,10 @@ TEST_F(MainWindowTest, HouseholdBusinessMenuPerRole) {
 
     // Every entry opens its real screen; a viewer's books are read-only, and
     // the S1 book opens on the working year (held at the box's lowest).
-    db::set_fiscal_year(conn, 2019);
+    {
+        const session::SystemScope setup;
+        db::set_fiscal_year(conn, 2019);
+    }
     auto open_all = [&](QMenu* top) {
         QStringList seen;
         std::optional<int> s1_year;
