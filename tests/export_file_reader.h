@@ -57,6 +57,7 @@ struct Sheet {
     QMap<QString, Cell> cells;  // "A1" -> cell
     QStringList merged;         // "A5:C5"
     QMap<int, double> widths;   // column index (0-based) -> width
+    int frozen_rows = 0;        // rows above the frozen pane
     bool has(const QString& ref) const { return cells.contains(ref); }
     Cell at(const QString& ref) const { return cells.value(ref); }
 };
@@ -171,8 +172,12 @@ inline Sheet read_sheet(const QString& xlsx) {
                     cell.value = v;
                     cell.is_number = true;
                 }
+            } else if (n == QLatin1String("t") && type == QLatin1String("inlineStr")) {
+                sheet.cells[ref].value = x.readElementText();  // a streamed sheet's texts
             } else if (n == QLatin1String("mergeCell")) {
                 sheet.merged << x.attributes().value("ref").toString();
+            } else if (n == QLatin1String("pane") && x.attributes().value("state") == QLatin1String("frozen")) {
+                sheet.frozen_rows = x.attributes().value("ySplit").toInt();
             } else if (n == QLatin1String("col")) {
                 const int min = x.attributes().value("min").toInt(), max = x.attributes().value("max").toInt();
                 for (int c = min; c <= max; ++c) sheet.widths.insert(c - 1, x.attributes().value("width").toDouble());

@@ -3,12 +3,15 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 namespace excel_export {
 
@@ -51,6 +54,12 @@ namespace {
 
 // The longest text a sheet cell takes.
 constexpr int MAX_CELL_TEXT = 32767;
+// Column widths, in characters.
+constexpr int MIN_COLUMN_WIDTH = 8;
+constexpr int MAX_COLUMN_WIDTH = 60;
+// Past this many rows the sheet is streamed to the file.
+constexpr size_t CONSTANT_MEMORY_ROWS = 5000;
+constexpr const char* DATE_FORMAT = "dd/mm/yyyy";
 
 // Every write of the sheet is checked: a cell the writer refuses (a row or a
 // column past the sheet's limits) fails the export instead of leaving a
@@ -63,7 +72,8 @@ void check(lxw_error err, const QString& path) {
 
 class Workbook {
 public:
-    explicit Workbook(const QString& path) : wb_(workbook_new(path.toUtf8().constData())) {}
+    Workbook(const QString& path, lxw_workbook_options* options)
+        : wb_(workbook_new_opt(path.toUtf8().constData(), options)) {}
     ~Workbook() {
         if (wb_) workbook_close(wb_);  // only reached when an error cut the writing short
     }
@@ -104,15 +114,31 @@ void check_fits_sheet(const export_files::ExportTable& table, const QString& sub
                                .arg(numtext::money(table.column_count()), numtext::money(LXW_COL_MAX)));
 }
 
-void write_table_xlsx(const QString& path, const export_files::ExportTable& table, const QString& title,
-                      const QString& subtitle, const db::CompanyInfo& company, const QString& mau_so) {
+std::optional<QDate> cell_date(const QString& text) {
+    static const QRegularExpression date(QStringLiteral("^(\\d{2})/(\\d{2})/(\\d{4})$"));
+    const auto m = date.match(text.trimmed());
+    if (!m.hasMatch()) return std::nullopt;
+    const QDate day(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    if (!day.isValid()) return std::nullopt;
+    return day;
+}
+
+bool write_table_xlsx(const QString& path, const export_files::ExportTable& table, const QString& title,
+                      const QString& subtitle, const db::CompanyInfo& company, const QString& mau_so,
+                      const export_files::Progress& progress) {
     check_fits_sheet(table, subtitle, company);
     QTemporaryDir temp;
     if (!temp.isValid())
         throw export_files::ExportWriteError(export_files::write_error_message(path, temp.errorString()));
     const QString temp_path = temp.filePath(QStringLiteral("bao_cao.xlsx"));
 
-    Workbook book(temp_path);
+    // A large sheet is written row by row straight to the file, so that the
+    // memory stays flat whatever its length.
+    lxw_workbook_options options{};
+    const QByteArray temp_dir = temp.path().toUtf8();
+    options.constant_memory = table.rows.size() > CONSTANT_MEMORY_ROWS ? LXW_TRUE : LXW_FALSE;
+    options.tmpdir = const_cast<char*>(temp_dir.constData());
+    Workbook book(temp_path, &options);
     if (!book.get()) throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
     lxw_workbook* wb = book.get();
     lxw_worksheet* ws = workbook_add_worksheet(wb, SHEET_NAME);
@@ -130,7 +156,14 @@ void write_table_xlsx(const QString& path, const export_files::ExportTable& tabl
     lxw_format* header_fmt = workbook_add_format(wb);
     format_set_bold(header_fmt);
     format_set_align(header_fmt, LXW_ALIGN_CENTER);
+    format_set_align(header_fmt, LXW_ALIGN_VERTICAL_CENTER);
     format_set_text_wrap(header_fmt);
+    lxw_format* wrap_fmt = workbook_add_format(wb);
+    format_set_text_wrap(wrap_fmt);
+    format_set_align(wrap_fmt, LXW_ALIGN_VERTICAL_TOP);
+    lxw_format* date_fmt = workbook_add_format(wb);
+    format_set_num_format(date_fmt, DATE_FORMAT);
+    format_set_align(date_fmt, LXW_ALIGN_CENTER);
     std::map<int, lxw_format*> number_formats;
     auto number_fmt = [&](int decimals) {
         auto it = number_formats.find(decimals);
@@ -154,49 +187,76 @@ void write_table_xlsx(const QString& path, const export_files::ExportTable& tabl
             check(worksheet_merge_range(ws, r, 0, r, last_col, utf8(text).constData(), f), path);
     };
 
-    lxw_row_t row = 0;
-    if (!company.company_name.isEmpty()) write_text(row++, 0, company.company_name, bold);
-    if (!company.address.isEmpty()) write_text(row++, 0, company.address, nullptr);
-    if (!company.tax_code.isEmpty()) write_text(row++, 0, QStringLiteral("MST: ") + company.tax_code, nullptr);
-    if (!mau_so.isEmpty()) {
-        // With a one-column table the form code goes beside the company name,
-        // never over it.
-        const lxw_col_t col = (last_col == 0 && row > 0) ? 1 : last_col;
-        write_text(0, col, mau_so, right);
+    // Each column as wide as its longest value (its header's longest word at
+    // least), within MAX_COLUMN_WIDTH; what is longer wraps.
+    std::vector<int> longest(static_cast<size_t>(table.column_count()), 0);
+    for (int c = 0; c < table.column_count(); ++c)
+        for (const QString& word : table.headers.at(c).split(QChar(' '), Qt::SkipEmptyParts))
+            longest[static_cast<size_t>(c)] = std::max(longest[static_cast<size_t>(c)], int(word.size()));
+    for (const auto& cells : table.rows)
+        for (size_t c = 0; c < cells.size() && c < longest.size(); ++c)
+            for (const QString& line : cells[c].text.trimmed().split(QChar('\n')))
+                longest[c] = std::max(longest[c], int(line.size()));
+    for (int c = 0; c < table.column_count(); ++c) {
+        const double width = std::clamp(longest[static_cast<size_t>(c)] + 2, MIN_COLUMN_WIDTH, MAX_COLUMN_WIDTH);
+        worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
     }
+
+    // Rows are written in their order (the streaming mode takes no other):
+    // the form code goes on the first row with the first company line, in the
+    // last column, or beside that line when the table has one column.
+    std::vector<std::pair<QString, lxw_format*>> company_lines;
+    if (!company.company_name.isEmpty()) company_lines.emplace_back(company.company_name, bold);
+    if (!company.address.isEmpty()) company_lines.emplace_back(company.address, nullptr);
+    if (!company.tax_code.isEmpty()) company_lines.emplace_back(QStringLiteral("MST: ") + company.tax_code, nullptr);
+    const lxw_col_t mau_so_col = (last_col == 0 && !company_lines.empty()) ? 1 : last_col;
+    lxw_row_t row = 0;
+    for (const auto& [text, format] : company_lines) {
+        write_text(row, 0, text, format);
+        if (row == 0 && !mau_so.isEmpty()) write_text(0, mau_so_col, mau_so, right);
+        ++row;
+    }
+    if (company_lines.empty() && !mau_so.isEmpty()) write_text(0, mau_so_col, mau_so, right);
     row += 1;  // one empty row under the company rows
 
     write_merged(row++, title, title_fmt);
     if (!subtitle.isEmpty()) write_merged(row++, subtitle, centred);
     row += 1;  // one empty row above the header
 
-    for (int c = 0; c < table.column_count(); ++c) {
-        const QString& header = table.headers.at(c);
-        write_text(row, static_cast<lxw_col_t>(c), header, header_fmt);
-        const double width = std::max<double>(12, header.size() + 4);
-        worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
-    }
+    for (int c = 0; c < table.column_count(); ++c)
+        write_text(row, static_cast<lxw_col_t>(c), table.headers.at(c), header_fmt);
+    worksheet_freeze_panes(ws, row + 1, 0);
     row += 1;
 
+    const qint64 total = static_cast<qint64>(table.rows.size());
+    qint64 done = 0;
     for (const auto& cells : table.rows) {
         for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
-            const CellValue v =
-                cell_value(cells[static_cast<size_t>(c)].text, cells[static_cast<size_t>(c)].right_aligned);
-            if (v.is_number)
-                check(worksheet_write_number(ws, row, static_cast<lxw_col_t>(c), v.number, number_fmt(v.decimals)),
-                      path);
-            else if (!v.text.isEmpty())
-                write_text(row, static_cast<lxw_col_t>(c), v.text, nullptr);
+            const auto& cell = cells[static_cast<size_t>(c)];
+            const CellValue v = cell_value(cell.text, cell.right_aligned);
+            const auto col = static_cast<lxw_col_t>(c);
+            if (v.is_number) {
+                check(worksheet_write_number(ws, row, col, v.number, number_fmt(v.decimals)), path);
+            } else if (const auto day = cell_date(v.text)) {
+                lxw_datetime when{day->year(), day->month(), day->day(), 0, 0, 0};
+                check(worksheet_write_datetime(ws, row, col, &when, date_fmt), path);
+            } else if (!v.text.isEmpty()) {
+                const bool long_text = v.text.size() + 2 > MAX_COLUMN_WIDTH || v.text.contains(QChar('\n'));
+                write_text(row, col, v.text, long_text ? wrap_fmt : nullptr);
+            }
         }
         row += 1;
+        if (progress && (++done & 1023) == 0 && !progress(done, total)) return false;
     }
     if (!table.footer.isEmpty()) write_text(row + 1, 0, table.footer, nullptr);
+    if (progress && !progress(total, total)) return false;
 
     const lxw_error err = book.close();
     if (err != LXW_NO_ERROR)
         throw export_files::ExportWriteError(
             export_files::write_error_message(path, QString::fromUtf8(lxw_strerror(err))));
     export_files::move_into_place(temp_path, path);
+    return true;
 }
 
 }  // namespace excel_export

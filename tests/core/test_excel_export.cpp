@@ -125,12 +125,15 @@ TEST_F(ExcelExportTest, WritesCompanyTitleHeaderAndRows) {
     EXPECT_EQ(s.at("A8").align, "center");
     EXPECT_TRUE(s.at("A8").wrap);
     EXPECT_EQ(s.at("C8").value, "Số tiền phát sinh trong kỳ");
-    EXPECT_GE(s.widths.value(0), 12);  // at least 12
-    EXPECT_LT(s.widths.value(0), 13);
-    EXPECT_GE(s.widths.value(1), 17);  // else the header's length plus 4
-    EXPECT_LT(s.widths.value(1), 18);
-    EXPECT_GE(s.widths.value(2), 30);
-    EXPECT_LT(s.widths.value(2), 31);
+    // each column as wide as its longest value plus 2, at least 8: the
+    // header wraps at its words
+    EXPECT_GE(s.widths.value(0), 8);
+    EXPECT_LT(s.widths.value(0), 9);
+    EXPECT_GE(s.widths.value(1), 22);  // "Tiền mặt <VND> & quỹ"
+    EXPECT_LT(s.widths.value(1), 23);
+    EXPECT_GE(s.widths.value(2), 11);  // "1,855,556"
+    EXPECT_LT(s.widths.value(2), 12);
+    EXPECT_EQ(s.frozen_rows, 8);  // the panes frozen below the header
     // rows: codes stay texts, amounts are numbers with "#,##0"
     EXPECT_EQ(s.at("A9").value, "1111");
     EXPECT_FALSE(s.at("A9").is_number);

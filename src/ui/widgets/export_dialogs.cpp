@@ -6,15 +6,22 @@
 #include "core/pdf_export.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/table_printer.h"
 
 #include <QAbstractItemModel>
+#include <QEventLoop>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QThread>
+#include <QTimer>
 
+#include <atomic>
+#include <exception>
 #include <functional>
 
 namespace ui {
@@ -30,14 +37,13 @@ QString ask_target(QWidget* parent, const QString& caption, const QString& defau
 }
 
 // Runs the writing and reports the outcome: the success box only when the
-// file was written.
+// file was written (not when the export was cancelled).
 void write_and_report(QWidget* parent, const QString& path, const QString& done_text,
-                      const std::function<void()>& write) {
+                      const std::function<bool()>& write) {
     bool written = false;
     ui::guard(parent, QString::fromUtf8(EXPORT_ERROR_TITLE), [&] {
         try {
-            write();
-            written = true;
+            written = write();
         } catch (const export_files::ExportWriteError& e) {
             prompts().critical(parent, QString::fromUtf8(EXPORT_ERROR_TITLE), e.message());
         }
@@ -47,6 +53,69 @@ void write_and_report(QWidget* parent, const QString& path, const QString& done_
 
 db::CompanyInfo company_of(db::Connection* conn) { return conn ? db::get_company_info(*conn) : db::CompanyInfo{}; }
 
+std::function<void(QProgressDialog*)>& progress_hook() {
+    static std::function<void(QProgressDialog*)> hook;
+    return hook;
+}
+
+using Work = std::function<bool(const ExportProgress&)>;
+
+// Runs `work` on a worker thread while a progress dialog with "Hủy" stands;
+// true when it ran to its end. What it throws is thrown here.
+bool run_with_progress(QWidget* parent, const QString& label, const Work& work) {
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr error;
+    bool finished = false;
+
+    QProgressDialog dialog(label, QStringLiteral("Hủy"), 0, 1000, parent);
+    dialog.setWindowTitle(QStringLiteral("Đang xuất file"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(0);
+    dialog.setValue(0);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] { stop = true; });
+    dialog.show();
+    if (progress_hook()) progress_hook()(&dialog);
+
+    QEventLoop loop;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            finished = work([&](qint64 d, qint64 t) {
+                done = d;
+                total = t;
+                return !stop.load();
+            });
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer timer;
+    timer.setInterval(100);
+    QObject::connect(&timer, &QTimer::timeout, &dialog, [&] {
+        const qint64 t = total.load();
+        if (t > 0) dialog.setValue(static_cast<int>(std::min<qint64>(1000, done.load() * 1000 / t)));
+    });
+    thread->start();
+    timer.start();
+    loop.exec();
+    thread->wait();
+    timer.stop();
+    dialog.hide();
+    if (error) std::rethrow_exception(error);
+    return finished && !stop.load();
+}
+
+// `work` on a worker with its progress dialog for a large table, at once
+// for a small one.
+bool run_export(QWidget* parent, const export_files::ExportTable& table, const QString& label, const Work& work) {
+    if (static_cast<qint64>(table.rows.size()) > BACKGROUND_ROWS) return run_with_progress(parent, label, work);
+    return work({});
+}
+
 // The two exports of a table that `table` reads when the file is chosen.
 void export_pdf_of(QWidget* parent, const std::function<export_files::ExportTable()>& table, const QString& title,
                    const QString& subtitle, const QString& default_name, db::Connection* conn, const QString& mau_so) {
@@ -54,9 +123,17 @@ void export_pdf_of(QWidget* parent, const std::function<export_files::ExportTabl
                                     QStringLiteral(".pdf"));
     if (path.isEmpty()) return;
     write_and_report(parent, path, QStringLiteral("Đã xuất file PDF:"), [&] {
-        const QString html =
-            pdf_export::table_html(table(), title, subtitle, company_of(conn), mau_so, app_clock::today());
-        print_html_to_pdf(html, path);
+        const export_files::ExportTable rows = table();
+        TablePrint print(rows, title, subtitle, company_of(conn), mau_so, app_clock::today());
+        if (!run_export(parent, rows, QStringLiteral("Đang dàn trang…"),
+                        [&](const ExportProgress& progress) { return print.lay_out(progress); }))
+            return false;
+        if (print.page_count() > ASK_PAGES &&
+            !prompts().question(parent, QStringLiteral("Xuất PDF"),
+                                QStringLiteral("File PDF sẽ có %1 trang. Vẫn xuất?").arg(print.page_count())))
+            return false;
+        return run_export(parent, rows, QStringLiteral("Đang ghi file PDF…"),
+                          [&](const ExportProgress& progress) { return print.write(path, progress); });
     });
 }
 
@@ -66,8 +143,13 @@ void export_excel_of(QWidget* parent, const std::function<export_files::ExportTa
     const QString path = ask_target(parent, QStringLiteral("Lưu file Excel"), default_name,
                                     QStringLiteral("Excel (*.xlsx)"), QStringLiteral(".xlsx"));
     if (path.isEmpty()) return;
-    write_and_report(parent, path, QStringLiteral("Đã xuất file Excel:"),
-                     [&] { excel_export::write_table_xlsx(path, table(), title, subtitle, company_of(conn), mau_so); });
+    write_and_report(parent, path, QStringLiteral("Đã xuất file Excel:"), [&] {
+        const export_files::ExportTable rows = table();
+        const db::CompanyInfo company = company_of(conn);
+        return run_export(parent, rows, QStringLiteral("Đang ghi file Excel…"), [&](const ExportProgress& progress) {
+            return excel_export::write_table_xlsx(path, rows, title, subtitle, company, mau_so, progress);
+        });
+    });
 }
 
 }  // namespace
@@ -188,7 +270,12 @@ void export_html_to_pdf(QWidget* parent, const QString& html_content, const QStr
     const QString path = ask_target(parent, QStringLiteral("Lưu file PDF"), default_name, QStringLiteral("PDF (*.pdf)"),
                                     QStringLiteral(".pdf"));
     if (path.isEmpty()) return;
-    write_and_report(parent, path, QStringLiteral("Đã xuất file PDF:"), [&] { print_html_to_pdf(html_content, path); });
+    write_and_report(parent, path, QStringLiteral("Đã xuất file PDF:"), [&] {
+        print_html_to_pdf(html_content, path);
+        return true;
+    });
 }
+
+void set_export_progress_hook(std::function<void(QProgressDialog*)> hook) { progress_hook() = std::move(hook); }
 
 }  // namespace ui

@@ -1,0 +1,696 @@
+#include "ui/widgets/table_printer.h"
+
+#include "core/pdf_export.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace ui {
+
+namespace {
+
+// Every length below is in points (1/72 inch); the drawing is done at
+// RESOLUTION dots per inch.
+constexpr int RESOLUTION = 1200;
+constexpr double MARGIN_LEFT = 40;
+constexpr double MARGIN_RIGHT = 28;
+constexpr double MARGIN_TOP = 30;
+constexpr double MARGIN_BOTTOM = 40;
+constexpr double PAGE_NUMBER_FROM_BOTTOM = 22;
+constexpr double PAD_X = 3;
+constexpr double PAD_Y = 2;
+constexpr double BODY_PT = 9;
+constexpr double HEADING_PT = 9.5;
+constexpr double TITLE_PT = 14;
+constexpr double SUBTITLE_PT = 10;
+constexpr double SIGN_PT = 10;
+constexpr double PAGE_NUMBER_PT = 8;
+// A text column keeps at least this share of the line (or its widest text
+// when narrower); its longest word counts at most MAX_WORD_SHARE of the line.
+constexpr double FAIR_SHARE = 0.2;
+constexpr double MAX_WORD_SHARE = 0.3;
+// The blank lines where a signature goes.
+constexpr int SIGN_BLANK_LINES = 4;
+
+QString plain_hint() {
+    QString hint = QString::fromUtf8(pdf_export::MISSING_COMPANY_HINT);
+    hint.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    return hint;
+}
+
+// Greedy wrapping at blanks; a word wider than the line is broken where it
+// must. Runs of blanks inside a line are kept; a line feed starts a line.
+QStringList wrap(const QString& text, const QFontMetricsF& fm, double width) {
+    QStringList lines;
+    const double space = fm.horizontalAdvance(QChar(' '));
+    for (const QString& paragraph : text.split(QChar('\n'))) {
+        QString line;
+        double line_w = 0;
+        bool started = false;
+        for (const QString& word : paragraph.split(QChar(' '))) {
+            if (word.isEmpty()) {  // one more blank of a run
+                if (started) {
+                    line += QChar(' ');
+                    line_w += space;
+                }
+                continue;
+            }
+            const double w = fm.horizontalAdvance(word);
+            const double with = started ? line_w + space + w : w;
+            if (with <= width || !started) {
+                if (started) line += QChar(' ');
+                line += word;
+                line_w = with;
+                started = true;
+                if (line_w <= width) continue;
+                // a single word wider than the line: broken where it must
+                QString piece;
+                QString rest = line;
+                line.clear();
+                double piece_w = 0;
+                for (const QChar c : rest) {
+                    const double cw = fm.horizontalAdvance(c);
+                    if (!piece.isEmpty() && piece_w + cw > width) {
+                        lines << piece;
+                        piece.clear();
+                        piece_w = 0;
+                    }
+                    piece += c;
+                    piece_w += cw;
+                }
+                line = piece;
+                line_w = piece_w;
+                continue;
+            }
+            lines << line;
+            line.clear();
+            line_w = 0;
+            started = false;
+            // the word opens the next line (broken when wider than it)
+            if (w <= width) {
+                line = word;
+                line_w = w;
+                started = true;
+            } else {
+                QString piece;
+                double piece_w = 0;
+                for (const QChar c : word) {
+                    const double cw = fm.horizontalAdvance(c);
+                    if (!piece.isEmpty() && piece_w + cw > width) {
+                        lines << piece;
+                        piece.clear();
+                        piece_w = 0;
+                    }
+                    piece += c;
+                    piece_w += cw;
+                }
+                line = piece;
+                line_w = piece_w;
+                started = true;
+            }
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+double longest_word(const QString& text, const QFontMetricsF& fm) {
+    double w = 0;
+    for (const QString& line : text.split(QChar('\n')))
+        for (const QString& word : line.split(QChar(' '), Qt::SkipEmptyParts))
+            w = std::max(w, fm.horizontalAdvance(word));
+    return w;
+}
+
+double widest_line(const QString& text, const QFontMetricsF& fm) {
+    double w = 0;
+    for (const QString& line : text.split(QChar('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+bool one_line(const export_files::ExportCell& cell) {
+    return cell.right_aligned || export_files::keeps_one_line(cell.text);
+}
+
+struct Fonts {
+    QFont body, header, heading, heading_bold, title, subtitle, sign, sign_bold, sign_hint, page_number;
+};
+
+Fonts make_fonts(double scale) {
+    Fonts f;
+    auto sized = [&](double pt, bool bold, bool italic) {
+        QFont font;
+        font.setPointSizeF(pt * scale);
+        font.setBold(bold);
+        font.setItalic(italic);
+        font.setKerning(false);  // words measured one by one line up as drawn
+        return font;
+    };
+    f.body = sized(BODY_PT, false, false);
+    f.header = sized(BODY_PT, true, false);
+    f.heading = sized(HEADING_PT, false, false);
+    f.heading_bold = sized(HEADING_PT, true, false);
+    f.title = sized(TITLE_PT, true, false);
+    f.subtitle = sized(SUBTITLE_PT, false, true);
+    f.sign = sized(SIGN_PT, false, false);
+    f.sign_bold = sized(SIGN_PT, true, false);
+    f.sign_hint = sized(BODY_PT, false, true);
+    f.page_number = sized(PAGE_NUMBER_PT, false, false);
+    return f;
+}
+
+// One page: the rows [first_row, end_row); the first of them shown from
+// `first_offset` down (a row run on from the page before), the last cut
+// after `last_shown` of its height when it runs on (negative: whole).
+struct Page {
+    qint64 first_row = 0;
+    qint64 end_row = 0;
+    double first_offset = 0;
+    double last_shown = -1;
+    bool closing = false;  // the footer, date line and signatures end it
+    bool header = true;    // the column header on top
+};
+
+// One block of wrapped lines.
+struct TextBlock {
+    QStringList lines;
+    QFont font;
+    Qt::Alignment align = Qt::AlignLeft;
+    QColor color = Qt::black;
+};
+
+}  // namespace
+
+struct TablePrint::Impl {
+    const export_files::ExportTable& table;
+    QString title, subtitle, mau_so;
+    db::CompanyInfo company;
+    QDate today;
+
+    // Measuring device: never painted on.
+    QBuffer sink;
+    std::unique_ptr<QPdfWriter> measure;
+
+    bool laid_out = false;
+    bool across = false;
+    double scale = 1;                // of every type size
+    double dpp = RESOLUTION / 72.0;  // device dots per point
+    Fonts fonts;
+    std::vector<double> widths;  // points, one per column
+    std::vector<bool> wraps;     // text columns
+    std::vector<float> heights;  // points, one per row
+    double header_h = 0;
+    double heading_h = 0;
+    double closing_h = 0;
+    std::vector<Page> pages;
+
+    Impl(const export_files::ExportTable& t) : table(t) {}
+
+    double page_w() const { return across ? 841.89 : 595.28; }
+    double page_h() const { return across ? 595.28 : 841.89; }
+    double line_w() const { return page_w() - MARGIN_LEFT - MARGIN_RIGHT; }
+    double bottom() const { return page_h() - MARGIN_BOTTOM; }
+
+    // Metrics in points of a font on the PDF device.
+    struct Metrics {
+        QFontMetricsF fm;
+        double k;
+        double adv(const QString& s) const { return fm.horizontalAdvance(s) / k; }
+        double line() const { return fm.lineSpacing() / k; }
+        double ascent() const { return fm.ascent() / k; }
+    };
+    Metrics metrics(const QFont& font) const { return {QFontMetricsF(font, measure.get()), dpp}; }
+
+    QStringList wrap_pt(const QString& text, const QFont& font, double width) const {
+        return wrap(text, QFontMetricsF(font, measure.get()), width * dpp);
+    }
+    double lines_h(const QStringList& lines, const QFont& font) const { return lines.size() * metrics(font).line(); }
+
+    int columns() const { return table.column_count(); }
+
+    std::vector<TextBlock> heading_left() const {
+        const double w = line_w() * 0.55;
+        std::vector<TextBlock> blocks;
+        if (company.company_name.isEmpty()) {
+            blocks.push_back(
+                {wrap_pt(plain_hint(), fonts.heading, w), fonts.heading, Qt::AlignLeft, QColor(0x99, 0x99, 0x99)});
+            return blocks;
+        }
+        blocks.push_back({wrap_pt(company.company_name, fonts.heading_bold, w), fonts.heading_bold});
+        if (!company.address.isEmpty()) blocks.push_back({wrap_pt(company.address, fonts.heading, w), fonts.heading});
+        if (!company.tax_code.isEmpty())
+            blocks.push_back({wrap_pt(QStringLiteral("MST: ") + company.tax_code, fonts.heading, w), fonts.heading});
+        return blocks;
+    }
+    std::vector<TextBlock> heading_right() const {
+        const double w = line_w() * 0.43;
+        std::vector<TextBlock> blocks;
+        if (!mau_so.isEmpty())
+            blocks.push_back({wrap_pt(mau_so, fonts.heading_bold, w), fonts.heading_bold, Qt::AlignHCenter});
+        blocks.push_back({wrap_pt(QStringLiteral("Ban hành theo Thông tư 133/2016/TT-BTC"), fonts.heading, w),
+                          fonts.heading, Qt::AlignHCenter});
+        blocks.push_back({wrap_pt(QStringLiteral("ngày 26/8/2016 của Bộ Tài chính"), fonts.heading, w), fonts.heading,
+                          Qt::AlignHCenter});
+        return blocks;
+    }
+    std::vector<TextBlock> titles() const {
+        std::vector<TextBlock> blocks;
+        blocks.push_back({wrap_pt(title, fonts.title, line_w()), fonts.title, Qt::AlignHCenter});
+        if (!subtitle.isEmpty())
+            blocks.push_back({wrap_pt(subtitle, fonts.subtitle, line_w()), fonts.subtitle, Qt::AlignHCenter});
+        return blocks;
+    }
+    double blocks_h(const std::vector<TextBlock>& blocks) const {
+        double h = 0;
+        for (const auto& b : blocks) h += lines_h(b.lines, b.font);
+        return h;
+    }
+
+    struct Signer {
+        QString role, hint, name;
+    };
+    std::vector<Signer> signers() const {
+        return {{QStringLiteral("NGƯỜI LẬP BIỂU"), QStringLiteral("(Ký, họ tên)"), company.accountant},
+                {QStringLiteral("KẾ TOÁN TRƯỞNG"), QStringLiteral("(Ký, họ tên)"), company.chief_accountant},
+                {QStringLiteral("GIÁM ĐỐC"), QStringLiteral("(Ký, họ tên, đóng dấu)"), company.director}};
+    }
+    // The blocks of one signer, and the blank space where the signature goes.
+    std::vector<TextBlock> signer_top(const Signer& s, double w) const {
+        return {{wrap_pt(s.role, fonts.sign_bold, w), fonts.sign_bold, Qt::AlignHCenter},
+                {wrap_pt(s.hint, fonts.sign_hint, w), fonts.sign_hint, Qt::AlignHCenter}};
+    }
+    double sign_space() const { return SIGN_BLANK_LINES * metrics(fonts.sign).line(); }
+    TextBlock signer_name(const Signer& s, double w) const {
+        return {s.name.isEmpty() ? QStringList() : wrap_pt(s.name, fonts.sign_bold, w), fonts.sign_bold,
+                Qt::AlignHCenter};
+    }
+    std::vector<TextBlock> footer_blocks() const {
+        std::vector<TextBlock> blocks;
+        if (!table.footer.isEmpty()) blocks.push_back({wrap_pt(table.footer, fonts.body, line_w()), fonts.body});
+        return blocks;
+    }
+    TextBlock date_block() const {
+        return {wrap_pt(pdf_export::date_line(today), fonts.sign, line_w()), fonts.subtitle, Qt::AlignRight};
+    }
+
+    // -------------------------------------------------------------- widths
+
+    // Measures the columns at type scale 1 and chooses the page and the type
+    // size; the widths of the columns follow.
+    bool measure_columns(const ExportProgress& progress, qint64 total) {
+        const int n = columns();
+        std::vector<double> one(n, 0), word(n, 0), natural(n, 0);
+        wraps.assign(n, false);
+        const Fonts base = make_fonts(1);
+        const QFontMetricsF fm(base.body, measure.get());
+        const QFontMetricsF fh(base.header, measure.get());
+        for (int c = 0; c < n; ++c) {
+            word[c] = longest_word(table.headers.at(c), fh) / dpp;
+        }
+        qint64 done = 0;
+        for (const auto& row : table.rows) {
+            for (int c = 0; c < n && c < static_cast<int>(row.size()); ++c) {
+                const auto& cell = row[static_cast<size_t>(c)];
+                if (cell.text.isEmpty()) continue;
+                if (one_line(cell)) {
+                    one[c] = std::max(one[c], widest_line(cell.text, fm) / dpp);
+                } else {
+                    wraps[c] = true;
+                    word[c] = std::max(word[c], longest_word(cell.text, fm) / dpp);
+                    natural[c] = std::max(natural[c], widest_line(cell.text, fm) / dpp);
+                }
+            }
+            if (progress && (++done & 1023) == 0 && !progress(done, total)) return false;
+        }
+
+        // What the columns need at type scale 1 on a line `w` wide.
+        auto needs = [&](double w, std::vector<double>* fixed_out, std::vector<double>* low_out,
+                         std::vector<double>* high_out) {
+            double sum = 0;
+            for (int c = 0; c < n; ++c) {
+                const double fixed = std::max(one[c], word[c]) + 2 * PAD_X;
+                double low = fixed, high = fixed;
+                if (wraps[c]) {
+                    const double min_word = std::min(std::max(one[c], word[c]), w * MAX_WORD_SHARE) + 2 * PAD_X;
+                    high = std::max({natural[c], one[c], word[c]}) + 2 * PAD_X;
+                    low = std::max(min_word, std::min(high, w * FAIR_SHARE));
+                }
+                if (fixed_out) (*fixed_out)[c] = fixed;
+                if (low_out) (*low_out)[c] = low;
+                if (high_out) (*high_out)[c] = high;
+                sum += low;
+            }
+            return sum;
+        };
+        across = false;
+        if (needs(line_w(), nullptr, nullptr, nullptr) > line_w()) across = true;
+        const double need = needs(line_w(), nullptr, nullptr, nullptr);
+        scale = need > line_w() ? line_w() / need : 1.0;
+        const double w = line_w() / scale;  // the line at type scale 1
+
+        std::vector<double> fixed(n), low(n), high(n);
+        needs(w, &fixed, &low, &high);
+        widths = low;
+        double left = w;
+        for (double x : widths) left -= x;
+        // What is left goes to the text columns up to their widest text, the
+        // narrowest first, in equal parts.
+        for (;;) {
+            std::vector<int> open;
+            for (int c = 0; c < n; ++c)
+                if (wraps[c] && widths[c] + 1e-6 < high[c]) open.push_back(c);
+            if (open.empty() || left <= 1e-6) break;
+            const double part = left / open.size();
+            double given = 0;
+            for (int c : open) {
+                const double add = std::min(part, high[c] - widths[c]);
+                widths[c] += add;
+                given += add;
+            }
+            left -= given;
+            if (given <= 1e-9) break;
+        }
+        // Then to every column in proportion, so that the table fills the line.
+        if (left > 1e-6) {
+            double sum = 0;
+            for (double x : widths) sum += x;
+            if (sum > 0)
+                for (double& x : widths) x += left * x / sum;
+        }
+        for (double& x : widths) x *= scale;
+        fonts = make_fonts(scale);
+        return true;
+    }
+
+    // -------------------------------------------------------------- rows
+
+    struct RowLines {
+        std::vector<QStringList> cells;
+        double height = 0;
+    };
+    RowLines row_lines(const std::vector<export_files::ExportCell>& row) const {
+        RowLines r;
+        const Metrics m = metrics(fonts.body);
+        r.cells.resize(static_cast<size_t>(columns()));
+        int most = 1;
+        for (int c = 0; c < columns() && c < static_cast<int>(row.size()); ++c) {
+            const auto& cell = row[static_cast<size_t>(c)];
+            if (cell.text.isEmpty()) continue;
+            if (!wraps[c] || one_line(cell))
+                r.cells[c] = cell.text.split(QChar('\n'));
+            else
+                r.cells[c] = wrap(cell.text, m.fm, (widths[c] - 2 * PAD_X * scale) * dpp);
+            most = std::max(most, static_cast<int>(r.cells[c].size()));
+        }
+        r.height = most * m.line() + 2 * PAD_Y * scale;
+        return r;
+    }
+    RowLines header_lines() const {
+        RowLines r;
+        const Metrics m = metrics(fonts.header);
+        int most = 1;
+        for (int c = 0; c < columns(); ++c) {
+            r.cells.push_back(wrap(table.headers.at(c), m.fm, (widths[c] - 2 * PAD_X * scale) * dpp));
+            most = std::max(most, static_cast<int>(r.cells.back().size()));
+        }
+        r.height = most * m.line() + 2 * PAD_Y * scale;
+        return r;
+    }
+
+    double closing_height() const {
+        double h = 8;
+        h += blocks_h(footer_blocks());
+        h += 10 + lines_h(date_block().lines, date_block().font) + 4;
+        const double w = line_w() / 3;
+        double most = 0;
+        for (const auto& s : signers())
+            most = std::max(most, blocks_h(signer_top(s, w)) + sign_space() + blocks_h({signer_name(s, w)}));
+        return h + most;
+    }
+
+    bool lay_out(const ExportProgress& progress) {
+        const qint64 rows = static_cast<qint64>(table.rows.size());
+        const qint64 total = 2 * rows + 1;
+        if (!measure_columns(progress, total)) return false;
+        header_h = header_lines().height;
+        heading_h = std::max(blocks_h(heading_left()), blocks_h(heading_right())) + 12 + blocks_h(titles()) + 10;
+        closing_h = closing_height();
+        const double line = metrics(fonts.body).line();
+
+        heights.clear();
+        heights.reserve(static_cast<size_t>(rows));
+        pages.clear();
+        const double top = MARGIN_TOP;
+        const double room_full = bottom() - top - header_h;
+        pages.push_back({});
+        double y = top + heading_h + header_h;
+        auto new_page = [&](qint64 first) {
+            Page p;
+            p.first_row = first;
+            p.end_row = first;
+            pages.push_back(p);
+            y = top + header_h;
+        };
+        for (qint64 i = 0; i < rows; ++i) {
+            const double h = row_lines(table.rows[static_cast<size_t>(i)]).height;
+            heights.push_back(static_cast<float>(h));
+            Page* page = &pages.back();
+            // A row that fits a page is moved whole to the next page; one
+            // taller than a page starts where it is.
+            if (y + h > bottom() && page->end_row > page->first_row && h <= room_full) {
+                new_page(i);
+                page = &pages.back();
+            }
+            if (y + h <= bottom() || h <= room_full) {
+                if (y + h > bottom()) {  // the first page's room under the heading is too short
+                    new_page(i);
+                    page = &pages.back();
+                }
+                page->end_row = i + 1;
+                y += h;
+            } else {
+                // Taller than a page: runs on, cut between its lines.
+                if (bottom() - y < 3 * line + 2 * PAD_Y * scale && page->end_row > page->first_row) {
+                    new_page(i);
+                    page = &pages.back();
+                }
+                double offset = 0;
+                page->end_row = i + 1;
+                while (h - offset > bottom() - y) {
+                    // whole lines on each page; the top padding on the first
+                    const double pad = offset == 0 ? PAD_Y * scale : 0;
+                    const double room = bottom() - y - pad;
+                    const double shown = std::max(line, std::floor(room / line) * line) + pad;
+                    pages.back().last_shown = shown;
+                    offset += shown;
+                    new_page(i);
+                    pages.back().end_row = i + 1;
+                    pages.back().first_offset = offset;
+                }
+                y += h - offset;
+            }
+            if (progress && ((i + 1) & 1023) == 0 && !progress(rows + i + 1, total)) return false;
+        }
+        // The closing block goes with the last rows.
+        Page& last = pages.back();
+        if (y + closing_h <= bottom()) {
+            last.closing = true;
+        } else if (last.end_row - last.first_row >= 2 && last.last_shown < 0 &&
+                   top + header_h + heights[static_cast<size_t>(last.end_row - 1)] + closing_h <= bottom()) {
+            const qint64 moved = last.end_row - 1;
+            last.end_row = moved;
+            new_page(moved);
+            pages.back().end_row = moved + 1;
+            pages.back().closing = true;
+        } else {
+            Page p;
+            p.first_row = p.end_row = rows;
+            p.closing = true;
+            p.header = false;
+            pages.push_back(p);
+        }
+        laid_out = true;
+        return !progress || progress(total, total);
+    }
+
+    // -------------------------------------------------------------- drawing
+
+    double draw_blocks(QPainter& p, const std::vector<TextBlock>& blocks, double x, double y, double w) const {
+        for (const auto& b : blocks) y = draw_block(p, b, x, y, w);
+        return y;
+    }
+    double draw_block(QPainter& p, const TextBlock& b, double x, double y, double w) const {
+        p.setFont(b.font);
+        p.setPen(b.color);
+        const Metrics m = metrics(b.font);
+        for (const QString& line : b.lines) {
+            double lx = x;
+            if (b.align & Qt::AlignHCenter) lx = x + (w - m.adv(line)) / 2;
+            if (b.align & Qt::AlignRight) lx = x + w - m.adv(line);
+            p.drawText(QPointF(lx * dpp, (y + m.ascent()) * dpp), line);
+            y += m.line();
+        }
+        return y;
+    }
+
+    // One row of cells at `y`, shown from `offset` down for `shown` of its
+    // height (whole when negative).
+    void draw_row(QPainter& p, const RowLines& r, const std::vector<export_files::ExportCell>* cells, bool header,
+                  double y, double offset, double shown) const {
+        const double h = shown >= 0 ? shown : r.height - offset;
+        const QRectF clip(MARGIN_LEFT * dpp, y * dpp, line_w() * dpp, h * dpp);
+        const QFont& font = header ? fonts.header : fonts.body;
+        const Metrics m = metrics(font);
+        if (header) p.fillRect(clip, QColor(0xee, 0xee, 0xee));
+        p.save();
+        p.setClipRect(clip);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        double x = MARGIN_LEFT;
+        for (int c = 0; c < columns(); ++c) {
+            const double w = widths[c];
+            bool right = false;
+            if (cells && c < static_cast<int>(cells->size())) right = (*cells)[static_cast<size_t>(c)].right_aligned;
+            double ly = y - offset + PAD_Y * scale;
+            for (const QString& line : r.cells[c]) {
+                if (ly + m.line() > y + 0.5 && ly < y + h - 0.5) {  // lines cut by a page break go on the next
+                    double lx = x + PAD_X * scale;
+                    if (header)
+                        lx = x + (w - m.adv(line)) / 2;
+                    else if (right)
+                        lx = x + w - PAD_X * scale - m.adv(line);
+                    p.drawText(QPointF(lx * dpp, (ly + m.ascent()) * dpp), line);
+                }
+                ly += m.line();
+            }
+            x += w;
+        }
+        p.restore();
+        QPen pen(Qt::black);
+        pen.setWidthF(0.5 * dpp);
+        p.setPen(pen);
+        x = MARGIN_LEFT;
+        p.drawLine(QPointF(x * dpp, y * dpp), QPointF((x + line_w()) * dpp, y * dpp));
+        p.drawLine(QPointF(x * dpp, (y + h) * dpp), QPointF((x + line_w()) * dpp, (y + h) * dpp));
+        for (int c = 0; c <= columns(); ++c) {
+            p.drawLine(QPointF(x * dpp, y * dpp), QPointF(x * dpp, (y + h) * dpp));
+            if (c < columns()) x += widths[c];
+        }
+    }
+
+    void draw_closing(QPainter& p, double y) const {
+        y += 8;
+        y = draw_blocks(p, footer_blocks(), MARGIN_LEFT, y, line_w());
+        y += 10;
+        y = draw_block(p, date_block(), MARGIN_LEFT, y, line_w()) + 4;
+        const double w = line_w() / 3;
+        double x = MARGIN_LEFT;
+        for (const auto& s : signers()) {
+            double sy = draw_blocks(p, signer_top(s, w), x, y, w);
+            sy += sign_space();
+            draw_block(p, signer_name(s, w), x, sy, w);
+            x += w;
+        }
+    }
+
+    void draw_page(QPainter& p, int index) const {
+        const Page& page = pages[static_cast<size_t>(index)];
+        double y = MARGIN_TOP;
+        if (index == 0) {
+            const double top = y;
+            const double left_h = draw_blocks(p, heading_left(), MARGIN_LEFT, top, line_w() * 0.55);
+            const double right_x = MARGIN_LEFT + line_w() * 0.57;
+            const double right_h = draw_blocks(p, heading_right(), right_x, top, line_w() * 0.43);
+            y = std::max(left_h, right_h) + 12;
+            y = draw_blocks(p, titles(), MARGIN_LEFT, y, line_w()) + 10;
+        }
+        if (page.header && columns() > 0) {
+            const RowLines h = header_lines();
+            draw_row(p, h, nullptr, true, y, 0, -1);
+            y += h.height;
+        }
+        for (qint64 i = page.first_row; i < page.end_row; ++i) {
+            const auto& cells = table.rows[static_cast<size_t>(i)];
+            const RowLines r = row_lines(cells);
+            const double offset = i == page.first_row ? page.first_offset : 0;
+            const double shown = i + 1 == page.end_row ? page.last_shown : -1;
+            draw_row(p, r, &cells, false, y, offset, shown);
+            y += shown >= 0 ? shown : r.height - offset;
+        }
+        if (page.closing) draw_closing(p, y);
+        const TextBlock number{
+            {QStringLiteral("Trang %1/%2").arg(index + 1).arg(pages.size())}, fonts.page_number, Qt::AlignHCenter};
+        draw_block(p, number, MARGIN_LEFT, page_h() - PAGE_NUMBER_FROM_BOTTOM, line_w());
+    }
+};
+
+TablePrint::TablePrint(const export_files::ExportTable& table, const QString& title, const QString& subtitle,
+                       const db::CompanyInfo& company, const QString& mau_so, const QDate& today)
+    : d(std::make_unique<Impl>(table)) {
+    d->title = title;
+    d->subtitle = subtitle;
+    d->company = company;
+    d->mau_so = mau_so;
+    d->today = today;
+    d->sink.open(QIODevice::WriteOnly);
+    d->measure = std::make_unique<QPdfWriter>(&d->sink);
+    d->measure->setResolution(RESOLUTION);
+    d->fonts = make_fonts(1);
+}
+
+TablePrint::~TablePrint() = default;
+
+bool TablePrint::lay_out(const ExportProgress& progress) { return d->lay_out(progress); }
+
+int TablePrint::page_count() const { return static_cast<int>(d->pages.size()); }
+
+bool TablePrint::landscape() const { return d->across; }
+
+std::vector<double> TablePrint::column_shares() const {
+    std::vector<double> shares;
+    for (double w : d->widths) shares.push_back(w / d->line_w());
+    return shares;
+}
+
+bool TablePrint::write(const QString& path, const ExportProgress& progress) {
+    if (!d->laid_out && !d->lay_out({})) return false;
+    QTemporaryDir temp;
+    if (!temp.isValid())
+        throw export_files::ExportWriteError(export_files::write_error_message(path, temp.errorString()));
+    const QString temp_path = temp.filePath(QStringLiteral("bao_cao.pdf"));
+    {
+        QPdfWriter writer(temp_path);
+        writer.setResolution(RESOLUTION);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                         d->across ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0)));
+        writer.setTitle(d->title);
+        writer.setCreator(QStringLiteral("PALVERO"));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
+        const int total = page_count();
+        for (int i = 0; i < total; ++i) {
+            if (i > 0) writer.newPage();
+            d->draw_page(painter, i);
+            if (progress && !progress(i + 1, total)) {
+                painter.end();
+                return false;
+            }
+        }
+        if (!painter.end()) throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
+    }
+    export_files::move_into_place(temp_path, path);
+    return true;
+}
+
+}  // namespace ui
