@@ -42,6 +42,46 @@ inline int pdf_pages(const QString& pdf) {
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+// One word of a PDF page with its box, in points from the page's top left.
+struct Word {
+    QString text;
+    double x0, x1, y0, y1;
+};
+struct PageWords {
+    double width = 0, height = 0;
+    std::vector<Word> words;
+    QString text() const {
+        QStringList all;
+        for (const Word& w : words) all << w.text;
+        return all.join(' ');
+    }
+    int count(const QString& word) const {
+        int n = 0;
+        for (const Word& w : words) n += w.text == word;
+        return n;
+    }
+};
+
+// The words of each page (`pdftotext -bbox`).
+inline std::vector<PageWords> pdf_words(const QString& pdf) {
+    std::vector<PageWords> pages;
+    QXmlStreamReader x(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement()) continue;
+        const auto a = x.attributes();
+        if (x.name() == QLatin1String("page")) {
+            pages.push_back({a.value("width").toDouble(), a.value("height").toDouble(), {}});
+        } else if (x.name() == QLatin1String("word") && !pages.empty()) {
+            Word w{QString(), a.value("xMin").toDouble(), a.value("xMax").toDouble(), a.value("yMin").toDouble(),
+                   a.value("yMax").toDouble()};
+            w.text = x.readElementText();
+            pages.back().words.push_back(w);
+        }
+    }
+    return pages;
+}
+
 struct Cell {
     QString value;  // the text, or the number as written in the sheet
     bool is_number = false;

@@ -1,10 +1,9 @@
 // The printed book read back from the PDF: every word with its box, page by
-// page.
+// page (export_reader::pdf_words).
 #include "export_file_reader.h"
 #include "ui/widgets/table_printer.h"
 
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -13,43 +12,8 @@ using export_files::ExportTable;
 
 namespace {
 
-struct Word {
-    QString text;
-    double x0, x1, y0;
-};
-struct PageWords {
-    double width = 0, height = 0;
-    std::vector<Word> words;
-    QString text() const {
-        QStringList all;
-        for (const Word& w : words) all << w.text;
-        return all.join(' ');
-    }
-    int count(const QString& word) const {
-        int n = 0;
-        for (const Word& w : words) n += w.text == word;
-        return n;
-    }
-};
-
-// `pdftotext -bbox`: the words of each page with their boxes, in points.
-std::vector<PageWords> read_words(const QString& pdf) {
-    std::vector<PageWords> pages;
-    QXmlStreamReader x(export_reader::run("pdftotext", {"-bbox", pdf, "-"}));
-    while (!x.atEnd()) {
-        x.readNext();
-        if (!x.isStartElement()) continue;
-        const auto a = x.attributes();
-        if (x.name() == QLatin1String("page")) {
-            pages.push_back({a.value("width").toDouble(), a.value("height").toDouble(), {}});
-        } else if (x.name() == QLatin1String("word") && !pages.empty()) {
-            Word w{QString(), a.value("xMin").toDouble(), a.value("xMax").toDouble(), a.value("yMin").toDouble()};
-            w.text = x.readElementText();
-            pages.back().words.push_back(w);
-        }
-    }
-    return pages;
-}
+using export_reader::PageWords;
+using export_reader::Word;
 
 db::CompanyInfo company() {
     db::CompanyInfo c;
@@ -99,7 +63,7 @@ TEST(TablePrinter, ALongBookKeepsItsHeaderItsRowsAndItsSignersTogether) {
     const QString path = dir.filePath("nhat_ky.pdf");
     ASSERT_TRUE(print.write(path));
 
-    const auto pages = read_words(path);
+    const auto pages = export_reader::pdf_words(path);
     ASSERT_EQ(static_cast<int>(pages.size()), print.page_count());
     ASSERT_GT(pages.size(), 5u);
     const int n = static_cast<int>(pages.size());
@@ -169,7 +133,7 @@ TEST(TablePrinter, ARowTallerThanAPageRunsOnUnderTheHeader) {
     ui::TablePrint print(table, "SỔ", QString(), db::CompanyInfo{}, QString(), QDate(2025, 2, 1));
     const QString path = dir.filePath("dai.pdf");
     ASSERT_TRUE(print.write(path));
-    const auto pages = read_words(path);
+    const auto pages = export_reader::pdf_words(path);
     ASSERT_GE(pages.size(), 2u);
     int lines = 0;
     for (const auto& page : pages) {
