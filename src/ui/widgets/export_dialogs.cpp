@@ -9,6 +9,7 @@
 #include "ui/widgets/table_printer.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QPageLayout>
 #include <QPageSize>
@@ -60,146 +61,201 @@ std::function<void(QProgressDialog*)>& progress_hook() {
 
 using Work = std::function<bool(const ExportProgress&)>;
 
-// Runs `work` on a worker thread while a progress dialog with "Hủy" stands;
-// true when it ran to its end. What it throws is thrown here.
-bool run_with_progress(QWidget* parent, const QString& label, const Work& work) {
-    std::atomic<qint64> done{0};
-    std::atomic<qint64> total{0};
-    std::atomic<bool> stop{false};
-    std::exception_ptr error;
-    bool finished = false;
+// A table read row by row: what both the table widgets and the models give.
+struct TableSource {
+    QStringList headers;
+    int rows = 0;
+    std::function<std::vector<export_files::ExportCell>(int)> row;
+    QString footer;
+};
 
-    QProgressDialog dialog(label, QStringLiteral("Hủy"), 0, 1000, parent);
-    dialog.setWindowTitle(QStringLiteral("Đang xuất file"));
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
-    dialog.setMinimumDuration(0);
-    dialog.setValue(0);
-    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] { stop = true; });
-    dialog.show();
-    if (progress_hook()) progress_hook()(&dialog);
+bool right_aligned(const QVariant& alignment) {
+    const auto align = Qt::Alignment(alignment.toInt()) & Qt::AlignHorizontal_Mask;
+    return align.testAnyFlags(Qt::AlignRight | Qt::AlignTrailing);
+}
 
-    QEventLoop loop;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        try {
-            finished = work([&](qint64 d, qint64 t) {
-                done = d;
-                total = t;
-                return !stop.load();
-            });
-        } catch (...) {
-            error = std::current_exception();
+TableSource source_of(const QTableWidget* table_widget) {
+    TableSource source;
+    const int columns = table_widget->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        const QTableWidgetItem* h = table_widget->horizontalHeaderItem(c);
+        source.headers << (h ? h->text() : QString());
+    }
+    source.rows = table_widget->rowCount();
+    source.row = [table_widget, columns](int r) {
+        std::vector<export_files::ExportCell> row(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            if (const QTableWidgetItem* item = table_widget->item(r, c))
+                row[static_cast<size_t>(c)] = {item->text(), right_aligned(item->textAlignment())};
+        return row;
+    };
+    return source;
+}
+
+TableSource source_of(const QAbstractItemModel* model) {
+    TableSource source;
+    const int columns = model->columnCount();
+    for (int c = 0; c < columns; ++c) source.headers << model->headerData(c, Qt::Horizontal).toString();
+    source.rows = model->rowCount();
+    source.row = [model, columns](int r) {
+        std::vector<export_files::ExportCell> row(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            const QModelIndex index = model->index(r, c);
+            row[static_cast<size_t>(c)] = {index.data(Qt::DisplayRole).toString(),
+                                           right_aligned(index.data(Qt::TextAlignmentRole))};
         }
-    }));
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    QTimer timer;
-    timer.setInterval(100);
-    QObject::connect(&timer, &QTimer::timeout, &dialog, [&] {
-        const qint64 t = total.load();
-        if (t > 0) dialog.setValue(static_cast<int>(std::min<qint64>(1000, done.load() * 1000 / t)));
-    });
-    thread->start();
-    timer.start();
-    loop.exec();
-    thread->wait();
-    timer.stop();
-    dialog.hide();
-    if (error) std::rethrow_exception(error);
-    return finished && !stop.load();
+        return row;
+    };
+    return source;
 }
 
-// `work` on a worker with its progress dialog for a large table, at once
-// for a small one.
-bool run_export(QWidget* parent, const export_files::ExportTable& table, const QString& label, const Work& work) {
-    if (static_cast<qint64>(table.rows.size()) > BACKGROUND_ROWS) return run_with_progress(parent, label, work);
-    return work({});
+// The rows read on the screen's thread, every ROWS_A_SLICE rows `between`
+// is asked whether to go on.
+constexpr int ROWS_A_SLICE = 2000;
+
+std::optional<export_files::ExportTable> read_source(const TableSource& source,
+                                                     const std::function<bool(int done)>& between) {
+    export_files::ExportTable t;
+    t.headers = source.headers;
+    t.footer = source.footer;
+    t.rows.reserve(static_cast<size_t>(source.rows));
+    for (int r = 0; r < source.rows; ++r) {
+        if (r % ROWS_A_SLICE == 0 && between && !between(r)) return std::nullopt;
+        t.rows.push_back(source.row(r));
+    }
+    return t;
 }
 
-// The two exports of a table that `table` reads when the file is chosen.
-void export_pdf_of(QWidget* parent, const std::function<export_files::ExportTable()>& table, const QString& title,
-                   const QString& subtitle, const QString& default_name, db::Connection* conn, const QString& mau_so) {
+// One export from the reading of the table to the written file. A large
+// table is read in slices with the events handled between them, then laid
+// out and written on a worker thread, while one progress dialog with "Hủy"
+// stands; a small one is done at once, without a dialog.
+class ExportRun {
+public:
+    ExportRun(QWidget* parent, int rows) : parent_(parent) {
+        if (rows <= BACKGROUND_ROWS) return;
+        dialog_ =
+            std::make_unique<QProgressDialog>(QStringLiteral("Đang đọc bảng…"), QStringLiteral("Hủy"), 0, 1000, parent);
+        dialog_->setWindowTitle(QStringLiteral("Đang xuất file"));
+        dialog_->setWindowModality(Qt::WindowModal);
+        dialog_->setAutoClose(false);
+        dialog_->setAutoReset(false);
+        dialog_->setMinimumDuration(0);
+        dialog_->setValue(0);
+        QObject::connect(dialog_.get(), &QProgressDialog::canceled, dialog_.get(), [this] { stop_ = true; });
+        dialog_->show();
+        if (progress_hook()) progress_hook()(dialog_.get());
+    }
+    ExportRun(const ExportRun&) = delete;
+    ExportRun& operator=(const ExportRun&) = delete;
+
+    QWidget* parent() const { return parent_; }
+
+    std::optional<export_files::ExportTable> read(const TableSource& source) {
+        if (!dialog_) return read_source(source, {});
+        return read_source(source, [&](int done) {
+            dialog_->setValue(source.rows > 0 ? static_cast<int>(qint64(done) * 1000 / source.rows) : 0);
+            QCoreApplication::processEvents();
+            return !stop_.load();
+        });
+    }
+
+    // `work` to its end (true) or until "Hủy" (false); what it throws is
+    // thrown here.
+    bool run(const QString& label, const Work& work) {
+        if (!dialog_) return work({});
+        if (stop_) return false;
+        dialog_->setLabelText(label);
+        dialog_->setValue(0);
+        std::atomic<qint64> done{0};
+        std::atomic<qint64> total{0};
+        std::exception_ptr error;
+        bool finished = false;
+        QEventLoop loop;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            try {
+                finished = work([&](qint64 d, qint64 t) {
+                    done = d;
+                    total = t;
+                    return !stop_.load();
+                });
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }));
+        QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        QTimer timer;
+        timer.setInterval(100);
+        QObject::connect(&timer, &QTimer::timeout, dialog_.get(), [&] {
+            const qint64 t = total.load();
+            if (t > 0) dialog_->setValue(static_cast<int>(std::min<qint64>(1000, done.load() * 1000 / t)));
+        });
+        thread->start();
+        timer.start();
+        loop.exec();
+        thread->wait();
+        if (error) std::rethrow_exception(error);
+        return finished && !stop_.load();
+    }
+
+private:
+    QWidget* parent_;
+    std::unique_ptr<QProgressDialog> dialog_;
+    std::atomic<bool> stop_{false};
+};
+
+// The two exports of a table read when the file is chosen.
+void export_pdf_of(QWidget* parent, const TableSource& source, const QString& title, const QString& subtitle,
+                   const QString& default_name, db::Connection* conn, const QString& mau_so) {
     const QString path = ask_target(parent, QStringLiteral("Lưu file PDF"), default_name, QStringLiteral("PDF (*.pdf)"),
                                     QStringLiteral(".pdf"));
     if (path.isEmpty()) return;
     write_and_report(parent, path, QStringLiteral("Đã xuất file PDF:"), [&] {
-        const export_files::ExportTable rows = table();
-        TablePrint print(rows, title, subtitle, company_of(conn), mau_so, app_clock::today());
-        if (!run_export(parent, rows, QStringLiteral("Đang dàn trang…"),
-                        [&](const ExportProgress& progress) { return print.lay_out(progress); }))
+        ExportRun run(parent, source.rows);
+        const std::optional<export_files::ExportTable> rows = run.read(source);
+        if (!rows) return false;
+        TablePrint print(*rows, title, subtitle, company_of(conn), mau_so, app_clock::today());
+        if (!run.run(QStringLiteral("Đang dàn trang…"),
+                     [&](const ExportProgress& progress) { return print.lay_out(progress); }))
             return false;
         if (print.page_count() > ASK_PAGES &&
             !prompts().question(parent, QStringLiteral("Xuất PDF"),
                                 QStringLiteral("File PDF sẽ có %1 trang. Vẫn xuất?").arg(print.page_count())))
             return false;
-        return run_export(parent, rows, QStringLiteral("Đang ghi file PDF…"),
-                          [&](const ExportProgress& progress) { return print.write(path, progress); });
+        return run.run(QStringLiteral("Đang ghi file PDF…"),
+                       [&](const ExportProgress& progress) { return print.write(path, progress); });
     });
 }
 
-void export_excel_of(QWidget* parent, const std::function<export_files::ExportTable()>& table, const QString& title,
-                     const QString& subtitle, const QString& default_name, db::Connection* conn,
-                     const QString& mau_so) {
+void export_excel_of(QWidget* parent, const TableSource& source, const QString& title, const QString& subtitle,
+                     const QString& default_name, db::Connection* conn, const QString& mau_so) {
     const QString path = ask_target(parent, QStringLiteral("Lưu file Excel"), default_name,
                                     QStringLiteral("Excel (*.xlsx)"), QStringLiteral(".xlsx"));
     if (path.isEmpty()) return;
     write_and_report(parent, path, QStringLiteral("Đã xuất file Excel:"), [&] {
-        const export_files::ExportTable rows = table();
+        ExportRun run(parent, source.rows);
+        const std::optional<export_files::ExportTable> rows = run.read(source);
+        if (!rows) return false;
         const db::CompanyInfo company = company_of(conn);
-        return run_export(parent, rows, QStringLiteral("Đang ghi file Excel…"), [&](const ExportProgress& progress) {
-            return excel_export::write_table_xlsx(path, rows, title, subtitle, company, mau_so, progress);
+        return run.run(QStringLiteral("Đang ghi file Excel…"), [&](const ExportProgress& progress) {
+            return excel_export::write_table_xlsx(path, *rows, title, subtitle, company, mau_so, progress);
         });
     });
+}
+
+TableSource with_footer(TableSource source, const QString& footer) {
+    source.footer = footer;
+    return source;
 }
 
 }  // namespace
 
 export_files::ExportTable table_from_widget(const QTableWidget* table_widget) {
-    export_files::ExportTable t;
-    const int columns = table_widget->columnCount();
-    for (int c = 0; c < columns; ++c) {
-        const QTableWidgetItem* h = table_widget->horizontalHeaderItem(c);
-        t.headers << (h ? h->text() : QString());
-    }
-    t.rows.reserve(static_cast<size_t>(table_widget->rowCount()));
-    for (int r = 0; r < table_widget->rowCount(); ++r) {
-        std::vector<export_files::ExportCell> row;
-        row.reserve(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            const QTableWidgetItem* item = table_widget->item(r, c);
-            export_files::ExportCell cell;
-            if (item) {
-                cell.text = item->text();
-                const auto align = Qt::Alignment(item->textAlignment()) & Qt::AlignHorizontal_Mask;
-                cell.right_aligned = align.testAnyFlags(Qt::AlignRight | Qt::AlignTrailing);
-            }
-            row.push_back(cell);
-        }
-        t.rows.push_back(std::move(row));
-    }
-    return t;
+    return *read_source(source_of(table_widget), {});
 }
 
 export_files::ExportTable table_from_model(const QAbstractItemModel* model) {
-    export_files::ExportTable t;
-    const int columns = model->columnCount();
-    for (int c = 0; c < columns; ++c) t.headers << model->headerData(c, Qt::Horizontal).toString();
-    const int rows = model->rowCount();
-    t.rows.reserve(static_cast<size_t>(rows));
-    for (int r = 0; r < rows; ++r) {
-        std::vector<export_files::ExportCell> row;
-        row.reserve(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            const QModelIndex index = model->index(r, c);
-            export_files::ExportCell cell;
-            cell.text = index.data(Qt::DisplayRole).toString();
-            const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask;
-            cell.right_aligned = align.testAnyFlags(Qt::AlignRight | Qt::AlignTrailing);
-            row.push_back(cell);
-        }
-        t.rows.push_back(std::move(row));
-    }
-    return t;
+    return *read_source(source_of(model), {});
 }
 
 void print_html_to_pdf(const QString& html, const QString& path, std::optional<QPageSize::PageSizeId> page_size) {
@@ -231,39 +287,25 @@ void print_html_to_pdf(const QString& html, const QString& path, std::optional<Q
 void export_table_to_pdf(QWidget* parent, const QTableWidget* table_widget, const QString& title,
                          const QString& subtitle, const QString& default_name, db::Connection* conn,
                          const QString& mau_so) {
-    export_pdf_of(
-        parent, [&] { return table_from_widget(table_widget); }, title, subtitle, default_name, conn, mau_so);
+    export_pdf_of(parent, source_of(table_widget), title, subtitle, default_name, conn, mau_so);
 }
 
 void export_table_to_excel(QWidget* parent, const QTableWidget* table_widget, const QString& title,
                            const QString& subtitle, const QString& default_name, db::Connection* conn,
                            const QString& mau_so) {
-    export_excel_of(
-        parent, [&] { return table_from_widget(table_widget); }, title, subtitle, default_name, conn, mau_so);
+    export_excel_of(parent, source_of(table_widget), title, subtitle, default_name, conn, mau_so);
 }
-
-namespace {
-
-export_files::ExportTable table_with_footer(const QAbstractItemModel* model, const QString& footer) {
-    export_files::ExportTable table = table_from_model(model);
-    table.footer = footer;
-    return table;
-}
-
-}  // namespace
 
 void export_table_to_pdf(QWidget* parent, const QAbstractItemModel* model, const QString& title,
                          const QString& subtitle, const QString& default_name, db::Connection* conn,
                          const QString& mau_so, const QString& footer) {
-    export_pdf_of(
-        parent, [&] { return table_with_footer(model, footer); }, title, subtitle, default_name, conn, mau_so);
+    export_pdf_of(parent, with_footer(source_of(model), footer), title, subtitle, default_name, conn, mau_so);
 }
 
 void export_table_to_excel(QWidget* parent, const QAbstractItemModel* model, const QString& title,
                            const QString& subtitle, const QString& default_name, db::Connection* conn,
                            const QString& mau_so, const QString& footer) {
-    export_excel_of(
-        parent, [&] { return table_with_footer(model, footer); }, title, subtitle, default_name, conn, mau_so);
+    export_excel_of(parent, with_footer(source_of(model), footer), title, subtitle, default_name, conn, mau_so);
 }
 
 void export_html_to_pdf(QWidget* parent, const QString& html_content, const QString& default_name) {

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -229,8 +230,11 @@ TEST_F(ExportDialogsTest, LargeExportsShowTheirProgressAndACancelledOneLeavesNoF
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.pdf ? "pdf" : "xlsx", c.cancel ? "cancel" : "go").toStdString());
         QStringList shown;
+        QPointer<QProgressDialog> opened;
         ui::set_export_progress_hook([&](QProgressDialog* dialog) {
+            opened = dialog;
             EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(dialog->windowTitle(), "Đang xuất file");
             shown << dialog->labelText();
             QPushButton* cancel = dialog->findChild<QPushButton*>();
             ASSERT_TRUE(cancel);
@@ -246,24 +250,31 @@ TEST_F(ExportDialogsTest, LargeExportsShowTheirProgressAndACancelledOneLeavesNoF
         else
             ui::export_table_to_excel(&parent, &table, "SỔ LỚN");
         ui::set_export_progress_hook({});
-        ASSERT_FALSE(shown.isEmpty());
-        EXPECT_TRUE(shown.front().startsWith("Đang"));
+        EXPECT_EQ(shown, QStringList{"Đang đọc bảng…"});
+        EXPECT_TRUE(opened.isNull());  // gone with the export
         if (c.cancel) {
-            EXPECT_EQ(shown.size(), 1);
             EXPECT_FALSE(QFile::exists(path));
             EXPECT_EQ(prompts.count("information"), 0);
             EXPECT_EQ(prompts.count("critical"), 0);
             continue;
         }
         expect_success(c.pdf ? "Đã xuất file PDF:" : "Đã xuất file Excel:", path);
-        if (c.pdf) {
-            EXPECT_EQ(shown, QStringList({"Đang dàn trang…", "Đang ghi file PDF…"}));
+        if (c.pdf)
             EXPECT_TRUE(export_reader::pdf_flat_text(path).contains("cuối"));
-        } else {
+        else
             EXPECT_EQ(export_reader::read_sheet(path).at(QStringLiteral("D%1").arg(5 + ui::BACKGROUND_ROWS)).value,
                       "cuối");
-        }
     }
+    // A small table is exported at once, without a dialog.
+    bool opened = false;
+    ui::set_export_progress_hook([&](QProgressDialog*) { opened = true; });
+    table.setRowCount(ui::BACKGROUND_ROWS);
+    prompts.clear();
+    prompts.answer(tmp.path("nho.xlsx"));
+    ui::export_table_to_excel(&parent, &table, "SỔ");
+    ui::set_export_progress_hook({});
+    EXPECT_FALSE(opened);
+    expect_success("Đã xuất file Excel:", tmp.path("nho.xlsx"));
 }
 
 TEST_F(ExportDialogsTest, APdfOfMoreThanFiveHundredPagesAsksFirstNamingTheCount) {
