@@ -1,17 +1,19 @@
-// The general journal of the kept company exported as the "Xuất Excel" and
-// "Xuất PDF" of its screen write it: the year to XLSX, a month to PDF. The
-// journal is loaded into the screen's model first (not timed); the time is
-// the table read from the model and the file written; "extra_MB" is the
-// peak resident memory above what the loaded screen held.
+// The general journal of the kept company exported through the "Xuất Excel"
+// and "Xuất PDF" of its screen, the file name and the page-count question
+// answered by a script: the year to XLSX, a month to PDF. The journal is
+// loaded into the screen's model first (not timed); the time is the table
+// read from the model and the file written, on the worker behind the
+// progress dialog as the user has it; "extra_MB" is the peak resident memory
+// above what the loaded screen held.
 #include "bench_company.h"
 
 #include "core/excel_export.h"
 #include "ui/reports/reports_tab.h"
-#include "ui/widgets/export_dialogs.h"
-#include "ui/widgets/table_printer.h"
+#include "ui/widgets/prompts.h"
 
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QPdfDocument>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -38,46 +40,47 @@ std::unique_ptr<ui::JournalReport> loaded_journal(db::Connection& conn, const QD
     return journal;
 }
 
-void BM_JournalYearToXlsx(benchmark::State& state) {
+// Exports the loaded journal as its "Xuất Excel" / "Xuất PDF" does; the
+// counters of the file written.
+template <class Export>
+void export_journal(benchmark::State& state, const QDate& from, const QDate& to, const QString& name,
+                    const Export& do_export) {
     db::Connection& conn = bench_support::company();
-    const int year = bench_support::COMPANY_YEAR;
-    auto journal = loaded_journal(conn, QDate(year, 1, 1), QDate(year, 12, 31));
+    auto journal = loaded_journal(conn, from, to);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("so_nhat_ky_chung.xlsx"));
+    const QString path = dir.filePath(name);
     const double before = resident_mb();
     bench_support::reset_peak_memory();
     for (auto _ : state) {
-        const export_files::ExportTable table = ui::table_from_model(journal->model);
-        excel_export::write_table_xlsx(path, table, QStringLiteral("SỔ NHẬT KÝ CHUNG"), QString(),
-                                       db::get_company_info(conn), QStringLiteral("Mẫu số S03a-DNN"));
+        ui::ScriptedPrompts prompts;
+        prompts.answer(path);
+        prompts.answer(true);  // the page count of a long PDF
+        do_export(*journal);
+        if (prompts.count("information") != 1) state.SkipWithError("the export did not finish");
     }
     state.counters["rows"] = journal->model->rowCount();
     state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    if (path.endsWith(QStringLiteral(".pdf"))) {
+        QPdfDocument pdf;
+        pdf.load(path);
+        state.counters["pages"] = pdf.pageCount();
+        state.counters["pages_per_s"] =
+            benchmark::Counter(pdf.pageCount(), benchmark::Counter::kIsIterationInvariantRate);
+    }
     state.counters["extra_MB"] = bench_support::peak_memory_mb() - before;
+}
+
+void BM_JournalYearToXlsx(benchmark::State& state) {
+    const int year = bench_support::COMPANY_YEAR;
+    export_journal(state, QDate(year, 1, 1), QDate(year, 12, 31), QStringLiteral("so_nhat_ky_chung.xlsx"),
+                   [](ui::JournalReport& journal) { journal.export_excel(); });
 }
 BENCHMARK(BM_JournalYearToXlsx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_JournalMonthToPdf(benchmark::State& state) {
-    db::Connection& conn = bench_support::company();
     const int year = bench_support::COMPANY_YEAR;
-    auto journal = loaded_journal(conn, QDate(year, 3, 1), QDate(year, 3, 31));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("so_nhat_ky_chung.pdf"));
-    const double before = resident_mb();
-    bench_support::reset_peak_memory();
-    int pages = 0;
-    for (auto _ : state) {
-        const export_files::ExportTable table = ui::table_from_model(journal->model);
-        ui::TablePrint print(table, QStringLiteral("SỔ NHẬT KÝ CHUNG"), QString(), db::get_company_info(conn),
-                             QStringLiteral("Mẫu số S03a-DNN"), QDate(year, 4, 1));
-        print.lay_out();
-        print.write(path);
-        pages = print.page_count();
-    }
-    state.counters["rows"] = journal->model->rowCount();
-    state.counters["pages"] = pages;
-    state.counters["pages_per_s"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["extra_MB"] = bench_support::peak_memory_mb() - before;
+    export_journal(state, QDate(year, 3, 1), QDate(year, 3, 31), QStringLiteral("so_nhat_ky_chung.pdf"),
+                   [](ui::JournalReport& journal) { journal.export_pdf(); });
 }
 BENCHMARK(BM_JournalMonthToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

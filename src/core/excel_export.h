@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace excel_export {
@@ -48,6 +49,28 @@ void check_fits_sheet(const export_files::ExportTable& table, const QString& sub
 // A cell text shown as a date ("31/01/2025", a real day): the day, written
 // as a date cell with the format "dd/mm/yyyy".
 std::optional<QDate> cell_date(const QString& text);
+
+// The workbook written row by row: the company rows, title, subtitle and
+// header at once, then each row as it comes; finish() writes the footer and
+// the column widths and puts the file in place (destroyed before, it leaves
+// no file). Refuses what check_fits_sheet refuses for `rows` rows before
+// anything is written; throws export_files::ExportWriteError naming the path.
+// It may be used from one thread after another, never from two at once.
+class SheetWriter {
+public:
+    SheetWriter(const QString& path, const QStringList& headers, qint64 rows, const QString& title,
+                const QString& subtitle, const db::CompanyInfo& company, const QString& mau_so, const QString& footer);
+    ~SheetWriter();
+    SheetWriter(const SheetWriter&) = delete;
+    SheetWriter& operator=(const SheetWriter&) = delete;
+
+    void add_row(const std::vector<export_files::ExportCell>& cells);
+    void finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // Writes the workbook to `path` (replacing it only once complete). Refuses
 // what check_fits_sheet refuses before anything is written. Throws

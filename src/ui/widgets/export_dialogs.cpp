@@ -22,8 +22,12 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <mutex>
 
 namespace ui {
 
@@ -160,13 +164,15 @@ public:
         });
     }
 
-    // `work` to its end (true) or until "Hủy" (false); what it throws is
-    // thrown here.
+    // `work` on the worker to its end (true) or until "Hủy" (false); what it
+    // throws is thrown here.
     bool run(const QString& label, const Work& work) {
         if (!dialog_) return work({});
         if (stop_) return false;
-        dialog_->setLabelText(label);
-        dialog_->setValue(0);
+        if (dialog_->labelText() != label) {
+            dialog_->setLabelText(label);
+            dialog_->setValue(0);
+        }
         std::atomic<qint64> done{0};
         std::atomic<qint64> total{0};
         std::exception_ptr error;
@@ -192,10 +198,112 @@ public:
         });
         thread->start();
         timer.start();
-        loop.exec();
+        if (thread->isRunning()) loop.exec();
         thread->wait();
         if (error) std::rethrow_exception(error);
         return finished && !stop_.load();
+    }
+
+    using Rows = std::vector<std::vector<export_files::ExportCell>>;
+
+    // The rows of `source` handed over slice by slice to one worker that
+    // writes each (`write`) and then ends the file (`finish`): the screen's
+    // thread reads the next slices while the worker writes, at most a few
+    // slices ahead, so that no copy of the whole table is held. True when the
+    // file was finished, false after "Hủy"; what the worker throws is thrown
+    // here.
+    bool stream(const QString& label, const TableSource& source, const std::function<void(const Rows&)>& write,
+                const std::function<void()>& finish) {
+        auto read_slice = [&](int first) {
+            Rows rows;
+            const int end = std::min(source.rows, first + ROWS_A_SLICE);
+            rows.reserve(static_cast<size_t>(std::max(0, end - first)));
+            for (int r = first; r < end; ++r) rows.push_back(source.row(r));
+            return rows;
+        };
+        if (!dialog_) {
+            for (int first = 0; first < source.rows; first += ROWS_A_SLICE) write(read_slice(first));
+            finish();
+            return true;
+        }
+        if (stop_) return false;
+        dialog_->setLabelText(label);
+        dialog_->setValue(0);
+        constexpr size_t AHEAD = 4;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<Rows> queue;
+        bool all_read = false;
+        std::atomic<qint64> written{0};
+        std::exception_ptr error;
+        bool finished = false;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            try {
+                for (;;) {
+                    Rows rows;
+                    {
+                        std::unique_lock lock(mutex);
+                        changed.wait(lock, [&] { return !queue.empty() || all_read || stop_.load(); });
+                        if (stop_ || queue.empty()) break;
+                        rows = std::move(queue.front());
+                        queue.pop_front();
+                    }
+                    changed.notify_all();
+                    write(rows);
+                    written += static_cast<qint64>(rows.size());
+                }
+                if (!stop_) {
+                    finish();
+                    finished = true;
+                }
+            } catch (...) {
+                error = std::current_exception();
+                std::lock_guard lock(mutex);
+                stop_ = true;  // nothing more is read
+            }
+            changed.notify_all();
+        }));
+        thread->start();
+        auto show_progress = [&] {
+            if (source.rows > 0) dialog_->setValue(static_cast<int>(written.load() * 1000 / source.rows));
+        };
+        for (int first = 0; first < source.rows && !stop_; first += ROWS_A_SLICE) {
+            // Wait for room, the events handled meanwhile.
+            for (;;) {
+                {
+                    std::unique_lock lock(mutex);
+                    if (queue.size() < AHEAD || stop_) break;
+                    changed.wait_for(lock, std::chrono::milliseconds(20));
+                    if (queue.size() < AHEAD || stop_) break;
+                }
+                show_progress();
+                QCoreApplication::processEvents();
+            }
+            Rows rows = read_slice(first);
+            {
+                std::lock_guard lock(mutex);
+                queue.push_back(std::move(rows));
+            }
+            changed.notify_all();
+            show_progress();
+            QCoreApplication::processEvents();
+        }
+        {
+            std::lock_guard lock(mutex);
+            all_read = true;
+        }
+        changed.notify_all();
+        QEventLoop loop;
+        QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        QTimer timer;
+        timer.setInterval(100);
+        QObject::connect(&timer, &QTimer::timeout, dialog_.get(), show_progress);
+        QObject::connect(dialog_.get(), &QProgressDialog::canceled, &loop, [&] { changed.notify_all(); });
+        timer.start();
+        if (thread->isRunning()) loop.exec();
+        thread->wait();
+        if (error) std::rethrow_exception(error);
+        return finished;
     }
 
 private:
@@ -234,12 +342,17 @@ void export_excel_of(QWidget* parent, const TableSource& source, const QString& 
     if (path.isEmpty()) return;
     write_and_report(parent, path, QStringLiteral("Đã xuất file Excel:"), [&] {
         ExportRun run(parent, source.rows);
-        const std::optional<export_files::ExportTable> rows = run.read(source);
-        if (!rows) return false;
         const db::CompanyInfo company = company_of(conn);
-        return run.run(QStringLiteral("Đang ghi file Excel…"), [&](const ExportProgress& progress) {
-            return excel_export::write_table_xlsx(path, *rows, title, subtitle, company, mau_so, progress);
-        });
+        // The sheet goes to the file as the table is read: no copy of the
+        // whole table is held.
+        excel_export::SheetWriter sheet(path, source.headers, source.rows, title, subtitle, company, mau_so,
+                                        source.footer);
+        return run.stream(
+            QStringLiteral("Đang ghi file Excel…"), source,
+            [&](const ExportRun::Rows& rows) {
+                for (const auto& cells : rows) sheet.add_row(cells);
+            },
+            [&] { sheet.finish(); });
     });
 }
 
