@@ -4,8 +4,10 @@
 // loaded into the screen's model first (not timed); the time is the table
 // read from the model and the file written, on the worker behind the
 // progress dialog as the user has it; "extra_MB" is the peak resident memory
-// above what the loaded screen held.
+// above what the loaded screen held, "longest_gui_wait_ms" the GUI thread's
+// longest wait meanwhile.
 #include "bench_company.h"
+#include "screen_walk.h"
 
 #include "core/excel_export.h"
 #include "ui/reports/reports_tab.h"
@@ -16,19 +18,9 @@
 #include <QPdfDocument>
 #include <QTemporaryDir>
 
-#include <fstream>
 #include <memory>
-#include <string>
 
 namespace {
-
-double resident_mb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 std::unique_ptr<ui::JournalReport> loaded_journal(db::Connection& conn, const QDate& from, const QDate& to) {
     auto journal = std::make_unique<ui::JournalReport>(conn);
@@ -49,15 +41,21 @@ void export_journal(benchmark::State& state, const QDate& from, const QDate& to,
     auto journal = loaded_journal(conn, from, to);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
-    const double before = resident_mb();
+    const double before = bench_support::resident_mb();
     bench_support::reset_peak_memory();
+    bench_support::GuiWaitMeter gui;
+    double longest_wait = 0;
     for (auto _ : state) {
+        gui.restart();
         ui::ScriptedPrompts prompts;
         prompts.answer(path);
         prompts.answer(true);  // the page count of a long PDF
         do_export(*journal);
+        // the wait until the success box, which the script answers at once
+        longest_wait = std::max(longest_wait, gui.longest_ms());
         if (prompts.count("information") != 1) state.SkipWithError("the export did not finish");
     }
+    state.counters["longest_gui_wait_ms"] = longest_wait;
     state.counters["rows"] = journal->model->rowCount();
     state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
     if (path.endsWith(QStringLiteral(".pdf"))) {

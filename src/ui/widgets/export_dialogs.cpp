@@ -320,18 +320,23 @@ void export_pdf_of(QWidget* parent, const TableSource& source, const QString& ti
     if (path.isEmpty()) return;
     write_and_report(parent, path, QStringLiteral("Đã xuất file PDF:"), [&] {
         ExportRun run(parent, source.rows);
-        const std::optional<export_files::ExportTable> rows = run.read(source);
+        std::optional<export_files::ExportTable> rows = run.read(source);
         if (!rows) return false;
-        TablePrint print(*rows, title, subtitle, company_of(conn), mau_so, app_clock::today());
+        auto print = std::make_unique<TablePrint>(*rows, title, subtitle, company_of(conn), mau_so, app_clock::today());
         if (!run.run(QStringLiteral("Đang dàn trang…"),
-                     [&](const ExportProgress& progress) { return print.lay_out(progress); }))
+                     [&](const ExportProgress& progress) { return print->lay_out(progress); }))
             return false;
-        if (print.page_count() > ASK_PAGES &&
+        if (print->page_count() > ASK_PAGES &&
             !prompts().question(parent, QStringLiteral("Xuất PDF"),
-                                QStringLiteral("File PDF sẽ có %1 trang. Vẫn xuất?").arg(print.page_count())))
+                                QStringLiteral("File PDF sẽ có %1 trang. Vẫn xuất?").arg(print->page_count())))
             return false;
-        return run.run(QStringLiteral("Đang ghi file PDF…"),
-                       [&](const ExportProgress& progress) { return print.write(path, progress); });
+        return run.run(QStringLiteral("Đang ghi file PDF…"), [&](const ExportProgress& progress) {
+            const bool written = print->write(path, progress);
+            // the copy of the table is let go on the worker too
+            print.reset();
+            rows.reset();
+            return written;
+        });
     });
 }
 
