@@ -55,70 +55,47 @@ QStringList wrap(const QString& text, const QFontMetricsF& fm, double width) {
     for (const QString& paragraph : text.split(QChar('\n'))) {
         QString line;
         double line_w = 0;
-        bool started = false;
+        auto end_line = [&] {
+            while (line.endsWith(QChar(' '))) line.chop(1);
+            lines << line;
+            line.clear();
+            line_w = 0;
+        };
+        // A word that opens a line; wider than the line, it is broken
+        // between its characters.
+        auto open_line = [&](const QString& word, double w) {
+            if (w <= width) {
+                line = word;
+                line_w = w;
+                return;
+            }
+            for (const QChar c : word) {
+                const double cw = fm.horizontalAdvance(c);
+                if (!line.isEmpty() && line_w + cw > width) end_line();
+                line += c;
+                line_w += cw;
+            }
+        };
         for (const QString& word : paragraph.split(QChar(' '))) {
-            if (word.isEmpty()) {  // one more blank of a run
-                if (started) {
+            if (word.isEmpty()) {  // one more blank of a run, kept inside a line
+                if (!line.isEmpty()) {
                     line += QChar(' ');
                     line_w += space;
                 }
                 continue;
             }
             const double w = fm.horizontalAdvance(word);
-            const double with = started ? line_w + space + w : w;
-            if (with <= width || !started) {
-                if (started) line += QChar(' ');
-                line += word;
-                line_w = with;
-                started = true;
-                if (line_w <= width) continue;
-                // a single word wider than the line: broken where it must
-                QString piece;
-                QString rest = line;
-                line.clear();
-                double piece_w = 0;
-                for (const QChar c : rest) {
-                    const double cw = fm.horizontalAdvance(c);
-                    if (!piece.isEmpty() && piece_w + cw > width) {
-                        lines << piece;
-                        piece.clear();
-                        piece_w = 0;
-                    }
-                    piece += c;
-                    piece_w += cw;
-                }
-                line = piece;
-                line_w = piece_w;
-                continue;
-            }
-            lines << line;
-            line.clear();
-            line_w = 0;
-            started = false;
-            // the word opens the next line (broken when wider than it)
-            if (w <= width) {
-                line = word;
-                line_w = w;
-                started = true;
+            if (line.isEmpty()) {
+                open_line(word, w);
+            } else if (line_w + space + w <= width) {
+                line += QChar(' ') + word;
+                line_w += space + w;
             } else {
-                QString piece;
-                double piece_w = 0;
-                for (const QChar c : word) {
-                    const double cw = fm.horizontalAdvance(c);
-                    if (!piece.isEmpty() && piece_w + cw > width) {
-                        lines << piece;
-                        piece.clear();
-                        piece_w = 0;
-                    }
-                    piece += c;
-                    piece_w += cw;
-                }
-                line = piece;
-                line_w = piece_w;
-                started = true;
+                end_line();
+                open_line(word, w);
             }
         }
-        lines << line;
+        end_line();
     }
     return lines;
 }
