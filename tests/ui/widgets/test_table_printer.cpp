@@ -120,6 +120,34 @@ TEST(TablePrinter, ALongBookKeepsItsHeaderItsRowsAndItsSignersTogether) {
     EXPECT_GT(takings->x0 - zero->x1, 8);
 }
 
+TEST(TablePrinter, AWideSheetLiesAcrossAndBreaksNamesOnlyBetweenWords) {
+    // A payroll sheet: two text columns beside ten columns of figures.
+    QTemporaryDir dir;
+    ExportTable table;
+    table.headers = {"Họ và tên", "Bộ phận"};
+    for (int c = 1; c <= 10; ++c) table.headers << QStringLiteral("Khoản %1").arg(c);
+    const int rows = 60;
+    for (int r = 0; r < rows; ++r) {
+        std::vector<ExportCell> row = {{"Nguyễn Thị Thùy Dương", false}, {"Phòng Kinh doanh miền Trung", false}};
+        for (int c = 0; c < 10; ++c) row.push_back({"999,999,999", true});
+        table.rows.push_back(row);
+    }
+    ui::TablePrint print(table, "BẢNG THANH TOÁN TIỀN LƯƠNG", QString(), db::CompanyInfo{}, QString(),
+                         QDate(2025, 2, 1));
+    const QString path = dir.filePath("luong.pdf");
+    ASSERT_TRUE(print.write(path));
+    EXPECT_TRUE(print.landscape());
+    const auto pages = export_reader::pdf_words(path);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_GT(pages.front().width, pages.front().height);
+    std::map<QString, int> words;
+    for (const auto& page : pages)
+        for (const Word& w : page.words) ++words[w.text];
+    for (const char* whole : {"Nguyễn", "Thị", "Thùy", "Dương", "Phòng", "Kinh", "doanh", "miền", "Trung"})
+        EXPECT_EQ(words[QString::fromUtf8(whole)], rows) << whole;
+    EXPECT_EQ(words["999,999,999"], rows * 10);
+}
+
 TEST(TablePrinter, ARowTallerThanAPageRunsOnUnderTheHeader) {
     QTemporaryDir dir;
     ExportTable table;
