@@ -167,8 +167,12 @@ struct TextBlock {
 
 }  // namespace
 
+using Row = std::vector<export_files::ExportCell>;
+
 struct TablePrint::Impl {
-    const export_files::ExportTable& table;
+    const export_files::ExportTable* table = nullptr;  // the whole table, when given at once
+    QStringList headers;
+    QString footer;
     QString title, subtitle, mau_so;
     db::CompanyInfo company;
     QDate today;
@@ -190,7 +194,22 @@ struct TablePrint::Impl {
     double closing_h = 0;
     std::vector<Page> pages;
 
-    Impl(const export_files::ExportTable& t) : table(t) {}
+    // The first pass: what the columns' cells need at type scale 1.
+    std::vector<double> one, word, natural;
+    bool measured = false;
+    std::unique_ptr<QFontMetricsF> base_body;  // the body type at scale 1
+    // The second pass: where the next row goes.
+    qint64 placed = 0;
+    double y = 0;
+    // The third: the file being drawn, the next row and its page.
+    std::unique_ptr<QTemporaryDir> temp;
+    QString target, temp_path;
+    std::unique_ptr<QPdfWriter> writer;
+    QPainter painter;
+    qint64 drawn = 0;
+    size_t page_at = 0;  // the page being drawn
+    bool page_open = false;
+    double page_y = 0;
 
     double page_w() const { return across ? 841.89 : 595.28; }
     double page_h() const { return across ? 595.28 : 841.89; }
@@ -212,7 +231,7 @@ struct TablePrint::Impl {
     }
     double lines_h(const QStringList& lines, const QFont& font) const { return lines.size() * metrics(font).line(); }
 
-    int columns() const { return table.column_count(); }
+    int columns() const { return static_cast<int>(headers.size()); }
 
     std::vector<TextBlock> heading_left() const {
         const double w = line_w() * 0.55;
@@ -272,7 +291,7 @@ struct TablePrint::Impl {
     }
     std::vector<TextBlock> footer_blocks() const {
         std::vector<TextBlock> blocks;
-        if (!table.footer.isEmpty()) blocks.push_back({wrap_pt(table.footer, fonts.body, line_w()), fonts.body});
+        if (!footer.isEmpty()) blocks.push_back({wrap_pt(footer, fonts.body, line_w()), fonts.body});
         return blocks;
     }
     TextBlock date_block() const {
@@ -281,34 +300,40 @@ struct TablePrint::Impl {
 
     // -------------------------------------------------------------- widths
 
-    // Measures the columns at type scale 1 and chooses the page and the type
-    // size; the widths of the columns follow.
-    bool measure_columns(const ExportProgress& progress, qint64 total) {
+    void begin_measure() {
         const int n = columns();
-        std::vector<double> one(n, 0), word(n, 0), natural(n, 0);
+        one.assign(n, 0);
+        word.assign(n, 0);
+        natural.assign(n, 0);
         wraps.assign(n, false);
         const Fonts base = make_fonts(1);
-        const QFontMetricsF fm(base.body, measure.get());
         const QFontMetricsF fh(base.header, measure.get());
-        for (int c = 0; c < n; ++c) {
-            word[c] = longest_word(table.headers.at(c), fh) / dpp;
-        }
-        qint64 done = 0;
-        for (const auto& row : table.rows) {
-            for (int c = 0; c < n && c < static_cast<int>(row.size()); ++c) {
-                const auto& cell = row[static_cast<size_t>(c)];
-                if (cell.text.isEmpty()) continue;
-                if (one_line(cell)) {
-                    one[c] = std::max(one[c], widest_line(cell.text, fm) / dpp);
-                } else {
-                    wraps[c] = true;
-                    word[c] = std::max(word[c], longest_word(cell.text, fm) / dpp);
-                    natural[c] = std::max(natural[c], widest_line(cell.text, fm) / dpp);
-                }
-            }
-            if (progress && (++done & 1023) == 0 && !progress(done, total)) return false;
-        }
+        for (int c = 0; c < n; ++c) word[c] = longest_word(headers.at(c), fh) / dpp;
+        base_body = std::make_unique<QFontMetricsF>(base.body, measure.get());
+        measured = true;
+    }
 
+    void measure_row(const Row& row) {
+        if (!measured) begin_measure();
+        const QFontMetricsF& fm = *base_body;
+        for (int c = 0; c < columns() && c < static_cast<int>(row.size()); ++c) {
+            const auto& cell = row[static_cast<size_t>(c)];
+            if (cell.text.isEmpty()) continue;
+            if (one_line(cell)) {
+                one[c] = std::max(one[c], widest_line(cell.text, fm) / dpp);
+            } else {
+                wraps[c] = true;
+                word[c] = std::max(word[c], longest_word(cell.text, fm) / dpp);
+                natural[c] = std::max(natural[c], widest_line(cell.text, fm) / dpp);
+            }
+        }
+    }
+
+    // Chooses the page and the type size from what the cells need; the
+    // widths of the columns follow.
+    void end_measure() {
+        if (!measured) begin_measure();
+        const int n = columns();
         // What the columns need at type scale 1 on a line `w` wide.
         auto needs = [&](double w, std::vector<double>* fixed_out, std::vector<double>* low_out,
                          std::vector<double>* high_out) {
@@ -365,7 +390,7 @@ struct TablePrint::Impl {
         }
         for (double& x : widths) x *= scale;
         fonts = make_fonts(scale);
-        return true;
+        begin_place();
     }
 
     // -------------------------------------------------------------- rows
@@ -396,7 +421,7 @@ struct TablePrint::Impl {
         const Metrics m = metrics(fonts.header);
         int most = 1;
         for (int c = 0; c < columns(); ++c) {
-            r.cells.push_back(wrap(table.headers.at(c), m.fm, (widths[c] - 2 * PAD_X * scale) * dpp));
+            r.cells.push_back(wrap(headers.at(c), m.fm, (widths[c] - 2 * PAD_X * scale) * dpp));
             most = std::max(most, static_cast<int>(r.cells.back().size()));
         }
         r.height = most * m.line() + 2 * PAD_Y * scale;
@@ -414,75 +439,75 @@ struct TablePrint::Impl {
         return h + most;
     }
 
-    bool lay_out(const ExportProgress& progress) {
-        const qint64 rows = static_cast<qint64>(table.rows.size());
-        const qint64 total = 2 * rows + 1;
-        if (!measure_columns(progress, total)) return false;
+    double line() const { return metrics(fonts.body).line(); }
+    double room_full() const { return bottom() - MARGIN_TOP - header_h; }
+
+    void begin_place() {
         header_h = header_lines().height;
         heading_h = std::max(blocks_h(heading_left()), blocks_h(heading_right())) + 12 + blocks_h(titles()) + 10;
         closing_h = closing_height();
-        const double line = metrics(fonts.body).line();
-
         heights.clear();
-        heights.reserve(static_cast<size_t>(rows));
-        pages.clear();
-        const double top = MARGIN_TOP;
-        const double room_full = bottom() - top - header_h;
-        pages.push_back({});
-        double y = top + heading_h + header_h;
-        auto new_page = [&](qint64 first) {
-            Page p;
-            p.first_row = first;
-            p.end_row = first;
-            pages.push_back(p);
-            y = top + header_h;
-        };
-        for (qint64 i = 0; i < rows; ++i) {
-            const double h = row_lines(table.rows[static_cast<size_t>(i)]).height;
-            heights.push_back(static_cast<float>(h));
-            Page* page = &pages.back();
-            // A row that fits a page is moved whole to the next page; one
-            // taller than a page starts where it is.
-            if (y + h > bottom() && page->end_row > page->first_row && h <= room_full) {
+        pages.assign(1, Page{});
+        placed = 0;
+        y = MARGIN_TOP + heading_h + header_h;
+    }
+
+    void new_page(qint64 first) {
+        Page p;
+        p.first_row = first;
+        p.end_row = first;
+        pages.push_back(p);
+        y = MARGIN_TOP + header_h;
+    }
+
+    void place_row(const Row& row) {
+        const qint64 i = placed++;
+        const double h = row_lines(row).height;
+        heights.push_back(static_cast<float>(h));
+        Page* page = &pages.back();
+        // A row that fits a page is moved whole to the next page; one
+        // taller than a page starts where it is.
+        if (y + h > bottom() && page->end_row > page->first_row && h <= room_full()) {
+            new_page(i);
+            page = &pages.back();
+        }
+        if (y + h <= bottom() || h <= room_full()) {
+            if (y + h > bottom()) {  // the first page's room under the heading is too short
                 new_page(i);
                 page = &pages.back();
             }
-            if (y + h <= bottom() || h <= room_full) {
-                if (y + h > bottom()) {  // the first page's room under the heading is too short
-                    new_page(i);
-                    page = &pages.back();
-                }
-                page->end_row = i + 1;
-                y += h;
-            } else {
-                // Taller than a page: runs on, cut between its lines.
-                if (bottom() - y < 3 * line + 2 * PAD_Y * scale && page->end_row > page->first_row) {
-                    new_page(i);
-                    page = &pages.back();
-                }
-                double offset = 0;
-                page->end_row = i + 1;
-                while (h - offset > bottom() - y) {
-                    // whole lines on each page; the top padding on the first
-                    const double pad = offset == 0 ? PAD_Y * scale : 0;
-                    const double room = bottom() - y - pad;
-                    const double shown = std::max(line, std::floor(room / line) * line) + pad;
-                    pages.back().last_shown = shown;
-                    offset += shown;
-                    new_page(i);
-                    pages.back().end_row = i + 1;
-                    pages.back().first_offset = offset;
-                }
-                y += h - offset;
-            }
-            if (progress && ((i + 1) & 1023) == 0 && !progress(rows + i + 1, total)) return false;
+            page->end_row = i + 1;
+            y += h;
+            return;
         }
-        // The closing block goes with the last rows.
+        // Taller than a page: runs on, cut between its lines.
+        if (bottom() - y < 3 * line() + 2 * PAD_Y * scale && page->end_row > page->first_row) {
+            new_page(i);
+            page = &pages.back();
+        }
+        double offset = 0;
+        page->end_row = i + 1;
+        while (h - offset > bottom() - y) {
+            // whole lines on each page; the top padding on the first
+            const double pad = offset == 0 ? PAD_Y * scale : 0;
+            const double room = bottom() - y - pad;
+            const double shown = std::max(line(), std::floor(room / line()) * line()) + pad;
+            pages.back().last_shown = shown;
+            offset += shown;
+            new_page(i);
+            pages.back().end_row = i + 1;
+            pages.back().first_offset = offset;
+        }
+        y += h - offset;
+    }
+
+    // The closing block goes with the last rows.
+    void end_place() {
         Page& last = pages.back();
         if (y + closing_h <= bottom()) {
             last.closing = true;
         } else if (last.end_row - last.first_row >= 2 && last.last_shown < 0 &&
-                   top + header_h + heights[static_cast<size_t>(last.end_row - 1)] + closing_h <= bottom()) {
+                   MARGIN_TOP + header_h + heights[static_cast<size_t>(last.end_row - 1)] + closing_h <= bottom()) {
             const qint64 moved = last.end_row - 1;
             last.end_row = moved;
             new_page(moved);
@@ -490,13 +515,12 @@ struct TablePrint::Impl {
             pages.back().closing = true;
         } else {
             Page p;
-            p.first_row = p.end_row = rows;
+            p.first_row = p.end_row = placed;
             p.closing = true;
             p.header = false;
             pages.push_back(p);
         }
         laid_out = true;
-        return !progress || progress(total, total);
     }
 
     // -------------------------------------------------------------- drawing
@@ -579,40 +603,104 @@ struct TablePrint::Impl {
         }
     }
 
-    void draw_page(QPainter& p, int index) const {
-        const Page& page = pages[static_cast<size_t>(index)];
-        double y = MARGIN_TOP;
-        if (index == 0) {
-            const double top = y;
-            const double left_h = draw_blocks(p, heading_left(), MARGIN_LEFT, top, line_w() * 0.55);
+    void begin_write(const QString& path) {
+        target = path;
+        temp = std::make_unique<QTemporaryDir>();
+        if (!temp->isValid())
+            throw export_files::ExportWriteError(export_files::write_error_message(path, temp->errorString()));
+        temp_path = temp->filePath(QStringLiteral("bao_cao.pdf"));
+        writer = std::make_unique<QPdfWriter>(temp_path);
+        writer->setResolution(RESOLUTION);
+        writer->setPageLayout(QPageLayout(
+            QPageSize(QPageSize::A4), across ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        writer->setTitle(title);
+        writer->setCreator(QStringLiteral("PALVERO"));
+        if (!painter.begin(writer.get()))
+            throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
+        drawn = 0;
+        page_at = 0;
+        page_open = false;
+    }
+
+    void open_page() {
+        const Page& page = pages[page_at];
+        if (page_at > 0) writer->newPage();
+        double top = MARGIN_TOP;
+        if (page_at == 0) {
+            const double left_h = draw_blocks(painter, heading_left(), MARGIN_LEFT, top, line_w() * 0.55);
             const double right_x = MARGIN_LEFT + line_w() * 0.57;
-            const double right_h = draw_blocks(p, heading_right(), right_x, top, line_w() * 0.43);
-            y = std::max(left_h, right_h) + 12;
-            y = draw_blocks(p, titles(), MARGIN_LEFT, y, line_w()) + 10;
+            const double right_h = draw_blocks(painter, heading_right(), right_x, top, line_w() * 0.43);
+            top = std::max(left_h, right_h) + 12;
+            top = draw_blocks(painter, titles(), MARGIN_LEFT, top, line_w()) + 10;
         }
         if (page.header && columns() > 0) {
             const RowLines h = header_lines();
-            draw_row(p, h, nullptr, true, y, 0, -1);
-            y += h.height;
+            draw_row(painter, h, nullptr, true, top, 0, -1);
+            top += h.height;
         }
-        for (qint64 i = page.first_row; i < page.end_row; ++i) {
-            const auto& cells = table.rows[static_cast<size_t>(i)];
-            const RowLines r = row_lines(cells);
+        page_y = top;
+        page_open = true;
+    }
+
+    void close_page() {
+        if (pages[page_at].closing) draw_closing(painter, page_y);
+        const TextBlock number{
+            {QStringLiteral("Trang %1/%2").arg(page_at + 1).arg(pages.size())}, fonts.page_number, Qt::AlignHCenter};
+        draw_block(painter, number, MARGIN_LEFT, page_h() - PAGE_NUMBER_FROM_BOTTOM, line_w());
+        page_open = false;
+        ++page_at;
+    }
+
+    // The pages that hold no row before the next row (or the end).
+    void draw_empty_pages() {
+        while (page_at < pages.size() && pages[page_at].first_row == pages[page_at].end_row &&
+               (pages[page_at].first_row == drawn || drawn >= placed)) {
+            open_page();
+            close_page();
+        }
+    }
+
+    void draw_next_row(const Row& cells) {
+        const qint64 i = drawn;
+        draw_empty_pages();
+        const RowLines r = row_lines(cells);
+        // A row taller than a page is drawn on each of its pages in turn.
+        while (page_at < pages.size() && pages[page_at].first_row <= i && i < pages[page_at].end_row) {
+            const Page& page = pages[page_at];
+            if (!page_open) open_page();
             const double offset = i == page.first_row ? page.first_offset : 0;
             const double shown = i + 1 == page.end_row ? page.last_shown : -1;
-            draw_row(p, r, &cells, false, y, offset, shown);
-            y += shown >= 0 ? shown : r.height - offset;
+            draw_row(painter, r, &cells, false, page_y, offset, shown);
+            page_y += shown >= 0 ? shown : r.height - offset;
+            if (i + 1 < page.end_row) break;
+            close_page();
+            if (page_at >= pages.size() || pages[page_at].first_row != i) break;
         }
-        if (page.closing) draw_closing(p, y);
-        const TextBlock number{
-            {QStringLiteral("Trang %1/%2").arg(index + 1).arg(pages.size())}, fonts.page_number, Qt::AlignHCenter};
-        draw_block(p, number, MARGIN_LEFT, page_h() - PAGE_NUMBER_FROM_BOTTOM, line_w());
+        ++drawn;
+    }
+
+    void end_write() {
+        draw_empty_pages();
+        if (page_open) close_page();
+        if (!painter.end()) throw export_files::ExportWriteError(export_files::write_error_message(target, QString()));
+        writer.reset();
+        export_files::move_into_place(temp_path, target);
+        temp.reset();
+    }
+
+    // Stops a file being drawn: nothing is written.
+    void abandon() {
+        if (painter.isActive()) painter.end();
+        writer.reset();
+        temp.reset();
     }
 };
 
-TablePrint::TablePrint(const export_files::ExportTable& table, const QString& title, const QString& subtitle,
+TablePrint::TablePrint(const QStringList& headers, const QString& footer, const QString& title, const QString& subtitle,
                        const db::CompanyInfo& company, const QString& mau_so, const QDate& today)
-    : d(std::make_unique<Impl>(table)) {
+    : d(std::make_unique<Impl>()) {
+    d->headers = headers;
+    d->footer = footer;
     d->title = title;
     d->subtitle = subtitle;
     d->company = company;
@@ -624,9 +712,51 @@ TablePrint::TablePrint(const export_files::ExportTable& table, const QString& ti
     d->fonts = make_fonts(1);
 }
 
-TablePrint::~TablePrint() = default;
+TablePrint::TablePrint(const export_files::ExportTable& table, const QString& title, const QString& subtitle,
+                       const db::CompanyInfo& company, const QString& mau_so, const QDate& today)
+    : TablePrint(table.headers, table.footer, title, subtitle, company, mau_so, today) {
+    d->table = &table;
+}
 
-bool TablePrint::lay_out(const ExportProgress& progress) { return d->lay_out(progress); }
+TablePrint::~TablePrint() { d->abandon(); }
+
+void TablePrint::measure(const std::vector<export_files::ExportCell>& row) { d->measure_row(row); }
+
+void TablePrint::place(const std::vector<export_files::ExportCell>& row) {
+    if (d->pages.empty()) d->end_measure();
+    d->place_row(row);
+}
+
+void TablePrint::end_placing() {
+    if (d->pages.empty()) d->end_measure();
+    d->end_place();
+}
+
+void TablePrint::begin_write(const QString& path) { d->begin_write(path); }
+
+void TablePrint::draw(const std::vector<export_files::ExportCell>& row) { d->draw_next_row(row); }
+
+int TablePrint::pages_drawn() const { return static_cast<int>(d->page_at); }
+
+void TablePrint::end_write() { d->end_write(); }
+
+bool TablePrint::lay_out(const ExportProgress& progress) {
+    const auto& rows = d->table->rows;
+    const qint64 total = 2 * static_cast<qint64>(rows.size()) + 1;
+    qint64 done = 0;
+    auto go_on = [&] { return !progress || (++done & 1023) != 0 || progress(done, total); };
+    for (const auto& row : rows) {
+        measure(row);
+        if (!go_on()) return false;
+    }
+    d->end_measure();
+    for (const auto& row : rows) {
+        d->place_row(row);
+        if (!go_on()) return false;
+    }
+    d->end_place();
+    return !progress || progress(total, total);
+}
 
 int TablePrint::page_count() const { return static_cast<int>(d->pages.size()); }
 
@@ -639,34 +769,20 @@ std::vector<double> TablePrint::column_shares() const {
 }
 
 bool TablePrint::write(const QString& path, const ExportProgress& progress) {
-    if (!d->laid_out && !d->lay_out({})) return false;
-    QTemporaryDir temp;
-    if (!temp.isValid())
-        throw export_files::ExportWriteError(export_files::write_error_message(path, temp.errorString()));
-    const QString temp_path = temp.filePath(QStringLiteral("bao_cao.pdf"));
-    {
-        QPdfWriter writer(temp_path);
-        writer.setResolution(RESOLUTION);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                         d->across ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0)));
-        writer.setTitle(d->title);
-        writer.setCreator(QStringLiteral("PALVERO"));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
-        const int total = page_count();
-        for (int i = 0; i < total; ++i) {
-            if (i > 0) writer.newPage();
-            d->draw_page(painter, i);
-            if (progress && !progress(i + 1, total)) {
-                painter.end();
+    if (!d->laid_out && !lay_out({})) return false;
+    begin_write(path);
+    int told = 0;
+    for (const auto& row : d->table->rows) {
+        draw(row);
+        if (progress && pages_drawn() > told) {
+            told = pages_drawn();
+            if (!progress(told, page_count())) {
+                d->abandon();
                 return false;
             }
         }
-        if (!painter.end()) throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
     }
-    export_files::move_into_place(temp_path, path);
+    end_write();
     return true;
 }
 

@@ -27,6 +27,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -38,14 +39,34 @@ using ExportProgress = export_files::Progress;
 
 class TablePrint {
 public:
-    // `table` is read, not copied: it must outlive the print.
+    // The whole table at once: lay_out() and write() read `table`, which is
+    // not copied and must outlive the print.
     TablePrint(const export_files::ExportTable& table, const QString& title, const QString& subtitle,
+               const db::CompanyInfo& company, const QString& mau_so, const QDate& today);
+    // The rows streamed, given three times in their order: each to measure(),
+    // then each to place() and end_placing(), then begin_write(), each to
+    // draw() and end_write(). No row is kept between the calls, only one
+    // height a row. Each pass runs on one thread (the writing from
+    // begin_write() to end_write() on the same one); destroyed before
+    // end_write(), the print writes no file.
+    TablePrint(const QStringList& headers, const QString& footer, const QString& title, const QString& subtitle,
                const db::CompanyInfo& company, const QString& mau_so, const QDate& today);
     ~TablePrint();
     TablePrint(const TablePrint&) = delete;
     TablePrint& operator=(const TablePrint&) = delete;
 
-    // Measures the rows and fixes the pages; false when stopped.
+    void measure(const std::vector<export_files::ExportCell>& row);
+    void place(const std::vector<export_files::ExportCell>& row);
+    void end_placing();
+    // Throws export_files::ExportWriteError naming the path when it cannot
+    // be written.
+    void begin_write(const QString& path);
+    void draw(const std::vector<export_files::ExportCell>& row);
+    int pages_drawn() const;
+    void end_write();
+
+    // The whole table: measures the rows and fixes the pages; false when
+    // stopped.
     bool lay_out(const ExportProgress& progress = {});
     // After lay_out(): the number of pages, whether they lie across, and the
     // width of each column as a share of the line (0..1).
@@ -53,9 +74,9 @@ public:
     bool landscape() const;
     std::vector<double> column_shares() const;
 
-    // Draws the pages into `path` (replaced only once complete); false when
-    // stopped, and then no file is written. Lays out first when lay_out()
-    // was not called. Throws export_files::ExportWriteError naming the path
+    // The whole table: draws the pages into `path` (replaced only once
+    // complete); false when stopped, and then no file is written. Lays out
+    // first when lay_out() was not called. Throws export_files::ExportWriteError naming the path
     // when it cannot be written.
     bool write(const QString& path, const ExportProgress& progress = {});
 
