@@ -63,8 +63,6 @@ std::function<void(QProgressDialog*)>& progress_hook() {
     return hook;
 }
 
-using Work = std::function<bool(const ExportProgress&)>;
-
 // A table read row by row: what both the table widgets and the models give.
 struct TableSource {
     QStringList headers;
@@ -155,65 +153,16 @@ public:
 
     QWidget* parent() const { return parent_; }
 
-    std::optional<export_files::ExportTable> read(const TableSource& source) {
-        if (!dialog_) return read_source(source, {});
-        return read_source(source, [&](int done) {
-            dialog_->setValue(source.rows > 0 ? static_cast<int>(qint64(done) * 1000 / source.rows) : 0);
-            QCoreApplication::processEvents();
-            return !stop_.load();
-        });
-    }
-
-    // `work` on the worker to its end (true) or until "Hủy" (false); what it
-    // throws is thrown here.
-    bool run(const QString& label, const Work& work) {
-        if (!dialog_) return work({});
-        if (stop_) return false;
-        if (dialog_->labelText() != label) {
-            dialog_->setLabelText(label);
-            dialog_->setValue(0);
-        }
-        std::atomic<qint64> done{0};
-        std::atomic<qint64> total{0};
-        std::exception_ptr error;
-        bool finished = false;
-        QEventLoop loop;
-        std::unique_ptr<QThread> thread(QThread::create([&] {
-            try {
-                finished = work([&](qint64 d, qint64 t) {
-                    done = d;
-                    total = t;
-                    return !stop_.load();
-                });
-            } catch (...) {
-                error = std::current_exception();
-            }
-        }));
-        QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-        QTimer timer;
-        timer.setInterval(100);
-        QObject::connect(&timer, &QTimer::timeout, dialog_.get(), [&] {
-            const qint64 t = total.load();
-            if (t > 0) dialog_->setValue(static_cast<int>(std::min<qint64>(1000, done.load() * 1000 / t)));
-        });
-        thread->start();
-        timer.start();
-        if (thread->isRunning()) loop.exec();
-        thread->wait();
-        if (error) std::rethrow_exception(error);
-        return finished && !stop_.load();
-    }
-
     using Rows = std::vector<std::vector<export_files::ExportCell>>;
 
     // The rows of `source` handed over slice by slice to one worker that
     // writes each (`write`) and then ends the file (`finish`): the screen's
     // thread reads the next slices while the worker writes, at most a few
     // slices ahead, so that no copy of the whole table is held. True when the
-    // file was finished, false after "Hủy"; what the worker throws is thrown
-    // here.
+    // file was finished, false after "Hủy" (then `abandon` runs on the
+    // worker); what the worker throws is thrown here.
     bool stream(const QString& label, const TableSource& source, const std::function<void(const Rows&)>& write,
-                const std::function<void()>& finish) {
+                const std::function<void()>& finish, const std::function<void()>& abandon = {}) {
         auto read_slice = [&](int first) {
             Rows rows;
             const int end = std::min(source.rows, first + ROWS_A_SLICE);
@@ -255,9 +204,12 @@ public:
                 if (!stop_) {
                     finish();
                     finished = true;
+                } else if (abandon) {
+                    abandon();  // on the thread that wrote
                 }
             } catch (...) {
                 error = std::current_exception();
+                if (abandon) abandon();
                 std::lock_guard lock(mutex);
                 stop_ = true;  // nothing more is read
             }
@@ -319,24 +271,45 @@ void export_pdf_of(QWidget* parent, const TableSource& source, const QString& ti
                                     QStringLiteral(".pdf"));
     if (path.isEmpty()) return;
     write_and_report(parent, path, QStringLiteral("Đã xuất file PDF:"), [&] {
+        // The rows go through the printer three times (widths, pages,
+        // drawing), read from the table each time: no copy of it is held.
         ExportRun run(parent, source.rows);
-        std::optional<export_files::ExportTable> rows = run.read(source);
-        if (!rows) return false;
-        auto print = std::make_unique<TablePrint>(*rows, title, subtitle, company_of(conn), mau_so, app_clock::today());
-        if (!run.run(QStringLiteral("Đang dàn trang…"),
-                     [&](const ExportProgress& progress) { return print->lay_out(progress); }))
+        TablePrint print(source.headers, source.footer, title, subtitle, company_of(conn), mau_so, app_clock::today());
+        const QString laying = QStringLiteral("Đang dàn trang…");
+        if (!run.stream(
+                laying, source,
+                [&](const ExportRun::Rows& rows) {
+                    for (const auto& row : rows) print.measure(row);
+                },
+                [] {}))
             return false;
-        if (print->page_count() > ASK_PAGES &&
+        if (!run.stream(
+                laying, source,
+                [&](const ExportRun::Rows& rows) {
+                    for (const auto& row : rows) print.place(row);
+                },
+                [&] { print.end_placing(); }))
+            return false;
+        if (print.page_count() > ASK_PAGES &&
             !prompts().question(parent, QStringLiteral("Xuất PDF"),
-                                QStringLiteral("File PDF sẽ có %1 trang. Vẫn xuất?").arg(print->page_count())))
+                                QStringLiteral("File PDF sẽ có %1 trang. Vẫn xuất?").arg(print.page_count())))
             return false;
-        return run.run(QStringLiteral("Đang ghi file PDF…"), [&](const ExportProgress& progress) {
-            const bool written = print->write(path, progress);
-            // the copy of the table is let go on the worker too
-            print.reset();
-            rows.reset();
-            return written;
-        });
+        bool begun = false;
+        auto begin = [&] {
+            if (!begun) print.begin_write(path);
+            begun = true;
+        };
+        return run.stream(
+            QStringLiteral("Đang ghi file PDF…"), source,
+            [&](const ExportRun::Rows& rows) {
+                begin();
+                for (const auto& row : rows) print.draw(row);
+            },
+            [&] {
+                begin();
+                print.end_write();
+            },
+            [&] { print.abandon(); });
     });
 }
 

@@ -740,6 +740,8 @@ int TablePrint::pages_drawn() const { return static_cast<int>(d->page_at); }
 
 void TablePrint::end_write() { d->end_write(); }
 
+void TablePrint::abandon() { d->abandon(); }
+
 bool TablePrint::lay_out(const ExportProgress& progress) {
     const auto& rows = d->table->rows;
     const qint64 total = 2 * static_cast<qint64>(rows.size()) + 1;

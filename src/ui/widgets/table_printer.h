@@ -64,6 +64,8 @@ public:
     void draw(const std::vector<export_files::ExportCell>& row);
     int pages_drawn() const;
     void end_write();
+    // Stops the writing begun, on its thread: no file is written.
+    void abandon();
 
     // The whole table: measures the rows and fixes the pages; false when
     // stopped.
