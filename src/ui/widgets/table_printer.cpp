@@ -195,7 +195,7 @@ struct TablePrint::Impl {
     std::vector<Page> pages;
 
     // The first pass: what the columns' cells need at type scale 1.
-    std::vector<double> one, word, natural;
+    std::vector<double> one, word, natural, head;
     bool measured = false;
     std::unique_ptr<QFontMetricsF> base_body;  // the body type at scale 1
     // The second pass: where the next row goes.
@@ -308,7 +308,11 @@ struct TablePrint::Impl {
         wraps.assign(n, false);
         const Fonts base = make_fonts(1);
         const QFontMetricsF fh(base.header, measure.get());
-        for (int c = 0; c < n; ++c) word[c] = longest_word(headers.at(c), fh) / dpp;
+        head.assign(n, 0);
+        for (int c = 0; c < n; ++c) {
+            word[c] = longest_word(headers.at(c), fh) / dpp;
+            head[c] = widest_line(headers.at(c), fh) / dpp;
+        }
         base_body = std::make_unique<QFontMetricsF>(base.body, measure.get());
         measured = true;
     }
@@ -364,23 +368,34 @@ struct TablePrint::Impl {
         widths = low;
         double left = w;
         for (double x : widths) left -= x;
-        // What is left goes to the text columns up to their widest text, the
-        // narrowest first, in equal parts.
-        for (;;) {
-            std::vector<int> open;
-            for (int c = 0; c < n; ++c)
-                if (wraps[c] && widths[c] + 1e-6 < high[c]) open.push_back(c);
-            if (open.empty() || left <= 1e-6) break;
-            const double part = left / open.size();
-            double given = 0;
-            for (int c : open) {
-                const double add = std::min(part, high[c] - widths[c]);
-                widths[c] += add;
-                given += add;
+        // What is left goes in equal parts to the columns below `target`,
+        // each up to it.
+        auto fill = [&](const std::vector<double>& target) {
+            for (;;) {
+                std::vector<int> open;
+                for (int c = 0; c < n; ++c)
+                    if (widths[c] + 1e-6 < target[c]) open.push_back(c);
+                if (open.empty() || left <= 1e-6) break;
+                const double part = left / open.size();
+                double given = 0;
+                for (int c : open) {
+                    const double add = std::min(part, target[c] - widths[c]);
+                    widths[c] += add;
+                    given += add;
+                }
+                left -= given;
+                if (given <= 1e-9) break;
             }
-            left -= given;
-            if (given <= 1e-9) break;
+        };
+        // First to the text columns up to their widest text, then to the
+        // columns whose header would wrap, up to the header on one line.
+        std::vector<double> text_target(n), header_target(n);
+        for (int c = 0; c < n; ++c) {
+            text_target[c] = wraps[c] ? high[c] : 0;
+            header_target[c] = head[c] + 2 * PAD_X;
         }
+        fill(text_target);
+        fill(header_target);
         // Then to every column in proportion, so that the table fills the line.
         if (left > 1e-6) {
             double sum = 0;
