@@ -45,6 +45,9 @@ struct Invoice {
     std::vector<Line> lines;
     std::vector<RateGroup> summary;
     QString total;
+    QString goods_total;  // TgTCThue
+    QString vat_total;    // TgTThue
+    QString words;        // TgTTTBChu
 };
 
 inline QString element(const QString& name, const QString& text) {
@@ -70,7 +73,8 @@ inline QByteArray xml(const Invoice& inv) {
     for (const RateGroup& g : inv.summary)
         s +=
             "<LTSuat>" + element("TSuat", g.rate) + element("ThTien", g.amount) + element("TThue", g.tax) + "</LTSuat>";
-    s += "</THTTLTSuat>" + element("TgTTTBSo", inv.total) + "</TToan></NDHDon></DLHDon></HDon>";
+    s += "</THTTLTSuat>" + element("TgTCThue", inv.goods_total) + element("TgTThue", inv.vat_total) +
+         element("TgTTTBSo", inv.total) + element("TgTTTBChu", inv.words) + "</TToan></NDHDon></DLHDon></HDon>";
     return s.toUtf8();
 }
 

@@ -42,6 +42,46 @@ inline int pdf_pages(const QString& pdf) {
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+// One word of a PDF page with its box, in points from the page's top left.
+struct Word {
+    QString text;
+    double x0, x1, y0, y1;
+};
+struct PageWords {
+    double width = 0, height = 0;
+    std::vector<Word> words;
+    QString text() const {
+        QStringList all;
+        for (const Word& w : words) all << w.text;
+        return all.join(' ');
+    }
+    int count(const QString& word) const {
+        int n = 0;
+        for (const Word& w : words) n += w.text == word;
+        return n;
+    }
+};
+
+// The words of each page (`pdftotext -bbox`).
+inline std::vector<PageWords> pdf_words(const QString& pdf) {
+    std::vector<PageWords> pages;
+    QXmlStreamReader x(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement()) continue;
+        const auto a = x.attributes();
+        if (x.name() == QLatin1String("page")) {
+            pages.push_back({a.value("width").toDouble(), a.value("height").toDouble(), {}});
+        } else if (x.name() == QLatin1String("word") && !pages.empty()) {
+            Word w{QString(), a.value("xMin").toDouble(), a.value("xMax").toDouble(), a.value("yMin").toDouble(),
+                   a.value("yMax").toDouble()};
+            w.text = x.readElementText();
+            pages.back().words.push_back(w);
+        }
+    }
+    return pages;
+}
+
 struct Cell {
     QString value;  // the text, or the number as written in the sheet
     bool is_number = false;
@@ -57,6 +97,7 @@ struct Sheet {
     QMap<QString, Cell> cells;  // "A1" -> cell
     QStringList merged;         // "A5:C5"
     QMap<int, double> widths;   // column index (0-based) -> width
+    int frozen_rows = 0;        // rows above the frozen pane
     bool has(const QString& ref) const { return cells.contains(ref); }
     Cell at(const QString& ref) const { return cells.value(ref); }
 };
@@ -171,8 +212,12 @@ inline Sheet read_sheet(const QString& xlsx) {
                     cell.value = v;
                     cell.is_number = true;
                 }
+            } else if (n == QLatin1String("t") && type == QLatin1String("inlineStr")) {
+                sheet.cells[ref].value = x.readElementText();  // a streamed sheet's texts
             } else if (n == QLatin1String("mergeCell")) {
                 sheet.merged << x.attributes().value("ref").toString();
+            } else if (n == QLatin1String("pane") && x.attributes().value("state") == QLatin1String("frozen")) {
+                sheet.frozen_rows = x.attributes().value("ySplit").toInt();
             } else if (n == QLatin1String("col")) {
                 const int min = x.attributes().value("min").toInt(), max = x.attributes().value("max").toInt();
                 for (int c = min; c <= max; ++c) sheet.widths.insert(c - 1, x.attributes().value("width").toDouble());

@@ -3,12 +3,14 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 
-#include <QRegularExpression>
+#include <QDate>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 namespace excel_export {
 
@@ -17,17 +19,45 @@ CellValue cell_value(const QString& text, bool right_aligned) {
     v.text = text.trimmed();
     if (v.text.isEmpty()) return v;
 
-    static const QRegularExpression amount(QStringLiteral("^(-?)(\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.(\\d+))?$"));
-    const auto m = amount.match(v.text);
-    if (!m.hasMatch()) return v;
+    // An optional "-", then digits with "," between thousands (a first group
+    // of one to three digits, then groups of three) or plain digits, then
+    // optionally "." and digits.
+    const QString& t = v.text;
+    const qsizetype n = t.size();
+    auto digit = [&](qsizetype i) { return i < n && t[i].unicode() >= u'0' && t[i].unicode() <= u'9'; };
+    qsizetype i = 0;
+    const bool negative = t[0] == QChar('-');
+    if (negative) ++i;
+    const qsizetype first = i;
+    while (digit(i)) ++i;
+    const qsizetype first_group = i - first;
+    if (first_group == 0) return v;
+    qsizetype whole_digits = first_group;
+    bool grouped = false;
+    if (i < n && t[i] == QChar(',')) {
+        if (first_group > 3) return v;
+        while (i < n && t[i] == QChar(',')) {
+            if (!(digit(i + 1) && digit(i + 2) && digit(i + 3)) || digit(i + 4)) return v;
+            i += 4;
+            whole_digits += 3;
+        }
+        grouped = true;
+    }
+    qsizetype decimals = 0;
+    if (i < n && t[i] == QChar('.')) {
+        ++i;
+        while (digit(i)) {
+            ++i;
+            ++decimals;
+        }
+        if (decimals == 0) return v;
+    }
+    if (i != n) return v;
 
-    QString whole = m.captured(2);
-    whole.remove(QChar(','));
-    if (whole.size() > 1 && whole.startsWith(QChar('0'))) return v;  // a code such as "000" or "0101234567"
-    if (whole.size() + m.captured(3).size() > 15) return v;          // beyond what a number cell holds exactly
+    if (whole_digits > 1 && t[first] == QChar('0')) return v;  // a code such as "000" or "0101234567"
+    if (whole_digits + decimals > 15) return v;                // beyond what a number cell holds exactly
 
-    const bool shown_as_amount =
-        !m.captured(1).isEmpty() || m.captured(2).contains(QChar(',')) || m.capturedLength(3) > 0;
+    const bool shown_as_amount = negative || grouped || decimals > 0;
     if (!shown_as_amount && !right_aligned) return v;
 
     QString plain = v.text;
@@ -37,7 +67,7 @@ CellValue cell_value(const QString& text, bool right_aligned) {
     if (!ok) return v;
     v.is_number = true;
     v.number = number == 0 ? 0.0 : number;  // a sheet shows a written -0 as "-0"
-    v.decimals = m.capturedLength(3);
+    v.decimals = static_cast<int>(decimals);
     return v;
 }
 
@@ -51,6 +81,12 @@ namespace {
 
 // The longest text a sheet cell takes.
 constexpr int MAX_CELL_TEXT = 32767;
+// Column widths, in characters.
+constexpr int MIN_COLUMN_WIDTH = 8;
+constexpr int MAX_COLUMN_WIDTH = 60;
+// Past this many rows the sheet is streamed to the file.
+constexpr qint64 CONSTANT_MEMORY_ROWS = 5000;
+constexpr const char* DATE_FORMAT = "dd/mm/yyyy";
 
 // Every write of the sheet is checked: a cell the writer refuses (a row or a
 // column past the sheet's limits) fails the export instead of leaving a
@@ -61,9 +97,69 @@ void check(lxw_error err, const QString& path) {
             export_files::write_error_message(path, QString::fromUtf8(lxw_strerror(err))));
 }
 
+QByteArray utf8(const QString& text) { return text.left(MAX_CELL_TEXT).toUtf8(); }
+
+}  // namespace
+
+namespace {
+
+void check_fits(qint64 rows, int columns, bool footer, const QString& subtitle, const db::CompanyInfo& company) {
+    // The rows above the table: company name, address and tax code when
+    // given, one empty row, the title, the subtitle when given, one empty
+    // row and the header row.
+    const qint64 above = (company.company_name.isEmpty() ? 0 : 1) + (company.address.isEmpty() ? 0 : 1) +
+                         (company.tax_code.isEmpty() ? 0 : 1) + 1 + 1 + (subtitle.isEmpty() ? 0 : 1) + 1 + 1;
+    // The footer goes one empty row below the table.
+    const qint64 below = footer ? 2 : 0;
+    if (above + rows + below > qint64(LXW_ROW_MAX))
+        throw RefusalError(
+            QStringLiteral("Bảng có %1 dòng, vượt quá %2 dòng mà một trang tính Excel chứa được. "
+                           "Hãy thu hẹp điều kiện lọc (ví dụ theo từng kỳ) rồi xuất lại.")
+                .arg(numtext::money(double(rows)), numtext::money(double(qint64(LXW_ROW_MAX) - above - below))));
+    if (columns > int(LXW_COL_MAX))
+        throw RefusalError(QStringLiteral("Bảng có %1 cột, vượt quá %2 cột mà một trang tính Excel chứa được.")
+                               .arg(numtext::money(columns), numtext::money(LXW_COL_MAX)));
+}
+
+// The length of a text's longest line.
+int longest_line(const QString& text) {
+    if (!text.contains(QChar('\n'))) return static_cast<int>(text.size());
+    int most = 0;
+    for (const QString& line : text.split(QChar('\n'))) most = std::max(most, static_cast<int>(line.size()));
+    return most;
+}
+
+}  // namespace
+
+void check_fits_sheet(const export_files::ExportTable& table, const QString& subtitle, const db::CompanyInfo& company) {
+    check_fits(static_cast<qint64>(table.rows.size()), table.column_count(), !table.footer.isEmpty(), subtitle,
+               company);
+}
+
+std::optional<QDate> cell_date(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.size() != 10 || t[2] != QChar('/') || t[5] != QChar('/')) return std::nullopt;
+    auto number = [&](int from, int length) {
+        int n = 0;
+        for (int i = from; i < from + length; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9') return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    const int day = number(0, 2), month = number(3, 2), year = number(6, 4);
+    if (day < 0 || month < 0 || year < 0) return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+// The workbook being written; closed (and so released) however the writing ends.
 class Workbook {
 public:
-    explicit Workbook(const QString& path) : wb_(workbook_new(path.toUtf8().constData())) {}
+    Workbook(const QString& path, lxw_workbook_options* options)
+        : wb_(workbook_new_opt(path.toUtf8().constData(), options)) {}
     ~Workbook() {
         if (wb_) workbook_close(wb_);  // only reached when an error cut the writing short
     }
@@ -81,122 +177,171 @@ private:
     lxw_workbook* wb_;
 };
 
-QByteArray utf8(const QString& text) { return text.left(MAX_CELL_TEXT).toUtf8(); }
-
-}  // namespace
-
-void check_fits_sheet(const export_files::ExportTable& table, const QString& subtitle, const db::CompanyInfo& company) {
-    // The rows above the table: company name, address and tax code when
-    // given, one empty row, the title, the subtitle when given, one empty
-    // row and the header row.
-    const qint64 above = (company.company_name.isEmpty() ? 0 : 1) + (company.address.isEmpty() ? 0 : 1) +
-                         (company.tax_code.isEmpty() ? 0 : 1) + 1 + 1 + (subtitle.isEmpty() ? 0 : 1) + 1 + 1;
-    // The footer goes one empty row below the table.
-    const qint64 below = table.footer.isEmpty() ? 0 : 2;
-    const qint64 rows = static_cast<qint64>(table.rows.size());
-    if (above + rows + below > qint64(LXW_ROW_MAX))
-        throw RefusalError(
-            QStringLiteral("Bảng có %1 dòng, vượt quá %2 dòng mà một trang tính Excel chứa được. "
-                           "Hãy thu hẹp điều kiện lọc (ví dụ theo từng kỳ) rồi xuất lại.")
-                .arg(numtext::money(double(rows)), numtext::money(double(qint64(LXW_ROW_MAX) - above - below))));
-    if (table.column_count() > int(LXW_COL_MAX))
-        throw RefusalError(QStringLiteral("Bảng có %1 cột, vượt quá %2 cột mà một trang tính Excel chứa được.")
-                               .arg(numtext::money(table.column_count()), numtext::money(LXW_COL_MAX)));
-}
-
-void write_table_xlsx(const QString& path, const export_files::ExportTable& table, const QString& title,
-                      const QString& subtitle, const db::CompanyInfo& company, const QString& mau_so) {
-    check_fits_sheet(table, subtitle, company);
+struct SheetWriter::Impl {
+    QString path;
     QTemporaryDir temp;
-    if (!temp.isValid())
-        throw export_files::ExportWriteError(export_files::write_error_message(path, temp.errorString()));
-    const QString temp_path = temp.filePath(QStringLiteral("bao_cao.xlsx"));
-
-    Workbook book(temp_path);
-    if (!book.get()) throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
-    lxw_workbook* wb = book.get();
-    lxw_worksheet* ws = workbook_add_worksheet(wb, SHEET_NAME);
-
-    lxw_format* bold = workbook_add_format(wb);
-    format_set_bold(bold);
-    lxw_format* right = workbook_add_format(wb);
-    format_set_align(right, LXW_ALIGN_RIGHT);
-    lxw_format* title_fmt = workbook_add_format(wb);
-    format_set_bold(title_fmt);
-    format_set_font_size(title_fmt, 13);
-    format_set_align(title_fmt, LXW_ALIGN_CENTER);
-    lxw_format* centred = workbook_add_format(wb);
-    format_set_align(centred, LXW_ALIGN_CENTER);
-    lxw_format* header_fmt = workbook_add_format(wb);
-    format_set_bold(header_fmt);
-    format_set_align(header_fmt, LXW_ALIGN_CENTER);
-    format_set_text_wrap(header_fmt);
+    QString temp_path;
+    QByteArray temp_dir;
+    lxw_workbook_options options{};
+    std::unique_ptr<Workbook> book;
+    lxw_worksheet* ws = nullptr;
+    lxw_format *bold = nullptr, *right = nullptr, *title_fmt = nullptr, *centred = nullptr, *header_fmt = nullptr,
+               *wrap_fmt = nullptr, *date_fmt = nullptr;
     std::map<int, lxw_format*> number_formats;
-    auto number_fmt = [&](int decimals) {
+    lxw_row_t row = 0;
+    std::vector<int> longest;
+    QString footer;
+
+    lxw_format* number_fmt(int decimals) {
         auto it = number_formats.find(decimals);
         if (it != number_formats.end()) return it->second;
-        lxw_format* f = workbook_add_format(wb);
+        lxw_format* f = workbook_add_format(book->get());
         format_set_align(f, LXW_ALIGN_RIGHT);
         format_set_num_format(f, number_format(decimals).toUtf8().constData());
         number_formats.emplace(decimals, f);
         return f;
-    };
-
-    const int columns = std::max(1, table.column_count());
-    const auto last_col = static_cast<lxw_col_t>(columns - 1);
-    auto write_text = [&](lxw_row_t r, lxw_col_t c, const QString& text, lxw_format* f) {
+    }
+    void write_text(lxw_row_t r, lxw_col_t c, const QString& text, lxw_format* f) {
         check(worksheet_write_string(ws, r, c, utf8(text).constData(), f), path);
-    };
+    }
+};
+
+SheetWriter::SheetWriter(const QString& path, const QStringList& headers, qint64 rows, const QString& title,
+                         const QString& subtitle, const db::CompanyInfo& company, const QString& mau_so,
+                         const QString& footer)
+    : d(std::make_unique<Impl>()) {
+    check_fits(rows, static_cast<int>(headers.size()), !footer.isEmpty(), subtitle, company);
+    d->path = path;
+    d->footer = footer;
+    if (!d->temp.isValid())
+        throw export_files::ExportWriteError(export_files::write_error_message(path, d->temp.errorString()));
+    d->temp_path = d->temp.filePath(QStringLiteral("bao_cao.xlsx"));
+
+    // A large sheet is written row by row straight to the file, so that the
+    // memory stays flat whatever its length.
+    d->temp_dir = d->temp.path().toUtf8();
+    d->options.constant_memory = rows > CONSTANT_MEMORY_ROWS ? LXW_TRUE : LXW_FALSE;
+    d->options.tmpdir = d->temp_dir.data();
+    d->book = std::make_unique<Workbook>(d->temp_path, &d->options);
+    if (!d->book->get()) throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
+    lxw_workbook* wb = d->book->get();
+    d->ws = workbook_add_worksheet(wb, SHEET_NAME);
+    lxw_worksheet* ws = d->ws;
+
+    d->bold = workbook_add_format(wb);
+    format_set_bold(d->bold);
+    d->right = workbook_add_format(wb);
+    format_set_align(d->right, LXW_ALIGN_RIGHT);
+    d->title_fmt = workbook_add_format(wb);
+    format_set_bold(d->title_fmt);
+    format_set_font_size(d->title_fmt, 13);
+    format_set_align(d->title_fmt, LXW_ALIGN_CENTER);
+    d->centred = workbook_add_format(wb);
+    format_set_align(d->centred, LXW_ALIGN_CENTER);
+    d->header_fmt = workbook_add_format(wb);
+    format_set_bold(d->header_fmt);
+    format_set_align(d->header_fmt, LXW_ALIGN_CENTER);
+    format_set_align(d->header_fmt, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_text_wrap(d->header_fmt);
+    d->wrap_fmt = workbook_add_format(wb);
+    format_set_text_wrap(d->wrap_fmt);
+    format_set_align(d->wrap_fmt, LXW_ALIGN_VERTICAL_TOP);
+    d->date_fmt = workbook_add_format(wb);
+    format_set_num_format(d->date_fmt, DATE_FORMAT);
+    format_set_align(d->date_fmt, LXW_ALIGN_CENTER);
+
+    const int columns = std::max(1, static_cast<int>(headers.size()));
+    const auto last_col = static_cast<lxw_col_t>(columns - 1);
     auto write_merged = [&](lxw_row_t r, const QString& text, lxw_format* f) {
         if (last_col == 0)
-            write_text(r, 0, text, f);
+            d->write_text(r, 0, text, f);
         else
             check(worksheet_merge_range(ws, r, 0, r, last_col, utf8(text).constData(), f), path);
     };
 
-    lxw_row_t row = 0;
-    if (!company.company_name.isEmpty()) write_text(row++, 0, company.company_name, bold);
-    if (!company.address.isEmpty()) write_text(row++, 0, company.address, nullptr);
-    if (!company.tax_code.isEmpty()) write_text(row++, 0, QStringLiteral("MST: ") + company.tax_code, nullptr);
-    if (!mau_so.isEmpty()) {
-        // With a one-column table the form code goes beside the company name,
-        // never over it.
-        const lxw_col_t col = (last_col == 0 && row > 0) ? 1 : last_col;
-        write_text(0, col, mau_so, right);
+    // Rows are written in their order (the streaming mode takes no other):
+    // the form code goes on the first row with the first company line, in the
+    // last column, or beside that line when the table has one column.
+    std::vector<std::pair<QString, lxw_format*>> company_lines;
+    if (!company.company_name.isEmpty()) company_lines.emplace_back(company.company_name, d->bold);
+    if (!company.address.isEmpty()) company_lines.emplace_back(company.address, nullptr);
+    if (!company.tax_code.isEmpty()) company_lines.emplace_back(QStringLiteral("MST: ") + company.tax_code, nullptr);
+    const lxw_col_t mau_so_col = (last_col == 0 && !company_lines.empty()) ? 1 : last_col;
+    lxw_row_t& row = d->row;
+    for (const auto& [text, format] : company_lines) {
+        d->write_text(row, 0, text, format);
+        if (row == 0 && !mau_so.isEmpty()) d->write_text(0, mau_so_col, mau_so, d->right);
+        ++row;
     }
+    if (company_lines.empty() && !mau_so.isEmpty()) d->write_text(0, mau_so_col, mau_so, d->right);
     row += 1;  // one empty row under the company rows
 
-    write_merged(row++, title, title_fmt);
-    if (!subtitle.isEmpty()) write_merged(row++, subtitle, centred);
+    write_merged(row++, title, d->title_fmt);
+    if (!subtitle.isEmpty()) write_merged(row++, subtitle, d->centred);
     row += 1;  // one empty row above the header
 
-    for (int c = 0; c < table.column_count(); ++c) {
-        const QString& header = table.headers.at(c);
-        write_text(row, static_cast<lxw_col_t>(c), header, header_fmt);
-        const double width = std::max<double>(12, header.size() + 4);
-        worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+    // Each column as wide as its longest value (its header's longest word at
+    // least), within MAX_COLUMN_WIDTH; what is longer wraps.
+    d->longest.assign(headers.size(), 0);
+    for (int c = 0; c < static_cast<int>(headers.size()); ++c) {
+        d->write_text(row, static_cast<lxw_col_t>(c), headers.at(c), d->header_fmt);
+        for (const QString& word : headers.at(c).split(QChar(' '), Qt::SkipEmptyParts))
+            d->longest[static_cast<size_t>(c)] = std::max(d->longest[static_cast<size_t>(c)], int(word.size()));
     }
+    worksheet_freeze_panes(ws, row + 1, 0);
     row += 1;
+}
 
-    for (const auto& cells : table.rows) {
-        for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
-            const CellValue v =
-                cell_value(cells[static_cast<size_t>(c)].text, cells[static_cast<size_t>(c)].right_aligned);
-            if (v.is_number)
-                check(worksheet_write_number(ws, row, static_cast<lxw_col_t>(c), v.number, number_fmt(v.decimals)),
-                      path);
-            else if (!v.text.isEmpty())
-                write_text(row, static_cast<lxw_col_t>(c), v.text, nullptr);
+SheetWriter::~SheetWriter() = default;
+
+void SheetWriter::add_row(const std::vector<export_files::ExportCell>& cells) {
+    for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
+        const auto& cell = cells[static_cast<size_t>(c)];
+        const CellValue v = cell_value(cell.text, cell.right_aligned);
+        const auto col = static_cast<lxw_col_t>(c);
+        if (static_cast<size_t>(c) < d->longest.size())
+            d->longest[static_cast<size_t>(c)] =
+                std::max(d->longest[static_cast<size_t>(c)], longest_line(v.is_number ? cell.text.trimmed() : v.text));
+        if (v.is_number) {
+            check(worksheet_write_number(d->ws, d->row, col, v.number, d->number_fmt(v.decimals)), d->path);
+        } else if (const auto day = cell_date(v.text)) {
+            lxw_datetime when{day->year(), day->month(), day->day(), 0, 0, 0};
+            check(worksheet_write_datetime(d->ws, d->row, col, &when, d->date_fmt), d->path);
+        } else if (!v.text.isEmpty()) {
+            const bool long_text = v.text.size() + 2 > MAX_COLUMN_WIDTH || v.text.contains(QChar('\n'));
+            d->write_text(d->row, col, v.text, long_text ? d->wrap_fmt : nullptr);
         }
-        row += 1;
     }
-    if (!table.footer.isEmpty()) write_text(row + 1, 0, table.footer, nullptr);
+    d->row += 1;
+}
 
-    const lxw_error err = book.close();
+void SheetWriter::finish() {
+    if (!d->footer.isEmpty()) d->write_text(d->row + 1, 0, d->footer, nullptr);
+    for (size_t c = 0; c < d->longest.size(); ++c) {
+        const double width = std::clamp(d->longest[c] + 2, MIN_COLUMN_WIDTH, MAX_COLUMN_WIDTH);
+        worksheet_set_column(d->ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+    }
+    const lxw_error err = d->book->close();
     if (err != LXW_NO_ERROR)
         throw export_files::ExportWriteError(
-            export_files::write_error_message(path, QString::fromUtf8(lxw_strerror(err))));
-    export_files::move_into_place(temp_path, path);
+            export_files::write_error_message(d->path, QString::fromUtf8(lxw_strerror(err))));
+    export_files::move_into_place(d->temp_path, d->path);
+}
+
+bool write_table_xlsx(const QString& path, const export_files::ExportTable& table, const QString& title,
+                      const QString& subtitle, const db::CompanyInfo& company, const QString& mau_so,
+                      const export_files::Progress& progress) {
+    SheetWriter sheet(path, table.headers, static_cast<qint64>(table.rows.size()), title, subtitle, company, mau_so,
+                      table.footer);
+    const qint64 total = static_cast<qint64>(table.rows.size());
+    qint64 done = 0;
+    for (const auto& cells : table.rows) {
+        sheet.add_row(cells);
+        if (progress && (++done & 1023) == 0 && !progress(done, total)) return false;
+    }
+    if (progress && !progress(total, total)) return false;
+    sheet.finish();
+    return true;
 }
 
 }  // namespace excel_export

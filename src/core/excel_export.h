@@ -2,12 +2,16 @@
 // Writes a report table as an XLSX workbook: one sheet "Báo cáo" with the
 // company rows, the form code, the title, the subtitle, the header row, the
 // table's rows and, one row below them, its footer line. Amounts are stored as numbers so that the sheet can
-// compute with them; codes made of digits stay texts.
+// compute with them, dates as dates; codes made of digits stay texts.
 
 #include "core/db_company.h"
 #include "core/export_files.h"
 
+#include <QDate>
 #include <QString>
+
+#include <memory>
+#include <optional>
 
 namespace excel_export {
 
@@ -42,10 +46,41 @@ QString number_format(int decimals);
 // columns.
 void check_fits_sheet(const export_files::ExportTable& table, const QString& subtitle, const db::CompanyInfo& company);
 
+// A cell text shown as a date ("31/01/2025", a real day): the day, written
+// as a date cell with the format "dd/mm/yyyy".
+std::optional<QDate> cell_date(const QString& text);
+
+// The workbook written row by row: the company rows, title, subtitle and
+// header at once, then each row as it comes; finish() writes the footer and
+// the column widths and puts the file in place (destroyed before, it leaves
+// no file). Refuses what check_fits_sheet refuses for `rows` rows before
+// anything is written; throws export_files::ExportWriteError naming the path.
+// It may be used from one thread after another, never from two at once.
+class SheetWriter {
+public:
+    SheetWriter(const QString& path, const QStringList& headers, qint64 rows, const QString& title,
+                const QString& subtitle, const db::CompanyInfo& company, const QString& mau_so, const QString& footer);
+    ~SheetWriter();
+    SheetWriter(const SheetWriter&) = delete;
+    SheetWriter& operator=(const SheetWriter&) = delete;
+
+    void add_row(const std::vector<export_files::ExportCell>& cells);
+    void finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
 // Writes the workbook to `path` (replacing it only once complete). Refuses
 // what check_fits_sheet refuses before anything is written. Throws
 // export_files::ExportWriteError naming the path when it cannot be written.
-void write_table_xlsx(const QString& path, const export_files::ExportTable& table, const QString& title,
-                      const QString& subtitle, const db::CompanyInfo& company, const QString& mau_so);
+// Each column is as wide as its longest value (within a cap; longer texts
+// wrap); the panes are frozen below the header row; a sheet of many rows is
+// streamed to the file with flat memory. False, and no file written, when
+// `progress` stopped it.
+bool write_table_xlsx(const QString& path, const export_files::ExportTable& table, const QString& title,
+                      const QString& subtitle, const db::CompanyInfo& company, const QString& mau_so,
+                      const export_files::Progress& progress = {});
 
 }  // namespace excel_export

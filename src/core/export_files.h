@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace export_files {
@@ -36,6 +37,9 @@ struct ExportTable {
     QString footer;                             // the line under the table (a report's totals); none when empty
     int column_count() const { return static_cast<int>(headers.size()); }
 };
+
+// Told (done, total) as a long export goes on; answering false stops it.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
 
 // `path` with `extension` (".pdf", ".xlsx") appended unless it already ends
 // with it in any letter case.

@@ -70,7 +70,12 @@ QString table_html(const export_files::ExportTable& table, const QString& title,
     html += QStringLiteral("<h2 align=\"center\">%1</h2>").arg(esc(title));
     if (!subtitle.isEmpty()) html += QStringLiteral("<p align=\"center\">%1</p>").arg(esc(subtitle));
     html += body_table(table);
-    if (!table.footer.isEmpty()) html += QStringLiteral("<p>%1</p>").arg(esc(table.footer));
+    if (!table.footer.isEmpty()) {
+        // The blanks between the parts of a summary line stay as written.
+        QString footer = esc(table.footer);
+        footer.replace(QStringLiteral("  "), QStringLiteral("&nbsp; "));
+        html += QStringLiteral("<p>%1</p>").arg(footer);
+    }
     html += QStringLiteral("<p align=\"right\" style=\"margin-top:20px\">%1</p>").arg(date_line(today));
     html += QStringLiteral("<table width=\"100%\" style=\"margin-top:10px\"><tr>");
     html += signature_cell(QStringLiteral("33%"), QStringLiteral("NGƯỜI LẬP BIỂU"), QStringLiteral("(Ký, họ tên)"),

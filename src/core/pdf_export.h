@@ -1,8 +1,9 @@
 #pragma once
-// The HTML page of a report table as it is printed to PDF: the company
-// heading beside the regulation line, the title, the subtitle, the bordered
-// table, its footer line, the date line and the three signature blocks. The printing itself
-// is done on the screen side (ui/export_dialogs.h).
+// The HTML page of a report table: the company heading beside the regulation
+// line, the title, the subtitle, the bordered table, its footer line, the
+// date line and the three signature blocks. The "Xuất PDF" of a report does
+// not go through it: ui/widgets/table_printer.h lays the printed pages out
+// itself, with the same heading, texts and signers.
 
 #include "core/db_company.h"
 #include "core/export_files.h"

@@ -229,6 +229,11 @@ void check_figures(const ParsedInvoice& inv, const QString& source_name) {
             refuse_if_bad(group.amount, place, "thành tiền");
             refuse_if_bad(group.tax, place, "tiền thuế");
         }
+    for (const auto& [stated, what] :
+         {std::pair{inv.goods_total, "tổng tiền chưa thuế"}, std::pair{inv.vat_total, "tổng tiền thuế"}})
+        if (stated)
+            refuse_if_bad(
+                *stated, [] { return QString(); }, what);
     if (inv.total_payable)
         refuse_if_bad(
             *inv.total_payable, [] { return QString(); }, "tổng tiền thanh toán");
@@ -292,7 +297,9 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
         line.unit = doc.first_text(e, unit).value_or(QString());
         line.quantity = _parse_number(doc.first_text(e, quantity));
         line.unit_price = _parse_number(doc.first_text(e, unit_price));
-        line.vat_rate = _parse_vat_rate(doc.first_text(e, vat_rate));
+        const std::optional<QString> rate_text = doc.first_text(e, vat_rate);
+        line.vat_rate = _parse_vat_rate(rate_text);
+        line.vat_rate_text = rate_text.value_or(QString());
         line.amount = _parse_number(doc.first_text(e, amount));
         inv.lines.push_back(std::move(line));
     }
@@ -310,6 +317,9 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
     }
     inv.tax_summary = std::move(summary);
     inv.total_payable = _parse_number(doc.first_text(0, ids({QStringLiteral("tgtttbso")})));
+    if (const auto goods = doc.first_text(0, ids({QStringLiteral("tgtcthue")}))) inv.goods_total = _parse_number(goods);
+    if (const auto vat = doc.first_text(0, ids({QStringLiteral("tgtthue")}))) inv.vat_total = _parse_number(vat);
+    inv.amount_in_words = doc.first_text(0, ids({QStringLiteral("tgtttbchu")}));
     check_figures(inv, source_name);
     return inv;
 }

@@ -69,6 +69,9 @@ struct ParsedInvoiceLine {
     double unit_price = 0;
     double vat_rate = 0;
     double amount = 0;  // before VAT, sign as written
+    // The rate as the file writes it ("10%", "KCT", "KKKNT"); empty where the
+    // file gives none (and from the provider's PDF).
+    QString vat_rate_text;
 
     bool operator==(const ParsedInvoiceLine&) const = default;
 };
@@ -91,7 +94,12 @@ struct ParsedInvoice {
     std::optional<QString> invoice_date;                      // as the file writes it (XML), yyyy-MM-dd (PDF)
     std::vector<ParsedInvoiceLine> lines;                     // never empty
     std::optional<std::vector<TaxSummaryEntry>> tax_summary;  // XML only; may be empty
-    std::optional<double> total_payable;                      // XML only
+    std::optional<double> total_payable;                      // XML only; 0 where the file states none
+    // What the XML states besides: the total before VAT, the VAT and the
+    // amount in words; none where the file leaves them out.
+    std::optional<double> goods_total;
+    std::optional<double> vat_total;
+    std::optional<QString> amount_in_words;
 };
 
 // ---------------------------------------------------------------- reading files

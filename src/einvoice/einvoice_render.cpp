@@ -4,6 +4,10 @@
 #include "core/app_branding.h"
 #include "core/numtext.h"
 
+#include <QRegularExpression>
+
+#include <cmath>
+
 namespace einvoice_render {
 
 using einvoice_import::ParsedInvoice;
@@ -22,12 +26,24 @@ QString esc(const std::optional<QString>& value) {
     return t;
 }
 
+// Sizes in points: a printer takes pixels as its own dots.
 const char* const STYLE =
-    "body{font-family:Arial,sans-serif;font-size:12px;margin:24px;color:#111}\n"
-    "h1{text-align:center;font-size:18px;margin:0 0 4px} .sub{text-align:center;margin-bottom:14px}\n"
-    ".box{border:1px solid #999;padding:8px;margin-bottom:8px} table{width:100%;border-collapse:collapse}\n"
-    "th,td{border:1px solid #999;padding:4px} th{background:#eee} .r{text-align:right} .c{text-align:center}\n"
-    ".note{margin-top:16px;font-size:10px;color:#666;font-style:italic}";
+    "body{font-family:Arial,sans-serif;font-size:10pt;margin:18pt;color:#111}\n"
+    "h1{text-align:center;font-size:15pt;margin:0 0 4pt} .sub{text-align:center;margin-bottom:10pt}\n"
+    ".box{border:1px solid #999;padding:6pt;margin-bottom:6pt} table{width:100%;border-collapse:collapse}\n"
+    "th,td{border:1px solid #999;padding:3pt} th{background:#eee} .r{text-align:right} .c{text-align:center}\n"
+    ".warn{margin-top:8pt;font-weight:bold;color:#b00000}\n"
+    ".note{margin-top:12pt;font-size:8pt;color:#666;font-style:italic}";
+
+// The rate of a line as the invoice writes it: "KCT", "KKKNT" and the like
+// as they are, a bare figure with "%".
+QString rate_text(const einvoice_import::ParsedInvoiceLine& line) {
+    const QString written = line.vat_rate_text.trimmed();
+    if (written.isEmpty()) return numtext::g(line.vat_rate) + QStringLiteral("%");
+    static const QRegularExpression figure(QStringLiteral("^\\d+(?:[.,]\\d+)?$"));
+    if (figure.match(written).hasMatch()) return written + QStringLiteral("%");
+    return written;
+}
 
 }  // namespace
 
@@ -53,23 +69,39 @@ QString _vn_date(const std::optional<QString>& raw) {
     return raw.value_or(QString());
 }
 
+Totals totals_of(const ParsedInvoice& parsed) {
+    Totals t;
+    for (const auto& line : parsed.lines) {
+        t.lines_goods += line.amount;
+        t.lines_vat += line.amount * line.vat_rate / 100;
+    }
+    t.lines_vat = std::round(t.lines_vat);
+    t.goods = parsed.goods_total.value_or(t.lines_goods);
+    t.vat = parsed.vat_total.value_or(t.lines_vat);
+    const bool stated_total =
+        parsed.total_payable && (*parsed.total_payable != 0 || parsed.goods_total || parsed.vat_total);
+    t.total = stated_total ? *parsed.total_payable : t.goods + t.vat;
+    // The lines add up when their amounts make the stated goods total, their
+    // VAT the stated VAT within one đồng a line (each line rounds), and goods
+    // and VAT the stated total.
+    const double per_line = std::max<double>(1, static_cast<double>(parsed.lines.size()));
+    t.adds_up = std::abs(t.lines_goods - t.goods) < 0.5 && std::abs(t.lines_vat - t.vat) <= per_line &&
+                std::abs(t.goods + t.vat - t.total) < 0.5;
+    return t;
+}
+
 QString render_invoice_html(const ParsedInvoice& parsed) {
-    double goods_total = 0;
-    double vat_total = 0;
     QString rows;
     int number = 0;
     for (const auto& line : parsed.lines) {
         ++number;
-        const double amount = line.amount;
-        const double rate = line.vat_rate;
-        goods_total += amount;
-        vat_total += amount * rate / 100;
         rows += QStringLiteral("<tr><td class=c>") + QString::number(number) + QStringLiteral("</td><td>") +
                 esc(line.name) + QStringLiteral("</td><td class=c>") + esc(line.unit) +
                 QStringLiteral("</td><td class=r>") + _qty(line.quantity) + QStringLiteral("</td><td class=r>") +
-                _money(line.unit_price) + QStringLiteral("</td><td class=c>") + numtext::g(rate) +
-                QStringLiteral("%</td><td class=r>") + _money(amount) + QStringLiteral("</td></tr>");
+                _money(line.unit_price) + QStringLiteral("</td><td class=c>") + esc(rate_text(line)) +
+                QStringLiteral("</td><td class=r>") + _money(line.amount) + QStringLiteral("</td></tr>");
     }
+    const Totals totals = totals_of(parsed);
     QString html;
     html += QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><style>") + QString::fromUtf8(STYLE) +
             QStringLiteral("</style></head><body>\n");
@@ -87,11 +119,22 @@ QString render_invoice_html(const ParsedInvoice& parsed) {
         "<table><tr><th>STT</th><th>Tên hàng hóa, dịch vụ</th><th>ĐVT</th><th>Số lượng</th><th>Đơn giá</th>\n"
         "<th>Thuế suất</th><th>Thành tiền</th></tr>");
     html += rows;
-    html += QStringLiteral("\n<tr><td colspan=6 class=r>Cộng tiền hàng</td><td class=r>") + _money(goods_total) +
+    html += QStringLiteral("\n<tr><td colspan=6 class=r>Cộng tiền hàng</td><td class=r>") + _money(totals.goods) +
             QStringLiteral("</td></tr>\n<tr><td colspan=6 class=r>Tiền thuế GTGT</td><td class=r>") +
-            _money(vat_total) +
+            _money(totals.vat) +
             QStringLiteral("</td></tr>\n<tr><td colspan=6 class=r><b>Tổng cộng thanh toán</b></td><td class=r><b>") +
-            _money(goods_total + vat_total) + QStringLiteral("</b></td></tr>\n</table>\n");
+            _money(totals.total) + QStringLiteral("</b></td></tr>\n");
+    if (parsed.amount_in_words && !parsed.amount_in_words->isEmpty())
+        html += QStringLiteral("<tr><td colspan=7>Số tiền viết bằng chữ: <i>") + esc(parsed.amount_in_words) +
+                QStringLiteral("</i></td></tr>\n");
+    html += QStringLiteral("</table>\n");
+    if (!totals.adds_up)
+        html += QStringLiteral(
+                    "<div class=warn>Lưu ý: các dòng hàng không cộng khớp với tổng tiền ghi trên hóa đơn. "
+                    "Theo các dòng: cộng tiền hàng ") +
+                _money(totals.lines_goods) + QStringLiteral(", tiền thuế GTGT ") + _money(totals.lines_vat) +
+                QStringLiteral(", tổng cộng ") + _money(totals.lines_goods + totals.lines_vat) +
+                QStringLiteral(".</div>\n");
     html +=
         QStringLiteral("<div class=note>Bản thể hiện do phần mềm ") + app_branding::APP_NAME +
         QStringLiteral(" dựng lại từ dữ liệu XML tải về từ ") + QLatin1String(einvoice_import::PORTAL_HOST) +

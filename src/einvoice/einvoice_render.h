@@ -1,8 +1,11 @@
 #pragma once
 // A readable copy of an electronic invoice: one self-contained HTML document
 // (inline style, no image, script or link, utf-8) rebuilt from the parsed
-// record, for viewing, printing and filing. Its totals are worked out from
-// the lines; its footer says the XML file is the record of legal value.
+// record, for viewing, printing and filing. It shows what the invoice says:
+// its own totals and amount in words, each line's rate as written ("KCT",
+// "KKKNT"), and a warning where the lines do not add up to the stated
+// totals; its footer says the XML file is the record of legal value. Sizes
+// are in points, so that it prints at its size on any printer.
 // No state, no database; any thread.
 
 #include "einvoice/einvoice_import.h"
@@ -12,6 +15,16 @@
 #include <optional>
 
 namespace einvoice_render {
+
+// The totals the copy prints: the invoice's own where it states them (the
+// total before VAT, the VAT, the total payable), else worked out from the
+// lines; and what the lines add up to.
+struct Totals {
+    double goods = 0, vat = 0, total = 0;
+    double lines_goods = 0, lines_vat = 0;  // the lines' VAT rounded to the đồng
+    bool adds_up = true;
+};
+Totals totals_of(const einvoice_import::ParsedInvoice& parsed);
 
 // The document of `parsed`. Raises nothing.
 QString render_invoice_html(const einvoice_import::ParsedInvoice& parsed);

@@ -1,10 +1,12 @@
 #include "core/db_company.h"
 #include "core/excel_export.h"
+#include "core/xlsx_reader.h"
 #include "export_file_reader.h"
 #include "support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -125,12 +127,15 @@ TEST_F(ExcelExportTest, WritesCompanyTitleHeaderAndRows) {
     EXPECT_EQ(s.at("A8").align, "center");
     EXPECT_TRUE(s.at("A8").wrap);
     EXPECT_EQ(s.at("C8").value, "Số tiền phát sinh trong kỳ");
-    EXPECT_GE(s.widths.value(0), 12);  // at least 12
-    EXPECT_LT(s.widths.value(0), 13);
-    EXPECT_GE(s.widths.value(1), 17);  // else the header's length plus 4
-    EXPECT_LT(s.widths.value(1), 18);
-    EXPECT_GE(s.widths.value(2), 30);
-    EXPECT_LT(s.widths.value(2), 31);
+    // each column as wide as its longest value plus 2, at least 8: the
+    // header wraps at its words
+    EXPECT_GE(s.widths.value(0), 8);
+    EXPECT_LT(s.widths.value(0), 9);
+    EXPECT_GE(s.widths.value(1), 22);  // "Tiền mặt <VND> & quỹ"
+    EXPECT_LT(s.widths.value(1), 23);
+    EXPECT_GE(s.widths.value(2), 11);  // "1,855,556"
+    EXPECT_LT(s.widths.value(2), 12);
+    EXPECT_EQ(s.frozen_rows, 8);  // the panes frozen below the header
     // rows: codes stay texts, amounts are numbers with "#,##0"
     EXPECT_EQ(s.at("A9").value, "1111");
     EXPECT_FALSE(s.at("A9").is_number);
@@ -147,6 +152,48 @@ TEST_F(ExcelExportTest, WritesCompanyTitleHeaderAndRows) {
     EXPECT_EQ(s.at("C11").num_format, "#,##0.00");
     EXPECT_FALSE(s.has("B11"));
     EXPECT_FALSE(s.has("A12"));
+}
+
+TEST_F(ExcelExportTest, DatesNumbersWidthsWrappingAndTheFrozenHeaderInShortAndStreamedSheets) {
+    // A short sheet and one long enough to be streamed to the file read the
+    // same: dates are dates shown "dd/mm/yyyy", amounts numbers, each column
+    // as wide as its longest value within a cap, long texts wrapped, the
+    // panes frozen below the header.
+    const QString long_text = QString(300, QChar('x')).replace(QRegularExpression("(x{9})x"), "\\1 ").trimmed();
+    for (const int rows : {3, 6000}) {
+        SCOPED_TRACE(rows);
+        ExportTable t;
+        t.headers = {"Ngày", "Diễn giải", "Số tiền"};
+        for (int r = 0; r < rows; ++r)
+            t.rows.push_back({{r == 0 ? "31/01/2025" : "30/02/2025", false},
+                              {r == 1 ? long_text : QStringLiteral("Dòng %1").arg(r), false},
+                              {r == 2 ? "97,932,720,419" : "1,500", true}});
+        const QString path = tmp.path(QStringLiteral("dai_%1.xlsx").arg(rows));
+        ASSERT_TRUE(excel_export::write_table_xlsx(path, t, "SỔ", QString(), db::CompanyInfo{}, QString()));
+
+        const auto sheet = xlsx_reader::Workbook(path).read_sheet(0);
+        const int header = 3;  // row 4: under the title and one empty row
+        EXPECT_EQ(sheet.cell(header, 1).text, "Diễn giải");
+        const auto& day = sheet.cell(header + 1, 0);
+        ASSERT_EQ(day.type, xlsx_reader::Cell::Type::date_time);
+        EXPECT_EQ(day.date_time.date(), QDate(2025, 1, 31));
+        // no such day: kept as the text it is
+        EXPECT_EQ(sheet.cell(header + 2, 0).text, "30/02/2025");
+        EXPECT_EQ(sheet.cell(header + 3, 2).type, xlsx_reader::Cell::Type::number);
+        EXPECT_DOUBLE_EQ(sheet.cell(header + 3, 2).number, 97932720419);
+        EXPECT_EQ(sheet.cell(header + 2, 1).text, long_text);
+        EXPECT_EQ(sheet.cell(header + rows, 1).text, QStringLiteral("Dòng %1").arg(rows - 1));
+
+        const auto s = export_reader::read_sheet(path);
+        EXPECT_EQ(s.at("A5").num_format, "dd/mm/yyyy");
+        EXPECT_TRUE(s.at("B6").wrap);
+        EXPECT_FALSE(s.at("B5").wrap);
+        EXPECT_GE(s.widths.value(0), 10);  // "31/01/2025"
+        EXPECT_GE(s.widths.value(1), 50);  // capped, the text wraps
+        EXPECT_LE(s.widths.value(1), 61);
+        EXPECT_GE(s.widths.value(2), 14);  // "97,932,720,419" shows whole
+        EXPECT_EQ(s.frozen_rows, header + 1);
+    }
 }
 
 TEST_F(ExcelExportTest, WithoutCompanyTheTitleFollowsOneEmptyRow) {

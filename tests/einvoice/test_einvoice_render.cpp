@@ -22,7 +22,7 @@ TEST(EInvoiceRender, TotalsComeFromTheLines) {
     inv.invoice_serial = "1C25TAA";
     inv.invoice_date = "2025-01-05T10:00:00";
     inv.seller_name = "A & B <Co>";
-    inv.total_payable = 999;  // not read
+    // no totals stated (as read from a provider's PDF): worked out from the lines
     inv.lines = {named_line("Máy in", 2.5, 400000, 10, 1000000), named_line("Giấy", 0, 0, 8, 500000),
                  named_line("Dầu", 1, 1, 5.5, 0)};
     const QString html = render_invoice_html(inv);
@@ -50,6 +50,48 @@ TEST(EInvoiceRender, TotalsComeFromTheLines) {
                       "hoadondientu.gdt.gov.vn,\ndùng để xem/in đối chiếu. Dữ liệu có giá trị pháp lý là file "
                       "XML.</div>\n</body></html>"));
     EXPECT_FALSE(html.contains("<script") || html.contains("<img") || html.contains("<link"));
+}
+
+TEST(EInvoiceRender, TheCopyShowsTheInvoicesOwnTotalsRatesAndWordsAndWarnsWhenTheLinesDoNotAddUp) {
+    // Read from the file: what the copy prints is what the invoice says.
+    struct Case {
+        const char* what;
+        QString goods, vat, total;
+        QString shown_goods, shown_vat, shown_total;
+        bool warns;
+    } cases[] = {
+        // the seller rounded the VAT by rate group: one đồng over the lines
+        {"rounding", "80015", "3003", "83018", "80.015", "3.003", "83.018", false},
+        {"goods differ", "90000", "3003", "93003", "90.000", "3.003", "93.003", true},
+        {"total differs", "80015", "3003", "83000", "80.015", "3.003", "83.000", true},
+        {"nothing stated", "", "", "", "80.015", "3.002", "83.017", false},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        einvoice_files::Invoice inv;
+        inv.lines = {{"Bút", "Cái", "1", "30015", "10%", "30015"},
+                     {"Sách giáo khoa", "Quyển", "10", "5000", "KCT", "50000"},
+                     {"Xuất khẩu", "Lô", "1", "0", "KKKNT", "0"}};
+        inv.goods_total = c.goods;
+        inv.vat_total = c.vat;
+        inv.total = c.total;
+        inv.words = c.total.isEmpty() ? QString() : QStringLiteral("Tám mươi ba nghìn không trăm mười tám đồng");
+        const QString path = dir.filePath(QStringLiteral("%1.xml").arg(c.what));
+        einvoice_files::write(path, einvoice_files::xml(inv));
+        const QString html = render_invoice_html_from_file(path);
+        EXPECT_TRUE(html.contains("<td class=c>10%</td><td class=r>30.015</td>"));
+        EXPECT_TRUE(html.contains("<td class=c>KCT</td><td class=r>50.000</td>"));
+        EXPECT_TRUE(html.contains("<td class=c>KKKNT</td>"));
+        EXPECT_TRUE(html.contains("Cộng tiền hàng</td><td class=r>" + c.shown_goods + "</td>"));
+        EXPECT_TRUE(html.contains("Tiền thuế GTGT</td><td class=r>" + c.shown_vat + "</td>"));
+        EXPECT_TRUE(html.contains("<b>Tổng cộng thanh toán</b></td><td class=r><b>" + c.shown_total + "</b>"));
+        EXPECT_EQ(html.contains("Số tiền viết bằng chữ: <i>Tám mươi ba nghìn không trăm mười tám đồng</i>"),
+                  !c.total.isEmpty());
+        EXPECT_EQ(html.contains("Lưu ý: các dòng hàng không cộng khớp với tổng tiền ghi trên hóa đơn. Theo các "
+                                "dòng: cộng tiền hàng 80.015, tiền thuế GTGT 3.002, tổng cộng 83.017."),
+                  c.warns);
+    }
 }
 
 TEST(EInvoiceRender, AnInvoiceWithoutLines) {

@@ -11,9 +11,11 @@
 #include <QPageSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QAbstractItemModel;
+class QProgressDialog;
 class QTableWidget;
 class QWidget;
 
@@ -21,6 +23,14 @@ namespace ui {
 
 // Title of the box that reports a failed write.
 inline constexpr const char* EXPORT_ERROR_TITLE = "Lỗi xuất file";
+
+// A table of more rows than this is exported on a worker thread while a
+// progress dialog with "Hủy" stands; a cancelled export writes no file and
+// says nothing.
+inline constexpr int BACKGROUND_ROWS = 2000;
+// A PDF of more pages than this is written only once the user agrees to the
+// page count.
+inline constexpr int ASK_PAGES = 500;
 
 // The table as the widget shows it: header texts (empty for a column
 // without header item) and cell texts (empty where there is no item), with
@@ -31,8 +41,9 @@ export_files::ExportTable table_from_widget(const QTableWidget* table_widget);
 // cell's display text and its right alignment.
 export_files::ExportTable table_from_model(const QAbstractItemModel* model);
 
-// The report table as a PDF page (company heading, regulation line, title,
-// subtitle, table, date line, three signature blocks). The company
+// The report table printed to PDF (ui/widgets/table_printer.h: company
+// heading, regulation line, title, subtitle, the table with its header on
+// every page, footer line, date line, three signature blocks). The company
 // information is read through `conn` when one is given.
 void export_table_to_pdf(QWidget* parent, const QTableWidget* table_widget, const QString& title,
                          const QString& subtitle = QString(),
@@ -70,5 +81,9 @@ void export_html_to_pdf(QWidget* parent, const QString& html_content,
 // default otherwise).
 void print_html_to_pdf(const QString& html, const QString& path,
                        std::optional<QPageSize::PageSizeId> page_size = std::nullopt);
+
+// For tests: called with the progress dialog of an export on a worker as
+// soon as it shows, before the work starts.
+void set_export_progress_hook(std::function<void(QProgressDialog*)> hook);
 
 }  // namespace ui

@@ -13,6 +13,9 @@
 #include <QImage>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
 
@@ -214,6 +217,81 @@ TEST_F(ExportDialogsTest, NoPageOfAReportIsBlank) {
         for (const QString& page : pages) EXPECT_FALSE(page.isEmpty());
         EXPECT_TRUE(pages.last().contains("Lê Văn Đốc")) << pages.last().right(80).toStdString();
     }
+}
+
+TEST_F(ExportDialogsTest, LargeExportsShowTheirProgressAndACancelledOneLeavesNoFile) {
+    table.setRowCount(0);
+    for (int r = 0; r <= ui::BACKGROUND_ROWS; ++r)
+        add_row({"1111", "Tiền Việt Nam", ui::money_item(r + 1), r == ui::BACKGROUND_ROWS ? "cuối" : nullptr});
+    struct Case {
+        bool pdf;
+        bool cancel;
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.pdf ? "pdf" : "xlsx", c.cancel ? "cancel" : "go").toStdString());
+        QStringList shown;
+        QPointer<QProgressDialog> opened;
+        ui::set_export_progress_hook([&](QProgressDialog* dialog) {
+            opened = dialog;
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(dialog->windowTitle(), "Đang xuất file");
+            shown << dialog->labelText();
+            QPushButton* cancel = dialog->findChild<QPushButton*>();
+            ASSERT_TRUE(cancel);
+            EXPECT_EQ(cancel->text(), "Hủy");
+            if (c.cancel) cancel->click();
+        });
+        prompts.clear();
+        const QString path =
+            tmp.path(QStringLiteral("lon_%1_%2").arg(c.pdf).arg(c.cancel)) + (c.pdf ? ".pdf" : ".xlsx");
+        prompts.answer(path);
+        if (c.pdf)
+            ui::export_table_to_pdf(&parent, &table, "SỔ LỚN");
+        else
+            ui::export_table_to_excel(&parent, &table, "SỔ LỚN");
+        ui::set_export_progress_hook({});
+        EXPECT_EQ(shown, QStringList{"Đang đọc bảng…"});
+        EXPECT_TRUE(opened.isNull());  // gone with the export
+        if (c.cancel) {
+            EXPECT_FALSE(QFile::exists(path));
+            EXPECT_EQ(prompts.count("information"), 0);
+            EXPECT_EQ(prompts.count("critical"), 0);
+            continue;
+        }
+        expect_success(c.pdf ? "Đã xuất file PDF:" : "Đã xuất file Excel:", path);
+        if (c.pdf)
+            EXPECT_TRUE(export_reader::pdf_flat_text(path).contains("cuối"));
+        else
+            EXPECT_EQ(export_reader::read_sheet(path).at(QStringLiteral("D%1").arg(5 + ui::BACKGROUND_ROWS)).value,
+                      "cuối");
+    }
+    // A small table is exported at once, without a dialog.
+    bool opened = false;
+    ui::set_export_progress_hook([&](QProgressDialog*) { opened = true; });
+    table.setRowCount(ui::BACKGROUND_ROWS);
+    prompts.clear();
+    prompts.answer(tmp.path("nho.xlsx"));
+    ui::export_table_to_excel(&parent, &table, "SỔ");
+    ui::set_export_progress_hook({});
+    EXPECT_FALSE(opened);
+    expect_success("Đã xuất file Excel:", tmp.path("nho.xlsx"));
+}
+
+TEST_F(ExportDialogsTest, APdfOfMoreThanFiveHundredPagesAsksFirstNamingTheCount) {
+    table.setRowCount(0);
+    QString tall = "Dòng";
+    for (int i = 0; i < 40; ++i) tall += QStringLiteral("\ndòng %1").arg(i);
+    for (int r = 0; r <= ui::ASK_PAGES; ++r) add_row({"1111", tall.toUtf8().constData(), ui::money_item(r), nullptr});
+    const QString path = tmp.path("rat_dai.pdf");
+    prompts.answer(path);
+    prompts.answer(false);
+    ui::export_table_to_pdf(&parent, &table, "SỔ RẤT DÀI");
+    ASSERT_EQ(prompts.count("question"), 1);
+    const auto m = QRegularExpression("File PDF sẽ có (\\d+) trang").match(prompts.last("question")->text);
+    ASSERT_TRUE(m.hasMatch()) << prompts.last("question")->text.toStdString();
+    EXPECT_GT(m.captured(1).toInt(), ui::ASK_PAGES);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(prompts.count("information"), 0);
 }
 
 TEST_F(ExportDialogsTest, CancelWritesNothingAndSaysNothing) {

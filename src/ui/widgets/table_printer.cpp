@@ -1,0 +1,806 @@
+#include "ui/widgets/table_printer.h"
+
+#include "core/pdf_export.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace ui {
+
+namespace {
+
+// Every length below is in points (1/72 inch); the drawing is done at
+// RESOLUTION dots per inch.
+constexpr int RESOLUTION = 1200;
+constexpr double MARGIN_LEFT = 40;
+constexpr double MARGIN_RIGHT = 28;
+constexpr double MARGIN_TOP = 30;
+constexpr double MARGIN_BOTTOM = 40;
+constexpr double PAGE_NUMBER_FROM_BOTTOM = 22;
+constexpr double PAD_X = 3;
+constexpr double PAD_Y = 2;
+constexpr double BODY_PT = 9;
+constexpr double HEADING_PT = 9.5;
+constexpr double TITLE_PT = 14;
+constexpr double SUBTITLE_PT = 10;
+constexpr double SIGN_PT = 10;
+constexpr double PAGE_NUMBER_PT = 8;
+// A text column keeps at least this share of the line (or its widest text
+// when narrower); its longest word counts at most MAX_WORD_SHARE of the line.
+constexpr double FAIR_SHARE = 0.2;
+constexpr double MAX_WORD_SHARE = 0.3;
+// The blank lines where a signature goes.
+constexpr int SIGN_BLANK_LINES = 4;
+
+QString plain_hint() {
+    QString hint = QString::fromUtf8(pdf_export::MISSING_COMPANY_HINT);
+    hint.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    return hint;
+}
+
+// Greedy wrapping at blanks; a word wider than the line is broken where it
+// must. Runs of blanks inside a line are kept; a line feed starts a line.
+QStringList wrap(const QString& text, const QFontMetricsF& fm, double width) {
+    QStringList lines;
+    const double space = fm.horizontalAdvance(QChar(' '));
+    for (const QString& paragraph : text.split(QChar('\n'))) {
+        QString line;
+        double line_w = 0;
+        auto end_line = [&] {
+            while (line.endsWith(QChar(' '))) line.chop(1);
+            lines << line;
+            line.clear();
+            line_w = 0;
+        };
+        // A word that opens a line; wider than the line, it is broken
+        // between its characters.
+        auto open_line = [&](const QString& word, double w) {
+            if (w <= width) {
+                line = word;
+                line_w = w;
+                return;
+            }
+            for (const QChar c : word) {
+                const double cw = fm.horizontalAdvance(c);
+                if (!line.isEmpty() && line_w + cw > width) end_line();
+                line += c;
+                line_w += cw;
+            }
+        };
+        for (const QString& word : paragraph.split(QChar(' '))) {
+            if (word.isEmpty()) {  // one more blank of a run, kept inside a line
+                if (!line.isEmpty()) {
+                    line += QChar(' ');
+                    line_w += space;
+                }
+                continue;
+            }
+            const double w = fm.horizontalAdvance(word);
+            if (line.isEmpty()) {
+                open_line(word, w);
+            } else if (line_w + space + w <= width) {
+                line += QChar(' ') + word;
+                line_w += space + w;
+            } else {
+                end_line();
+                open_line(word, w);
+            }
+        }
+        end_line();
+    }
+    return lines;
+}
+
+double longest_word(const QString& text, const QFontMetricsF& fm) {
+    double w = 0;
+    for (const QString& line : text.split(QChar('\n')))
+        for (const QString& word : line.split(QChar(' '), Qt::SkipEmptyParts))
+            w = std::max(w, fm.horizontalAdvance(word));
+    return w;
+}
+
+double widest_line(const QString& text, const QFontMetricsF& fm) {
+    double w = 0;
+    for (const QString& line : text.split(QChar('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+bool one_line(const export_files::ExportCell& cell) {
+    return cell.right_aligned || export_files::keeps_one_line(cell.text);
+}
+
+struct Fonts {
+    QFont body, header, heading, heading_bold, title, subtitle, sign, sign_bold, sign_hint, page_number;
+};
+
+Fonts make_fonts(double scale) {
+    Fonts f;
+    auto sized = [&](double pt, bool bold, bool italic) {
+        QFont font;
+        font.setPointSizeF(pt * scale);
+        font.setBold(bold);
+        font.setItalic(italic);
+        font.setKerning(false);  // words measured one by one line up as drawn
+        return font;
+    };
+    f.body = sized(BODY_PT, false, false);
+    f.header = sized(BODY_PT, true, false);
+    f.heading = sized(HEADING_PT, false, false);
+    f.heading_bold = sized(HEADING_PT, true, false);
+    f.title = sized(TITLE_PT, true, false);
+    f.subtitle = sized(SUBTITLE_PT, false, true);
+    f.sign = sized(SIGN_PT, false, false);
+    f.sign_bold = sized(SIGN_PT, true, false);
+    f.sign_hint = sized(BODY_PT, false, true);
+    f.page_number = sized(PAGE_NUMBER_PT, false, false);
+    return f;
+}
+
+// One page: the rows [first_row, end_row); the first of them shown from
+// `first_offset` down (a row run on from the page before), the last cut
+// after `last_shown` of its height when it runs on (negative: whole).
+struct Page {
+    qint64 first_row = 0;
+    qint64 end_row = 0;
+    double first_offset = 0;
+    double last_shown = -1;
+    bool closing = false;  // the footer, date line and signatures end it
+    bool header = true;    // the column header on top
+};
+
+// One block of wrapped lines.
+struct TextBlock {
+    QStringList lines;
+    QFont font;
+    Qt::Alignment align = Qt::AlignLeft;
+    QColor color = Qt::black;
+};
+
+}  // namespace
+
+using Row = std::vector<export_files::ExportCell>;
+
+struct TablePrint::Impl {
+    const export_files::ExportTable* table = nullptr;  // the whole table, when given at once
+    QStringList headers;
+    QString footer;
+    QString title, subtitle, mau_so;
+    db::CompanyInfo company;
+    QDate today;
+
+    // Measuring device: never painted on.
+    QBuffer sink;
+    std::unique_ptr<QPdfWriter> measure;
+
+    bool laid_out = false;
+    bool across = false;
+    double scale = 1;                // of every type size
+    double dpp = RESOLUTION / 72.0;  // device dots per point
+    Fonts fonts;
+    std::vector<double> widths;  // points, one per column
+    std::vector<bool> wraps;     // text columns
+    std::vector<float> heights;  // points, one per row
+    double header_h = 0;
+    double heading_h = 0;
+    double closing_h = 0;
+    std::vector<Page> pages;
+
+    // The first pass: what the columns' cells need at type scale 1.
+    std::vector<double> one, word, natural, head;
+    bool measured = false;
+    std::unique_ptr<QFontMetricsF> base_body;  // the body type at scale 1
+    // The second pass: where the next row goes.
+    qint64 placed = 0;
+    double y = 0;
+    // The third: the file being drawn, the next row and its page.
+    std::unique_ptr<QTemporaryDir> temp;
+    QString target, temp_path;
+    std::unique_ptr<QPdfWriter> writer;
+    QPainter painter;
+    qint64 drawn = 0;
+    size_t page_at = 0;  // the page being drawn
+    bool page_open = false;
+    double page_y = 0;
+
+    double page_w() const { return across ? 841.89 : 595.28; }
+    double page_h() const { return across ? 595.28 : 841.89; }
+    double line_w() const { return page_w() - MARGIN_LEFT - MARGIN_RIGHT; }
+    double bottom() const { return page_h() - MARGIN_BOTTOM; }
+
+    // Metrics in points of a font on the PDF device.
+    struct Metrics {
+        QFontMetricsF fm;
+        double k;
+        double adv(const QString& s) const { return fm.horizontalAdvance(s) / k; }
+        double line() const { return fm.lineSpacing() / k; }
+        double ascent() const { return fm.ascent() / k; }
+    };
+    Metrics metrics(const QFont& font) const { return {QFontMetricsF(font, measure.get()), dpp}; }
+
+    QStringList wrap_pt(const QString& text, const QFont& font, double width) const {
+        return wrap(text, QFontMetricsF(font, measure.get()), width * dpp);
+    }
+    double lines_h(const QStringList& lines, const QFont& font) const { return lines.size() * metrics(font).line(); }
+
+    int columns() const { return static_cast<int>(headers.size()); }
+
+    std::vector<TextBlock> heading_left() const {
+        const double w = line_w() * 0.55;
+        std::vector<TextBlock> blocks;
+        if (company.company_name.isEmpty()) {
+            blocks.push_back(
+                {wrap_pt(plain_hint(), fonts.heading, w), fonts.heading, Qt::AlignLeft, QColor(0x99, 0x99, 0x99)});
+            return blocks;
+        }
+        blocks.push_back({wrap_pt(company.company_name, fonts.heading_bold, w), fonts.heading_bold});
+        if (!company.address.isEmpty()) blocks.push_back({wrap_pt(company.address, fonts.heading, w), fonts.heading});
+        if (!company.tax_code.isEmpty())
+            blocks.push_back({wrap_pt(QStringLiteral("MST: ") + company.tax_code, fonts.heading, w), fonts.heading});
+        return blocks;
+    }
+    std::vector<TextBlock> heading_right() const {
+        const double w = line_w() * 0.43;
+        std::vector<TextBlock> blocks;
+        if (!mau_so.isEmpty())
+            blocks.push_back({wrap_pt(mau_so, fonts.heading_bold, w), fonts.heading_bold, Qt::AlignHCenter});
+        blocks.push_back({wrap_pt(QStringLiteral("Ban hành theo Thông tư 133/2016/TT-BTC"), fonts.heading, w),
+                          fonts.heading, Qt::AlignHCenter});
+        blocks.push_back({wrap_pt(QStringLiteral("ngày 26/8/2016 của Bộ Tài chính"), fonts.heading, w), fonts.heading,
+                          Qt::AlignHCenter});
+        return blocks;
+    }
+    std::vector<TextBlock> titles() const {
+        std::vector<TextBlock> blocks;
+        blocks.push_back({wrap_pt(title, fonts.title, line_w()), fonts.title, Qt::AlignHCenter});
+        if (!subtitle.isEmpty())
+            blocks.push_back({wrap_pt(subtitle, fonts.subtitle, line_w()), fonts.subtitle, Qt::AlignHCenter});
+        return blocks;
+    }
+    double blocks_h(const std::vector<TextBlock>& blocks) const {
+        double h = 0;
+        for (const auto& b : blocks) h += lines_h(b.lines, b.font);
+        return h;
+    }
+
+    struct Signer {
+        QString role, hint, name;
+    };
+    std::vector<Signer> signers() const {
+        return {{QStringLiteral("NGƯỜI LẬP BIỂU"), QStringLiteral("(Ký, họ tên)"), company.accountant},
+                {QStringLiteral("KẾ TOÁN TRƯỞNG"), QStringLiteral("(Ký, họ tên)"), company.chief_accountant},
+                {QStringLiteral("GIÁM ĐỐC"), QStringLiteral("(Ký, họ tên, đóng dấu)"), company.director}};
+    }
+    // The blocks of one signer, and the blank space where the signature goes.
+    std::vector<TextBlock> signer_top(const Signer& s, double w) const {
+        return {{wrap_pt(s.role, fonts.sign_bold, w), fonts.sign_bold, Qt::AlignHCenter},
+                {wrap_pt(s.hint, fonts.sign_hint, w), fonts.sign_hint, Qt::AlignHCenter}};
+    }
+    double sign_space() const { return SIGN_BLANK_LINES * metrics(fonts.sign).line(); }
+    TextBlock signer_name(const Signer& s, double w) const {
+        return {s.name.isEmpty() ? QStringList() : wrap_pt(s.name, fonts.sign_bold, w), fonts.sign_bold,
+                Qt::AlignHCenter};
+    }
+    std::vector<TextBlock> footer_blocks() const {
+        std::vector<TextBlock> blocks;
+        if (!footer.isEmpty()) blocks.push_back({wrap_pt(footer, fonts.body, line_w()), fonts.body});
+        return blocks;
+    }
+    TextBlock date_block() const {
+        return {wrap_pt(pdf_export::date_line(today), fonts.sign, line_w()), fonts.subtitle, Qt::AlignRight};
+    }
+
+    // -------------------------------------------------------------- widths
+
+    void begin_measure() {
+        const int n = columns();
+        one.assign(n, 0);
+        word.assign(n, 0);
+        natural.assign(n, 0);
+        wraps.assign(n, false);
+        const Fonts base = make_fonts(1);
+        const QFontMetricsF fh(base.header, measure.get());
+        head.assign(n, 0);
+        for (int c = 0; c < n; ++c) {
+            word[c] = longest_word(headers.at(c), fh) / dpp;
+            head[c] = widest_line(headers.at(c), fh) / dpp;
+        }
+        base_body = std::make_unique<QFontMetricsF>(base.body, measure.get());
+        measured = true;
+    }
+
+    void measure_row(const Row& row) {
+        if (!measured) begin_measure();
+        const QFontMetricsF& fm = *base_body;
+        for (int c = 0; c < columns() && c < static_cast<int>(row.size()); ++c) {
+            const auto& cell = row[static_cast<size_t>(c)];
+            if (cell.text.isEmpty()) continue;
+            if (one_line(cell)) {
+                one[c] = std::max(one[c], widest_line(cell.text, fm) / dpp);
+            } else {
+                wraps[c] = true;
+                word[c] = std::max(word[c], longest_word(cell.text, fm) / dpp);
+                natural[c] = std::max(natural[c], widest_line(cell.text, fm) / dpp);
+            }
+        }
+    }
+
+    // Chooses the page and the type size from what the cells need; the
+    // widths of the columns follow.
+    void end_measure() {
+        if (!measured) begin_measure();
+        const int n = columns();
+        // What the columns need at type scale 1 on a line `w` wide.
+        auto needs = [&](double w, std::vector<double>* fixed_out, std::vector<double>* low_out,
+                         std::vector<double>* high_out) {
+            double sum = 0;
+            for (int c = 0; c < n; ++c) {
+                const double fixed = std::max(one[c], word[c]) + 2 * PAD_X;
+                double low = fixed, high = fixed;
+                if (wraps[c]) {
+                    const double min_word = std::min(std::max(one[c], word[c]), w * MAX_WORD_SHARE) + 2 * PAD_X;
+                    high = std::max({natural[c], one[c], word[c]}) + 2 * PAD_X;
+                    low = std::max(min_word, std::min(high, w * FAIR_SHARE));
+                }
+                if (fixed_out) (*fixed_out)[c] = fixed;
+                if (low_out) (*low_out)[c] = low;
+                if (high_out) (*high_out)[c] = high;
+                sum += low;
+            }
+            return sum;
+        };
+        across = false;
+        if (needs(line_w(), nullptr, nullptr, nullptr) > line_w()) across = true;
+        const double need = needs(line_w(), nullptr, nullptr, nullptr);
+        scale = need > line_w() ? line_w() / need : 1.0;
+        const double w = line_w() / scale;  // the line at type scale 1
+
+        std::vector<double> fixed(n), low(n), high(n);
+        needs(w, &fixed, &low, &high);
+        widths = low;
+        double left = w;
+        for (double x : widths) left -= x;
+        // What is left goes in equal parts to the columns below `target`,
+        // each up to it.
+        auto fill = [&](const std::vector<double>& target) {
+            for (;;) {
+                std::vector<int> open;
+                for (int c = 0; c < n; ++c)
+                    if (widths[c] + 1e-6 < target[c]) open.push_back(c);
+                if (open.empty() || left <= 1e-6) break;
+                const double part = left / open.size();
+                double given = 0;
+                for (int c : open) {
+                    const double add = std::min(part, target[c] - widths[c]);
+                    widths[c] += add;
+                    given += add;
+                }
+                left -= given;
+                if (given <= 1e-9) break;
+            }
+        };
+        // First to the text columns up to their widest text, then to the
+        // columns whose header would wrap, up to the header on one line.
+        std::vector<double> text_target(n), header_target(n);
+        for (int c = 0; c < n; ++c) {
+            text_target[c] = wraps[c] ? high[c] : 0;
+            header_target[c] = head[c] + 2 * PAD_X;
+        }
+        fill(text_target);
+        fill(header_target);
+        // Then to every column in proportion, so that the table fills the line.
+        if (left > 1e-6) {
+            double sum = 0;
+            for (double x : widths) sum += x;
+            if (sum > 0)
+                for (double& x : widths) x += left * x / sum;
+        }
+        for (double& x : widths) x *= scale;
+        fonts = make_fonts(scale);
+        begin_place();
+    }
+
+    // -------------------------------------------------------------- rows
+
+    struct RowLines {
+        std::vector<QStringList> cells;
+        double height = 0;
+    };
+    RowLines row_lines(const std::vector<export_files::ExportCell>& row) const {
+        RowLines r;
+        const Metrics m = metrics(fonts.body);
+        r.cells.resize(static_cast<size_t>(columns()));
+        int most = 1;
+        for (int c = 0; c < columns() && c < static_cast<int>(row.size()); ++c) {
+            const auto& cell = row[static_cast<size_t>(c)];
+            if (cell.text.isEmpty()) continue;
+            if (!wraps[c] || one_line(cell))
+                r.cells[c] = cell.text.split(QChar('\n'));
+            else
+                r.cells[c] = wrap(cell.text, m.fm, (widths[c] - 2 * PAD_X * scale) * dpp);
+            most = std::max(most, static_cast<int>(r.cells[c].size()));
+        }
+        r.height = most * m.line() + 2 * PAD_Y * scale;
+        return r;
+    }
+    RowLines header_lines() const {
+        RowLines r;
+        const Metrics m = metrics(fonts.header);
+        int most = 1;
+        for (int c = 0; c < columns(); ++c) {
+            r.cells.push_back(wrap(headers.at(c), m.fm, (widths[c] - 2 * PAD_X * scale) * dpp));
+            most = std::max(most, static_cast<int>(r.cells.back().size()));
+        }
+        r.height = most * m.line() + 2 * PAD_Y * scale;
+        return r;
+    }
+
+    double closing_height() const {
+        double h = 8;
+        h += blocks_h(footer_blocks());
+        h += 10 + lines_h(date_block().lines, date_block().font) + 4;
+        const double w = line_w() / 3;
+        double most = 0;
+        for (const auto& s : signers())
+            most = std::max(most, blocks_h(signer_top(s, w)) + sign_space() + blocks_h({signer_name(s, w)}));
+        return h + most;
+    }
+
+    double line() const { return metrics(fonts.body).line(); }
+    double room_full() const { return bottom() - MARGIN_TOP - header_h; }
+
+    void begin_place() {
+        header_h = header_lines().height;
+        heading_h = std::max(blocks_h(heading_left()), blocks_h(heading_right())) + 12 + blocks_h(titles()) + 10;
+        closing_h = closing_height();
+        heights.clear();
+        pages.assign(1, Page{});
+        placed = 0;
+        y = MARGIN_TOP + heading_h + header_h;
+    }
+
+    void new_page(qint64 first) {
+        Page p;
+        p.first_row = first;
+        p.end_row = first;
+        pages.push_back(p);
+        y = MARGIN_TOP + header_h;
+    }
+
+    void place_row(const Row& row) {
+        const qint64 i = placed++;
+        const double h = row_lines(row).height;
+        heights.push_back(static_cast<float>(h));
+        Page* page = &pages.back();
+        // A row that fits a page is moved whole to the next page; one
+        // taller than a page starts where it is.
+        if (y + h > bottom() && page->end_row > page->first_row && h <= room_full()) {
+            new_page(i);
+            page = &pages.back();
+        }
+        if (y + h <= bottom() || h <= room_full()) {
+            if (y + h > bottom()) {  // the first page's room under the heading is too short
+                new_page(i);
+                page = &pages.back();
+            }
+            page->end_row = i + 1;
+            y += h;
+            return;
+        }
+        // Taller than a page: runs on, cut between its lines.
+        if (bottom() - y < 3 * line() + 2 * PAD_Y * scale && page->end_row > page->first_row) {
+            new_page(i);
+            page = &pages.back();
+        }
+        double offset = 0;
+        page->end_row = i + 1;
+        while (h - offset > bottom() - y) {
+            // whole lines on each page; the top padding on the first
+            const double pad = offset == 0 ? PAD_Y * scale : 0;
+            const double room = bottom() - y - pad;
+            const double shown = std::max(line(), std::floor(room / line()) * line()) + pad;
+            pages.back().last_shown = shown;
+            offset += shown;
+            new_page(i);
+            pages.back().end_row = i + 1;
+            pages.back().first_offset = offset;
+        }
+        y += h - offset;
+    }
+
+    // The closing block goes with the last rows.
+    void end_place() {
+        Page& last = pages.back();
+        if (y + closing_h <= bottom()) {
+            last.closing = true;
+        } else if (last.end_row - last.first_row >= 2 && last.last_shown < 0 &&
+                   MARGIN_TOP + header_h + heights[static_cast<size_t>(last.end_row - 1)] + closing_h <= bottom()) {
+            const qint64 moved = last.end_row - 1;
+            last.end_row = moved;
+            new_page(moved);
+            pages.back().end_row = moved + 1;
+            pages.back().closing = true;
+        } else {
+            Page p;
+            p.first_row = p.end_row = placed;
+            p.closing = true;
+            p.header = false;
+            pages.push_back(p);
+        }
+        laid_out = true;
+    }
+
+    // -------------------------------------------------------------- drawing
+
+    double draw_blocks(QPainter& p, const std::vector<TextBlock>& blocks, double x, double y, double w) const {
+        for (const auto& b : blocks) y = draw_block(p, b, x, y, w);
+        return y;
+    }
+    double draw_block(QPainter& p, const TextBlock& b, double x, double y, double w) const {
+        p.setFont(b.font);
+        p.setPen(b.color);
+        const Metrics m = metrics(b.font);
+        for (const QString& line : b.lines) {
+            double lx = x;
+            if (b.align & Qt::AlignHCenter) lx = x + (w - m.adv(line)) / 2;
+            if (b.align & Qt::AlignRight) lx = x + w - m.adv(line);
+            p.drawText(QPointF(lx * dpp, (y + m.ascent()) * dpp), line);
+            y += m.line();
+        }
+        return y;
+    }
+
+    // One row of cells at `y`, shown from `offset` down for `shown` of its
+    // height (whole when negative).
+    void draw_row(QPainter& p, const RowLines& r, const std::vector<export_files::ExportCell>* cells, bool header,
+                  double y, double offset, double shown) const {
+        const double h = shown >= 0 ? shown : r.height - offset;
+        const QRectF clip(MARGIN_LEFT * dpp, y * dpp, line_w() * dpp, h * dpp);
+        const QFont& font = header ? fonts.header : fonts.body;
+        const Metrics m = metrics(font);
+        if (header) p.fillRect(clip, QColor(0xee, 0xee, 0xee));
+        p.save();
+        p.setClipRect(clip);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        double x = MARGIN_LEFT;
+        for (int c = 0; c < columns(); ++c) {
+            const double w = widths[c];
+            bool right = false;
+            if (cells && c < static_cast<int>(cells->size())) right = (*cells)[static_cast<size_t>(c)].right_aligned;
+            double ly = y - offset + PAD_Y * scale;
+            for (const QString& line : r.cells[c]) {
+                if (ly + m.line() > y + 0.5 && ly < y + h - 0.5) {  // lines cut by a page break go on the next
+                    double lx = x + PAD_X * scale;
+                    if (header)
+                        lx = x + (w - m.adv(line)) / 2;
+                    else if (right)
+                        lx = x + w - PAD_X * scale - m.adv(line);
+                    p.drawText(QPointF(lx * dpp, (ly + m.ascent()) * dpp), line);
+                }
+                ly += m.line();
+            }
+            x += w;
+        }
+        p.restore();
+        QPen pen(Qt::black);
+        pen.setWidthF(0.5 * dpp);
+        p.setPen(pen);
+        x = MARGIN_LEFT;
+        p.drawLine(QPointF(x * dpp, y * dpp), QPointF((x + line_w()) * dpp, y * dpp));
+        p.drawLine(QPointF(x * dpp, (y + h) * dpp), QPointF((x + line_w()) * dpp, (y + h) * dpp));
+        for (int c = 0; c <= columns(); ++c) {
+            p.drawLine(QPointF(x * dpp, y * dpp), QPointF(x * dpp, (y + h) * dpp));
+            if (c < columns()) x += widths[c];
+        }
+    }
+
+    void draw_closing(QPainter& p, double y) const {
+        y += 8;
+        y = draw_blocks(p, footer_blocks(), MARGIN_LEFT, y, line_w());
+        y += 10;
+        y = draw_block(p, date_block(), MARGIN_LEFT, y, line_w()) + 4;
+        const double w = line_w() / 3;
+        double x = MARGIN_LEFT;
+        for (const auto& s : signers()) {
+            double sy = draw_blocks(p, signer_top(s, w), x, y, w);
+            sy += sign_space();
+            draw_block(p, signer_name(s, w), x, sy, w);
+            x += w;
+        }
+    }
+
+    void begin_write(const QString& path) {
+        target = path;
+        temp = std::make_unique<QTemporaryDir>();
+        if (!temp->isValid())
+            throw export_files::ExportWriteError(export_files::write_error_message(path, temp->errorString()));
+        temp_path = temp->filePath(QStringLiteral("bao_cao.pdf"));
+        writer = std::make_unique<QPdfWriter>(temp_path);
+        writer->setResolution(RESOLUTION);
+        writer->setPageLayout(QPageLayout(
+            QPageSize(QPageSize::A4), across ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        writer->setTitle(title);
+        writer->setCreator(QStringLiteral("PALVERO"));
+        if (!painter.begin(writer.get()))
+            throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
+        drawn = 0;
+        page_at = 0;
+        page_open = false;
+    }
+
+    void open_page() {
+        const Page& page = pages[page_at];
+        if (page_at > 0) writer->newPage();
+        double top = MARGIN_TOP;
+        if (page_at == 0) {
+            const double left_h = draw_blocks(painter, heading_left(), MARGIN_LEFT, top, line_w() * 0.55);
+            const double right_x = MARGIN_LEFT + line_w() * 0.57;
+            const double right_h = draw_blocks(painter, heading_right(), right_x, top, line_w() * 0.43);
+            top = std::max(left_h, right_h) + 12;
+            top = draw_blocks(painter, titles(), MARGIN_LEFT, top, line_w()) + 10;
+        }
+        if (page.header && columns() > 0) {
+            const RowLines h = header_lines();
+            draw_row(painter, h, nullptr, true, top, 0, -1);
+            top += h.height;
+        }
+        page_y = top;
+        page_open = true;
+    }
+
+    void close_page() {
+        if (pages[page_at].closing) draw_closing(painter, page_y);
+        const TextBlock number{
+            {QStringLiteral("Trang %1/%2").arg(page_at + 1).arg(pages.size())}, fonts.page_number, Qt::AlignHCenter};
+        draw_block(painter, number, MARGIN_LEFT, page_h() - PAGE_NUMBER_FROM_BOTTOM, line_w());
+        page_open = false;
+        ++page_at;
+    }
+
+    // The pages that hold no row before the next row (or the end).
+    void draw_empty_pages() {
+        while (page_at < pages.size() && pages[page_at].first_row == pages[page_at].end_row &&
+               (pages[page_at].first_row == drawn || drawn >= placed)) {
+            open_page();
+            close_page();
+        }
+    }
+
+    void draw_next_row(const Row& cells) {
+        const qint64 i = drawn;
+        draw_empty_pages();
+        const RowLines r = row_lines(cells);
+        // A row taller than a page is drawn on each of its pages in turn.
+        while (page_at < pages.size() && pages[page_at].first_row <= i && i < pages[page_at].end_row) {
+            const Page& page = pages[page_at];
+            if (!page_open) open_page();
+            const double offset = i == page.first_row ? page.first_offset : 0;
+            const double shown = i + 1 == page.end_row ? page.last_shown : -1;
+            draw_row(painter, r, &cells, false, page_y, offset, shown);
+            page_y += shown >= 0 ? shown : r.height - offset;
+            if (i + 1 < page.end_row) break;
+            close_page();
+            if (page_at >= pages.size() || pages[page_at].first_row != i) break;
+        }
+        ++drawn;
+    }
+
+    void end_write() {
+        draw_empty_pages();
+        if (page_open) close_page();
+        if (!painter.end()) throw export_files::ExportWriteError(export_files::write_error_message(target, QString()));
+        writer.reset();
+        export_files::move_into_place(temp_path, target);
+        temp.reset();
+    }
+
+    // Stops a file being drawn: nothing is written.
+    void abandon() {
+        if (painter.isActive()) painter.end();
+        writer.reset();
+        temp.reset();
+    }
+};
+
+TablePrint::TablePrint(const QStringList& headers, const QString& footer, const QString& title, const QString& subtitle,
+                       const db::CompanyInfo& company, const QString& mau_so, const QDate& today)
+    : d(std::make_unique<Impl>()) {
+    d->headers = headers;
+    d->footer = footer;
+    d->title = title;
+    d->subtitle = subtitle;
+    d->company = company;
+    d->mau_so = mau_so;
+    d->today = today;
+    d->sink.open(QIODevice::WriteOnly);
+    d->measure = std::make_unique<QPdfWriter>(&d->sink);
+    d->measure->setResolution(RESOLUTION);
+    d->fonts = make_fonts(1);
+}
+
+TablePrint::TablePrint(const export_files::ExportTable& table, const QString& title, const QString& subtitle,
+                       const db::CompanyInfo& company, const QString& mau_so, const QDate& today)
+    : TablePrint(table.headers, table.footer, title, subtitle, company, mau_so, today) {
+    d->table = &table;
+}
+
+TablePrint::~TablePrint() { d->abandon(); }
+
+void TablePrint::measure(const std::vector<export_files::ExportCell>& row) { d->measure_row(row); }
+
+void TablePrint::place(const std::vector<export_files::ExportCell>& row) {
+    if (d->pages.empty()) d->end_measure();
+    d->place_row(row);
+}
+
+void TablePrint::end_placing() {
+    if (d->pages.empty()) d->end_measure();
+    d->end_place();
+}
+
+void TablePrint::begin_write(const QString& path) { d->begin_write(path); }
+
+void TablePrint::draw(const std::vector<export_files::ExportCell>& row) { d->draw_next_row(row); }
+
+int TablePrint::pages_drawn() const { return static_cast<int>(d->page_at); }
+
+void TablePrint::end_write() { d->end_write(); }
+
+void TablePrint::abandon() { d->abandon(); }
+
+bool TablePrint::lay_out(const ExportProgress& progress) {
+    const auto& rows = d->table->rows;
+    const qint64 total = 2 * static_cast<qint64>(rows.size()) + 1;
+    qint64 done = 0;
+    auto go_on = [&] { return !progress || (++done & 1023) != 0 || progress(done, total); };
+    for (const auto& row : rows) {
+        measure(row);
+        if (!go_on()) return false;
+    }
+    d->end_measure();
+    for (const auto& row : rows) {
+        d->place_row(row);
+        if (!go_on()) return false;
+    }
+    d->end_place();
+    return !progress || progress(total, total);
+}
+
+int TablePrint::page_count() const { return static_cast<int>(d->pages.size()); }
+
+bool TablePrint::landscape() const { return d->across; }
+
+std::vector<double> TablePrint::column_shares() const {
+    std::vector<double> shares;
+    for (double w : d->widths) shares.push_back(w / d->line_w());
+    return shares;
+}
+
+bool TablePrint::write(const QString& path, const ExportProgress& progress) {
+    if (!d->laid_out && !lay_out({})) return false;
+    begin_write(path);
+    int told = 0;
+    for (const auto& row : d->table->rows) {
+        draw(row);
+        if (progress && pages_drawn() > told) {
+            told = pages_drawn();
+            if (!progress(told, page_count())) {
+                d->abandon();
+                return false;
+            }
+        }
+    }
+    end_write();
+    return true;
+}
+
+}  // namespace ui

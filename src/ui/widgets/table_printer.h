@@ -1,0 +1,90 @@
+#pragma once
+// The printed form of a report table, laid out page by page and drawn on a
+// PDF writer: the company heading beside the regulation line and the title
+// on the first page; the column header on top of every page; rows kept
+// whole on one page unless a row alone is taller than a page (it then runs
+// on at a line boundary); the footer line, the date line and the three
+// signature blocks with their names kept together on one page, never on a
+// page of their own while the table has rows to carry over; "Trang n/N" at
+// the foot of every page.
+//
+// Column widths come from the content: a column whose cells are all kept on
+// one line (dates, voucher numbers, account codes, figures:
+// export_files::keeps_one_line, and every right-aligned cell) is as wide as
+// its widest cell and never wraps; the text columns share the rest of the
+// line, each keeping a fair share (a fifth of the line, or what it needs when
+// less) and wrapping at word boundaries. A table whose one-line columns and
+// fair shares do not fit an upright A4 page is printed across its length, and
+// one that does not fit across either is printed in a smaller type.
+//
+// Two passes: lay_out() measures every row and fixes the pages (it keeps one
+// height per row, no drawing); write() draws page after page onto the file,
+// so that memory stays bounded whatever the row count. Both may run on a
+// worker thread; both report progress and stop when it answers false.
+
+#include "core/db_company.h"
+#include "core/export_files.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+using ExportProgress = export_files::Progress;
+
+class TablePrint {
+public:
+    // The whole table at once: lay_out() and write() read `table`, which is
+    // not copied and must outlive the print.
+    TablePrint(const export_files::ExportTable& table, const QString& title, const QString& subtitle,
+               const db::CompanyInfo& company, const QString& mau_so, const QDate& today);
+    // The rows streamed, given three times in their order: each to measure(),
+    // then each to place() and end_placing(), then begin_write(), each to
+    // draw() and end_write(). No row is kept between the calls, only one
+    // height a row. Each pass runs on one thread (the writing from
+    // begin_write() to end_write() on the same one); destroyed before
+    // end_write(), the print writes no file.
+    TablePrint(const QStringList& headers, const QString& footer, const QString& title, const QString& subtitle,
+               const db::CompanyInfo& company, const QString& mau_so, const QDate& today);
+    ~TablePrint();
+    TablePrint(const TablePrint&) = delete;
+    TablePrint& operator=(const TablePrint&) = delete;
+
+    void measure(const std::vector<export_files::ExportCell>& row);
+    void place(const std::vector<export_files::ExportCell>& row);
+    void end_placing();
+    // Throws export_files::ExportWriteError naming the path when it cannot
+    // be written.
+    void begin_write(const QString& path);
+    void draw(const std::vector<export_files::ExportCell>& row);
+    int pages_drawn() const;
+    void end_write();
+    // Stops the writing begun, on its thread: no file is written.
+    void abandon();
+
+    // The whole table: measures the rows and fixes the pages; false when
+    // stopped.
+    bool lay_out(const ExportProgress& progress = {});
+    // After lay_out(): the number of pages, whether they lie across, and the
+    // width of each column as a share of the line (0..1).
+    int page_count() const;
+    bool landscape() const;
+    std::vector<double> column_shares() const;
+
+    // The whole table: draws the pages into `path` (replaced only once
+    // complete); false when stopped, and then no file is written. Lays out
+    // first when lay_out() was not called. Throws export_files::ExportWriteError naming the path
+    // when it cannot be written.
+    bool write(const QString& path, const ExportProgress& progress = {});
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace ui
