@@ -21,6 +21,7 @@
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/totals_footer.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_attachments_widget.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 #include "ui/widgets/voucher_toolbar.h"
@@ -293,6 +294,7 @@ void VoucherFormTab::update_voucher_no() {
 }
 
 void VoucherFormTab::save_voucher() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const QString voucher_no = voucher_no_input->text().trimmed();
     const QString voucher_date = date_input->date().toString(ISO);
 

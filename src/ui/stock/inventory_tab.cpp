@@ -11,6 +11,7 @@
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QComboBox>
@@ -223,6 +224,7 @@ void ReceiptForm::update_total() {
 }
 
 void ReceiptForm::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> item_id = current_id(item_combo);
     if (!item_id) {
         prompts().warning(this, MISSING, config.missing_item_text);
@@ -320,6 +322,7 @@ void ExportTab::update_balance_info() {
 }
 
 void ExportTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> item_id = current_id(item_combo);
     if (!item_id) {
         prompts().warning(this, MISSING, QStringLiteral("Vui lòng chọn vật tư/hàng hóa."));
@@ -443,6 +446,7 @@ void WarehouseTransferTab::update_stock_info() {
 }
 
 void WarehouseTransferTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> item_id = current_id(item_combo);
     const std::optional<qint64> from_id = current_id(from_warehouse_combo);
     const std::optional<qint64> to_id = current_id(to_warehouse_combo);

@@ -12,6 +12,7 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/typed_entries.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -114,6 +115,7 @@ void StocktakeTab::update_book_qty() {
 }
 
 void StocktakeTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> item_id = current_id(item_combo);
     if (!item_id) {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng chọn vật tư/hàng hóa."));

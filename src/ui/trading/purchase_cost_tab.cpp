@@ -10,6 +10,7 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QAbstractItemView>
@@ -109,6 +110,7 @@ void PurchaseCostTab::_show_rows(const std::vector<db::Row>& rows) {
 }
 
 void PurchaseCostTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     if (table->currentRow() < 0) {
         prompts().warning(this, QStringLiteral("Chưa chọn phiếu"),
                           QStringLiteral("Vui lòng chọn 1 phiếu nhập kho trong danh sách."));

@@ -28,6 +28,7 @@
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/totals_footer.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 #include "ui/widgets/voucher_party_fields.h"
 #include "ui/widgets/voucher_toolbar.h"
@@ -395,6 +396,7 @@ void PurchaseInTab::update_total() {
 // ---------------------------------------------------------------- saving
 
 void PurchaseInTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     // 1. The supplier.
     const std::optional<qint64> partner_id = current_id(partner_combo);
     if (!partner_id) {

@@ -26,6 +26,7 @@
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/totals_footer.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QCheckBox>
@@ -461,6 +462,7 @@ bool SalesInvoiceTab::_ask_before_saving(qint64 customer, const std::vector<trad
 }
 
 void SalesInvoiceTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> customer = id_of(partner_combo->currentData());
     if (!customer) {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng chọn khách hàng."));

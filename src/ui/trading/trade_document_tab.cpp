@@ -13,6 +13,7 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 
 #include <QComboBox>
@@ -231,6 +232,7 @@ std::vector<trade_documents::Line> TradeDocumentTab::collect_lines() const {
 }
 
 void TradeDocumentTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const auto lines = collect_lines();
     if (lines.empty()) {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"),

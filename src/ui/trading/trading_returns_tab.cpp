@@ -14,6 +14,7 @@
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/scroll_page.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QComboBox>
@@ -239,6 +240,7 @@ void ReturnTab::cancel_edit() {
 }
 
 void ReturnTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const ReturnTexts& t = texts(kind);
     return_vouchers::ReturnInput in;
     const std::optional<qint64> item_id = current_id(item_combo);

@@ -7,6 +7,7 @@
 #include "ui/trading/sales_invoice_tab.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/catalog_refresh.h"
+#include "ui/widgets/typed_entries.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "ui/widgets/typed_entries.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,8 +25,8 @@
 namespace {
 
 TEST(TradingChoosers, ClosestVatRateTakesTheLowerOnATie) {
-    const std::pair<double, int> cases[] = {{2.5, 0}, {6.5, 5}, {9, 8},  {7, 8},  {12, 10},
-                                            {10.4, 10}, {-3, 0}, {5, 5}, {8, 8}, {0, 0}};
+    const std::pair<double, int> cases[] = {{2.5, 0},   {6.5, 5}, {9, 8}, {7, 8}, {12, 10},
+                                            {10.4, 10}, {-3, 0},  {5, 5}, {8, 8}, {0, 0}};
     for (const auto& [rate, expected] : cases) EXPECT_EQ(trading_tab::_closest_vat_rate(rate), expected) << rate;
 }
 
@@ -144,8 +147,10 @@ TEST_F(TradingCombos, TextMatchingNoEntryIsNeverAdded) {
     QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
     other->setFocus();
     EXPECT_EQ(combo->count(), 2);
-    EXPECT_EQ(combo->currentIndex(), 1);
+    // Nor is the former entry kept behind the text: the combo holds no partner.
+    EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(combo->currentText(), "zzz");
+    EXPECT_EQ(ui::refused_text(combo), "zzz");
 }
 
 TEST_F(TradingCombos, WarehouseComboPicksTheActiveWarehouseOfLowestId) {
