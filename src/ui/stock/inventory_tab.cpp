@@ -102,10 +102,29 @@ using inventory_tab::make_qty_input;
 using inventory_tab::post_numbered;
 using inventory_tab::trimmed_or;
 
+// The accounts a form posts to, each shown by the very account posted;
+// searchable: a typed account or part of its name takes the one entry it names.
 QComboBox* make_account_combo(const std::vector<std::pair<QString, QString>>& options) {
     auto* combo = new QComboBox;
-    for (const auto& [label, account] : options) combo->addItem(label, account);
-    return combo;
+    QStringList labels;
+    for (const auto& [label, account] : options) {
+        combo->addItem(label, account);
+        labels << label;
+    }
+    combo->setProperty("picker_kind", QStringLiteral("account"));
+    return make_searchable(combo, labels);
+}
+
+// Makes a stock form's item list searchable over its entries.
+void search_items(QComboBox* item_combo) {
+    QStringList labels;
+    for (int i = 0; i < item_combo->count(); ++i) labels << item_combo->itemText(i);
+    if (!is_searchable(item_combo)) {
+        item_combo->setProperty("picker_kind", QStringLiteral("item"));
+        make_searchable(item_combo, labels);
+    } else {
+        set_contains_completer(item_combo, labels);
+    }
 }
 
 // A form row without label: (label text or widget, stretch) pairs side by side.
@@ -214,7 +233,10 @@ ReceiptForm::ReceiptForm(db::Connection& conn, ReceiptFormConfig config) : conn(
     layout->addStretch();
 }
 
-void ReceiptForm::load_items() { inventory_tab::load_item_list(conn, item_combo, current_id(warehouse_combo)); }
+void ReceiptForm::load_items() {
+    inventory_tab::load_item_list(conn, item_combo, current_id(warehouse_combo));
+    search_items(item_combo);
+}
 
 void ReceiptForm::on_warehouse_changed() { load_items(); }
 
@@ -265,7 +287,7 @@ void ReceiptForm::reset_form() {
 const std::vector<std::pair<QString, QString>> ExportTab::DEBIT_ACCOUNT_OPTIONS = {
     {QStringLiteral("632 - Giá vốn hàng bán"), QStringLiteral("632")},
     {QStringLiteral("154 - Chi phí SXKD dở dang"), QStringLiteral("154")},
-    {QStringLiteral("642 - Chi phí quản lý kinh doanh"), QStringLiteral("6422")},
+    {QStringLiteral("6422 - Chi phí quản lý doanh nghiệp"), QStringLiteral("6422")},
 };
 
 ExportTab::ExportTab(db::Connection& conn) : conn(conn) {
@@ -306,7 +328,10 @@ ExportTab::ExportTab(db::Connection& conn) : conn(conn) {
     load_when_shown({this}, LOAD_FAILED, [this] { update_balance_info(); });
 }
 
-void ExportTab::load_items() { inventory_tab::load_item_list(conn, item_combo, current_id(warehouse_combo)); }
+void ExportTab::load_items() {
+    inventory_tab::load_item_list(conn, item_combo, current_id(warehouse_combo));
+    search_items(item_combo);
+}
 
 void ExportTab::update_balance_info() {
     const std::optional<qint64> item_id = current_id(item_combo);
@@ -415,6 +440,7 @@ void WarehouseTransferTab::finish_construction() {
 void WarehouseTransferTab::load_items() {
     const std::optional<qint64> chosen = current_id(item_combo);
     inventory_tab::load_item_list(conn, item_combo, current_id(from_warehouse_combo));
+    search_items(item_combo);
     if (chosen) {
         const int index = item_combo->findData(*chosen);
         if (index >= 0) item_combo->setCurrentIndex(index);

@@ -3,8 +3,10 @@
 #include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/typed_entries.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -129,6 +131,35 @@ QString code_of(const QString& text) {
 
 }  // namespace
 
+// In a searchable combo the arrows open the list of the entries the typed
+// text names (all of them for no text or an entry's own text), the first one
+// highlighted, instead of stepping to the entry after the current one.
+class SearchKeys : public QObject {
+public:
+    explicit SearchKeys(QComboBox* combo) : QObject(combo), _combo(combo) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & Qt::AltModifier) return false;
+        if (key->key() != Qt::Key_Down && key->key() != Qt::Key_Up && key->key() != Qt::Key_PageDown &&
+            key->key() != Qt::Key_PageUp)
+            return false;
+        QCompleter* completer = _combo->completer();
+        if (!completer || completer->popup()->isVisible()) return false;
+        const QString text = _combo->currentText();
+        const bool shown_entry = _combo->currentIndex() >= 0 && _combo->itemText(_combo->currentIndex()) == text;
+        completer->setCompletionPrefix(shown_entry ? QString() : text.trimmed());
+        completer->complete();
+        if (completer->completionCount() > 0)
+            completer->popup()->setCurrentIndex(completer->completionModel()->index(0, 0));
+        return true;
+    }
+
+private:
+    QComboBox* _combo;
+};
+
 bool is_searchable(const QComboBox* combo) { return combo->property(SEARCHABLE).toBool(); }
 
 std::optional<QString> take_typed_entry(QComboBox* combo) {
@@ -153,6 +184,11 @@ std::optional<QString> take_typed_entry(QComboBox* combo) {
         if (text.compare(typed, Qt::CaseInsensitive) == 0) exact = i;
         if (code_of(text).compare(typed, Qt::CaseInsensitive) == 0) by_code = i;
         if (text.contains(typed, Qt::CaseInsensitive)) holding.push_back(i);
+    }
+    if (typed.isEmpty() && blank < 0) {
+        // Nothing typed and no blank entry (an empty list): nothing to take.
+        mark_refused(combo, QString(), QString());
+        return std::nullopt;
     }
     int taken = -1;
     if (typed.isEmpty())
@@ -186,6 +222,7 @@ std::optional<QString> take_typed_entry(QComboBox* combo) {
 QComboBox* make_searchable(QComboBox* combo, const QStringList& labels) {
     combo->setEditable(true);
     combo->setProperty(SEARCHABLE, true);
+    combo->lineEdit()->installEventFilter(new SearchKeys(combo));
     combo->setInsertPolicy(QComboBox::NoInsert);
     set_contains_completer(combo, labels);
     // A name longer than the box reads from its start, not its tail, and
