@@ -26,6 +26,7 @@
 #include "ui/widgets/voucher_detail_dialog.h"
 #include "ui/widgets/voucher_toolbar.h"
 #include "ui/widgets/wrap_tab_widget.h"
+#include "ui/widgets/voucher_keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -191,7 +192,10 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     connect(shortcut_save, &QShortcut::activated, this, [this] { save_voucher(); });
     shortcut_add = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Return")), this);
     shortcut_add->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut_add, &QShortcut::activated, this, [this] { add_line(); });
+    connect(shortcut_add, &QShortcut::activated, this, [this] {
+        add_line();
+        focus_line(lines_table, lines_table->rowCount() - 1);
+    });
 }
 
 // ---------------------------------------------------------------- catalogue lists and the line grid

@@ -12,6 +12,7 @@
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QComboBox>
@@ -229,6 +230,7 @@ ReceiptForm::ReceiptForm(db::Connection& conn, ReceiptFormConfig config) : conn(
     }
     save_button = new QPushButton(this->config.save_button_text);
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
+    add_save_key(this, [this] { save(); });
     layout->addWidget(save_button);
     layout->addStretch();
 }
@@ -325,6 +327,7 @@ ExportTab::ExportTab(db::Connection& conn) : conn(conn) {
     load_items();
     connect(item_combo, &QComboBox::currentIndexChanged, this, [this] { update_balance_info(); });
     connect(warehouse_combo, &QComboBox::currentIndexChanged, this, [this] { load_items(); });
+    add_save_key(this, [this] { save(); });
     load_when_shown({this}, LOAD_FAILED, [this] { update_balance_info(); });
 }
 
@@ -422,6 +425,7 @@ void WarehouseTransferTab::build() {
     layout->addWidget(stock_label);
     save_button = new QPushButton(QStringLiteral("Lập phiếu xuất điều chuyển"));
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
+    add_save_key(this, [this] { save(); });
     layout->addWidget(save_button);
     layout->addStretch();
 }

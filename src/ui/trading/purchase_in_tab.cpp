@@ -32,6 +32,7 @@
 #include "ui/widgets/voucher_detail_dialog.h"
 #include "ui/widgets/voucher_party_fields.h"
 #include "ui/widgets/voucher_toolbar.h"
+#include "ui/widgets/voucher_keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -171,6 +172,7 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     layout->addWidget(totals_footer);
 
     add_line();
+    add_keys();
     // The receipts themselves are read by their list, a page of its own.
     load_when_shown({this}, QStringLiteral("Lỗi"),
                     [this] { load_description_suggestions(this->conn, description_input, {QStringLiteral("PNM")}); });
@@ -329,6 +331,14 @@ void PurchaseInTab::add_partner() {
 }
 
 // ---------------------------------------------------------------- goods lines and totals
+
+void PurchaseInTab::add_keys() {
+    add_save_key(this, [this] { act(&PurchaseInTab::save); });
+    add_line_keys(this, lines_table, [this] {
+        add_line();
+        return lines_table->rowCount() - 1;
+    });
+}
 
 void PurchaseInTab::add_line() {
     const int row = goods_lines::append_row(

@@ -28,6 +28,7 @@
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_toolbar.h"
+#include "ui/widgets/voucher_keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -195,6 +196,7 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     recent_table->setMinimumHeight(220);
 
     add_line();
+    add_keys();
     load_when_shown({this}, QStringLiteral("Lỗi"), [this] {
         load_description_suggestions(this->conn, description_input, {SALES_TYPE});
         reload_recent();
@@ -234,6 +236,14 @@ void SalesInvoiceTab::download_sold_from_gdt() {
 }
 
 // ================================================================ goods lines
+
+void SalesInvoiceTab::add_keys() {
+    add_save_key(this, [this] { save(); });
+    add_line_keys(this, lines_table, [this] {
+        add_line();
+        return lines_table->rowCount() - 1;
+    });
+}
 
 void SalesInvoiceTab::add_line() {
     const int row = goods_lines::append_row(
