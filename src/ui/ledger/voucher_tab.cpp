@@ -24,9 +24,9 @@
 #include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_attachments_widget.h"
 #include "ui/widgets/voucher_detail_dialog.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 #include "ui/widgets/wrap_tab_widget.h"
-#include "ui/widgets/voucher_keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>

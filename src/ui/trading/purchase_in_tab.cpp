@@ -30,9 +30,9 @@
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_detail_dialog.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_party_fields.h"
 #include "ui/widgets/voucher_toolbar.h"
-#include "ui/widgets/voucher_keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>

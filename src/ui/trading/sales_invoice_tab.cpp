@@ -27,8 +27,8 @@
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/typed_entries.h"
-#include "ui/widgets/voucher_toolbar.h"
 #include "ui/widgets/voucher_keys.h"
+#include "ui/widgets/voucher_toolbar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
