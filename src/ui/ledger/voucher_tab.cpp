@@ -11,6 +11,7 @@
 #include "ui/catalogs/quick_add.h"
 #include "ui/reports/report_loader.h"
 #include "ui/widgets/amount_box.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/line_grid.h"
@@ -90,7 +91,8 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     description_input = make_line_edit(QStringLiteral("Diễn giải nghiệp vụ"));
     partner_input = new QComboBox;
     partner_input->setObjectName(QStringLiteral("partner_input"));
-    partner_input->setEditable(true);
+    partner_input->setProperty("picker_kind", QStringLiteral("partner"));
+    make_searchable(partner_input, {});
     partner_input->setInsertPolicy(QComboBox::NoInsert);  // typing never adds a partner
     caption_label =
         new QLabel(QStringLiteral("<b>") + voucher_type + QStringLiteral(" - ") + type_label + QStringLiteral("</b>"));
@@ -233,10 +235,12 @@ QComboBox* VoucherFormTab::make_cost_item_combo() {
 void VoucherFormTab::load_partners() {
     partner_input->clear();
     partner_input->addItem(NONE_TEXT, QVariant());
-    for (const db::Row& row : partners::partner_choices(conn))
-        partner_input->addItem(
-            row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name")),
-            row.integer(QStringLiteral("id")));
+    QStringList labels;
+    for (const db::Row& row : partners::partner_choices(conn)) {
+        labels << row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name"));
+        partner_input->addItem(labels.back(), row.integer(QStringLiteral("id")));
+    }
+    set_contains_completer(partner_input, labels);
     partner_input->setCurrentIndex(0);
 }
 
