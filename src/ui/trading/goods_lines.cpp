@@ -63,6 +63,9 @@ int append_row(db::Connection& conn, QTableWidget* table, QObject* context,
     table->setCellWidget(row, ITEM, trading_tab::make_item_combo(conn));
 
     QComboBox* wh_combo = trading_tab::make_warehouse_combo(conn);
+    // A name cut by the narrow column reads whole as the tooltip, as the item's does.
+    wh_combo->setToolTip(wh_combo->currentText());
+    QObject::connect(wh_combo, &QComboBox::currentTextChanged, wh_combo, &QWidget::setToolTip);
     QObject::connect(wh_combo, &QComboBox::currentIndexChanged, context,
                      [on_warehouse_changed, wh_combo] { on_warehouse_changed(wh_combo); });
     table->setCellWidget(row, WAREHOUSE, wh_combo);

@@ -226,6 +226,9 @@ void PurchaseInTab::delete_voucher(qint64 voucher_id, const QString& voucher_no)
                           QStringLiteral("Đã xóa phiếu '") + voucher_no + QStringLiteral("'. Bạn có thể nhập lại."));
     if (_editing_voucher_id == voucher_id) cancel_edit();
     reload_recent();
+    // The supplier's debt note no longer counts the receipt.
+    trading_tab::show_partner_details(conn, current_id(partner_combo), partner_tax_code_display,
+                                      partner_address_display, partner_debt_label);
 }
 
 // ---------------------------------------------------------------- editing

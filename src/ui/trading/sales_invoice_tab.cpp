@@ -186,6 +186,9 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     _recent->cancel_edit = [this] { cancel_edit(); };
     _recent->after_reload = [this] {
         if (on_recent_reload) on_recent_reload();
+        // The customer's debt note counts what was posted or deleted since.
+        trading_tab::show_partner_details(this->conn, id_of(partner_combo->currentData()), partner_tax_code_display,
+                                          partner_address_display, partner_debt_label);
     };
     recent_table = _recent->table;
     recent_table->setParent(this);

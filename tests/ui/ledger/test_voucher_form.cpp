@@ -129,6 +129,19 @@ TEST_F(VoucherForm, ANewLineTakesTheCursor) {
     EXPECT_EQ(qobject_cast<QComboBox*>(f.lines_table->cellWidget(1, 0))->currentText(), "642");
 }
 
+// At 1366×768 an amount of the grid reads whole, never "000,000".
+TEST_F(VoucherForm, AmountsOfTheGridReadWholeAtTheSmallScreen) {
+    ui::VoucherFormTab f(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    f.resize(1366, 768);
+    set_line(f, 0, "642", "111", 2000000000);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QApplication::processEvents();
+    ui::AmountBox* box = amount(f, 0);
+    EXPECT_EQ(box->text(), "2,000,000,000");
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text()) + 8);
+}
+
 TEST_F(VoucherForm, GridListsTotalsAndPartnerDetails) {
     db::exec(conn, "UPDATE accounts SET active=0 WHERE code='1388'");
     db::exec(conn, "INSERT INTO cost_items (code, name) VALUES ('CP02', 'Điện nước'), ('CP01', 'Văn phòng phẩm')");

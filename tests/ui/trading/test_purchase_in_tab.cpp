@@ -402,6 +402,21 @@ TEST_F(PurchaseInForm, TheDebtNoteCountsTheReceiptJustSaved) {
         << form->partner_debt_label->text().toStdString();
 }
 
+// Deleting a receipt takes it out of the supplier's debt note at once.
+TEST_F(PurchaseInForm, TheDebtNoteForgetsADeletedReceipt) {
+    supplier("NCC02");
+    line(0, "HH01", 2, 50000, 4);
+    form->save_btn->click();
+    ASSERT_TRUE(form->partner_debt_label->text().contains(" Bạn đang nợ nhà cung cấp 100,000"));
+    const qint64 voucher = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_type='PNM'").toLongLong();
+    prompts.answer(true);
+    form->delete_voucher(voucher, "PNM");
+    ASSERT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE voucher_type='PNM'"), 0);
+    EXPECT_EQ(form->partner_combo->currentData().toLongLong(), id["NCC02"]);
+    EXPECT_FALSE(form->partner_debt_label->text().contains("100,000"))
+        << form->partner_debt_label->text().toStdString();
+}
+
 TEST_F(PurchaseInForm, ProposesTheSuppliersUsualDueDate) {
     posted("PNM0001", "2025-01-01", "NCC01", {goods("HH01", 1, 100, 0)}, std::nullopt, QStringLiteral("2025-01-31"));
     posted("PNM0002", "2025-02-01", "NCC01", {goods("HH01", 1, 100, 0)}, std::nullopt, QStringLiteral("2025-03-03"));
