@@ -267,6 +267,10 @@ int refresh_catalog_combos(QWidget* root, db::Connection& conn) {
         if (same) continue;
 
         const QVariant chosen = combo->currentData();
+        // Text typed and not yet taken stays as typed.
+        const QString typed = combo->isEditable() && combo->currentText() != combo->itemText(combo->currentIndex())
+                                  ? combo->currentText()
+                                  : QString();
         {
             const QSignalBlocker block(combo);
             combo->clear();
@@ -279,6 +283,7 @@ int refresh_catalog_combos(QWidget* root, db::Connection& conn) {
             const int index = find_entry(combo, chosen);
             combo->setCurrentIndex(index >= 0 ? index : 0);
             set_contains_completer(combo, texts);
+            if (!typed.isEmpty()) combo->setEditText(typed);
         }
         ++rebuilt;
     }

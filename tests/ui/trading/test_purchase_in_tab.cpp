@@ -178,6 +178,8 @@ TEST_F(PurchaseInForm, LinesFollowTheirWarehouseSuggestPricesAndTotal) {
     line(2, "HH01", 1, 100, 0);
     choose(combo(2, 1), id["KHO002"]);
     EXPECT_EQ(combo(2, 0)->currentIndex(), 0);
+    // ... never unseen: the line still shows it, without entry, so that the save names the line.
+    EXPECT_EQ(combo(2, 0)->currentText(), "HH01 - Bút (cái)");
     EXPECT_EQ(combo(2, 0)->count(), 2);
     EXPECT_EQ(combo(2, 0)->property("catalog_arg").toString(), "152");
     EXPECT_EQ(spin(2, 3)->value(), 100);
