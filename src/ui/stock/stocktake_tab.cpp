@@ -13,6 +13,7 @@
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/voucher_keys.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -94,6 +95,7 @@ StocktakeTab::StocktakeTab(db::Connection& conn) : conn(conn) {
     connect(warehouse_combo, &QComboBox::currentIndexChanged, this, refresh);
     connect(date_input, &QDateEdit::dateChanged, this, refresh);
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
+    add_save_key(this, [this] { save(); });
     load_when_shown({this}, QStringLiteral("Lỗi"), [this] {
         update_book_qty();
         reload();

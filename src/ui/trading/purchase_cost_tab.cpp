@@ -11,6 +11,7 @@
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QAbstractItemView>
@@ -80,6 +81,7 @@ PurchaseCostTab::PurchaseCostTab(db::Connection& conn) : conn(conn), loader_(new
     allocate_button = new QPushButton(QStringLiteral("Phân bổ chi phí mua"));
     connect(reload_button, &QPushButton::clicked, this, [this] { reload(); });
     connect(allocate_button, &QPushButton::clicked, this, [this] { save(); });
+    add_save_key(this, [this] { save(); });
     buttons->addWidget(reload_button);
     buttons->addWidget(allocate_button);
     buttons->addStretch();

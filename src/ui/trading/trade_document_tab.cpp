@@ -15,6 +15,7 @@
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_detail_dialog.h"
+#include "ui/widgets/voucher_keys.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -175,6 +176,7 @@ TradeDocumentTab::TradeDocumentTab(db::Connection& conn, const DocumentScreen& s
     cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
     cancel_edit_btn->hide();
     connect(save_btn, &QPushButton::clicked, this, [this] { save(); });
+    add_save_key(this, [this] { save(); });
     connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
     line_buttons->addWidget(save_btn);
     line_buttons->addWidget(cancel_edit_btn);

@@ -4,16 +4,23 @@
 #include "core/app_clock.h"
 #include "key_typing.h"
 #include "support.h"
+#include "ui/stock/inventory_tab.h"
+#include "ui/trading/purchase_cost_tab.h"
 #include "ui/trading/purchase_in_tab.h"
 #include "ui/trading/sales_invoice_tab.h"
+#include "ui/trading/trading_returns_tab.h"
 #include "ui/widgets/prompts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -134,4 +141,33 @@ TEST_F(KeyboardWalk, APurchaseReceiptAndASalesInvoiceTypedAndSavedWithCtrlS) {
     EXPECT_EQ(sum(("credit_account='511'" + of_invoice).toUtf8().constData()), 4000000);
     EXPECT_EQ(sum(("credit_account='3331'" + of_invoice).toUtf8().constData()), 400000);
     EXPECT_EQ(sum(("debit_account='131'" + of_invoice).toUtf8().constData()), 4400000);
+}
+
+// Ctrl+S saves every voucher form holding the focus: an empty form answers
+// with its own refusal, which shows the save ran.
+TEST_F(KeyboardWalk, CtrlSSavesEveryVoucherForm) {
+    const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> forms[] = {
+        {"purchase receipt", [this] { return std::make_unique<ui::PurchaseInTab>(conn); }},
+        {"sales invoice", [this] { return std::make_unique<ui::SalesInvoiceTab>(conn); }},
+        {"sales return", [this] { return std::make_unique<ui::SalesReturnTab>(conn); }},
+        {"purchase return", [this] { return std::make_unique<ui::PurchaseReturnTab>(conn); }},
+        {"stock receipt", [this] { return std::make_unique<ui::ImportTab>(conn); }},
+        {"internal receipt", [this] { return std::make_unique<ui::InternalReceiptTab>(conn); }},
+        {"stock issue", [this] { return std::make_unique<ui::ExportTab>(conn); }},
+        {"warehouse transfer", [this] { return std::make_unique<ui::WarehouseTransferTab>(conn); }},
+        {"purchase cost", [this] { return std::make_unique<ui::PurchaseCostTab>(conn); }},
+    };
+    for (const auto& [name, make] : forms) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QWidget> form = make();
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QWidget* field = form->findChild<QLineEdit*>();
+        ASSERT_TRUE(field);
+        field->setFocus();
+        prompts.clear();
+        QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(prompts.asked.empty());
+    }
 }
