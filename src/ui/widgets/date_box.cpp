@@ -1,11 +1,11 @@
 #include "ui/widgets/date_box.h"
 
 #include "ui/widgets/app_locale.h"
+#include "ui/widgets/typed_entries.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -131,9 +131,13 @@ QDateTime DateBox::dateTimeFromText(const QString& text) const {
 
 bool DateBox::holds_unread_text() const {
     const QString text = lineEdit()->text();
-    if (text == textFromDateTime(dateTime())) return false;
+    if (text == textFromDateTime(dateTime()) || _shows_special_value()) return false;
     const TypedDate read = read_typed_date(text, minimumDate(), maximumDate());
     return read.state != QValidator::Acceptable || read.date != date();
+}
+
+bool DateBox::_shows_special_value() const {
+    return !specialValueText().isEmpty() && date() == minimumDate() && lineEdit()->text() == specialValueText();
 }
 
 void DateBox::_type(const QString& key) {
@@ -203,7 +207,7 @@ void DateBox::_check_typed() {
     QLineEdit* edit = lineEdit();
     const QString text = edit->text();
     const TypedDate read = read_typed_date(text, minimumDate(), maximumDate());
-    if (text == textFromDateTime(dateTime()) || read.state == QValidator::Acceptable) {
+    if (text == textFromDateTime(dateTime()) || _shows_special_value() || read.state == QValidator::Acceptable) {
         if (read.state == QValidator::Acceptable && read.date != date()) setDate(read.date);
         _mark(QString());
         return;
@@ -214,21 +218,15 @@ void DateBox::_check_typed() {
 }
 
 void DateBox::_mark(const QString& refused) {
-    if (refused == refused_) return;
-    refused_ = refused;
-    if (refused.isEmpty()) {
-        setStyleSheet(QString());
-        setToolTip(QString());
-        return;
-    }
-    setStyleSheet(QStringLiteral("QDateEdit { border: 2px solid #c62828; }"));
-    const QString tip = QStringLiteral(
-                            "Ngày \"%1\" không hợp lệ nên không được nhận; ô vẫn giữ ngày %2. Hãy gõ "
-                            "ngày theo dạng ngày/tháng/năm, ví dụ 15/11/2026, 15/1/2026 hoặc 15112026.")
-                            .arg(refused, textFromDateTime(dateTime()));
-    setToolTip(tip);
-    if (isVisible()) QToolTip::showText(mapToGlobal(QPoint(0, height())), tip, this);
+    mark_refused(this, refused,
+                 refused.isEmpty()
+                     ? QString()
+                     : QStringLiteral("Ngày \"%1\" không hợp lệ nên không được nhận; ô vẫn giữ ngày %2. Hãy gõ "
+                                      "ngày theo dạng ngày/tháng/năm, ví dụ 15/11/2026, 15/1/2026 hoặc 15112026.")
+                           .arg(refused, textFromDateTime(dateTime())));
 }
+
+QString DateBox::refused_text() const { return ui::refused_text(this); }
 
 namespace {
 

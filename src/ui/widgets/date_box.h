@@ -42,7 +42,7 @@ public:
     void stepBy(int steps) override;
     // The text typed last that was refused on leaving the box; empty once a
     // date is read again.
-    QString refused_text() const { return refused_; }
+    QString refused_text() const;
     // Whether the shown text is one the box has not read as its date.
     bool holds_unread_text() const;
 
@@ -60,9 +60,10 @@ private:
     // Refuses the shown text when it is no date; clears the mark otherwise.
     void _check_typed();
     void _mark(const QString& refused);
+    // Whether the box shows its special value text, standing for its minimum.
+    bool _shows_special_value() const;
 
     bool typing_ = false;
-    QString refused_;
 };
 
 // A date box showing dd/MM/yyyy with a calendar pop-up; a positive
