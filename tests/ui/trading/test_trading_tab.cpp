@@ -10,6 +10,8 @@
 #include "ui/widgets/typed_entries.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QHBoxLayout>
@@ -151,6 +153,34 @@ TEST_F(TradingCombos, TextMatchingNoEntryIsNeverAdded) {
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(combo->currentText(), "zzz");
     EXPECT_EQ(ui::refused_text(combo), "zzz");
+}
+
+// The arrows never step to another entry behind the text typed: they open
+// the list of what the text names, and Enter takes the entry highlighted.
+TEST_F(TradingCombos, ArrowsOpenTheListOfTheTypedText) {
+    partner("NCC01", "An", "supplier");
+    partner("NCC02", "Bình Minh", "supplier");
+    partner("NCC03", "Bình An", "supplier");
+    QWidget root;
+    QComboBox* combo = trading_tab::make_partner_combo(conn, QStringLiteral("supplier"));
+    combo->setParent(&root);
+    root.show();
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    combo->setFocus();
+    QTest::keyClicks(combo->lineEdit(), "zzz");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), 0);  // no supplier: nothing matches
+    EXPECT_EQ(combo->currentText(), "zzz");
+
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), "Minh");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QAbstractItemView* list = combo->completer()->popup();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(combo->currentText(), "NCC02 - Bình Minh");
 }
 
 TEST_F(TradingCombos, WarehouseComboPicksTheActiveWarehouseOfLowestId) {
