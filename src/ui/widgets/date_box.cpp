@@ -109,7 +109,8 @@ QValidator::State DateBox::validate(QString& text, int& pos) const {
 
 void DateBox::stepBy(int steps) {
     _check_typed();
-    const int at = lineEdit()->cursorPosition();
+    // Without the cursor in the box (the wheel over it) the day steps.
+    const int at = hasFocus() ? lineEdit()->cursorPosition() : 0;
     const QDate now = date();
     const QDate next = at <= 2 ? now.addDays(steps) : at <= 5 ? now.addMonths(steps) : now.addYears(steps);
     setDate(std::clamp(next, minimumDate(), maximumDate()));

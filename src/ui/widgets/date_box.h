@@ -38,7 +38,8 @@ public:
     explicit DateBox(const QDate& date, QWidget* parent = nullptr);
 
     QValidator::State validate(QString& text, int& pos) const override;
-    // The arrows and the wheel step the day, month or year under the cursor.
+    // The arrows and the wheel step the day, month or year under the cursor
+    // (the day while the box has no focus).
     void stepBy(int steps) override;
     // The text typed last that was refused on leaving the box; empty once a
     // date is read again.
