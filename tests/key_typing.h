@@ -14,4 +14,16 @@ inline void type(QLineEdit* field, const QString& text) {
     for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
+// Types the text key by key into `widget` as it stands (the focus, the
+// selection and the text kept): ASCII as the keys of a keyboard, Vietnamese
+// letters as the text of a key event.
+inline void keys(QWidget* widget, const QString& text) {
+    for (const QChar ch : text) {
+        if (ch.unicode() < 128)
+            QTest::keyClicks(widget, QString(ch));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
 }  // namespace testing_support

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace numtext {
 namespace {
@@ -153,33 +154,63 @@ std::optional<double> parse_number(const QString& text, Exponent exponent) {
 
 double parse_number_or_zero(const QString& text) { return parse_number(text).value_or(0.0); }
 
-std::optional<double> parse_amount(const QString& text) {
+std::optional<Figure> parse_figure(const QString& text) {
     const std::string s = compact(text);
     size_t i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    std::string digits;
-    char separator = 0;
-    int group = 0;
+    // The digit groups and the separators between them.
+    std::vector<std::string> groups(1);
+    std::string separators;
     for (; i < s.size(); ++i) {
         const char c = s[i];
         if (is_digit(c)) {
-            digits += c;
-            ++group;
-            continue;
+            groups.back() += c;
+        } else if (c == '.' || c == ',') {
+            if (groups.back().empty()) return std::nullopt;
+            separators += c;
+            groups.emplace_back();
+        } else {
+            return std::nullopt;
         }
-        if (c != '.' && c != ',') return std::nullopt;
-        // The first group holds one to three digits, every later one three.
-        if (group == 0 || (separator ? group != 3 : group > 3)) return std::nullopt;
-        if (separator && c != separator) return std::nullopt;
-        separator = c;
-        group = 0;
     }
-    if (digits.empty() || (separator && group != 3)) return std::nullopt;
+    const size_t last = groups.size() - 1;
+    if (groups[last].empty()) return std::nullopt;
+    // The last separator is the decimal point unless three digits follow it
+    // after a whole part that may hold thousands.
+    bool has_point = false;
+    if (!separators.empty()) {
+        const bool zero_whole = last == 1 && groups[0] == "0";
+        has_point = groups[last].size() != 3 || zero_whole;
+    }
+    const size_t whole_groups = has_point ? last : last + 1;
+    if (groups[0].empty()) return std::nullopt;
+    if (whole_groups > 1) {
+        const char thousands = separators[0];
+        if (groups[0].size() > 3 || (groups[0].size() > 1 && groups[0][0] == '0')) return std::nullopt;
+        for (size_t g = 1; g < whole_groups; ++g)
+            if (groups[g].size() != 3 || separators[g - 1] != thousands) return std::nullopt;
+        if (has_point && separators.back() == thousands) return std::nullopt;
+    }
+    std::string plain;
+    for (size_t g = 0; g < whole_groups; ++g) plain += groups[g];
+    Figure figure;
+    if (has_point) {
+        plain += '.';
+        plain += groups[last];
+        figure.decimals = static_cast<int>(groups[last].size());
+    }
     double value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) return std::nullopt;
-    return negative && value != 0 ? -value : value;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value)) return std::nullopt;
+    figure.value = negative && value != 0 ? -value : value;
+    return figure;
+}
+
+std::optional<double> parse_amount(const QString& text) {
+    const std::optional<Figure> figure = parse_figure(text);
+    if (!figure || figure->decimals > 0) return std::nullopt;
+    return figure->value;
 }
 
 double read_amount(const QString& text, double maximum) {

@@ -36,18 +36,34 @@ enum class Exponent { refused, accepted };
 // accepted. Empty or unreadable text, and a value too large for a double,
 // give no value.
 std::optional<double> parse_number(const QString& text, Exponent exponent = Exponent::refused);
+// Reads a figure typed into a box (amounts, prices, quantities), whatever
+// the machine's locale and whichever of "." and "," the user writes:
+//   - a separator followed by a group of exactly three digits separates
+//     thousands ("1.500.000", "1,500,000", "1.500" are 1,500,000 and 1,500);
+//     the first group holds one to three digits, every later one three, and
+//     all thousands separators are of one kind;
+//   - the last separator followed by one, two or more than three digits,
+//     or following a whole part of 0, is the decimal point ("2,5" and "2.5"
+//     are 2.5, "1.500,5" and "1,500.5" are 1,500.5, "0.125" is 0.125); it
+//     differs from the thousands separators;
+//   - anything else ("1.500.5", "1.000,000", "1500.000", "12.", "abc") gives
+//     no value, never a part of the text.
+// Blanks and a leading "-" or "+" are allowed; no exponent.
+struct Figure {
+    double value = 0;
+    int decimals = 0;  // digits after the decimal point
+};
+std::optional<Figure> parse_figure(const QString& text);
 // As parse_number, with 0 for empty or unreadable text.
 double parse_number_or_zero(const QString& text);
 
 // The largest amount an amount box takes: 10^12 đồng.
 inline constexpr double MAX_AMOUNT = 1e12;
 
-// Reads a whole-đồng amount as typed. There are no decimals, so a "." can
-// only separate thousands, like a ",": "1.000.000" and "1,000,000" are both
-// one million, "1000000" too. Separators stand only between full groups of
-// three digits, all of one kind ("1.000,000" and "1.00.0" are unreadable);
-// blanks and a leading "-" or "+" are allowed. Empty or unreadable text gives
-// no value.
+// Reads a whole-đồng amount as typed: parse_figure's reading of a figure
+// without decimal point ("1.000.000", "1,000,000" and "1000000" are one
+// million); a figure with a decimal point ("12.5", "1.00"), and empty or
+// unreadable text ("1.000,000", "1.00.0"), give no value.
 std::optional<double> parse_amount(const QString& text);
 // The amount typed in a whole-đồng box: 0 for empty text. Refuses
 // (RefusalError) an unreadable text, naming it, a negative amount and one

@@ -174,6 +174,63 @@ TEST(NumText, AmountsReadDotsAsThousandsSeparators) {
         EXPECT_EQ(numtext::parse_amount(numtext::money(v)), v) << v;
 }
 
+// A typed figure: three digits after a separator are thousands, whichever
+// separator; the last separator before one, two or more than three digits is
+// the decimal point; anything else is no figure.
+TEST(NumText, FiguresReadThousandsAndDecimalPointWhicheverSeparator) {
+    struct Case {
+        const char* typed;
+        std::optional<double> value;
+        int decimals = 0;
+    };
+    const Case cases[] = {
+        {"1.500.000", 1500000.0},
+        {"1,500,000", 1500000.0},
+        {"1500000", 1500000.0},
+        {"1.500", 1500.0},
+        {"1,500", 1500.0},
+        {"2,5", 2.5, 1},
+        {"2.5", 2.5, 1},
+        {"2,55", 2.55, 2},
+        {"1.500,5", 1500.5, 1},
+        {"1,500.5", 1500.5, 1},
+        {"1.500.000,25", 1500000.25, 2},
+        {"1,5000", 1.5, 4},
+        {"0.125", 0.125, 3},
+        {"0,5", 0.5, 1},
+        {" -1.500 ", -1500.0},
+        {"+2,5", 2.5, 1},
+        {"1 500 000", 1500000.0},
+        {"007", 7.0},
+        {"1.500.5", std::nullopt},  // one kind of separator for thousands and decimals
+        {"1,500,5", std::nullopt},
+        {"1.000,000", std::nullopt},  // thousands of two kinds
+        {"1,000.000", std::nullopt},
+        {"1500.000", std::nullopt},  // a first group of four before thousands
+        {"1.50.000", std::nullopt},
+        {"01.500", std::nullopt},
+        {"12.", std::nullopt},
+        {".5", std::nullopt},
+        {"1..5", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"2e6", std::nullopt},
+        {"abc", std::nullopt},
+        {"12abc", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::optional<numtext::Figure> figure = numtext::parse_figure(QString::fromLatin1(c.typed));
+        ASSERT_EQ(figure.has_value(), c.value.has_value());
+        if (!figure) continue;
+        EXPECT_EQ(figure->value, *c.value);
+        EXPECT_EQ(figure->decimals, c.decimals);
+    }
+    // What money() shows reads back as the same figure.
+    for (const double v : {0.0, 999.0, 1000.5, 123456789.25, 1e12})
+        EXPECT_EQ(numtext::parse_figure(numtext::money(v, 2))->value, v) << v;
+}
+
 // The checked reading of an amount box: empty is 0, a refusal names what was
 // typed.
 TEST(NumText, ReadAmountRefusesWhatItCannotRead) {

@@ -10,6 +10,7 @@
 #include "ledger/voucher_print.h"
 #include "ui/catalogs/quick_add.h"
 #include "ui/ledger/description_suggestions.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/export_dialogs.h"
 #include "ui/widgets/guard.h"
@@ -18,6 +19,7 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_attachments_widget.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 #include "ui/widgets/voucher_party_fields.h"
@@ -64,7 +66,8 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     voucher_no_input = new QLineEdit;
     date_input = date_box(app_clock::today(), 115);
     partner_input = new QComboBox;
-    partner_input->setEditable(true);
+    partner_input->setProperty("picker_kind", QStringLiteral("partner"));
+    make_searchable(partner_input, {});
     other_account_input = new QComboBox;
     other_account_input->setEditable(true);
     amount_input = new AmountBox;
@@ -183,9 +186,12 @@ void CashBankVoucherTab::load_accounts() {
 void CashBankVoucherTab::load_partners() {
     partner_input->clear();
     partner_input->addItem(QStringLiteral("(Không có)"), QVariant());
-    for (const db::Row& row : cash_vouchers::partner_entries(conn))
-        partner_input->addItem(text_of(row, "code") + QStringLiteral(" - ") + text_of(row, "name"),
-                               QVariant::fromValue<qint64>(row.integer(QStringLiteral("id"))));
+    QStringList labels;
+    for (const db::Row& row : cash_vouchers::partner_entries(conn)) {
+        labels << text_of(row, "code") + QStringLiteral(" - ") + text_of(row, "name");
+        partner_input->addItem(labels.back(), QVariant::fromValue<qint64>(row.integer(QStringLiteral("id"))));
+    }
+    set_contains_completer(partner_input, labels);
 }
 
 void CashBankVoucherTab::update_partner_info() {
@@ -452,6 +458,7 @@ void CashBankVoucherTab::print_batch(const std::vector<qint64>& voucher_ids) {
 // ================================================================ saving
 
 void CashBankVoucherTab::save_voucher() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     cash_vouchers::CashVoucher v;
     v.voucher_type = voucher_type;
     v.fixed_account = fixed_account;

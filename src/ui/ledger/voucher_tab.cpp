@@ -11,6 +11,7 @@
 #include "ui/catalogs/quick_add.h"
 #include "ui/reports/report_loader.h"
 #include "ui/widgets/amount_box.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/line_grid.h"
@@ -21,8 +22,10 @@
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/totals_footer.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_attachments_widget.h"
 #include "ui/widgets/voucher_detail_dialog.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -88,7 +91,8 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     description_input = make_line_edit(QStringLiteral("Diễn giải nghiệp vụ"));
     partner_input = new QComboBox;
     partner_input->setObjectName(QStringLiteral("partner_input"));
-    partner_input->setEditable(true);
+    partner_input->setProperty("picker_kind", QStringLiteral("partner"));
+    make_searchable(partner_input, {});
     partner_input->setInsertPolicy(QComboBox::NoInsert);  // typing never adds a partner
     caption_label =
         new QLabel(QStringLiteral("<b>") + voucher_type + QStringLiteral(" - ") + type_label + QStringLiteral("</b>"));
@@ -190,7 +194,10 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     connect(shortcut_save, &QShortcut::activated, this, [this] { save_voucher(); });
     shortcut_add = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Return")), this);
     shortcut_add->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut_add, &QShortcut::activated, this, [this] { add_line(); });
+    connect(shortcut_add, &QShortcut::activated, this, [this] {
+        add_line();
+        focus_line(lines_table, lines_table->rowCount() - 1);
+    });
 }
 
 // ---------------------------------------------------------------- catalogue lists and the line grid
@@ -228,10 +235,12 @@ QComboBox* VoucherFormTab::make_cost_item_combo() {
 void VoucherFormTab::load_partners() {
     partner_input->clear();
     partner_input->addItem(NONE_TEXT, QVariant());
-    for (const db::Row& row : partners::partner_choices(conn))
-        partner_input->addItem(
-            row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name")),
-            row.integer(QStringLiteral("id")));
+    QStringList labels;
+    for (const db::Row& row : partners::partner_choices(conn)) {
+        labels << row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name"));
+        partner_input->addItem(labels.back(), row.integer(QStringLiteral("id")));
+    }
+    set_contains_completer(partner_input, labels);
     partner_input->setCurrentIndex(0);
 }
 
@@ -293,6 +302,7 @@ void VoucherFormTab::update_voucher_no() {
 }
 
 void VoucherFormTab::save_voucher() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const QString voucher_no = voucher_no_input->text().trimmed();
     const QString voucher_date = date_input->date().toString(ISO);
 

@@ -39,10 +39,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <set>
 #include <thread>
@@ -177,6 +180,12 @@ void MainWindow::stop_auto_backup() {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (!event->spontaneous()) {
+        // The title bar and frame count too: the window manager may know
+        // them only once the window is mapped.
+        fit_frame_on_screen();
+        QTimer::singleShot(0, this, [this] { fit_frame_on_screen(); });
+    }
     if (backup_started_ || backup_stopped_) return;
     backup_started_ = true;
     _start_auto_backup();
@@ -236,6 +245,22 @@ void MainWindow::_auto_backup_done(const backup_restore::AutoBackupResult& made,
         for (QWidget* widget : nav_widgets)
             if (auto* dashboard = dynamic_cast<DashboardTab*>(widget)) dashboard->reload_assistant();
     emit auto_backup_finished();
+}
+
+QSize MainWindow::frame_fit(const QSize& size, const QMargins& frame, const QRect& available) {
+    return {size.width(), std::min(size.height(), available.height() - frame.top() - frame.bottom())};
+}
+
+void MainWindow::fit_frame_on_screen() {
+    if (isMaximized() || isFullScreen() || !windowHandle() || !screen()) return;
+    const QRect available = screen()->availableGeometry();
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull()) return;  // no frame drawn: the size given fits already
+    const QSize fitted = frame_fit(size(), frame, available);
+    if (fitted != size()) resize(fitted);
+    const QRect outer = frameGeometry();
+    if (outer.bottom() > available.bottom() || outer.top() < available.top())
+        move(x(), std::max(available.top(), available.bottom() - outer.height() + 1));
 }
 
 QSize MainWindow::size_for(const QRect& available) {

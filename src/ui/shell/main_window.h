@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QMainWindow>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -82,6 +83,9 @@ public:
 
     // The window size for a screen whose available area is `available`.
     static QSize size_for(const QRect& available);
+    // `size` made low enough that with its title bar and frame (`frame`) it
+    // fits in the height of `available` (its width is size_for's).
+    static QSize frame_fit(const QSize& size, const QMargins& frame, const QRect& available);
     // The opening size of the screen dialog on a screen whose available area
     // is `available`: the `stored` size ("<width>x<height>") when it reads as
     // one, else the share above of the area; never larger than the area.
@@ -214,6 +218,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Shrinks and moves the window so that its frame stays on its screen.
+    void fit_frame_on_screen();
 
     // The update check's worker of this run; none while the check is off.
     UpdateCheckWorker* _update_worker = nullptr;

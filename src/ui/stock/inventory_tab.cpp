@@ -11,6 +11,8 @@
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/typed_entries.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QComboBox>
@@ -101,10 +103,29 @@ using inventory_tab::make_qty_input;
 using inventory_tab::post_numbered;
 using inventory_tab::trimmed_or;
 
+// The accounts a form posts to, each shown by the very account posted;
+// searchable: a typed account or part of its name takes the one entry it names.
 QComboBox* make_account_combo(const std::vector<std::pair<QString, QString>>& options) {
     auto* combo = new QComboBox;
-    for (const auto& [label, account] : options) combo->addItem(label, account);
-    return combo;
+    QStringList labels;
+    for (const auto& [label, account] : options) {
+        combo->addItem(label, account);
+        labels << label;
+    }
+    combo->setProperty("picker_kind", QStringLiteral("account"));
+    return make_searchable(combo, labels);
+}
+
+// Makes a stock form's item list searchable over its entries.
+void search_items(QComboBox* item_combo) {
+    QStringList labels;
+    for (int i = 0; i < item_combo->count(); ++i) labels << item_combo->itemText(i);
+    if (!is_searchable(item_combo)) {
+        item_combo->setProperty("picker_kind", QStringLiteral("item"));
+        make_searchable(item_combo, labels);
+    } else {
+        set_contains_completer(item_combo, labels);
+    }
 }
 
 // A form row without label: (label text or widget, stretch) pairs side by side.
@@ -209,11 +230,15 @@ ReceiptForm::ReceiptForm(db::Connection& conn, ReceiptFormConfig config) : conn(
     }
     save_button = new QPushButton(this->config.save_button_text);
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
+    add_save_key(this, [this] { save(); });
     layout->addWidget(save_button);
     layout->addStretch();
 }
 
-void ReceiptForm::load_items() { inventory_tab::load_item_list(conn, item_combo, current_id(warehouse_combo)); }
+void ReceiptForm::load_items() {
+    inventory_tab::load_item_list(conn, item_combo, current_id(warehouse_combo));
+    search_items(item_combo);
+}
 
 void ReceiptForm::on_warehouse_changed() { load_items(); }
 
@@ -223,6 +248,7 @@ void ReceiptForm::update_total() {
 }
 
 void ReceiptForm::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> item_id = current_id(item_combo);
     if (!item_id) {
         prompts().warning(this, MISSING, config.missing_item_text);
@@ -263,7 +289,7 @@ void ReceiptForm::reset_form() {
 const std::vector<std::pair<QString, QString>> ExportTab::DEBIT_ACCOUNT_OPTIONS = {
     {QStringLiteral("632 - Giá vốn hàng bán"), QStringLiteral("632")},
     {QStringLiteral("154 - Chi phí SXKD dở dang"), QStringLiteral("154")},
-    {QStringLiteral("642 - Chi phí quản lý kinh doanh"), QStringLiteral("6422")},
+    {QStringLiteral("6422 - Chi phí quản lý doanh nghiệp"), QStringLiteral("6422")},
 };
 
 ExportTab::ExportTab(db::Connection& conn) : conn(conn) {
@@ -301,10 +327,14 @@ ExportTab::ExportTab(db::Connection& conn) : conn(conn) {
     load_items();
     connect(item_combo, &QComboBox::currentIndexChanged, this, [this] { update_balance_info(); });
     connect(warehouse_combo, &QComboBox::currentIndexChanged, this, [this] { load_items(); });
+    add_save_key(this, [this] { save(); });
     load_when_shown({this}, LOAD_FAILED, [this] { update_balance_info(); });
 }
 
-void ExportTab::load_items() { inventory_tab::load_item_list(conn, item_combo, current_id(warehouse_combo)); }
+void ExportTab::load_items() {
+    inventory_tab::load_item_list(conn, item_combo, current_id(warehouse_combo));
+    search_items(item_combo);
+}
 
 void ExportTab::update_balance_info() {
     const std::optional<qint64> item_id = current_id(item_combo);
@@ -320,6 +350,7 @@ void ExportTab::update_balance_info() {
 }
 
 void ExportTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> item_id = current_id(item_combo);
     if (!item_id) {
         prompts().warning(this, MISSING, QStringLiteral("Vui lòng chọn vật tư/hàng hóa."));
@@ -394,6 +425,7 @@ void WarehouseTransferTab::build() {
     layout->addWidget(stock_label);
     save_button = new QPushButton(QStringLiteral("Lập phiếu xuất điều chuyển"));
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
+    add_save_key(this, [this] { save(); });
     layout->addWidget(save_button);
     layout->addStretch();
 }
@@ -412,6 +444,7 @@ void WarehouseTransferTab::finish_construction() {
 void WarehouseTransferTab::load_items() {
     const std::optional<qint64> chosen = current_id(item_combo);
     inventory_tab::load_item_list(conn, item_combo, current_id(from_warehouse_combo));
+    search_items(item_combo);
     if (chosen) {
         const int index = item_combo->findData(*chosen);
         if (index >= 0) item_combo->setCurrentIndex(index);
@@ -443,6 +476,7 @@ void WarehouseTransferTab::update_stock_info() {
 }
 
 void WarehouseTransferTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> item_id = current_id(item_combo);
     const std::optional<qint64> from_id = current_id(from_warehouse_combo);
     const std::optional<qint64> to_id = current_id(to_warehouse_combo);

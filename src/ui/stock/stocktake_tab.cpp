@@ -12,6 +12,8 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/typed_entries.h"
+#include "ui/widgets/voucher_keys.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -93,6 +95,7 @@ StocktakeTab::StocktakeTab(db::Connection& conn) : conn(conn) {
     connect(warehouse_combo, &QComboBox::currentIndexChanged, this, refresh);
     connect(date_input, &QDateEdit::dateChanged, this, refresh);
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
+    add_save_key(this, [this] { save(); });
     load_when_shown({this}, QStringLiteral("Lỗi"), [this] {
         update_book_qty();
         reload();
@@ -114,6 +117,7 @@ void StocktakeTab::update_book_qty() {
 }
 
 void StocktakeTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> item_id = current_id(item_combo);
     if (!item_id) {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng chọn vật tư/hàng hóa."));

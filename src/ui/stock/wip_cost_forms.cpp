@@ -11,6 +11,7 @@
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
+#include "ui/widgets/typed_entries.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -85,6 +86,7 @@ WipCostForm::WipCostForm(db::Connection& conn, WipCostConfig config, QComboBox* 
 }
 
 void WipCostForm::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> target_id = current_id(target_combo);
     const std::optional<double> amount = read_amount(this, amount_input);
     if (!amount) return;
@@ -95,11 +97,10 @@ void WipCostForm::save() {
     const QString date = date_text(date_input);
     const QString credit_account = credit_account_input->currentData().toString();
     const QString description = trimmed_or(description_input, default_description);
-    const auto voucher_no = post_numbered(this, conn, config.voucher_type, QStringLiteral("Không thể ghi nhận"),
-                                          [&](const QString& number) {
-                                              config.post(conn, *target_id, date, *amount, credit_account, number,
-                                                          description);
-                                          });
+    const auto voucher_no = post_numbered(
+        this, conn, config.voucher_type, QStringLiteral("Không thể ghi nhận"), [&](const QString& number) {
+            config.post(conn, *target_id, date, *amount, credit_account, number, description);
+        });
     if (!voucher_no) return;
     prompts().information(this, SUCCESS_TITLE, QStringLiteral("Đã ghi nhận chi phí, phiếu %1.").arg(*voucher_no));
     amount_input->setValue(0);
@@ -176,6 +177,7 @@ void WipAllocationForm::update_preview() {
 }
 
 void WipAllocationForm::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<double> total = read_amount(this, amount_input);
     if (!total) return;
     if (!(*total > 0)) {

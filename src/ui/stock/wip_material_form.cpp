@@ -9,6 +9,7 @@
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QComboBox>
@@ -97,6 +98,7 @@ void WipMaterialForm::update_info() {
 }
 
 void WipMaterialForm::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> target_id = current_id(target_combo);
     const std::optional<qint64> item_id = current_id(item_combo);
     const double quantity = qty_input->value();

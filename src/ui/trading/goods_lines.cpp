@@ -3,8 +3,10 @@
 #include "ui/widgets/combo_id.h"
 
 #include "ui/trading/trading_tab.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/line_grid.h"
 #include "ui/widgets/number_box.h"
+#include "ui/widgets/typed_entries.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,6 +65,9 @@ int append_row(db::Connection& conn, QTableWidget* table, QObject* context,
     table->setCellWidget(row, ITEM, trading_tab::make_item_combo(conn));
 
     QComboBox* wh_combo = trading_tab::make_warehouse_combo(conn);
+    // A name cut by the narrow column reads whole as the tooltip, as the item's does.
+    wh_combo->setToolTip(wh_combo->currentText());
+    QObject::connect(wh_combo, &QComboBox::currentTextChanged, wh_combo, &QWidget::setToolTip);
     QObject::connect(wh_combo, &QComboBox::currentIndexChanged, context,
                      [on_warehouse_changed, wh_combo] { on_warehouse_changed(wh_combo); });
     table->setCellWidget(row, WAREHOUSE, wh_combo);
@@ -107,8 +112,22 @@ QComboBox* narrow_item_combo(db::Connection& conn, QTableWidget* table, int row)
     auto* wh_combo = cell<QComboBox>(table, row, WAREHOUSE);
     auto* item_combo = cell<QComboBox>(table, row, ITEM);
     if (!wh_combo || !item_combo) return nullptr;
+    // What is typed or picked but not yet taken counts as chosen.
+    if (is_searchable(item_combo)) take_typed_entry(item_combo);
+    const std::optional<qint64> chosen = current_id(item_combo);
+    const QString shown = item_combo->currentText();
     const std::optional<QString> account = trading_tab::warehouse_account_code(conn, current_id(wh_combo));
-    return put_item_combo(conn, table, row, account, current_id(item_combo));
+    QComboBox* fresh = put_item_combo(conn, table, row, account, chosen);
+    // An item the warehouse does not hold never goes unseen: the line shows
+    // it, without entry, and the save names the line.
+    if (chosen && current_id(fresh) != chosen) {
+        fresh->setEditText(shown);
+        mark_refused(fresh, shown,
+                     QStringLiteral("\"%1\" không thuộc tài khoản của kho đã chọn. Hãy chọn lại vật tư, hàng hóa "
+                                    "hoặc kho.")
+                         .arg(shown));
+    }
+    return fresh;
 }
 
 void suggest_price(QTableWidget* table, QComboBox* item_combo, const QString& what,

@@ -10,6 +10,8 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/typed_entries.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QAbstractItemView>
@@ -79,6 +81,7 @@ PurchaseCostTab::PurchaseCostTab(db::Connection& conn) : conn(conn), loader_(new
     allocate_button = new QPushButton(QStringLiteral("Phân bổ chi phí mua"));
     connect(reload_button, &QPushButton::clicked, this, [this] { reload(); });
     connect(allocate_button, &QPushButton::clicked, this, [this] { save(); });
+    add_save_key(this, [this] { save(); });
     buttons->addWidget(reload_button);
     buttons->addWidget(allocate_button);
     buttons->addStretch();
@@ -109,6 +112,7 @@ void PurchaseCostTab::_show_rows(const std::vector<db::Row>& rows) {
 }
 
 void PurchaseCostTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     if (table->currentRow() < 0) {
         prompts().warning(this, QStringLiteral("Chưa chọn phiếu"),
                           QStringLiteral("Vui lòng chọn 1 phiếu nhập kho trong danh sách."));

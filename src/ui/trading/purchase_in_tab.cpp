@@ -28,7 +28,9 @@
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/totals_footer.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_detail_dialog.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_party_fields.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -170,6 +172,7 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     layout->addWidget(totals_footer);
 
     add_line();
+    add_keys();
     // The receipts themselves are read by their list, a page of its own.
     load_when_shown({this}, QStringLiteral("Lỗi"),
                     [this] { load_description_suggestions(this->conn, description_input, {QStringLiteral("PNM")}); });
@@ -223,6 +226,9 @@ void PurchaseInTab::delete_voucher(qint64 voucher_id, const QString& voucher_no)
                           QStringLiteral("Đã xóa phiếu '") + voucher_no + QStringLiteral("'. Bạn có thể nhập lại."));
     if (_editing_voucher_id == voucher_id) cancel_edit();
     reload_recent();
+    // The supplier's debt note no longer counts the receipt.
+    trading_tab::show_partner_details(conn, current_id(partner_combo), partner_tax_code_display,
+                                      partner_address_display, partner_debt_label);
 }
 
 // ---------------------------------------------------------------- editing
@@ -329,6 +335,14 @@ void PurchaseInTab::add_partner() {
 
 // ---------------------------------------------------------------- goods lines and totals
 
+void PurchaseInTab::add_keys() {
+    add_save_key(this, [this] { act(&PurchaseInTab::save); });
+    add_line_keys(this, lines_table, [this] {
+        add_line();
+        return lines_table->rowCount() - 1;
+    });
+}
+
 void PurchaseInTab::add_line() {
     const int row = goods_lines::append_row(
         conn, lines_table, this,
@@ -395,6 +409,7 @@ void PurchaseInTab::update_total() {
 // ---------------------------------------------------------------- saving
 
 void PurchaseInTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     // 1. The supplier.
     const std::optional<qint64> partner_id = current_id(partner_combo);
     if (!partner_id) {

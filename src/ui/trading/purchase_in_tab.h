@@ -69,6 +69,9 @@ public:
 
     // ---- goods lines and totals
     void add_line();
+    // Ctrl+S saves, Ctrl+Return adds a line, Enter in a line's last cell
+    // moves on to the next (ui::add_line_keys).
+    void add_keys();
     void filter_item_combo_for_widget(QComboBox* wh_combo);
     void filter_item_combo_for_row(int row);
     void suggest_price_for_combo(QComboBox* item_combo);

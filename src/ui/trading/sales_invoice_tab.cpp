@@ -26,6 +26,8 @@
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/totals_footer.h"
+#include "ui/widgets/typed_entries.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QCheckBox>
@@ -184,6 +186,9 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     _recent->cancel_edit = [this] { cancel_edit(); };
     _recent->after_reload = [this] {
         if (on_recent_reload) on_recent_reload();
+        // The customer's debt note counts what was posted or deleted since.
+        trading_tab::show_partner_details(this->conn, id_of(partner_combo->currentData()), partner_tax_code_display,
+                                          partner_address_display, partner_debt_label);
     };
     recent_table = _recent->table;
     recent_table->setParent(this);
@@ -194,6 +199,7 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     recent_table->setMinimumHeight(220);
 
     add_line();
+    add_keys();
     load_when_shown({this}, QStringLiteral("Lỗi"), [this] {
         load_description_suggestions(this->conn, description_input, {SALES_TYPE});
         reload_recent();
@@ -233,6 +239,14 @@ void SalesInvoiceTab::download_sold_from_gdt() {
 }
 
 // ================================================================ goods lines
+
+void SalesInvoiceTab::add_keys() {
+    add_save_key(this, [this] { save(); });
+    add_line_keys(this, lines_table, [this] {
+        add_line();
+        return lines_table->rowCount() - 1;
+    });
+}
 
 void SalesInvoiceTab::add_line() {
     const int row = goods_lines::append_row(
@@ -461,6 +475,7 @@ bool SalesInvoiceTab::_ask_before_saving(qint64 customer, const std::vector<trad
 }
 
 void SalesInvoiceTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> customer = id_of(partner_combo->currentData());
     if (!customer) {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng chọn khách hàng."));

@@ -58,6 +58,9 @@ public:
 
     // ---- goods lines
     void add_line();
+    // Ctrl+S saves, Ctrl+Return adds a line, Enter in a line's last cell
+    // moves on to the next (ui::add_line_keys).
+    void add_keys();
     void remove_line();
     void filter_item_combo_for_widget(QComboBox* wh_combo);
     void filter_item_combo_for_row(int row);

@@ -13,7 +13,9 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_detail_dialog.h"
+#include "ui/widgets/voucher_keys.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -174,6 +176,7 @@ TradeDocumentTab::TradeDocumentTab(db::Connection& conn, const DocumentScreen& s
     cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
     cancel_edit_btn->hide();
     connect(save_btn, &QPushButton::clicked, this, [this] { save(); });
+    add_save_key(this, [this] { save(); });
     connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
     line_buttons->addWidget(save_btn);
     line_buttons->addWidget(cancel_edit_btn);
@@ -231,6 +234,7 @@ std::vector<trade_documents::Line> TradeDocumentTab::collect_lines() const {
 }
 
 void TradeDocumentTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const auto lines = collect_lines();
     if (lines.empty()) {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"),

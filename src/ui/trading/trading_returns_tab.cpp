@@ -14,6 +14,8 @@
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/scroll_page.h"
+#include "ui/widgets/typed_entries.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QComboBox>
@@ -153,6 +155,7 @@ ReturnTab::ReturnTab(db::Connection& conn, return_vouchers::Kind kind) : conn(co
     auto* save_row = new QHBoxLayout;
     save_btn = new QPushButton(u8(t.post_text));
     connect(save_btn, &QPushButton::clicked, this, [this] { save(); });
+    add_save_key(this, [this] { save(); });
     save_row->addWidget(save_btn, 1);
     cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
     connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
@@ -239,6 +242,7 @@ void ReturnTab::cancel_edit() {
 }
 
 void ReturnTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const ReturnTexts& t = texts(kind);
     return_vouchers::ReturnInput in;
     const std::optional<qint64> item_id = current_id(item_combo);

@@ -1,5 +1,11 @@
 #include "ui/widgets/amount_box.h"
 
+#include "ui/widgets/typed_entries.h"
+
+#include "core/errors.h"
+
+#include <QFocusEvent>
+
 namespace ui {
 
 AmountBox::AmountBox(QWidget* parent) : QLineEdit(parent) {
@@ -30,9 +36,23 @@ void AmountBox::_on_text_changed() {
     emit valueChanged(now);
 }
 
+void AmountBox::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    select_all_on_entry(this, event->reason());
+}
+
 void AmountBox::_show_as_read() {
     const std::optional<double> read = numtext::parse_amount(text());
     if (read && text() != shown(*read)) setText(shown(*read));
+    if (read || text().trimmed().isEmpty()) {
+        mark_refused(this, QString(), QString());
+        return;
+    }
+    try {
+        numtext::read_amount(text(), maximum_);
+    } catch (const RefusalError& refusal) {
+        mark_refused(this, text().trimmed(), refusal.message());
+    }
 }
 
 }  // namespace ui

@@ -3,8 +3,9 @@
 // typed and reads it with numtext::parse_amount, whatever the machine's
 // locale: "1.000.000", "1,000,000" and "1000000" are one million. Leaving the
 // box shows a readable amount as numtext::money does ("1,000,000"); a text it
-// cannot read stays as typed, so that the save names it instead of keeping a
-// part of it. An amount of 0 shows as an empty box.
+// cannot read stays as typed, marked (ui::mark_refused), so that the save
+// names it instead of keeping a part of it. An amount of 0 shows as an empty
+// box.
 
 #include "core/numtext.h"
 
@@ -34,6 +35,11 @@ public:
 signals:
     // Whenever value() changes, by typing or by setValue.
     void valueChanged(double value);
+
+protected:
+    // Entered by Tab, by a click or from the program, the box selects its
+    // whole text, so that what is typed replaces it.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void _on_text_changed();

@@ -1,9 +1,12 @@
 #include "ui/widgets/catalog_refresh.h"
 
 #include "ui/widgets/screen_protocol.h"
+#include "ui/widgets/typed_entries.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -105,8 +108,121 @@ QComboBox* catalog_combo(db::Connection& conn, const QString& kind, const std::o
     return combo;
 }
 
+namespace {
+
+const char* const SEARCHABLE = "searchable";
+
+// What a catalogue entry of `kind` is called in a refusal.
+QString what_is(const QComboBox* combo) {
+    QString kind = combo->property("catalog").toString();
+    if (kind.isEmpty()) kind = combo->property("picker_kind").toString();
+    if (kind == QLatin1String("partner")) return QStringLiteral("đối tượng");
+    if (kind == QLatin1String("item")) return QStringLiteral("vật tư, hàng hóa");
+    if (kind == QLatin1String("warehouse")) return QStringLiteral("kho");
+    if (kind == QLatin1String("account")) return QStringLiteral("tài khoản");
+    return QStringLiteral("mục");
+}
+
+// The code of an entry "code - name".
+QString code_of(const QString& text) {
+    const qsizetype dash = text.indexOf(QStringLiteral(" - "));
+    return dash < 0 ? text : text.left(dash);
+}
+
+}  // namespace
+
+// In a searchable combo the arrows open the list of the entries the typed
+// text names (all of them for no text or an entry's own text), the first one
+// highlighted, instead of stepping to the entry after the current one.
+class SearchKeys : public QObject {
+public:
+    explicit SearchKeys(QComboBox* combo) : QObject(combo), _combo(combo) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & Qt::AltModifier) return false;
+        if (key->key() != Qt::Key_Down && key->key() != Qt::Key_Up && key->key() != Qt::Key_PageDown &&
+            key->key() != Qt::Key_PageUp)
+            return false;
+        QCompleter* completer = _combo->completer();
+        if (!completer || completer->popup()->isVisible()) return false;
+        const QString text = _combo->currentText();
+        const bool shown_entry = _combo->currentIndex() >= 0 && _combo->itemText(_combo->currentIndex()) == text;
+        completer->setCompletionPrefix(shown_entry ? QString() : text.trimmed());
+        completer->complete();
+        if (completer->completionCount() > 0)
+            completer->popup()->setCurrentIndex(completer->completionModel()->index(0, 0));
+        return true;
+    }
+
+private:
+    QComboBox* _combo;
+};
+
+bool is_searchable(const QComboBox* combo) { return combo->property(SEARCHABLE).toBool(); }
+
+std::optional<QString> take_typed_entry(QComboBox* combo) {
+    if (!combo->isEditable()) return std::nullopt;
+    const QString typed = combo->currentText().trimmed();
+    const int current = combo->currentIndex();
+    const auto is_blank = [combo](int i) { return combo->itemData(i).isNull(); };
+    if (current >= 0 && combo->itemText(current) == combo->currentText() && (!typed.isEmpty() || is_blank(current))) {
+        mark_refused(combo, QString(), QString());
+        return std::nullopt;
+    }
+    int blank = -1, exact = -1, by_code = -1;
+    std::vector<int> holding;
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString text = combo->itemText(i);
+        if (is_blank(i)) {
+            if (blank < 0) blank = i;
+            if (!typed.isEmpty() && text.compare(typed, Qt::CaseInsensitive) == 0) exact = i;
+            continue;
+        }
+        if (typed.isEmpty()) continue;
+        if (text.compare(typed, Qt::CaseInsensitive) == 0) exact = i;
+        if (code_of(text).compare(typed, Qt::CaseInsensitive) == 0) by_code = i;
+        if (text.contains(typed, Qt::CaseInsensitive)) holding.push_back(i);
+    }
+    if (typed.isEmpty() && blank < 0) {
+        // Nothing typed and no blank entry (an empty list): nothing to take.
+        mark_refused(combo, QString(), QString());
+        return std::nullopt;
+    }
+    int taken = -1;
+    if (typed.isEmpty())
+        taken = blank;
+    else if (exact >= 0)
+        taken = exact;
+    else if (by_code >= 0)
+        taken = by_code;
+    else if (holding.size() == 1)
+        taken = holding.front();
+    if (taken >= 0) {
+        if (taken != current) combo->setCurrentIndex(taken);
+        combo->setEditText(combo->itemText(taken));
+        mark_refused(combo, QString(), QString());
+        return std::nullopt;
+    }
+    const QString refusal =
+        holding.empty()
+            ? QStringLiteral("Không tìm thấy %1 \"%2\". Hãy gõ mã hoặc một phần tên rồi chọn trong danh sách.")
+                  .arg(what_is(combo), typed)
+            : QStringLiteral("Có %1 %2 khớp với \"%3\". Hãy gõ thêm hoặc chọn một trong danh sách.")
+                  .arg(holding.size())
+                  .arg(what_is(combo), typed);
+    // The form shows no other entry than the text typed.
+    if (blank >= 0 && current != blank) combo->setCurrentIndex(blank);
+    combo->setEditText(typed);
+    mark_refused(combo, typed, refusal);
+    return refusal;
+}
+
 QComboBox* make_searchable(QComboBox* combo, const QStringList& labels) {
     combo->setEditable(true);
+    combo->setProperty(SEARCHABLE, true);
+    combo->lineEdit()->installEventFilter(new SearchKeys(combo));
     combo->setInsertPolicy(QComboBox::NoInsert);
     set_contains_completer(combo, labels);
     // A name longer than the box reads from its start, not its tail, and
@@ -116,7 +232,10 @@ QComboBox* make_searchable(QComboBox* combo, const QStringList& labels) {
         combo->setToolTip(text);
         if (!edit->hasFocus()) edit->setCursorPosition(0);
     });
-    QObject::connect(edit, &QLineEdit::editingFinished, combo, [edit] { edit->setCursorPosition(0); });
+    QObject::connect(edit, &QLineEdit::editingFinished, combo, [edit, combo] {
+        take_typed_entry(combo);
+        edit->setCursorPosition(0);
+    });
     combo->setToolTip(combo->currentText());
     edit->setCursorPosition(0);
     return combo;
@@ -148,6 +267,10 @@ int refresh_catalog_combos(QWidget* root, db::Connection& conn) {
         if (same) continue;
 
         const QVariant chosen = combo->currentData();
+        // Text typed and not yet taken stays as typed.
+        const QString typed = combo->isEditable() && combo->currentText() != combo->itemText(combo->currentIndex())
+                                  ? combo->currentText()
+                                  : QString();
         {
             const QSignalBlocker block(combo);
             combo->clear();
@@ -160,6 +283,7 @@ int refresh_catalog_combos(QWidget* root, db::Connection& conn) {
             const int index = find_entry(combo, chosen);
             combo->setCurrentIndex(index >= 0 ? index : 0);
             set_contains_completer(combo, texts);
+            if (!typed.isEmpty()) combo->setEditText(typed);
         }
         ++rebuilt;
     }

@@ -94,6 +94,17 @@ QComboBox* catalog_combo(db::Connection& conn, const QString& kind, const std::o
 // first entry): editable, typed text never added as an entry, a completer
 // matching anywhere in any letter case. Returns `combo`.
 QComboBox* make_searchable(QComboBox* combo, const QStringList& labels);
+// Whether `combo` was made searchable.
+bool is_searchable(const QComboBox* combo);
+// Takes what is typed in a searchable combo as its entry: an empty text the
+// blank entry, the text of an entry, an entry's code or the one entry whose
+// text holds the typed text anywhere (any letter case) that entry, shown in
+// full. A text naming no entry, or several, leaves the combo on its blank
+// entry showing the text, marked (ui::mark_refused), and gives the refusal
+// ("Không tìm thấy đối tượng \"Tạp hóa\"..."); no value once an entry is
+// taken. The combo does this itself whenever editing ends (Enter, Tab,
+// leaving it); a save runs it through ui::refuse_unread_entries.
+std::optional<QString> take_typed_entry(QComboBox* combo);
 // catalog_combo() made searchable (partners, items).
 QComboBox* searchable_catalog_combo(db::Connection& conn, const QString& kind, const std::optional<QString>& filter);
 

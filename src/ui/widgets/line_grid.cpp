@@ -1,5 +1,7 @@
 #include "ui/widgets/line_grid.h"
 
+#include "ui/widgets/amount_box.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,6 +19,8 @@ namespace {
 
 // Above the text: the widget's frame and a little air.
 constexpr int ROW_PADDING = 8;
+// The frame and margins of a line edit around its text.
+constexpr int AMOUNT_PADDING = 16;
 // Around a widget in its cell.
 constexpr int CELL_MARGIN = 6;
 // What the column that takes the rest keeps at least.
@@ -29,6 +33,9 @@ int widget_need(const QWidget* widget) {
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->sizeHint().width();
     if (const auto* date = qobject_cast<const QDateEdit*>(widget)) return date->minimumSizeHint().width();
     if (qobject_cast<const QComboBox*>(widget)) return LINE_GRID_COMBO_WIDTH;
+    // An amount reads whole up to ten billion đồng.
+    if (const auto* amount = qobject_cast<const AmountBox*>(widget))
+        return amount->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999,999")) + AMOUNT_PADDING;
     return 0;
 }
 

@@ -8,7 +8,8 @@
 //   form lays its other rows out around it.
 // - Every column but the one that takes the rest of the width is as wide as
 //   its header's text and its widgets need (a button its whole text, a date
-//   box its date, a combo COMBO_WIDTH); the rest goes to `fill_column` (the
+//   box its date, a combo COMBO_WIDTH, an amount box ten billion đồng); the
+//   rest goes to `fill_column` (the
 //   item, the note). The automatic column fitting leaves these tables alone.
 
 class QFontMetrics;

@@ -1,15 +1,20 @@
 #pragma once
-// The spin box for a price or a quantity: it shows and reads its figure as
-// numtext does, whatever the machine's locale, "," between thousands and "."
-// before the decimals, without trailing zeros: 165000 with four decimals
-// shows "165,000", 2.5 shows "2.5". What the user types is read with
-// numtext::parse_number ("1,500", "1500" and "1500.25" alike); a text that
-// is no number ("1,5") is not taken: leaving the box shows its last figure
-// again. Otherwise an ordinary
-// QDoubleSpinBox (setDecimals, setRange, setValue, value, valueChanged).
-// Whole-đồng amounts use AmountBox instead.
+// The spin box for a price or a quantity: it shows its figure as numtext
+// does, "," between thousands and "." before the decimals, without trailing
+// zeros: 165000 with four decimals shows "165,000", 2.5 shows "2.5" (three
+// decimals keep a fourth zero, "1.1250", so that the text never reads as
+// thousands). What the user types is read with numtext::parse_figure, whatever
+// the locale: "1.500.000", "1,500,000" and "1500000" alike, "2,5" and "2.5"
+// both 2.5. A text that is no figure, or has more decimals than the box
+// keeps, is refused on leaving the box: the box shows its last figure again,
+// marked (ui::mark_refused), and a save refuses until a figure is typed
+// (ui::refuse_unread_entries). Otherwise an ordinary QDoubleSpinBox
+// (setDecimals, setRange, setValue, value, valueChanged). Whole-đồng amounts
+// use AmountBox instead.
 
 #include <QDoubleSpinBox>
+
+#include <optional>
 
 namespace ui {
 
@@ -25,9 +30,24 @@ public:
     // would read "1,5" as 15.
     void fixup(QString& text) const override;
 
+    // The figure the shown text reads as, within the box's decimals; none
+    // for an empty or unreadable text.
+    std::optional<double> read(const QString& text) const;
+    // Whether the shown text is one the box has not read as its value.
+    bool holds_unread_text() const;
+
+protected:
+    // Entered by Tab, by a click or from the program, the box selects its
+    // whole text, so that what is typed replaces it.
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     // The text without the prefix, the suffix and blanks.
     QString _bare(const QString& text) const;
+    // Marks the box when its text is no figure; clears the mark otherwise.
+    void _check_typed();
 };
 
 }  // namespace ui

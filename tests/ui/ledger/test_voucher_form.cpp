@@ -12,7 +12,9 @@
 #include "ui/widgets/voucher_toolbar.h"
 #include "voucher_form_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -108,6 +110,36 @@ TEST_F(VoucherForm, ShortcutsWorkOnlyWithTheFocusInTheForm) {
     EXPECT_EQ(f->lines_table->rowCount(), 2);
     QTest::keyClick(f->description_input, Qt::Key_S, Qt::ControlModifier);
     expect_prompt("information", "Thành công", "Đã lưu và ghi sổ chứng từ PKT2405001.");
+}
+
+// Ctrl+Return in a line's note puts the cursor in the new line: what is
+// typed next goes there, never over the note.
+TEST_F(VoucherForm, ANewLineTakesTheCursor) {
+    ui::VoucherFormTab f(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.lines_table->setCurrentCell(0, 4);
+    f.lines_table->editItem(f.lines_table->item(0, 4));
+    QTest::keyClicks(QApplication::focusWidget(), "Tien dien");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(f.lines_table->rowCount(), 2);
+    QTest::keyClicks(QApplication::focusWidget(), "642");
+    EXPECT_EQ(f.lines_table->item(0, 4)->text(), "Tien dien");
+    EXPECT_EQ(qobject_cast<QComboBox*>(f.lines_table->cellWidget(1, 0))->currentText(), "642");
+}
+
+// At 1366×768 an amount of the grid reads whole, never "000,000".
+TEST_F(VoucherForm, AmountsOfTheGridReadWholeAtTheSmallScreen) {
+    ui::VoucherFormTab f(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    f.resize(1366, 768);
+    set_line(f, 0, "642", "111", 2000000000);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QApplication::processEvents();
+    ui::AmountBox* box = amount(f, 0);
+    EXPECT_EQ(box->text(), "2,000,000,000");
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text()) + 8);
 }
 
 TEST_F(VoucherForm, GridListsTotalsAndPartnerDetails) {

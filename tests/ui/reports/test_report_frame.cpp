@@ -179,16 +179,16 @@ TEST_F(ReportFrameTest, LayoutVariants) {
         std::function<void(ui::ReportFrame::Setup&, ProbeReport&)> configure;
         std::vector<QStringList> rows;
     } cases[] = {
-        {"plain", no_setup, {QStringList{"Từ ngày:", "QDateEdit", "Đến ngày:", "QDateEdit"} + buttons, loading}},
+        {"plain", no_setup, {QStringList{"Từ ngày:", "ui::DateBox", "Đến ngày:", "ui::DateBox"} + buttons, loading}},
         {"labelled before",
          [](auto& s, auto& r) {
              s.pickers_before = {{"Tài khoản:", r.picker}};
          },
-         {QStringList{"Tài khoản:", "QComboBox", "Từ ngày:", "QDateEdit", "Đến ngày:", "QDateEdit"} + buttons,
+         {QStringList{"Tài khoản:", "QComboBox", "Từ ngày:", "ui::DateBox", "Đến ngày:", "ui::DateBox"} + buttons,
           loading}},
         {"unlabelled after",
          [](auto& s, auto& r) { s.pickers_after = {r.picker}; },
-         {QStringList{"Từ ngày:", "QDateEdit", "Đến ngày:", "QDateEdit", "QComboBox"} + buttons, loading}},
+         {QStringList{"Từ ngày:", "ui::DateBox", "Đến ngày:", "ui::DateBox", "QComboBox"} + buttons, loading}},
         {"month",
          [](auto& s, auto&) {
              s.period = ui::ReportFrame::Period::month;

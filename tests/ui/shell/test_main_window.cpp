@@ -220,6 +220,16 @@ TEST_F(MainWindowTest, WindowSizeIsLimitedByTheAvailableScreenArea) {
     EXPECT_EQ(w->size(), ui::MainWindow::size_for(QGuiApplication::primaryScreen()->availableGeometry()));
 }
 
+// With its title bar and frame the window stays on the screen: at 1366×768
+// the status bar is never cut.
+TEST_F(MainWindowTest, TheWindowWithItsFrameFitsTheAvailableArea) {
+    const QRect small(0, 0, 1366, 728);
+    EXPECT_EQ(ui::MainWindow::frame_fit(QSize(1250, 728), QMargins(4, 30, 4, 4), small), QSize(1250, 694));
+    EXPECT_EQ(ui::MainWindow::frame_fit(QSize(1366, 740), QMargins(4, 30, 4, 4), small), QSize(1366, 694));
+    EXPECT_EQ(ui::MainWindow::frame_fit(QSize(1250, 600), QMargins(4, 30, 4, 4), small), QSize(1250, 600));
+    EXPECT_EQ(ui::MainWindow::frame_fit(QSize(1250, 728), QMargins(), small), QSize(1250, 728));
+}
+
 TEST_F(MainWindowTest, AnErrorWhileBuildingTheWindowIsShownAndGivesNoWindow) {
     const db::Row user = *db::query_one(conn, "SELECT * FROM users WHERE id=1");
     db::exec(conn, "ALTER TABLE users RENAME TO users_moved");  // the menus cannot read the company

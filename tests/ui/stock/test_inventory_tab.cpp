@@ -1,4 +1,5 @@
 #include "core/app_clock.h"
+#include "key_typing.h"
 #include "statement_watch.h"
 #include "stock/inventory.h"
 #include "support.h"
@@ -8,6 +9,7 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/voucher_toolbar.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -304,6 +306,65 @@ TEST_F(StockFormsTest, ReceiptWithoutAnyWarehouseTakesNone) {
 
 // ---------------------------------------------------------------- issue
 
+// The issue's account list names the account each entry posts to, and takes
+// an account, or a part of its name, typed over it; the arrows open the list
+// of what is typed instead of stepping past it.
+TEST_F(StockFormsTest, IssuePostsTheAccountTypedAndShown) {
+    inventory::record_import(conn, item["VT01"], "2025-03-01", 10, 100, "331", "N1", "N",
+                             {.warehouse_id = wh["KHO002"]});
+    struct Case {
+        const char* typed;
+        const char* posted;  // none: refused
+    };
+    const Case cases[] = {
+        {"6422", "6422"}, {"642", "6422"}, {"632", "632"}, {"quản lý", "6422"}, {"154", "154"}, {"6421", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ui::ExportTab form(conn);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        choose(form.warehouse_combo, wh["KHO002"]);
+        choose(form.item_combo, item["VT01"]);
+        form.qty_input->setValue(1);
+        QLineEdit* edit = form.debit_account_input->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        testing_support::keys(edit, QString::fromUtf8(c.typed));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        const int before = vouchers();
+        prompts.clear();
+        QTest::mouseClick(form.save_button, Qt::LeftButton);
+        if (!c.posted) {
+            EXPECT_EQ(vouchers(), before);
+            ASSERT_TRUE(prompts.last("warning"));
+            EXPECT_EQ(prompts.last("warning")->text,
+                      "Không tìm thấy tài khoản \"6421\". Hãy gõ mã hoặc một phần tên rồi chọn trong danh sách.");
+            continue;
+        }
+        ASSERT_EQ(vouchers(), before + 1);
+        EXPECT_EQ(db::scalar(conn,
+                             "SELECT debit_account FROM journal_lines WHERE voucher_id=(SELECT MAX(id) FROM "
+                             "vouchers)")
+                      .toString(),
+                  c.posted);
+        EXPECT_TRUE(form.debit_account_input->currentText().startsWith(QString::fromLatin1(c.posted) + " - "));
+    }
+    // Down after a typed account opens its list on it, never the entry after the one chosen.
+    ui::ExportTab form(conn);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QLineEdit* edit = form.debit_account_input->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    testing_support::keys(edit, "154");
+    QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(form.debit_account_input->currentData().toString(), "154");
+}
+
 TEST_F(StockFormsTest, IssueShowsStockPostsAtAverageAndResets) {
     inventory::record_import(conn, item["VT01"], "2025-03-01", 1, 100, "331", "N1", "N",
                              {.warehouse_id = wh["KHO002"]});
@@ -312,7 +373,7 @@ TEST_F(StockFormsTest, IssueShowsStockPostsAtAverageAndResets) {
     ui::ExportTab form(conn);
     form.show();
     EXPECT_EQ(entries(form.debit_account_input), (QStringList{"632 - Giá vốn hàng bán", "154 - Chi phí SXKD dở dang",
-                                                              "642 - Chi phí quản lý kinh doanh"}));
+                                                              "6422 - Chi phí quản lý doanh nghiệp"}));
     EXPECT_EQ(entries(form.item_combo), QStringList{"HH01 - Bút ()"});
     EXPECT_EQ(form.balance_label->text(), "Tồn kho hiện tại: 0.00    Giá trị: 0    Giá bình quân: 0/đvt");
 

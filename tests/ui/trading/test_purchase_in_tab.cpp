@@ -178,6 +178,8 @@ TEST_F(PurchaseInForm, LinesFollowTheirWarehouseSuggestPricesAndTotal) {
     line(2, "HH01", 1, 100, 0);
     choose(combo(2, 1), id["KHO002"]);
     EXPECT_EQ(combo(2, 0)->currentIndex(), 0);
+    // ... never unseen: the line still shows it, without entry, so that the save names the line.
+    EXPECT_EQ(combo(2, 0)->currentText(), "HH01 - Bút (cái)");
     EXPECT_EQ(combo(2, 0)->count(), 2);
     EXPECT_EQ(combo(2, 0)->property("catalog_arg").toString(), "152");
     EXPECT_EQ(spin(2, 3)->value(), 100);
@@ -399,6 +401,21 @@ TEST_F(PurchaseInForm, TheDebtNoteCountsTheReceiptJustSaved) {
     const QString hint = ui::icon_html("hint", form->partner_debt_label->fontMetrics().height());
     EXPECT_TRUE(QFileInfo::exists(ui::icon_file("hint")));
     EXPECT_TRUE(form->partner_debt_label->text().startsWith(hint + " Bạn đang nợ nhà cung cấp 100,000"))
+        << form->partner_debt_label->text().toStdString();
+}
+
+// Deleting a receipt takes it out of the supplier's debt note at once.
+TEST_F(PurchaseInForm, TheDebtNoteForgetsADeletedReceipt) {
+    supplier("NCC02");
+    line(0, "HH01", 2, 50000, 4);
+    form->save_btn->click();
+    ASSERT_TRUE(form->partner_debt_label->text().contains(" Bạn đang nợ nhà cung cấp 100,000"));
+    const qint64 voucher = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_type='PNM'").toLongLong();
+    prompts.answer(true);
+    form->delete_voucher(voucher, "PNM");
+    ASSERT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE voucher_type='PNM'"), 0);
+    EXPECT_EQ(form->partner_combo->currentData().toLongLong(), id["NCC02"]);
+    EXPECT_FALSE(form->partner_debt_label->text().contains("100,000"))
         << form->partner_debt_label->text().toStdString();
 }
 

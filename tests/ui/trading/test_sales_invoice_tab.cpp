@@ -619,6 +619,22 @@ TEST_F(SalesInvoiceTabTest, TheDebtNoteCountsTheInvoiceJustSaved) {
         << form->partner_debt_label->text().toStdString();
 }
 
+// Deleting the invoice takes it out of the customer's debt note at once.
+TEST_F(SalesInvoiceTabTest, TheDebtNoteForgetsADeletedInvoice) {
+    make_form();
+    choose_customer(binh);
+    fill(0, hh, kho1, 2, 10000);
+    button_with_text(form, "Lập hóa đơn bán hàng")->click();
+    ASSERT_EQ(invoices(), 1);
+    ASSERT_TRUE(form->partner_debt_label->text().contains(" Khách đang nợ bạn 20,000"));
+    const qint64 invoice = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_type='HDBH'").toLongLong();
+    prompts.answer(true);
+    form->delete_voucher(invoice, "HDBH");
+    ASSERT_EQ(invoices(), 0);
+    EXPECT_EQ(form->partner_combo->currentData().toLongLong(), binh);
+    EXPECT_FALSE(form->partner_debt_label->text().contains("20,000")) << form->partner_debt_label->text().toStdString();
+}
+
 TEST_F(SalesInvoiceTabTest, TheDebtNoteAndThePriceSuggestions) {
     post("HDBH2506000", "2025-06-05", an, {{.item_id = hh, .quantity = 3, .unit_price = 12000}});
     make_form();

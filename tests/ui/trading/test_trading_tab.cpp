@@ -7,13 +7,18 @@
 #include "ui/trading/sales_invoice_tab.h"
 #include "ui/trading/trading_tab.h"
 #include "ui/widgets/catalog_refresh.h"
+#include "ui/widgets/typed_entries.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
+
+#include "ui/widgets/typed_entries.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +27,8 @@
 namespace {
 
 TEST(TradingChoosers, ClosestVatRateTakesTheLowerOnATie) {
-    const std::pair<double, int> cases[] = {{2.5, 0}, {6.5, 5}, {9, 8},  {7, 8},  {12, 10},
-                                            {10.4, 10}, {-3, 0}, {5, 5}, {8, 8}, {0, 0}};
+    const std::pair<double, int> cases[] = {{2.5, 0},   {6.5, 5}, {9, 8}, {7, 8}, {12, 10},
+                                            {10.4, 10}, {-3, 0},  {5, 5}, {8, 8}, {0, 0}};
     for (const auto& [rate, expected] : cases) EXPECT_EQ(trading_tab::_closest_vat_rate(rate), expected) << rate;
 }
 
@@ -144,8 +149,38 @@ TEST_F(TradingCombos, TextMatchingNoEntryIsNeverAdded) {
     QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
     other->setFocus();
     EXPECT_EQ(combo->count(), 2);
-    EXPECT_EQ(combo->currentIndex(), 1);
+    // Nor is the former entry kept behind the text: the combo holds no partner.
+    EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(combo->currentText(), "zzz");
+    EXPECT_EQ(ui::refused_text(combo), "zzz");
+}
+
+// The arrows never step to another entry behind the text typed: they open
+// the list of what the text names, and Enter takes the entry highlighted.
+TEST_F(TradingCombos, ArrowsOpenTheListOfTheTypedText) {
+    partner("NCC01", "An", "supplier");
+    partner("NCC02", "Bình Minh", "supplier");
+    partner("NCC03", "Bình An", "supplier");
+    QWidget root;
+    QComboBox* combo = trading_tab::make_partner_combo(conn, QStringLiteral("supplier"));
+    combo->setParent(&root);
+    root.show();
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    combo->setFocus();
+    QTest::keyClicks(combo->lineEdit(), "zzz");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), 0);  // no supplier: nothing matches
+    EXPECT_EQ(combo->currentText(), "zzz");
+
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), "Minh");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QAbstractItemView* list = combo->completer()->popup();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(combo->currentText(), "NCC02 - Bình Minh");
 }
 
 TEST_F(TradingCombos, WarehouseComboPicksTheActiveWarehouseOfLowestId) {

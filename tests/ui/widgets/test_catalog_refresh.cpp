@@ -1,7 +1,7 @@
 #include "support.h"
 #include "ui/catalogs/contracts_tab.h"
-#include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/catalog_refresh.h"
+#include "ui/widgets/screen_protocol.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -160,6 +160,23 @@ TEST_F(CatalogRefresh, AnInactiveItemLeavesTheComboOnItsBlankEntrySilently) {
     EXPECT_EQ(warehouses->currentText(), "KHO001 - Kho Hàng hóa");
     EXPECT_EQ(item_changed.count(), 0);
     EXPECT_EQ(warehouse_changed.count(), 0);
+}
+
+// A rebuild while an entry is picked or a text typed keeps them: the
+// catalogue changing elsewhere never empties a line being typed.
+TEST_F(CatalogRefresh, ARebuildKeepsWhatIsPickedAndWhatIsTyped) {
+    const qint64 dinh = item("VT01", "Đinh", "kg");
+    QComboBox* picked = tagged("item", "152", true);
+    QComboBox* typing = tagged("item", "152", true);
+    picked->setCurrentIndex(picked->findData(dinh));
+    typing->setEditText("Ố");
+    item("VT02", "Ốc", "con");
+    EXPECT_EQ(ui::refresh_catalog_combos(&root, conn), 2);
+    EXPECT_EQ(picked->currentData().toLongLong(), dinh);
+    EXPECT_EQ(picked->currentText(), "VT01 - Đinh (kg)");
+    EXPECT_EQ(typing->currentText(), "Ố");
+    EXPECT_EQ(ui::take_typed_entry(typing), std::nullopt);  // now one entry holds it
+    EXPECT_EQ(typing->currentText(), "VT02 - Ốc (con)");
 }
 
 TEST_F(CatalogRefresh, AComboInAnotherOrderIsRebuiltInCodeOrder) {

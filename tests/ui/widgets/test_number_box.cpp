@@ -59,8 +59,11 @@ TEST(NumberBox, ReadsWhatTheUserTypes) {
         {"1,500", 1500, "1,500"},
         {"1500.25", 1500.25, "1,500.25"},
         {" 2,000,000 ", 2e6, "2,000,000"},
-        {"1,5", 1, "1"},                   // no number: the last figure read while typing comes back, never 15
-        {"12.34567", 12.3456, "12.3456"},  // the fifth decimal is not taken
+        {"1,5", 1.5, "1.5"},  // the last separator before one digit is the decimal point, never 15
+        {"1.500.000", 1.5e6, "1,500,000"},
+        {"2,5", 2.5, "2.5"},
+        {"1.500,5", 1500.5, "1,500.5"},
+        {"12.34567", 12.3456, "12.3456"},  // five decimals are refused: the figure read before comes back, marked
         {"abc", 7, "7"},
         {"2000000000000", 2e11, "200,000,000,000"},  // the digit that passes the maximum is not taken
     };

@@ -1,0 +1,41 @@
+#pragma once
+// What the user typed and a box could not read, shown where it was typed and
+// refused at save.
+//
+// A box that cannot read what was typed (a date box, a figure box) marks
+// itself on leaving: a red frame, the refused text in its tooltip (shown at
+// once), and the text under the property "refused_text"; the mark goes when
+// the box reads a text again. A searchable catalogue combo whose typed text
+// names no entry, or several, is marked the same way.
+//
+// refuse_unread_entries(form) is the first step of every voucher save: it
+// refuses (RefusalError, the text named) while a box under `form` is marked
+// or still shows a text it has not read, so that what is saved is always
+// what the form shows.
+
+#include <QString>
+#include <Qt>
+
+class QLineEdit;
+class QWidget;
+
+namespace ui {
+
+// Marks `box` as refusing `refused` with the explanation `tip`; an empty
+// `refused` clears the mark.
+void mark_refused(QWidget* box, const QString& refused, const QString& tip);
+// The text `box` refused last; empty when it holds none.
+QString refused_text(const QWidget* box);
+
+// Selects the whole text of `edit`, entered for `reason`: what is typed then
+// replaces it. After a click the selection is made once the click has placed
+// the cursor. A pop-up closing (its list, a menu) leaves the cursor alone.
+void select_all_on_entry(QLineEdit* edit, Qt::FocusReason reason);
+
+// Refuses while a date box, figure box or searchable catalogue combo under
+// `form` is marked or shows a text it has not read. A combo of a line grid
+// takes what is typed in it as its entry, or is left without one (the grid's
+// own reading names its lines without an entry).
+void refuse_unread_entries(QWidget* form);
+
+}  // namespace ui

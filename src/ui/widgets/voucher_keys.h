@@ -1,0 +1,27 @@
+#pragma once
+// The keys of every voucher form: Ctrl+S saves the form on view, Ctrl+Return
+// adds a line to its line grid and puts the cursor in the new line's first
+// cell, and Enter in the last entry cell of a line moves on to the first cell
+// of the next line (a new one after the last line).
+//
+// The shortcuts are the form's own (Qt::WidgetWithChildrenShortcut), so
+// that of several forms built side by side only the one holding the focus
+// saves.
+
+#include <functional>
+
+class QTableWidget;
+class QWidget;
+
+namespace ui {
+
+// Ctrl+S on `form` runs `save`.
+void add_save_key(QWidget* form, const std::function<void()>& save);
+// Ctrl+Return on `form` runs `add_line` and focuses the first cell of the row
+// it returns; Enter in the last entry cell of a row of `grid` moves to the
+// next row, adding one through `add_line` after the last.
+void add_line_keys(QWidget* form, QTableWidget* grid, const std::function<int()>& add_line);
+// Puts the cursor in the first entry cell of `row`, its text selected.
+void focus_line(QTableWidget* grid, int row);
+
+}  // namespace ui
