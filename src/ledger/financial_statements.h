@@ -104,10 +104,14 @@ BalanceSheet compute_balance_sheet(db::Connection& conn, const QString& as_of_da
 // position at a date stands beside the one at the start of that date's year
 // ("Số đầu năm"): the last day of the year before. The income statement of a
 // period stands beside the same period one year earlier ("Năm trước"): each
-// bound a year earlier (29 February gives 28 February). Both refuse a text
-// that is no date ("Ngày không hợp lệ: ...").
+// bound a year earlier (29 February gives 28 February), the end of the
+// period through year_earlier_end: there the last day of a month gives the
+// last day of that month (28 February 2025 gives 29 February 2024), so that
+// whole months stand beside the same whole months. All refuse a text that is
+// no date ("Ngày không hợp lệ: ...").
 QString start_of_year_date(const QString& as_of_date);
 QString year_earlier(const QString& date);
+QString year_earlier_end(const QString& date);
 
 // Debit and credit balances of a group, never netted against each other.
 struct Split {

@@ -356,4 +356,12 @@ QString year_earlier(const QString& date) {
     return QDate::fromString(date, Qt::ISODate).addYears(-1).toString(Qt::ISODate);
 }
 
+QString year_earlier_end(const QString& date) {
+    db::refuse_invalid_date(date);
+    const QDate day = QDate::fromString(date, Qt::ISODate);
+    const QDate earlier = day.addYears(-1);
+    if (day.day() != day.daysInMonth()) return earlier.toString(Qt::ISODate);
+    return QDate(earlier.year(), earlier.month(), earlier.daysInMonth()).toString(Qt::ISODate);
+}
+
 }  // namespace financial_statements

@@ -50,10 +50,17 @@ QString key_lines(const char* columns, Owner owner) {
 
 // A replacement is dated as the opening it replaces, whatever date the caller
 // gives: an opening is the balance at the start of the books it opens, and
-// moving it into another year would take it out of that year's figures.
+// moving it into another year would take it out of that year's figures. A
+// new opening joins the openings already in the books (the earliest date),
+// so that one added while working in a later year opens the same books; it
+// is refused where that date is locked. Only the very first opening takes
+// the date given.
 QString own_date(db::Connection& conn, const std::vector<qint64>& old, const QString& date) {
-    if (old.empty()) return date;
-    return db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {old.front()}).toString();
+    if (!old.empty()) return db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {old.front()}).toString();
+    const QVariant books = db::scalar(conn, "SELECT MIN(voucher_date) FROM vouchers WHERE voucher_type=?", {SDDK});
+    if (books.isNull()) return date;
+    db::refuse_locked_date(conn, books.toString());
+    return books.toString();
 }
 
 Owner owner_of(std::optional<qint64> partner_id) { return partner_id ? Owner::partner : Owner::account; }
@@ -267,7 +274,7 @@ void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quant
         first_voucher(conn, "SELECT voucher_id FROM inventory_moves WHERE item_id=? AND note=? ORDER BY id LIMIT 1",
                       {item_id, QString::fromUtf8(ITEM_OPENING_NOTE)});
     if (old) refuse_locked_vouchers(conn, {*old});
-    const QString dated = old ? own_date(conn, {*old}, opening_date) : opening_date;
+    const QString dated = own_date(conn, old ? std::vector<qint64>{*old} : std::vector<qint64>{}, opening_date);
     // Lowering, removing or moving the opening must not leave the stock
     // negative on any day after it.
     std::vector<db::StockChange> added;
@@ -332,7 +339,7 @@ void set_project_opening_balance(db::Connection& conn, qint64 project_id, double
     const std::optional<qint64> old = first_voucher(
         conn, "SELECT voucher_id FROM project_cost_entries WHERE project_id=? AND source='opening' ORDER BY id LIMIT 1",
         {project_id});
-    const QString dated = old ? own_date(conn, {*old}, opening_date) : opening_date;
+    const QString dated = own_date(conn, old ? std::vector<qint64>{*old} : std::vector<qint64>{}, opening_date);
     if (old) {
         refuse_locked_vouchers(conn, {*old});
         _delete_vouchers(conn, {*old});
@@ -387,7 +394,7 @@ void set_off_balance_opening(db::Connection& conn, const QString& account_code, 
     const std::optional<qint64> old = first_voucher(
         conn, "SELECT voucher_id FROM off_balance_entries WHERE account_code=? AND description=? ORDER BY id LIMIT 1",
         {account_code, note});
-    const QString dated = old ? own_date(conn, {*old}, opening_date) : opening_date;
+    const QString dated = own_date(conn, old ? std::vector<qint64>{*old} : std::vector<qint64>{}, opening_date);
     if (old) {
         refuse_locked_vouchers(conn, {*old});
         _delete_vouchers(conn, {*old});

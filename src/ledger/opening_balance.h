@@ -27,7 +27,9 @@
 // year reads it as the balance brought in, never as one of the year's
 // movements. A replacement keeps the date of the opening it replaces,
 // whatever date the caller gives: correcting an opening while working in a
-// later year leaves it in the year it opens.
+// later year leaves it in the year it opens. A new opening likewise takes
+// the date of the openings already in the books (the earliest), refused
+// where that date is locked; only the very first takes the date given.
 //
 // An account opening is an SDDK voucher without partner whose line lies
 // between the account and "000" and which carries no stock move and no

@@ -1,8 +1,8 @@
 // A company's first year in the books: the openings it brings in (cash,
 // bank, a receivable and an advance per customer, stock, an asset already
 // half depreciated, capital) are the balances at the start of the year in
-// every report, never movements of it, and a correction made while working
-// in the next year leaves them in the year they open.
+// every report, never movements of it, and a correction or an addition made
+// while working in the next year leaves them in the year they open.
 #include "assets/fixed_assets.h"
 #include "ledger/account_books.h"
 #include "ledger/financial_statements.h"
@@ -128,7 +128,10 @@ TEST_F(FirstYear, CorrectingAnOpeningInTheNextYearLeavesItInTheYearItOpens) {
     const QString next_year = opening_date_of(2026);
     ASSERT_EQ(next_year, "2025-12-31");
     set_account_opening_balance(conn, "1111", 55 * M, 0, next_year);
-    set_account_opening_balance(conn, "4111", 0, 286 * M, next_year);
+    // An account forgotten in year 1, entered now with the capital it adds
+    // to: it opens the same books.
+    set_account_opening_balance(conn, "1112", 5 * M, 0, next_year);
+    set_account_opening_balance(conn, "4111", 0, 291 * M, next_year);
     set_partner_opening_balance(conn, kh01, "131", 31 * M, 0, next_year);
     set_partner_opening_balance(conn, kh01, "131", 30 * M, 0, next_year);
     EXPECT_EQ(
@@ -140,14 +143,20 @@ TEST_F(FirstYear, CorrectingAnOpeningInTheNextYearLeavesItInTheYearItOpens) {
         EXPECT_TRUE(b.is_balanced) << date.toStdString() << " " << b.diff;
     }
     EXPECT_EQ(fs::account_balance_as_of(conn, {"1111"}, "2024-12-31"), 55 * M);
-    EXPECT_EQ(fr::cash_flow_direct(conn, "2025-01-01", "2025-12-31").opening, 255 * M);
+    EXPECT_EQ(fr::cash_flow_direct(conn, "2025-01-01", "2025-12-31").opening, 260 * M);
+    for (const account_books::TrialBalanceRow& r : account_books::trial_balance(conn, "2025-01-01", "2025-12-31"))
+        EXPECT_NE(r.code, "000");
 
     // A year closed is not reopened through its openings.
     db::set_locked_until(conn, "2025-12-31");
     EXPECT_EQ(testing_support::refusal_message(
                   [&] { set_account_opening_balance(conn, "1111", 60 * M, 0, opening_date_of(2027)); }),
               "Ngày 2024-12-31 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(testing_support::refusal_message(
+                  [&] { set_account_opening_balance(conn, "1113", 1 * M, 0, opening_date_of(2027)); }),
+              "Ngày 2024-12-31 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(fs::account_balance_as_of(conn, {"1111"}, "2024-12-31"), 55 * M);
+    EXPECT_EQ(get_account_opening_balance(conn, "1113"), DebitCredit(0, 0));
 }
 
 }  // namespace

@@ -145,18 +145,24 @@ TEST_F(Statements, TheComparativeDatesOfTheForms) {
         const char* date;
         const char* start_of_year;
         const char* year_earlier;
-    } cases[] = {{"2025-12-31", "2024-12-31", "2024-12-31"},
-                 {"2025-01-01", "2024-12-31", "2024-01-01"},
-                 {"2024-02-29", "2023-12-31", "2023-02-28"},
-                 {"2026-06-15", "2025-12-31", "2025-06-15"}};
+        const char* year_earlier_end;  // the date as the end of a period
+    } cases[] = {{"2025-12-31", "2024-12-31", "2024-12-31", "2024-12-31"},
+                 {"2025-01-01", "2024-12-31", "2024-01-01", "2024-01-01"},
+                 {"2024-02-29", "2023-12-31", "2023-02-28", "2023-02-28"},
+                 {"2025-02-28", "2024-12-31", "2024-02-28", "2024-02-29"},
+                 {"2025-02-27", "2024-12-31", "2024-02-27", "2024-02-27"},
+                 {"2026-06-15", "2025-12-31", "2025-06-15", "2025-06-15"}};
     for (const auto& c : cases) {
         EXPECT_EQ(fs::start_of_year_date(c.date), c.start_of_year) << c.date;
         EXPECT_EQ(fs::year_earlier(c.date), c.year_earlier) << c.date;
+        EXPECT_EQ(fs::year_earlier_end(c.date), c.year_earlier_end) << c.date;
     }
     for (const char* bad : {"2025-02-30", "31/12/2025", "2025-13-01"}) {
         EXPECT_EQ(refusal_message([&] { fs::start_of_year_date(bad); }),
                   QStringLiteral("Ngày không hợp lệ: %1.").arg(bad));
         EXPECT_EQ(refusal_message([&] { fs::year_earlier(bad); }), QStringLiteral("Ngày không hợp lệ: %1.").arg(bad));
+        EXPECT_EQ(refusal_message([&] { fs::year_earlier_end(bad); }),
+                  QStringLiteral("Ngày không hợp lệ: %1.").arg(bad));
     }
 }
 

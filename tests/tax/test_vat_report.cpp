@@ -313,6 +313,84 @@ TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
     EXPECT_FALSE(read_all(xml).contains("SDDK"));
 }
 
+// Price reductions voided in the same and in a later quarter, and an invoice
+// of two rates whose lines round: the quarters' rows, totals and carried
+// credit against figures worked out by hand.
+TEST_F(VatListingOfTheBooks, PriceReductionsVoidedAndRoundedRatesOverQuarters) {
+    // March: a price reduction to the customer (300,000 + 30,000), voided in
+    // April; one from the supplier (200,000 + 16,000), voided in March.
+    const qint64 g1 =
+        trading_vouchers::sales_discount(conn, 300000, 10, customer, "2025-03-05", "GGHB2503001", "Giảm giá", "131");
+    gle::void_voucher(conn, g1, "2025-04-02", "HDH2504001", "Không giảm");
+    const qint64 g2 = trading_vouchers::purchase_discount(conn, h1, 200000, 8, supplier, "2025-03-06", "GGHM2503001",
+                                                          "NCC giảm giá", "331");
+    gle::void_voucher(conn, g2, "2025-03-20", "HDH2503001", "Nhầm");
+    // Two rates whose VAT rounds: 3 x 33,335 = 100,005 at 10 % gives
+    // 10,000.5, posted 10,001; 7 x 12,345 = 86,415 at 8 % gives 6,913.2,
+    // posted 6,913. Voided in April.
+    trading_vouchers::SalesHeader sold;
+    sold.invoice_no = "0000201";
+    sold.invoice_serial = "1C25THP";
+    sold.invoice_date = "2025-03-15";
+    const qint64 s = trading_vouchers::sales_invoice_multi(
+        conn,
+        {{.item_id = h1, .quantity = 3, .unit_price = 33335, .vat_rate = 10},
+         {.item_id = h2, .quantity = 7, .unit_price = 12345, .vat_rate = 8}},
+        customer, "2025-03-15", "HDBH2503001", QString("Bán lẻ hai thuế suất"), "131", sold);
+    gle::void_voucher(conn, s, "2025-04-10", "HDH2504002", "Khách không nhận");
+
+    struct Case {
+        const char *from, *to;
+        QStringList output, input;
+    };
+    const std::vector<Case> cases{
+        {"2025-03-01",
+         "2025-03-31",
+         {"2025-03-05 GGHB2503001 |  GGHB2503001 2025-03-05 | (Điều chỉnh giảm) Giảm giá | -300000 10% -30000",
+          "2025-03-15 HDBH2503001 | 1C25THP 0000201 2025-03-15 | Bán lẻ hai thuế suất | 86415 8% 6913",
+          "2025-03-15 HDBH2503001 | 1C25THP 0000201 2025-03-15 | Bán lẻ hai thuế suất | 100005 10% 10001"},
+         {}},
+        {"2025-04-01",
+         "2025-06-30",
+         {"2025-04-02 HDH2504001 |  GGHB2503001 2025-03-05 | Hủy chứng từ GGHB2503001: Không giảm | 300000 10% 30000",
+          "2025-04-10 HDH2504002 | 1C25THP 0000201 2025-03-15 | Hủy chứng từ HDBH2503001: Khách không nhận | "
+          "-86415 8% -6913",
+          "2025-04-10 HDH2504002 | 1C25THP 0000201 2025-03-15 | Hủy chứng từ HDBH2503001: Khách không nhận | "
+          "-100005 10% -10001"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        const auto output = vat_report::output_tax_report(conn, c.from, c.to);
+        const auto input = vat_report::input_tax_report(conn, c.from, c.to);
+        EXPECT_EQ(texts(output), c.output);
+        EXPECT_EQ(texts(input), c.input);
+        EXPECT_DOUBLE_EQ(vat_report::vat_total(output), movement("3331", c.from, c.to));
+        EXPECT_DOUBLE_EQ(vat_report::vat_total(input), movement("1331", c.from, c.to));
+        const auto totals = vat_report::vat_totals(conn, c.from, c.to);
+        EXPECT_DOUBLE_EQ(totals.output, vat_report::vat_total(output));
+        EXPECT_DOUBLE_EQ(totals.input, vat_report::vat_total(input));
+    }
+    // Quarter 1: output 265,000 (January) + 15,000 (February's voids)
+    // - 30,000 + 6,913 + 10,001 (March) = 266,914; input 1,500,000 - 100,000
+    // = 1,400,000; the opening's 5,000,000 carried in. Quarter 2: the two
+    // voids give back 30,000 - 16,914 = 13,086 against that credit.
+    struct Declared {
+        const char *from, *to;
+        double output, input, carried_in, payable, carried_out;
+    };
+    for (const Declared& d : {Declared{"2025-01-01", "2025-03-31", 266914, 1400000, 5000000, 0, 6133086},
+                              Declared{"2025-04-01", "2025-06-30", 13086, 0, 6133086, 0, 6120000}}) {
+        SCOPED_TRACE(d.from);
+        const vat_report::VatDeclaration v = vat_report::vat_declaration(conn, d.from, d.to);
+        EXPECT_DOUBLE_EQ(v.output, d.output);
+        EXPECT_DOUBLE_EQ(v.input, d.input);
+        EXPECT_DOUBLE_EQ(v.carried_in, d.carried_in);
+        EXPECT_DOUBLE_EQ(v.payable, d.payable);
+        EXPECT_DOUBLE_EQ(v.carried_out, d.carried_out);
+    }
+}
+
 // Three months as the declaration reckons them: a credit in January (with
 // the opening credit of 1331 and the program's own VAT offset), a payable in
 // February that the credit partly covers, a payable in March; the quarter;

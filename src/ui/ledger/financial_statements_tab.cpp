@@ -53,7 +53,7 @@ std::optional<ReportQuery> IncomeStatementReport::load() {
     return [from, to](db::Connection& conn, ReportRows& rows) {
         namespace fs = financial_statements;
         statement_rows(rows, fs::compute_income_statement(conn, from, to).rows,
-                       fs::compute_income_statement(conn, fs::year_earlier(from), fs::year_earlier(to)).rows);
+                       fs::compute_income_statement(conn, fs::year_earlier(from), fs::year_earlier_end(to)).rows);
         return QString();
     };
 }

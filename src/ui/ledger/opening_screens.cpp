@@ -63,7 +63,8 @@ OpeningScreen::OpeningScreen(db::Connection& conn, Setup setup, QWidget* parent)
         date_box(QDate::fromString(opening_balance::opening_date_of(app_clock::today().year()), Qt::ISODate));
     opening_date->setToolTip(
         QStringLiteral("Số dư đầu kỳ của một năm ghi vào ngày cuối cùng của năm trước. Sửa một số dư đã nhập "
-                       "thì số dư đó giữ nguyên ngày của nó."));
+                       "thì số dư đó giữ nguyên ngày của nó; một số dư nhập thêm ghi cùng ngày với các số dư đầu kỳ "
+                       "đã có."));
     save_button = new QPushButton(this->setup.save_text);
     connect(save_button, &QPushButton::clicked, this, [this] { save_all(); });
     if (this->setup.with_reload_button) {

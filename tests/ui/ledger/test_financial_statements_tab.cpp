@@ -100,6 +100,20 @@ TEST_F(StatementScreens, IncomeStatementShowsItsLinesAndExports) {
     EXPECT_TRUE(export_reader::pdf_flat_text(pdf).contains("Năm trước"));
 }
 
+// A period of whole months stands beside the same whole months of the year
+// before: January and February 2025 beside January and February 2024, its
+// 29 February included.
+TEST_F(StatementScreens, TheYearBeforeHoldsTheSameWholeMonths) {
+    book(conn, "HD", "H2", "2024-02-29", {{"131", "511", 40}}, customer);
+    ui::IncomeStatementReport report(conn);
+    report.from_date->setDate(QDate(2025, 1, 1));
+    report.to_date->setDate(QDate(2025, 2, 28));
+    QTest::mouseClick(report.filter_button, Qt::LeftButton);
+    report.finish_load();
+    EXPECT_EQ(report.model->text(0, 2), "0");
+    EXPECT_EQ(report.model->text(0, 3), "120");
+}
+
 // A line with nothing on it shows 0, never "-0", on screen, in the PDF and in
 // the XLSX: the income lines read as credits minus debits and, after a
 // closing, the profit not yet carried forward.
