@@ -51,6 +51,7 @@ QString plain_hint() {
 // must. Runs of blanks inside a line are kept; a line feed starts a line.
 QStringList wrap(const QString& text, const QFontMetricsF& fm, double width) {
     QStringList lines;
+    width += 0.5;  // a word measured as wide as its column fits, whatever the rounding
     const double space = fm.horizontalAdvance(QChar(' '));
     for (const QString& paragraph : text.split(QChar('\n'))) {
         QString line;
@@ -474,12 +475,14 @@ struct TablePrint::Impl {
     double closing_height() const {
         double h = 8;
         h += blocks_h(footer_blocks());
-        if (frame.date_line) h += 10 + lines_h(date_block().lines, date_block().font) + 4;
+        h += frame.date_line ? 10 + lines_h(date_block().lines, date_block().font) + 4 : 10;
         const double w = line_w() / 3;
-        double most = 0;
-        for (const auto& s : signers())
-            most = std::max(most, blocks_h(signer_top(s, w)) + sign_space() + blocks_h({signer_name(s, w)}));
-        return h + most;
+        double tops = 0, names = 0;
+        for (const auto& s : signers()) {
+            tops = std::max(tops, blocks_h(signer_top(s, w)));
+            names = std::max(names, blocks_h({signer_name(s, w)}));
+        }
+        return h + tops + sign_space() + names;
     }
 
     double line() const { return metrics(fonts.body).line(); }
@@ -642,13 +645,15 @@ struct TablePrint::Impl {
     void draw_closing(QPainter& p, double y) const {
         y += 8;
         y = draw_blocks(p, footer_blocks(), MARGIN_LEFT, y, line_w());
-        if (frame.date_line) y = draw_block(p, date_block(), MARGIN_LEFT, y + 10, line_w()) + 4;
+        y = frame.date_line ? draw_block(p, date_block(), MARGIN_LEFT, y + 10, line_w()) + 4 : y + 10;
         const double w = line_w() / 3;
+        // The names stand on one line, under the tallest title.
+        double tops = 0;
+        for (const auto& s : signers()) tops = std::max(tops, blocks_h(signer_top(s, w)));
         double x = MARGIN_LEFT;
         for (const auto& s : signers()) {
-            double sy = draw_blocks(p, signer_top(s, w), x, y, w);
-            sy += sign_space();
-            draw_block(p, signer_name(s, w), x, sy, w);
+            draw_blocks(p, signer_top(s, w), x, y, w);
+            draw_block(p, signer_name(s, w), x, y + tops + sign_space(), w);
             x += w;
         }
     }
