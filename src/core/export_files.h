@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace export_files {
@@ -20,10 +21,20 @@ PALVERO_ERROR_KIND(ExportWriteError);
 
 // One table cell as the screen shows it. `right_aligned` is true for cells
 // the screen aligns to the right, which is how it shows amounts (the money
-// cells and the amount columns of the reports).
+// cells and the amount columns of the reports). The printed books also say
+// how a cell is printed (the files ignore it): `span` columns covered by the
+// cell, the cells it covers after it left empty in the row; bold or italic
+// type.
 struct ExportCell {
+    // Not an aggregate, so that a cell is written {text, right_aligned} and
+    // a row of such braces never reads as one cell.
+    ExportCell(QString text = QString(), bool right_aligned = false)
+        : text(std::move(text)), right_aligned(right_aligned) {}
     QString text;
     bool right_aligned = false;
+    int span = 1;
+    bool bold = false;
+    bool italic = false;
 };
 
 // Whether a cell text is kept on one line, on screen and on paper: a short

@@ -24,45 +24,51 @@ QSpinBox* _year_spin(db::Connection& conn) {
     return box;
 }
 
-QString _print_header(db::Connection& conn, const QString& mau_so) {
-    const db::CompanyInfo info = db::get_company_info(conn);
-    return QStringLiteral(
-               "\n    <table width='100%'><tr>"
-               "\n        <td style='vertical-align:top; font-size:10pt'><b>%1</b><br>%2</td>"
-               "\n        <td style='vertical-align:top; text-align:right; font-size:10pt'>%3<br>%4</td>"
-               "\n    </tr></table>\n    ")
-        .arg(book_frame::esc(info.company_name), book_frame::esc(info.address), book_frame::esc(mau_so), THONG_TU);
-}
-
-QString _print_footer() {
-    return QStringLiteral(
-        "\n    <table width='100%' style='margin-top:30px'><tr>"
-        "\n        <td style='text-align:center; width:33%'><b>NGƯỜI LẬP BIỂU</b><br>(Ký, ghi rõ họ tên)</td>"
-        "\n        <td style='text-align:center; width:33%'><b>KẾ TOÁN TRƯỞNG</b><br>(Ký, ghi rõ họ tên)</td>"
-        "\n        <td style='text-align:center; width:33%'><b>NGƯỜI ĐẠI DIỆN THEO PHÁP LUẬT</b><br>"
-        "(Ký, ghi rõ họ tên, đóng dấu)</td>"
-        "\n    </tr></table>\n    ");
-}
-
 namespace book_frame {
 
-QString book_page(db::Connection& conn, const QString& mau_so, const QString& title, const QString& line,
-                  const QString& table_rows) {
-    return _print_header(conn, mau_so) + QStringLiteral("<h2 style='text-align:center'>") + title +
-           QStringLiteral("</h2><p style='text-align:center'>") + line +
-           QStringLiteral("</p><table width='100%' border='1' cellspacing='0' cellpadding='4'>") + table_rows +
-           QStringLiteral("</table>") + _print_footer();
+PrintFrame print_frame(db::Connection& conn, bool column_header) {
+    const db::CompanyInfo info = db::get_company_info(conn);
+    PrintFrame frame;
+    frame.regulation = {THONG_TU};
+    frame.tax_code = false;
+    frame.column_header = column_header;
+    frame.date_line = false;
+    frame.signers = {{QStringLiteral("NGƯỜI LẬP BIỂU"), QStringLiteral("(Ký, ghi rõ họ tên)"), info.accountant},
+                     {QStringLiteral("KẾ TOÁN TRƯỞNG"), QStringLiteral("(Ký, ghi rõ họ tên)"), info.chief_accountant},
+                     {QStringLiteral("NGƯỜI ĐẠI DIỆN THEO PHÁP LUẬT"), QStringLiteral("(Ký, ghi rõ họ tên, đóng dấu)"),
+                      info.director}};
+    return frame;
 }
 
-QString figure_row(const QString& left, const QString& right, const char* tag, int left_span) {
-    const QString open = tag ? QStringLiteral("<%1>").arg(QLatin1String(tag)) : QString();
-    const QString close = tag ? QStringLiteral("</%1>").arg(QLatin1String(tag)) : QString();
-    const QString span = left_span > 1 ? QStringLiteral(" colspan='%1'").arg(left_span) : QString();
-    return QStringLiteral("<tr><td%1>%2%3%4</td><td style='text-align:right'>%2%5%4</td></tr>")
-        .arg(span, open, left, close, right);
+void BookTable::row(const std::vector<Cell>& cells, Look look) {
+    std::vector<export_files::ExportCell> out;
+    out.reserve(static_cast<size_t>(table.column_count()));
+    for (const Cell& cell : cells) {
+        export_files::ExportCell c{cell.text, cell.right};
+        c.span = cell.span;
+        c.bold = look == bold;
+        c.italic = look == italic;
+        out.push_back(c);
+        for (int k = 1; k < cell.span; ++k) out.emplace_back();
+    }
+    out.resize(static_cast<size_t>(table.column_count()));
+    table.rows.push_back(std::move(out));
 }
 
-QString esc(const QString& text) { return text.toHtmlEscaped(); }
+void BookTable::figure_row(const QString& left, const QString& right, Look look, int left_span) {
+    row({{left, false, left_span}, {right, true}}, look);
+}
+
+void BookTable::whole_row(const QString& text, Look look, bool right) {
+    row({{text, right, table.column_count()}}, look);
+}
+
+void print_book(QWidget* parent, db::Connection& conn, const QString& mau_so, const QString& title, const QString& line,
+                const BookTable& table, bool column_header, const QString& file_name) {
+    guard(parent, QStringLiteral("Không thể xuất"), [&] {
+        export_book_to_pdf(parent, table.table, title, line, file_name, conn, mau_so, print_frame(conn, column_header));
+    });
+}
 
 QString money(double value) { return numtext::money(value); }
 
@@ -137,8 +143,9 @@ bool BookScreen::write(const QString& title, const std::function<void()>& action
     return guard(this, title, action);
 }
 
-void BookScreen::print_page(const QString& html, const QString& file_name) {
-    guard(this, QStringLiteral("Không thể xuất"), [&] { export_html_to_pdf(this, html, file_name); });
+void BookScreen::print_page(const QString& mau_so, const QString& title, const QString& line,
+                            const book_frame::BookTable& table, bool column_header, const QString& file_name) {
+    book_frame::print_book(this, conn, mau_so, title, line, table, column_header, file_name);
 }
 
 }  // namespace ui

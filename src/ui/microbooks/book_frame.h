@@ -1,15 +1,16 @@
 #pragma once
 // What the screens of the micro-enterprise books share: the year box, the
-// printed page of a book (company header with the circular line, title,
-// year line, the book's table, the signature row), the amount boxes, the
-// choosers of catalogue rows, and the base of the book screens of the
-// income-tax regime.
+// printed book (company heading with the circular line, title, year line,
+// the book's table through the table printer, the signature blocks), the
+// amount boxes, the choosers of catalogue rows, and the base of the book
+// screens of the income-tax regime.
 //
-// Every stored text put into a printed page is HTML-escaped by the caller
-// through `esc`, so "A < B & C" prints as typed and markup prints as text.
+// The printed cells are plain text: "A < B & C" prints as typed.
 
 #include "core/db.h"
+#include "core/export_files.h"
 #include "ui/widgets/combo_id.h"
+#include "ui/widgets/table_printer.h"
 
 #include <QString>
 #include <QWidget>
@@ -39,26 +40,43 @@ inline const QString THONG_TU =
 // bound); no signal connected.
 QSpinBox* _year_spin(db::Connection& conn);
 
-// The page header: the company name in bold over its address on the left,
-// the form code over THONG_TU on the right. Read anew at each call.
-QString _print_header(db::Connection& conn, const QString& mau_so);
-// The signature row: "NGƯỜI LẬP BIỂU", "KẾ TOÁN TRƯỞNG", "NGƯỜI ĐẠI DIỆN
-// THEO PHÁP LUẬT", each over its hint; no names, no date.
-QString _print_footer();
-
 namespace book_frame {
 
-// A whole page: header, the centred title and line under it, the book's
-// table (`table_rows`: its rows' HTML), the signature row. `line` is HTML.
-QString book_page(db::Connection& conn, const QString& mau_so, const QString& title, const QString& line,
-                  const QString& table_rows);
+// The frame of every printed book: the company name over its address (no
+// tax code), the form code over THONG_TU, no date line, and the signature
+// blocks "NGƯỜI LẬP BIỂU", "KẾ TOÁN TRƯỞNG", "NGƯỜI ĐẠI DIỆN THEO PHÁP
+// LUẬT", each over its hint, with the names of the company information
+// (preparer, chief accountant, director) under the signature space. The
+// column header is printed when `column_header`.
+PrintFrame print_frame(db::Connection& conn, bool column_header);
 
-// A row of a printed book: `left` (HTML) in its cell spanning `left_span`
-// columns, `right` right-aligned in the last; both inside <`tag`> when one
-// is given ("b", "i").
-QString figure_row(const QString& left, const QString& right, const char* tag = nullptr, int left_span = 1);
+// The table of a printed book being built: `headers` name its columns (the
+// texts are printed only when the frame prints the column header).
+struct BookTable {
+    explicit BookTable(const QStringList& headers) { table.headers = headers; }
+    export_files::ExportTable table;
 
-QString esc(const QString& text);
+    // Emphasis of a row's cells.
+    enum Look { plain, bold, italic };
+    // A row of `cells`, each spanning `span` columns (the row is filled out
+    // with the covered cells, left empty).
+    struct Cell {
+        QString text;
+        bool right = false;
+        int span = 1;
+    };
+    void row(const std::vector<Cell>& cells, Look look = plain);
+    // `left` spanning `left_span` columns, `right` right-aligned in the last.
+    void figure_row(const QString& left, const QString& right, Look look = plain, int left_span = 1);
+    // One cell across the whole row.
+    void whole_row(const QString& text, Look look = plain, bool right = false);
+};
+
+// Prints the book to PDF through the table printer, proposing `file_name`;
+// a failure is shown under "Không thể xuất".
+void print_book(QWidget* parent, db::Connection& conn, const QString& mau_so, const QString& title, const QString& line,
+                const BookTable& table, bool column_header, const QString& file_name);
+
 // A money figure of the books ("1,234,568", "-2,000").
 QString money(double value);
 // A rate in the shortest general form followed by "%" ("1.5%", "20%").
@@ -111,8 +129,9 @@ protected:
     // Runs a write under the slot guard titled `title`; nothing on a
     // read-only screen. True when it ran to its end.
     bool write(const QString& title, const std::function<void()>& action);
-    // Prints `html` through the PDF export, proposing `file_name`.
-    void print_page(const QString& html, const QString& file_name);
+    // Prints the book through the PDF export, proposing `file_name`.
+    void print_page(const QString& mau_so, const QString& title, const QString& line,
+                    const book_frame::BookTable& table, bool column_header, const QString& file_name);
 };
 
 }  // namespace ui

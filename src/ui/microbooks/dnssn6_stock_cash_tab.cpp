@@ -22,7 +22,6 @@
 
 namespace ui {
 
-using book_frame::esc;
 using book_frame::label;
 using book_frame::line_edit;
 using book_frame::money;
@@ -41,7 +40,7 @@ QString quantity(double value) { return numtext::qty(value); }
 
 // The first cell of a printed entry: its document number and date.
 QString document_cell(const db::Row& row, const char* date_column) {
-    return esc(row.text(QStringLiteral("doc_no"))) + QStringLiteral(" - ") +
+    return row.text(QStringLiteral("doc_no")) + QStringLiteral(" - ") +
            date_utils::format_date_vn(row.text(QString::fromLatin1(date_column)));
 }
 
@@ -257,34 +256,29 @@ void Dnssn6S2cTab::add_entry() {
     });
 }
 
-QString Dnssn6S2cTab::build_print_html(const dnssn6::S2cReport& r) {
-    QString rows = QStringLiteral(
-                       "<tr><th>Chứng từ</th><th>Loại</th><th>Số lượng</th><th>Đơn giá</th></tr>"
-                       "<tr><td colspan='4'>Số dư đầu kỳ: SL %1 - Giá trị %2</td></tr>")
-                       .arg(quantity(r.opening.quantity), money(r.opening.amount));
-    for (const db::Row& move : r.moves) {
-        const bool receipt = move.text(QStringLiteral("move_type")) == dnssn6::MOVE_IN;
-        rows += QStringLiteral(
-                    "<tr><td>%1</td><td>%2</td><td style='text-align:right'>%3</td>"
-                    "<td style='text-align:right'>%4</td></tr>")
-                    .arg(document_cell(move, "move_date"), receipt ? QStringLiteral("Nhập") : QStringLiteral("Xuất"),
-                         quantity(move.real(QStringLiteral("quantity"))),
-                         money(receipt ? move.real(QStringLiteral("unit_price")) : r.avg_unit_cost));
-    }
-    rows += QStringLiteral("<tr><td colspan='4'><b>Tồn cuối kỳ: SL %1 - Giá trị %2</b></td></tr>")
-                .arg(quantity(r.closing_qty), money(r.closing_amount));
-    return book_frame::book_page(conn, QStringLiteral("Mẫu số S2c-DNSN"),
-                                 QStringLiteral("SỔ CHI TIẾT VẬT LIỆU, DỤNG CỤ, SẢN PHẨM, HÀNG HÓA"),
-                                 QStringLiteral("Tên: ") + esc(r.item.text(QStringLiteral("name"))) +
-                                     QStringLiteral(" - Năm: ") + QString::number(r.year),
-                                 rows);
-}
-
 void Dnssn6S2cTab::print_report() {
     if (!_last_report) return;
-    print_page(build_print_html(*_last_report),
-               QStringLiteral("so_S2c_DNSN_%1_%2.pdf")
-                   .arg(_last_report->item.text(QStringLiteral("code")), QString::number(_last_report->year)));
+    using book_frame::BookTable;
+    const dnssn6::S2cReport& r = *_last_report;
+    BookTable t(
+        {QStringLiteral("Chứng từ"), QStringLiteral("Loại"), QStringLiteral("Số lượng"), QStringLiteral("Đơn giá")});
+    t.whole_row(
+        QStringLiteral("Số dư đầu kỳ: SL %1 - Giá trị %2").arg(quantity(r.opening.quantity), money(r.opening.amount)));
+    for (const db::Row& move : r.moves) {
+        const bool receipt = move.text(QStringLiteral("move_type")) == dnssn6::MOVE_IN;
+        t.row({{document_cell(move, "move_date")},
+               {receipt ? QStringLiteral("Nhập") : QStringLiteral("Xuất")},
+               {quantity(move.real(QStringLiteral("quantity"))), true},
+               {money(receipt ? move.real(QStringLiteral("unit_price")) : r.avg_unit_cost), true}});
+    }
+    t.whole_row(QStringLiteral("Tồn cuối kỳ: SL %1 - Giá trị %2").arg(quantity(r.closing_qty), money(r.closing_amount)),
+                BookTable::bold);
+    print_page(
+        QStringLiteral("Mẫu số S2c-DNSN"), QStringLiteral("SỔ CHI TIẾT VẬT LIỆU, DỤNG CỤ, SẢN PHẨM, HÀNG HÓA"),
+        QStringLiteral("Tên: ") + r.item.text(QStringLiteral("name")) + QStringLiteral(" - Năm: ") +
+            QString::number(r.year),
+        t, true,
+        QStringLiteral("so_S2c_DNSN_%1_%2.pdf").arg(r.item.text(QStringLiteral("code")), QString::number(r.year)));
 }
 
 // ---------------------------------------------------------------- book S2d
@@ -394,35 +388,28 @@ void Dnssn6S2dTab::add_entry() {
     });
 }
 
-QString Dnssn6S2dTab::build_print_html(const dnssn6::S2dReport& r) {
-    QString rows = QStringLiteral(
-                       "<tr><th>Chứng từ</th><th>Diễn giải</th><th>Thu/gửi vào</th><th>Chi/rút ra</th></tr>"
-                       "<tr><td colspan='4'>Tồn đầu kỳ: %1</td></tr>")
-                       .arg(money(r.opening));
+void Dnssn6S2dTab::print_report() {
+    if (!_last_report) return;
+    using book_frame::BookTable;
+    const dnssn6::S2dReport& r = *_last_report;
+    BookTable t({QStringLiteral("Chứng từ"), QStringLiteral("Diễn giải"), QStringLiteral("Thu/gửi vào"),
+                 QStringLiteral("Chi/rút ra")});
+    t.whole_row(QStringLiteral("Tồn đầu kỳ: %1").arg(money(r.opening)));
     for (const db::Row& entry : r.entries) {
         const bool in = entry.text(QStringLiteral("entry_type")) == dnssn6::CASH_IN;
         const double amount = entry.real(QStringLiteral("amount"));
-        rows += QStringLiteral(
-                    "<tr><td>%1</td><td>%2</td><td style='text-align:right'>%3</td>"
-                    "<td style='text-align:right'>%4</td></tr>")
-                    .arg(document_cell(entry, "entry_date"), esc(entry.text(QStringLiteral("description"))),
-                         money(in ? amount : 0), money(in ? 0 : amount));
+        t.row({{document_cell(entry, "entry_date")},
+               {entry.text(QStringLiteral("description"))},
+               {money(in ? amount : 0), true},
+               {money(in ? 0 : amount), true}});
     }
-    rows += QStringLiteral(
-                "<tr><td colspan='2'><b>Tổng cộng</b></td><td style='text-align:right'><b>%1</b></td>"
-                "<td style='text-align:right'><b>%2</b></td></tr>"
-                "<tr><td colspan='4'><b>Tồn cuối kỳ: %3</b></td></tr>")
-                .arg(money(r.total_in), money(r.total_out), money(r.closing));
-    return book_frame::book_page(
-        conn, QStringLiteral("Mẫu số S2d-DNSN"), QStringLiteral("SỔ CHI TIẾT TIỀN"),
-        esc(r.account.text(QStringLiteral("name"))) + QStringLiteral(" - Năm: ") + QString::number(r.year), rows);
-}
-
-void Dnssn6S2dTab::print_report() {
-    if (!_last_report) return;
-    print_page(build_print_html(*_last_report),
-               QStringLiteral("so_S2d_DNSN_%1_%2.pdf")
-                   .arg(_last_report->account.text(QStringLiteral("code")), QString::number(_last_report->year)));
+    t.row({{QStringLiteral("Tổng cộng"), false, 2}, {money(r.total_in), true}, {money(r.total_out), true}},
+          BookTable::bold);
+    t.whole_row(QStringLiteral("Tồn cuối kỳ: %1").arg(money(r.closing)), BookTable::bold);
+    print_page(
+        QStringLiteral("Mẫu số S2d-DNSN"), QStringLiteral("SỔ CHI TIẾT TIỀN"),
+        r.account.text(QStringLiteral("name")) + QStringLiteral(" - Năm: ") + QString::number(r.year), t, true,
+        QStringLiteral("so_S2d_DNSN_%1_%2.pdf").arg(r.account.text(QStringLiteral("code")), QString::number(r.year)));
 }
 
 }  // namespace ui

@@ -84,7 +84,6 @@ public:
     void save_opening() override;
     void add_move() { add_entry(); }
     void print_report() override;
-    QString build_print_html(const dnssn6::S2cReport& r);
 
     QComboBox* item_combo;
     NumberBox* opening_qty_input;
@@ -112,7 +111,6 @@ public:
     void save_opening() override;
     void add_entry() override;
     void print_report() override;
-    QString build_print_html(const dnssn6::S2dReport& r);
 
     QComboBox* account_combo;
     AmountBox* opening_input;

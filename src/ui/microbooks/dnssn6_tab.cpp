@@ -22,8 +22,6 @@
 
 namespace ui {
 
-using book_frame::esc;
-using book_frame::figure_row;
 using book_frame::label;
 using book_frame::line_edit;
 using book_frame::money;
@@ -155,29 +153,26 @@ void Dnssn6S2aTab::add_entry() {
     });
 }
 
-QString Dnssn6S2aTab::build_print_html() {
-    const dnssn6::S2aReport report = _last_report ? *_last_report : dnssn6::s2a_report(conn, year_input->value());
-    QString rows = QStringLiteral(
-        "<tr><th>Nhóm hàng hóa, dịch vụ, ngành nghề</th><th>Doanh thu</th><th>% GTGT</th><th>Thuế GTGT</th></tr>");
-    for (const book_rows::RevenueGroup& group : report.groups)
-        rows += QStringLiteral(
-                    "<tr><td>%1 - %2</td><td style='text-align:right'>%3</td><td style='text-align:right'>%4</td>"
-                    "<td style='text-align:right'>%5</td></tr>")
-                    .arg(esc(group.code), esc(group.name), money(group.total), rate(group.vat_rate),
-                         money(group.vat_amount));
-    rows += figure_row(QStringLiteral("Số thuế GTGT còn phải nộp đầu kỳ"), money(report.opening_payable), nullptr, 3);
-    rows += figure_row(QStringLiteral("Tổng số thuế GTGT phải nộp trong kỳ"), money(report.total_vat_in_period),
-                       nullptr, 3);
-    rows += figure_row(QStringLiteral("Số thuế GTGT đã nộp trong kỳ"), money(report.paid_in_period), nullptr, 3);
-    rows += figure_row(QStringLiteral("Số thuế GTGT còn phải nộp cuối kỳ"), money(report.closing_payable), "b", 3);
-    return book_frame::book_page(conn, QStringLiteral("Mẫu số S2a-DNSN"),
-                                 QStringLiteral("SỔ DOANH THU BÁN HÀNG HÓA, DỊCH VỤ"),
-                                 QStringLiteral("Năm: ") + QString::number(report.year), rows);
-}
-
 void Dnssn6S2aTab::print_report() {
-    const int year = _last_report ? _last_report->year : year_input->value();
-    print_page(build_print_html(), QStringLiteral("so_S2a_DNSN_%1.pdf").arg(year));
+    using book_frame::BookTable;
+    const dnssn6::S2aReport report = _last_report ? *_last_report : dnssn6::s2a_report(conn, year_input->value());
+    BookTable t({QStringLiteral("Nhóm hàng hóa, dịch vụ, ngành nghề"), QStringLiteral("Doanh thu"),
+                 QStringLiteral("% GTGT"), QStringLiteral("Thuế GTGT")});
+    for (const book_rows::RevenueGroup& group : report.groups)
+        t.row({{group.code + QStringLiteral(" - ") + group.name},
+               {money(group.total), true},
+               {rate(group.vat_rate), true},
+               {money(group.vat_amount), true}});
+    t.figure_row(QStringLiteral("Số thuế GTGT còn phải nộp đầu kỳ"), money(report.opening_payable), BookTable::plain,
+                 3);
+    t.figure_row(QStringLiteral("Tổng số thuế GTGT phải nộp trong kỳ"), money(report.total_vat_in_period),
+                 BookTable::plain, 3);
+    t.figure_row(QStringLiteral("Số thuế GTGT đã nộp trong kỳ"), money(report.paid_in_period), BookTable::plain, 3);
+    t.figure_row(QStringLiteral("Số thuế GTGT còn phải nộp cuối kỳ"), money(report.closing_payable), BookTable::bold,
+                 3);
+    print_page(QStringLiteral("Mẫu số S2a-DNSN"), QStringLiteral("SỔ DOANH THU BÁN HÀNG HÓA, DỊCH VỤ"),
+               QStringLiteral("Năm: ") + QString::number(report.year), t, true,
+               QStringLiteral("so_S2a_DNSN_%1.pdf").arg(report.year));
 }
 
 // ---------------------------------------------------------------- book S2b
@@ -295,33 +290,28 @@ void Dnssn6S2bTab::add_entry() {
     });
 }
 
-QString Dnssn6S2bTab::build_print_html() {
+void Dnssn6S2bTab::print_report() {
+    using book_frame::BookTable;
     const dnssn6::S2bReport report = _last_report ? *_last_report : dnssn6::s2b_report(conn, year_input->value());
-    QString rows = QStringLiteral(
-                       "<tr><td colspan='2'>Số thuế TNDN còn phải nộp đầu kỳ</td></tr>"
-                       "<tr><td colspan='2' style='text-align:right'>%1</td></tr>"
-                       "<tr><th>1. Doanh thu và thu nhập</th><th style='text-align:right'>%2</th></tr>"
-                       "<tr><th>2. Chi phí</th><th style='text-align:right'>%3</th></tr>")
-                       .arg(money(report.opening_payable), money(report.total_revenue), money(report.total_expense));
+    BookTable t({QString(), QString()});  // two columns, no header row
+    t.whole_row(QStringLiteral("Số thuế TNDN còn phải nộp đầu kỳ"));
+    t.whole_row(money(report.opening_payable), BookTable::plain, true);
+    t.figure_row(QStringLiteral("1. Doanh thu và thu nhập"), money(report.total_revenue), BookTable::bold);
+    t.figure_row(QStringLiteral("2. Chi phí"), money(report.total_expense), BookTable::bold);
     for (const auto& [key, entries] : report.expense_by_category) {
         if (entries.empty()) continue;
         double sum = 0;
         for (const db::Row& entry : entries) sum += entry.real(QStringLiteral("amount"));
-        rows += figure_row(esc(dnssn6::expense_category_label(key).value_or(QStringLiteral("Chi phí"))), money(sum));
+        t.figure_row(dnssn6::expense_category_label(key).value_or(QStringLiteral("Chi phí")), money(sum));
     }
-    rows += figure_row(QStringLiteral("Thu nhập tính thuế"), money(report.taxable_income));
-    rows += figure_row(QStringLiteral("Thuế suất TNDN áp dụng"), rate(report.cit_rate));
-    rows += figure_row(QStringLiteral("Tổng số thuế TNDN phải nộp trong kỳ"), money(report.cit_in_period), "b");
-    rows += figure_row(QStringLiteral("Số thuế TNDN đã nộp trong kỳ"), money(report.paid_in_period));
-    rows += figure_row(QStringLiteral("Số thuế TNDN còn phải nộp cuối kỳ"), money(report.closing_payable), "b");
-    return book_frame::book_page(conn, QStringLiteral("Mẫu số S2b-DNSN"),
-                                 QStringLiteral("SỔ CHI TIẾT DOANH THU, CHI PHÍ"),
-                                 QStringLiteral("Năm: ") + QString::number(report.year), rows);
-}
-
-void Dnssn6S2bTab::print_report() {
-    const int year = _last_report ? _last_report->year : year_input->value();
-    print_page(build_print_html(), QStringLiteral("so_S2b_DNSN_%1.pdf").arg(year));
+    t.figure_row(QStringLiteral("Thu nhập tính thuế"), money(report.taxable_income));
+    t.figure_row(QStringLiteral("Thuế suất TNDN áp dụng"), rate(report.cit_rate));
+    t.figure_row(QStringLiteral("Tổng số thuế TNDN phải nộp trong kỳ"), money(report.cit_in_period), BookTable::bold);
+    t.figure_row(QStringLiteral("Số thuế TNDN đã nộp trong kỳ"), money(report.paid_in_period));
+    t.figure_row(QStringLiteral("Số thuế TNDN còn phải nộp cuối kỳ"), money(report.closing_payable), BookTable::bold);
+    print_page(QStringLiteral("Mẫu số S2b-DNSN"), QStringLiteral("SỔ CHI TIẾT DOANH THU, CHI PHÍ"),
+               QStringLiteral("Năm: ") + QString::number(report.year), t, false,
+               QStringLiteral("so_S2b_DNSN_%1.pdf").arg(report.year));
 }
 
 }  // namespace ui

@@ -44,7 +44,6 @@ public:
     void save_period();
     void add_entry();
     void print_report();
-    QString build_print_html();
 
     AmountBox* opening_input;
     AmountBox* paid_input;
@@ -70,7 +69,6 @@ public:
     void save_period();
     void add_entry();
     void print_report();
-    QString build_print_html();
 
     AmountBox* opening_input;
     AmountBox* paid_input;

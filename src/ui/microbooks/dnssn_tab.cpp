@@ -23,7 +23,6 @@
 
 namespace ui {
 
-using book_frame::esc;
 using book_frame::money;
 using book_frame::rate;
 using book_frame::rate_box;
@@ -196,33 +195,34 @@ void DnssnS1ReportTab::reload() {
     _last_report = std::move(report);
 }
 
-QString DnssnS1ReportTab::build_print_html() {
-    const dnssn::S1Report report = _last_report ? *_last_report : dnssn::s1_report(conn, year_input->value());
-    QString rows;
+book_frame::BookTable DnssnS1ReportTab::print_table(const dnssn::S1Report& report) {
+    using book_frame::BookTable;
+    BookTable t({QString(), QString()});  // two columns, no header row
     for (const book_rows::RevenueGroup& group : report.groups) {
-        rows += QStringLiteral("<tr><td colspan='2'><b>%1 - %2</b></td></tr>").arg(esc(group.code), esc(group.name));
+        t.whole_row(group.code + QStringLiteral(" - ") + group.name, BookTable::bold);
+        // The description and its amount wrap together, left-aligned.
         for (const db::Row& entry : group.entries)
-            rows += book_frame::figure_row(esc(entry.text(QStringLiteral("doc_no"))) + QStringLiteral(" - ") +
-                                               date_utils::format_date_vn(entry.text(QStringLiteral("entry_date"))),
-                                           esc(entry.text(QStringLiteral("description"))) + QStringLiteral(" — ") +
-                                               money(entry.real(QStringLiteral("amount"))));
-        rows += book_frame::figure_row(QStringLiteral("Tổng cộng nhóm ") + esc(group.code), money(group.total), "i");
-        rows += book_frame::figure_row(QStringLiteral("Thuế GTGT (") + rate(group.vat_rate) + QStringLiteral(")"),
-                                       money(group.vat_amount));
-        rows += book_frame::figure_row(QStringLiteral("Thuế TNDN (") + rate(group.cit_rate) + QStringLiteral(")"),
-                                       money(group.cit_amount));
+            t.row({{entry.text(QStringLiteral("doc_no")) + QStringLiteral(" - ") +
+                    date_utils::format_date_vn(entry.text(QStringLiteral("entry_date")))},
+                   {entry.text(QStringLiteral("description")) + QStringLiteral(" — ") +
+                    money(entry.real(QStringLiteral("amount")))}});
+        t.figure_row(QStringLiteral("Tổng cộng nhóm ") + group.code, money(group.total), BookTable::italic);
+        t.figure_row(QStringLiteral("Thuế GTGT (") + rate(group.vat_rate) + QStringLiteral(")"),
+                     money(group.vat_amount));
+        t.figure_row(QStringLiteral("Thuế TNDN (") + rate(group.cit_rate) + QStringLiteral(")"),
+                     money(group.cit_amount));
     }
-    rows += book_frame::figure_row(QStringLiteral("Tổng số thuế GTGT phải nộp"), money(report.total_vat), "b");
-    rows += book_frame::figure_row(QStringLiteral("Tổng số thuế TNDN phải nộp"), money(report.total_cit), "b");
-    return book_frame::book_page(conn, MAU_SO_S1, QStringLiteral("SỔ DOANH THU BÁN HÀNG HÓA, DỊCH VỤ"),
-                                 QStringLiteral("Năm: ") + QString::number(report.year), rows);
+    t.figure_row(QStringLiteral("Tổng số thuế GTGT phải nộp"), money(report.total_vat), BookTable::bold);
+    t.figure_row(QStringLiteral("Tổng số thuế TNDN phải nộp"), money(report.total_cit), BookTable::bold);
+    return t;
 }
 
 void DnssnS1ReportTab::print_report() {
-    guard(this, QStringLiteral("Không thể xuất"), [this] {
-        export_html_to_pdf(this, build_print_html(),
+    // The book last shown on screen; before any load, the year in the box.
+    const dnssn::S1Report report = _last_report ? *_last_report : dnssn::s1_report(conn, year_input->value());
+    book_frame::print_book(this, conn, MAU_SO_S1, QStringLiteral("SỔ DOANH THU BÁN HÀNG HÓA, DỊCH VỤ"),
+                           QStringLiteral("Năm: ") + QString::number(report.year), print_table(report), false,
                            QStringLiteral("so_doanh_thu_S1_DNSN_%1.pdf").arg(year_input->value()));
-    });
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include "core/db.h"
 #include "microbooks/dnssn.h"
 #include "ui/microbooks/book_catalog_tab.h"
+#include "ui/microbooks/book_frame.h"
 #include "ui/widgets/screen_protocol.h"
 
 #include <QWidget>
@@ -69,8 +70,9 @@ public:
     void set_fiscal_year(int year) override;
     void reload();
     void print_report();
-    // The printed page: of the book last shown, else of the year in the box.
-    QString build_print_html();
+    // The printed book's table; print_report prints the book last shown,
+    // else the year in the box.
+    static book_frame::BookTable print_table(const dnssn::S1Report& report);
 
     db::Connection& conn;
     QSpinBox* year_input;

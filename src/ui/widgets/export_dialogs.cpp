@@ -266,7 +266,8 @@ private:
 
 // The two exports of a table read when the file is chosen.
 void export_pdf_of(QWidget* parent, const TableSource& source, const QString& title, const QString& subtitle,
-                   const QString& default_name, db::Connection* conn, const QString& mau_so) {
+                   const QString& default_name, db::Connection* conn, const QString& mau_so,
+                   const PrintFrame& frame = {}) {
     const QString path = ask_target(parent, QStringLiteral("Lưu file PDF"), default_name, QStringLiteral("PDF (*.pdf)"),
                                     QStringLiteral(".pdf"));
     if (path.isEmpty()) return;
@@ -274,7 +275,8 @@ void export_pdf_of(QWidget* parent, const TableSource& source, const QString& ti
         // The rows go through the printer three times (widths, pages,
         // drawing), read from the table each time: no copy of it is held.
         ExportRun run(parent, source.rows);
-        TablePrint print(source.headers, source.footer, title, subtitle, company_of(conn), mau_so, app_clock::today());
+        TablePrint print(source.headers, source.footer, title, subtitle, company_of(conn), mau_so, app_clock::today(),
+                         frame);
         const QString laying = QStringLiteral("Đang dàn trang…");
         if (!run.stream(
                 laying, source,
@@ -397,6 +399,17 @@ void export_table_to_excel(QWidget* parent, const QAbstractItemModel* model, con
                            const QString& subtitle, const QString& default_name, db::Connection* conn,
                            const QString& mau_so, const QString& footer) {
     export_excel_of(parent, with_footer(source_of(model), footer), title, subtitle, default_name, conn, mau_so);
+}
+
+void export_book_to_pdf(QWidget* parent, const export_files::ExportTable& table, const QString& title,
+                        const QString& subtitle, const QString& default_name, db::Connection& conn,
+                        const QString& mau_so, const PrintFrame& frame) {
+    TableSource source;
+    source.headers = table.headers;
+    source.footer = table.footer;
+    source.rows = static_cast<int>(table.rows.size());
+    source.row = [&table](int r) { return table.rows[static_cast<size_t>(r)]; };
+    export_pdf_of(parent, source, title, subtitle, default_name, &conn, mau_so, frame);
 }
 
 void export_html_to_pdf(QWidget* parent, const QString& html_content, const QString& default_name) {

@@ -7,6 +7,7 @@
 
 #include "core/db.h"
 #include "core/export_files.h"
+#include "ui/widgets/table_printer.h"
 
 #include <QPageSize>
 #include <QString>
@@ -67,7 +68,17 @@ void export_table_to_excel(QWidget* parent, const QAbstractItemModel* model, con
                            const QString& default_name = QStringLiteral("bao_cao.xlsx"), db::Connection* conn = nullptr,
                            const QString& mau_so = QString(), const QString& footer = QString());
 
-// A ready HTML page printed to PDF as it is, with no heading of its own.
+// A printed book whose table the caller built (its rows may hold cells
+// covering several columns, in bold or italic type), printed like the
+// report tables on its own frame: the heading, the title and `subtitle`,
+// the table, the signature blocks. The company information is read through
+// `conn`.
+void export_book_to_pdf(QWidget* parent, const export_files::ExportTable& table, const QString& title,
+                        const QString& subtitle, const QString& default_name, db::Connection& conn,
+                        const QString& mau_so, const PrintFrame& frame);
+
+// A ready HTML page printed to PDF as it is, with no heading of its own: the
+// one-page voucher forms, the e-invoice copy and the barcode sheet.
 void export_html_to_pdf(QWidget* parent, const QString& html_content,
                         const QString& default_name = QStringLiteral("bao_cao.pdf"));
 

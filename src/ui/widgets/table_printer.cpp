@@ -51,6 +51,7 @@ QString plain_hint() {
 // must. Runs of blanks inside a line are kept; a line feed starts a line.
 QStringList wrap(const QString& text, const QFontMetricsF& fm, double width) {
     QStringList lines;
+    width += 0.5;  // a word measured as wide as its column fits, whatever the rounding
     const double space = fm.horizontalAdvance(QChar(' '));
     for (const QString& paragraph : text.split(QChar('\n'))) {
         QString line;
@@ -115,12 +116,20 @@ double widest_line(const QString& text, const QFontMetricsF& fm) {
 }
 
 bool one_line(const export_files::ExportCell& cell) {
-    return cell.right_aligned || export_files::keeps_one_line(cell.text);
+    return cell.span <= 1 && (cell.right_aligned || export_files::keeps_one_line(cell.text));
 }
 
 struct Fonts {
-    QFont body, header, heading, heading_bold, title, subtitle, sign, sign_bold, sign_hint, page_number;
+    QFont body, body_bold, body_italic, body_bold_italic, header, heading, heading_bold, title, subtitle, sign,
+        sign_bold, sign_hint, page_number;
+    const QFont& of(const export_files::ExportCell& cell) const {
+        if (cell.bold) return cell.italic ? body_bold_italic : body_bold;
+        return cell.italic ? body_italic : body;
+    }
 };
+
+// The type of a cell: 0 plain, 1 bold, 2 italic, 3 both.
+int look(const export_files::ExportCell& cell) { return (cell.bold ? 1 : 0) + (cell.italic ? 2 : 0); }
 
 Fonts make_fonts(double scale) {
     Fonts f;
@@ -133,6 +142,9 @@ Fonts make_fonts(double scale) {
         return font;
     };
     f.body = sized(BODY_PT, false, false);
+    f.body_bold = sized(BODY_PT, true, false);
+    f.body_italic = sized(BODY_PT, false, true);
+    f.body_bold_italic = sized(BODY_PT, true, true);
     f.header = sized(BODY_PT, true, false);
     f.heading = sized(HEADING_PT, false, false);
     f.heading_bold = sized(HEADING_PT, true, false);
@@ -176,6 +188,7 @@ struct TablePrint::Impl {
     QString title, subtitle, mau_so;
     db::CompanyInfo company;
     QDate today;
+    PrintFrame frame;
 
     // Measuring device: never painted on.
     QBuffer sink;
@@ -197,7 +210,7 @@ struct TablePrint::Impl {
     // The first pass: what the columns' cells need at type scale 1.
     std::vector<double> one, word, natural, head;
     bool measured = false;
-    std::unique_ptr<QFontMetricsF> base_body;  // the body type at scale 1
+    std::vector<QFontMetricsF> base_body;  // the body types at scale 1, by look()
     // The second pass: where the next row goes.
     qint64 placed = 0;
     double y = 0;
@@ -243,7 +256,7 @@ struct TablePrint::Impl {
         }
         blocks.push_back({wrap_pt(company.company_name, fonts.heading_bold, w), fonts.heading_bold});
         if (!company.address.isEmpty()) blocks.push_back({wrap_pt(company.address, fonts.heading, w), fonts.heading});
-        if (!company.tax_code.isEmpty())
+        if (frame.tax_code && !company.tax_code.isEmpty())
             blocks.push_back({wrap_pt(QStringLiteral("MST: ") + company.tax_code, fonts.heading, w), fonts.heading});
         return blocks;
     }
@@ -252,10 +265,8 @@ struct TablePrint::Impl {
         std::vector<TextBlock> blocks;
         if (!mau_so.isEmpty())
             blocks.push_back({wrap_pt(mau_so, fonts.heading_bold, w), fonts.heading_bold, Qt::AlignHCenter});
-        blocks.push_back({wrap_pt(QStringLiteral("Ban hành theo Thông tư 133/2016/TT-BTC"), fonts.heading, w),
-                          fonts.heading, Qt::AlignHCenter});
-        blocks.push_back({wrap_pt(QStringLiteral("ngày 26/8/2016 của Bộ Tài chính"), fonts.heading, w), fonts.heading,
-                          Qt::AlignHCenter});
+        for (const QString& line : frame.regulation)
+            blocks.push_back({wrap_pt(line, fonts.heading, w), fonts.heading, Qt::AlignHCenter});
         return blocks;
     }
     std::vector<TextBlock> titles() const {
@@ -271,10 +282,9 @@ struct TablePrint::Impl {
         return h;
     }
 
-    struct Signer {
-        QString role, hint, name;
-    };
+    using Signer = PrintSigner;
     std::vector<Signer> signers() const {
+        if (!frame.signers.empty()) return frame.signers;
         return {{QStringLiteral("NGƯỜI LẬP BIỂU"), QStringLiteral("(Ký, họ tên)"), company.accountant},
                 {QStringLiteral("KẾ TOÁN TRƯỞNG"), QStringLiteral("(Ký, họ tên)"), company.chief_accountant},
                 {QStringLiteral("GIÁM ĐỐC"), QStringLiteral("(Ký, họ tên, đóng dấu)"), company.director}};
@@ -309,20 +319,26 @@ struct TablePrint::Impl {
         const Fonts base = make_fonts(1);
         const QFontMetricsF fh(base.header, measure.get());
         head.assign(n, 0);
-        for (int c = 0; c < n; ++c) {
+        for (int c = 0; c < n && frame.column_header; ++c) {
             word[c] = longest_word(headers.at(c), fh) / dpp;
             head[c] = widest_line(headers.at(c), fh) / dpp;
         }
-        base_body = std::make_unique<QFontMetricsF>(base.body, measure.get());
+        base_body.clear();
+        for (const QFont* font : {&base.body, &base.body_bold, &base.body_italic, &base.body_bold_italic})
+            base_body.emplace_back(*font, measure.get());
         measured = true;
     }
 
     void measure_row(const Row& row) {
         if (!measured) begin_measure();
-        const QFontMetricsF& fm = *base_body;
         for (int c = 0; c < columns() && c < static_cast<int>(row.size()); ++c) {
             const auto& cell = row[static_cast<size_t>(c)];
             if (cell.text.isEmpty()) continue;
+            if (cell.span > 1) {  // wraps within the columns it covers
+                c += cell.span - 1;
+                continue;
+            }
+            const QFontMetricsF& fm = base_body[static_cast<size_t>(look(cell))];
             if (one_line(cell)) {
                 one[c] = std::max(one[c], widest_line(cell.text, fm) / dpp);
             } else {
@@ -414,6 +430,15 @@ struct TablePrint::Impl {
         std::vector<QStringList> cells;
         double height = 0;
     };
+    // The columns a cell starting at column `c` covers, and their width.
+    int span_of(const export_files::ExportCell& cell, int c) const { return std::clamp(cell.span, 1, columns() - c); }
+    double span_w(int c, int span) const {
+        double w = 0;
+        for (int k = c; k < c + span; ++k) w += widths[k];
+        return w;
+    }
+
+    // Every line of a row is one body line high, whatever its type.
     RowLines row_lines(const std::vector<export_files::ExportCell>& row) const {
         RowLines r;
         const Metrics m = metrics(fonts.body);
@@ -421,12 +446,16 @@ struct TablePrint::Impl {
         int most = 1;
         for (int c = 0; c < columns() && c < static_cast<int>(row.size()); ++c) {
             const auto& cell = row[static_cast<size_t>(c)];
-            if (cell.text.isEmpty()) continue;
-            if (!wraps[c] || one_line(cell))
-                r.cells[c] = cell.text.split(QChar('\n'));
-            else
-                r.cells[c] = wrap(cell.text, m.fm, (widths[c] - 2 * PAD_X * scale) * dpp);
-            most = std::max(most, static_cast<int>(r.cells[c].size()));
+            const int span = span_of(cell, c);
+            if (!cell.text.isEmpty()) {
+                if (span == 1 && (!wraps[c] || one_line(cell)))
+                    r.cells[c] = cell.text.split(QChar('\n'));
+                else
+                    r.cells[c] =
+                        wrap(cell.text, metrics(fonts.of(cell)).fm, (span_w(c, span) - 2 * PAD_X * scale) * dpp);
+                most = std::max(most, static_cast<int>(r.cells[c].size()));
+            }
+            c += span - 1;
         }
         r.height = most * m.line() + 2 * PAD_Y * scale;
         return r;
@@ -446,19 +475,21 @@ struct TablePrint::Impl {
     double closing_height() const {
         double h = 8;
         h += blocks_h(footer_blocks());
-        h += 10 + lines_h(date_block().lines, date_block().font) + 4;
+        h += frame.date_line ? 10 + lines_h(date_block().lines, date_block().font) + 4 : 10;
         const double w = line_w() / 3;
-        double most = 0;
-        for (const auto& s : signers())
-            most = std::max(most, blocks_h(signer_top(s, w)) + sign_space() + blocks_h({signer_name(s, w)}));
-        return h + most;
+        double tops = 0, names = 0;
+        for (const auto& s : signers()) {
+            tops = std::max(tops, blocks_h(signer_top(s, w)));
+            names = std::max(names, blocks_h({signer_name(s, w)}));
+        }
+        return h + tops + sign_space() + names;
     }
 
     double line() const { return metrics(fonts.body).line(); }
     double room_full() const { return bottom() - MARGIN_TOP - header_h; }
 
     void begin_place() {
-        header_h = header_lines().height;
+        header_h = frame.column_header ? header_lines().height : 0;
         heading_h = std::max(blocks_h(heading_left()), blocks_h(heading_right())) + 12 + blocks_h(titles()) + 10;
         closing_h = closing_height();
         heights.clear();
@@ -564,21 +595,28 @@ struct TablePrint::Impl {
                   double y, double offset, double shown) const {
         const double h = shown >= 0 ? shown : r.height - offset;
         const QRectF clip(MARGIN_LEFT * dpp, y * dpp, line_w() * dpp, h * dpp);
-        const QFont& font = header ? fonts.header : fonts.body;
-        const Metrics m = metrics(font);
+        const double step = metrics(header ? fonts.header : fonts.body).line();
         if (header) p.fillRect(clip, QColor(0xee, 0xee, 0xee));
         p.save();
         p.setClipRect(clip);
-        p.setFont(font);
         p.setPen(Qt::black);
+        // The column boundaries inside a cell that covers several columns
+        // are not drawn.
+        std::vector<bool> inner(static_cast<size_t>(columns() + 1), false);
         double x = MARGIN_LEFT;
         for (int c = 0; c < columns(); ++c) {
-            const double w = widths[c];
-            bool right = false;
-            if (cells && c < static_cast<int>(cells->size())) right = (*cells)[static_cast<size_t>(c)].right_aligned;
+            const export_files::ExportCell* cell =
+                cells && c < static_cast<int>(cells->size()) ? &(*cells)[static_cast<size_t>(c)] : nullptr;
+            const int span = cell ? span_of(*cell, c) : 1;
+            for (int k = c + 1; k < c + span; ++k) inner[static_cast<size_t>(k)] = true;
+            const double w = span_w(c, span);
+            const bool right = cell && cell->right_aligned;
+            const QFont& font = header ? fonts.header : cell ? fonts.of(*cell) : fonts.body;
+            const Metrics m = metrics(font);
+            p.setFont(font);
             double ly = y - offset + PAD_Y * scale;
             for (const QString& line : r.cells[c]) {
-                if (ly + m.line() > y + 0.5 && ly < y + h - 0.5) {  // lines cut by a page break go on the next
+                if (ly + step > y + 0.5 && ly < y + h - 0.5) {  // lines cut by a page break go on the next
                     double lx = x + PAD_X * scale;
                     if (header)
                         lx = x + (w - m.adv(line)) / 2;
@@ -586,9 +624,10 @@ struct TablePrint::Impl {
                         lx = x + w - PAD_X * scale - m.adv(line);
                     p.drawText(QPointF(lx * dpp, (ly + m.ascent()) * dpp), line);
                 }
-                ly += m.line();
+                ly += step;
             }
             x += w;
+            c += span - 1;
         }
         p.restore();
         QPen pen(Qt::black);
@@ -598,7 +637,7 @@ struct TablePrint::Impl {
         p.drawLine(QPointF(x * dpp, y * dpp), QPointF((x + line_w()) * dpp, y * dpp));
         p.drawLine(QPointF(x * dpp, (y + h) * dpp), QPointF((x + line_w()) * dpp, (y + h) * dpp));
         for (int c = 0; c <= columns(); ++c) {
-            p.drawLine(QPointF(x * dpp, y * dpp), QPointF(x * dpp, (y + h) * dpp));
+            if (!inner[static_cast<size_t>(c)]) p.drawLine(QPointF(x * dpp, y * dpp), QPointF(x * dpp, (y + h) * dpp));
             if (c < columns()) x += widths[c];
         }
     }
@@ -606,14 +645,15 @@ struct TablePrint::Impl {
     void draw_closing(QPainter& p, double y) const {
         y += 8;
         y = draw_blocks(p, footer_blocks(), MARGIN_LEFT, y, line_w());
-        y += 10;
-        y = draw_block(p, date_block(), MARGIN_LEFT, y, line_w()) + 4;
+        y = frame.date_line ? draw_block(p, date_block(), MARGIN_LEFT, y + 10, line_w()) + 4 : y + 10;
         const double w = line_w() / 3;
+        // The names stand on one line, under the tallest title.
+        double tops = 0;
+        for (const auto& s : signers()) tops = std::max(tops, blocks_h(signer_top(s, w)));
         double x = MARGIN_LEFT;
         for (const auto& s : signers()) {
-            double sy = draw_blocks(p, signer_top(s, w), x, y, w);
-            sy += sign_space();
-            draw_block(p, signer_name(s, w), x, sy, w);
+            draw_blocks(p, signer_top(s, w), x, y, w);
+            draw_block(p, signer_name(s, w), x, y + tops + sign_space(), w);
             x += w;
         }
     }
@@ -648,7 +688,7 @@ struct TablePrint::Impl {
             top = std::max(left_h, right_h) + 12;
             top = draw_blocks(painter, titles(), MARGIN_LEFT, top, line_w()) + 10;
         }
-        if (page.header && columns() > 0) {
+        if (page.header && frame.column_header && columns() > 0) {
             const RowLines h = header_lines();
             draw_row(painter, h, nullptr, true, top, 0, -1);
             top += h.height;
@@ -712,8 +752,10 @@ struct TablePrint::Impl {
 };
 
 TablePrint::TablePrint(const QStringList& headers, const QString& footer, const QString& title, const QString& subtitle,
-                       const db::CompanyInfo& company, const QString& mau_so, const QDate& today)
+                       const db::CompanyInfo& company, const QString& mau_so, const QDate& today,
+                       const PrintFrame& frame)
     : d(std::make_unique<Impl>()) {
+    d->frame = frame;
     d->headers = headers;
     d->footer = footer;
     d->title = title;
@@ -728,8 +770,9 @@ TablePrint::TablePrint(const QStringList& headers, const QString& footer, const 
 }
 
 TablePrint::TablePrint(const export_files::ExportTable& table, const QString& title, const QString& subtitle,
-                       const db::CompanyInfo& company, const QString& mau_so, const QDate& today)
-    : TablePrint(table.headers, table.footer, title, subtitle, company, mau_so, today) {
+                       const db::CompanyInfo& company, const QString& mau_so, const QDate& today,
+                       const PrintFrame& frame)
+    : TablePrint(table.headers, table.footer, title, subtitle, company, mau_so, today, frame) {
     d->table = &table;
 }
 

@@ -8,6 +8,10 @@
 // page of their own while the table has rows to carry over; "Trang n/N" at
 // the foot of every page.
 //
+// A cell may cover several columns (ExportCell::span; it then always wraps
+// within them and sets no column's width) and be printed in bold or italic
+// type.
+//
 // Column widths come from the content: a column whose cells are all kept on
 // one line (dates, voucher numbers, account codes, figures:
 // export_files::keeps_one_line, and every right-aligned cell) is as wide as
@@ -37,12 +41,33 @@ namespace ui {
 
 using ExportProgress = export_files::Progress;
 
+// One signature block: the title, the hint under it, and the name printed
+// under the space left for the signature (none when empty).
+struct PrintSigner {
+    QString role, hint, name;
+};
+
+// What frames the table, where a book differs from the reports: the
+// regulation lines under the form code, whether the tax code follows the
+// address, whether the column header is printed (a book of figure rows has
+// none), the date line, and the signature blocks left to right (the
+// reports': the preparer, the chief accountant and the director with their
+// names from the company information).
+struct PrintFrame {
+    QStringList regulation = {QStringLiteral("Ban hành theo Thông tư 133/2016/TT-BTC"),
+                              QStringLiteral("ngày 26/8/2016 của Bộ Tài chính")};
+    bool tax_code = true;
+    bool column_header = true;
+    bool date_line = true;
+    std::vector<PrintSigner> signers;  // empty: the reports' three
+};
+
 class TablePrint {
 public:
     // The whole table at once: lay_out() and write() read `table`, which is
     // not copied and must outlive the print.
     TablePrint(const export_files::ExportTable& table, const QString& title, const QString& subtitle,
-               const db::CompanyInfo& company, const QString& mau_so, const QDate& today);
+               const db::CompanyInfo& company, const QString& mau_so, const QDate& today, const PrintFrame& frame = {});
     // The rows streamed, given three times in their order: each to measure(),
     // then each to place() and end_placing(), then begin_write(), each to
     // draw() and end_write(). No row is kept between the calls, only one
@@ -50,7 +75,7 @@ public:
     // begin_write() to end_write() on the same one); destroyed before
     // end_write(), the print writes no file.
     TablePrint(const QStringList& headers, const QString& footer, const QString& title, const QString& subtitle,
-               const db::CompanyInfo& company, const QString& mau_so, const QDate& today);
+               const db::CompanyInfo& company, const QString& mau_so, const QDate& today, const PrintFrame& frame = {});
     ~TablePrint();
     TablePrint(const TablePrint&) = delete;
     TablePrint& operator=(const TablePrint&) = delete;

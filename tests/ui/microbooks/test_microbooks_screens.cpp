@@ -2,7 +2,8 @@
 // a real database: each book's worked figures, the refusals under their
 // titles writing nothing, the printed page (header, circular line, title,
 // year line, rows, signatures) proposed under its file name, stored texts
-// printed as typed, and a viewer's read-only books.
+// printed as typed, a long book read back page by page, and a viewer's
+// read-only books.
 #include "export_file_reader.h"
 #include "microbooks/dnssn.h"
 #include "microbooks/dnssn6.h"
@@ -22,6 +23,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+
+#include <algorithm>
+#include <map>
 
 using testing_support::DbTest;
 
@@ -356,6 +360,99 @@ TEST_F(MicroBookScreens, S2dClosesTheCashBook) {
                              "- 10/03/2026 Thu bán hàng 3,000,000 0", "- 10/03/2026 Rút tiền 0 4,500,000",
                              "Tổng cộng 5,000,000 4,500,000", "Tồn cuối kỳ: 5,500,000"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+}
+
+// A description of about 300 characters, opened and closed by words that
+// name its row.
+QString long_description(int row) {
+    const QString words = QStringLiteral("Thu tiền bán hàng hóa cho khách lẻ tại cửa hàng số hai theo hóa đơn ");
+    QString text = QStringLiteral("Đầu%1 ").arg(row, 3, 10, QChar('0'));
+    while (text.size() < 290) text += words;
+    return text.left(290).trimmed() + QStringLiteral(" Cuối%1").arg(row, 3, 10, QChar('0'));
+}
+
+TEST_F(MicroBookScreens, ALongBookKeepsItsHeaderItsRowsAndItsSignersWithTheirNames) {
+    db::set_company_info(conn, "Hộ kinh doanh <Minh> & Con", "12 Lê Lợi, Huế", "", "Phạm Văn Diện", "Trần Thị Trưởng",
+                         "Lê Văn Lập");
+    const int rows = 300;
+    dnssn::add_group(conn, "A", "Bán lẻ", 1.5, 0.5);
+    dnssn6::add_cash_account(conn, "TM", "Tiền mặt", "cash");
+    const qint64 group = id_of("dnssn_revenue_groups", "A");
+    const qint64 account = id_of("dnssn6_cash_accounts", "TM");
+    {
+        db::Tx tx(conn);
+        for (int r = 0; r < rows; ++r) {
+            const QString day = QDate(2026, 1, 1).addDays(r).toString("yyyy-MM-dd");
+            const QString doc = QStringLiteral("CT%1").arg(r, 3, 10, QChar('0'));
+            dnssn::add_entry(conn, group, day, doc, day, long_description(r), 1'000'000 + r, "admin");
+            dnssn6::add_cash_entry(conn, account, day, doc, day, long_description(r), "in", 1'000'000 + r, "admin");
+        }
+        tx.commit();
+    }
+    struct Case {
+        const char* file;
+        QStringList header;   // none: a book of figure rows
+        const char* closing;  // the book's last row
+    };
+    ui::DnssnS1ReportTab s1(conn);
+    s1.set_fiscal_year(2026);
+    ui::Dnssn6S2dTab s2d(conn);
+    for (const auto& [button, c] :
+         {std::pair{s1.pdf_button, Case{"so_doanh_thu_S1_DNSN_2026.pdf", {}, "Tổng số thuế TNDN phải nộp"}},
+          std::pair{s2d.print_btn, Case{"so_S2d_DNSN_TM_2026.pdf",
+                                        {"Chứng từ", "Diễn giải", "Thu/gửi vào", "Chi/rút ra"},
+                                        "Tồn cuối kỳ: 300,044,850"}}}) {
+        SCOPED_TRACE(c.file);
+        print(button, c.file);
+        const auto pages = export_reader::pdf_words(tmp.path(c.file));
+        const int n = static_cast<int>(pages.size());
+        ASSERT_GT(n, 5);
+        std::map<QString, std::vector<int>> pages_of;  // a row's words: where each stands
+        for (int p = 0; p < n; ++p) {
+            SCOPED_TRACE(p + 1);
+            const export_reader::PageWords& page = pages[static_cast<size_t>(p)];
+            const QString text = page.text();
+            EXPECT_EQ(text.contains("Mẫu số"), p == 0);
+            EXPECT_TRUE(text.contains(QStringLiteral("Trang %1/%2").arg(p + 1).arg(n)));
+            // the column header on top of every page
+            double header_bottom = 0, rows_top = 1e9;
+            for (const QString& h : c.header)
+                for (const QString& word : h.split(' ')) {  // each word whole
+                    EXPECT_GE(page.count(word), 1) << word.toStdString();
+                    for (const export_reader::Word& w : page.words)
+                        if (w.text == word) header_bottom = std::max(header_bottom, w.y1);
+                }
+            for (const export_reader::Word& w : page.words) {
+                for (const char* opening : {"Đầu", "Cuối", "CT"})
+                    if (w.text.startsWith(QString::fromUtf8(opening)) && w.text.size() > 3) {
+                        pages_of[w.text.mid(w.text.startsWith("CT") ? 2 : QString::fromUtf8(opening).size())].push_back(
+                            p);
+                        rows_top = std::min(rows_top, w.y0);
+                    }
+            }
+            if (!c.header.isEmpty()) EXPECT_LT(header_bottom, rows_top);
+        }
+        // every row whole on one page: its number, first and last word
+        ASSERT_EQ(pages_of.size(), size_t(rows));
+        for (const auto& [row, where] : pages_of) {
+            EXPECT_EQ(where.size(), 3u) << row.toStdString();
+            EXPECT_EQ(std::count(where.begin(), where.end(), where.front()), 3) << row.toStdString();
+        }
+        // the last rows, the signers and their names under them on the last page
+        const export_reader::PageWords& last = pages.back();
+        EXPECT_TRUE(last.text().contains(QString::fromUtf8(c.closing)));
+        EXPECT_EQ(pages_of[QStringLiteral("%1").arg(rows - 1, 3, 10, QChar('0'))].front(), n - 1);
+        for (const auto& [title, name] : {std::pair{"BIỂU", "Lập"}, {"TRƯỞNG", "Trưởng"}, {"LUẬT", "Diện"}}) {
+            const export_reader::Word* t = nullptr;
+            const export_reader::Word* s = nullptr;
+            for (const export_reader::Word& w : last.words) {
+                if (w.text == QString::fromUtf8(title)) t = &w;
+                if (w.text == QString::fromUtf8(name)) s = &w;
+            }
+            ASSERT_TRUE(t && s) << title;
+            EXPECT_GT(s->y0, t->y1 + 20) << title;  // the room for the signature between
+        }
+    }
 }
 
 TEST_F(MicroBookScreens, ViewersBooksShowAndPrintButStoreNothing) {
