@@ -7,6 +7,7 @@
 // leaves the columns added so far in place and the next start adds the rest.
 #include "core/db.h"
 #include "core/db_company.h"
+#include "core/period_totals.h"
 
 #include <QSet>
 
@@ -477,6 +478,10 @@ void migrate(Connection& conn) {
     add_removal_links(conn);
 
     date_openings_before_their_year(conn);
+
+    // The month totals of the journal after every step that moves lines:
+    // built from the lines once, kept by triggers from then on.
+    period_totals::install(conn);
 }
 
 // Journal amounts written before the rounding triggers existed may carry

@@ -1,0 +1,355 @@
+#include "core/period_totals.h"
+
+#include <QDate>
+
+#include <cmath>
+
+namespace period_totals {
+
+namespace {
+
+const QString BUILT_FLAG = QStringLiteral("period_totals_built");
+
+const char* const TABLES = R"SQL(
+CREATE TABLE IF NOT EXISTS account_month_totals (
+    account TEXT NOT NULL,
+    month TEXT NOT NULL,
+    debit REAL NOT NULL DEFAULT 0,
+    credit REAL NOT NULL DEFAULT 0,
+    debit_lines INTEGER NOT NULL DEFAULT 0,
+    credit_lines INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (account, month)
+) WITHOUT ROWID;
+
+CREATE TABLE IF NOT EXISTS partner_month_totals (
+    account TEXT NOT NULL,
+    partner_id INTEGER NOT NULL,
+    month TEXT NOT NULL,
+    debit REAL NOT NULL DEFAULT 0,
+    credit REAL NOT NULL DEFAULT 0,
+    debit_lines INTEGER NOT NULL DEFAULT 0,
+    credit_lines INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (account, partner_id, month)
+) WITHOUT ROWID;
+)SQL";
+
+// The partner accounts, as an SQL condition on the code in %1.
+QString partner_account_sql(const QString& code) {
+    return QStringLiteral("substr(%1, 1, 3) IN ('131', '331')").arg(code);
+}
+
+// One line $R (OLD or NEW) added to the totals: each side of its account, and
+// of its voucher's partner when the account is a partner account. A line
+// without a date counts nowhere (no balance reads it either).
+QString add_line(const QString& r) {
+    QString sql;
+    for (const char* side : {"debit", "credit"}) {
+        const QString s = QString::fromLatin1(side);
+        const QString account = QStringLiteral("%1.%2_account").arg(r, s);
+        sql += QStringLiteral(
+                   "INSERT INTO account_month_totals (account, month, %2, %2_lines) "
+                   "SELECT %3, substr(%1.line_date, 1, 7), %1.amount, 1 WHERE %1.line_date IS NOT NULL "
+                   "ON CONFLICT (account, month) DO UPDATE SET %2 = %2 + excluded.%2, %2_lines = %2_lines + 1;\n"
+                   "INSERT INTO partner_month_totals (account, partner_id, month, %2, %2_lines) "
+                   "SELECT %3, COALESCE(v.partner_id, 0), substr(%1.line_date, 1, 7), %1.amount, 1 "
+                   "FROM vouchers v WHERE v.id = %1.voucher_id AND %1.line_date IS NOT NULL AND %4 "
+                   "ON CONFLICT (account, partner_id, month) DO UPDATE SET %2 = %2 + excluded.%2, "
+                   "%2_lines = %2_lines + 1;\n")
+                   .arg(r, s, account, partner_account_sql(account));
+    }
+    return sql;
+}
+
+// One line $R taken off the totals. Its partner is its voucher's: when the
+// voucher itself goes, the voucher's trigger has taken its lines off the
+// partner totals already, and the voucher is no longer found here.
+QString remove_line(const QString& r) {
+    QString sql;
+    for (const char* side : {"debit", "credit"}) {
+        const QString s = QString::fromLatin1(side);
+        sql += QStringLiteral(
+                   "UPDATE account_month_totals SET %2 = %2 - %1.amount, %2_lines = %2_lines - 1 "
+                   "WHERE account = %1.%2_account AND month = substr(%1.line_date, 1, 7);\n"
+                   "UPDATE partner_month_totals SET %2 = %2 - %1.amount, %2_lines = %2_lines - 1 "
+                   "WHERE account = %1.%2_account AND month = substr(%1.line_date, 1, 7) "
+                   "AND partner_id = (SELECT COALESCE(partner_id, 0) FROM vouchers WHERE id = %1.voucher_id);\n")
+                   .arg(r, s);
+    }
+    return sql;
+}
+
+// Every partner-account line of voucher %1 moved on or off partner %2 (sign
+// %3: + or -), grouped by account and month.
+QString move_voucher_lines(const QString& voucher, const QString& partner, const QString& sign) {
+    QString sql;
+    for (const char* side : {"debit", "credit"}) {
+        const QString s = QString::fromLatin1(side);
+        sql += QStringLiteral(
+                   "INSERT INTO partner_month_totals (account, partner_id, month, %4, %4_lines) "
+                   "SELECT %4_account, COALESCE(%2, 0), substr(line_date, 1, 7), %3TOTAL(amount), %3COUNT(*) "
+                   "FROM journal_lines WHERE voucher_id = %1 AND line_date IS NOT NULL AND %5 "
+                   "GROUP BY %4_account, substr(line_date, 1, 7) "
+                   "ON CONFLICT (account, partner_id, month) DO UPDATE SET %4 = %4 + excluded.%4, "
+                   "%4_lines = %4_lines + excluded.%4_lines;\n")
+                   .arg(voucher, partner, sign, s, partner_account_sql(s + QStringLiteral("_account")));
+    }
+    return sql;
+}
+
+QString triggers() {
+    const QString old_r = QStringLiteral("OLD");
+    const QString new_r = QStringLiteral("NEW");
+    return QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_totals_insert AFTER INSERT ON journal_lines "
+               "BEGIN\n%1END;\n"
+               "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_totals_delete AFTER DELETE ON journal_lines "
+               "BEGIN\n%2END;\n"
+               "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_totals_update "
+               "AFTER UPDATE OF amount, debit_account, credit_account, line_date, voucher_id ON journal_lines "
+               "WHEN NEW.amount IS NOT OLD.amount OR NEW.debit_account IS NOT OLD.debit_account "
+               "OR NEW.credit_account IS NOT OLD.credit_account OR NEW.line_date IS NOT OLD.line_date "
+               "OR NEW.voucher_id IS NOT OLD.voucher_id "
+               "BEGIN\n%2%1END;\n"
+               "CREATE TRIGGER IF NOT EXISTS trg_vouchers_totals_delete BEFORE DELETE ON vouchers "
+               "BEGIN\n%3END;\n"
+               "CREATE TRIGGER IF NOT EXISTS trg_vouchers_totals_partner AFTER UPDATE OF partner_id ON vouchers "
+               "WHEN NEW.partner_id IS NOT OLD.partner_id "
+               "BEGIN\n%4%5END;\n")
+        .arg(add_line(new_r), remove_line(old_r),
+             move_voucher_lines(QStringLiteral("OLD.id"), QStringLiteral("OLD.partner_id"), QStringLiteral("-")),
+             move_voucher_lines(QStringLiteral("OLD.id"), QStringLiteral("OLD.partner_id"), QStringLiteral("-")),
+             move_voucher_lines(QStringLiteral("NEW.id"), QStringLiteral("NEW.partner_id"), QString()));
+}
+
+// The totals as the lines give them, per account and month.
+const char* const ACCOUNT_LINES_GROUPED = R"SQL(
+SELECT account, month, TOTAL(d) AS debit, TOTAL(c) AS credit, SUM(dn) AS debit_lines, SUM(cn) AS credit_lines
+FROM (
+    SELECT debit_account AS account, substr(line_date, 1, 7) AS month, amount AS d, 0 AS c, 1 AS dn, 0 AS cn
+    FROM journal_lines WHERE line_date IS NOT NULL
+    UNION ALL
+    SELECT credit_account, substr(line_date, 1, 7), 0, amount, 0, 1
+    FROM journal_lines WHERE line_date IS NOT NULL
+) GROUP BY account, month
+)SQL";
+
+// The same per partner account, partner of the voucher and month.
+const char* const PARTNER_LINES_GROUPED = R"SQL(
+SELECT account, partner_id, month, TOTAL(d) AS debit, TOTAL(c) AS credit, SUM(dn) AS debit_lines,
+       SUM(cn) AS credit_lines
+FROM (
+    SELECT jl.debit_account AS account, COALESCE(v.partner_id, 0) AS partner_id,
+           substr(jl.line_date, 1, 7) AS month, jl.amount AS d, 0 AS c, 1 AS dn, 0 AS cn
+    FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id
+    WHERE jl.line_date IS NOT NULL AND substr(jl.debit_account, 1, 3) IN ('131', '331')
+    UNION ALL
+    SELECT jl.credit_account, COALESCE(v.partner_id, 0), substr(jl.line_date, 1, 7), 0, jl.amount, 0, 1
+    FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id
+    WHERE jl.line_date IS NOT NULL AND substr(jl.credit_account, 1, 3) IN ('131', '331')
+) GROUP BY account, partner_id, month
+)SQL";
+
+QString month_of(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM")); }
+
+}  // namespace
+
+void install(db::Connection& conn) {
+    db::Tx tx(conn);
+    db::exec_script(conn, QString::fromLatin1(TABLES));
+    db::exec_script(conn, triggers());
+    if (!db::has_setting(conn, BUILT_FLAG)) {
+        rebuild(conn);
+        db::exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"), {BUILT_FLAG});
+    }
+    tx.commit();
+}
+
+void rebuild(db::Connection& conn) {
+    db::Tx tx(conn);
+    db::exec(conn, QStringLiteral("DELETE FROM account_month_totals"));
+    db::exec(conn, QStringLiteral("DELETE FROM partner_month_totals"));
+    db::exec(conn, QStringLiteral("INSERT INTO account_month_totals "
+                                  "(account, month, debit, credit, debit_lines, credit_lines) ") +
+                       QString::fromLatin1(ACCOUNT_LINES_GROUPED));
+    db::exec(conn, QStringLiteral("INSERT INTO partner_month_totals "
+                                  "(account, partner_id, month, debit, credit, debit_lines, credit_lines) ") +
+                       QString::fromLatin1(PARTNER_LINES_GROUPED));
+    tx.commit();
+}
+
+bool is_partner_account(const QString& code) {
+    return code.startsWith(QLatin1String("131")) || code.startsWith(QLatin1String("331"));
+}
+
+QString day_before(const QString& date) {
+    const QDate d = QDate::fromString(date, Qt::ISODate);
+    // A date that does not read as one has no day before it that any line
+    // could carry.
+    return d.isValid() ? d.addDays(-1).toString(Qt::ISODate) : QStringLiteral("0000-00-00");
+}
+
+Span span(const QString& from, const QString& to) {
+    Span s;
+    const QDate f = from.isEmpty() ? QDate() : QDate::fromString(from, Qt::ISODate);
+    const QDate t = to.isEmpty() ? QDate() : QDate::fromString(to, Qt::ISODate);
+    // A date that does not read as one: every day from the lines.
+    if ((!from.isEmpty() && !f.isValid()) || (!to.isEmpty() && !t.isValid())) {
+        s.first_month = QStringLiteral("1");
+        s.last_month = QStringLiteral("0");
+        s.line_days.emplace_back(from, to.isEmpty() ? QStringLiteral("9999-12-31") : to);
+        return s;
+    }
+    if (f.isValid() && t.isValid() && f > t) {
+        s.first_month = QStringLiteral("1");
+        s.last_month = QStringLiteral("0");
+        return s;
+    }
+    const bool from_whole = !f.isValid() || f.day() == 1;
+    const bool to_whole = !t.isValid() || t.day() == t.daysInMonth();
+    s.first_month = !f.isValid() ? QStringLiteral("0000-00") : month_of(from_whole ? f : f.addMonths(1));
+    s.last_month = !t.isValid() ? QStringLiteral("9999-99") : month_of(to_whole ? t : t.addMonths(-1));
+    const bool one_month = f.isValid() && t.isValid() && f.year() == t.year() && f.month() == t.month();
+    if (one_month && !(from_whole && to_whole)) {
+        s.first_month = QStringLiteral("1");
+        s.last_month = QStringLiteral("0");
+        s.line_days.emplace_back(from, to);
+        return s;
+    }
+    if (!from_whole) s.line_days.emplace_back(from, QDate(f.year(), f.month(), f.daysInMonth()).toString(Qt::ISODate));
+    if (!to_whole) s.line_days.emplace_back(QDate(t.year(), t.month(), 1).toString(Qt::ISODate), to);
+    return s;
+}
+
+namespace {
+
+// The parameters of the month range and the two day ranges (a missing one
+// binds an empty range).
+db::Params span_params(const Span& s) {
+    db::Params p{s.first_month, s.last_month};
+    for (size_t i = 0; i < 2; ++i) {
+        if (i < s.line_days.size()) {
+            p.emplace_back(s.line_days[i].first);
+            p.emplace_back(s.line_days[i].second);
+        } else {
+            p.emplace_back(QStringLiteral("1"));
+            p.emplace_back(QStringLiteral("0"));
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+std::map<QString, Sides> account_sides(db::Connection& conn, const QString& from, const QString& to,
+                                       const QString& first, const QString& end) {
+    const bool all = first.isEmpty() && end.isEmpty();
+    // ?1-?2 the months, ?3-?4 and ?5-?6 the days of the part-months, ?7-?8
+    // the codes. Each side of the lines comes from its own account index.
+    const auto codes = [all](const char* column) {
+        return all ? QStringLiteral("1") : QStringLiteral("%1 >= ?7 AND %1 < ?8").arg(QLatin1String(column));
+    };
+    const QString sql = QStringLiteral(
+                            "SELECT account, TOTAL(d) AS d, TOTAL(c) AS c, SUM(dn) AS dn, SUM(cn) AS cn FROM ("
+                            " SELECT account, debit AS d, credit AS c, debit_lines AS dn, credit_lines AS cn"
+                            " FROM account_month_totals WHERE month BETWEEN ?1 AND ?2 AND %1"
+                            " UNION ALL SELECT debit_account, amount, 0, 1, 0 FROM journal_lines"
+                            " WHERE line_date BETWEEN ?3 AND ?4 AND %2"
+                            " UNION ALL SELECT credit_account, 0, amount, 0, 1 FROM journal_lines"
+                            " WHERE line_date BETWEEN ?3 AND ?4 AND %3"
+                            " UNION ALL SELECT debit_account, amount, 0, 1, 0 FROM journal_lines"
+                            " WHERE line_date BETWEEN ?5 AND ?6 AND %2"
+                            " UNION ALL SELECT credit_account, 0, amount, 0, 1 FROM journal_lines"
+                            " WHERE line_date BETWEEN ?5 AND ?6 AND %3"
+                            ") GROUP BY account")
+                            .arg(codes("account"), codes("debit_account"), codes("credit_account"));
+    db::Params params = span_params(span(from, to));
+    if (!all) {
+        params.emplace_back(first);
+        params.emplace_back(end);
+    }
+    std::map<QString, Sides> out;
+    db::query_each(conn, sql, params, [&](const db::Row& r) {
+        Sides& s = out[r.text(QStringLiteral("account"))];
+        s.debit = r.real(QStringLiteral("d"));
+        s.credit = r.real(QStringLiteral("c"));
+        s.debit_lines = r.integer(QStringLiteral("dn"));
+        s.credit_lines = r.integer(QStringLiteral("cn"));
+    });
+    return out;
+}
+
+std::map<std::pair<QString, qint64>, Sides> partner_sides(db::Connection& conn, const QString& from, const QString& to,
+                                                          const QString& first, const QString& end, qint64 partner_id) {
+    // As account_sides, with the partner of each line's voucher; ?9 keeps
+    // one partner when it is above 0.
+    const QString line_side = QStringLiteral(
+        " UNION ALL SELECT jl.%1_account, COALESCE(v.partner_id, 0), %2, 1 - %3, %3"
+        " FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id"
+        " WHERE jl.line_date BETWEEN ?%4 AND ?%5 AND jl.%1_account >= ?7 AND jl.%1_account < ?8"
+        " AND substr(jl.%1_account, 1, 3) IN ('131', '331') AND (?9 = 0 OR v.partner_id = ?9)");
+    QString lines;
+    for (const auto& [low, high] : {std::pair{3, 4}, std::pair{5, 6}}) {
+        lines += line_side.arg(QStringLiteral("debit"), QStringLiteral("jl.amount, 0"), QStringLiteral("0"))
+                     .arg(low)
+                     .arg(high);
+        lines += line_side.arg(QStringLiteral("credit"), QStringLiteral("0, jl.amount"), QStringLiteral("1"))
+                     .arg(low)
+                     .arg(high);
+    }
+    const QString sql = QStringLiteral(
+                            "SELECT account, pid, TOTAL(d) AS d, TOTAL(c) AS c, SUM(dn) AS dn, SUM(cn) AS cn FROM ("
+                            " SELECT account, partner_id AS pid, debit AS d, credit AS c, debit_lines AS dn,"
+                            " credit_lines AS cn FROM partner_month_totals WHERE month BETWEEN ?1 AND ?2"
+                            " AND account >= ?7 AND account < ?8 AND (?9 = 0 OR partner_id = ?9)") +
+                        lines + QStringLiteral(") GROUP BY account, pid");
+    db::Params params = span_params(span(from, to));
+    params.emplace_back(first);
+    params.emplace_back(end);
+    params.emplace_back(partner_id);
+    std::map<std::pair<QString, qint64>, Sides> out;
+    db::query_each(conn, sql, params, [&](const db::Row& r) {
+        Sides& s = out[{r.text(QStringLiteral("account")), r.integer(QStringLiteral("pid"))}];
+        s.debit = r.real(QStringLiteral("d"));
+        s.credit = r.real(QStringLiteral("c"));
+        s.debit_lines = r.integer(QStringLiteral("dn"));
+        s.credit_lines = r.integer(QStringLiteral("cn"));
+    });
+    return out;
+}
+
+std::vector<Difference> differences(db::Connection& conn) {
+    // Kept and summed side by side; a row missing on one side counts as
+    // zeros there. Amounts are whole đồng, so any gap of a cent is real.
+    const QString compare = QStringLiteral(
+        "SELECT %1, month, TOTAL(kd) AS kd, TOTAL(kc) AS kc, TOTAL(ld) AS ld, TOTAL(lc) AS lc,"
+        " SUM(kdn) AS kdn, SUM(kcn) AS kcn, SUM(ldn) AS ldn, SUM(lcn) AS lcn FROM ("
+        " SELECT %1, month, debit AS kd, credit AS kc, debit_lines AS kdn, credit_lines AS kcn,"
+        " 0 AS ld, 0 AS lc, 0 AS ldn, 0 AS lcn FROM %2"
+        " UNION ALL SELECT %1, month, 0, 0, 0, 0, debit, credit, debit_lines, credit_lines FROM (%3)"
+        ") GROUP BY %1, month"
+        " HAVING abs(TOTAL(kd) - TOTAL(ld)) > 0.005 OR abs(TOTAL(kc) - TOTAL(lc)) > 0.005"
+        " OR SUM(kdn) <> SUM(ldn) OR SUM(kcn) <> SUM(lcn) ORDER BY %1, month");
+    std::vector<Difference> out;
+    const auto read = [&](const db::Row& r, qint64 partner) {
+        Difference d;
+        d.account = r.text(QStringLiteral("account"));
+        d.partner_id = partner;
+        d.month = r.text(QStringLiteral("month"));
+        d.kept_debit = r.real(QStringLiteral("kd"));
+        d.kept_credit = r.real(QStringLiteral("kc"));
+        d.line_debit = r.real(QStringLiteral("ld"));
+        d.line_credit = r.real(QStringLiteral("lc"));
+        out.push_back(std::move(d));
+    };
+    db::query_each(conn,
+                   compare.arg(QStringLiteral("account"), QStringLiteral("account_month_totals"),
+                               QString::fromLatin1(ACCOUNT_LINES_GROUPED)),
+                   {}, [&](const db::Row& r) { read(r, -1); });
+    db::query_each(conn,
+                   compare.arg(QStringLiteral("account, partner_id"), QStringLiteral("partner_month_totals"),
+                               QString::fromLatin1(PARTNER_LINES_GROUPED)),
+                   {}, [&](const db::Row& r) { read(r, r.integer(QStringLiteral("partner_id"))); });
+    return out;
+}
+
+}  // namespace period_totals
