@@ -38,87 +38,132 @@ QString partner_account_sql(const QString& code) {
     return QStringLiteral("substr(%1, 1, 3) IN ('131', '331')").arg(code);
 }
 
-// One line $R (OLD or NEW) added to the totals: each side of its account, and
-// of its voucher's partner when the account is a partner account. A line
-// without a date counts nowhere (no balance reads it either).
-QString add_line(const QString& r) {
-    QString sql;
-    for (const char* side : {"debit", "credit"}) {
-        const QString s = QString::fromLatin1(side);
-        const QString account = QStringLiteral("%1.%2_account").arg(r, s);
-        sql += QStringLiteral(
-                   "INSERT INTO account_month_totals (account, month, %2, %2_lines) "
-                   "SELECT %3, substr(%1.line_date, 1, 7), %1.amount, 1 WHERE %1.line_date IS NOT NULL "
-                   "ON CONFLICT (account, month) DO UPDATE SET %2 = %2 + excluded.%2, %2_lines = %2_lines + 1;\n"
-                   "INSERT INTO partner_month_totals (account, partner_id, month, %2, %2_lines) "
-                   "SELECT %3, COALESCE(v.partner_id, 0), substr(%1.line_date, 1, 7), %1.amount, 1 "
-                   "FROM vouchers v WHERE v.id = %1.voucher_id AND %1.line_date IS NOT NULL AND %4 "
-                   "ON CONFLICT (account, partner_id, month) DO UPDATE SET %2 = %2 + excluded.%2, "
-                   "%2_lines = %2_lines + 1;\n")
-                   .arg(r, s, account, partner_account_sql(account));
-    }
-    return sql;
+// Each trigger body is one or two statements, both sides of a line in each,
+// so that a statement writing lines compiles little with them.
+
+// The two sides of line %1 (OLD or NEW) as rows of account, debit, credit
+// and line counts.
+QString sides_of(const QString& r) {
+    return QStringLiteral(
+               "SELECT %1.debit_account AS account, %1.amount AS d, 0 AS c, 1 AS dn, 0 AS cn "
+               "UNION ALL SELECT %1.credit_account, 0, %1.amount, 0, 1")
+        .arg(r);
 }
 
-// One line $R taken off the totals. Its partner is its voucher's: when the
-// voucher itself goes, the voucher's trigger has taken its lines off the
-// partner totals already, and the voucher is no longer found here.
-QString remove_line(const QString& r) {
-    QString sql;
-    for (const char* side : {"debit", "credit"}) {
-        const QString s = QString::fromLatin1(side);
-        sql += QStringLiteral(
-                   "UPDATE account_month_totals SET %2 = %2 - %1.amount, %2_lines = %2_lines - 1 "
-                   "WHERE account = %1.%2_account AND month = substr(%1.line_date, 1, 7);\n"
-                   "UPDATE partner_month_totals SET %2 = %2 - %1.amount, %2_lines = %2_lines - 1 "
-                   "WHERE account = %1.%2_account AND month = substr(%1.line_date, 1, 7) "
-                   "AND partner_id = (SELECT COALESCE(partner_id, 0) FROM vouchers WHERE id = %1.voucher_id);\n")
-                   .arg(r, s);
-    }
-    return sql;
+const char* const ADD_TO_EXISTING =
+    "debit = debit + excluded.debit, credit = credit + excluded.credit, "
+    "debit_lines = debit_lines + excluded.debit_lines, credit_lines = credit_lines + excluded.credit_lines";
+
+// Line %1 added to its accounts' month (a line without a date counts nowhere).
+QString add_to_accounts(const QString& r) {
+    return QStringLiteral(
+               "INSERT INTO account_month_totals (account, month, debit, credit, debit_lines, credit_lines) "
+               "SELECT s.account, substr(%1.line_date, 1, 7), s.d, s.c, s.dn, s.cn FROM (%2) s "
+               "WHERE %1.line_date IS NOT NULL "
+               "ON CONFLICT (account, month) DO UPDATE SET %3;\n")
+        .arg(r, sides_of(r), QString::fromLatin1(ADD_TO_EXISTING));
 }
 
-// Every partner-account line of voucher %1 moved on or off partner %2 (sign
-// %3: + or -), grouped by account and month.
+// Line %1's partner-account sides added to its voucher's partner.
+QString add_to_partners(const QString& r) {
+    return QStringLiteral(
+               "INSERT INTO partner_month_totals (account, partner_id, month, debit, credit, debit_lines, "
+               "credit_lines) SELECT s.account, COALESCE(v.partner_id, 0), substr(%1.line_date, 1, 7), s.d, s.c, "
+               "s.dn, s.cn FROM (%2) s JOIN vouchers v ON v.id = %1.voucher_id "
+               "WHERE %1.line_date IS NOT NULL AND %3 "
+               "ON CONFLICT (account, partner_id, month) DO UPDATE SET %4;\n")
+        .arg(r, sides_of(r), partner_account_sql(QStringLiteral("s.account")), QString::fromLatin1(ADD_TO_EXISTING));
+}
+
+// Line %1 taken off the rows of table %2 that `where` (%3) picks among those
+// of its accounts and month.
+QString take_off(const QString& r, const QString& table, const QString& where) {
+    return QStringLiteral(
+               "UPDATE %2 SET debit = debit - CASE WHEN account = %1.debit_account THEN %1.amount ELSE 0 END, "
+               "credit = credit - CASE WHEN account = %1.credit_account THEN %1.amount ELSE 0 END, "
+               "debit_lines = debit_lines - (account = %1.debit_account), "
+               "credit_lines = credit_lines - (account = %1.credit_account) "
+               "WHERE account IN (%1.debit_account, %1.credit_account) AND month = substr(%1.line_date, 1, 7)%3;\n")
+        .arg(r, table, where);
+}
+
+QString take_off_accounts(const QString& r) { return take_off(r, QStringLiteral("account_month_totals"), QString()); }
+
+// The partner is the voucher's: when the voucher itself goes, its own
+// trigger has taken its lines off the partner totals already, and it is no
+// longer found here.
+QString take_off_partners(const QString& r) {
+    return take_off(
+        r, QStringLiteral("partner_month_totals"),
+        QStringLiteral(" AND partner_id = (SELECT COALESCE(partner_id, 0) FROM vouchers WHERE id = %1.voucher_id)")
+            .arg(r));
+}
+
+// Every partner-account line of voucher %1 moved onto partner %2 (sign %3:
+// "-" takes them off), grouped by account and month.
 QString move_voucher_lines(const QString& voucher, const QString& partner, const QString& sign) {
-    QString sql;
-    for (const char* side : {"debit", "credit"}) {
-        const QString s = QString::fromLatin1(side);
-        sql += QStringLiteral(
-                   "INSERT INTO partner_month_totals (account, partner_id, month, %4, %4_lines) "
-                   "SELECT %4_account, COALESCE(%2, 0), substr(line_date, 1, 7), %3TOTAL(amount), %3COUNT(*) "
-                   "FROM journal_lines WHERE voucher_id = %1 AND line_date IS NOT NULL AND %5 "
-                   "GROUP BY %4_account, substr(line_date, 1, 7) "
-                   "ON CONFLICT (account, partner_id, month) DO UPDATE SET %4 = %4 + excluded.%4, "
-                   "%4_lines = %4_lines + excluded.%4_lines;\n")
-                   .arg(voucher, partner, sign, s, partner_account_sql(s + QStringLiteral("_account")));
-    }
-    return sql;
+    return QStringLiteral(
+               "INSERT INTO partner_month_totals (account, partner_id, month, debit, credit, debit_lines, "
+               "credit_lines) SELECT account, COALESCE(%2, 0), month, %3TOTAL(d), %3TOTAL(c), %3SUM(dn), %3SUM(cn) "
+               "FROM (SELECT debit_account AS account, substr(line_date, 1, 7) AS month, amount AS d, 0 AS c, "
+               "1 AS dn, 0 AS cn FROM journal_lines WHERE voucher_id = %1 AND line_date IS NOT NULL AND %4 "
+               "UNION ALL SELECT credit_account, substr(line_date, 1, 7), 0, amount, 0, 1 FROM journal_lines "
+               "WHERE voucher_id = %1 AND line_date IS NOT NULL AND %5) "
+               "WHERE 1 GROUP BY account, month "
+               "ON CONFLICT (account, partner_id, month) DO UPDATE SET %6;\n")
+        .arg(voucher, partner, sign, partner_account_sql(QStringLiteral("debit_account")),
+             partner_account_sql(QStringLiteral("credit_account")), QString::fromLatin1(ADD_TO_EXISTING));
 }
 
 QString triggers() {
-    const QString old_r = QStringLiteral("OLD");
-    const QString new_r = QStringLiteral("NEW");
-    return QStringLiteral(
+    const QString o = QStringLiteral("OLD");
+    const QString n = QStringLiteral("NEW");
+    // A line whose sides are both off the partner accounts, before and
+    // after, never touches the partner totals: those triggers do not run.
+    const QString partner_line = QStringLiteral("(%1 OR %2)")
+                                     .arg(partner_account_sql(QStringLiteral("%1.debit_account")),
+                                          partner_account_sql(QStringLiteral("%1.credit_account")));
+    const QString changed = QStringLiteral(
+        "(NEW.amount IS NOT OLD.amount OR NEW.debit_account IS NOT OLD.debit_account "
+        "OR NEW.credit_account IS NOT OLD.credit_account OR NEW.line_date IS NOT OLD.line_date "
+        "OR NEW.voucher_id IS NOT OLD.voucher_id)");
+    const QString update_of = QStringLiteral(
+        "AFTER UPDATE OF amount, debit_account, credit_account, line_date, voucher_id ON journal_lines ");
+    QString sql;
+    sql += QStringLiteral(
                "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_totals_insert AFTER INSERT ON journal_lines "
-               "BEGIN\n%1END;\n"
+               "BEGIN\n%1END;\n")
+               .arg(add_to_accounts(n));
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_partner_totals_insert "
+               "AFTER INSERT ON journal_lines WHEN %1 BEGIN\n%2END;\n")
+               .arg(partner_line.arg(n), add_to_partners(n));
+    sql += QStringLiteral(
                "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_totals_delete AFTER DELETE ON journal_lines "
-               "BEGIN\n%2END;\n"
-               "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_totals_update "
-               "AFTER UPDATE OF amount, debit_account, credit_account, line_date, voucher_id ON journal_lines "
-               "WHEN NEW.amount IS NOT OLD.amount OR NEW.debit_account IS NOT OLD.debit_account "
-               "OR NEW.credit_account IS NOT OLD.credit_account OR NEW.line_date IS NOT OLD.line_date "
-               "OR NEW.voucher_id IS NOT OLD.voucher_id "
-               "BEGIN\n%2%1END;\n"
-               "CREATE TRIGGER IF NOT EXISTS trg_vouchers_totals_delete BEFORE DELETE ON vouchers "
-               "BEGIN\n%3END;\n"
-               "CREATE TRIGGER IF NOT EXISTS trg_vouchers_totals_partner AFTER UPDATE OF partner_id ON vouchers "
-               "WHEN NEW.partner_id IS NOT OLD.partner_id "
-               "BEGIN\n%4%5END;\n")
-        .arg(add_line(new_r), remove_line(old_r),
-             move_voucher_lines(QStringLiteral("OLD.id"), QStringLiteral("OLD.partner_id"), QStringLiteral("-")),
-             move_voucher_lines(QStringLiteral("OLD.id"), QStringLiteral("OLD.partner_id"), QStringLiteral("-")),
-             move_voucher_lines(QStringLiteral("NEW.id"), QStringLiteral("NEW.partner_id"), QString()));
+               "BEGIN\n%1END;\n")
+               .arg(take_off_accounts(o));
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_partner_totals_delete "
+               "AFTER DELETE ON journal_lines WHEN %1 BEGIN\n%2END;\n")
+               .arg(partner_line.arg(o), take_off_partners(o));
+    sql += QStringLiteral("CREATE TRIGGER IF NOT EXISTS trg_journal_lines_totals_update %1WHEN %2 BEGIN\n%3%4END;\n")
+               .arg(update_of, changed, take_off_accounts(o), add_to_accounts(n));
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_partner_totals_update %1"
+               "WHEN %2 AND (%3 OR %4) BEGIN\n%5%6END;\n")
+               .arg(update_of, changed, partner_line.arg(o), partner_line.arg(n), take_off_partners(o),
+                    add_to_partners(n));
+    sql +=
+        QStringLiteral(
+            "CREATE TRIGGER IF NOT EXISTS trg_vouchers_totals_delete BEFORE DELETE ON vouchers "
+            "BEGIN\n%1END;\n")
+            .arg(move_voucher_lines(QStringLiteral("OLD.id"), QStringLiteral("OLD.partner_id"), QStringLiteral("-")));
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_vouchers_totals_partner AFTER UPDATE OF partner_id ON "
+               "vouchers WHEN NEW.partner_id IS NOT OLD.partner_id BEGIN\n%1%2END;\n")
+               .arg(move_voucher_lines(QStringLiteral("OLD.id"), QStringLiteral("OLD.partner_id"), QStringLiteral("-")),
+                    move_voucher_lines(QStringLiteral("NEW.id"), QStringLiteral("NEW.partner_id"), QString()));
+    return sql;
 }
 
 // The totals as the lines give them, per account and month.
@@ -245,8 +290,14 @@ std::map<QString, Sides> account_sides(db::Connection& conn, const QString& from
     const bool all = first.isEmpty() && end.isEmpty();
     // ?1-?2 the months, ?3-?4 and ?5-?6 the days of the part-months, ?7-?8
     // the codes. Each side of the lines comes from its own account index.
+    // The lines' codes go through the chart, so that each code is an
+    // equality on its account-and-date index (a range over the code would
+    // leave the date unused).
     const auto codes = [all](const char* column) {
-        return all ? QStringLiteral("1") : QStringLiteral("%1 >= ?7 AND %1 < ?8").arg(QLatin1String(column));
+        if (all) return QStringLiteral("1");
+        if (QLatin1String(column) == QLatin1String("account")) return QStringLiteral("account >= ?7 AND account < ?8");
+        return QStringLiteral("%1 IN (SELECT code FROM accounts WHERE code >= ?7 AND code < ?8)")
+            .arg(QLatin1String(column));
     };
     const QString sql = QStringLiteral(
                             "SELECT account, TOTAL(d) AS d, TOTAL(c) AS c, SUM(dn) AS dn, SUM(cn) AS cn FROM ("
@@ -285,7 +336,8 @@ std::map<std::pair<QString, qint64>, Sides> partner_sides(db::Connection& conn, 
     const QString line_side = QStringLiteral(
         " UNION ALL SELECT jl.%1_account, COALESCE(v.partner_id, 0), %2, 1 - %3, %3"
         " FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id"
-        " WHERE jl.line_date BETWEEN ?%4 AND ?%5 AND jl.%1_account >= ?7 AND jl.%1_account < ?8"
+        " WHERE jl.line_date BETWEEN ?%4 AND ?%5"
+        " AND jl.%1_account IN (SELECT code FROM accounts WHERE code >= ?7 AND code < ?8)"
         " AND substr(jl.%1_account, 1, 3) IN ('131', '331') AND (?9 = 0 OR v.partner_id = ?9)");
     QString lines;
     for (const auto& [low, high] : {std::pair{3, 4}, std::pair{5, 6}}) {

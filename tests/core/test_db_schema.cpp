@@ -147,7 +147,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 71}, Case{"trigger", 18}, Case{"index", 28}}) {
+    for (const Case& c : {Case{"table", 71}, Case{"trigger", 21}, Case{"index", 28}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(
             count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
@@ -195,6 +195,9 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
                              "trg_journal_lines_totals_insert",
                              "trg_journal_lines_totals_delete",
                              "trg_journal_lines_totals_update",
+                             "trg_journal_lines_partner_totals_insert",
+                             "trg_journal_lines_partner_totals_delete",
+                             "trg_journal_lines_partner_totals_update",
                              "trg_vouchers_totals_delete",
                              "trg_vouchers_totals_partner"}) {
         EXPECT_EQ(count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {name}), 1) << name;

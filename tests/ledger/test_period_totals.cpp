@@ -130,7 +130,7 @@ TEST_F(PeriodTotalsTest, EveryWriteKeepsTheTotalsEqualToTheLines) {
     std::map<int, int> done;
     for (int step = 0; step < 160; ++step) {
         SCOPED_TRACE(step);
-        int what = pick(10);
+        int what = pick(11);
         try {
             if (what < 4 || !posted()) {
                 std::vector<voucher_approval::PostingLine> lines;
@@ -160,6 +160,13 @@ TEST_F(PeriodTotalsTest, EveryWriteKeepsTheTotalsEqualToTheLines) {
                     db::exec(conn, "UPDATE vouchers SET partner_id = ? WHERE id = ?",
                              {any_partner() ? QVariant(*any_partner()) : QVariant(), id});
                 tx.commit();
+            } else if (what == 10) {
+                // One line taken off a voucher that stays.
+                db::Tx tx(conn);
+                db::exec(conn,
+                         "DELETE FROM journal_lines WHERE id = "
+                         "(SELECT id FROM journal_lines ORDER BY random() LIMIT 1)");
+                tx.commit();
             } else if (what == 6) {
                 db::delete_voucher(conn, *posted());
             } else if (what == 7) {
@@ -185,7 +192,7 @@ TEST_F(PeriodTotalsTest, EveryWriteKeepsTheTotalsEqualToTheLines) {
         if (step % 20 == 0) expect_balances_agree("2024-01-01", "2024-12-31");
         if (HasFailure()) break;
     }
-    for (const int kind : {0, 4, 5, 6, 7, 8, 9}) EXPECT_GT(done[kind], 0) << kind;
+    for (const int kind : {0, 4, 5, 6, 7, 8, 9, 10}) EXPECT_GT(done[kind], 0) << kind;
     EXPECT_GT(db::scalar(conn, "SELECT COUNT(*) FROM journal_lines").toInt(), 50);
 }
 
@@ -239,11 +246,13 @@ TEST_F(PeriodTotalsTest, AFileWithoutTotalsGetsThemBuiltOnStart) {
             text += QStringLiteral("%1 %2 %3 %4;").arg(r.code).arg(r.opening).arg(r.debit_ps).arg(r.credit_ps);
         return text;
     }();
+    for (const db::Row& r : db::query(conn,
+                                      "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                                      "'%totals%'"))
+        db::exec_script(conn, "DROP TRIGGER " + r.text("name"));
     db::exec_script(conn,
-                    "DROP TRIGGER trg_journal_lines_totals_insert; DROP TRIGGER trg_journal_lines_totals_delete;"
-                    "DROP TRIGGER trg_journal_lines_totals_update; DROP TRIGGER trg_vouchers_totals_delete;"
-                    "DROP TRIGGER trg_vouchers_totals_partner; DROP TABLE account_month_totals;"
-                    "DROP TABLE partner_month_totals; DELETE FROM settings WHERE key = 'period_totals_built';");
+                    "DROP TABLE account_month_totals; DROP TABLE partner_month_totals;"
+                    "DELETE FROM settings WHERE key = 'period_totals_built';");
     db::migrate(conn);
     EXPECT_TRUE(period_totals::differences(conn).empty());
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM account_month_totals").toInt(), 7);
