@@ -1,6 +1,13 @@
 #include "core/period_totals.h"
 
+#include <SQLiteCpp/Statement.h>
+
 #include <QDate>
+
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 #include <cmath>
 
@@ -166,35 +173,96 @@ QString triggers() {
     return sql;
 }
 
-// The totals as the lines give them, per account and month.
-const char* const ACCOUNT_LINES_GROUPED = R"SQL(
-SELECT account, month, TOTAL(d) AS debit, TOTAL(c) AS credit, SUM(dn) AS debit_lines, SUM(cn) AS credit_lines
-FROM (
-    SELECT debit_account AS account, substr(line_date, 1, 7) AS month, amount AS d, 0 AS c, 1 AS dn, 0 AS cn
-    FROM journal_lines WHERE line_date IS NOT NULL
-    UNION ALL
-    SELECT credit_account, substr(line_date, 1, 7), 0, amount, 0, 1
-    FROM journal_lines WHERE line_date IS NOT NULL
-) GROUP BY account, month
-)SQL";
-
-// The same per partner account, partner of the voucher and month.
-const char* const PARTNER_LINES_GROUPED = R"SQL(
-SELECT account, partner_id, month, TOTAL(d) AS debit, TOTAL(c) AS credit, SUM(dn) AS debit_lines,
-       SUM(cn) AS credit_lines
-FROM (
-    SELECT jl.debit_account AS account, COALESCE(v.partner_id, 0) AS partner_id,
-           substr(jl.line_date, 1, 7) AS month, jl.amount AS d, 0 AS c, 1 AS dn, 0 AS cn
-    FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id
-    WHERE jl.line_date IS NOT NULL AND substr(jl.debit_account, 1, 3) IN ('131', '331')
-    UNION ALL
-    SELECT jl.credit_account, COALESCE(v.partner_id, 0), substr(jl.line_date, 1, 7), 0, jl.amount, 0, 1
-    FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id
-    WHERE jl.line_date IS NOT NULL AND substr(jl.credit_account, 1, 3) IN ('131', '331')
-) GROUP BY account, partner_id, month
-)SQL";
-
 QString month_of(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM")); }
+
+}  // namespace
+
+namespace {
+
+bool is_partner_code(std::string_view code) { return code.substr(0, 3) == "131" || code.substr(0, 3) == "331"; }
+
+QString column_text(const SQLite::Column& column) { return QString::fromUtf8(column.getText(), column.getBytes()); }
+
+// An account (partner_id -1) or an account and partner, and a month.
+struct Key {
+    QString account;
+    qint64 partner_id = -1;
+    QString month;
+    bool operator<(const Key& o) const {
+        return std::tie(account, partner_id, month) < std::tie(o.account, o.partner_id, o.month);
+    }
+};
+
+struct LineSums {
+    std::map<Key, Sides> accounts;
+    std::map<Key, Sides> partners;
+};
+
+// The totals as the lines give them, in one streamed pass over the lines
+// (the account-pair index holds every column read) and one over the
+// partner-account lines with their vouchers. Sums go first into a table by
+// the codes' and month's bytes: a handful of keys for a million lines.
+LineSums sum_lines(db::Connection& conn) {
+    struct Bytes {
+        Sides sides;
+        qint64 partner_id = -1;
+        std::string account;
+        std::string month;
+    };
+    const auto add = [](std::unordered_map<std::string, Bytes>& table, std::string_view account, std::string_view month,
+                        qint64 partner, double debit, double credit, int dn, int cn) {
+        std::string key(account);
+        key.push_back('\0');
+        key.append(month);
+        key.push_back('\0');
+        key.append(std::to_string(partner));
+        auto [it, added] = table.try_emplace(std::move(key));
+        Bytes& b = it->second;
+        if (added) {
+            b.account.assign(account);
+            b.month.assign(month);
+            b.partner_id = partner;
+        }
+        b.sides.debit += debit;
+        b.sides.credit += credit;
+        b.sides.debit_lines += dn;
+        b.sides.credit_lines += cn;
+    };
+    const auto text = [](const SQLite::Column& c) {
+        return std::string_view(c.getText(), static_cast<size_t>(c.getBytes()));
+    };
+    const auto pass = [&](const char* sql, bool with_partner) {
+        std::unordered_map<std::string, Bytes> table;
+        SQLite::Statement stmt(conn, sql);
+        while (stmt.executeStep()) {
+            const std::string_view debit = text(stmt.getColumn(0));
+            const std::string_view credit = text(stmt.getColumn(1));
+            const std::string_view month = text(stmt.getColumn(2));
+            const double amount = stmt.getColumn(3).getDouble();
+            const qint64 partner = with_partner ? stmt.getColumn(4).getInt64() : -1;
+            if (!with_partner || is_partner_code(debit)) add(table, debit, month, partner, amount, 0, 1, 0);
+            if (!with_partner || is_partner_code(credit)) add(table, credit, month, partner, 0, amount, 0, 1);
+        }
+        std::map<Key, Sides> out;
+        for (auto& [key, b] : table)
+            out.emplace(Key{QString::fromUtf8(b.account.data(), static_cast<qsizetype>(b.account.size())), b.partner_id,
+                            QString::fromUtf8(b.month.data(), static_cast<qsizetype>(b.month.size()))},
+                        b.sides);
+        return out;
+    };
+    LineSums sums;
+    sums.accounts = pass(
+        "SELECT debit_account, credit_account, substr(line_date, 1, 7), amount FROM journal_lines "
+        "WHERE line_date IS NOT NULL",
+        false);
+    sums.partners = pass(
+        "SELECT jl.debit_account, jl.credit_account, substr(jl.line_date, 1, 7), jl.amount, "
+        "COALESCE(v.partner_id, 0) FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+        "WHERE jl.line_date IS NOT NULL AND (substr(jl.debit_account, 1, 3) IN ('131', '331') "
+        "OR substr(jl.credit_account, 1, 3) IN ('131', '331'))",
+        true);
+    return sums;
+}
 
 }  // namespace
 
@@ -210,15 +278,28 @@ void install(db::Connection& conn) {
 }
 
 void rebuild(db::Connection& conn) {
+    const LineSums sums = sum_lines(conn);
     db::Tx tx(conn);
     db::exec(conn, QStringLiteral("DELETE FROM account_month_totals"));
     db::exec(conn, QStringLiteral("DELETE FROM partner_month_totals"));
-    db::exec(conn, QStringLiteral("INSERT INTO account_month_totals "
-                                  "(account, month, debit, credit, debit_lines, credit_lines) ") +
-                       QString::fromLatin1(ACCOUNT_LINES_GROUPED));
-    db::exec(conn, QStringLiteral("INSERT INTO partner_month_totals "
-                                  "(account, partner_id, month, debit, credit, debit_lines, credit_lines) ") +
-                       QString::fromLatin1(PARTNER_LINES_GROUPED));
+    SQLite::Statement account_row(conn,
+                                  "INSERT INTO account_month_totals (account, month, debit, credit, debit_lines, "
+                                  "credit_lines) VALUES (?, ?, ?, ?, ?, ?)");
+    for (const auto& [key, sides] : sums.accounts) {
+        account_row.reset();
+        db::bind_all(account_row,
+                     {key.account, key.month, sides.debit, sides.credit, sides.debit_lines, sides.credit_lines});
+        account_row.exec();
+    }
+    SQLite::Statement partner_row(conn,
+                                  "INSERT INTO partner_month_totals (account, partner_id, month, debit, credit, "
+                                  "debit_lines, credit_lines) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    for (const auto& [key, sides] : sums.partners) {
+        partner_row.reset();
+        db::bind_all(partner_row, {key.account, key.partner_id, key.month, sides.debit, sides.credit, sides.debit_lines,
+                                   sides.credit_lines});
+        partner_row.exec();
+    }
     tx.commit();
 }
 
@@ -372,35 +453,40 @@ std::map<std::pair<QString, qint64>, Sides> partner_sides(db::Connection& conn, 
 std::vector<Difference> differences(db::Connection& conn) {
     // Kept and summed side by side; a row missing on one side counts as
     // zeros there. Amounts are whole đồng, so any gap of a cent is real.
-    const QString compare = QStringLiteral(
-        "SELECT %1, month, TOTAL(kd) AS kd, TOTAL(kc) AS kc, TOTAL(ld) AS ld, TOTAL(lc) AS lc,"
-        " SUM(kdn) AS kdn, SUM(kcn) AS kcn, SUM(ldn) AS ldn, SUM(lcn) AS lcn FROM ("
-        " SELECT %1, month, debit AS kd, credit AS kc, debit_lines AS kdn, credit_lines AS kcn,"
-        " 0 AS ld, 0 AS lc, 0 AS ldn, 0 AS lcn FROM %2"
-        " UNION ALL SELECT %1, month, 0, 0, 0, 0, debit, credit, debit_lines, credit_lines FROM (%3)"
-        ") GROUP BY %1, month"
-        " HAVING abs(TOTAL(kd) - TOTAL(ld)) > 0.005 OR abs(TOTAL(kc) - TOTAL(lc)) > 0.005"
-        " OR SUM(kdn) <> SUM(ldn) OR SUM(kcn) <> SUM(lcn) ORDER BY %1, month");
+    LineSums sums = sum_lines(conn);
     std::vector<Difference> out;
-    const auto read = [&](const db::Row& r, qint64 partner) {
-        Difference d;
-        d.account = r.text(QStringLiteral("account"));
-        d.partner_id = partner;
-        d.month = r.text(QStringLiteral("month"));
-        d.kept_debit = r.real(QStringLiteral("kd"));
-        d.kept_credit = r.real(QStringLiteral("kc"));
-        d.line_debit = r.real(QStringLiteral("ld"));
-        d.line_credit = r.real(QStringLiteral("lc"));
-        out.push_back(std::move(d));
+    const auto differ = [](const Sides& a, const Sides& b) {
+        return std::abs(a.debit - b.debit) > 0.005 || std::abs(a.credit - b.credit) > 0.005 ||
+               a.debit_lines != b.debit_lines || a.credit_lines != b.credit_lines;
     };
-    db::query_each(conn,
-                   compare.arg(QStringLiteral("account"), QStringLiteral("account_month_totals"),
-                               QString::fromLatin1(ACCOUNT_LINES_GROUPED)),
-                   {}, [&](const db::Row& r) { read(r, -1); });
-    db::query_each(conn,
-                   compare.arg(QStringLiteral("account, partner_id"), QStringLiteral("partner_month_totals"),
-                               QString::fromLatin1(PARTNER_LINES_GROUPED)),
-                   {}, [&](const db::Row& r) { read(r, r.integer(QStringLiteral("partner_id"))); });
+    const auto compare = [&](std::map<Key, Sides>& summed, const char* sql, bool with_partner) {
+        std::map<Key, Sides> kept;
+        SQLite::Statement read(conn, sql);
+        while (read.executeStep()) {
+            int c = 0;
+            Key key;
+            key.account = column_text(read.getColumn(c++));
+            key.partner_id = with_partner ? read.getColumn(c++).getInt64() : -1;
+            key.month = column_text(read.getColumn(c++));
+            Sides& k = kept[key];
+            k.debit = read.getColumn(c++).getDouble();
+            k.credit = read.getColumn(c++).getDouble();
+            k.debit_lines = read.getColumn(c++).getInt64();
+            k.credit_lines = read.getColumn(c).getInt64();
+        }
+        for (const auto& [key, k] : kept) summed.try_emplace(key);
+        for (const auto& [key, l] : summed) {
+            const auto found = kept.find(key);
+            const Sides k = found == kept.end() ? Sides{} : found->second;
+            if (!differ(k, l)) continue;
+            out.push_back({key.account, key.partner_id, key.month, k.debit, k.credit, l.debit, l.credit});
+        }
+    };
+    compare(sums.accounts, "SELECT account, month, debit, credit, debit_lines, credit_lines FROM account_month_totals",
+            false);
+    compare(sums.partners,
+            "SELECT account, partner_id, month, debit, credit, debit_lines, credit_lines FROM partner_month_totals",
+            true);
     return out;
 }
 
