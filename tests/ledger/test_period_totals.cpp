@@ -3,6 +3,7 @@
 #include "admin/data_check.h"
 #include "core/db_voucher_delete.h"
 #include "core/period_totals.h"
+#include "insights/smart_assistant.h"
 #include "ledger/account_books.h"
 #include "ledger/financial_statements.h"
 #include "ledger/general_ledger_extras.h"
@@ -101,8 +102,12 @@ protected:
                 SCOPED_TRACE(account);
                 const double expected = partner_lines_before(partner, account, from);
                 EXPECT_DOUBLE_EQ(account_books::partner_opening(conn, partner, account, from), expected);
+                const double now = partner_lines_before(partner, account, "9999");
                 if (QString::fromLatin1(account) == "131") {
                     EXPECT_DOUBLE_EQ(receivable.count(partner) ? receivable[partner] : 0.0, expected);
+                    EXPECT_DOUBLE_EQ(smart_assistant::receivable_balance(conn, partner), now);
+                } else {
+                    EXPECT_DOUBLE_EQ(smart_assistant::payable_balance(conn, partner), 0.0 - now);
                 }
             }
     }
