@@ -26,6 +26,30 @@ void BM_RunDataChecks(benchmark::State& state) {
 }
 BENCHMARK(BM_RunDataChecks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The month totals compared with the lines, the data check's own part.
+void BM_CheckPeriodTotals(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    bench_support::PeakMemory peak(state);
+    for (auto _ : state) benchmark::DoNotOptimize(data_check::check_period_totals(conn).size());
+}
+BENCHMARK(BM_CheckPeriodTotals)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The month totals summed again from every line, as the migration of a file
+// without them and the repair do; rolled back.
+void BM_RebuildPeriodTotals(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    bench_support::PeakMemory peak(state);
+    for (auto _ : state) {
+        {
+            db::Tx tx(conn);
+            data_check::repair_period_totals(conn);
+            state.PauseTiming();
+        }  // rolled back
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RebuildPeriodTotals)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 void BM_AuditPackageOfTheYear(benchmark::State& state) {
     db::Connection& conn = bench_support::company();
     QTemporaryDir dir;

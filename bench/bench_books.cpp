@@ -6,6 +6,7 @@
 #include "ui/reports/reports_tab.h"
 
 #include <QApplication>
+#include <QDate>
 
 #include <memory>
 
@@ -23,6 +24,33 @@ void BM_TrialBalance(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TrialBalance)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The trial balance of days cut inside months at both ends, which read the
+// lines of those part-months.
+void BM_TrialBalanceCutMonths(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    const QString from = QDate::fromString(year_start(), Qt::ISODate).addDays(73).toString(Qt::ISODate);
+    const QString to = QDate::fromString(year_end(), Qt::ISODate).addDays(-40).toString(Qt::ISODate);
+    for (auto _ : state) {
+        const auto rows = account_books::trial_balance(conn, from, to);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_TrialBalanceCutMonths)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A plain scan of the year's lines, each side's account and amount summed:
+// the yardstick the trial balance of the year is measured against.
+void BM_YearLinesScan(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    for (auto _ : state) {
+        const QVariant total = db::scalar(conn,
+                                          QStringLiteral("SELECT TOTAL(amount) FROM journal_lines "
+                                                         "WHERE line_date BETWEEN ? AND ?"),
+                                          {year_start(), year_end()});
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_YearLinesScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_JournalMonth(benchmark::State& state) {
     db::Connection& conn = bench_support::company();

@@ -113,6 +113,37 @@ std::unique_ptr<db::Connection> generate(int vouchers, const QString& path) {
 
 }  // namespace
 
+namespace {
+
+// The kept one-year company with the years before it added: each earlier
+// year the same vouchers and lines, dated that many years back (their
+// numbers carry the year), written straight by statement so that the
+// schema's triggers keep what they keep. Built once from the one-year file
+// and kept beside it.
+void add_earlier_years(db::Connection& conn, int years) {
+    session::SystemScope system;
+    const qint64 last = db::scalar(conn, QStringLiteral("SELECT MAX(id) FROM vouchers")).toLongLong();
+    for (int back = 1; back < years; ++back) {
+        std::fprintf(stderr, "adding the year %d\n", COMPANY_YEAR - back);
+        db::Tx tx(conn);
+        const QString shift = QStringLiteral("-%1 years").arg(back);
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO vouchers (id, voucher_no, voucher_date, voucher_type, description, "
+                                "partner_id, created_by) SELECT id + ?1, voucher_no || '/' || ?2, "
+                                "date(voucher_date, ?3), voucher_type, description, partner_id, created_by "
+                                "FROM vouchers WHERE id <= ?4"),
+                 {back * last, COMPANY_YEAR - back, shift, last});
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note, "
+                                "line_date) SELECT voucher_id + ?1, debit_account, credit_account, amount, note, "
+                                "date(line_date, ?2) FROM journal_lines WHERE voucher_id <= ?3 ORDER BY id"),
+                 {back * last, shift, last});
+        tx.commit();
+    }
+}
+
+}  // namespace
+
 int chosen_voucher_count() {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue("PALVERO_BENCH_VOUCHERS", &ok);
@@ -122,13 +153,40 @@ int chosen_voucher_count() {
 QString year_start() { return QStringLiteral("%1-01-01").arg(COMPANY_YEAR); }
 QString year_end() { return QStringLiteral("%1-12-31").arg(COMPANY_YEAR); }
 
+int chosen_years() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("PALVERO_BENCH_YEARS", &ok);
+    return ok && n > 1 ? std::min(n, 10) : 1;
+}
+
 db::Connection& company(int vouchers) {
     if (vouchers <= 0) vouchers = chosen_voucher_count();
     static std::map<int, std::unique_ptr<db::Connection>> open;
     auto& slot = open[vouchers];
     if (!slot) {
-        const QString path =
+        const int years = chosen_years();
+        const QString one_year =
             QDir(bench_dir()).filePath(QStringLiteral("company-%1-v%2.db").arg(vouchers).arg(GENERATOR_VERSION));
+        const QString path =
+            years == 1
+                ? one_year
+                : QDir(bench_dir())
+                      .filePath(
+                          QStringLiteral("company-%1-v%2-%3y.db").arg(vouchers).arg(GENERATOR_VERSION).arg(years));
+        if (years > 1 && !QFile::exists(path)) {
+            if (!QFile::exists(one_year)) generate(vouchers, one_year).reset();
+            const QString partial = path + QStringLiteral(".partial");
+            QFile::remove(partial);
+            QFile::copy(one_year, partial);
+            open_database(partial);
+            db::init_db();
+            {
+                auto conn = db::get_connection(partial);
+                add_earlier_years(*conn, years);
+                db::exec_script(*conn, QStringLiteral("PRAGMA analysis_limit = 400; ANALYZE;"));
+            }
+            if (!QFile::rename(partial, path)) std::fprintf(stderr, "cannot keep %s\n", qPrintable(path));
+        }
         if (QFile::exists(path)) {
             open_database(path);
             db::init_db();  // brings a kept file to the present schema

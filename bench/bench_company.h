@@ -6,7 +6,9 @@
 // Each voucher has two journal lines, so the default 500,000 vouchers make
 // 1,000,000 lines. PALVERO_BENCH_VOUCHERS chooses another size,
 // PALVERO_BENCH_DIR the folder that keeps the databases (default:
-// "bench-data" beside the benchmark program).
+// "bench-data" beside the benchmark program). PALVERO_BENCH_YEARS=5 opens
+// the same company with four earlier years of the same size before it
+// (built once from the one-year file and kept beside it).
 
 #include "core/db.h"
 

@@ -3,6 +3,7 @@
 #include "core/date_utils.h"
 #include "core/db_stock_guard.h"
 #include "core/numtext.h"
+#include "core/period_totals.h"
 #include "ledger/opening_balance.h"
 
 #include <QSet>
@@ -117,8 +118,44 @@ void run_checks_each(db::Connection& conn, const std::function<void(int, std::ve
         &check_duplicate_voucher_no,    &check_empty_vouchers,
         &check_asset_over_depreciation, &check_unusual_postings,
         &check_purchase_invoice_fields, &check_duplicate_purchase_invoices,
-        &check_abnormal_debt_balances};
+        &check_abnormal_debt_balances,  &check_period_totals};
     for (size_t i = 0; i < checks.size(); ++i) found(static_cast<int>(i) + 1, checks[i](conn));
+}
+
+std::vector<CheckIssue> check_period_totals(db::Connection& conn) {
+    const std::vector<period_totals::Difference> found = period_totals::differences(conn);
+    std::vector<CheckIssue> issues;
+    const QString category = QStringLiteral("Số tổng theo tháng");
+    for (size_t i = 0; i < found.size() && i < static_cast<size_t>(LISTED_TOTALS); ++i) {
+        const period_totals::Difference& d = found[i];
+        QString partner;
+        if (d.partner_id > 0) {
+            const auto p =
+                db::query_one(conn, QStringLiteral("SELECT code, name FROM partners WHERE id = ?"), {d.partner_id});
+            partner =
+                p ? QStringLiteral(", đối tượng %1 - %2")
+                        .arg(p->opt_text(QStringLiteral("code")).value_or(QString()), p->text(QStringLiteral("name")))
+                  : QStringLiteral(", đối tượng %1").arg(d.partner_id);
+        } else if (d.partner_id == 0) {
+            partner = QStringLiteral(", chứng từ không có đối tượng");
+        }
+        issues.push_back(
+            {SEVERITY_ERROR, category,
+             QStringLiteral("Số tổng tháng %1 của TK %2%3 khác các dòng bút toán: Nợ %4 (theo dòng %5), "
+                            "Có %6 (theo dòng %7). Hãy chạy \"%8\".")
+                 .arg(d.month, d.account, partner, numtext::money(d.kept_debit), numtext::money(d.line_debit),
+                      numtext::money(d.kept_credit), numtext::money(d.line_credit), PERIOD_TOTALS_REPAIR)});
+    }
+    if (found.size() > static_cast<size_t>(LISTED_TOTALS))
+        issues.push_back({SEVERITY_ERROR, category,
+                          QStringLiteral("Còn %1 số tổng tháng khác nữa.").arg(found.size() - LISTED_TOTALS)});
+    return issues;
+}
+
+void repair_period_totals(db::Connection& conn) {
+    db::Tx tx(conn);
+    period_totals::rebuild(conn);
+    tx.commit();
 }
 
 std::vector<CheckIssue> check_opening_balance(db::Connection& conn) {

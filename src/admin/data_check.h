@@ -60,7 +60,7 @@ inline constexpr int LISTED_RECEIPTS = 8;
 std::vector<CheckIssue> run_checks(db::Connection& conn);
 
 // The number of checks run_checks runs.
-inline constexpr int CHECK_COUNT = 9;
+inline constexpr int CHECK_COUNT = 10;
 // The checks of run_checks in its order, each one's findings handed to
 // `found` with its number (1 for the first) as soon as it ends: the data
 // check screen shows them, and how far the run is, while the run goes on.
@@ -95,6 +95,15 @@ std::vector<CheckIssue> check_duplicate_purchase_invoices(db::Connection& conn);
 // or whose payable (331 and sub-accounts) lies on the debit side, by more
 // than 1 đồng.
 std::vector<CheckIssue> check_abnormal_debt_balances(db::Connection& conn);
+
+// Each account (and partner) and month whose kept month totals differ from
+// the sum of its journal lines, at most LISTED_TOTALS of them and the count of
+// the rest; repair_period_totals mends them.
+inline constexpr int LISTED_TOTALS = 20;
+std::vector<CheckIssue> check_period_totals(db::Connection& conn);
+// Sums the month totals again from the journal lines.
+void repair_period_totals(db::Connection& conn);
+inline const QString PERIOD_TOTALS_REPAIR = QStringLiteral("Dựng lại số tổng theo tháng");
 
 // "Tìm thấy N mục: a lỗi, b cảnh báo, c thông tin." or the line of a clean
 // run; severities outside the three are counted in N alone.

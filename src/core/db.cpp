@@ -8,6 +8,10 @@
 #include "core/session.h"
 #include "core/storage_errors.h"
 
+#include <map>
+#include <memory>
+#include <stdexcept>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -354,6 +358,9 @@ std::atomic<unsigned> savepoint_counter{0};
 struct GuardState {
     int depth = 0;
     bool lost = false;
+    // Statements prepared once for the whole outermost guard (see
+    // guarded_statement), finalized when it ends.
+    std::map<std::string, std::shared_ptr<SQLite::Statement>> statements;
 };
 QMutex guard_mutex;
 QHash<const void*, GuardState> guard_states;
@@ -393,6 +400,18 @@ bool transaction_lost(Connection& conn) {
     QMutexLocker lock(&guard_mutex);
     const auto it = guard_states.constFind(conn.getHandle());
     return it != guard_states.constEnd() && it->lost;
+}
+
+SQLite::Statement& guarded_statement(Connection& conn, const char* sql) {
+    QMutexLocker lock(&guard_mutex);
+    const auto it = guard_states.find(conn.getHandle());
+    if (it == guard_states.end() || it->depth == 0)
+        throw std::logic_error("db::guarded_statement needs an open db::Tx");
+    auto& kept = it->statements[sql];
+    if (!kept) kept = std::make_shared<SQLite::Statement>(conn, sql);
+    kept->tryReset();  // a failed last use leaves its error behind; it is over
+    kept->clearBindings();
+    return *kept;
 }
 
 Tx::Tx(Connection& conn) : conn_(conn) {

@@ -205,6 +205,13 @@ auto in_transaction(Connection& conn, F&& fn) -> decltype(fn()) {
     }
 }
 
+// The statement of `sql` (a constant of the program) prepared once for the
+// whole outermost open guard on the connection and handed back reset, its
+// bindings cleared: a write repeated many times in one operation (the lines
+// of a bulk posting) compiles it and its triggers once. It is finalized when
+// the outermost guard ends. Two uses of one text must not overlap.
+SQLite::Statement& guarded_statement(Connection& conn, const char* sql);
+
 // True while a transaction is open on the connection.
 bool in_open_transaction(Connection& conn);
 // True while the connection is marked: the engine rolled back the

@@ -7,6 +7,7 @@
 // leaves the columns added so far in place and the next start adds the rest.
 #include "core/db.h"
 #include "core/db_company.h"
+#include "core/period_totals.h"
 
 #include <QSet>
 
@@ -481,6 +482,10 @@ void migrate(Connection& conn) {
     // Reset codes of older versions were kept as typed: they are ended and
     // their text cleared (a code lives 15 minutes; the user asks again).
     exec(conn, QStringLiteral("UPDATE password_resets SET used=1, code='' WHERE instr(code, '$') = 0 AND code <> ''"));
+
+    // The month totals of the journal after every step that moves lines:
+    // built from the lines once, kept by triggers from then on.
+    period_totals::install(conn);
 }
 
 // Journal amounts written before the rounding triggers existed may carry

@@ -1,5 +1,7 @@
 // The assistant's amounts, partner debts and entry suggestions.
 #include "insights/smart_assistant.h"
+
+#include "core/period_totals.h"
 #include "insights/smart_assistant_sql.h"
 
 #include "core/app_clock.h"
@@ -98,28 +100,37 @@ QString _names(const QStringList& names, int limit) {
 
 // ================================================================ receivables and payables
 
+namespace {
+
+// The partner's debit minus credit on the account and its sub-accounts
+// (`first` to before `end`), every month, from the month totals per partner.
+double partner_debit_minus_credit(db::Connection& conn, qint64 partner_id, const char* first, const char* end) {
+    double balance = 0;
+    for (const auto& [key, sides] : period_totals::partner_sides(conn, QString(), QString(), QString::fromLatin1(first),
+                                                                 QString::fromLatin1(end), partner_id))
+        balance += sides.balance();
+    return balance;
+}
+
+}  // namespace
+
 double receivable_balance(db::Connection& conn, qint64 partner_id, std::optional<qint64> exclude_voucher_id) {
-    QString sql =
-        QStringLiteral("SELECT ") + RECEIVABLE_BALANCE_SUM +
-        QStringLiteral(" AS b FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id WHERE v.partner_id=?");
-    db::Params params = {partner_id};
-    if (exclude_voucher_id) {
-        sql += QStringLiteral(" AND v.id != ?");
-        params.emplace_back(*exclude_voucher_id);
-    }
-    return db::scalar(conn, sql, params).toDouble();
+    if (partner_id <= 0) return 0.0;
+    double balance = partner_debit_minus_credit(conn, partner_id, "131", "132");
+    // The voucher being edited counts out, when it is the partner's.
+    if (exclude_voucher_id)
+        balance -= db::scalar(conn,
+                              QStringLiteral("SELECT ") + RECEIVABLE_BALANCE_SUM +
+                                  QStringLiteral(" FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                                                 "WHERE v.partner_id = ? AND v.id = ?"),
+                              {partner_id, *exclude_voucher_id})
+                       .toDouble();
+    return 0.0 + balance;
 }
 
 double payable_balance(db::Connection& conn, qint64 partner_id) {
-    return db::scalar(
-               conn,
-               QStringLiteral("SELECT COALESCE(SUM(CASE WHEN jl.credit_account >= '331' AND jl.credit_account < '332' "
-                              "THEN jl.amount ELSE 0 END),0) - "
-                              "COALESCE(SUM(CASE WHEN jl.debit_account >= '331' AND jl.debit_account < '332' "
-                              "THEN jl.amount ELSE 0 END),0) AS b "
-                              "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id WHERE v.partner_id=?"),
-               {partner_id})
-        .toDouble();
+    if (partner_id <= 0) return 0.0;
+    return 0.0 - partner_debit_minus_credit(conn, partner_id, "331", "332");
 }
 
 std::optional<CreditLimitResult> credit_limit_check(db::Connection& conn, std::optional<qint64> partner_id,

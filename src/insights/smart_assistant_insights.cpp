@@ -52,31 +52,19 @@ OpenSide read_open_side(db::Connection& conn, bool receivable, std::optional<qin
     const QString account = receivable ? QStringLiteral("131") : QStringLiteral("331");
     const QString invoice_type = receivable ? QStringLiteral("HDBH") : QStringLiteral("PNM");
     const QString plus = receivable ? QStringLiteral("debit_account") : QStringLiteral("credit_account");
-    const QString minus = receivable ? QStringLiteral("credit_account") : QStringLiteral("debit_account");
     // The account is read with its sub-accounts (1311, ...): `acc` holds the
     // chart's codes from ?1 to before ?4, each read through its own index.
     const db::Params params = {account, invoice_type, partner_id ? QVariant(*partner_id) : QVariant(),
                                account_books::sub_accounts_end(account)};
-    // All partners: each side of the account through its own index, then the
-    // vouchers by id. One partner: its vouchers through the partner index.
-    QString balances;
-    if (partner_id) {
-        balances = QStringLiteral(
-                       "SELECT v.partner_id, SUM(CASE WHEN jl.%1 IN acc THEN jl.amount ELSE 0 END) "
-                       "- SUM(CASE WHEN jl.%2 IN acc THEN jl.amount ELSE 0 END) AS b "
-                       "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
-                       "WHERE v.partner_id = ?3 AND (jl.debit_account IN acc OR jl.credit_account IN acc) "
-                       "GROUP BY v.partner_id HAVING b > 0.5")
-                       .arg(plus, minus);
-    } else {
-        balances = QStringLiteral(
-                       "SELECT v.partner_id, SUM(side.amount) AS b FROM ("
-                       "SELECT voucher_id, amount FROM journal_lines WHERE %1 IN acc "
-                       "UNION ALL SELECT voucher_id, -amount FROM journal_lines WHERE %2 IN acc) side CROSS "
-                       "JOIN vouchers v ON v.id = side.voucher_id WHERE v.partner_id IS NOT NULL "
-                       "GROUP BY v.partner_id HAVING b > 0.5")
-                       .arg(plus, minus);
-    }
+    // Each partner's balance from the month totals per partner (every month:
+    // the balance as the books stand), for one partner or all of them.
+    const QString balances =
+        QStringLiteral(
+            "SELECT partner_id, SUM(%1 - %2) AS b FROM partner_month_totals WHERE account IN acc AND %3 "
+            "GROUP BY partner_id HAVING b > 0.5")
+            .arg(receivable ? QStringLiteral("debit") : QStringLiteral("credit"),
+                 receivable ? QStringLiteral("credit") : QStringLiteral("debit"),
+                 partner_id ? QStringLiteral("partner_id = ?3") : QStringLiteral("partner_id > 0"));
     // The balances, each with its partner's name, then the invoices of the
     // partners with a balance, newest first: from the type index, each
     // invoice's lines from the account's index by the voucher's date. An

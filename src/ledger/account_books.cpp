@@ -1,8 +1,13 @@
 #include "ledger/account_books.h"
 
 #include "core/column_text.h"
+#include "core/period_totals.h"
 
 #include <SQLiteCpp/Statement.h>
+
+#include <QHash>
+
+#include <map>
 
 #include <string>
 #include <utility>
@@ -82,16 +87,14 @@ qint64 journal_lines(db::Connection& conn, const QString& from, const QString& t
 }
 
 double ledger_opening(db::Connection& conn, const QString& code, const QString& from, Codes codes) {
-    // Each side read from its own index; a line naming the account on both
-    // sides nets to nothing.
-    return db::scalar(conn,
-                      QStringLiteral("SELECT (SELECT COALESCE(SUM(amount), 0) FROM journal_lines "
-                                     "WHERE %1 AND line_date < ?2) - "
-                                     "(SELECT COALESCE(SUM(amount), 0) FROM journal_lines "
-                                     "WHERE %2 AND line_date < ?2)")
-                          .arg(names_account("debit_account", codes, 3), names_account("credit_account", codes, 3)),
-                      with_end({code, from}, code, codes))
-        .toDouble();
+    // The month totals before `from` and the lines of its part-month; a line
+    // naming the account on both sides nets to nothing.
+    const QString end = codes == Codes::exact ? code + QChar(1) : sub_accounts_end(code);
+    double balance = 0;
+    for (const auto& [account, sides] :
+         period_totals::account_sides(conn, QString(), period_totals::day_before(from), code, end))
+        balance += sides.balance();
+    return 0.0 + balance;
 }
 
 qint64 ledger_lines(db::Connection& conn, const QString& code, const QString& from, const QString& to,
@@ -118,26 +121,8 @@ PageSides page_sides(const LineView& line, std::string_view account, Codes codes
 
 std::vector<double> ledger_openings(db::Connection& conn, const QStringList& codes, const QString& from) {
     std::vector<double> openings(static_cast<size_t>(codes.size()), 0.0);
-    if (codes.isEmpty()) return openings;
-    // Each side from its own index, summed per account.
-    db::Params params;
-    const QString debit_marks = db::placeholders(codes, params);
-    params.emplace_back(from);
-    const QString credit_marks = db::placeholders(codes, params);
-    params.emplace_back(from);
-    const auto rows = db::query(conn,
-                                QStringLiteral("SELECT account, SUM(amount) AS balance FROM ("
-                                               "SELECT debit_account AS account, amount FROM journal_lines "
-                                               "WHERE debit_account IN (%1) AND line_date < ? UNION ALL "
-                                               "SELECT credit_account, -amount FROM journal_lines "
-                                               "WHERE credit_account IN (%2) AND line_date < ?) GROUP BY account")
-                                    .arg(debit_marks, credit_marks),
-                                params);
-    for (const db::Row& row : rows) {
-        const QString account = row.text(QStringLiteral("account"));
-        for (qsizetype i = 0; i < codes.size(); ++i)
-            if (codes[i] == account) openings[static_cast<size_t>(i)] = 0.0 + row.real(QStringLiteral("balance"));
-    }
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        openings[static_cast<size_t>(i)] = ledger_opening(conn, codes[i], from, Codes::exact);
     return openings;
 }
 
@@ -176,6 +161,14 @@ qint64 accounts_lines(db::Connection& conn, const QStringList& codes, const QStr
 
 double partner_opening(db::Connection& conn, qint64 partner_id, const QString& account, const QString& from) {
     const Codes codes = Codes::with_sub_accounts;
+    if (period_totals::is_partner_account(account) && partner_id > 0) {
+        // The partner's month totals before `from` and its part-month lines.
+        double balance = 0;
+        for (const auto& [key, sides] : period_totals::partner_sides(conn, QString(), period_totals::day_before(from),
+                                                                     account, sub_accounts_end(account), partner_id))
+            balance += sides.balance();
+        return 0.0 + balance;
+    }
     const QString debit = names_account("jl.debit_account", codes, 4);
     const QString credit = names_account("jl.credit_account", codes, 4);
     return db::scalar(conn,
@@ -203,47 +196,34 @@ qint64 partner_lines(db::Connection& conn, qint64 partner_id, const QString& acc
 }
 
 std::vector<TrialBalanceRow> trial_balance(db::Connection& conn, const QString& from, const QString& to) {
-    // One pass over the lines up to `to`, grouped by pair of accounts from
-    // the index that holds both codes, the date and the amount: the lines
-    // before `from` make the opening, those from `from` to `to` the
-    // movements. Each pair then counts for its debit and its credit account.
-    // Accounts are joined for their names only, so an account taken out of
-    // use after posting keeps its row.
-    static const char* const SQL = R"SQL(
-WITH pairs AS MATERIALIZED (
-    SELECT debit_account AS d, credit_account AS c,
-           SUM(CASE WHEN line_date < ?1 THEN amount ELSE 0 END) AS before,
-           SUM(CASE WHEN line_date >= ?1 AND line_date <= ?2 THEN amount ELSE 0 END) AS within,
-           MAX(line_date < ?1) AS any_before, MAX(line_date >= ?1 AND line_date <= ?2) AS any_within
-    FROM journal_lines WHERE line_date < ?1 OR line_date <= ?2
-    GROUP BY debit_account, credit_account
-),
-sides(account, opening, debit_ps, credit_ps, any_opening, any_debit, any_credit) AS (
-    SELECT d, before, within, 0, any_before, any_within, 0 FROM pairs
-    UNION ALL
-    SELECT c, -before, 0, within, any_before, 0, any_within FROM pairs
-)
-SELECT s.account AS code, COALESCE(a.name, '') AS name, SUM(s.opening) AS opening,
-       SUM(s.debit_ps) AS debit_ps, SUM(s.credit_ps) AS credit_ps,
-       MAX(s.any_opening), MAX(s.any_debit), MAX(s.any_credit)
-FROM sides s LEFT JOIN accounts a ON a.code = s.account
-GROUP BY s.account
-HAVING SUM(s.opening) <> 0 OR SUM(s.debit_ps) <> 0 OR SUM(s.credit_ps) <> 0
-ORDER BY s.account
-)SQL";
-    SQLite::Statement stmt(conn, SQL);
-    db::bind_all(stmt, {from, to});
+    // The opening from the month totals before `from` (and the lines of its
+    // part-month), the movements from those of `from` to `to`. A line counts
+    // for its debit and its credit account. Accounts are read for their names
+    // only, so an account taken out of use after posting keeps its row.
+    const auto before = period_totals::account_sides(conn, QString(), period_totals::day_before(from));
+    const auto within = period_totals::account_sides(conn, from, to);
+    std::map<QString, TrialBalanceRow> by_code;
+    for (const auto& [code, sides] : before) {
+        TrialBalanceRow& row = by_code[code];
+        row.opening = 0.0 + sides.balance();
+        row.opening_lines = sides.debit_lines + sides.credit_lines > 0;
+    }
+    for (const auto& [code, sides] : within) {
+        TrialBalanceRow& row = by_code[code];
+        row.debit_ps = sides.debit;
+        row.credit_ps = sides.credit;
+        row.debit_lines = sides.debit_lines > 0;
+        row.credit_lines = sides.credit_lines > 0;
+    }
+    QHash<QString, QString> names;
+    db::query_each(conn, QStringLiteral("SELECT code, name FROM accounts"), {}, [&](const db::Row& r) {
+        names.insert(r.text(QStringLiteral("code")), r.text(QStringLiteral("name")));
+    });
     std::vector<TrialBalanceRow> rows;
-    while (stmt.executeStep()) {
-        TrialBalanceRow row;
-        row.code = QString::fromUtf8(stmt.getColumn(0).getText());
-        row.name = QString::fromUtf8(stmt.getColumn(1).getText());
-        row.opening = stmt.getColumn(2).getDouble();
-        row.debit_ps = stmt.getColumn(3).getDouble();
-        row.credit_ps = stmt.getColumn(4).getDouble();
-        row.opening_lines = stmt.getColumn(5).getInt() != 0;
-        row.debit_lines = stmt.getColumn(6).getInt() != 0;
-        row.credit_lines = stmt.getColumn(7).getInt() != 0;
+    for (auto& [code, row] : by_code) {
+        if (row.opening == 0 && row.debit_ps == 0 && row.credit_ps == 0) continue;
+        row.code = code;
+        row.name = names.value(code);
         rows.push_back(std::move(row));
     }
     return rows;

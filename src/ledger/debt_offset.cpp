@@ -2,29 +2,32 @@
 
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/period_totals.h"
 #include "ledger/voucher_approval.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <map>
 
 namespace debt_offset {
 
 namespace {
 
-// The signed movements of 131 (receivable) and 331 (payable) up to the date,
-// each side read from its own line index; the accounts are taken by prefix
-// as code ranges ("131" .. below "132").
-const QString MOVES = QStringLiteral(
-    "WITH moves AS ("
-    " SELECT voucher_id, amount AS r, 0 AS p FROM journal_lines"
-    "  WHERE debit_account >= '131' AND debit_account < '132' AND line_date <= :d"
-    " UNION ALL SELECT voucher_id, -amount, 0 FROM journal_lines"
-    "  WHERE credit_account >= '131' AND credit_account < '132' AND line_date <= :d"
-    " UNION ALL SELECT voucher_id, 0, amount FROM journal_lines"
-    "  WHERE credit_account >= '331' AND credit_account < '332' AND line_date <= :d"
-    " UNION ALL SELECT voucher_id, 0, -amount FROM journal_lines"
-    "  WHERE debit_account >= '331' AND debit_account < '332' AND line_date <= :d) ");
+// Each partner's receivable (131 and sub-accounts, debit minus credit) and
+// payable (331 and sub-accounts, credit minus debit) as of the date, from
+// the month totals per partner and the lines of the date's month.
+std::map<qint64, std::pair<double, double>> partner_debts(db::Connection& conn, const QString& as_of_date,
+                                                          qint64 partner_id = 0) {
+    std::map<qint64, std::pair<double, double>> out;
+    for (const auto& [key, sides] : period_totals::partner_sides(conn, QString(), as_of_date, QStringLiteral("131"),
+                                                                 QStringLiteral("132"), partner_id))
+        out[key.second].first += sides.debit - sides.credit;
+    for (const auto& [key, sides] : period_totals::partner_sides(conn, QString(), as_of_date, QStringLiteral("331"),
+                                                                 QStringLiteral("332"), partner_id))
+        out[key.second].second += sides.credit - sides.debit;
+    return out;
+}
 
 QString amount_text(double v) { return numtext::money(v) + QStringLiteral("đ"); }
 
@@ -38,22 +41,21 @@ std::vector<OffsetCandidate> find_partners_with_both_debts(db::Connection& conn,
     };
     QStringList order;  // tax codes by their first kept record
     QHash<QString, std::vector<Record>> groups;
-    db::query_each(conn,
-                   MOVES + QStringLiteral("SELECT p.id, p.name, p.tax_code, TOTAL(m.r) AS receivable, "
-                                          "TOTAL(m.p) AS payable FROM moves m "
-                                          "JOIN vouchers v ON v.id = m.voucher_id "
-                                          "JOIN partners p ON p.id = v.partner_id "
-                                          "WHERE p.tax_code IS NOT NULL AND p.tax_code <> '' "
-                                          "GROUP BY p.id ORDER BY p.id"),
-                   {as_of_date}, [&](const db::Row& r) {
-                       const Record rec{r.integer(QStringLiteral("id")), r.text(QStringLiteral("name")),
-                                        r.real(QStringLiteral("receivable")), r.real(QStringLiteral("payable"))};
-                       if (rec.receivable <= 0 && rec.payable <= 0) return;
-                       const QString tax_code = r.text(QStringLiteral("tax_code"));
-                       auto& group = groups[tax_code];
-                       if (group.empty()) order << tax_code;
-                       group.push_back(rec);
-                   });
+    const auto debts = partner_debts(conn, as_of_date);
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT id, name, tax_code FROM partners "
+                       "WHERE tax_code IS NOT NULL AND tax_code <> '' ORDER BY id"),
+        {}, [&](const db::Row& r) {
+            const auto found = debts.find(r.integer(QStringLiteral("id")));
+            if (found == debts.end()) return;
+            const Record rec{found->first, r.text(QStringLiteral("name")), found->second.first, found->second.second};
+            if (rec.receivable <= 0 && rec.payable <= 0) return;
+            const QString tax_code = r.text(QStringLiteral("tax_code"));
+            auto& group = groups[tax_code];
+            if (group.empty()) order << tax_code;
+            group.push_back(rec);
+        });
     std::vector<OffsetCandidate> out;
     for (const QString& tax_code : order) {
         const auto& group = groups[tax_code];
@@ -82,18 +84,11 @@ std::vector<OffsetCandidate> find_partners_with_both_debts(db::Connection& conn,
 }
 
 std::pair<double, double> partner_debt_balance(db::Connection& conn, qint64 partner_id, const QString& as_of_date) {
-    const auto row = *db::query_one(
-        conn,
-        QStringLiteral("SELECT TOTAL(CASE WHEN jl.debit_account >= '131' AND jl.debit_account < '132' THEN jl.amount "
-                       "END) - TOTAL(CASE WHEN jl.credit_account >= '131' AND jl.credit_account < '132' THEN "
-                       "jl.amount END) AS receivable, "
-                       "TOTAL(CASE WHEN jl.credit_account >= '331' AND jl.credit_account < '332' THEN jl.amount END) "
-                       "- TOTAL(CASE WHEN jl.debit_account >= '331' AND jl.debit_account < '332' THEN jl.amount END) "
-                       "AS payable "
-                       "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
-                       "WHERE v.partner_id = ? AND v.voucher_date <= ?"),
-        {partner_id, as_of_date});
-    return {std::max(0.0, row.real(QStringLiteral("receivable"))), std::max(0.0, row.real(QStringLiteral("payable")))};
+    if (partner_id <= 0) return {0.0, 0.0};
+    const auto debts = partner_debts(conn, as_of_date, partner_id);
+    const auto found = debts.find(partner_id);
+    if (found == debts.end()) return {0.0, 0.0};
+    return {std::max(0.0, found->second.first), std::max(0.0, found->second.second)};
 }
 
 qint64 post_offset(db::Connection& conn, const QString& date, const QString& voucher_no, qint64 receivable_partner_id,

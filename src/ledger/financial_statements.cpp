@@ -1,5 +1,9 @@
 #include "ledger/financial_statements.h"
 
+#include "core/period_totals.h"
+
+#include <stdexcept>
+
 namespace financial_statements {
 
 namespace {
@@ -31,7 +35,18 @@ double debit_minus_credit(db::Connection& conn, const QStringList& prefixes, con
 }  // namespace
 
 double account_balance_as_of(db::Connection& conn, const QStringList& prefixes, const QString& as_of_date) {
-    return debit_minus_credit(conn, prefixes, QStringLiteral("jl.line_date <= ?"), {as_of_date});
+    // The month totals up to the date's month and the lines of its
+    // part-month, each account counted once whatever prefixes it matches.
+    // A list of no prefix is a caller's fault, refused as before.
+    if (prefixes.isEmpty()) throw std::invalid_argument("account_balance_as_of: no account prefix");
+    double balance = 0;
+    for (const auto& [code, sides] : period_totals::account_sides(conn, QString(), as_of_date))
+        for (const QString& prefix : prefixes)
+            if (code.startsWith(prefix)) {
+                balance += sides.balance();
+                break;
+            }
+    return 0.0 + balance;
 }
 
 double account_period_debit_minus_credit(db::Connection& conn, const QStringList& prefixes, const QString& from_date,

@@ -6,6 +6,8 @@
 
 #include "ledger/financial_statements.h"
 
+#include "core/period_totals.h"
+
 #include <SQLiteCpp/Statement.h>
 
 #include <QDate>
@@ -213,6 +215,30 @@ LinePass pass_over_lines(db::Connection& conn, const QStringList& prefixes, cons
     return pass;
 }
 
+// The same as pass_over_lines with pairs, from the month totals up to the
+// date's month and the lines of its part-month: each account's debits and
+// credits stand as a pair with an empty other side (every use of the pairs
+// sums them per account), and the splits per partner of partner-account
+// prefixes come from the totals per partner.
+LinePass pass_over_totals(db::Connection& conn, const QStringList& prefixes, const QString& as_of_date) {
+    LinePass pass;
+    for (const auto& [code, sides] : period_totals::account_sides(conn, QString(), as_of_date)) {
+        pass.pairs.push_back({code, QString(), sides.debit});
+        pass.pairs.push_back({QString(), code, sides.credit});
+    }
+    for (const QString& prefix : prefixes) {
+        QString end = prefix;
+        end[end.size() - 1] = QChar(end.back().unicode() + 1);
+        std::map<qint64, double> per_partner;
+        for (const auto& [key, sides] : period_totals::partner_sides(conn, QString(), as_of_date, prefix, end))
+            per_partner[key.second] += sides.balance();
+        std::vector<double> balances;
+        for (const auto& [partner, balance] : per_partner) balances.push_back(balance);
+        pass.splits.push_back(split_of(balances));
+    }
+    return pass;
+}
+
 StatementRow row(const QString& label, std::optional<double> value, bool bold = false, int indent = 0,
                  const char* code = "") {
     return {QString(4 * indent, QLatin1Char(' ')) + label, value, bold, QString::fromLatin1(code)};
@@ -267,6 +293,8 @@ IncomeStatement compute_income_statement(db::Connection& conn, const QString& fr
 // ---------------------------------------------------------------- statement of financial position
 
 Split _split_by_partner(db::Connection& conn, const QString& prefix, const QString& as_of_date) {
+    if (!prefix.isEmpty() && period_totals::is_partner_account(prefix))
+        return pass_over_totals(conn, {prefix}, as_of_date).splits.front();
     return pass_over_lines(conn, {prefix}, as_of_date, false).splits.front();
 }
 
@@ -280,7 +308,7 @@ Split _split_by_posted_account(db::Connection& conn, const QString& prefix, cons
 }
 
 BalanceSheet compute_balance_sheet(db::Connection& conn, const QString& as_of_date, bool condensed) {
-    const LinePass pass = pass_over_lines(conn, {QStringLiteral("131"), QStringLiteral("331")}, as_of_date, true);
+    const LinePass pass = pass_over_totals(conn, {QStringLiteral("131"), QStringLiteral("331")}, as_of_date);
     const std::vector<PairTotal>& pairs = pass.pairs;
     auto bal = [&pairs](const QStringList& prefixes) { return debit_minus_credit(pairs, prefixes); };
     const Split customers = pass.splits[0];

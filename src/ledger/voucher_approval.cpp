@@ -76,10 +76,12 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
               db::opt_value(extras.invoice_date), db::opt_value(extras.due_date), db::opt_value(extras.contact_person),
               db::opt_value(extras.transaction_address)});
     const qint64 voucher_id = db::last_insert_id(conn);
-    // One statement for every line: its triggers are compiled once.
-    SQLite::Statement insert_line(conn,
-                                  "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, "
-                                  "cost_item, note, department, line_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    // One statement for every line of every voucher of the outermost
+    // operation: its triggers are compiled once.
+    SQLite::Statement& insert_line =
+        db::guarded_statement(conn,
+                              "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, "
+                              "cost_item, note, department, line_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     for (const PostingLine& line : lines) {
         insert_line.reset();
         db::bind_all(insert_line,
@@ -87,6 +89,7 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
                       db::opt_value(line.note), db::opt_value(line.department), voucher_date});
         insert_line.exec();
     }
+    insert_line.tryReset();
     tx.commit();
     return voucher_id;
 }

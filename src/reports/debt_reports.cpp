@@ -1,6 +1,9 @@
 #include "reports/debt_reports.h"
 
+#include "core/period_totals.h"
 #include "ledger/account_books.h"
+
+#include <algorithm>
 
 namespace debt_reports {
 
@@ -9,26 +12,44 @@ std::vector<PartnerDebtRow> _partner_debt_summary(db::Connection& conn, const QS
                                                   bool credit_nature) {
     std::vector<PartnerDebtRow> rows;
     if (partner_types.isEmpty()) return rows;
-    // The lines of the account and its sub-accounts up to the last day, each
-    // side from its own index code by code, then their vouchers' partners:
-    // one pass, grouped by partner. A line with the account on both sides
-    // counts on both.
+    // The opening from the month totals per partner before `from`; the lines
+    // of the account and its sub-accounts from the start of `from`'s month
+    // (those before `from` count in the opening) to the last day, each side
+    // from its own index code by code, then their vouchers' partners: one
+    // pass, grouped by partner. A line with the account on both sides counts
+    // on both.
     const QString end = account_books::sub_accounts_end(account);
-    db::Params params{account, end, to, account, end, to, from, from, from};
+    // An account without totals per partner reads all its lines.
+    // The opening is what lies before `from` up to `to` at most (a period
+    // that ends before it begins shows the balance at its end).
+    const QString day_before = period_totals::day_before(from);
+    period_totals::Span before = period_totals::span(QString(), std::min(day_before, to));
+    QString lines_from = before.line_days.empty() ? from : before.line_days.front().first;
+    if (!period_totals::is_partner_account(account)) {
+        before.first_month = QStringLiteral("1");
+        before.last_month = QStringLiteral("0");
+        lines_from = QString();
+    }
+    db::Params params{account,           end,     lines_from, to,   account, end, lines_from, to, before.first_month,
+                      before.last_month, account, end,        from, from,    from};
     const QString types = db::placeholders(partner_types, params);
     const QString sql = QStringLiteral(
                             "WITH moves AS ("
-                            " SELECT voucher_id, line_date AS d, amount AS dr, 0 AS cr FROM journal_lines"
-                            " WHERE debit_account IN %2 AND line_date <= ?"
+                            " SELECT v.partner_id AS pid, jl.line_date AS d, jl.amount AS dr, 0 AS cr"
+                            " FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id"
+                            " WHERE jl.debit_account IN %2 AND jl.line_date BETWEEN ? AND ?"
                             " UNION ALL"
-                            " SELECT voucher_id, line_date, 0, amount FROM journal_lines"
-                            " WHERE credit_account IN %2 AND line_date <= ?) "
+                            " SELECT v.partner_id, jl.line_date, 0, jl.amount"
+                            " FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id"
+                            " WHERE jl.credit_account IN %2 AND jl.line_date BETWEEN ? AND ?"
+                            " UNION ALL"
+                            " SELECT partner_id, '', debit, credit FROM partner_month_totals"
+                            " WHERE month BETWEEN ? AND ? AND account IN %2 AND partner_id > 0) "
                             "SELECT p.code, p.name, p.email,"
                             " TOTAL(CASE WHEN m.d < ? THEN m.dr - m.cr END) AS raw_opening,"
                             " TOTAL(CASE WHEN m.d >= ? THEN m.dr END) AS debit_period,"
                             " TOTAL(CASE WHEN m.d >= ? THEN m.cr END) AS credit_period "
-                            "FROM moves m JOIN vouchers v ON v.id = m.voucher_id "
-                            "JOIN partners p ON p.id = v.partner_id "
+                            "FROM moves m JOIN partners p ON p.id = m.pid "
                             "WHERE p.partner_type IN (%1) "
                             "GROUP BY p.id "
                             "HAVING raw_opening <> 0 OR debit_period <> 0 OR credit_period <> 0 "

@@ -147,7 +147,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 69}, Case{"trigger", 13}, Case{"index", 28}}) {
+    for (const Case& c : {Case{"table", 71}, Case{"trigger", 21}, Case{"index", 28}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(
             count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
@@ -189,7 +189,17 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
                              "idx_moves_production_order",
                              "idx_order_cost_entries_order",
                              "idx_project_entries_voucher",
-                             "idx_project_entries_date"}) {
+                             "idx_project_entries_date",
+                             "account_month_totals",
+                             "partner_month_totals",
+                             "trg_journal_lines_totals_insert",
+                             "trg_journal_lines_totals_delete",
+                             "trg_journal_lines_totals_update",
+                             "trg_journal_lines_partner_totals_insert",
+                             "trg_journal_lines_partner_totals_delete",
+                             "trg_journal_lines_partner_totals_update",
+                             "trg_vouchers_totals_delete",
+                             "trg_vouchers_totals_partner"}) {
         EXPECT_EQ(count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {name}), 1) << name;
     }
     // An index of item and date alone would only repeat the start of the two

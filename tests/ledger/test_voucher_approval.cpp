@@ -170,6 +170,33 @@ TEST_F(PostingTest, AFailureAtALaterLineLeavesNothingBehind) {
     EXPECT_EQ(vouchers(), 1);
 }
 
+// The postings of one unit share their line statement: one that failed at a
+// line leaves it ready for the next, which stores its own lines only.
+TEST_F(PostingTest, PostingsOfOneUnitGoOnAfterOneFailedAtALine) {
+    {
+        db::Tx outer(conn);
+        post("2024-03-06", one_line(700));
+        EXPECT_ANY_THROW(post("2024-03-07", {{"642", "111", 1000, {}, {}}, {"642", "999", 500, {}, {}}}));
+        const qint64 last =
+            post("2024-03-09", {{"642", "111", 300, {}, QStringLiteral("Ghi chú")}, {"1331", "111", 30, {}, {}}})
+                .voucher_id;
+        outer.commit();
+        const auto rows = db::query(conn,
+                                    "SELECT debit_account, amount, note FROM journal_lines WHERE voucher_id = ? "
+                                    "ORDER BY id",
+                                    {last});
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].text("note"), "Ghi chú");
+        EXPECT_DOUBLE_EQ(rows[1].real("amount"), 30);
+        EXPECT_TRUE(rows[1]["note"].isNull());
+    }
+    EXPECT_EQ(vouchers(), 2);
+    EXPECT_EQ(lines(), 3);
+    // Outside any unit each posting has a statement of its own again.
+    post("2024-03-10", one_line(100));
+    EXPECT_EQ(lines(), 4);
+}
+
 TEST_F(PostingTest, AnUnknownPartnerIsRefusedByTheDatabase) {
     EXPECT_ANY_THROW(
         submit_or_post(conn, "PKT", "PKT2403003", "2024-03-05", std::nullopt, 4242, one_line(), std::nullopt));

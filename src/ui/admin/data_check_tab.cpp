@@ -70,6 +70,13 @@ DataCheckTab::DataCheckTab(db::Connection& conn, QWidget* parent)
     run_button = new QPushButton(QStringLiteral("Chạy kiểm tra"));
     connect(run_button, &QPushButton::clicked, this, [this] { guard(this, RUN_FAILED, [this] { run_check(); }); });
     row->addWidget(run_button);
+    repair_button = new QPushButton(data_check::PERIOD_TOTALS_REPAIR);
+    repair_button->setToolTip(
+        QStringLiteral("Tính lại số tổng theo tháng của các tài khoản và đối tượng từ các "
+                       "dòng bút toán, rồi kiểm tra lại."));
+    connect(repair_button, &QPushButton::clicked, this,
+            [this] { guard(this, RUN_FAILED, [this] { run_check(true); }); });
+    row->addWidget(repair_button);
     progress_label = new QLabel;
     progress_label->hide();
     row->addWidget(progress_label);
@@ -95,13 +102,25 @@ DataCheckTab::DataCheckTab(db::Connection& conn, QWidget* parent)
     guard(this, RUN_FAILED, [this] { run_check(); });
 }
 
-void DataCheckTab::run_check() {
+void DataCheckTab::run_check(bool repair) {
     // A counter of the run's own: a cancelled run still counting must not
     // move the line of the next one.
     checks_done_ = std::make_shared<std::atomic<int>>(0);
     const std::shared_ptr<std::atomic<int>> done = checks_done_;
     loader_->start(
-        [done](db::Connection& conn, ReportRows& rows) {
+        [done, repair](db::Connection& conn, ReportRows& rows) {
+            if (repair) {
+                // The worker reads on a connection of its own that cannot
+                // write: the repair writes on another one to the same file
+                // (or on the one given, for a database without a file).
+                const std::string file = conn.getFilename();
+                if (file.empty()) {
+                    data_check::repair_period_totals(conn);
+                } else {
+                    const auto writer = db::get_connection(QString::fromStdString(file));
+                    data_check::repair_period_totals(*writer);
+                }
+            }
             std::vector<CheckIssue> issues;
             data_check::run_checks_each(conn, [&](int check, std::vector<CheckIssue> found) {
                 for (const CheckIssue& issue : found) {

@@ -44,8 +44,10 @@ public:
     // Starts the first run.
     explicit DataCheckTab(db::Connection& conn, QWidget* parent = nullptr);
 
-    // Starts a run (a run under way is cancelled) and returns.
-    void run_check();
+    // Starts a run (a run under way is cancelled) and returns. With `repair`
+    // the month totals are summed again from the lines first, on the
+    // worker's own connection to the data file.
+    void run_check(bool repair = false);
     // Waits for the run under way to end, its findings and count shown
     // (tests, benchmarks).
     void finish_load();
@@ -53,7 +55,8 @@ public:
 
     db::Connection& conn;
     QPushButton* run_button;
-    QLabel* progress_label;  // "Đang kiểm tra… n/9", while a run goes on
+    QPushButton* repair_button;  // data_check::PERIOD_TOTALS_REPAIR
+    QLabel* progress_label;      // "Đang kiểm tra… n/10", while a run goes on
     QLabel* summary_label;
     QTableView* table;
     ReportModel* model;

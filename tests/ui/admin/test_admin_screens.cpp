@@ -304,4 +304,25 @@ TEST_F(AdminScreens, DataCheckScreenRunsOffTheGuiThreadListsTheFindingsAndCounts
     EXPECT_EQ(screen.summary_label->text(), "✔ Không phát hiện lỗi nào.");
 }
 
+TEST_F(AdminScreens, DataCheckScreenFindsAlteredMonthTotalsAndItsRepairSumsThemAgain) {
+    testing_support::book(conn, "PKT", "T1", "2025-03-06", {{"642", "1111", 250000}});
+    // A totals row changed behind the program's back.
+    db::exec(conn, "UPDATE account_month_totals SET debit = 1 WHERE account = '642' AND month = '2025-03'");
+    ui::DataCheckTab screen(conn);
+    screen.finish_load();
+    ASSERT_EQ(screen.model->rowCount(), 1);
+    EXPECT_EQ(screen.model->text(0, 0), "Lỗi");
+    EXPECT_TRUE(screen.model->text(0, 2).startsWith("Số tổng tháng 2025-03 của TK 642 khác các dòng bút toán"))
+        << screen.model->text(0, 2).toStdString();
+
+    click(&screen, "Dựng lại số tổng theo tháng");
+    screen.finish_load();
+    EXPECT_EQ(screen.model->rowCount(), 0);
+    EXPECT_EQ(screen.summary_label->text(), "✔ Không phát hiện lỗi nào.");
+    EXPECT_DOUBLE_EQ(
+        db::scalar(conn, "SELECT debit FROM account_month_totals WHERE account = '642' AND month = '2025-03'")
+            .toDouble(),
+        250000);
+}
+
 }  // namespace

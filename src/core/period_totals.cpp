@@ -1,0 +1,493 @@
+#include "core/period_totals.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <QDate>
+
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+
+#include <cmath>
+
+namespace period_totals {
+
+namespace {
+
+const QString BUILT_FLAG = QStringLiteral("period_totals_built");
+
+const char* const TABLES = R"SQL(
+CREATE TABLE IF NOT EXISTS account_month_totals (
+    account TEXT NOT NULL,
+    month TEXT NOT NULL,
+    debit REAL NOT NULL DEFAULT 0,
+    credit REAL NOT NULL DEFAULT 0,
+    debit_lines INTEGER NOT NULL DEFAULT 0,
+    credit_lines INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (account, month)
+) WITHOUT ROWID;
+
+CREATE TABLE IF NOT EXISTS partner_month_totals (
+    account TEXT NOT NULL,
+    partner_id INTEGER NOT NULL,
+    month TEXT NOT NULL,
+    debit REAL NOT NULL DEFAULT 0,
+    credit REAL NOT NULL DEFAULT 0,
+    debit_lines INTEGER NOT NULL DEFAULT 0,
+    credit_lines INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (account, partner_id, month)
+) WITHOUT ROWID;
+)SQL";
+
+// The partner accounts, as an SQL condition on the code in %1.
+QString partner_account_sql(const QString& code) {
+    return QStringLiteral("substr(%1, 1, 3) IN ('131', '331')").arg(code);
+}
+
+// Each trigger body is one or two statements, both sides of a line in each,
+// so that a statement writing lines compiles little with them.
+
+// The two sides of line %1 (OLD or NEW) as rows of account, debit, credit
+// and line counts.
+QString sides_of(const QString& r) {
+    return QStringLiteral(
+               "SELECT %1.debit_account AS account, %1.amount AS d, 0 AS c, 1 AS dn, 0 AS cn "
+               "UNION ALL SELECT %1.credit_account, 0, %1.amount, 0, 1")
+        .arg(r);
+}
+
+const char* const ADD_TO_EXISTING =
+    "debit = debit + excluded.debit, credit = credit + excluded.credit, "
+    "debit_lines = debit_lines + excluded.debit_lines, credit_lines = credit_lines + excluded.credit_lines";
+
+// Line %1 added to its accounts' month (a line without a date counts nowhere).
+QString add_to_accounts(const QString& r) {
+    return QStringLiteral(
+               "INSERT INTO account_month_totals (account, month, debit, credit, debit_lines, credit_lines) "
+               "SELECT s.account, substr(%1.line_date, 1, 7), s.d, s.c, s.dn, s.cn FROM (%2) s "
+               "WHERE %1.line_date IS NOT NULL "
+               "ON CONFLICT (account, month) DO UPDATE SET %3;\n")
+        .arg(r, sides_of(r), QString::fromLatin1(ADD_TO_EXISTING));
+}
+
+// Line %1's partner-account sides added to its voucher's partner.
+QString add_to_partners(const QString& r) {
+    return QStringLiteral(
+               "INSERT INTO partner_month_totals (account, partner_id, month, debit, credit, debit_lines, "
+               "credit_lines) SELECT s.account, COALESCE(v.partner_id, 0), substr(%1.line_date, 1, 7), s.d, s.c, "
+               "s.dn, s.cn FROM (%2) s JOIN vouchers v ON v.id = %1.voucher_id "
+               "WHERE %1.line_date IS NOT NULL AND %3 "
+               "ON CONFLICT (account, partner_id, month) DO UPDATE SET %4;\n")
+        .arg(r, sides_of(r), partner_account_sql(QStringLiteral("s.account")), QString::fromLatin1(ADD_TO_EXISTING));
+}
+
+// Line %1 taken off the rows of table %2 that `where` (%3) picks among those
+// of its accounts and month.
+QString take_off(const QString& r, const QString& table, const QString& where) {
+    return QStringLiteral(
+               "UPDATE %2 SET debit = debit - CASE WHEN account = %1.debit_account THEN %1.amount ELSE 0 END, "
+               "credit = credit - CASE WHEN account = %1.credit_account THEN %1.amount ELSE 0 END, "
+               "debit_lines = debit_lines - (account = %1.debit_account), "
+               "credit_lines = credit_lines - (account = %1.credit_account) "
+               "WHERE account IN (%1.debit_account, %1.credit_account) AND month = substr(%1.line_date, 1, 7)%3;\n")
+        .arg(r, table, where);
+}
+
+QString take_off_accounts(const QString& r) { return take_off(r, QStringLiteral("account_month_totals"), QString()); }
+
+// The partner is the voucher's: when the voucher itself goes, its own
+// trigger has taken its lines off the partner totals already, and it is no
+// longer found here.
+QString take_off_partners(const QString& r) {
+    return take_off(
+        r, QStringLiteral("partner_month_totals"),
+        QStringLiteral(" AND partner_id = (SELECT COALESCE(partner_id, 0) FROM vouchers WHERE id = %1.voucher_id)")
+            .arg(r));
+}
+
+// Every partner-account line of voucher %1 moved onto partner %2 (sign %3:
+// "-" takes them off), grouped by account and month.
+QString move_voucher_lines(const QString& voucher, const QString& partner, const QString& sign) {
+    return QStringLiteral(
+               "INSERT INTO partner_month_totals (account, partner_id, month, debit, credit, debit_lines, "
+               "credit_lines) SELECT account, COALESCE(%2, 0), month, %3TOTAL(d), %3TOTAL(c), %3SUM(dn), %3SUM(cn) "
+               "FROM (SELECT debit_account AS account, substr(line_date, 1, 7) AS month, amount AS d, 0 AS c, "
+               "1 AS dn, 0 AS cn FROM journal_lines WHERE voucher_id = %1 AND line_date IS NOT NULL AND %4 "
+               "UNION ALL SELECT credit_account, substr(line_date, 1, 7), 0, amount, 0, 1 FROM journal_lines "
+               "WHERE voucher_id = %1 AND line_date IS NOT NULL AND %5) "
+               "WHERE 1 GROUP BY account, month "
+               "ON CONFLICT (account, partner_id, month) DO UPDATE SET %6;\n")
+        .arg(voucher, partner, sign, partner_account_sql(QStringLiteral("debit_account")),
+             partner_account_sql(QStringLiteral("credit_account")), QString::fromLatin1(ADD_TO_EXISTING));
+}
+
+QString triggers() {
+    const QString o = QStringLiteral("OLD");
+    const QString n = QStringLiteral("NEW");
+    // A line whose sides are both off the partner accounts, before and
+    // after, never touches the partner totals: those triggers do not run.
+    const QString partner_line = QStringLiteral("(%1 OR %2)")
+                                     .arg(partner_account_sql(QStringLiteral("%1.debit_account")),
+                                          partner_account_sql(QStringLiteral("%1.credit_account")));
+    const QString changed = QStringLiteral(
+        "(NEW.amount IS NOT OLD.amount OR NEW.debit_account IS NOT OLD.debit_account "
+        "OR NEW.credit_account IS NOT OLD.credit_account OR NEW.line_date IS NOT OLD.line_date "
+        "OR NEW.voucher_id IS NOT OLD.voucher_id)");
+    const QString update_of = QStringLiteral(
+        "AFTER UPDATE OF amount, debit_account, credit_account, line_date, voucher_id ON journal_lines ");
+    QString sql;
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_totals_insert AFTER INSERT ON journal_lines "
+               "BEGIN\n%1END;\n")
+               .arg(add_to_accounts(n));
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_partner_totals_insert "
+               "AFTER INSERT ON journal_lines WHEN %1 BEGIN\n%2END;\n")
+               .arg(partner_line.arg(n), add_to_partners(n));
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_totals_delete AFTER DELETE ON journal_lines "
+               "BEGIN\n%1END;\n")
+               .arg(take_off_accounts(o));
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_partner_totals_delete "
+               "AFTER DELETE ON journal_lines WHEN %1 BEGIN\n%2END;\n")
+               .arg(partner_line.arg(o), take_off_partners(o));
+    sql += QStringLiteral("CREATE TRIGGER IF NOT EXISTS trg_journal_lines_totals_update %1WHEN %2 BEGIN\n%3%4END;\n")
+               .arg(update_of, changed, take_off_accounts(o), add_to_accounts(n));
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_partner_totals_update %1"
+               "WHEN %2 AND (%3 OR %4) BEGIN\n%5%6END;\n")
+               .arg(update_of, changed, partner_line.arg(o), partner_line.arg(n), take_off_partners(o),
+                    add_to_partners(n));
+    sql +=
+        QStringLiteral(
+            "CREATE TRIGGER IF NOT EXISTS trg_vouchers_totals_delete BEFORE DELETE ON vouchers "
+            "BEGIN\n%1END;\n")
+            .arg(move_voucher_lines(QStringLiteral("OLD.id"), QStringLiteral("OLD.partner_id"), QStringLiteral("-")));
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_vouchers_totals_partner AFTER UPDATE OF partner_id ON "
+               "vouchers WHEN NEW.partner_id IS NOT OLD.partner_id BEGIN\n%1%2END;\n")
+               .arg(move_voucher_lines(QStringLiteral("OLD.id"), QStringLiteral("OLD.partner_id"), QStringLiteral("-")),
+                    move_voucher_lines(QStringLiteral("NEW.id"), QStringLiteral("NEW.partner_id"), QString()));
+    return sql;
+}
+
+QString month_of(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM")); }
+
+}  // namespace
+
+namespace {
+
+bool is_partner_code(std::string_view code) { return code.substr(0, 3) == "131" || code.substr(0, 3) == "331"; }
+
+QString column_text(const SQLite::Column& column) { return QString::fromUtf8(column.getText(), column.getBytes()); }
+
+// An account (partner_id -1) or an account and partner, and a month.
+struct Key {
+    QString account;
+    qint64 partner_id = -1;
+    QString month;
+    bool operator<(const Key& o) const {
+        return std::tie(account, partner_id, month) < std::tie(o.account, o.partner_id, o.month);
+    }
+};
+
+struct LineSums {
+    std::map<Key, Sides> accounts;
+    std::map<Key, Sides> partners;
+};
+
+// The totals as the lines give them, in one streamed pass over the lines
+// (the account-pair index holds every column read) and one over the
+// partner-account lines with their vouchers. Sums go first into a table by
+// the codes' and month's bytes: a handful of keys for a million lines.
+LineSums sum_lines(db::Connection& conn) {
+    struct Bytes {
+        Sides sides;
+        qint64 partner_id = -1;
+        std::string account;
+        std::string month;
+    };
+    const auto add = [](std::unordered_map<std::string, Bytes>& table, std::string_view account, std::string_view month,
+                        qint64 partner, double debit, double credit, int dn, int cn) {
+        std::string key(account);
+        key.push_back('\0');
+        key.append(month);
+        key.push_back('\0');
+        key.append(std::to_string(partner));
+        auto [it, added] = table.try_emplace(std::move(key));
+        Bytes& b = it->second;
+        if (added) {
+            b.account.assign(account);
+            b.month.assign(month);
+            b.partner_id = partner;
+        }
+        b.sides.debit += debit;
+        b.sides.credit += credit;
+        b.sides.debit_lines += dn;
+        b.sides.credit_lines += cn;
+    };
+    const auto text = [](const SQLite::Column& c) {
+        return std::string_view(c.getText(), static_cast<size_t>(c.getBytes()));
+    };
+    const auto pass = [&](const char* sql, bool with_partner) {
+        std::unordered_map<std::string, Bytes> table;
+        SQLite::Statement stmt(conn, sql);
+        while (stmt.executeStep()) {
+            const std::string_view debit = text(stmt.getColumn(0));
+            const std::string_view credit = text(stmt.getColumn(1));
+            const std::string_view month = text(stmt.getColumn(2));
+            const double amount = stmt.getColumn(3).getDouble();
+            const qint64 partner = with_partner ? stmt.getColumn(4).getInt64() : -1;
+            if (!with_partner || is_partner_code(debit)) add(table, debit, month, partner, amount, 0, 1, 0);
+            if (!with_partner || is_partner_code(credit)) add(table, credit, month, partner, 0, amount, 0, 1);
+        }
+        std::map<Key, Sides> out;
+        for (auto& [key, b] : table)
+            out.emplace(Key{QString::fromUtf8(b.account.data(), static_cast<qsizetype>(b.account.size())), b.partner_id,
+                            QString::fromUtf8(b.month.data(), static_cast<qsizetype>(b.month.size()))},
+                        b.sides);
+        return out;
+    };
+    LineSums sums;
+    sums.accounts = pass(
+        "SELECT debit_account, credit_account, substr(line_date, 1, 7), amount FROM journal_lines "
+        "WHERE line_date IS NOT NULL",
+        false);
+    sums.partners = pass(
+        "SELECT jl.debit_account, jl.credit_account, substr(jl.line_date, 1, 7), jl.amount, "
+        "COALESCE(v.partner_id, 0) FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+        "WHERE jl.line_date IS NOT NULL AND (substr(jl.debit_account, 1, 3) IN ('131', '331') "
+        "OR substr(jl.credit_account, 1, 3) IN ('131', '331'))",
+        true);
+    return sums;
+}
+
+}  // namespace
+
+void install(db::Connection& conn) {
+    db::Tx tx(conn);
+    db::exec_script(conn, QString::fromLatin1(TABLES));
+    db::exec_script(conn, triggers());
+    if (!db::has_setting(conn, BUILT_FLAG)) {
+        rebuild(conn);
+        db::exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"), {BUILT_FLAG});
+    }
+    tx.commit();
+}
+
+void rebuild(db::Connection& conn) {
+    const LineSums sums = sum_lines(conn);
+    db::Tx tx(conn);
+    db::exec(conn, QStringLiteral("DELETE FROM account_month_totals"));
+    db::exec(conn, QStringLiteral("DELETE FROM partner_month_totals"));
+    SQLite::Statement account_row(conn,
+                                  "INSERT INTO account_month_totals (account, month, debit, credit, debit_lines, "
+                                  "credit_lines) VALUES (?, ?, ?, ?, ?, ?)");
+    for (const auto& [key, sides] : sums.accounts) {
+        account_row.reset();
+        db::bind_all(account_row,
+                     {key.account, key.month, sides.debit, sides.credit, sides.debit_lines, sides.credit_lines});
+        account_row.exec();
+    }
+    SQLite::Statement partner_row(conn,
+                                  "INSERT INTO partner_month_totals (account, partner_id, month, debit, credit, "
+                                  "debit_lines, credit_lines) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    for (const auto& [key, sides] : sums.partners) {
+        partner_row.reset();
+        db::bind_all(partner_row, {key.account, key.partner_id, key.month, sides.debit, sides.credit, sides.debit_lines,
+                                   sides.credit_lines});
+        partner_row.exec();
+    }
+    tx.commit();
+}
+
+bool is_partner_account(const QString& code) {
+    return code.startsWith(QLatin1String("131")) || code.startsWith(QLatin1String("331"));
+}
+
+QString day_before(const QString& date) {
+    const QDate d = QDate::fromString(date, Qt::ISODate);
+    // A date that does not read as one has no day before it that any line
+    // could carry.
+    return d.isValid() ? d.addDays(-1).toString(Qt::ISODate) : QStringLiteral("0000-00-00");
+}
+
+Span span(const QString& from, const QString& to) {
+    Span s;
+    const QDate f = from.isEmpty() ? QDate() : QDate::fromString(from, Qt::ISODate);
+    const QDate t = to.isEmpty() ? QDate() : QDate::fromString(to, Qt::ISODate);
+    // A date that does not read as one: every day from the lines.
+    if ((!from.isEmpty() && !f.isValid()) || (!to.isEmpty() && !t.isValid())) {
+        s.first_month = QStringLiteral("1");
+        s.last_month = QStringLiteral("0");
+        s.line_days.emplace_back(from, to.isEmpty() ? QStringLiteral("9999-12-31") : to);
+        return s;
+    }
+    if (f.isValid() && t.isValid() && f > t) {
+        s.first_month = QStringLiteral("1");
+        s.last_month = QStringLiteral("0");
+        return s;
+    }
+    const bool from_whole = !f.isValid() || f.day() == 1;
+    const bool to_whole = !t.isValid() || t.day() == t.daysInMonth();
+    s.first_month = !f.isValid() ? QStringLiteral("0000-00") : month_of(from_whole ? f : f.addMonths(1));
+    s.last_month = !t.isValid() ? QStringLiteral("9999-99") : month_of(to_whole ? t : t.addMonths(-1));
+    const bool one_month = f.isValid() && t.isValid() && f.year() == t.year() && f.month() == t.month();
+    if (one_month && !(from_whole && to_whole)) {
+        s.first_month = QStringLiteral("1");
+        s.last_month = QStringLiteral("0");
+        s.line_days.emplace_back(from, to);
+        return s;
+    }
+    if (!from_whole) s.line_days.emplace_back(from, QDate(f.year(), f.month(), f.daysInMonth()).toString(Qt::ISODate));
+    if (!to_whole) s.line_days.emplace_back(QDate(t.year(), t.month(), 1).toString(Qt::ISODate), to);
+    return s;
+}
+
+namespace {
+
+// The parameters of the month range and the two day ranges (a missing one
+// binds an empty range).
+db::Params span_params(const Span& s) {
+    db::Params p{s.first_month, s.last_month};
+    for (size_t i = 0; i < 2; ++i) {
+        if (i < s.line_days.size()) {
+            p.emplace_back(s.line_days[i].first);
+            p.emplace_back(s.line_days[i].second);
+        } else {
+            p.emplace_back(QStringLiteral("1"));
+            p.emplace_back(QStringLiteral("0"));
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+std::map<QString, Sides> account_sides(db::Connection& conn, const QString& from, const QString& to,
+                                       const QString& first, const QString& end) {
+    const bool all = first.isEmpty() && end.isEmpty();
+    // ?1-?2 the months, ?3-?4 and ?5-?6 the days of the part-months, ?7-?8
+    // the codes. Each side of the lines comes from its own account index.
+    // The lines' codes go through the chart, so that each code is an
+    // equality on its account-and-date index (a range over the code would
+    // leave the date unused).
+    const auto codes = [all](const char* column) {
+        if (all) return QStringLiteral("1");
+        if (QLatin1String(column) == QLatin1String("account")) return QStringLiteral("account >= ?7 AND account < ?8");
+        return QStringLiteral("%1 IN (SELECT code FROM accounts WHERE code >= ?7 AND code < ?8)")
+            .arg(QLatin1String(column));
+    };
+    const QString sql = QStringLiteral(
+                            "SELECT account, TOTAL(d) AS d, TOTAL(c) AS c, SUM(dn) AS dn, SUM(cn) AS cn FROM ("
+                            " SELECT account, debit AS d, credit AS c, debit_lines AS dn, credit_lines AS cn"
+                            " FROM account_month_totals WHERE month BETWEEN ?1 AND ?2 AND %1"
+                            " UNION ALL SELECT debit_account, amount, 0, 1, 0 FROM journal_lines"
+                            " WHERE line_date BETWEEN ?3 AND ?4 AND %2"
+                            " UNION ALL SELECT credit_account, 0, amount, 0, 1 FROM journal_lines"
+                            " WHERE line_date BETWEEN ?3 AND ?4 AND %3"
+                            " UNION ALL SELECT debit_account, amount, 0, 1, 0 FROM journal_lines"
+                            " WHERE line_date BETWEEN ?5 AND ?6 AND %2"
+                            " UNION ALL SELECT credit_account, 0, amount, 0, 1 FROM journal_lines"
+                            " WHERE line_date BETWEEN ?5 AND ?6 AND %3"
+                            ") GROUP BY account")
+                            .arg(codes("account"), codes("debit_account"), codes("credit_account"));
+    db::Params params = span_params(span(from, to));
+    if (!all) {
+        params.emplace_back(first);
+        params.emplace_back(end);
+    }
+    std::map<QString, Sides> out;
+    db::query_each(conn, sql, params, [&](const db::Row& r) {
+        Sides& s = out[r.text(QStringLiteral("account"))];
+        s.debit = r.real(QStringLiteral("d"));
+        s.credit = r.real(QStringLiteral("c"));
+        s.debit_lines = r.integer(QStringLiteral("dn"));
+        s.credit_lines = r.integer(QStringLiteral("cn"));
+    });
+    return out;
+}
+
+std::map<std::pair<QString, qint64>, Sides> partner_sides(db::Connection& conn, const QString& from, const QString& to,
+                                                          const QString& first, const QString& end, qint64 partner_id) {
+    // As account_sides, with the partner of each line's voucher; ?9 keeps
+    // one partner when it is above 0.
+    const QString line_side = QStringLiteral(
+        " UNION ALL SELECT jl.%1_account, COALESCE(v.partner_id, 0), %2, 1 - %3, %3"
+        " FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id"
+        " WHERE jl.line_date BETWEEN ?%4 AND ?%5"
+        " AND jl.%1_account IN (SELECT code FROM accounts WHERE code >= ?7 AND code < ?8)"
+        " AND substr(jl.%1_account, 1, 3) IN ('131', '331') AND (?9 = 0 OR v.partner_id = ?9)");
+    QString lines;
+    for (const auto& [low, high] : {std::pair{3, 4}, std::pair{5, 6}}) {
+        lines += line_side.arg(QStringLiteral("debit"), QStringLiteral("jl.amount, 0"), QStringLiteral("0"))
+                     .arg(low)
+                     .arg(high);
+        lines += line_side.arg(QStringLiteral("credit"), QStringLiteral("0, jl.amount"), QStringLiteral("1"))
+                     .arg(low)
+                     .arg(high);
+    }
+    const QString sql = QStringLiteral(
+                            "SELECT account, pid, TOTAL(d) AS d, TOTAL(c) AS c, SUM(dn) AS dn, SUM(cn) AS cn FROM ("
+                            " SELECT account, partner_id AS pid, debit AS d, credit AS c, debit_lines AS dn,"
+                            " credit_lines AS cn FROM partner_month_totals WHERE month BETWEEN ?1 AND ?2"
+                            " AND account >= ?7 AND account < ?8 AND (?9 = 0 OR partner_id = ?9)") +
+                        lines + QStringLiteral(") GROUP BY account, pid");
+    db::Params params = span_params(span(from, to));
+    params.emplace_back(first);
+    params.emplace_back(end);
+    params.emplace_back(partner_id);
+    std::map<std::pair<QString, qint64>, Sides> out;
+    db::query_each(conn, sql, params, [&](const db::Row& r) {
+        Sides& s = out[{r.text(QStringLiteral("account")), r.integer(QStringLiteral("pid"))}];
+        s.debit = r.real(QStringLiteral("d"));
+        s.credit = r.real(QStringLiteral("c"));
+        s.debit_lines = r.integer(QStringLiteral("dn"));
+        s.credit_lines = r.integer(QStringLiteral("cn"));
+    });
+    return out;
+}
+
+std::vector<Difference> differences(db::Connection& conn) {
+    // Kept and summed side by side; a row missing on one side counts as
+    // zeros there. Amounts are whole đồng, so any gap of a cent is real.
+    LineSums sums = sum_lines(conn);
+    std::vector<Difference> out;
+    const auto differ = [](const Sides& a, const Sides& b) {
+        return std::abs(a.debit - b.debit) > 0.005 || std::abs(a.credit - b.credit) > 0.005 ||
+               a.debit_lines != b.debit_lines || a.credit_lines != b.credit_lines;
+    };
+    const auto compare = [&](std::map<Key, Sides>& summed, const char* sql, bool with_partner) {
+        std::map<Key, Sides> kept;
+        SQLite::Statement read(conn, sql);
+        while (read.executeStep()) {
+            int c = 0;
+            Key key;
+            key.account = column_text(read.getColumn(c++));
+            key.partner_id = with_partner ? read.getColumn(c++).getInt64() : -1;
+            key.month = column_text(read.getColumn(c++));
+            Sides& k = kept[key];
+            k.debit = read.getColumn(c++).getDouble();
+            k.credit = read.getColumn(c++).getDouble();
+            k.debit_lines = read.getColumn(c++).getInt64();
+            k.credit_lines = read.getColumn(c).getInt64();
+        }
+        for (const auto& [key, k] : kept) summed.try_emplace(key);
+        for (const auto& [key, l] : summed) {
+            const auto found = kept.find(key);
+            const Sides k = found == kept.end() ? Sides{} : found->second;
+            if (!differ(k, l)) continue;
+            out.push_back({key.account, key.partner_id, key.month, k.debit, k.credit, l.debit, l.credit});
+        }
+    };
+    compare(sums.accounts, "SELECT account, month, debit, credit, debit_lines, credit_lines FROM account_month_totals",
+            false);
+    compare(sums.partners,
+            "SELECT account, partner_id, month, debit, credit, debit_lines, credit_lines FROM partner_month_totals",
+            true);
+    return out;
+}
+
+}  // namespace period_totals

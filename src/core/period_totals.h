@@ -1,0 +1,80 @@
+#pragma once
+// Month totals of the journal: what every balance as of a date stands on.
+//
+// `account_month_totals` holds, per account and month ("YYYY-MM" of the
+// lines' `line_date`), the debits and credits of the lines and how many lines
+// make them; `partner_month_totals` holds the same per account, partner of
+// the voucher (0 for none) and month, for the partner accounts (131 and 331
+// with their sub-accounts). Triggers on the lines and the vouchers keep both
+// in the transaction of every write, so they never disagree with the lines.
+// A sum over days is the totals of the whole months inside plus the lines of
+// the part-months at its ends.
+#include "core/db.h"
+
+#include <QString>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace period_totals {
+
+// The totals tables, their triggers and the building of the totals of a file
+// that has none yet (once: the flag in the settings marks it done).
+void install(db::Connection& conn);
+
+// Throws the totals away and sums them again from the lines, in the caller's
+// transaction or one of its own.
+void rebuild(db::Connection& conn);
+
+// Whether `code` is an account whose totals are also kept per partner.
+bool is_partner_account(const QString& code);
+
+// The days from `from` to `to` (ISO dates, both included; an empty `from`
+// means from the first line, an empty `to` up to the last): the whole months
+// read from the totals, and the days of part-months read from the lines.
+struct Span {
+    QString first_month;  // "YYYY-MM"; empty range when first_month > last_month
+    QString last_month;
+    std::vector<std::pair<QString, QString>> line_days;  // inclusive day ranges
+};
+Span span(const QString& from, const QString& to);
+
+// The day before an ISO date ("0000-00-00" when it does not read as one), so that "before `from`"
+// is the span from the first line to that day.
+QString day_before(const QString& date);
+
+struct Sides {
+    double debit = 0;
+    double credit = 0;
+    qint64 debit_lines = 0;
+    qint64 credit_lines = 0;
+    double balance() const { return debit - credit; }
+};
+
+// Sides per account code over the days; `first`/`end` restrict the codes to
+// first <= code < end (both empty: every account).
+std::map<QString, Sides> account_sides(db::Connection& conn, const QString& from, const QString& to,
+                                       const QString& first = QString(), const QString& end = QString());
+
+// Sides per (account, partner id; 0 for a voucher without partner) over the
+// days, for partner accounts first <= code < end; `partner_id` > 0 keeps one
+// partner only.
+std::map<std::pair<QString, qint64>, Sides> partner_sides(db::Connection& conn, const QString& from, const QString& to,
+                                                          const QString& first, const QString& end,
+                                                          qint64 partner_id = 0);
+
+// Where the kept totals differ from the lines: one entry per account (and
+// partner) and month, with both figures.
+struct Difference {
+    QString account;
+    qint64 partner_id = -1;  // -1: an account total
+    QString month;
+    double kept_debit = 0;
+    double kept_credit = 0;
+    double line_debit = 0;
+    double line_credit = 0;
+};
+std::vector<Difference> differences(db::Connection& conn);
+
+}  // namespace period_totals
