@@ -8,6 +8,7 @@
 #include "core/date_utils.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "ledger/partner_accounts.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
 
@@ -48,9 +49,9 @@ bool is_closed(const db::Row& order) { return order.text(QStringLiteral("status"
 
 // Writes the voucher and its journal lines through the posting entry point.
 qint64 post_voucher(db::Connection& conn, const QString& type, const QString& voucher_no, const QString& date,
-                    const QString& description, const std::vector<voucher_approval::PostingLine>& lines) {
-    return voucher_approval::submit_or_post(conn, type, voucher_no, date, description, std::nullopt, lines,
-                                            std::nullopt)
+                    const QString& description, const std::vector<voucher_approval::PostingLine>& lines,
+                    std::optional<qint64> partner_id = std::nullopt) {
+    return voucher_approval::submit_or_post(conn, type, voucher_no, date, description, partner_id, lines, std::nullopt)
         .voucher_id;
 }
 
@@ -232,7 +233,7 @@ std::vector<db::Row> list_materials(db::Connection& conn) { return inventory::wi
 
 qint64 add_order_cost(db::Connection& conn, qint64 order_id, const QString& date, double amount,
                       const QString& credit_account, const QString& voucher_no, const QString& description,
-                      const QString& element, const QString& wip_account) {
+                      const QString& element, const QString& wip_account, std::optional<qint64> partner_id) {
     db::Tx tx(conn);
     if (is_closed(order_row(conn, order_id)))
         throw RefusalError(QStringLiteral("Lệnh sản xuất đã đóng, không thể ghi nhận thêm chi phí."));
@@ -241,9 +242,10 @@ qint64 add_order_cost(db::Connection& conn, qint64 order_id, const QString& date
     // The entry holds what its journal line holds: whole đồng.
     const double whole = std::nearbyint(amount);
     if (!(whole > 0)) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
+    partner_accounts::refuse_missing_partner(partner_id, wip_account, credit_account);
 
     const qint64 voucher_id = post_voucher(conn, QStringLiteral("CPSX"), voucher_no, date, description,
-                                           {line(wip_account, credit_account, whole, description)});
+                                           {line(wip_account, credit_account, whole, description)}, partner_id);
     insert_cost_entry(conn, order_id, date, description, whole, element, voucher_id);
     tx.commit();
     return voucher_id;
@@ -251,7 +253,7 @@ qint64 add_order_cost(db::Connection& conn, qint64 order_id, const QString& date
 
 qint64 allocate_order_cost(db::Connection& conn, const std::vector<Allocation>& allocations, const QString& date,
                            const QString& credit_account, const QString& voucher_no, const QString& description,
-                           const QString& element, const QString& wip_account) {
+                           const QString& element, const QString& wip_account, std::optional<qint64> partner_id) {
     db::Tx tx(conn);
     db::refuse_posting_date(conn, date);
     struct Charge {
@@ -275,12 +277,14 @@ qint64 allocate_order_cost(db::Connection& conn, const std::vector<Allocation>& 
             throw RefusalError(
                 QStringLiteral("Lệnh sản xuất %1 đã đóng, không thể phân bổ thêm chi phí.").arg(charge.order_no));
     }
+    partner_accounts::refuse_missing_partner(partner_id, wip_account, credit_account);
 
     std::vector<voucher_approval::PostingLine> lines;
     for (const Charge& charge : charges)
         lines.push_back(
             line(wip_account, credit_account, charge.amount, description + QStringLiteral(" - ") + charge.order_no));
-    const qint64 voucher_id = post_voucher(conn, QStringLiteral("PBCPSX"), voucher_no, date, description, lines);
+    const qint64 voucher_id =
+        post_voucher(conn, QStringLiteral("PBCPSX"), voucher_no, date, description, lines, partner_id);
     for (const Charge& charge : charges)
         insert_cost_entry(conn, charge.order_id, date, description, charge.amount, element, voucher_id);
     tx.commit();

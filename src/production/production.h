@@ -130,11 +130,13 @@ struct Allocation {
 // debit `wip_account`, credit `credit_account`, one cost entry. Refuses, in
 // this order: an unknown order ("Không tìm thấy lệnh sản xuất."); a closed
 // one ("Lệnh sản xuất đã đóng, không thể ghi nhận thêm chi phí."); a locked
-// date; an amount of 0 or less ("Số tiền phải lớn hơn 0."). Returns the new
-// voucher's id.
+// date; an amount of 0 or less ("Số tiền phải lớn hơn 0."); a credit
+// account the books keep per partner (331, 131) without `partner_id`, the
+// voucher's partner. Returns the new voucher's id.
 qint64 add_order_cost(db::Connection& conn, qint64 order_id, const QString& date, double amount,
                       const QString& credit_account, const QString& voucher_no, const QString& description,
-                      const QString& element = QStringLiteral("other"), const QString& wip_account = WIP_ACCOUNT);
+                      const QString& element = QStringLiteral("other"), const QString& wip_account = WIP_ACCOUNT,
+                      std::optional<qint64> partner_id = std::nullopt);
 
 // Charges several orders on one "PBCPSX" voucher: per kept allocation one
 // journal line (note: description + " - " + order number) and one cost entry,
@@ -142,11 +144,12 @@ qint64 add_order_cost(db::Connection& conn, qint64 order_id, const QString& date
 // less are dropped silently. Refuses, in this order: a locked date; nothing
 // left ("Vui lòng nhập số tiền phân bổ lớn hơn 0 cho ít nhất một lệnh sản
 // xuất."); per kept pair, an unknown order or a closed one ("Lệnh sản xuất
-// <number> đã đóng, không thể phân bổ thêm chi phí."). Returns the voucher's
-// id.
+// <number> đã đóng, không thể phân bổ thêm chi phí."); a partner account
+// without `partner_id`, as add_order_cost. Returns the voucher's id.
 qint64 allocate_order_cost(db::Connection& conn, const std::vector<Allocation>& allocations, const QString& date,
                            const QString& credit_account, const QString& voucher_no, const QString& description,
-                           const QString& element = QStringLiteral("other"), const QString& wip_account = WIP_ACCOUNT);
+                           const QString& element = QStringLiteral("other"), const QString& wip_account = WIP_ACCOUNT,
+                           std::optional<qint64> partner_id = std::nullopt);
 
 // The cost entries (of one element when `element` is not empty): entry_date,
 // voucher_no (empty without a voucher), element, order_no, product_code,

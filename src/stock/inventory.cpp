@@ -5,6 +5,7 @@
 #include "core/db_stock_guard.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "ledger/partner_accounts.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -23,11 +24,11 @@ const QString UNIT_COST = QStringLiteral("Đơn giá");
 QVariant opt_id(const std::optional<qint64>& id) { return id ? QVariant(*id) : QVariant(); }
 
 qint64 insert_voucher(db::Connection& conn, const QString& voucher_no, const QString& date, const char* type,
-                      const QString& description) {
+                      const QString& description, const std::optional<qint64>& partner_id = std::nullopt) {
     db::exec(conn,
-             QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description) "
-                            "VALUES (?, ?, ?, ?)"),
-             {voucher_no, date, QString::fromLatin1(type), description});
+             QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id) "
+                            "VALUES (?, ?, ?, ?, ?)"),
+             {voucher_no, date, QString::fromLatin1(type), description, opt_id(partner_id)});
     return db::last_insert_id(conn);
 }
 
@@ -46,7 +47,8 @@ void insert_line(db::Connection& conn, qint64 voucher_id, const QString& debit, 
 template <class Options>
 qint64 post_move(db::Connection& conn, const char* type, const QString& voucher_no, const QString& description,
                  const QString& debit, const QString& credit, db::StockMove move, const Options& options) {
-    const qint64 voucher_id = insert_voucher(conn, voucher_no, move.date, type, description);
+    partner_accounts::refuse_missing_partner(options.partner_id, debit, credit);
+    const qint64 voucher_id = insert_voucher(conn, voucher_no, move.date, type, description, options.partner_id);
     insert_line(conn, voucher_id, debit, credit, move.quantity * move.unit_cost, options.note);
     move.voucher_id = voucher_id;
     move.note = options.note;

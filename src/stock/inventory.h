@@ -147,6 +147,9 @@ struct ReceiptOptions {
     std::optional<qint64> shelf_id = std::nullopt;
     std::optional<QString> lot_no = std::nullopt;
     std::optional<QString> expiry_date = std::nullopt;
+    // The partner of the voucher; required when the counter account is one
+    // the books keep per partner (331, 131: partner_accounts).
+    std::optional<qint64> partner_id = std::nullopt;
 };
 
 // The optional parts of a stock issue (no expiry date on an issue).
@@ -157,6 +160,8 @@ struct IssueOptions {
     std::optional<QString> lot_no = std::nullopt;
     // The production order the material is issued to, written on the move.
     std::optional<qint64> production_order_id = std::nullopt;
+    // The partner of the voucher, as for a receipt.
+    std::optional<qint64> partner_id = std::nullopt;
 };
 
 struct IssueResult {

@@ -36,7 +36,8 @@ protected:
         return db::scalar(conn, "SELECT id FROM production_orders WHERE order_no=?", {no}).toLongLong();
     }
     void receive_stock(qint64 item, double qty, double cost, const QString& date = "2025-01-01") {
-        inventory::record_import(conn, item, date, qty, cost, "331", "PNK-" + date, "Nhập");
+        inventory::record_import(conn, item, date, qty, cost, "331", "PNK-" + date, "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
     }
     void close(qint64 order_id) {
         db::exec(conn, "UPDATE production_orders SET status='closed' WHERE id=?", {order_id});

@@ -17,12 +17,14 @@ namespace {
 class StockCostsTest : public testing_support::TradingBooksTest {
 protected:
     qint64 bought(const QString& date, double qty, double cost) {
-        return tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = qty, .unit_price = cost}}, std::nullopt, date,
-                                     "PNM" + QString::number(++seq), QStringLiteral("Nhập mua hàng"));
+        return tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = qty, .unit_price = cost}},
+                                     testing_support::any_partner(conn), date, "PNM" + QString::number(++seq),
+                                     QStringLiteral("Nhập mua hàng"));
     }
     qint64 sold(const QString& date, double qty) {
-        return tv::sales_invoice_multi(conn, {{.item_id = hh, .quantity = qty, .unit_price = 1000}}, std::nullopt, date,
-                                       "HDBH" + QString::number(++seq), QStringLiteral("Bán hàng"));
+        return tv::sales_invoice_multi(conn, {{.item_id = hh, .quantity = qty, .unit_price = 1000}},
+                                       testing_support::any_partner(conn), date, "HDBH" + QString::number(++seq),
+                                       QStringLiteral("Bán hàng"));
     }
     // The unit costs stored on the voucher's moves.
     std::vector<double> costs(qint64 voucher_id) {
@@ -83,20 +85,27 @@ TEST_F(StockCostsTest, EveryIssueAndReturnTakesASaneCostWhileTheValueIsBelowZero
     const std::vector<Case> cases = {
         {"sale", [&] { return sold(day, 1); }, {10}},
         {"one-line sale",
-         [&] { return tv::sales_invoice(conn, hh, 1, 1000, 10, std::nullopt, day, "HD1", std::nullopt).voucher_id; },
+         [&] {
+             return tv::sales_invoice(conn, hh, 1, 1000, 10, testing_support::any_partner(conn), day, "HD1",
+                                      std::nullopt)
+                 .voucher_id;
+         },
          {10}},
         {"stock issue",
          [&] { return inventory::record_export(conn, hh, day, 1, "632", "PXK1", "Xuất").voucher_id; },
          {10}},
         {"return to the supplier",
-         [&] { return tv::purchase_return(conn, hh, 1, 10, 10, std::nullopt, day, "XTL1", "Trả lại"); },
+         [&] {
+             return tv::purchase_return(conn, hh, 1, 10, 10, testing_support::any_partner(conn), day, "XTL1",
+                                        "Trả lại");
+         },
          {10}},
         // The opening sits in no warehouse: the transfer takes from all.
         {"transfer, both halves",
          [&] { return inventory::warehouse_transfer(conn, hh, day, 1, std::nullopt, kho2, "PXDC1", "Chuyển"); },
          {10, 10}},
         {"customer return",
-         [&] { return tv::sales_return(conn, hh, 2, 50, 10, std::nullopt, day, "HBTL1", "Trả"); },
+         [&] { return tv::sales_return(conn, hh, 2, 50, 10, testing_support::any_partner(conn), day, "HBTL1", "Trả"); },
          {10}},
     };
     for (const Case& c : cases) {
@@ -121,7 +130,8 @@ TEST_F(StockCostsTest, SellingEverythingLeavesNoResidueToDivide) {
     EXPECT_EQ(left.value, 0.0);
     EXPECT_EQ(inventory::average_cost(conn, hh, QString("2025-03-02")), 0.0);
 
-    const qint64 back = tv::sales_return(conn, hh, 0.1, 60000, 10, std::nullopt, "2025-03-02", "HBTL1", "Trả");
+    const qint64 back =
+        tv::sales_return(conn, hh, 0.1, 60000, 10, testing_support::any_partner(conn), "2025-03-02", "HBTL1", "Trả");
     EXPECT_EQ(costs(back), std::vector<double>{60000});
 }
 

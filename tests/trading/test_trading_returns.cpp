@@ -49,7 +49,7 @@ protected:
     }
     void receive(qint64 item_id, const QString& date, double qty, double cost, std::optional<qint64> wh = {}) {
         inventory::record_import(conn, item_id, date, qty, cost, "331", "PNK" + QString::number(++seq), "Nhập",
-                                 {.warehouse_id = wh});
+                                 {.warehouse_id = wh, .partner_id = testing_support::any_partner(conn)});
     }
     void issue(qint64 item_id, const QString& date, double qty) {
         inventory::record_export(conn, item_id, date, qty, "632", "PXK" + QString::number(++seq), "Xuất");

@@ -27,8 +27,10 @@ protected:
         app_clock::set_today(QDate(2025, 3, 31));
         db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES ('HH01', 'Bút bi', 'cái', '156')");
         const qint64 hh = db::last_insert_id(conn);
-        first = inventory::record_import(conn, hh, "2025-03-05", 10, 30000, "331", "PNK1", "Nhập");
-        second = inventory::record_import(conn, hh, "2025-03-10", 4, 25000, "331", "PNK2", "Nhập");
+        first = inventory::record_import(conn, hh, "2025-03-05", 10, 30000, "331", "PNK1", "Nhập",
+                                         {.partner_id = testing_support::any_partner(conn)});
+        second = inventory::record_import(conn, hh, "2025-03-10", 4, 25000, "331", "PNK2", "Nhập",
+                                          {.partner_id = testing_support::any_partner(conn)});
         inventory::record_export(conn, hh, "2025-03-20", 1, "632", "PXK1", "Xuất");
         tab = std::make_unique<ui::PurchaseCostTab>(conn);
         tab->show();
