@@ -65,9 +65,7 @@ struct PostResult {
 //   3. a date on or before the lock date: RefusalError "Ngày <date as passed,
 //      yyyy-MM-dd> nằm trong kỳ đã khóa sổ.";
 //   4. a line amount that is not finite or lies beyond numtext::MAX_AMOUNT
-//      (db::refuse_invalid_amount, "Số tiền định khoản ..."), and a line on
-//      a partner account (131..., 331...) of a voucher without partner
-//      (partner_accounts::refuse_missing_partner);
+//      (db::refuse_invalid_amount, "Số tiền định khoản ...");
 //   5. the voucher row, then one journal line per posting line in the order
 //      given; the schema's triggers write the "INSERT" audit row (with the
 //      logged-in user of the settings) and round each amount to whole đồng.
@@ -83,8 +81,8 @@ PostResult submit_or_post(db::Connection& conn, const QString& voucher_type, con
 // Also the writer of a posting that makes its own checks and may have no
 // line at all (a revaluation whose difference is under one đồng). Whoever
 // calls it, it refuses a date that is not a real day written yyyy-MM-dd and
-// a line amount that is not finite or lies beyond numtext::MAX_AMOUNT, and a
-// line on a partner account without partner, before it writes anything.
+// a line amount that is not finite or lies beyond numtext::MAX_AMOUNT before
+// it writes anything.
 qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
                       const QString& voucher_date, const std::optional<QString>& description,
                       std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
@@ -147,8 +145,7 @@ struct Approval {
 // another shape), so that no two vouchers share a number. Refuses an entry
 // that is gone, one dated in the locked period, one whose date or line
 // amounts the posting checks refuse (db::refuse_invalid_date,
-// db::refuse_invalid_amount, a partner account without partner) and one
-// without lines.
+// db::refuse_invalid_amount) and one without lines.
 Approval approve_pending(db::Connection& conn, qint64 pending_id);
 
 // Removes the pending voucher for good, with a "REJECT" audit row naming the
