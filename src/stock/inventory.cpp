@@ -181,6 +181,25 @@ double issue_cost_of(const OnHand& on_hand, double quantity) {
     return average_of(on_hand);
 }
 
+bool moves_after(db::Connection& conn, qint64 item_id, const QString& date) {
+    return !db::scalar(conn, QStringLiteral("SELECT 1 FROM inventory_moves WHERE item_id=? AND move_date>? LIMIT 1"),
+                       {item_id, date})
+                .isNull();
+}
+
+// The cost of an issue of `quantity` on `date` given the stock of that day.
+// Back-dated postings can make an issue dated before others the one that
+// takes the item's last units over all its moves: it then takes the whole
+// value left, so that no value stays on a quantity of nothing.
+double issue_cost_on(db::Connection& conn, qint64 item_id, const OnHand& on_date, double quantity, bool later_moves) {
+    if (later_moves) {
+        const Balance all = sum_moves(conn, item_id, {}).balance;
+        if (std::abs(all.quantity - quantity) <= STOCK_EPSILON && all.value > STOCK_EPSILON)
+            return all.value / quantity;
+    }
+    return issue_cost_of(on_date, quantity);
+}
+
 }  // namespace
 
 Balance current_balance(db::Connection& conn, qint64 item_id, const BalanceFilter& filter) {
@@ -192,7 +211,7 @@ double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QS
 }
 
 double issue_unit_cost(db::Connection& conn, qint64 item_id, const QString& date, double quantity) {
-    return issue_cost_of(on_hand_as_of(conn, item_id, date), quantity);
+    return issue_cost_on(conn, item_id, on_hand_as_of(conn, item_id, date), quantity, moves_after(conn, item_id, date));
 }
 
 // ---------------------------------------------------------------- postings
@@ -208,16 +227,12 @@ double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& da
     // Enough on the day is not enough: stock issued on later days must still
     // be there after this issue. Without later moves the test above already
     // covers the only day the issue changes.
-    const bool later_moves = !db::scalar(conn,
-                                         QStringLiteral("SELECT 1 FROM inventory_moves WHERE item_id=? AND move_date>? "
-                                                        "LIMIT 1"),
-                                         {item_id, date})
-                                  .isNull();
+    const bool later_moves = moves_after(conn, item_id, date);
     if (later_moves) {
         db::check_stock_timeline(conn, {item_id}, std::nullopt,
                                  {db::StockChange{item_id, date, QStringLiteral("OUT"), quantity}}, action);
     }
-    return issue_cost_of(on_hand, quantity);
+    return issue_cost_on(conn, item_id, on_hand, quantity, later_moves);
 }
 
 qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity, double unit_cost,
@@ -314,6 +329,50 @@ qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& m
                  .shelf_id = shelves.to_shelf_id});
     tx.commit();
     return voucher_id;
+}
+
+double lower_stock_value(db::Connection& conn, qint64 item_id, const QString& date, double amount, qint64 voucher_id,
+                         const QString& note) {
+    db::Tx tx(conn);
+    const Balance held = current_balance(conn, item_id, {.as_of_date = date});
+    if (nothing_on_hand(held) || !(held.value > 0) || !(amount > 0)) return 0;
+    const double taken = std::min(std::floor(amount), std::floor(held.value + STOCK_EPSILON));
+    if (!(taken > 0)) return 0;
+    // The warehouses that hold the item on the day, with what they hold.
+    std::vector<std::pair<std::optional<qint64>, double>> places;
+    double placed = 0;
+    for (const db::Row& row :
+         db::query(conn,
+                   QStringLiteral("SELECT warehouse_id, TOTAL(CASE WHEN move_type='IN' THEN quantity "
+                                  "ELSE -quantity END) AS qty FROM inventory_moves WHERE item_id=? AND move_date<=? "
+                                  "GROUP BY warehouse_id ORDER BY warehouse_id"),
+                   {item_id, date})) {
+        const double quantity = row.real(QStringLiteral("qty"));
+        if (quantity <= STOCK_EPSILON) continue;
+        places.emplace_back(row.opt_integer(QStringLiteral("warehouse_id")), quantity);
+        placed += quantity;
+    }
+    if (places.empty()) return 0;
+    const double average = held.value / held.quantity;
+    const double lowered = std::max(0.0, average - taken / placed);
+    db::StockMoveWriter moves(conn);
+    for (const auto& [warehouse, quantity] : places) {
+        const db::StockMove out{.item_id = item_id,
+                                .date = date,
+                                .type = QStringLiteral("OUT"),
+                                .quantity = quantity,
+                                .unit_cost = average,
+                                .voucher_id = voucher_id,
+                                .note = note,
+                                .warehouse_id = warehouse};
+        moves.write(out);
+        db::StockMove in = out;
+        in.type = QStringLiteral("IN");
+        in.unit_cost = lowered;
+        moves.write(in);
+    }
+    tx.commit();
+    return taken;
 }
 
 // ---------------------------------------------------------------- stocktake counts

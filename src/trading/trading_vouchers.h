@@ -239,8 +239,11 @@ qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate
                       const QString& payment_account = QStringLiteral("131"));
 
 // Purchase price reduction "GGHM": `payable_account` against the item's own
-// inventory account and 1331; no stock movement. Refuses an amount of 0 or
-// less, then an unknown item.
+// inventory account for what the goods still on hand on `date` take of the
+// reduction (inventory::lower_stock_value: a pair of moves per warehouse that
+// lowers their value, not their quantity), against 632 for the rest (goods
+// already sold), and against 1331 for the VAT. Refuses an amount of 0 or
+// less, then an unknown item, then a partner account without partner.
 qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amount, double vat_rate,
                          std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                          const QString& description, const QString& payable_account = QStringLiteral("331"));
