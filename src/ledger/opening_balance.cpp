@@ -3,6 +3,7 @@
 #include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "core/numtext.h"
 
 #include <optional>
 
@@ -276,8 +277,10 @@ void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quant
         const qint64 voucher_id = insert_voucher(
             conn, QStringLiteral("SDDK-") + item.text("code"), opening_date,
             QStringLiteral("Tồn đầu kỳ vật tư ") + item.text("code") + QStringLiteral(" - ") + item.text("name"));
-        insert_line(conn, voucher_id, item.text("account_code"), CLEARING, quantity * unit_cost,
-                    QStringLiteral("Số dư đầu kỳ"));
+        // Goods held at no cost take no line of 0 đồng: the move is the opening.
+        if (numtext::sql_round(quantity * unit_cost, 0) != 0)
+            insert_line(conn, voucher_id, item.text("account_code"), CLEARING, quantity * unit_cost,
+                        QStringLiteral("Số dư đầu kỳ"));
         db::write_stock_move(conn, {.item_id = item_id,
                                     .date = opening_date,
                                     .type = QStringLiteral("IN"),

@@ -429,6 +429,8 @@ MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id,
     refuse_before_last_cost(conn, order_id, date);
     db::refuse_invalid_amount(wip_end_value, QStringLiteral("Giá trị sản phẩm dở dang cuối kỳ"));
     const double total_cost = order_total_cost(conn, order_id);
+    // Whole đồng, as the journal line that carries it.
+    wip_end_value = numtext::sql_round(wip_end_value, 0);
     if (wip_end_value < 0 || wip_end_value > total_cost)
         throw RefusalError(
             QStringLiteral("Giá trị sản phẩm dở dang cuối kỳ không hợp lệ (phải từ 0 đến tổng chi "
@@ -466,7 +468,37 @@ MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id,
         lines.push_back(line(inventory::item_account(conn, output.item_id), wip_account, shares[i], note));
         receipt.outputs.push_back({output.item_id, output.quantity, shares[i] / output.quantity, shares[i]});
     }
+    // The closing work in progress goes on, in a follow-on order of the same
+    // product that takes it as its first cost: the received order is closed,
+    // so nothing of it may stay on 154.
+    std::optional<qint64> follow_on;
+    QString follow_on_no;
+    if (wip_end_value > 0) {
+        const db::Row order = order_row(conn, order_id);
+        const QString base = order.text(QStringLiteral("order_no")) + QStringLiteral("-DD");
+        follow_on_no = base;
+        for (int n = 2;
+             db::query_one(conn, QStringLiteral("SELECT 1 FROM production_orders WHERE order_no=?"), {follow_on_no});
+             ++n)
+            follow_on_no = base + QString::number(n);
+        create_order(conn, follow_on_no, order.integer(QStringLiteral("product_item_id")),
+                     order.real(QStringLiteral("planned_quantity")), date,
+                     QStringLiteral("Dở dang chuyển tiếp từ lệnh ") + order.text(QStringLiteral("order_no")));
+        follow_on = db::last_insert_id(conn);
+        lines.push_back(line(wip_account, wip_account, wip_end_value,
+                             QStringLiteral("Chuyển chi phí dở dang sang lệnh ") + follow_on_no));
+    }
     receipt.voucher_id = post_voucher(conn, QStringLiteral("NTP"), voucher_no, date, description, lines);
+    if (follow_on) {
+        // The follow-on's entry first: it is the one the line's debit of work
+        // in progress belongs to.
+        insert_cost_entry(conn, *follow_on, date, QStringLiteral("Chi phí dở dang chuyển tiếp"), wip_end_value,
+                          WIP_CARRY_ELEMENT, receipt.voucher_id);
+        const QString carried = QStringLiteral("Chi phí dở dang chuyển sang lệnh ") + follow_on_no;
+        insert_cost_entry(conn, order_id, date, carried, 0.0 - wip_end_value, WIP_CARRY_ELEMENT, receipt.voucher_id);
+        receipt.follow_on_order_id = follow_on;
+        receipt.follow_on_order_no = follow_on_no;
+    }
     for (size_t i = 0; i < outputs.size(); ++i) {
         const OutputResult& result = receipt.outputs[i];
         insert_order_receipt(conn, result.item_id, date, result.quantity, result.unit_cost, receipt.voucher_id,

@@ -238,13 +238,26 @@ struct OutputResult {
 struct MultiReceipt {
     qint64 voucher_id = 0;
     std::vector<OutputResult> outputs;  // in the order of the lines
+    // The order that took the closing work in progress, when one was declared.
+    std::optional<qint64> follow_on_order_id;
+    QString follow_on_order_no;
 };
 
+// The element of the cost entries that carry a closing work in progress
+// from a received order to its follow-on.
+inline const QString WIP_CARRY_ELEMENT = QStringLiteral("other");
+
 // Receives several products of one order on one "NTP" voucher: the collected
-// cost less `wip_end_value` (which stays on `wip_account`) is split in whole
-// đồng over the outputs (amount_split::whole_dong) by quantity × coefficient
-// or by percentage; per output one journal line, one "IN" movement and one
-// `order_outputs` row; the order is closed. Refuses, in this order: a locked
+// cost less `wip_end_value` (whole đồng) is split in whole đồng over the
+// outputs (amount_split::whole_dong) by quantity × coefficient or by
+// percentage; per output one journal line, one "IN" movement and one
+// `order_outputs` row; the order is closed. A closing work in progress above
+// 0 stays on `wip_account` as the first cost of a follow-on order of the same
+// product and planned quantity, opened on `date` under the order's number
+// followed by "-DD" (then "-DD2", ...): the voucher carries a line of it
+// from work in progress to work in progress and two cost entries, the
+// received order's less it and the follow-on's, so that 154 holds what the
+// open orders have collected. Refuses, in this order: a locked
 // date; no output; an unknown method; an unknown order; a closed one; one
 // already received; a date before the order's last cost (as the single
 // receipt); a closing value below 0 or above the collected cost;

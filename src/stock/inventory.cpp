@@ -35,6 +35,7 @@ qint64 insert_voucher(db::Connection& conn, const QString& voucher_no, const QSt
 void insert_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
                  const QString& note) {
     db::refuse_invalid_amount(amount, QStringLiteral("Giá trị hàng"));
+    if (numtext::sql_round(amount, 0) == 0) return;  // no line of 0 đồng
     db::exec(conn,
              QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note) "
                             "VALUES (?, ?, ?, ?, ?)"),

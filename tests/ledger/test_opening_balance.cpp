@@ -214,8 +214,9 @@ TEST_F(OpeningBalanceTest, ItemOpeningsPostTheStockAccountAndAnInMove) {
     set_item_opening_balance(conn, v02, 1.5, 333.33, "2025-01-01");
     set_item_opening_balance(conn, v03, 3, 0, "2025-01-01");
     EXPECT_EQ(lines(), (QStringList{"SDDK-H01|Tồn đầu kỳ vật tư H01 - Hàng H01|156|000|1050000.00|Số dư đầu kỳ",
-                                    "SDDK-V02|Tồn đầu kỳ vật tư V02 - Hàng V02|152|000|500.00|Số dư đầu kỳ",
-                                    "SDDK-V03|Tồn đầu kỳ vật tư V03 - Hàng V03|156|000|0.00|Số dư đầu kỳ"}));
+                                    "SDDK-V02|Tồn đầu kỳ vật tư V02 - Hàng V02|152|000|500.00|Số dư đầu kỳ"}));
+    // Goods held at no cost: the opening is the move, with no line of 0 đồng.
+    EXPECT_EQ(get_item_opening_balance(conn, v03), QuantityCost(3, 0));
     const auto move = db::query_one(conn, "SELECT * FROM inventory_moves WHERE item_id=?", {h01});
     EXPECT_EQ(move->text("move_type"), "IN");
     EXPECT_EQ(move->text("move_date"), "2025-01-01");
