@@ -138,7 +138,10 @@ void OpeningScreen::save_all() {
     if (!saved) return;
     if (!invalid.isEmpty())
         prompts().warning(this, QStringLiteral("Dữ liệu không hợp lệ"), setup.invalid_prefix + invalid.join(", "));
-    if (!rows.empty()) prompts().information(this, QStringLiteral("Thành công"), setup.success);
+    // Every save that was not refused says so, with what it wrote (nothing,
+    // when every row was unreadable or left as loaded).
+    prompts().information(this, QStringLiteral("Thành công"),
+                          setup.success + QStringLiteral(" Số dòng đã ghi: %1.").arg(rows.size()));
     if (setup.reload_after_save) reload();
 }
 

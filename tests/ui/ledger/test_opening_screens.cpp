@@ -17,6 +17,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+
 namespace {
 
 using namespace opening_balance;
@@ -78,7 +80,7 @@ TEST_F(OpeningScreens, RowsLeftAsLoadedAreNotWrittenAgain) {
     EXPECT_EQ(db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no='SDDK-111'").toLongLong(), kept);
     EXPECT_EQ(get_account_opening_balance(conn, "112").first, 200000);
     EXPECT_EQ(vouchers(), 2);
-    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu số dư đầu kỳ tài khoản."});
+    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu số dư đầu kỳ tài khoản. Số dòng đã ghi: 1."});
 }
 
 TEST_F(OpeningScreens, AccountScreenListsTheChartAndTellsWhenTheOpeningsBalance) {
@@ -94,7 +96,7 @@ TEST_F(OpeningScreens, AccountScreenListsTheChartAndTellsWhenTheOpeningsBalance)
     screen.set_fiscal_year(2024);
     type(screen, "111", 2, "1,000,000");
     save(screen);
-    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu số dư đầu kỳ tài khoản."});
+    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu số dư đầu kỳ tài khoản. Số dòng đã ghi: 1."});
     EXPECT_EQ(screen.balance_label->text(), unbalanced("-1,000,000"));
     EXPECT_EQ(db::scalar(conn, "SELECT voucher_date FROM vouchers").toString(), "2024-01-01");
 
@@ -149,7 +151,7 @@ TEST_F(OpeningScreens, UnreadableRowsAreNamedAndTheOthersSaved) {
     type(screen, "009", 1, "2e3");
     save(screen);
     EXPECT_EQ(asked(), (QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở TK: 002, 007",
-                                    "information:Thành công:Đã lưu số dư đầu kỳ TK ngoài bảng."}));
+                                    "information:Thành công:Đã lưu số dư đầu kỳ TK ngoài bảng. Số dòng đã ghi: 3."}));
     EXPECT_EQ(get_off_balance_opening(conn, "001"), 1234567);
     EXPECT_EQ(get_off_balance_opening(conn, "002"), 900);  // as it was
     EXPECT_EQ(get_off_balance_opening(conn, "003"), -500);
@@ -158,11 +160,12 @@ TEST_F(OpeningScreens, UnreadableRowsAreNamedAndTheOthersSaved) {
     EXPECT_EQ(cell(screen, "002", 1), "900");
     EXPECT_EQ(clearing_account_balance(conn), 0);
 
-    // Nothing readable: the warning alone, nothing changed.
+    // Nothing readable: the warning, then a save that wrote no row.
     for (int r = 0; r < 6; ++r) screen.table->item(r, 1)->setText("x");
     save(screen);
     EXPECT_EQ(asked(),
-              QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở TK: 001, 002, 003, 004, 007, 009"});
+              (QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở TK: 001, 002, 003, 004, 007, 009",
+                           "information:Thành công:Đã lưu số dư đầu kỳ TK ngoài bảng. Số dòng đã ghi: 0."}));
     EXPECT_EQ(get_off_balance_opening(conn, "001"), 1234567);
 }
 
@@ -208,7 +211,7 @@ TEST_F(OpeningScreens, PartnerScreenNetsEachPartnerOnTheChosenAccount) {
     type(screen, "NCC01", 2, "400000");
     type(screen, "NCC01", 3, "1000000");
     save(screen);
-    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu công nợ đầu kỳ."});
+    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu công nợ đầu kỳ. Số dòng đã ghi: 2."});
     EXPECT_EQ(cell(screen, "KH01", 2), "600,000");
     EXPECT_EQ(cell(screen, "KH01", 3), "");
     EXPECT_EQ(cell(screen, "NCC01", 2), "");
@@ -249,7 +252,7 @@ TEST_F(OpeningScreens, ItemScreenKeepsStoredValuesOfUntouchedCells) {
     type(screen, "B1", 2, "5");
     type(screen, "D1", 3, "50,000");  // no quantity: no opening
     save(screen);
-    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu tồn kho đầu kỳ."});
+    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu tồn kho đầu kỳ. Số dòng đã ghi: 3."});
     EXPECT_EQ(get_item_opening_balance(conn, c), QuantityCost(1.257, 12.5));  // not the rounded display
     EXPECT_EQ(get_item_opening_balance(conn, a), QuantityCost(2.5, 10000));
     EXPECT_EQ(get_item_opening_balance(conn, b), QuantityCost(5, 0));
@@ -302,7 +305,7 @@ TEST_F(OpeningScreens, ProjectScreenSavesEveryProject) {
     type(screen, "CT01", 2, "2,500,000");
     type(screen, "CT02", 2, "1.500.000");
     save(screen);
-    EXPECT_EQ(asked(), (QStringList{"information:Thành công:Đã lưu số dư đầu kỳ công trình."}));
+    EXPECT_EQ(asked(), (QStringList{"information:Thành công:Đã lưu số dư đầu kỳ công trình. Số dòng đã ghi: 2."}));
     EXPECT_EQ(cell(screen, "CT01", 2), "2,500,000");
     EXPECT_EQ(cell(screen, "CT02", 2), "1,500,000");
     EXPECT_EQ(clearing_account_balance(conn), -4000000);
@@ -311,7 +314,8 @@ TEST_F(OpeningScreens, ProjectScreenSavesEveryProject) {
     type(screen, "CT01", 2, "1.00.0");
     type(screen, "CT02", 2, "1.5");
     save(screen);
-    EXPECT_EQ(asked(), (QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở công trình: CT01, CT02"}));
+    EXPECT_EQ(asked(), (QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở công trình: CT01, CT02",
+                                    "information:Thành công:Đã lưu số dư đầu kỳ công trình. Số dòng đã ghi: 0."}));
     EXPECT_EQ(clearing_account_balance(conn), -4000000);
 
     // A project handed over keeps the opening its handover took off 154.
@@ -329,8 +333,8 @@ TEST_F(OpeningScreens, CountScreenRecordsTypedCountsBesideTheBookQuantity) {
         ui::ItemOpeningActualTab empty(conn);
         EXPECT_EQ(empty.table->rowCount(), 0);
         EXPECT_FALSE(empty.empty_hint->isHidden());
-        save(empty);
-        EXPECT_TRUE(asked().isEmpty());  // nothing written, no success
+        save(empty);  // an empty catalogue: a save that wrote nothing, and says so
+        EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu kết quả kiểm kê đầu kỳ. Số dòng đã ghi: 0."});
     }
     const qint64 a = item("A1");
     const qint64 b = item("B1");
@@ -359,7 +363,7 @@ TEST_F(OpeningScreens, CountScreenRecordsTypedCountsBesideTheBookQuantity) {
     type(screen, "C1", 3, "mười");
     save(screen);
     EXPECT_EQ(asked(), (QStringList{"warning:Dữ liệu không hợp lệ:Số lượng không hợp lệ ở hàng: C1",
-                                    "information:Thành công:Đã lưu kết quả kiểm kê đầu kỳ."}));
+                                    "information:Thành công:Đã lưu kết quả kiểm kê đầu kỳ. Số dòng đã ghi: 2."}));
     const auto counts = [&] {
         QStringList out;
         for (const auto& r : db::query(conn,
