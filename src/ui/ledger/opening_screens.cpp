@@ -7,6 +7,8 @@
 #include "ledger/opening_balance.h"
 #include "stock/inventory.h"
 #include "ui/catalogs/items_tab.h"
+#include "ui/widgets/catalog_refresh.h"
+#include "ui/widgets/combo_id.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
@@ -303,12 +305,19 @@ ItemOpeningTab::ItemOpeningTab(db::Connection& conn, QWidget* parent)
                     parent) {
     auto* add_items = new QPushButton(QStringLiteral("Thêm hàng hóa mới..."));
     connect(add_items, &QPushButton::clicked, this, [this] { open_items_dialog(); });
+    // The warehouse that holds the openings saved, the default one at first.
+    warehouse_combo = new QComboBox;
+    add_catalog_entries(warehouse_combo, conn, QStringLiteral("warehouse"));
+    if (const std::optional<qint64> warehouse = inventory::default_warehouse_id(conn)) {
+        const int index = warehouse_combo->findData(*warehouse);
+        if (index >= 0) warehouse_combo->setCurrentIndex(index);
+    }
     empty_hint = empty_items_hint(
         QStringLiteral("Chưa có hàng hóa nào trong Danh mục. Bấm 'Thêm hàng hóa mới...' ở trên để thêm, sau đó quay "
                        "lại đây nhập số lượng/đơn giá tồn đầu kỳ."));
     build({QStringLiteral("Danh sách hàng hóa dưới đây lấy từ 'Danh mục hàng hóa'. Nhập trực tiếp Số lượng và Đơn "
                           "giá đầu kỳ vào từng ô trong bảng (không cần nút thêm dòng), rồi bấm 'Lưu tồn kho đầu kỳ'."),
-           {},
+           {new QLabel(QStringLiteral("Kho:")), warehouse_combo},
            {add_items},
            empty_hint});
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
@@ -328,7 +337,8 @@ void ItemOpeningTab::fill() {
 }
 
 void ItemOpeningTab::save_row(int row, const std::vector<double>& values, const QString& date) {
-    opening_balance::set_item_opening_balance(conn, row_key(row).toLongLong(), values[0], values[1], date);
+    opening_balance::set_item_opening_balance(conn, row_key(row).toLongLong(), values[0], values[1], date,
+                                              current_id(warehouse_combo));
 }
 
 void ItemOpeningTab::open_items_dialog() {

@@ -139,6 +139,8 @@ public:
     void open_items_dialog();
 
     QLabel* empty_hint;
+    // "Kho:": where the openings saved lie; the default warehouse at first.
+    QComboBox* warehouse_combo;
 
 protected:
     void fill() override;

@@ -2,11 +2,13 @@
 #include "core/db.h"
 #include "ledger/opening_balance.h"
 #include "modal_watcher.h"
+#include "stock/inventory.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
 #include "ui/catalogs/items_tab.h"
 #include "ui/ledger/opening_balance_tab.h"
 #include "ui/ledger/opening_screens.h"
+#include "ui/widgets/combo_id.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -231,6 +233,30 @@ TEST_F(OpeningScreens, PartnerScreenNetsEachPartnerOnTheChosenAccount) {
     type(screen, "KH01", 3, "");
     save(screen);
     EXPECT_EQ(get_partner_opening_balance(conn, a, "131"), DebitCredit(0, 0));
+}
+
+// The openings saved lie in the warehouse chosen above the table, the
+// default warehouse at first.
+TEST_F(OpeningScreens, ItemScreenEntersTheOpeningsInTheChosenWarehouse) {
+    const qint64 a = item("A1");
+    ui::ItemOpeningTab screen(conn);
+    const qint64 main_warehouse = *inventory::default_warehouse_id(conn);
+    EXPECT_EQ(ui::current_id(screen.warehouse_combo), main_warehouse);
+    const auto warehouse_of_opening = [&] {
+        return db::scalar(conn, "SELECT warehouse_id FROM inventory_moves WHERE item_id=?", {a}).toLongLong();
+    };
+    type(screen, "A1", 2, "2");
+    type(screen, "A1", 3, "100");
+    save(screen);
+    EXPECT_EQ(warehouse_of_opening(), main_warehouse);
+
+    screen.warehouse_combo->setCurrentIndex(screen.warehouse_combo->count() - 1);
+    const qint64 chosen = *ui::current_id(screen.warehouse_combo);
+    ASSERT_NE(chosen, main_warehouse);
+    type(screen, "A1", 2, "3");
+    save(screen);
+    EXPECT_EQ(warehouse_of_opening(), chosen);
+    EXPECT_EQ(get_item_opening_balance(conn, a), QuantityCost(3, 100));
 }
 
 TEST_F(OpeningScreens, ItemScreenKeepsStoredValuesOfUntouchedCells) {
