@@ -278,12 +278,13 @@ std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int l
 // value rounded to whole đồng, the remainder on the last move with a value,
 // so that the journal total, the stock value added and the cost agree. One
 // journal line per move that gets an amount (its item's account against
-// `credit_account`, note "Phân bổ chi phí thu mua"); the voucher has no
-// partner and no stock move of its own. Refuses, in this order, before any
-// write: a locked date, a cost of 0 or less, a voucher without receipts, a
+// `credit_account`, note "Phân bổ chi phí thu mua"); the voucher has the
+// partner given and no stock move of its own. Refuses, in this order, before
+// any write: a locked date, a cost of 0 or less, a credit account kept per
+// partner (331, 131) without `partner_id`, a voucher without receipts, a
 // voucher whose receipts have no value. Returns the new voucher's id.
 qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, double extra_cost,
                               const QString& credit_account, const QString& date, const QString& voucher_no,
-                              const QString& description);
+                              const QString& description, std::optional<qint64> partner_id = std::nullopt);
 
 }  // namespace trading_vouchers

@@ -48,10 +48,11 @@ TEST(PartnerAccounts, ReceivablesAndPayablesWithTheirSubAccounts) {
 }
 
 // The stock receipt, the production and construction costs and the
-// allocations, and the purchase, credited to 331: without partner each is
+// allocations, a later purchase cost and the purchase, credited to 331: without partner each is
 // refused before anything is written, naming the account; with one, the
 // partner's payable summary holds exactly what 331 holds.
 TEST_F(PartnerLines, EveryWriterOnAPayableNamesItsSupplier) {
+    const qint64 paid_receipt = inventory::record_import(conn, steel, "2025-03-04", 5, 1000, "111", "PNK0", "Nhập");
     using Post = std::function<void(std::optional<qint64>)>;
     const struct {
         const char* name;
@@ -79,6 +80,11 @@ TEST_F(PartnerLines, EveryWriterOnAPayableNamesItsSupplier) {
          [&](std::optional<qint64> p) {
              construction::allocate_cost(conn, {{project, 70000}}, "2025-03-07", "3311", "PBCP1", "Điện", "ratio", p);
          }},
+        {"purchase cost",
+         [&](std::optional<qint64> p) {
+             trading_vouchers::allocate_purchase_cost(conn, paid_receipt, 5000, "331", "2025-03-09", "PCPM1",
+                                                      "Vận chuyển", p);
+         }},
         {"purchase",
          [&](std::optional<qint64> p) {
              trading_vouchers::purchase_in_multi(conn, {{.item_id = steel, .quantity = 1, .unit_price = 1000}}, p,
@@ -104,7 +110,7 @@ TEST_F(PartnerLines, EveryWriterOnAPayableNamesItsSupplier) {
     const auto payables = debt_reports::payable_summary(conn, "2025-03-01", "2025-03-31");
     ASSERT_EQ(payables.size(), 1u);
     EXPECT_EQ(payables[0].closing, account_balance("331"));
-    EXPECT_EQ(payables[0].closing, 100000 + 200000 + 30000 + 400000 + 70000 + 1000);
+    EXPECT_EQ(payables[0].closing, 100000 + 200000 + 30000 + 400000 + 70000 + 5000 + 1000);
 }
 
 // A sale on credit names its customer; one paid at once needs none.

@@ -7,6 +7,7 @@
 //   - the warehouses to the company's stock, every move in a warehouse;
 //   - the stock on hand of the items of 152, 155 and 156 to those accounts;
 //   - 154 to what the open production orders and construction projects hold.
+// Later purchase costs raise receipts, and block their removal, on the way.
 // The suite runs a few dozen seeds; scripts/random-books runs as many as
 // asked, one process per seed.
 #include "construction/construction.h"
@@ -96,7 +97,7 @@ protected:
     // One random step; returns what it tried, for the failure message.
     QString step() {
         const QString date = day();
-        switch (pick(19)) {
+        switch (pick(20)) {
             case 0:
             case 1:
                 tv::purchase_in_multi(conn, goods_lines(), partner(), date, number(), QStringLiteral("Mua"));
@@ -151,6 +152,15 @@ protected:
                 tv::replace_purchase_in(conn, id.toLongLong(), goods_lines(), any(partners), date,
                                         QStringLiteral("Sửa"));
                 return "purchase edited";
+            }
+            case 18: {
+                const QVariant id = db::scalar(
+                    conn, "SELECT id FROM vouchers WHERE voucher_type IN ('PNM', 'PNK') ORDER BY random() LIMIT 1");
+                if (id.isNull()) return "no receipt to raise";
+                const bool payable = pick(2);
+                tv::allocate_purchase_cost(conn, id.toLongLong(), amount(1, 50) * 100, payable ? "331" : "111", date,
+                                           number(), "Vận chuyển", payable ? partner() : std::nullopt);
+                return "purchase cost";
             }
             case 13: {
                 const auto id = some_voucher();

@@ -107,9 +107,18 @@ TEST_F(PurchaseCostTabTest, MissingChoicesAndRefusalsAreWarningsThatPostNothing)
 
 TEST_F(PurchaseCostTabTest, AllocationPostsClearsTheFormAndReloads) {
     pick(1);  // PNK1
+    EXPECT_TRUE(tab->partner.row->isHidden());
     tab->credit_account_input->setCurrentIndex(2);
+    EXPECT_FALSE(tab->partner.row->isHidden());
     enter_cost("100000");
     tab->description_input->setText("   ");
+    // A cost owed to a supplier names it.
+    tab->allocate_button->click();
+    EXPECT_EQ(prompts.last()->text,
+              "Tài khoản 331 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho chứng từ.");
+    EXPECT_EQ(pcpm(), 0);
+    const qint64 supplier = testing_support::any_partner(conn);
+    tab->partner.combo->setCurrentIndex(tab->partner.combo->findData(supplier));
     tab->allocate_button->click();
     ASSERT_EQ(prompts.last()->kind, "information");
     EXPECT_EQ(prompts.last()->title, "Thành công");
@@ -119,6 +128,7 @@ TEST_F(PurchaseCostTabTest, AllocationPostsClearsTheFormAndReloads) {
     ASSERT_TRUE(v);
     EXPECT_EQ(v->text("description"), "Chi phí thu mua hàng hóa");
     EXPECT_EQ(v->text("voucher_date"), "2025-03-31");
+    EXPECT_EQ(v->integer("partner_id"), supplier);
     EXPECT_EQ(db::scalar(conn, "SELECT credit_account || ' ' || amount FROM journal_lines WHERE voucher_id=?",
                          {v->integer("id")})
                   .toString(),
