@@ -48,6 +48,7 @@ qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, doubl
     db::refuse_posting_date(conn, date);
     _refuse_invalid_line({.item_id = item_id, .quantity = quantity, .unit_price = unit_price, .vat_rate = vat_rate});
     const QString account = item_account(conn, item_id);
+    partner_accounts::refuse_missing_partner(partner_id, payment_account);
 
     // Goods with nothing on hand (or held at no value) come back at the
     // price they were sold at.
@@ -74,6 +75,7 @@ qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate
     db::Tx tx(conn);
     db::refuse_posting_date(conn, date);
     refuse_no_amount(goods_amount, vat_rate);
+    partner_accounts::refuse_missing_partner(partner_id, payment_account);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("GGHB"), description, partner_id);
     _add_line(conn, voucher_id, QStringLiteral("521"), payment_account, goods_amount,
               QStringLiteral("Giảm giá hàng bán"));
@@ -116,6 +118,7 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
     const double unit_cost = inventory::check_issue_stock(
         conn, item_id, date, quantity, QStringLiteral("Số lượng trả lại"), QStringLiteral("xuất trả lại người bán"));
     const QString account = item_account(conn, item_id);
+    partner_accounts::refuse_missing_partner(partner_id, payable_account);
 
     const double goods_value = quantity * unit_price;
     const double stock_out = quantity * unit_cost;

@@ -224,6 +224,10 @@ std::optional<db::Row> find_possible_duplicate_purchase_invoice(
 
 namespace trading_vouchers {
 
+// Each of the four refuses, after its own checks and before any write, a
+// partner account (131, 331) as `payment_account` / `payable_account`
+// without `partner_id`.
+//
 // Sales return "HBTL": 521 and 3331 against `payment_account` for the goods
 // value and its VAT; the goods come back in at the average cost of the date
 // (the sale price when that average is 0), item account / 632. Refuses an

@@ -121,6 +121,26 @@ TEST_F(PartnerLines, ASaleOnCreditNamesItsCustomer) {
                  RefusalError);
     trading_vouchers::sales_invoice_multi(conn, {line}, std::nullopt, "2025-03-06", "HD1", QString(), "111");
     trading_vouchers::sales_invoice_multi(conn, {line}, supplier, "2025-03-06", "HD2", QString());
+    // The corrections of a trade name their partner too.
+    const QString refusal = "Tài khoản %1 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho chứng từ.";
+    EXPECT_EQ(testing_support::refusal_message([&] {
+                  trading_vouchers::sales_return(conn, steel, 1, 15000, 0, std::nullopt, "2025-03-07", "HBTL1", "Trả");
+              }),
+              refusal.arg("131"));
+    EXPECT_EQ(testing_support::refusal_message([&] {
+                  trading_vouchers::sales_discount(conn, 1000, 0, std::nullopt, "2025-03-07", "GGHB1", "Giảm");
+              }),
+              refusal.arg("131"));
+    EXPECT_EQ(testing_support::refusal_message([&] {
+                  trading_vouchers::purchase_return(conn, steel, 1, 10000, 0, std::nullopt, "2025-03-07", "XTL1",
+                                                    "Trả");
+              }),
+              refusal.arg("331"));
+    EXPECT_EQ(testing_support::refusal_message([&] {
+                  trading_vouchers::purchase_discount(conn, steel, 1000, 0, std::nullopt, "2025-03-07", "GGHM1",
+                                                      "Giảm");
+              }),
+              refusal.arg("331"));
     const auto receivables = debt_reports::receivable_summary(conn, "2025-03-01", "2025-03-31");
     ASSERT_EQ(receivables.size(), 1u);
     EXPECT_EQ(receivables[0].closing, -account_balance("131"));
