@@ -39,9 +39,12 @@ protected:
         tp1 = add_item("TP01", "Bàn gỗ", "155");
         tp2 = add_item("TP02", "Ghế", "155");
         hh = add_item("HH01", "Bút", "156");
-        inventory::record_import(conn, vt1, "2025-01-01", 100, 10000, "331", "PN1", "Nhập");
-        inventory::record_import(conn, vt2, "2025-01-01", 100, 3000, "331", "PN2", "Nhập");
-        inventory::record_import(conn, hh, "2025-01-01", 10, 5000, "331", "PN3", "Nhập");
+        inventory::record_import(conn, vt1, "2025-01-01", 100, 10000, "331", "PN1", "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
+        inventory::record_import(conn, vt2, "2025-01-01", 100, 3000, "331", "PN2", "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
+        inventory::record_import(conn, hh, "2025-01-01", 10, 5000, "331", "PN3", "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
         lsx0 = order("LSX0", tp1, "2024-12-31");
         lsx1 = order("LSX1", tp1, "2025-01-05");
         lsx2 = order("LSX2", tp2, "2025-01-15");
@@ -81,7 +84,8 @@ protected:
         return {.item_id = item, .quantity = qty, .unit_price = price, .vat_rate = 10};
     }
     qint64 sell(const QString& no, const QString& date, const std::vector<trading_vouchers::TradingLine>& lines) {
-        return trading_vouchers::sales_invoice_multi(conn, lines, std::nullopt, date, no, QStringLiteral("Bán"));
+        return trading_vouchers::sales_invoice_multi(conn, lines, testing_support::any_partner(conn), date, no,
+                                                     QStringLiteral("Bán"));
     }
 
     qint64 vt1 = 0, vt2 = 0, tp1 = 0, tp2 = 0, hh = 0;

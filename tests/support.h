@@ -52,6 +52,17 @@ inline void make_fresh_database(const QString& path) {
         QFile::remove(aside);
 }
 
+// The partner of a test posting on an account the books keep per partner
+// (331, 131) when the test names no particular one: "DT-TEST", added at its
+// first use.
+inline qint64 any_partner(db::Connection& conn) {
+    const QVariant id = db::scalar(conn, QStringLiteral("SELECT id FROM partners WHERE code='DT-TEST'"));
+    if (!id.isNull()) return id.toLongLong();
+    db::exec(conn, QStringLiteral("INSERT INTO partners (code, name, partner_type) VALUES ('DT-TEST', 'Đối tác thử', "
+                                  "'other')"));
+    return db::last_insert_id(conn);
+}
+
 // A temporary data folder (APPDATA points at it, and the per-user key folder
 // of the protected storage too) with a database as init_db makes it (its
 // administrator "admin" has ADMIN_PASSWORD and no e-mail) and one open

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "ledger/partner_accounts.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
 
@@ -182,14 +183,15 @@ qint64 return_material_from_project(db::Connection& conn, qint64 project_id, qin
 
 qint64 add_other_cost(db::Connection& conn, qint64 project_id, const QString& date, double amount,
                       const QString& credit_account, const QString& voucher_no, const QString& description,
-                      const QString& source) {
+                      const QString& source, std::optional<qint64> partner_id) {
     db::Tx tx(conn);
     _get_project(conn, project_id);
     db::refuse_posting_date(conn, date);
     db::refuse_invalid_amount(amount, QStringLiteral("Số tiền"));
     if (!(amount > 0)) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
+    partner_accounts::refuse_missing_partner(partner_id, credit_account);
     const double posted = whole_dong(amount);
-    const qint64 voucher_id = post_voucher(conn, QStringLiteral("CPCT"), voucher_no, date, description, std::nullopt,
+    const qint64 voucher_id = post_voucher(conn, QStringLiteral("CPCT"), voucher_no, date, description, partner_id,
                                            {line(WIP_ACCOUNT, credit_account, posted, description)});
     insert_cost_entry(conn, project_id, date, description, posted, source, voucher_id);
     tx.commit();
@@ -198,7 +200,7 @@ qint64 add_other_cost(db::Connection& conn, qint64 project_id, const QString& da
 
 qint64 allocate_cost(db::Connection& conn, const std::vector<Allocation>& allocations, const QString& date,
                      const QString& credit_account, const QString& voucher_no, const QString& description,
-                     const QString& source) {
+                     const QString& source, std::optional<qint64> partner_id) {
     db::Tx tx(conn);
     db::refuse_posting_date(conn, date);
     struct Kept {
@@ -222,8 +224,9 @@ qint64 allocate_cost(db::Connection& conn, const std::vector<Allocation>& alloca
         k.code = _get_project(conn, k.project_id).text(QStringLiteral("code"));
         lines.push_back(line(WIP_ACCOUNT, credit_account, k.amount, description + QStringLiteral(" - ") + k.code));
     }
+    partner_accounts::refuse_missing_partner(partner_id, credit_account);
     const qint64 voucher_id =
-        post_voucher(conn, QStringLiteral("PBCP"), voucher_no, date, description, std::nullopt, lines);
+        post_voucher(conn, QStringLiteral("PBCP"), voucher_no, date, description, partner_id, lines);
     for (const Kept& k : kept) insert_cost_entry(conn, k.project_id, date, description, k.amount, source, voucher_id);
     tx.commit();
     return voucher_id;

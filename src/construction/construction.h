@@ -127,10 +127,12 @@ qint64 return_material_from_project(db::Connection& conn, qint64 project_id, qin
 // Charges `amount` to one project on a "CPCT" voucher: debit WIP_ACCOUNT,
 // credit `credit_account`, one cost entry of `source`. Refuses, in this
 // order: an unknown or closed project; a locked date; an amount of 0 or less
-// ("Số tiền phải lớn hơn 0."). Returns the voucher's id.
+// ("Số tiền phải lớn hơn 0."); a credit account the books keep per partner
+// (331, 131) without `partner_id`, the voucher's partner. Returns the
+// voucher's id.
 qint64 add_other_cost(db::Connection& conn, qint64 project_id, const QString& date, double amount,
                       const QString& credit_account, const QString& voucher_no, const QString& description,
-                      const QString& source = QStringLiteral("other"));
+                      const QString& source = QStringLiteral("other"), std::optional<qint64> partner_id = std::nullopt);
 
 // One project charged by an allocation, with its amount (no value: left out).
 struct Allocation {
@@ -145,10 +147,11 @@ struct Allocation {
 // amount that is not finite or lies beyond numtext::MAX_AMOUNT; nothing left ("Vui lòng
 // nhập số tiền phân bổ lớn hơn 0 cho ít nhất một công trình."); any kept
 // project unknown or closed (every project is checked before the first
-// write). Returns the voucher's id.
+// write); a partner account without `partner_id`, as add_other_cost.
+// Returns the voucher's id.
 qint64 allocate_cost(db::Connection& conn, const std::vector<Allocation>& allocations, const QString& date,
                      const QString& credit_account, const QString& voucher_no, const QString& description,
-                     const QString& source);
+                     const QString& source, std::optional<qint64> partner_id = std::nullopt);
 
 // ---------------------------------------------------------------- handover
 

@@ -326,6 +326,7 @@ CREATE INDEX IF NOT EXISTS idx_tool_allocation_entries_voucher ON tool_allocatio
 
 const QString ROUNDED_FLAG = QStringLiteral("legacy_amounts_rounded");
 const QString LINES_DATED_FLAG = QStringLiteral("journal_lines_dated");
+const QString ITEM_OPENINGS_PLACED_FLAG = QStringLiteral("item_openings_placed");
 
 // Every journal line carries its voucher's date in `line_date`. Whoever
 // writes a line, the insert trigger sets the date when the writer did not
@@ -441,6 +442,26 @@ void add_removal_links(Connection& conn) {
     tx.commit();
 }
 
+// Item openings were once stored in no warehouse, while every later posting
+// without one goes to the default warehouse (the active one with the
+// smallest id): the warehouses then did not add up to the item's stock. Such
+// openings are the default warehouse's, once. (Without an active warehouse
+// every posting goes to none, so there is nothing to place.)
+void place_item_openings(Connection& conn) {
+    if (has_setting(conn, ITEM_OPENINGS_PLACED_FLAG)) return;
+    const QVariant warehouse =
+        scalar(conn, QStringLiteral("SELECT id FROM warehouses WHERE active=1 ORDER BY id LIMIT 1"));
+    Tx tx(conn);
+    if (!warehouse.isNull())
+        exec(conn,
+             QStringLiteral("UPDATE inventory_moves SET warehouse_id = ? WHERE warehouse_id IS NULL "
+                            "AND voucher_id IN (SELECT id FROM vouchers WHERE voucher_type = 'SDDK')"),
+             {warehouse});
+    exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"),
+         {ITEM_OPENINGS_PLACED_FLAG});
+    tx.commit();
+}
+
 }  // namespace
 
 QSet<QString> columns_added_by_migration() {
@@ -478,6 +499,7 @@ void migrate(Connection& conn) {
     add_removal_links(conn);
 
     date_openings_before_their_year(conn);
+    place_item_openings(conn);
 
     // Reset codes of older versions were kept as typed: they are ended and
     // their text cleared (a code lives 15 minutes; the user asks again).

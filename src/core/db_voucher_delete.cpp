@@ -96,7 +96,10 @@ const Rule RULES[] = {
      "'closed' AND po.id IN ("
      "SELECT order_id FROM order_cost_entries WHERE voucher_id = ? UNION "
      "SELECT production_order_id FROM inventory_moves WHERE voucher_id = ? AND production_order_id IS NOT NULL "
-     "AND NOT (move_type = 'IN' AND note = 'Nhập thành phẩm')) ORDER BY po.order_no LIMIT 1",
+     "AND NOT (move_type = 'IN' AND note = 'Nhập thành phẩm')) "
+     "AND po.id NOT IN (SELECT production_order_id FROM inventory_moves WHERE voucher_id = ? "
+     "AND production_order_id IS NOT NULL AND move_type = 'IN' AND note = 'Nhập thành phẩm') "
+     "ORDER BY po.order_no LIMIT 1",
      "Lệnh sản xuất %1 đã nhập thành phẩm%2; hãy xóa chứng từ nhập thành phẩm đó trước."},
     // Likewise the handover for a project.
     {DELETION,

@@ -3,6 +3,7 @@
 #include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "core/numtext.h"
 
 #include <optional>
 
@@ -128,6 +129,14 @@ void replace_net_opening(db::Connection& conn, const QString& account, std::opti
         insert_line(conn, voucher_id, account, CLEARING, net, note);
     else
         insert_line(conn, voucher_id, CLEARING, account, -net, note);
+}
+
+// The active warehouse with the smallest id (the stock engine's default
+// warehouse), or no value.
+std::optional<qint64> default_warehouse(db::Connection& conn) {
+    const QVariant id = db::scalar(conn, "SELECT id FROM warehouses WHERE active=1 ORDER BY id LIMIT 1");
+    if (id.isNull()) return std::nullopt;
+    return id.toLongLong();
 }
 
 std::optional<qint64> first_voucher(db::Connection& conn, const QString& sql, const db::Params& params) {
@@ -261,7 +270,7 @@ QHash<qint64, QuantityCost> item_opening_balances(db::Connection& conn) {
 }
 
 void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quantity, double unit_cost,
-                              const QString& opening_date) {
+                              const QString& opening_date, std::optional<qint64> warehouse_id) {
     db::refuse_posting_date(conn, opening_date);
     // No quantity removes the opening; stock on hand is never below nothing.
     if (quantity != 0) db::refuse_invalid_quantity(quantity, QStringLiteral("Số lượng tồn đầu kỳ"));
@@ -287,15 +296,18 @@ void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quant
         const qint64 voucher_id = insert_voucher(
             conn, QStringLiteral("SDDK-") + item.text("code"), dated,
             QStringLiteral("Tồn đầu kỳ vật tư ") + item.text("code") + QStringLiteral(" - ") + item.text("name"));
-        insert_line(conn, voucher_id, item.text("account_code"), CLEARING, quantity * unit_cost,
-                    QStringLiteral("Số dư đầu kỳ"));
+        // Goods held at no cost take no line of 0 đồng: the move is the opening.
+        if (numtext::sql_round(quantity * unit_cost, 0) != 0)
+            insert_line(conn, voucher_id, item.text("account_code"), CLEARING, quantity * unit_cost,
+                        QStringLiteral("Số dư đầu kỳ"));
         db::write_stock_move(conn, {.item_id = item_id,
                                     .date = dated,
                                     .type = QStringLiteral("IN"),
                                     .quantity = quantity,
                                     .unit_cost = unit_cost,
                                     .voucher_id = voucher_id,
-                                    .note = QString::fromUtf8(ITEM_OPENING_NOTE)});
+                                    .note = QString::fromUtf8(ITEM_OPENING_NOTE),
+                                    .warehouse_id = warehouse_id ? warehouse_id : default_warehouse(conn)});
     }
     tx.commit();
 }

@@ -94,9 +94,13 @@ QHash<qint64, QuantityCost> item_opening_balances(db::Connection& conn);
 // debits the item's inventory account. Refuses a quantity that is not 0 (no
 // opening) or a finite number above 0 ("Số lượng tồn đầu kỳ phải lớn hơn
 // 0."), a unit cost that is not finite, an unknown item, and a change that
-// would leave the item's stock negative on some day.
+// would leave the item's stock negative on some day. The stock lies in
+// `warehouse_id`, or in the default warehouse (inventory's
+// default_warehouse_id) when none is given, so the warehouses add up to the
+// item's stock; openings stored without a warehouse are the default
+// warehouse's (the migration places them there).
 void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quantity, double unit_cost,
-                              const QString& opening_date);
+                              const QString& opening_date, std::optional<qint64> warehouse_id = std::nullopt);
 
 double get_project_opening_balance(db::Connection& conn, qint64 project_id);
 // get_project_opening_balance of every project with an opening, read at once.

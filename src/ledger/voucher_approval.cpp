@@ -6,6 +6,7 @@
 #include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "core/numtext.h"
 #include "core/session.h"
 #include "ledger/attachments.h"
 
@@ -83,6 +84,10 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
                               "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, "
                               "cost_item, note, department, line_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     for (const PostingLine& line : lines) {
+        // A line that the database would store as 0 đồng moves nothing: it
+        // is not written (the general journal would list it, the trial
+        // balance not).
+        if (numtext::sql_round(line.amount, 0) == 0) continue;
         insert_line.reset();
         db::bind_all(insert_line,
                      {voucher_id, line.debit_account, line.credit_account, line.amount, db::opt_value(line.cost_item),

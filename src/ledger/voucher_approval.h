@@ -67,7 +67,8 @@ struct PostResult {
 //   4. a line amount that is not finite or lies beyond numtext::MAX_AMOUNT
 //      (db::refuse_invalid_amount, "Số tiền định khoản ...");
 //   5. the voucher row, then one journal line per posting line in the order
-//      given; the schema's triggers write the "INSERT" audit row (with the
+//      given, but for a line whose amount rounds to 0 đồng, which is left
+//      out; the schema's triggers write the "INSERT" audit row (with the
 //      logged-in user of the settings) and round each amount to whole đồng.
 // All or nothing: the whole posting is one db::Tx, so a line refused by the
 // database leaves no voucher and no line behind, and inside an operation of

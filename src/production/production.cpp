@@ -8,6 +8,7 @@
 #include "core/date_utils.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "ledger/partner_accounts.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
 
@@ -48,9 +49,9 @@ bool is_closed(const db::Row& order) { return order.text(QStringLiteral("status"
 
 // Writes the voucher and its journal lines through the posting entry point.
 qint64 post_voucher(db::Connection& conn, const QString& type, const QString& voucher_no, const QString& date,
-                    const QString& description, const std::vector<voucher_approval::PostingLine>& lines) {
-    return voucher_approval::submit_or_post(conn, type, voucher_no, date, description, std::nullopt, lines,
-                                            std::nullopt)
+                    const QString& description, const std::vector<voucher_approval::PostingLine>& lines,
+                    std::optional<qint64> partner_id = std::nullopt) {
+    return voucher_approval::submit_or_post(conn, type, voucher_no, date, description, partner_id, lines, std::nullopt)
         .voucher_id;
 }
 
@@ -232,7 +233,7 @@ std::vector<db::Row> list_materials(db::Connection& conn) { return inventory::wi
 
 qint64 add_order_cost(db::Connection& conn, qint64 order_id, const QString& date, double amount,
                       const QString& credit_account, const QString& voucher_no, const QString& description,
-                      const QString& element, const QString& wip_account) {
+                      const QString& element, const QString& wip_account, std::optional<qint64> partner_id) {
     db::Tx tx(conn);
     if (is_closed(order_row(conn, order_id)))
         throw RefusalError(QStringLiteral("Lệnh sản xuất đã đóng, không thể ghi nhận thêm chi phí."));
@@ -241,9 +242,10 @@ qint64 add_order_cost(db::Connection& conn, qint64 order_id, const QString& date
     // The entry holds what its journal line holds: whole đồng.
     const double whole = std::nearbyint(amount);
     if (!(whole > 0)) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
+    partner_accounts::refuse_missing_partner(partner_id, wip_account, credit_account);
 
     const qint64 voucher_id = post_voucher(conn, QStringLiteral("CPSX"), voucher_no, date, description,
-                                           {line(wip_account, credit_account, whole, description)});
+                                           {line(wip_account, credit_account, whole, description)}, partner_id);
     insert_cost_entry(conn, order_id, date, description, whole, element, voucher_id);
     tx.commit();
     return voucher_id;
@@ -251,7 +253,7 @@ qint64 add_order_cost(db::Connection& conn, qint64 order_id, const QString& date
 
 qint64 allocate_order_cost(db::Connection& conn, const std::vector<Allocation>& allocations, const QString& date,
                            const QString& credit_account, const QString& voucher_no, const QString& description,
-                           const QString& element, const QString& wip_account) {
+                           const QString& element, const QString& wip_account, std::optional<qint64> partner_id) {
     db::Tx tx(conn);
     db::refuse_posting_date(conn, date);
     struct Charge {
@@ -275,12 +277,14 @@ qint64 allocate_order_cost(db::Connection& conn, const std::vector<Allocation>& 
             throw RefusalError(
                 QStringLiteral("Lệnh sản xuất %1 đã đóng, không thể phân bổ thêm chi phí.").arg(charge.order_no));
     }
+    partner_accounts::refuse_missing_partner(partner_id, wip_account, credit_account);
 
     std::vector<voucher_approval::PostingLine> lines;
     for (const Charge& charge : charges)
         lines.push_back(
             line(wip_account, credit_account, charge.amount, description + QStringLiteral(" - ") + charge.order_no));
-    const qint64 voucher_id = post_voucher(conn, QStringLiteral("PBCPSX"), voucher_no, date, description, lines);
+    const qint64 voucher_id =
+        post_voucher(conn, QStringLiteral("PBCPSX"), voucher_no, date, description, lines, partner_id);
     for (const Charge& charge : charges)
         insert_cost_entry(conn, charge.order_id, date, description, charge.amount, element, voucher_id);
     tx.commit();
@@ -425,6 +429,8 @@ MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id,
     refuse_before_last_cost(conn, order_id, date);
     db::refuse_invalid_amount(wip_end_value, QStringLiteral("Giá trị sản phẩm dở dang cuối kỳ"));
     const double total_cost = order_total_cost(conn, order_id);
+    // Whole đồng, as the journal line that carries it.
+    wip_end_value = numtext::sql_round(wip_end_value, 0);
     if (wip_end_value < 0 || wip_end_value > total_cost)
         throw RefusalError(
             QStringLiteral("Giá trị sản phẩm dở dang cuối kỳ không hợp lệ (phải từ 0 đến tổng chi "
@@ -462,7 +468,37 @@ MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id,
         lines.push_back(line(inventory::item_account(conn, output.item_id), wip_account, shares[i], note));
         receipt.outputs.push_back({output.item_id, output.quantity, shares[i] / output.quantity, shares[i]});
     }
+    // The closing work in progress goes on, in a follow-on order of the same
+    // product that takes it as its first cost: the received order is closed,
+    // so nothing of it may stay on 154.
+    std::optional<qint64> follow_on;
+    QString follow_on_no;
+    if (wip_end_value > 0) {
+        const db::Row order = order_row(conn, order_id);
+        const QString base = order.text(QStringLiteral("order_no")) + QStringLiteral("-DD");
+        follow_on_no = base;
+        for (int n = 2;
+             db::query_one(conn, QStringLiteral("SELECT 1 FROM production_orders WHERE order_no=?"), {follow_on_no});
+             ++n)
+            follow_on_no = base + QString::number(n);
+        create_order(conn, follow_on_no, order.integer(QStringLiteral("product_item_id")),
+                     order.real(QStringLiteral("planned_quantity")), date,
+                     QStringLiteral("Dở dang chuyển tiếp từ lệnh ") + order.text(QStringLiteral("order_no")));
+        follow_on = db::last_insert_id(conn);
+        lines.push_back(line(wip_account, wip_account, wip_end_value,
+                             QStringLiteral("Chuyển chi phí dở dang sang lệnh ") + follow_on_no));
+    }
     receipt.voucher_id = post_voucher(conn, QStringLiteral("NTP"), voucher_no, date, description, lines);
+    if (follow_on) {
+        // The follow-on's entry first: it is the one the line's debit of work
+        // in progress belongs to.
+        insert_cost_entry(conn, *follow_on, date, QStringLiteral("Chi phí dở dang chuyển tiếp"), wip_end_value,
+                          WIP_CARRY_ELEMENT, receipt.voucher_id);
+        const QString carried = QStringLiteral("Chi phí dở dang chuyển sang lệnh ") + follow_on_no;
+        insert_cost_entry(conn, order_id, date, carried, 0.0 - wip_end_value, WIP_CARRY_ELEMENT, receipt.voucher_id);
+        receipt.follow_on_order_id = follow_on;
+        receipt.follow_on_order_no = follow_on_no;
+    }
     for (size_t i = 0; i < outputs.size(); ++i) {
         const OutputResult& result = receipt.outputs[i];
         insert_order_receipt(conn, result.item_id, date, result.quantity, result.unit_cost, receipt.voucher_id,

@@ -130,11 +130,13 @@ struct Allocation {
 // debit `wip_account`, credit `credit_account`, one cost entry. Refuses, in
 // this order: an unknown order ("Không tìm thấy lệnh sản xuất."); a closed
 // one ("Lệnh sản xuất đã đóng, không thể ghi nhận thêm chi phí."); a locked
-// date; an amount of 0 or less ("Số tiền phải lớn hơn 0."). Returns the new
-// voucher's id.
+// date; an amount of 0 or less ("Số tiền phải lớn hơn 0."); a credit
+// account the books keep per partner (331, 131) without `partner_id`, the
+// voucher's partner. Returns the new voucher's id.
 qint64 add_order_cost(db::Connection& conn, qint64 order_id, const QString& date, double amount,
                       const QString& credit_account, const QString& voucher_no, const QString& description,
-                      const QString& element = QStringLiteral("other"), const QString& wip_account = WIP_ACCOUNT);
+                      const QString& element = QStringLiteral("other"), const QString& wip_account = WIP_ACCOUNT,
+                      std::optional<qint64> partner_id = std::nullopt);
 
 // Charges several orders on one "PBCPSX" voucher: per kept allocation one
 // journal line (note: description + " - " + order number) and one cost entry,
@@ -142,11 +144,12 @@ qint64 add_order_cost(db::Connection& conn, qint64 order_id, const QString& date
 // less are dropped silently. Refuses, in this order: a locked date; nothing
 // left ("Vui lòng nhập số tiền phân bổ lớn hơn 0 cho ít nhất một lệnh sản
 // xuất."); per kept pair, an unknown order or a closed one ("Lệnh sản xuất
-// <number> đã đóng, không thể phân bổ thêm chi phí."). Returns the voucher's
-// id.
+// <number> đã đóng, không thể phân bổ thêm chi phí."); a partner account
+// without `partner_id`, as add_order_cost. Returns the voucher's id.
 qint64 allocate_order_cost(db::Connection& conn, const std::vector<Allocation>& allocations, const QString& date,
                            const QString& credit_account, const QString& voucher_no, const QString& description,
-                           const QString& element = QStringLiteral("other"), const QString& wip_account = WIP_ACCOUNT);
+                           const QString& element = QStringLiteral("other"), const QString& wip_account = WIP_ACCOUNT,
+                           std::optional<qint64> partner_id = std::nullopt);
 
 // The cost entries (of one element when `element` is not empty): entry_date,
 // voucher_no (empty without a voucher), element, order_no, product_code,
@@ -235,13 +238,26 @@ struct OutputResult {
 struct MultiReceipt {
     qint64 voucher_id = 0;
     std::vector<OutputResult> outputs;  // in the order of the lines
+    // The order that took the closing work in progress, when one was declared.
+    std::optional<qint64> follow_on_order_id;
+    QString follow_on_order_no;
 };
 
+// The element of the cost entries that carry a closing work in progress
+// from a received order to its follow-on.
+inline const QString WIP_CARRY_ELEMENT = QStringLiteral("other");
+
 // Receives several products of one order on one "NTP" voucher: the collected
-// cost less `wip_end_value` (which stays on `wip_account`) is split in whole
-// đồng over the outputs (amount_split::whole_dong) by quantity × coefficient
-// or by percentage; per output one journal line, one "IN" movement and one
-// `order_outputs` row; the order is closed. Refuses, in this order: a locked
+// cost less `wip_end_value` (whole đồng) is split in whole đồng over the
+// outputs (amount_split::whole_dong) by quantity × coefficient or by
+// percentage; per output one journal line, one "IN" movement and one
+// `order_outputs` row; the order is closed. A closing work in progress above
+// 0 stays on `wip_account` as the first cost of a follow-on order of the same
+// product and planned quantity, opened on `date` under the order's number
+// followed by "-DD" (then "-DD2", ...): the voucher carries a line of it
+// from work in progress to work in progress and two cost entries, the
+// received order's less it and the follow-on's, so that 154 holds what the
+// open orders have collected. Refuses, in this order: a locked
 // date; no output; an unknown method; an unknown order; a closed one; one
 // already received; a date before the order's last cost (as the single
 // receipt); a closing value below 0 or above the collected cost;

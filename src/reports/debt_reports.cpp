@@ -8,16 +8,15 @@
 namespace debt_reports {
 
 std::vector<PartnerDebtRow> _partner_debt_summary(db::Connection& conn, const QString& account, const QString& from,
-                                                  const QString& to, const QStringList& partner_types,
-                                                  bool credit_nature) {
+                                                  const QString& to, bool credit_nature) {
     std::vector<PartnerDebtRow> rows;
-    if (partner_types.isEmpty()) return rows;
     // The opening from the month totals per partner before `from`; the lines
     // of the account and its sub-accounts from the start of `from`'s month
     // (those before `from` count in the opening) to the last day, each side
     // from its own index code by code, then their vouchers' partners: one
     // pass, grouped by partner. A line with the account on both sides counts
-    // on both.
+    // on both. Every partner counts, whatever its type: a customer the company
+    // also buys from owes or is owed like any supplier.
     const QString end = account_books::sub_accounts_end(account);
     // An account without totals per partner reads all its lines.
     // The opening is what lies before `from` up to `to` at most (a period
@@ -32,29 +31,27 @@ std::vector<PartnerDebtRow> _partner_debt_summary(db::Connection& conn, const QS
     }
     db::Params params{account,           end,     lines_from, to,   account, end, lines_from, to, before.first_month,
                       before.last_month, account, end,        from, from,    from};
-    const QString types = db::placeholders(partner_types, params);
     const QString sql = QStringLiteral(
                             "WITH moves AS ("
                             " SELECT v.partner_id AS pid, jl.line_date AS d, jl.amount AS dr, 0 AS cr"
                             " FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id"
-                            " WHERE jl.debit_account IN %2 AND jl.line_date BETWEEN ? AND ?"
+                            " WHERE jl.debit_account IN %1 AND jl.line_date BETWEEN ? AND ?"
                             " UNION ALL"
                             " SELECT v.partner_id, jl.line_date, 0, jl.amount"
                             " FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id"
-                            " WHERE jl.credit_account IN %2 AND jl.line_date BETWEEN ? AND ?"
+                            " WHERE jl.credit_account IN %1 AND jl.line_date BETWEEN ? AND ?"
                             " UNION ALL"
                             " SELECT partner_id, '', debit, credit FROM partner_month_totals"
-                            " WHERE month BETWEEN ? AND ? AND account IN %2 AND partner_id > 0) "
+                            " WHERE month BETWEEN ? AND ? AND account IN %1 AND partner_id > 0) "
                             "SELECT p.code, p.name, p.email,"
                             " TOTAL(CASE WHEN m.d < ? THEN m.dr - m.cr END) AS raw_opening,"
                             " TOTAL(CASE WHEN m.d >= ? THEN m.dr END) AS debit_period,"
                             " TOTAL(CASE WHEN m.d >= ? THEN m.cr END) AS credit_period "
                             "FROM moves m JOIN partners p ON p.id = m.pid "
-                            "WHERE p.partner_type IN (%1) "
                             "GROUP BY p.id "
                             "HAVING raw_opening <> 0 OR debit_period <> 0 OR credit_period <> 0 "
                             "ORDER BY p.name")
-                            .arg(types, account_books::sub_account_codes_sql(QStringLiteral("?"), QStringLiteral("?")));
+                            .arg(account_books::sub_account_codes_sql(QStringLiteral("?"), QStringLiteral("?")));
     // 0.0 - x keeps a zero balance a plain zero once turned round.
     const auto shown = [credit_nature](double raw) { return credit_nature ? 0.0 - raw : raw; };
     db::query_each(conn, sql, params, [&](const db::Row& r) {
@@ -73,11 +70,11 @@ std::vector<PartnerDebtRow> _partner_debt_summary(db::Connection& conn, const QS
 }
 
 std::vector<PartnerDebtRow> receivable_summary(db::Connection& conn, const QString& from, const QString& to) {
-    return _partner_debt_summary(conn, QStringLiteral("131"), from, to, {QStringLiteral("customer")});
+    return _partner_debt_summary(conn, QStringLiteral("131"), from, to);
 }
 
 std::vector<PartnerDebtRow> payable_summary(db::Connection& conn, const QString& from, const QString& to) {
-    return _partner_debt_summary(conn, QStringLiteral("331"), from, to, {QStringLiteral("supplier")}, true);
+    return _partner_debt_summary(conn, QStringLiteral("331"), from, to, true);
 }
 
 std::pair<std::vector<PartnerDebtRow>, std::vector<PartnerDebtRow>> debt_balance_overview(db::Connection& conn,

@@ -1,6 +1,6 @@
 #pragma once
-// Debts per partner: what each customer owes on 131 and what is owed to each
-// supplier on 331 over a range of dates, each summary one grouped read.
+// Debts per partner: what each partner owes on 131 and what is owed to each
+// partner on 331 over a range of dates, each summary one grouped read.
 
 #include "core/db.h"
 
@@ -27,20 +27,19 @@ struct PartnerDebtRow {
     double closing = 0;
 };
 
-// The summary on `account` and its sub-accounts (1311 counts as 131) of the
-// partners of the given types, over the journal lines of their vouchers (a
+// The summary on `account` and its sub-accounts (1311 counts as 131) of every
+// partner, whatever its type, over the journal lines of their vouchers (a
 // line belongs to the partner on its voucher's header) dated on or before
 // `to`: the balance before `from`, the debits and credits from `from` to
 // `to`, and the closing balance. Partners with no opening and no movement
 // are left out; the rows come by name (plain byte order). `credit_nature`
 // turns the balances round for a payable.
 std::vector<PartnerDebtRow> _partner_debt_summary(db::Connection& conn, const QString& account, const QString& from,
-                                                  const QString& to, const QStringList& partner_types,
-                                                  bool credit_nature = false);
+                                                  const QString& to, bool credit_nature = false);
 
-// The customers on 131 and its sub-accounts.
+// The partners on 131 and its sub-accounts.
 std::vector<PartnerDebtRow> receivable_summary(db::Connection& conn, const QString& from, const QString& to);
-// The suppliers on 331 and its sub-accounts, owed amounts positive.
+// The partners on 331 and its sub-accounts, owed amounts positive.
 std::vector<PartnerDebtRow> payable_summary(db::Connection& conn, const QString& from, const QString& to);
 // Both of the above over one range: (receivables, payables).
 std::pair<std::vector<PartnerDebtRow>, std::vector<PartnerDebtRow>> debt_balance_overview(db::Connection& conn,

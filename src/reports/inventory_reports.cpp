@@ -12,6 +12,9 @@ namespace {
 
 // The stock engine's "nothing": a quantity within its tolerance of zero.
 bool is_zero(double quantity) { return std::fabs(quantity) <= inventory::STOCK_EPSILON; }
+// A value that shows as at least one đồng: a row holding it is listed even at
+// a quantity of nothing, so that the lists add up to the inventory accounts.
+bool holds_value(double value) { return std::fabs(value) >= 0.5; }
 
 std::optional<double> opt_real(const db::Row& row, const QString& name) {
     if (row.is_null(name) || row[name].toString().isEmpty()) return std::nullopt;
@@ -195,7 +198,9 @@ std::vector<ItemBalance> stock_in_out_balance(db::Connection& conn, const QStrin
             ItemBalance b{r.text("code"),        r.text("name"),        r.text("unit"),
                           r.real("opening_qty"), r.real("opening_val"), r.real("in_qty"),
                           r.real("in_val"),      r.real("out_qty"),     r.real("out_val")};
-            if (is_zero(b.opening_qty) && is_zero(b.in_qty) && is_zero(b.out_qty)) return;
+            if (is_zero(b.opening_qty) && is_zero(b.in_qty) && is_zero(b.out_qty) && !holds_value(b.opening_val) &&
+                !holds_value(b.in_val) && !holds_value(b.out_val))
+                return;
             b.closing_qty = b.opening_qty + b.in_qty - b.out_qty;
             b.closing_val = b.opening_val + b.in_val - b.out_val;
             out.push_back(std::move(b));
@@ -264,7 +269,7 @@ std::vector<StockOnHand> current_stock(db::Connection& conn) {
                                   ") AS value FROM items i JOIN inventory_moves m ON m.item_id = i.id "
                                   "WHERE i.active = 1 GROUP BY i.id ORDER BY i.code"),
                    {}, [&](const db::Row& r) {
-                       if (is_zero(r.real("qty"))) return;
+                       if (is_zero(r.real("qty")) && !holds_value(r.real("value"))) return;
                        out.push_back({r.text("code"), r.text("name"), r.text("unit"), r.real("qty"), r.real("value")});
                    });
     return out;
@@ -280,7 +285,7 @@ std::vector<WarehouseStock> current_stock_by_warehouse(db::Connection& conn) {
                        "LEFT JOIN warehouses w ON w.id = m.warehouse_id "
                        "GROUP BY m.warehouse_id, m.item_id ORDER BY warehouse_code, i.code"),
         {}, [&](const db::Row& r) {
-            if (is_zero(r.real("qty"))) return;
+            if (is_zero(r.real("qty")) && !holds_value(r.real("value"))) return;
             out.push_back({r.text("warehouse_code"), r.text("warehouse_name"), r.text("code"), r.text("name"),
                            r.text("unit"), r.real("qty"), r.real("value")});
         });

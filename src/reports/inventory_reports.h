@@ -98,7 +98,8 @@ struct StockOnHand {
     double qty = 0, value = 0;
 };
 
-// Per active item with stock (or short of it), by item code.
+// Per active item with stock (or short of it) or holding a value of a đồng
+// or more, by item code.
 std::vector<StockOnHand> current_stock(db::Connection& conn);
 
 struct WarehouseStock {
@@ -107,7 +108,8 @@ struct WarehouseStock {
     double qty = 0, value = 0;
 };
 
-// Per warehouse and item (active or not) with stock, the moves of an item
+// Per warehouse and item (active or not) with stock or a value of a đồng or
+// more, the moves of an item
 // without a warehouse as one row; those rows first, then by warehouse code,
 // then by item code.
 std::vector<WarehouseStock> current_stock_by_warehouse(db::Connection& conn);

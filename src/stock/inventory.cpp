@@ -5,6 +5,7 @@
 #include "core/db_stock_guard.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "ledger/partner_accounts.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -23,17 +24,18 @@ const QString UNIT_COST = QStringLiteral("Đơn giá");
 QVariant opt_id(const std::optional<qint64>& id) { return id ? QVariant(*id) : QVariant(); }
 
 qint64 insert_voucher(db::Connection& conn, const QString& voucher_no, const QString& date, const char* type,
-                      const QString& description) {
+                      const QString& description, const std::optional<qint64>& partner_id = std::nullopt) {
     db::exec(conn,
-             QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description) "
-                            "VALUES (?, ?, ?, ?)"),
-             {voucher_no, date, QString::fromLatin1(type), description});
+             QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id) "
+                            "VALUES (?, ?, ?, ?, ?)"),
+             {voucher_no, date, QString::fromLatin1(type), description, opt_id(partner_id)});
     return db::last_insert_id(conn);
 }
 
 void insert_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
                  const QString& note) {
     db::refuse_invalid_amount(amount, QStringLiteral("Giá trị hàng"));
+    if (numtext::sql_round(amount, 0) == 0) return;  // no line of 0 đồng
     db::exec(conn,
              QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note) "
                             "VALUES (?, ?, ?, ?, ?)"),
@@ -46,7 +48,8 @@ void insert_line(db::Connection& conn, qint64 voucher_id, const QString& debit, 
 template <class Options>
 qint64 post_move(db::Connection& conn, const char* type, const QString& voucher_no, const QString& description,
                  const QString& debit, const QString& credit, db::StockMove move, const Options& options) {
-    const qint64 voucher_id = insert_voucher(conn, voucher_no, move.date, type, description);
+    partner_accounts::refuse_missing_partner(options.partner_id, debit, credit);
+    const qint64 voucher_id = insert_voucher(conn, voucher_no, move.date, type, description, options.partner_id);
     insert_line(conn, voucher_id, debit, credit, move.quantity * move.unit_cost, options.note);
     move.voucher_id = voucher_id;
     move.note = options.note;
@@ -179,6 +182,25 @@ double issue_cost_of(const OnHand& on_hand, double quantity) {
     return average_of(on_hand);
 }
 
+bool moves_after(db::Connection& conn, qint64 item_id, const QString& date) {
+    return !db::scalar(conn, QStringLiteral("SELECT 1 FROM inventory_moves WHERE item_id=? AND move_date>? LIMIT 1"),
+                       {item_id, date})
+                .isNull();
+}
+
+// The cost of an issue of `quantity` on `date` given the stock of that day.
+// Back-dated postings can make an issue dated before others the one that
+// takes the item's last units over all its moves: it then takes the whole
+// value left, so that no value stays on a quantity of nothing.
+double issue_cost_on(db::Connection& conn, qint64 item_id, const OnHand& on_date, double quantity, bool later_moves) {
+    if (later_moves) {
+        const Balance all = sum_moves(conn, item_id, {}).balance;
+        if (std::abs(all.quantity - quantity) <= STOCK_EPSILON && all.value > STOCK_EPSILON)
+            return all.value / quantity;
+    }
+    return issue_cost_of(on_date, quantity);
+}
+
 }  // namespace
 
 Balance current_balance(db::Connection& conn, qint64 item_id, const BalanceFilter& filter) {
@@ -190,7 +212,7 @@ double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QS
 }
 
 double issue_unit_cost(db::Connection& conn, qint64 item_id, const QString& date, double quantity) {
-    return issue_cost_of(on_hand_as_of(conn, item_id, date), quantity);
+    return issue_cost_on(conn, item_id, on_hand_as_of(conn, item_id, date), quantity, moves_after(conn, item_id, date));
 }
 
 // ---------------------------------------------------------------- postings
@@ -206,16 +228,12 @@ double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& da
     // Enough on the day is not enough: stock issued on later days must still
     // be there after this issue. Without later moves the test above already
     // covers the only day the issue changes.
-    const bool later_moves = !db::scalar(conn,
-                                         QStringLiteral("SELECT 1 FROM inventory_moves WHERE item_id=? AND move_date>? "
-                                                        "LIMIT 1"),
-                                         {item_id, date})
-                                  .isNull();
+    const bool later_moves = moves_after(conn, item_id, date);
     if (later_moves) {
         db::check_stock_timeline(conn, {item_id}, std::nullopt,
                                  {db::StockChange{item_id, date, QStringLiteral("OUT"), quantity}}, action);
     }
-    return issue_cost_of(on_hand, quantity);
+    return issue_cost_on(conn, item_id, on_hand, quantity, later_moves);
 }
 
 qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity, double unit_cost,
@@ -312,6 +330,50 @@ qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& m
                  .shelf_id = shelves.to_shelf_id});
     tx.commit();
     return voucher_id;
+}
+
+double lower_stock_value(db::Connection& conn, qint64 item_id, const QString& date, double amount, qint64 voucher_id,
+                         const QString& note) {
+    db::Tx tx(conn);
+    const Balance held = current_balance(conn, item_id, {.as_of_date = date});
+    if (nothing_on_hand(held) || !(held.value > 0) || !(amount > 0)) return 0;
+    const double taken = std::min(std::floor(amount), std::floor(held.value + STOCK_EPSILON));
+    if (!(taken > 0)) return 0;
+    // The warehouses that hold the item on the day, with what they hold.
+    std::vector<std::pair<std::optional<qint64>, double>> places;
+    double placed = 0;
+    for (const db::Row& row :
+         db::query(conn,
+                   QStringLiteral("SELECT warehouse_id, TOTAL(CASE WHEN move_type='IN' THEN quantity "
+                                  "ELSE -quantity END) AS qty FROM inventory_moves WHERE item_id=? AND move_date<=? "
+                                  "GROUP BY warehouse_id ORDER BY warehouse_id"),
+                   {item_id, date})) {
+        const double quantity = row.real(QStringLiteral("qty"));
+        if (quantity <= STOCK_EPSILON) continue;
+        places.emplace_back(row.opt_integer(QStringLiteral("warehouse_id")), quantity);
+        placed += quantity;
+    }
+    if (places.empty()) return 0;
+    const double average = held.value / held.quantity;
+    const double lowered = std::max(0.0, average - taken / placed);
+    db::StockMoveWriter moves(conn);
+    for (const auto& [warehouse, quantity] : places) {
+        const db::StockMove out{.item_id = item_id,
+                                .date = date,
+                                .type = QStringLiteral("OUT"),
+                                .quantity = quantity,
+                                .unit_cost = average,
+                                .voucher_id = voucher_id,
+                                .note = note,
+                                .warehouse_id = warehouse};
+        moves.write(out);
+        db::StockMove in = out;
+        in.type = QStringLiteral("IN");
+        in.unit_cost = lowered;
+        moves.write(in);
+    }
+    tx.commit();
+    return taken;
 }
 
 // ---------------------------------------------------------------- stocktake counts

@@ -107,8 +107,10 @@ double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QS
 // either half of a transfer) of `quantity` on `date`: the average of that
 // day, except that an issue of the whole quantity on hand that day (within
 // STOCK_EPSILON) takes the whole value on hand, so that quantity and value
-// reach zero together. A value below zero is never taken: the issue goes
-// out at the average, which is then not negative.
+// reach zero together; and an issue that takes the item's last units over
+// all its moves, later days included (back-dated postings), takes the whole
+// value left over all of them. A value below zero is never taken: the issue
+// goes out at the average, which is then not negative.
 double issue_unit_cost(db::Connection& conn, qint64 item_id, const QString& date, double quantity);
 
 // ---------------------------------------------------------------- postings
@@ -147,6 +149,9 @@ struct ReceiptOptions {
     std::optional<qint64> shelf_id = std::nullopt;
     std::optional<QString> lot_no = std::nullopt;
     std::optional<QString> expiry_date = std::nullopt;
+    // The partner of the voucher; required when the counter account is one
+    // the books keep per partner (331, 131: partner_accounts).
+    std::optional<qint64> partner_id = std::nullopt;
 };
 
 // The optional parts of a stock issue (no expiry date on an issue).
@@ -157,6 +162,8 @@ struct IssueOptions {
     std::optional<QString> lot_no = std::nullopt;
     // The production order the material is issued to, written on the move.
     std::optional<qint64> production_order_id = std::nullopt;
+    // The partner of the voucher, as for a receipt.
+    std::optional<qint64> partner_id = std::nullopt;
 };
 
 struct IssueResult {
@@ -203,6 +210,17 @@ struct TransferShelves {
 qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity,
                           std::optional<qint64> from_warehouse_id, std::optional<qint64> to_warehouse_id,
                           const QString& voucher_no, const QString& description, const TransferShelves& shelves = {});
+
+// Lowers the value of the item's goods on hand on `date` by `amount` (whole
+// đồng) as far as they hold value, on the voucher `voucher_id` (a purchase
+// price reduction): in each warehouse holding the item, an "OUT" of its
+// quantity at the day's average cost and an "IN" of the same quantity at
+// that cost less the reduction per unit, so that the quantities stay and the
+// value falls. Returns what the goods took, in whole đồng: `amount`, or less
+// when they hold less value (0 with nothing on hand, and then nothing is
+// written). The caller books the rest elsewhere (the goods already sold).
+double lower_stock_value(db::Connection& conn, qint64 item_id, const QString& date, double amount, qint64 voucher_id,
+                         const QString& note);
 
 // ---------------------------------------------------------------- stocktake counts
 

@@ -2,6 +2,7 @@
 // receipts of one voucher.
 #include "core/amount_split.h"
 #include "core/errors.h"
+#include "ledger/partner_accounts.h"
 #include "trading/trading_vouchers.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int l
 
 qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, double extra_cost,
                               const QString& credit_account, const QString& date, const QString& voucher_no,
-                              const QString& description) {
+                              const QString& description, std::optional<qint64> partner_id) {
     db::Tx tx(conn);
     db::refuse_posting_date(conn, date);
     db::refuse_invalid_amount(extra_cost, QStringLiteral("Chi phí phân bổ"));
@@ -33,6 +34,7 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
     // half to the even neighbour), so that every share is stored as given.
     const double cost = std::nearbyint(extra_cost);
     if (!(cost > 0)) throw RefusalError(QStringLiteral("Chi phí phân bổ phải lớn hơn 0."));
+    partner_accounts::refuse_missing_partner(partner_id, credit_account);
 
     struct Receipt {
         qint64 id;
@@ -68,8 +70,7 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
     // takes what the others leave.
     const std::vector<double> shares = amount_split::whole_dong(cost, values);
 
-    const qint64 voucher_id =
-        _create_voucher(conn, voucher_no, date, QStringLiteral("PCPM"), description, std::nullopt);
+    const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("PCPM"), description, partner_id);
     for (size_t i = 0; i < receipts.size(); ++i) {
         const Receipt& r = receipts[i];
         const double value = values[i];

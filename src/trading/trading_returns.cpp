@@ -1,5 +1,7 @@
 // Returns and price reductions: the corrections of a trade already booked.
 #include "core/errors.h"
+#include "core/numtext.h"
+#include "ledger/partner_accounts.h"
 #include "stock/inventory.h"
 #include "trading/trading_vouchers.h"
 
@@ -46,6 +48,7 @@ qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, doubl
     db::refuse_posting_date(conn, date);
     _refuse_invalid_line({.item_id = item_id, .quantity = quantity, .unit_price = unit_price, .vat_rate = vat_rate});
     const QString account = item_account(conn, item_id);
+    partner_accounts::refuse_missing_partner(partner_id, payment_account);
 
     // Goods with nothing on hand (or held at no value) come back at the
     // price they were sold at.
@@ -72,6 +75,7 @@ qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate
     db::Tx tx(conn);
     db::refuse_posting_date(conn, date);
     refuse_no_amount(goods_amount, vat_rate);
+    partner_accounts::refuse_missing_partner(partner_id, payment_account);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("GGHB"), description, partner_id);
     _add_line(conn, voucher_id, QStringLiteral("521"), payment_account, goods_amount,
               QStringLiteral("Giảm giá hàng bán"));
@@ -90,8 +94,16 @@ qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amou
     // The item's own account: a reduction on materials or tools lowers 152
     // or 153, not 156.
     const QString account = item_account(conn, item_id);
+    partner_accounts::refuse_missing_partner(partner_id, payable_account);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("GGHM"), description, partner_id);
-    _add_line(conn, voucher_id, payable_account, account, goods_amount, QStringLiteral("Giảm giá hàng mua"));
+    // The goods still held are worth less by the reduction, as far as they
+    // hold value; the part of goods already sold lowers their cost of sales.
+    const QString note = QStringLiteral("Giảm giá hàng mua");
+    const double reduction = numtext::sql_round(goods_amount, 0);
+    const double held = inventory::lower_stock_value(conn, item_id, date, reduction, voucher_id, note);
+    _add_line(conn, voucher_id, payable_account, account, held, note);
+    _add_line(conn, voucher_id, payable_account, QStringLiteral("632"), reduction - held,
+              QStringLiteral("Giảm giá hàng mua đã bán"));
     _add_line(conn, voucher_id, payable_account, QStringLiteral("1331"), goods_amount * vat_rate / 100, INPUT_VAT_NOTE);
     tx.commit();
     return voucher_id;
@@ -106,6 +118,7 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
     const double unit_cost = inventory::check_issue_stock(
         conn, item_id, date, quantity, QStringLiteral("Số lượng trả lại"), QStringLiteral("xuất trả lại người bán"));
     const QString account = item_account(conn, item_id);
+    partner_accounts::refuse_missing_partner(partner_id, payable_account);
 
     const double goods_value = quantity * unit_price;
     const double stock_out = quantity * unit_cost;

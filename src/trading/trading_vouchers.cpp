@@ -6,6 +6,7 @@
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "ledger/partner_accounts.h"
 #include "stock/inventory.h"
 
 #include <cmath>
@@ -158,6 +159,7 @@ qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& l
     db::Tx tx(conn);
     db::refuse_posting_date(conn, date);
     for (const TradingLine& line : lines) _refuse_invalid_line(line);
+    partner_accounts::refuse_missing_partner(partner_id, payable_account);
     const std::map<qint64, db::Row> items = items_of_lines(conn, lines);
     const std::optional<qint64> default_warehouse = inventory::default_warehouse_id(conn);
     const qint64 voucher_id =
@@ -198,6 +200,7 @@ qint64 purchase_in(db::Connection& conn, qint64 item_id, double quantity, double
     db::Tx tx(conn);
     db::refuse_posting_date(conn, date);
     _refuse_invalid_line({.item_id = item_id, .quantity = quantity, .unit_price = unit_price, .vat_rate = vat_rate});
+    partner_accounts::refuse_missing_partner(partner_id, payable_account);
     const db::Row item = item_or_refuse(conn, item_id, MISSING_ITEM);
     const double goods = quantity * unit_price;
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("PNM"), description, partner_id);
@@ -240,6 +243,7 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
     db::Tx tx(conn);
     db::refuse_posting_date(conn, date);
     for (const TradingLine& line : lines) _refuse_invalid_line(line);
+    partner_accounts::refuse_missing_partner(partner_id, receivable_account);
     check_sales_stock(conn, lines, date);
     VoucherHeader voucher_header;
     static_cast<voucher_approval::VoucherExtras&>(voucher_header) = header;
@@ -271,6 +275,7 @@ SaleResult sales_invoice(db::Connection& conn, qint64 item_id, double quantity, 
     db::Tx tx(conn);
     db::refuse_posting_date(conn, date);
     _refuse_invalid_line({.item_id = item_id, .quantity = quantity, .unit_price = unit_price, .vat_rate = vat_rate});
+    partner_accounts::refuse_missing_partner(partner_id, receivable_account);
     const double unit_cost =
         inventory::check_issue_stock(conn, item_id, date, quantity, QStringLiteral("Số lượng bán"), SALE_ACTION);
     const db::Row item = item_or_refuse(conn, item_id, MISSING_ITEM);

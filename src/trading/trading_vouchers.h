@@ -224,6 +224,10 @@ std::optional<db::Row> find_possible_duplicate_purchase_invoice(
 
 namespace trading_vouchers {
 
+// Each of the four refuses, after its own checks and before any write, a
+// partner account (131, 331) as `payment_account` / `payable_account`
+// without `partner_id`.
+//
 // Sales return "HBTL": 521 and 3331 against `payment_account` for the goods
 // value and its VAT; the goods come back in at the average cost of the date
 // (the sale price when that average is 0), item account / 632. Refuses an
@@ -239,8 +243,11 @@ qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate
                       const QString& payment_account = QStringLiteral("131"));
 
 // Purchase price reduction "GGHM": `payable_account` against the item's own
-// inventory account and 1331; no stock movement. Refuses an amount of 0 or
-// less, then an unknown item.
+// inventory account for what the goods still on hand on `date` take of the
+// reduction (inventory::lower_stock_value: a pair of moves per warehouse that
+// lowers their value, not their quantity), against 632 for the rest (goods
+// already sold), and against 1331 for the VAT. Refuses an amount of 0 or
+// less, then an unknown item, then a partner account without partner.
 qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amount, double vat_rate,
                          std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                          const QString& description, const QString& payable_account = QStringLiteral("331"));
@@ -275,14 +282,15 @@ std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int l
 // value rounded to whole đồng, the remainder on the last move with a value,
 // so that the journal total, the stock value added and the cost agree. One
 // journal line per move that gets an amount (its item's account against
-// `credit_account`, note "Phân bổ chi phí thu mua"); the voucher has no
-// partner and no stock move of its own. Refuses, in this order, before any
-// write: a locked date, a cost of 0 or less, a voucher without receipts, a
+// `credit_account`, note "Phân bổ chi phí thu mua"); the voucher has the
+// partner given and no stock move of its own. Refuses, in this order, before
+// any write: a locked date, a cost of 0 or less, a credit account kept per
+// partner (331, 131) without `partner_id`, a voucher without receipts, a
 // receipt dated in the locked period (the lock's own message: its stock
-// values stand in the closed period's reports), a voucher whose receipts
-// have no value. Returns the new voucher's id.
+// values stand in the closed period's reports), a voucher whose receipts have
+// no value. Returns the new voucher's id.
 qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, double extra_cost,
                               const QString& credit_account, const QString& date, const QString& voucher_no,
-                              const QString& description);
+                              const QString& description, std::optional<qint64> partner_id = std::nullopt);
 
 }  // namespace trading_vouchers

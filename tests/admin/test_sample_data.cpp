@@ -297,8 +297,8 @@ TEST_F(SampleData, SamplePartnersAndItemsInTheUsersVouchersAreKept) {
 
 TEST_F(SampleData, RemovalThatWouldLeaveAUsersSaleShortIsRefused) {
     load_sample_data(conn);
-    trading_vouchers::sales_invoice_multi(conn, {line("MAU-H02", 5, 62000)}, std::nullopt, "2026-03-20", "HD00001",
-                                          QStringLiteral("Bán"));
+    trading_vouchers::sales_invoice_multi(conn, {line("MAU-H02", 5, 62000)}, testing_support::any_partner(conn),
+                                          "2026-03-20", "HD00001", QStringLiteral("Bán"));
     const QList<qint64> was = footprint();
     const QString message = refusal_message([&] { remove_sample_data(conn); });
     EXPECT_TRUE(message.startsWith("Không thể xóa dữ liệu mẫu: tồn kho của 'MAU-H02 - Dầu ăn chai 1 lít' sẽ bị ÂM"))

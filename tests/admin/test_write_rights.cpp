@@ -67,7 +67,8 @@ protected:
         goods_id = items::add_item(conn, {"HH01", "Gạo", "kg", "156"});
         material_id = items::add_item(conn, {"VL01", "Thép", "kg", "152"});
         product_id = items::add_item(conn, {"TP01", "Khung", "cái", "155"});
-        inventory::record_import(conn, goods_id, "2024-03-01", 10, 20000, "331", "PNK001", "Nhập gạo");
+        inventory::record_import(conn, goods_id, "2024-03-01", 10, 20000, "331", "PNK001", "Nhập gạo",
+                                 {.partner_id = partner_id});
         voucher_id = voucher_approval::submit_or_post(conn, "PKT", "PKT001", "2024-03-05", QStringLiteral("Chi phí"),
                                                       std::nullopt, {{"642", "1111", 150000}}, QStringLiteral("admin"))
                          .voucher_id;
@@ -171,7 +172,10 @@ protected:
             {"attendance", [&c, this, day] { attendance::record_attendance(c, employee_id, day, "X"); }},
             {"warehouse", [&c] { inventory::register_warehouse(c, "KHO9", "Kho phụ"); }},
             {"stock receipt",
-             [&c, this, day] { inventory::record_import(c, goods_id, day, 2, 21000, "331", "PNK002", "Nhập"); }},
+             [&c, this, day] {
+                 inventory::record_import(c, goods_id, day, 2, 21000, "331", "PNK002", "Nhập",
+                                          {.partner_id = supplier_id});
+             }},
             {"purchase",
              [&c, this, day] {
                  trading_vouchers::purchase_in(c, goods_id, 1, 20000, 10, partner_id, day, "PNK003",

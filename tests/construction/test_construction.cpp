@@ -39,7 +39,8 @@ protected:
         return db::scalar(conn, "SELECT id FROM construction_projects WHERE code=?", {code}).toLongLong();
     }
     void receive(qint64 item, double qty, double cost, const QString& date = "2025-01-01") {
-        inventory::record_import(conn, item, date, qty, cost, "331", "PNK-" + date, "Nhập");
+        inventory::record_import(conn, item, date, qty, cost, "331", "PNK-" + date, "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
     }
     QString status(qint64 id) {
         return db::scalar(conn, "SELECT status FROM construction_projects WHERE id=?", {id}).toString();
@@ -167,26 +168,40 @@ TEST_F(ConstructionTest, EveryWriterRefusesInItsOrderAndWritesNothing) {
          locked},
         {"return of nothing", [&] { ct::return_material_from_project(conn, p1, vt, 0, "2025-02-15", "X", "x"); },
          "Số lượng nhập lại phải lớn hơn 0."},
-        {"direct cost to a missing project", [&] { ct::add_other_cost(conn, 9999, "2025-01-15", 0, "331", "X", "x"); },
+        {"direct cost to a missing project",
+         [&] {
+             ct::add_other_cost(conn, 9999, "2025-01-15", 0, "331", "X", "x", "other",
+                                testing_support::any_partner(conn));
+         },
          "Không tìm thấy công trình."},
-        {"direct cost on a locked date", [&] { ct::add_other_cost(conn, p1, "2025-01-15", 0, "331", "X", "x"); },
+        {"direct cost on a locked date",
+         [&] {
+             ct::add_other_cost(conn, p1, "2025-01-15", 0, "331", "X", "x", "other",
+                                testing_support::any_partner(conn));
+         },
          locked},
-        {"direct cost of nothing", [&] { ct::add_other_cost(conn, p1, "2025-02-15", 0, "331", "X", "x"); },
+        {"direct cost of nothing",
+         [&] {
+             ct::add_other_cost(conn, p1, "2025-02-15", 0, "331", "X", "x", "other",
+                                testing_support::any_partner(conn));
+         },
          "Số tiền phải lớn hơn 0."},
         {"allocation on a locked date",
          [&] {
-             ct::allocate_cost(conn, {{closed, 5.0}}, "2025-01-15", "331", "X", "x", "ratio");
+             ct::allocate_cost(conn, {{closed, 5.0}}, "2025-01-15", "331", "X", "x", "ratio",
+                               testing_support::any_partner(conn));
          },
          locked},
         {"allocation of nothing",
          [&] {
              ct::allocate_cost(conn, {{p1, 0.0}, {p2, std::nullopt}, {p3, -5.0}}, "2025-02-15", "331", "X", "x",
-                               "ratio");
+                               "ratio", testing_support::any_partner(conn));
          },
          "Vui lòng nhập số tiền phân bổ lớn hơn 0 cho ít nhất một công trình."},
         {"allocation naming a closed project second",
          [&] {
-             ct::allocate_cost(conn, {{p1, 5.0}, {closed, 5.0}}, "2025-02-15", "331", "X", "x", "ratio");
+             ct::allocate_cost(conn, {{p1, 5.0}, {closed, 5.0}}, "2025-02-15", "331", "X", "x", "ratio",
+                               testing_support::any_partner(conn));
          },
          closed_text},
         {"handover of a closed project", [&] { ct::close_project(conn, closed, "2025-01-15", "X", "x"); }, closed_text},
@@ -211,10 +226,15 @@ TEST_F(ConstructionTest, AFailureHalfWayThroughAPostingLeavesNothing) {
     } cases[] = {
         {"project_cost_entries", [&] { ct::issue_material_to_project(conn, p1, vt, 1, "2025-01-03", "F", "x"); }},
         {"inventory_moves", [&] { ct::return_material_from_project(conn, p2, vt, 1, "2025-01-03", "F", "x"); }},
-        {"project_cost_entries", [&] { ct::add_other_cost(conn, p1, "2025-01-03", 5, "331", "F", "x"); }},
         {"project_cost_entries",
          [&] {
-             ct::allocate_cost(conn, {{p1, 5.0}, {p3, 6.0}}, "2025-01-03", "331", "F", "x", "coefficient");
+             ct::add_other_cost(conn, p1, "2025-01-03", 5, "331", "F", "x", "other",
+                                testing_support::any_partner(conn));
+         }},
+        {"project_cost_entries",
+         [&] {
+             ct::allocate_cost(conn, {{p1, 5.0}, {p3, 6.0}}, "2025-01-03", "331", "F", "x", "coefficient",
+                               testing_support::any_partner(conn));
          }},
         {"journal_lines", [&] { ct::close_project(conn, p2, "2025-01-03", "F", "x"); }},
     };
@@ -235,8 +255,8 @@ TEST_F(ConstructionTest, AFailureHalfWayThroughAPostingLeavesNothing) {
 }
 
 TEST_F(ConstructionTest, DirectCostsAndAllocationsChargeWholeDongEntries) {
-    const qint64 direct =
-        ct::add_other_cost(conn, p1, "2025-01-05", 5000000, "331", "CPCT1", "Chi phí công trình", "direct_alloc");
+    const qint64 direct = ct::add_other_cost(conn, p1, "2025-01-05", 5000000, "331", "CPCT1", "Chi phí công trình",
+                                             "direct_alloc", testing_support::any_partner(conn));
     const auto direct_lines = lines(direct);
     ASSERT_EQ(direct_lines.size(), 1u);
     EXPECT_EQ(direct_lines[0].text("debit_account") + "/" + direct_lines[0].text("credit_account"), "154/331");
@@ -330,7 +350,8 @@ TEST_F(ConstructionTest, HandoverMovesTheCostToCostOfSalesAndItsDeletionReopens)
 TEST_F(ConstructionTest, WritersNestInAnOuterTransaction) {
     {
         db::Tx outer(conn);
-        ct::add_other_cost(conn, p1, "2025-01-02", 1000, "331", "CP1", "x");
+        ct::add_other_cost(conn, p1, "2025-01-02", 1000, "331", "CP1", "x", "other",
+                           testing_support::any_partner(conn));
         ct::close_project(conn, p1, "2025-01-02", "KC1", "x");
     }  // rolled back
     EXPECT_EQ(status(p1), "open");

@@ -43,8 +43,10 @@ protected:
         material = add_item("VT01", "Thép", "152");
         product = add_item("TP01", "Bàn", "155");
         goods = add_item("HH01", "Gạo", "156");
-        receipt = inventory::record_import(conn, material, "2025-01-01", 100, 10000, "331", "PNK1", "Nhập");
-        inventory::record_import(conn, goods, "2025-01-01", 100, 20000, "331", "PNK2", "Nhập");
+        receipt = inventory::record_import(conn, material, "2025-01-01", 100, 10000, "331", "PNK1", "Nhập",
+                                           {.partner_id = testing_support::any_partner(conn)});
+        inventory::record_import(conn, goods, "2025-01-01", 100, 20000, "331", "PNK2", "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
         production::create_order(conn, "LSX1", product, 10, "2025-01-01");
         order = db::scalar(conn, "SELECT id FROM production_orders").toLongLong();
         construction::create_project(conn, "CT1", "Nhà xưởng", std::nullopt, "2025-01-01", std::nullopt);
@@ -110,7 +112,8 @@ TEST_F(PostingChecks, EveryWriterRefusesImpossibleDatesAndFigures) {
          [&](const QString& d, double x) { production::receive_finished_goods(conn, order, x, d, "NTP9", "Nhập"); }},
         {"add_other_cost", Figure::amount,
          [&](const QString& d, double x) {
-             construction::add_other_cost(conn, project, d, x, "331", "CPCT9", "Thuê máy", "other");
+             construction::add_other_cost(conn, project, d, x, "331", "CPCT9", "Thuê máy", "other",
+                                          testing_support::any_partner(conn));
          }},
         {"allocate_cost", Figure::amount,
          [&](const QString& d, double x) {
@@ -142,21 +145,23 @@ TEST_F(PostingChecks, EveryWriterRefusesImpossibleDatesAndFigures) {
          [&](const QString& d, double x) {
              trading_vouchers::sales_invoice_multi(conn,
                                                    {TradingLine{.item_id = goods, .quantity = x, .unit_price = 30000}},
-                                                   std::nullopt, d, "HDBH9", "Bán");
+                                                   testing_support::any_partner(conn), d, "HDBH9", "Bán");
          }},
         {"purchase_in_multi", Figure::quantity,
          [&](const QString& d, double x) {
              trading_vouchers::purchase_in_multi(conn,
                                                  {TradingLine{.item_id = goods, .quantity = x, .unit_price = 20000}},
-                                                 std::nullopt, d, "PNM9", "Mua");
+                                                 testing_support::any_partner(conn), d, "PNM9", "Mua");
          }},
         {"sales_return", Figure::quantity,
          [&](const QString& d, double x) {
-             trading_vouchers::sales_return(conn, goods, x, 30000, 10, std::nullopt, d, "HBTL9", "Trả lại");
+             trading_vouchers::sales_return(conn, goods, x, 30000, 10, testing_support::any_partner(conn), d, "HBTL9",
+                                            "Trả lại");
          }},
         {"purchase_return", Figure::quantity,
          [&](const QString& d, double x) {
-             trading_vouchers::purchase_return(conn, goods, x, 20000, 10, std::nullopt, d, "XTL9", "Trả lại");
+             trading_vouchers::purchase_return(conn, goods, x, 20000, 10, testing_support::any_partner(conn), d, "XTL9",
+                                               "Trả lại");
          }},
         {"allocate_purchase_cost", Figure::amount,
          [&](const QString& d, double x) {
@@ -164,7 +169,8 @@ TEST_F(PostingChecks, EveryWriterRefusesImpossibleDatesAndFigures) {
          }},
         {"record_import", Figure::quantity,
          [&](const QString& d, double x) {
-             inventory::record_import(conn, material, d, x, 10000, "331", "PNK9", "Nhập");
+             inventory::record_import(conn, material, d, x, 10000, "331", "PNK9", "Nhập",
+                                      {.partner_id = testing_support::any_partner(conn)});
          }},
         {"record_export", Figure::quantity,
          [&](const QString& d, double x) { inventory::record_export(conn, material, d, x, "621", "PXK9", "Xuất"); }},

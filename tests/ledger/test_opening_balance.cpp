@@ -1,6 +1,8 @@
 // Opening balances: the five variants, their replacement and the clearing account.
 #include "core/db.h"
 #include "ledger/opening_balance.h"
+#include "reports/inventory_reports.h"
+#include "stock/inventory.h"
 #include "support.h"
 
 namespace {
@@ -167,6 +169,43 @@ TEST_F(OpeningBalanceTest, PartnerOpeningsArePerPartnerAndAccount) {
     EXPECT_EQ(get_partner_opening_balance(conn, a, "131"), DebitCredit(10000000, 0));
 }
 
+// An item's opening lies in a warehouse, the default one unless chosen, so
+// that the warehouses add up to the item's stock; openings stored without one
+// are placed in the default warehouse once.
+TEST_F(OpeningBalanceTest, ItemOpeningsLieInAWarehouseSoTheWarehousesAddUp) {
+    const qint64 h01 = item("H01");
+    const qint64 h02 = item("H02");
+    const qint64 main_warehouse = *inventory::default_warehouse_id(conn);
+    db::exec(conn, "INSERT INTO warehouses (code, name) VALUES ('KHO9', 'Kho phụ')");
+    const qint64 other = db::last_insert_id(conn);
+    set_item_opening_balance(conn, h01, 10, 1000, "2025-01-01");
+    set_item_opening_balance(conn, h02, 5, 2000, "2025-01-01", other);
+    inventory::record_export(conn, h01, "2025-02-01", 4, "632", "PXK1", "Xuất");
+
+    EXPECT_EQ(inventory::current_balance(conn, h01, {.warehouse_id = main_warehouse}).quantity, 6);
+    EXPECT_EQ(inventory::current_balance(conn, h02, {.warehouse_id = other}).quantity, 5);
+    EXPECT_EQ(inventory::current_balance(conn, h02, {.warehouse_id = main_warehouse}).quantity, 0);
+    const auto by_warehouse = inventory_reports::current_stock_by_warehouse(conn);
+    ASSERT_EQ(by_warehouse.size(), 2u);
+    double quantity = 0;
+    for (const auto& row : by_warehouse) {
+        EXPECT_FALSE(row.warehouse_code.isEmpty()) << row.item_code.toStdString();
+        quantity += row.qty;
+    }
+    EXPECT_EQ(quantity, 11);
+
+    // As older versions stored them: in no warehouse. The migration places
+    // them in the default one, once.
+    db::exec(conn, "UPDATE inventory_moves SET warehouse_id=NULL WHERE note='Tồn đầu kỳ'");
+    db::exec(conn, "DELETE FROM settings WHERE key='item_openings_placed'");
+    db::migrate(conn);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM inventory_moves WHERE warehouse_id IS NULL"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM inventory_moves WHERE warehouse_id=?", {main_warehouse}), 3);
+    db::exec(conn, "UPDATE inventory_moves SET warehouse_id=NULL WHERE item_id=?", {h02});
+    db::migrate(conn);  // done once: a later start leaves the moves alone
+    EXPECT_EQ(count("SELECT COUNT(*) FROM inventory_moves WHERE warehouse_id IS NULL"), 1);
+}
+
 TEST_F(OpeningBalanceTest, ItemOpeningsPostTheStockAccountAndAnInMove) {
     const qint64 h01 = item("H01");
     const qint64 v02 = item("V02", "152");
@@ -175,13 +214,14 @@ TEST_F(OpeningBalanceTest, ItemOpeningsPostTheStockAccountAndAnInMove) {
     set_item_opening_balance(conn, v02, 1.5, 333.33, "2025-01-01");
     set_item_opening_balance(conn, v03, 3, 0, "2025-01-01");
     EXPECT_EQ(lines(), (QStringList{"SDDK-H01|Tồn đầu kỳ vật tư H01 - Hàng H01|156|000|1050000.00|Số dư đầu kỳ",
-                                    "SDDK-V02|Tồn đầu kỳ vật tư V02 - Hàng V02|152|000|500.00|Số dư đầu kỳ",
-                                    "SDDK-V03|Tồn đầu kỳ vật tư V03 - Hàng V03|156|000|0.00|Số dư đầu kỳ"}));
+                                    "SDDK-V02|Tồn đầu kỳ vật tư V02 - Hàng V02|152|000|500.00|Số dư đầu kỳ"}));
+    // Goods held at no cost: the opening is the move, with no line of 0 đồng.
+    EXPECT_EQ(get_item_opening_balance(conn, v03), QuantityCost(3, 0));
     const auto move = db::query_one(conn, "SELECT * FROM inventory_moves WHERE item_id=?", {h01});
     EXPECT_EQ(move->text("move_type"), "IN");
     EXPECT_EQ(move->text("move_date"), "2025-01-01");
     EXPECT_EQ(move->text("note"), "Tồn đầu kỳ");
-    EXPECT_TRUE(move->is_null("warehouse_id"));
+    EXPECT_EQ(move->integer("warehouse_id"), inventory::default_warehouse_id(conn));
     EXPECT_EQ(get_item_opening_balance(conn, h01), QuantityCost(10, 105000));
     EXPECT_EQ(get_item_opening_balance(conn, v02), QuantityCost(1.5, 333.33));
 

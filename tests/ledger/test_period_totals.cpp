@@ -94,7 +94,7 @@ protected:
             if (code.startsWith("11")) cash += s.first - s.second;
         EXPECT_DOUBLE_EQ(financial_statements::account_balance_as_of(conn, {"111", "112"}, to), cash);
         std::map<qint64, double> receivable;
-        for (const auto& row : debt_reports::_partner_debt_summary(conn, "131", from, to, {"customer", "supplier"}))
+        for (const auto& row : debt_reports::_partner_debt_summary(conn, "131", from, to))
             receivable[db::scalar(conn, "SELECT id FROM partners WHERE name = ?", {row.name}).toLongLong()] =
                 row.opening;
         for (const qint64 partner : partners)

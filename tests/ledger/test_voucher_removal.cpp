@@ -125,10 +125,12 @@ protected:
 
     // A quotation accepted and invoiced, a purchase order sent and received.
     void post_documents() {
-        quote = sales_quotes::create(conn, std::nullopt, "2025-04-01", "BG2504001", {{goods, 2, 100000, 10}});
+        quote = sales_quotes::create(conn, testing_support::any_partner(conn), "2025-04-01", "BG2504001",
+                                     {{goods, 2, 100000, 10}});
         sales_quotes::set_status(conn, quote, "da_xac_nhan");
         sales_quotes::convert_to_invoice(conn, quote, "HDBH2504001", "2025-04-02");
-        order = purchase_orders::create(conn, std::nullopt, "2025-04-01", "DH2504001", {{goods, 3, 40000, 10}});
+        order = purchase_orders::create(conn, testing_support::any_partner(conn), "2025-04-01", "DH2504001",
+                                        {{goods, 3, 40000, 10}});
         purchase_orders::set_status(conn, order, "da_gui");
         purchase_orders::convert_to_purchase(conn, order, "PNM2504001", "2025-04-03");
     }

@@ -37,7 +37,8 @@ protected:
         return db::last_insert_id(conn);
     }
     void receive(qint64 item, double qty, double cost, const QString& date = "2025-01-01") {
-        inventory::record_import(conn, item, date, qty, cost, "331", "PNK-" + date, "Nhập");
+        inventory::record_import(conn, item, date, qty, cost, "331", "PNK-" + date, "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
     }
     qint64 order(const QString& no, qint64 product, double planned, const QString& start) {
         pr::create_order(conn, no, product, planned, start);

@@ -36,7 +36,8 @@ protected:
         return db::scalar(conn, "SELECT id FROM production_orders WHERE order_no=?", {no}).toLongLong();
     }
     void receive_stock(qint64 item, double qty, double cost, const QString& date = "2025-01-01") {
-        inventory::record_import(conn, item, date, qty, cost, "331", "PNK-" + date, "Nhập");
+        inventory::record_import(conn, item, date, qty, cost, "331", "PNK-" + date, "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
     }
     void close(qint64 order_id) {
         db::exec(conn, "UPDATE production_orders SET status='closed' WHERE id=?", {order_id});
@@ -416,11 +417,14 @@ TEST_F(ProductionTest, AReceiptTakesTheCollectedCostAndClosesTheOrder) {
         if (c.cost > 0) pr::add_order_cost(conn, id, "2025-01-05", c.cost, "334", "CP", "Lương");
         const pr::Receipt receipt = pr::receive_finished_goods(conn, id, c.quantity, "2025-01-06", "NTP", "Nhập");
         EXPECT_EQ(receipt.unit_cost, c.unit_cost);
-        const db::Row line =
-            *db::query_one(conn, "SELECT * FROM journal_lines WHERE voucher_id=?", {receipt.voucher_id});
-        EXPECT_EQ(line.text("debit_account") + "/" + line.text("credit_account") + " " + line.text("note"),
-                  "155/154 Nhập kho thành phẩm");
-        EXPECT_EQ(line.real("amount"), c.cost);
+        // An order without cost writes no line of 0 đồng: the move alone.
+        const auto lines = db::query(conn, "SELECT * FROM journal_lines WHERE voucher_id=?", {receipt.voucher_id});
+        ASSERT_EQ(lines.size(), c.cost > 0 ? 1u : 0u);
+        for (const db::Row& line : lines) {
+            EXPECT_EQ(line.text("debit_account") + "/" + line.text("credit_account") + " " + line.text("note"),
+                      "155/154 Nhập kho thành phẩm");
+            EXPECT_EQ(line.real("amount"), c.cost);
+        }
         const db::Row move =
             *db::query_one(conn, "SELECT * FROM inventory_moves WHERE voucher_id=?", {receipt.voucher_id});
         EXPECT_EQ(move.integer("item_id"), tp1);
@@ -509,7 +513,7 @@ TEST_F(ProductionTest, SeveralOutputsShareTheCostInWholeDong) {
             db::query(conn, "SELECT * FROM inventory_moves WHERE voucher_id=? ORDER BY id", {receipt.voucher_id});
         const auto stored =
             db::query(conn, "SELECT * FROM order_outputs WHERE voucher_id=? ORDER BY id", {receipt.voucher_id});
-        ASSERT_EQ(journal.size(), c.outputs.size());
+        ASSERT_EQ(journal.size(), c.outputs.size() + (c.wip > 0 ? 1 : 0));
         ASSERT_EQ(moves.size(), c.outputs.size());
         ASSERT_EQ(stored.size(), c.outputs.size());
         for (size_t i = 0; i < c.outputs.size(); ++i) {
@@ -526,6 +530,18 @@ TEST_F(ProductionTest, SeveralOutputsShareTheCostInWholeDong) {
         }
         EXPECT_EQ(status(id), "closed");
         EXPECT_EQ(wip_balance() - wip_before, c.wip);  // only the declared closing value stays
+        // ... carried to a follow-on order that stays open, so that it is
+        // never stranded on a closed one.
+        EXPECT_EQ(pr::order_total_cost(conn, id), c.cost - c.wip);
+        EXPECT_EQ(receipt.follow_on_order_id.has_value(), c.wip > 0);
+        if (receipt.follow_on_order_id) {
+            const qint64 follow_on = *receipt.follow_on_order_id;
+            EXPECT_EQ(receipt.follow_on_order_no, QString("LSX2%1-DD").arg(n - 1));
+            EXPECT_EQ(status(follow_on), "open");
+            EXPECT_EQ(pr::order_total_cost(conn, follow_on), c.wip);
+            EXPECT_EQ(journal.back().text("debit_account") + journal.back().text("credit_account"), "154154");
+            EXPECT_EQ(journal.back().real("amount"), c.wip);
+        }
     }
     EXPECT_EQ(pr::order_received_quantity(
                   conn, db::scalar(conn, "SELECT id FROM production_orders WHERE order_no='LSX23'").toLongLong()),

@@ -45,8 +45,10 @@ protected:
         ncc = partner("NCC01", "Nhà cung cấp B", "supplier");
         vt1 = item("VT01", "Xi măng", QStringLiteral("kg"));
         vt2 = item("VT02", "Cát", std::nullopt);
-        inventory::record_import(conn, vt1, "2025-01-01", 1000, 10000, "331", "PNK01", "Nhập");
-        inventory::record_import(conn, vt2, "2025-01-01", 500, 3000, "331", "PNK02", "Nhập");
+        inventory::record_import(conn, vt1, "2025-01-01", 1000, 10000, "331", "PNK01", "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
+        inventory::record_import(conn, vt2, "2025-01-01", 500, 3000, "331", "PNK02", "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
         p1 = project("CT01", "Nhà A", kh, 500000000.0);
         p2 = project("CT02", "Đường B", std::nullopt, std::nullopt);
         p3 = project("CT03", "Kho C", ncc, 100000000.0);
@@ -73,7 +75,8 @@ protected:
         ct::issue_material_to_project(conn, p2, vt2, 20, "2025-03-05", "PX02", "Xuất cát");
         ct::issue_material_to_project(conn, p2, vt1, 3, "2025-03-06", "PX03", "Xuất xi măng");
         ct::return_material_from_project(conn, p1, vt1, 2, "2025-03-10", "NL01", "Trả xi măng");
-        ct::add_other_cost(conn, p1, "2025-03-15", 1500000, "331", "CP01", "Nhân công", "direct_material");
+        ct::add_other_cost(conn, p1, "2025-03-15", 1500000, "331", "CP01", "Nhân công", "direct_material",
+                           testing_support::any_partner(conn));
         ct::allocate_cost(conn, {{p1, 300000.0}, {p2, 700000.0}}, "2025-03-20", "334", "PB01", "Lương", "ratio");
         ct::add_other_cost(conn, p2, "2025-03-31", 50000, "111", "CP02", "Khác");
         opening_balance::set_project_opening_balance(conn, p2, 2000000, "2025-03-02");
@@ -86,7 +89,8 @@ protected:
 TEST_F(ConstructionReports, MaterialListingsAndIssueSummaries) {
     post_march();
     // An ordinary purchase receipt and sales-like issue in the month stay out.
-    inventory::record_import(conn, vt1, "2025-03-12", 7, 10000, "331", "PNK03", "Nhập");
+    inventory::record_import(conn, vt1, "2025-03-12", 7, 10000, "331", "PNK03", "Nhập",
+                             {.partner_id = testing_support::any_partner(conn)});
 
     const QStringList cols = {"move_date", "voucher_no", "project_code", "item_code",
                               "quantity",  "unit_cost",  "amount"};
@@ -265,7 +269,8 @@ TEST_F(PartnerPositions, SummariesCountEachPositionOnce) {
 }
 
 TEST_F(ConstructionReports, MaterialBudgetAgainstIssues) {
-    inventory::record_import(conn, vt1, "2024-01-01", 100, 10000, "331", "PNK00", "Nhập");
+    inventory::record_import(conn, vt1, "2024-01-01", 100, 10000, "331", "PNK00", "Nhập",
+                             {.partner_id = testing_support::any_partner(conn)});
     ct::issue_material_to_project(conn, p1, vt1, 60, "2024-06-01", "PX10", "Năm trước");
     ct::issue_material_to_project(conn, p1, vt1, 50, "2025-03-01", "PX11", "");
     ct::return_material_from_project(conn, p1, vt1, 20, "2025-03-02", "NL10", "");

@@ -52,15 +52,12 @@ TEST_F(DebtSummaries, PayablesShowWhatIsOwedAndReceivablesWhatIsDue) {
     line(settled, "2025-01-06", "111", "131", 100);
     line(settled, "2025-04-01", "131", "511", 900);  // after the range
 
-    // What must never count: other partner types, the other account of the
-    // summary, vouchers without partner. A sub-account counts as its parent.
-    line(partner("Nhân viên", "employee"), "2025-03-05", "131", "111", 1);
-    line(partner("Khác", "other"), "2025-03-05", "156", "331", 1);
-    line(supplier, "2025-03-06", "131", "511", 1);
-    line(customer, "2025-03-06", "156", "331", 1);
+    // What must never count: the other account of the summary, vouchers
+    // without partner. A sub-account counts as its parent.
     db::exec(conn, "INSERT INTO accounts (code, name, parent_code, account_type) VALUES ('1311', 'Con', '131', 1)");
     line(customer, "2025-03-06", "1311", "511", 1);
     line(QVariant(), "2025-03-06", "131", "511", 1);
+    line(QVariant(), "2025-03-06", "156", "331", 1);
 
     const auto payables = debt_reports::payable_summary(conn, "2025-03-01", "2025-03-31");
     ASSERT_EQ(names(payables), QStringList({"Bình Minh", "Công ty Ánh Dương"}));
@@ -80,6 +77,29 @@ TEST_F(DebtSummaries, PayablesShowWhatIsOwedAndReceivablesWhatIsDue) {
     EXPECT_EQ(payables_again.size(), 2u);
 }
 
+// A summary of an account lists every partner with a balance or a movement
+// on it, whatever its type: the customer the company also buys from, the
+// supplier that also buys, an employee's advance, another party.
+TEST_F(DebtSummaries, EveryPartnerTypeCountsOnEitherAccount) {
+    const qint64 customer = partner("Khách mua", "customer");
+    const qint64 supplier = partner("Nhà cung cấp", "supplier");
+    const qint64 employee = partner("Nhân viên", "employee");
+    const qint64 other = partner("Khác", "other");
+    line(customer, "2025-03-05", "156", "331", 1100000);
+    line(supplier, "2025-03-06", "131", "511", 660000);
+    line(employee, "2025-03-07", "131", "111", 5);
+    line(other, "2025-03-08", "156", "331", 7);
+
+    const auto payables = debt_reports::payable_summary(conn, "2025-03-01", "2025-03-31");
+    ASSERT_EQ(names(payables), QStringList({"Khác", "Khách mua"}));
+    EXPECT_EQ(payables[0].closing, 7);
+    EXPECT_EQ(payables[1].closing, 1100000);
+    const auto receivables = debt_reports::receivable_summary(conn, "2025-03-01", "2025-03-31");
+    ASSERT_EQ(names(receivables), QStringList({"Nhà cung cấp", "Nhân viên"}));
+    EXPECT_EQ(receivables[0].closing, 660000);
+    EXPECT_EQ(receivables[1].closing, 5);
+}
+
 TEST_F(DebtSummaries, RangeEdges) {
     const qint64 customer = partner("Hoa", "customer");
     line(customer, "2025-03-10", "131", "511", 1000);
@@ -92,7 +112,6 @@ TEST_F(DebtSummaries, RangeEdges) {
     EXPECT_EQ(figures(debt_reports::receivable_summary(conn, "2025-03-12", "2025-03-11").at(0)),
               std::vector<double>({1020, 0, 0, 1020}));
     EXPECT_TRUE(debt_reports::receivable_summary(conn, "2025-03-01", "2025-03-09").empty());
-    EXPECT_TRUE(debt_reports::_partner_debt_summary(conn, "131", "2025-03-01", "2025-03-31", {}).empty());
     // A line with the account on both sides counts on both.
     line(customer, "2025-03-12", "131", "131", 5);
     EXPECT_EQ(figures(debt_reports::receivable_summary(conn, "2025-03-12", "2025-03-12").at(0)),

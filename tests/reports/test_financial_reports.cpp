@@ -276,9 +276,10 @@ QStringList groups_of(const std::vector<fr::SalesGroup>& groups) {
 
 TEST_F(FinancialReportsTest, SalesInvoicesByDepartmentAndByMonth) {
     const qint64 goods = item("HH01", "156");
-    inventory::record_import(conn, goods, "2024-01-02", 100, 10000, "331", "PN1", "Nhập");
+    inventory::record_import(conn, goods, "2024-01-02", 100, 10000, "331", "PN1", "Nhập",
+                             {.partner_id = testing_support::any_partner(conn)});
     auto sell = [&](const char* date, double qty, double price, std::optional<QString> department) {
-        trading_vouchers::sales_invoice(conn, goods, qty, price, 10, std::nullopt, date,
+        trading_vouchers::sales_invoice(conn, goods, qty, price, 10, testing_support::any_partner(conn), date,
                                         QStringLiteral("HD%1").arg(++count), std::nullopt, "131", department);
     };
     sell("2024-03-15", 2, 30000, QStringLiteral("Bán lẻ"));
@@ -310,7 +311,8 @@ TEST_F(FinancialReportsTest, ProductionCostOfTheOrdersFinishedEachMonth) {
     const qint64 steel = item("VT01", "152");
     const qint64 table = item("TP01", "155");
     const qint64 chair = item("TP02", "155");
-    inventory::record_import(conn, steel, "2025-01-01", 1000, 10000, "331", "PN1", "Nhập");
+    inventory::record_import(conn, steel, "2025-01-01", 1000, 10000, "331", "PN1", "Nhập",
+                             {.partner_id = testing_support::any_partner(conn)});
     auto order = [&](const char* no) {
         pr::create_order(conn, no, table, 10, "2025-01-02");
         return db::scalar(conn, "SELECT id FROM production_orders WHERE order_no=?", {no}).toLongLong();

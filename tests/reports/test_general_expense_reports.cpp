@@ -98,11 +98,13 @@ TEST_F(GeneralExpenseReportsTest, CostItemAndDepartmentLines) {
                                    "Thuê kho", QStringLiteral("Quảng cáo"));
     db::exec(conn, "INSERT INTO items (code, name, account_code) VALUES ('H1', 'Hàng', '156')");
     const qint64 item = db::last_insert_id(conn);
-    inventory::record_import(conn, item, "2025-03-01", 5, 100, "331", "NK1", "Nhập");
+    inventory::record_import(conn, item, "2025-03-01", 5, 100, "331", "NK1", "Nhập",
+                             {.partner_id = testing_support::any_partner(conn)});
     trading_vouchers::SalesHeader header;
     header.department = QStringLiteral("Bán lẻ");
-    trading_vouchers::sales_invoice_multi(conn, {{.item_id = item, .quantity = 1, .unit_price = 300}}, std::nullopt,
-                                          "2025-03-04", "HD1", QStringLiteral("Bán"), "131", header);
+    trading_vouchers::sales_invoice_multi(conn, {{.item_id = item, .quantity = 1, .unit_price = 300}},
+                                          testing_support::any_partner(conn), "2025-03-04", "HD1",
+                                          QStringLiteral("Bán"), "131", header);
     const auto departments = expense_allocation_by_department(conn, "2025-03-01", "2025-03-31");
     ASSERT_EQ(departments.size(), 4u);  // two shares, revenue and cost of sales
     EXPECT_EQ(departments[0].department, "Kinh doanh");

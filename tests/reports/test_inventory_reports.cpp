@@ -37,7 +37,10 @@ protected:
                    const std::optional<QString>& lot = std::nullopt,
                    const std::optional<QString>& expiry = std::nullopt) {
         return inventory::record_import(conn, item, date, qty, cost, "331", "PNK" + QString::number(++n), "Nhập",
-                                        {.warehouse_id = wh, .lot_no = lot, .expiry_date = expiry});
+                                        {.warehouse_id = wh,
+                                         .lot_no = lot,
+                                         .expiry_date = expiry,
+                                         .partner_id = testing_support::any_partner(conn)});
     }
     qint64 issue(qint64 item, const QString& date, double qty, qint64 wh,
                  const std::optional<QString>& lot = std::nullopt) {
@@ -49,8 +52,9 @@ protected:
                 std::optional<qint64> partner, const std::optional<QString>& department = std::nullopt) {
         trading_vouchers::SalesHeader header;
         header.department = department;
+        // A sale to no customer is paid at once: only a known customer owes.
         return trading_vouchers::sales_invoice_multi(conn, lines, partner, date, no, QStringLiteral("Bán"),
-                                                     QStringLiteral("131"), header);
+                                                     partner ? QStringLiteral("131") : QStringLiteral("111"), header);
     }
     static trading_vouchers::TradingLine line(qint64 item, double qty, double price) {
         return {.item_id = item, .quantity = qty, .unit_price = price, .vat_rate = 10};

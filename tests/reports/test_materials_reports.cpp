@@ -27,11 +27,14 @@ protected:
     }
     qint64 buy(const QString& no, const QString& date, std::vector<tv::TradingLine> lines,
                std::optional<qint64> partner) {
-        return tv::purchase_in_multi(conn, lines, partner, date, no, QStringLiteral("Mua ") + no);
+        // Bought from or sold to no partner: paid at once.
+        return tv::purchase_in_multi(conn, lines, partner, date, no, QStringLiteral("Mua ") + no,
+                                     partner ? QStringLiteral("331") : QStringLiteral("111"));
     }
     qint64 sell(const QString& no, const QString& date, std::vector<tv::TradingLine> lines,
                 std::optional<qint64> partner) {
-        return tv::sales_invoice_multi(conn, lines, partner, date, no, QStringLiteral("Bán ") + no);
+        return tv::sales_invoice_multi(conn, lines, partner, date, no, QStringLiteral("Bán ") + no,
+                                       partner ? QStringLiteral("131") : QStringLiteral("111"));
     }
     // A voucher of the type written by hand, with the lines given
     // (debit, credit, amount).

@@ -86,13 +86,15 @@ TEST_F(ProductionCostAnalysis, CostBalanceFollowsTheOrdersFromPeriodToPeriod) {
          "2025-02-28",
          {"LSX1|TP01|Bàn gỗ|710000.00|0.00|0.00|710000.00|0.00", "LSX10|TP01|Bàn gỗ|0.00|100000.00|0.00|100000.00|0.00",
           "LSX2|TP02|Ghế|130000.00|0.00|0.00|0.00|130000.00"}},
-        // A receipt of two outputs keeps its declared work in progress.
+        // A receipt of two outputs carries its declared work in progress to
+        // a follow-on order, which holds it from then on.
         {"2025-03-01",
          "2025-03-31",
-         {"LSX2|TP02|Ghế|130000.00|0.00|0.00|0.00|130000.00", "LSX3|TP02|Ghế|0.00|225000.00|0.00|180000.00|45000.00"}},
+         {"LSX2|TP02|Ghế|130000.00|0.00|0.00|0.00|130000.00", "LSX3|TP02|Ghế|0.00|180000.00|0.00|180000.00|0.00",
+          "LSX3-DD|TP02|Ghế|0.00|45000.00|0.00|0.00|45000.00"}},
         {"2025-04-01",
          "2025-12-31",
-         {"LSX2|TP02|Ghế|130000.00|0.00|0.00|0.00|130000.00", "LSX3|TP02|Ghế|45000.00|0.00|0.00|0.00|45000.00"}},
+         {"LSX2|TP02|Ghế|130000.00|0.00|0.00|0.00|130000.00", "LSX3-DD|TP02|Ghế|45000.00|0.00|0.00|0.00|45000.00"}},
         // The first day counts in the period, the day after the last in
         // neither (the overhead of 01-25).
         {"2025-01-20",
@@ -105,7 +107,10 @@ TEST_F(ProductionCostAnalysis, CostBalanceFollowsTheOrdersFromPeriodToPeriod) {
          {"LSX1|TP01|Bàn gỗ|710000.00|0.00|0.00|0.00|710000.00", "LSX2|TP02|Ghế|130000.00|0.00|0.00|0.00|130000.00"}},
         {"2024-01-01", "2024-12-31", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(rows_of(pr::cost_balance_by_order(conn, c.from, c.to)), c.rows) << c.from;
+    for (const Case& c : cases)
+        EXPECT_EQ(rows_of(pr::cost_balance_by_order(conn, c.from, c.to)), c.rows)
+            << c.from << "\n"
+            << rows_of(pr::cost_balance_by_order(conn, c.from, c.to)).join('\n').toStdString();
 }
 
 TEST_F(ProductionCostAnalysis, ClosingOfOnePeriodIsTheOpeningOfTheNext) {
@@ -127,10 +132,12 @@ TEST_F(ProductionCostAnalysis, ClosingOfOnePeriodIsTheOpeningOfTheNext) {
 
 TEST_F(ProductionCostAnalysis, AnalysesTakeTheOrdersStartedInThePeriodWhole) {
     // Form I: the whole collected cost of every date; LSX0 started the day
-    // before; LSX3's outputs of two items add up; LSX2 has no goods yet.
+    // before; LSX3's outputs of two items add up, its closing work in
+    // progress gone to LSX3-DD; LSX2 has no goods yet.
     EXPECT_EQ(rows_of(pr::cost_analysis_by_order(conn, "2025-01-01", "2025-12-31")),
               QStringList({"LSX1|TP01|Bàn gỗ|710000.00|10.00|71000.00", "LSX10|TP01|Bàn gỗ|100000.00|3.00|33333.33",
-                           "LSX2|TP02|Ghế|130000.00|0.00|0.00", "LSX3|TP02|Ghế|225000.00|5.00|45000.00"}));
+                           "LSX2|TP02|Ghế|130000.00|0.00|0.00", "LSX3|TP02|Ghế|180000.00|5.00|36000.00",
+                           "LSX3-DD|TP02|Ghế|45000.00|0.00|0.00"}));
     // LSX1 received goods in February but started in January.
     EXPECT_EQ(rows_of(pr::cost_analysis_by_order(conn, "2025-02-01", "2025-02-28")),
               QStringList({"LSX10|TP01|Bàn gỗ|100000.00|3.00|33333.33"}));
@@ -138,7 +145,7 @@ TEST_F(ProductionCostAnalysis, AnalysesTakeTheOrdersStartedInThePeriodWhole) {
 
     // Form II: summed cost over summed quantity, every order counted.
     EXPECT_EQ(rows_of(pr::cost_analysis_by_product(conn, "2025-01-01", "2025-12-31")),
-              QStringList({"TP01|Bàn gỗ|2|810000.00|13.00|62307.69", "TP02|Ghế|2|355000.00|5.00|71000.00"}));
+              QStringList({"TP01|Bàn gỗ|2|810000.00|13.00|62307.69", "TP02|Ghế|3|355000.00|5.00|71000.00"}));
     EXPECT_EQ(rows_of(pr::cost_analysis_by_product(conn, "2025-01-15", "2025-01-31")),
               QStringList({"TP02|Ghế|1|130000.00|0.00|0.00"}));
 
@@ -183,9 +190,11 @@ TEST_F(ProductionCostAnalysis, CostDetailListsEachCostOnceWithItsCounterAccount)
               january.mid(2, 2));
     EXPECT_EQ(rows_of(pr::cost_detail_by_element_account(conn, "2025-01-01", "2025-01-31", QString("material"))),
               january.mid(0, 2));
-    EXPECT_EQ(rows_of(pr::cost_detail_by_element_account(conn, "2025-03-01", "2025-03-31")),
-              QStringList(
-                  {"2025-03-01|XK4|material|LSX3|TP02|152|200000.00", "2025-03-05|CP3|other|LSX3|TP02|111|25000.00"}));
+    EXPECT_EQ(
+        rows_of(pr::cost_detail_by_element_account(conn, "2025-03-01", "2025-03-31")),
+        QStringList({"2025-03-01|XK4|material|LSX3|TP02|152|200000.00", "2025-03-05|CP3|other|LSX3|TP02|111|25000.00",
+                     // The closing work in progress reaches the follow-on order.
+                     "2025-03-10|NTP3|other|LSX3-DD|TP02|154|45000.00"}));
 }
 
 TEST_F(ProductionCostAnalysis, CostByElementGivesTheFourElementsInOrder) {

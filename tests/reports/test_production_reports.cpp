@@ -21,8 +21,10 @@ protected:
         vt2 = add_item("VT02", "Sơn", "152", QVariant());
         tp1 = add_item("TP01", "Bàn gỗ", "155", "cái");
         tp2 = add_item("TP02", "Ghế", "155", "cái");
-        inventory::record_import(conn, vt1, "2024-01-01", 100, 100000, "331", "PNK1", "Nhập");
-        inventory::record_import(conn, vt2, "2024-01-01", 100, 5000, "331", "PNK2", "Nhập");
+        inventory::record_import(conn, vt1, "2024-01-01", 100, 100000, "331", "PNK1", "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
+        inventory::record_import(conn, vt2, "2024-01-01", 100, 5000, "331", "PNK2", "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
         lsx2 = order("LSX2", tp1);
         lsx10 = order("LSX10", tp2);
     }
@@ -222,7 +224,8 @@ TEST_F(ProductionReportsTest, CostCardShowsTheMaterialNetAndWhatTheOrderDelivere
 
     issue(lsx2, vt1, 10, "2024-06-01", "PX1");  // any date counts
     prod::return_material(conn, lsx2, vt1, 2, "2025-01-31", "NL1", "Trả");
-    inventory::record_import(conn, tp1, "2025-01-01", 5, 1000, "331", "PNK3", "Nhập");
+    inventory::record_import(conn, tp1, "2025-01-01", 5, 1000, "331", "PNK3", "Nhập",
+                             {.partner_id = testing_support::any_partner(conn)});
     issue(lsx2, tp1, 1, "2025-01-02", "PX2");  // the order's own product: no line
     prod::receive_finished_goods(conn, lsx2, 4, "2025-02-01", "NTP1", "TP");
 

@@ -55,7 +55,7 @@ protected:
     qint64 receive(qint64 item, const QString& date, double qty, double cost = 100,
                    std::optional<qint64> wh = std::nullopt) {
         return inventory::record_import(conn, item, date, qty, cost, "331", "PNK-" + date, "Nhập",
-                                        {.warehouse_id = wh});
+                                        {.warehouse_id = wh, .partner_id = testing_support::any_partner(conn)});
     }
 
     qint64 vt = 0, hh = 0, kho1 = 0, kho2 = 0, kho3 = 0, shelf1 = 0, shelf2 = 0;
@@ -343,8 +343,12 @@ TEST_F(InventoryTest, PostingsWithoutWarehouseTakeTheDefaultOrNone) {
 
 TEST_F(InventoryTest, UnknownItemEndsBeforeAnyWrite) {
     const int before = count("vouchers");
-    EXPECT_THROW(inventory::record_import(conn, 987654, "2025-01-01", 1, 1, "331", "X", "X"), RefusalError);
-    EXPECT_THROW(inventory::internal_receipt(conn, 987654, "2025-01-01", 1, 1, "331", "X", "X"), RefusalError);
+    EXPECT_THROW(inventory::record_import(conn, 987654, "2025-01-01", 1, 1, "331", "X", "X",
+                                          {.partner_id = testing_support::any_partner(conn)}),
+                 RefusalError);
+    EXPECT_THROW(inventory::internal_receipt(conn, 987654, "2025-01-01", 1, 1, "331", "X", "X",
+                                             {.partner_id = testing_support::any_partner(conn)}),
+                 RefusalError);
     EXPECT_THROW(inventory::warehouse_transfer(conn, 987654, "2025-01-01", 0, kho1, kho2, "X", "X"), RefusalError);
     EXPECT_EQ(count("vouchers"), before);
 }

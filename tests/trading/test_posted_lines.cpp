@@ -37,7 +37,7 @@ protected:
                                {.item_id = ring, .quantity = 50, .unit_price = 0},
                                {.item_id = vt, .quantity = 100, .unit_price = 7000, .warehouse_id = kho2},
                                {.item_id = bag, .quantity = 50, .unit_price = 0}},
-                              std::nullopt, "2025-03-01", "PNM1", QStringLiteral("Nhập"));
+                              testing_support::any_partner(conn), "2025-03-01", "PNM1", QStringLiteral("Nhập"));
     }
 
     // The case's lines as the forms hand them to the posting.
@@ -90,7 +90,7 @@ TEST_F(PostedLinesTest, EveryReceiptLineComesBackWithItsOwnValueAndVat) {
     int n = 0;
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
-        const qint64 id = tv::purchase_in_multi(conn, lines_of(c), std::nullopt, "2025-03-05",
+        const qint64 id = tv::purchase_in_multi(conn, lines_of(c), testing_support::any_partner(conn), "2025-03-05",
                                                 QStringLiteral("PNM-T%1").arg(++n), QStringLiteral("Nhập"));
         const auto read = posted_lines::read(conn, id);
         ASSERT_EQ(read.size(), c.lines.size());
@@ -131,7 +131,8 @@ TEST_F(PostedLinesTest, AChangedJournalPairsNothingAndAReturnIsOneLine) {
     EXPECT_EQ(back->vat_amount, 2000);
     // Back to the supplier above the stock cost: the goods are the line at
     // cost and the difference credited to 632.
-    const qint64 supplier_return = tv::purchase_return(conn, vt, 3, 9000, 5, std::nullopt, "2025-03-06", "XTL1", "Trả");
+    const qint64 supplier_return =
+        tv::purchase_return(conn, vt, 3, 9000, 5, testing_support::any_partner(conn), "2025-03-06", "XTL1", "Trả");
     const auto out = return_vouchers::load_return(conn, supplier_return);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->goods_value, 27000);

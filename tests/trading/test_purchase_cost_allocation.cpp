@@ -134,18 +134,26 @@ TEST_F(AllocationTest, SharesInWholeDongWithTheRemainderOnTheLastReceipt) {
     }
 }
 
+// Paid at once, the cost names no partner (not even the receipts'); owed on
+// 331, it names the supplier it is owed to and is refused without one.
 TEST_F(AllocationTest, VoucherHasNoPartnerNorMovesOfItsOwn) {
     const qint64 source = voucher("PNM", "2025-03-01", {{hh, 1, 1000}});
     db::exec(conn, "INSERT INTO partners (code, name) VALUES ('NCC', 'NCC')");
-    db::exec(conn, "UPDATE vouchers SET partner_id=? WHERE id=?", {db::last_insert_id(conn), source});
-    const qint64 id = allocate(source, 500, "2025-04-01", "331");
+    const qint64 supplier = db::last_insert_id(conn);
+    db::exec(conn, "UPDATE vouchers SET partner_id=? WHERE id=?", {supplier, source});
+    EXPECT_EQ(testing_support::refusal_message([&] { allocate(source, 500, "2025-04-01", "331"); }),
+              "Tài khoản 331 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho chứng từ.");
+    const qint64 owed =
+        tv::allocate_purchase_cost(conn, source, 500, "331", "2025-04-01", "PCPM-N", "Vận chuyển", supplier);
+    EXPECT_EQ(db::scalar(conn, "SELECT partner_id FROM vouchers WHERE id=?", {owed}).toLongLong(), supplier);
+    const qint64 id = allocate(source, 500, "2025-04-01", "111");
     const auto v = db::query_one(conn, "SELECT * FROM vouchers WHERE id=?", {id});
     EXPECT_EQ(v->text("voucher_type"), "PCPM");
     EXPECT_EQ(v->text("voucher_date"), "2025-04-01");
     EXPECT_EQ(v->text("description"), "Chi phí vận chuyển");
     for (const char* empty : {"partner_id", "department", "contract_id", "invoice_no", "cost_item", "created_by"})
         EXPECT_TRUE(v->is_null(empty)) << empty;
-    EXPECT_EQ(db::scalar(conn, "SELECT credit_account FROM journal_lines WHERE voucher_id=?", {id}).toString(), "331");
+    EXPECT_EQ(db::scalar(conn, "SELECT credit_account FROM journal_lines WHERE voucher_id=?", {id}).toString(), "111");
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id=?", {id}).toInt(), 0);
 }
 

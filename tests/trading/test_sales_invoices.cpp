@@ -23,7 +23,7 @@ protected:
         tv::purchase_in_multi(conn,
                               {{.item_id = hh, .quantity = 100, .unit_price = 5000, .warehouse_id = kho1},
                                {.item_id = vt, .quantity = 100, .unit_price = 7000, .warehouse_id = kho2}},
-                              std::nullopt, "2025-03-01", "PNM1", QStringLiteral("Nhập"));
+                              testing_support::any_partner(conn), "2025-03-01", "PNM1", QStringLiteral("Nhập"));
     }
     qint64 sell(const std::vector<tv::TradingLine>& lines, const QString& no = "HDBH1",
                 const QString& date = "2025-03-05") {
@@ -45,8 +45,8 @@ protected:
 // price and rate.
 TEST_F(SalesInvoicesTest, LinesComeBackWithTheirOwnPriceAndRate) {
     const qint64 pen_set = add_item("HH02", "Bút bi xanh", "156");  // "Bút bi" inside its name
-    tv::purchase_in_multi(conn, {{.item_id = pen_set, .quantity = 10, .unit_price = 100}}, std::nullopt, "2025-03-01",
-                          "PNM2", QStringLiteral("Nhập"));
+    tv::purchase_in_multi(conn, {{.item_id = pen_set, .quantity = 10, .unit_price = 100}},
+                          testing_support::any_partner(conn), "2025-03-01", "PNM2", QStringLiteral("Nhập"));
     const qint64 id =
         sell({{.item_id = hh, .quantity = 2, .unit_price = 10000, .vat_rate = 10, .lot_no = "L1", .warehouse_id = kho1},
               {.item_id = pen_set, .quantity = 3, .unit_price = 1000, .vat_rate = 0},

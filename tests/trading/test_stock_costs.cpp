@@ -2,6 +2,7 @@
 // and after everything on hand went out.
 #include "core/db.h"
 #include "ledger/opening_balance.h"
+#include "reports/inventory_reports.h"
 #include "stock/inventory.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
@@ -17,12 +18,14 @@ namespace {
 class StockCostsTest : public testing_support::TradingBooksTest {
 protected:
     qint64 bought(const QString& date, double qty, double cost) {
-        return tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = qty, .unit_price = cost}}, std::nullopt, date,
-                                     "PNM" + QString::number(++seq), QStringLiteral("Nhập mua hàng"));
+        return tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = qty, .unit_price = cost}},
+                                     testing_support::any_partner(conn), date, "PNM" + QString::number(++seq),
+                                     QStringLiteral("Nhập mua hàng"));
     }
     qint64 sold(const QString& date, double qty) {
-        return tv::sales_invoice_multi(conn, {{.item_id = hh, .quantity = qty, .unit_price = 1000}}, std::nullopt, date,
-                                       "HDBH" + QString::number(++seq), QStringLiteral("Bán hàng"));
+        return tv::sales_invoice_multi(conn, {{.item_id = hh, .quantity = qty, .unit_price = 1000}},
+                                       testing_support::any_partner(conn), date, "HDBH" + QString::number(++seq),
+                                       QStringLiteral("Bán hàng"));
     }
     // The unit costs stored on the voucher's moves.
     std::vector<double> costs(qint64 voucher_id) {
@@ -40,19 +43,19 @@ protected:
     double lowest_stored_cost() { return db::scalar(conn, "SELECT MIN(unit_cost) FROM inventory_moves").toDouble(); }
 
     // Opening 10 @ 100; 10 bought @ 10 on 1 March; 19 sold on 5 March (at
-    // 55), then 1 sold back-dated to 4 February (at 100). From 5 March on
-    // nothing is left, but the value is -45; 1 bought @ 10 on 6 March leaves
-    // 1 unit worth -35.
+    // 55); 1 bought @ 10 on 6 March; then 1 sold back-dated to 4 February (at
+    // 100: it does not take the item's last unit). On 5 March nothing is
+    // left, but the value is -45; from 6 March 1 unit is worth -35.
     void back_dated_history() {
         opening_balance::set_item_opening_balance(conn, hh, 10, 100, "2025-01-01");
         bought("2025-03-01", 10, 10);
         EXPECT_EQ(costs(sold("2025-03-05", 19)), std::vector<double>{55});
+        bought("2025-03-06", 1, 10);
         EXPECT_EQ(costs(sold("2025-02-04", 1)), std::vector<double>{100});
         const inventory::Balance empty = inventory::current_balance(conn, hh, {.as_of_date = QString("2025-03-05")});
         EXPECT_DOUBLE_EQ(empty.quantity, 0);
         EXPECT_DOUBLE_EQ(empty.value, -45);
         EXPECT_EQ(inventory::average_cost(conn, hh, QString("2025-03-05")), 0.0);
-        bought("2025-03-06", 1, 10);
     }
 
     int seq = 0;
@@ -83,20 +86,27 @@ TEST_F(StockCostsTest, EveryIssueAndReturnTakesASaneCostWhileTheValueIsBelowZero
     const std::vector<Case> cases = {
         {"sale", [&] { return sold(day, 1); }, {10}},
         {"one-line sale",
-         [&] { return tv::sales_invoice(conn, hh, 1, 1000, 10, std::nullopt, day, "HD1", std::nullopt).voucher_id; },
+         [&] {
+             return tv::sales_invoice(conn, hh, 1, 1000, 10, testing_support::any_partner(conn), day, "HD1",
+                                      std::nullopt)
+                 .voucher_id;
+         },
          {10}},
         {"stock issue",
          [&] { return inventory::record_export(conn, hh, day, 1, "632", "PXK1", "Xuất").voucher_id; },
          {10}},
         {"return to the supplier",
-         [&] { return tv::purchase_return(conn, hh, 1, 10, 10, std::nullopt, day, "XTL1", "Trả lại"); },
+         [&] {
+             return tv::purchase_return(conn, hh, 1, 10, 10, testing_support::any_partner(conn), day, "XTL1",
+                                        "Trả lại");
+         },
          {10}},
         // The opening sits in no warehouse: the transfer takes from all.
         {"transfer, both halves",
          [&] { return inventory::warehouse_transfer(conn, hh, day, 1, std::nullopt, kho2, "PXDC1", "Chuyển"); },
          {10, 10}},
         {"customer return",
-         [&] { return tv::sales_return(conn, hh, 2, 50, 10, std::nullopt, day, "HBTL1", "Trả"); },
+         [&] { return tv::sales_return(conn, hh, 2, 50, 10, testing_support::any_partner(conn), day, "HBTL1", "Trả"); },
          {10}},
     };
     for (const Case& c : cases) {
@@ -111,6 +121,38 @@ TEST_F(StockCostsTest, EveryIssueAndReturnTakesASaneCostWhileTheValueIsBelowZero
 // 0.1 and 0.2 bought, 0.3 sold: the sale takes the whole value, and the
 // quantity the sums of reals leave behind (5.6e-17) reads as nothing, so a
 // customer return that day comes back at its sale price.
+// A back-dated issue that takes the item's last units over all its moves
+// takes the whole value left, so no value stays on a quantity of nothing;
+// and a list of what is in stock shows any row still holding a value.
+TEST_F(StockCostsTest, TheIssueOfTheLastUnitsTakesTheValueLeftAndStockListsShowAnyValue) {
+    bought("2025-03-01", 10, 100);
+    EXPECT_EQ(costs(sold("2025-03-10", 10)), std::vector<double>{100});
+    bought("2025-03-03", 5, 200);
+    EXPECT_EQ(costs(sold("2025-03-04", 5)), std::vector<double>{200});  // not the average of its day, 2000 / 15
+    EXPECT_DOUBLE_EQ(inventory::current_balance(conn, hh).quantity, 0);
+    EXPECT_NEAR(inventory::current_balance(conn, hh).value, 0, 1e-6);
+    EXPECT_TRUE(inventory_reports::current_stock(conn).empty());
+    EXPECT_TRUE(inventory_reports::current_stock_by_warehouse(conn).empty());
+
+    // A residue that older postings left on nothing on hand is listed.
+    db::write_stock_move(
+        conn,
+        {.item_id = hh, .date = "2025-03-20", .type = "IN", .quantity = 1, .unit_cost = 90, .warehouse_id = kho2});
+    db::write_stock_move(
+        conn,
+        {.item_id = hh, .date = "2025-03-21", .type = "OUT", .quantity = 1, .unit_cost = 40, .warehouse_id = kho2});
+    const auto now = inventory_reports::current_stock(conn);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_DOUBLE_EQ(now[0].qty, 0);
+    EXPECT_DOUBLE_EQ(now[0].value, 50);
+    const auto by_warehouse = inventory_reports::current_stock_by_warehouse(conn);
+    ASSERT_EQ(by_warehouse.size(), 1u);
+    EXPECT_DOUBLE_EQ(by_warehouse[0].value, 50);
+    const auto period = inventory_reports::stock_in_out_balance(conn, "2025-04-01", "2025-04-30");
+    ASSERT_EQ(period.size(), 1u);  // no movement in the period, but a value brought forward
+    EXPECT_DOUBLE_EQ(period[0].closing_val, 50);
+}
+
 TEST_F(StockCostsTest, SellingEverythingLeavesNoResidueToDivide) {
     bought("2025-03-01", 0.1, 45000);
     bought("2025-03-01", 0.2, 45000);
@@ -121,7 +163,8 @@ TEST_F(StockCostsTest, SellingEverythingLeavesNoResidueToDivide) {
     EXPECT_EQ(left.value, 0.0);
     EXPECT_EQ(inventory::average_cost(conn, hh, QString("2025-03-02")), 0.0);
 
-    const qint64 back = tv::sales_return(conn, hh, 0.1, 60000, 10, std::nullopt, "2025-03-02", "HBTL1", "Trả");
+    const qint64 back =
+        tv::sales_return(conn, hh, 0.1, 60000, 10, testing_support::any_partner(conn), "2025-03-02", "HBTL1", "Trả");
     EXPECT_EQ(costs(back), std::vector<double>{60000});
 }
 

@@ -40,8 +40,9 @@ protected:
                                      "PNM-" + QString::number(++seq), QStringLiteral("Nhập mua hàng"));
     }
     qint64 sold(qint64 item, const QString& date, double qty, double price = 1000) {
-        return tv::sales_invoice_multi(conn, {{.item_id = item, .quantity = qty, .unit_price = price}}, std::nullopt,
-                                       date, "HDBH-" + QString::number(++seq), QStringLiteral("Bán hàng"));
+        return tv::sales_invoice_multi(conn, {{.item_id = item, .quantity = qty, .unit_price = price}},
+                                       testing_support::any_partner(conn), date, "HDBH-" + QString::number(++seq),
+                                       QStringLiteral("Bán hàng"));
     }
     // Everything a posting may write, counted and summed.
     QString books() {
@@ -322,11 +323,15 @@ TEST_F(TradingPostingTest, SaleStockTestCoversTheWholeTimeline) {
     // The posters refuse the same way, writing nothing.
     const QString before = books();
     EXPECT_EQ(refusal_message([&] { sold(hh, "2025-03-05", 5); }), shortfall.arg("-1", "20/03/2025"));
-    EXPECT_EQ(refusal_message([&] { tv::sales_invoice(conn, hh, 5, 1000, 10, std::nullopt, "2025-03-05", "HD1", {}); }),
+    EXPECT_EQ(refusal_message([&] {
+                  tv::sales_invoice(conn, hh, 5, 1000, 10, testing_support::any_partner(conn), "2025-03-05", "HD1", {});
+              }),
               shortfall.arg("-1", "20/03/2025"));
-    EXPECT_EQ(
-        refusal_message([&] { tv::sales_invoice(conn, hh, 12, 1000, 10, std::nullopt, "2025-03-05", "HD1", {}); }),
-        "Số lượng bán (12.0) vượt quá tồn kho hiện có tại ngày 2025-03-05 (10.0).");
+    EXPECT_EQ(refusal_message([&] {
+                  tv::sales_invoice(conn, hh, 12, 1000, 10, testing_support::any_partner(conn), "2025-03-05", "HD1",
+                                    {});
+              }),
+              "Số lượng bán (12.0) vượt quá tồn kho hiện có tại ngày 2025-03-05 (10.0).");
     EXPECT_EQ(books(), before);
 }
 
@@ -354,19 +359,22 @@ TEST_F(TradingPostingTest, SaleRefusalsInTheirOrder) {
     db::set_locked_until(conn, "2025-03-31");
     const tv::TradingLine line{.item_id = hh, .quantity = 1, .unit_price = 100};
     expect_refused({
-        {"no line", [&] { tv::sales_invoice_multi(conn, {}, std::nullopt, "2025-03-01", "X1", {}); },
+        {"no line",
+         [&] { tv::sales_invoice_multi(conn, {}, testing_support::any_partner(conn), "2025-03-01", "X1", {}); },
          "Hóa đơn bán hàng phải có ít nhất 1 dòng hàng hóa hợp lệ."},
         {"locked before the stock",
          [&] {
-             tv::sales_invoice_multi(conn, {{.item_id = hh, .quantity = 99}}, std::nullopt, "2025-03-31", "X2", {});
+             tv::sales_invoice_multi(conn, {{.item_id = hh, .quantity = 99}}, testing_support::any_partner(conn),
+                                     "2025-03-31", "X2", {});
          },
          "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ."},
-        {"one line locked", [&] { tv::sales_invoice(conn, hh, 1, 1, 0, std::nullopt, "2025-03-31", "X3", {}); },
+        {"one line locked",
+         [&] { tv::sales_invoice(conn, hh, 1, 1, 0, testing_support::any_partner(conn), "2025-03-31", "X3", {}); },
          "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ."},
         {"a negative line, which would raise the stock",
          [&] {
-             tv::sales_invoice_multi(conn, {line, {.item_id = hh, .quantity = -1, .unit_price = 100}}, std::nullopt,
-                                     "2025-04-01", "X4", {});
+             tv::sales_invoice_multi(conn, {line, {.item_id = hh, .quantity = -1, .unit_price = 100}},
+                                     testing_support::any_partner(conn), "2025-04-01", "X4", {});
          },
          "Số lượng phải lớn hơn 0."},
     });
@@ -392,8 +400,8 @@ TEST_F(TradingPostingTest, AFailureInsideAPostingLeavesTheBooksAsTheyWere) {
          [&] { tv::purchase_in(conn, hh, 1, 100, 10, supplier, "2025-03-05", "F2", {}); }},
         {"invoice", "item_price_history",
          [&] {
-             tv::sales_invoice_multi(conn, {{.item_id = hh, .quantity = 1, .unit_price = 5}}, std::nullopt,
-                                     "2025-03-05", "F3", {});
+             tv::sales_invoice_multi(conn, {{.item_id = hh, .quantity = 1, .unit_price = 5}},
+                                     testing_support::any_partner(conn), "2025-03-05", "F3", {});
          }},
         {"invoice, unknown receivable account", nullptr,
          [&] {
@@ -401,7 +409,7 @@ TEST_F(TradingPostingTest, AFailureInsideAPostingLeavesTheBooksAsTheyWere) {
                                      "2025-03-05", "F3", {}, "9999");
          }},
         {"one-line invoice", "item_price_history",
-         [&] { tv::sales_invoice(conn, hh, 1, 5, 0, std::nullopt, "2025-03-05", "F4", {}); }},
+         [&] { tv::sales_invoice(conn, hh, 1, 5, 0, testing_support::any_partner(conn), "2025-03-05", "F4", {}); }},
         {"pay now", "journal_lines", [&] { tv::post_payment_now(conn, "payment", receipt, "111", "ketoan"); }},
     };
     for (const Case& c : cases) {

@@ -49,7 +49,7 @@ protected:
     }
     void receive(qint64 item_id, const QString& date, double qty, double cost, std::optional<qint64> wh = {}) {
         inventory::record_import(conn, item_id, date, qty, cost, "331", "PNK" + QString::number(++seq), "Nhập",
-                                 {.warehouse_id = wh});
+                                 {.warehouse_id = wh, .partner_id = testing_support::any_partner(conn)});
     }
     void issue(qint64 item_id, const QString& date, double qty) {
         inventory::record_export(conn, item_id, date, qty, "632", "PXK" + QString::number(++seq), "Xuất");
@@ -140,7 +140,7 @@ TEST_F(ReturnsTest, PostingsWriteTheirVoucherLinesAndMove) {
          "GGHM",
          ncc,
          {{"331", "152", 3000, "Giảm giá hàng mua"}, {"331", "1331", 240, in_vat}},
-         {}},
+         {{"OUT", 10, 1000, kho1, "Giảm giá hàng mua"}, {"IN", 10, 700, kho1, "Giảm giá hàng mua"}}},
         {"return to the supplier above the average cost",
          [&] { receive(hh, "2025-03-01", 5, 90000); },
          [&] { return tv::purchase_return(conn, hh, 2, 100000, 10, ncc, DAY, "XTL1", "Trả NCC"); },
@@ -186,10 +186,45 @@ TEST_F(ReturnsTest, PostingsWriteTheirVoucherLinesAndMove) {
     }
 }
 
-TEST_F(ReturnsTest, ARemovedPriceReductionLeavesTheAverageCost) {
+// A purchase price reduction lowers the value of the goods still held (a
+// move of value on its date, the quantities unchanged) and the part of goods
+// already sold goes to cost of sales, so the stock books equal the account;
+// removing it puts the average back.
+TEST_F(ReturnsTest, APriceReductionLowersTheGoodsStillHeldAndTheSoldPartGoesToCostOfSales) {
     receive(hh, "2025-03-01", 4, 1000);
-    tv::purchase_discount(conn, hh, 400, 10, ncc, DAY, "GGHM1", "Giảm giá");
+    const qint64 reduction = tv::purchase_discount(conn, hh, 400, 10, ncc, DAY, "GGHM1", "Giảm giá");
+    EXPECT_DOUBLE_EQ(inventory::average_cost(conn, hh), 900);
+    EXPECT_DOUBLE_EQ(inventory::current_balance(conn, hh).quantity, 4);
+    db::delete_voucher(conn, reduction);
     EXPECT_DOUBLE_EQ(inventory::average_cost(conn, hh), 1000);
+
+    const auto stock_matches_account = [&] {
+        const double account = db::scalar(conn,
+                                          "SELECT TOTAL(CASE WHEN debit_account='156' THEN amount END) - "
+                                          "TOTAL(CASE WHEN credit_account='156' THEN amount END) FROM journal_lines")
+                                   .toDouble();
+        EXPECT_NEAR(inventory::current_balance(conn, hh).value, account, 0.01);
+    };
+    // The goods are held in two warehouses; half of them is sold after the
+    // reduction, the rest before a second one that is larger than what the
+    // goods still hold.
+    receive(hh, "2025-03-01", 4, 1000, kho2);
+    tv::purchase_discount(conn, hh, 800, 0, ncc, DAY, "GGHM2", "Giảm giá");
+    EXPECT_EQ(inventory::current_balance(conn, hh, {.warehouse_id = kho2}).value, 3600);
+    stock_matches_account();
+    issue(hh, "2025-03-20", 6);
+    stock_matches_account();
+    const qint64 third = tv::purchase_discount(conn, hh, 5000, 0, ncc, "2025-03-21", "GGHM3", "Giảm giá");
+    EXPECT_EQ(lines(third), (std::vector<Line>{{"331", "156", 1800, "Giảm giá hàng mua"},
+                                               {"331", "632", 3200, "Giảm giá hàng mua đã bán"}}));
+    EXPECT_NEAR(inventory::current_balance(conn, hh).value, 0, 1e-6);
+    stock_matches_account();
+    // With nothing on hand the whole reduction lowers the cost of sales.
+    issue(hh, "2025-03-22", 2);
+    const qint64 fourth = tv::purchase_discount(conn, hh, 100, 0, ncc, "2025-03-23", "GGHM4", "Giảm giá");
+    EXPECT_EQ(lines(fourth), (std::vector<Line>{{"331", "632", 100, "Giảm giá hàng mua đã bán"}}));
+    EXPECT_EQ(count("inventory_moves WHERE voucher_id=" + QString::number(fourth)), 0);
+    stock_matches_account();
 }
 
 TEST_F(ReturnsTest, RefusalsComeInOrderAndWriteNothing) {

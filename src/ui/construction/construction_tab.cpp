@@ -118,9 +118,10 @@ inventory_tab::WipCostConfig cost_config(const QString& source) {
     return {PROJECT_LABEL, QStringLiteral("Vui lòng chọn công trình và nhập số tiền."), QStringLiteral("CPCT"),
             &COST_ACCOUNT_OPTIONS,
             [source](db::Connection& conn, qint64 project_id, const QString& date, double amount,
-                     const QString& credit_account, const QString& voucher_no, const QString& description) {
+                     const QString& credit_account, const QString& voucher_no, const QString& description,
+                     std::optional<qint64> partner_id) {
                 construction::add_other_cost(conn, project_id, date, amount, credit_account, voucher_no, description,
-                                             source);
+                                             source, partner_id);
             }};
 }
 
@@ -146,10 +147,11 @@ inventory_tab::WipAllocationConfig allocation_config(const QString& source) {
     config.second_cell = &project_name;
     config.post = [source](db::Connection& conn, const std::vector<inventory_tab::TargetShare>& shares,
                            const QString& date, const QString& credit_account, const QString& voucher_no,
-                           const QString& description) {
+                           const QString& description, std::optional<qint64> partner_id) {
         std::vector<construction::Allocation> allocations;
         for (const auto& [project_id, amount] : shares) allocations.push_back({project_id, amount});
-        construction::allocate_cost(conn, allocations, date, credit_account, voucher_no, description, source);
+        construction::allocate_cost(conn, allocations, date, credit_account, voucher_no, description, source,
+                                    partner_id);
     };
     return config;
 }

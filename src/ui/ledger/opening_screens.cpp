@@ -7,6 +7,8 @@
 #include "ledger/opening_balance.h"
 #include "stock/inventory.h"
 #include "ui/catalogs/items_tab.h"
+#include "ui/widgets/catalog_refresh.h"
+#include "ui/widgets/combo_id.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
@@ -145,7 +147,10 @@ void OpeningScreen::save_all() {
     if (!saved) return;
     if (!invalid.isEmpty())
         prompts().warning(this, QStringLiteral("Dữ liệu không hợp lệ"), setup.invalid_prefix + invalid.join(", "));
-    if (!rows.empty()) prompts().information(this, QStringLiteral("Thành công"), setup.success);
+    // Every save that was not refused says so, with what it wrote (nothing,
+    // when every row was unreadable or left as loaded).
+    prompts().information(this, QStringLiteral("Thành công"),
+                          setup.success + QStringLiteral(" Số dòng đã ghi: %1.").arg(rows.size()));
     if (setup.reload_after_save) reload();
 }
 
@@ -307,12 +312,19 @@ ItemOpeningTab::ItemOpeningTab(db::Connection& conn, QWidget* parent)
                     parent) {
     auto* add_items = new QPushButton(QStringLiteral("Thêm hàng hóa mới..."));
     connect(add_items, &QPushButton::clicked, this, [this] { open_items_dialog(); });
+    // The warehouse that holds the openings saved, the default one at first.
+    warehouse_combo = new QComboBox;
+    add_catalog_entries(warehouse_combo, conn, QStringLiteral("warehouse"));
+    if (const std::optional<qint64> warehouse = inventory::default_warehouse_id(conn)) {
+        const int index = warehouse_combo->findData(*warehouse);
+        if (index >= 0) warehouse_combo->setCurrentIndex(index);
+    }
     empty_hint = empty_items_hint(
         QStringLiteral("Chưa có hàng hóa nào trong Danh mục. Bấm 'Thêm hàng hóa mới...' ở trên để thêm, sau đó quay "
                        "lại đây nhập số lượng/đơn giá tồn đầu kỳ."));
     build({QStringLiteral("Danh sách hàng hóa dưới đây lấy từ 'Danh mục hàng hóa'. Nhập trực tiếp Số lượng và Đơn "
                           "giá đầu kỳ vào từng ô trong bảng (không cần nút thêm dòng), rồi bấm 'Lưu tồn kho đầu kỳ'."),
-           {},
+           {new QLabel(QStringLiteral("Kho:")), warehouse_combo},
            {add_items},
            empty_hint});
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
@@ -332,7 +344,8 @@ void ItemOpeningTab::fill() {
 }
 
 void ItemOpeningTab::save_row(int row, const std::vector<double>& values, const QString& date) {
-    opening_balance::set_item_opening_balance(conn, row_key(row).toLongLong(), values[0], values[1], date);
+    opening_balance::set_item_opening_balance(conn, row_key(row).toLongLong(), values[0], values[1], date,
+                                              current_id(warehouse_combo));
 }
 
 void ItemOpeningTab::open_items_dialog() {

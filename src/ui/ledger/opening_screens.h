@@ -12,8 +12,9 @@
 // quantity or price cell reads "." as the decimal point ("12.5" and
 // "1,234,567" read, "1,5" and "1.234.567" do not). Then every readable row is written in one transaction: a refusal (a
 // locked date) writes nothing and shows one "Không thể lưu" box. The
-// unreadable rows are named in a warning, "Thành công" follows when a row was
-// written, and the table reloads.
+// unreadable rows are named in a warning, "Thành công" follows every save
+// that was not refused with the number of rows written ("Số dòng đã ghi: N.",
+// 0 included), and the table reloads.
 
 #include "core/db.h"
 #include "ui/widgets/screen_protocol.h"
@@ -140,6 +141,8 @@ public:
     void open_items_dialog();
 
     QLabel* empty_hint;
+    // "Kho:": where the openings saved lie; the default warehouse at first.
+    QComboBox* warehouse_combo;
 
 protected:
     void fill() override;

@@ -170,6 +170,8 @@ void AdvancedCostingTab::save() {
     for (const production::OutputResult& output : receipt.outputs)
         lines << QStringLiteral("  - %1 SP, giá thành %2/đvt")
                      .arg(numtext::qty(output.quantity), numtext::money(output.unit_cost));
+    if (receipt.follow_on_order_id)
+        lines << QStringLiteral("Chi phí dở dang cuối kỳ chuyển sang lệnh %1.").arg(receipt.follow_on_order_no);
     prompts().information(
         this, SUCCESS_TITLE,
         QStringLiteral("Đã lập phiếu nhập thành phẩm %1:\n").arg(*voucher_no) + lines.join(QLatin1Char('\n')));

@@ -12,9 +12,10 @@ inventory_tab::WipCostConfig cost_config(const QString& element) {
     return {QStringLiteral("Lệnh sản xuất:"), QStringLiteral("Vui lòng chọn lệnh sản xuất và nhập số tiền."),
             QStringLiteral("CPSX"), &COST_ACCOUNT_OPTIONS,
             [element](db::Connection& conn, qint64 order_id, const QString& date, double amount,
-                      const QString& credit_account, const QString& voucher_no, const QString& description) {
+                      const QString& credit_account, const QString& voucher_no, const QString& description,
+                      std::optional<qint64> partner_id) {
                 production::add_order_cost(conn, order_id, date, amount, credit_account, voucher_no, description,
-                                           element);
+                                           element, production::WIP_ACCOUNT, partner_id);
             }};
 }
 
@@ -37,10 +38,11 @@ inventory_tab::WipAllocationConfig allocation_config(const QString& element) {
     config.second_cell = &product;
     config.post = [element](db::Connection& conn, const std::vector<inventory_tab::TargetShare>& shares,
                             const QString& date, const QString& credit_account, const QString& voucher_no,
-                            const QString& description) {
+                            const QString& description, std::optional<qint64> partner_id) {
         std::vector<production::Allocation> allocations;
         for (const auto& [order_id, amount] : shares) allocations.push_back({order_id, amount});
-        production::allocate_order_cost(conn, allocations, date, credit_account, voucher_no, description, element);
+        production::allocate_order_cost(conn, allocations, date, credit_account, voucher_no, description, element,
+                                        production::WIP_ACCOUNT, partner_id);
     };
     return config;
 }

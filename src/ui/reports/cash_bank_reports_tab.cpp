@@ -5,6 +5,7 @@
 #include "ui/reports/account_lines.h"
 
 #include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QListWidget>
 
 namespace ui {
@@ -88,6 +89,13 @@ MultiAccountDetailReport::MultiAccountDetailReport(db::Connection& conn, Account
 
 QStringList MultiAccountDetailReport::chosen_codes() const {
     QStringList codes;
+    if (scope == AccountScope::whole_chart) {
+        // Any accounts of the chart: their blocks in the order they were
+        // chosen, as the selection holds them.
+        for (const QModelIndex& index : account_list->selectionModel()->selectedIndexes())
+            codes << index.data(Qt::UserRole).toString();
+        return codes;
+    }
     for (int i = 0; i < account_list->count(); ++i)
         if (account_list->item(i)->isSelected()) codes << account_list->item(i)->data(Qt::UserRole).toString();
     return codes;

@@ -4,6 +4,7 @@
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
 #include "core/numtext.h"
+#include "ledger/partner_accounts.h"
 #include "ui/catalogs/quick_add.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
@@ -91,6 +92,28 @@ std::optional<QString> post_numbered(QWidget* parent, db::Connection& conn, cons
     });
     if (!done) return std::nullopt;
     return voucher_no;
+}
+
+bool PartnerChoice::needed() const {
+    return partner_accounts::is_partner_account(account_combo->currentData().toString());
+}
+
+std::optional<qint64> PartnerChoice::id() const { return needed() ? current_id(combo) : std::nullopt; }
+
+PartnerChoice make_partner_choice(db::Connection& conn, QComboBox* account_combo) {
+    PartnerChoice choice;
+    choice.account_combo = account_combo;
+    choice.label = new QLabel(QStringLiteral("Đối tượng:"));
+    choice.combo = searchable_catalog_combo(conn, QStringLiteral("partner"), std::nullopt);
+    choice.row = partner_row(conn, choice.combo, QStringLiteral("supplier"), QStringLiteral("+ Đối tượng mới..."));
+    const auto show = [choice] {
+        const bool needed = choice.needed();
+        choice.label->setVisible(needed);
+        choice.row->setVisible(needed);
+    };
+    show();
+    QObject::connect(account_combo, &QComboBox::currentIndexChanged, choice.row, show);
+    return choice;
 }
 
 }  // namespace inventory_tab
@@ -203,6 +226,7 @@ ReceiptForm::ReceiptForm(db::Connection& conn, ReceiptFormConfig config) : conn(
     qty_input = make_qty_input();
     cost_input = new AmountBox;
     credit_account_input = make_account_combo(this->config.credit_accounts);
+    partner = inventory_tab::make_partner_choice(conn, credit_account_input);
     lot_no_input = new QLineEdit;
     lot_no_input->setPlaceholderText(QStringLiteral("Số lô (không bắt buộc)"));
     expiry_date_input = date_box(today.addYears(1), 115);
@@ -218,6 +242,7 @@ ReceiptForm::ReceiptForm(db::Connection& conn, ReceiptFormConfig config) : conn(
     form->addRow(row_of({{label("Số lượng:"), 0}, {qty_input, 1}, {label("Đơn giá:"), 0}, {cost_input, 1}}));
     form->addRow(
         row_of({{label("TK đối ứng (Có):"), 0}, {credit_account_input, 1}, {label("Số lô:"), 0}, {lot_no_input, 1}}));
+    form->addRow(partner.label, partner.row);
     form->addRow(
         row_of({{label("Hạn dùng:"), 0}, {expiry_date_input, 1}, {label("Diễn giải:"), 0}, {description_input, 2}}));
     layout->addLayout(form);
@@ -270,7 +295,10 @@ void ReceiptForm::save() {
     const auto voucher_no =
         post_numbered(this, conn, config.voucher_type, config.refusal_title, [&](const QString& number) {
             config.post(conn, *item_id, move_date, quantity, unit_cost, credit_account, number, description,
-                        {.warehouse_id = current_id(warehouse_combo), .lot_no = lot_no, .expiry_date = expiry});
+                        {.warehouse_id = current_id(warehouse_combo),
+                         .lot_no = lot_no,
+                         .expiry_date = expiry,
+                         .partner_id = partner.id()});
         });
     if (!voucher_no) return;
     prompts().information(this, SUCCESS, config.success_prefix + *voucher_no + QStringLiteral("."));

@@ -71,6 +71,22 @@ QString trimmed_or(const QLineEdit* edit, const QString& fallback);
 std::optional<QString> post_numbered(QWidget* parent, db::Connection& conn, const QString& type,
                                      const QString& refusal_title, const std::function<void(const QString&)>& post);
 
+// The partner of a voucher whose counter account the books keep per partner
+// (331, 131): the shared partner combo (every partner, searchable) with its
+// quick-add button, labelled "Đối tượng:", shown only while such an account
+// is chosen in `account_combo`.
+struct PartnerChoice {
+    QComboBox* account_combo = nullptr;
+    QLabel* label = nullptr;
+    QComboBox* combo = nullptr;
+    QWidget* row = nullptr;
+    // Whether the chosen account needs a partner.
+    bool needed() const;
+    // The chosen partner while the account needs one, else no value.
+    std::optional<qint64> id() const;
+};
+PartnerChoice make_partner_choice(db::Connection& conn, QComboBox* account_combo);
+
 }  // namespace inventory_tab
 
 // ---------------------------------------------------------------- receipts
@@ -117,6 +133,7 @@ public:
     QDoubleSpinBox* qty_input = nullptr;
     AmountBox* cost_input = nullptr;
     QComboBox* credit_account_input = nullptr;
+    inventory_tab::PartnerChoice partner;
     QLineEdit* lot_no_input = nullptr;
     QDateEdit* expiry_date_input = nullptr;
     QLineEdit* description_input = nullptr;

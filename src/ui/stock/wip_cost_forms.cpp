@@ -71,12 +71,14 @@ WipCostForm::WipCostForm(db::Connection& conn, WipCostConfig config, QComboBox* 
     date_input = date_box(app_clock::today(), 115);
     amount_input = make_amount_box();
     credit_account_input = make_credit_account_combo(this->config.credit_accounts);
+    partner = make_partner_choice(conn, credit_account_input);
     description_input = new QLineEdit;
     auto* form = new QFormLayout;
     form->addRow(this->config.target_label, target_combo);
     form->addRow(QStringLiteral("Ngày ghi nhận:"), date_input);
     form->addRow(QStringLiteral("Số tiền:"), amount_input);
     form->addRow(QStringLiteral("TK đối ứng (Có):"), credit_account_input);
+    form->addRow(partner.label, partner.row);
     form->addRow(QStringLiteral("Diễn giải:"), description_input);
     layout->addLayout(form);
     save_button = new QPushButton(button_text);
@@ -99,7 +101,7 @@ void WipCostForm::save() {
     const QString description = trimmed_or(description_input, default_description);
     const auto voucher_no = post_numbered(
         this, conn, config.voucher_type, QStringLiteral("Không thể ghi nhận"), [&](const QString& number) {
-            config.post(conn, *target_id, date, *amount, credit_account, number, description);
+            config.post(conn, *target_id, date, *amount, credit_account, number, description, partner.id());
         });
     if (!voucher_no) return;
     prompts().information(this, SUCCESS_TITLE, QStringLiteral("Đã ghi nhận chi phí, phiếu %1.").arg(*voucher_no));
@@ -117,11 +119,13 @@ WipAllocationForm::WipAllocationForm(db::Connection& conn, WipAllocationConfig c
     date_input = date_box(app_clock::today(), 115);
     amount_input = make_amount_box();
     credit_account_input = make_credit_account_combo(this->config.credit_accounts);
+    partner = make_partner_choice(conn, credit_account_input);
     description_input = new QLineEdit;
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Ngày phân bổ:"), date_input);
     form->addRow(QStringLiteral("Tổng số tiền cần phân bổ:"), amount_input);
     form->addRow(QStringLiteral("TK đối ứng (Có):"), credit_account_input);
+    form->addRow(partner.label, partner.row);
     form->addRow(QStringLiteral("Diễn giải:"), description_input);
     layout->addLayout(form);
     table = new QTableWidget(0, 4);
@@ -204,9 +208,10 @@ void WipAllocationForm::save() {
     const QString date = date_text(date_input);
     const QString credit_account = credit_account_input->currentData().toString();
     const QString description = trimmed_or(description_input, default_description);
-    const auto voucher_no = post_numbered(
-        this, conn, config.voucher_type, QStringLiteral("Không thể phân bổ"),
-        [&](const QString& number) { config.post(conn, shares, date, credit_account, number, description); });
+    const auto voucher_no =
+        post_numbered(this, conn, config.voucher_type, QStringLiteral("Không thể phân bổ"), [&](const QString& number) {
+            config.post(conn, shares, date, credit_account, number, description, partner.id());
+        });
     if (!voucher_no) return;
     prompts().information(this, SUCCESS_TITLE, QStringLiteral("Đã lập phiếu phân bổ chi phí %1.").arg(*voucher_no));
     amount_input->setValue(0);

@@ -15,6 +15,7 @@
 // target, the date and the credit account stay.
 
 #include "core/db.h"
+#include "ui/stock/inventory_tab.h"
 
 #include <QString>
 #include <QWidget>
@@ -41,13 +42,16 @@ using CreditAccounts = std::vector<std::pair<QString, QString>>;
 
 // What tells one single-target cost form from another.
 struct WipCostConfig {
-    QString target_label;   // "Lệnh sản xuất:"
-    QString missing_text;   // without a target or an amount
-    QString voucher_type;   // "CPSX"
+    QString target_label;  // "Lệnh sản xuất:"
+    QString missing_text;  // without a target or an amount
+    QString voucher_type;  // "CPSX"
     const CreditAccounts* credit_accounts = nullptr;
-    // Posts the cost under the voucher number; a refusal is thrown.
+    // Posts the cost under the voucher number with the voucher's partner (no
+    // value unless the credit account is kept per partner); a refusal is
+    // thrown.
     std::function<void(db::Connection& conn, qint64 target_id, const QString& date, double amount,
-                       const QString& credit_account, const QString& voucher_no, const QString& description)>
+                       const QString& credit_account, const QString& voucher_no, const QString& description,
+                       std::optional<qint64> partner_id)>
         post;
 };
 
@@ -67,6 +71,7 @@ public:
     QDateEdit* date_input = nullptr;
     AmountBox* amount_input = nullptr;
     QComboBox* credit_account_input = nullptr;
+    PartnerChoice partner;
     QLineEdit* description_input = nullptr;
     QPushButton* save_button = nullptr;
 };
@@ -86,9 +91,11 @@ struct WipAllocationConfig {
     std::vector<db::Row> (*targets)(db::Connection& conn) = nullptr;
     QString (*first_cell)(const db::Row& target) = nullptr;
     QString (*second_cell)(const db::Row& target) = nullptr;
-    // Posts the shares (target id, amount > 0) under the voucher number.
+    // Posts the shares (target id, amount > 0) under the voucher number, with
+    // the voucher's partner as WipCostConfig::post.
     std::function<void(db::Connection& conn, const std::vector<TargetShare>& shares, const QString& date,
-                       const QString& credit_account, const QString& voucher_no, const QString& description)>
+                       const QString& credit_account, const QString& voucher_no, const QString& description,
+                       std::optional<qint64> partner_id)>
         post;
 };
 
@@ -117,6 +124,7 @@ public:
     QDateEdit* date_input = nullptr;
     AmountBox* amount_input = nullptr;
     QComboBox* credit_account_input = nullptr;
+    PartnerChoice partner;
     QLineEdit* description_input = nullptr;
     QTableWidget* table = nullptr;
     QPushButton* save_button = nullptr;

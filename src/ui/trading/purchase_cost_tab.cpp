@@ -66,6 +66,7 @@ PurchaseCostTab::PurchaseCostTab(db::Connection& conn) : conn(conn), loader_(new
     credit_account_input->addItem(QStringLiteral("111 - Tiền mặt"), QStringLiteral("111"));
     credit_account_input->addItem(QStringLiteral("112 - Tiền gửi ngân hàng"), QStringLiteral("112"));
     credit_account_input->addItem(QStringLiteral("331 - Phải trả người bán"), QStringLiteral("331"));
+    partner = inventory_tab::make_partner_choice(conn, credit_account_input);
     description_input = new QLineEdit;
     description_input->setPlaceholderText(QStringLiteral("Diễn giải (vd: Chi phí vận chuyển)"));
 
@@ -74,6 +75,7 @@ PurchaseCostTab::PurchaseCostTab(db::Connection& conn) : conn(conn), loader_(new
                             credit_account_input));
     form->addRow(
         field_pair(QStringLiteral("Chi phí phân bổ:"), cost_input, QStringLiteral("Diễn giải:"), description_input));
+    form->addRow(partner.label, partner.row);
     layout->addLayout(form);
 
     auto* buttons = new QHBoxLayout;
@@ -137,7 +139,7 @@ void PurchaseCostTab::_post(double cost) {
     const QString number = db::in_transaction(conn, [&] {
         const QString no = db::next_voucher_no(conn, QStringLiteral("PCPM"));
         trading_vouchers::allocate_purchase_cost(conn, voucher_id, cost, credit_account_input->currentData().toString(),
-                                                 date, no, description);
+                                                 date, no, description, partner.id());
         return no;
     });
     prompts().information(this, QStringLiteral("Thành công"),

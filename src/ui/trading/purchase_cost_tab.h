@@ -6,6 +6,7 @@
 // The list is read off the GUI thread (ui::start_read) and shown once read.
 
 #include "core/db.h"
+#include "ui/stock/inventory_tab.h"
 #include "ui/widgets/amount_box.h"
 
 #include <QWidget>
@@ -44,6 +45,7 @@ public:
     QDateEdit* date_input = nullptr;
     AmountBox* cost_input = nullptr;
     QComboBox* credit_account_input = nullptr;
+    inventory_tab::PartnerChoice partner;  // while the credit account is 331
     QLineEdit* description_input = nullptr;
     QPushButton* reload_button = nullptr;
     QPushButton* allocate_button = nullptr;

@@ -98,9 +98,11 @@ QString build_stylesheet() {
     rule("QTableView QLineEdit, QTableView QComboBox, QTableView QAbstractSpinBox",
          "padding: 0px 2px; border-radius: 0px;");
     rule("QTableView QPushButton", "padding: 1px 6px; border-radius: 0px;");
-    rule("QTableWidget", QString("background-color: %1; gridline-color: %2; selection-background-color: %3; "
-                                 "selection-color: %4; border: 1px solid %5;")
-                             .arg(white, item, selected, selected_text, border));
+    // The report frame's tables are views over a model: the same white look.
+    rule("QTableWidget, QTableView",
+         QString("background-color: %1; gridline-color: %2; selection-background-color: %3; "
+                 "selection-color: %4; border: 1px solid %5;")
+             .arg(white, item, selected, selected_text, border));
     rule("QTableView::item:selected",
          QString("background-color: %1; color: %2; font-weight: bold;").arg(selected, selected_text));
     rule("QTableView::item:selected:!active", QString("background-color: %1; color: %2; font-weight: bold;")

@@ -64,7 +64,7 @@ protected:
         hh = add_item("HH01", "Gạch", "156", QVariant());
         add_item("TP01", "Nhà mẫu", "155", "cái");
         add_item("VT09", "Cũ", "152", "kg", 0);
-        inventory::record_import(conn, vt, "2026-12-01", 10, 5000, "331", "PNK0", "Nhập");
+        inventory::record_import(conn, vt, "2026-12-01", 10, 5000, "111", "PNK0", "Nhập");
         p2 = project("CT002", std::nullopt, "2026-01-01");
         p1 = project("CT001", investor, "2026-01-01");
         closed = project("CT009", std::nullopt, "2025-06-01");
@@ -99,7 +99,7 @@ const QString MISSING = "Thiếu dữ liệu";
 // ---------------------------------------------------------------- the catalogue
 
 TEST_F(ConstructionScreens, ProjectCatalogueChecksCreatesAndLists) {
-    construction::add_other_cost(conn, p1, "2026-12-01", 1500000, "331", "CPCT0", "x");
+    construction::add_other_cost(conn, p1, "2026-12-01", 1500000, "331", "CPCT0", "x", "other", investor);
     ct::ProjectsTab tab(conn);
     EXPECT_EQ(entries(tab.partner_combo), (QStringList{"(Không có)", "KH01 - Chủ đầu tư A"}));
     EXPECT_EQ(column(tab.table, 0), (QStringList{"CT001", "CT002", "CT009"}));  // same start: created last first
@@ -227,6 +227,12 @@ TEST_F(ConstructionScreens, DirectCostChargesOneProjectUnderItsSource) {
     tab.project_combo->setCurrentIndex(1);
     tab.amount_input->setValue(5000000);
     tab.description_input->setText("   ");
+    // The payable on 331 names its supplier.
+    QTest::mouseClick(tab.save_button, Qt::LeftButton);
+    expect_prompt("warning", "Không thể ghi nhận",
+                  "Tài khoản 331 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho chứng từ.");
+    EXPECT_EQ(vouchers(), 1);
+    tab.partner.combo->setCurrentIndex(tab.partner.combo->findData(investor));
     QTest::mouseClick(tab.save_button, Qt::LeftButton);
     expect_prompt("information", "Thành công", "Đã ghi nhận chi phí, phiếu CPCT2612001.");
     const db::Row entry = *db::query_one(conn, "SELECT * FROM project_cost_entries WHERE project_id=?", {p2});
@@ -257,8 +263,22 @@ TEST_F(ConstructionScreens, AllocationSharesTheTotalInWholeDong) {
     set_weights(coefficient, {1, 1, 2});
     EXPECT_EQ(column(coefficient.table, 3), (QStringList{"250,000", "250,000", "500,000"}));
     coefficient.description_input->setText(" ");
+    // A payable names its supplier: the partner row shows while 331 is
+    // chosen, and the posting is refused without one.
+    EXPECT_FALSE(coefficient.partner.row->isHidden());
+    coefficient.credit_account_input->setCurrentIndex(1);  // 334
+    EXPECT_TRUE(coefficient.partner.row->isHidden());
+    EXPECT_TRUE(coefficient.partner.label->isHidden());
+    coefficient.credit_account_input->setCurrentIndex(0);
+    QTest::mouseClick(coefficient.save_button, Qt::LeftButton);
+    expect_prompt("warning", "Không thể phân bổ",
+                  "Tài khoản 331 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho chứng từ.");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type='PBCP'").toInt(), 0);
+    coefficient.partner.combo->setCurrentIndex(coefficient.partner.combo->findData(investor));
     QTest::mouseClick(coefficient.save_button, Qt::LeftButton);
     expect_prompt("information", "Thành công", "Đã lập phiếu phân bổ chi phí PBCP2612001.");
+    EXPECT_EQ(db::scalar(conn, "SELECT partner_id FROM vouchers WHERE voucher_no='PBCP2612001'").toLongLong(),
+              investor);
     EXPECT_EQ(db::scalar(conn,
                          "SELECT group_concat(amount || ' ' || source || ' ' || description, '; ') FROM "
                          "(SELECT * FROM project_cost_entries ORDER BY id)")
@@ -283,6 +303,7 @@ TEST_F(ConstructionScreens, AllocationSharesTheTotalInWholeDong) {
     EXPECT_EQ(column(ratio.table, 3), (QStringList{"333,300", "333,300", "333,400"}));
     // 60 + 40.01 passes, and the voucher books exactly the total typed.
     set_weights(ratio, {60, 40.01, 0});
+    ratio.partner.combo->setCurrentIndex(ratio.partner.combo->findData(investor));
     QTest::mouseClick(ratio.save_button, Qt::LeftButton);
     expect_prompt("information", "Thành công", "Đã lập phiếu phân bổ chi phí PBCP2612002.");
     EXPECT_EQ(db::scalar(conn,
@@ -313,7 +334,7 @@ TEST_F(ConstructionScreens, AllocationSharesTheTotalInWholeDong) {
 // ---------------------------------------------------------------- handover
 
 TEST_F(ConstructionScreens, HandoverClosesTheProjectOnce) {
-    construction::add_other_cost(conn, p1, "2026-12-01", 60000000, "331", "CPCT0", "x");
+    construction::add_other_cost(conn, p1, "2026-12-01", 60000000, "331", "CPCT0", "x", "other", investor);
     ct::CloseProjectTab tab(conn);
     EXPECT_EQ(tab.cost_label->text(), "Tổng chi phí đã tập hợp cho công trình: 60,000,000");
     tab.project_combo->setCurrentIndex(1);
@@ -407,7 +428,7 @@ TEST_F(ConstructionSection, HoldsItsEightPagesAndRefreshesThePageTurnedTo) {
     EXPECT_EQ(tab->close_tab->cost_label->text(), "Tổng chi phí đã tập hợp cho công trình: 0");
 
     // A handover on page 7 leaves the project listed until the page is turned to again.
-    construction::add_other_cost(conn, p1, "2026-12-01", 1000, "331", "CPCT0", "x");
+    construction::add_other_cost(conn, p1, "2026-12-01", 1000, "331", "CPCT0", "x", "other", investor);
     tab->close_tab->project_combo->setCurrentIndex(1);
     QTest::mouseClick(tab->close_tab->save_button, Qt::LeftButton);
     EXPECT_EQ(prompts.last()->title, "Thành công");

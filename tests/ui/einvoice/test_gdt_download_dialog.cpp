@@ -313,8 +313,9 @@ TEST_F(GdtDownload, TheSoldReviewMatchesAndBooksTheMissingInvoices) {
              "INSERT INTO partners (code, name, partner_type, tax_code) VALUES ('KH001', 'An Bình', 'customer', "
              "'0309876543')");
     const qint64 customer = db::last_insert_id(conn);
-    trading_vouchers::purchase_in_multi(conn, {{.item_id = pen, .quantity = 100, .unit_price = 4000}}, std::nullopt,
-                                        "2025-01-02", "PNM1", QStringLiteral("Nhập"));
+    trading_vouchers::purchase_in_multi(conn, {{.item_id = pen, .quantity = 100, .unit_price = 4000}},
+                                        testing_support::any_partner(conn), "2025-01-02", "PNM1",
+                                        QStringLiteral("Nhập"));
     trading_vouchers::SalesHeader booked;
     booked.invoice_no = "301";
     booked.invoice_serial = "C25TAA";

@@ -118,8 +118,8 @@ protected:
                  "INSERT INTO partners (code, name, partner_type, tax_code, address) VALUES "
                  "('KH01', 'Công ty An', 'customer', '0309876543', '5 Lê Lợi')");
         customer = db::last_insert_id(conn);
-        tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = 100, .unit_price = 5000}}, std::nullopt, "2025-06-01",
-                              "PNM2506001", QStringLiteral("Nhập"));
+        tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = 100, .unit_price = 5000}},
+                              testing_support::any_partner(conn), "2025-06-01", "PNM2506001", QStringLiteral("Nhập"));
         db::set_current_username(conn, "admin");
         db::exec(conn,
                  "UPDATE users SET company_name = 'Công ty Bán', tax_code = '0100109106', address = 'Hà Nội' "

@@ -2,11 +2,13 @@
 #include "core/db.h"
 #include "ledger/opening_balance.h"
 #include "modal_watcher.h"
+#include "stock/inventory.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
 #include "ui/catalogs/items_tab.h"
 #include "ui/ledger/opening_balance_tab.h"
 #include "ui/ledger/opening_screens.h"
+#include "ui/widgets/combo_id.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -16,6 +18,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
 
 namespace {
 
@@ -78,7 +82,7 @@ TEST_F(OpeningScreens, RowsLeftAsLoadedAreNotWrittenAgain) {
     EXPECT_EQ(db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no='SDDK-111'").toLongLong(), kept);
     EXPECT_EQ(get_account_opening_balance(conn, "112").first, 200000);
     EXPECT_EQ(vouchers(), 2);
-    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu số dư đầu kỳ tài khoản."});
+    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu số dư đầu kỳ tài khoản. Số dòng đã ghi: 1."});
 }
 
 TEST_F(OpeningScreens, AccountScreenListsTheChartAndTellsWhenTheOpeningsBalance) {
@@ -94,7 +98,7 @@ TEST_F(OpeningScreens, AccountScreenListsTheChartAndTellsWhenTheOpeningsBalance)
     screen.set_fiscal_year(2024);
     type(screen, "111", 2, "1,000,000");
     save(screen);
-    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu số dư đầu kỳ tài khoản."});
+    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu số dư đầu kỳ tài khoản. Số dòng đã ghi: 1."});
     EXPECT_EQ(screen.balance_label->text(), unbalanced("-1,000,000"));
     EXPECT_EQ(db::scalar(conn, "SELECT voucher_date FROM vouchers").toString(), "2023-12-31");
 
@@ -149,7 +153,7 @@ TEST_F(OpeningScreens, UnreadableRowsAreNamedAndTheOthersSaved) {
     type(screen, "009", 1, "2e3");
     save(screen);
     EXPECT_EQ(asked(), (QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở TK: 002, 007",
-                                    "information:Thành công:Đã lưu số dư đầu kỳ TK ngoài bảng."}));
+                                    "information:Thành công:Đã lưu số dư đầu kỳ TK ngoài bảng. Số dòng đã ghi: 3."}));
     EXPECT_EQ(get_off_balance_opening(conn, "001"), 1234567);
     EXPECT_EQ(get_off_balance_opening(conn, "002"), 900);  // as it was
     EXPECT_EQ(get_off_balance_opening(conn, "003"), -500);
@@ -158,11 +162,12 @@ TEST_F(OpeningScreens, UnreadableRowsAreNamedAndTheOthersSaved) {
     EXPECT_EQ(cell(screen, "002", 1), "900");
     EXPECT_EQ(clearing_account_balance(conn), 0);
 
-    // Nothing readable: the warning alone, nothing changed.
+    // Nothing readable: the warning, then a save that wrote no row.
     for (int r = 0; r < 6; ++r) screen.table->item(r, 1)->setText("x");
     save(screen);
     EXPECT_EQ(asked(),
-              QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở TK: 001, 002, 003, 004, 007, 009"});
+              (QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở TK: 001, 002, 003, 004, 007, 009",
+                           "information:Thành công:Đã lưu số dư đầu kỳ TK ngoài bảng. Số dòng đã ghi: 0."}));
     EXPECT_EQ(get_off_balance_opening(conn, "001"), 1234567);
 }
 
@@ -208,7 +213,7 @@ TEST_F(OpeningScreens, PartnerScreenNetsEachPartnerOnTheChosenAccount) {
     type(screen, "NCC01", 2, "400000");
     type(screen, "NCC01", 3, "1000000");
     save(screen);
-    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu công nợ đầu kỳ."});
+    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu công nợ đầu kỳ. Số dòng đã ghi: 2."});
     EXPECT_EQ(cell(screen, "KH01", 2), "600,000");
     EXPECT_EQ(cell(screen, "KH01", 3), "");
     EXPECT_EQ(cell(screen, "NCC01", 2), "");
@@ -230,6 +235,30 @@ TEST_F(OpeningScreens, PartnerScreenNetsEachPartnerOnTheChosenAccount) {
     EXPECT_EQ(get_partner_opening_balance(conn, a, "131"), DebitCredit(0, 0));
 }
 
+// The openings saved lie in the warehouse chosen above the table, the
+// default warehouse at first.
+TEST_F(OpeningScreens, ItemScreenEntersTheOpeningsInTheChosenWarehouse) {
+    const qint64 a = item("A1");
+    ui::ItemOpeningTab screen(conn);
+    const qint64 main_warehouse = *inventory::default_warehouse_id(conn);
+    EXPECT_EQ(ui::current_id(screen.warehouse_combo), main_warehouse);
+    const auto warehouse_of_opening = [&] {
+        return db::scalar(conn, "SELECT warehouse_id FROM inventory_moves WHERE item_id=?", {a}).toLongLong();
+    };
+    type(screen, "A1", 2, "2");
+    type(screen, "A1", 3, "100");
+    save(screen);
+    EXPECT_EQ(warehouse_of_opening(), main_warehouse);
+
+    screen.warehouse_combo->setCurrentIndex(screen.warehouse_combo->count() - 1);
+    const qint64 chosen = *ui::current_id(screen.warehouse_combo);
+    ASSERT_NE(chosen, main_warehouse);
+    type(screen, "A1", 2, "3");
+    save(screen);
+    EXPECT_EQ(warehouse_of_opening(), chosen);
+    EXPECT_EQ(get_item_opening_balance(conn, a), QuantityCost(3, 100));
+}
+
 TEST_F(OpeningScreens, ItemScreenKeepsStoredValuesOfUntouchedCells) {
     ui::ItemOpeningTab screen(conn);
     EXPECT_EQ(screen.table->rowCount(), 0);
@@ -249,7 +278,7 @@ TEST_F(OpeningScreens, ItemScreenKeepsStoredValuesOfUntouchedCells) {
     type(screen, "B1", 2, "5");
     type(screen, "D1", 3, "50,000");  // no quantity: no opening
     save(screen);
-    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu tồn kho đầu kỳ."});
+    EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu tồn kho đầu kỳ. Số dòng đã ghi: 3."});
     EXPECT_EQ(get_item_opening_balance(conn, c), QuantityCost(1.257, 12.5));  // not the rounded display
     EXPECT_EQ(get_item_opening_balance(conn, a), QuantityCost(2.5, 10000));
     EXPECT_EQ(get_item_opening_balance(conn, b), QuantityCost(5, 0));
@@ -302,7 +331,7 @@ TEST_F(OpeningScreens, ProjectScreenSavesEveryProject) {
     type(screen, "CT01", 2, "2,500,000");
     type(screen, "CT02", 2, "1.500.000");
     save(screen);
-    EXPECT_EQ(asked(), (QStringList{"information:Thành công:Đã lưu số dư đầu kỳ công trình."}));
+    EXPECT_EQ(asked(), (QStringList{"information:Thành công:Đã lưu số dư đầu kỳ công trình. Số dòng đã ghi: 2."}));
     EXPECT_EQ(cell(screen, "CT01", 2), "2,500,000");
     EXPECT_EQ(cell(screen, "CT02", 2), "1,500,000");
     EXPECT_EQ(clearing_account_balance(conn), -4000000);
@@ -311,7 +340,8 @@ TEST_F(OpeningScreens, ProjectScreenSavesEveryProject) {
     type(screen, "CT01", 2, "1.00.0");
     type(screen, "CT02", 2, "1.5");
     save(screen);
-    EXPECT_EQ(asked(), (QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở công trình: CT01, CT02"}));
+    EXPECT_EQ(asked(), (QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở công trình: CT01, CT02",
+                                    "information:Thành công:Đã lưu số dư đầu kỳ công trình. Số dòng đã ghi: 0."}));
     EXPECT_EQ(clearing_account_balance(conn), -4000000);
 
     // A project handed over keeps the opening its handover took off 154.
@@ -329,8 +359,8 @@ TEST_F(OpeningScreens, CountScreenRecordsTypedCountsBesideTheBookQuantity) {
         ui::ItemOpeningActualTab empty(conn);
         EXPECT_EQ(empty.table->rowCount(), 0);
         EXPECT_FALSE(empty.empty_hint->isHidden());
-        save(empty);
-        EXPECT_TRUE(asked().isEmpty());  // nothing written, no success
+        save(empty);  // an empty catalogue: a save that wrote nothing, and says so
+        EXPECT_EQ(asked(), QStringList{"information:Thành công:Đã lưu kết quả kiểm kê đầu kỳ. Số dòng đã ghi: 0."});
     }
     const qint64 a = item("A1");
     const qint64 b = item("B1");
@@ -359,7 +389,7 @@ TEST_F(OpeningScreens, CountScreenRecordsTypedCountsBesideTheBookQuantity) {
     type(screen, "C1", 3, "mười");
     save(screen);
     EXPECT_EQ(asked(), (QStringList{"warning:Dữ liệu không hợp lệ:Số lượng không hợp lệ ở hàng: C1",
-                                    "information:Thành công:Đã lưu kết quả kiểm kê đầu kỳ."}));
+                                    "information:Thành công:Đã lưu kết quả kiểm kê đầu kỳ. Số dòng đã ghi: 2."}));
     const auto counts = [&] {
         QStringList out;
         for (const auto& r : db::query(conn,

@@ -40,7 +40,8 @@ protected:
         add_item("VT09", "Cũ", "152", "kg", 0);
         tp1 = add_item("TP01", "Bàn gỗ", "155", "cái");
         tp2 = add_item("TP02", "Ghế", "155", QVariant());
-        inventory::record_import(conn, vt1, "2025-03-01", 10, 100, "331", "PNK0", "Nhập");
+        inventory::record_import(conn, vt1, "2025-03-01", 10, 100, "331", "PNK0", "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
         lsx2 = order("LSX2", tp1);
         lsx10 = order("LSX10", tp1);
         lsx03 = order("LSX03", tp2);

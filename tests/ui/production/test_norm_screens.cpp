@@ -97,7 +97,8 @@ TEST_F(NormScreens, NormsAreCheckedSavedListedAndDeleted) {
 
 TEST_F(NormScreens, AssemblyPostsTheFormUnderLrNumbers) {
     app_clock::set_today(QDate(2026, 12, 5));
-    inventory::record_import(conn, vt2, "2025-03-01", 1, 40, "331", "PNK1", "Nhập");
+    inventory::record_import(conn, vt2, "2025-03-01", 1, 40, "331", "PNK1", "Nhập",
+                             {.partner_id = testing_support::any_partner(conn)});
     pt::AssembleTab tab(conn);
     EXPECT_EQ(entries(tab.output_combo).first(), "HH01 - Bút (cái)");
     ASSERT_EQ(tab.components_table->rowCount(), 1);
@@ -145,7 +146,8 @@ TEST_F(NormScreens, AssemblyPostsTheFormUnderLrNumbers) {
 
 TEST_F(NormScreens, DisassemblySplitsByCoefficientOrPercentage) {
     app_clock::set_today(QDate(2026, 12, 5));
-    inventory::record_import(conn, tp1, "2025-03-01", 2, 100000, "331", "PNK1", "Nhập");
+    inventory::record_import(conn, tp1, "2025-03-01", 2, 100000, "331", "PNK1", "Nhập",
+                             {.partner_id = testing_support::any_partner(conn)});
     pt::DisassembleTab tab(conn);
     EXPECT_EQ(tab.components_table->horizontalHeaderItem(2)->text(), "Hệ số");
     tab.method_combo->setCurrentIndex(1);
@@ -173,7 +175,8 @@ TEST_F(NormScreens, DisassemblySplitsByCoefficientOrPercentage) {
 // ---------------------------------------------------------------- the reports
 
 TEST_F(NormScreens, NormReportsListCompareAndExport) {
-    inventory::record_import(conn, vt2, "2025-03-01", 10, 50000, "331", "PNK1", "Nhập");
+    inventory::record_import(conn, vt2, "2025-03-01", 10, 50000, "331", "PNK1", "Nhập",
+                             {.partner_id = testing_support::any_partner(conn)});
     bom::set_bom_entry(conn, tp1, vt1, 0.25);
     bom::set_bom_entry(conn, tp1, vt2, 2);  // 100,025 a unit
     bom::set_bom_entry(conn, tp2, hh, 1);   // HH01 has no stock: no standard cost

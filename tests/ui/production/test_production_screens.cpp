@@ -447,15 +447,16 @@ TEST_F(ProductionScreens, SeveralOutputsAreReceivedAndReported) {
     tab.save();
     expect_prompt("information", "Thành công",
                   "Đã lập phiếu nhập thành phẩm NTP2503001:\n  - 100.00 SP, giá thành 45,000/đvt\n"
-                  "  - 50.00 SP, giá thành 90,000/đvt");
+                  "  - 50.00 SP, giá thành 90,000/đvt\nChi phí dở dang cuối kỳ chuyển sang lệnh LSX10-DD.");
     EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers WHERE voucher_no='NTP2503001'").toString(),
               "Nhập kho thành phẩm (đa sản phẩm)");
     EXPECT_EQ(status(lsx10), "closed");
     EXPECT_EQ(tab.table->rowCount(), 1);
     EXPECT_EQ(spin(0, 1)->value(), 0);
     EXPECT_EQ(tab.wip_input->text(), "");
-    EXPECT_EQ(entries(tab.order_combo), QStringList{"LSX2"});
-    EXPECT_EQ(tab.cost_label->text(), "Tổng chi phí đã tập hợp cho lệnh (NVL + nhân công + SXC): 0");
+    // The closing work in progress goes on in a follow-on order.
+    EXPECT_EQ(entries(tab.order_combo), (QStringList{"LSX10-DD", "LSX2"}));
+    EXPECT_EQ(tab.cost_label->text(), "Tổng chi phí đã tập hợp cho lệnh (NVL + nhân công + SXC): 1,000,000");
 
     tab.table->setCurrentCell(0, 0);
     QTest::mouseClick(tab.remove_button, Qt::LeftButton);

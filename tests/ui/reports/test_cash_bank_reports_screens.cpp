@@ -240,7 +240,7 @@ TEST_F(CashBankScreens, TheSameScreensOverTheWholeChart) {
               "Dư đầu kỳ: 0    Phát sinh Nợ: 0    Phát sinh Có: 1,500,000    Dư cuối kỳ: -1,500,000");
 
     // Nothing chosen and nothing loaded until accounts are picked; blocks in
-    // the order of the chart.
+    // the order they were chosen, not the chart's.
     ui::MultiAccountDetailReport multi(conn, AccountScope::whole_chart);
     EXPECT_FALSE(multi.has_pending_load());
     EXPECT_TRUE(multi.chosen_codes().isEmpty());
@@ -250,9 +250,9 @@ TEST_F(CashBankScreens, TheSameScreensOverTheWholeChart) {
         multi.account_list->findItems(QString(code) + " - ", Qt::MatchStartsWith).value(0)->setSelected(true);
     filter(multi);
     ASSERT_EQ(multi.model->rowCount(), 6);
-    EXPECT_EQ(multi.model->text(0, 0), "--- TK 1121 ---");
-    EXPECT_EQ(row_texts(multi, 4), (QStringList{"--- TK 331 ---", "", "Số dư đầu kỳ", "", "0", ""}));
-    EXPECT_EQ(row_texts(multi, 5), (QStringList{"12/03/2025", "PK002", "Nhập hàng", "156", "", "700,000"}));
+    EXPECT_EQ(row_texts(multi, 0), (QStringList{"--- TK 331 ---", "", "Số dư đầu kỳ", "", "0", ""}));
+    EXPECT_EQ(row_texts(multi, 1), (QStringList{"12/03/2025", "PK002", "Nhập hàng", "156", "", "700,000"}));
+    EXPECT_EQ(multi.model->text(2, 0), "--- TK 1121 ---");
 
     // Only the accounts with figures, an account out of use among them.
     db::exec(conn, "UPDATE accounts SET active = 0 WHERE code = '642'");

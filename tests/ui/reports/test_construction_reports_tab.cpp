@@ -40,8 +40,10 @@ protected:
         ncc = partner("NCC01", "Nhà cung cấp B", "supplier");
         vt1 = item("VT01", "Xi măng", "kg");
         vt2 = item("VT02", "Cát", std::nullopt);
-        inventory::record_import(conn, vt1, "2025-01-01", 1000, 10000, "331", "PNK01", "Nhập");
-        inventory::record_import(conn, vt2, "2025-01-01", 500, 3000, "331", "PNK02", "Nhập");
+        inventory::record_import(conn, vt1, "2025-01-01", 1000, 10000, "331", "PNK01", "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
+        inventory::record_import(conn, vt2, "2025-01-01", 500, 3000, "331", "PNK02", "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
         ct::create_project(conn, "CT02", "Đường B", std::nullopt, "2025-01-01", std::nullopt);
         ct::create_project(conn, "CT01", "Nhà A", kh, "2025-01-01", 500000000.0);
         ct::create_project(conn, "CT03", "Kho C", ncc, "2025-01-01", std::nullopt);

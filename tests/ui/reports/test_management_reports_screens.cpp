@@ -52,8 +52,10 @@ protected:
         const qint64 goods = item("HH01", "Bàn", "156");
         const qint64 steel = item("VT01", "Thép", "152");
         const qint64 product = item("TP01", "Tủ", "155");
-        inventory::record_import(conn, goods, "2025-02-01", 100, 100000, "331", "PN1", "Nhập hàng");
-        inventory::record_import(conn, steel, "2025-02-01", 100, 20000, "331", "PN2", "Nhập thép");
+        inventory::record_import(conn, goods, "2025-02-01", 100, 100000, "331", "PN1", "Nhập hàng",
+                                 {.partner_id = testing_support::any_partner(conn)});
+        inventory::record_import(conn, steel, "2025-02-01", 100, 20000, "331", "PN2", "Nhập thép",
+                                 {.partner_id = testing_support::any_partner(conn)});
         db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('KH1', 'Công ty An Phát', 'customer')");
         const qint64 customer = db::last_insert_id(conn);
 
@@ -67,9 +69,9 @@ protected:
         production::issue_material(conn, order, steel, 10, "2025-03-15", "PX1", "Xuất thép");
         production::add_order_cost(conn, order, "2025-03-16", 100000, "334", "CP1", "Lương", "labor");
         production::receive_finished_goods(conn, order, 4, "2025-03-20", "NTP1", "Nhập tủ");
-        // April: a sale below cost without department or customer.
-        trading_vouchers::sales_invoice(conn, goods, 5, 80000, 10, std::nullopt, "2025-04-02", "HD2",
-                                        QStringLiteral("Bán lỗ"));
+        // April: a sale below cost without department.
+        trading_vouchers::sales_invoice(conn, goods, 5, 80000, 10, testing_support::any_partner(conn), "2025-04-02",
+                                        "HD2", QStringLiteral("Bán lỗ"));
     }
     void TearDown() override { app_clock::reset(); }
     void post(const QString& type, const QString& no, const QString& date, const std::optional<QString>& description,
@@ -145,7 +147,7 @@ TEST_F(ManagementReportScreens, EveryScreenShowsItsRowsSummaryAndExportNames) {
         {"unpaid",
          maker<ui::UnpaidRevenueListingReport>(),
          {"Ngày CT", "Số CT", "Diễn giải", "Khách hàng", "Số tiền"},
-         {"05/03/2025|HD1|Bán hàng|Công ty An Phát|1,500,000", "02/04/2025|HD2|Bán lỗ||400,000"},
+         {"05/03/2025|HD1|Bán hàng|Công ty An Phát|1,500,000", "02/04/2025|HD2|Bán lỗ|Đối tác thử|400,000"},
          "Tổng cộng: 1,900,000",
          "Tổng cộng: 0",
          "bang_ke_doanh_thu_chua_thu",

@@ -67,8 +67,9 @@ protected:
               const std::optional<QString>& department = std::nullopt) {
         tv::SalesHeader header;
         header.department = department;
-        tv::sales_invoice_multi(conn, lines, partner, date, no, QStringLiteral("Bán ") + no, QStringLiteral("131"),
-                                header);
+        // A sale to no customer is paid at once: only a known customer owes.
+        tv::sales_invoice_multi(conn, lines, partner, date, no, QStringLiteral("Bán ") + no,
+                                partner ? QStringLiteral("131") : QStringLiteral("111"), header);
     }
     void post_sales() {
         tv::purchase_in_multi(conn, {line(a1, 100, 10000), line(a2, 100, 5000)}, ncc, "2025-01-05", "NK1",
@@ -212,7 +213,8 @@ TEST_F(MaterialsReportScreens, GrossProfitAndPriceChanges) {
 
 TEST_F(MaterialsReportScreens, StocktakeComparisonCountsDifferencesBeyondAMillionth) {
     const qint64 kho1 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO001'").toLongLong();
-    inventory::record_import(conn, a1, "2025-01-02", 10, 100, "331", "PNK1", "", {.warehouse_id = kho1});
+    inventory::record_import(conn, a1, "2025-01-02", 10, 100, "331", "PNK1", "",
+                             {.warehouse_id = kho1, .partner_id = testing_support::any_partner(conn)});
     // (date, item, counted, warehouse) and the variance shown.
     inventory::record_stocktake(conn, a2, "2025-02-28", 0.000001);             // a match: 1e-6
     inventory::record_stocktake(conn, a1, "2025-03-10", 8, QString(), kho1);   // 2 short

@@ -41,7 +41,10 @@ protected:
                  const std::optional<QString>& lot = std::nullopt,
                  const std::optional<QString>& expiry = std::nullopt) {
         inventory::record_import(conn, item, date, qty, cost, "331", "PNK" + QString::number(++n), "Nhập kho",
-                                 {.warehouse_id = wh, .lot_no = lot, .expiry_date = expiry});
+                                 {.warehouse_id = wh,
+                                  .lot_no = lot,
+                                  .expiry_date = expiry,
+                                  .partner_id = testing_support::any_partner(conn)});
     }
     void issue(qint64 item, const QString& date, double qty, qint64 wh,
                const std::optional<QString>& lot = std::nullopt) {

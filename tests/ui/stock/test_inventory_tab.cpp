@@ -290,12 +290,40 @@ TEST_F(StockFormsTest, ReceiptTotalRoundsHalvesToEven) {
     EXPECT_EQ(form.qty_input->decimals(), 2);
 }
 
+// A receipt on the payable names its supplier: the partner row (every
+// partner, whatever its type) shows while 331 is chosen, and the posting is
+// refused without one.
+TEST_F(StockFormsTest, AStockReceiptOnThePayableAsksForItsSupplier) {
+    db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('KH01', 'Khách cũng bán', 'customer')");
+    const qint64 partner = db::last_insert_id(conn);
+    ui::ImportTab form(conn);
+    EXPECT_FALSE(form.partner.row->isHidden());  // 331 comes first
+    EXPECT_EQ(form.partner.label->text(), "Đối tượng:");
+    EXPECT_EQ(entries(form.partner.combo), (QStringList{"", "KH01 - Khách cũng bán"}));
+    form.credit_account_input->setCurrentIndex(1);
+    EXPECT_TRUE(form.partner.row->isHidden());
+    form.credit_account_input->setCurrentIndex(0);
+
+    choose(form.item_combo, item["HH01"]);
+    form.qty_input->setValue(2);
+    form.cost_input->setValue(500);
+    QTest::mouseClick(form.save_button, Qt::LeftButton);
+    expect_prompt("warning", "Không thể nhập kho",
+                  "Tài khoản 331 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho chứng từ.");
+    EXPECT_EQ(vouchers(), 0);
+    choose(form.partner.combo, partner);
+    QTest::mouseClick(form.save_button, Qt::LeftButton);
+    EXPECT_EQ(prompts.last()->kind, "information");
+    EXPECT_EQ(db::scalar(conn, "SELECT partner_id FROM vouchers WHERE voucher_type='PNK'").toLongLong(), partner);
+}
+
 TEST_F(StockFormsTest, ReceiptWithoutAnyWarehouseTakesNone) {
     db::exec(conn, "UPDATE warehouses SET active=0");
     for (const ReceiptCase& c : receipt_cases()) {
         auto form = c.make(conn);
         EXPECT_EQ(form->warehouse_combo->count(), 0) << c.name;
         EXPECT_EQ(form->item_combo->count(), 4) << c.name;  // every active item
+        form->credit_account_input->setCurrentIndex(1);     // no partner account
         form->qty_input->setValue(1);
         form->cost_input->setValue(10);
         QTest::mouseClick(form->save_button, Qt::LeftButton);
@@ -311,7 +339,7 @@ TEST_F(StockFormsTest, ReceiptWithoutAnyWarehouseTakesNone) {
 // of what is typed instead of stepping past it.
 TEST_F(StockFormsTest, IssuePostsTheAccountTypedAndShown) {
     inventory::record_import(conn, item["VT01"], "2025-03-01", 10, 100, "331", "N1", "N",
-                             {.warehouse_id = wh["KHO002"]});
+                             {.warehouse_id = wh["KHO002"], .partner_id = testing_support::any_partner(conn)});
     struct Case {
         const char* typed;
         const char* posted;  // none: refused
@@ -367,9 +395,9 @@ TEST_F(StockFormsTest, IssuePostsTheAccountTypedAndShown) {
 
 TEST_F(StockFormsTest, IssueShowsStockPostsAtAverageAndResets) {
     inventory::record_import(conn, item["VT01"], "2025-03-01", 1, 100, "331", "N1", "N",
-                             {.warehouse_id = wh["KHO002"]});
+                             {.warehouse_id = wh["KHO002"], .partner_id = testing_support::any_partner(conn)});
     inventory::record_import(conn, item["VT01"], "2025-03-10", 1233.5, 12345.678, "331", "N2", "N",
-                             {.warehouse_id = wh["KHO002"]});
+                             {.warehouse_id = wh["KHO002"], .partner_id = testing_support::any_partner(conn)});
     ui::ExportTab form(conn);
     form.show();
     EXPECT_EQ(entries(form.debit_account_input), (QStringList{"632 - Giá vốn hàng bán", "154 - Chi phí SXKD dở dang",
@@ -426,7 +454,7 @@ TEST_F(StockFormsTest, IssueShowsStockPostsAtAverageAndResets) {
 
 TEST_F(StockFormsTest, TransferOpensOnTheSamePlaceAndMovesStock) {
     inventory::record_import(conn, item["HH01"], "2025-03-01", 1234.5, 10, "331", "N1", "N",
-                             {.warehouse_id = wh["KHO001"]});
+                             {.warehouse_id = wh["KHO001"], .partner_id = testing_support::any_partner(conn)});
     ui::WarehouseTransferTab form(conn);
     form.show();
     EXPECT_EQ(current_id(form.from_warehouse_combo), wh["KHO001"]);
@@ -508,7 +536,8 @@ TEST_F(StockFormsTest, DerivedTransferScreenUsesItsOwnItemList) {
 // Built with the main window's sections, the screens read no stock until the
 // user first opens them; then their lines show it.
 TEST_F(StockFormsTest, SectionScreensReadTheStockWhenFirstShown) {
-    inventory::record_import(conn, item["HH01"], "2025-03-01", 3, 10, "331", "N1", "N", {.warehouse_id = wh["KHO001"]});
+    inventory::record_import(conn, item["HH01"], "2025-03-01", 3, 10, "331", "N1", "N",
+                             {.warehouse_id = wh["KHO001"], .partner_id = testing_support::any_partner(conn)});
     inventory::record_stocktake(conn, item["HH01"], "2025-03-02", 2);
     std::unique_ptr<ui::ExportTab> issue;
     std::unique_ptr<ui::WarehouseTransferTab> transfer;

@@ -29,9 +29,9 @@ protected:
         const qint64 kho1 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO001'").toLongLong();
         const qint64 kho2 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO002'").toLongLong();
         inventory::record_import(conn, vt, "2025-03-02", 10, 100, "331", "PNK2503001", "Nhập thép",
-                                 {.warehouse_id = kho1});
+                                 {.warehouse_id = kho1, .partner_id = testing_support::any_partner(conn)});
         inventory::record_import(conn, vt, "2025-03-02", 1234.5, 200, "331", "PNK2503002", "Nhập thêm",
-                                 {.warehouse_id = kho2});
+                                 {.warehouse_id = kho2, .partner_id = testing_support::any_partner(conn)});
         inventory::warehouse_transfer(conn, vt, "2025-03-05", 4, kho1, kho2, "PXDC2503001", "Chuyển kho");
         inventory::record_export(conn, vt, "2025-05-10", 44.5, "632", "PXK2503001", "Xuất bán");
         db::exec(conn,

@@ -28,8 +28,10 @@ protected:
         vt = db::scalar(conn, "SELECT id FROM items WHERE code='VT01'").toLongLong();
         kho1 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO001'").toLongLong();
         kho2 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO002'").toLongLong();
-        inventory::record_import(conn, vt, "2025-03-05", 10, 100, "331", "PNK1", "Nhập", {.warehouse_id = kho1});
-        inventory::record_import(conn, vt, "2025-03-20", 4, 100, "331", "PNK2", "Nhập", {.warehouse_id = kho2});
+        inventory::record_import(conn, vt, "2025-03-05", 10, 100, "331", "PNK1", "Nhập",
+                                 {.warehouse_id = kho1, .partner_id = testing_support::any_partner(conn)});
+        inventory::record_import(conn, vt, "2025-03-20", 4, 100, "331", "PNK2", "Nhập",
+                                 {.warehouse_id = kho2, .partner_id = testing_support::any_partner(conn)});
     }
     void open() {
         tab = std::make_unique<ui::StocktakeTab>(conn);

@@ -27,8 +27,10 @@ protected:
         app_clock::set_today(QDate(2025, 3, 31));
         db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES ('HH01', 'Bút bi', 'cái', '156')");
         const qint64 hh = db::last_insert_id(conn);
-        first = inventory::record_import(conn, hh, "2025-03-05", 10, 30000, "331", "PNK1", "Nhập");
-        second = inventory::record_import(conn, hh, "2025-03-10", 4, 25000, "331", "PNK2", "Nhập");
+        first = inventory::record_import(conn, hh, "2025-03-05", 10, 30000, "331", "PNK1", "Nhập",
+                                         {.partner_id = testing_support::any_partner(conn)});
+        second = inventory::record_import(conn, hh, "2025-03-10", 4, 25000, "331", "PNK2", "Nhập",
+                                          {.partner_id = testing_support::any_partner(conn)});
         inventory::record_export(conn, hh, "2025-03-20", 1, "632", "PXK1", "Xuất");
         tab = std::make_unique<ui::PurchaseCostTab>(conn);
         tab->show();
@@ -105,9 +107,18 @@ TEST_F(PurchaseCostTabTest, MissingChoicesAndRefusalsAreWarningsThatPostNothing)
 
 TEST_F(PurchaseCostTabTest, AllocationPostsClearsTheFormAndReloads) {
     pick(1);  // PNK1
+    EXPECT_TRUE(tab->partner.row->isHidden());
     tab->credit_account_input->setCurrentIndex(2);
+    EXPECT_FALSE(tab->partner.row->isHidden());
     enter_cost("100000");
     tab->description_input->setText("   ");
+    // A cost owed to a supplier names it.
+    tab->allocate_button->click();
+    EXPECT_EQ(prompts.last()->text,
+              "Tài khoản 331 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho chứng từ.");
+    EXPECT_EQ(pcpm(), 0);
+    const qint64 supplier = testing_support::any_partner(conn);
+    tab->partner.combo->setCurrentIndex(tab->partner.combo->findData(supplier));
     tab->allocate_button->click();
     ASSERT_EQ(prompts.last()->kind, "information");
     EXPECT_EQ(prompts.last()->title, "Thành công");
@@ -117,6 +128,7 @@ TEST_F(PurchaseCostTabTest, AllocationPostsClearsTheFormAndReloads) {
     ASSERT_TRUE(v);
     EXPECT_EQ(v->text("description"), "Chi phí thu mua hàng hóa");
     EXPECT_EQ(v->text("voucher_date"), "2025-03-31");
+    EXPECT_EQ(v->integer("partner_id"), supplier);
     EXPECT_EQ(db::scalar(conn, "SELECT credit_account || ' ' || amount FROM journal_lines WHERE voucher_id=?",
                          {v->integer("id")})
                   .toString(),

@@ -55,7 +55,8 @@ protected:
         tv::purchase_in_multi(conn,
                               {{.item_id = hh, .quantity = 100, .unit_price = 5000, .warehouse_id = kho1},
                                {.item_id = vt, .quantity = 50, .unit_price = 7000, .warehouse_id = kho2}},
-                              std::nullopt, "2025-06-01", "PNM2506001", QStringLiteral("Nhập mua"));
+                              testing_support::any_partner(conn), "2025-06-01", "PNM2506001",
+                              QStringLiteral("Nhập mua"));
     }
     void TearDown() override { owned.reset(); }
 

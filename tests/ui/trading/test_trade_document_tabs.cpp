@@ -196,7 +196,7 @@ TEST_F(DocumentScreens, QuotationGoesThroughItsStatusesAndBecomesTheInvoice) {
     trading_vouchers::purchase_in_multi(
         conn,
         {{.item_id = desk, .quantity = 5, .unit_price = 60000}, {.item_id = chair, .quantity = 5, .unit_price = 30000}},
-        std::nullopt, "2025-03-01", "PNM2503001", QStringLiteral("Nhập"));
+        testing_support::any_partner(conn), "2025-03-01", "PNM2503001", QStringLiteral("Nhập"));
     ui::SalesQuoteTab tab(conn);
     tab.partner_combo->setCurrentIndex(ui::find_entry(tab.partner_combo, partner("KH01")));
     fill(tab, 0, desk, 2, 100000, "10%");

@@ -52,7 +52,8 @@ protected:
                  "('NCC01', 'Công ty Bình', NULL, 'TP HCM', 'supplier')");
         customer = db::scalar(conn, "SELECT id FROM partners WHERE code='KH01'").toLongLong();
         supplier = db::scalar(conn, "SELECT id FROM partners WHERE code='NCC01'").toLongLong();
-        inventory::record_import(conn, hh01, "2025-03-01", 10, 100000, "331", "PNK001", "Nhập");
+        inventory::record_import(conn, hh01, "2025-03-01", 10, 100000, "331", "PNK001", "Nhập",
+                                 {.partner_id = testing_support::any_partner(conn)});
     }
 
     template <class Tab>

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -64,7 +66,7 @@ TEST_F(Styled, AppliedToTheApplicationWithItsRulesInOrder) {
         "QTableView QLineEdit, QTableView QComboBox, QTableView QAbstractSpinBox { padding: 0px 2px; "
         "border-radius: 0px; }",
         "QTableView QPushButton { padding: 1px 6px; border-radius: 0px; }",
-        "QTableWidget { background-color: #ffffff; gridline-color: #cfe0f5; selection-background-color: "
+        "QTableWidget, QTableView { background-color: #ffffff; gridline-color: #cfe0f5; selection-background-color: "
         "#f5a623; selection-color: #3b2100; border: 1px solid #a9c6e8; }",
         "QTableView::item:selected { background-color: #f5a623; color: #3b2100; font-weight: bold; }",
         "QTableView::item:selected:!active { background-color: #f7c46b; color: #3b2100; font-weight: bold; }",
@@ -115,6 +117,30 @@ TEST_F(Styled, Buttons) {
     EXPECT_LT(filled, link.width() * link.height() / 4);
     EXPECT_GT(longest_run, link.width() / 3);
     EXPECT_TRUE(normal->font().bold());
+}
+
+// The report frame's tables are views over a model: white with the light
+// grid and border of the table widgets.
+TEST_F(Styled, TableViewsAreWhiteAsTableWidgets) {
+    QWidget w;
+    auto* layout = new QVBoxLayout(&w);
+    QStandardItemModel model(3, 2);
+    auto* view = new QTableView;
+    view->setModel(&model);
+    auto* widget = new QTableWidget(3, 2);
+    layout->addWidget(view);
+    layout->addWidget(widget);
+    show(&w);
+    for (QAbstractItemView* table : {static_cast<QAbstractItemView*>(view), static_cast<QAbstractItemView*>(widget)}) {
+        const QPoint in_cell = table->viewport()->mapTo(table, table->visualRect(table->model()->index(1, 1)).center());
+        const QPoint below = table->viewport()->mapTo(table, table->viewport()->rect().bottomRight() - QPoint(4, 4));
+        EXPECT_EQ(pixel(table, in_cell), QColor("#ffffff"));
+        EXPECT_EQ(pixel(table, below), QColor("#ffffff"));
+        const QRect cell = table->visualRect(table->model()->index(1, 0));
+        const QPoint grid = table->viewport()->mapTo(table, QPoint(cell.right() + 1, cell.center().y()));
+        EXPECT_EQ(pixel(table, grid), QColor("#cfe0f5"));                                       // the grid
+        EXPECT_EQ(pixel(table, {table->width() - 1, table->height() / 2}), QColor("#a9c6e8"));  // the border
+    }
 }
 
 TEST_F(Styled, SelectedRowStaysMarkedWhenTheTableLosesFocus) {

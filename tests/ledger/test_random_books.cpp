@@ -1,0 +1,346 @@
+// Random books: a seeded generator posts every kind of voucher the stock,
+// trading, production and construction engines offer, with edits, voids,
+// deletions and un-approvals, and after every step the books beside the
+// journal must still add up to their accounts:
+//   - the partners' debts on 131 and 331 to those accounts, and no line on
+//     them without a partner;
+//   - the warehouses to the company's stock, every move in a warehouse;
+//   - the stock on hand of the items of 152, 155 and 156 to those accounts;
+//   - 154 to what the open production orders and construction projects hold.
+// Later purchase costs raise receipts, and block their removal, on the way.
+// The suite runs a few dozen seeds; scripts/random-books runs as many as
+// asked, one process per seed.
+#include "construction/construction.h"
+#include "core/db_voucher_delete.h"
+#include "ledger/general_ledger_extras.h"
+#include "ledger/opening_balance.h"
+#include "ledger/voucher_approval.h"
+#include "production/production.h"
+#include "reports/debt_reports.h"
+#include "reports/inventory_reports.h"
+#include "stock/inventory.h"
+#include "support.h"
+#include "trading/trading_vouchers.h"
+
+#include <QDate>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <sstream>
+
+namespace {
+
+namespace tv = trading_vouchers;
+
+class RandomBooks : public testing_support::DbTest {
+protected:
+    void SetUp() override {
+        for (const auto& [code, account] :
+             std::vector<std::pair<QString, QString>>{{"HH1", "156"}, {"HH2", "156"}, {"VT1", "152"}, {"TP1", "155"}}) {
+            db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES (?, ?, 'cái', ?)",
+                     {code, "Hàng " + code, account});
+            (account == "155" ? products : account == "152" ? materials : goods).push_back(db::last_insert_id(conn));
+        }
+        for (const auto& [code, type] : std::vector<std::pair<QString, QString>>{
+                 {"NCC1", "supplier"}, {"KH1", "customer"}, {"KH2", "customer"}, {"DT1", "other"}}) {
+            db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES (?, ?, ?)",
+                     {code, "Đối tác " + code, type});
+            partners.push_back(db::last_insert_id(conn));
+        }
+        for (const db::Row& w : db::query(conn, "SELECT id FROM warehouses WHERE active=1 ORDER BY id"))
+            warehouses.push_back(w.integer("id"));
+    }
+
+    // ---------------------------------------------------------------- the generator
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+    double amount(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+    // A partner, now and then none: a posting on 131 or 331 without one must
+    // be refused.
+    std::optional<qint64> partner() {
+        if (pick(6) == 0) return std::nullopt;
+        return any(partners);
+    }
+    template <class T>
+    T any(const std::vector<T>& values) {
+        return values[static_cast<size_t>(pick(static_cast<int>(values.size())))];
+    }
+    QString day() { return QDate(2025, 1, 1).addDays(pick(180)).toString(Qt::ISODate); }
+    // A day after every other: a receipt or a handover comes after the costs.
+    QString late_day() { return QDate(2025, 7, 1).addDays(pick(30)).toString(Qt::ISODate); }
+    QString number() { return QStringLiteral("R%1").arg(++sequence); }
+    qint64 item() { return any(pick(3) == 0 ? materials : goods); }
+    std::optional<qint64> some_voucher() {
+        const QVariant id = db::scalar(conn, "SELECT id FROM vouchers ORDER BY random() LIMIT 1");
+        if (id.isNull()) return std::nullopt;
+        return id.toLongLong();
+    }
+    std::optional<qint64> open_of(const char* table) {
+        const QVariant id =
+            db::scalar(conn, QStringLiteral("SELECT id FROM %1 WHERE status='open' ORDER BY random() LIMIT 1")
+                                 .arg(QString::fromLatin1(table)));
+        if (id.isNull()) return std::nullopt;
+        return id.toLongLong();
+    }
+    std::vector<tv::TradingLine> goods_lines() {
+        std::vector<tv::TradingLine> lines;
+        for (int i = 0, n = 1 + pick(2); i < n; ++i)
+            lines.push_back({.item_id = item(),
+                             .quantity = amount(1, 10),
+                             .unit_price = amount(1, 50) * 1000 + amount(0, 999) / 7.0,
+                             .vat_rate = pick(2) ? 10.0 : 0.0,
+                             .warehouse_id = any(warehouses)});
+        return lines;
+    }
+
+    // One random step; returns what it tried, for the failure message.
+    QString step() {
+        const QString date = day();
+        switch (pick(20)) {
+            case 0:
+            case 1:
+                tv::purchase_in_multi(conn, goods_lines(), partner(), date, number(), QStringLiteral("Mua"));
+                return "purchase";
+            case 2: {
+                const bool payable = pick(2);
+                inventory::record_import(conn, item(), date, amount(1, 10), amount(1, 30) * 1000,
+                                         payable ? "331" : "111", number(), "Nhập",
+                                         {.warehouse_id = any(warehouses),
+                                          .partner_id = payable ? std::optional(any(partners)) : std::nullopt});
+                return "stock receipt";
+            }
+            case 3:
+            case 4: {
+                std::vector<tv::TradingLine> lines = goods_lines();
+                for (auto& l : lines) l.quantity = amount(1, 4);
+                const bool credit = pick(3);
+                tv::sales_invoice_multi(conn, lines, credit ? partner() : std::nullopt, date, number(),
+                                        QStringLiteral("Bán"), credit ? "131" : "111");
+                return "sale";
+            }
+            case 5:
+                inventory::record_export(conn, item(), date, amount(1, 3), "632", number(), "Xuất",
+                                         {.warehouse_id = any(warehouses)});
+                return "stock issue";
+            case 6:
+                inventory::warehouse_transfer(conn, item(), date, amount(1, 3), any(warehouses), any(warehouses),
+                                              number(), "Chuyển kho");
+                return "transfer";
+            case 7:
+                tv::purchase_discount(conn, item(), amount(1, 20) * 1000 + 0.4, 10, any(partners), date, number(),
+                                      "Giảm giá");
+                return "purchase price reduction";
+            case 8:
+                tv::purchase_return(conn, item(), amount(1, 2), amount(1, 30) * 1000, 10, any(partners), date, number(),
+                                    "Trả lại");
+                return "return to the supplier";
+            case 9:
+            case 16:
+                return production_step(date);
+            case 10:
+            case 17:
+                return construction_step(date);
+            case 11:
+                opening_balance::set_item_opening_balance(conn, item(), amount(0, 5), amount(1, 20) * 1000,
+                                                          "2024-12-31", any(warehouses));
+                return "item opening";
+            case 12: {
+                const QVariant id =
+                    db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_type='PNM' ORDER BY random() LIMIT 1");
+                if (id.isNull()) return "no purchase to edit";
+                tv::replace_purchase_in(conn, id.toLongLong(), goods_lines(), any(partners), date,
+                                        QStringLiteral("Sửa"));
+                return "purchase edited";
+            }
+            case 18: {
+                const QVariant id = db::scalar(
+                    conn, "SELECT id FROM vouchers WHERE voucher_type IN ('PNM', 'PNK') ORDER BY random() LIMIT 1");
+                if (id.isNull()) return "no receipt to raise";
+                const bool payable = pick(2);
+                tv::allocate_purchase_cost(conn, id.toLongLong(), amount(1, 50) * 100, payable ? "331" : "111", date,
+                                           number(), "Vận chuyển", payable ? partner() : std::nullopt);
+                return "purchase cost";
+            }
+            case 13: {
+                const auto id = some_voucher();
+                if (!id) return "nothing to void";
+                const QString voucher_date =
+                    db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {*id}).toString();
+                general_ledger_extras::void_voucher(conn, *id, std::max(voucher_date, date), number(), "Hủy");
+                return "void";
+            }
+            case 14: {
+                const auto id = some_voucher();
+                if (!id) return "nothing to delete";
+                db::check_voucher_deletion(conn, *id);
+                db::delete_voucher(conn, *id);
+                return "deletion";
+            }
+            default: {
+                const auto id = some_voucher();
+                if (!id) return "nothing to un-approve";
+                const qint64 pending = voucher_approval::unapprove_voucher(conn, *id);
+                if (pick(3))
+                    voucher_approval::approve_pending(conn, pending);
+                else
+                    voucher_approval::reject_pending(conn, pending);
+                return "un-approval";
+            }
+        }
+    }
+
+    QString production_step(const QString& date) {
+        const auto order = open_of("production_orders");
+        if (!order || pick(5) == 0) {
+            production::create_order(conn, number(), any(products), amount(1, 10), "2025-01-01");
+            return "order";
+        }
+        switch (pick(4)) {
+            case 0:
+                production::issue_material(conn, *order, item(), amount(1, 3), date, number(), "Xuất NVL");
+                return "material to an order";
+            case 1: {
+                const bool payable = pick(2);
+                production::add_order_cost(conn, *order, date, amount(1, 500) * 100, payable ? "331" : "334", number(),
+                                           "Chi phí", "labor", production::WIP_ACCOUNT,
+                                           payable ? partner() : std::nullopt);
+                return "order cost";
+            }
+            case 2:
+                production::receive_finished_goods(conn, *order, amount(1, 5), late_day(), number(), "Nhập TP");
+                return "finished goods";
+            default: {
+                const double cost = production::order_total_cost(conn, *order);
+                production::receive_finished_goods_multi(
+                    conn, *order, {{products[0], amount(1, 4), 1}, {goods[0], amount(1, 4), 2}}, late_day(), number(),
+                    "Nhập TP", production::METHOD_COEFFICIENT, std::floor(cost * pick(3) / 5));
+                return "finished goods of two outputs";
+            }
+        }
+    }
+
+    QString construction_step(const QString& date) {
+        const auto project = open_of("construction_projects");
+        if (!project || pick(5) == 0) {
+            construction::create_project(conn, number(), "Công trình", any(partners), "2025-01-01", std::nullopt);
+            return "project";
+        }
+        switch (pick(3)) {
+            case 0:
+                construction::issue_material_to_project(conn, *project, item(), amount(1, 3), date, number(),
+                                                        "Xuất NVL");
+                return "material to a project";
+            case 1:
+                construction::add_other_cost(conn, *project, date, amount(1, 500) * 100, "331", number(), "Thuê máy",
+                                             "other", partner());
+                return "project cost";
+            default:
+                construction::close_project(conn, *project, late_day(), number(), "Nghiệm thu");
+                return "handover";
+        }
+    }
+
+    // ---------------------------------------------------------------- the identities
+
+    double balance(const QString& account) {  // debits less credits, sub-accounts included
+        return db::scalar(conn,
+                          "SELECT TOTAL(CASE WHEN debit_account LIKE ?1 THEN amount END) - "
+                          "TOTAL(CASE WHEN credit_account LIKE ?1 THEN amount END) FROM journal_lines",
+                          {account + "%"})
+            .toDouble();
+    }
+
+    // Every failure names the seed, the step and what it was.
+    void check(const std::string& where) {
+        SCOPED_TRACE(where);
+        const QString from = "2000-01-01", to = "2099-12-31";
+        EXPECT_EQ(db::scalar(conn,
+                             "SELECT COUNT(*) FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                             "WHERE v.partner_id IS NULL AND (jl.debit_account LIKE '131%' OR jl.credit_account "
+                             "LIKE '131%' OR jl.debit_account LIKE '331%' OR jl.credit_account LIKE '331%')")
+                      .toInt(),
+                  0);
+        double receivable = 0, payable = 0;
+        for (const auto& r : debt_reports::receivable_summary(conn, from, to)) receivable += r.closing;
+        for (const auto& r : debt_reports::payable_summary(conn, from, to)) payable += r.closing;
+        EXPECT_NEAR(receivable, balance("131"), 0.01);
+        EXPECT_NEAR(payable, 0.0 - balance("331"), 0.01);
+
+        std::map<QString, double> item_value, item_quantity;
+        for (const auto& s : inventory_reports::current_stock(conn)) {
+            item_value[s.code] += s.value;
+            item_quantity[s.code] += s.qty;
+        }
+        std::map<QString, double> warehouse_value, warehouse_quantity;
+        for (const auto& s : inventory_reports::current_stock_by_warehouse(conn)) {
+            EXPECT_FALSE(s.warehouse_code.isEmpty()) << s.item_code.toStdString() << " in no warehouse";
+            warehouse_value[s.item_code] += s.value;
+            warehouse_quantity[s.item_code] += s.qty;
+        }
+        for (const auto& [code, quantity] : item_quantity) {
+            EXPECT_NEAR(warehouse_quantity[code], quantity, 1e-6) << code.toStdString();
+            EXPECT_NEAR(warehouse_value[code], item_value[code], 0.01) << code.toStdString();
+        }
+
+        // A move's value is unrounded, its journal line whole đồng: half a
+        // đồng per move at most.
+        for (const QString account : {"152", "155", "156"}) {
+            double value = 0;
+            for (const auto& [code, v] : item_value)
+                if (db::scalar(conn, "SELECT account_code FROM items WHERE code=?", {code}).toString() == account)
+                    value += v;
+            const double moves = db::scalar(conn,
+                                            "SELECT COUNT(*) FROM inventory_moves m JOIN items i ON i.id = m.item_id "
+                                            "WHERE i.account_code=?",
+                                            {account})
+                                     .toDouble();
+            EXPECT_NEAR(value, balance(account), 0.5 * moves + 0.01) << account.toStdString();
+        }
+
+        double in_progress = 0;
+        for (const db::Row& order : production::list_open_orders(conn))
+            in_progress += production::order_total_cost(conn, order.integer("id"));
+        for (const db::Row& project : construction::list_open_projects(conn))
+            in_progress += construction::project_total_cost(conn, project.integer("id"));
+        EXPECT_NEAR(in_progress, balance("154"), 0.01);
+    }
+
+    void run(unsigned seed, int steps) {
+        random.seed(seed);
+        for (int i = 0; i < steps; ++i) {
+            QString what;
+            try {
+                what = step();
+            } catch (const RefusalError& e) {
+                what = "refused: " + e.message();
+            }
+            ASSERT_FALSE(db::in_open_transaction(conn));
+            std::ostringstream where;
+            where << "seed " << seed << ", step " << i << " (" << what.toStdString() << ")";
+            check(where.str());
+            if (HasFailure()) return;
+        }
+    }
+
+    std::mt19937 random;
+    int sequence = 0;
+    std::vector<qint64> goods, materials, products, partners, warehouses;
+};
+
+class RandomBooksSeed : public RandomBooks, public testing::WithParamInterface<int> {};
+
+TEST_P(RandomBooksSeed, EveryBookAddsUpToItsAccountAfterEveryStep) { run(static_cast<unsigned>(GetParam()), 60); }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomBooksSeed, testing::Range(1, 31));
+
+// One more seed, for scripts/random-books, which runs hundreds of them:
+// PALVERO_RANDOM_BOOKS_SEED=<n>.
+TEST_F(RandomBooks, SeedGivenByTheEnvironment) {
+    bool given = false;
+    const unsigned seed = qEnvironmentVariable("PALVERO_RANDOM_BOOKS_SEED").toUInt(&given);
+    if (!given) GTEST_SKIP() << "no seed given";
+    run(seed, 80);
+}
+
+}  // namespace
