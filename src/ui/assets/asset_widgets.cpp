@@ -46,15 +46,15 @@ void load_item_list(ReportLoader& loader, QWidget* screen, QTableWidget* table, 
 }
 
 double read_cost(const QString& text) {
-    const auto cost = numtext::parse_number(text, numtext::Exponent::accepted);
+    const auto cost = numtext::parse_figure(text);
     if (!cost) throw RefusalError(QStringLiteral("Nguyên giá phải là số."));
-    return *cost;
+    return cost->value;
 }
 
 double read_carried(const QString& text) {
-    const auto amount = numtext::parse_number(text, numtext::Exponent::accepted);
+    const auto amount = numtext::parse_figure(text);
     if (!amount) throw RefusalError(QStringLiteral("Giá trị đã trích trước phải là số."));
-    return *amount;
+    return amount->value;
 }
 
 QComboBox* make_reason_combo(db::Connection& conn) {

@@ -9,6 +9,7 @@
 #include "ui/widgets/expense_combos.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/typed_entries.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -80,6 +81,7 @@ void EditItemDialog::save() {
         return;
     }
     const bool saved = guard(this, QStringLiteral("Không thể lưu"), [&] {
+        refuse_unread_entries(this);
         if (locked) {
             fixed_assets::update_basic_info(conn, kind, item_id, name, department);
             return;
@@ -126,6 +128,7 @@ DisposeItemDialog::DisposeItemDialog(db::Connection& conn, fixed_assets::Kind ki
 }
 
 void DisposeItemDialog::save() {
+    if (!guard(this, QStringLiteral("Không thể thanh lý"), [this] { refuse_unread_entries(this); })) return;
     const QString date = date_input->date().toString(Qt::ISODate);
     const QVariant chosen = reason_input->currentData();
     const std::optional<QString> reason = chosen.isValid() ? std::optional(chosen.toString()) : std::nullopt;

@@ -10,6 +10,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/typed_entries.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -75,6 +76,7 @@ void RegisterTab::add_item() {
     double cost = 0;
     fixed_assets::Carried carried{0, carried_months_input->value()};
     if (!guard(this, QStringLiteral("Không hợp lệ"), [&] {
+            refuse_unread_entries(this);
             cost = read_cost(cost_text);
             const QString carried_text = carried_input->text().trimmed();
             if (!carried_text.isEmpty()) carried.amount = read_carried(carried_text);

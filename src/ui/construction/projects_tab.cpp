@@ -5,10 +5,12 @@
 #include "core/app_clock.h"
 #include "core/numtext.h"
 #include "ui/catalogs/quick_add.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/typed_entries.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -49,7 +51,8 @@ ProjectsTab::ProjectsTab(db::Connection& conn) : conn(conn) {
     code_input->setPlaceholderText(QStringLiteral("Mã CT (vd: CT001)"));
     name_input = new QLineEdit;
     name_input->setPlaceholderText(QStringLiteral("Tên công trình"));
-    partner_combo = new QComboBox;
+    partner_combo = make_searchable(new QComboBox, {});
+    partner_combo->setProperty("picker_kind", QStringLiteral("partner"));
     contract_value_input = new QLineEdit;
     contract_value_input->setPlaceholderText(QStringLiteral("Giá trị hợp đồng"));
     date_input = date_box(app_clock::today(), 115);
@@ -71,10 +74,12 @@ ProjectsTab::ProjectsTab(db::Connection& conn) : conn(conn) {
 void ProjectsTab::load_partners() {
     partner_combo->clear();
     partner_combo->addItem(QStringLiteral("(Không có)"), QVariant());
-    for (const db::Row& partner : partners::partner_choices(conn))
-        partner_combo->addItem(
-            partner.text(QStringLiteral("code")) + QStringLiteral(" - ") + partner.text(QStringLiteral("name")),
-            partner.integer(QStringLiteral("id")));
+    QStringList labels;
+    for (const db::Row& partner : partners::partner_choices(conn)) {
+        labels << partner.text(QStringLiteral("code")) + QStringLiteral(" - ") + partner.text(QStringLiteral("name"));
+        partner_combo->addItem(labels.back(), partner.integer(QStringLiteral("id")));
+    }
+    set_contains_completer(partner_combo, labels);
 }
 
 void ProjectsTab::reload() {
@@ -103,11 +108,13 @@ void ProjectsTab::create_project() {
                           QStringLiteral("Vui lòng nhập Mã công trình và Tên công trình."));
         return;
     }
+    if (!guard(this, QStringLiteral("Không hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const QString value_text = contract_value_input->text().trimmed();
     std::optional<double> value;
     if (!value_text.isEmpty()) {
-        value = numtext::parse_number(value_text, numtext::Exponent::accepted);
-        if (!value) {
+        const std::optional<numtext::Figure> figure = numtext::parse_figure(value_text);
+        if (figure) value = figure->value;
+        if (!figure) {
             prompts().warning(this, QStringLiteral("Không hợp lệ"), QStringLiteral("Giá trị hợp đồng phải là số."));
             return;
         }

@@ -6,9 +6,11 @@
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/section_pages.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QComboBox>
@@ -28,7 +30,7 @@ namespace ui {
 namespace {
 
 QDoubleSpinBox* two_decimals_box() {
-    auto* box = new QDoubleSpinBox;
+    auto* box = new NumberBox;
     box->setDecimals(2);
     box->setRange(0, 1e9);
     box->setGroupSeparatorShown(true);
@@ -137,6 +139,7 @@ void ExchangeRateTab::reload() {
 
 void ExchangeRateTab::save() {
     const QVariant code = currency_combo->currentData();
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const double rate = rate_input->value();
     if (code.isNull() || !code.isValid() || !(rate > 0)) {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"),
@@ -204,6 +207,7 @@ RevaluationTab::RevaluationTab(db::Connection& conn) : conn(conn) {
 void RevaluationTab::preview() {
     const QString account = account_combo->currentData().toString();
     const QString currency = currency_combo->currentData().toString();
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const double rate = rate_input->value();
     if (account.isEmpty() || currency.isEmpty() || !(rate > 0)) {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng nhập đầy đủ thông tin."));
@@ -230,6 +234,7 @@ void RevaluationTab::post() {
     }
     const QString account = account_combo->currentData().toString();
     const QString currency = currency_combo->currentData().toString();
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const QString date = iso(date_input);
     const QString period = date.left(7);
     QString voucher_no;

@@ -12,6 +12,7 @@
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/typed_entries.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -47,8 +48,11 @@ CellRead read_cell(const QTableWidgetItem* cell, bool with_decimals) {
         return {text.trimmed().isEmpty(), true, cell->data(STORED_ROLE).toDouble()};
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return {true, true, 0};
-    const std::optional<double> value =
-        with_decimals ? numtext::parse_number(trimmed, numtext::Exponent::accepted) : numtext::parse_amount(trimmed);
+    std::optional<double> value = numtext::parse_amount(trimmed);
+    if (with_decimals) {
+        const std::optional<numtext::Figure> figure = numtext::parse_figure(trimmed);
+        value = figure ? std::optional<double>(figure->value) : std::nullopt;
+    }
     if (!value || !std::isfinite(*value)) return {false, false, 0};
     return {false, true, *value};
 }
@@ -112,6 +116,7 @@ QVariant OpeningScreen::row_key(int row) const {
 }
 
 void OpeningScreen::save_all() {
+    if (!guard(this, QStringLiteral("Không hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const QString date = iso(opening_date->date());
     QStringList invalid;
     std::vector<std::pair<int, std::vector<double>>> rows;

@@ -192,11 +192,9 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     shortcut_save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
     shortcut_save->setContext(Qt::WidgetWithChildrenShortcut);
     connect(shortcut_save, &QShortcut::activated, this, [this] { save_voucher(); });
-    shortcut_add = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Return")), this);
-    shortcut_add->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut_add, &QShortcut::activated, this, [this] {
+    add_line_keys(this, lines_table, [this] {
         add_line();
-        focus_line(lines_table, lines_table->rowCount() - 1);
+        return lines_table->rowCount() - 1;
     });
 }
 

@@ -146,7 +146,6 @@ public:
     QPushButton* cancel_edit_btn = nullptr;
     VoucherAttachmentsWidget* attachments_widget = nullptr;
     QShortcut* shortcut_save = nullptr;
-    QShortcut* shortcut_add = nullptr;
 
     std::optional<qint64> _editing_voucher_id;
     std::function<void()> on_edit_start;

@@ -13,6 +13,7 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/section_pages.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QComboBox>
@@ -46,18 +47,13 @@ std::vector<db::Row> active_employees(db::Connection& conn) {
     return db::query(conn, QStringLiteral("SELECT * FROM employees WHERE active = 1 ORDER BY code"));
 }
 
-// A work-day cell: empty is 0; otherwise a number with "." as its decimal
-// point. A comma is never a separator here ("22,5" is no number).
-std::optional<double> read_work_days(const QString& text) {
+// A figure cell (work days, allowance): empty is 0; otherwise the figure as
+// every box reads it ("22,5" and "22.5" are 22.5, "1.500.000" is 1,500,000).
+std::optional<double> read_figure_cell(const QString& text) {
     if (text.isEmpty()) return 0.0;
-    if (text.contains(QLatin1Char(','))) return std::nullopt;
-    return numtext::parse_number(text);
-}
-
-// An allowance cell: empty is 0; "," only between groups of thousands.
-std::optional<double> read_allowance(const QString& text) {
-    if (text.isEmpty()) return 0.0;
-    return numtext::parse_number(text);
+    const std::optional<numtext::Figure> figure = numtext::parse_figure(text);
+    if (!figure) return std::nullopt;
+    return figure->value;
 }
 
 qint64 row_employee_id(const QTableWidget* table, int row) {
@@ -124,7 +120,8 @@ void EmployeesTab::add_employee() {
                           QStringLiteral("Vui lòng nhập Mã NV, Họ tên, Lương cơ bản."));
         return;
     }
-    const std::optional<double> salary = numtext::parse_number(salary_text, numtext::Exponent::accepted);
+    if (!guard(this, QStringLiteral("Không hợp lệ"), [this] { refuse_unread_entries(this); })) return;
+    const std::optional<double> salary = read_figure_cell(salary_text);
     if (!salary) {
         prompts().warning(this, QStringLiteral("Không hợp lệ"), QStringLiteral("Lương cơ bản phải là số."));
         return;
@@ -217,8 +214,8 @@ void PayrollTabInner::fill_from_attendance() {
 void PayrollTabInner::compute() {
     std::vector<payroll::PayrollInput> inputs;
     for (int r = 0; r < table->rowCount(); ++r) {
-        const std::optional<double> work_days = read_work_days(table->item(r, WORK_DAYS)->text());
-        const std::optional<double> allowance = read_allowance(table->item(r, ALLOWANCE)->text());
+        const std::optional<double> work_days = read_figure_cell(table->item(r, WORK_DAYS)->text());
+        const std::optional<double> allowance = read_figure_cell(table->item(r, ALLOWANCE)->text());
         if (!work_days || !allowance) {
             prompts().warning(this, QStringLiteral("Không hợp lệ"),
                               QStringLiteral("Dữ liệu không hợp lệ ở dòng %1.").arg(r + 1));
@@ -258,6 +255,7 @@ void PayrollTabInner::post() {
         return;
     }
     const bool posted = guard(this, QStringLiteral("Không thể lập bảng lương"), [&] {
+        refuse_unread_entries(this);
         payroll::post_payroll(conn, period, period + QStringLiteral("-28"), preview_rows);
     });
     if (!posted) return;

@@ -43,10 +43,6 @@ QTableWidget* make_table(const QStringList& more_headers) {
     table->setHorizontalHeaderLabels(headers);
     table->horizontalHeader()->setSectionResizeMode(ITEM, QHeaderView::Interactive);
     table->horizontalHeader()->setStretchLastSection(false);
-    table->horizontalHeader()->setMinimumSectionSize(90);
-    table->setColumnWidth(ITEM, 220);
-    table->setColumnWidth(WAREHOUSE, 130);
-    table->setColumnWidth(VAT, 110);
     make_line_grid(table);
     return table;
 }

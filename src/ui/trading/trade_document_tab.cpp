@@ -10,6 +10,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/line_grid.h"
 #include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
@@ -177,6 +178,10 @@ TradeDocumentTab::TradeDocumentTab(db::Connection& conn, const DocumentScreen& s
     cancel_edit_btn->hide();
     connect(save_btn, &QPushButton::clicked, this, [this] { save(); });
     add_save_key(this, [this] { save(); });
+    add_line_keys(this, lines_table, [this] {
+        add_line();
+        return lines_table->rowCount() - 1;
+    });
     connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
     line_buttons->addWidget(save_btn);
     line_buttons->addWidget(cancel_edit_btn);
@@ -202,11 +207,11 @@ void TradeDocumentTab::add_line() {
     lines_table->insertRow(row);
     QComboBox* item = trading_tab::make_item_combo(conn);
     lines_table->setCellWidget(row, DOC_ITEM, item);
-    auto* quantity = new QDoubleSpinBox;
+    auto* quantity = new NumberBox;
     quantity->setRange(0, 1e9);
     quantity->setDecimals(2);
     lines_table->setCellWidget(row, DOC_QUANTITY, quantity);
-    auto* price = new QDoubleSpinBox;
+    auto* price = new NumberBox;
     price->setRange(0, 1e12);
     price->setDecimals(0);
     price->setGroupSeparatorShown(true);

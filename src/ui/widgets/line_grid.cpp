@@ -12,6 +12,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace ui {
 
@@ -25,14 +26,31 @@ constexpr int AMOUNT_PADDING = 16;
 constexpr int CELL_MARGIN = 6;
 // What the column that takes the rest keeps at least.
 constexpr int FILL_MIN_WIDTH = 160;
+// The widest a combo's column grows to show its longest entry.
+constexpr int COMBO_MAX_WIDTH = 260;
+// Around a combo's text: its frame and its arrow.
+constexpr int COMBO_CHROME = 34;
 // The automatic column fitting's mark of a table it looks after.
 constexpr const char* AUTOFIT_PROPERTY = "_autofit_attached";
+
+// Whether `combo` holds names of a catalogue (partners, items, warehouses,
+// accounts), or takes typed names: its column grows to show them.
+bool names_combo(const QComboBox* combo) { return combo->isEditable() || combo->property("catalog").isValid(); }
+
+// The width a combo needs to show what it shows: a combo of names at least
+// LINE_GRID_COMBO_WIDTH (room to type) and at most COMBO_MAX_WIDTH; a list of
+// choices (its list shows them whole) at most LINE_GRID_COMBO_WIDTH.
+int combo_need(const QComboBox* combo) {
+    const int text = combo->fontMetrics().horizontalAdvance(combo->currentText()) + COMBO_CHROME;
+    if (names_combo(combo)) return std::clamp(text, LINE_GRID_COMBO_WIDTH, COMBO_MAX_WIDTH);
+    return std::clamp(text, LINE_GRID_MIN_COLUMN, LINE_GRID_COMBO_WIDTH);
+}
 
 // The width `widget` needs in its cell.
 int widget_need(const QWidget* widget) {
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->sizeHint().width();
     if (const auto* date = qobject_cast<const QDateEdit*>(widget)) return date->minimumSizeHint().width();
-    if (qobject_cast<const QComboBox*>(widget)) return LINE_GRID_COMBO_WIDTH;
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo_need(combo);
     // An amount reads whole up to ten billion đồng.
     if (const auto* amount = qobject_cast<const AmountBox*>(widget))
         return amount->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999,999")) + AMOUNT_PADDING;
@@ -83,20 +101,71 @@ private:
         fit_columns();
     }
 
+    // Whether column `c` holds combos of names.
+    bool holds_names(int c) const {
+        for (int r = 0; r < _table->rowCount(); ++r)
+            if (const auto* combo = qobject_cast<const QComboBox*>(_table->cellWidget(r, c));
+                combo && names_combo(combo))
+                return true;
+        return false;
+    }
+
+    // The width column `c` needs: its header and its widgets.
+    int column_need(int c) const {
+        int width = std::max(LINE_GRID_MIN_COLUMN, _table->horizontalHeader()->sectionSizeHint(c));
+        for (int r = 0; r < _table->rowCount(); ++r)
+            if (const QWidget* cell = _table->cellWidget(r, c))
+                width = std::max(width, widget_need(cell) + CELL_MARGIN);
+        return width;
+    }
+
+    // Every column as wide as it needs. The column taking the rest and the
+    // columns of names (combos wider than COMBO_WIDTH) share what the others
+    // leave: each what it needs when that fits, else in proportion to what
+    // it needs, never under its least (FILL_MIN_WIDTH, COMBO_WIDTH); a name
+    // longer than its column reads whole as its tooltip. An entry picked
+    // fits the columns again.
     void fit_columns() {
-        const QHeaderView* header = _table->horizontalHeader();
+        const int combo_width = LINE_GRID_COMBO_WIDTH + CELL_MARGIN;
+        std::vector<int> need(static_cast<size_t>(_table->columnCount()), 0);
+        std::vector<bool> shares(need.size(), false);
+        int others = 0, shared_need = 0;
+        for (int c = 0; c < _table->columnCount(); ++c) {
+            if (_table->isColumnHidden(c)) continue;
+            watch_choices(c);
+            int& n = need[static_cast<size_t>(c)];
+            n = column_need(c);
+            if (c == _fill) n = std::max(n, FILL_MIN_WIDTH);
+            shares[static_cast<size_t>(c)] = c == _fill || (n > combo_width && holds_names(c));
+            if (shares[static_cast<size_t>(c)])
+                shared_need += n;
+            else
+                others += n;
+        }
+        const int room = _table->viewport()->width() - others;
         int used = 0;
         for (int c = 0; c < _table->columnCount(); ++c) {
             if (c == _fill || _table->isColumnHidden(c)) continue;
-            int width = std::max(LINE_GRID_MIN_COLUMN, header->sectionSizeHint(c));
-            for (int r = 0; r < _table->rowCount(); ++r)
-                if (const QWidget* cell = _table->cellWidget(r, c))
-                    width = std::max(width, widget_need(cell) + CELL_MARGIN);
+            int width = need[static_cast<size_t>(c)];
+            if (shares[static_cast<size_t>(c)] && room < shared_need)
+                width = std::max(combo_width, static_cast<int>(static_cast<qint64>(width) * room / shared_need));
             _table->setColumnWidth(c, width);
             used += width;
         }
         _table->setColumnWidth(_fill, std::max(FILL_MIN_WIDTH, _table->viewport()->width() - used));
     }
+
+    // Fits the columns again when a combo in column `c` shows another entry.
+    void watch_choices(int c) {
+        for (int r = 0; r < _table->rowCount(); ++r) {
+            auto* combo = qobject_cast<QComboBox*>(_table->cellWidget(r, c));
+            if (!combo || combo->property(WATCHED).toBool()) continue;
+            combo->setProperty(WATCHED, true);
+            QObject::connect(combo, &QComboBox::currentIndexChanged, this, [this] { fit_columns(); });
+        }
+    }
+
+    static constexpr const char* WATCHED = "_line_grid_watched";
 
     QTableWidget* _table;
     int _fill;

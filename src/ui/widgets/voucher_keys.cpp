@@ -22,24 +22,39 @@ bool entry_cell(const QWidget* widget) {
            qobject_cast<const QComboBox*>(widget);
 }
 
+// Whether the cell at `row`, `column` takes typed entries: an entry widget,
+// or an item the grid lets the user edit (the grid's own editor).
+bool entry_at(const QTableWidget* grid, int row, int column) {
+    if (const QWidget* widget = grid->cellWidget(row, column)) return entry_cell(widget);
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item && (item->flags() & Qt::ItemIsEditable) && (item->flags() & Qt::ItemIsEnabled) &&
+           grid->editTriggers() != QAbstractItemView::NoEditTriggers;
+}
+
 // The entry cells of `row`, first and last column; -1 when it has none.
 std::pair<int, int> entry_columns(const QTableWidget* grid, int row) {
     int first = -1, last = -1;
     for (int c = 0; c < grid->columnCount(); ++c) {
-        if (grid->isColumnHidden(c) || !entry_cell(grid->cellWidget(row, c))) continue;
+        if (grid->isColumnHidden(c) || !entry_at(grid, row, c)) continue;
         if (first < 0) first = c;
         last = c;
     }
     return {first, last};
 }
 
-// The row and column of the cell widget holding `widget`, or -1, -1.
+// The row and column of the cell holding `widget` (a cell widget or the
+// grid's editor of an item), or -1, -1.
 std::pair<int, int> cell_of(const QTableWidget* grid, const QWidget* widget) {
     for (; widget; widget = widget->parentWidget()) {
         if (widget->parentWidget() != grid->viewport()) continue;
         for (int r = 0; r < grid->rowCount(); ++r)
             for (int c = 0; c < grid->columnCount(); ++c)
                 if (grid->cellWidget(r, c) == widget) return {r, c};
+        // Not a cell widget: the editor the grid opened on its current item.
+        const int row = grid->currentRow(), column = grid->currentColumn();
+        if (row >= 0 && column >= 0 && !grid->cellWidget(row, column) && grid->item(row, column) &&
+            grid->visualItemRect(grid->item(row, column)).contains(widget->geometry().center()))
+            return {row, column};
         return {-1, -1};
     }
     return {-1, -1};
@@ -93,6 +108,10 @@ void focus_line(QTableWidget* grid, int row) {
     grid->setCurrentCell(row, column);
     QWidget* cell = grid->cellWidget(row, column);
     grid->scrollTo(grid->model()->index(row, column));
+    if (!cell) {
+        grid->editItem(grid->item(row, column));
+        return;
+    }
     cell->setFocus(Qt::TabFocusReason);
     if (auto* combo = qobject_cast<QComboBox*>(cell); combo && combo->lineEdit()) combo->lineEdit()->selectAll();
 }

@@ -175,8 +175,8 @@ TEST_F(AssetScreens, RegistrationChecksTheFormRegistersAndRefreshesTheList) {
             {"  ", "Máy", "100", "Thiếu dữ liệu", k.missing},
             {k.code, " ", "100", "Thiếu dữ liệu", k.missing},
             {k.code, "Máy", " , ,", "Thiếu dữ liệu", k.missing},
-            {k.code, "Máy", "12.500.000", "Không hợp lệ", "Nguyên giá phải là số."},
-            {k.code, "Máy", "1,5", "Không hợp lệ", "Nguyên giá phải là số."},
+            {k.code, "Máy", "12.500.00", "Không hợp lệ", "Nguyên giá phải là số."},
+            {k.code, "Máy", "1e7", "Không hợp lệ", "Nguyên giá phải là số."},
         };
         for (const Refusal& r : refusals) {
             SCOPED_TRACE(r.cost.toStdString());
@@ -236,7 +236,7 @@ TEST_F(AssetScreens, RegistrationTakesWhatWasChargedBeforeTheBooks) {
             int months;
             QString title, text;
         } refusals[] = {
-            {"6.000.000", 6, "Không hợp lệ", "Giá trị đã trích trước phải là số."},
+            {"6.000,000", 6, "Không hợp lệ", "Giá trị đã trích trước phải là số."},
             {"13,000,000", 6, "Không thể đăng ký",
              "Giá trị đã trích trước khi dùng chương trình phải từ 0 đến nguyên giá."},
             {"6,000,000", 0, "Không thể đăng ký", "Hãy nhập số tháng đã trích trước khi dùng chương trình."},
@@ -411,7 +411,7 @@ TEST_F(AssetScreens, TheEditDialogFreezesTheFiguresOnceAnythingIsPosted) {
         expect_prompt(prompts, "warning", "Thiếu dữ liệu",
                       k.kind == Kind::asset ? "Vui lòng nhập tên tài sản." : "Vui lòng nhập tên công cụ.");
         open_one.name_input->setText("Bàn");
-        for (const char* cost : {"1,5", "15.000.000", "12e"}) {
+        for (const char* cost : {"1.5.0", "15.000,000", "12e"}) {
             open_one.cost_input->setText(cost);
             open_one.save();
             expect_prompt(prompts, "warning", "Không thể lưu", "Nguyên giá phải là số.");

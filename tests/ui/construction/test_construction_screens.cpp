@@ -115,8 +115,8 @@ TEST_F(ConstructionScreens, ProjectCatalogueChecksCreatesAndLists) {
         const char* text;
     } refused[] = {
         {"  ", "1", "Thiếu dữ liệu", "Vui lòng nhập Mã công trình và Tên công trình."},
-        {"CT010", "1.500.000", "Không hợp lệ", "Giá trị hợp đồng phải là số."},
-        {"CT010", "1,5", "Không hợp lệ", "Giá trị hợp đồng phải là số."},
+        {"CT010", "1.500.5", "Không hợp lệ", "Giá trị hợp đồng phải là số."},
+        {"CT010", "1,500.000", "Không hợp lệ", "Giá trị hợp đồng phải là số."},
         {"CT001", "abc", "Không hợp lệ", "Giá trị hợp đồng phải là số."},
         {"CT001", "", "Không thể tạo", "Mã công trình 'CT001' đã tồn tại."},
     };
@@ -159,6 +159,51 @@ TEST_F(ConstructionScreens, ProjectCatalogueChecksCreatesAndLists) {
     EXPECT_EQ(column(tab.table, 3).first(), "1,500,000");
     EXPECT_EQ(tab.code_input->text() + tab.name_input->text() + tab.contract_value_input->text(), "");
     EXPECT_EQ(tab.partner_combo->currentText(), "KH09 - Chủ đầu tư B");
+}
+
+// The contract value reads as every figure box reads it, and a partner typed
+// but naming no one stops the creation.
+TEST_F(ConstructionScreens, TheProjectFormReadsWhatIsTyped) {
+    ct::ProjectsTab tab(conn);
+    const struct {
+        const char* value;
+        double stored;
+    } figures[] = {
+        {"1.500.000", 1500000},     {"1,500,000", 1500000}, {"1500000", 1500000},
+        {"1.500.000,5", 1500000.5}, {"2,5", 2.5},           {"0.125", 0.125},
+    };
+    int n = 0;
+    for (const auto& f : figures) {
+        SCOPED_TRACE(f.value);
+        const QString code = QString("CTF%1").arg(++n);
+        tab.code_input->setText(code);
+        tab.name_input->setText("Nhà");
+        tab.contract_value_input->setText(f.value);
+        tab.create_project();
+        expect_prompt("information", "Thành công", QString("Đã tạo công trình %1.").arg(code));
+        EXPECT_EQ(
+            db::scalar(conn, "SELECT contract_value FROM construction_projects WHERE code = ?", {code}).toDouble(),
+            f.stored);
+    }
+
+    const qint64 projects = db::scalar(conn, "SELECT COUNT(*) FROM construction_projects").toLongLong();
+    tab.code_input->setText("CTP");
+    tab.name_input->setText("Nhà");
+    tab.partner_combo->setEditText("Không ai");
+    tab.create_project();
+    expect_prompt("warning", "Không hợp lệ",
+                  "Không tìm thấy đối tượng \"Không ai\". Hãy gõ mã hoặc một phần tên rồi chọn trong danh sách.");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM construction_projects").toLongLong(), projects);
+    EXPECT_EQ(tab.partner_combo->currentText(), "Không ai");
+
+    tab.partner_combo->setEditText("kh01");  // a code, in any case
+    tab.create_project();
+    expect_prompt("information", "Thành công", "Đã tạo công trình CTP.");
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT p.code FROM construction_projects c JOIN partners p ON p.id = c.partner_id "
+                         "WHERE c.code = 'CTP'")
+                  .toString(),
+              "KH01");
 }
 
 // ---------------------------------------------------------------- material

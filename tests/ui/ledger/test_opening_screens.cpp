@@ -147,17 +147,17 @@ TEST_F(OpeningScreens, UnreadableRowsAreNamedAndTheOthersSaved) {
     screen.reload();
 
     type(screen, "001", 1, "1,234,567");
-    type(screen, "002", 1, "1,5");
+    type(screen, "002", 1, "1.500,000");
     type(screen, "003", 1, "-500");
-    type(screen, "007", 1, "1.234.567");
-    type(screen, "009", 1, "2e3");
+    type(screen, "007", 1, "2e3");
+    type(screen, "009", 1, "1.500,5");
     save(screen);
     EXPECT_EQ(asked(), (QStringList{"warning:Dữ liệu không hợp lệ:Số tiền không hợp lệ ở TK: 002, 007",
                                     "information:Thành công:Đã lưu số dư đầu kỳ TK ngoài bảng. Số dòng đã ghi: 3."}));
     EXPECT_EQ(get_off_balance_opening(conn, "001"), 1234567);
     EXPECT_EQ(get_off_balance_opening(conn, "002"), 900);  // as it was
     EXPECT_EQ(get_off_balance_opening(conn, "003"), -500);
-    EXPECT_EQ(get_off_balance_opening(conn, "009"), 2000);
+    EXPECT_EQ(get_off_balance_opening(conn, "009"), 1500.5);
     EXPECT_EQ(cell(screen, "001", 1), "1,234,567");
     EXPECT_EQ(cell(screen, "002", 1), "900");
     EXPECT_EQ(clearing_account_balance(conn), 0);

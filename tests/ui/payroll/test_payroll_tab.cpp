@@ -83,8 +83,9 @@ TEST_F(PayrollScreens, AddingEmployeesWithTheFormsChecks) {
         {"NV1", "  ", "5,000,000", "Thiếu dữ liệu", "Vui lòng nhập Mã NV, Họ tên, Lương cơ bản."},
         {"NV1", "An", " , ,", "Thiếu dữ liệu", "Vui lòng nhập Mã NV, Họ tên, Lương cơ bản."},
         {"", "An", "abc", "Thiếu dữ liệu", "Vui lòng nhập Mã NV, Họ tên, Lương cơ bản."},
-        {"NV1", "An", "5.000.000", "Không hợp lệ", "Lương cơ bản phải là số."},
-        {"NV1", "An", "1,5", "Không hợp lệ", "Lương cơ bản phải là số."},
+        {"NV1", "An", "5.000.00", "Không hợp lệ", "Lương cơ bản phải là số."},
+        {"NV1", "An", "5,000.000", "Không hợp lệ", "Lương cơ bản phải là số."},
+        {"NV1", "An", "5e6", "Không hợp lệ", "Lương cơ bản phải là số."},
     };
     for (const Refusal& r : refusals) {
         add(r.code, r.name, r.salary);
@@ -126,7 +127,7 @@ TEST_F(PayrollScreens, AddingEmployeesWithTheFormsChecks) {
     EXPECT_EQ(row_texts(screen.table, 0),
               QStringList({"NV001", "Nguyễn Văn An", "Kế toán", "Kế toán viên", "5,000,000", "2", "6422"}));
     EXPECT_EQ(screen.table->item(1, 0)->text(), "NV10");  // codes as text
-    EXPECT_EQ(screen.table->item(1, 4)->text(), "5");
+    EXPECT_EQ(screen.table->item(1, 4)->text(), "5,000");  // "." before three digits: thousands
     EXPECT_EQ(screen.table->item(2, 4)->text(), "1,250,000");
 }
 
@@ -187,9 +188,17 @@ TEST_F(PayrollPeriodScreen, AnUnreadableCellStopsTheComputation) {
         double read = 0;
     };
     const Case cases[] = {
-        {2, C::WORK_DAYS, "22,5", 3}, {2, C::WORK_DAYS, "22.5", 0, 22.5},       {1, C::WORK_DAYS, "1,000", 2},
-        {0, C::WORK_DAYS, "  ", 1},   {1, C::ALLOWANCE, "1.500.000", 2},        {1, C::ALLOWANCE, "1,5", 2},
-        {0, C::ALLOWANCE, "abc", 1},  {0, C::ALLOWANCE, "1,500,000", 0, 1.5e6},
+        {2, C::WORK_DAYS, "22,5", 0, 22.5},
+        {2, C::WORK_DAYS, "22.5", 0, 22.5},
+        {1, C::WORK_DAYS, "1.0.5", 2},
+        {0, C::WORK_DAYS, "  ", 1},
+        {2, C::WORK_DAYS, "22.", 3},
+        {1, C::ALLOWANCE, "1.500.000", 0, 1.5e6},
+        {1, C::ALLOWANCE, "1,500,000", 0, 1.5e6},
+        {1, C::ALLOWANCE, "1.500.5", 2},
+        {1, C::ALLOWANCE, "1.000,000", 2},
+        {0, C::ALLOWANCE, "abc", 1},
+        {0, C::ALLOWANCE, "2e3", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());

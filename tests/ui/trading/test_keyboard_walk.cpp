@@ -4,10 +4,13 @@
 #include "core/app_clock.h"
 #include "key_typing.h"
 #include "support.h"
+#include "ui/ledger/voucher_tab.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/trading/purchase_cost_tab.h"
 #include "ui/trading/purchase_in_tab.h"
+#include "ui/trading/purchase_orders_tab.h"
 #include "ui/trading/sales_invoice_tab.h"
+#include "ui/trading/trade_document_tab.h"
 #include "ui/trading/trading_returns_tab.h"
 #include "ui/widgets/prompts.h"
 
@@ -169,5 +172,68 @@ TEST_F(KeyboardWalk, CtrlSSavesEveryVoucherForm) {
         prompts.clear();
         QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
         EXPECT_FALSE(prompts.asked.empty());
+    }
+}
+
+// Enter in the last entry cell of a line goes on to the next line's first
+// cell, adding a line after the last one, on every grid of several lines:
+// the accounting voucher's last cell is its grid's own text editor.
+TEST_F(KeyboardWalk, EnterInTheLastCellOfALineGoesOnToTheNextLine) {
+    struct Grid {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+        std::function<QTableWidget*(QWidget*)> table;
+        bool last_is_item;  // the last entry cell is an item the grid edits
+    };
+    const Grid grids[] = {
+        {"accounting voucher",
+         [this] { return std::make_unique<ui::VoucherFormTab>(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)"); },
+         [](QWidget* w) { return static_cast<ui::VoucherFormTab*>(w)->lines_table; }, true},
+        {"purchase order", [this] { return std::make_unique<ui::TradeDocumentTab>(conn, ui::purchase_order_screen()); },
+         [](QWidget* w) { return static_cast<ui::TradeDocumentTab*>(w)->lines_table; }, false},
+    };
+    for (const Grid& g : grids) {
+        SCOPED_TRACE(g.name);
+        std::unique_ptr<QWidget> form = g.make();
+        QTableWidget* table = g.table(form.get());
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_EQ(table->rowCount(), 1);
+        // The cursor in the last entry cell of `row`, something typed there.
+        const auto in_last_cell = [&](int row) {
+            int last = -1;
+            for (int c = 0; c < table->columnCount(); ++c) {
+                QWidget* w = table->cellWidget(row, c);
+                if ((w && !qobject_cast<QAbstractButton*>(w)) || (!w && table->item(row, c))) last = c;
+            }
+            ASSERT_GE(last, 0);
+            if (g.last_is_item) {
+                ASSERT_EQ(table->cellWidget(row, last), nullptr);
+                table->setCurrentCell(row, last);
+                table->editItem(table->item(row, last));
+                type("Tien dien");
+            } else {
+                table->cellWidget(row, last)->setFocus(Qt::TabFocusReason);
+            }
+        };
+        const auto in_first_cell = [&](int row) {
+            QWidget* first = table->cellWidget(row, 0);
+            return first && (first == QApplication::focusWidget() || first->isAncestorOf(QApplication::focusWidget()));
+        };
+        in_last_cell(0);
+        press(Qt::Key_Return);
+        ASSERT_EQ(table->rowCount(), 2);  // a new line after the last
+        EXPECT_TRUE(in_first_cell(1));
+        if (g.last_is_item) EXPECT_EQ(table->item(0, 4)->text(), "Tien dien");  // what was typed stays
+
+        in_last_cell(0);
+        press(Qt::Key_Return);
+        EXPECT_EQ(table->rowCount(), 2);  // a line follows: on to it, none added
+        EXPECT_TRUE(in_first_cell(1));
+
+        press(Qt::Key_Return, Qt::ControlModifier);  // Ctrl+Return: a new line from anywhere
+        EXPECT_EQ(table->rowCount(), 3);
+        EXPECT_TRUE(in_first_cell(2));
     }
 }
