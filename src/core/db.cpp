@@ -541,6 +541,7 @@ void refresh_statistics(Connection& conn) {
 // ================================================================ audit log
 
 std::vector<Row> get_audit_log(Connection& conn, const AuditLogFilter& filter) {
+    session::require_admin();
     QString sql = QStringLiteral("SELECT * FROM audit_log WHERE 1=1");
     Params params;
     if (filter.username && !filter.username->isEmpty()) {
@@ -554,6 +555,18 @@ std::vector<Row> get_audit_log(Connection& conn, const AuditLogFilter& filter) {
     sql += QStringLiteral(" ORDER BY id DESC LIMIT ?");
     params.push_back(filter.limit);
     return query(conn, sql, params);
+}
+
+std::vector<QString> get_audit_log_usernames(Connection& conn) {
+    session::require_admin();
+    std::vector<QString> names;
+    query_each(conn,
+               QStringLiteral("SELECT DISTINCT username FROM audit_log WHERE username IS NOT NULL ORDER BY username"),
+               {}, [&names](const Row& r) {
+                   names.push_back(r.text(QStringLiteral("username")));
+                   return true;
+               });
+    return names;
 }
 
 }  // namespace db
