@@ -374,22 +374,30 @@ public:
                 storage_errors::system_message(error, chosen, QString::fromLocal8Bit(std::strerror(error)))
                     .value_or(MSG_BACKUP_INVALID));
         }
-        copy_from(fd, chosen, name());
-        // A log beside the chosen file is part of what it holds.
-        const QString log = chosen + QStringLiteral("-wal");
-        if (const int log_fd = bounded_read::open_regular_fd(log); log_fd >= 0) copy_from(log_fd, log, name() + "-wal");
+        try {
+            copy_from(fd, chosen, name());
+            // A log beside the chosen file is part of what it holds.
+            const QString log = chosen + QStringLiteral("-wal");
+            if (const int log_fd = bounded_read::open_regular_fd(log); log_fd >= 0)
+                copy_from(log_fd, log, name() + "-wal");
+        } catch (...) {
+            remove_all();
+            throw;
+        }
     }
-    ~ChosenCopy() {
-        std::error_code ec;
-        fs::remove(copy_, ec);
-        for (const QString& suffix : JOURNAL_SUFFIXES) fs::remove(to_path(name() + suffix), ec);
-    }
+    ~ChosenCopy() { remove_all(); }
     ChosenCopy(const ChosenCopy&) = delete;
     ChosenCopy& operator=(const ChosenCopy&) = delete;
 
     QString name() const { return from_path(copy_); }
 
 private:
+    void remove_all() const {
+        std::error_code ec;
+        fs::remove(copy_, ec);
+        for (const QString& suffix : JOURNAL_SUFFIXES) fs::remove(to_path(name() + suffix), ec);
+    }
+
     // Copies from `fd` (closed here) to the new private file `to`.
     static void copy_from(int fd, const QString& from, const QString& to) {
         struct Closer {
