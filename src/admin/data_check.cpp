@@ -4,6 +4,7 @@
 #include "core/db_stock_guard.h"
 #include "core/numtext.h"
 #include "core/period_totals.h"
+#include "core/session.h"
 #include "ledger/opening_balance.h"
 
 #include <QSet>
@@ -103,15 +104,25 @@ bool one_digit(const QString& serial) {
 
 }  // namespace
 
+namespace {
+void each_check(db::Connection& conn, const std::function<void(int, std::vector<CheckIssue>)>& found);
+}  // namespace
+
 std::vector<CheckIssue> run_checks(db::Connection& conn) {
     std::vector<CheckIssue> issues;
-    run_checks_each(conn, [&issues](int, std::vector<CheckIssue> found) {
+    each_check(conn, [&issues](int, std::vector<CheckIssue> found) {
         issues.insert(issues.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     });
     return issues;
 }
 
 void run_checks_each(db::Connection& conn, const std::function<void(int, std::vector<CheckIssue>)>& found) {
+    session::require_admin();
+    each_check(conn, found);
+}
+
+namespace {
+void each_check(db::Connection& conn, const std::function<void(int, std::vector<CheckIssue>)>& found) {
     using Check = std::vector<CheckIssue> (*)(db::Connection&);
     static constexpr std::array<Check, CHECK_COUNT> checks = {
         &check_opening_balance,         &check_negative_stock,
@@ -121,6 +132,7 @@ void run_checks_each(db::Connection& conn, const std::function<void(int, std::ve
         &check_abnormal_debt_balances,  &check_period_totals};
     for (size_t i = 0; i < checks.size(); ++i) found(static_cast<int>(i) + 1, checks[i](conn));
 }
+}  // namespace
 
 std::vector<CheckIssue> check_period_totals(db::Connection& conn) {
     const std::vector<period_totals::Difference> found = period_totals::differences(conn);
@@ -153,6 +165,7 @@ std::vector<CheckIssue> check_period_totals(db::Connection& conn) {
 }
 
 void repair_period_totals(db::Connection& conn) {
+    session::require_admin();
     db::Tx tx(conn);
     period_totals::rebuild(conn);
     tx.commit();

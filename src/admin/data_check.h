@@ -64,6 +64,8 @@ inline constexpr int CHECK_COUNT = 10;
 // The checks of run_checks in its order, each one's findings handed to
 // `found` with its number (1 for the first) as soon as it ends: the data
 // check screen shows them, and how far the run is, while the run goes on.
+// The screen is the administrator's: any other role is refused
+// (RefusalError) before anything is read.
 void run_checks_each(db::Connection& conn, const std::function<void(int check, std::vector<CheckIssue>)>& found);
 
 // The clearing account "000" off balance by OPENING_TOLERANCE or more.

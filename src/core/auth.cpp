@@ -304,8 +304,9 @@ bool uses_default_password(db::Connection& conn, const db::Row& user) {
 }
 
 std::vector<db::Row> list_users(db::Connection& conn) {
+    session::require_admin();
     std::vector<db::Row> out;
-    for (const db::Row& row : db::query(conn, QStringLiteral("SELECT * FROM users ORDER BY id")))
+    for (const db::Row& row : db::query(conn, QStringLiteral("SELECT * FROM users ORDER BY username, id")))
         out.push_back(without_secrets(row));
     return out;
 }

@@ -123,7 +123,8 @@ void set_password(db::Connection& conn, qint64 user_id, const QString& new_passw
 // created at the first start.
 bool uses_default_password(db::Connection& conn, const db::Row& user);
 
-// Every account in id order, without its password hash and salt.
+// Every account by user name, without its password hash and salt: the
+// administrator's list (refused to any other role, RefusalError).
 std::vector<db::Row> list_users(db::Connection& conn);
 // The account with this id, without its password hash and salt.
 std::optional<db::Row> get_user(db::Connection& conn, qint64 user_id);

@@ -21,10 +21,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace backup_restore {
 namespace fs = std::filesystem;
@@ -349,12 +351,70 @@ void _don_dep_ban_sao_luu_cu(const QString& dest_dir) {
     }
 }
 
-void validate_backup_file(const QString& path) {
-    std::error_code ec;
-    if (path.isEmpty() || !fs::exists(to_path(path), ec)) throw RefusalError(MSG_BACKUP_MISSING);
-    // The engine would wait for ever on a named pipe: only a regular file is opened.
-    if (bounded_read::check_file(path).not_regular())
-        throw RefusalError(bounded_read::not_regular_message(QFileInfo(path).fileName()));
+namespace {
+
+// The files SQLite keeps beside a database while it writes.
+const QStringList JOURNAL_SUFFIXES = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+// A private copy, beside the data file, of a chosen backup (and of the log
+// beside it), read through the one descriptor opened on it as a regular
+// file. The engine then reads exactly the file that was checked, whatever is
+// put at the chosen name meanwhile (a named pipe, another file). Removed
+// with its side files when it goes.
+class ChosenCopy {
+public:
+    explicit ChosenCopy(const QString& chosen) : copy_(temp_beside(to_path(db::db_path()))) {
+        const int fd = chosen.isEmpty() ? -1 : bounded_read::open_regular_fd(chosen);
+        if (fd < 0) {
+            const int error = chosen.isEmpty() ? ENOENT : errno;
+            if (error == ENOENT || error == ENOTDIR) throw RefusalError(MSG_BACKUP_MISSING);
+            if (error == EINVAL || error == EISDIR || error == ENXIO)
+                throw RefusalError(bounded_read::not_regular_message(QFileInfo(chosen).fileName()));
+            throw storage_errors::StorageError(
+                storage_errors::system_message(error, chosen, QString::fromLocal8Bit(std::strerror(error)))
+                    .value_or(MSG_BACKUP_INVALID));
+        }
+        try {
+            copy_from(fd, chosen, name());
+            // A log beside the chosen file is part of what it holds.
+            const QString log = chosen + QStringLiteral("-wal");
+            if (const int log_fd = bounded_read::open_regular_fd(log); log_fd >= 0)
+                copy_from(log_fd, log, name() + "-wal");
+        } catch (...) {
+            remove_all();
+            throw;
+        }
+    }
+    ~ChosenCopy() { remove_all(); }
+    ChosenCopy(const ChosenCopy&) = delete;
+    ChosenCopy& operator=(const ChosenCopy&) = delete;
+
+    QString name() const { return from_path(copy_); }
+
+private:
+    void remove_all() const {
+        std::error_code ec;
+        fs::remove(copy_, ec);
+        for (const QString& suffix : JOURNAL_SUFFIXES) fs::remove(to_path(name() + suffix), ec);
+    }
+
+    // Copies from `fd` (closed here) to the new private file `to`.
+    static void copy_from(int fd, const QString& from, const QString& to) {
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        storage_errors::translating(to, [&] {
+            if (!private_files::copy_to_new_private_file(fd, from, to))
+                throw fs::filesystem_error("copy", to_path(to), std::make_error_code(std::errc::file_exists));
+        });
+    }
+
+    fs::path copy_;
+};
+
+// The checks of validate_backup_file on the private copy at `path`.
+void check_backup_copy(const QString& path) {
     bool sound = false;
     try {
         SQLite::Database check(path.toStdString(), SQLite::OPEN_READONLY);
@@ -368,10 +428,15 @@ void validate_backup_file(const QString& path) {
     if (!sound) throw RefusalError(MSG_BACKUP_DAMAGED);
 }
 
-namespace {
+}  // namespace
 
-// The files SQLite keeps beside a database while it writes.
-const QStringList JOURNAL_SUFFIXES = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+void validate_backup_file(const QString& path) {
+    // Opened once, without waiting on a named pipe; the engine reads the copy.
+    const ChosenCopy chosen(path);
+    check_backup_copy(chosen.name());
+}
+
+namespace {
 
 // A copy of the chosen backup beside the data file, brought to the current
 // schema and stamped as the program's, checked again. The data file is only
@@ -429,10 +494,13 @@ std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, c
                                         const ConfirmDamagedDataFile& confirm_damaged) {
     session::require_role(BACKUP_ROLES, session::NO_RIGHT_MESSAGE);
     if (!conn) throw AppError(QStringLiteral("Không có kết nối cơ sở dữ liệu để phục hồi."));
-    validate_backup_file(backup_path);
-
     const QString data_file = db::db_path();
-    const fs::path prepared = prepare_restored_copy(backup_path, data_file);
+    // The file checked is the file restored: both read one private copy.
+    const fs::path prepared = [&] {
+        const ChosenCopy chosen(backup_path);
+        check_backup_copy(chosen.name());
+        return prepare_restored_copy(chosen.name(), data_file);
+    }();
     std::error_code ec;
     try {
         std::optional<QString> safety_path;

@@ -117,7 +117,12 @@ void _don_dep_ban_sao_luu_cu(const QString& dest_dir);
 // program's application_id, or lacks the tables and columns of the
 // program's schema (a file of an older version, stamped 0, is known by its
 // schema: only the columns that migration adds may be missing); with
-// MSG_BACKUP_DAMAGED when it fails "PRAGMA integrity_check". Only reads.
+// MSG_BACKUP_DAMAGED when it fails "PRAGMA integrity_check"; with
+// bounded_read::not_regular_message when it is no regular file (a named pipe,
+// a device, a folder). The file is opened once, as a regular file, and copied
+// from that descriptor (with the log beside it) into a private file beside the
+// data file, which is what the engine reads: a file put at `path` after the
+// check is never read. The copy is removed; nothing else is written.
 void validate_backup_file(const QString& path);
 
 // Asked when the data file to be replaced is damaged, with the message
@@ -135,7 +140,8 @@ using ConfirmDamagedDataFile = std::function<bool(const QString& message)>;
 // the program after a successful restore (the next start opens the restored
 // file).
 //
-// The chosen backup is copied beside the data file, brought to the current
+// The chosen backup is read once, as validate_backup_file reads it, and the
+// private copy checked is the one restored: it is copied beside the data file, brought to the current
 // schema there (schema script, migration, application_id) and checked again;
 // only that copy is renamed over the data file, after the journal files of
 // the old one are removed.

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QMutex>
 
+#include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
@@ -471,6 +472,29 @@ Tx::~Tx() {
 
 // ================================================================ start-up
 
+namespace {
+
+// Copies the database at `from` into the new private file `to` through the
+// engine's online backup, with `from`'s modification time: a journal a crash
+// left beside `from` is played back first, where a copy of the bytes would
+// keep the half-written pages without the journal that undoes them.
+void copy_through_engine(const fs::path& from, const fs::path& to) {
+    const auto modified = fs::last_write_time(from);
+    if (!private_files::create_private_file(QString::fromStdString(to.string())))
+        throw fs::filesystem_error("copy", to, std::make_error_code(std::errc::file_exists));
+    {
+        SQLite::Database source(from.string(), SQLite::OPEN_READWRITE);
+        SQLite::Database dest(to.string(), SQLite::OPEN_READWRITE);
+        SQLite::Backup backup(dest, "main", source, "main");
+        const int rc = backup.executeStep(-1);
+        if (rc != SQLITE_DONE) throw SQLite::Exception(sqlite3_errstr(rc), rc);
+        dest.exec("PRAGMA journal_mode = DELETE");
+    }
+    fs::last_write_time(to, modified);
+}
+
+}  // namespace
+
 void _migrate_legacy_db_location() {
     const QString target = db_path();
     if (target != default_db_path()) return;
@@ -482,23 +506,28 @@ void _migrate_legacy_db_location() {
     // Copy beside the target first and rename, so that a failed copy never
     // leaves a half file that the next start would take for a database.
     const fs::path tmp = to.string() + ".copying";
-    fs::remove(tmp, ec);
+    for (const char* suffix : {"", "-journal"}) fs::remove(tmp.string() + suffix, ec);
     ec.clear();
+    QString reason;
     try {
-        // A private copy (mode 0600) with the legacy file's times.
-        if (!private_files::copy_to_new_private_file(legacy_db_path(), QString::fromStdString(tmp.string())))
-            ec = std::make_error_code(std::errc::file_exists);
+        // Only a regular file is handed to the engine (a named pipe would
+        // hold the start for ever).
+        if (!fs::is_regular_file(from))
+            throw fs::filesystem_error("copy", from, std::make_error_code(std::errc::invalid_argument));
+        copy_through_engine(from, tmp);
+        fs::rename(tmp, to);
     } catch (const fs::filesystem_error& e) {
-        ec = e.code();
+        reason = QString::fromLocal8Bit(e.code().message().c_str());
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
     }
-    if (!ec) fs::rename(tmp, to, ec);
-    if (ec) {
+    if (!reason.isEmpty()) {
         std::error_code ignore;
-        fs::remove(tmp, ignore);
+        for (const char* suffix : {"", "-journal"}) fs::remove(tmp.string() + suffix, ignore);
         throw RefusalError(
             QStringLiteral("Không thể chép cơ sở dữ liệu cũ từ \"%1\" sang \"%2\": %3.\n"
                            "Hai tệp được giữ nguyên; hãy kiểm tra quyền truy cập rồi mở lại chương trình.")
-                .arg(QString::fromStdString(from.string()), target, QString::fromLocal8Bit(ec.message().c_str())));
+                .arg(QString::fromStdString(from.string()), target, reason));
     }
 }
 
@@ -560,6 +589,7 @@ void refresh_statistics(Connection& conn) {
 // ================================================================ audit log
 
 std::vector<Row> get_audit_log(Connection& conn, const AuditLogFilter& filter) {
+    session::require_admin();
     QString sql = QStringLiteral("SELECT * FROM audit_log WHERE 1=1");
     Params params;
     if (filter.username && !filter.username->isEmpty()) {
@@ -573,6 +603,18 @@ std::vector<Row> get_audit_log(Connection& conn, const AuditLogFilter& filter) {
     sql += QStringLiteral(" ORDER BY id DESC LIMIT ?");
     params.push_back(filter.limit);
     return query(conn, sql, params);
+}
+
+std::vector<QString> get_audit_log_usernames(Connection& conn) {
+    session::require_admin();
+    std::vector<QString> names;
+    query_each(conn,
+               QStringLiteral("SELECT DISTINCT username FROM audit_log WHERE username IS NOT NULL ORDER BY username"),
+               {}, [&names](const Row& r) {
+                   names.push_back(r.text(QStringLiteral("username")));
+                   return true;
+               });
+    return names;
 }
 
 }  // namespace db

@@ -257,7 +257,10 @@ struct AuditLogFilter {
     std::optional<QString> username;
     std::optional<QString> action;
 };
+// The newest rows of the audit log, and the names of the users it holds:
+// the administrator's to read (refused to any other role, RefusalError).
 std::vector<Row> get_audit_log(Connection& conn, const AuditLogFilter& filter = {});
+std::vector<QString> get_audit_log_usernames(Connection& conn);
 
 // ---------------------------------------------------------------- settings
 

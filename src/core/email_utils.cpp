@@ -1,6 +1,7 @@
 #include "core/email_utils.h"
 
 #include "core/app_branding.h"
+#include "core/bounded_read.h"
 #include "core/numtext.h"
 
 #include <QDir>
@@ -429,10 +430,14 @@ QByteArray build_message(const EmailConfig& config, const QString& to_address, c
     const QByteArray boundary = new_boundary();
     parts += "--" + boundary + "\r\n" + text_part_headers() + "\r\n" + text;
     for (const QString& path : attachments) {
+        // The file is the user's choice: a named pipe or a device is refused
+        // at once instead of holding the send for ever.
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        const bounded_read::Opening opening = bounded_read::open_file(file);
+        if (opening.not_regular()) throw EmailError(bounded_read::not_regular_message(QDir::toNativeSeparators(path)));
+        if (!opening.opened())
             throw EmailError(QStringLiteral("Không đọc được file đính kèm %1: %2")
-                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
+                                 .arg(QDir::toNativeSeparators(path), opening.reason));
         const QByteArray data = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw EmailError(QStringLiteral("Không đọc được file đính kèm %1: %2")

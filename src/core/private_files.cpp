@@ -118,8 +118,13 @@ bool copy_to_new_private_file(const QString& from, const QString& to) {
     // Never waits on a named pipe or a device: only a regular file opens.
     Fd source{bounded_read::open_regular_fd(from)};
     if (source.fd < 0) fail(errno == EINVAL || errno == EISDIR ? "copy" : "open", from, errno);
+    return copy_to_new_private_file(source.fd, from, to);
+}
+
+bool copy_to_new_private_file(int source_fd, const QString& from, const QString& to) {
     struct stat st {};
-    if (::fstat(source.fd, &st) != 0) fail("stat", from, errno);
+    if (::fstat(source_fd, &st) != 0) fail("stat", from, errno);
+    if (!S_ISREG(st.st_mode)) fail("copy", from, EINVAL);
 
     const QByteArray target_name = native(to);
     Fd target{::open(target_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, PRIVATE_FILE_MODE)};
@@ -134,7 +139,7 @@ bool copy_to_new_private_file(const QString& from, const QString& to) {
     if (::fchmod(target.fd, PRIVATE_FILE_MODE) != 0) give_up("chmod", errno);
     char buffer[1 << 16];
     while (true) {
-        const ssize_t r = ::read(source.fd, buffer, sizeof buffer);
+        const ssize_t r = ::read(source_fd, buffer, sizeof buffer);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) give_up("read", errno);
         if (r == 0) break;

@@ -41,6 +41,9 @@ bool is_private_place(const QString& path);
 // followed and nothing there is replaced: returns false, changing nothing,
 // when something is at `to` already. A failed copy leaves no file at `to`.
 bool copy_to_new_private_file(const QString& from, const QString& to);
+// The same from the descriptor `source_fd` of a regular file, read from
+// where it stands (`from` names it in errors); the descriptor stays open.
+bool copy_to_new_private_file(int source_fd, const QString& from, const QString& to);
 
 // Writes all `n` bytes to the descriptor, going on after interruptions;
 // false (errno set) when the write fails.

@@ -6,6 +6,7 @@
 #include "core/bounded_read.h"
 #include "core/errors.h"
 #include "core/private_files.h"
+#include "core/storage_errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,10 @@ QString copy_into(const QString& source, const QString& folder, const QString& s
         try {
             if (private_files::copy_to_new_private_file(source, target)) return target;
         } catch (const std::filesystem::filesystem_error& e) {
+            // No room, no rights, a read-only disk: said in Vietnamese,
+            // naming the file (the source or the copy) that failed.
+            if (std::optional<QString> message = storage_errors::translate(e, target))
+                throw storage_errors::StorageError(*message);
             throw std::runtime_error(QStringLiteral("Không sao chép được file %1: %2")
                                          .arg(source, QString::fromLocal8Bit(e.code().message().c_str()))
                                          .toStdString());
@@ -68,6 +73,8 @@ QString voucher_folder(qint64 voucher_id) {
         private_files::make_private_dir(store);
         private_files::make_private_dir(folder);
     } catch (const std::filesystem::filesystem_error& e) {
+        if (std::optional<QString> message = storage_errors::translate(e, folder))
+            throw storage_errors::StorageError(*message);
         throw std::runtime_error(QStringLiteral("Không tạo được thư mục %1: %2")
                                      .arg(folder, QString::fromLocal8Bit(e.code().message().c_str()))
                                      .toStdString());

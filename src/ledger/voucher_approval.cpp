@@ -152,6 +152,7 @@ qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id) {
 }
 
 std::vector<db::Row> list_manual_vouchers(db::Connection& conn, const QString& search_text, int limit) {
+    session::require_admin();
     // The newest vouchers are chosen first (from the type and date index
     // alone when nothing is searched), then only their lines are summed.
     QString chosen = QStringLiteral("SELECT id FROM vouchers WHERE voucher_type IN ('PT', 'PC', 'PKT') ");
@@ -184,6 +185,7 @@ std::vector<db::Row> list_pending(db::Connection& conn) {
 }
 
 std::vector<db::Row> get_pending_lines(db::Connection& conn, qint64 pending_id) {
+    session::require_admin();
     return db::query(conn, QStringLiteral("SELECT * FROM pending_voucher_lines WHERE pending_voucher_id=? ORDER BY id"),
                      {pending_id});
 }

@@ -120,6 +120,7 @@ qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id);
 // voucher_date, voucher_type, description, created_by, total_amount), newest
 // date first, then highest id; at most `limit`. A non-empty `search_text`
 // keeps those whose number or description is LIKE "%text%" (as typed).
+// The administrator's list (refused to any other role, RefusalError).
 std::vector<db::Row> list_manual_vouchers(db::Connection& conn, const QString& search_text = QString(),
                                           int limit = 200);
 
@@ -128,7 +129,8 @@ std::vector<db::Row> list_manual_vouchers(db::Connection& conn, const QString& s
 // total_amount, line_count.
 std::vector<db::Row> list_pending(db::Connection& conn);
 
-// The lines of a pending voucher (every column), in line order.
+// The lines of a pending voucher (every column), in line order: the
+// administrator's to read (refused to any other role, RefusalError).
 std::vector<db::Row> get_pending_lines(db::Connection& conn, qint64 pending_id);
 
 // What an approval posted: the new voucher and the number it carries.

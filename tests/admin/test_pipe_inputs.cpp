@@ -6,6 +6,7 @@
 #include "core/backup_restore.h"
 #include "core/bounded_read.h"
 #include "core/csv_reader.h"
+#include "core/email_utils.h"
 #include "core/xlsx_reader.h"
 #include "einvoice/einvoice_import.h"
 #include "einvoice/einvoice_reconcile.h"
@@ -92,6 +93,10 @@ TEST_F(PipeInputTest, EveryReaderRefusesAPipeOrADeviceAtOnceNamingIt) {
         {"backup check", ".db", [](const QString& p) { backup_restore::validate_backup_file(p); }},
         {"CSV", ".csv", [](const QString& p) { csv_reader::read_file(p); }},
         {"workbook", ".xlsx", [](const QString& p) { xlsx_reader::read_active_sheet(p); }},
+        {"mail attachment", ".png",
+         [](const QString& p) {
+             email_utils::build_message({.smtp_user = "gui@vidu.vn"}, "nhan@vidu.vn", "Góp ý", "Nội dung", {p});
+         }},
     };
     int n = 0;
     for (const auto& r : readers) {

@@ -3,6 +3,7 @@
 // refuse every other role.
 #include "admin/audit_package.h"
 #include "admin/branch_transfer.h"
+#include "admin/data_check.h"
 #include "admin/import_excel.h"
 #include "admin/sample_data.h"
 #include "assets/fixed_assets.h"
@@ -311,6 +312,32 @@ TEST_F(WriteRightsTest, TheAdministratorsOperationsRefuseAUser) {
     EXPECT_EQ(branch_transfer::export_vouchers(conn, "2024-03-01", "2024-03-31", tmp.path("ra.json")), 2);
     EXPECT_TRUE(
         QFileInfo::exists(audit_package::export_audit_package(conn, tmp.path("ho_so"), "2024-03-01", "2024-03-31")));
+}
+
+// What only the administrator's screens read is refused to a user as well:
+// the audit log, the accounts, the data checks (and their repair of the
+// month totals), the approval queue's lists.
+TEST_F(WriteRightsTest, TheAdministratorsReadsRefuseAUser) {
+    db::Connection& c = conn;
+    const std::vector<Writer> reads = {
+        {"audit log rows", [&] { db::get_audit_log(c); }},
+        {"audit log users", [&] { db::get_audit_log_usernames(c); }},
+        {"accounts", [&] { auth::list_users(c); }},
+        {"data checks", [&] { data_check::run_checks_each(c, [](int, std::vector<CheckIssue>) {}); }},
+        {"month totals rebuilt", [&] { data_check::repair_period_totals(c); }},
+        {"vouchers to un-approve", [&] { voucher_approval::list_manual_vouchers(c); }},
+        {"pending voucher lines", [&] { voucher_approval::get_pending_lines(c, 1); }},
+    };
+    for (const Writer& r : reads) {
+        SCOPED_TRACE(r.name);
+        tmp.login_as_role("admin");
+        EXPECT_NO_THROW(r.write());
+        tmp.login_as_role("user");
+        EXPECT_EQ(refusal_message(r.write), session::NO_RIGHT_MESSAGE);
+    }
+    // The period-end warnings run the same checks for a user.
+    tmp.login_as_role("user");
+    EXPECT_NO_THROW(data_check::run_checks(c));
 }
 
 TEST_F(WriteRightsTest, TheLoggedInAccountCannotRemoveOrLockItself) {

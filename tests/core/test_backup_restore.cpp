@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,6 +199,59 @@ TEST_F(BackupTest, ValidationRefusesWhatIsNotADatabaseOfTheProgram) {
     EXPECT_EQ(br::MSG_BACKUP_MISSING, "File sao lưu không tồn tại.");
     EXPECT_EQ(br::MSG_BACKUP_INVALID, "File không phải là file dữ liệu hợp lệ của phần mềm.");
     EXPECT_THROW(br::validate_backup_file(dir("text.db")), RefusalError);
+}
+
+// The chosen backup is opened once, as a regular file, and the engine reads
+// what that opening found (a private copy of it): a file put at its name
+// after the check is never read, neither by the check nor by the restore.
+TEST_F(BackupTest, TheBackupCheckedIsTheOneReadAndRestored) {
+    add_partner(conn, "KH01");
+    const QString backup = br::backup_database(conn, dir("chosen"));
+    add_partner(conn, "KH02");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(backup).constData(), IN_OPEN | IN_CLOSE), 0);
+    // Each opening is followed by its closing, so that the kernel does not
+    // fold two openings into one event.
+    auto openings = [watch] {
+        int n = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t r; (r = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < r;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_OPEN) ++n;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return n;
+    };
+    br::validate_backup_file(backup);
+    EXPECT_EQ(openings(), 1);
+    br::restore_database(tmp.conn, backup);
+    EXPECT_EQ(openings(), 1);
+    ::close(watch);
+    EXPECT_EQ(partner_codes_in(db::db_path()), QStringList{"KH01"});
+    // The private copies are gone.
+    EXPECT_EQ(names_in(QFileInfo(db::db_path()).absolutePath()).filter(".tmp"), QStringList{});
+
+    // A log beside the chosen file is part of what it holds: a program killed
+    // after a save left the save in it.
+    const QString logged = dir("logged/ketoan.db");
+    QDir().mkpath(dir("logged"));
+    ASSERT_TRUE(QFile::copy(backup, logged));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SQLite::Database c(logged.toStdString(), SQLite::OPEN_READWRITE);
+        c.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
+        c.exec("INSERT INTO partners (code, name) VALUES ('KH03', 'x')");
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(QFileInfo::exists(logged + "-wal"));
+    auto reopened = db::get_connection();
+    tmp.conn = std::move(reopened);
+    br::restore_database(tmp.conn, logged);
+    EXPECT_EQ(partner_codes_in(db::db_path()), (QStringList{"KH01", "KH03"}));
 }
 
 TEST_F(BackupTest, DamagedForeignAndOldFilesAreToldApart) {

@@ -5,7 +5,11 @@
 #include "file_modes.h"
 #include "support.h"
 
+#include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -475,6 +479,39 @@ TEST_F(PathTest, LegacyDatabaseIsCopiedOnceWithItsTimestamp) {
     c->exec("UPDATE marker SET x = 7");
     db::init_db();
     EXPECT_EQ(db::scalar(*c, "SELECT x FROM marker").toInt(), 7);
+}
+
+// An old version killed in the middle of a save left its journal beside the
+// file: the copy holds what was saved, not the half-written pages.
+TEST_F(PathTest, TheLegacyCopyPlaysBackAJournalLeftByACrash) {
+    qputenv("APPDATA", dir.filePath("appdata").toLocal8Bit());
+    QDir().mkpath(dir.filePath("program"));
+    const QString legacy = dir.filePath("program/ketoan.db");
+    db::set_legacy_db_path(legacy);
+    {
+        auto c = db::get_connection(legacy);
+        c->exec("CREATE TABLE marker (x INTEGER); INSERT INTO marker VALUES (42);");
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SQLite::Database c(legacy.toStdString(), SQLite::OPEN_READWRITE);
+        // A small cache: the save's pages reach the file before its end.
+        c.exec("PRAGMA cache_size = 10; BEGIN; UPDATE marker SET x = 7;");
+        c.exec("CREATE TABLE filler (b BLOB)");
+        for (int i = 0; i < 200; ++i) c.exec("INSERT INTO filler VALUES (randomblob(4000))");
+        ::_exit(0);  // killed before the commit
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GT(QFileInfo(legacy + "-journal").size(), 0);
+
+    db::set_db_path(db::default_db_path());
+    db::init_db();
+    auto c = db::get_connection();
+    EXPECT_EQ(db::scalar(*c, "PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(db::scalar(*c, "SELECT x FROM marker").toInt(), 42);
+    EXPECT_FALSE(db::table_exists(*c, "filler"));
 }
 
 TEST_F(PathTest, NoLegacyCopyForAnotherPathOrWhenCopyFails) {

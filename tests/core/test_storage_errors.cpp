@@ -2,6 +2,7 @@
 #include "core/export_files.h"
 #include "core/instance_lock.h"
 #include "core/storage_errors.h"
+#include "ledger/attachments.h"
 #include "small_disk.h"
 #include "support.h"
 
@@ -152,6 +153,25 @@ TEST_F(DbTest, CopiesOntoAFullDiskFailInVietnameseAndLeaveNothing) {
             << e.message().toStdString();
     }
     EXPECT_FALSE(QFile::exists(disk.path("bao_cao.csv")));
+
+    // So does a document attached to a voucher.
+    db::exec(conn,
+             "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES ('PKT001', '2024-03-05', "
+             "'PKT')");
+    const qint64 voucher_id = db::last_insert_id(conn);
+    const QString scan = tmp.path("hoa_don.pdf");
+    {
+        QFile f(scan);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(256 * 1024, 'x'));
+    }
+    attachments::set_attachments_dir(disk.path("dinh_kem"));
+    const QString attach_message =
+        testing_support::refusal_message([&] { attachments::attach_file(conn, voucher_id, scan, std::nullopt); });
+    attachments::set_attachments_dir(QString());
+    EXPECT_TRUE(attach_message.startsWith("Ổ đĩa chứa \"" + disk.path("dinh_kem/"))) << attach_message.toStdString();
+    EXPECT_TRUE(attach_message.contains("đã hết chỗ trống")) << attach_message.toStdString();
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM voucher_attachments").toInt(), 0);
 
     // Filled to the last byte, the disk still takes the lock of a data file.
     QFile filler(disk.path("filler"));

@@ -79,14 +79,7 @@ AuditLogTab::AuditLogTab(db::Connection& conn, QWidget* parent)
 
 void AuditLogTab::load_usernames() {
     start_read<std::vector<QString>>(
-        *usernames_loader, this, LOAD_FAILED,
-        [](db::Connection& conn) {
-            std::vector<QString> names;
-            for (const db::Row& r : db::query(conn, QStringLiteral("SELECT DISTINCT username FROM audit_log "
-                                                                   "WHERE username IS NOT NULL ORDER BY username")))
-                names.push_back(r.text(QStringLiteral("username")));
-            return names;
-        },
+        *usernames_loader, this, LOAD_FAILED, [](db::Connection& conn) { return db::get_audit_log_usernames(conn); },
         [this](std::vector<QString>& names) { show_usernames(names); });
 }
 

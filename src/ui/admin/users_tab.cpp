@@ -64,8 +64,7 @@ UsersTab::UsersTab(db::Connection& conn, QWidget* parent) : QWidget(parent), con
 }
 
 void UsersTab::reload() {
-    const auto rows = db::query(conn, QStringLiteral("SELECT id, username, company_name, email, role, active "
-                                                     "FROM users ORDER BY username"));
+    const auto rows = auth::list_users(conn);
     table->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const db::Row& r = rows[static_cast<size_t>(i)];
