@@ -452,7 +452,7 @@ QSet<QString> columns_added_by_migration() {
     return out;
 }
 
-void migrate(Connection& conn) {
+void migrate(Connection& conn, const ProgressReport& report) {
     for (const ColumnGroup& group : GROUPS_BEFORE_COMPANY_MOVE) add_missing_columns(conn, group);
 
     // The company details that older versions kept in the settings go to the
@@ -485,7 +485,7 @@ void migrate(Connection& conn) {
 
     // The month totals of the journal after every step that moves lines:
     // built from the lines once, kept by triggers from then on.
-    period_totals::install(conn);
+    period_totals::install(conn, report);
 }
 
 // Journal amounts written before the rounding triggers existed may carry
