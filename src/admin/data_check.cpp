@@ -152,9 +152,9 @@ std::vector<CheckIssue> check_period_totals(db::Connection& conn) {
     return issues;
 }
 
-void repair_period_totals(db::Connection& conn) {
+void repair_period_totals(db::Connection& conn, const db::ProgressReport& report) {
     db::Tx tx(conn);
-    period_totals::rebuild(conn);
+    period_totals::rebuild(conn, report);
     tx.commit();
 }
 
