@@ -47,9 +47,11 @@ public:
     void show_progress(const db::Progress& p) {
         const QLocale locale;
         what_label->setText(p.what);
-        // The bar counts in thousandths: a count past the int range stays in it.
-        bar->setRange(0, p.total > 0 ? 1000 : 0);
-        if (p.total > 0) bar->setValue(static_cast<int>(p.done * 1000 / p.total));
+        // The bar counts in thousandths (a count past the int range stays in
+        // it); it runs to and fro until the first units are done.
+        const bool moving = p.total > 0 && p.done > 0;
+        bar->setRange(0, moving ? 1000 : 0);
+        if (moving) bar->setValue(static_cast<int>(p.done * 1000 / p.total));
         count_label->setText(START_UP_WORK_COUNT.arg(locale.toString(p.done), locale.toString(p.total), p.unit));
         if (!isVisible()) show();
     }

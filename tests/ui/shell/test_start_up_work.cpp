@@ -18,6 +18,8 @@ using testing_support::DbTest;
 
 namespace {
 
+const QString DATING_TEXT = QStringLiteral("Đang ghi ngày chứng từ vào các dòng bút toán…");
+
 class StartUpWorkTest : public DbTest {
 protected:
     struct Shown {
@@ -46,6 +48,12 @@ protected:
                         "DROP TABLE account_month_totals; DROP TABLE partner_month_totals;"
                         "DELETE FROM settings WHERE key = 'period_totals_built';");
     }
+    // Older still: lines written before they carried their voucher's date.
+    void forget_the_line_dates() {
+        db::exec_script(conn,
+                        "DROP TRIGGER trg_journal_lines_date_update; UPDATE journal_lines SET line_date = NULL;"
+                        "DELETE FROM settings WHERE key = 'journal_lines_dated';");
+    }
 };
 
 TEST_F(StartUpWorkTest, AFileWithoutTotalsShowsTheWorkAndEndsWithTheTotalsOfTheLines) {
@@ -67,6 +75,7 @@ TEST_F(StartUpWorkTest, AFileWithoutTotalsShowsTheWorkAndEndsWithTheTotalsOfTheL
              "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) "
              "SELECT v.id, CASE i % 3 WHEN 0 THEN '131' WHEN 1 THEN '642' ELSE '1111' END, "
              "CASE i % 3 WHEN 0 THEN '511' ELSE '1121' END, i * 10 FROM n JOIN v ON v.k = n.i % 12");
+    forget_the_line_dates();
     const qint64 lines = db::scalar(conn, "SELECT COUNT(*) FROM journal_lines").toLongLong();
     const qint64 partner_lines =
         db::scalar(conn, "SELECT COUNT(*) FROM journal_lines WHERE debit_account = '131'").toLongLong();
@@ -75,7 +84,8 @@ TEST_F(StartUpWorkTest, AFileWithoutTotalsShowsTheWorkAndEndsWithTheTotalsOfTheL
     ASSERT_FALSE(shown.empty());
     for (const Shown& s : shown) {
         EXPECT_TRUE(s.visible);
-        EXPECT_TRUE(s.what == period_totals::BUILDING_TEXT || s.what == period_totals::BUILDING_PARTNERS_TEXT)
+        EXPECT_TRUE(s.what == DATING_TEXT || s.what == period_totals::BUILDING_TEXT ||
+                    s.what == period_totals::BUILDING_PARTNERS_TEXT)
             << s.what.toStdString();
     }
     // The last word is the partner pass, through to its last line.
@@ -95,8 +105,21 @@ TEST_F(StartUpWorkTest, AFileWithoutTotalsShowsTheWorkAndEndsWithTheTotalsOfTheL
                      db::scalar(conn, "SELECT TOTAL(amount) FROM journal_lines").toDouble());
     EXPECT_EQ(db::scalar(conn, "SELECT SUM(debit_lines) FROM account_month_totals").toLongLong(), lines);
 
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM journal_lines WHERE line_date IS NULL").toInt(), 0);
+
     // Built once: the next start has nothing to do.
     EXPECT_TRUE(start().empty());
+
+    // The dating of the lines tells its count before and after its one
+    // statement; the totals, built already, tell nothing.
+    forget_the_line_dates();
+    QStringList told;
+    db::migrate(conn, [&](const db::Progress& p) {
+        told << QStringLiteral("%1 %2/%3 %4").arg(p.what).arg(p.done).arg(p.total).arg(p.unit);
+    });
+    EXPECT_EQ(told, QStringList({QStringLiteral("%1 0/%2 dòng bút toán").arg(DATING_TEXT).arg(lines),
+                                 QStringLiteral("%1 %2/%2 dòng bút toán").arg(DATING_TEXT).arg(lines)}));
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM journal_lines WHERE line_date IS NULL").toInt(), 0);
 }
 
 // A new file: nothing long to do, and the first administrator's dialog is
