@@ -3,7 +3,8 @@
 // that keeps one program per data file; the removal of what a killed copy
 // or restore left; the look at the data file (empty, not a database,
 // damaged, of a newer version); the copy of
-// the data file when the program version changed; the schema and the one
+// the data file when the program version changed; the schema (off the GUI
+// thread, with a progress window while a long step runs) and the one
 // database connection; the version and font size; the login; the user of the
 // session; the warning about the initial administrator password; the
 // one-time offer of sample data; the main window; the event loop until the
@@ -26,6 +27,7 @@
 #include "ui/shell/data_file_start.h"
 #include "ui/shell/login_dialog.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/start_up_work.h"
 #include "ui/widgets/app_locale.h"
 #include "ui/widgets/combo_fit.h"
 #include "ui/widgets/dialog_buttons.h"
@@ -89,13 +91,16 @@ int main(int argc, char** argv) {
     }
 
     // A first start on a database without accounts asks for the
-    // administrator's password, unless the environment gives it.
-    db::set_initial_admin_provider([] { return ui::ask_initial_admin(); });
+    // administrator's password, unless the environment gives it. The schema
+    // work runs on a thread of its own: the dialog is asked on this one.
+    db::set_initial_admin_provider([] { return ui::ask_on_gui_thread([] { return ui::ask_initial_admin(); }); });
 
     std::unique_ptr<db::Connection> conn;
     for (int attempt = 0; !conn; ++attempt) {
         try {
-            db::init_db();
+            // The program's connection is opened once the schema work has
+            // ended on its own.
+            ui::init_db_with_progress();
             conn = db::get_connection();
             backup_restore::remember_current_version(*conn, app_branding::APP_VERSION);
             ui::apply_font_size(app, db::get_font_size(*conn));

@@ -164,10 +164,10 @@ std::vector<CheckIssue> check_period_totals(db::Connection& conn) {
     return issues;
 }
 
-void repair_period_totals(db::Connection& conn) {
+void repair_period_totals(db::Connection& conn, const db::ProgressReport& report) {
     session::require_admin();
     db::Tx tx(conn);
-    period_totals::rebuild(conn);
+    period_totals::rebuild(conn, report);
     tx.commit();
 }
 

@@ -103,8 +103,9 @@ std::vector<CheckIssue> check_abnormal_debt_balances(db::Connection& conn);
 // the rest; repair_period_totals mends them.
 inline constexpr int LISTED_TOTALS = 20;
 std::vector<CheckIssue> check_period_totals(db::Connection& conn);
-// Sums the month totals again from the journal lines.
-void repair_period_totals(db::Connection& conn);
+// Sums the month totals again from the journal lines (the one rebuild the
+// start-up's migration uses too), telling `report` how far it is.
+void repair_period_totals(db::Connection& conn, const db::ProgressReport& report = {});
 inline const QString PERIOD_TOTALS_REPAIR = QStringLiteral("Dựng lại số tổng theo tháng");
 
 // "Tìm thấy N mục: a lỗi, b cảnh báo, c thông tin." or the line of a clean

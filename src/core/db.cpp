@@ -537,13 +537,13 @@ void stamp_application_id(Connection& conn) {
         exec_script(conn, QStringLiteral("PRAGMA application_id = %1").arg(APPLICATION_ID));
 }
 
-void init_db() {
+void init_db(const ProgressReport& report) {
     // Start-up work before anyone logs in (the first administrator).
     session::SystemScope system;
     _migrate_legacy_db_location();
     auto conn = get_connection();
     exec_script(*conn, QString::fromUtf8(SCHEMA));
-    migrate(*conn);
+    migrate(*conn, report);
     stamp_application_id(*conn);
     // The seeds, in this order: the chart is copied only into an empty table,
     // so nothing may write an account before seed_accounts.

@@ -223,11 +223,25 @@ bool transaction_lost(Connection& conn);
 // The schema script: every table, trigger and index, create-if-missing.
 extern const char* const SCHEMA;
 
+// How far a long piece of work has come: what it does (a ready text), and
+// `done` of `total` `unit`s.
+struct Progress {
+    QString what;
+    qint64 done = 0;
+    qint64 total = 0;
+    QString unit;
+};
+// Told, on the thread doing the work, when a long step begins, every so many
+// units and when it ends. A step with nothing to go through tells nothing.
+using ProgressReport = std::function<void(const Progress&)>;
+
 // Brings the database file at db_path() to the current schema and seeds,
-// on a connection of its own that it closes at the end.
-void init_db();
+// on a connection of its own that it closes at the end. Its long steps (the
+// one-time work over every journal line of a file of an earlier version)
+// tell `report` how far they are.
+void init_db(const ProgressReport& report = {});
 // Adds missing columns and runs the one-time data fixes.
-void migrate(Connection& conn);
+void migrate(Connection& conn, const ProgressReport& report = {});
 // Refreshes the statistics the query planner chooses its indexes by, from a
 // sample of each index (a tenth of a second on a million journal lines),
 // when they are missing or the journal has grown or shrunk by a tenth since.

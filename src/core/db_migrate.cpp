@@ -340,7 +340,7 @@ const QString ITEM_OPENINGS_PLACED_FLAG = QStringLiteral("item_openings_placed")
 // the vouchers' date index. The partner ledger finds a partner's vouchers by
 // date. The VAT listings find the vouchers with output (3331) or input (1331)
 // VAT lines of a period from a small index of those lines alone.
-void date_journal_lines(Connection& conn) {
+void date_journal_lines(Connection& conn, const ProgressReport& report) {
     Tx tx(conn);
     exec_script(conn, QStringLiteral(R"SQL(
 CREATE TRIGGER IF NOT EXISTS trg_journal_lines_date_insert
@@ -369,9 +369,19 @@ END;
     // The back-fill reads every line, so it runs once, not at every start:
     // from then on the triggers keep the dates.
     if (!has_setting(conn, LINES_DATED_FLAG)) {
+        // One statement: the count says what it goes through, before and
+        // after.
+        Progress progress{QStringLiteral("Đang ghi ngày chứng từ vào các dòng bút toán…"), 0, 0,
+                          QStringLiteral("dòng bút toán")};
+        if (report)
+            progress.total =
+                scalar(conn, QStringLiteral("SELECT COUNT(*) FROM journal_lines WHERE line_date IS NULL")).toLongLong();
+        if (progress.total > 0) report(progress);
         exec(conn, QStringLiteral("UPDATE journal_lines SET line_date = "
                                   "(SELECT voucher_date FROM vouchers v WHERE v.id = journal_lines.voucher_id) "
                                   "WHERE line_date IS NULL"));
+        progress.done = progress.total;
+        if (progress.total > 0) report(progress);
         exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"), {LINES_DATED_FLAG});
     }
     exec_script(conn, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_lines_pair_date ON journal_lines "
@@ -473,7 +483,7 @@ QSet<QString> columns_added_by_migration() {
     return out;
 }
 
-void migrate(Connection& conn) {
+void migrate(Connection& conn, const ProgressReport& report) {
     for (const ColumnGroup& group : GROUPS_BEFORE_COMPANY_MOVE) add_missing_columns(conn, group);
 
     // The company details that older versions kept in the settings go to the
@@ -492,7 +502,7 @@ void migrate(Connection& conn) {
     exec_script(conn, QString::fromLatin1(HANDOVER_TRIGGER));
 
     _round_legacy_journal_amounts(conn);
-    date_journal_lines(conn);
+    date_journal_lines(conn, report);
     exec_script(conn, QString::fromLatin1(PARTNER_LINE_INDEXES));
 
     // Keep this block last: later steps go after it.
@@ -507,7 +517,7 @@ void migrate(Connection& conn) {
 
     // The month totals of the journal after every step that moves lines:
     // built from the lines once, kept by triggers from then on.
-    period_totals::install(conn);
+    period_totals::install(conn, report);
 }
 
 // Journal amounts written before the rounding triggers existed may carry

@@ -202,7 +202,7 @@ struct LineSums {
 // (the account-pair index holds every column read) and one over the
 // partner-account lines with their vouchers. Sums go first into a table by
 // the codes' and month's bytes: a handful of keys for a million lines.
-LineSums sum_lines(db::Connection& conn) {
+LineSums sum_lines(db::Connection& conn, const db::ProgressReport& report) {
     struct Bytes {
         Sides sides;
         qint64 partner_id = -1;
@@ -231,10 +231,30 @@ LineSums sum_lines(db::Connection& conn) {
     const auto text = [](const SQLite::Column& c) {
         return std::string_view(c.getText(), static_cast<size_t>(c.getBytes()));
     };
+    // The lines each pass reads, counted first only when someone is told.
+    qint64 all_lines = 0;
+    qint64 partner_lines = 0;
+    if (report) {
+        SQLite::Statement count(conn,
+                                "SELECT COUNT(*), TOTAL(substr(debit_account, 1, 3) IN ('131', '331') OR "
+                                "substr(credit_account, 1, 3) IN ('131', '331')) FROM journal_lines "
+                                "WHERE line_date IS NOT NULL");
+        if (count.executeStep()) {
+            all_lines = count.getColumn(0).getInt64();
+            partner_lines = static_cast<qint64>(count.getColumn(1).getDouble());
+        }
+    }
     const auto pass = [&](const char* sql, bool with_partner) {
         std::unordered_map<std::string, Bytes> table;
         SQLite::Statement stmt(conn, sql);
+        db::Progress progress{with_partner ? BUILDING_PARTNERS_TEXT : BUILDING_TEXT, 0,
+                              with_partner ? partner_lines : all_lines, LINES_UNIT};
+        const bool telling = report && progress.total > 0;
+        if (telling) report(progress);
         while (stmt.executeStep()) {
+            // Told every so many lines: often enough for a moving count,
+            // seldom enough to cost the pass nothing.
+            if (telling && ++progress.done % 8192 == 0) report(progress);
             const std::string_view debit = text(stmt.getColumn(0));
             const std::string_view credit = text(stmt.getColumn(1));
             const std::string_view month = text(stmt.getColumn(2));
@@ -242,6 +262,10 @@ LineSums sum_lines(db::Connection& conn) {
             const qint64 partner = with_partner ? stmt.getColumn(4).getInt64() : -1;
             if (!with_partner || is_partner_code(debit)) add(table, debit, month, partner, amount, 0, 1, 0);
             if (!with_partner || is_partner_code(credit)) add(table, credit, month, partner, 0, amount, 0, 1);
+        }
+        if (telling) {
+            progress.done = progress.total;
+            report(progress);
         }
         std::map<Key, Sides> out;
         for (auto& [key, b] : table)
@@ -266,19 +290,19 @@ LineSums sum_lines(db::Connection& conn) {
 
 }  // namespace
 
-void install(db::Connection& conn) {
+void install(db::Connection& conn, const db::ProgressReport& report) {
     db::Tx tx(conn);
     db::exec_script(conn, QString::fromLatin1(TABLES));
     db::exec_script(conn, triggers());
     if (!db::has_setting(conn, BUILT_FLAG)) {
-        rebuild(conn);
+        rebuild(conn, report);
         db::exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"), {BUILT_FLAG});
     }
     tx.commit();
 }
 
-void rebuild(db::Connection& conn) {
-    const LineSums sums = sum_lines(conn);
+void rebuild(db::Connection& conn, const db::ProgressReport& report) {
+    const LineSums sums = sum_lines(conn, report);
     db::Tx tx(conn);
     db::exec(conn, QStringLiteral("DELETE FROM account_month_totals"));
     db::exec(conn, QStringLiteral("DELETE FROM partner_month_totals"));
@@ -453,7 +477,7 @@ std::map<std::pair<QString, qint64>, Sides> partner_sides(db::Connection& conn, 
 std::vector<Difference> differences(db::Connection& conn) {
     // Kept and summed side by side; a row missing on one side counts as
     // zeros there. Amounts are whole đồng, so any gap of a cent is real.
-    LineSums sums = sum_lines(conn);
+    LineSums sums = sum_lines(conn, {});
     std::vector<Difference> out;
     const auto differ = [](const Sides& a, const Sides& b) {
         return std::abs(a.debit - b.debit) > 0.005 || std::abs(a.credit - b.credit) > 0.005 ||

@@ -20,12 +20,19 @@
 namespace period_totals {
 
 // The totals tables, their triggers and the building of the totals of a file
-// that has none yet (once: the flag in the settings marks it done).
-void install(db::Connection& conn);
+// that has none yet (once: the flag in the settings marks it done), telling
+// `report` how far it is.
+void install(db::Connection& conn, const db::ProgressReport& report = {});
 
 // Throws the totals away and sums them again from the lines, in the caller's
-// transaction or one of its own.
-void rebuild(db::Connection& conn);
+// transaction or one of its own. `report` is told the lines read of each
+// pass (all the dated lines, then those on partner accounts).
+void rebuild(db::Connection& conn, const db::ProgressReport& report = {});
+
+inline const QString BUILDING_TEXT = QStringLiteral("Đang chuẩn bị số liệu tổng hợp theo tháng…");
+inline const QString BUILDING_PARTNERS_TEXT =
+    QStringLiteral("Đang chuẩn bị số liệu tổng hợp theo tháng của từng đối tượng công nợ…");
+inline const QString LINES_UNIT = QStringLiteral("dòng bút toán");
 
 // Whether `code` is an account whose totals are also kept per partner.
 bool is_partner_account(const QString& code);

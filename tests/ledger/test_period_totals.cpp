@@ -302,8 +302,25 @@ TEST_F(PeriodTotalsTest, TheDataCheckFindsAnAlteredTotalAndTheRepairMendsIt) {
     for (const CheckIssue& issue : data_check::run_checks(conn)) reported |= issue.message == issues[0].message;
     EXPECT_TRUE(reported);
 
-    data_check::repair_period_totals(conn);
+    // The repair tells how far it is: each pass from its first line to its
+    // last, over all the dated lines, then those on partner accounts.
+    std::vector<db::Progress> told;
+    data_check::repair_period_totals(conn, [&](const db::Progress& p) { told.push_back(p); });
     EXPECT_TRUE(data_check::check_period_totals(conn).empty());
+    const qint64 all = db::scalar(conn, "SELECT COUNT(*) FROM journal_lines").toLongLong();
+    const qint64 on_partners =
+        db::scalar(conn, "SELECT COUNT(*) FROM journal_lines WHERE '331' IN (debit_account, credit_account)")
+            .toLongLong();
+    QStringList steps;
+    for (const db::Progress& p : told)
+        steps << QStringLiteral("%1 %2/%3 %4").arg(p.what).arg(p.done).arg(p.total).arg(p.unit);
+    EXPECT_EQ(
+        steps,
+        QStringList(
+            {QStringLiteral("%1 0/%2 dòng bút toán").arg(period_totals::BUILDING_TEXT).arg(all),
+             QStringLiteral("%1 %2/%2 dòng bút toán").arg(period_totals::BUILDING_TEXT).arg(all),
+             QStringLiteral("%1 0/%2 dòng bút toán").arg(period_totals::BUILDING_PARTNERS_TEXT).arg(on_partners),
+             QStringLiteral("%1 %2/%2 dòng bút toán").arg(period_totals::BUILDING_PARTNERS_TEXT).arg(on_partners)}));
     EXPECT_DOUBLE_EQ(account_books::ledger_opening(conn, "1111", "2024-06-01"), -500000);
 }
 

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -59,7 +60,10 @@ private:
 }  // namespace
 
 DataCheckTab::DataCheckTab(db::Connection& conn, QWidget* parent)
-    : QWidget(parent), conn(conn), checks_done_(std::make_shared<std::atomic<int>>(0)) {
+    : QWidget(parent),
+      conn(conn),
+      checks_done_(std::make_shared<std::atomic<int>>(0)),
+      repairing_(std::make_shared<Repairing>()) {
     auto* layout = new QVBoxLayout(this);
     auto* note =
         new QLabel(QStringLiteral("Rà soát: số dư đầu kỳ chưa cân đối, tồn kho âm, chứng từ trùng số, chứng "
@@ -107,19 +111,29 @@ void DataCheckTab::run_check(bool repair) {
     // move the line of the next one.
     checks_done_ = std::make_shared<std::atomic<int>>(0);
     const std::shared_ptr<std::atomic<int>> done = checks_done_;
+    repairing_ = std::make_shared<Repairing>();
+    const std::shared_ptr<Repairing> repairing = repairing_;
     loader_->start(
-        [done, repair](db::Connection& conn, ReportRows& rows) {
+        [done, repair, repairing](db::Connection& conn, ReportRows& rows) {
+            const db::ProgressReport report = [repairing](const db::Progress& p) {
+                const QLocale locale;
+                QMutexLocker lock(&repairing->mutex);
+                repairing->text = QStringLiteral("%1 %2 / %3 %4")
+                                      .arg(p.what, locale.toString(p.done), locale.toString(p.total), p.unit);
+            };
             if (repair) {
                 // The worker reads on a connection of its own that cannot
                 // write: the repair writes on another one to the same file
                 // (or on the one given, for a database without a file).
                 const std::string file = conn.getFilename();
                 if (file.empty()) {
-                    data_check::repair_period_totals(conn);
+                    data_check::repair_period_totals(conn, report);
                 } else {
                     const auto writer = db::get_connection(QString::fromStdString(file));
-                    data_check::repair_period_totals(*writer);
+                    data_check::repair_period_totals(*writer, report);
                 }
+                QMutexLocker lock(&repairing->mutex);
+                repairing->text.clear();
             }
             std::vector<CheckIssue> issues;
             data_check::run_checks_each(conn, [&](int check, std::vector<CheckIssue> found) {
@@ -148,6 +162,13 @@ void DataCheckTab::run_check(bool repair) {
 }
 
 void DataCheckTab::_show_progress() {
+    {
+        QMutexLocker lock(&repairing_->mutex);
+        if (!repairing_->text.isEmpty()) {
+            progress_label->setText(repairing_->text);
+            return;
+        }
+    }
     progress_label->setText(
         QStringLiteral("Đang kiểm tra… %1/%2").arg(checks_done_->load()).arg(data_check::CHECK_COUNT));
 }

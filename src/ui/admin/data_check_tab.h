@@ -14,6 +14,7 @@
 #include "core/db.h"
 
 #include <QMap>
+#include <QMutex>
 #include <QString>
 #include <QWidget>
 
@@ -68,6 +69,12 @@ private:
     QTimer* progress_timer_;
     // Checks ended in the run under way, counted by its worker.
     std::shared_ptr<std::atomic<int>> checks_done_;
+    // While the run's repair sums the totals again: how far it is.
+    struct Repairing {
+        QMutex mutex;
+        QString text;
+    };
+    std::shared_ptr<Repairing> repairing_;
 };
 
 }  // namespace ui

@@ -1,0 +1,34 @@
+#pragma once
+// The start-up's bringing of the data file to the present schema
+// (db::init_db) off the GUI thread, with a window saying what is done and how
+// far while a long step runs (the one-time work over every journal line of a
+// file of an earlier version). A start with nothing long to do shows nothing.
+
+#include "core/db.h"
+#include "core/db_seeds.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace ui {
+
+inline const QString START_UP_WORK_TITLE = QStringLiteral("Đang chuẩn bị dữ liệu");
+// %1 done, %2 of all, %3 the unit: "12.000 / 1.000.000 dòng bút toán".
+inline const QString START_UP_WORK_COUNT = QStringLiteral("%1 / %2 %3");
+
+// Runs db::init_db on a thread of its own, on its own connection, while the
+// GUI thread goes on painting; returns when it has ended, and throws what it
+// threw. The first report of a long step opens the window (what is done, a
+// bar, the count), which follows each later report and closes at the end.
+// `on_shown`, when given, is called on the GUI thread with the window after
+// each report it has shown.
+void init_db_with_progress(const std::function<void(QWidget& window)>& on_shown = {});
+
+// The answer of `ask` (a dialog of the first administrator), asked on the
+// GUI thread whichever thread wants it; the thread asking waits.
+std::optional<db::InitialAdmin> ask_on_gui_thread(const db::InitialAdminProvider& ask);
+
+}  // namespace ui
