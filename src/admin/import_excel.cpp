@@ -245,7 +245,7 @@ std::vector<SheetRow> _read_rows(const QString& file_path) {
             rows.push_back(std::move(row));
         }
     } else if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm")) {
-        xlsx_reader::Sheet sheet = xlsx_reader::read_active_sheet(file_path);
+        xlsx_reader::Sheet sheet = xlsx_reader::read_visible_sheet(file_path);
         rows.reserve(sheet.rows.size());
         for (auto& cells : sheet.rows) rows.push_back({std::move(cells), sheet.column_count});
     } else {

@@ -152,7 +152,7 @@ int import_statement_csv(db::Connection& conn, const QString& account_code, cons
 
 int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path) {
     check_size(file_path);
-    const xlsx_reader::Sheet sheet = xlsx_reader::read_active_sheet(file_path);
+    const xlsx_reader::Sheet sheet = xlsx_reader::read_visible_sheet(file_path);
     using Type = xlsx_reader::Cell::Type;
     const auto cell_text = [](const xlsx_reader::Cell& c) {
         switch (c.type) {

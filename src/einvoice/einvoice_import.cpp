@@ -4,6 +4,7 @@
 #include "core/app_branding.h"
 #include "core/bounded_read.h"
 #include "core/numtext.h"
+#include "core/xml_bounds.h"
 #include "core/zip_archive.h"
 
 #include <QBuffer>
@@ -113,10 +114,10 @@ struct Document {
         return std::nullopt;
     }
 
-    // The elements of the first name that finds any in the whole document.
-    std::span<const int> first_found(const std::vector<int>& names) const {
+    // The elements of the first name that finds any in the subtree of `root`.
+    std::span<const int> first_found(int root, const std::vector<int>& names) const {
         for (const int name : names)
-            if (const std::span<const int> found = named(0, name, false); !found.empty()) return found;
+            if (const std::span<const int> found = named(root, name, false); !found.empty()) return found;
         return {};
     }
 };
@@ -125,7 +126,11 @@ struct Document {
 // with the reader's description of the fault; one that declares a DTD, or
 // goes beyond the bounds on elements and nesting, naming the file.
 Document read_document(QIODevice& source, const QString& source_name) {
-    QXmlStreamReader reader(&source);
+    const QByteArray bytes = source.readAll();
+    if (const std::optional<QString> excess = xml_bounds::excess(bytes))
+        throw EInvoiceParseError(QStringLiteral("File ") + source_name + QStringLiteral(": ") + *excess +
+                                 QStringLiteral(", không đọc được."));
+    QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(true);
     Document doc;
     bool have_root = false;
@@ -183,8 +188,11 @@ Document read_document(QIODevice& source, const QString& source_name) {
                                      .arg(reader.columnNumber()));
     doc.with_text.resize(doc.by_name.size());
     for (size_t i = 0; i < doc.elements.size(); ++i)
-        if (non_empty(doc.elements[i].text))
+        if (non_empty(doc.elements[i].text)) {
+            // Compared with the catalogues and stored composed, however the file wrote it.
+            doc.elements[i].text = doc.elements[i].text.normalized(QString::NormalizationForm_C);
             doc.with_text[static_cast<size_t>(doc.elements[i].name)].push_back(static_cast<int>(i));
+        }
     return doc;
 }
 
@@ -225,6 +233,33 @@ void check_figures(const ParsedInvoice& inv, const QString& source_name) {
             *inv.total_payable, [] { return QString(); }, "tổng tiền thanh toán");
 }
 
+// Refuses lines that do not add up to the invoice's own totals, a đồng per
+// line allowed for rounding: the amounts to the rate groups' amounts, and
+// those with the groups' taxes to the total payable. A total the file does
+// not give (no groups, a payable of 0) is not checked.
+// `discount[i]` says that line i is a trade discount, which the totals subtract.
+void check_totals(const ParsedInvoice& inv, const std::vector<bool>& discount, const QString& source_name) {
+    double lines = 0;
+    for (size_t i = 0; i < inv.lines.size(); ++i) lines += discount[i] ? -inv.lines[i].amount : inv.lines[i].amount;
+    const double allowed = static_cast<double>(inv.lines.size());
+    const auto refuse = [&](const char* what, double written) {
+        throw EInvoiceParseError(
+            QStringLiteral("File ") + source_name +
+            QStringLiteral(": các dòng hàng cộng lại %1, khác %2 ghi trên hóa đơn (%3). Hóa "
+                           "đơn không được đọc; hãy kiểm tra lại file với người bán.")
+                .arg(numtext::money(lines, 2), QString::fromUtf8(what), numtext::money(written, 2)));
+    };
+    if (!inv.tax_summary || inv.tax_summary->empty()) return;
+    double amounts = 0, taxes = 0;
+    for (const TaxSummaryEntry& group : *inv.tax_summary) {
+        amounts += group.amount;
+        taxes += group.tax;
+    }
+    if (std::abs(lines - amounts) > allowed) refuse("tổng thành tiền theo thuế suất", amounts);
+    if (inv.total_payable && *inv.total_payable != 0 && std::abs(lines + taxes - *inv.total_payable) > allowed)
+        refuse("tổng tiền thanh toán (cộng thuế)", *inv.total_payable);
+}
+
 }  // namespace
 
 // ================================================================ XML
@@ -237,12 +272,19 @@ QString _local_name(const QString& tag) {
     return tag;
 }
 
-double _parse_number(const std::optional<QString>& text) {
+std::optional<double> _parse_number(const std::optional<QString>& text) {
     if (!text) return 0;
-    const QString cleaned = text->trimmed().remove(QLatin1Char(','));
+    QString cleaned = text->trimmed();
     if (cleaned.isEmpty()) return 0;
+    // "," only between groups of three digits of the whole part.
+    static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(?:,\\d{3})+(?:\\.\\d*)?$"));
+    if (cleaned.contains(QLatin1Char(','))) {
+        if (!grouped.match(cleaned).hasMatch()) return std::nullopt;
+        cleaned.remove(QLatin1Char(','));
+    }
     double v = 0;
-    return read_plain_number(cleaned, v) ? v : 0;
+    if (!read_plain_number(cleaned, v)) return std::nullopt;
+    return v;
 }
 
 double _parse_vat_rate(const std::optional<QString>& text) {
@@ -257,34 +299,54 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
     const Document doc = read_document(source, source_name);
     const auto ids = [&doc](const QStringList& names) { return doc.ids(names); };
     ParsedInvoice inv;
+    // The invoice's data, never the signatures beside it, names the parties
+    // and holds the lines; a document without the data element is read whole.
+    const std::span<const int> data_element = doc.named(0, doc.ids({QStringLiteral("dlhdon")}).front(), false);
+    const int data = data_element.empty() ? 0 : data_element.front();
 
-    if (const std::span<const int> seller = doc.first_found(ids(SELLER_TAG_CANDIDATES)); !seller.empty()) {
+    if (const std::span<const int> seller = doc.first_found(data, ids(SELLER_TAG_CANDIDATES)); !seller.empty()) {
         inv.seller_name = doc.first_text(seller.front(), ids(SELLER_NAME_CANDIDATES));
         inv.seller_tax_code = doc.first_text(seller.front(), ids(SELLER_TAXCODE_CANDIDATES));
         inv.seller_address = doc.first_text(seller.front(), ids(SELLER_ADDRESS_CANDIDATES));
     }
-    if (const std::span<const int> buyer = doc.first_found(ids(BUYER_TAG_CANDIDATES)); !buyer.empty()) {
+    if (const std::span<const int> buyer = doc.first_found(data, ids(BUYER_TAG_CANDIDATES)); !buyer.empty()) {
         inv.buyer_name = doc.first_text(buyer.front(), ids(BUYER_NAME_CANDIDATES));
         inv.buyer_tax_code = doc.first_text(buyer.front(), ids(BUYER_TAXCODE_CANDIDATES));
         inv.buyer_address = doc.first_text(buyer.front(), ids(BUYER_ADDRESS_CANDIDATES));
     }
-    inv.invoice_no = doc.first_text(0, ids(INVOICE_NO_CANDIDATES));
-    inv.invoice_date = doc.first_text(0, ids(INVOICE_DATE_CANDIDATES));
-    inv.invoice_serial = doc.first_text(0, ids(INVOICE_SERIAL_CANDIDATES));
+    inv.invoice_no = doc.first_text(data, ids(INVOICE_NO_CANDIDATES));
+    inv.invoice_date = doc.first_text(data, ids(INVOICE_DATE_CANDIDATES));
+    inv.invoice_serial = doc.first_text(data, ids(INVOICE_SERIAL_CANDIDATES));
 
+    // A figure written but not readable exactly refuses the file, naming it
+    // and its place.
+    const auto figure = [&](int root, const std::vector<int>& names, const QString& place, const char* what) {
+        const std::optional<QString> text = doc.first_text(root, names);
+        if (const std::optional<double> value = _parse_number(text)) return *value;
+        throw EInvoiceParseError(QStringLiteral("File ") + source_name + place + QStringLiteral(": ") +
+                                 QString::fromUtf8(what) + QStringLiteral(" \"") + elided(*text) +
+                                 QStringLiteral("\" không phải số viết liền với dấu chấm thập phân (như 1500000.5), "
+                                                "không đọc được."));
+    };
     const std::vector<int> name = ids(NAME_CANDIDATES), unit = ids(UNIT_CANDIDATES),
                            quantity = ids(QUANTITY_CANDIDATES), unit_price = ids(UNIT_PRICE_CANDIDATES),
-                           vat_rate = ids(VAT_RATE_CANDIDATES), amount = ids(AMOUNT_CANDIDATES);
-    for (const int e : doc.first_found(ids(LINE_ITEM_TAG_CANDIDATES))) {
+                           vat_rate = ids(VAT_RATE_CANDIDATES), amount = ids(AMOUNT_CANDIDATES),
+                           nature = ids({QStringLiteral("tchat")});
+    std::vector<bool> discount;
+    for (const int e : doc.first_found(data, ids(LINE_ITEM_TAG_CANDIDATES))) {
         const std::optional<QString> line_name = doc.first_text(e, name);
         if (!line_name) continue;
         ParsedInvoiceLine line;
         line.name = *line_name;
+        const QString place =
+            QStringLiteral(", dòng hàng %1 (%2)")
+                .arg(numtext::integer(static_cast<long long>(inv.lines.size() + 1)), elided(line.name));
         line.unit = doc.first_text(e, unit).value_or(QString());
-        line.quantity = _parse_number(doc.first_text(e, quantity));
-        line.unit_price = _parse_number(doc.first_text(e, unit_price));
+        line.quantity = figure(e, quantity, place, "số lượng");
+        line.unit_price = figure(e, unit_price, place, "đơn giá");
         line.vat_rate = _parse_vat_rate(doc.first_text(e, vat_rate));
-        line.amount = _parse_number(doc.first_text(e, amount));
+        line.amount = figure(e, amount, place, "thành tiền");
+        discount.push_back(doc.first_text(e, nature) == QStringLiteral("3"));
         inv.lines.push_back(std::move(line));
     }
     if (inv.lines.empty()) throw EInvoiceParseError(NO_LINES_XML_MESSAGE);
@@ -292,16 +354,19 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
     const std::vector<int> group_rate = ids({QStringLiteral("tsuat")}), group_amount = ids({QStringLiteral("thtien")}),
                            group_tax = ids({QStringLiteral("tthue")});
     std::vector<TaxSummaryEntry> summary;
-    for (const int group : doc.first_found(ids({QStringLiteral("ltsuat")}))) {
+    for (const int group : doc.first_found(data, ids({QStringLiteral("ltsuat")}))) {
+        const QString place = QStringLiteral(", dòng tổng hợp theo thuế suất %1")
+                                  .arg(numtext::integer(static_cast<long long>(summary.size() + 1)));
         TaxSummaryEntry entry;
         entry.rate = _parse_vat_rate(doc.first_text(group, group_rate));
-        entry.amount = _parse_number(doc.first_text(group, group_amount));
-        entry.tax = _parse_number(doc.first_text(group, group_tax));
+        entry.amount = figure(group, group_amount, place, "thành tiền");
+        entry.tax = figure(group, group_tax, place, "tiền thuế");
         summary.push_back(entry);
     }
     inv.tax_summary = std::move(summary);
-    inv.total_payable = _parse_number(doc.first_text(0, ids({QStringLiteral("tgtttbso")})));
+    inv.total_payable = figure(data, ids({QStringLiteral("tgtttbso")}), QString(), "tổng tiền thanh toán");
     check_figures(inv, source_name);
+    check_totals(inv, discount, source_name);
     return inv;
 }
 

@@ -203,7 +203,7 @@ std::vector<InvoiceListRow> parse_invoice_list_excel(const QString& file_path) {
     xlsx_reader::Sheet sheet;
     try {
         const xlsx_reader::Workbook workbook(file_path);
-        sheet = workbook.read_active_sheet();
+        sheet = workbook.read_visible_sheet();
     } catch (const xlsx_reader::XlsxError& e) {
         throw ReconcileParseError(QStringLiteral("Không đọc được file Excel: ") + e.message());
     }

@@ -54,6 +54,9 @@ inline constexpr const char* DEFAULT_CURRENCY = "VND";
 inline constexpr const char* DEFAULT_PAYMENT_METHOD = "Tiền mặt/Chuyển khoản";  // UTF-8
 inline constexpr int LOGIN_TIMEOUT_MS = 60000;
 inline constexpr int CREATE_TIMEOUT_MS = 90000;
+// The longest answer the service is read to (a login, a created invoice):
+// a longer one fails the call.
+inline constexpr qint64 MAX_ANSWER_BYTES = 4LL * 1024 * 1024;
 
 // One goods line of the invoice as it is sent.
 struct EInvoiceLine {

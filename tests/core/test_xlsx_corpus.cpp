@@ -50,13 +50,13 @@ struct Expected {
 void expect_sheet(const QString& path, const Expected& e) {
     SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
     if (!e.message.isEmpty()) {
-        const QString message = refusal_message([&] { read_active_sheet(path); });
+        const QString message = refusal_message([&] { read_visible_sheet(path); });
         EXPECT_TRUE(message.startsWith("Không đọc được file Excel " + QFileInfo(path).fileName() + ": "))
             << message.toStdString();
         EXPECT_TRUE(message.contains(e.message)) << message.toStdString();
         return;
     }
-    const Sheet sheet = read_active_sheet(path);
+    const Sheet sheet = read_visible_sheet(path);
     EXPECT_EQ(sheet.row_count, e.rows);
     EXPECT_EQ(sheet.column_count, e.columns);
     QStringList got;
