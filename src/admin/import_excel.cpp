@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/export_files.h"
 #include "core/numtext.h"
+#include "core/outside_text.h"
 #include "ledger/voucher_approval.h"
 
 #include <QDate>
@@ -253,6 +254,15 @@ std::vector<SheetRow> _read_rows(const QString& file_path) {
     }
     // The header is the file's first row, whatever it holds.
     if (!rows.empty() && rows.front().number() == 1) rows.erase(rows.begin());
+    // No field of a row is longer than a form takes.
+    for (const SheetRow& row : rows)
+        for (const xlsx_reader::RowCell& c : row.cells.cells)
+            if (c.cell.text.size() > outside_text::MAX_TEXT)
+                throw RefusalError(QStringLiteral("Dòng %1 của file %2: ô ở cột %3 dài hơn %4 ký tự, không nhập được.")
+                                       .arg(row.number())
+                                       .arg(QFileInfo(file_path).fileName())
+                                       .arg(c.column + 1)
+                                       .arg(numtext::money(static_cast<double>(outside_text::MAX_TEXT))));
     return rows;
 }
 
@@ -296,6 +306,9 @@ ImportResult import_vouchers(db::Connection& conn, const QString& file_path, con
 
             if (no->isEmpty() || cell_text(date_cell).isEmpty() || debit.isEmpty() || credit.isEmpty())
                 throw RefusalError(QStringLiteral("Thiếu Số CT/Ngày CT/TK Nợ/TK Có."));
+            if (no->size() > outside_text::MAX_CODE)
+                throw RefusalError(
+                    QStringLiteral("Số CT dài hơn %1 ký tự, không nhập được.").arg(outside_text::MAX_CODE));
             if (db::voucher_no_has_control(*no))
                 throw RefusalError(
                     QStringLiteral("Số CT chứa ký tự điều khiển (tab, xuống dòng...), không nhập được."));

@@ -3,6 +3,7 @@
 #include "core/csv_reader.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/outside_text.h"
 #include "core/xlsx_reader.h"
 #include "ledger/financial_statements.h"
 
@@ -50,15 +51,22 @@ std::vector<StatementRow> to_statement(const std::vector<RawRow>& raw, const QSt
         if (!r.complete)
             throw RefusalError(at + QStringLiteral(" thiếu ngày hoặc số tiền (cần 3 cột: ngày, diễn giải, số tiền)."));
         if (!r.date)
-            throw RefusalError(
-                at +
-                QStringLiteral(": ngày \"%1\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd).").arg(r.date_text));
+            throw RefusalError(at + QStringLiteral(": ngày \"%1\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd).")
+                                        .arg(outside_text::quoted(r.date_text)));
         if (!r.amount)
             throw RefusalError(
                 at + QStringLiteral(": số tiền \"%1\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra).")
-                         .arg(r.amount_text));
+                         .arg(outside_text::quoted(r.amount_text)));
         if (!std::isfinite(*r.amount) || std::abs(*r.amount) > numtext::MAX_AMOUNT)
-            throw RefusalError(at + QStringLiteral(": số tiền \"%1\" vượt quá giới hạn cho phép.").arg(r.amount_text));
+            throw RefusalError(at + QStringLiteral(": số tiền \"%1\" vượt quá giới hạn cho phép.")
+                                        .arg(outside_text::quoted(r.amount_text)));
+        // The books keep whole đồng: a line of less than one is no movement.
+        if (*r.amount != 0 && std::abs(*r.amount) < 1)
+            throw RefusalError(
+                at + QStringLiteral(": số tiền \"%1\" nhỏ hơn một đồng.").arg(outside_text::quoted(r.amount_text)));
+        if (r.description.size() > outside_text::MAX_TEXT)
+            throw RefusalError(at + QStringLiteral(": diễn giải dài hơn %1 ký tự.")
+                                        .arg(numtext::money(static_cast<double>(outside_text::MAX_TEXT))));
         out.push_back({*r.date, r.description, *r.amount});
     }
     return out;

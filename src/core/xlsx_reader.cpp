@@ -380,6 +380,10 @@ struct Workbook::Impl {
             if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
                 budget.take();
                 shared_strings << string_item(xml).normalized(QString::NormalizationForm_C);
+                if (shared_strings.back().size() > MAX_CELL_TEXT)
+                    throw XlsxError(QStringLiteral("bảng chuỗi dùng chung của file có chuỗi dài hơn %1 ký tự, quá "
+                                                   "dài cho một ô.")
+                                        .arg(numtext::money(MAX_CELL_TEXT)));
             }
         }
         check(xml, name);
@@ -543,6 +547,13 @@ struct Workbook::Impl {
                 extend(r, c);
                 Cell cell = value_of(type, style, v, inline_text);
                 if (cell.is_empty()) continue;
+                if (cell.text.size() > MAX_CELL_TEXT)
+                    throw XlsxError(QStringLiteral("trang tính '%1' có ô ở dòng %2, cột %3 dài hơn %4 ký tự, quá dài "
+                                                   "cho một ô.")
+                                        .arg(sheet.name)
+                                        .arg(r + 1)
+                                        .arg(c + 1)
+                                        .arg(numtext::money(MAX_CELL_TEXT)));
                 if (row_hidden) {
                     if (last_hidden_counted != row) ++sheet.hidden_rows;
                     last_hidden_counted = row;

@@ -55,6 +55,9 @@ inline constexpr int MAX_COLUMNS = 16384;
 // formats of a workbook; past it the workbook is refused (XlsxError) before
 // more of it is read. A sheet may hold no more row entries than MAX_ROWS.
 inline constexpr int MAX_CELLS = 1000000;
+// The most characters a cell may hold, as in the spreadsheet programs: a
+// longer text (a shared string or a cell's) refuses the workbook.
+inline constexpr int MAX_CELL_TEXT = 32767;
 
 // A value that does not read as a finite number ("1e400", "nan") is an
 // error value holding the file's text; a number in a date format is a
