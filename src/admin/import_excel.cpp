@@ -72,7 +72,7 @@ std::optional<int> whole_number(const Cell& cell, const QString& label) {
     const QString text = cell_text(cell);
     if (text.isEmpty()) return std::nullopt;
     const auto refuse = [&] {
-        throw RefusalError(QStringLiteral("%1 '%2' không phải là số nguyên.").arg(label, text));
+        throw RefusalError(QStringLiteral("%1 '%2' không phải là số nguyên.").arg(label, outside_text::quoted(text)));
     };
     if (cell.type == Cell::Type::number) {
         const double value = std::trunc(cell.number);
@@ -113,7 +113,8 @@ void write_item(db::Connection& conn, const SheetRow& row) {
     if (unit) item->unit = *unit;
     if (account) item->account_code = *account;
     if (!chart_of_accounts::find_account(conn, item->account_code))
-        throw RefusalError(QStringLiteral("TK hạch toán '%1' không tồn tại.").arg(item->account_code));
+        throw RefusalError(
+            QStringLiteral("TK hạch toán '%1' không tồn tại.").arg(outside_text::quoted(item->account_code)));
     items::save_item(conn, *item);
 }
 
@@ -143,7 +144,7 @@ void write_partner(db::Connection& conn, const SheetRow& row) {
     if (!valid)
         throw RefusalError(
             QStringLiteral("Loại đối tượng không hợp lệ: '%1' (phải là customer/supplier/employee/other).")
-                .arg(p.partner_type));
+                .arg(outside_text::quoted(p.partner_type)));
     partners::save_partner(conn, p,
                            stored ? std::optional<qint64>(stored->integer(QStringLiteral("id"))) : std::nullopt);
 }
@@ -156,8 +157,8 @@ QString voucher_date(const Cell& cell) {
     const QString text = cell_text(cell);
     const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid() || text.size() != 10)
-        throw RefusalError(
-            QStringLiteral("Ngày CT '%1' không hợp lệ (cần một ngày có thật, dạng yyyy-mm-dd).").arg(text));
+        throw RefusalError(QStringLiteral("Ngày CT '%1' không hợp lệ (cần một ngày có thật, dạng yyyy-mm-dd).")
+                               .arg(outside_text::quoted(text)));
     return text;
 }
 
@@ -172,9 +173,10 @@ double amount_of(const Cell& cell) {
         value = numtext::parse_amount(text);
         if (!value) value = numtext::parse_number(text, numtext::Exponent::accepted);
     }
-    if (!value) throw RefusalError(QStringLiteral("Số tiền '%1' không đọc được thành số.").arg(text));
+    if (!value)
+        throw RefusalError(QStringLiteral("Số tiền '%1' không đọc được thành số.").arg(outside_text::quoted(text)));
     if (!std::isfinite(*value) || std::abs(*value) > numtext::MAX_AMOUNT)
-        throw RefusalError(QStringLiteral("Số tiền '%1' vượt quá giới hạn cho phép.").arg(text));
+        throw RefusalError(QStringLiteral("Số tiền '%1' vượt quá giới hạn cho phép.").arg(outside_text::quoted(text)));
     return *value;
 }
 
@@ -314,20 +316,23 @@ ImportResult import_vouchers(db::Connection& conn, const QString& file_path, con
                     QStringLiteral("Số CT chứa ký tự điều khiển (tab, xuống dòng...), không nhập được."));
             if (!VOUCHER_TYPES.contains(type))
                 throw RefusalError(QStringLiteral("Loại CT '%1' không nhập được từ file (chỉ nhận %2).")
-                                       .arg(type, VOUCHER_TYPES.join(QStringLiteral(", "))));
+                                       .arg(outside_text::quoted(type), VOUCHER_TYPES.join(QStringLiteral(", "))));
             const QString date = voucher_date(date_cell);
             if (amount <= 0) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
             // The books keep whole đồng: an amount that rounds to none is no line.
             if (numtext::sql_round(amount) < 1)
-                throw RefusalError(QStringLiteral("Số tiền '%1' làm tròn thành 0 đồng.").arg(cell_text(row.at(5))));
+                throw RefusalError(QStringLiteral("Số tiền '%1' làm tròn thành 0 đồng.")
+                                       .arg(outside_text::quoted(cell_text(row.at(5)))));
             if (!account_exists(conn, debit))
-                throw RefusalError(QStringLiteral("TK Nợ '%1' không tồn tại.").arg(debit));
+                throw RefusalError(QStringLiteral("TK Nợ '%1' không tồn tại.").arg(outside_text::quoted(debit)));
             if (!account_exists(conn, credit))
-                throw RefusalError(QStringLiteral("TK Có '%1' không tồn tại.").arg(credit));
+                throw RefusalError(QStringLiteral("TK Có '%1' không tồn tại.").arg(outside_text::quoted(credit)));
             std::optional<qint64> partner_id;
             if (partner_code) {
                 const std::optional<db::Row> partner = partners::find_partner(conn, *partner_code);
-                if (!partner) throw RefusalError(QStringLiteral("Mã đối tượng '%1' không tồn tại.").arg(*partner_code));
+                if (!partner)
+                    throw RefusalError(
+                        QStringLiteral("Mã đối tượng '%1' không tồn tại.").arg(outside_text::quoted(*partner_code)));
                 partner_id = partner->integer(QStringLiteral("id"));
             }
             const QString key = identity(type, *no) + QChar(0x1f) + date;

@@ -4,6 +4,7 @@
 #include "core/app_branding.h"
 #include "core/bounded_read.h"
 #include "core/numtext.h"
+#include "core/outside_text.h"
 #include "core/xml_bounds.h"
 #include "core/zip_archive.h"
 
@@ -187,12 +188,14 @@ Document read_document(QIODevice& source, const QString& source_name) {
                                      .arg(reader.lineNumber())
                                      .arg(reader.columnNumber()));
     doc.with_text.resize(doc.by_name.size());
-    for (size_t i = 0; i < doc.elements.size(); ++i)
-        if (non_empty(doc.elements[i].text)) {
-            // Compared with the catalogues and stored composed, however the file wrote it.
-            doc.elements[i].text = doc.elements[i].text.normalized(QString::NormalizationForm_C);
+    for (size_t i = 0; i < doc.elements.size(); ++i) {
+        if (doc.elements[i].text.isEmpty()) continue;
+        // Compared with the catalogues and stored composed, however the file
+        // wrote it, on one line and without control or format characters.
+        doc.elements[i].text = outside_text::cleaned(doc.elements[i].text);
+        if (non_empty(doc.elements[i].text))
             doc.with_text[static_cast<size_t>(doc.elements[i].name)].push_back(static_cast<int>(i));
-        }
+    }
     return doc;
 }
 
@@ -237,10 +240,37 @@ void check_figures(const ParsedInvoice& inv, const QString& source_name) {
 // line allowed for rounding: the amounts to the rate groups' amounts, and
 // those with the groups' taxes to the total payable. A total the file does
 // not give (no groups, a payable of 0) is not checked.
-// `discount[i]` says that line i is a trade discount, which the totals subtract.
-void check_totals(const ParsedInvoice& inv, const std::vector<bool>& discount, const QString& source_name) {
+// Refuses a text read longer than a form takes: a code or number over
+// MAX_CODE characters, a name, unit or address over MAX_TEXT.
+void check_texts(const ParsedInvoice& inv, const QString& source_name) {
+    const auto refuse_if_long = [&](const std::optional<QString>& text, qsizetype limit, const QString& place,
+                                    const char* what) {
+        if (!text || text->size() <= limit) return;
+        throw EInvoiceParseError(
+            QStringLiteral("File ") + source_name + place + QStringLiteral(": ") + QString::fromUtf8(what) +
+            QStringLiteral(" dài hơn %1 ký tự, không đọc được.").arg(numtext::money(static_cast<double>(limit))));
+    };
+    const qsizetype code = outside_text::MAX_CODE, text = outside_text::MAX_TEXT;
+    refuse_if_long(inv.seller_name, text, QString(), "tên người bán");
+    refuse_if_long(inv.seller_tax_code, code, QString(), "mã số thuế người bán");
+    refuse_if_long(inv.seller_address, text, QString(), "địa chỉ người bán");
+    refuse_if_long(inv.buyer_name, text, QString(), "tên người mua");
+    refuse_if_long(inv.buyer_tax_code, code, QString(), "mã số thuế người mua");
+    refuse_if_long(inv.buyer_address, text, QString(), "địa chỉ người mua");
+    refuse_if_long(inv.invoice_no, code, QString(), "số hóa đơn");
+    refuse_if_long(inv.invoice_serial, code, QString(), "ký hiệu hóa đơn");
+    refuse_if_long(inv.invoice_date, code, QString(), "ngày lập");
+    for (size_t i = 0; i < inv.lines.size(); ++i) {
+        const QString place = QStringLiteral(", dòng hàng %1 (%2)")
+                                  .arg(numtext::integer(static_cast<long long>(i + 1)), elided(inv.lines[i].name));
+        refuse_if_long(inv.lines[i].name, text, place, "tên hàng");
+        refuse_if_long(inv.lines[i].unit, code, place, "đơn vị tính");
+    }
+}
+
+void check_totals(const ParsedInvoice& inv, const QString& source_name) {
     double lines = 0;
-    for (size_t i = 0; i < inv.lines.size(); ++i) lines += discount[i] ? -inv.lines[i].amount : inv.lines[i].amount;
+    for (const ParsedInvoiceLine& line : inv.lines) lines += line.discount ? -line.amount : line.amount;
     const double allowed = static_cast<double>(inv.lines.size());
     const auto refuse = [&](const char* what, double written) {
         throw EInvoiceParseError(
@@ -332,7 +362,6 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
                            quantity = ids(QUANTITY_CANDIDATES), unit_price = ids(UNIT_PRICE_CANDIDATES),
                            vat_rate = ids(VAT_RATE_CANDIDATES), amount = ids(AMOUNT_CANDIDATES),
                            nature = ids({QStringLiteral("tchat")});
-    std::vector<bool> discount;
     for (const int e : doc.first_found(data, ids(LINE_ITEM_TAG_CANDIDATES))) {
         const std::optional<QString> line_name = doc.first_text(e, name);
         if (!line_name) continue;
@@ -346,7 +375,7 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
         line.unit_price = figure(e, unit_price, place, "đơn giá");
         line.vat_rate = _parse_vat_rate(doc.first_text(e, vat_rate));
         line.amount = figure(e, amount, place, "thành tiền");
-        discount.push_back(doc.first_text(e, nature) == QStringLiteral("3"));
+        line.discount = doc.first_text(e, nature) == QStringLiteral("3");
         inv.lines.push_back(std::move(line));
     }
     if (inv.lines.empty()) throw EInvoiceParseError(NO_LINES_XML_MESSAGE);
@@ -366,7 +395,8 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
     inv.tax_summary = std::move(summary);
     inv.total_payable = figure(data, ids({QStringLiteral("tgtttbso")}), QString(), "tổng tiền thanh toán");
     check_figures(inv, source_name);
-    check_totals(inv, discount, source_name);
+    check_texts(inv, source_name);
+    check_totals(inv, source_name);
     return inv;
 }
 
@@ -580,6 +610,7 @@ ParsedInvoice parse_invoice_pdf(const QString& file_path) {
     const QStringList pages = _read_pdf_pages(file_path, PDF_READ_SECONDS);
     ParsedInvoice inv = _parse_pdf_text(pages.join(QLatin1Char('\n')));
     check_figures(inv, info.fileName());
+    check_texts(inv, info.fileName());
     return inv;
 }
 

@@ -69,6 +69,9 @@ struct ParsedInvoiceLine {
     double unit_price = 0;
     double vat_rate = 0;
     double amount = 0;  // before VAT, sign as written
+    // A trade discount line (XML "TChat" 3): the invoice's totals subtract
+    // its amount.
+    bool discount = false;
 
     bool operator==(const ParsedInvoiceLine&) const = default;
 };

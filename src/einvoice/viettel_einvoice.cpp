@@ -193,11 +193,13 @@ QString login(http_request::Session& session, const QString& base_url, const QSt
     const ordered_json body = {{"username", utf8(username)}, {"password", utf8(password)}};
     const http_request::Response answer =
         post_json(session, address, QByteArray::fromStdString(body.dump()), {}, LOGIN_TIMEOUT_MS, false);
-    const QString text = answer.text();
-    if (answer.status != 200)
-        throw ViettelEInvoiceError(
-            QStringLiteral("Đăng nhập Viettel S-Invoice thất bại (HTTP %1): ").arg(answer.status) +
-            outside_text::quoted(text));
+    return _login_answer(answer.status, answer.text());
+}
+
+QString _login_answer(int status, const QString& text) {
+    if (status != 200)
+        throw ViettelEInvoiceError(QStringLiteral("Đăng nhập Viettel S-Invoice thất bại (HTTP %1): ").arg(status) +
+                                   outside_text::quoted(text));
     const std::optional<ordered_json> doc = parse(text);
     if (!doc || !doc->is_object())
         throw ViettelEInvoiceError(QStringLiteral("Phản hồi đăng nhập không phải JSON hợp lệ: ") +
@@ -228,22 +230,23 @@ EInvoiceResult create_invoice(http_request::Session& session, const QString& bas
     const http_request::Response answer =
         post_json(session, address, body, {{"Cookie", "access_token=" + token}, {"Authorization", "Bearer " + token}},
                   CREATE_TIMEOUT_MS, true);
+    return _create_answer(answer.status, answer.text());
+}
 
-    const QString text = answer.text();
+EInvoiceResult _create_answer(int status, const QString& text) {
     // A gateway in front of the service answered: the service behind it
     // may have made the invoice all the same.
-    if (answer.status == 502 || answer.status == 503 || answer.status == 504)
-        throw OutcomeUnknown(
-            QStringLiteral("Cổng kết nối tới Viettel S-Invoice báo lỗi (HTTP %1): ").arg(answer.status) +
-            outside_text::quoted(text));
+    if (status == 502 || status == 503 || status == 504)
+        throw OutcomeUnknown(QStringLiteral("Cổng kết nối tới Viettel S-Invoice báo lỗi (HTTP %1): ").arg(status) +
+                             outside_text::quoted(text));
     const std::optional<ordered_json> doc = parse(text);
     if (!doc)
         throw ViettelEInvoiceError(
-            QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi không phải JSON: ").arg(answer.status) +
+            QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi không phải JSON: ").arg(status) +
             outside_text::quoted(text));
     if (!doc->is_object())
         throw ViettelEInvoiceError(
-            QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi không hợp lệ: ").arg(answer.status) +
+            QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi không hợp lệ: ").arg(status) +
             outside_text::quoted(text));
 
     const auto code = doc->find("code");
@@ -260,8 +263,8 @@ EInvoiceResult create_invoice(http_request::Session& session, const QString& bas
     }
     // An answer the service did not mean as a success is never recorded as
     // published.
-    if (answer.status < 200 || answer.status > 299)
-        throw ViettelEInvoiceError(QStringLiteral("Lập hóa đơn thất bại (HTTP %1): ").arg(answer.status) +
+    if (status < 200 || status > 299)
+        throw ViettelEInvoiceError(QStringLiteral("Lập hóa đơn thất bại (HTTP %1): ").arg(status) +
                                    outside_text::quoted(text));
 
     const ordered_json* found = present(*doc, "result");

@@ -120,12 +120,17 @@ void _set_dependencies_available(std::optional<bool> available);
 // The access token of the account.
 QString login(http_request::Session& session, const QString& base_url, const QString& username,
               const QString& password);
+// The reading of the login's answer (its status and body): the token, or
+// ViettelEInvoiceError.
+QString _login_answer(int status, const QString& text);
 
 // Sends the document; the service's answer as a result, or its refusal
 // (OutcomeUnknown when the answer does not tell whether the invoice was
 // made).
 EInvoiceResult create_invoice(http_request::Session& session, const QString& base_url, const QString& access_token,
                               const QString& supplier_tax_code, const nlohmann::ordered_json& payload);
+// The reading of the create call's answer (its status and body), as above.
+EInvoiceResult _create_answer(int status, const QString& text);
 
 // The whole publication from the settings: refuses without the TLS library
 // or with a required setting empty, before anything is sent; then logs in,
