@@ -37,7 +37,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -94,8 +96,9 @@ void check_text(const QString& text, qsizetype limit, const char* what, bool cod
             wrong(what, QStringLiteral("control or format character: ") + text);
     }
 }
-void check_text(const std::optional<QString>& text, qsizetype limit, const char* what, bool code = false) {
-    if (text) check_text(*text, limit, what, code);
+void check_text(const std::optional<QString>& text, qsizetype limit, const char* what, bool code = false,
+                bool lines = false) {
+    if (text) check_text(*text, limit, what, code, lines);
 }
 
 // Runs a reader: its refusals are answers, not findings, if they say briefly.

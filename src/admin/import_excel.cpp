@@ -46,8 +46,8 @@ bool skipped(const SheetRow& row) {
 // transaction for the whole file; `write_row` throws to fail its row.
 ImportResult run_catalogue(db::Connection& conn, const QString& file_path,
                            const std::function<void(const SheetRow&)>& write_row) {
-    const std::vector<SheetRow> rows = _read_rows(file_path);
     ImportResult result;
+    const std::vector<SheetRow> rows = _read_rows(file_path, &result.hidden_rows);
     db::Tx tx(conn);
     for (size_t i = 0; i < rows.size(); ++i) {
         if (skipped(rows[i])) continue;
@@ -228,7 +228,7 @@ QString cell_text(const Cell& cell) {
     return QString();
 }
 
-std::vector<SheetRow> _read_rows(const QString& file_path) {
+std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows) {
     const QString suffix = QFileInfo(file_path).suffix().toLower();
     std::vector<SheetRow> rows;
     if (suffix == QLatin1String("csv")) {
@@ -249,6 +249,7 @@ std::vector<SheetRow> _read_rows(const QString& file_path) {
         }
     } else if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm")) {
         xlsx_reader::Sheet sheet = xlsx_reader::read_visible_sheet(file_path);
+        if (hidden_rows) *hidden_rows = sheet.hidden_rows;
         rows.reserve(sheet.rows.size());
         for (auto& cells : sheet.rows) rows.push_back({std::move(cells), sheet.column_count});
     } else {
@@ -285,8 +286,8 @@ ImportResult import_partners(db::Connection& conn, const QString& file_path) {
 // ================================================================ vouchers
 
 ImportResult import_vouchers(db::Connection& conn, const QString& file_path, const std::optional<QString>& created_by) {
-    const std::vector<SheetRow> rows = _read_rows(file_path);
     ImportResult result;
+    const std::vector<SheetRow> rows = _read_rows(file_path, &result.hidden_rows);
     QHash<QString, size_t> group_of;  // type, number and date -> groups index
     std::vector<VoucherGroup> groups;
     QSet<QString> failed;  // identities with a row that failed

@@ -42,6 +42,7 @@ struct ImportRowError {
 struct ImportResult {
     int success = 0;  // catalogue rows written; vouchers posted
     std::vector<ImportRowError> errors;
+    int hidden_rows = 0;  // rows of the workbook hidden from its user, left out
 };
 
 // One data row: the cells of it that hold something, by column. A workbook
@@ -69,10 +70,12 @@ struct SheetRow {
 QString cell_text(const xlsx_reader::Cell& cell);
 
 // The data rows of the file, the header row left out (an empty list for a
-// file without rows). A workbook gives only the rows its sheet holds, a CSV
-// file every record. RefusalError "Chỉ hỗ trợ file .xlsx hoặc .csv." for
+// file without rows). A workbook gives only the rows its visible sheet
+// holds, its hidden rows left out and counted in `hidden_rows`; a CSV file
+// every record. A cell longer than outside_text::MAX_TEXT refuses the file,
+// naming its row. RefusalError "Chỉ hỗ trợ file .xlsx hoặc .csv." for
 // another extension; the reader's refusal for a file that cannot be read.
-std::vector<SheetRow> _read_rows(const QString& file_path);
+std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows = nullptr);
 
 ImportResult import_accounts(db::Connection& conn, const QString& file_path);
 ImportResult import_items(db::Connection& conn, const QString& file_path);

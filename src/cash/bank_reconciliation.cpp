@@ -121,7 +121,8 @@ std::optional<double> _to_amount(const QString& text) {
     return m.captured(1) == QLatin1String("-") ? 0.0 - value : value;
 }
 
-int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path) {
+int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path,
+                          int* hidden_rows) {
     const QString name = QFileInfo(file_path).fileName();
     qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     // Dots at the very start of a name begin no ending.
@@ -129,7 +130,7 @@ int import_statement_file(db::Connection& conn, const QString& account_code, con
     while (lead < name.size() && name[lead] == QLatin1Char('.')) ++lead;
     const QString ext = dot >= lead ? name.mid(dot).toLower() : QString();
     if (ext == QLatin1String(".xlsx") || ext == QLatin1String(".xlsm"))
-        return import_statement_excel(conn, account_code, file_path);
+        return import_statement_excel(conn, account_code, file_path, hidden_rows);
     if (ext == QLatin1String(".csv")) return import_statement_csv(conn, account_code, file_path);
     throw RefusalError(QStringLiteral("Chỉ hỗ trợ file .csv hoặc .xlsx."));
 }
@@ -158,9 +159,11 @@ int import_statement_csv(db::Connection& conn, const QString& account_code, cons
     return import_statement_lines(conn, account_code, to_statement(raw, file_path));
 }
 
-int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path) {
+int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path,
+                           int* hidden_rows) {
     check_size(file_path);
     const xlsx_reader::Sheet sheet = xlsx_reader::read_visible_sheet(file_path);
+    if (hidden_rows) *hidden_rows = sheet.hidden_rows;
     using Type = xlsx_reader::Cell::Type;
     const auto cell_text = [](const xlsx_reader::Cell& c) {
         switch (c.type) {

@@ -52,9 +52,13 @@ struct StatementRow {
 // row; lines of amount 0 are not stored. A file over MAX_STATEMENT_BYTES is
 // refused before it is read. The file is read whole before the lines are
 // stored in one db::Tx, so a failure stores nothing.
-int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path);
+// `hidden_rows`, when given, is set to the rows of a workbook hidden from its
+// user, which are left out (the visible sheet is read, never a hidden one).
+int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path,
+                          int* hidden_rows = nullptr);
 int import_statement_csv(db::Connection& conn, const QString& account_code, const QString& file_path);
-int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path);
+int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path,
+                           int* hidden_rows = nullptr);
 // Stores the rows whose amount is not 0, unmatched, in one db::Tx.
 int import_statement_lines(db::Connection& conn, const QString& account_code, const std::vector<StatementRow>& rows);
 

@@ -199,11 +199,12 @@ double _norm_amount(const xlsx_reader::Cell& value) {
 
 // ================================================================ reading lists
 
-std::vector<InvoiceListRow> parse_invoice_list_excel(const QString& file_path) {
+std::vector<InvoiceListRow> parse_invoice_list_excel(const QString& file_path, int* hidden_rows) {
     xlsx_reader::Sheet sheet;
     try {
         const xlsx_reader::Workbook workbook(file_path);
         sheet = workbook.read_visible_sheet();
+        if (hidden_rows) *hidden_rows = sheet.hidden_rows;
     } catch (const xlsx_reader::XlsxError& e) {
         throw ReconcileParseError(QStringLiteral("Không đọc được file Excel: ") + e.message());
     }

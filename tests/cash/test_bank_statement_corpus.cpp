@@ -87,6 +87,11 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
     };
     EXPECT_EQ(amounts("hidden_active_sheet.xlsx"), "1500000.0");
     EXPECT_EQ(amounts("hidden_rows.xlsx"), "1500000.0 200000.0");
+    int hidden = 0;
+    db::exec(conn, "DELETE FROM bank_statement_lines");
+    bank_reconciliation::import_statement_file(conn, "1121",
+                                               hostile_corpus::folder("bank_statement") + "/hidden_rows.xlsx", &hidden);
+    EXPECT_EQ(hidden, 1);
 }
 
 TEST_F(BankStatementCorpus, AFileOverTheBoundIsRefusedBeforeItIsRead) {

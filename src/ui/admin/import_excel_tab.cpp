@@ -93,6 +93,8 @@ void ImportExcelTab::do_import() {
     });
     if (!done) return;
     QStringList lines{QStringLiteral("Đã import thành công: %1 dòng.").arg(result.success)};
+    if (result.hidden_rows > 0)
+        lines << QStringLiteral("Bỏ qua %1 dòng bị ẩn trong bảng tính.").arg(result.hidden_rows);
     if (!result.errors.empty()) {
         lines << QStringLiteral("Có %1 dòng lỗi:").arg(result.errors.size());
         for (const import_excel::ImportRowError& e : result.errors)

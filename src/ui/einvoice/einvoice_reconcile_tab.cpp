@@ -99,11 +99,13 @@ void EInvoiceReconcileTab::pick_file() {
     const QString path = prompts().open_file(this, QStringLiteral("Chọn file danh sách hóa đơn"), QString(),
                                              QStringLiteral("File Excel (*.xlsx)"));
     if (path.isEmpty()) return;
-    const auto list_rows = einvoice_reconcile::parse_invoice_list_excel(path);
+    int hidden = 0;
+    const auto list_rows = einvoice_reconcile::parse_invoice_list_excel(path, &hidden);
     // Matched before anything on screen changes, so a failure leaves it whole.
     auto matched = purchase() ? einvoice_reconcile::reconcile_purchase_invoices(conn, list_rows)
                               : einvoice_reconcile::reconcile_sold_invoices(conn, list_rows);
-    file_label->setText(path);
+    file_label->setText(hidden > 0 ? QStringLiteral("%1 (bỏ qua %2 dòng bị ẩn trong bảng tính)").arg(path).arg(hidden)
+                                   : path);
     results = std::move(matched);
     populate_table();
 }
