@@ -121,8 +121,28 @@ std::optional<double> _to_amount(const QString& text) {
     return m.captured(1) == QLatin1String("-") ? 0.0 - value : value;
 }
 
+namespace {
+
+std::vector<StatementRow> read_statement_csv(const QString& file_path);
+std::vector<StatementRow> read_statement_excel(const QString& file_path, int* hidden_rows);
+
+}  // namespace
+
 int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path,
                           int* hidden_rows) {
+    return import_statement_lines(conn, account_code, read_statement_file(file_path, hidden_rows));
+}
+
+int import_statement_csv(db::Connection& conn, const QString& account_code, const QString& file_path) {
+    return import_statement_lines(conn, account_code, read_statement_csv(file_path));
+}
+
+int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path,
+                           int* hidden_rows) {
+    return import_statement_lines(conn, account_code, read_statement_excel(file_path, hidden_rows));
+}
+
+std::vector<StatementRow> read_statement_file(const QString& file_path, int* hidden_rows) {
     const QString name = QFileInfo(file_path).fileName();
     qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     // Dots at the very start of a name begin no ending.
@@ -130,12 +150,14 @@ int import_statement_file(db::Connection& conn, const QString& account_code, con
     while (lead < name.size() && name[lead] == QLatin1Char('.')) ++lead;
     const QString ext = dot >= lead ? name.mid(dot).toLower() : QString();
     if (ext == QLatin1String(".xlsx") || ext == QLatin1String(".xlsm"))
-        return import_statement_excel(conn, account_code, file_path, hidden_rows);
-    if (ext == QLatin1String(".csv")) return import_statement_csv(conn, account_code, file_path);
+        return read_statement_excel(file_path, hidden_rows);
+    if (ext == QLatin1String(".csv")) return read_statement_csv(file_path);
     throw RefusalError(QStringLiteral("Chỉ hỗ trợ file .csv hoặc .xlsx."));
 }
 
-int import_statement_csv(db::Connection& conn, const QString& account_code, const QString& file_path) {
+namespace {
+
+std::vector<StatementRow> read_statement_csv(const QString& file_path) {
     check_size(file_path);
     const auto records = csv_reader::read_file(file_path);
     std::vector<RawRow> raw;
@@ -156,11 +178,10 @@ int import_statement_csv(db::Connection& conn, const QString& account_code, cons
         }
         raw.push_back({number, true, date, trimmed(record[0]), trimmed(record[1]), amount, trimmed(record[2])});
     }
-    return import_statement_lines(conn, account_code, to_statement(raw, file_path));
+    return to_statement(raw, file_path);
 }
 
-int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path,
-                           int* hidden_rows) {
+std::vector<StatementRow> read_statement_excel(const QString& file_path, int* hidden_rows) {
     check_size(file_path);
     const xlsx_reader::Sheet sheet = xlsx_reader::read_visible_sheet(file_path);
     if (hidden_rows) *hidden_rows = sheet.hidden_rows;
@@ -201,8 +222,10 @@ int import_statement_excel(db::Connection& conn, const QString& account_code, co
         raw.push_back({row.index + 1, !date_cell.is_empty() && !amount_cell.is_empty(), date, cell_text(date_cell),
                        cell_text(row.cell(1)), amount, cell_text(amount_cell)});
     }
-    return import_statement_lines(conn, account_code, to_statement(raw, file_path));
+    return to_statement(raw, file_path);
 }
+
+}  // namespace
 
 int import_statement_lines(db::Connection& conn, const QString& account_code, const std::vector<StatementRow>& rows) {
     db::Tx tx(conn);

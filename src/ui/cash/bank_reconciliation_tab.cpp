@@ -7,6 +7,7 @@
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
 
@@ -164,7 +165,9 @@ void BankReconciliationTab::import_csv() {
     int count = 0, hidden = 0;
     const bool done = guard(this, QStringLiteral("Lỗi đọc file"), [&] {
         if (account().isEmpty()) throw RefusalError(QStringLiteral("Chưa có tài khoản ngân hàng để nhập sao kê."));
-        count = br::import_statement_file(conn, account(), path, &hidden);
+        // Read off the GUI thread, stored on it.
+        const auto rows = read_off_gui_thread([&] { return br::read_statement_file(path, &hidden); });
+        count = br::import_statement_lines(conn, account(), rows);
     });
     if (!done) return;
     QString said = QStringLiteral("Đã nhập %1 dòng sao kê.").arg(count);

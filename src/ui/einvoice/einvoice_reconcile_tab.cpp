@@ -4,6 +4,7 @@
 #include "admin/voucher_repair.h"
 #include "einvoice/gdt_portal.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/voucher_detail_dialog.h"
@@ -100,7 +101,8 @@ void EInvoiceReconcileTab::pick_file() {
                                              QStringLiteral("File Excel (*.xlsx)"));
     if (path.isEmpty()) return;
     int hidden = 0;
-    const auto list_rows = einvoice_reconcile::parse_invoice_list_excel(path, &hidden);
+    const auto list_rows =
+        read_off_gui_thread([&] { return einvoice_reconcile::parse_invoice_list_excel(path, &hidden); });
     // Matched before anything on screen changes, so a failure leaves it whole.
     auto matched = purchase() ? einvoice_reconcile::reconcile_purchase_invoices(conn, list_rows)
                               : einvoice_reconcile::reconcile_sold_invoices(conn, list_rows);
