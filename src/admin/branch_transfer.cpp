@@ -121,6 +121,12 @@ void put_list(QByteArray& out, const QByteArray& objects, int indent) {
 
 // ================================================================ reading the file
 
+}  // namespace
+
+// What a file holds, read and checked (BranchFile keeps it between the
+// reading and the writing).
+namespace contents {
+
 struct Line {
     QString debit, credit;
     double amount = 0;
@@ -139,6 +145,14 @@ struct Package {
     std::vector<Line> lines;
     std::vector<Move> moves;
 };
+
+}  // namespace contents
+
+using contents::Line;
+using contents::Move;
+using contents::Package;
+
+namespace {
 
 // A fault of the file's content, made a BranchFileError naming the file by
 // read_file.
@@ -506,9 +520,22 @@ int export_vouchers(db::Connection& conn, const QString& from_date, const QStrin
 
 // ================================================================ import
 
+struct BranchFile::Vouchers {
+    std::vector<Package> packages;
+};
+
+BranchFile read_branch_file(const QString& file_path) {
+    return {std::make_shared<const BranchFile::Vouchers>(BranchFile::Vouchers{read_file(file_path)})};
+}
+
 BranchImportResult import_vouchers(db::Connection& conn, const QString& file_path) {
     session::require_admin();
-    const std::vector<Package> packages = read_file(file_path);
+    return import_vouchers(conn, read_branch_file(file_path));
+}
+
+BranchImportResult import_vouchers(db::Connection& conn, const BranchFile& file) {
+    session::require_admin();
+    const std::vector<Package>& packages = file.vouchers->packages;
     BranchImportResult result;
     // A month of vouchers outgrows the default page cache, and each voucher's
     // savepoint keeps its undo pages in a temporary file: both are held in

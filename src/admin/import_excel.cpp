@@ -44,10 +44,11 @@ bool skipped(const SheetRow& row) {
 
 // Rows of a file, each tried in a savepoint of its own inside one
 // transaction for the whole file; `write_row` throws to fail its row.
-ImportResult run_catalogue(db::Connection& conn, const QString& file_path,
+ImportResult run_catalogue(db::Connection& conn, const FileRows& file,
                            const std::function<void(const SheetRow&)>& write_row) {
     ImportResult result;
-    const std::vector<SheetRow> rows = _read_rows(file_path, &result.hidden_rows);
+    result.hidden_rows = file.hidden_rows;
+    const std::vector<SheetRow>& rows = file.rows;
     db::Tx tx(conn);
     for (size_t i = 0; i < rows.size(); ++i) {
         if (skipped(rows[i])) continue;
@@ -271,23 +272,46 @@ std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows) {
 
 // ================================================================ catalogues
 
+FileRows read_file_rows(const QString& file_path) {
+    FileRows file;
+    file.rows = _read_rows(file_path, &file.hidden_rows);
+    return file;
+}
+
+ImportResult import_accounts(db::Connection& conn, const FileRows& file) {
+    return run_catalogue(conn, file, [&](const SheetRow& row) { write_account(conn, row); });
+}
+
+ImportResult import_items(db::Connection& conn, const FileRows& file) {
+    return run_catalogue(conn, file, [&](const SheetRow& row) { write_item(conn, row); });
+}
+
+ImportResult import_partners(db::Connection& conn, const FileRows& file) {
+    return run_catalogue(conn, file, [&](const SheetRow& row) { write_partner(conn, row); });
+}
+
 ImportResult import_accounts(db::Connection& conn, const QString& file_path) {
-    return run_catalogue(conn, file_path, [&](const SheetRow& row) { write_account(conn, row); });
+    return import_accounts(conn, read_file_rows(file_path));
 }
 
 ImportResult import_items(db::Connection& conn, const QString& file_path) {
-    return run_catalogue(conn, file_path, [&](const SheetRow& row) { write_item(conn, row); });
+    return import_items(conn, read_file_rows(file_path));
 }
 
 ImportResult import_partners(db::Connection& conn, const QString& file_path) {
-    return run_catalogue(conn, file_path, [&](const SheetRow& row) { write_partner(conn, row); });
+    return import_partners(conn, read_file_rows(file_path));
+}
+
+ImportResult import_vouchers(db::Connection& conn, const QString& file_path, const std::optional<QString>& created_by) {
+    return import_vouchers(conn, read_file_rows(file_path), created_by);
 }
 
 // ================================================================ vouchers
 
-ImportResult import_vouchers(db::Connection& conn, const QString& file_path, const std::optional<QString>& created_by) {
+ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const std::optional<QString>& created_by) {
     ImportResult result;
-    const std::vector<SheetRow> rows = _read_rows(file_path, &result.hidden_rows);
+    result.hidden_rows = file.hidden_rows;
+    const std::vector<SheetRow>& rows = file.rows;
     QHash<QString, size_t> group_of;  // type, number and date -> groups index
     std::vector<VoucherGroup> groups;
     QSet<QString> failed;  // identities with a row that failed

@@ -77,9 +77,21 @@ QString cell_text(const xlsx_reader::Cell& cell);
 // another extension; the reader's refusal for a file that cannot be read.
 std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows = nullptr);
 
+// The rows of a file and the hidden rows left out: the reading of the
+// imports below without their writing (no database), so that a screen may
+// run it off the GUI thread.
+struct FileRows {
+    std::vector<SheetRow> rows;
+    int hidden_rows = 0;
+};
+FileRows read_file_rows(const QString& file_path);
+
 ImportResult import_accounts(db::Connection& conn, const QString& file_path);
 ImportResult import_items(db::Connection& conn, const QString& file_path);
 ImportResult import_partners(db::Connection& conn, const QString& file_path);
+ImportResult import_accounts(db::Connection& conn, const FileRows& file);
+ImportResult import_items(db::Connection& conn, const FileRows& file);
+ImportResult import_partners(db::Connection& conn, const FileRows& file);
 
 // The voucher types a file may bring.
 inline const QStringList VOUCHER_TYPES = {QStringLiteral("PT"), QStringLiteral("PC"), QStringLiteral("PKT"),
@@ -91,6 +103,8 @@ inline const QStringList VOUCHER_TYPES = {QStringLiteral("PT"), QStringLiteral("
 // otherwise than by a refusal stops the import with a RefusalError naming
 // the voucher, the failure and how many vouchers were posted before it.
 ImportResult import_vouchers(db::Connection& conn, const QString& file_path,
+                             const std::optional<QString>& created_by = std::nullopt);
+ImportResult import_vouchers(db::Connection& conn, const FileRows& file,
                              const std::optional<QString>& created_by = std::nullopt);
 
 // The header row of the template of `kind` ("accounts", "items",
