@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <span>
 #include <utility>
@@ -463,9 +464,13 @@ ParsedInvoice parse_invoice_zip(const QString& file_path) {
 
 double _parse_vn_number(const QString& text) {
     if (text.isEmpty()) return 0;
-    const QString cleaned = text.trimmed().remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+    // "." only between groups of three digits, "," before the decimals.
+    static const QRegularExpression form(QStringLiteral("^(?:\\d{1,3}(?:\\.\\d{3})+|\\d+)(?:,\\d+)?$"));
+    const QString trimmed = text.trimmed();
+    if (!form.match(trimmed).hasMatch()) return std::numeric_limits<double>::quiet_NaN();
+    const QString cleaned = QString(trimmed).remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
     double v = 0;
-    return read_plain_number(cleaned, v) ? v : 0;
+    return read_plain_number(cleaned, v) ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
 ParsedInvoice _parse_pdf_text(const QString& raw_text) {

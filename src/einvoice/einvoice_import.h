@@ -155,8 +155,10 @@ std::optional<double> _parse_number(const std::optional<QString>& text);
 // The first number in a rate text ("10%", "KCT" gives 0, "5,5%" 5.5).
 double _parse_vat_rate(const std::optional<QString>& text);
 
-// A PDF figure: "." thousands, "," decimals; 0 when unreadable, infinite
-// when too large for a double.
+// A PDF figure: "." between groups of three digits, "," before the
+// decimals; 0 for an empty text, not a number (NaN) when it does not read
+// so ("1,2,3", "1.2.3"; the reader refuses it), infinite when too large for
+// a double.
 double _parse_vn_number(const QString& text);
 
 // ---------------------------------------------------------------- dates and figures for booking
