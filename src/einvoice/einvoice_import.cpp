@@ -474,12 +474,13 @@ double _parse_vn_number(const QString& text) {
 }
 
 ParsedInvoice _parse_pdf_text(const QString& raw_text) {
-    const QString text = raw_text.normalized(QString::NormalizationForm_C);
+    // Each line composed, without control or format characters, trimmed.
+    QStringList pieces = raw_text.split(QLatin1Char('\n'));
+    for (QString& piece : pieces) piece = outside_text::cleaned(piece);
+    const QString text = pieces.join(QLatin1Char('\n'));
     QStringList lines;
-    for (const QString& piece : text.split(QLatin1Char('\n'))) {
-        const QString t = piece.trimmed();
+    for (const QString& t : pieces)
         if (!t.isEmpty()) lines << t;
-    }
     if (lines.isEmpty()) throw EInvoiceParseError(NO_TEXT_PDF_MESSAGE);
 
     ParsedInvoice inv;

@@ -135,4 +135,11 @@ TEST(EInvoicePdfText, VietnameseNumbers) {
     }
 }
 
+TEST(EInvoicePdfText, TextsAreComposedAndFreeOfControlAndFormatCharacters) {
+    const QString decomposed = QString("Xi măng").normalized(QString::NormalizationForm_D);
+    const ParsedInvoice p = _parse_pdf_text(page("1 " + decomposed + "\u200b\a\tPCB40 Bao 2 1.000 2.000 10% 200"));
+    EXPECT_EQ(names(p), QStringList{"Xi măng PCB40"});
+    EXPECT_EQ(p.lines.at(0).amount, 2000);
+}
+
 }  // namespace
