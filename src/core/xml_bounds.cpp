@@ -50,6 +50,10 @@ std::optional<QString> excess(const QByteArray& data) {
                 const char c = begin[i];
                 if (quote) {
                     if (c == quote) quote = 0;
+                } else if (c == '<' && data.mid(i + 1, 3) == "!--") {  // a comment inside: its quotes say nothing
+                    i = skip_past(i + 4, "-->") - 1;
+                } else if (c == '<' && i + 1 < size && begin[i + 1] == '?') {
+                    i = skip_past(i + 2, "?>") - 1;
                 } else if (c == '"' || c == '\'') {
                     quote = c;
                 } else if (c == '[') {

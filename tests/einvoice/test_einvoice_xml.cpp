@@ -301,6 +301,9 @@ TEST(EInvoiceXml, ManyAttributesOrLongNamesAreRefusedBeforeTheyAreParsed) {
         {with_attributes(60000, 1), "File hd.xml: một phần tử XML có hơn 256 thuộc tính (dòng 1), không đọc được."},
         {with_attributes(1, 65537),
          "File hd.xml: một thuộc tính XML có giá trị dài hơn 65,536 byte (dòng 1), không đọc được."},
+        // A quote in a comment of a declaration hides nothing after it.
+        {"<!DOCTYPE H [<!-- ' -->]>" + with_attributes(300, 1),
+         "File hd.xml: một phần tử XML có hơn 256 thuộc tính (dòng 1), không đọc được."},
         {"<?xml version=\"1.0\"?>\n<!-- <x a=\"1\" -->\n<H" + QString(1025, 'x') + "/>",
          "File hd.xml: một phần tử XML có tên dài hơn 1,024 byte (dòng 3), không đọc được."},
     };
