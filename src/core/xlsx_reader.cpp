@@ -2,6 +2,7 @@
 #include "core/xlsx_reader.h"
 
 #include "core/numtext.h"
+#include "core/outside_text.h"
 #include "core/xml_bounds.h"
 #include "core/zip_archive.h"
 
@@ -279,22 +280,26 @@ struct Workbook::Impl {
         try {
             QByteArray data = zip->read(*index, PART_LIMIT);
             if (const std::optional<QString> excess = xml_bounds::excess(data))
-                throw XlsxError(QStringLiteral("phần ") + name + QStringLiteral(" của file: ") + *excess +
-                                QStringLiteral(", không đọc được."));
+                throw XlsxError(QStringLiteral("phần ") + outside_text::quoted(name) + QStringLiteral(" của file: ") +
+                                *excess + QStringLiteral(", không đọc được."));
             return data;
         } catch (const zip_archive::MemberTooLarge&) {
-            throw XlsxError(QStringLiteral("phần ") + name + QStringLiteral(" của file quá lớn, không đọc được."));
+            throw XlsxError(QStringLiteral("phần ") + outside_text::quoted(name) +
+                            QStringLiteral(" của file quá lớn, không đọc được."));
         } catch (const zip_archive::ZipError& e) {
-            throw XlsxError(QStringLiteral("không đọc được phần ") + name + QStringLiteral(" của file (") +
-                            e.message() + QStringLiteral(")."));
+            throw XlsxError(QStringLiteral("không đọc được phần ") + outside_text::quoted(name) +
+                            QStringLiteral(" của file (") + e.message() + QStringLiteral(")."));
         }
     }
 
     static void check(const QXmlStreamReader& xml, const QString& name) {
         if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            throw XlsxError(QStringLiteral("phần ") + name + QStringLiteral(" của file bị hỏng (") + xml.errorString() +
+            throw XlsxError(QStringLiteral("phần ") + outside_text::quoted(name) +
+                            QStringLiteral(" của file bị hỏng (") + xml.errorString() +
                             QStringLiteral(", dòng %1).").arg(xml.lineNumber()));
-        if (xml.hasError()) throw XlsxError(QStringLiteral("phần ") + name + QStringLiteral(" của file bị cắt cụt."));
+        if (xml.hasError())
+            throw XlsxError(QStringLiteral("phần ") + outside_text::quoted(name) +
+                            QStringLiteral(" của file bị cắt cụt."));
     }
 
     QMap<QString, Relationship> relationships(const QString& source) const {
@@ -328,7 +333,7 @@ struct Workbook::Impl {
     void read_workbook(const QString& name) {
         const auto data = part(name);
         if (!data)
-            throw XlsxError(QStringLiteral("thiếu phần ") + name +
+            throw XlsxError(QStringLiteral("thiếu phần ") + outside_text::quoted(name) +
                             QStringLiteral(" - đây không phải file Excel .xlsx (bảng tính)."));
         QStringList ids;
         QXmlStreamReader xml(*data);
@@ -486,13 +491,13 @@ struct Workbook::Impl {
         const QString name = sheet_parts[index];
         const auto data = name.isEmpty() ? std::nullopt : part(name);
         if (!data)
-            throw XlsxError(QStringLiteral("thiếu dữ liệu của trang tính '") + sheet.name +
+            throw XlsxError(QStringLiteral("thiếu dữ liệu của trang tính '") + outside_text::quoted(sheet.name) +
                             QStringLiteral("' trong file."));
 
         std::vector<Range> merges;
         std::vector<Placed> stray;
-        Budget budget{QStringLiteral("trang tính '%1'").arg(sheet.name), QFileInfo(path).fileName(),
-                      QStringLiteral("ô")};
+        Budget budget{QStringLiteral("trang tính '%1'").arg(outside_text::quoted(sheet.name)),
+                      QFileInfo(path).fileName(), QStringLiteral("ô")};
         Budget row_budget{budget.part, budget.file, QStringLiteral("dòng"), MAX_ROWS};
         int next_row = 0;
         int row = 0;
@@ -502,7 +507,7 @@ struct Workbook::Impl {
         QXmlStreamReader xml(*data);
         const auto beyond = [&](int r, int c) {
             if (r < MAX_ROWS && c < MAX_COLUMNS) return;
-            throw XlsxError(QStringLiteral("trang tính '") + sheet.name +
+            throw XlsxError(QStringLiteral("trang tính '") + outside_text::quoted(sheet.name) +
                             QStringLiteral("' có ô nằm ngoài giới hạn %1 dòng, %2 cột của bảng tính.")
                                 .arg(MAX_ROWS)
                                 .arg(MAX_COLUMNS));
@@ -550,7 +555,7 @@ struct Workbook::Impl {
                 if (cell.text.size() > MAX_CELL_TEXT)
                     throw XlsxError(QStringLiteral("trang tính '%1' có ô ở dòng %2, cột %3 dài hơn %4 ký tự, quá dài "
                                                    "cho một ô.")
-                                        .arg(sheet.name)
+                                        .arg(outside_text::quoted(sheet.name))
                                         .arg(r + 1)
                                         .arg(c + 1)
                                         .arg(numtext::money(MAX_CELL_TEXT)));

@@ -452,7 +452,7 @@ ParsedInvoice parse_invoice_zip(const QString& file_path) {
     } catch (const zip_archive::MemberTooLarge&) {
         throw EInvoiceParseError(too_large_text(source_name));
     } catch (const zip_archive::ZipError& e) {
-        throw InvoiceFileError(file_error_text(file_path + QStringLiteral(" → ") + names[chosen], e.message()));
+        throw InvoiceFileError(file_error_text(file_path + QStringLiteral(" → ") + elided(names[chosen]), e.message()));
     }
     archive.reset();
     QBuffer buffer(&data);
