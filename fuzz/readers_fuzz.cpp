@@ -115,7 +115,8 @@ void answer(const std::function<void()>& read) {
 void check_stored() {
     db::query_each(*conn, QStringLiteral("SELECT voucher_no, description FROM vouchers"), {}, [](const db::Row& r) {
         check_text(r.text(QStringLiteral("voucher_no")), outside_text::MAX_CODE, "a voucher number", true);
-        check_text(r.opt_text(QStringLiteral("description")), outside_text::MAX_TEXT, "a voucher description");
+        check_text(r.opt_text(QStringLiteral("description")), outside_text::MAX_TEXT, "a voucher description", false,
+                   true);
     });
     db::query_each(*conn, QStringLiteral("SELECT amount FROM journal_lines"), {}, [](const db::Row& r) {
         const double amount = r.real(QStringLiteral("amount"));

@@ -67,7 +67,8 @@ std::vector<StatementRow> to_statement(const std::vector<RawRow>& raw, const QSt
         if (r.description.size() > outside_text::MAX_TEXT)
             throw RefusalError(at + QStringLiteral(": diễn giải dài hơn %1 ký tự.")
                                         .arg(numtext::money(static_cast<double>(outside_text::MAX_TEXT))));
-        out.push_back({*r.date, r.description, *r.amount});
+        // Shown on one line: composed, without control or format characters.
+        out.push_back({*r.date, outside_text::cleaned(r.description), *r.amount});
     }
     return out;
 }

@@ -69,11 +69,12 @@ std::vector<QStringList> split(const QString& text, QChar delimiter) {
 
 namespace {
 
-// A file saved as UTF-16: a byte-order mark of it, or NUL bytes among the
-// first characters (no CSV text holds one).
+// A file saved as UTF-16: a byte-order mark of it, or a NUL byte beside
+// every other one among the first characters, as UTF-16 writes Latin text.
 bool looks_utf16(const QByteArray& bytes) {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return true;
-    return bytes.left(64).contains('\0');
+    const QByteArray head = bytes.left(64);
+    return head.size() >= 8 && head.count('\0') * 3 >= head.size();
 }
 
 // The first line holding anything has tabs and no delimiter: the file's

@@ -25,6 +25,7 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
         {"voucher_no_zero_width.csv", control},
         {"voucher_no_rtl_override.csv", control},
         {"voucher_no_200_chars.csv", "Số CT dài hơn 100 ký tự, không nhập được."},
+        {"description_nul.csv", "Diễn giải chứa ký tự điều khiển, không nhập được."},
     };
     const QVariant vouchers_before = db::scalar(conn, "SELECT COUNT(*) FROM vouchers");
     QStringList names;

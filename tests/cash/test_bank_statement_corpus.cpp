@@ -52,6 +52,8 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
         {"hidden_active_sheet.xlsx", {{}, 1}},
         // A hidden row is left out.
         {"hidden_rows.xlsx", {{}, 2}},
+        // Control and direction characters go, the line break is a blank.
+        {"description_controls.csv", {{}, 1}},
         {"amount_under_one_dong.csv",
          {"Dòng 2 của file sao kê amount_under_one_dong.csv: số tiền \"0,4\" nhỏ hơn một đồng.", 0}},
         {"amount_1e-300.xlsx", {"Dòng 2 của file sao kê amount_1e-300.xlsx: số tiền \"1e-300\" nhỏ hơn một đồng.", 0}},
@@ -87,6 +89,8 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
     };
     EXPECT_EQ(amounts("hidden_active_sheet.xlsx"), "1500000.0");
     EXPECT_EQ(amounts("hidden_rows.xlsx"), "1500000.0 200000.0");
+    amounts("description_controls.csv");
+    EXPECT_EQ(db::scalar(conn, "SELECT description FROM bank_statement_lines").toString(), "Thu tiền khách");
     int hidden = 0;
     db::exec(conn, "DELETE FROM bank_statement_lines");
     bank_reconciliation::import_statement_file(conn, "1121",
