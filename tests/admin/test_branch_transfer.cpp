@@ -295,7 +295,7 @@ TEST_F(BranchTransfer, ABadOrHostileFileIsRefusedAsAWholeAndChangesNothing) {
 
 namespace {
 
-TEST_F(BranchTransfer, TextsAreStoredComposedAndReadOffTheScreenThreadAlike) {
+TEST_F(BranchTransfer, TextsAreStoredComposedAndTheReadingAloneWritesNothing) {
     catalogues(conn);
     const QString decomposed = QString("Nhập xi măng").normalized(QString::NormalizationForm_D);
     const QByteArray json = (R"({"vouchers": [{"voucher_no": "C1", "voucher_date": "2024-02-05", "voucher_type": "PKT",
