@@ -3,32 +3,46 @@
 // and runs it). One program serves every reader: PALVERO_FUZZ_TARGET names
 // the target, as the directory of its hostile files under tests/corpus/ is
 // named. Each input is written to a file and read as the program reads a file
-// the user picks; the readers that store what they read do it inside a
-// transaction that is rolled back. A refusal (AppError) is a reader's normal
-// answer: anything else that escapes, a sanitizer report, a time-out or a
-// memory peak is a finding.
+// the user picks (for a network peer, handed as the body of its answer to the
+// parser of that answer); the readers that store what they read do it inside
+// a transaction that is rolled back, and what they stored is checked before.
+// A refusal (AppError) is a reader's normal answer, if its message quotes
+// the input briefly: anything else that escapes, a sanitizer report, a
+// time-out, a memory peak, or a value accepted that does not mean what it
+// should (a figure not finite or beyond the books' bounds, a text not
+// composed, holding control characters or longer than its bound, invoice
+// lines that do not add up to the invoice's totals) is a finding.
 //
 // With PALVERO_FUZZ_SEEDS=<folder> the program writes a few valid inputs of
 // the target into the folder and ends: the mutations start from them and from
 // the corpus.
 #include "admin/branch_transfer.h"
 #include "admin/import_excel.h"
+#include "admin/update_check.h"
 #include "cash/bank_reconciliation.h"
+#include "catalogs/tax_lookup.h"
 #include "core/csv_reader.h"
 #include "core/db.h"
 #include "core/errors.h"
+#include "core/numtext.h"
+#include "core/outside_text.h"
 #include "core/session.h"
 #include "core/xlsx_reader.h"
 #include "einvoice/einvoice_import.h"
 #include "einvoice/einvoice_reconcile.h"
 #include "einvoice/einvoice_render.h"
+#include "einvoice/viettel_einvoice.h"
 #include "einvoice_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -50,19 +64,82 @@ QString write_input(const QString& name, const QByteArray& data) {
     return path;
 }
 
-// Runs a reader: its refusals are answers, not findings.
+// ---------------------------------------------------------------- meaning
+
+// A value accepted that does not mean what it should: a finding.
+[[noreturn]] void wrong(const char* what, const QString& detail = QString()) {
+    std::fprintf(stderr, "palvero_fuzz: %s: %s\n", what, outside_text::quoted(detail).toUtf8().constData());
+    std::abort();
+}
+
+// The most a message may be: its own words and the bounded texts it quotes.
+constexpr qsizetype MAX_MESSAGE = outside_text::MAX_TEXT + 1000;
+
+void check_message(const QString& message) {
+    if (message.size() > MAX_MESSAGE) wrong("a message quoting too much", message);
+}
+
+void check_amount(double value, const char* what) {
+    if (!std::isfinite(value) || std::abs(value) > numtext::MAX_AMOUNT) wrong(what, QString::number(value));
+}
+
+// A text from outside as kept: composed, within `limit`, and without control
+// characters (but tabs and line breaks where `lines`) or, for a code, format
+// characters.
+void check_text(const QString& text, qsizetype limit, const char* what, bool code = false, bool lines = false) {
+    if (text.size() > limit) wrong(what, QStringLiteral("length %1").arg(text.size()));
+    if (text != text.normalized(QString::NormalizationForm_C)) wrong(what, QStringLiteral("not composed: ") + text);
+    for (const QChar c : text) {
+        const QChar::Category kind = c.category();
+        if (lines && (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))) continue;
+        if (kind == QChar::Other_Control || (code && kind == QChar::Other_Format))
+            wrong(what, QStringLiteral("control or format character: ") + text);
+    }
+}
+void check_text(const std::optional<QString>& text, qsizetype limit, const char* what, bool code = false,
+                bool lines = false) {
+    if (text) check_text(*text, limit, what, code, lines);
+}
+
+// Runs a reader: its refusals are answers, not findings, if they say briefly.
 void answer(const std::function<void()>& read) {
     try {
         read();
-    } catch (const AppError&) {
+    } catch (const AppError& e) {
+        check_message(e.message());
     }
 }
 
-// Runs a reader that stores what it reads, leaving the books as they were.
+// What the books hold that came from a file: every voucher and journal line,
+// every statement line, as the program would show them.
+void check_stored() {
+    db::query_each(*conn, QStringLiteral("SELECT voucher_no, description FROM vouchers"), {}, [](const db::Row& r) {
+        check_text(r.text(QStringLiteral("voucher_no")), outside_text::MAX_CODE, "a voucher number", true);
+        check_text(r.opt_text(QStringLiteral("description")), outside_text::MAX_TEXT, "a voucher description", false,
+                   true);
+    });
+    db::query_each(*conn, QStringLiteral("SELECT amount FROM journal_lines"), {}, [](const db::Row& r) {
+        const double amount = r.real(QStringLiteral("amount"));
+        check_amount(amount, "a journal amount");
+        if (amount < 1) wrong("a journal amount under one đồng", QString::number(amount));
+    });
+    db::query_each(*conn, QStringLiteral("SELECT amount, description FROM bank_statement_lines"), {},
+                   [](const db::Row& r) {
+                       const double amount = r.real(QStringLiteral("amount"));
+                       check_amount(amount, "a statement amount");
+                       if (std::abs(amount) < 1) wrong("a statement amount under one đồng", QString::number(amount));
+                       check_text(r.opt_text(QStringLiteral("description")), outside_text::MAX_TEXT,
+                                  "a statement description", false, true);
+                   });
+}
+
+// Runs a reader that stores what it reads, checks what it stored and leaves
+// the books as they were.
 void rolled_back(const std::function<void()>& read) {
     answer([&] {
         db::Tx tx(*conn);
         read();
+        check_stored();
     });  // never committed
 }
 
@@ -108,10 +185,42 @@ QString spreadsheet(const QByteArray& data) {
 
 // ---------------------------------------------------------------- the targets
 
+// An invoice accepted: its figures within the books' bounds, its texts
+// clean, and its lines adding up to its own totals (a đồng per line).
+void check_invoice(const einvoice_import::ParsedInvoice& inv, bool xml) {
+    const qsizetype text = outside_text::MAX_TEXT, code = outside_text::MAX_CODE;
+    for (const auto& t : {inv.seller_name, inv.seller_address, inv.buyer_name, inv.buyer_address})
+        check_text(t, text, "a party's text");
+    for (const auto& t : {inv.seller_tax_code, inv.buyer_tax_code, inv.invoice_no, inv.invoice_serial})
+        check_text(t, code, "an invoice code", xml);
+    double lines = 0;
+    for (const auto& line : inv.lines) {
+        check_text(line.name, text, "a line's name");
+        if (line.name.isEmpty()) wrong("a line without a name");
+        check_text(line.unit, code, "a line's unit");
+        for (const double v : {line.quantity, line.unit_price, line.vat_rate, line.amount})
+            check_amount(v, "a line figure");
+        lines += line.discount ? -line.amount : line.amount;
+    }
+    if (!inv.tax_summary || inv.tax_summary->empty()) return;
+    double amounts = 0, taxes = 0;
+    for (const auto& g : *inv.tax_summary) {
+        for (const double v : {g.rate, g.amount, g.tax}) check_amount(v, "a tax summary figure");
+        amounts += g.amount;
+        taxes += g.tax;
+    }
+    const double allowed = static_cast<double>(inv.lines.size());
+    if (std::abs(lines - amounts) > allowed)
+        wrong("lines that do not add up to the rate groups", QStringLiteral("%1 / %2").arg(lines).arg(amounts));
+    if (inv.total_payable && *inv.total_payable != 0 && std::abs(lines + taxes - *inv.total_payable) > allowed)
+        wrong("lines that do not add up to the total payable", QString::number(*inv.total_payable));
+}
+
 // What the program does with an invoice once it is read.
 void use_invoice(const QString& path) {
     answer([&] {
         const einvoice_import::ParsedInvoice inv = einvoice_import::parse_invoice_file(path);
+        check_invoice(inv, !path.endsWith(QLatin1String(".pdf")));
         einvoice_render::render_invoice_html(inv);
         einvoice_import::allocate_line_vat(inv.lines, inv.tax_summary);
         for (const auto& line : inv.lines) einvoice_import::effective_unit_price(line);
@@ -128,19 +237,38 @@ void einvoice_pdf(const QByteArray& data) {
 }
 
 void csv(const QByteArray& data) {
+    const QString path = write_input(QStringLiteral("bang.csv"), data);
     answer([&] {
-        const QString text = csv_reader::decode_utf8(data, QStringLiteral("bang.csv"));
-        csv_reader::split(text, csv_reader::guess_delimiter(text));
+        for (const QStringList& record : csv_reader::read_file(path))
+            for (const QString& field : record)
+                if (field != field.normalized(QString::NormalizationForm_C)) wrong("a CSV field not composed", field);
     });
+}
+
+void check_sheet(const xlsx_reader::Sheet& sheet) {
+    using Type = xlsx_reader::Cell::Type;
+    for (const xlsx_reader::Row& row : sheet.rows)
+        for (const xlsx_reader::RowCell& c : row.cells) {
+            if (c.cell.type == Type::number && !std::isfinite(c.cell.number))
+                wrong("a number cell not finite", QString::number(c.cell.number));
+            if (c.cell.text.size() > xlsx_reader::MAX_CELL_TEXT) wrong("a cell too long");
+            if (c.cell.type == Type::text && c.cell.text != c.cell.text.normalized(QString::NormalizationForm_C))
+                wrong("a text cell not composed", c.cell.text);
+        }
 }
 
 void xlsx(const QByteArray& data) {
     const QString path = write_input(QStringLiteral("bang.xlsx"), as_workbook(data));
     answer([&] {
         const xlsx_reader::Workbook book(path);
-        for (int i = 0; i < book.sheet_names().size(); ++i) answer([&] { book.read_sheet(i); });
+        for (int i = 0; i < book.sheet_names().size(); ++i) answer([&] { check_sheet(book.read_sheet(i)); });
+        const int shown = book.visible_sheet();
+        if (book.is_hidden(shown)) wrong("a hidden sheet taken for the visible one");
     });
-    answer([&] { einvoice_reconcile::parse_invoice_list_excel(path); });
+    answer([&] {
+        for (const auto& row : einvoice_reconcile::parse_invoice_list_excel(path))
+            check_text(row.invoice_no, outside_text::MAX_TEXT, "an invoice number of the list");
+    });
 }
 
 void bank_statement(const QByteArray& data) {
@@ -153,13 +281,68 @@ void branch_file(const QByteArray& data) {
     rolled_back([&] { branch_transfer::import_vouchers(*conn, path); });
 }
 
+// The row errors of an import say briefly what failed.
+void check_result(const import_excel::ImportResult& result) {
+    for (const auto& e : result.errors) {
+        check_message(e.msg);
+        check_message(e.row_no);
+    }
+}
+
 void import(const QByteArray& data) {
     const QString path = spreadsheet(data);
     answer([&] { import_excel::_read_rows(path); });
-    rolled_back([&] { import_excel::import_accounts(*conn, path); });
-    rolled_back([&] { import_excel::import_items(*conn, path); });
-    rolled_back([&] { import_excel::import_partners(*conn, path); });
-    rolled_back([&] { import_excel::import_vouchers(*conn, path); });
+    rolled_back([&] { check_result(import_excel::import_accounts(*conn, path)); });
+    rolled_back([&] { check_result(import_excel::import_items(*conn, path)); });
+    rolled_back([&] { check_result(import_excel::import_partners(*conn, path)); });
+    rolled_back([&] { check_result(import_excel::import_vouchers(*conn, path)); });
+}
+
+// ---------------------------------------------------------------- the peers' answers
+
+// The tax-code lookup's answer about the code asked.
+void tax_lookup_answer(const QByteArray& data) {
+    const QString asked = QStringLiteral("0101234567");
+    answer([&] {
+        QJsonValue value;
+        try {
+            value = tax_lookup::_parse_body(QString::fromUtf8(data));
+        } catch (const std::runtime_error&) {
+            return;  // no JSON: a failed lookup
+        }
+        const tax_lookup::TaxCodeInfo info = tax_lookup::_answer_for(asked, value);
+        if (info.tax_code != asked) wrong("an answer about another tax code", info.tax_code);
+        for (const QString& t : {info.name, info.address, info.status})
+            check_text(t, outside_text::MAX_TEXT, "a lookup text", true);
+    });
+}
+
+// The e-invoice service's answers: the first byte chooses the call (even:
+// the login, odd: the creation) and its status (200, 400, 500 or 502), the
+// rest is the body.
+void viettel_answer(const QByteArray& data) {
+    if (data.isEmpty()) return;
+    const int statuses[] = {200, 400, 500, 502};
+    const int status = statuses[(static_cast<unsigned char>(data[0]) >> 1) % 4];
+    const QString body = QString::fromUtf8(data.mid(1));
+    answer([&] {
+        if (data[0] % 2 == 0) {
+            const QString token = viettel_einvoice::_login_answer(status, body);
+            if (token.isEmpty()) wrong("an empty token taken");
+            return;
+        }
+        const viettel_einvoice::EInvoiceResult result = viettel_einvoice::_create_answer(status, body);
+        if (result.invoice_no.isEmpty() && result.transaction_id.isEmpty()) wrong("a result naming no invoice");
+        for (const QString& t : {result.invoice_no, result.transaction_id, result.reservation_code})
+            check_text(t, outside_text::MAX_CODE, "a published invoice's code", true);
+        check_text(result.code_of_tax, outside_text::MAX_CODE, "a published invoice's code", true);
+    });
+}
+
+// The update check's answer.
+void update_answer(const QByteArray& data) {
+    const QJsonDocument doc = QJsonDocument::fromJson(data);
+    answer([&] { update_check::parse_latest(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array())); });
 }
 
 // ---------------------------------------------------------------- seeds
@@ -228,6 +411,19 @@ std::vector<std::pair<QString, QByteArray>> seeds(const QString& target) {
                  "PT,PT001,2024-03-05,111,131,\"1,500,000\",Thu nợ,KH01\n"
                  "PT,PT001,2024-03-05,111,711,2.000,Thu khác,\n"},
                 {"vouchers.xml", sheet}};
+    if (target == QLatin1String("tax_lookup_answer"))
+        return {{"found.json", R"({"code":"00","desc":"Success","data":{"id":"0101234567","name":"Công ty TNHH )"
+                               R"(Minh Phát","address":"12 Láng Hạ, Hà Nội","status":"Đang hoạt động"}})"},
+                {"not_found.json", R"({"code":"52","desc":"Không tìm thấy","data":null})"}};
+    if (target == QLatin1String("viettel_answer"))
+        return {{"login.json", "\x00{\"access_token\":\"tok-123\",\"expires_in\":3600}"},
+                {"created.json",
+                 "\x01{\"errorCode\":null,\"description\":null,\"result\":{\"supplierTaxCode\":"
+                 "\"0100109106-503\",\"invoiceNo\":\"K24TJS0000001\",\"transactionID\":"
+                 "\"1700000000000\",\"reservationCode\":\"ABCD1234\",\"codeOfTax\":null}}"},
+                {"refused.json", "\x03{\"code\":400,\"message\":\"Sai mẫu hóa đơn\",\"data\":null}"}};
+    if (target == QLatin1String("update_answer"))
+        return {{"latest.json", R"({"version":"2.1.0","download_url":"https://palvero.vn/tai-ve","notes":"Sửa lỗi"})"}};
     return {};
 }
 
@@ -246,6 +442,9 @@ Run target_named(const QString& name) {
         {"bank_statement", bank_statement},
         {"branch_file", branch_file},
         {"import", import},
+        {"tax_lookup_answer", tax_lookup_answer},
+        {"viettel_answer", viettel_answer},
+        {"update_answer", update_answer},
     };
     for (const auto& [n, run] : targets)
         if (name == QLatin1String(n)) return run;
@@ -261,7 +460,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (!chosen) {
         std::fprintf(stderr,
                      "PALVERO_FUZZ_TARGET must name a target (einvoice_xml, einvoice_zip, einvoice_pdf, csv, "
-                     "xlsx, bank_statement, branch_file, import)\n");
+                     "xlsx, bank_statement, branch_file, import, tax_lookup_answer, viettel_answer, update_answer)\n");
         std::exit(2);
     }
     work = new QTemporaryDir();

@@ -5,7 +5,9 @@
 #include "core/db_numbering.h"
 #include "core/db_stock_guard.h"
 #include "core/export_files.h"
+#include "core/json_keys.h"
 #include "core/numtext.h"
+#include "core/outside_text.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
 #include "ledger/voucher_approval.h"
@@ -18,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -119,6 +122,12 @@ void put_list(QByteArray& out, const QByteArray& objects, int indent) {
 
 // ================================================================ reading the file
 
+}  // namespace
+
+// What a file holds, read and checked (BranchFile keeps it between the
+// reading and the writing).
+namespace contents {
+
 struct Line {
     QString debit, credit;
     double amount = 0;
@@ -138,6 +147,14 @@ struct Package {
     std::vector<Move> moves;
 };
 
+}  // namespace contents
+
+using contents::Line;
+using contents::Move;
+using contents::Package;
+
+namespace {
+
 // A fault of the file's content, made a BranchFileError naming the file by
 // read_file.
 struct FileFault {
@@ -152,19 +169,42 @@ struct Place {
     QString member(const char* key) const { return QStringLiteral("'%1' của %2").arg(QLatin1String(key), text); }
 };
 
-QString required_string(const QJsonObject& o, const char* key, const Place& at, bool non_empty = true) {
+// What a text member may hold: a code (a number, an account, a partner's,
+// an item's, a warehouse's) is one line of at most MAX_CODE characters
+// without control or format characters; a free text (a description, a
+// note) at most MAX_TEXT characters without control characters other than
+// tabs and line breaks. Texts are composed (NFC).
+enum class Kind { code, text };
+
+QString checked(const QString& value, Kind kind, const char* key, const Place& at) {
+    const qsizetype limit = kind == Kind::code ? outside_text::MAX_CODE : outside_text::MAX_TEXT;
+    if (value.size() > limit)
+        bad_file(
+            QStringLiteral("%1 dài quá %2 ký tự.").arg(at.member(key), numtext::money(static_cast<double>(limit))));
+    if (kind == Kind::code && outside_text::has_control_or_format(value))
+        bad_file(QStringLiteral("%1 chứa ký tự điều khiển hoặc ký tự ẩn (tab, xuống dòng, ký tự định dạng...).")
+                     .arg(at.member(key)));
+    if (kind == Kind::text && std::any_of(value.begin(), value.end(), [](QChar c) {
+            return c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+                   c != QLatin1Char('\r');
+        }))
+        bad_file(QStringLiteral("%1 chứa ký tự điều khiển.").arg(at.member(key)));
+    return value.normalized(QString::NormalizationForm_C);
+}
+
+QString required_string(const QJsonObject& o, const char* key, const Place& at, Kind kind = Kind::code) {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined()) bad_file(QStringLiteral("thiếu %1.").arg(at.member(key)));
     if (!v.isString()) bad_file(QStringLiteral("%1 phải là chuỗi ký tự.").arg(at.member(key)));
-    if (non_empty && v.toString().isEmpty()) bad_file(QStringLiteral("%1 để trống.").arg(at.member(key)));
-    return v.toString();
+    if (v.toString().isEmpty()) bad_file(QStringLiteral("%1 để trống.").arg(at.member(key)));
+    return checked(v.toString(), kind, key, at);
 }
 
-std::optional<QString> optional_string(const QJsonObject& o, const char* key, const Place& at) {
+std::optional<QString> optional_string(const QJsonObject& o, const char* key, const Place& at, Kind kind) {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined() || v.isNull()) return std::nullopt;
     if (!v.isString()) bad_file(QStringLiteral("%1 phải là chuỗi ký tự hoặc null.").arg(at.member(key)));
-    return v.toString();
+    return checked(v.toString(), kind, key, at);
 }
 
 double required_number(const QJsonObject& o, const char* key, const Place& at) {
@@ -225,6 +265,9 @@ std::vector<Package> read_packages(const QByteArray& bytes) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) bad_file(parse_error_text(error));
+    if (const std::optional<QString> key = json_keys::first_duplicate(bytes))
+        bad_file(QStringLiteral("khóa \"%1\" được ghi hai lần trong cùng một khối; file không được đọc.")
+                     .arg(outside_text::quoted(*key)));
     if (!document.isObject()) bad_file(QStringLiteral("gốc của file phải là một đối tượng JSON."));
     const QJsonObject root = document.object();
     const QJsonArray list = objects_of(root, "vouchers", Place{QStringLiteral("file")});
@@ -235,21 +278,28 @@ std::vector<Package> read_packages(const QByteArray& bytes) {
         const QJsonObject o = list[i].toObject();
         Place at{QStringLiteral("chứng từ thứ %1").arg(i + 1)};
         Package p;
+        {
+            const QJsonValue no = o.value(QLatin1String("voucher_no"));
+            if (no.isString() && db::voucher_no_has_control(no.toString()))
+                bad_file(QStringLiteral("%1 chứa ký tự điều khiển (tab, xuống dòng...).").arg(at.member("voucher_no")));
+        }
         p.voucher_no = required_string(o, "voucher_no", at);
-        if (db::voucher_no_has_control(p.voucher_no))
-            bad_file(QStringLiteral("%1 chứa ký tự điều khiển (tab, xuống dòng...).").arg(at.member("voucher_no")));
         at.text += QStringLiteral(" (%1)").arg(p.voucher_no);
         p.date = required_date(o, "voucher_date", at);
         p.type = required_string(o, "voucher_type", at);
-        p.description = optional_string(o, "description", at);
-        p.partner_code = optional_string(o, "partner_code", at);
+        static const QRegularExpression type_form(QStringLiteral("^[A-Z]{2,8}$"));
+        if (!type_form.match(p.type).hasMatch())
+            bad_file(QStringLiteral("%1 \"%2\" không phải loại chứng từ của chương trình (2 đến 8 chữ in hoa).")
+                         .arg(at.member("voucher_type"), p.type));
+        p.description = optional_string(o, "description", at, Kind::text);
+        p.partner_code = optional_string(o, "partner_code", at, Kind::code);
         const QJsonArray lines = objects_of(o, "lines", at);
         for (qsizetype k = 0; k < lines.size(); ++k) {
             const QJsonObject l = lines[k].toObject();
             const Place line_at{QStringLiteral("định khoản thứ %1 của %2").arg(k + 1).arg(at.text)};
             p.lines.push_back({required_string(l, "debit_account", line_at),
                                required_string(l, "credit_account", line_at), required_amount(l, "amount", line_at),
-                               optional_string(l, "note", line_at)});
+                               optional_string(l, "note", line_at, Kind::text)});
         }
         const QJsonArray moves = objects_of(o, "moves", at);
         for (qsizetype k = 0; k < moves.size(); ++k) {
@@ -271,8 +321,8 @@ std::vector<Package> read_packages(const QByteArray& bytes) {
                 bad_file(QStringLiteral("giá trị của %1 (số lượng %2 × đơn giá %3) vượt quá giới hạn cho phép %4 đồng.")
                              .arg(move_at.text, numtext::repr(move.quantity), numtext::repr(move.unit_cost),
                                   numtext::money(numtext::MAX_AMOUNT)));
-            move.note = optional_string(m, "note", move_at);
-            move.warehouse_code = optional_string(m, "warehouse_code", move_at);
+            move.note = optional_string(m, "note", move_at, Kind::text);
+            move.warehouse_code = optional_string(m, "warehouse_code", move_at, Kind::code);
             p.moves.push_back(std::move(move));
         }
         packages.push_back(std::move(p));
@@ -475,9 +525,22 @@ int export_vouchers(db::Connection& conn, const QString& from_date, const QStrin
 
 // ================================================================ import
 
+struct BranchFile::Vouchers {
+    std::vector<Package> packages;
+};
+
+BranchFile read_branch_file(const QString& file_path) {
+    return {std::make_shared<const BranchFile::Vouchers>(BranchFile::Vouchers{read_file(file_path)})};
+}
+
 BranchImportResult import_vouchers(db::Connection& conn, const QString& file_path) {
     session::require_admin();
-    const std::vector<Package> packages = read_file(file_path);
+    return import_vouchers(conn, read_branch_file(file_path));
+}
+
+BranchImportResult import_vouchers(db::Connection& conn, const BranchFile& file) {
+    session::require_admin();
+    const std::vector<Package>& packages = file.vouchers->packages;
     BranchImportResult result;
     // A month of vouchers outgrows the default page cache, and each voucher's
     // savepoint keeps its undo pages in a temporary file: both are held in

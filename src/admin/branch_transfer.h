@@ -46,6 +46,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace branch_transfer {
@@ -83,5 +84,15 @@ int export_vouchers(db::Connection& conn, const QString& from_date, const QStrin
 
 // Reads a branch exchange file into the books; administrators only.
 BranchImportResult import_vouchers(db::Connection& conn, const QString& file_path);
+
+// A branch exchange file read and every value checked, nothing written: the
+// reading of import_vouchers without a database, so that a screen may run
+// it off the GUI thread; BranchFileError as import_vouchers.
+struct BranchFile {
+    struct Vouchers;
+    std::shared_ptr<const Vouchers> vouchers;
+};
+BranchFile read_branch_file(const QString& file_path);
+BranchImportResult import_vouchers(db::Connection& conn, const BranchFile& file);
 
 }  // namespace branch_transfer

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/export_files.h"
 #include "core/numtext.h"
+#include "core/outside_text.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
 #include "ledger/voucher_approval.h"
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -45,11 +47,12 @@ bool skipped(const SheetRow& row) {
 
 // Rows of a file, each tried in a savepoint of its own inside one
 // transaction for the whole file; `write_row` throws to fail its row.
-ImportResult run_catalogue(db::Connection& conn, const QString& file_path,
+ImportResult run_catalogue(db::Connection& conn, const FileRows& file,
                            const std::function<void(const SheetRow&)>& write_row) {
     session::require_admin();
-    const std::vector<SheetRow> rows = _read_rows(file_path);
     ImportResult result;
+    result.hidden_rows = file.hidden_rows;
+    const std::vector<SheetRow>& rows = file.rows;
     db::Tx tx(conn);
     for (size_t i = 0; i < rows.size(); ++i) {
         if (skipped(rows[i])) continue;
@@ -74,7 +77,7 @@ std::optional<int> whole_number(const Cell& cell, const QString& label) {
     const QString text = cell_text(cell);
     if (text.isEmpty()) return std::nullopt;
     const auto refuse = [&] {
-        throw RefusalError(QStringLiteral("%1 '%2' không phải là số nguyên.").arg(label, text));
+        throw RefusalError(QStringLiteral("%1 '%2' không phải là số nguyên.").arg(label, outside_text::quoted(text)));
     };
     if (cell.type == Cell::Type::number) {
         const double value = std::trunc(cell.number);
@@ -115,7 +118,8 @@ void write_item(db::Connection& conn, const SheetRow& row) {
     if (unit) item->unit = *unit;
     if (account) item->account_code = *account;
     if (!chart_of_accounts::find_account(conn, item->account_code))
-        throw RefusalError(QStringLiteral("TK hạch toán '%1' không tồn tại.").arg(item->account_code));
+        throw RefusalError(
+            QStringLiteral("TK hạch toán '%1' không tồn tại.").arg(outside_text::quoted(item->account_code)));
     items::save_item(conn, *item);
 }
 
@@ -145,7 +149,7 @@ void write_partner(db::Connection& conn, const SheetRow& row) {
     if (!valid)
         throw RefusalError(
             QStringLiteral("Loại đối tượng không hợp lệ: '%1' (phải là customer/supplier/employee/other).")
-                .arg(p.partner_type));
+                .arg(outside_text::quoted(p.partner_type)));
     partners::save_partner(conn, p,
                            stored ? std::optional<qint64>(stored->integer(QStringLiteral("id"))) : std::nullopt);
 }
@@ -158,8 +162,8 @@ QString voucher_date(const Cell& cell) {
     const QString text = cell_text(cell);
     const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid() || text.size() != 10)
-        throw RefusalError(
-            QStringLiteral("Ngày CT '%1' không hợp lệ (cần một ngày có thật, dạng yyyy-mm-dd).").arg(text));
+        throw RefusalError(QStringLiteral("Ngày CT '%1' không hợp lệ (cần một ngày có thật, dạng yyyy-mm-dd).")
+                               .arg(outside_text::quoted(text)));
     return text;
 }
 
@@ -174,9 +178,10 @@ double amount_of(const Cell& cell) {
         value = numtext::parse_amount(text);
         if (!value) value = numtext::parse_number(text, numtext::Exponent::accepted);
     }
-    if (!value) throw RefusalError(QStringLiteral("Số tiền '%1' không đọc được thành số.").arg(text));
+    if (!value)
+        throw RefusalError(QStringLiteral("Số tiền '%1' không đọc được thành số.").arg(outside_text::quoted(text)));
     if (!std::isfinite(*value) || std::abs(*value) > numtext::MAX_AMOUNT)
-        throw RefusalError(QStringLiteral("Số tiền '%1' vượt quá giới hạn cho phép.").arg(text));
+        throw RefusalError(QStringLiteral("Số tiền '%1' vượt quá giới hạn cho phép.").arg(outside_text::quoted(text)));
     return *value;
 }
 
@@ -228,7 +233,7 @@ QString cell_text(const Cell& cell) {
     return QString();
 }
 
-std::vector<SheetRow> _read_rows(const QString& file_path) {
+std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows) {
     const QString suffix = QFileInfo(file_path).suffix().toLower();
     std::vector<SheetRow> rows;
     if (suffix == QLatin1String("csv")) {
@@ -248,7 +253,8 @@ std::vector<SheetRow> _read_rows(const QString& file_path) {
             rows.push_back(std::move(row));
         }
     } else if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm")) {
-        xlsx_reader::Sheet sheet = xlsx_reader::read_active_sheet(file_path);
+        xlsx_reader::Sheet sheet = xlsx_reader::read_visible_sheet(file_path);
+        if (hidden_rows) *hidden_rows = sheet.hidden_rows;
         rows.reserve(sheet.rows.size());
         for (auto& cells : sheet.rows) rows.push_back({std::move(cells), sheet.column_count});
     } else {
@@ -256,29 +262,61 @@ std::vector<SheetRow> _read_rows(const QString& file_path) {
     }
     // The header is the file's first row, whatever it holds.
     if (!rows.empty() && rows.front().number() == 1) rows.erase(rows.begin());
+    // No field of a row is longer than a form takes.
+    for (const SheetRow& row : rows)
+        for (const xlsx_reader::RowCell& c : row.cells.cells)
+            if (c.cell.text.size() > outside_text::MAX_TEXT)
+                throw RefusalError(QStringLiteral("Dòng %1 của file %2: ô ở cột %3 dài hơn %4 ký tự, không nhập được.")
+                                       .arg(row.number())
+                                       .arg(QFileInfo(file_path).fileName())
+                                       .arg(c.column + 1)
+                                       .arg(numtext::money(static_cast<double>(outside_text::MAX_TEXT))));
     return rows;
 }
 
 // ================================================================ catalogues
 
+FileRows read_file_rows(const QString& file_path) {
+    FileRows file;
+    file.rows = _read_rows(file_path, &file.hidden_rows);
+    return file;
+}
+
+ImportResult import_accounts(db::Connection& conn, const FileRows& file) {
+    return run_catalogue(conn, file, [&](const SheetRow& row) { write_account(conn, row); });
+}
+
+ImportResult import_items(db::Connection& conn, const FileRows& file) {
+    return run_catalogue(conn, file, [&](const SheetRow& row) { write_item(conn, row); });
+}
+
+ImportResult import_partners(db::Connection& conn, const FileRows& file) {
+    return run_catalogue(conn, file, [&](const SheetRow& row) { write_partner(conn, row); });
+}
+
 ImportResult import_accounts(db::Connection& conn, const QString& file_path) {
-    return run_catalogue(conn, file_path, [&](const SheetRow& row) { write_account(conn, row); });
+    return import_accounts(conn, read_file_rows(file_path));
 }
 
 ImportResult import_items(db::Connection& conn, const QString& file_path) {
-    return run_catalogue(conn, file_path, [&](const SheetRow& row) { write_item(conn, row); });
+    return import_items(conn, read_file_rows(file_path));
 }
 
 ImportResult import_partners(db::Connection& conn, const QString& file_path) {
-    return run_catalogue(conn, file_path, [&](const SheetRow& row) { write_partner(conn, row); });
+    return import_partners(conn, read_file_rows(file_path));
+}
+
+ImportResult import_vouchers(db::Connection& conn, const QString& file_path, const std::optional<QString>& created_by) {
+    return import_vouchers(conn, read_file_rows(file_path), created_by);
 }
 
 // ================================================================ vouchers
 
-ImportResult import_vouchers(db::Connection& conn, const QString& file_path, const std::optional<QString>& created_by) {
+ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const std::optional<QString>& created_by) {
     session::require_admin();
-    const std::vector<SheetRow> rows = _read_rows(file_path);
     ImportResult result;
+    result.hidden_rows = file.hidden_rows;
+    const std::vector<SheetRow>& rows = file.rows;
     QHash<QString, size_t> group_of;  // type, number and date -> groups index
     std::vector<VoucherGroup> groups;
     QSet<QString> failed;  // identities with a row that failed
@@ -300,25 +338,36 @@ ImportResult import_vouchers(db::Connection& conn, const QString& file_path, con
 
             if (no->isEmpty() || cell_text(date_cell).isEmpty() || debit.isEmpty() || credit.isEmpty())
                 throw RefusalError(QStringLiteral("Thiếu Số CT/Ngày CT/TK Nợ/TK Có."));
+            if (no->size() > outside_text::MAX_CODE)
+                throw RefusalError(
+                    QStringLiteral("Số CT dài hơn %1 ký tự, không nhập được.").arg(outside_text::MAX_CODE));
+            if (std::any_of(description.begin(), description.end(), [](QChar c) {
+                    return c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+                           c != QLatin1Char('\r');
+                }))
+                throw RefusalError(QStringLiteral("Diễn giải chứa ký tự điều khiển, không nhập được."));
             if (db::voucher_no_has_control(*no))
                 throw RefusalError(
                     QStringLiteral("Số CT chứa ký tự điều khiển (tab, xuống dòng...), không nhập được."));
             if (!VOUCHER_TYPES.contains(type))
                 throw RefusalError(QStringLiteral("Loại CT '%1' không nhập được từ file (chỉ nhận %2).")
-                                       .arg(type, VOUCHER_TYPES.join(QStringLiteral(", "))));
+                                       .arg(outside_text::quoted(type), VOUCHER_TYPES.join(QStringLiteral(", "))));
             const QString date = voucher_date(date_cell);
             if (amount <= 0) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
             // The books keep whole đồng: an amount that rounds to none is no line.
             if (numtext::sql_round(amount) < 1)
-                throw RefusalError(QStringLiteral("Số tiền '%1' làm tròn thành 0 đồng.").arg(cell_text(row.at(5))));
+                throw RefusalError(QStringLiteral("Số tiền '%1' làm tròn thành 0 đồng.")
+                                       .arg(outside_text::quoted(cell_text(row.at(5)))));
             if (!account_exists(conn, debit))
-                throw RefusalError(QStringLiteral("TK Nợ '%1' không tồn tại.").arg(debit));
+                throw RefusalError(QStringLiteral("TK Nợ '%1' không tồn tại.").arg(outside_text::quoted(debit)));
             if (!account_exists(conn, credit))
-                throw RefusalError(QStringLiteral("TK Có '%1' không tồn tại.").arg(credit));
+                throw RefusalError(QStringLiteral("TK Có '%1' không tồn tại.").arg(outside_text::quoted(credit)));
             std::optional<qint64> partner_id;
             if (partner_code) {
                 const std::optional<db::Row> partner = partners::find_partner(conn, *partner_code);
-                if (!partner) throw RefusalError(QStringLiteral("Mã đối tượng '%1' không tồn tại.").arg(*partner_code));
+                if (!partner)
+                    throw RefusalError(
+                        QStringLiteral("Mã đối tượng '%1' không tồn tại.").arg(outside_text::quoted(*partner_code)));
                 partner_id = partner->integer(QStringLiteral("id"));
             }
             const QString key = identity(type, *no) + QChar(0x1f) + date;

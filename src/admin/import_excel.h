@@ -42,6 +42,7 @@ struct ImportRowError {
 struct ImportResult {
     int success = 0;  // catalogue rows written; vouchers posted
     std::vector<ImportRowError> errors;
+    int hidden_rows = 0;  // rows of the workbook hidden from its user, left out
 };
 
 // One data row: the cells of it that hold something, by column. A workbook
@@ -69,14 +70,28 @@ struct SheetRow {
 QString cell_text(const xlsx_reader::Cell& cell);
 
 // The data rows of the file, the header row left out (an empty list for a
-// file without rows). A workbook gives only the rows its sheet holds, a CSV
-// file every record. RefusalError "Chỉ hỗ trợ file .xlsx hoặc .csv." for
+// file without rows). A workbook gives only the rows its visible sheet
+// holds, its hidden rows left out and counted in `hidden_rows`; a CSV file
+// every record. A cell longer than outside_text::MAX_TEXT refuses the file,
+// naming its row. RefusalError "Chỉ hỗ trợ file .xlsx hoặc .csv." for
 // another extension; the reader's refusal for a file that cannot be read.
-std::vector<SheetRow> _read_rows(const QString& file_path);
+std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows = nullptr);
+
+// The rows of a file and the hidden rows left out: the reading of the
+// imports below without their writing (no database), so that a screen may
+// run it off the GUI thread.
+struct FileRows {
+    std::vector<SheetRow> rows;
+    int hidden_rows = 0;
+};
+FileRows read_file_rows(const QString& file_path);
 
 ImportResult import_accounts(db::Connection& conn, const QString& file_path);
 ImportResult import_items(db::Connection& conn, const QString& file_path);
 ImportResult import_partners(db::Connection& conn, const QString& file_path);
+ImportResult import_accounts(db::Connection& conn, const FileRows& file);
+ImportResult import_items(db::Connection& conn, const FileRows& file);
+ImportResult import_partners(db::Connection& conn, const FileRows& file);
 
 // The voucher types a file may bring.
 inline const QStringList VOUCHER_TYPES = {QStringLiteral("PT"), QStringLiteral("PC"), QStringLiteral("PKT"),
@@ -88,6 +103,8 @@ inline const QStringList VOUCHER_TYPES = {QStringLiteral("PT"), QStringLiteral("
 // otherwise than by a refusal stops the import with a RefusalError naming
 // the voucher, the failure and how many vouchers were posted before it.
 ImportResult import_vouchers(db::Connection& conn, const QString& file_path,
+                             const std::optional<QString>& created_by = std::nullopt);
+ImportResult import_vouchers(db::Connection& conn, const FileRows& file,
                              const std::optional<QString>& created_by = std::nullopt);
 
 // The header row of the template of `kind` ("accounts", "items",

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
+#include <cmath>
 
 #include <algorithm>
 
@@ -38,8 +39,8 @@ QString text_form(const QJsonValue& value) {
             return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
         case QJsonValue::Double: {
             const double d = value.toDouble();
-            const qint64 whole = static_cast<qint64>(d);
-            if (static_cast<double>(whole) == d && d > -1e15 && d < 1e15) return QString::number(whole);
+            // Only a whole number within reach of an integer is made one.
+            if (d > -1e15 && d < 1e15 && std::floor(d) == d) return QString::number(static_cast<qint64>(d));
             return QString::number(d, 'g', QLocale::FloatingPointShortest);
         }
         case QJsonValue::Array:

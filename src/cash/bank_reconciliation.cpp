@@ -3,6 +3,7 @@
 #include "core/csv_reader.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/outside_text.h"
 #include "core/xlsx_reader.h"
 #include "ledger/financial_statements.h"
 
@@ -50,16 +51,24 @@ std::vector<StatementRow> to_statement(const std::vector<RawRow>& raw, const QSt
         if (!r.complete)
             throw RefusalError(at + QStringLiteral(" thiếu ngày hoặc số tiền (cần 3 cột: ngày, diễn giải, số tiền)."));
         if (!r.date)
-            throw RefusalError(
-                at +
-                QStringLiteral(": ngày \"%1\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd).").arg(r.date_text));
+            throw RefusalError(at + QStringLiteral(": ngày \"%1\" không phải ngày hợp lệ (dd/MM/yyyy hoặc yyyy-MM-dd).")
+                                        .arg(outside_text::quoted(r.date_text)));
         if (!r.amount)
             throw RefusalError(
                 at + QStringLiteral(": số tiền \"%1\" không đọc được (viết dạng 1.234.567,50; âm là tiền ra).")
-                         .arg(r.amount_text));
+                         .arg(outside_text::quoted(r.amount_text)));
         if (!std::isfinite(*r.amount) || std::abs(*r.amount) > numtext::MAX_AMOUNT)
-            throw RefusalError(at + QStringLiteral(": số tiền \"%1\" vượt quá giới hạn cho phép.").arg(r.amount_text));
-        out.push_back({*r.date, r.description, *r.amount});
+            throw RefusalError(at + QStringLiteral(": số tiền \"%1\" vượt quá giới hạn cho phép.")
+                                        .arg(outside_text::quoted(r.amount_text)));
+        // The books keep whole đồng: a line of less than one is no movement.
+        if (*r.amount != 0 && std::abs(*r.amount) < 1)
+            throw RefusalError(
+                at + QStringLiteral(": số tiền \"%1\" nhỏ hơn một đồng.").arg(outside_text::quoted(r.amount_text)));
+        if (r.description.size() > outside_text::MAX_TEXT)
+            throw RefusalError(at + QStringLiteral(": diễn giải dài hơn %1 ký tự.")
+                                        .arg(numtext::money(static_cast<double>(outside_text::MAX_TEXT))));
+        // Shown on one line: composed, without control or format characters.
+        out.push_back({*r.date, outside_text::cleaned(r.description), *r.amount});
     }
     return out;
 }
@@ -113,7 +122,28 @@ std::optional<double> _to_amount(const QString& text) {
     return m.captured(1) == QLatin1String("-") ? 0.0 - value : value;
 }
 
-int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path) {
+namespace {
+
+std::vector<StatementRow> read_statement_csv(const QString& file_path);
+std::vector<StatementRow> read_statement_excel(const QString& file_path, int* hidden_rows);
+
+}  // namespace
+
+int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path,
+                          int* hidden_rows) {
+    return import_statement_lines(conn, account_code, read_statement_file(file_path, hidden_rows));
+}
+
+int import_statement_csv(db::Connection& conn, const QString& account_code, const QString& file_path) {
+    return import_statement_lines(conn, account_code, read_statement_csv(file_path));
+}
+
+int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path,
+                           int* hidden_rows) {
+    return import_statement_lines(conn, account_code, read_statement_excel(file_path, hidden_rows));
+}
+
+std::vector<StatementRow> read_statement_file(const QString& file_path, int* hidden_rows) {
     const QString name = QFileInfo(file_path).fileName();
     qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     // Dots at the very start of a name begin no ending.
@@ -121,12 +151,14 @@ int import_statement_file(db::Connection& conn, const QString& account_code, con
     while (lead < name.size() && name[lead] == QLatin1Char('.')) ++lead;
     const QString ext = dot >= lead ? name.mid(dot).toLower() : QString();
     if (ext == QLatin1String(".xlsx") || ext == QLatin1String(".xlsm"))
-        return import_statement_excel(conn, account_code, file_path);
-    if (ext == QLatin1String(".csv")) return import_statement_csv(conn, account_code, file_path);
+        return read_statement_excel(file_path, hidden_rows);
+    if (ext == QLatin1String(".csv")) return read_statement_csv(file_path);
     throw RefusalError(QStringLiteral("Chỉ hỗ trợ file .csv hoặc .xlsx."));
 }
 
-int import_statement_csv(db::Connection& conn, const QString& account_code, const QString& file_path) {
+namespace {
+
+std::vector<StatementRow> read_statement_csv(const QString& file_path) {
     check_size(file_path);
     const auto records = csv_reader::read_file(file_path);
     std::vector<RawRow> raw;
@@ -147,12 +179,13 @@ int import_statement_csv(db::Connection& conn, const QString& account_code, cons
         }
         raw.push_back({number, true, date, trimmed(record[0]), trimmed(record[1]), amount, trimmed(record[2])});
     }
-    return import_statement_lines(conn, account_code, to_statement(raw, file_path));
+    return to_statement(raw, file_path);
 }
 
-int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path) {
+std::vector<StatementRow> read_statement_excel(const QString& file_path, int* hidden_rows) {
     check_size(file_path);
-    const xlsx_reader::Sheet sheet = xlsx_reader::read_active_sheet(file_path);
+    const xlsx_reader::Sheet sheet = xlsx_reader::read_visible_sheet(file_path);
+    if (hidden_rows) *hidden_rows = sheet.hidden_rows;
     using Type = xlsx_reader::Cell::Type;
     const auto cell_text = [](const xlsx_reader::Cell& c) {
         switch (c.type) {
@@ -190,8 +223,10 @@ int import_statement_excel(db::Connection& conn, const QString& account_code, co
         raw.push_back({row.index + 1, !date_cell.is_empty() && !amount_cell.is_empty(), date, cell_text(date_cell),
                        cell_text(row.cell(1)), amount, cell_text(amount_cell)});
     }
-    return import_statement_lines(conn, account_code, to_statement(raw, file_path));
+    return to_statement(raw, file_path);
 }
+
+}  // namespace
 
 int import_statement_lines(db::Connection& conn, const QString& account_code, const std::vector<StatementRow>& rows) {
     db::Tx tx(conn);

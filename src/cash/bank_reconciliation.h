@@ -50,11 +50,20 @@ struct StatementRow {
 // and does not read. A line without a date or an amount, or whose date or
 // amount does not read so, refuses the whole import naming the file and the
 // row; lines of amount 0 are not stored. A file over MAX_STATEMENT_BYTES is
-// refused before it is read. The file is read whole before the lines are
-// stored in one db::Tx, so a failure stores nothing.
-int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path);
+// refused before it is read, an amount under one đồng (but 0) or a
+// description over outside_text::MAX_TEXT characters refuses its row. The
+// file is read whole before the lines are stored in one db::Tx, so a failure
+// stores nothing. `hidden_rows`, when given, is set to the rows of a workbook
+// hidden from its user, which are left out (the visible sheet is read, never
+// a hidden one).
+int import_statement_file(db::Connection& conn, const QString& account_code, const QString& file_path,
+                          int* hidden_rows = nullptr);
 int import_statement_csv(db::Connection& conn, const QString& account_code, const QString& file_path);
-int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path);
+int import_statement_excel(db::Connection& conn, const QString& account_code, const QString& file_path,
+                           int* hidden_rows = nullptr);
+// The reading of import_statement_file without the storing: no database,
+// so that a screen may run it off the GUI thread.
+std::vector<StatementRow> read_statement_file(const QString& file_path, int* hidden_rows = nullptr);
 // Stores the rows whose amount is not 0, unmatched, in one db::Tx.
 int import_statement_lines(db::Connection& conn, const QString& account_code, const std::vector<StatementRow>& rows);
 

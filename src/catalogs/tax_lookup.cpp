@@ -2,6 +2,7 @@
 
 #include "core/app_branding.h"
 #include "core/http_request.h"
+#include "core/outside_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,7 +31,9 @@ const QStringList INACTIVE_KEYWORDS = {
 };
 
 // Any JSON value, a bare string, number or null included.
-QJsonValue parse_json(const QString& text) {
+}  // namespace
+
+QJsonValue _parse_body(const QString& text) {
     QJsonParseError error{};
     const QJsonDocument doc =
         QJsonDocument::fromJson(QStringLiteral("[%1\n]").arg(text).toUtf8(), &error);  // the wrapper admits scalars
@@ -38,6 +41,8 @@ QJsonValue parse_json(const QString& text) {
         throw std::runtime_error("the answer is not JSON");
     return doc.array().at(0);
 }
+
+namespace {
 
 // A member as text: strings as they are, numbers in decimal, nothing for a
 // missing member, null, false, zero or the empty string.
@@ -91,10 +96,11 @@ QJsonValue http_get_json(const QString& url, int timeout_ms) {
         {"Accept", "application/json"}};
     request.timeout_ms = timeout_ms;
     request.follow_redirects = true;
+    request.max_body_bytes = MAX_ANSWER_BYTES;
     const http_request::Response answer = http_request::send(request);
     if (!answer.answered() || (answer.status >= 400 && answer.status <= 599))
         throw std::runtime_error("lookup failed: " + answer.error.toStdString());
-    return parse_json(answer.text());
+    return _parse_body(answer.text());
 }
 
 TaxCodeInfo parse_response(const QJsonValue& data) {
@@ -107,12 +113,36 @@ TaxCodeInfo parse_response(const QJsonValue& data) {
     const QJsonObject business = record.toObject();
     TaxCodeInfo info;
     info.tax_code = member_text(business, "id");
-    info.name = member_text(business, "name").trimmed();
-    info.address = member_text(business, "address").trimmed();
-    info.status = member_text(business, "status");
+    // The server's texts composed and on one line, without control or
+    // format characters; one longer than a form takes is no answer.
+    info.name = outside_text::cleaned(member_text(business, "name"));
+    info.address = outside_text::cleaned(member_text(business, "address"));
+    info.status = outside_text::cleaned(member_text(business, "status"));
+    if (info.tax_code.size() > outside_text::MAX_CODE || info.name.size() > outside_text::MAX_TEXT ||
+        info.address.size() > outside_text::MAX_TEXT || info.status.size() > outside_text::MAX_TEXT)
+        throw LookupError_(INVALID_MESSAGE);
     const QString lowered = info.status.toLower();
     for (const QString& keyword : INACTIVE_KEYWORDS)
         if (lowered.contains(keyword)) info.active = false;
+    return info;
+}
+
+TaxCodeInfo _answer_for(const QString& asked, const QJsonValue& data) {
+    TaxCodeInfo info = parse_response(data);
+    // The digits of a code, leading zeros left out (a number loses them).
+    const auto digits = [](const QString& code) {
+        QString out;
+        for (const QChar c : code)
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) out += c;
+        while (out.startsWith(QLatin1Char('0'))) out.remove(0, 1);
+        return out;
+    };
+    const QString given = info.tax_code.trimmed();
+    if (!given.isEmpty() && digits(given) != digits(asked))
+        throw LookupError_(QStringLiteral("Dịch vụ tra cứu trả lời về mã số thuế khác (%1) với mã đã hỏi (%2): kết quả "
+                                          "không được dùng. Bạn có thể nhập tay.")
+                               .arg(outside_text::quoted(outside_text::cleaned(given)), asked));
+    info.tax_code = asked;
     return info;
 }
 
@@ -129,7 +159,7 @@ TaxCodeInfo lookup(const QString& mst, const Options& options) {
     } catch (const std::exception&) {
         throw LookupError_(FETCH_MESSAGE);  // the cause stays out of the message
     }
-    return parse_response(answer);
+    return _answer_for(normalized, answer);
 }
 
 }  // namespace tax_lookup

@@ -27,14 +27,18 @@ inline constexpr const char* LOOKUP_URL = "https://api.vietqr.io/v2/business/{ms
 // The settings key of the address template; LOOKUP_URL when it is absent.
 inline constexpr const char* LOOKUP_URL_SETTING = "tax_lookup_url";
 inline constexpr int TIMEOUT_SECONDS = 8;
+// The longest answer read: a longer one is a failed lookup.
+inline constexpr qint64 MAX_ANSWER_BYTES = 64 * 1024;
 
 PALVERO_ERROR_KIND(LookupError_);
 
 struct TaxCodeInfo {
-    QString tax_code;  // as the service writes it
-    QString name;      // trimmed
-    QString address;   // trimmed
-    QString status;    // as the service writes it
+    QString tax_code;  // parse_response: as the service writes it; lookup: the code asked
+    // Composed (NFC), control and format characters removed, line breaks
+    // and tabs as blanks, trimmed; at most outside_text::MAX_TEXT characters.
+    QString name;
+    QString address;
+    QString status;
     bool active = true;
 };
 
@@ -60,8 +64,14 @@ bool is_valid_format(const QString& mst);
 // "Accept: application/json", no query, body or credentials.
 QJsonValue http_get_json(const QString& url, int timeout_ms = TIMEOUT_SECONDS * 1000);
 
-// Reads the service's answer.
+// Reads the service's answer; LookupError_ for an answer that is none, or
+// that holds a text longer than its bound.
 TaxCodeInfo parse_response(const QJsonValue& data);
+// The answer about the normalised code `asked`: refused (LookupError_) when
+// it names another tax code, its tax_code `asked` otherwise.
+TaxCodeInfo _answer_for(const QString& asked, const QJsonValue& data);
+// A body as JSON, any kind of value; std::runtime_error when it is none.
+QJsonValue _parse_body(const QString& text);
 
 // Looks the typed tax code up.
 TaxCodeInfo lookup(const QString& mst, const Options& options = {});

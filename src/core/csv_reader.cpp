@@ -67,6 +67,28 @@ std::vector<QStringList> split(const QString& text, QChar delimiter) {
     return records;
 }
 
+namespace {
+
+// A file saved as UTF-16: a byte-order mark of it, or a NUL byte beside
+// every other one among the first characters, as UTF-16 writes Latin text.
+bool looks_utf16(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return true;
+    const QByteArray head = bytes.left(64);
+    return head.size() >= 8 && head.count('\0') * 3 >= head.size();
+}
+
+// The first line holding anything has tabs and no delimiter: the file's
+// columns are separated by tabs.
+bool tab_separated(const QString& text, QChar delimiter) {
+    for (const QStringView line : QStringView(text).left(65536).split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty()) continue;
+        return line.contains(QLatin1Char('\t')) && !line.contains(delimiter);
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<QStringList> read_file(const QString& path, std::optional<QChar> delimiter) {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
@@ -78,8 +100,19 @@ std::vector<QStringList> read_file(const QString& path, std::optional<QChar> del
     if (!bytes)
         throw CsvError(
             QStringLiteral("Tệp %1 lớn quá %2 MB, không đọc được.").arg(name).arg(MAX_FILE_BYTES / (1024 * 1024)));
-    const QString text = decode_utf8(*bytes, name);
-    return split(text, delimiter ? *delimiter : guess_delimiter(text));
+    if (looks_utf16(*bytes))
+        throw CsvError(QStringLiteral("Tệp %1 là văn bản UTF-16 (Unicode), không phải CSV UTF-8: hãy lưu lại tệp dạng "
+                                      "\"CSV UTF-8 (Comma delimited)\".")
+                           .arg(name));
+    // Compared and stored composed, however the file wrote it.
+    const QString text = decode_utf8(*bytes, name).normalized(QString::NormalizationForm_C);
+    const QChar used = delimiter ? *delimiter : guess_delimiter(text);
+    if (tab_separated(text, used))
+        throw CsvError(
+            QStringLiteral("Tệp %1 phân cách các cột bằng dấu tab; cần tệp CSV phân cách bằng dấu \"%2\": hãy "
+                           "lưu lại tệp dạng \"CSV UTF-8 (Comma delimited)\".")
+                .arg(name, QString(used)));
+    return split(text, used);
 }
 
 }  // namespace csv_reader

@@ -42,8 +42,9 @@ inline constexpr qint64 MAX_FILE_BYTES = 64LL * 1024 * 1024;
 
 // Reads the file at `path`, decodes it and splits it at `delimiter`, or at
 // the guessed one when none is given. CsvError when the file cannot be
-// opened or read, holds more than MAX_FILE_BYTES, is not UTF-8 or leaves a
-// quote open.
+// opened or read, holds more than MAX_FILE_BYTES, is UTF-16 or otherwise not
+// UTF-8, separates its columns by tabs (its first line holding anything has
+// tabs and no delimiter) or leaves a quote open. The text is composed (NFC).
 std::vector<QStringList> read_file(const QString& path, std::optional<QChar> delimiter = std::nullopt);
 
 }  // namespace csv_reader

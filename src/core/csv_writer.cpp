@@ -6,8 +6,15 @@ namespace csv_writer {
 
 namespace {
 
-// A text a spreadsheet would take for a formula.
-bool formula_like(char first) { return first == '=' || first == '+' || first == '-' || first == '@'; }
+// A text a spreadsheet would take for a formula: after any blanks, "=",
+// "+", "-" or "@", or a tab or a carriage return.
+bool formula_like(std::string_view utf8) {
+    size_t i = 0;
+    while (i < utf8.size() && utf8[i] == ' ') ++i;
+    if (i == utf8.size()) return false;
+    const char c = utf8[i];
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
 
 // A field holding one of these is put in double quotes.
 bool needs_quotes(std::string_view utf8) { return utf8.find_first_of(",\"\r\n") != std::string_view::npos; }
@@ -31,8 +38,7 @@ std::string_view view_of(const QByteArray& bytes) { return {bytes.constData(), s
 }  // namespace
 
 Cell Cell::text(const QString& text) {
-    if (!text.isEmpty() && text.front().unicode() < 0x80 && formula_like(static_cast<char>(text.front().unicode())))
-        return {QLatin1Char('\'') + text};
+    if (formula_like(view_of(text.toUtf8()))) return {QLatin1Char('\'') + text};
     return {text};
 }
 
@@ -59,7 +65,7 @@ void Writer::start_field() {
 
 Writer& Writer::text(std::string_view utf8) {
     start_field();
-    if (!utf8.empty() && formula_like(utf8.front())) {
+    if (formula_like(utf8)) {
         // The leading "'" never needs quotes itself: quote the whole field
         // as it will read.
         QByteArray guarded("'");

@@ -5,7 +5,8 @@
 // quote, a CR or an LF is put in double quotes, its inner quotes doubled.
 //
 // Cells are told apart by kind, so that figures keep their own form:
-// - text as it stands; a text beginning with "=", "+", "-" or "@" gets a
+// - text as it stands; a text beginning, after any blanks, with "=", "+",
+//   "-" or "@", or beginning with a tab or a carriage return, gets a
 //   leading "'", so that no spreadsheet takes it for a formula;
 // - a real number as the shortest text that reads back as the same double,
 //   with ".0" on whole numbers (150.0, 0.0, -2.5, 1e+16): sums of stored

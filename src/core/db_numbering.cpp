@@ -3,6 +3,7 @@
 
 #include "core/app_clock.h"
 #include "core/errors.h"
+#include "core/outside_text.h"
 #include "core/session.h"
 #include "core/simple_dictionaries.h"
 
@@ -61,12 +62,7 @@ std::optional<QString> voucher_no_period(const QString& voucher_type, const QStr
     return period;
 }
 
-bool voucher_no_has_control(const QString& voucher_no) {
-    return std::any_of(voucher_no.begin(), voucher_no.end(), [](QChar c) {
-        const QChar::Category kind = c.category();
-        return kind == QChar::Other_Control || kind == QChar::Separator_Line || kind == QChar::Separator_Paragraph;
-    });
-}
+bool voucher_no_has_control(const QString& voucher_no) { return outside_text::has_control_or_format(voucher_no); }
 
 QString next_voucher_no(Connection& conn, const QString& voucher_type, const QString& period) {
     const QString prefix = voucher_type + period;

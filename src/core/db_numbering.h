@@ -45,9 +45,11 @@ QString next_voucher_no(Connection& conn, const QString& voucher_type, const QSt
 std::optional<QString> voucher_no_period(const QString& voucher_type, const QString& voucher_no);
 
 // Whether a voucher number holds a control character (tab, line break, ESC,
-// ...) or a line or paragraph separator, which no voucher number may: a
-// number is shown on one line and travels in files, so one brought from a
-// file with such a character is refused.
+// ...), a line or paragraph separator or a format character (zero-width
+// space, right-to-left override), which no voucher number may: a number is
+// shown on one line and travels in files, and "PT001" with an invisible
+// character would show as a second PT001, so one brought from a file with
+// such a character is refused.
 bool voucher_no_has_control(const QString& voucher_no);
 
 // The starting number stored for (type code, period "YYMM"), or no value

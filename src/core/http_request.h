@@ -44,8 +44,10 @@ struct Request {
     // Follow redirects while they lead to allowed addresses; otherwise a
     // redirect is the answer.
     bool follow_redirects = false;
-    // A longer answer body fails the call (no_answer); 0 sets no bound.
-    qint64 max_body_bytes = 0;
+    // A longer answer body fails the call (no_answer); 0 sets no bound. Each
+    // caller sets the bound its answer needs; unset, an answer is at most
+    // 16 MB, so that no call reads without one.
+    qint64 max_body_bytes = 16LL * 1024 * 1024;
 };
 
 struct Response {

@@ -3,6 +3,8 @@
 
 #include "core/bounded_read.h"
 #include "core/numtext.h"
+#include "core/outside_text.h"
+#include "core/xml_bounds.h"
 #include "core/zip_archive.h"
 
 #include <QFileInfo>
@@ -267,7 +269,8 @@ struct Workbook::Impl {
     bool date1904 = false;
     int active = 0;
     QStringList names;
-    QStringList sheet_parts;  // resolved, one per sheet; empty when the relationship is missing
+    std::vector<bool> hidden;  // by sheet: hidden or very hidden
+    QStringList sheet_parts;   // resolved, one per sheet; empty when the relationship is missing
     QStringList shared_strings;
     std::vector<bool> date_styles;  // by cell style index
 
@@ -276,20 +279,28 @@ struct Workbook::Impl {
         const std::optional<int> index = zip->index_of(name, Qt::CaseInsensitive);
         if (!index) return std::nullopt;
         try {
-            return zip->read(*index, PART_LIMIT);
+            QByteArray data = zip->read(*index, PART_LIMIT);
+            if (const std::optional<QString> excess = xml_bounds::excess(data))
+                throw XlsxError(QStringLiteral("phần ") + outside_text::quoted(name) + QStringLiteral(" của file: ") +
+                                *excess + QStringLiteral(", không đọc được."));
+            return data;
         } catch (const zip_archive::MemberTooLarge&) {
-            throw XlsxError(QStringLiteral("phần ") + name + QStringLiteral(" của file quá lớn, không đọc được."));
+            throw XlsxError(QStringLiteral("phần ") + outside_text::quoted(name) +
+                            QStringLiteral(" của file quá lớn, không đọc được."));
         } catch (const zip_archive::ZipError& e) {
-            throw XlsxError(QStringLiteral("không đọc được phần ") + name + QStringLiteral(" của file (") +
-                            e.message() + QStringLiteral(")."));
+            throw XlsxError(QStringLiteral("không đọc được phần ") + outside_text::quoted(name) +
+                            QStringLiteral(" của file (") + e.message() + QStringLiteral(")."));
         }
     }
 
     static void check(const QXmlStreamReader& xml, const QString& name) {
         if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            throw XlsxError(QStringLiteral("phần ") + name + QStringLiteral(" của file bị hỏng (") + xml.errorString() +
+            throw XlsxError(QStringLiteral("phần ") + outside_text::quoted(name) +
+                            QStringLiteral(" của file bị hỏng (") + xml.errorString() +
                             QStringLiteral(", dòng %1).").arg(xml.lineNumber()));
-        if (xml.hasError()) throw XlsxError(QStringLiteral("phần ") + name + QStringLiteral(" của file bị cắt cụt."));
+        if (xml.hasError())
+            throw XlsxError(QStringLiteral("phần ") + outside_text::quoted(name) +
+                            QStringLiteral(" của file bị cắt cụt."));
     }
 
     QMap<QString, Relationship> relationships(const QString& source) const {
@@ -323,7 +334,7 @@ struct Workbook::Impl {
     void read_workbook(const QString& name) {
         const auto data = part(name);
         if (!data)
-            throw XlsxError(QStringLiteral("thiếu phần ") + name +
+            throw XlsxError(QStringLiteral("thiếu phần ") + outside_text::quoted(name) +
                             QStringLiteral(" - đây không phải file Excel .xlsx (bảng tính)."));
         QStringList ids;
         QXmlStreamReader xml(*data);
@@ -340,6 +351,9 @@ struct Workbook::Impl {
                 active = a.value(QLatin1String("activeTab")).toInt();
             } else if (xml.name() == QLatin1String("sheet")) {
                 names << a.value(QLatin1String("name")).toString();
+                const auto state = a.value(QLatin1String("state"));
+                hidden.push_back(state.compare(QLatin1String("hidden"), Qt::CaseInsensitive) == 0 ||
+                                 state.compare(QLatin1String("veryHidden"), Qt::CaseInsensitive) == 0);
                 QString id;
                 for (const QXmlStreamAttribute& attr : a)
                     if (attr.name() == QLatin1String("id")) id = attr.value().toString();
@@ -371,7 +385,11 @@ struct Workbook::Impl {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
                 budget.take();
-                shared_strings << string_item(xml);
+                shared_strings << string_item(xml).normalized(QString::NormalizationForm_C);
+                if (shared_strings.back().size() > MAX_CELL_TEXT)
+                    throw XlsxError(QStringLiteral("bảng chuỗi dùng chung của file có chuỗi dài hơn %1 ký tự, quá "
+                                                   "dài cho một ô.")
+                                        .arg(numtext::money(MAX_CELL_TEXT)));
             }
         }
         check(xml, name);
@@ -413,7 +431,7 @@ struct Workbook::Impl {
         Cell cell;
         if (type == QLatin1String("inlineStr")) {
             cell.type = Cell::Type::text;
-            cell.text = inline_text.value_or(QString());
+            cell.text = inline_text.value_or(QString()).normalized(QString::NormalizationForm_C);
             return cell;
         }
         if (!v) return cell;
@@ -425,7 +443,7 @@ struct Workbook::Impl {
             cell.text = shared_strings[index];
         } else if (type == QLatin1String("str")) {
             cell.type = Cell::Type::text;
-            cell.text = *v;
+            cell.text = v->normalized(QString::NormalizationForm_C);
         } else if (type == QLatin1String("b")) {
             cell.type = Cell::Type::boolean;
             cell.number = v->trimmed() == QLatin1String("1") || v->trimmed().toLower() == QLatin1String("true");
@@ -474,21 +492,23 @@ struct Workbook::Impl {
         const QString name = sheet_parts[index];
         const auto data = name.isEmpty() ? std::nullopt : part(name);
         if (!data)
-            throw XlsxError(QStringLiteral("thiếu dữ liệu của trang tính '") + sheet.name +
+            throw XlsxError(QStringLiteral("thiếu dữ liệu của trang tính '") + outside_text::quoted(sheet.name) +
                             QStringLiteral("' trong file."));
 
         std::vector<Range> merges;
         std::vector<Placed> stray;
-        Budget budget{QStringLiteral("trang tính '%1'").arg(sheet.name), QFileInfo(path).fileName(),
-                      QStringLiteral("ô")};
+        Budget budget{QStringLiteral("trang tính '%1'").arg(outside_text::quoted(sheet.name)),
+                      QFileInfo(path).fileName(), QStringLiteral("ô")};
         Budget row_budget{budget.part, budget.file, QStringLiteral("dòng"), MAX_ROWS};
         int next_row = 0;
         int row = 0;
         int next_column = 0;
+        bool row_hidden = false;       // the current row is hidden: its cells are left out
+        int last_hidden_counted = -1;  // the last hidden row counted in sheet.hidden_rows
         QXmlStreamReader xml(*data);
         const auto beyond = [&](int r, int c) {
             if (r < MAX_ROWS && c < MAX_COLUMNS) return;
-            throw XlsxError(QStringLiteral("trang tính '") + sheet.name +
+            throw XlsxError(QStringLiteral("trang tính '") + outside_text::quoted(sheet.name) +
                             QStringLiteral("' có ô nằm ngoài giới hạn %1 dòng, %2 cột của bảng tính.")
                                 .arg(MAX_ROWS)
                                 .arg(MAX_COLUMNS));
@@ -508,6 +528,8 @@ struct Workbook::Impl {
                 row = ok && r >= 1 ? r - 1 : next_row;
                 next_row = row + 1;
                 next_column = 0;
+                const auto h = a.value(QLatin1String("hidden"));
+                row_hidden = h == QLatin1String("1") || h.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
             } else if (xml.name() == QLatin1String("c")) {
                 budget.take();
                 int r = row, c = next_column;
@@ -531,6 +553,18 @@ struct Workbook::Impl {
                 extend(r, c);
                 Cell cell = value_of(type, style, v, inline_text);
                 if (cell.is_empty()) continue;
+                if (cell.text.size() > MAX_CELL_TEXT)
+                    throw XlsxError(QStringLiteral("trang tính '%1' có ô ở dòng %2, cột %3 dài hơn %4 ký tự, quá dài "
+                                                   "cho một ô.")
+                                        .arg(outside_text::quoted(sheet.name))
+                                        .arg(r + 1)
+                                        .arg(c + 1)
+                                        .arg(numtext::money(MAX_CELL_TEXT)));
+                if (row_hidden) {
+                    if (last_hidden_counted != row) ++sheet.hidden_rows;
+                    last_hidden_counted = row;
+                    continue;
+                }
                 // Cells come row by row, left to right, as every spreadsheet
                 // program writes them; any other goes aside and into its
                 // place at the end.
@@ -581,11 +615,20 @@ Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 
 QStringList Workbook::sheet_names() const { return impl_->names; }
 int Workbook::active_sheet() const { return impl_->active; }
+bool Workbook::is_hidden(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < impl_->hidden.size() && impl_->hidden[static_cast<size_t>(index)];
+}
+int Workbook::visible_sheet() const {
+    if (!is_hidden(impl_->active)) return impl_->active;
+    for (int i = 0; i < impl_->names.size(); ++i)
+        if (!is_hidden(i)) return i;
+    throw XlsxError(QStringLiteral("file không có trang tính (sheet) nào đang hiện để đọc."));
+}
 Sheet Workbook::read_sheet(int index) const { return impl_->read_sheet(index); }
 
-Sheet read_active_sheet(const QString& path) {
+Sheet read_visible_sheet(const QString& path) {
     try {
-        return Workbook(path).read_active_sheet();
+        return Workbook(path).read_visible_sheet();
     } catch (const XlsxError& e) {
         throw XlsxError(
             QStringLiteral("Không đọc được file Excel %1: %2").arg(QFileInfo(path).fileName(), e.message()));

@@ -16,8 +16,9 @@
 //   - nothing.
 // A formula cell gives the value cached in the file, never its formula; a
 // cell covered by a merged range, other than the range's top-left cell,
-// gives nothing. Styles beyond number formats, hidden rows and comments are
-// not read.
+// gives nothing. The cells of a hidden row are left out (the sheet counts
+// the rows so left out); styles beyond number formats and comments are not
+// read. The texts are composed (NFC).
 //
 // A sheet is held sparsely: only the cells that hold a value, row by row, so
 // that the memory and the time of reading and walking a sheet follow the
@@ -54,6 +55,9 @@ inline constexpr int MAX_COLUMNS = 16384;
 // formats of a workbook; past it the workbook is refused (XlsxError) before
 // more of it is read. A sheet may hold no more row entries than MAX_ROWS.
 inline constexpr int MAX_CELLS = 1000000;
+// The most characters a cell may hold, as in the spreadsheet programs: a
+// longer text (a shared string or a cell's) refuses the workbook.
+inline constexpr int MAX_CELL_TEXT = 32767;
 
 // A value that does not read as a finite number ("1e400", "nan") is an
 // error value holding the file's text; a number in a date format is a
@@ -98,6 +102,8 @@ struct Sheet {
     // The rows that hold a value, by position; a row or a cell that is not
     // here is empty.
     std::vector<Row> rows;
+    // The hidden rows holding a value, left out of `rows`.
+    int hidden_rows = 0;
 
     // The cell at (row, column); an empty cell anywhere outside what the
     // sheet holds.
@@ -119,20 +125,28 @@ public:
     // The sheet that was selected when the file was saved (0 when the file
     // does not say).
     int active_sheet() const;
+    // Whether the sheet is hidden (or very hidden) in the workbook.
+    bool is_hidden(int index) const;
+    // The sheet a reader of the user's data takes: the active one when it is
+    // visible, else the first visible one; XlsxError when every sheet is
+    // hidden. A hidden sheet is never taken for the one the user sees.
+    int visible_sheet() const;
     // XlsxError when the sheet's part is missing or damaged, places a cell
     // beyond MAX_ROWS or MAX_COLUMNS, or holds more than MAX_CELLS cells.
     Sheet read_sheet(int index) const;
     Sheet read_active_sheet() const { return read_sheet(active_sheet()); }
+    Sheet read_visible_sheet() const { return read_sheet(visible_sheet()); }
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
-// The active sheet of the workbook at `path`, for a reader that names the
-// file in its refusal: XlsxError "Không đọc được file Excel <file name>: "
-// and the reader's own description when it cannot be read.
-Sheet read_active_sheet(const QString& path);
+// The visible sheet (Workbook::visible_sheet) of the workbook at `path`, for
+// a reader that names the file in its refusal: XlsxError "Không đọc được
+// file Excel <file name>: " and the reader's own description when it cannot
+// be read.
+Sheet read_visible_sheet(const QString& path);
 
 // The date-time of a serial day number of the workbook's date system, to
 // the nearest millisecond.

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <zip.h>
 
@@ -81,9 +82,16 @@ Reader::Reader(const QString& path) : archive_(std::make_unique<Archive>()) {
         throw ZipError(error_text(code, true));
     }
     const zip_int64_t count = zip_get_num_entries(archive_->zip, 0);
+    QSet<QString> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(archive_->zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         names_ << (raw ? QString::fromUtf8(raw) : QString());
+        // Two members of one name: which one a reader takes is a guess.
+        const QString key = names_.back().toLower();
+        if (key.isEmpty()) continue;
+        if (seen.contains(key))
+            throw ZipError(QStringLiteral("file .zip có hai mục cùng tên \"%1\"").arg(names_.back().left(200)));
+        seen.insert(key);
     }
 }
 

@@ -26,7 +26,8 @@ PALVERO_ERROR_KIND(MemberTooLarge);
 
 class Reader {
 public:
-    // Opens the archive for reading; ZipError when it is no readable ZIP.
+    // Opens the archive for reading; ZipError when it is no readable ZIP, or
+    // when two members have one name (letter case aside).
     explicit Reader(const QString& path);
     ~Reader();
     Reader(const Reader&) = delete;

@@ -4,6 +4,8 @@
 #include "core/app_branding.h"
 #include "core/bounded_read.h"
 #include "core/numtext.h"
+#include "core/outside_text.h"
+#include "core/xml_bounds.h"
 #include "core/zip_archive.h"
 
 #include <QBuffer>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <span>
 #include <utility>
@@ -122,10 +125,10 @@ struct Document {
         return std::nullopt;
     }
 
-    // The elements of the first name that finds any in the whole document.
-    std::span<const int> first_found(const std::vector<int>& names) const {
+    // The elements of the first name that finds any in the subtree of `root`.
+    std::span<const int> first_found(int root, const std::vector<int>& names) const {
         for (const int name : names)
-            if (const std::span<const int> found = named(0, name, false); !found.empty()) return found;
+            if (const std::span<const int> found = named(root, name, false); !found.empty()) return found;
         return {};
     }
 };
@@ -134,7 +137,11 @@ struct Document {
 // with the reader's description of the fault; one that declares a DTD, or
 // goes beyond the bounds on elements and nesting, naming the file.
 Document read_document(QIODevice& source, const QString& source_name) {
-    QXmlStreamReader reader(&source);
+    const QByteArray bytes = source.readAll();
+    if (const std::optional<QString> excess = xml_bounds::excess(bytes))
+        throw EInvoiceParseError(QStringLiteral("File ") + source_name + QStringLiteral(": ") + *excess +
+                                 QStringLiteral(", không đọc được."));
+    QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(true);
     Document doc;
     bool have_root = false;
@@ -191,9 +198,14 @@ Document read_document(QIODevice& source, const QString& source_name) {
                                      .arg(reader.lineNumber())
                                      .arg(reader.columnNumber()));
     doc.with_text.resize(doc.by_name.size());
-    for (size_t i = 0; i < doc.elements.size(); ++i)
+    for (size_t i = 0; i < doc.elements.size(); ++i) {
+        if (doc.elements[i].text.isEmpty()) continue;
+        // Compared with the catalogues and stored composed, however the file
+        // wrote it, on one line and without control or format characters.
+        doc.elements[i].text = outside_text::cleaned(doc.elements[i].text);
         if (non_empty(doc.elements[i].text))
             doc.with_text[static_cast<size_t>(doc.elements[i].name)].push_back(static_cast<int>(i));
+    }
     return doc;
 }
 
@@ -239,6 +251,62 @@ void check_figures(const ParsedInvoice& inv, const QString& source_name) {
             *inv.total_payable, [] { return QString(); }, "tổng tiền thanh toán");
 }
 
+// Refuses lines that do not add up to the invoice's own totals, a đồng per
+// line allowed for rounding: the amounts to the rate groups' amounts, and
+// those with the groups' taxes to the total payable. A total the file does
+// not give (no groups, a payable of 0) is not checked.
+// Refuses a text read longer than a form takes: a code or number over
+// MAX_CODE characters, a name, unit or address over MAX_TEXT.
+void check_texts(const ParsedInvoice& inv, const QString& source_name) {
+    const auto refuse_if_long = [&](const std::optional<QString>& text, qsizetype limit, const QString& place,
+                                    const char* what) {
+        if (!text || text->size() <= limit) return;
+        throw EInvoiceParseError(
+            QStringLiteral("File ") + source_name + place + QStringLiteral(": ") + QString::fromUtf8(what) +
+            QStringLiteral(" dài hơn %1 ký tự, không đọc được.").arg(numtext::money(static_cast<double>(limit))));
+    };
+    const qsizetype code = outside_text::MAX_CODE, text = outside_text::MAX_TEXT;
+    refuse_if_long(inv.seller_name, text, QString(), "tên người bán");
+    refuse_if_long(inv.seller_tax_code, code, QString(), "mã số thuế người bán");
+    refuse_if_long(inv.seller_address, text, QString(), "địa chỉ người bán");
+    refuse_if_long(inv.buyer_name, text, QString(), "tên người mua");
+    refuse_if_long(inv.buyer_tax_code, code, QString(), "mã số thuế người mua");
+    refuse_if_long(inv.buyer_address, text, QString(), "địa chỉ người mua");
+    refuse_if_long(inv.invoice_no, code, QString(), "số hóa đơn");
+    refuse_if_long(inv.invoice_serial, code, QString(), "ký hiệu hóa đơn");
+    refuse_if_long(inv.invoice_date, code, QString(), "ngày lập");
+    refuse_if_long(inv.amount_in_words, text, QString(), "số tiền viết bằng chữ");
+    for (size_t i = 0; i < inv.lines.size(); ++i) {
+        const QString place = QStringLiteral(", dòng hàng %1 (%2)")
+                                  .arg(numtext::integer(static_cast<long long>(i + 1)), elided(inv.lines[i].name));
+        refuse_if_long(inv.lines[i].name, text, place, "tên hàng");
+        refuse_if_long(inv.lines[i].unit, code, place, "đơn vị tính");
+        refuse_if_long(inv.lines[i].vat_rate_text, code, place, "thuế suất");
+    }
+}
+
+void check_totals(const ParsedInvoice& inv, const QString& source_name) {
+    double lines = 0;
+    for (const ParsedInvoiceLine& line : inv.lines) lines += line.discount ? -line.amount : line.amount;
+    const double allowed = static_cast<double>(inv.lines.size());
+    const auto refuse = [&](const char* what, double written) {
+        throw EInvoiceParseError(
+            QStringLiteral("File ") + source_name +
+            QStringLiteral(": các dòng hàng cộng lại %1, khác %2 ghi trên hóa đơn (%3). Hóa "
+                           "đơn không được đọc; hãy kiểm tra lại file với người bán.")
+                .arg(numtext::money(lines, 2), QString::fromUtf8(what), numtext::money(written, 2)));
+    };
+    if (!inv.tax_summary || inv.tax_summary->empty()) return;
+    double amounts = 0, taxes = 0;
+    for (const TaxSummaryEntry& group : *inv.tax_summary) {
+        amounts += group.amount;
+        taxes += group.tax;
+    }
+    if (std::abs(lines - amounts) > allowed) refuse("tổng thành tiền theo thuế suất", amounts);
+    if (inv.total_payable && *inv.total_payable != 0 && std::abs(lines + taxes - *inv.total_payable) > allowed)
+        refuse("tổng tiền thanh toán (cộng thuế)", *inv.total_payable);
+}
+
 }  // namespace
 
 // ================================================================ XML
@@ -251,12 +319,19 @@ QString _local_name(const QString& tag) {
     return tag;
 }
 
-double _parse_number(const std::optional<QString>& text) {
+std::optional<double> _parse_number(const std::optional<QString>& text) {
     if (!text) return 0;
-    const QString cleaned = text->trimmed().remove(QLatin1Char(','));
+    QString cleaned = text->trimmed();
     if (cleaned.isEmpty()) return 0;
+    // "," only between groups of three digits of the whole part.
+    static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(?:,\\d{3})+(?:\\.\\d*)?$"));
+    if (cleaned.contains(QLatin1Char(','))) {
+        if (!grouped.match(cleaned).hasMatch()) return std::nullopt;
+        cleaned.remove(QLatin1Char(','));
+    }
     double v = 0;
-    return read_plain_number(cleaned, v) ? v : 0;
+    if (!read_plain_number(cleaned, v)) return std::nullopt;
+    return v;
 }
 
 double _parse_vat_rate(const std::optional<QString>& text) {
@@ -271,36 +346,55 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
     const Document doc = read_document(source, source_name);
     const auto ids = [&doc](const QStringList& names) { return doc.ids(names); };
     ParsedInvoice inv;
+    // The invoice's data, never the signatures beside it, names the parties
+    // and holds the lines; a document without the data element is read whole.
+    const std::span<const int> data_element = doc.named(0, doc.ids({QStringLiteral("dlhdon")}).front(), false);
+    const int data = data_element.empty() ? 0 : data_element.front();
 
-    if (const std::span<const int> seller = doc.first_found(ids(SELLER_TAG_CANDIDATES)); !seller.empty()) {
+    if (const std::span<const int> seller = doc.first_found(data, ids(SELLER_TAG_CANDIDATES)); !seller.empty()) {
         inv.seller_name = doc.first_text(seller.front(), ids(SELLER_NAME_CANDIDATES));
         inv.seller_tax_code = doc.first_text(seller.front(), ids(SELLER_TAXCODE_CANDIDATES));
         inv.seller_address = doc.first_text(seller.front(), ids(SELLER_ADDRESS_CANDIDATES));
     }
-    if (const std::span<const int> buyer = doc.first_found(ids(BUYER_TAG_CANDIDATES)); !buyer.empty()) {
+    if (const std::span<const int> buyer = doc.first_found(data, ids(BUYER_TAG_CANDIDATES)); !buyer.empty()) {
         inv.buyer_name = doc.first_text(buyer.front(), ids(BUYER_NAME_CANDIDATES));
         inv.buyer_tax_code = doc.first_text(buyer.front(), ids(BUYER_TAXCODE_CANDIDATES));
         inv.buyer_address = doc.first_text(buyer.front(), ids(BUYER_ADDRESS_CANDIDATES));
     }
-    inv.invoice_no = doc.first_text(0, ids(INVOICE_NO_CANDIDATES));
-    inv.invoice_date = doc.first_text(0, ids(INVOICE_DATE_CANDIDATES));
-    inv.invoice_serial = doc.first_text(0, ids(INVOICE_SERIAL_CANDIDATES));
+    inv.invoice_no = doc.first_text(data, ids(INVOICE_NO_CANDIDATES));
+    inv.invoice_date = doc.first_text(data, ids(INVOICE_DATE_CANDIDATES));
+    inv.invoice_serial = doc.first_text(data, ids(INVOICE_SERIAL_CANDIDATES));
 
+    // A figure written but not readable exactly refuses the file, naming it
+    // and its place.
+    const auto figure = [&](int root, const std::vector<int>& names, const QString& place, const char* what) {
+        const std::optional<QString> text = doc.first_text(root, names);
+        if (const std::optional<double> value = _parse_number(text)) return *value;
+        throw EInvoiceParseError(QStringLiteral("File ") + source_name + place + QStringLiteral(": ") +
+                                 QString::fromUtf8(what) + QStringLiteral(" \"") + elided(*text) +
+                                 QStringLiteral("\" không phải số viết liền với dấu chấm thập phân (như 1500000.5), "
+                                                "không đọc được."));
+    };
     const std::vector<int> name = ids(NAME_CANDIDATES), unit = ids(UNIT_CANDIDATES),
                            quantity = ids(QUANTITY_CANDIDATES), unit_price = ids(UNIT_PRICE_CANDIDATES),
-                           vat_rate = ids(VAT_RATE_CANDIDATES), amount = ids(AMOUNT_CANDIDATES);
-    for (const int e : doc.first_found(ids(LINE_ITEM_TAG_CANDIDATES))) {
+                           vat_rate = ids(VAT_RATE_CANDIDATES), amount = ids(AMOUNT_CANDIDATES),
+                           nature = ids({QStringLiteral("tchat")});
+    for (const int e : doc.first_found(data, ids(LINE_ITEM_TAG_CANDIDATES))) {
         const std::optional<QString> line_name = doc.first_text(e, name);
         if (!line_name) continue;
         ParsedInvoiceLine line;
         line.name = *line_name;
+        const QString place =
+            QStringLiteral(", dòng hàng %1 (%2)")
+                .arg(numtext::integer(static_cast<long long>(inv.lines.size() + 1)), elided(line.name));
         line.unit = doc.first_text(e, unit).value_or(QString());
-        line.quantity = _parse_number(doc.first_text(e, quantity));
-        line.unit_price = _parse_number(doc.first_text(e, unit_price));
+        line.quantity = figure(e, quantity, place, "số lượng");
+        line.unit_price = figure(e, unit_price, place, "đơn giá");
         const std::optional<QString> rate_text = doc.first_text(e, vat_rate);
         line.vat_rate = _parse_vat_rate(rate_text);
         line.vat_rate_text = rate_text.value_or(QString());
-        line.amount = _parse_number(doc.first_text(e, amount));
+        line.amount = figure(e, amount, place, "thành tiền");
+        line.discount = doc.first_text(e, nature) == QStringLiteral("3");
         inv.lines.push_back(std::move(line));
     }
     if (inv.lines.empty()) throw EInvoiceParseError(NO_LINES_XML_MESSAGE);
@@ -308,19 +402,25 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
     const std::vector<int> group_rate = ids({QStringLiteral("tsuat")}), group_amount = ids({QStringLiteral("thtien")}),
                            group_tax = ids({QStringLiteral("tthue")});
     std::vector<TaxSummaryEntry> summary;
-    for (const int group : doc.first_found(ids({QStringLiteral("ltsuat")}))) {
+    for (const int group : doc.first_found(data, ids({QStringLiteral("ltsuat")}))) {
+        const QString place = QStringLiteral(", dòng tổng hợp theo thuế suất %1")
+                                  .arg(numtext::integer(static_cast<long long>(summary.size() + 1)));
         TaxSummaryEntry entry;
         entry.rate = _parse_vat_rate(doc.first_text(group, group_rate));
-        entry.amount = _parse_number(doc.first_text(group, group_amount));
-        entry.tax = _parse_number(doc.first_text(group, group_tax));
+        entry.amount = figure(group, group_amount, place, "thành tiền");
+        entry.tax = figure(group, group_tax, place, "tiền thuế");
         summary.push_back(entry);
     }
     inv.tax_summary = std::move(summary);
-    inv.total_payable = _parse_number(doc.first_text(0, ids({QStringLiteral("tgtttbso")})));
-    if (const auto goods = doc.first_text(0, ids({QStringLiteral("tgtcthue")}))) inv.goods_total = _parse_number(goods);
-    if (const auto vat = doc.first_text(0, ids({QStringLiteral("tgtthue")}))) inv.vat_total = _parse_number(vat);
-    inv.amount_in_words = doc.first_text(0, ids({QStringLiteral("tgtttbchu")}));
+    inv.total_payable = figure(data, ids({QStringLiteral("tgtttbso")}), QString(), "tổng tiền thanh toán");
+    if (doc.first_text(data, ids({QStringLiteral("tgtcthue")})))
+        inv.goods_total = figure(data, ids({QStringLiteral("tgtcthue")}), QString(), "tổng tiền chưa thuế");
+    if (doc.first_text(data, ids({QStringLiteral("tgtthue")})))
+        inv.vat_total = figure(data, ids({QStringLiteral("tgtthue")}), QString(), "tổng tiền thuế");
+    inv.amount_in_words = doc.first_text(data, ids({QStringLiteral("tgtttbchu")}));
     check_figures(inv, source_name);
+    check_texts(inv, source_name);
+    check_totals(inv, source_name);
     return inv;
 }
 
@@ -375,7 +475,7 @@ ParsedInvoice parse_invoice_zip(const QString& file_path) {
     } catch (const zip_archive::MemberTooLarge&) {
         throw EInvoiceParseError(too_large_text(source_name));
     } catch (const zip_archive::ZipError& e) {
-        throw InvoiceFileError(file_error_text(file_path + QStringLiteral(" → ") + names[chosen], e.message()));
+        throw InvoiceFileError(file_error_text(file_path + QStringLiteral(" → ") + elided(names[chosen]), e.message()));
     }
     archive.reset();
     QBuffer buffer(&data);
@@ -387,18 +487,23 @@ ParsedInvoice parse_invoice_zip(const QString& file_path) {
 
 double _parse_vn_number(const QString& text) {
     if (text.isEmpty()) return 0;
-    const QString cleaned = text.trimmed().remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+    // "." only between groups of three digits, "," before the decimals.
+    static const QRegularExpression form(QStringLiteral("^(?:\\d{1,3}(?:\\.\\d{3})+|\\d+)(?:,\\d+)?$"));
+    const QString trimmed = text.trimmed();
+    if (!form.match(trimmed).hasMatch()) return std::numeric_limits<double>::quiet_NaN();
+    const QString cleaned = QString(trimmed).remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
     double v = 0;
-    return read_plain_number(cleaned, v) ? v : 0;
+    return read_plain_number(cleaned, v) ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
 ParsedInvoice _parse_pdf_text(const QString& raw_text) {
-    const QString text = raw_text.normalized(QString::NormalizationForm_C);
+    // Each line composed, without control or format characters, trimmed.
+    QStringList pieces = raw_text.split(QLatin1Char('\n'));
+    for (QString& piece : pieces) piece = outside_text::cleaned(piece);
+    const QString text = pieces.join(QLatin1Char('\n'));
     QStringList lines;
-    for (const QString& piece : text.split(QLatin1Char('\n'))) {
-        const QString t = piece.trimmed();
+    for (const QString& t : pieces)
         if (!t.isEmpty()) lines << t;
-    }
     if (lines.isEmpty()) throw EInvoiceParseError(NO_TEXT_PDF_MESSAGE);
 
     ParsedInvoice inv;
@@ -538,6 +643,7 @@ ParsedInvoice parse_invoice_pdf(const QString& file_path) {
     const QStringList pages = _read_pdf_pages(file_path, PDF_READ_SECONDS);
     ParsedInvoice inv = _parse_pdf_text(pages.join(QLatin1Char('\n')));
     check_figures(inv, info.fileName());
+    check_texts(inv, info.fileName());
     return inv;
 }
 

@@ -72,6 +72,9 @@ struct ParsedInvoiceLine {
     // The rate as the file writes it ("10%", "KCT", "KKKNT"); empty where the
     // file gives none (and from the provider's PDF).
     QString vat_rate_text;
+    // A trade discount line (XML "TChat" 3): the invoice's totals subtract
+    // its amount.
+    bool discount = false;
 
     bool operator==(const ParsedInvoiceLine&) const = default;
 };
@@ -152,14 +155,18 @@ inline const QStringList AMOUNT_CANDIDATES = {"thtien", "thanhtien"};
 // The local name of an element name: after the last "}" of "{namespace}name",
 // or after the prefix and its colon.
 QString _local_name(const QString& tag);
-// An XML figure: "." decimals, "," thousands; 0 when unreadable, infinite
-// when too large for a double (the readers refuse that).
-double _parse_number(const std::optional<QString>& text);
+// An XML figure: "." decimals, "," only between groups of three digits of
+// the whole part; 0 when absent or empty, no value when it does not read
+// exactly ("1.000.000", "1,5", "1000 VND"), infinite when too large for a
+// double (the readers refuse both).
+std::optional<double> _parse_number(const std::optional<QString>& text);
 // The first number in a rate text ("10%", "KCT" gives 0, "5,5%" 5.5).
 double _parse_vat_rate(const std::optional<QString>& text);
 
-// A PDF figure: "." thousands, "," decimals; 0 when unreadable, infinite
-// when too large for a double.
+// A PDF figure: "." between groups of three digits, "," before the
+// decimals; 0 for an empty text, not a number (NaN) when it does not read
+// so ("1,2,3", "1.2.3"; the reader refuses it), infinite when too large for
+// a double.
 double _parse_vn_number(const QString& text);
 
 // ---------------------------------------------------------------- dates and figures for booking

@@ -5,6 +5,7 @@
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
 #include "core/numtext.h"
+#include "core/outside_text.h"
 #include "trading/trading_vouchers.h"
 
 #include <QDate>
@@ -199,11 +200,12 @@ double _norm_amount(const xlsx_reader::Cell& value) {
 
 // ================================================================ reading lists
 
-std::vector<InvoiceListRow> parse_invoice_list_excel(const QString& file_path) {
+std::vector<InvoiceListRow> parse_invoice_list_excel(const QString& file_path, int* hidden_rows) {
     xlsx_reader::Sheet sheet;
     try {
         const xlsx_reader::Workbook workbook(file_path);
-        sheet = workbook.read_active_sheet();
+        sheet = workbook.read_visible_sheet();
+        if (hidden_rows) *hidden_rows = sheet.hidden_rows;
     } catch (const xlsx_reader::XlsxError& e) {
         throw ReconcileParseError(QStringLiteral("Không đọc được file Excel: ") + e.message());
     }
@@ -236,6 +238,19 @@ std::vector<InvoiceListRow> parse_invoice_list_excel(const QString& file_path) {
         row.vat_amount = _norm_amount(r.cell(COL_VAT_AMOUNT));
         row.total_amount = _norm_amount(r.cell(COL_TOTAL_AMOUNT));
         row.status = _norm_text(r.cell(COL_STATUS));
+        // No code or name longer than a form takes, nor a code holding
+        // control or format characters.
+        const std::pair<const std::optional<QString>*, bool> texts[] = {
+            {&row.invoice_no, true},     {&row.invoice_serial, true}, {&row.seller_tax_code, true},
+            {&row.buyer_tax_code, true}, {&row.invoice_date, true},   {&row.seller_name, false},
+            {&row.buyer_name, false},    {&row.status, false}};
+        for (const auto& [text, code] : texts)
+            if (*text && ((*text)->size() > (code ? outside_text::MAX_CODE : outside_text::MAX_TEXT) ||
+                          (code && outside_text::has_control_or_format(**text))))
+                throw ReconcileParseError(
+                    QStringLiteral("Dòng %1 của danh sách có ô quá dài hoặc có ký tự điều khiển: \"%2\".")
+                        .arg(r.index + 1)
+                        .arg(outside_text::quoted(**text)));
         rows.push_back(std::move(row));
     }
     if (rows.empty()) throw ReconcileParseError(EMPTY_LIST_MESSAGE);

@@ -84,10 +84,12 @@ struct InvoiceListRow {
 
 // ---------------------------------------------------------------- reading lists
 
-// The rows of the workbook's active sheet below the "STT" header row, in
-// sheet order; at least one. ReconcileParseError when the file is no
-// workbook, has no header row or no invoice below it.
-std::vector<InvoiceListRow> parse_invoice_list_excel(const QString& file_path);
+// The rows of the workbook's visible sheet (xlsx_reader::Workbook::
+// visible_sheet) below the "STT" header row, in sheet order; at least one.
+// Hidden rows are left out, and counted in `hidden_rows` when it is given.
+// ReconcileParseError when the file is no workbook, has no header row or no
+// invoice below it.
+std::vector<InvoiceListRow> parse_invoice_list_excel(const QString& file_path, int* hidden_rows = nullptr);
 
 // One row per readable e-invoice file (XML, ZIP, PDF), in the given order;
 // an unreadable file gives no row and no error. The amounts come from the

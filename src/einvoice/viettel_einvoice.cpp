@@ -2,6 +2,7 @@
 #include "einvoice/viettel_einvoice.h"
 
 #include "core/http_request.h"
+#include "core/outside_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,14 +28,6 @@ std::mutex override_mutex;
 std::optional<bool> dependencies_override;
 
 std::string utf8(const QString& text) { return text.toStdString(); }
-
-// The first `n` characters of a text (letters, not bytes).
-QString first_chars(const QString& text, int n) {
-    qsizetype end = 0;
-    for (int count = 0; end < text.size() && count < n; ++count)
-        end += (text[end].isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
-    return text.left(end);
-}
 
 // A member that is there and says something: not null, not false, not 0,
 // not an empty text, list or object.
@@ -78,6 +71,7 @@ http_request::Response post_json(http_request::Session& session, const QString& 
     request.headers = std::move(headers);
     request.body = body;
     request.timeout_ms = timeout_ms;
+    request.max_body_bytes = MAX_ANSWER_BYTES;
     http_request::Response answer = http_request::send(session, request);
     if (answer.answered()) return answer;
     const QString message = connection_message(address, answer.error);
@@ -199,19 +193,22 @@ QString login(http_request::Session& session, const QString& base_url, const QSt
     const ordered_json body = {{"username", utf8(username)}, {"password", utf8(password)}};
     const http_request::Response answer =
         post_json(session, address, QByteArray::fromStdString(body.dump()), {}, LOGIN_TIMEOUT_MS, false);
-    const QString text = answer.text();
-    if (answer.status != 200)
-        throw ViettelEInvoiceError(
-            QStringLiteral("Đăng nhập Viettel S-Invoice thất bại (HTTP %1): ").arg(answer.status) +
-            first_chars(text, 300));
+    return _login_answer(answer.status, answer.text());
+}
+
+QString _login_answer(int status, const QString& text) {
+    if (status != 200)
+        throw ViettelEInvoiceError(QStringLiteral("Đăng nhập Viettel S-Invoice thất bại (HTTP %1): ").arg(status) +
+                                   outside_text::quoted(text));
     const std::optional<ordered_json> doc = parse(text);
     if (!doc || !doc->is_object())
         throw ViettelEInvoiceError(QStringLiteral("Phản hồi đăng nhập không phải JSON hợp lệ: ") +
-                                   first_chars(text, 300));
+                                   outside_text::quoted(text));
     for (const char* key : {"access_token", "accessToken", "token"})
         if (const ordered_json* token = present(*doc, key)) return text_of(*token);
     throw ViettelEInvoiceError(
-        QStringLiteral("Đăng nhập thành công nhưng không tìm thấy access_token trong phản hồi: ") + text_of(*doc));
+        QStringLiteral("Đăng nhập thành công nhưng không tìm thấy access_token trong phản hồi: ") +
+        outside_text::quoted(text_of(*doc)));
 }
 
 EInvoiceResult create_invoice(http_request::Session& session, const QString& base_url, const QString& access_token,
@@ -233,40 +230,42 @@ EInvoiceResult create_invoice(http_request::Session& session, const QString& bas
     const http_request::Response answer =
         post_json(session, address, body, {{"Cookie", "access_token=" + token}, {"Authorization", "Bearer " + token}},
                   CREATE_TIMEOUT_MS, true);
+    return _create_answer(answer.status, answer.text());
+}
 
-    const QString text = answer.text();
+EInvoiceResult _create_answer(int status, const QString& text) {
     // A gateway in front of the service answered: the service behind it
     // may have made the invoice all the same.
-    if (answer.status == 502 || answer.status == 503 || answer.status == 504)
-        throw OutcomeUnknown(
-            QStringLiteral("Cổng kết nối tới Viettel S-Invoice báo lỗi (HTTP %1): ").arg(answer.status) +
-            first_chars(text, 500));
+    if (status == 502 || status == 503 || status == 504)
+        throw OutcomeUnknown(QStringLiteral("Cổng kết nối tới Viettel S-Invoice báo lỗi (HTTP %1): ").arg(status) +
+                             outside_text::quoted(text));
     const std::optional<ordered_json> doc = parse(text);
     if (!doc)
         throw ViettelEInvoiceError(
-            QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi không phải JSON: ").arg(answer.status) +
-            first_chars(text, 500));
+            QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi không phải JSON: ").arg(status) +
+            outside_text::quoted(text));
     if (!doc->is_object())
         throw ViettelEInvoiceError(
-            QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi không hợp lệ: ").arg(answer.status) +
-            first_chars(text, 500));
+            QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi không hợp lệ: ").arg(status) +
+            outside_text::quoted(text));
 
     const auto code = doc->find("code");
     if (code != doc->end() && !code->is_null() && !(code->is_number() && code->get<double>() == 200)) {
         for (const char* key : {"message", "data"})
-            if (const ordered_json* said = present(*doc, key)) throw ViettelEInvoiceError(text_of(*said));
-        throw ViettelEInvoiceError(text_of(*doc));
+            if (const ordered_json* said = present(*doc, key))
+                throw ViettelEInvoiceError(outside_text::quoted(text_of(*said)));
+        throw ViettelEInvoiceError(outside_text::quoted(text_of(*doc)));
     }
     if (const ordered_json* error_code = present(*doc, "errorCode")) {
         if (const ordered_json* description = present(*doc, "description"))
-            throw ViettelEInvoiceError(text_of(*description));
-        throw ViettelEInvoiceError(text_of(*error_code));
+            throw ViettelEInvoiceError(outside_text::quoted(text_of(*description)));
+        throw ViettelEInvoiceError(outside_text::quoted(text_of(*error_code)));
     }
     // An answer the service did not mean as a success is never recorded as
     // published.
-    if (answer.status < 200 || answer.status > 299)
-        throw ViettelEInvoiceError(QStringLiteral("Lập hóa đơn thất bại (HTTP %1): ").arg(answer.status) +
-                                   first_chars(text, 500));
+    if (status < 200 || status > 299)
+        throw ViettelEInvoiceError(QStringLiteral("Lập hóa đơn thất bại (HTTP %1): ").arg(status) +
+                                   outside_text::quoted(text));
 
     const ordered_json* found = present(*doc, "result");
     const ordered_json result = found && found->is_object() ? *found : ordered_json::object();
@@ -280,11 +279,20 @@ EInvoiceResult create_invoice(http_request::Session& session, const QString& bas
     out.transaction_id = field({"transactionID", "transactionId"}).value_or(QString());
     out.reservation_code = field({"reservationCode"}).value_or(QString());
     out.code_of_tax = field({"codeOfTax"});
+    // What is recorded of the invoice is a code, on one line: an answer
+    // holding anything else says nothing sure of the invoice made.
+    for (const QString* code :
+         {&out.invoice_no, &out.transaction_id, &out.reservation_code, out.code_of_tax ? &*out.code_of_tax : nullptr})
+        if (code && (code->size() > outside_text::MAX_CODE || outside_text::has_control_or_format(*code)))
+            throw OutcomeUnknown(
+                QStringLiteral("Viettel S-Invoice trả lời một mã hóa đơn không hợp lệ (quá dài hoặc có ký tự điều "
+                               "khiển): ") +
+                outside_text::quoted(*code));
     // Without a number or a transaction identifier nothing tells which
     // invoice, if any, the service made.
     if (out.invoice_no.isEmpty() && out.transaction_id.isEmpty())
         throw OutcomeUnknown(QStringLiteral("Viettel S-Invoice trả lời không kèm số hóa đơn lẫn mã giao dịch: ") +
-                             first_chars(text, 500));
+                             outside_text::quoted(text));
     return out;
 }
 

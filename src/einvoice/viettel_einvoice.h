@@ -54,6 +54,9 @@ inline constexpr const char* DEFAULT_CURRENCY = "VND";
 inline constexpr const char* DEFAULT_PAYMENT_METHOD = "Tiền mặt/Chuyển khoản";  // UTF-8
 inline constexpr int LOGIN_TIMEOUT_MS = 60000;
 inline constexpr int CREATE_TIMEOUT_MS = 90000;
+// The longest answer the service is read to (a login, a created invoice):
+// a longer one fails the call.
+inline constexpr qint64 MAX_ANSWER_BYTES = 4LL * 1024 * 1024;
 
 // One goods line of the invoice as it is sent.
 struct EInvoiceLine {
@@ -117,12 +120,17 @@ void _set_dependencies_available(std::optional<bool> available);
 // The access token of the account.
 QString login(http_request::Session& session, const QString& base_url, const QString& username,
               const QString& password);
+// The reading of the login's answer (its status and body): the token, or
+// ViettelEInvoiceError.
+QString _login_answer(int status, const QString& text);
 
 // Sends the document; the service's answer as a result, or its refusal
 // (OutcomeUnknown when the answer does not tell whether the invoice was
 // made).
 EInvoiceResult create_invoice(http_request::Session& session, const QString& base_url, const QString& access_token,
                               const QString& supplier_tax_code, const nlohmann::ordered_json& payload);
+// The reading of the create call's answer (its status and body), as above.
+EInvoiceResult _create_answer(int status, const QString& text);
 
 // The whole publication from the settings: refuses without the TLS library
 // or with a required setting empty, before anything is sent; then logs in,

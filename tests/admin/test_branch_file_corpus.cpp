@@ -31,6 +31,22 @@ TEST_F(BranchFileCorpus, EachFileIsRefusedWithItsReasonAndWritesNothing) {
         {"voucher_no_tab.json", control},
         {"voucher_no_line_feed.json", control},
         {"voucher_no_escape.json", control},
+        // Invisible characters would make "G1" and a second "G1" look alike.
+        {"voucher_no_zero_width.json", control},
+        {"voucher_no_rtl_override.json", control},
+        {"voucher_no_200_chars.json", "'voucher_no' của chứng từ thứ 2 dài quá 100 ký tự."},
+        {"voucher_type_trailing_blank.json",
+         "'voucher_type' của chứng từ thứ 2 (X1) \"PT \" không phải loại chứng từ của chương trình (2 đến 8 chữ in "
+         "hoa)."},
+        {"voucher_type_lower_case.json",
+         "'voucher_type' của chứng từ thứ 2 (X1) \"pkt\" không phải loại chứng từ của chương trình (2 đến 8 chữ in "
+         "hoa)."},
+        {"description_nul.json", "'description' của chứng từ thứ 2 (X1) chứa ký tự điều khiển."},
+        {"description_5000_chars.json", "'description' của chứng từ thứ 2 (X1) dài quá 4,000 ký tự."},
+        // The last of two values would count: neither does.
+        {"amount_given_twice.json", "khóa \"amount\" được ghi hai lần trong cùng một khối; file không được đọc."},
+        {"vouchers_list_given_twice.json",
+         "khóa \"vouchers\" được ghi hai lần trong cùng một khối; file không được đọc."},
     };
     const auto written = [&] {
         return db::scalar(conn, "SELECT (SELECT COUNT(*) FROM vouchers) || '/' || (SELECT COUNT(*) FROM journal_lines)")

@@ -292,3 +292,24 @@ TEST_F(BranchTransfer, ABadOrHostileFileIsRefusedAsAWholeAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BranchTransfer, TextsAreStoredComposedAndTheReadingAloneWritesNothing) {
+    catalogues(conn);
+    const QString decomposed = QString("Nhập xi măng").normalized(QString::NormalizationForm_D);
+    const QByteArray json = (R"({"vouchers": [{"voucher_no": "C1", "voucher_date": "2024-02-05", "voucher_type": "PKT",
+        "description": ")" + decomposed +
+                             R"(", "lines": [{"debit_account": "156", "credit_account": "331",
+        "amount": 10, "note": "Dòng\tmột\ndòng hai"}]}]})")
+                                .toUtf8();
+    // Read first, written afterwards: the path a screen takes.
+    const QString before = counts(conn);
+    const branch_transfer::BranchFile file = branch_transfer::read_branch_file(write("nfd.json", json));
+    EXPECT_EQ(counts(conn), before);  // nothing written by the reading
+    const BranchImportResult r = branch_transfer::import_vouchers(conn, file);
+    EXPECT_EQ(r.imported, 1) << errors(r).join('\n').toStdString();
+    EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers WHERE voucher_no = 'C1'").toString(), "Nhập xi măng");
+}
+
+}  // namespace

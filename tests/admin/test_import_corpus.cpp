@@ -21,6 +21,11 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
         {"voucher_no_tab.csv", control},
         {"voucher_no_escape.csv", control},
         {"voucher_no_line_feed.xlsx", control},
+        // "PKT001" with an invisible character would show as a second PKT001.
+        {"voucher_no_zero_width.csv", control},
+        {"voucher_no_rtl_override.csv", control},
+        {"voucher_no_200_chars.csv", "Số CT dài hơn 100 ký tự, không nhập được."},
+        {"description_nul.csv", "Diễn giải chứa ký tự điều khiển, không nhập được."},
     };
     const QVariant vouchers_before = db::scalar(conn, "SELECT COUNT(*) FROM vouchers");
     QStringList names;

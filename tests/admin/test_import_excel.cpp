@@ -375,3 +375,42 @@ TEST_F(ImportExcel, TemplatesAreTheHeaderRowAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImportExcel, HiddenRowsAndSheetsAreLeftOutAndCountedAndLongCellsRefused) {
+    // The active sheet is hidden: the visible one is read, its hidden row left out.
+    const QString book = tmp.path("an.xlsx");
+    lxw_workbook* wb = workbook_new(QFile::encodeName(book).constData());
+    lxw_worksheet* shown = workbook_add_worksheet(wb, "TaiKhoan");
+    lxw_worksheet* hidden = workbook_add_worksheet(wb, "An");
+    const char* rows[][2] = {{"Mã TK", "Tên"}, {"1181", "Hiện"}, {"1182", "Ẩn"}, {"1183", "Hiện nữa"}};
+    for (int r = 0; r < 4; ++r) {
+        worksheet_write_string(shown, r, 0, rows[r][0], nullptr);
+        worksheet_write_string(shown, r, 1, rows[r][1], nullptr);
+    }
+    lxw_row_col_options options{};
+    options.hidden = LXW_TRUE;
+    worksheet_set_row_opt(shown, 2, LXW_DEF_ROW_HEIGHT, nullptr, &options);
+    worksheet_write_string(hidden, 1, 0, "1189", nullptr);
+    worksheet_write_string(hidden, 1, 1, "Trang ẩn", nullptr);
+    worksheet_activate(hidden);
+    worksheet_hide(hidden);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+    const ImportResult result = import_excel::import_accounts(conn, book);
+    EXPECT_EQ(result.success, 2);
+    EXPECT_EQ(result.hidden_rows, 1);
+    EXPECT_TRUE(chart_of_accounts::find_account(conn, "1181"));
+    EXPECT_TRUE(chart_of_accounts::find_account(conn, "1183"));
+    EXPECT_FALSE(chart_of_accounts::find_account(conn, "1182"));
+    EXPECT_FALSE(chart_of_accounts::find_account(conn, "1189"));
+
+    // A cell longer than a form takes refuses the file, naming its row.
+    const QString long_cell = csv("dai.csv", "Mã TK,Tên\n1184,Ngắn\n1185," + QString(4001, 'x') + "\n");
+    EXPECT_EQ(refusal_message([&] { import_excel::import_accounts(conn, long_cell); }),
+              "Dòng 3 của file dai.csv: ô ở cột 2 dài hơn 4,000 ký tự, không nhập được.");
+    EXPECT_FALSE(chart_of_accounts::find_account(conn, "1184"));
+}
+
+}  // namespace

@@ -92,7 +92,7 @@ TEST_F(PipeInputTest, EveryReaderRefusesAPipeOrADeviceAtOnceNamingIt) {
         {"branch file", ".json", [&](const QString& p) { branch_transfer::import_vouchers(c, p); }},
         {"backup check", ".db", [](const QString& p) { backup_restore::validate_backup_file(p); }},
         {"CSV", ".csv", [](const QString& p) { csv_reader::read_file(p); }},
-        {"workbook", ".xlsx", [](const QString& p) { xlsx_reader::read_active_sheet(p); }},
+        {"workbook", ".xlsx", [](const QString& p) { xlsx_reader::read_visible_sheet(p); }},
         {"mail attachment", ".png",
          [](const QString& p) {
              email_utils::build_message({.smtp_user = "gui@vidu.vn"}, "nhan@vidu.vn", "Góp ý", "Nội dung", {p});

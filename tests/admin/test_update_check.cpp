@@ -65,6 +65,10 @@ TEST(UpdateCheck, ParseLatestAndTheDownloadLink) {
     EXPECT_EQ(full.link, "https://www.palvero.vn/tai/1.2.3.4");
     const VersionInfo bare = parse_latest(parse(R"({"version":1.5})"));
     EXPECT_EQ(bare.version, "1.5");
+    // A number beyond any integer is read as a number, never cast to one:
+    // no version.
+    EXPECT_EQ(testing_support::refusal_message([&] { parse_latest(parse(R"({"version":6.666666666666667e24})")); }),
+              INVALID_VERSION_FILE);
     EXPECT_EQ(bare.date, "");
     EXPECT_EQ(bare.link, "https://palvero.vn/");
 

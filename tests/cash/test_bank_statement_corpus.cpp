@@ -22,9 +22,11 @@ protected:
         db::exec(conn, "DELETE FROM bank_statement_lines");
         if (refusal.isEmpty())
             EXPECT_EQ(bank_reconciliation::import_statement_file(conn, "1121", path), lines);
-        else
-            EXPECT_EQ(refusal_message([&] { bank_reconciliation::import_statement_file(conn, "1121", path); }),
-                      refusal);
+        else {
+            const QString message =
+                refusal_message([&] { bank_reconciliation::import_statement_file(conn, "1121", path); });
+            EXPECT_EQ(message, refusal) << message.toStdString();
+        }
         EXPECT_EQ(stored(), lines);
     }
 };
@@ -46,6 +48,29 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
          {"Dòng 2 của file sao kê short_row.csv thiếu ngày hoặc số tiền (cần 3 cột: ngày, diễn giải, số tiền).", 0}},
         // Two lines and an empty cell at the sheet's far corner.
         {"corner_cell.xlsx", {{}, 2}},
+        // The visible sheet, not the very hidden one set as the active tab.
+        {"hidden_active_sheet.xlsx", {{}, 1}},
+        // A hidden row is left out.
+        {"hidden_rows.xlsx", {{}, 2}},
+        // Control and direction characters go, the line break is a blank.
+        {"description_controls.csv", {{}, 1}},
+        {"amount_under_one_dong.csv",
+         {"Dòng 2 của file sao kê amount_under_one_dong.csv: số tiền \"0,4\" nhỏ hơn một đồng.", 0}},
+        {"amount_1e-300.xlsx", {"Dòng 2 của file sao kê amount_1e-300.xlsx: số tiền \"1e-300\" nhỏ hơn một đồng.", 0}},
+        {"description_5000_chars.xlsx",
+         {"Dòng 2 của file sao kê description_5000_chars.xlsx: diễn giải dài hơn 4,000 ký tự.", 0}},
+        {"many_attributes.xlsx",
+         {"Không đọc được file Excel many_attributes.xlsx: phần xl/worksheets/sheet1.xml của file: một phần tử XML có "
+          "hơn 256 thuộc tính (dòng 2), không đọc được.",
+          0}},
+        {"utf16.csv",
+         {"Tệp utf16.csv là văn bản UTF-16 (Unicode), không phải CSV UTF-8: hãy lưu lại tệp dạng \"CSV UTF-8 (Comma "
+          "delimited)\".",
+          0}},
+        {"tab_delimited.csv",
+         {"Tệp tab_delimited.csv phân cách các cột bằng dấu tab; cần tệp CSV phân cách bằng dấu \",\": hãy lưu lại "
+          "tệp dạng \"CSV UTF-8 (Comma delimited)\".",
+          0}},
     };
     QStringList names;
     for (const auto& [name, e] : expected) names << name;
@@ -53,6 +78,24 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
         const auto& [refusal, lines] = expected.at(QFileInfo(path).fileName());
         expect(path, refusal, lines);
     }
+    // What was read of the sheets with hidden parts: only what shows.
+    const auto amounts = [&](const char* name) {
+        db::exec(conn, "DELETE FROM bank_statement_lines");
+        bank_reconciliation::import_statement_file(conn, "1121", hostile_corpus::folder("bank_statement") + "/" + name);
+        return db::scalar(conn,
+                          "SELECT group_concat(amount, ' ') FROM (SELECT amount FROM bank_statement_lines ORDER "
+                          "BY id)")
+            .toString();
+    };
+    EXPECT_EQ(amounts("hidden_active_sheet.xlsx"), "1500000.0");
+    EXPECT_EQ(amounts("hidden_rows.xlsx"), "1500000.0 200000.0");
+    amounts("description_controls.csv");
+    EXPECT_EQ(db::scalar(conn, "SELECT description FROM bank_statement_lines").toString(), "Thu tiền khách");
+    int hidden = 0;
+    db::exec(conn, "DELETE FROM bank_statement_lines");
+    bank_reconciliation::import_statement_file(conn, "1121",
+                                               hostile_corpus::folder("bank_statement") + "/hidden_rows.xlsx", &hidden);
+    EXPECT_EQ(hidden, 1);
 }
 
 TEST_F(BankStatementCorpus, AFileOverTheBoundIsRefusedBeforeItIsRead) {

@@ -225,3 +225,34 @@ TEST(TaxLookupFetch, AReplacedFetchGetsTheAddressAndItsErrorsPassAsTheyAre) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TaxLookupTest, AnAnswerAboutAnotherCodeOrTooLongIsRefusedAndTextsAreCleaned) {
+    // The answer about another company never takes the place of the one asked.
+    server.answer("/v2/business/0101234567", srv::found("0309999999", "Công ty Khác", "TP HCM"));
+    EXPECT_EQ(refusal_message([&] { lookup(QStringLiteral("0101234567"), options()); }),
+              "Dịch vụ tra cứu trả lời về mã số thuế khác (0309999999) với mã đã hỏi (0101234567): kết quả không "
+              "được dùng. Bạn có thể nhập tay.");
+    // The same code written otherwise is the code asked.
+    server.answer("/v2/business/0101234567-001", srv::found("0101234567001", "Chi nhánh", "Huế"));
+    EXPECT_EQ(lookup(QStringLiteral("0101234567-001"), options()).tax_code, "0101234567-001");
+
+    // Control and format characters go, line breaks become blanks, the text is composed.
+    const QString decomposed = QString("Công ty Xi măng").normalized(QString::NormalizationForm_D);
+    server.answer("/v2/business/0101234567",
+                  srv::json(R"({"code":"00","data":{"id":"0101234567","name":"\u202e)" + decomposed.toUtf8() +
+                            R"(\u0007\u0000 A\nB\u200b","address":"Hà\tNội","status":"Đang hoạt động"}})"));
+    const TaxCodeInfo info = lookup(QStringLiteral("0101234567"), options());
+    EXPECT_EQ(info.name, "Công ty Xi măng A B");
+    EXPECT_EQ(info.address, "Hà Nội");
+
+    // A name longer than a form takes, and an answer beyond the cap, are no answer.
+    server.answer("/v2/business/0101234567", srv::found("0101234567", QString(5000, 'A'), "Hà Nội"));
+    EXPECT_EQ(refusal_message([&] { lookup(QStringLiteral("0101234567"), options()); }), INVALID);
+    server.answer("/v2/business/0101234567", srv::json(R"({"code":"00","data":{"id":"0101234567","name":")" +
+                                                       QByteArray(MAX_ANSWER_BYTES, 'A') + R"("}})"));
+    EXPECT_EQ(refusal_message([&] { lookup(QStringLiteral("0101234567"), options()); }), FETCH);
+}
+
+}  // namespace

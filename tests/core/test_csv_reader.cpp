@@ -56,6 +56,9 @@ TEST(CsvReader, ReadsFilesAsStrictUtf8) {
         EXPECT_EQ(e.message(), "Tệp latin.csv không phải văn bản UTF-8 hợp lệ.");
     }
     EXPECT_THROW(csv_reader::read_file(dir.filePath("missing.csv")), csv_reader::CsvError);
+    // Decomposed Vietnamese is read composed.
+    const QString decomposed = QString("Xi măng,1").normalized(QString::NormalizationForm_D);
+    EXPECT_EQ(csv_reader::read_file(write("nfd.csv", decomposed.toUtf8())), Records({{"Xi măng", "1"}}));
 }
 
 }  // namespace

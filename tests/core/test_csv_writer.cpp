@@ -26,6 +26,14 @@ TEST(CsvWriter, CellsKeepTheirFormAndTextNeverStartsAFormula) {
         {Cell::text("-5 thùng"), "'-5 thùng"},
         {Cell::text("@cmd"), "'@cmd"},
         {Cell::text("a=b"), "a=b"},
+        // After blanks, and a tab or a carriage return first: a spreadsheet
+        // drops them and runs what follows.
+        {Cell::text("\t=HYPERLINK(\"http://x\")"), "'\t=HYPERLINK(\"http://x\")"},
+        {Cell::text("  =1+1"), "'  =1+1"},
+        {Cell::text(" @cmd"), "' @cmd"},
+        {Cell::text("\rx"), "'\rx"},
+        {Cell::text("   "), "   "},
+        {Cell::text(" a-b"), " a-b"},
     };
     for (const auto& [cell, written] : cases) EXPECT_EQ(cell.value, written);
 }
@@ -47,8 +55,8 @@ TEST(CsvWriter, QuotesOnlyWhereNeededAndEndsEveryRecordWithCrLf) {
 // cells: the formula guard, the quotes (the guard inside them), the empty
 // text, Vietnamese.
 TEST(CsvWriter, FieldByFieldGivesTheBytesOfTheRecords) {
-    const char* const texts[] = {"Giấy A4", "",           "=SUM(A1:A2)",    "-5, thùng", "@\"x\"",
-                                 "a,b",     "Nói \"có\"", "dòng 1\ndòng 2", "x\ry",      "+"};
+    const char* const texts[] = {"Giấy A4",        "",     "=SUM(A1:A2)", "-5, thùng", "@\"x\"", "a,b", "Nói \"có\"",
+                                 "dòng 1\ndòng 2", "x\ry", "+",           "\t=A1",     "  -5"};
     std::vector<csv_writer::Record> records;
     csv_writer::Writer writer({"Mã", "Số"});
     for (const char* text : texts) {

@@ -50,13 +50,13 @@ struct Expected {
 void expect_sheet(const QString& path, const Expected& e) {
     SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
     if (!e.message.isEmpty()) {
-        const QString message = refusal_message([&] { read_active_sheet(path); });
+        const QString message = refusal_message([&] { read_visible_sheet(path); });
         EXPECT_TRUE(message.startsWith("Không đọc được file Excel " + QFileInfo(path).fileName() + ": "))
             << message.toStdString();
         EXPECT_TRUE(message.contains(e.message)) << message.toStdString();
         return;
     }
-    const Sheet sheet = read_active_sheet(path);
+    const Sheet sheet = read_visible_sheet(path);
     EXPECT_EQ(sheet.row_count, e.rows);
     EXPECT_EQ(sheet.column_count, e.columns);
     QStringList got;
@@ -93,11 +93,25 @@ TEST(XlsxCorpus, EachFileIsRefusedOrHoldsOnlyItsCells) {
         // place: each in its place, the later one standing.
         {"cells_out_of_order.xlsx", {.rows = 5, .columns = 3, .cells = {"A2=2", "B2=3", "C3=C3", "A5=A5 sau"}}},
         {"cell_beyond_sheet.xlsx", {.message = "nằm ngoài giới hạn 1048576 dòng, 16384 cột"}},
+        {"many_attributes.xlsx",
+         {.message = "phần xl/worksheets/sheet1.xml của file: một phần tử XML có hơn 256 thuộc tính (dòng 2), không "
+                     "đọc được."}},
+        {"cell_text_40000_chars.xlsx",
+         {.message = "trang tính 'Sheet1' có ô ở dòng 1, cột 1 dài hơn 32,767 ký tự, quá dài cho một ô."}},
+        // The hidden active sheet gives way to the visible one, whose
+        // hidden row is left out; its decomposed text reads composed.
+        {"hidden_sheets_and_rows.xlsx", {.rows = 3, .columns = 1, .cells = {"A1=Xi măng", "A3=cuối"}}},
     };
     QStringList names;
     for (const auto& [name, e] : expected) names << name;
     for (const QString& path : hostile_corpus::files("xlsx", names))
         expect_sheet(path, expected.at(QFileInfo(path).fileName()));
+
+    const Workbook hidden(hostile_corpus::folder("xlsx") + "/hidden_sheets_and_rows.xlsx");
+    EXPECT_EQ(hidden.active_sheet(), 2);
+    EXPECT_TRUE(hidden.is_hidden(0) && hidden.is_hidden(2) && !hidden.is_hidden(1));
+    EXPECT_EQ(hidden.visible_sheet(), 1);
+    EXPECT_EQ(hidden.read_visible_sheet().hidden_rows, 1);
 }
 
 // A workbook of the parts given, the sheet and the shared strings as given.

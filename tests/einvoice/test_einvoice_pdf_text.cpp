@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 using namespace einvoice_import;
@@ -119,9 +122,24 @@ TEST(EInvoicePdfText, DateSpreadOverTwoLinesAndEmptyAddress) {
 }
 
 TEST(EInvoicePdfText, VietnameseNumbers) {
+    const double not_read = std::numeric_limits<double>::quiet_NaN();
     const std::pair<QString, double> cases[] = {
-        {"3.240.740,74", 3240740.74}, {"6.481", 6481}, {"0,5", 0.5}, {"10", 10}, {"1,2,3", 0}, {"", 0}};
-    for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(_parse_vn_number(text), value) << text.toStdString();
+        {"3.240.740,74", 3240740.74}, {"6.481", 6481},     {"0,5", 0.5},       {"10", 10}, {"", 0},
+        {"1,2,3", not_read},          {"1.2.3", not_read}, {"12.34", not_read}};
+    for (const auto& [text, value] : cases) {
+        const double read = _parse_vn_number(text);
+        if (std::isnan(value))
+            EXPECT_TRUE(std::isnan(read)) << text.toStdString() << " read as " << read;
+        else
+            EXPECT_DOUBLE_EQ(read, value) << text.toStdString();
+    }
+}
+
+TEST(EInvoicePdfText, TextsAreComposedAndFreeOfControlAndFormatCharacters) {
+    const QString decomposed = QString("Xi măng").normalized(QString::NormalizationForm_D);
+    const ParsedInvoice p = _parse_pdf_text(page("1 " + decomposed + "\u200b\a\tPCB40 Bao 2 1.000 2.000 10% 200"));
+    EXPECT_EQ(names(p), QStringList{"Xi măng PCB40"});
+    EXPECT_EQ(p.lines.at(0).amount, 2000);
 }
 
 }  // namespace

@@ -153,6 +153,11 @@ TEST_F(ReconcileList, ShortSheetsAndFilesThatAreNoList) {
         {write({}, "empty.xlsx"), HEADER_MESSAGE},
         {write({{QStringLiteral("Danh sách hóa đơn")}, {QStringLiteral("Số HĐ")}}, "title.xlsx"), HEADER_MESSAGE},
         {write({{QStringLiteral("STT")}, list_row("Cộng", Value(), Value(), Value())}, "none.xlsx"), EMPTY_MESSAGE},
+        // A number longer than a code, or holding an invisible character.
+        {write({{QStringLiteral("STT")}, list_row(1.0, "C25TAA", QString(101, '1'), Value())}, "long.xlsx"),
+         "Dòng 2 của danh sách có ô quá dài hoặc có ký tự điều khiển: \"" + QString(101, '1') + "\"."},
+        {write({{QStringLiteral("STT")}, list_row(1.0, "C25TAA", QString("0000123\u200b"), Value())}, "zw.xlsx"),
+         QString("Dòng 2 của danh sách có ô quá dài hoặc có ký tự điều khiển: \"0000123\u200b\".")},
     };
     for (const auto& c : cases) EXPECT_EQ(refusal_message([&] { parse_invoice_list_excel(c.path); }), c.message);
     const QString not_xlsx = refusal_message([&] { parse_invoice_list_excel(tmp.path("ds.csv.xlsx")); });

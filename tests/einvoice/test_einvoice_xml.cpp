@@ -126,16 +126,24 @@ TEST(EInvoiceXml, LinesComeFromTheFirstLineNameThatFindsElements) {
 }
 
 TEST(EInvoiceXml, FiguresAndRatesReadAsWritten) {
-    const std::pair<std::optional<QString>, double> numbers[] = {{"1,500,000", 1500000},
-                                                                 {"1500000.00", 1500000},
-                                                                 {" -2.5 ", -2.5},
-                                                                 {".5", 0.5},
-                                                                 {"1e3", 1000},
-                                                                 {"1.500.000", 0},
-                                                                 {"", 0},
-                                                                 {std::nullopt, 0},
-                                                                 {"12abc", 0},
-                                                                 {"5.", 5}};
+    // A figure reads exactly or not at all: no value is refused by the reader.
+    const std::pair<std::optional<QString>, std::optional<double>> numbers[] = {{"1,500,000", 1500000},
+                                                                                {"1500000.00", 1500000},
+                                                                                {" -2.5 ", -2.5},
+                                                                                {".5", 0.5},
+                                                                                {"1e3", 1000},
+                                                                                {"5.", 5},
+                                                                                {"1,234,567.5", 1234567.5},
+                                                                                {"", 0},
+                                                                                {std::nullopt, 0},
+                                                                                {"1.500.000", std::nullopt},
+                                                                                {"1 000 000", std::nullopt},
+                                                                                {"1.000.000,50", std::nullopt},
+                                                                                {"1000000 VND", std::nullopt},
+                                                                                {"1,5", std::nullopt},
+                                                                                {"1234,567", std::nullopt},
+                                                                                {"12abc", std::nullopt},
+                                                                                {"1,50,000", std::nullopt}};
     for (const auto& [text, value] : numbers)
         EXPECT_EQ(_parse_number(text), value) << text.value_or("<none>").toStdString();
     const std::pair<std::optional<QString>, double> rates[] = {
@@ -215,6 +223,105 @@ TEST(EInvoiceXml, AFigureBeyondTheBooksRefusesTheFile) {
                   .lines.at(0)
                   .amount,
               -1e12);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace einvoice_import;
+
+QString xml_refusal(const QString& text) {
+    QByteArray data = text.toUtf8();
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return testing_support::refusal_message([&] { _parse_invoice_xml_source(buffer, "hd.xml"); });
+}
+
+TEST(EInvoiceXml, AFigureNotReadExactlyRefusesTheFileNamingItAndItsLine) {
+    const QString tail = "\" không phải số viết liền với dấu chấm thập phân (như 1500000.5), không đọc được.";
+    const std::pair<QString, QString> cases[] = {
+        // 500,000 + "1.000.000" once booked 500,000 of a 1,500,000 invoice.
+        {"<HHDVu><THHDVu>Xi măng</THHDVu><ThTien>500000</ThTien></HHDVu>"
+         "<HHDVu><THHDVu>Thép</THHDVu><ThTien>1.000.000</ThTien></HHDVu>",
+         "File hd.xml, dòng hàng 2 (Thép): thành tiền \"1.000.000" + tail},
+        {"<HHDVu><THHDVu>Cát</THHDVu><SLuong>1,5</SLuong></HHDVu>",
+         "File hd.xml, dòng hàng 1 (Cát): số lượng \"1,5" + tail},
+        {"<HHDVu><THHDVu>Cát</THHDVu><DGia>1234,567</DGia></HHDVu>",
+         "File hd.xml, dòng hàng 1 (Cát): đơn giá \"1234,567" + tail},
+        {"<HHDVu><THHDVu>Cát</THHDVu><ThTien>1000000 VND</ThTien></HHDVu>",
+         "File hd.xml, dòng hàng 1 (Cát): thành tiền \"1000000 VND" + tail},
+        {"<HHDVu><THHDVu>Cát</THHDVu></HHDVu><LTSuat><TSuat>10%</TSuat><ThTien>1 000 000</ThTien></LTSuat>",
+         "File hd.xml, dòng tổng hợp theo thuế suất 1: thành tiền \"1 000 000" + tail},
+        {"<HHDVu><THHDVu>Cát</THHDVu></HHDVu><TgTTTBSo>1.000.000,50</TgTTTBSo>",
+         "File hd.xml: tổng tiền thanh toán \"1.000.000,50" + tail},
+    };
+    for (const auto& [body, message] : cases) EXPECT_EQ(xml_refusal("<HDon>" + body + "</HDon>"), message);
+}
+
+TEST(EInvoiceXml, TheLinesMustAddUpToTheInvoiceTotals) {
+    const auto invoice = [](const QString& lines, const QString& group_amount, const QString& tax,
+                            const QString& total) {
+        return "<HDon><DLHDon><NDHDon><DSHHDVu>" + lines + "</DSHHDVu><TToan><THTTLTSuat><LTSuat><TSuat>10%</TSuat>" +
+               "<ThTien>" + group_amount + "</ThTien><TThue>" + tax + "</TThue></LTSuat></THTTLTSuat><TgTTTBSo>" +
+               total + "</TgTTTBSo></TToan></NDHDon></DLHDon></HDon>";
+    };
+    const auto line = [](const QString& name, const QString& amount, const QString& nature = QString()) {
+        return "<HHDVu>" + (nature.isEmpty() ? QString() : "<TChat>" + nature + "</TChat>") + "<THHDVu>" + name +
+               "</THHDVu><ThTien>" + amount + "</ThTien></HHDVu>";
+    };
+    const QString two = line("A", "500000") + line("B", "1000000");
+    // Within a đồng per line: read.
+    EXPECT_EQ(read_text(invoice(two, "1500000", "150000", "1650000")).lines.size(), 2u);
+    EXPECT_EQ(read_text(invoice(two, "1500001.5", "150000", "1650000")).lines.size(), 2u);
+    // A trade discount line is taken off the total it is checked against.
+    EXPECT_EQ(read_text(invoice(two + line("Chiết khấu", "100000", "3"), "1400000", "140000", "1540000")).lines.size(),
+              3u);
+    const std::pair<QString, QString> refused[] = {
+        {invoice(line("A", "500000"), "1500000", "150000", "1650000"),
+         "File hd.xml: các dòng hàng cộng lại 500,000.00, khác tổng thành tiền theo thuế suất ghi trên hóa đơn "
+         "(1,500,000.00). Hóa đơn không được đọc; hãy kiểm tra lại file với người bán."},
+        {invoice(two, "1500000", "150000", "1560000"),
+         "File hd.xml: các dòng hàng cộng lại 1,500,000.00, khác tổng tiền thanh toán (cộng thuế) ghi trên hóa đơn "
+         "(1,560,000.00). Hóa đơn không được đọc; hãy kiểm tra lại file với người bán."},
+    };
+    for (const auto& [doc, message] : refused) EXPECT_EQ(xml_refusal(doc), message);
+}
+
+TEST(EInvoiceXml, ManyAttributesOrLongNamesAreRefusedBeforeTheyAreParsed) {
+    const auto with_attributes = [](int count, qsizetype value_size) {
+        QString attrs;
+        for (int i = 0; i < count; ++i) attrs += QStringLiteral(" a%1=\"%2\"").arg(i).arg(QString(value_size, 'v'));
+        return "<HDon" + attrs + "><HHDVu><THHDVu>Hàng</THHDVu></HHDVu></HDon>";
+    };
+    EXPECT_EQ(read_text(with_attributes(256, 10)).lines.size(), 1u);
+    const std::pair<QString, QString> cases[] = {
+        {with_attributes(257, 1), "File hd.xml: một phần tử XML có hơn 256 thuộc tính (dòng 1), không đọc được."},
+        // 60,000 attributes once kept the reader busy for seconds.
+        {with_attributes(60000, 1), "File hd.xml: một phần tử XML có hơn 256 thuộc tính (dòng 1), không đọc được."},
+        {with_attributes(1, 65537),
+         "File hd.xml: một thuộc tính XML có giá trị dài hơn 65,536 byte (dòng 1), không đọc được."},
+        // A quote in a comment of a declaration hides nothing after it.
+        {"<!DOCTYPE H [<!-- ' -->]>" + with_attributes(300, 1),
+         "File hd.xml: một phần tử XML có hơn 256 thuộc tính (dòng 1), không đọc được."},
+        {"<?xml version=\"1.0\"?>\n<!-- <x a=\"1\" -->\n<H" + QString(1025, 'x') + "/>",
+         "File hd.xml: một phần tử XML có tên dài hơn 1,024 byte (dòng 3), không đọc được."},
+    };
+    for (const auto& [doc, message] : cases) EXPECT_EQ(xml_refusal(doc), message);
+}
+
+TEST(EInvoiceXml, TextsAreComposedAndTheSellerComesFromTheInvoiceData) {
+    const QString decomposed = QString("Xi ma\u0306ng PCB40").normalized(QString::NormalizationForm_D);
+    ASSERT_NE(decomposed, QString("Xi măng PCB40"));
+    // The signatures placed before the data name no party.
+    const ParsedInvoice p = read_text(
+        "<HDon><DSCKS><NBan><Ten>Kẻ giả mạo</Ten><MST>0309999999</MST></NBan></DSCKS><DLHDon><NDHDon>"
+        "<NBan><Ten>Công ty Minh Phát</Ten><MST>0101234567</MST></NBan>"
+        "<DSHHDVu><HHDVu><THHDVu>" +
+        decomposed + "</THHDVu></HHDVu></DSHHDVu></NDHDon></DLHDon></HDon>");
+    EXPECT_EQ(p.lines.at(0).name, "Xi măng PCB40");
+    EXPECT_EQ(p.seller_name, "Công ty Minh Phát");
+    EXPECT_EQ(p.seller_tax_code, "0101234567");
 }
 
 }  // namespace

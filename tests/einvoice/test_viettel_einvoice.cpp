@@ -206,7 +206,7 @@ TEST_F(ViettelService, RefusalsOfTheLogin) {
         {viettel_test::json(R"({"access_token":"x"})", 401),
          R"(Đăng nhập Viettel S-Invoice thất bại (HTTP 401): {"access_token":"x"})"},
         {viettel_test::Reply{500, long_body.toUtf8(), "text/plain; charset=utf-8"},
-         "Đăng nhập Viettel S-Invoice thất bại (HTTP 500): " + long_body.left(300)},
+         "Đăng nhập Viettel S-Invoice thất bại (HTTP 500): " + long_body.left(300) + "…"},
         {viettel_test::Reply{200, "<html>", "text/html"}, "Phản hồi đăng nhập không phải JSON hợp lệ: <html>"},
         {viettel_test::json(R"({"status":"ok","token":""})"),
          R"(Đăng nhập thành công nhưng không tìm thấy access_token trong phản hồi: {"status":"ok","token":""})"},
@@ -237,7 +237,7 @@ TEST_F(ViettelService, AnswersOfTheCreateCall) {
         {viettel_test::json(R"({"errorCode":"E1","description":"Hóa đơn trùng"})"), "Hóa đơn trùng", ""},
         {viettel_test::json(R"({"errorCode":0,"result":{"transactionID":"T3"}})"), "", "T3"},
         {viettel_test::Reply{500, page.toUtf8(), "text/html"},
-         "Lập hóa đơn thất bại (HTTP 500), phản hồi không phải JSON: " + page.left(500), ""},
+         "Lập hóa đơn thất bại (HTTP 500), phản hồi không phải JSON: " + page.left(300) + "…", ""},
         // An answer that is not a success is never taken for one.
         {viettel_test::json(R"({"result":{"transactionID":"T4"}})", 500),
          R"(Lập hóa đơn thất bại (HTTP 500): {"result":{"transactionID":"T4"}})", ""},
@@ -349,6 +349,46 @@ TEST_F(ViettelService, AddressesThatAreNotReachedArePlainRefusals) {
         }
     }
     EXPECT_TRUE(service.requests.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViettelService, LongOrOversizedAnswersAreBoundedAndACodeThatIsNoneIsNotRecorded) {
+    // The server's long text is quoted short in the message.
+    const QByteArray long_text(1024 * 1024, 'x');
+    service.create = viettel_test::json(R"({"code":400,"message":")" + long_text + R"("})", 400);
+    EXPECT_EQ(failure(), QString(300, 'x') + "…");
+    service.create = viettel_test::json(R"({"errorCode":"E","description":")" + long_text + R"("})");
+    EXPECT_EQ(failure(), QString(300, 'x') + "…");
+    service.create = viettel_test::json(R"({"code":200,"result":{"transactionID":"T1"}})");
+    service.login = viettel_test::json(R"({"other":")" + long_text + R"("})");
+    EXPECT_EQ(failure(), "Đăng nhập thành công nhưng không tìm thấy access_token trong phản hồi: {\"other\":\"" +
+                             QString(290, 'x') + "…");
+
+    // An answer beyond the cap fails the call: at the login a plain refusal.
+    service.login = viettel_test::json(QByteArray(MAX_ANSWER_BYTES + 1, ' ') + R"({"access_token":"t"})");
+    EXPECT_TRUE(failure().endsWith("câu trả lời dài quá 4194304 byte")) << failure().toStdString();
+
+    // A number or transaction that cannot be one: the invoice may exist, its number is unknown.
+    service.login = viettel_test::json(R"({"access_token":"tok-123"})");
+    for (const QByteArray& result :
+         {QByteArray(R"({"invoiceNo":"K24TJS\u0007\u00001","transactionID":"T1"})"),
+          QByteArray(R"({"invoiceNo":")" + QByteArray(1000, '1') + R"(","transactionID":"T1"})"),
+          QByteArray(R"({"invoiceNo":"K1","transactionID":"T\u202e1"})")}) {
+        service.create = viettel_test::json(R"({"code":200,"result":)" + result + "}");
+        try {
+            publish();
+            ADD_FAILURE() << "recorded: " << result.toStdString();
+        } catch (const OutcomeUnknown& e) {
+            EXPECT_TRUE(
+                e.message().startsWith("Viettel S-Invoice trả lời một mã hóa đơn không hợp lệ (quá dài hoặc "
+                                       "có ký tự điều khiển): "))
+                << e.message().toStdString();
+            EXPECT_LE(e.message().size(), 400);
+        }
+    }
 }
 
 }  // namespace

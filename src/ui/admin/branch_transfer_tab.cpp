@@ -2,8 +2,10 @@
 
 #include "admin/branch_transfer.h"
 #include "core/app_clock.h"
+#include "core/session.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
 
 #include <QDateEdit>
@@ -81,7 +83,14 @@ void ImportBranchTab::import_data() {
                                              QStringLiteral("JSON (*.json)"));
     if (path.isEmpty()) return;
     branch_transfer::BranchImportResult result;
-    if (!guard(this, QStringLiteral("Lỗi"), [&] { result = branch_transfer::import_vouchers(conn, path); })) return;
+    if (!guard(this, QStringLiteral("Lỗi"), [&] {
+            session::require_admin();
+            // Read off the GUI thread, written on it.
+            const branch_transfer::BranchFile file =
+                read_off_gui_thread([&] { return branch_transfer::read_branch_file(path); });
+            result = branch_transfer::import_vouchers(conn, file);
+        }))
+        return;
     QStringList lines{QStringLiteral("Đã nhập: %1 chứng từ mới.").arg(result.imported),
                       QStringLiteral("Bỏ qua (đã tồn tại): %1 chứng từ.").arg(result.skipped)};
     if (!result.errors.empty()) {

@@ -2,6 +2,7 @@
 
 #include "admin/import_excel.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
 
 #include <QComboBox>
@@ -82,17 +83,21 @@ void ImportExcelTab::do_import() {
     if (path.isEmpty()) return;
     import_excel::ImportResult result;
     const bool done = guard(this, QStringLiteral("Lỗi import"), [&] {
+        // Read off the GUI thread, written on it.
+        const import_excel::FileRows file = read_off_gui_thread([&] { return import_excel::read_file_rows(path); });
         if (kind->key == QLatin1String("vouchers"))
-            result = import_excel::import_vouchers(conn, path, db::get_current_username(conn));
+            result = import_excel::import_vouchers(conn, file, db::get_current_username(conn));
         else if (kind->key == QLatin1String("accounts"))
-            result = import_excel::import_accounts(conn, path);
+            result = import_excel::import_accounts(conn, file);
         else if (kind->key == QLatin1String("items"))
-            result = import_excel::import_items(conn, path);
+            result = import_excel::import_items(conn, file);
         else
-            result = import_excel::import_partners(conn, path);
+            result = import_excel::import_partners(conn, file);
     });
     if (!done) return;
     QStringList lines{QStringLiteral("Đã import thành công: %1 dòng.").arg(result.success)};
+    if (result.hidden_rows > 0)
+        lines << QStringLiteral("Bỏ qua %1 dòng bị ẩn trong bảng tính.").arg(result.hidden_rows);
     if (!result.errors.empty()) {
         lines << QStringLiteral("Có %1 dòng lỗi:").arg(result.errors.size());
         for (const import_excel::ImportRowError& e : result.errors)

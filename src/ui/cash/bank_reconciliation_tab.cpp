@@ -7,6 +7,7 @@
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
 
@@ -161,13 +162,17 @@ void BankReconciliationTab::import_csv() {
     const QString path = prompts().open_file(this, QStringLiteral("Chọn file sao kê"), QString(),
                                              QStringLiteral("Excel/CSV (*.xlsx *.csv);;Excel (*.xlsx);;CSV (*.csv)"));
     if (path.isEmpty()) return;
-    int count = 0;
+    int count = 0, hidden = 0;
     const bool done = guard(this, QStringLiteral("Lỗi đọc file"), [&] {
         if (account().isEmpty()) throw RefusalError(QStringLiteral("Chưa có tài khoản ngân hàng để nhập sao kê."));
-        count = br::import_statement_file(conn, account(), path);
+        // Read off the GUI thread, stored on it.
+        const auto rows = read_off_gui_thread([&] { return br::read_statement_file(path, &hidden); });
+        count = br::import_statement_lines(conn, account(), rows);
     });
     if (!done) return;
-    prompts().information(this, QStringLiteral("Đã nhập"), QStringLiteral("Đã nhập %1 dòng sao kê.").arg(count));
+    QString said = QStringLiteral("Đã nhập %1 dòng sao kê.").arg(count);
+    if (hidden > 0) said += QStringLiteral(" Bỏ qua %1 dòng bị ẩn trong bảng tính.").arg(hidden);
+    prompts().information(this, QStringLiteral("Đã nhập"), said);
     guard(this, QStringLiteral("Không thể đối chiếu"), [this] { reload(); });
 }
 

@@ -11,6 +11,7 @@
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/duplicate_invoice_dialog.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
 
@@ -267,7 +268,7 @@ void EInvoiceImportDialog::load_current_file() {
     const QString path = file_queue.at(file_queue_index);
     ParsedInvoice inv;
     try {
-        inv = einvoice_import::parse_invoice_file(path);
+        inv = read_off_gui_thread([&] { return einvoice_import::parse_invoice_file(path); });
     } catch (const std::exception& e) {
         // Unreadable content or a file that cannot be opened: the form keeps
         // the file shown before.

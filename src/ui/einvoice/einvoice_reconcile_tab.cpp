@@ -4,6 +4,7 @@
 #include "admin/voucher_repair.h"
 #include "einvoice/gdt_portal.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/voucher_detail_dialog.h"
@@ -99,11 +100,14 @@ void EInvoiceReconcileTab::pick_file() {
     const QString path = prompts().open_file(this, QStringLiteral("Chọn file danh sách hóa đơn"), QString(),
                                              QStringLiteral("File Excel (*.xlsx)"));
     if (path.isEmpty()) return;
-    const auto list_rows = einvoice_reconcile::parse_invoice_list_excel(path);
+    int hidden = 0;
+    const auto list_rows =
+        read_off_gui_thread([&] { return einvoice_reconcile::parse_invoice_list_excel(path, &hidden); });
     // Matched before anything on screen changes, so a failure leaves it whole.
     auto matched = purchase() ? einvoice_reconcile::reconcile_purchase_invoices(conn, list_rows)
                               : einvoice_reconcile::reconcile_sold_invoices(conn, list_rows);
-    file_label->setText(path);
+    file_label->setText(hidden > 0 ? QStringLiteral("%1 (bỏ qua %2 dòng bị ẩn trong bảng tính)").arg(path).arg(hidden)
+                                   : path);
     results = std::move(matched);
     populate_table();
 }

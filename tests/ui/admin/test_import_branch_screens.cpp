@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <xlsxwriter.h>
+
 namespace {
 
 class ImportScreens : public testing_support::DbTest {
@@ -173,6 +175,31 @@ TEST_F(ImportScreens, BranchExportAndImport) {
     EXPECT_EQ(prompts.last()->text,
               "File dữ liệu chi nhánh hong.json không hợp lệ: 'vouchers' của file phải là một danh sách.");
     EXPECT_EQ(in.result_text->toPlainText(), report);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImportScreens, AWorkbookWithAHiddenRowSaysHowManyWereLeftOut) {
+    const QString book = tmp.path("tk.xlsx");
+    lxw_workbook* wb = workbook_new(QFile::encodeName(book).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "TaiKhoan");
+    const char* rows[][2] = {{"Mã TK", "Tên"}, {"1181", "Hiện"}, {"1182", "Ẩn"}};
+    for (int r = 0; r < 3; ++r) {
+        worksheet_write_string(ws, r, 0, rows[r][0], nullptr);
+        worksheet_write_string(ws, r, 1, rows[r][1], nullptr);
+    }
+    lxw_row_col_options hidden{};
+    hidden.hidden = LXW_TRUE;
+    worksheet_set_row_opt(ws, 2, LXW_DEF_ROW_HEIGHT, nullptr, &hidden);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+    ui::ImportExcelTab screen(conn);
+    prompts.answer(book);
+    QTest::mouseClick(screen.import_button, Qt::LeftButton);
+    EXPECT_EQ(screen.result_text->toPlainText(), "Đã import thành công: 1 dòng.\nBỏ qua 1 dòng bị ẩn trong bảng tính.");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM accounts WHERE code IN ('1181', '1182')").toInt(), 1);
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -97,6 +100,30 @@ TEST_F(BankReconciliationScreen, IsAPageOfTheCashAndBankSection) {
     const int last = section.sub_tabs->count() - 1;
     EXPECT_EQ(section.sub_tabs->tabText(last), "Đối chiếu sao kê ngân hàng");
     EXPECT_TRUE(dynamic_cast<ui::BankReconciliationTab*>(section.sub_tabs->widget(last)));
+}
+
+TEST_F(BankReconciliationScreen, AWorkbookWithHiddenRowsSaysHowManyWereLeftOut) {
+    // The visible sheet of three lines, one of them hidden.
+    const QString path = tmp.path("an.xlsx");
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "SaoKe");
+    const char* rows[][2] = {
+        {"Ngày", "Số tiền"}, {"11/06/2025", "48.000.000"}, {"12/06/2025", "-99.000.000"}, {"15/06/2025", "-1.000.000"}};
+    for (int r = 0; r < 4; ++r) {
+        worksheet_write_string(ws, r, 0, rows[r][0], nullptr);
+        worksheet_write_string(ws, r, 1, "Diễn giải", nullptr);
+        worksheet_write_string(ws, r, 2, rows[r][1], nullptr);
+    }
+    lxw_row_col_options hidden{};
+    hidden.hidden = LXW_TRUE;
+    worksheet_set_row_opt(ws, 2, LXW_DEF_ROW_HEIGHT, nullptr, &hidden);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+    ui::BankReconciliationTab tab(conn);
+    prompts.answer(path);
+    button_with_text(&tab, "Nhập file sao kê (Excel/CSV)...")->click();
+    expect_prompt(prompts, "information", "Đã nhập", "Đã nhập 2 dòng sao kê. Bỏ qua 1 dòng bị ẩn trong bảng tính.");
+    EXPECT_EQ(db::scalar(conn, "SELECT SUM(amount) FROM bank_statement_lines").toDouble(), 47000000);
 }
 
 }  // namespace
