@@ -130,6 +130,7 @@ void AdvancedCostingTab::add_row() {
     table->insertRow(r);
     auto* product = new QComboBox;
     fill_items(product, products, false);
+    search_own_entries(product, QStringLiteral("item"));
     table->setCellWidget(r, PRODUCT, product);
     table->setCellWidget(r, QUANTITY, inventory_tab::make_qty_input());
     auto* weight = new NumberBox;

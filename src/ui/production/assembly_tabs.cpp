@@ -63,6 +63,7 @@ void ComponentsTable::add_row() {
     insertRow(r);
     auto* combo = new QComboBox;
     fill_items(combo, items, true);
+    search_own_entries(combo, QStringLiteral("item"));
     setCellWidget(r, 0, combo);
     setCellWidget(r, 1, make_cell_box(1000000000, 0));
     if (has_weight) setCellWidget(r, 2, make_cell_box(1000000, 1));

@@ -1,7 +1,7 @@
 // The production and construction voucher forms typed with the keyboard:
 // Ctrl+S saves the form holding the focus, Enter in the last cell of the last
 // line of a component grid adds a line, and a picker's typed text naming no
-// entry is refused at save, nothing posted.
+// entry (on the form or on a line) is refused at save, nothing posted.
 #include "construction/construction.h"
 #include "key_typing.h"
 #include "production_fixture.h"
@@ -109,6 +109,23 @@ TEST_F(MaterialFormKeys, CtrlSSavesEnterAddsALineAndAnUnknownTypedEntryIsRefused
         prompts.clear();
         QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
         EXPECT_FALSE(prompts.asked.empty());
+
+        if (f.grid) {
+            // An item typed on a line and naming none is refused the same way.
+            QTableWidget* grid = f.grid(form.get());
+            auto* line_item = qobject_cast<QComboBox*>(grid->cellWidget(0, 0));
+            ASSERT_TRUE(line_item && line_item->isEditable());
+            line_item->setFocus();
+            line_item->lineEdit()->selectAll();
+            testing_support::keys(line_item->lineEdit(), "YY77");
+            const int before = vouchers();
+            prompts.clear();
+            QTest::keyClick(line_item->lineEdit(), Qt::Key_S, Qt::ControlModifier);
+            ASSERT_TRUE(prompts.last());
+            EXPECT_EQ(prompts.last()->text, not_found(item, "YY77"));
+            EXPECT_EQ(vouchers(), before);
+            line_item->setCurrentIndex(0);
+        }
 
         if (f.picker) {
             QComboBox* picker = f.picker(form.get());
