@@ -7,6 +7,7 @@
 #include "stock/inventory.h"
 #include "ui/construction/projects_tab.h"
 #include "ui/stock/inventory_tab.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
@@ -14,6 +15,8 @@
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/section_pages.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/typed_entries.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -91,6 +94,7 @@ const inventory_tab::WipMaterialConfig IssueMaterialTab::CONFIG = {
     &inventory::wip_materials,
     &inventory_tab::stock_line,
     &post_issue,
+    QStringLiteral("project"),
 };
 
 const inventory_tab::WipMaterialConfig ReturnMaterialTab::CONFIG = {
@@ -108,6 +112,7 @@ const inventory_tab::WipMaterialConfig ReturnMaterialTab::CONFIG = {
     &inventory::wip_materials,
     &returnable,
     &post_return,
+    QStringLiteral("project"),
 };
 
 // ---------------------------------------------------------------- one project
@@ -115,14 +120,17 @@ const inventory_tab::WipMaterialConfig ReturnMaterialTab::CONFIG = {
 namespace {
 
 inventory_tab::WipCostConfig cost_config(const QString& source) {
-    return {PROJECT_LABEL, QStringLiteral("Vui lòng chọn công trình và nhập số tiền."), QStringLiteral("CPCT"),
+    return {PROJECT_LABEL,
+            QStringLiteral("Vui lòng chọn công trình và nhập số tiền."),
+            QStringLiteral("CPCT"),
             &COST_ACCOUNT_OPTIONS,
             [source](db::Connection& conn, qint64 project_id, const QString& date, double amount,
                      const QString& credit_account, const QString& voucher_no, const QString& description,
                      std::optional<qint64> partner_id) {
                 construction::add_other_cost(conn, project_id, date, amount, credit_account, voucher_no, description,
                                              source, partner_id);
-            }};
+            },
+            QStringLiteral("project")};
 }
 
 QString project_code(const db::Row& project) { return project.text(QStringLiteral("code")); }
@@ -210,6 +218,7 @@ const EntryListConfig AllocationEntriesTab::CONFIG = {
 CloseProjectTab::CloseProjectTab(db::Connection& conn) : conn(conn) {
     auto* layout = new QVBoxLayout(this);
     project_combo = new QComboBox;
+    search_own_entries(project_combo, QStringLiteral("project"));
     date_input = date_box(app_clock::today(), 115);
     description_input = new QLineEdit;
     auto* form = new QFormLayout;
@@ -223,6 +232,7 @@ CloseProjectTab::CloseProjectTab(db::Connection& conn) : conn(conn) {
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
     layout->addWidget(save_button);
     layout->addStretch();
+    add_save_key(this, [this] { save(); });
     load_when_shown({this}, LOAD_FAILED_TITLE, [this] {
         fill_projects(project_combo, construction::list_open_projects(this->conn));
         connect(project_combo, &QComboBox::currentIndexChanged, this, [this] { update_cost_info(); });
@@ -238,6 +248,7 @@ void CloseProjectTab::update_cost_info() {
 }
 
 void CloseProjectTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> project_id = current_id(project_combo);
     if (!project_id) {
         prompts().warning(this, MISSING_TITLE, QStringLiteral("Vui lòng chọn công trình."));

@@ -35,6 +35,7 @@ void fill_projects(QComboBox* combo, const std::vector<db::Row>& projects) {
         combo->addItem(
             project.text(QStringLiteral("code")) + QStringLiteral(" - ") + project.text(QStringLiteral("name")),
             project.integer(QStringLiteral("id")));
+    if (is_searchable(combo)) search_own_entries(combo);
 }
 
 ProjectsTab::ProjectsTab(db::Connection& conn) : conn(conn) {

@@ -6,8 +6,10 @@
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_party_fields.h"
 
 #include <QDateEdit>
@@ -63,9 +65,9 @@ ClosingTab::ClosingTab(db::Connection& conn, QWidget* parent) : QWidget(parent),
     auto* vat_button = new QPushButton(QStringLiteral("1. Khấu trừ thuế GTGT (Nợ 3331/Có 1331)..."));
     connect(vat_button, &QPushButton::clicked, this, [this] { post_vat_offset(); });
     tax_row->addWidget(vat_button);
-    cit_rate_input = new QDoubleSpinBox;
+    cit_rate_input = new NumberBox;
     cit_rate_input->setRange(0, 50);
-    cit_rate_input->setDecimals(0);
+    cit_rate_input->setDecimals(2);
     cit_rate_input->setSuffix(QStringLiteral(" %"));
     cit_rate_input->setValue(20);
     tax_row->addWidget(labelled(QStringLiteral("   2. Thuế suất TNDN:"), cit_rate_input));
@@ -215,6 +217,7 @@ void ClosingTab::post_cit() {
     QString start;
     QString end;
     if (!guard(this, QStringLiteral("Lỗi"), [&] {
+            refuse_unread_entries(this);
             std::tie(start, end) = _period();
             e = closing::cit_estimate(conn, start, end, cit_rate_input->value() / 100.0);
         }))

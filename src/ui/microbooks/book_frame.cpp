@@ -6,6 +6,7 @@
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/export_dialogs.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/number_box.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -81,7 +82,7 @@ AmountBox* book_amount_box() {
 }
 
 QDoubleSpinBox* rate_box() {
-    auto* box = new QDoubleSpinBox;
+    auto* box = new NumberBox;
     box->setSuffix(QStringLiteral("%"));
     box->setRange(0, 100);
     box->setDecimals(2);

@@ -6,6 +6,7 @@
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/typed_entries.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -42,7 +43,10 @@ Dnssn6VatGroupsTab::Dnssn6VatGroupsTab(db::Connection& conn, QWidget* parent)
         {label("% GTGT:"), vat_rate_input},
         {[this] { return dnssn6::list_vat_groups(this->conn); },
          [](const db::Row& row) { return QStringList{rate(row.real(QStringLiteral("vat_rate")))}; },
-         [this] { dnssn6::add_vat_group(this->conn, code_input->text(), name_input->text(), vat_rate_input->value()); },
+         [this] {
+             refuse_unread_entries(this);
+             dnssn6::add_vat_group(this->conn, code_input->text(), name_input->text(), vat_rate_input->value());
+         },
          [this](qint64 id) { dnssn6::deactivate_vat_group(this->conn, id); }, [this] { vat_rate_input->setValue(0); }});
 }
 
@@ -270,6 +274,7 @@ void Dnssn6S2bTab::reload() {
 
 void Dnssn6S2bTab::save_period() {
     write(QStringLiteral("Không thể lưu"), [this] {
+        refuse_unread_entries(this);
         dnssn6::set_cit_period(conn, year_input->value(), opening_input->amount(), paid_input->amount(),
                                rate_input->value());
         reload();

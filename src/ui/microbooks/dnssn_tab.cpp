@@ -9,6 +9,7 @@
 #include "ui/widgets/export_dialogs.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/table_items.h"
+#include "ui/widgets/typed_entries.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -49,6 +50,7 @@ DnssnGroupsTab::DnssnGroupsTab(db::Connection& conn, QWidget* parent)
              return QStringList{rate(row.real(QStringLiteral("vat_rate"))), rate(row.real(QStringLiteral("cit_rate")))};
          },
          [this] {
+             refuse_unread_entries(this);
              dnssn::add_group(this->conn, code_input->text(), name_input->text(), vat_rate_input->value(),
                               cit_rate_input->value());
          },

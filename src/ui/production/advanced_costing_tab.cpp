@@ -5,11 +5,15 @@
 #include "production/production.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/widgets/amount_box.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
+#include "ui/widgets/typed_entries.h"
+#include "ui/widgets/voucher_keys.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -45,6 +49,7 @@ AdvancedCostingTab::AdvancedCostingTab(db::Connection& conn) : conn(conn) {
     layout->addWidget(note);
 
     order_combo = new QComboBox;
+    search_own_entries(order_combo, QStringLiteral("order"));
     connect(order_combo, &QComboBox::currentIndexChanged, this, [this] { update_cost_info(); });
     method_combo = new QComboBox;
     method_combo->addItem(QStringLiteral("Phân bổ theo hệ số"), production::METHOD_COEFFICIENT);
@@ -80,6 +85,11 @@ AdvancedCostingTab::AdvancedCostingTab(db::Connection& conn) : conn(conn) {
     save_button = new QPushButton(QStringLiteral("Nhập kho thành phẩm (nhiều sản phẩm)"));
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
     layout->addWidget(save_button);
+    add_save_key(this, [this] { save(); });
+    add_line_keys(this, table, [this] {
+        add_row();
+        return table->rowCount() - 1;
+    });
 
     load_when_shown({this}, LOAD_FAILED_TITLE, [this] {
         load_orders();
@@ -120,9 +130,10 @@ void AdvancedCostingTab::add_row() {
     table->insertRow(r);
     auto* product = new QComboBox;
     fill_items(product, products, false);
+    search_own_entries(product, QStringLiteral("item"));
     table->setCellWidget(r, PRODUCT, product);
     table->setCellWidget(r, QUANTITY, inventory_tab::make_qty_input());
-    auto* weight = new QDoubleSpinBox;
+    auto* weight = new NumberBox;
     weight->setRange(0, 1000000);
     weight->setDecimals(2);
     weight->setValue(1);
@@ -135,6 +146,7 @@ void AdvancedCostingTab::remove_row() {
 }
 
 void AdvancedCostingTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> order_id = current_id(order_combo);
     if (!order_id) {
         prompts().warning(this, MISSING_TITLE, QStringLiteral("Vui lòng chọn lệnh sản xuất."));

@@ -4,12 +4,15 @@
 #include "core/numtext.h"
 #include "production/bom.h"
 #include "ui/stock/inventory_tab.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
+#include "ui/widgets/typed_entries.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QComboBox>
@@ -60,6 +63,7 @@ void ComponentsTable::add_row() {
     insertRow(r);
     auto* combo = new QComboBox;
     fill_items(combo, items, true);
+    search_own_entries(combo, QStringLiteral("item"));
     setCellWidget(r, 0, combo);
     setCellWidget(r, 1, make_cell_box(1000000000, 0));
     if (has_weight) setCellWidget(r, 2, make_cell_box(1000000, 1));
@@ -87,6 +91,7 @@ ComponentForm::ComponentForm(db::Connection& conn, ComponentFormConfig config) :
     layout->addWidget(toolbar);
 
     product_combo = new QComboBox;
+    search_own_entries(product_combo, QStringLiteral("item"));
     qty_input = inventory_tab::make_qty_input();
     date_input = date_box(app_clock::today(), 115);
     description_input = new QLineEdit;
@@ -128,12 +133,18 @@ ComponentForm::ComponentForm(db::Connection& conn, ComponentFormConfig config) :
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
     layout->addWidget(save_button);
     components_table->add_row();
+    add_save_key(this, [this] { save(); });
+    add_line_keys(this, components_table, [this] {
+        components_table->add_row();
+        return components_table->rowCount() - 1;
+    });
     load_when_shown({this}, QStringLiteral("Lỗi"), [this] { load_products(); });
 }
 
 void ComponentForm::load_products() { fill_items(product_combo, bom::active_items(conn), true); }
 
 void ComponentForm::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> product_id = current_id(product_combo);
     if (!product_id) {
         prompts().warning(this, MISSING_TITLE, QStringLiteral("Vui lòng chọn sản phẩm."));

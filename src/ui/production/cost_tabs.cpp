@@ -9,14 +9,17 @@ namespace ui::production_tab {
 namespace {
 
 inventory_tab::WipCostConfig cost_config(const QString& element) {
-    return {QStringLiteral("Lệnh sản xuất:"), QStringLiteral("Vui lòng chọn lệnh sản xuất và nhập số tiền."),
-            QStringLiteral("CPSX"), &COST_ACCOUNT_OPTIONS,
+    return {QStringLiteral("Lệnh sản xuất:"),
+            QStringLiteral("Vui lòng chọn lệnh sản xuất và nhập số tiền."),
+            QStringLiteral("CPSX"),
+            &COST_ACCOUNT_OPTIONS,
             [element](db::Connection& conn, qint64 order_id, const QString& date, double amount,
                       const QString& credit_account, const QString& voucher_no, const QString& description,
                       std::optional<qint64> partner_id) {
                 production::add_order_cost(conn, order_id, date, amount, credit_account, voucher_no, description,
                                            element, production::WIP_ACCOUNT, partner_id);
-            }};
+            },
+            QStringLiteral("order")};
 }
 
 QString order_no(const db::Row& order) { return order.text(QStringLiteral("order_no")); }

@@ -53,6 +53,7 @@ const inventory_tab::WipMaterialConfig IssueMaterialTab::CONFIG = {
     &production::list_materials,
     &inventory_tab::stock_line,
     &post_issue,
+    QStringLiteral("order"),
 };
 
 const inventory_tab::WipMaterialConfig ReturnMaterialTab::CONFIG = {
@@ -70,6 +71,7 @@ const inventory_tab::WipMaterialConfig ReturnMaterialTab::CONFIG = {
     &production::list_materials,
     &returnable,
     &post_return,
+    QStringLiteral("order"),
 };
 
 }  // namespace ui::production_tab

@@ -1,6 +1,7 @@
 #include "ui/production/production_widgets.h"
 
 #include "production/production.h"
+#include "ui/widgets/catalog_refresh.h"
 
 #include <QComboBox>
 
@@ -21,6 +22,7 @@ void fill_open_orders(QComboBox* combo, const std::vector<db::Row>& orders, bool
                     order.text(QStringLiteral("product_name")) + QStringLiteral(")");
         combo->addItem(text, order.integer(QStringLiteral("id")));
     }
+    if (is_searchable(combo)) search_own_entries(combo);
 }
 
 void fill_items(QComboBox* combo, const std::vector<db::Row>& items, bool with_unit) {
@@ -30,6 +32,7 @@ void fill_items(QComboBox* combo, const std::vector<db::Row>& items, bool with_u
         if (with_unit) text += QStringLiteral(" (") + item.text(QStringLiteral("unit")) + QStringLiteral(")");
         combo->addItem(text, item.integer(QStringLiteral("id")));
     }
+    if (is_searchable(combo)) search_own_entries(combo);
 }
 
 }  // namespace ui::production_tab

@@ -40,12 +40,12 @@ QComboBox* make_open_order_combo(db::Connection& conn);
 
 // Refills `combo` with the orders of production::list_open_orders: the number
 // alone, or with its product as make_open_order_combo shows it. The first
-// entry ends current.
+// entry ends current. A searchable combo searches its new entries.
 void fill_open_orders(QComboBox* combo, const std::vector<db::Row>& orders, bool with_product);
 
 // Refills `combo` with item rows (id, code, name, unit): "code - name", with
 // " (unit)" after it when `with_unit` (an item without unit shows "()"). The
-// first entry ends current.
+// first entry ends current. A searchable combo searches its new entries.
 void fill_items(QComboBox* combo, const std::vector<db::Row>& items, bool with_unit);
 
 }  // namespace ui::production_tab

@@ -9,6 +9,8 @@
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
+#include "ui/widgets/typed_entries.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QComboBox>
@@ -34,6 +36,7 @@ ReceiveFinishedGoodsTab::ReceiveFinishedGoodsTab(db::Connection& conn) : conn(co
     layout->addWidget(toolbar);
 
     order_combo = new QComboBox;
+    search_own_entries(order_combo, QStringLiteral("order"));
     date_input = date_box(app_clock::today(), 115);
     qty_input = inventory_tab::make_qty_input();
     description_input = new QLineEdit;
@@ -53,6 +56,7 @@ ReceiveFinishedGoodsTab::ReceiveFinishedGoodsTab(db::Connection& conn) : conn(co
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
     layout->addWidget(save_button);
     layout->addStretch();
+    add_save_key(this, [this] { save(); });
 
     connect(order_combo, &QComboBox::currentIndexChanged, this, [this] { update_cost_info(); });
     connect(qty_input, &QDoubleSpinBox::valueChanged, this, [this] { update_cost_info(); });
@@ -80,6 +84,7 @@ void ReceiveFinishedGoodsTab::update_cost_info() {
 }
 
 void ReceiveFinishedGoodsTab::save() {
+    if (!guard(this, QStringLiteral("Dữ liệu chưa hợp lệ"), [this] { refuse_unread_entries(this); })) return;
     const std::optional<qint64> order_id = current_id(order_combo);
     const double quantity = qty_input->value();
     if (!order_id || !(quantity > 0)) {

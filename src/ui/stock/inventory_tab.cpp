@@ -140,16 +140,7 @@ QComboBox* make_account_combo(const std::vector<std::pair<QString, QString>>& op
 }
 
 // Makes a stock form's item list searchable over its entries.
-void search_items(QComboBox* item_combo) {
-    QStringList labels;
-    for (int i = 0; i < item_combo->count(); ++i) labels << item_combo->itemText(i);
-    if (!is_searchable(item_combo)) {
-        item_combo->setProperty("picker_kind", QStringLiteral("item"));
-        make_searchable(item_combo, labels);
-    } else {
-        set_contains_completer(item_combo, labels);
-    }
-}
+void search_items(QComboBox* item_combo) { search_own_entries(item_combo, QStringLiteral("item")); }
 
 // A form row without label: (label text or widget, stretch) pairs side by side.
 struct Cell {

@@ -5,6 +5,7 @@
 #include "core/numtext.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/widgets/amount_box.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
@@ -12,6 +13,7 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/voucher_keys.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -68,6 +70,7 @@ WipCostForm::WipCostForm(db::Connection& conn, WipCostConfig config, QComboBox* 
                          const QString& button_text, const QString& default_description)
     : conn(conn), config(std::move(config)), default_description(default_description), target_combo(target_combo) {
     auto* layout = new QVBoxLayout(this);
+    search_own_entries(target_combo, this->config.target_kind);
     date_input = date_box(app_clock::today(), 115);
     amount_input = make_amount_box();
     credit_account_input = make_credit_account_combo(this->config.credit_accounts);
@@ -85,6 +88,7 @@ WipCostForm::WipCostForm(db::Connection& conn, WipCostConfig config, QComboBox* 
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
     layout->addWidget(save_button);
     layout->addStretch();
+    add_save_key(this, [this] { save(); });
 }
 
 void WipCostForm::save() {
@@ -136,6 +140,7 @@ WipAllocationForm::WipAllocationForm(db::Connection& conn, WipAllocationConfig c
     save_button = new QPushButton(button_text);
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
     layout->addWidget(save_button);
+    add_save_key(this, [this] { save(); });
 
     connect(amount_input, &AmountBox::valueChanged, this, [this] { update_preview(); });
     load_when_shown({this}, LOAD_FAILED_TITLE, [this] { load_targets(); });

@@ -53,6 +53,8 @@ struct WipCostConfig {
                        const QString& credit_account, const QString& voucher_no, const QString& description,
                        std::optional<qint64> partner_id)>
         post;
+    // What a target is called when a typed text names none ("order", "project").
+    QString target_kind;
 };
 
 class WipCostForm : public QWidget {

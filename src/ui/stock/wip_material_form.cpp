@@ -4,12 +4,14 @@
 #include "core/numtext.h"
 #include "stock/inventory.h"
 #include "ui/stock/inventory_tab.h"
+#include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QComboBox>
@@ -50,6 +52,8 @@ WipMaterialForm::WipMaterialForm(db::Connection& conn, WipMaterialConfig config)
 
     target_combo = new QComboBox;
     item_combo = new QComboBox;
+    search_own_entries(target_combo, this->config.target_kind);
+    search_own_entries(item_combo, QStringLiteral("item"));
     date_input = date_box(app_clock::today(), 115);
     qty_input = make_qty_input();
     description_input = new QLineEdit;
@@ -70,6 +74,7 @@ WipMaterialForm::WipMaterialForm(db::Connection& conn, WipMaterialConfig config)
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
     layout->addWidget(save_button);
     layout->addStretch();
+    add_save_key(this, [this] { save(); });
 
     connect(item_combo, &QComboBox::currentIndexChanged, this, [this] { update_info(); });
     if (this->config.line_follows_target)
@@ -90,6 +95,7 @@ void WipMaterialForm::load_items() {
                                 item.text(QStringLiteral("name")) + QStringLiteral(" (") +
                                 item.text(QStringLiteral("unit")) + QStringLiteral(")"),
                             item.integer(QStringLiteral("id")));
+    search_own_entries(item_combo);
 }
 
 void WipMaterialForm::update_info() {

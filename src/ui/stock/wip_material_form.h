@@ -52,6 +52,8 @@ struct WipMaterialConfig {
     // Posts and returns the success message, given the voucher number.
     QString (*post)(db::Connection& conn, qint64 target_id, qint64 item_id, double quantity, const QString& date,
                     const QString& voucher_no, const QString& description);
+    // What a target is called when a typed text names none ("order", "project").
+    QString target_kind;
 };
 
 // "Tồn kho hiện tại: <quantity>    Giá bình quân: <average>/đvt" of the item,

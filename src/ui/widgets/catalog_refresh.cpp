@@ -120,6 +120,8 @@ QString what_is(const QComboBox* combo) {
     if (kind == QLatin1String("item")) return QStringLiteral("vật tư, hàng hóa");
     if (kind == QLatin1String("warehouse")) return QStringLiteral("kho");
     if (kind == QLatin1String("account")) return QStringLiteral("tài khoản");
+    if (kind == QLatin1String("order")) return QStringLiteral("lệnh sản xuất");
+    if (kind == QLatin1String("project")) return QStringLiteral("công trình");
     return QStringLiteral("mục");
 }
 
@@ -239,6 +241,17 @@ QComboBox* make_searchable(QComboBox* combo, const QStringList& labels) {
     combo->setToolTip(combo->currentText());
     edit->setCursorPosition(0);
     return combo;
+}
+
+void search_own_entries(QComboBox* combo, const QString& kind) {
+    if (!kind.isEmpty()) combo->setProperty("picker_kind", kind);
+    QStringList labels;
+    for (int i = 0; i < combo->count(); ++i)
+        if (!combo->itemData(i).isNull()) labels << combo->itemText(i);
+    if (is_searchable(combo))
+        set_contains_completer(combo, labels);
+    else
+        make_searchable(combo, labels);
 }
 
 QComboBox* searchable_catalog_combo(db::Connection& conn, const QString& kind, const std::optional<QString>& filter) {

@@ -94,6 +94,11 @@ QComboBox* catalog_combo(db::Connection& conn, const QString& kind, const std::o
 // first entry): editable, typed text never added as an entry, a completer
 // matching anywhere in any letter case. Returns `combo`.
 QComboBox* make_searchable(QComboBox* combo, const QStringList& labels);
+// Makes `combo` searchable over the entries it holds now, named `kind` in a
+// refusal ("item", "order", "project", ...); a combo already searchable
+// searches its entries anew (after a refill), keeping its kind when `kind`
+// is empty.
+void search_own_entries(QComboBox* combo, const QString& kind = QString());
 // Whether `combo` was made searchable.
 bool is_searchable(const QComboBox* combo);
 // Takes what is typed in a searchable combo as its entry: an empty text the

@@ -49,6 +49,29 @@ protected:
     std::unique_ptr<ui::ClosingTab> tab;
 };
 
+// The income tax rate reads as typed whichever decimal separator is used; a
+// text that is no rate stops the estimate rather than using the last rate.
+TEST_F(ClosingTabTest, TheIncomeTaxRateReadsAsTyped) {
+    tab->show();
+    const auto type_rate = [this](const QString& text) {
+        tab->cit_rate_input->setFocus();
+        tab->cit_rate_input->selectAll();
+        QTest::keyClicks(tab->cit_rate_input, text);
+    };
+    for (const auto& [typed, rate] : {std::pair{"8,5", 8.5}, {"8.5", 8.5}, {"17", 17.0}, {"15,25 %", 15.25}}) {
+        SCOPED_TRACE(typed);
+        type_rate(typed);
+        EXPECT_EQ(tab->cit_rate_input->value(), rate);
+    }
+    type_rate("8,5,5");
+    prompts.clear();
+    click("Tạm tính thuế TNDN (Nợ 821/Có 3334)...");
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->kind, "warning");
+    EXPECT_TRUE(prompts.last()->text.startsWith("Số \"8,5,5")) << prompts.last()->text.toStdString();
+    EXPECT_EQ(count("TNDN"), 0);
+}
+
 TEST_F(ClosingTabTest, NewScreenAndAPeriodWithoutMovement) {
     EXPECT_EQ(tab->from_date->date(), QDate(2025, 1, 1));
     EXPECT_EQ(tab->to_date->date(), QDate(2025, 6, 15));

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 
 #include <algorithm>
 #include <map>
@@ -223,6 +224,53 @@ TEST_F(MicroBookScreens, S2aRecordsRevenueAndCarriesTheYearsVat) {
           "Số thuế GTGT còn phải nộp đầu kỳ 3,000", "Tổng số thuế GTGT phải nộp trong kỳ 25,000",
           "Số thuế GTGT đã nộp trong kỳ 30,000", "Số thuế GTGT còn phải nộp cuối kỳ -2,000"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+}
+
+// A tax rate reads as typed whichever decimal separator the user types, and
+// a text that is no rate is refused, nothing stored.
+TEST_F(MicroBookScreens, TaxRatesReadWhicheverDecimalSeparatorIsTyped) {
+    const auto type_into = [](QDoubleSpinBox* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    };
+    ui::DnssnGroupsTab s1_groups(conn);
+    ui::Dnssn6VatGroupsTab s2a_groups(conn);
+    ui::Dnssn6S2bTab s2b(conn);
+    int n = 0;
+    for (const char* typed : {"8,5", "8.5", "8,50%"}) {
+        SCOPED_TRACE(typed);
+        const QString code = QStringLiteral("N%1").arg(++n);
+        s1_groups.code_input->setText(code);
+        s1_groups.name_input->setText("Nhóm");
+        type_into(s1_groups.vat_rate_input, typed);
+        type_into(s1_groups.cit_rate_input, typed);
+        s1_groups.add_button->click();
+        EXPECT_EQ(
+            db::scalar(conn, "SELECT vat_rate || ' ' || cit_rate FROM dnssn_revenue_groups WHERE code = ?", {code})
+                .toString(),
+            "8.5 8.5");
+        s2a_groups.code_input->setText(code);
+        s2a_groups.name_input->setText("Nhóm");
+        type_into(s2a_groups.vat_rate_input, typed);
+        s2a_groups.add_button->click();
+        EXPECT_EQ(db::scalar(conn, "SELECT vat_rate FROM dnssn6_vat_groups WHERE code = ?", {code}).toDouble(), 8.5);
+        type_into(s2b.rate_input, typed);
+        s2b.save_period_btn->click();
+        EXPECT_EQ(db::scalar(conn, "SELECT cit_rate FROM dnssn6_cit_period WHERE year = 2026").toDouble(), 8.5);
+        db::exec(conn, "DELETE FROM dnssn6_cit_period");
+    }
+    // "8,5,5" reads as no figure: refused on leaving the box and at the save.
+    s2a_groups.code_input->setText("X");
+    s2a_groups.name_input->setText("Nhóm");
+    type_into(s2a_groups.vat_rate_input, "8,5,5");
+    s2a_groups.code_input->setFocus();
+    prompts.clear();
+    s2a_groups.add_button->click();
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->title, "Không thể thêm");
+    EXPECT_TRUE(prompts.last()->text.startsWith("Số \"8,5,5")) << prompts.last()->text.toStdString();
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM dnssn6_vat_groups WHERE code = 'X'").toInt(), 0);
 }
 
 TEST_F(MicroBookScreens, S2bWorksOutTaxableIncomeAndTax) {
