@@ -22,6 +22,7 @@
 
 #include "core/db.h"
 #include "ledger/voucher_approval.h"
+#include "support.h"
 
 namespace testing_support {
 
@@ -57,7 +58,7 @@ struct PostedBooks {
         post("PT", "PT001", "2024-03-01", "Thu tiền KH01", customer, {line("111", "131", 2000000)});
         post("BH", "BH001", "2024-03-10", "Bán hàng KH01", customer,
              {line("131", "511", 3000000), {"131", "3331", 300000, std::nullopt, QStringLiteral("Thuế GTGT")}});
-        post("PKT", "PK001", "2024-03-15", "Nhập hàng", std::nullopt, {line("156", "331", 700000)});
+        post("PKT", "PK001", "2024-03-15", "Nhập hàng", any_partner(conn), {line("156", "331", 700000)});
         post("UNC", "UN001", "2024-03-31", "Chuyển tiền", std::nullopt,
              {line("1112", "1111", 1000000), line("112", "1112", 400000)});
         post("PC", "PC001", "2024-04-01", "Chi phí", std::nullopt, {line("642", "1111", 50000)});

@@ -27,7 +27,9 @@
 //   2024-05 1123 EUR 500.00 +5,000 (an account not in the chart) | 2024-06 1112 USD
 
 #include "core/db.h"
+#include "ledger/partner_accounts.h"
 #include "ledger/voucher_approval.h"
+#include "support.h"
 
 namespace testing_support {
 
@@ -36,7 +38,10 @@ struct CashBankBooks {
         auto post = [&](const char* type, const char* no, const char* date, const char* description, const char* debit,
                         const char* credit, double amount) {
             voucher_approval::submit_or_post(conn, QString::fromUtf8(type), QString::fromUtf8(no),
-                                             QString::fromUtf8(date), QString::fromUtf8(description), std::nullopt,
+                                             QString::fromUtf8(date), QString::fromUtf8(description),
+                                             partner_accounts::is_partner_account(QString::fromUtf8(credit))
+                                                 ? std::optional<qint64>(any_partner(conn))
+                                                 : std::nullopt,
                                              {{debit, credit, amount, std::nullopt, std::nullopt}}, std::nullopt);
         };
         post("SDDK", "SD01", "2025-01-10", "Số dư tiền mặt", "1111", "000", 10000000);

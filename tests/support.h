@@ -5,6 +5,8 @@
 #include "core/db.h"
 #include "core/errors.h"
 #include "core/session.h"
+#include "ledger/partner_accounts.h"
+#include "ledger/voucher_approval.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -61,6 +63,17 @@ inline qint64 any_partner(db::Connection& conn) {
     db::exec(conn, QStringLiteral("INSERT INTO partners (code, name, partner_type) VALUES ('DT-TEST', 'Đối tác thử', "
                                   "'other')"));
     return db::last_insert_id(conn);
+}
+
+// The partner a test posting of `lines` needs when the test names none:
+// any_partner when a line is on an account kept per partner, else none.
+inline std::optional<qint64> partner_for(db::Connection& conn,
+                                         const std::vector<voucher_approval::PostingLine>& lines) {
+    for (const auto& line : lines)
+        if (partner_accounts::is_partner_account(line.debit_account) ||
+            partner_accounts::is_partner_account(line.credit_account))
+            return any_partner(conn);
+    return std::nullopt;
 }
 
 // A temporary data folder (APPDATA points at it, and the per-user key folder

@@ -9,6 +9,7 @@
 #include "core/numtext.h"
 #include "core/session.h"
 #include "ledger/attachments.h"
+#include "ledger/partner_accounts.h"
 
 namespace voucher_approval {
 
@@ -66,7 +67,10 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
                       std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
                       const std::optional<QString>& created_by, const VoucherExtras& extras) {
     db::refuse_invalid_date(voucher_date);
-    for (const PostingLine& line : lines) db::refuse_invalid_amount(line.amount, LINE_AMOUNT);
+    for (const PostingLine& line : lines) {
+        db::refuse_invalid_amount(line.amount, LINE_AMOUNT);
+        partner_accounts::refuse_missing_partner(partner_id, line.debit_account, line.credit_account);
+    }
     db::Tx tx(conn);
     db::exec(conn,
              QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id, "
@@ -202,7 +206,12 @@ Approval approve_pending(db::Connection& conn, qint64 pending_id) {
     db::refuse_invalid_date(voucher_date);
     const std::vector<db::Row> lines = get_pending_lines(conn, pending_id);
     if (lines.empty()) throw RefusalError(QStringLiteral("Chứng từ không có định khoản nào, không thể duyệt."));
-    for (const db::Row& line : lines) db::refuse_invalid_amount(line.real(QStringLiteral("amount")), LINE_AMOUNT);
+    const std::optional<qint64> partner_id = pending.opt_integer(QStringLiteral("partner_id"));
+    for (const db::Row& line : lines) {
+        db::refuse_invalid_amount(line.real(QStringLiteral("amount")), LINE_AMOUNT);
+        partner_accounts::refuse_missing_partner(partner_id, line.text(QStringLiteral("debit_account")),
+                                                 line.text(QStringLiteral("credit_account")));
+    }
 
     // Numbering passes over the queue, so the stored number may have gone to
     // another voucher meanwhile: then the next number of the same prefix.

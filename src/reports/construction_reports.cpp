@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -17,10 +18,13 @@ const QString NO_VALUE_FILTER = QStringLiteral("(? IS NULL OR %1 = ?)");
 
 QVariant opt_id(std::optional<qint64> id) { return id ? QVariant(*id) : QVariant(); }
 
-// The positions of the partners of the projects (or of one project) on their
-// accounts, one row per project: project_code, project_name, partner_id,
-// partner_name, account, opening, debit, credit. The lines of the accounts
-// followed (131, 331, each with its sub-accounts) are read once through the
+// The positions of the partners of the projects on the accounts followed
+// per partner (131 and 331, each with its sub-accounts): project_code,
+// project_name, partner_id, partner_name, account, opening, debit, credit.
+// A project has a row on each of the two accounts its partner has a balance
+// or a movement on, whatever the partner's type, and at least the row of
+// the account of its type (331 for a supplier, else 131), in code order and
+// that row first. The lines of the two accounts are read once through the
 // account indexes, code by code, up to the later of the two bounds, and kept
 // for the partners of their vouchers.
 std::vector<db::Row> partner_positions(db::Connection& conn, const QString& f, const QString& t,
@@ -28,13 +32,12 @@ std::vector<db::Row> partner_positions(db::Connection& conn, const QString& f, c
     const QString sql = QStringLiteral(
         "WITH followed AS ("
         " SELECT p.id, p.code, p.name, p.partner_id, COALESCE(pa.name, '') AS partner_name,"
-        "  CASE WHEN pa.partner_type = 'supplier' THEN '331' ELSE '131' END AS account,"
-        "  CASE WHEN pa.partner_type = 'supplier' THEN '332' ELSE '132' END AS account_end"
+        "  CASE WHEN pa.partner_type = 'supplier' THEN '331' ELSE '131' END AS own_account"
         " FROM construction_projects p LEFT JOIN partners pa ON pa.id = p.partner_id"
         " WHERE p.partner_id IS NOT NULL AND (? IS NULL OR p.id = ?)),"
-        " partner_accounts AS (SELECT DISTINCT partner_id, account FROM followed),"
-        " codes AS (SELECT DISTINCT f.account, a.code FROM followed f"
-        "  JOIN accounts a ON a.code >= f.account AND a.code < f.account_end),"
+        " kept (account, account_end) AS (VALUES ('131', '132'), ('331', '332')),"
+        " codes AS (SELECT k.account, a.code FROM kept k"
+        "  JOIN accounts a ON a.code >= k.account AND a.code < k.account_end),"
         " lines AS ("
         " SELECT c.account, jl.voucher_id, jl.line_date AS day, jl.amount AS dr, 0 AS cr"
         " FROM codes c JOIN journal_lines jl ON jl.debit_account = c.code AND jl.line_date <= MAX(?, ?)"
@@ -42,17 +45,19 @@ std::vector<db::Row> partner_positions(db::Connection& conn, const QString& f, c
         " SELECT c.account, jl.voucher_id, jl.line_date, 0, jl.amount"
         " FROM codes c JOIN journal_lines jl ON jl.credit_account = c.code AND jl.line_date <= MAX(?, ?)),"
         " positions AS ("
-        " SELECT a.partner_id,"
+        " SELECT v.partner_id, l.account,"
         "  TOTAL(CASE WHEN l.day < ? THEN l.dr - l.cr END) AS opening,"
         "  TOTAL(CASE WHEN l.day >= ? AND l.day <= ? THEN l.dr END) AS debit,"
         "  TOTAL(CASE WHEN l.day >= ? AND l.day <= ? THEN l.cr END) AS credit"
         " FROM lines l JOIN vouchers v ON v.id = l.voucher_id"
-        " JOIN partner_accounts a ON a.partner_id = v.partner_id AND a.account = l.account"
-        " GROUP BY a.partner_id) "
-        "SELECT f.code AS project_code, f.name AS project_name, f.partner_id, f.partner_name, f.account,"
+        " WHERE v.partner_id IN (SELECT partner_id FROM followed)"
+        " GROUP BY v.partner_id, l.account) "
+        "SELECT f.code AS project_code, f.name AS project_name, f.partner_id, f.partner_name, k.account,"
         " COALESCE(ps.opening, 0) AS opening, COALESCE(ps.debit, 0) AS debit, COALESCE(ps.credit, 0) AS credit "
-        "FROM followed f LEFT JOIN positions ps ON ps.partner_id = f.partner_id "
-        "ORDER BY f.code");
+        "FROM followed f CROSS JOIN kept k "
+        "LEFT JOIN positions ps ON ps.partner_id = f.partner_id AND ps.account = k.account "
+        "WHERE k.account = f.own_account OR ps.opening <> 0 OR ps.debit <> 0 OR ps.credit <> 0 "
+        "ORDER BY f.code, k.account <> f.own_account, k.account");
     const QVariant id = opt_id(project_id);
     return db::query(conn, sql, {id, id, f, t, f, t, f, f, t, f, t});
 }
@@ -252,20 +257,21 @@ std::vector<ProjectPosition> project_ap_ar_summary(db::Connection& conn, const Q
 }
 
 std::vector<PartnerPosition> ap_ar_by_partner(db::Connection& conn, const QString& f, const QString& t) {
-    // The projects' rows carry their partner's position each; a partner's
-    // group takes it once and counts the projects.
+    // The projects' rows carry their partner's position on an account each;
+    // a partner's group on the account takes it once and counts the projects.
     std::vector<PartnerPosition> out;
-    std::map<qint64, size_t> index;
+    std::map<std::pair<qint64, QString>, size_t> index;
     for (const ProjectPosition& p : project_ap_ar_summary(conn, f, t)) {
-        const auto [it, added] = index.try_emplace(p.partner_id, out.size());
-        if (added) out.push_back({p.partner_id, p.partner_name, p.opening, p.debit, p.credit, p.closing, 0});
+        const auto [it, added] = index.try_emplace({p.partner_id, p.account}, out.size());
+        if (added) out.push_back({p.partner_id, p.partner_name, p.account, p.opening, p.debit, p.credit, p.closing, 0});
         ++out[it->second].project_count;
     }
     std::stable_sort(out.begin(), out.end(), [](const PartnerPosition& a, const PartnerPosition& b) {
         // Code-point order: UTF-16 order differs from it only past the basic
         // plane, which no partner name reaches; ties by partner.
         if (a.partner_name != b.partner_name) return a.partner_name < b.partner_name;
-        return a.partner_id < b.partner_id;
+        if (a.partner_id != b.partner_id) return a.partner_id < b.partner_id;
+        return a.account < b.account;
     });
     return out;
 }

@@ -113,21 +113,25 @@ struct ProjectPosition {
     double credit = 0;
     double closing = 0;
 };
-// Every project with a partner, by code: the partner's whole position on its
-// account (the same figures on every project of one partner).
+// Every project with a partner, by code: the partner's whole position on
+// each of 131 and 331 it has a balance or a movement on, whatever its type,
+// at least on the account of its type (331 for a supplier, else 131), that
+// row first (the same figures on every project of one partner).
 std::vector<ProjectPosition> project_ap_ar_summary(db::Connection& conn, const QString& f, const QString& t);
 
 struct PartnerPosition {
     qint64 partner_id = 0;
     QString partner_name;
+    QString account;
     double opening = 0;
     double debit = 0;
     double credit = 0;
     double closing = 0;
     int project_count = 0;
 };
-// The same positions once per partner (not per name, not per project), with
-// the number of its projects; by name in code-point order, then partner.
+// The same positions once per partner and account (not per name, not per
+// project), with the number of its projects; by name in code-point order,
+// then partner, then account.
 std::vector<PartnerPosition> ap_ar_by_partner(db::Connection& conn, const QString& f, const QString& t);
 
 // ---------------------------------------------------------------- material budget

@@ -93,7 +93,7 @@ std::vector<ExpenseLine> expense_allocation_by_department(db::Connection& conn, 
 qint64 allocate_expense_by_department(db::Connection& conn, const std::vector<DepartmentShare>& allocations,
                                       const QString& date, const QString& debit_account, const QString& credit_account,
                                       const QString& voucher_no, const QString& description,
-                                      const std::optional<QString>& cost_item) {
+                                      const std::optional<QString>& cost_item, std::optional<qint64> partner_id) {
     db::refuse_posting_date(conn, date);
     // The shares of the rounded sum in whole đồng, the remainder on the last
     // line, so that the lines add up to the sum spread.
@@ -121,8 +121,8 @@ qint64 allocate_expense_by_department(db::Connection& conn, const std::vector<De
     if (lines.empty())
         throw RefusalError(QStringLiteral("Vui lòng nhập số tiền phân bổ lớn hơn 0 cho ít nhất một bộ phận."));
     return db::in_transaction(conn, [&] {
-        return voucher_approval::_post_directly(conn, QStringLiteral("PBCP"), voucher_no, date, description,
-                                                std::nullopt, lines, db::get_current_username(conn));
+        return voucher_approval::_post_directly(conn, QStringLiteral("PBCP"), voucher_no, date, description, partner_id,
+                                                lines, db::get_current_username(conn));
     });
 }
 

@@ -86,11 +86,14 @@ struct DepartmentShare {
 // share that comes to 0 gets no line.
 // Refusals, before anything is written: a date on or before the lock date
 // ("Ngày <date> nằm trong kỳ đã khóa sổ."), then no share left ("Vui lòng
-// nhập số tiền phân bổ lớn hơn 0 cho ít nhất một bộ phận."). The voucher
-// records the logged-in user. One db::Tx; returns the new voucher's id.
+// nhập số tiền phân bổ lớn hơn 0 cho ít nhất một bộ phận."), a payable
+// credited without `partner_id` (partner_accounts::refuse_missing_partner).
+// The voucher names the partner and records the logged-in user. One db::Tx;
+// returns the new voucher's id.
 qint64 allocate_expense_by_department(db::Connection& conn, const std::vector<DepartmentShare>& allocations,
                                       const QString& date, const QString& debit_account, const QString& credit_account,
                                       const QString& voucher_no, const QString& description,
-                                      const std::optional<QString>& cost_item = std::nullopt);
+                                      const std::optional<QString>& cost_item = std::nullopt,
+                                      std::optional<qint64> partner_id = std::nullopt);
 
 }  // namespace general_expense_reports

@@ -98,8 +98,8 @@ TEST_F(BranchTransfer, TheFileLayoutByteForByte) {
     voucher_approval::submit_or_post(conn, "PT", "PT001", "2024-01-05", QString("Thu \"tiền\"\tAn"),
                                      id_of(conn, "partners", "KH01"), {{"111", "131", 250}}, QString("admin"));
     voucher_approval::_post_directly(conn, "PKT", "PKT002", "2024-01-31", std::nullopt, std::nullopt, {}, {});
-    voucher_approval::submit_or_post(conn, "PT", "PT003", "2024-02-01", QString("Sau kỳ"), std::nullopt,
-                                     {{"111", "131", 1}}, std::nullopt);
+    voucher_approval::submit_or_post(conn, "PT", "PT003", "2024-02-01", QString("Sau kỳ"),
+                                     id_of(conn, "partners", "KH01"), {{"111", "131", 1}}, std::nullopt);
 
     const QString path = tmp.path("chi_nhanh.json");
     EXPECT_EQ(branch_transfer::export_vouchers(conn, "2024-01-05", "2024-01-31", path), 2);
@@ -177,8 +177,8 @@ TEST_F(BranchTransfer, ExportThenImportGivesTheSameBooksAndASecondImportSkipsAll
 
 TEST_F(BranchTransfer, VouchersRefusedOneByOneLeaveNothingOfThemselves) {
     catalogues(conn);
-    voucher_approval::submit_or_post(conn, "PT", "PT001", "2024-02-01", std::nullopt, std::nullopt, {{"111", "131", 5}},
-                                     std::nullopt);
+    voucher_approval::submit_or_post(conn, "PT", "PT001", "2024-02-01", std::nullopt, id_of(conn, "partners", "KH01"),
+                                     {{"111", "131", 5}}, std::nullopt);
     db::set_locked_until(conn, "2024-01-10");
     const auto voucher = [](const QString& no, const QString& type, const QString& date, const QString& partner,
                             const QString& account, const QString& moves) {
@@ -195,6 +195,7 @@ TEST_F(BranchTransfer, VouchersRefusedOneByOneLeaveNothingOfThemselves) {
         voucher("T4", "PKT", "2024-02-05", "null", "156", QString(in_move).replace("null", "\"KHO99\"")),
         voucher("T5", "PKT", "2024-02-05", "null", "9999", ""),
         voucher("T6", "PKT", "2024-02-05", "null", "156", QString(in_move).replace("IN", "OUT")),
+        voucher("T7", "PKT", "2024-02-05", "null", "156", in_move),
         voucher("PT001", "PC", "2024-02-01", "null", "156", ""),
         voucher("OK1", "PKT", "2024-02-05", "\"NCC01\"", "156", in_move),
         voucher("OK1", "PKT", "2024-02-05", "null", "156", ""),
@@ -205,14 +206,16 @@ TEST_F(BranchTransfer, VouchersRefusedOneByOneLeaveNothingOfThemselves) {
     EXPECT_EQ(r.imported, 1);
     EXPECT_EQ(r.skipped, 1);
     const QStringList got = errors(r);
-    ASSERT_EQ(got.size(), 7) << got.join('\n').toStdString();
+    ASSERT_EQ(got.size(), 8) << got.join('\n').toStdString();
     EXPECT_EQ(got[0], "T1: Ngày 2024-01-05 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(got[1], "T2: Không tìm thấy đối tượng mã 'KH99' trong hệ thống đích.");
     EXPECT_EQ(got[2], "T3: Không tìm thấy vật tư/hàng hóa mã 'HH99' trong hệ thống đích.");
     EXPECT_EQ(got[3], "T4: Không tìm thấy kho mã 'KHO99' trong hệ thống đích.");
     EXPECT_EQ(got[4], "T5: Không tìm thấy tài khoản '9999' trong hệ thống đích.");
     EXPECT_TRUE(got[5].startsWith("T6: Không thể nhập chứng từ T6: tồn kho của ")) << got[5].toStdString();
-    EXPECT_EQ(got[6], "PT001: Số chứng từ 'PT001' đã có trong sổ với loại hoặc ngày khác.");
+    // A payable names its supplier: refused with its stock move.
+    EXPECT_EQ(got[6], "T7: Tài khoản 331 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho chứng từ.");
+    EXPECT_EQ(got[7], "PT001: Số chứng từ 'PT001' đã có trong sổ với loại hoặc ngày khác.");
     // Only OK1 went in: its voucher, its line (whole đồng) and its move.
     const QStringList after = counts(conn).split('/');
     const QStringList was = before.split('/');

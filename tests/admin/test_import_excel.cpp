@@ -244,7 +244,7 @@ TEST_F(VoucherImport, RowsOfOneTypeNumberAndDateMakeOneVoucher) {
                                                "pt,PT001,2024-01-05,111,511,200000,Bán lẻ,KH02\n"
                                                "PT,PT001,2024-01-05,111,3331,1.500.000,Thuế\n"
                                                "PC,PC001,2024-01-06,642,111,50000\n"
-                                               "BN,BN001,2024-01-07,331,112,70000.5,Trả NCC\n"),
+                                               "BN,BN001,2024-01-07,331,112,70000.5,Trả NCC,KH02\n"),
                                       QString("ketoan1"));
     EXPECT_EQ(r.success, 3);
     EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
@@ -274,17 +274,18 @@ TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
                                                      "PC,PC001,2024-01-05,642,111,0\n"      // 4
                                                      "PC,PC002,2024-01-05,642,111,-5\n"     // 5
                                                      "PC,PC003,,642,111,abc\n"              // 6: the amount fails first
-                                                     "PC,PC004,2024-01-05,642,111,\"1500,5\"\n"  // 7
-                                                     "PC,PC005,2024-01-05,642,111\n"             // 8: five cells
-                                                     "PC,PC006,05/01/2024,642,111,10\n"          // 9
-                                                     "PC,PC007,2024-02-30,642,111,10\n"          // 10
-                                                     "PC,,2024-01-05,642,111,10\n"               // 11
-                                                     "HDBH,HD001,2024-01-05,131,511,10\n"        // 12
-                                                     "PC,PC008,2024-01-05,999,111,10\n"          // 13
-                                                     "PC,PC009,2024-01-05,642,111,10,,KH99\n"    // 14
-                                                     "PKT,PKT001,2024-01-05,642,331,10,Phí\n"    // 15: fine
-                                                     "PC,PC010,2024-01-05,642,111,1e999\n"       // 16
-                                                     "PC,PC011,2024-01-05,642,111,2e12\n"));     // 17
+                                                     "PC,PC004,2024-01-05,642,111,\"1500,5\"\n"     // 7
+                                                     "PC,PC005,2024-01-05,642,111\n"                // 8: five cells
+                                                     "PC,PC006,05/01/2024,642,111,10\n"             // 9
+                                                     "PC,PC007,2024-02-30,642,111,10\n"             // 10
+                                                     "PC,,2024-01-05,642,111,10\n"                  // 11
+                                                     "HDBH,HD001,2024-01-05,131,511,10\n"           // 12
+                                                     "PC,PC008,2024-01-05,999,111,10\n"             // 13
+                                                     "PC,PC009,2024-01-05,642,111,10,,KH99\n"       // 14
+                                                     "PKT,PKT001,2024-01-05,642,331,10,Phí,KH02\n"  // 15: fine
+                                                     "PC,PC010,2024-01-05,642,111,1e999\n"          // 16
+                                                     "PC,PC011,2024-01-05,642,111,2e12\n"           // 17
+                                                     "PKT,PKT002,2024-01-05,642,331,10,Phí\n"));    // no partner
     EXPECT_EQ(r.success, 1);
     EXPECT_EQ(errors(r), (QStringList{
                              "3: TK Có '9999' không tồn tại.",
@@ -302,6 +303,8 @@ TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
                              "16: Số tiền '1e999' không đọc được thành số.",
                              "17: Số tiền '2e12' vượt quá giới hạn cho phép.",
                              "PT001: Chứng từ có dòng lỗi nên không được ghi sổ.",
+                             "PKT002: Tài khoản 331 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho "
+                             "chứng từ.",
                          }));
     EXPECT_EQ(voucher_count(), 1);
     EXPECT_EQ(lines_of("PKT", "PKT001"), QStringList{"642|331|10|Phí"});
@@ -310,11 +313,13 @@ TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
 TEST_F(VoucherImport, DateCellsRefusalsAtPostingAndARunStoppedMidway) {
     db::set_locked_until(conn, "2024-01-31");
     const QString book = tmp.path("ct.xlsx");
-    xlsx_files::write(book, {{QString("Loại")},
-                             {QString("PT"), QString("PT001"), QDate(2024, 1, 5), 111.0, 131.0, 1000.0},
-                             {QString("PT"), QString("PT002"), QDate(2024, 2, 5), 111.0, 131.0, 2000.0},
-                             {QString("PT"), QString("PT003"), QString("2024-02-06"), 111.0, 131.0, 3000.0},
-                             {QString("PT"), QString("PT004"), QString("2024-02-07"), 111.0, 131.0, 4000.0}});
+    xlsx_files::write(
+        book,
+        {{QString("Loại")},
+         {QString("PT"), QString("PT001"), QDate(2024, 1, 5), 111.0, 131.0, 1000.0, QString(), QString("KH01")},
+         {QString("PT"), QString("PT002"), QDate(2024, 2, 5), 111.0, 131.0, 2000.0, QString(), QString("KH01")},
+         {QString("PT"), QString("PT003"), QString("2024-02-06"), 111.0, 131.0, 3000.0, QString(), QString("KH01")},
+         {QString("PT"), QString("PT004"), QString("2024-02-07"), 111.0, 131.0, 4000.0, QString(), QString("KH01")}});
     ImportResult r = import_excel::import_vouchers(conn, book);
     EXPECT_EQ(r.success, 3);
     EXPECT_EQ(errors(r), QStringList{"PT001: Ngày 2024-01-05 nằm trong kỳ đã khóa sổ."});

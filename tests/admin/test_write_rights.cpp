@@ -109,7 +109,7 @@ protected:
                  v.fixed_side = "debit";
                  v.voucher_no = "PT001";
                  v.voucher_date = day;
-                 v.counter_account = "131";
+                 v.counter_account = "711";
                  v.amount = 500000;
                  v.description = "Thu tiền";
                  cash_vouchers::save_voucher(c, v, std::nullopt, QStringLiteral("admin"));
@@ -271,7 +271,7 @@ TEST_F(WriteRightsTest, TheAdministratorsOperationsRefuseAUser) {
     const QString goods = csv("hh.csv", "Mã,Tên,ĐVT,TK\nHH05,Đường,kg,156\n");
     const QString partners = csv("dt.csv", "Mã,Tên,Loại,Địa chỉ,MST\nKH05,Công ty Cường,customer,Huế,\n");
     const QString vouchers =
-        csv("ct.csv", "Loại,Số,Ngày,Nợ,Có,Tiền,Diễn giải\nPT,PT009,2024-03-06,1111,131,5000,Thu\n");
+        csv("ct.csv", "Loại,Số,Ngày,Nợ,Có,Tiền,Diễn giải\nPT,PT009,2024-03-06,1111,711,5000,Thu\n");
     const QString branch_file = tmp.path("chi_nhanh.json");
     branch_transfer::export_vouchers(conn, "2024-03-01", "2024-03-31", branch_file);
     db::delete_voucher(conn, voucher_id);  // the branch file brings it back

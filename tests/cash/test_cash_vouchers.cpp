@@ -2,6 +2,7 @@
 // as one unit, the recent list and what the one-line form may load.
 #include "cash/cash_vouchers.h"
 #include "ledger/attachments.h"
+#include "ledger/partner_accounts.h"
 #include "support.h"
 
 #include <QFile>
@@ -73,6 +74,16 @@ TEST_F(CashVouchersTest, EachTypePostsOneLineOnItsSide) {
         v.amount = 1500000;
         v.description = "Diễn giải";
         v.extras.invoice_no = "0000123";
+        // A receivable or payable names its partner: without one nothing is written.
+        if (partner_accounts::is_partner_account(c.counter)) {
+            EXPECT_EQ(testing_support::refusal_message(
+                          [&] { cash_vouchers::save_voucher(conn, v, std::nullopt, QStringLiteral("ketoan")); }),
+                      QStringLiteral("Tài khoản %1 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho "
+                                     "chứng từ.")
+                          .arg(c.counter));
+            EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers WHERE voucher_no=?", {v.voucher_no}), 0);
+            v.partner_id = partner_id;
+        }
         const qint64 id = cash_vouchers::save_voucher(conn, v, std::nullopt, QStringLiteral("ketoan"));
 
         const auto lines = db::query(conn, "SELECT * FROM journal_lines WHERE voucher_id=?", {id});

@@ -212,7 +212,7 @@ TEST_F(AssistantTest, EntryPairPartnerFirstTiesToTheLaterDateNoClearingLines) {
     post("PKT", "2025-03-01", b, {{"642", "331", 1}, {"642", "331", 2}}, "Phí B");
     post("PKT", "2025-03-05", std::nullopt, {{"642", "111", 1}});
     post("PKT", "2025-03-04", std::nullopt, {{"642", "111", 1}}, "Chi tiền");
-    post("PKT", "2025-03-06", std::nullopt, {{"131", "000", 1}, {"131", "000", 1}, {"131", "000", 1}});
+    post("PKT", "2025-03-06", partner("C", "C"), {{"131", "000", 1}, {"131", "000", 1}, {"131", "000", 1}});
     post("PC", "2025-03-07", a, {{"6422", "111", 1}, {"6422", "111", 1}, {"6422", "111", 1}});
 
     auto s = sa::suggest_entry(conn, "PKT", a);  // no PKT of A: the type's pair, no description

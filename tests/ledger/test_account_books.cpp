@@ -81,7 +81,7 @@ TEST_F(AccountBooksTest, JournalListsLinesByDateVoucherAndEntry) {
     // Posted last: one dated between two earlier vouchers, one on a day that
     // already has a voucher, and one moved into the period after posting.
     auto post = [&](const char* no, const char* date, double amount) {
-        return voucher_approval::submit_or_post(conn, "PKT", no, date, "Sau", std::nullopt,
+        return voucher_approval::submit_or_post(conn, "PKT", no, date, "Sau", testing_support::any_partner(conn),
                                                 {{"156", "331", amount, std::nullopt, std::nullopt}}, std::nullopt)
             .voucher_id;
     };

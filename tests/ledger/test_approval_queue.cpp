@@ -33,7 +33,9 @@ protected:
                      {no, date, type, db::opt_value(description), db::opt_value(created_by)});
             return db::last_insert_id(conn);
         }
-        return submit_or_post(conn, type, no, date, description, std::nullopt, lines, created_by).voucher_id;
+        return submit_or_post(conn, type, no, date, description, testing_support::partner_for(conn, lines), lines,
+                              created_by)
+            .voucher_id;
     }
 
     // Message of the refusal `fn` raises; the empty text when it raised none.
@@ -62,10 +64,10 @@ protected:
 // An invoice published as an e-invoice stays in the books: only an
 // adjustment or a replacement invoice changes it.
 TEST_F(ApprovalQueueTest, APublishedInvoiceIsNotUnapproved) {
-    const qint64 id =
-        submit_or_post(conn, "HDBH", "HDBH2403001", "2024-03-05", QStringLiteral("Bán hàng"), std::nullopt,
-                       {{"131", "511", 1000000, std::nullopt, std::nullopt}}, QStringLiteral("ketoan1"))
-            .voucher_id;
+    const qint64 id = submit_or_post(conn, "HDBH", "HDBH2403001", "2024-03-05", QStringLiteral("Bán hàng"),
+                                     testing_support::any_partner(conn),
+                                     {{"131", "511", 1000000, std::nullopt, std::nullopt}}, QStringLiteral("ketoan1"))
+                          .voucher_id;
     db::exec(conn, "UPDATE vouchers SET einvoice_status='sent' WHERE id=?", {id});
     EXPECT_EQ(testing_support::refusal_message([&] { unapprove_voucher(conn, id); }),
               "Hóa đơn này đã được phát hành hóa đơn điện tử, không thể sửa, xóa hoặc hủy. Hãy lập hóa đơn điều chỉnh "

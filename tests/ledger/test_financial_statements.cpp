@@ -22,7 +22,7 @@ protected:
     }
     void post(const QString& type, const QString& date, std::vector<PostingLine> lines) {
         voucher_approval::submit_or_post(conn, type, QStringLiteral("CT%1").arg(++count), date, std::nullopt,
-                                         std::nullopt, lines, std::nullopt);
+                                         testing_support::partner_for(conn, lines), lines, std::nullopt);
     }
     int count = 0;
 };

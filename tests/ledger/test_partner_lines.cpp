@@ -1,12 +1,17 @@
 // A line on an account the books keep per partner (131..., 331...) names its
 // partner, so that the partners' ledgers add up to the account.
+#include "admin/import_excel.h"
 #include "construction/construction.h"
 #include "ledger/partner_accounts.h"
+#include "ledger/voucher_approval.h"
+#include "ledger/voucher_entry.h"
 #include "production/production.h"
 #include "reports/debt_reports.h"
 #include "stock/inventory.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
+
+#include <QFile>
 
 #include <functional>
 
@@ -148,3 +153,89 @@ TEST_F(PartnerLines, ASaleOnCreditNamesItsCustomer) {
 }
 
 }  // namespace
+
+// Every way a voucher reaches the books refuses a payable without its
+// partner, before anything is written: a posting, the approval of a queued
+// voucher (a queue entry of an older file may lack it), the replacement of
+// an edited voucher and a row of an imported file.
+class PartnerEntryPoints : public testing_support::DbTest {
+protected:
+    int count(const char* table) {
+        return db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).toInt();
+    }
+    QString books() {
+        return QStringLiteral("%1/%2/%3/%4")
+            .arg(count("vouchers"))
+            .arg(count("journal_lines"))
+            .arg(count("pending_vouchers"))
+            .arg(db::scalar(conn, "SELECT TOTAL(amount) FROM journal_lines").toDouble());
+    }
+    const std::vector<voucher_approval::PostingLine> fee{{"642", "331", 500000, std::nullopt, std::nullopt}};
+};
+
+TEST_F(PartnerEntryPoints, EveryPathRefusesAPayableWithoutItsPartner) {
+    const QString refusal =
+        QStringLiteral("Tài khoản 331 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho chứng từ.");
+    const qint64 supplier = testing_support::any_partner(conn);
+    const qint64 posted = voucher_approval::submit_or_post(conn, "PKT", "PKT001", "2025-03-05", QString("Phí"),
+                                                           supplier, fee, std::nullopt)
+                              .voucher_id;
+    const qint64 queued = voucher_approval::unapprove_voucher(
+        conn, voucher_approval::submit_or_post(conn, "PKT", "PKT002", "2025-03-06", QString("Phí"), supplier, fee,
+                                               std::nullopt)
+                  .voucher_id);
+    db::exec(conn, "UPDATE pending_vouchers SET partner_id = NULL WHERE id = ?", {queued});
+    const QString file = tmp.path("ct.csv");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(
+            "Loại CT,Số CT,Ngày CT,TK Nợ,TK Có,Số tiền,Diễn giải,Mã đối tượng\n"
+            "PKT,PKT003,2025-03-07,642,331,500000,Phí,\n");
+    }
+
+    const struct {
+        const char* path;
+        std::function<QString()> attempt;  // the message of the refusal
+    } cases[] = {
+        {"posting",
+         [&] {
+             return testing_support::refusal_message([&] {
+                 voucher_approval::submit_or_post(conn, "PKT", "PKT009", "2025-03-08", std::nullopt, std::nullopt, fee,
+                                                  std::nullopt);
+             });
+         }},
+        {"approval of a queued voucher",
+         [&] { return testing_support::refusal_message([&] { voucher_approval::approve_pending(conn, queued); }); }},
+        {"an edited voucher replaced",
+         [&] {
+             voucher_entry::SaveRequest request;
+             request.voucher_type = "PKT";
+             request.voucher_no = "PKT001";
+             request.voucher_date = "2025-03-05";
+             request.lines = fee;
+             request.replaces = posted;
+             return testing_support::refusal_message([&] { voucher_entry::save_voucher(conn, request); });
+         }},
+        {"a row of an imported file",
+         [&] {
+             const import_excel::ImportResult r = import_excel::import_vouchers(conn, file, QString("admin"));
+             EXPECT_EQ(r.success, 0);
+             if (r.errors.size() != 1) return QStringLiteral("%1 errors").arg(r.errors.size());
+             return r.errors[0].row_no + QStringLiteral(": ") + r.errors[0].msg;
+         }},
+    };
+    const QString before = books();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString message = c.attempt();
+        EXPECT_EQ(message, QString(c.path) == "a row of an imported file" ? "PKT003: " + refusal : refusal);
+        EXPECT_EQ(books(), before);
+        EXPECT_FALSE(db::in_open_transaction(conn));
+    }
+    // The edited voucher stayed as it was, with its partner.
+    EXPECT_EQ(db::scalar(conn, "SELECT partner_id FROM vouchers WHERE id = ?", {posted}).toLongLong(), supplier);
+    // Named, the queued voucher goes through.
+    db::exec(conn, "UPDATE pending_vouchers SET partner_id = ? WHERE id = ?", {supplier, queued});
+    EXPECT_GT(voucher_approval::approve_pending(conn, queued).voucher_id, 0);
+}

@@ -38,7 +38,8 @@ protected:
 
     qint64 post(const QString& no, const QString& date, std::optional<qint64> partner,
                 const std::vector<voucher_approval::PostingLine>& lines) {
-        return voucher_approval::submit_or_post(conn, "PKT", no, date, QStringLiteral("Sinh thử"), partner, lines,
+        return voucher_approval::submit_or_post(conn, "PKT", no, date, QStringLiteral("Sinh thử"),
+                                                partner ? partner : testing_support::partner_for(conn, lines), lines,
                                                 std::nullopt)
             .voucher_id;
     }

@@ -68,7 +68,7 @@ TEST_F(PostingTest, RefusalsComeBeforeAnyWriteAndTheLockDayIsRefused) {
 TEST_F(PostingTest, StoresTheVoucherItsLinesInOrderRoundedAndOneAuditRow) {
     const std::vector<PostingLine> ls = {
         {"642", "111", 1500.4, QStringLiteral("Điện nước"), QStringLiteral("tháng 3")},
-        {"642", "331", 1500.5, {}, QStringLiteral("  ")},
+        {"642", "334", 1500.5, {}, QStringLiteral("  ")},
         {"133", "111", 2000, {}, {}},
     };
     const auto [posted, id] = post("2024-03-05", ls);
@@ -83,7 +83,7 @@ TEST_F(PostingTest, StoresTheVoucherItsLinesInOrderRoundedAndOneAuditRow) {
     EXPECT_EQ(rows[0].real("amount"), 1500);
     EXPECT_EQ(rows[0].text("cost_item"), "Điện nước");
     EXPECT_EQ(rows[0].text("note"), "tháng 3");
-    EXPECT_EQ(rows[1].text("credit_account"), "331");
+    EXPECT_EQ(rows[1].text("credit_account"), "334");
     EXPECT_EQ(rows[1].real("amount"), 1501);
     EXPECT_TRUE(rows[1].is_null("cost_item"));
     EXPECT_EQ(rows[1].text("note"), "  ");

@@ -232,6 +232,9 @@ TEST_F(PartnerPositions, SummariesCountEachPositionOnce) {
     const qint64 twin = partner("KH02", "Chủ đầu tư A", "supplier");
     project("CT05", "Xưởng E", twin, std::nullopt);
     book(conn, "PNK", "MH02", "2025-03-07", {{"152", "331", 800000}}, twin, "Mua");
+    // The supplier also buys from the company: its receivable is listed too,
+    // after the row of its own account; so would a customer's payable.
+    book(conn, "HDBH", "BH09", "2025-03-20", {{"131", "511", 600000}}, ncc, "Bán phế liệu");
 
     const auto rows = cr::project_ap_ar_summary(conn, F, T);
     QStringList got;
@@ -244,21 +247,23 @@ TEST_F(PartnerPositions, SummariesCountEachPositionOnce) {
                    .arg(r.closing, 0, 'f', 0);
     EXPECT_EQ(got, QStringList({"CT01|Chủ đầu tư A|131|10000000|2751776|4000999|8750777",
                                 "CT03|Nhà cung cấp B|331|-5000000|1000000|0|-4000000",
+                                "CT03|Nhà cung cấp B|131|0|600000|0|600000",
                                 "CT04|Chủ đầu tư A|131|10000000|2751776|4000999|8750777",
                                 "CT05|Chủ đầu tư A|331|0|0|800000|-800000"}));
 
     const auto groups = cr::ap_ar_by_partner(conn, F, T);
     got.clear();
     for (const auto& g : groups)
-        got << QStringLiteral("%1|%2|%3|%4|%5|%6")
-                   .arg(g.partner_name)
+        got << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                   .arg(g.partner_name, g.account)
                    .arg(g.project_count)
                    .arg(g.opening, 0, 'f', 0)
                    .arg(g.debit, 0, 'f', 0)
                    .arg(g.credit, 0, 'f', 0)
                    .arg(g.closing, 0, 'f', 0);
-    EXPECT_EQ(got, QStringList({"Chủ đầu tư A|2|10000000|2751776|4000999|8750777", "Chủ đầu tư A|1|0|0|800000|-800000",
-                                "Nhà cung cấp B|1|-5000000|1000000|0|-4000000"}));
+    EXPECT_EQ(got, QStringList({"Chủ đầu tư A|131|2|10000000|2751776|4000999|8750777",
+                                "Chủ đầu tư A|331|1|0|0|800000|-800000", "Nhà cung cấp B|131|1|0|600000|0|600000",
+                                "Nhà cung cấp B|331|1|-5000000|1000000|0|-4000000"}));
 
     // A period that ends before it begins: no movement, closing = opening.
     for (const auto& r : cr::project_ap_ar_summary(conn, T, F)) {

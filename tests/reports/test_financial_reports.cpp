@@ -27,7 +27,8 @@ protected:
                 const std::optional<QString>& description = std::nullopt,
                 std::optional<qint64> partner = std::nullopt) {
         return voucher_approval::submit_or_post(conn, type, QStringLiteral("CT%1").arg(++count), date, description,
-                                                partner, lines, std::nullopt)
+                                                partner ? partner : testing_support::partner_for(conn, lines), lines,
+                                                std::nullopt)
             .voucher_id;
     }
     qint64 partner(const QString& name) {
@@ -257,8 +258,8 @@ TEST_F(FinancialReportsTest, ListingsOfExpenseAndUnpaidRevenueLines) {
                            "2024-03-06|CT4||154|152||40", "2024-03-06|CT4||811|111||5", "2024-03-06|CT4||635|112||7",
                            "2024-03-31|CT5||642|911||3"}));
     EXPECT_EQ(listed([&](auto visit) { fr::unpaid_revenue_voucher_listing(conn, "2024-03-01", "2024-03-31", visit); }),
-              (QStringList{"2024-03-04|CT3|Bán hàng|131|511|Công ty An Phát|1000", "2024-03-07|CT6||131|511||500",
-                           "2024-03-07|CT6||131|5111||70"}));
+              (QStringList{"2024-03-04|CT3|Bán hàng|131|511|Công ty An Phát|1000",
+                           "2024-03-07|CT6||131|511|Đối tác thử|500", "2024-03-07|CT6||131|5111|Đối tác thử|70"}));
     for (const auto& [from, to] : {std::pair{"2024-04-01", "2024-04-30"}, std::pair{"2024-03-31", "2024-03-01"}}) {
         EXPECT_TRUE(listed([&](auto visit) { fr::expense_voucher_listing(conn, from, to, visit); }).isEmpty());
         EXPECT_TRUE(listed([&](auto visit) { fr::unpaid_revenue_voucher_listing(conn, from, to, visit); }).isEmpty());

@@ -49,6 +49,7 @@ ExpenseAllocationTab::ExpenseAllocationTab(db::Connection& conn, QWidget* parent
     for (const auto& [label, code] : DEBIT_ACCOUNT_OPTIONS) debit_account_input->addItem(label, code);
     credit_account_input = new QComboBox;
     for (const auto& [label, code] : CREDIT_ACCOUNT_OPTIONS) credit_account_input->addItem(label, code);
+    partner = inventory_tab::make_partner_choice(conn, credit_account_input);
     cost_item_input = new QComboBox;
     method_combo = new QComboBox;
     method_combo->addItem(QStringLiteral("Phân bổ theo hệ số"), QStringLiteral("coefficient"));
@@ -64,6 +65,7 @@ ExpenseAllocationTab::ExpenseAllocationTab(db::Connection& conn, QWidget* parent
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("TK chi phí (Nợ):"), debit_account_input);
     form->addRow(QStringLiteral("TK đối ứng (Có):"), credit_account_input);
+    form->addRow(partner.label, partner.row);
     form->addRow(QStringLiteral("Khoản mục chi phí:"), cost_item_input);
     form->addRow(QStringLiteral("Phương pháp phân bổ:"), method_combo);
     form->addRow(QStringLiteral("Ngày phân bổ:"), date_input);
@@ -166,7 +168,8 @@ void ExpenseAllocationTab::save() {
             general_expense_reports::allocate_expense_by_department(
                 conn, allocations, date_input->date().toString(Qt::ISODate),
                 debit_account_input->currentData().toString(), credit_account_input->currentData().toString(), number,
-                description, cost_item.isValid() ? std::optional<QString>(cost_item.toString()) : std::nullopt);
+                description, cost_item.isValid() ? std::optional<QString>(cost_item.toString()) : std::nullopt,
+                partner.id());
         });
     });
     if (!done) return;

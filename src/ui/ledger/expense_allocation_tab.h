@@ -3,6 +3,7 @@
 // by coefficient or by percentage, posted as one "PBCP" voucher.
 
 #include "core/db.h"
+#include "ui/stock/inventory_tab.h"
 
 #include <QString>
 #include <QWidget>
@@ -52,6 +53,8 @@ public:
 
     QComboBox* debit_account_input;
     QComboBox* credit_account_input;
+    // "Đối tượng:", shown while the credit account is a payable.
+    inventory_tab::PartnerChoice partner;
     QComboBox* cost_item_input;
     QComboBox* method_combo;
     QDateEdit* date_input;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 namespace ui {
@@ -267,14 +268,16 @@ std::optional<ReportQuery> ProjectApArSummaryReport::load() {
                 .text(5, movements_text(p.debit, p.credit))
                 .number(6, p.closing)
                 .add();
-        return QStringLiteral("Số công trình có đối tượng: %1").arg(positions.size());
+        std::set<QString> projects;
+        for (const cr::ProjectPosition& p : positions) projects.insert(p.project_code);
+        return QStringLiteral("Số công trình có đối tượng: %1").arg(projects.size());
     };
 }
 
 ApArByPartnerReport::ApArByPartnerReport(db::Connection& conn) : ReportFrame(conn) {
-    build(project_report_setup({text_column(QStringLiteral("Đối tượng")), text_column(QStringLiteral("Số công trình")),
-                                amount_column(QStringLiteral("Dư đầu")), text_column(QStringLiteral("PS Nợ / PS Có")),
-                                amount_column(QStringLiteral("Dư cuối"))},
+    build(project_report_setup({text_column(QStringLiteral("Đối tượng")), text_column(QStringLiteral("TK")),
+                                text_column(QStringLiteral("Số công trình")), amount_column(QStringLiteral("Dư đầu")),
+                                text_column(QStringLiteral("PS Nợ / PS Có")), amount_column(QStringLiteral("Dư cuối"))},
                                QStringLiteral("SỔ TỔNG HỢP CÔNG NỢ CÔNG TRÌNH THEO ĐỐI TƯỢNG"),
                                QStringLiteral("so_tong_hop_cong_no_ct_theo_doi_tuong.pdf")));
 }
@@ -285,12 +288,15 @@ std::optional<ReportQuery> ApArByPartnerReport::load() {
         const std::vector<cr::PartnerPosition> partners = cr::ap_ar_by_partner(conn, from, to);
         for (const cr::PartnerPosition& p : partners)
             rows.text(0, p.partner_name)
-                .text(1, QString::number(p.project_count))
-                .number(2, p.opening)
-                .text(3, movements_text(p.debit, p.credit))
-                .number(4, p.closing)
+                .text(1, p.account)
+                .text(2, QString::number(p.project_count))
+                .number(3, p.opening)
+                .text(4, movements_text(p.debit, p.credit))
+                .number(5, p.closing)
                 .add();
-        return QStringLiteral("Số đối tượng: %1").arg(partners.size());
+        std::set<qint64> named;
+        for (const cr::PartnerPosition& p : partners) named.insert(p.partner_id);
+        return QStringLiteral("Số đối tượng: %1").arg(named.size());
     };
 }
 

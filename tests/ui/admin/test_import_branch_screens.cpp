@@ -97,7 +97,7 @@ TEST_F(ImportScreens, TemplatesAndImportsOfEachKind) {
     screen.kind_combo->setCurrentIndex(3);
     prompts.answer(write("ct.csv",
                          "Loại,Số,Ngày,Nợ,Có,Tiền\n"
-                         "PT,PT001,2024-02-05,111,131,100\n"
+                         "PT,PT001,2024-02-05,111,711,100\n"
                          "PT,PT001,2024-02-05,111,511,200\n"
                          "PT,PT001,2024-02-05,111,3331,20\n"
                          "PC,PC001,2024-01-05,642,111,50\n"));
@@ -121,7 +121,7 @@ TEST_F(ImportScreens, BranchExportAndImport) {
     EXPECT_TRUE(out.result_label->text().isEmpty());
 
     voucher_approval::submit_or_post(conn, "PT", "PT001", "2024-03-05", QString("Thu"), std::nullopt,
-                                     {{"111", "131", 250}}, std::nullopt);
+                                     {{"111", "711", 250}}, std::nullopt);
     // Cancelled: nothing written, nothing shown.
     QTest::mouseClick(out.export_button, Qt::LeftButton);
     EXPECT_EQ(prompts.asked.size(), 1u);

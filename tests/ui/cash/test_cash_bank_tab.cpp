@@ -115,7 +115,7 @@ TEST_F(CashBankSectionTest, CtrlSSavesOnlyTheFormShown) {
     section.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&section));
     for (int i : {0, 2}) {
-        form(section, i)->other_account_input->setEditText(i == 0 ? "131" : "331");
+        form(section, i)->other_account_input->setEditText(i == 0 ? "711" : "642");
         form(section, i)->amount_input->setValue(1000);
     }
     section.sub_tabs->setCurrentIndex(2);

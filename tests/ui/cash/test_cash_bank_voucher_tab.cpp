@@ -263,6 +263,12 @@ TEST_F(CashBankFormTest, InvoiceAndDueDatesAreStoredOnlyWhenAsked) {
     f->has_due_date_check->setChecked(true);
     f->due_date_input->setDate(QDate(2025, 3, 1));
     f->transaction_address_input->setText("Kho số 2");
+    // A receivable without its customer is refused at save, nothing stored.
+    enter(*f, "131", 10);
+    expect_prompt("warning", "Không thể lưu",
+                  "Tài khoản 131 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho chứng từ.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 0);
+    choose_partner(*f, customer);
     enter(*f, "131", 10);
     const auto v = *db::query_one(conn, "SELECT * FROM vouchers");
     EXPECT_EQ(v.text("invoice_no"), "0000456");
@@ -326,6 +332,7 @@ TEST_F(CashBankFormTest, TypedAmountsAreReadAsWholeDong) {
     const std::pair<const char*, double> cases[] = {
         {"1.000.000", 1000000}, {"1,000,000", 1000000}, {"25000", 25000}, {"1.00.0", 0}, {"abc", 0}, {"12.5", 0},
     };
+    choose_partner(*f, customer);
     for (const auto& [typed, posted] : cases) {
         SCOPED_TRACE(typed);
         prompts.clear();

@@ -33,7 +33,8 @@ protected:
     qint64 post(const QString& type, const QString& no, const QString& date, const std::vector<PostingLine>& lines,
                 const std::optional<QString>& description = QStringLiteral("Thu tiền hàng"),
                 const std::optional<QString>& created_by = QStringLiteral("ketoan1")) {
-        return voucher_approval::submit_or_post(conn, type, no, date, description, std::nullopt, lines, created_by)
+        return voucher_approval::submit_or_post(conn, type, no, date, description,
+                                                testing_support::partner_for(conn, lines), lines, created_by)
             .voucher_id;
     }
     // Two entries in the queue: a receipt of two lines, then a general

@@ -155,6 +155,7 @@ TEST_F(GeneralLedgerSection, VoidOfAnOrderCostIsRefusedWithItsReason) {
 
 TEST_F(GeneralLedgerSection, SupplementAdjustsTheFirstLinesPair) {
     const qint64 sale = voucher("HDBH2512001", "HDBH", "2025-12-20");
+    db::exec(conn, "UPDATE vouchers SET partner_id=? WHERE id=?", {testing_support::any_partner(conn), sale});
     line(sale, "131", "511", 10000000);
     line(sale, "131", "3331", 1000000);
     ui::SupplementInvoiceTab tab(conn);
@@ -209,6 +210,7 @@ TEST_F(GeneralLedgerSection, ExpenseAllocationSpreadsWholeDong) {
     db::exec(conn,
              "INSERT INTO departments (code, name) VALUES ('BP1', 'Bán hàng'), ('BP2', 'Kho'), ('BP3', 'Văn phòng')");
     db::exec(conn, "INSERT INTO cost_items (code, name) VALUES ('KM1', 'Điện nước')");
+    const qint64 supplier = testing_support::any_partner(conn);
     ui::ExpenseAllocationTab tab(conn);
     ASSERT_EQ(tab.table->rowCount(), 3);
     const auto weight = [&](int row) { return qobject_cast<QDoubleSpinBox*>(tab.table->cellWidget(row, 1)); };
@@ -237,8 +239,16 @@ TEST_F(GeneralLedgerSection, ExpenseAllocationSpreadsWholeDong) {
     weight(0)->setValue(60);
     weight(2)->setValue(40);
     tab.cost_item_input->setCurrentIndex(1);
+    // Credited to the payable, the allocation names its supplier.
+    EXPECT_FALSE(tab.partner.row->isHidden());
+    save->click();
+    expect_prompt(prompts, "warning", "Không thể phân bổ",
+                  "Tài khoản 331 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho chứng từ.");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt(), 0);
+    tab.partner.combo->setCurrentIndex(tab.partner.combo->findData(supplier));
     save->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập phiếu phân bổ chi phí PBCP2601001.");
+    EXPECT_EQ(db::scalar(conn, "SELECT partner_id FROM vouchers").toLongLong(), supplier);
     const auto lines = db::query(conn,
                                  "SELECT amount, department, cost_item, note, debit_account, credit_account "
                                  "FROM journal_lines ORDER BY id");

@@ -334,6 +334,12 @@ TEST_F(VoucherForm, RefusalsComeInOrderWithTheirTitles) {
          },
          "Kỳ đã khóa sổ",
          "Ngày chứng từ 2024-04-30 nằm trong kỳ đã khóa sổ. Vui lòng chọn ngày khác hoặc mở khóa sổ trước."},
+        {"a payable without its partner",
+         [&] {
+             f.date_input->setDate(QDate(2024, 5, 1));
+             set_line(f, 1, "642", "331", 10);
+         },
+         "Không thể lưu", "Tài khoản 331 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho chứng từ."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,7 +354,7 @@ TEST_F(VoucherForm, RefusalsComeInOrderWithTheirTitles) {
 
     // The day after the lock is posted.
     prompts.clear();
-    f.date_input->setDate(QDate(2024, 5, 1));
+    set_line(f, 1, "642", "111", 10);
     f.save_voucher();
     expect_prompt("information", "Thành công", "Đã lưu và ghi sổ chứng từ PKT2405001.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM journal_lines"), 2);

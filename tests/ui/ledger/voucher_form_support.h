@@ -60,8 +60,9 @@ protected:
                 const std::optional<QString>& description = std::nullopt,
                 std::optional<qint64> partner_id = std::nullopt, const QString& type = QStringLiteral("PKT"),
                 const voucher_approval::VoucherExtras& extras = {}) {
-        return voucher_approval::submit_or_post(conn, type, no, date, description, partner_id, lines,
-                                                QStringLiteral("ketoan1"), extras)
+        return voucher_approval::submit_or_post(conn, type, no, date, description,
+                                                partner_id ? partner_id : testing_support::partner_for(conn, lines),
+                                                lines, QStringLiteral("ketoan1"), extras)
             .voucher_id;
     }
     qint64 count(const QString& sql, const db::Params& p = {}) { return db::scalar(conn, sql, p).toLongLong(); }

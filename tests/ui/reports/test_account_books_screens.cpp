@@ -141,15 +141,16 @@ TEST_F(BooksScreens, TrialBalanceRowsInCodeOrderWithoutRollUp) {
 
 TEST_F(BooksScreens, PartnerLedgerOfASupplierAndACustomer) {
     ui::PartnerLedgerReport ledger(conn);
-    EXPECT_EQ(ledger.partner_combo->itemText(0), "KH01 - Công ty An Bình");
-    EXPECT_EQ(ledger.partner_combo->count(), 3);
+    EXPECT_EQ(ledger.partner_combo->itemText(0), "DT-TEST - Đối tác thử");
+    EXPECT_EQ(ledger.partner_combo->itemText(1), "KH01 - Công ty An Bình");
+    EXPECT_EQ(ledger.partner_combo->count(), 4);
     EXPECT_EQ(ledger.account_combo->currentData().toString(), "131");
     EXPECT_EQ(ledger.model->rowCount(), 0);
 
     ledger.partner_combo->setCurrentIndex(ledger.partner_combo->findData(books.supplier));
     ledger.account_combo->setCurrentIndex(1);
     filter_march(ledger);
-    // The 331 line of the voucher without partner is not listed.
+    // The 331 line of another partner's voucher is not listed.
     ASSERT_EQ(ledger.model->rowCount(), 1);
     EXPECT_EQ(row_texts(ledger, 0), (QStringList{"", "", "Số dư đầu kỳ", "", "", "5,000,000"}));
     EXPECT_EQ(ledger.summary_label->text(),

@@ -210,8 +210,8 @@ TEST_F(ConstructionReportScreens, PartnerLedgerAndSummaries) {
     partners.finish_load();
     ASSERT_EQ(partners.model->rowCount(), 2);
     EXPECT_EQ(row_texts(partners, 0),
-              QStringList({"Chủ đầu tư A", "2", "5,000,000", "Nợ 700 / Có 2,000,700", "3,000,000"}));
-    EXPECT_EQ(row_texts(partners, 1), QStringList({"Nhà cung cấp B", "1", "0", "Nợ 0 / Có 0", "0"}));
+              QStringList({"Chủ đầu tư A", "131", "2", "5,000,000", "Nợ 700 / Có 2,000,700", "3,000,000"}));
+    EXPECT_EQ(row_texts(partners, 1), QStringList({"Nhà cung cấp B", "331", "1", "0", "Nợ 0 / Có 0", "0"}));
     EXPECT_EQ(partners.summary_label->text(), "Số đối tượng: 2");
 }
 

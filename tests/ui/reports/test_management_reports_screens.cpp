@@ -76,7 +76,8 @@ protected:
     void TearDown() override { app_clock::reset(); }
     void post(const QString& type, const QString& no, const QString& date, const std::optional<QString>& description,
               std::vector<PostingLine> lines) {
-        voucher_approval::submit_or_post(conn, type, no, date, description, std::nullopt, lines, "admin");
+        voucher_approval::submit_or_post(conn, type, no, date, description, testing_support::partner_for(conn, lines),
+                                         lines, "admin");
     }
     qint64 item(const QString& code, const QString& name, const QString& account) {
         db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES (?, ?, 'cái', ?)",

@@ -97,9 +97,9 @@ protected:
     void SetUp() override {
         app_clock::set_today(QDate(2024, 3, 20));
         using voucher_approval::PostingLine;
-        voucher_approval::submit_or_post(conn, "PT", "PT001", "2024-03-05", std::nullopt, std::nullopt,
-                                         {{"1111", "131", 1500000, {}, {}}, {"1111", "711", 2500, {}, {}}},
-                                         std::nullopt);
+        voucher_approval::submit_or_post(
+            conn, "PT", "PT001", "2024-03-05", std::nullopt, testing_support::any_partner(conn),
+            {{"1111", "131", 1500000, {}, {}}, {"1111", "711", 2500, {}, {}}}, std::nullopt);
         voucher_approval::submit_or_post(conn, "PC", "PC001", "2024-03-06", std::nullopt, std::nullopt,
                                          {{"642", "1111", 400000, {}, {}}}, std::nullopt);
     }
