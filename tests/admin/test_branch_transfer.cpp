@@ -303,7 +303,7 @@ TEST_F(BranchTransfer, TextsAreStoredComposedAndTheReadingAloneWritesNothing) {
     const QString decomposed = QString("Nhập xi măng").normalized(QString::NormalizationForm_D);
     const QByteArray json = (R"({"vouchers": [{"voucher_no": "C1", "voucher_date": "2024-02-05", "voucher_type": "PKT",
         "description": ")" + decomposed +
-                             R"(", "lines": [{"debit_account": "156", "credit_account": "331",
+                             R"(", "lines": [{"debit_account": "156", "credit_account": "1111",
         "amount": 10, "note": "Dòng\tmột\ndòng hai"}]}]})")
                                 .toUtf8();
     // Read first, written afterwards: the path a screen takes.
