@@ -100,10 +100,11 @@ std::vector<CheckIssue> check_abnormal_debt_balances(db::Connection& conn);
 
 // Each account (and partner) and month whose kept month totals differ from
 // the sum of its journal lines, at most LISTED_TOTALS of them and the count of
-// the rest; repair_period_totals mends them.
+// the rest, then the same for each item, warehouse and month whose kept stock
+// totals differ from its stock moves; repair_period_totals mends both.
 inline constexpr int LISTED_TOTALS = 20;
 std::vector<CheckIssue> check_period_totals(db::Connection& conn);
-// Sums the month totals again from the journal lines.
+// Sums the month totals again from the journal lines and the stock moves.
 void repair_period_totals(db::Connection& conn);
 inline const QString PERIOD_TOTALS_REPAIR = QStringLiteral("Dựng lại số tổng theo tháng");
 
