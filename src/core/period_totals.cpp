@@ -341,6 +341,10 @@ const char* const STOCK_SUMS =
 bool install_stock(db::Connection& conn) {
     db::exec_script(conn, QString::fromLatin1(STOCK_TABLE));
     db::exec_script(conn, stock_triggers());
+    // The moves of a part-month and of a report's period, read by date
+    // alone from the index.
+    db::exec_script(conn, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_moves_date ON inventory_moves "
+                                         "(move_date, item_id, warehouse_id, move_type, quantity, unit_cost)"));
     return !db::has_setting(conn, STOCK_BUILT_FLAG);
 }
 
@@ -596,31 +600,50 @@ std::vector<Difference> differences(db::Connection& conn) {
     return out;
 }
 
-std::map<std::pair<qint64, qint64>, StockSides> stock_sides(db::Connection& conn, const QString& from,
-                                                            const QString& to, qint64 item_id, qint64 warehouse_id) {
-    // ?1-?2 the months, ?3-?4 and ?5-?6 the days of the part-months, ?7 the
-    // item and ?8 the warehouse (0: all).
-    const char* const moves =
+QString stock_rows_sql(int p) {
+    // ?p to ?p+1 the months, ?p+2 to ?p+3 and ?p+4 to ?p+5 the days of the
+    // part-months (read through the moves' date index), ?p+6 the item and
+    // ?p+7 the warehouse (0: all).
+    const QString moves = QStringLiteral(
         " UNION ALL SELECT item_id, COALESCE(warehouse_id, 0),"
         " CASE WHEN move_type = 'IN' THEN quantity ELSE 0 END,"
         " CASE WHEN move_type = 'IN' THEN quantity * unit_cost ELSE 0 END,"
         " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity END,"
         " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity * unit_cost END, 1"
-        " FROM inventory_moves WHERE move_date BETWEEN ?%1 AND ?%2 AND (?7 = 0 OR item_id = ?7)"
-        " AND (?8 = 0 OR COALESCE(warehouse_id, 0) = ?8)";
-    const QString sql =
-        QStringLiteral(
-            "SELECT item_id, warehouse_id, TOTAL(in_qty) AS in_qty, TOTAL(in_value) AS in_value,"
-            " TOTAL(out_qty) AS out_qty, TOTAL(out_value) AS out_value, SUM(moves) AS moves FROM ("
-            " SELECT item_id, warehouse_id, in_qty, in_value, out_qty, out_value, moves FROM stock_month_totals"
-            " WHERE month BETWEEN ?1 AND ?2 AND (?7 = 0 OR item_id = ?7) AND (?8 = 0 OR warehouse_id = ?8)") +
-        QString::fromLatin1(moves).arg(3).arg(4) + QString::fromLatin1(moves).arg(5).arg(6) +
-        QStringLiteral(") GROUP BY item_id, warehouse_id");
+        " FROM inventory_moves WHERE move_date BETWEEN ?%1 AND ?%2 AND (?%3 = 0 OR item_id = ?%3)"
+        " AND (?%4 = 0 OR COALESCE(warehouse_id, 0) = ?%4)");
+    return QStringLiteral(
+               "SELECT item_id, warehouse_id, in_qty, in_value, out_qty, out_value, moves FROM stock_month_totals"
+               " WHERE month BETWEEN ?%1 AND ?%2 AND (?%3 = 0 OR item_id = ?%3) AND (?%4 = 0 OR warehouse_id = ?%4)")
+               .arg(p)
+               .arg(p + 1)
+               .arg(p + 6)
+               .arg(p + 7) +
+           moves.arg(p + 2).arg(p + 3).arg(p + 6).arg(p + 7) + moves.arg(p + 4).arg(p + 5).arg(p + 6).arg(p + 7);
+}
+
+db::Params stock_rows_params(const QString& from, const QString& to, qint64 item_id, qint64 warehouse_id) {
     db::Params params = span_params(span(from, to));
     params.emplace_back(item_id);
     params.emplace_back(warehouse_id);
+    return params;
+}
+
+QString stock_before(const QString& date) {
+    // A date that does not read as one: the moves up to it as texts compare
+    // (none is dated on it, every stored move date being a day).
+    if (date.isEmpty()) return QStringLiteral("0000-00-00");
+    return QDate::fromString(date, Qt::ISODate).isValid() ? day_before(date) : date;
+}
+
+std::map<std::pair<qint64, qint64>, StockSides> stock_sides(db::Connection& conn, const QString& from,
+                                                            const QString& to, qint64 item_id, qint64 warehouse_id) {
+    const QString sql = QStringLiteral(
+                            "SELECT item_id, warehouse_id, TOTAL(in_qty) AS in_qty, TOTAL(in_value) AS in_value,"
+                            " TOTAL(out_qty) AS out_qty, TOTAL(out_value) AS out_value, SUM(moves) AS moves FROM (") +
+                        stock_rows_sql(1) + QStringLiteral(") GROUP BY item_id, warehouse_id");
     std::map<std::pair<qint64, qint64>, StockSides> out;
-    db::query_each(conn, sql, params, [&](const db::Row& r) {
+    db::query_each(conn, sql, stock_rows_params(from, to, item_id, warehouse_id), [&](const db::Row& r) {
         out[{r.integer(QStringLiteral("item_id")), r.integer(QStringLiteral("warehouse_id"))}] = stock_row(r);
     });
     return out;

@@ -1,6 +1,7 @@
 #include "reports/inventory_reports.h"
 
 #include "core/errors.h"
+#include "core/period_totals.h"
 #include "stock/inventory.h"
 
 #include <QHash>
@@ -175,26 +176,46 @@ std::vector<ItemMoves> move_summary_by_item(db::Connection& conn, const QString&
 
 // ---------------------------------------------------------------- period balances
 
+namespace {
+
+// The moves of a period balance as rows `x` of item_id, warehouse_id (0 for
+// none) and the opening quantity and value (oq, ov), received (iq, iv) and
+// issued (xq, xv): the opening from the month totals of the whole months
+// before ?1 and the moves of its part-month, the rest from the moves dated
+// in [?1, ?2]; ?3 to ?10 are those of the totals (balance_params), ?10 the
+// warehouse (0: all).
+QString balance_rows() {
+    return QStringLiteral(
+               "(SELECT item_id, warehouse_id, in_qty - out_qty AS oq, in_value - out_value AS ov, 0 AS iq, "
+               "0 AS iv, 0 AS xq, 0 AS xv FROM (%1) "
+               "UNION ALL SELECT m.item_id, COALESCE(m.warehouse_id, 0), 0, 0, "
+               "CASE WHEN m.move_type='IN' THEN m.quantity ELSE 0 END, "
+               "CASE WHEN m.move_type='IN' THEN m.quantity*m.unit_cost ELSE 0 END, "
+               "CASE WHEN m.move_type<>'IN' THEN m.quantity ELSE 0 END, "
+               "CASE WHEN m.move_type<>'IN' THEN m.quantity*m.unit_cost ELSE 0 END "
+               "FROM inventory_moves m WHERE m.move_date >= ?1 AND m.move_date <= ?2 "
+               "AND (?10 = 0 OR m.warehouse_id = ?10)) x ")
+        .arg(period_totals::stock_rows_sql(3));
+}
+
+db::Params balance_params(const QString& f, const QString& t, qint64 warehouse_id = 0) {
+    db::Params params{f, t};
+    for (QVariant& p : period_totals::stock_rows_params(QString(), period_totals::stock_before(f), 0, warehouse_id))
+        params.push_back(std::move(p));
+    return params;
+}
+
+}  // namespace
+
 std::vector<ItemBalance> stock_in_out_balance(db::Connection& conn, const QString& f, const QString& t) {
     std::vector<ItemBalance> out;
     db::query_each(
         conn,
-        QStringLiteral(
-            "SELECT i.code, i.name, i.unit, "
-            "SUM(CASE WHEN m.move_date < ?1 THEN " SIGNED_QTY " ELSE 0 END) AS opening_qty, "
-            "SUM(CASE WHEN m.move_date < ?1 THEN " SIGNED_VAL " ELSE 0 END) AS opening_val, "
-            "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type='IN' THEN m.quantity ELSE 0 END) "
-            "  AS in_qty, "
-            "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type='IN' "
-            "  THEN m.quantity*m.unit_cost ELSE 0 END) AS in_val, "
-            "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type<>'IN' THEN m.quantity ELSE 0 END) "
-            "  AS out_qty, "
-            "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type<>'IN' "
-            "  THEN m.quantity*m.unit_cost ELSE 0 END) AS out_val "
-            "FROM items i JOIN inventory_moves m ON m.item_id = i.id "
-            "WHERE i.active = 1 AND (m.move_date < ?1 OR m.move_date <= ?2) "
-            "GROUP BY i.id ORDER BY i.code"),
-        {f, t}, [&](const db::Row& r) {
+        QStringLiteral("SELECT i.code, i.name, i.unit, TOTAL(x.oq) AS opening_qty, TOTAL(x.ov) AS opening_val, "
+                       "TOTAL(x.iq) AS in_qty, TOTAL(x.iv) AS in_val, TOTAL(x.xq) AS out_qty, "
+                       "TOTAL(x.xv) AS out_val FROM items i JOIN ") +
+            balance_rows() + QStringLiteral("ON x.item_id = i.id WHERE i.active = 1 GROUP BY i.id ORDER BY i.code"),
+        balance_params(f, t), [&](const db::Row& r) {
             ItemBalance b{r.text("code"),        r.text("name"),        r.text("unit"),
                           r.real("opening_qty"), r.real("opening_val"), r.real("in_qty"),
                           r.real("in_val"),      r.real("out_qty"),     r.real("out_val")};
@@ -210,14 +231,8 @@ std::vector<ItemBalance> stock_in_out_balance(db::Connection& conn, const QStrin
 
 namespace {
 
-// Opening, received and issued quantities of the moves grouped by `group`,
-// of the moves that pass `where` (?1 and ?2 are f and t).
-const char* const QTY_SUMS =
-    "SUM(CASE WHEN m.move_date < ?1 THEN " SIGNED_QTY
-    " ELSE 0 END) AS opening, "
-    "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type='IN' THEN m.quantity ELSE 0 END) AS in_qty, "
-    "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type<>'IN' THEN m.quantity ELSE 0 END) AS "
-    "out_qty ";
+// Opening, received and issued quantities of balance_rows.
+const char* const QTY_SUMS = "TOTAL(x.oq) AS opening, TOTAL(x.iq) AS in_qty, TOTAL(x.xq) AS out_qty ";
 
 }  // namespace
 
@@ -226,12 +241,12 @@ std::vector<WarehouseItemBalance> stock_in_out_balance_by_warehouse(db::Connecti
     std::vector<WarehouseItemBalance> out;
     db::query_each(conn,
                    QStringLiteral("SELECT COALESCE(w.code, '') AS warehouse_code, i.code, i.name, i.unit, ") +
-                       QString::fromUtf8(QTY_SUMS) +
-                       QStringLiteral("FROM inventory_moves m JOIN items i ON i.id = m.item_id "
-                                      "LEFT JOIN warehouses w ON w.id = m.warehouse_id "
-                                      "WHERE m.warehouse_id IS NOT NULL AND (m.move_date < ?1 OR m.move_date <= ?2) "
-                                      "GROUP BY m.warehouse_id, m.item_id ORDER BY warehouse_code, i.code"),
-                   {f, t}, [&](const db::Row& r) {
+                       QString::fromUtf8(QTY_SUMS) + QStringLiteral("FROM ") + balance_rows() +
+                       QStringLiteral("JOIN items i ON i.id = x.item_id "
+                                      "LEFT JOIN warehouses w ON w.id = x.warehouse_id "
+                                      "WHERE x.warehouse_id <> 0 "
+                                      "GROUP BY x.warehouse_id, x.item_id ORDER BY warehouse_code, i.code"),
+                   balance_params(f, t), [&](const db::Row& r) {
                        WarehouseItemBalance b{r.text("warehouse_code"), r.text("code"),    r.text("name"),
                                               r.text("unit"),           r.real("opening"), r.real("in_qty"),
                                               r.real("out_qty")};
@@ -245,12 +260,12 @@ std::vector<WarehouseItemBalance> stock_in_out_balance_by_warehouse(db::Connecti
 std::vector<CardBalance> stock_card_by_warehouse(db::Connection& conn, qint64 warehouse_id, const QString& f,
                                                  const QString& t) {
     std::vector<CardBalance> out;
+    if (warehouse_id <= 0) return out;  // no move is stored in such a warehouse
     db::query_each(conn,
                    QStringLiteral("SELECT i.code, i.name, i.unit, ") + QString::fromUtf8(QTY_SUMS) +
-                       QStringLiteral("FROM inventory_moves m JOIN items i ON i.id = m.item_id "
-                                      "WHERE m.warehouse_id = ?3 AND (m.move_date < ?1 OR m.move_date <= ?2) "
-                                      "GROUP BY m.item_id ORDER BY i.code"),
-                   {f, t, warehouse_id}, [&](const db::Row& r) {
+                       QStringLiteral("FROM ") + balance_rows() +
+                       QStringLiteral("JOIN items i ON i.id = x.item_id GROUP BY x.item_id ORDER BY i.code"),
+                   balance_params(f, t, warehouse_id), [&](const db::Row& r) {
                        CardBalance b{r.text("code"),    r.text("name"),   r.text("unit"),
                                      r.real("opening"), r.real("in_qty"), r.real("out_qty")};
                        if (is_zero(b.opening) && is_zero(b.in_qty) && is_zero(b.out_qty)) return;
