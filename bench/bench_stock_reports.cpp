@@ -208,7 +208,8 @@ BENCHMARK(BM_StockReportBalanceByWarehouseLastMonth)->Unit(benchmark::kMilliseco
 
 void BM_StockCardByWarehouseCutInMonths(benchmark::State& state) {
     run(state, [](db::Connection& conn) {
-        const qint64 warehouse = db::scalar(conn, QStringLiteral("SELECT MIN(id) FROM warehouses")).toLongLong();
+        const qint64 warehouse =
+            db::scalar(conn, QStringLiteral("SELECT warehouse_id FROM inventory_moves LIMIT 1")).toLongLong();
         return inventory_reports::stock_card_by_warehouse(conn, warehouse,
                                                           QStringLiteral("%1-11-16").arg(bench_support::COMPANY_YEAR),
                                                           QStringLiteral("%1-12-20").arg(bench_support::COMPANY_YEAR));

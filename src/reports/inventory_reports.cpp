@@ -178,25 +178,36 @@ std::vector<ItemMoves> move_summary_by_item(db::Connection& conn, const QString&
 
 namespace {
 
-// The moves of a period balance as rows `x` of item_id, warehouse_id (0 for
-// none) and the opening quantity and value (oq, ov), received (iq, iv) and
-// issued (xq, xv): the opening from the month totals of the whole months
-// before ?1 and the moves of its part-month, the rest from the moves dated
-// in [?1, ?2]; ?3 to ?10 are those of the totals (balance_params), ?10 the
-// warehouse (0: all).
-QString balance_rows() {
+// The keys of a period balance (`k`: item_id and warehouse_id, 0 for none,
+// or 0 for every warehouse together when not `per_warehouse`) with their
+// opening quantity and value (`o`: oq, ov) and their received and issued
+// quantities and values of [?1, ?2] (`p`: iq, iv, xq, xv). The opening is
+// the month totals of the whole months before ?1 and the moves of its
+// part-month (?3 to ?10, balance_params), the rest the moves of the period,
+// each summed on its own; ?10 keeps one warehouse (0: all).
+QString balance_keys(bool per_warehouse) {
+    const QString warehouse = per_warehouse ? QStringLiteral("warehouse_id") : QStringLiteral("0");
+    const QString group = per_warehouse ? QStringLiteral("item_id, warehouse_id") : QStringLiteral("item_id");
     return QStringLiteral(
-               "(SELECT item_id, warehouse_id, in_qty - out_qty AS oq, in_value - out_value AS ov, 0 AS iq, "
-               "0 AS iv, 0 AS xq, 0 AS xv FROM (%1) "
-               "UNION ALL SELECT m.item_id, COALESCE(m.warehouse_id, 0), 0, 0, "
-               "CASE WHEN m.move_type='IN' THEN m.quantity ELSE 0 END, "
-               "CASE WHEN m.move_type='IN' THEN m.quantity*m.unit_cost ELSE 0 END, "
-               "CASE WHEN m.move_type<>'IN' THEN m.quantity ELSE 0 END, "
-               "CASE WHEN m.move_type<>'IN' THEN m.quantity*m.unit_cost ELSE 0 END "
-               "FROM inventory_moves m WHERE m.move_date >= ?1 AND m.move_date <= ?2 "
-               "AND (?10 = 0 OR m.warehouse_id = ?10)) x ")
-        .arg(period_totals::stock_rows_sql(3));
+               "WITH o AS (SELECT item_id, %1 AS warehouse_id, TOTAL(in_qty) - TOTAL(out_qty) AS oq, "
+               "TOTAL(in_value) - TOTAL(out_value) AS ov FROM (%3) GROUP BY %2), "
+               "p AS (SELECT item_id, %1 AS warehouse_id, "
+               "TOTAL(CASE WHEN move_type='IN' THEN quantity ELSE 0 END) AS iq, "
+               "TOTAL(CASE WHEN move_type='IN' THEN quantity*unit_cost ELSE 0 END) AS iv, "
+               "TOTAL(CASE WHEN move_type<>'IN' THEN quantity ELSE 0 END) AS xq, "
+               "TOTAL(CASE WHEN move_type<>'IN' THEN quantity*unit_cost ELSE 0 END) AS xv "
+               "FROM (SELECT item_id, COALESCE(warehouse_id, 0) AS warehouse_id, move_type, quantity, unit_cost "
+               "FROM inventory_moves WHERE move_date >= ?1 AND move_date <= ?2 "
+               "AND (?10 = 0 OR warehouse_id = ?10)) GROUP BY %2), "
+               "k AS (SELECT item_id, warehouse_id FROM o UNION SELECT item_id, warehouse_id FROM p) ")
+        .arg(warehouse, group, period_totals::stock_rows_sql(3));
 }
+
+// The joins of the keys `k` to their item `i` and their sums `o` and `p`.
+const char* const BALANCE_JOINS =
+    "FROM k JOIN items i ON i.id = k.item_id "
+    "LEFT JOIN o ON o.item_id = k.item_id AND o.warehouse_id = k.warehouse_id "
+    "LEFT JOIN p ON p.item_id = k.item_id AND p.warehouse_id = k.warehouse_id ";
 
 db::Params balance_params(const QString& f, const QString& t, qint64 warehouse_id = 0) {
     db::Params params{f, t};
@@ -209,51 +220,50 @@ db::Params balance_params(const QString& f, const QString& t, qint64 warehouse_i
 
 std::vector<ItemBalance> stock_in_out_balance(db::Connection& conn, const QString& f, const QString& t) {
     std::vector<ItemBalance> out;
-    db::query_each(
-        conn,
-        QStringLiteral("SELECT i.code, i.name, i.unit, TOTAL(x.oq) AS opening_qty, TOTAL(x.ov) AS opening_val, "
-                       "TOTAL(x.iq) AS in_qty, TOTAL(x.iv) AS in_val, TOTAL(x.xq) AS out_qty, "
-                       "TOTAL(x.xv) AS out_val FROM items i JOIN ") +
-            balance_rows() + QStringLiteral("ON x.item_id = i.id WHERE i.active = 1 GROUP BY i.id ORDER BY i.code"),
-        balance_params(f, t), [&](const db::Row& r) {
-            ItemBalance b{r.text("code"),        r.text("name"),        r.text("unit"),
-                          r.real("opening_qty"), r.real("opening_val"), r.real("in_qty"),
-                          r.real("in_val"),      r.real("out_qty"),     r.real("out_val")};
-            if (is_zero(b.opening_qty) && is_zero(b.in_qty) && is_zero(b.out_qty) && !holds_value(b.opening_val) &&
-                !holds_value(b.in_val) && !holds_value(b.out_val))
-                return;
-            b.closing_qty = b.opening_qty + b.in_qty - b.out_qty;
-            b.closing_val = b.opening_val + b.in_val - b.out_val;
-            out.push_back(std::move(b));
-        });
+    db::query_each(conn,
+                   balance_keys(false) +
+                       QStringLiteral("SELECT i.code, i.name, i.unit, COALESCE(o.oq, 0) AS opening_qty, "
+                                      "COALESCE(o.ov, 0) AS opening_val, COALESCE(p.iq, 0) AS in_qty, "
+                                      "COALESCE(p.iv, 0) AS in_val, COALESCE(p.xq, 0) AS out_qty, "
+                                      "COALESCE(p.xv, 0) AS out_val ") +
+                       QString::fromLatin1(BALANCE_JOINS) + QStringLiteral("WHERE i.active = 1 ORDER BY i.code"),
+                   balance_params(f, t), [&](const db::Row& r) {
+                       ItemBalance b{r.text("code"),        r.text("name"),        r.text("unit"),
+                                     r.real("opening_qty"), r.real("opening_val"), r.real("in_qty"),
+                                     r.real("in_val"),      r.real("out_qty"),     r.real("out_val")};
+                       if (is_zero(b.opening_qty) && is_zero(b.in_qty) && is_zero(b.out_qty) &&
+                           !holds_value(b.opening_val) && !holds_value(b.in_val) && !holds_value(b.out_val))
+                           return;
+                       b.closing_qty = b.opening_qty + b.in_qty - b.out_qty;
+                       b.closing_val = b.opening_val + b.in_val - b.out_val;
+                       out.push_back(std::move(b));
+                   });
     return out;
 }
 
 namespace {
 
-// Opening, received and issued quantities of balance_rows.
-const char* const QTY_SUMS = "TOTAL(x.oq) AS opening, TOTAL(x.iq) AS in_qty, TOTAL(x.xq) AS out_qty ";
+// Opening, received and issued quantities of balance_keys.
+const char* const QTY_SUMS = "COALESCE(o.oq, 0) AS opening, COALESCE(p.iq, 0) AS in_qty, COALESCE(p.xq, 0) AS out_qty ";
 
 }  // namespace
 
 std::vector<WarehouseItemBalance> stock_in_out_balance_by_warehouse(db::Connection& conn, const QString& f,
                                                                     const QString& t) {
     std::vector<WarehouseItemBalance> out;
-    db::query_each(conn,
-                   QStringLiteral("SELECT COALESCE(w.code, '') AS warehouse_code, i.code, i.name, i.unit, ") +
-                       QString::fromUtf8(QTY_SUMS) + QStringLiteral("FROM ") + balance_rows() +
-                       QStringLiteral("JOIN items i ON i.id = x.item_id "
-                                      "LEFT JOIN warehouses w ON w.id = x.warehouse_id "
-                                      "WHERE x.warehouse_id <> 0 "
-                                      "GROUP BY x.warehouse_id, x.item_id ORDER BY warehouse_code, i.code"),
-                   balance_params(f, t), [&](const db::Row& r) {
-                       WarehouseItemBalance b{r.text("warehouse_code"), r.text("code"),    r.text("name"),
-                                              r.text("unit"),           r.real("opening"), r.real("in_qty"),
-                                              r.real("out_qty")};
-                       if (is_zero(b.opening_qty) && is_zero(b.in_qty) && is_zero(b.out_qty)) return;
-                       b.closing_qty = b.opening_qty + b.in_qty - b.out_qty;
-                       out.push_back(std::move(b));
-                   });
+    db::query_each(
+        conn,
+        balance_keys(true) + QStringLiteral("SELECT COALESCE(w.code, '') AS warehouse_code, i.code, i.name, i.unit, ") +
+            QString::fromUtf8(QTY_SUMS) + QString::fromLatin1(BALANCE_JOINS) +
+            QStringLiteral("LEFT JOIN warehouses w ON w.id = k.warehouse_id WHERE k.warehouse_id <> 0 "
+                           "ORDER BY warehouse_code, i.code"),
+        balance_params(f, t), [&](const db::Row& r) {
+            WarehouseItemBalance b{r.text("warehouse_code"), r.text("code"),   r.text("name"),   r.text("unit"),
+                                   r.real("opening"),        r.real("in_qty"), r.real("out_qty")};
+            if (is_zero(b.opening_qty) && is_zero(b.in_qty) && is_zero(b.out_qty)) return;
+            b.closing_qty = b.opening_qty + b.in_qty - b.out_qty;
+            out.push_back(std::move(b));
+        });
     return out;
 }
 
@@ -262,9 +272,9 @@ std::vector<CardBalance> stock_card_by_warehouse(db::Connection& conn, qint64 wa
     std::vector<CardBalance> out;
     if (warehouse_id <= 0) return out;  // no move is stored in such a warehouse
     db::query_each(conn,
-                   QStringLiteral("SELECT i.code, i.name, i.unit, ") + QString::fromUtf8(QTY_SUMS) +
-                       QStringLiteral("FROM ") + balance_rows() +
-                       QStringLiteral("JOIN items i ON i.id = x.item_id GROUP BY x.item_id ORDER BY i.code"),
+                   balance_keys(false) + QStringLiteral("SELECT i.code, i.name, i.unit, ") +
+                       QString::fromUtf8(QTY_SUMS) + QString::fromLatin1(BALANCE_JOINS) +
+                       QStringLiteral("ORDER BY i.code"),
                    balance_params(f, t, warehouse_id), [&](const db::Row& r) {
                        CardBalance b{r.text("code"),    r.text("name"),   r.text("unit"),
                                      r.real("opening"), r.real("in_qty"), r.real("out_qty")};
