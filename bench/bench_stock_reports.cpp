@@ -10,6 +10,7 @@
 #include "report_host_open.h"
 
 #include "core/db.h"
+#include "core/period_totals.h"
 #include "core/session.h"
 #include "reports/inventory_reports.h"
 #include "reports/materials_reports.h"
@@ -216,6 +217,19 @@ void BM_StockCardByWarehouseCutInMonths(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_StockCardByWarehouseCutInMonths)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the data check's comparison and the repair (and the first start of a
+// file of before the stock totals) cost on the stock company's moves.
+void BM_StockTotalsCheck(benchmark::State& state) {
+    run(state, [](db::Connection& conn) { return period_totals::stock_differences(conn); });
+}
+BENCHMARK(BM_StockTotalsCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StockTotalsRebuild(benchmark::State& state) {
+    StockCompany& company = stock_company();
+    for (auto _ : state) period_totals::rebuild_stock(*company.conn);
+}
+BENCHMARK(BM_StockTotalsRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StockReportCurrentStock(benchmark::State& state) {
     run(state, [](db::Connection& conn) { return inventory_reports::current_stock(conn); });
