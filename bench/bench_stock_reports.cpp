@@ -10,6 +10,7 @@
 #include "report_host_open.h"
 
 #include "core/db.h"
+#include "core/period_totals.h"
 #include "core/session.h"
 #include "reports/inventory_reports.h"
 #include "reports/materials_reports.h"
@@ -184,6 +185,51 @@ void BM_StockReportBalanceByWarehouseYear(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_StockReportBalanceByWarehouseYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The year after the company's: the openings are the whole year of moves,
+// read from the month totals; a period cut inside months reads the moves
+// of its part-month besides.
+void BM_StockReportBalanceNextYear(benchmark::State& state) {
+    run(state, [](db::Connection& conn) {
+        return inventory_reports::stock_in_out_balance(conn,
+                                                       QStringLiteral("%1-01-01").arg(bench_support::COMPANY_YEAR + 1),
+                                                       QStringLiteral("%1-12-31").arg(bench_support::COMPANY_YEAR + 1));
+    });
+}
+BENCHMARK(BM_StockReportBalanceNextYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StockReportBalanceByWarehouseLastMonth(benchmark::State& state) {
+    run(state, [](db::Connection& conn) {
+        return inventory_reports::stock_in_out_balance_by_warehouse(
+            conn, QStringLiteral("%1-12-01").arg(bench_support::COMPANY_YEAR),
+            QStringLiteral("%1-12-31").arg(bench_support::COMPANY_YEAR));
+    });
+}
+BENCHMARK(BM_StockReportBalanceByWarehouseLastMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StockCardByWarehouseCutInMonths(benchmark::State& state) {
+    run(state, [](db::Connection& conn) {
+        const qint64 warehouse =
+            db::scalar(conn, QStringLiteral("SELECT warehouse_id FROM inventory_moves LIMIT 1")).toLongLong();
+        return inventory_reports::stock_card_by_warehouse(conn, warehouse,
+                                                          QStringLiteral("%1-11-16").arg(bench_support::COMPANY_YEAR),
+                                                          QStringLiteral("%1-12-20").arg(bench_support::COMPANY_YEAR));
+    });
+}
+BENCHMARK(BM_StockCardByWarehouseCutInMonths)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the data check's comparison and the repair (and the first start of a
+// file of before the stock totals) cost on the stock company's moves.
+void BM_StockTotalsCheck(benchmark::State& state) {
+    run(state, [](db::Connection& conn) { return period_totals::stock_differences(conn); });
+}
+BENCHMARK(BM_StockTotalsCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StockTotalsRebuild(benchmark::State& state) {
+    StockCompany& company = stock_company();
+    for (auto _ : state) period_totals::rebuild_stock(*company.conn);
+}
+BENCHMARK(BM_StockTotalsRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StockReportCurrentStock(benchmark::State& state) {
     run(state, [](db::Connection& conn) { return inventory_reports::current_stock(conn); });

@@ -161,6 +161,34 @@ std::vector<CheckIssue> check_period_totals(db::Connection& conn) {
     if (found.size() > static_cast<size_t>(LISTED_TOTALS))
         issues.push_back({SEVERITY_ERROR, category,
                           QStringLiteral("Còn %1 số tổng tháng khác nữa.").arg(found.size() - LISTED_TOTALS)});
+    const std::vector<period_totals::StockDifference> stock = period_totals::stock_differences(conn);
+    for (size_t i = 0; i < stock.size() && i < static_cast<size_t>(LISTED_TOTALS); ++i) {
+        const period_totals::StockDifference& d = stock[i];
+        const auto item = db::query_one(conn, QStringLiteral("SELECT code, name FROM items WHERE id = ?"), {d.item_id});
+        const QString item_text =
+            item ? QStringLiteral("%1 - %2").arg(item->text(QStringLiteral("code")), item->text(QStringLiteral("name")))
+                 : QString::number(d.item_id);
+        QString warehouse = QStringLiteral("không có kho");
+        if (d.warehouse_id > 0) {
+            const auto w =
+                db::query_one(conn, QStringLiteral("SELECT code FROM warehouses WHERE id = ?"), {d.warehouse_id});
+            warehouse =
+                QStringLiteral("kho %1").arg(w ? w->text(QStringLiteral("code")) : QString::number(d.warehouse_id));
+        }
+        issues.push_back(
+            {SEVERITY_ERROR, category,
+             QStringLiteral("Số tổng tháng %1 của hàng %2 (%3) khác các dòng nhập xuất kho: số lượng nhập %4 "
+                            "(theo dòng %5), xuất %6 (theo dòng %7); giá trị nhập %8 (theo dòng %9), xuất %10 "
+                            "(theo dòng %11). Hãy chạy \"%12\".")
+                 .arg(d.month, item_text, warehouse, numtext::qty(d.kept.in_qty), numtext::qty(d.moves.in_qty),
+                      numtext::qty(d.kept.out_qty), numtext::qty(d.moves.out_qty), numtext::money(d.kept.in_value),
+                      numtext::money(d.moves.in_value))
+                 .arg(numtext::money(d.kept.out_value), numtext::money(d.moves.out_value), PERIOD_TOTALS_REPAIR)});
+    }
+    if (stock.size() > static_cast<size_t>(LISTED_TOTALS))
+        issues.push_back(
+            {SEVERITY_ERROR, category,
+             QStringLiteral("Còn %1 số tổng tháng nhập xuất kho khác nữa.").arg(stock.size() - LISTED_TOTALS)});
     return issues;
 }
 

@@ -100,11 +100,13 @@ std::vector<CheckIssue> check_abnormal_debt_balances(db::Connection& conn);
 
 // Each account (and partner) and month whose kept month totals differ from
 // the sum of its journal lines, at most LISTED_TOTALS of them and the count of
-// the rest; repair_period_totals mends them.
+// the rest, then the same for each item, warehouse and month whose kept stock
+// totals differ from its stock moves; repair_period_totals mends both.
 inline constexpr int LISTED_TOTALS = 20;
 std::vector<CheckIssue> check_period_totals(db::Connection& conn);
-// Sums the month totals again from the journal lines (the one rebuild the
-// start-up's migration uses too), telling `report` how far it is.
+// Sums the month totals again from the journal lines and the stock moves (the
+// one rebuild the start-up's migration uses too), telling `report` how far it
+// is.
 void repair_period_totals(db::Connection& conn, const db::ProgressReport& report = {});
 inline const QString PERIOD_TOTALS_REPAIR = QStringLiteral("Dựng lại số tổng theo tháng");
 

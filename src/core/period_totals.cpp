@@ -290,14 +290,123 @@ LineSums sum_lines(db::Connection& conn, const db::ProgressReport& report) {
 
 }  // namespace
 
+namespace {
+
+const QString STOCK_BUILT_FLAG = QStringLiteral("stock_month_totals_built");
+
+const char* const STOCK_TABLE = R"SQL(
+CREATE TABLE IF NOT EXISTS stock_month_totals (
+    item_id INTEGER NOT NULL,
+    warehouse_id INTEGER NOT NULL,
+    month TEXT NOT NULL,
+    in_qty REAL NOT NULL DEFAULT 0,
+    in_value REAL NOT NULL DEFAULT 0,
+    out_qty REAL NOT NULL DEFAULT 0,
+    out_value REAL NOT NULL DEFAULT 0,
+    moves INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (item_id, warehouse_id, month)
+) WITHOUT ROWID;
+)SQL";
+
+// Move %1 (OLD or NEW) added to its item, warehouse and month with sign %2
+// ("-" takes it off).
+QString stock_add(const QString& r, const QString& sign) {
+    return QStringLiteral(
+               "INSERT INTO stock_month_totals (item_id, warehouse_id, month, in_qty, in_value, out_qty, out_value, "
+               "moves) VALUES (%1.item_id, COALESCE(%1.warehouse_id, 0), substr(%1.move_date, 1, 7), "
+               "%2CASE WHEN %1.move_type = 'IN' THEN %1.quantity ELSE 0 END, "
+               "%2CASE WHEN %1.move_type = 'IN' THEN %1.quantity * %1.unit_cost ELSE 0 END, "
+               "%2CASE WHEN %1.move_type = 'IN' THEN 0 ELSE %1.quantity END, "
+               "%2CASE WHEN %1.move_type = 'IN' THEN 0 ELSE %1.quantity * %1.unit_cost END, %2 1) "
+               "ON CONFLICT (item_id, warehouse_id, month) DO UPDATE SET in_qty = in_qty + excluded.in_qty, "
+               "in_value = in_value + excluded.in_value, out_qty = out_qty + excluded.out_qty, "
+               "out_value = out_value + excluded.out_value, moves = moves + excluded.moves;\n")
+        .arg(r, sign);
+}
+
+// Every write of a move, the cascade of a voucher's deletion and the
+// purchase cost trigger's change of unit cost included, goes through these.
+QString stock_triggers() {
+    const QString o = QStringLiteral("OLD");
+    const QString n = QStringLiteral("NEW");
+    const QString minus = QStringLiteral("-");
+    QString sql;
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_inventory_moves_totals_insert AFTER INSERT ON inventory_moves "
+               "BEGIN\n%1END;\n")
+               .arg(stock_add(n, QString()));
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_inventory_moves_totals_delete AFTER DELETE ON inventory_moves "
+               "BEGIN\n%1END;\n")
+               .arg(stock_add(o, minus));
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_inventory_moves_totals_update AFTER UPDATE OF item_id, "
+               "warehouse_id, move_date, move_type, quantity, unit_cost ON inventory_moves "
+               "WHEN NEW.item_id IS NOT OLD.item_id OR NEW.warehouse_id IS NOT OLD.warehouse_id "
+               "OR NEW.move_date IS NOT OLD.move_date OR NEW.move_type IS NOT OLD.move_type "
+               "OR NEW.quantity IS NOT OLD.quantity OR NEW.unit_cost IS NOT OLD.unit_cost "
+               "BEGIN\n%1%2END;\n")
+               .arg(stock_add(o, minus), stock_add(n, QString()));
+    return sql;
+}
+
+// The totals as the moves give them, as rows of item_id, warehouse_id,
+// month, in_qty, in_value, out_qty, out_value, moves.
+const char* const STOCK_SUMS =
+    "SELECT item_id, COALESCE(warehouse_id, 0) AS warehouse_id, substr(move_date, 1, 7) AS month, "
+    "TOTAL(CASE WHEN move_type = 'IN' THEN quantity ELSE 0 END) AS in_qty, "
+    "TOTAL(CASE WHEN move_type = 'IN' THEN quantity * unit_cost ELSE 0 END) AS in_value, "
+    "TOTAL(CASE WHEN move_type = 'IN' THEN 0 ELSE quantity END) AS out_qty, "
+    "TOTAL(CASE WHEN move_type = 'IN' THEN 0 ELSE quantity * unit_cost END) AS out_value, "
+    "COUNT(*) AS moves FROM inventory_moves GROUP BY item_id, COALESCE(warehouse_id, 0), substr(move_date, 1, 7)";
+
+// The stock totals' table and triggers, and whether they still wait to be
+// built (a file of before them).
+bool install_stock(db::Connection& conn) {
+    db::exec_script(conn, QString::fromLatin1(STOCK_TABLE));
+    db::exec_script(conn, stock_triggers());
+    // The moves of a part-month and of a report's period, read by date
+    // alone from the index.
+    db::exec_script(conn, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_moves_date ON inventory_moves "
+                                         "(move_date, item_id, warehouse_id, move_type, quantity, unit_cost)"));
+    return !db::has_setting(conn, STOCK_BUILT_FLAG);
+}
+
+StockSides stock_row(const db::Row& r, const QString& prefix = QString()) {
+    StockSides s;
+    s.in_qty = r.real(prefix + QStringLiteral("in_qty"));
+    s.in_value = r.real(prefix + QStringLiteral("in_value"));
+    s.out_qty = r.real(prefix + QStringLiteral("out_qty"));
+    s.out_value = r.real(prefix + QStringLiteral("out_value"));
+    s.moves = r.integer(prefix + QStringLiteral("moves"));
+    return s;
+}
+
+}  // namespace
+
+void rebuild_stock(db::Connection& conn) {
+    db::Tx tx(conn);
+    db::exec(conn, QStringLiteral("DELETE FROM stock_month_totals"));
+    db::exec(conn, QStringLiteral("INSERT INTO stock_month_totals (item_id, warehouse_id, month, in_qty, in_value, "
+                                  "out_qty, out_value, moves) ") +
+                       QString::fromLatin1(STOCK_SUMS));
+    tx.commit();
+}
+
 void install(db::Connection& conn, const db::ProgressReport& report) {
     db::Tx tx(conn);
     db::exec_script(conn, QString::fromLatin1(TABLES));
     db::exec_script(conn, triggers());
+    const bool stock_to_build = install_stock(conn);
     if (!db::has_setting(conn, BUILT_FLAG)) {
-        rebuild(conn, report);
+        rebuild(conn, report);  // the stock totals with the journal's
         db::exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"), {BUILT_FLAG});
+    } else if (stock_to_build) {
+        rebuild_stock(conn);
     }
+    if (stock_to_build)
+        db::exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"),
+                 {STOCK_BUILT_FLAG});
     tx.commit();
 }
 
@@ -324,6 +433,7 @@ void rebuild(db::Connection& conn, const db::ProgressReport& report) {
                                    sides.credit_lines});
         partner_row.exec();
     }
+    rebuild_stock(conn);
     tx.commit();
 }
 
@@ -511,6 +621,87 @@ std::vector<Difference> differences(db::Connection& conn) {
     compare(sums.partners,
             "SELECT account, partner_id, month, debit, credit, debit_lines, credit_lines FROM partner_month_totals",
             true);
+    return out;
+}
+
+QString stock_rows_sql(int p) {
+    // ?p to ?p+1 the months, ?p+2 to ?p+3 and ?p+4 to ?p+5 the days of the
+    // part-months (read through the moves' date index), ?p+6 the item and
+    // ?p+7 the warehouse (0: all).
+    const QString moves = QStringLiteral(
+        " UNION ALL SELECT item_id, COALESCE(warehouse_id, 0),"
+        " CASE WHEN move_type = 'IN' THEN quantity ELSE 0 END,"
+        " CASE WHEN move_type = 'IN' THEN quantity * unit_cost ELSE 0 END,"
+        " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity END,"
+        " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity * unit_cost END, 1"
+        " FROM inventory_moves WHERE move_date BETWEEN ?%1 AND ?%2 AND (?%3 = 0 OR item_id = ?%3)"
+        " AND (?%4 = 0 OR COALESCE(warehouse_id, 0) = ?%4)");
+    return QStringLiteral(
+               "SELECT item_id, warehouse_id, in_qty, in_value, out_qty, out_value, moves FROM stock_month_totals"
+               " WHERE month BETWEEN ?%1 AND ?%2 AND (?%3 = 0 OR item_id = ?%3) AND (?%4 = 0 OR warehouse_id = ?%4)")
+               .arg(p)
+               .arg(p + 1)
+               .arg(p + 6)
+               .arg(p + 7) +
+           moves.arg(p + 2).arg(p + 3).arg(p + 6).arg(p + 7) + moves.arg(p + 4).arg(p + 5).arg(p + 6).arg(p + 7);
+}
+
+db::Params stock_rows_params(const QString& from, const QString& to, qint64 item_id, qint64 warehouse_id) {
+    db::Params params = span_params(span(from, to));
+    params.emplace_back(item_id);
+    params.emplace_back(warehouse_id);
+    return params;
+}
+
+QString stock_before(const QString& date) {
+    // A date that does not read as one: the moves up to it as texts compare
+    // (none is dated on it, every stored move date being a day).
+    if (date.isEmpty()) return QStringLiteral("0000-00-00");
+    return QDate::fromString(date, Qt::ISODate).isValid() ? day_before(date) : date;
+}
+
+std::map<std::pair<qint64, qint64>, StockSides> stock_sides(db::Connection& conn, const QString& from,
+                                                            const QString& to, qint64 item_id, qint64 warehouse_id) {
+    const QString sql = QStringLiteral(
+                            "SELECT item_id, warehouse_id, TOTAL(in_qty) AS in_qty, TOTAL(in_value) AS in_value,"
+                            " TOTAL(out_qty) AS out_qty, TOTAL(out_value) AS out_value, SUM(moves) AS moves FROM (") +
+                        stock_rows_sql(1) + QStringLiteral(") GROUP BY item_id, warehouse_id");
+    std::map<std::pair<qint64, qint64>, StockSides> out;
+    db::query_each(conn, sql, stock_rows_params(from, to, item_id, warehouse_id), [&](const db::Row& r) {
+        out[{r.integer(QStringLiteral("item_id")), r.integer(QStringLiteral("warehouse_id"))}] = stock_row(r);
+    });
+    return out;
+}
+
+std::vector<StockDifference> stock_differences(db::Connection& conn) {
+    // Kept rows less summed rows; what does not cancel differs. Quantities
+    // are compared to a millionth, values to half a đồng's hundredth.
+    const QString sql =
+        QStringLiteral(
+            "SELECT item_id, warehouse_id, month,"
+            " TOTAL(k * in_qty) AS k_in_qty, TOTAL(k * in_value) AS k_in_value, TOTAL(k * out_qty) AS k_out_qty,"
+            " TOTAL(k * out_value) AS k_out_value, TOTAL(k * moves) AS k_moves,"
+            " TOTAL((1 - k) * in_qty) AS m_in_qty, TOTAL((1 - k) * in_value) AS m_in_value,"
+            " TOTAL((1 - k) * out_qty) AS m_out_qty, TOTAL((1 - k) * out_value) AS m_out_value,"
+            " TOTAL((1 - k) * moves) AS m_moves FROM ("
+            " SELECT 1 AS k, item_id, warehouse_id, month, in_qty, in_value, out_qty, out_value, moves"
+            " FROM stock_month_totals UNION ALL SELECT 0, * FROM (") +
+        QString::fromLatin1(STOCK_SUMS) +
+        QStringLiteral(
+            ")) GROUP BY item_id, warehouse_id, month"
+            " HAVING abs(k_in_qty - m_in_qty) > 1e-6 OR abs(k_out_qty - m_out_qty) > 1e-6"
+            " OR abs(k_in_value - m_in_value) > 0.005 OR abs(k_out_value - m_out_value) > 0.005"
+            " OR k_moves <> m_moves ORDER BY item_id, warehouse_id, month");
+    std::vector<StockDifference> out;
+    db::query_each(conn, sql, {}, [&](const db::Row& r) {
+        StockDifference d;
+        d.item_id = r.integer(QStringLiteral("item_id"));
+        d.warehouse_id = r.integer(QStringLiteral("warehouse_id"));
+        d.month = r.text(QStringLiteral("month"));
+        d.kept = stock_row(r, QStringLiteral("k_"));
+        d.moves = stock_row(r, QStringLiteral("m_"));
+        out.push_back(d);
+    });
     return out;
 }
 

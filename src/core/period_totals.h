@@ -84,4 +84,55 @@ struct Difference {
 };
 std::vector<Difference> differences(db::Connection& conn);
 
+// ---------------------------------------------------------------- stock
+//
+// `stock_month_totals` holds, per item, warehouse (0 for the moves without
+// one) and month ("YYYY-MM" of `move_date`), the quantities and values of
+// the stock moves as the stock engine counts them: an "IN" move is received
+// (its quantity and quantity × unit cost), any other move issued; `moves`
+// counts the moves. Triggers on the moves keep it with every write;
+// `install` builds it once and `rebuild` again with the journal's.
+
+struct StockSides {
+    double in_qty = 0;
+    double in_value = 0;
+    double out_qty = 0;
+    double out_value = 0;
+    qint64 moves = 0;
+    double quantity() const { return in_qty - out_qty; }
+    double value() const { return in_value - out_value; }
+};
+
+// Sums the stock totals again from the moves, in the caller's transaction or
+// one of its own.
+void rebuild_stock(db::Connection& conn);
+
+// Per (item id, warehouse id; 0 for none) over the days from `from` to `to`
+// (as `span`): the whole months from the totals, the part-months from the
+// moves. `item_id` / `warehouse_id` > 0 keep one item / warehouse.
+std::map<std::pair<qint64, qint64>, StockSides> stock_sides(db::Connection& conn, const QString& from,
+                                                            const QString& to, qint64 item_id = 0,
+                                                            qint64 warehouse_id = 0);
+
+// The same as rows (item_id, warehouse_id, in_qty, in_value, out_qty,
+// out_value, moves; several per key) for a reader's own statement: a
+// subquery text whose parameters are ?p to ?p+7, bound from
+// stock_rows_params.
+QString stock_rows_sql(int p);
+db::Params stock_rows_params(const QString& from, const QString& to, qint64 item_id = 0, qint64 warehouse_id = 0);
+
+// The last day of "before `date`" for stock_sides and stock_rows_params.
+QString stock_before(const QString& date);
+
+// Where the kept stock totals differ from the moves: per item, warehouse
+// and month, both figures.
+struct StockDifference {
+    qint64 item_id = 0;
+    qint64 warehouse_id = 0;
+    QString month;
+    StockSides kept;
+    StockSides moves;
+};
+std::vector<StockDifference> stock_differences(db::Connection& conn);
+
 }  // namespace period_totals

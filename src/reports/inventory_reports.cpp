@@ -1,6 +1,7 @@
 #include "reports/inventory_reports.h"
 
 #include "core/errors.h"
+#include "core/period_totals.h"
 #include "stock/inventory.h"
 
 #include <QHash>
@@ -175,82 +176,106 @@ std::vector<ItemMoves> move_summary_by_item(db::Connection& conn, const QString&
 
 // ---------------------------------------------------------------- period balances
 
+namespace {
+
+// The keys of a period balance (`k`: item_id and warehouse_id, 0 for none,
+// or 0 for every warehouse together when not `per_warehouse`) with their
+// opening quantity and value (`o`: oq, ov) and their received and issued
+// quantities and values of [?1, ?2] (`p`: iq, iv, xq, xv). The opening is
+// the month totals of the whole months before ?1 and the moves of its
+// part-month (?3 to ?10, balance_params), the rest the moves of the period,
+// each summed on its own; ?10 keeps one warehouse (0: all).
+QString balance_keys(bool per_warehouse) {
+    const QString warehouse = per_warehouse ? QStringLiteral("warehouse_id") : QStringLiteral("0");
+    const QString group = per_warehouse ? QStringLiteral("item_id, warehouse_id") : QStringLiteral("item_id");
+    return QStringLiteral(
+               "WITH o AS (SELECT item_id, %1 AS warehouse_id, TOTAL(in_qty) - TOTAL(out_qty) AS oq, "
+               "TOTAL(in_value) - TOTAL(out_value) AS ov FROM (%3) GROUP BY %2), "
+               "p AS (SELECT item_id, %1 AS warehouse_id, "
+               "TOTAL(CASE WHEN move_type='IN' THEN quantity ELSE 0 END) AS iq, "
+               "TOTAL(CASE WHEN move_type='IN' THEN quantity*unit_cost ELSE 0 END) AS iv, "
+               "TOTAL(CASE WHEN move_type<>'IN' THEN quantity ELSE 0 END) AS xq, "
+               "TOTAL(CASE WHEN move_type<>'IN' THEN quantity*unit_cost ELSE 0 END) AS xv "
+               "FROM (SELECT item_id, COALESCE(warehouse_id, 0) AS warehouse_id, move_type, quantity, unit_cost "
+               "FROM inventory_moves WHERE move_date >= ?1 AND move_date <= ?2 "
+               "AND (?10 = 0 OR warehouse_id = ?10)) GROUP BY %2), "
+               "k AS (SELECT item_id, warehouse_id FROM o UNION SELECT item_id, warehouse_id FROM p) ")
+        .arg(warehouse, group, period_totals::stock_rows_sql(3));
+}
+
+// The joins of the keys `k` to their item `i` and their sums `o` and `p`.
+const char* const BALANCE_JOINS =
+    "FROM k JOIN items i ON i.id = k.item_id "
+    "LEFT JOIN o ON o.item_id = k.item_id AND o.warehouse_id = k.warehouse_id "
+    "LEFT JOIN p ON p.item_id = k.item_id AND p.warehouse_id = k.warehouse_id ";
+
+db::Params balance_params(const QString& f, const QString& t, qint64 warehouse_id = 0) {
+    db::Params params{f, t};
+    for (QVariant& p : period_totals::stock_rows_params(QString(), period_totals::stock_before(f), 0, warehouse_id))
+        params.push_back(std::move(p));
+    return params;
+}
+
+}  // namespace
+
 std::vector<ItemBalance> stock_in_out_balance(db::Connection& conn, const QString& f, const QString& t) {
     std::vector<ItemBalance> out;
-    db::query_each(
-        conn,
-        QStringLiteral(
-            "SELECT i.code, i.name, i.unit, "
-            "SUM(CASE WHEN m.move_date < ?1 THEN " SIGNED_QTY " ELSE 0 END) AS opening_qty, "
-            "SUM(CASE WHEN m.move_date < ?1 THEN " SIGNED_VAL " ELSE 0 END) AS opening_val, "
-            "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type='IN' THEN m.quantity ELSE 0 END) "
-            "  AS in_qty, "
-            "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type='IN' "
-            "  THEN m.quantity*m.unit_cost ELSE 0 END) AS in_val, "
-            "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type<>'IN' THEN m.quantity ELSE 0 END) "
-            "  AS out_qty, "
-            "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type<>'IN' "
-            "  THEN m.quantity*m.unit_cost ELSE 0 END) AS out_val "
-            "FROM items i JOIN inventory_moves m ON m.item_id = i.id "
-            "WHERE i.active = 1 AND (m.move_date < ?1 OR m.move_date <= ?2) "
-            "GROUP BY i.id ORDER BY i.code"),
-        {f, t}, [&](const db::Row& r) {
-            ItemBalance b{r.text("code"),        r.text("name"),        r.text("unit"),
-                          r.real("opening_qty"), r.real("opening_val"), r.real("in_qty"),
-                          r.real("in_val"),      r.real("out_qty"),     r.real("out_val")};
-            if (is_zero(b.opening_qty) && is_zero(b.in_qty) && is_zero(b.out_qty) && !holds_value(b.opening_val) &&
-                !holds_value(b.in_val) && !holds_value(b.out_val))
-                return;
-            b.closing_qty = b.opening_qty + b.in_qty - b.out_qty;
-            b.closing_val = b.opening_val + b.in_val - b.out_val;
-            out.push_back(std::move(b));
-        });
+    db::query_each(conn,
+                   balance_keys(false) +
+                       QStringLiteral("SELECT i.code, i.name, i.unit, COALESCE(o.oq, 0) AS opening_qty, "
+                                      "COALESCE(o.ov, 0) AS opening_val, COALESCE(p.iq, 0) AS in_qty, "
+                                      "COALESCE(p.iv, 0) AS in_val, COALESCE(p.xq, 0) AS out_qty, "
+                                      "COALESCE(p.xv, 0) AS out_val ") +
+                       QString::fromLatin1(BALANCE_JOINS) + QStringLiteral("WHERE i.active = 1 ORDER BY i.code"),
+                   balance_params(f, t), [&](const db::Row& r) {
+                       ItemBalance b{r.text("code"),        r.text("name"),        r.text("unit"),
+                                     r.real("opening_qty"), r.real("opening_val"), r.real("in_qty"),
+                                     r.real("in_val"),      r.real("out_qty"),     r.real("out_val")};
+                       if (is_zero(b.opening_qty) && is_zero(b.in_qty) && is_zero(b.out_qty) &&
+                           !holds_value(b.opening_val) && !holds_value(b.in_val) && !holds_value(b.out_val))
+                           return;
+                       b.closing_qty = b.opening_qty + b.in_qty - b.out_qty;
+                       b.closing_val = b.opening_val + b.in_val - b.out_val;
+                       out.push_back(std::move(b));
+                   });
     return out;
 }
 
 namespace {
 
-// Opening, received and issued quantities of the moves grouped by `group`,
-// of the moves that pass `where` (?1 and ?2 are f and t).
-const char* const QTY_SUMS =
-    "SUM(CASE WHEN m.move_date < ?1 THEN " SIGNED_QTY
-    " ELSE 0 END) AS opening, "
-    "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type='IN' THEN m.quantity ELSE 0 END) AS in_qty, "
-    "SUM(CASE WHEN m.move_date >= ?1 AND m.move_date <= ?2 AND m.move_type<>'IN' THEN m.quantity ELSE 0 END) AS "
-    "out_qty ";
+// Opening, received and issued quantities of balance_keys.
+const char* const QTY_SUMS = "COALESCE(o.oq, 0) AS opening, COALESCE(p.iq, 0) AS in_qty, COALESCE(p.xq, 0) AS out_qty ";
 
 }  // namespace
 
 std::vector<WarehouseItemBalance> stock_in_out_balance_by_warehouse(db::Connection& conn, const QString& f,
                                                                     const QString& t) {
     std::vector<WarehouseItemBalance> out;
-    db::query_each(conn,
-                   QStringLiteral("SELECT COALESCE(w.code, '') AS warehouse_code, i.code, i.name, i.unit, ") +
-                       QString::fromUtf8(QTY_SUMS) +
-                       QStringLiteral("FROM inventory_moves m JOIN items i ON i.id = m.item_id "
-                                      "LEFT JOIN warehouses w ON w.id = m.warehouse_id "
-                                      "WHERE m.warehouse_id IS NOT NULL AND (m.move_date < ?1 OR m.move_date <= ?2) "
-                                      "GROUP BY m.warehouse_id, m.item_id ORDER BY warehouse_code, i.code"),
-                   {f, t}, [&](const db::Row& r) {
-                       WarehouseItemBalance b{r.text("warehouse_code"), r.text("code"),    r.text("name"),
-                                              r.text("unit"),           r.real("opening"), r.real("in_qty"),
-                                              r.real("out_qty")};
-                       if (is_zero(b.opening_qty) && is_zero(b.in_qty) && is_zero(b.out_qty)) return;
-                       b.closing_qty = b.opening_qty + b.in_qty - b.out_qty;
-                       out.push_back(std::move(b));
-                   });
+    db::query_each(
+        conn,
+        balance_keys(true) + QStringLiteral("SELECT COALESCE(w.code, '') AS warehouse_code, i.code, i.name, i.unit, ") +
+            QString::fromUtf8(QTY_SUMS) + QString::fromLatin1(BALANCE_JOINS) +
+            QStringLiteral("LEFT JOIN warehouses w ON w.id = k.warehouse_id WHERE k.warehouse_id <> 0 "
+                           "ORDER BY warehouse_code, i.code"),
+        balance_params(f, t), [&](const db::Row& r) {
+            WarehouseItemBalance b{r.text("warehouse_code"), r.text("code"),   r.text("name"),   r.text("unit"),
+                                   r.real("opening"),        r.real("in_qty"), r.real("out_qty")};
+            if (is_zero(b.opening_qty) && is_zero(b.in_qty) && is_zero(b.out_qty)) return;
+            b.closing_qty = b.opening_qty + b.in_qty - b.out_qty;
+            out.push_back(std::move(b));
+        });
     return out;
 }
 
 std::vector<CardBalance> stock_card_by_warehouse(db::Connection& conn, qint64 warehouse_id, const QString& f,
                                                  const QString& t) {
     std::vector<CardBalance> out;
+    if (warehouse_id <= 0) return out;  // no move is stored in such a warehouse
     db::query_each(conn,
-                   QStringLiteral("SELECT i.code, i.name, i.unit, ") + QString::fromUtf8(QTY_SUMS) +
-                       QStringLiteral("FROM inventory_moves m JOIN items i ON i.id = m.item_id "
-                                      "WHERE m.warehouse_id = ?3 AND (m.move_date < ?1 OR m.move_date <= ?2) "
-                                      "GROUP BY m.item_id ORDER BY i.code"),
-                   {f, t, warehouse_id}, [&](const db::Row& r) {
+                   balance_keys(false) + QStringLiteral("SELECT i.code, i.name, i.unit, ") +
+                       QString::fromUtf8(QTY_SUMS) + QString::fromLatin1(BALANCE_JOINS) +
+                       QStringLiteral("ORDER BY i.code"),
+                   balance_params(f, t, warehouse_id), [&](const db::Row& r) {
                        CardBalance b{r.text("code"),    r.text("name"),   r.text("unit"),
                                      r.real("opening"), r.real("in_qty"), r.real("out_qty")};
                        if (is_zero(b.opening) && is_zero(b.in_qty) && is_zero(b.out_qty)) return;

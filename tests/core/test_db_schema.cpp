@@ -147,7 +147,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 71}, Case{"trigger", 21}, Case{"index", 28}}) {
+    for (const Case& c : {Case{"table", 72}, Case{"trigger", 24}, Case{"index", 29}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(
             count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
@@ -199,7 +199,12 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
                              "trg_journal_lines_partner_totals_delete",
                              "trg_journal_lines_partner_totals_update",
                              "trg_vouchers_totals_delete",
-                             "trg_vouchers_totals_partner"}) {
+                             "trg_vouchers_totals_partner",
+                             "stock_month_totals",
+                             "trg_inventory_moves_totals_insert",
+                             "trg_inventory_moves_totals_delete",
+                             "trg_inventory_moves_totals_update",
+                             "idx_moves_date"}) {
         EXPECT_EQ(count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name=?", {name}), 1) << name;
     }
     // An index of item and date alone would only repeat the start of the two

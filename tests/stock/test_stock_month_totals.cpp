@@ -1,0 +1,289 @@
+// The month totals of the stock moves against the moves they sum: kept by
+// every write, built on a file that had none, checked by the data check, and
+// what the stock reports' openings stand on.
+#include "admin/data_check.h"
+#include "core/db_voucher_delete.h"
+#include "core/errors.h"
+#include "core/period_totals.h"
+#include "ledger/general_ledger_extras.h"
+#include "ledger/voucher_approval.h"
+#include "reports/inventory_reports.h"
+#include "stock/inventory.h"
+#include "support.h"
+
+#include <QDate>
+
+#include <map>
+#include <random>
+
+namespace {
+
+using testing_support::DbTest;
+
+using Key = std::pair<qint64, qint64>;  // item, warehouse (0: none)
+
+class StockMonthTotalsTest : public DbTest {
+protected:
+    std::vector<qint64> items;
+    std::vector<qint64> warehouses;
+    qint64 supplier = 0;
+
+    void SetUp() override {
+        for (const char* code : {"VT01", "VT02", "HH01"}) {
+            db::exec(conn, "INSERT INTO items (code, name, account_code, unit) VALUES (?, ?, ?, 'kg')",
+                     {QString::fromLatin1(code), QStringLiteral("Hàng ") + code,
+                      QString::fromLatin1(code).startsWith("VT") ? "152" : "156"});
+            items.push_back(db::last_insert_id(conn));
+        }
+        for (const db::Row& r : db::query(conn, "SELECT id FROM warehouses ORDER BY id LIMIT 2"))
+            warehouses.push_back(r.integer("id"));
+        ASSERT_EQ(warehouses.size(), 2u);
+        supplier = testing_support::any_partner(conn);
+    }
+
+    // Quantity and value per item and warehouse of the moves dated up to
+    // `to`, summed straight from the moves.
+    std::map<Key, std::pair<double, double>> moves_up_to(const QString& to) {
+        std::map<Key, std::pair<double, double>> out;
+        for (const db::Row& r : db::query(conn,
+                                          "SELECT item_id, COALESCE(warehouse_id, 0) AS w, move_type, quantity, "
+                                          "unit_cost FROM inventory_moves WHERE move_date <= ?",
+                                          {to})) {
+            const double sign = r.text("move_type") == "IN" ? 1 : -1;
+            auto& s = out[{r.integer("item_id"), r.integer("w")}];
+            s.first += sign * r.real("quantity");
+            s.second += sign * r.real("quantity") * r.real("unit_cost");
+        }
+        return out;
+    }
+
+    // The balances through the totals (and the reports' openings) equal the
+    // moves' own sums, per item and warehouse, as of the day before `from`.
+    void expect_balances_agree(const QString& from, const QString& to) {
+        SCOPED_TRACE((from + " .. " + to).toStdString());
+        EXPECT_TRUE(period_totals::stock_differences(conn).empty());
+        const QString before = period_totals::day_before(from);
+        const auto expected = moves_up_to(before);
+        const auto got = period_totals::stock_sides(conn, QString(), before);
+        std::map<qint64, std::pair<double, double>> per_item;
+        for (const auto& [key, s] : expected) {
+            SCOPED_TRACE(key.first * 100 + key.second);
+            const auto found = got.find(key);
+            const period_totals::StockSides g = found == got.end() ? period_totals::StockSides{} : found->second;
+            EXPECT_NEAR(g.quantity(), s.first, 1e-6);
+            EXPECT_NEAR(g.value(), s.second, 1e-4);
+            per_item[key.first].first += s.first;
+            per_item[key.first].second += s.second;
+            if (key.second > 0) {
+                const auto one = period_totals::stock_sides(conn, QString(), before, key.first, key.second);
+                EXPECT_NEAR(one.count(key) ? one.at(key).quantity() : 0.0, s.first, 1e-6);
+            }
+        }
+        // Rows whose moves have all gone hold nothing.
+        for (const auto& [key, g] : got)
+            if (!expected.count(key)) {
+                EXPECT_NEAR(g.quantity(), 0, 1e-6);
+                EXPECT_NEAR(g.value(), 0, 1e-4);
+                EXPECT_EQ(g.moves, 0);
+            }
+        for (const auto& row : inventory_reports::stock_in_out_balance(conn, from, to)) {
+            SCOPED_TRACE(row.code.toStdString());
+            const qint64 item = db::scalar(conn, "SELECT id FROM items WHERE code = ?", {row.code}).toLongLong();
+            EXPECT_NEAR(row.opening_qty, per_item[item].first, 1e-6);
+            EXPECT_NEAR(row.opening_val, per_item[item].second, 1e-4);
+        }
+        for (const auto& row : inventory_reports::stock_in_out_balance_by_warehouse(conn, from, to)) {
+            const qint64 item = db::scalar(conn, "SELECT id FROM items WHERE code = ?", {row.item_code}).toLongLong();
+            const qint64 wh =
+                db::scalar(conn, "SELECT id FROM warehouses WHERE code = ?", {row.warehouse_code}).toLongLong();
+            const auto found = expected.find({item, wh});
+            EXPECT_NEAR(row.opening_qty, found == expected.end() ? 0.0 : found->second.first, 1e-6);
+        }
+        for (const qint64 wh : warehouses)
+            for (const auto& row : inventory_reports::stock_card_by_warehouse(conn, wh, from, to)) {
+                const qint64 item = db::scalar(conn, "SELECT id FROM items WHERE code = ?", {row.code}).toLongLong();
+                const auto found = expected.find({item, wh});
+                EXPECT_NEAR(row.opening, found == expected.end() ? 0.0 : found->second.first, 1e-6);
+            }
+    }
+};
+
+// A seeded walk of receipts, issues, transfers, price reductions, moves
+// without a warehouse, edits of a move's every counted column, voucher
+// deletions, voids and un-approvals; after each step the balances through
+// the totals are the moves' own.
+TEST_F(StockMonthTotalsTest, EveryWriteKeepsTheTotalsEqualToTheMoves) {
+    std::mt19937 rng(71);
+    auto pick = [&](int n) { return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    auto any_date = [&] { return QDate(2023, 1, 1).addDays(pick(3 * 365)).toString(Qt::ISODate); };
+    auto any_item = [&] { return items[static_cast<size_t>(pick(static_cast<int>(items.size())))]; };
+    auto any_warehouse = [&] { return warehouses[static_cast<size_t>(pick(2))]; };
+    auto stock_voucher = [&]() -> std::optional<qint64> {
+        const auto id = db::scalar(conn,
+                                   "SELECT voucher_id FROM inventory_moves WHERE voucher_id IS NOT NULL "
+                                   "ORDER BY random() LIMIT 1");
+        return id.isNull() ? std::nullopt : std::optional<qint64>(id.toLongLong());
+    };
+    int numbered = 0;
+    std::map<int, int> done;
+    for (int step = 0; step < 150; ++step) {
+        SCOPED_TRACE(step);
+        int what = pick(12);
+        const QString no = QStringLiteral("S%1").arg(++numbered);
+        try {
+            if (what < 3 || !stock_voucher()) {
+                inventory::record_import(conn, any_item(), any_date(), 1 + pick(40) + (pick(3) == 0 ? 0.25 : 0),
+                                         1000.0 * (1 + pick(90)) + (pick(4) == 0 ? 0.5 : 0), "331", no, "Nhập",
+                                         {.warehouse_id = any_warehouse(), .partner_id = supplier});
+                what = 0;
+            } else if (what == 3) {
+                inventory::record_export(conn, any_item(), any_date(), 1 + pick(10), "632", no, "Xuất",
+                                         {.warehouse_id = any_warehouse()});
+            } else if (what == 4) {
+                inventory::warehouse_transfer(conn, any_item(), any_date(), 1 + pick(5), warehouses[0], warehouses[1],
+                                              no, "Chuyển kho");
+            } else if (what == 5) {
+                db::Tx tx(conn);
+                const qint64 voucher = *stock_voucher();
+                const QString date =
+                    db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id = ?", {voucher}).toString();
+                inventory::lower_stock_value(conn, any_item(), date, 1000.0 * (1 + pick(20)), voucher, "Giảm giá");
+                tx.commit();
+            } else if (what == 6) {
+                // A move without a warehouse, as files of older versions hold.
+                db::Tx tx(conn);
+                db::exec(conn,
+                         "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost) "
+                         "VALUES (?, ?, ?, ?, ?)",
+                         {any_item(), any_date(), pick(2) == 0 ? "IN" : "OUT", 1 + pick(5), 500.0 * (1 + pick(9))});
+                tx.commit();
+            } else if (what == 7) {
+                // One counted column of one move changed behind the postings.
+                db::Tx tx(conn);
+                const char* const edits[] = {
+                    "UPDATE inventory_moves SET quantity = ?1 + 0.5 WHERE id = ?2",
+                    "UPDATE inventory_moves SET unit_cost = ?1 * 37 WHERE id = ?2",
+                    "UPDATE inventory_moves SET move_date = date(move_date, '-' || ?1 || ' days') WHERE id = ?2",
+                    "UPDATE inventory_moves SET warehouse_id = CASE WHEN ?1 % 3 = 0 THEN NULL ELSE "
+                    "(SELECT id FROM warehouses ORDER BY random() LIMIT 1) END WHERE id = ?2",
+                    "UPDATE inventory_moves SET item_id = (SELECT id FROM items ORDER BY random() LIMIT 1) "
+                    "WHERE id = ?2 AND ?1 > 0",
+                    "UPDATE inventory_moves SET move_type = CASE move_type WHEN 'IN' THEN 'OUT' ELSE 'IN' END "
+                    "WHERE id = ?2 AND ?1 > 0",
+                };
+                const qint64 move =
+                    db::scalar(conn, "SELECT id FROM inventory_moves ORDER BY random() LIMIT 1").toLongLong();
+                db::exec(conn, QString::fromLatin1(edits[pick(std::size(edits))]), {1 + pick(40), move});
+                tx.commit();
+            } else if (what == 8) {
+                db::delete_voucher(conn, *stock_voucher());
+            } else if (what == 9) {
+                const qint64 id = *stock_voucher();
+                const QString date =
+                    db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id = ?", {id}).toString();
+                general_ledger_extras::void_voucher(conn, id, date, no, QStringLiteral("Hủy"));
+            } else if (what == 10) {
+                voucher_approval::unapprove_voucher(conn, *stock_voucher());
+            } else {
+                // One move taken off a voucher that stays.
+                db::Tx tx(conn);
+                db::exec(conn,
+                         "DELETE FROM inventory_moves WHERE id = "
+                         "(SELECT id FROM inventory_moves ORDER BY random() LIMIT 1)");
+                tx.commit();
+            }
+            ++done[what];
+        } catch (const RefusalError&) {
+            // A refused posting or removal writes nothing.
+        }
+        const QString cut = any_date();
+        const QString cut_end = QDate::fromString(cut, Qt::ISODate).addDays(pick(400)).toString(Qt::ISODate);
+        expect_balances_agree(cut, cut_end);
+        if (step % 25 == 0) expect_balances_agree("2024-01-01", "2024-12-31");
+        if (HasFailure()) break;
+    }
+    // An un-approval of a voucher with stock moves is refused (the queue
+    // carries no moves): it must write nothing.
+    for (const int kind : {0, 3, 4, 5, 6, 7, 8, 9, 11}) EXPECT_GT(done[kind], 0) << kind;
+    EXPECT_GT(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves").toInt(), 30);
+}
+
+// A file of an earlier version has moves and no stock totals: the first
+// start builds them, exactly, and the next start leaves them as they are.
+TEST_F(StockMonthTotalsTest, AFileWithoutStockTotalsGetsThemBuiltOnStart) {
+    inventory::record_import(conn, items[0], "2023-12-31", 10, 1500, "331", "A1", "Nhập",
+                             {.warehouse_id = warehouses[0], .partner_id = supplier});
+    inventory::record_import(conn, items[0], "2024-02-10", 5, 3000, "331", "A2", "Nhập",
+                             {.warehouse_id = warehouses[1], .partner_id = supplier});
+    inventory::record_export(conn, items[0], "2024-02-20", 3, "632", "A3", "Xuất", {.warehouse_id = warehouses[1]});
+    db::exec(conn,
+             "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost) "
+             "VALUES (?, '2024-02-11', 'IN', 2, 100)",
+             {items[1]});
+    const auto report = [&] {
+        QString text;
+        for (const auto& r : inventory_reports::stock_in_out_balance(conn, "2024-02-15", "2024-03-31"))
+            text += QStringLiteral("%1 %2 %3 %4 %5;")
+                        .arg(r.code)
+                        .arg(r.opening_qty)
+                        .arg(r.opening_val)
+                        .arg(r.out_qty)
+                        .arg(r.closing_val);
+        return text;
+    };
+    const QString before = report();
+    for (const db::Row& r : db::query(conn,
+                                      "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                                      "'trg_inventory_moves_totals%'"))
+        db::exec_script(conn, "DROP TRIGGER " + r.text("name"));
+    db::exec_script(conn,
+                    "DROP TABLE stock_month_totals; DELETE FROM settings WHERE key = 'stock_month_totals_built';");
+    db::migrate(conn);
+    EXPECT_TRUE(period_totals::stock_differences(conn).empty());
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM stock_month_totals").toInt(), 3);
+    const auto row = db::query_one(conn,
+                                   "SELECT in_qty, in_value, out_qty, out_value, moves FROM stock_month_totals "
+                                   "WHERE item_id = ? AND warehouse_id = ? AND month = '2024-02'",
+                                   {items[0], warehouses[1]});
+    ASSERT_TRUE(row);
+    EXPECT_DOUBLE_EQ(row->real("in_qty"), 5);
+    EXPECT_DOUBLE_EQ(row->real("in_value"), 15000);
+    EXPECT_DOUBLE_EQ(row->real("out_qty"), 3);
+    EXPECT_DOUBLE_EQ(row->real("out_value"), 3 * 2000);
+    EXPECT_EQ(row->integer("moves"), 2);
+    EXPECT_EQ(report(), before);
+    db::exec(conn, "UPDATE stock_month_totals SET in_qty = in_qty + 1 WHERE item_id = ?", {items[1]});
+    db::migrate(conn);
+    EXPECT_EQ(period_totals::stock_differences(conn).size(), 1u);
+}
+
+// A stock totals row altered or lost behind the program's back is found and
+// named, and the repair sums the totals again.
+TEST_F(StockMonthTotalsTest, TheDataCheckFindsAnAlteredStockTotalAndTheRepairMendsIt) {
+    inventory::record_import(conn, items[2], "2024-04-05", 4, 25000, "331", "B1", "Nhập",
+                             {.warehouse_id = warehouses[0], .partner_id = supplier});
+    inventory::record_import(conn, items[0], "2024-05-06", 2, 1000, "331", "B2", "Nhập",
+                             {.warehouse_id = warehouses[1], .partner_id = supplier});
+    EXPECT_TRUE(data_check::check_period_totals(conn).empty());
+
+    db::exec(conn, "UPDATE stock_month_totals SET in_value = in_value + 1000 WHERE item_id = ?", {items[2]});
+    db::exec(conn, "DELETE FROM stock_month_totals WHERE item_id = ?", {items[0]});
+    const auto issues = data_check::check_period_totals(conn);
+    ASSERT_EQ(issues.size(), 2u);
+    EXPECT_EQ(issues[0].severity, "error");
+    EXPECT_TRUE(issues[0].message.startsWith("Số tổng tháng 2024-05 của hàng VT01 - Hàng VT01 (kho "))
+        << issues[0].message.toStdString();
+    EXPECT_TRUE(issues[0].message.contains("số lượng nhập 0.00 (theo dòng 2.00)")) << issues[0].message.toStdString();
+    EXPECT_TRUE(issues[1].message.contains("giá trị nhập 101,000 (theo dòng 100,000)"))
+        << issues[1].message.toStdString();
+    EXPECT_TRUE(issues[1].message.endsWith("Hãy chạy \"Dựng lại số tổng theo tháng\"."))
+        << issues[1].message.toStdString();
+
+    data_check::repair_period_totals(conn);
+    EXPECT_TRUE(data_check::check_period_totals(conn).empty());
+    EXPECT_DOUBLE_EQ(
+        period_totals::stock_sides(conn, QString(), "2024-12-31", items[2]).at({items[2], warehouses[0]}).value(),
+        100000);
+}
+
+}  // namespace
