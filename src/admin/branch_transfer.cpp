@@ -325,6 +325,8 @@ std::vector<Package> read_packages(const QByteArray& bytes) {
             move.warehouse_code = optional_string(m, "warehouse_code", move_at, Kind::code);
             p.moves.push_back(std::move(move));
         }
+        if (p.lines.empty() && p.moves.empty())
+            bad_file(QStringLiteral("%1 không có định khoản nào và không có dòng kho nào.").arg(at.text));
         packages.push_back(std::move(p));
     }
     return packages;

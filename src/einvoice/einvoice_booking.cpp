@@ -7,6 +7,7 @@
 #include "trading/vat_rates.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace einvoice_booking {
 
@@ -32,13 +33,51 @@ QString with_number(const QString& text, const ParsedInvoice& inv) {
 
 }  // namespace
 
+std::vector<ParsedInvoiceLine> net_of_discounts(const std::vector<ParsedInvoiceLine>& lines) {
+    std::vector<ParsedInvoiceLine> out = lines;
+    for (ParsedInvoiceLine& line : out) line.amount = einvoice_import::signed_amount(line);
+    for (size_t d = 0; d < out.size(); ++d) {
+        if (!out[d].discount) continue;
+        const double off = -out[d].amount;
+        std::vector<size_t> goods;
+        double base = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (!out[i].discount && out[i].vat_rate == out[d].vat_rate && out[i].amount > 0) {
+                goods.push_back(i);
+                base += out[i].amount;
+            }
+        if (goods.empty() || off <= 0 || off > base) continue;
+        std::vector<double> shares(goods.size());
+        double running = 0;
+        for (size_t k = 0; k + 1 < goods.size(); ++k) {
+            shares[k] = std::nearbyint(out[goods[k]].amount * off / base);
+            running += shares[k];
+        }
+        shares.back() = off - running;
+        for (size_t k = 0; k < goods.size(); ++k) out[goods[k]].amount -= shares[k];
+        out[d].amount = 0;
+    }
+    return out;
+}
+
 // ================================================================ purchase receipt
 
 ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::optional<qint64>>& items) {
     ReceiptLines out;
-    const auto shares = einvoice_import::allocate_line_vat(inv.lines, inv.tax_summary);
-    for (size_t r = 0; r < inv.lines.size(); ++r) {
-        const ParsedInvoiceLine& line = inv.lines[r];
+    const std::vector<ParsedInvoiceLine> net = net_of_discounts(inv.lines);
+    // The stated VAT is shared among the lines that remain; a discount
+    // spread over its goods lines takes no share.
+    std::vector<ParsedInvoiceLine> sharing;
+    std::vector<size_t> place(net.size(), 0);
+    for (size_t r = 0; r < net.size(); ++r) {
+        if (net[r].discount && net[r].amount == 0) continue;
+        place[r] = sharing.size();
+        sharing.push_back(net[r]);
+    }
+    const auto sharing_vat = einvoice_import::allocate_line_vat(sharing, inv.tax_summary);
+    for (size_t r = 0; r < net.size(); ++r) {
+        const ParsedInvoiceLine& line = net[r];
+        if (line.discount && line.amount == 0) continue;
         const std::optional<qint64> item = r < items.size() ? items[r] : std::nullopt;
         const double unit_price = line.unit_price != 0 ? line.unit_price : einvoice_import::effective_unit_price(line);
         if (!item || line.quantity <= 0 || unit_price <= 0 || line.amount < 0) {
@@ -50,7 +89,7 @@ ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::opti
         t.quantity = line.quantity;
         t.unit_price = unit_price;
         if (line.amount > 0) t.amount = line.amount;
-        if (shares) t.vat_amount = (*shares)[r];
+        if (sharing_vat) t.vat_amount = (*sharing_vat)[place[r]];
         t.vat_rate = vat_rates::_closest_vat_rate(line.vat_rate);
         out.lines.push_back(t);
     }
@@ -59,7 +98,7 @@ ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::opti
 
 double invoice_gross_total(const ParsedInvoice& inv) {
     double total = 0;
-    for (const ParsedInvoiceLine& line : inv.lines) total += line.amount * (1 + line.vat_rate / 100);
+    for (const ParsedInvoiceLine& line : net_of_discounts(inv.lines)) total += line.amount * (1 + line.vat_rate / 100);
     return total;
 }
 
@@ -84,7 +123,7 @@ Posted post_receipt(db::Connection& conn, const ParsedInvoice& inv,
 
 ExpenseSummary expense_summary(const ParsedInvoice& inv) {
     ExpenseSummary s;
-    for (const ParsedInvoiceLine& line : inv.lines) {
+    for (const ParsedInvoiceLine& line : net_of_discounts(inv.lines)) {
         auto it =
             std::find_if(s.groups.begin(), s.groups.end(), [&](const RateGroup& g) { return g.rate == line.vat_rate; });
         if (it == s.groups.end()) {

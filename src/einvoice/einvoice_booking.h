@@ -25,6 +25,15 @@ using einvoice_import::ParsedInvoice;
 // the voucher date.
 QString invoice_date_or(const ParsedInvoice& inv, const QString& voucher_date);
 
+// The invoice's lines as they are booked, in the same places: each trade
+// discount line's amount is taken off the goods lines of its rate, in
+// proportion to their amounts (the last takes what rounding leaves), and the
+// discount line is left at 0; a discount at a rate without goods lines (or
+// above them) stays a line below zero. What the lines come to then equals
+// the invoice's stated goods total.
+std::vector<einvoice_import::ParsedInvoiceLine> net_of_discounts(
+    const std::vector<einvoice_import::ParsedInvoiceLine>& lines);
+
 // ---------------------------------------------------------------- purchase receipt
 
 struct ReceiptLines {
@@ -36,9 +45,11 @@ struct ReceiptLines {
 // matched to line r (no value: not matched). A line is left out, and
 // counted, when it has no item, a quantity of 0 or less, a unit price (the
 // invoice's, else amount ÷ quantity) of 0 or less, or a negative amount (a
-// discount is never booked as goods). The line keeps the invoice's amount
-// when above 0, its share of the stated VAT when the invoice has a tax
-// summary, and its rate snapped to the offered rates.
+// discount is never booked as goods). The lines are taken net of the trade
+// discounts (`net_of_discounts`); a discount spread over the goods lines is
+// not counted as left out. The line keeps its amount when above 0, its share
+// of the stated VAT when the invoice has a tax summary, and its rate snapped
+// to the offered rates.
 ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::optional<qint64>>& items);
 
 // What the invoice comes to with VAT, every line counted at its own rate:
@@ -73,7 +84,8 @@ struct ExpenseSummary {
     bool multi_rate = false;  // more than one group above 0
 };
 
-// Every line of the invoice by its rate as read (not snapped).
+// Every line of the invoice by its rate as read (not snapped), trade
+// discounts taken off.
 ExpenseSummary expense_summary(const ParsedInvoice& inv);
 
 // The first group whose lines sum below zero, or no value.

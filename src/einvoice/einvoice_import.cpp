@@ -287,7 +287,7 @@ void check_texts(const ParsedInvoice& inv, const QString& source_name) {
 
 void check_totals(const ParsedInvoice& inv, const QString& source_name) {
     double lines = 0;
-    for (const ParsedInvoiceLine& line : inv.lines) lines += line.discount ? -line.amount : line.amount;
+    for (const ParsedInvoiceLine& line : inv.lines) lines += signed_amount(line);
     const double allowed = static_cast<double>(inv.lines.size());
     const auto refuse = [&](const char* what, double written) {
         throw EInvoiceParseError(

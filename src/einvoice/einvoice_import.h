@@ -79,6 +79,10 @@ struct ParsedInvoiceLine {
     bool operator==(const ParsedInvoiceLine&) const = default;
 };
 
+// What a line adds to the invoice's goods total: its amount, taken off for
+// a trade discount line.
+inline double signed_amount(const ParsedInvoiceLine& line) { return line.discount ? -line.amount : line.amount; }
+
 struct TaxSummaryEntry {
     double rate = 0;
     double amount = 0;

@@ -41,6 +41,8 @@ TEST_F(BranchFileCorpus, EachFileIsRefusedWithItsReasonAndWritesNothing) {
         {"voucher_type_lower_case.json",
          "'voucher_type' của chứng từ thứ 2 (X1) \"pkt\" không phải loại chứng từ của chương trình (2 đến 8 chữ in "
          "hoa)."},
+        {"voucher_without_lines_or_moves.json",
+         "chứng từ thứ 2 (X1) không có định khoản nào và không có dòng kho nào."},
         {"description_nul.json", "'description' của chứng từ thứ 2 (X1) chứa ký tự điều khiển."},
         {"description_5000_chars.json", "'description' của chứng từ thứ 2 (X1) dài quá 4,000 ký tự."},
         // The last of two values would count: neither does.

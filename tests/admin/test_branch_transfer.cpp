@@ -153,14 +153,13 @@ TEST_F(BranchTransfer, ExportThenImportGivesTheSameBooksAndASecondImportSkipsAll
                                   QString("Nhập gạo"));
     trading_vouchers::sales_invoice(conn, item, 4, 30000, 10, id_of(conn, "partners", "KH01"), "2024-01-07", "HD001",
                                     QString("Bán gạo"));
-    voucher_approval::_post_directly(conn, "PKT", "PKT002", "2024-01-31", std::nullopt, std::nullopt, {}, {});
     const QString path = tmp.path("thang1.json");
-    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2024-01-01", "2024-01-31", path), 4);
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2024-01-01", "2024-01-31", path), 3);
 
     auto other = second_branch();
     catalogues(*other);
     BranchImportResult r = branch_transfer::import_vouchers(*other, path);
-    EXPECT_EQ(r.imported, 4);
+    EXPECT_EQ(r.imported, 3);
     EXPECT_EQ(r.skipped, 0);
     EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
     EXPECT_EQ(books(*other), books(conn));
@@ -169,10 +168,19 @@ TEST_F(BranchTransfer, ExportThenImportGivesTheSameBooksAndASecondImportSkipsAll
     const QString before = counts(*other);
     r = branch_transfer::import_vouchers(*other, path);
     EXPECT_EQ(r.imported, 0);
-    EXPECT_EQ(r.skipped, 4);
+    EXPECT_EQ(r.skipped, 3);
     EXPECT_EQ(counts(*other), before);
     // Into the books it came from: nothing new either.
-    EXPECT_EQ(branch_transfer::import_vouchers(conn, path).skipped, 4);
+    EXPECT_EQ(branch_transfer::import_vouchers(conn, path).skipped, 3);
+
+    // A voucher the books hold without lines (a revaluation under one đồng)
+    // is exported as it stands, but the import refuses the file naming it.
+    voucher_approval::_post_directly(conn, "PKT", "PKT002", "2024-01-31", std::nullopt, std::nullopt, {}, {});
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2024-01-01", "2024-01-31", path), 4);
+    EXPECT_EQ(refusal_message([&] { branch_transfer::import_vouchers(*other, path); }),
+              "File dữ liệu chi nhánh thang1.json không hợp lệ: chứng từ thứ 4 (PKT002) không có định khoản nào và "
+              "không có dòng kho nào.");
+    EXPECT_EQ(counts(*other), before);
 }
 
 TEST_F(BranchTransfer, VouchersRefusedOneByOneLeaveNothingOfThemselves) {

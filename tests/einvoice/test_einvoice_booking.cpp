@@ -4,6 +4,8 @@
 #include "einvoice/einvoice_booking.h"
 #include "support.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,6 +125,87 @@ TEST_F(EInvoicePosting, TheInvoicesDateIsStoredOnlyWhenItExists) {
         EXPECT_EQ(v->text("invoice_serial"), "C25TAA");
         EXPECT_EQ(v->text("voucher_no"), posted.voucher_no);
         EXPECT_EQ(v->text("created_by"), "ketoan1");
+    }
+}
+
+// A trade discount line of the file books less, never more: the receipt's
+// lines and the posted expense voucher come to the invoice's stated goods
+// total and VAT, each discount taken off the goods of its own rate.
+TEST_F(EInvoicePosting, TradeDiscountLinesBookTheInvoicesStatedTotals) {
+    struct Line {
+        QString amount, rate, nature;
+    };
+    struct Group {
+        QString rate, amount, tax;
+    };
+    struct Case {
+        std::vector<Line> lines;
+        std::vector<Group> groups;
+        QString total;
+        double goods, vat;
+    };
+    const Case cases[] = {
+        {{{"500000", "10%", ""}, {"1000000", "10%", ""}, {"100000", "10%", "3"}},
+         {{"10%", "1400000", "140000"}},
+         "1540000",
+         1400000,
+         140000},
+        // The discount is written first, the goods split unevenly, and a
+        // second rate the discount does not touch.
+        {{{"100000", "10%", "3"},
+          {"333333", "10%", ""},
+          {"333333", "10%", ""},
+          {"333334", "10%", ""},
+          {"500000", "8%", ""}},
+         {{"10%", "900000", "90000"}, {"8%", "500000", "40000"}},
+         "1530000",
+         1400000,
+         130000},
+    };
+    for (const Case& c : cases) {
+        QString xml = "<HDon><DLHDon><TTChung><SHDon>88</SHDon></TTChung><NDHDon><DSHHDVu>";
+        for (const Line& l : c.lines)
+            xml += "<HHDVu>" + (l.nature.isEmpty() ? QString() : "<TChat>" + l.nature + "</TChat>") +
+                   "<THHDVu>Hàng</THHDVu><SLuong>1</SLuong><DGia>" + l.amount + "</DGia><ThTien>" + l.amount +
+                   "</ThTien><TSuat>" + l.rate + "</TSuat></HHDVu>";
+        xml += "</DSHHDVu><TToan><THTTLTSuat>";
+        for (const Group& g : c.groups)
+            xml += "<LTSuat><TSuat>" + g.rate + "</TSuat><ThTien>" + g.amount + "</ThTien><TThue>" + g.tax +
+                   "</TThue></LTSuat>";
+        xml += "</THTTLTSuat><TgTTTBSo>" + c.total + "</TgTTTBSo></TToan></NDHDon></DLHDon></HDon>";
+        QByteArray data = xml.toUtf8();
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        const ParsedInvoice inv = einvoice_import::_parse_invoice_xml_source(buffer, "hd.xml");
+        SCOPED_TRACE(xml.toStdString());
+
+        const ReceiptLines receipt =
+            receipt_lines(inv, std::vector<std::optional<qint64>>(inv.lines.size(), std::optional<qint64>(5)));
+        EXPECT_EQ(receipt.skipped, 0);
+        double goods = 0, vat = 0;
+        for (const auto& t : receipt.lines) {
+            EXPECT_GT(t.amount.value_or(0), 0);
+            goods += t.amount.value_or(0);
+            vat += t.vat_amount.value_or(0);
+        }
+        EXPECT_EQ(goods, c.goods);
+        EXPECT_EQ(vat, c.vat);
+        EXPECT_DOUBLE_EQ(invoice_gross_total(inv), c.goods + c.vat);
+
+        const Posted posted =
+            post_expense(conn, inv, "PKT", "2025-03-05", std::nullopt,
+                         expense_lines(expense_summary(inv), "6422", "331", expense_description(inv)));
+        const auto sum = [&](const char* column, const char* account) {
+            return db::scalar(conn,
+                              QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM journal_lines WHERE voucher_id=? "
+                                             "AND %1=?")
+                                  .arg(QString::fromUtf8(column)),
+                              {posted.voucher_id, QString::fromUtf8(account)})
+                .toDouble();
+        };
+        EXPECT_EQ(sum("debit_account", "6422"), c.goods);
+        EXPECT_EQ(sum("debit_account", "1331"), c.vat);
+        EXPECT_EQ(sum("credit_account", "331"), c.total.toDouble());
     }
 }
 

@@ -158,7 +158,8 @@ TEST_F(ImportScreens, BranchExportAndImport) {
     EXPECT_EQ(prompts.last()->text, "Đã nhập 0, bỏ qua 1, lỗi 0.");
 
     prompts.answer(write("loi.json",
-                         R"({"vouchers": [{"voucher_no": "PT001", "voucher_date": "2024-03-06", "voucher_type": "PT"},
+                         R"({"vouchers": [{"voucher_no": "PT001", "voucher_date": "2024-03-06", "voucher_type": "PT",
+                                           "lines": [{"debit_account": "111", "credit_account": "131", "amount": 250}]},
                                           {"voucher_no": "PC9", "voucher_date": "2024-03-06", "voucher_type": "PC",
                                            "lines": [{"debit_account": "642", "credit_account": "111", "amount": 5}]}]})"));
     QTest::mouseClick(in.import_button, Qt::LeftButton);
