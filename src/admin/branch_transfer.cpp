@@ -500,6 +500,10 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
                                   "WHERE v.voucher_date BETWEEN ? AND ? ORDER BY v.voucher_date, v.id"),
                    range, [&](const db::Row& r) {
                        const qint64 id = r.integer(QStringLiteral("id"));
+                       // A voucher that carries neither a line nor a move (a
+                       // revaluation under one đồng) brings nothing to the
+                       // other books, and their import refuses it: it stays.
+                       if (!lines.contains(id) && !moves.contains(id)) return;
                        QByteArray o("    {\n");
                        member(o, 6, "voucher_no", false, [&] { put_text(o, r, QStringLiteral("voucher_no")); });
                        member(o, 6, "voucher_date", false, [&] { put_text(o, r, QStringLiteral("voucher_date")); });

@@ -102,7 +102,8 @@ TEST_F(BranchTransfer, TheFileLayoutByteForByte) {
                                      id_of(conn, "partners", "KH01"), {{"111", "131", 1}}, std::nullopt);
 
     const QString path = tmp.path("chi_nhanh.json");
-    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2024-01-05", "2024-01-31", path), 2);
+    // PKT002 carries neither a line nor a move: it stays behind.
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2024-01-05", "2024-01-31", path), 1);
     EXPECT_EQ(QString::fromUtf8(read(path)),
               "{\n"
               "  \"vouchers\": [\n"
@@ -120,15 +121,6 @@ TEST_F(BranchTransfer, TheFileLayoutByteForByte) {
               "          \"note\": null\n"
               "        }\n"
               "      ],\n"
-              "      \"moves\": []\n"
-              "    },\n"
-              "    {\n"
-              "      \"voucher_no\": \"PKT002\",\n"
-              "      \"voucher_date\": \"2024-01-31\",\n"
-              "      \"voucher_type\": \"PKT\",\n"
-              "      \"description\": null,\n"
-              "      \"partner_code\": null,\n"
-              "      \"lines\": [],\n"
               "      \"moves\": []\n"
               "    }\n"
               "  ]\n"
@@ -174,12 +166,11 @@ TEST_F(BranchTransfer, ExportThenImportGivesTheSameBooksAndASecondImportSkipsAll
     EXPECT_EQ(branch_transfer::import_vouchers(conn, path).skipped, 3);
 
     // A voucher the books hold without lines (a revaluation under one đồng)
-    // is exported as it stands, but the import refuses the file naming it.
+    // is left out of the file, so the other books still take it whole (the
+    // import refuses a voucher that carries nothing: see the corpus).
     voucher_approval::_post_directly(conn, "PKT", "PKT002", "2024-01-31", std::nullopt, std::nullopt, {}, {});
-    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2024-01-01", "2024-01-31", path), 4);
-    EXPECT_EQ(refusal_message([&] { branch_transfer::import_vouchers(*other, path); }),
-              "File dữ liệu chi nhánh thang1.json không hợp lệ: chứng từ thứ 4 (PKT002) không có định khoản nào và "
-              "không có dòng kho nào.");
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2024-01-01", "2024-01-31", path), 3);
+    EXPECT_EQ(branch_transfer::import_vouchers(*other, path).skipped, 3);
     EXPECT_EQ(counts(*other), before);
 }
 

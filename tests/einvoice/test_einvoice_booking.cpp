@@ -193,7 +193,7 @@ TEST_F(EInvoicePosting, TradeDiscountLinesBookTheInvoicesStatedTotals) {
         EXPECT_DOUBLE_EQ(invoice_gross_total(inv), c.goods + c.vat);
 
         const Posted posted =
-            post_expense(conn, inv, "PKT", "2025-03-05", std::nullopt,
+            post_expense(conn, inv, "PKT", "2025-03-05", testing_support::any_partner(conn),
                          expense_lines(expense_summary(inv), "6422", "331", expense_description(inv)));
         const auto sum = [&](const char* column, const char* account) {
             return db::scalar(conn,
