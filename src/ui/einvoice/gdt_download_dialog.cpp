@@ -29,9 +29,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 
 namespace ui {
 
@@ -139,6 +141,11 @@ GdtInvoiceDownloadDialog::GdtInvoiceDownloadDialog(db::Connection& conn, const Q
 
 GdtInvoiceDownloadDialog::~GdtInvoiceDownloadDialog() {
     _stop_browser();
+    // A read still running reads files only: it is let end, its result dropped.
+    if (_read_thread) {
+        _read_thread->wait();
+        delete _read_thread;
+    }
     // A folder that received nothing is not kept.
     QDir().rmdir(download_dir);
 }
@@ -220,7 +227,22 @@ QString GdtInvoiceDownloadDialog::path_of(int row) const {
     return item ? item->data(PATH_ROLE).toString() : QString();
 }
 
+// What a read of arrived files gives back: each file's invoice or why it
+// could not be read, and the rows matched with the books.
+struct GdtInvoiceDownloadDialog::ReviewRead {
+    QStringList paths;
+    std::function<void()> hook;
+    std::vector<einvoice_reconcile::InvoiceListRow> rows;
+    std::vector<std::optional<einvoice_import::ParsedInvoice>> invoices;
+    std::vector<std::exception_ptr> errors;
+    std::exception_ptr failure;
+};
+
 void GdtInvoiceDownloadDialog::refresh_review() {
+    if (_read_thread) {
+        _read_again = true;
+        return;
+    }
     const QDir dir(download_dir);
     if (!dir.exists()) return;
     // Files not seen yet, oldest first; the browser gives a download its
@@ -234,19 +256,70 @@ void GdtInvoiceDownloadDialog::refresh_review() {
         arrived << path;
     }
     if (arrived.isEmpty()) return;
-    // The new files matched with the books in one pass.
-    const auto rows = einvoice_reconcile::build_rows_from_xml_files(arrived);
-    const auto matched = sold(invoice_type) ? einvoice_reconcile::reconcile_sold_invoices(conn, rows)
-                                            : einvoice_reconcile::reconcile_purchase_invoices(conn, rows);
-    for (const QString& path : arrived) {
-        std::optional<einvoice_reconcile::InvoiceListRow> match;
-        for (const auto& row : matched)
-            if (row._file_path == path) match = row;
-        _add_review_row(path, match);
+    auto read = std::make_shared<ReviewRead>();
+    read->paths = arrived;
+    read->hook = read_hook;
+    // The read touches files only; its result comes back to this thread by a
+    // queued call, so nothing waits here.
+    _read_thread = QThread::create([read] {
+        try {
+            if (read->hook) read->hook();
+            read->rows = einvoice_reconcile::build_rows_from_xml_files(read->paths);
+            for (const QString& path : read->paths) {
+                try {
+                    read->invoices.push_back(einvoice_import::parse_invoice_file(path));
+                    read->errors.push_back(nullptr);
+                } catch (...) {
+                    read->invoices.push_back(std::nullopt);
+                    read->errors.push_back(std::current_exception());
+                }
+            }
+        } catch (...) {
+            read->failure = std::current_exception();
+        }
+    });
+    connect(
+        _read_thread, &QThread::finished, this, [this, read] { _end_read(read); }, Qt::QueuedConnection);
+    confirm_btn->setEnabled(false);
+    _read_thread->start();
+}
+
+void GdtInvoiceDownloadDialog::_end_read(const std::shared_ptr<ReviewRead>& read) {
+    _read_thread->wait();
+    delete _read_thread;
+    _read_thread = nullptr;
+    confirm_btn->setEnabled(true);
+    guard(this, QStringLiteral("Không đọc được thư mục"), [&] {
+        if (read->failure) std::rethrow_exception(read->failure);
+        // The new files matched with the books in one pass.
+        const auto matched = sold(invoice_type) ? einvoice_reconcile::reconcile_sold_invoices(conn, read->rows)
+                                                : einvoice_reconcile::reconcile_purchase_invoices(conn, read->rows);
+        for (const auto& row : read->rows)
+            if (row._file_path) _rows_of.insert_or_assign(*row._file_path, row);
+        for (qsizetype i = 0; i < read->paths.size(); ++i) {
+            const QString& path = read->paths[i];
+            std::optional<einvoice_reconcile::InvoiceListRow> match;
+            for (const auto& row : matched)
+                if (row._file_path == path) match = row;
+            QString error;
+            if (read->errors[i]) try {
+                    std::rethrow_exception(read->errors[i]);
+                } catch (const std::exception& e) {
+                    error = error_text(e);
+                }
+            _add_review_row(path, read->invoices[i], error, match);
+        }
+    });
+    if (_read_again) {
+        _read_again = false;
+        guard(this, QStringLiteral("Không đọc được thư mục"), [this] { refresh_review(); });
     }
+    emit review_read();
 }
 
 void GdtInvoiceDownloadDialog::_add_review_row(const QString& path,
+                                               const std::optional<einvoice_import::ParsedInvoice>& parsed,
+                                               const QString& error,
                                                const std::optional<einvoice_reconcile::InvoiceListRow>& match) {
     const int row = review_table->rowCount();
     review_table->insertRow(row);
@@ -255,8 +328,8 @@ void GdtInvoiceDownloadDialog::_add_review_row(const QString& path,
     auto* file = new QTableWidgetItem(QFileInfo(path).fileName());
     file->setData(PATH_ROLE, path);
     review_table->setItem(row, FILE, file);
-    try {
-        const einvoice_import::ParsedInvoice inv = einvoice_import::parse_invoice_file(path);
+    if (parsed) {
+        const einvoice_import::ParsedInvoice& inv = *parsed;
         double total = inv.total_payable.value_or(0);
         if (total == 0)
             for (const auto& line : inv.lines) total += line.amount * (1 + line.vat_rate / 100);
@@ -276,8 +349,8 @@ void GdtInvoiceDownloadDialog::_add_review_row(const QString& path,
             review_table->setItem(row, MATCH, new QTableWidgetItem(text));
         }
         keep->setCheckState(Qt::Checked);
-    } catch (const std::exception& e) {
-        review_table->setItem(row, PARTY, new QTableWidgetItem(QStringLiteral("Không đọc được: ") + error_text(e)));
+    } else {
+        review_table->setItem(row, PARTY, new QTableWidgetItem(QStringLiteral("Không đọc được: ") + error));
         keep->setCheckState(Qt::Unchecked);
     }
     review_table->setItem(row, KEEP, keep);
@@ -314,12 +387,17 @@ void GdtInvoiceDownloadDialog::view_file(int row) {
 }
 
 void GdtInvoiceDownloadDialog::confirm() {
+    if (_read_thread)
+        throw RefusalError(QStringLiteral("Đang đọc các file vừa tải về, vui lòng đợi đọc xong rồi xác nhận."));
     QStringList kept;
     for (int r = 0; r < review_table->rowCount(); ++r)
         if (review_table->item(r, KEEP)->checkState() == Qt::Checked) kept << path_of(r);
     if (auto_create_check && auto_create_check->isChecked()) {
-        const auto booking =
-            einvoice_reconcile::book_missing_sold_invoices(conn, einvoice_reconcile::build_rows_from_xml_files(kept));
+        // The kept invoices as the review read them: no file is read again here.
+        std::vector<einvoice_reconcile::InvoiceListRow> rows;
+        for (const QString& path : kept)
+            if (const auto it = _rows_of.find(path); it != _rows_of.end()) rows.push_back(it->second);
+        const auto booking = einvoice_reconcile::book_missing_sold_invoices(conn, rows);
         booked_voucher_ids = booking.voucher_ids;
         QString text = QStringLiteral("Đã tự động lập %1 hóa đơn bán hàng cho các hóa đơn chưa có trong hệ thống.")
                            .arg(booking.voucher_ids.size());

@@ -14,8 +14,15 @@
 // be opened). "Xác nhận" ends the dialog accepted with the kept files in
 // review order; any other way of closing it ends it rejected. Closing ends
 // the browser and its driver.
+//
+// The files that arrive are read on a thread of their own, never on the GUI
+// thread and without a nested event loop (the browser worker's signals and
+// the folder watcher go on arriving in order): while a read runs, the dialog
+// is "reading" (confirming is refused, a further refresh waits for the read
+// to end), and its result joins the review when it comes back.
 
 #include "core/db.h"
+#include "einvoice/einvoice_import.h"
 #include "einvoice/einvoice_reconcile.h"
 #include "einvoice/webdriver.h"
 
@@ -24,6 +31,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,6 +43,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QThread;
 
 namespace gdt_portal {
 class BrowserWorker;
@@ -79,8 +89,14 @@ public:
 
     // Keeps or forgets the login as the box says, then opens the portal.
     void open_portal();
-    // Adds the files of the folder not yet in the review, in arrival order.
+    // Starts reading the files of the folder not yet in the review; they
+    // join it in arrival order when the read is over (`review_read`). Called
+    // while a read runs, it reads again once that read is over.
     void refresh_review();
+    // Whether the files that arrived are being read.
+    bool reading() const { return _read_thread != nullptr; }
+    // Called on the thread that reads the arrived files, before it reads them.
+    std::function<void()> read_hook;
     // Prints the copy of the file of `row` and opens it.
     void view_file(int row);
     // Ends the dialog accepted with the kept files, after booking the missing
@@ -92,11 +108,22 @@ public:
 
     void done(int result) override;
 
+signals:
+    // The files of a read have joined the review.
+    void review_read();
+
 private:
+    struct ReviewRead;
     void _stop_browser();
-    void _add_review_row(const QString& path, const std::optional<einvoice_reconcile::InvoiceListRow>& match);
+    void _end_read(const std::shared_ptr<ReviewRead>& read);
+    void _add_review_row(const QString& path, const std::optional<einvoice_import::ParsedInvoice>& inv,
+                         const QString& error, const std::optional<einvoice_reconcile::InvoiceListRow>& match);
 
     QStringList _reviewed;
+    // The reviewed files' invoices as read, for booking on "Xác nhận".
+    std::map<QString, einvoice_reconcile::InvoiceListRow> _rows_of;
+    QThread* _read_thread = nullptr;
+    bool _read_again = false;
     QTemporaryDir _profile;
     gdt_portal::BrowserWorker* _worker = nullptr;
     QFileSystemWatcher* _watcher = nullptr;

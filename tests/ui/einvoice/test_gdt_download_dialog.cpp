@@ -29,8 +29,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <vector>
@@ -173,6 +175,12 @@ protected:
     ui::ScriptedPrompts prompts;
 };
 
+// Reads the files that arrived and waits for them to join the review.
+void review(GdtInvoiceDownloadDialog& g) {
+    g.refresh_review();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !g.reading(); }, 60000));
+}
+
 TEST_F(GdtDownload, FillsTheLoginAndHandsTheConfirmedFilesToTheImport) {
     ASSERT_TRUE(webdriver::find_program(webdriver::BROWSER_PROGRAMS)) << "Chromium is not installed: run scripts/setup";
     Portal portal;
@@ -269,15 +277,34 @@ TEST_F(GdtDownload, ReviewsViewsAndConfirmsTheSavedFiles) {
     einvoice_files::write(dir.filePath("a.xml"), invoice("0000201"));
     einvoice_files::write(dir.filePath("b.xml"), "<HDon>");
     einvoice_files::write(dir.filePath("c.txt"), "x");
+    // The files are read on another thread: the GUI thread is back before
+    // anything is read, and the review is "reading" until the result comes.
+    std::atomic<QThread*> reader = nullptr;
+    g.read_hook = [&] { reader = QThread::currentThread(); };
     g.refresh_review();
-    ASSERT_EQ(g.review_table->rowCount(), 2);  // invoice files only
+    EXPECT_TRUE(g.reading());
+    EXPECT_EQ(g.review_table->rowCount(), 0);
+    EXPECT_FALSE(g.confirm_btn->isEnabled());
+    // Confirming during the read is refused; a file arriving then is read
+    // once the read is over.
+    EXPECT_FALSE(ui::guard(&g, "x", [&] { g.confirm(); }));
+    EXPECT_EQ(g.result(), QDialog::Rejected);
+    einvoice_files::write(dir.filePath("d.xml"), invoice("0000202"));
+    g.refresh_review();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !g.reading(); }, 60000));
+    EXPECT_NE(reader.load(), nullptr);
+    EXPECT_NE(reader.load(), QThread::currentThread());
+    EXPECT_TRUE(g.confirm_btn->isEnabled());
+    ASSERT_EQ(g.review_table->rowCount(), 3);  // invoice files only
+    EXPECT_TRUE(g.path_of(2).endsWith("d.xml"));
+    EXPECT_EQ(g.review_table->item(2, GdtInvoiceDownloadDialog::NUMBER)->text(), "0000202");
     const int good = g.path_of(0).endsWith("a.xml") ? 0 : 1;
     EXPECT_EQ(g.review_table->item(good, GdtInvoiceDownloadDialog::TOTAL)->text(), "55,000");
     EXPECT_EQ(g.review_table->item(good, GdtInvoiceDownloadDialog::DATE)->text(), "05/03/2025");
     EXPECT_EQ(g.review_table->item(1 - good, GdtInvoiceDownloadDialog::KEEP)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(g.review_table->item(1 - good, GdtInvoiceDownloadDialog::PARTY)->text().startsWith("Không đọc được: "));
-    g.refresh_review();
-    EXPECT_EQ(g.review_table->rowCount(), 2);  // nothing twice
+    review(g);
+    EXPECT_EQ(g.review_table->rowCount(), 3);  // nothing twice
 
     // The view prints an A4 copy beside the file and opens it; where the
     // PDF cannot be opened, the HTML copy is.
@@ -300,7 +327,7 @@ TEST_F(GdtDownload, ReviewsViewsAndConfirmsTheSavedFiles) {
 
     g.confirm_btn->click();
     EXPECT_EQ(g.result(), QDialog::Accepted);
-    EXPECT_EQ(g.downloaded_xml_paths, QStringList{dir.filePath("a.xml")});
+    EXPECT_EQ(g.downloaded_xml_paths, (QStringList{dir.filePath("a.xml"), dir.filePath("d.xml")}));
 }
 
 // Sold invoices: the review shows each file's match with the books, and the
@@ -341,7 +368,7 @@ TEST_F(GdtDownload, TheSoldReviewMatchesAndBooksTheMissingInvoices) {
     write("b.xml", "0000302", "Bút bi");  // missing
     write("c.xml", "0000302", "Bút bi");  // the same invoice again
     write("d.xml", "0000303", "Sổ tay");  // missing, no such item
-    g.refresh_review();
+    review(g);
     ASSERT_EQ(g.review_table->rowCount(), 4);
     QMap<QString, QString> match;
     for (int r = 0; r < 4; ++r)
