@@ -306,6 +306,7 @@ void GdtInvoiceDownloadDialog::_end_read(const std::shared_ptr<ReviewRead>& read
                     std::rethrow_exception(read->errors[i]);
                 } catch (const std::exception& e) {
                     error = error_text(e);
+                } catch (...) {
                 }
             _add_review_row(path, read->invoices[i], error, match);
         }
