@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "core/errors.h"
 #include "core/session.h"
+#include "core/voucher_types.h"
 #include "ledger/partner_accounts.h"
 #include "ledger/voucher_approval.h"
 
@@ -108,6 +109,13 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<db::Connection> conn;
 };
+
+// Every voucher in the books carries one of the program's voucher types.
+inline void expect_program_voucher_types(db::Connection& conn) {
+    for (const auto& r : db::query(conn, QStringLiteral("SELECT DISTINCT voucher_type FROM vouchers")))
+        EXPECT_TRUE(voucher_types::known(r.text(QStringLiteral("voucher_type"))))
+            << r.text(QStringLiteral("voucher_type")).toStdString();
+}
 
 // The message of the AppError (a refusal, a lookup failure, ...) that `fn`
 // raises; the empty text when it raises none.

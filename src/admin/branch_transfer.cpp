@@ -10,6 +10,7 @@
 #include "core/outside_text.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
+#include "core/voucher_types.h"
 #include "ledger/voucher_approval.h"
 
 #include <QDate>
@@ -291,6 +292,8 @@ std::vector<Package> read_packages(const QByteArray& bytes) {
         if (!type_form.match(p.type).hasMatch())
             bad_file(QStringLiteral("%1 \"%2\" không phải loại chứng từ của chương trình (2 đến 8 chữ in hoa).")
                          .arg(at.member("voucher_type"), p.type));
+        if (!voucher_types::known(p.type))
+            bad_file(QStringLiteral("%1 có loại chứng từ \"%2\" không có trong chương trình.").arg(at.text, p.type));
         p.description = optional_string(o, "description", at, Kind::text);
         p.partner_code = optional_string(o, "partner_code", at, Kind::code);
         const QJsonArray lines = objects_of(o, "lines", at);

@@ -41,6 +41,7 @@ TEST_F(BranchFileCorpus, EachFileIsRefusedWithItsReasonAndWritesNothing) {
         {"voucher_type_lower_case.json",
          "'voucher_type' của chứng từ thứ 2 (X1) \"pkt\" không phải loại chứng từ của chương trình (2 đến 8 chữ in "
          "hoa)."},
+        {"voucher_type_unknown.json", "chứng từ thứ 2 (X1) có loại chứng từ \"ZZ\" không có trong chương trình."},
         {"voucher_without_lines_or_moves.json",
          "chứng từ thứ 2 (X1) không có định khoản nào và không có dòng kho nào."},
         {"description_nul.json", "'description' của chứng từ thứ 2 (X1) chứa ký tự điều khiển."},

@@ -106,6 +106,7 @@ TEST_F(SampleData, ALoadPostsTheWholeWeekThroughTheEngines) {
               (std::vector<int>{4, 10, 8, 5, 3, 8, 8}));
     EXPECT_EQ(c.from_date, "2026-03-09");
     EXPECT_EQ(c.to_date, "2026-03-15");
+    testing_support::expect_program_voucher_types(conn);
 
     // Every voucher, in the order posted: type, number, day of March.
     QStringList vouchers;

@@ -321,6 +321,7 @@ protected:
             check(where.str());
             if (HasFailure()) return;
         }
+        testing_support::expect_program_voucher_types(conn);
     }
 
     std::mt19937 random;

@@ -2,6 +2,7 @@
 
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
+#include "core/voucher_types.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 
@@ -16,31 +17,12 @@
 namespace ui {
 
 const std::vector<std::pair<QString, QString>>& VOUCHER_TYPE_LABELS() {
-    static const std::vector<std::pair<QString, QString>> labels = {
-        {QStringLiteral("PT"), QStringLiteral("Phiếu thu")},
-        {QStringLiteral("PC"), QStringLiteral("Phiếu chi")},
-        {QStringLiteral("BC"), QStringLiteral("Báo có")},
-        {QStringLiteral("BN"), QStringLiteral("Báo nợ")},
-        {QStringLiteral("PNK"), QStringLiteral("Phiếu nhập kho")},
-        {QStringLiteral("PXK"), QStringLiteral("Phiếu xuất kho")},
-        {QStringLiteral("PNNB"), QStringLiteral("Phiếu nhập nội bộ")},
-        {QStringLiteral("PXDC"), QStringLiteral("Phiếu xuất điều chuyển")},
-        {QStringLiteral("PNM"), QStringLiteral("Phiếu nhập mua")},
-        {QStringLiteral("HDBH"), QStringLiteral("Hóa đơn bán hàng")},
-        {QStringLiteral("HBTL"), QStringLiteral("Hàng bán bị trả lại")},
-        {QStringLiteral("XTL"), QStringLiteral("Xuất trả lại NCC")},
-        {QStringLiteral("NLNVL"), QStringLiteral("Nhập lại NVL")},
-        {QStringLiteral("NTP"), QStringLiteral("Nhập thành phẩm")},
-        {QStringLiteral("LR"), QStringLiteral("Lắp ráp")},
-        {QStringLiteral("TD"), QStringLiteral("Tháo dỡ")},
-        {QStringLiteral("CPCT"), QStringLiteral("Chi phí công trình")},
-        {QStringLiteral("PBCP"), QStringLiteral("Phân bổ chi phí công trình")},
-        {QStringLiteral("KCCT"), QStringLiteral("Kết chuyển giá thành công trình")},
-        {QStringLiteral("PKT"), QStringLiteral("Phiếu kế toán")},
-        {QStringLiteral("HDH"), QStringLiteral("Hóa đơn hủy")},
-        {QStringLiteral("HDBS"), QStringLiteral("Hóa đơn bổ sung")},
-        {QStringLiteral("CTNB"), QStringLiteral("Chứng từ ngoài bảng")},
-    };
+    static const std::vector<std::pair<QString, QString>> labels = [] {
+        std::vector<std::pair<QString, QString>> out;
+        for (const voucher_types::VoucherType& t : voucher_types::ALL)
+            if (t.own_numbering) out.emplace_back(QString::fromUtf8(t.code), QString::fromUtf8(t.name));
+        return out;
+    }();
     return labels;
 }
 
