@@ -55,6 +55,17 @@ inline void make_fresh_database(const QString& path) {
         QFile::remove(aside);
 }
 
+// The data file as a version before the month totals of the journal left it:
+// its lines, and neither the totals' tables nor their triggers.
+inline void forget_month_totals(db::Connection& conn) {
+    for (const db::Row& r :
+         db::query(conn, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE '%totals%'"))
+        db::exec_script(conn, "DROP TRIGGER " + r.text("name"));
+    db::exec_script(conn,
+                    "DROP TABLE account_month_totals; DROP TABLE partner_month_totals;"
+                    "DELETE FROM settings WHERE key = 'period_totals_built';");
+}
+
 // The partner of a test posting on an account the books keep per partner
 // (331, 131) when the test names no particular one: "DT-TEST", added at its
 // first use.

@@ -252,13 +252,7 @@ TEST_F(PeriodTotalsTest, AFileWithoutTotalsGetsThemBuiltOnStart) {
             text += QStringLiteral("%1 %2 %3 %4;").arg(r.code).arg(r.opening).arg(r.debit_ps).arg(r.credit_ps);
         return text;
     }();
-    for (const db::Row& r : db::query(conn,
-                                      "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
-                                      "'%totals%'"))
-        db::exec_script(conn, "DROP TRIGGER " + r.text("name"));
-    db::exec_script(conn,
-                    "DROP TABLE account_month_totals; DROP TABLE partner_month_totals;"
-                    "DELETE FROM settings WHERE key = 'period_totals_built';");
+    testing_support::forget_month_totals(conn);
     db::migrate(conn);
     EXPECT_TRUE(period_totals::differences(conn).empty());
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM account_month_totals").toInt(), 7);

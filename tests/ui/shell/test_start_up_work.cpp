@@ -38,16 +38,6 @@ protected:
         return shown;
     }
 
-    // A file as an earlier version left it: lines, and no month totals.
-    void forget_the_totals() {
-        for (const db::Row& r : db::query(conn,
-                                          "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
-                                          "'%totals%'"))
-            db::exec_script(conn, "DROP TRIGGER " + r.text("name"));
-        db::exec_script(conn,
-                        "DROP TABLE account_month_totals; DROP TABLE partner_month_totals;"
-                        "DELETE FROM settings WHERE key = 'period_totals_built';");
-    }
     // Older still: lines written before they carried their voucher's date.
     void forget_the_line_dates() {
         db::exec_script(conn,
@@ -66,7 +56,7 @@ TEST_F(StartUpWorkTest, AFileWithoutTotalsShowsTheWorkAndEndsWithTheTotalsOfTheL
         voucher_approval::submit_or_post(conn, "PKT", QStringLiteral("PKT%1").arg(month),
                                          QStringLiteral("2024-%1-15").arg(month, 2, 10, QLatin1Char('0')), "Sinh thử",
                                          partner, {{"131", "511", 1000, std::nullopt, std::nullopt}}, std::nullopt);
-    forget_the_totals();
+    testing_support::forget_month_totals(conn);
     // Enough lines over the months for the count to move between reports
     // (each line takes its voucher's date); one in three on a partner account.
     db::exec(conn,
