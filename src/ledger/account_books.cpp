@@ -105,7 +105,7 @@ qint64 ledger_lines(db::Connection& conn, const QString& code, const QString& fr
         QStringLiteral("SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, "
                        "jl.credit_account, jl.amount, NULL FROM journal_lines jl "
                        "JOIN vouchers v ON v.id = jl.voucher_id "
-                       "WHERE (%1 OR %2) AND jl.line_date BETWEEN ?2 AND ?3 "
+                       "WHERE (%1 AND jl.line_date BETWEEN ?2 AND ?3) OR (%2 AND jl.line_date BETWEEN ?2 AND ?3) "
                        "ORDER BY jl.line_date, jl.voucher_id, jl.id")
             .arg(names_account("jl.debit_account", codes, 4), names_account("jl.credit_account", codes, 4)),
         with_end({code, from, to}, code, codes), visit);
@@ -129,9 +129,10 @@ std::vector<double> ledger_openings(db::Connection& conn, const QStringList& cod
 qint64 accounts_lines(db::Connection& conn, const QStringList& codes, const QString& from, const QString& to,
                       const AccountLineVisitor& visit) {
     if (codes.isEmpty()) return 0;
-    // One pass over the period in the order of the days: the date index
-    // serves every account at once, where a read per account would go over
-    // the period once each.
+    // One read for every account, in the order of the days. The period
+    // stands in each side's term, so that each side reads its accounts'
+    // lines of the period from its account index (account, date) and not
+    // their lines of every year (the same in ledger_lines).
     std::vector<std::pair<std::string, int>> index;
     for (qsizetype i = 0; i < codes.size(); ++i) index.emplace_back(codes[i].toStdString(), static_cast<int>(i));
     const auto find = [&](std::string_view code) {
@@ -139,18 +140,22 @@ qint64 accounts_lines(db::Connection& conn, const QStringList& codes, const QStr
             if (known == code) return i;
         return -1;
     };
-    db::Params params;
-    const QString debit_marks = db::placeholders(codes, params);
-    const QString credit_marks = db::placeholders(codes, params);
-    params.emplace_back(from);
-    params.emplace_back(to);
-    const QString sql =
-        QStringLiteral(
-            "SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, jl.credit_account, "
-            "jl.amount, NULL FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
-            "WHERE (jl.debit_account IN (%1) OR jl.credit_account IN (%2)) AND jl.line_date BETWEEN ? AND ? "
-            "ORDER BY jl.line_date, jl.voucher_id, jl.id")
-            .arg(debit_marks, credit_marks);
+    // The period first (?1, ?2), then the codes (?3...), each named by its
+    // number as both sides use them.
+    db::Params params{from, to};
+    QStringList marks;
+    for (const QString& code : codes) {
+        params.emplace_back(code);
+        marks << QStringLiteral("?%1").arg(params.size());
+    }
+    const QString code_marks = marks.join(QLatin1Char(','));
+    const QString sql = QStringLiteral(
+                            "SELECT v.voucher_date, v.voucher_no, v.description, jl.debit_account, jl.credit_account, "
+                            "jl.amount, NULL FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                            "WHERE (jl.debit_account IN (%1) AND jl.line_date BETWEEN ?1 AND ?2) "
+                            "OR (jl.credit_account IN (%1) AND jl.line_date BETWEEN ?1 AND ?2) "
+                            "ORDER BY jl.line_date, jl.voucher_id, jl.id")
+                            .arg(code_marks);
     return visit_line_rows(conn, sql, params, [&](SQLite::Statement&, const LineView& line) {
         const int debit = find(line.debit_account);
         const int credit = find(line.credit_account);

@@ -24,7 +24,9 @@ Turnover turnover_by(db::Connection& conn, const QString& code, const QString& f
     Turnover out;
     out.opening = account_books::ledger_opening(conn, code, from, codes);
     double balance = out.opening;
-    // The chart's codes of the account, each read through its own index.
+    // The chart's codes of the account, each read through its own index;
+    // the period stands in each side's term, so that each side reads a date
+    // range of its index and not the account's lines of every year.
     const bool exact = codes == account_books::Codes::exact;
     const QString accounts = exact ? QStringLiteral("(?1)")
                                    : account_books::sub_account_codes_sql(QStringLiteral("?1"), QStringLiteral("?5"));
@@ -34,8 +36,9 @@ Turnover turnover_by(db::Connection& conn, const QString& code, const QString& f
                    QStringLiteral("SELECT substr(line_date, 1, ?4) AS span, "
                                   "SUM(CASE WHEN debit_account IN %1 THEN amount ELSE 0 END) AS debit, "
                                   "SUM(CASE WHEN credit_account IN %1 THEN amount ELSE 0 END) AS credit "
-                                  "FROM journal_lines WHERE (debit_account IN %1 OR credit_account IN %1) "
-                                  "AND line_date BETWEEN ?2 AND ?3 GROUP BY span ORDER BY span")
+                                  "FROM journal_lines WHERE (debit_account IN %1 AND line_date BETWEEN ?2 AND ?3) "
+                                  "OR (credit_account IN %1 AND line_date BETWEEN ?2 AND ?3) "
+                                  "GROUP BY span ORDER BY span")
                        .arg(accounts),
                    params, [&](const db::Row& row) {
                        SpanTurnover span;
