@@ -7,6 +7,7 @@
 #include "screen_walk.h"
 
 #include "core/app_clock.h"
+#include "core/session.h"
 #include "core/simple_dictionaries.h"
 #include "ui/shell/screen_factory.h"
 #include "ui/widgets/prompts.h"
@@ -27,6 +28,8 @@ void BM_ScreenWalk(benchmark::State& state) {
     bench_support::KeptSettings kept(conn);
     bench_support::reset_peak_memory();
     const db::Row admin = *db::query_one(conn, "SELECT * FROM users ORDER BY id LIMIT 1");
+    // Logged in as the administrator, as the walk opens his screens too.
+    session::set_user(admin);
     namespace s = ui::screens;
     for (auto _ : state) {
         Walk w(conn);
