@@ -31,9 +31,9 @@ QString cleaned(const QString& text) {
     return out.trimmed();
 }
 
-QString quoted(const QString& text) {
+QString quoted(const QString& text, qsizetype most) {
     qsizetype end = 0;
-    for (qsizetype count = 0; end < text.size() && count < QUOTED; ++count)
+    for (qsizetype count = 0; end < text.size() && count < most; ++count)
         end += (text[end].isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
     return end >= text.size() ? text : text.left(end) + QStringLiteral("…");
 }

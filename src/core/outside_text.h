@@ -24,8 +24,8 @@ bool has_control_or_format(const QString& text);
 // (line breaks and tabs become blanks) and blanks at its ends trimmed.
 QString cleaned(const QString& text);
 
-// At most QUOTED characters of the text (a pair of surrogates is one), and
+// At most `most` characters of the text (a pair of surrogates is one), and
 // "…" when it was longer.
-QString quoted(const QString& text);
+QString quoted(const QString& text, qsizetype most = QUOTED);
 
 }  // namespace outside_text

@@ -71,10 +71,7 @@ void open_input(QFile& file) {
 }
 
 // The text shown for a figure's place: at most 40 characters of a name.
-QString elided(const QString& text) {
-    constexpr qsizetype shown = 40;
-    return text.size() <= shown ? text : text.left(shown) + QStringLiteral("…");
-}
+QString elided(const QString& text) { return outside_text::quoted(text, 40); }
 
 QString too_large_text(const QString& source_name) {
     return QStringLiteral("File ") + source_name +
