@@ -24,4 +24,24 @@ void BM_BulkPosting(benchmark::State& state) {
 }
 BENCHMARK(BM_BulkPosting)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// One voucher in a transaction of its own, as a form saves it: the line
+// statement and the totals' triggers are prepared for it alone. Each voucher
+// is rolled back, so the kept company does not grow.
+void BM_SingleVoucherPosting(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    session::SystemScope system;
+    const int year_size = bench_support::chosen_voucher_count();
+    int index = 0;
+    for (auto _ : state) {
+        {
+            db::Tx tx(conn);
+            bench_support::post_generated_vouchers(conn, index++ % year_size, 1, year_size);
+            state.PauseTiming();
+        }  // rolled back
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SingleVoucherPosting)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
 }  // namespace
