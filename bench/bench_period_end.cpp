@@ -1,12 +1,14 @@
 // Period end over the kept company: the closing lines, the warnings and
 // checklist of the closing screen, the two statements, the two VAT listings of
-// the year and the VAT settlement's totals.
+// the year, the VAT settlement's totals and the credit carried into a period.
 #include "bench_company.h"
 
 #include "assets/fixed_assets.h"
 #include "ledger/closing.h"
 #include "ledger/financial_statements.h"
 #include "tax/vat_report.h"
+
+#include <utility>
 
 namespace {
 
@@ -67,5 +69,28 @@ void BM_VatSettlementTotals(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(vat_report::vat_totals(conn, year_start(), year_end()).output);
 }
 BENCHMARK(BM_VatSettlementTotals)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The VAT credit carried into the year (monthly chaining), into its last
+// quarter (quarterly chaining) and into the second half of its last month
+// (a part-month more).
+void BM_VatCarriedCredit(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    const QString year = year_start().left(4);
+    const std::pair<QString, QString> ranges[] = {{year_start(), year_end()},
+                                                  {year + QStringLiteral("-10-01"), year_end()},
+                                                  {year + QStringLiteral("-12-16"), year_end()}};
+    const auto& [from, to] = ranges[state.range(0)];
+    bench_support::PeakMemory peak(state);
+    double credit = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(credit = vat_report::carried_credit(conn, from, to));
+    state.counters["credit"] = credit;
+}
+BENCHMARK(BM_VatCarriedCredit)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgNames({"year_quarter_part"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

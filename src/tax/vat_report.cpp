@@ -341,12 +341,14 @@ void read_adjustments(db::Connection& conn, const Side& side, const QStringList&
 
 // The voids dated in the period: each the rows of the voucher it voids,
 // negated; with `net_in_period` only those of a voucher dated outside it.
+// The voids are found from their own small index, whatever the length of
+// the period: a period of years costs what its few voids cost.
 void read_voids(db::Connection& conn, const Side& side, const QString& from, const QString& to, bool net_in_period,
                 Listing& listing) {
     const QString sql =
         QStringLiteral(
             "SELECT %1, h.voucher_no, h.voucher_date, h.description "
-            "FROM vouchers h JOIN vouchers v ON v.id = h.voided_voucher_id "
+            "FROM vouchers h INDEXED BY idx_vouchers_voided JOIN vouchers v ON v.id = h.voided_voucher_id "
             "JOIN journal_lines jl ON jl.voucher_id = v.id "
             "WHERE h.voided_voucher_id IS NOT NULL AND h.voucher_date BETWEEN ?1 AND ?2 AND v.voucher_type <> ?3%4 "
             "ORDER BY h.voucher_date, h.id, jl.id")
@@ -499,29 +501,77 @@ std::vector<VatListingRow> listing(db::Connection& conn, const Side& side, const
 
 // ---------------------------------------------------------------- totals
 
+// The VAT of the adjustments and voids of a side dated in [from, to], as the
+// listing makes them, each handed to `add` with its voucher's date (the
+// HDH's for a void). A voucher voided within the period is kept beside its
+// void, with which it nets.
+void each_adjustment_and_void(db::Connection& conn, const Side& side, const QString& from, const QString& to,
+                              const std::function<void(const std::string& date, double vat)>& add) {
+    Listing few;
+    read_adjustments(conn, side, side.adjustment_types, from, to, false, few);
+    read_voids(conn, side, from, to, false, few);
+    for (const Entry& e : few.entries)
+        for (quint32 i = e.first_rate; i < e.first_rate + e.rate_count; ++i) add(e.date, few.rates[i].vat);
+}
+
+QString side_column(const Side& side) {
+    return side.output ? QStringLiteral("credit_account") : QStringLiteral("debit_account");
+}
+
 // The listing's VAT of a side day by day over [from, to]: the VAT lines of
-// its ordinary vouchers summed per day (no other line read), and the few adjustments and voids as the
-// listing makes them. A voucher voided within the period and its void both
-// count, and net to nothing, as the listing leaves both out.
+// its ordinary vouchers summed per day (no other line read), and the few
+// adjustments and voids as the listing makes them. A voucher voided within
+// the period and its void both count, and net to nothing, as the listing
+// leaves both out.
 std::map<QString, double> daily_vat(db::Connection& conn, const Side& side, const QString& from, const QString& to) {
     std::map<QString, double> days;
-    const QString account_column = side.output ? QStringLiteral("credit_account") : QStringLiteral("debit_account");
     db::query_each(conn,
                    QStringLiteral("SELECT jl.line_date AS day, TOTAL(jl.amount) AS vat "
                                   "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
                                   "WHERE jl.%1 = ?4 AND jl.line_date BETWEEN ?1 AND ?2 "
                                   "AND v.voucher_type <> ?3 AND v.voided_voucher_id IS NULL "
                                   "GROUP BY jl.line_date")
-                       .arg(account_column),
+                       .arg(side_column(side)),
                    {from, to, QString::fromLatin1(opening_balance::VOUCHER_TYPE), side.vat_account},
                    [&days](const db::Row& r) { days[r.text("day")] += r.real("vat"); });
-    Listing few;
-    read_adjustments(conn, side, side.adjustment_types, from, to, false, few);
-    read_voids(conn, side, from, to, false, few);
-    for (const Entry& e : few.entries)
-        for (quint32 i = e.first_rate; i < e.first_rate + e.rate_count; ++i)
-            days[QString::fromStdString(e.date)] += few.rates[i].vat;
+    each_adjustment_and_void(conn, side, from, to, [&days](const std::string& date, double vat) {
+        days[QString::fromStdString(date)] += vat;
+    });
     return days;
+}
+
+// The first day a listing of the books reads from.
+const QString FIRST_DAY = QStringLiteral("0000-01-01");
+
+// The same VAT in each whole month ("yyyy-MM") before `end`, a first of the
+// month, read without the lines of those months: what the month totals hold
+// for the VAT account on the side, less its lines of the openings and of the
+// voids (few vouchers, found by their type and by their own index), which no
+// listing takes, with the adjustments and voids added as the listing makes
+// them. Lines carry their voucher's date, so a month's lines are its
+// vouchers'.
+std::map<QString, double> monthly_vat(db::Connection& conn, const Side& side, const QDate& end) {
+    std::map<QString, double> months;
+    const QString last_day = end.addDays(-1).toString(Qt::ISODate);
+    db::query_each(conn,
+                   QStringLiteral("SELECT month, %1 AS vat FROM account_month_totals "
+                                  "WHERE account = ?1 AND month BETWEEN ?2 AND ?3")
+                       .arg(side.output ? QStringLiteral("credit") : QStringLiteral("debit")),
+                   {side.vat_account, FIRST_DAY.left(7), last_day.left(7)},
+                   [&months](const db::Row& r) { months[r.text("month")] += r.real("vat"); });
+    db::query_each(conn,
+                   QStringLiteral("SELECT substr(jl.line_date, 1, 7) AS month, TOTAL(jl.amount) AS vat "
+                                  "FROM (SELECT id FROM vouchers WHERE voucher_type = ?3 "
+                                  "UNION SELECT id FROM vouchers WHERE voided_voucher_id IS NOT NULL) x "
+                                  "CROSS JOIN journal_lines jl ON jl.voucher_id = x.id "
+                                  "WHERE jl.%1 = ?4 AND jl.line_date BETWEEN ?1 AND ?2 GROUP BY 1")
+                       .arg(side_column(side)),
+                   {FIRST_DAY, last_day, QString::fromLatin1(opening_balance::VOUCHER_TYPE), side.vat_account},
+                   [&months](const db::Row& r) { months[r.text("month")] -= r.real("vat"); });
+    each_adjustment_and_void(conn, side, FIRST_DAY, last_day, [&months](const std::string& date, double vat) {
+        months[QString::fromStdString(date.substr(0, 7))] += vat;
+    });
+    return months;
 }
 
 double side_total(db::Connection& conn, const Side& side, const QString& from, const QString& to) {
@@ -569,21 +619,30 @@ double carried_credit(db::Connection& conn, const QString& from_date, const QStr
     const bool quarterly = is_calendar_quarter(start, QDate::fromString(to_date, Qt::ISODate));
     double carried = std::max(0.0, opening_input_credit(conn));
     if (!start.isValid()) return carried;
-    const QString before = start.addDays(-1).toString(Qt::ISODate);
-    // Every day before the start with VAT, in the periods it falls in: the
+    // Everything before the start with VAT, in the periods it falls in: the
     // calendar months (quarters), the days of the start's own period before
-    // it making one period more.
+    // it making one period more. The whole months before that period come
+    // from the month totals, its days before the start from the lines.
     const QDate own =
         quarterly ? QDate(start.year(), (start.month() - 1) / 3 * 3 + 1, 1) : QDate(start.year(), start.month(), 1);
-    const auto period_of = [&](const QString& day) {
-        const QDate d = QDate::fromString(day, Qt::ISODate);
+    const auto period_of = [&](const QDate& d) {
         if (!d.isValid() || d >= own) return own;
         return quarterly ? QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1) : QDate(d.year(), d.month(), 1);
     };
     std::map<QDate, std::pair<double, double>> periods;  // output, input
-    const QString first = QStringLiteral("0000-01-01");
-    for (const auto& [day, vat] : daily_vat(conn, output_side(), first, before)) periods[period_of(day)].first += vat;
-    for (const auto& [day, vat] : daily_vat(conn, input_side(), first, before)) periods[period_of(day)].second += vat;
+    for (const bool output : {true, false}) {
+        const Side& side = output ? output_side() : input_side();
+        const auto take = [&](const QDate& day, double vat) {
+            auto& period = periods[period_of(day)];
+            (output ? period.first : period.second) += vat;
+        };
+        for (const auto& [month, vat] : monthly_vat(conn, side, own))
+            take(QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate), vat);
+        if (own < start)
+            for (const auto& [day, vat] :
+                 daily_vat(conn, side, own.toString(Qt::ISODate), start.addDays(-1).toString(Qt::ISODate)))
+                take(QDate::fromString(day, Qt::ISODate), vat);
+    }
     for (const auto& [period, vat] : periods) carried = carried_after(carried, vat.first, vat.second);
     return carried;
 }

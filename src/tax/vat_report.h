@@ -95,7 +95,11 @@ struct VatDeclaration {
 VatDeclaration vat_declaration(db::Connection& conn, const QString& from_date, const QString& to_date);
 
 // The credit carried into [from_date, to_date] (vat_declaration's
-// carried_in), read without the period's own listings.
+// carried_in), read without the period's own listings: the whole months
+// before the start's own period from the month totals of 3331 and 1331 with
+// the few openings, voids and adjustments among them, the days of that
+// period before the start from their lines, so that it costs the same
+// whatever the years behind.
 double carried_credit(db::Connection& conn, const QString& from_date, const QString& to_date);
 
 // VAT ÷ goods × 100 rounded half to even; 0 when the goods value is 0.

@@ -13,6 +13,11 @@
 #include <QMap>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <array>
+#include <random>
+#include <set>
+
 using namespace testing_support;
 using vat_report::VatListingRow;
 namespace gle = general_ledger_extras;
@@ -389,6 +394,117 @@ TEST_F(VatListingOfTheBooks, PriceReductionsVoidedAndRoundedRatesOverQuarters) {
         EXPECT_DOUBLE_EQ(v.payable, d.payable);
         EXPECT_DOUBLE_EQ(v.carried_out, d.carried_out);
     }
+}
+
+// Three years of invoices drawn from a seeded generator, on top of the
+// fixture's January and February: purchases and sales at several rates
+// (some at two), returns and price reductions of both sides, voids in the
+// same and in a later month, VAT payments, the month-end VAT offset and an
+// opening of 3331 beside that of 1331. The credit carried into monthly,
+// quarterly, part-month and yearly ranges against the credit chained period
+// by period from the listings of every period before; again after a voucher
+// has moved to another year.
+TEST_F(VatListingOfTheBooks, CarriedCreditOverYearsIsTheCreditChainedFromTheListings) {
+    add_account(conn, "33311", "3331");
+    add_account(conn, "5111", "511");
+    opening_balance::set_account_opening_balance(conn, "3331", 0, 700000, "2023-01-01");
+    std::mt19937 random(70);
+    const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const auto rate = [&] { return std::array{5.0, 8.0, 10.0}[static_cast<size_t>(pick(0, 2))]; };
+    int number = 0;
+    const auto no = [&number](const char* type) { return QString("%1-%2").arg(type).arg(++number); };
+    const QDate last(2025, 12, 31);
+    for (QDate month(2023, 1, 1); month <= last; month = month.addMonths(1)) {
+        if (month == QDate(2025, 1, 1) || month == QDate(2025, 2, 1)) continue;  // the fixture's months
+        const auto day = [&month](int d) { return month.addDays(d - 1).toString(Qt::ISODate); };
+        // Months of heavy buying build a credit, months of heavy selling use it up.
+        const bool buying = pick(0, 2) == 0;
+        trading_vouchers::purchase_in_multi(
+            conn,
+            {{.item_id = h1,
+              .quantity = double(buying ? pick(150, 250) : pick(10, 20)),
+              .unit_price = 100000,
+              .vat_rate = rate()},
+             {.item_id = h2, .quantity = double(pick(10, 30)), .unit_price = 50000, .vat_rate = rate()}},
+            supplier, day(2), no("PNM"), QString("Mua hàng"));
+        std::vector<qint64> voidable;
+        for (int k = pick(2, 4); k > 0; --k) {
+            std::vector<trading_vouchers::TradingLine> lines{{.item_id = h1,
+                                                              .quantity = double(pick(1, 8)),
+                                                              .unit_price = double(pick(500, 1500) * 1000 + 5),
+                                                              .vat_rate = rate()}};
+            if (pick(0, 1) == 1)
+                lines.push_back(
+                    {.item_id = h2, .quantity = double(pick(1, 5)), .unit_price = 70003, .vat_rate = rate()});
+            voidable.push_back(trading_vouchers::sales_invoice_multi(conn, lines, customer, day(pick(3, 20)),
+                                                                     no("HDBH"), QString("Bán hàng")));
+        }
+        if (pick(0, 2) == 0)
+            voidable.push_back(trading_vouchers::sales_return(conn, h1, 1, 250000, rate(), customer, day(21),
+                                                              no("HBTL"), "Khách trả"));
+        if (pick(0, 2) == 0)
+            voidable.push_back(trading_vouchers::sales_discount(conn, double(pick(1, 9) * 10000), rate(), customer,
+                                                                day(22), no("GGHB"), "Giảm giá", "131"));
+        if (pick(0, 2) == 0)
+            voidable.push_back(
+                trading_vouchers::purchase_return(conn, h2, 1, 50000, rate(), supplier, day(23), no("XTL"), "Trả NCC"));
+        if (pick(0, 2) == 0)
+            voidable.push_back(trading_vouchers::purchase_discount(
+                conn, h1, double(pick(1, 9) * 10000), rate(), supplier, day(24), no("GGHM"), "NCC giảm giá", "331"));
+        // Other output VAT on a sub-account, which no listing takes.
+        if (pick(0, 3) == 0) book(conn, "PKT", no("PKT"), day(25), {{"131", "5111", 10000}, {"131", "33311", 1000}});
+        if (pick(0, 1) == 0) {
+            const qint64 voided = voidable[static_cast<size_t>(pick(0, int(voidable.size()) - 1))];
+            const QDate on = pick(0, 1) == 0 ? month.addDays(25) : month.addMonths(pick(1, 4)).addDays(2);
+            if (on <= last) gle::void_voucher(conn, voided, on.toString(Qt::ISODate), no("HDH"), "Hủy");
+        }
+        const QString month_end = month.addMonths(1).addDays(-1).toString(Qt::ISODate);
+        closing::post_vat_offset(conn, month_end, no("KTGT"));
+        if (pick(0, 2) == 0) book(conn, "UNC", no("UNC"), month_end, {{"3331", "1121", double(pick(1, 50) * 10000)}});
+    }
+
+    // The reference: the opening's credit, then every period from the first
+    // of the books to the start, each closing on its listings' VAT.
+    const auto chained = [this](const QString& from, const QString& to) {
+        const QDate start = QDate::fromString(from, Qt::ISODate);
+        const QDate end = QDate::fromString(to, Qt::ISODate);
+        const bool quarterly =
+            start.day() == 1 && (start.month() - 1) % 3 == 0 && end == start.addMonths(3).addDays(-1);
+        const int step = quarterly ? 3 : 1;
+        double carried = 5000000;
+        const auto close = [&](const QDate& first, const QDate& past_last) {
+            const QString a = first.toString(Qt::ISODate), b = past_last.addDays(-1).toString(Qt::ISODate);
+            carried = std::max(0.0, carried + vat_report::vat_total(vat_report::input_tax_report(conn, a, b)) -
+                                        vat_report::vat_total(vat_report::output_tax_report(conn, a, b)));
+        };
+        QDate period(2023, 1, 1);
+        for (; period.addMonths(step) <= start; period = period.addMonths(step)) close(period, period.addMonths(step));
+        if (period < start) close(period, start);
+        return carried;
+    };
+    const std::vector<std::pair<QString, QString>> ranges{
+        {"2023-01-01", "2023-01-31"}, {"2023-03-01", "2023-03-31"}, {"2024-03-01", "2024-03-31"},
+        {"2024-04-01", "2024-06-30"}, {"2024-12-01", "2024-12-31"}, {"2025-01-01", "2025-03-31"},
+        {"2025-03-01", "2025-03-31"}, {"2025-05-17", "2025-05-31"}, {"2025-07-01", "2025-07-31"},
+        {"2025-10-01", "2025-12-31"}, {"2025-01-01", "2025-12-31"}, {"2024-11-15", "2025-02-10"},
+        {"2026-01-01", "2026-03-31"}, {"2026-01-01", "2026-01-31"}};
+    const auto check = [&] {
+        std::set<double> seen;
+        for (const auto& [from, to] : ranges) {
+            SCOPED_TRACE((from + " " + to).toStdString());
+            const double expected = chained(from, to);
+            EXPECT_DOUBLE_EQ(vat_report::carried_credit(conn, from, to), expected);
+            seen.insert(expected);
+        }
+        // The ranges met both a credit and none.
+        EXPECT_TRUE(seen.count(0.0) == 1 && seen.size() > 3) << seen.size();
+    };
+    check();
+    const qint64 moved =
+        db::scalar(conn, "SELECT MIN(id) FROM vouchers WHERE voucher_type = 'HDBH' AND voucher_date LIKE '2023-05%'")
+            .toLongLong();
+    db::exec(conn, "UPDATE vouchers SET voucher_date = '2024-08-09' WHERE id = ?", {moved});
+    check();
 }
 
 // Three months as the declaration reckons them: a credit in January (with
