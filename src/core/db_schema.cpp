@@ -758,8 +758,10 @@ CREATE INDEX IF NOT EXISTS idx_vouchers_no ON vouchers (voucher_no);
 -- the vouchers of a type in a period (closing vouchers, VAT adjustments).
 CREATE INDEX IF NOT EXISTS idx_vouchers_type_date ON vouchers (voucher_type, voucher_date);
 -- The distinct descriptions of a type with their latest dates (the entry
--- screens' proposals), one step of the index per text.
-CREATE INDEX IF NOT EXISTS idx_vouchers_type_description ON vouchers (voucher_type, description, voucher_date);
+-- screens' proposals), one step of the index per text. Partial, so that only
+-- a read that names the description can take it.
+CREATE INDEX IF NOT EXISTS idx_vouchers_type_description ON vouchers (voucher_type, description, voucher_date)
+    WHERE description IS NOT NULL;
 -- The names of the audit log's users, one step per name, and the log of one
 -- user or of one action newest first.
 CREATE INDEX IF NOT EXISTS idx_audit_username ON audit_log (username) WHERE username IS NOT NULL;

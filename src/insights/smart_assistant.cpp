@@ -310,7 +310,8 @@ std::optional<std::vector<Described>> distinct_descriptions(db::Connection& conn
                                                             int cap) {
     SQLite::Statement stmt(conn,
                            "WITH RECURSIVE d(t, n) AS ("
-                           " SELECT (SELECT MIN(description) FROM vouchers WHERE voucher_type = ?1), 1"
+                           " SELECT (SELECT MIN(description) FROM vouchers"
+                           "         WHERE voucher_type = ?1 AND description IS NOT NULL), 1"
                            " UNION ALL SELECT (SELECT MIN(description) FROM vouchers"
                            "                   WHERE voucher_type = ?1 AND description > d.t), n + 1"
                            " FROM d WHERE d.t IS NOT NULL AND n <= ?2) "
@@ -356,7 +357,8 @@ std::vector<Described> newest_descriptions(db::Connection& conn, const QStringLi
     std::unordered_set<std::string, Hash, std::equal_to<>> seen;
     std::string last_date;
     const QString sql = QStringLiteral(
-                            "SELECT description, voucher_date FROM vouchers WHERE voucher_type IN (%1) "
+                            "SELECT description, voucher_date FROM vouchers INDEXED BY idx_vouchers_type_date "
+                            "WHERE voucher_type IN (%1) "
                             "AND description IS NOT NULL AND TRIM(description) != '' "
                             "AND description NOT LIKE '%(dữ liệu mẫu)%' ORDER BY voucher_date DESC")
                             .arg(marks);
