@@ -11,6 +11,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -387,7 +388,7 @@ QStringList recent_descriptions(db::Connection& conn, const QStringList& voucher
     // distinct texts; books of many texts by their newest vouchers, where the
     // limit is reached soon.
     std::optional<std::vector<Described>> walked;
-    if (limit > 0) walked = distinct_descriptions(conn, voucher_types, 4 * limit);
+    if (limit > 0) walked = distinct_descriptions(conn, voucher_types, limit > INT_MAX / 4 ? INT_MAX - 1 : 4 * limit);
     std::vector<Described> found = walked ? std::move(*walked) : newest_descriptions(conn, voucher_types, limit);
     // Latest first; texts of one date by their bytes, the greatest first.
     std::stable_sort(found.begin(), found.end(), [](const Described& a, const Described& b) {

@@ -18,21 +18,17 @@ std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int l
     // Books with at most `limit` vouchers of receipts (none, in a company
     // without stock) list them all from the moves' voucher index, which is
     // read only that far.
-    const auto few = db::query(conn,
-                               QStringLiteral("SELECT DISTINCT voucher_id FROM inventory_moves INDEXED BY "
-                                              "idx_moves_voucher WHERE voucher_id IS NOT NULL AND move_type = 'IN' "
-                                              "ORDER BY voucher_id LIMIT ?"),
-                               {limit + 1});
-    if (static_cast<int>(few.size()) <= limit) {
-        db::Params ids;
-        for (const db::Row& row : few) ids.push_back(row.integer(QStringLiteral("voucher_id")));
-        if (ids.empty()) return {};
+    const QString receipts = QStringLiteral(
+        "SELECT DISTINCT voucher_id FROM inventory_moves INDEXED BY idx_moves_voucher "
+        "WHERE voucher_id IS NOT NULL AND move_type = 'IN' ORDER BY voucher_id LIMIT ?");
+    const qint64 past_limit = static_cast<qint64>(limit) + 1;
+    if (limit >= 0 &&
+        db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(receipts), {past_limit}).toLongLong() <= limit)
         return db::query(conn,
                          columns + QStringLiteral("FROM vouchers v WHERE v.id IN (%1) "
-                                                  "ORDER BY v.voucher_date DESC, v.id DESC")
-                                       .arg(db::placeholders(ids.size())),
-                         ids);
-    }
+                                                  "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?")
+                                       .arg(receipts),
+                         {past_limit, limit});
     // Otherwise the vouchers newest first along the date index, stopping at
     // `limit`: each voucher's receipts are found by the moves' voucher index.
     return db::query(conn,

@@ -147,7 +147,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 72}, Case{"trigger", 24}, Case{"index", 29}}) {
+    for (const Case& c : {Case{"table", 72}, Case{"trigger", 24}, Case{"index", 32}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(
             count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
@@ -164,6 +164,9 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
                              "idx_vouchers_date",
                              "idx_vouchers_no",
                              "idx_vouchers_type_date",
+                             "idx_vouchers_type_description",
+                             "idx_audit_username",
+                             "idx_audit_action",
                              "idx_moves_item_date_qty",
                              "idx_lines_pair_date",
                              "idx_lines_debit_voucher",
