@@ -757,15 +757,6 @@ CREATE INDEX IF NOT EXISTS idx_vouchers_no ON vouchers (voucher_no);
 -- The newest vouchers of a type (the entry screens' lists and suggestions) and
 -- the vouchers of a type in a period (closing vouchers, VAT adjustments).
 CREATE INDEX IF NOT EXISTS idx_vouchers_type_date ON vouchers (voucher_type, voucher_date);
--- The distinct descriptions of a type with their latest dates (the entry
--- screens' proposals), one step of the index per text. Partial, so that only
--- a read that names the description can take it.
-CREATE INDEX IF NOT EXISTS idx_vouchers_type_description ON vouchers (voucher_type, description, voucher_date)
-    WHERE description IS NOT NULL;
--- The names of the audit log's users, one step per name, and the log of one
--- user or of one action newest first.
-CREATE INDEX IF NOT EXISTS idx_audit_username ON audit_log (username) WHERE username IS NOT NULL;
-CREATE INDEX IF NOT EXISTS idx_audit_action ON audit_log (action);
 CREATE INDEX IF NOT EXISTS idx_cost_allocations_voucher ON purchase_cost_allocations (voucher_id);
 CREATE INDEX IF NOT EXISTS idx_cost_allocations_move ON purchase_cost_allocations (move_id);
 -- Covers the stock guard's balance of an item before a date: narrower than
