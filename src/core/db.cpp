@@ -608,8 +608,14 @@ std::vector<Row> get_audit_log(Connection& conn, const AuditLogFilter& filter) {
 std::vector<QString> get_audit_log_usernames(Connection& conn) {
     session::require_admin();
     std::vector<QString> names;
+    // From one name to the next along the index on the names: what it costs
+    // is the number of users, not of the rows of the log.
     query_each(conn,
-               QStringLiteral("SELECT DISTINCT username FROM audit_log WHERE username IS NOT NULL ORDER BY username"),
+               QStringLiteral("WITH RECURSIVE u(name) AS ("
+                              " SELECT (SELECT MIN(username) FROM audit_log WHERE username IS NOT NULL)"
+                              " UNION ALL SELECT (SELECT MIN(username) FROM audit_log WHERE username > u.name)"
+                              " FROM u WHERE u.name IS NOT NULL) "
+                              "SELECT name AS username FROM u WHERE name IS NOT NULL"),
                {}, [&names](const Row& r) {
                    names.push_back(r.text(QStringLiteral("username")));
                    return true;

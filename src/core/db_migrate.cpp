@@ -238,6 +238,18 @@ const char* const PARTNER_LINE_INDEXES =
     "CREATE INDEX IF NOT EXISTS idx_lines_credit_voucher ON journal_lines "
     "(credit_account, line_date, voucher_id, amount);"
     "DROP INDEX IF EXISTS idx_lines_credit_date;";
+// The indexes of the working year's screens: the distinct descriptions of a
+// type with their latest dates (the entry forms' proposals), one step of the
+// index per text, partial so that only a read naming the description takes
+// it; the names of the audit log's users, one step per name, and the log of
+// one user or one action newest first.
+const char* const SCREEN_READ_INDEXES = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_vouchers_type_description ON vouchers (voucher_type, description, voucher_date)
+    WHERE description IS NOT NULL;
+CREATE INDEX IF NOT EXISTS idx_audit_username ON audit_log (username) WHERE username IS NOT NULL;
+CREATE INDEX IF NOT EXISTS idx_audit_action ON audit_log (action);
+)SQL";
+
 // A project handover that goes reopens the project it closed, in the same
 // statement, so that its collected cost does not stay on 154 with nowhere to go.
 const char* const HANDOVER_TRIGGER = R"SQL(
@@ -472,6 +484,26 @@ void place_item_openings(Connection& conn) {
     tx.commit();
 }
 
+// Builds the screens' indexes on a file that lacks any of them, telling
+// `report` how many rows they cover (seconds on a file of several years).
+void index_screen_reads(Connection& conn, const ProgressReport& report) {
+    const qint64 present =
+        scalar(conn, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                                    "('idx_vouchers_type_description', 'idx_audit_username', 'idx_audit_action')"))
+            .toLongLong();
+    if (present == 3) return;
+    Progress progress{QStringLiteral("Đang lập chỉ mục tra cứu chứng từ và nhật ký thao tác…"), 0, 0,
+                      QStringLiteral("dòng")};
+    if (report)
+        progress.total =
+            scalar(conn, QStringLiteral("SELECT (SELECT COUNT(*) FROM vouchers) + (SELECT COUNT(*) FROM audit_log)"))
+                .toLongLong();
+    if (progress.total > 0) report(progress);
+    exec_script(conn, QString::fromLatin1(SCREEN_READ_INDEXES));
+    progress.done = progress.total;
+    if (progress.total > 0) report(progress);
+}
+
 }  // namespace
 
 QSet<QString> columns_added_by_migration() {
@@ -514,6 +546,8 @@ void migrate(Connection& conn, const ProgressReport& report) {
     // Reset codes of older versions were kept as typed: they are ended and
     // their text cleared (a code lives 15 minutes; the user asks again).
     exec(conn, QStringLiteral("UPDATE password_resets SET used=1, code='' WHERE instr(code, '$') = 0 AND code <> ''"));
+
+    index_screen_reads(conn, report);
 
     // The month totals of the journal after every step that moves lines:
     // built from the lines once, kept by triggers from then on.

@@ -11,10 +11,12 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace smart_assistant {
@@ -294,29 +296,70 @@ std::optional<EntrySuggestion> suggest_entry(db::Connection& conn, const QString
 
 // ================================================================ descriptions
 
-QStringList recent_descriptions(db::Connection& conn, const QStringList& voucher_types, int limit) {
-    if (voucher_types.isEmpty() || limit == 0) return {};
+namespace {
+
+struct Described {
+    std::string date;
+    std::string text;  // UTF-8
+};
+
+// The shown descriptions of vouchers of the types, each once with its latest
+// voucher date, walked from one distinct text to the next along the type and
+// description index: what it costs is the number of distinct texts, not of
+// vouchers. Nothing when the types have more than `cap` distinct texts.
+std::optional<std::vector<Described>> distinct_descriptions(db::Connection& conn, const QStringList& voucher_types,
+                                                            int cap) {
+    SQLite::Statement stmt(conn,
+                           "WITH RECURSIVE d(t, n) AS ("
+                           " SELECT (SELECT MIN(description) FROM vouchers"
+                           "         WHERE voucher_type = ?1 AND description IS NOT NULL), 1"
+                           " UNION ALL SELECT (SELECT MIN(description) FROM vouchers"
+                           "                   WHERE voucher_type = ?1 AND description > d.t), n + 1"
+                           " FROM d WHERE d.t IS NOT NULL AND n <= ?2) "
+                           "SELECT t, CASE WHEN TRIM(t) != '' AND t NOT LIKE '%(dữ liệu mẫu)%' THEN"
+                           " (SELECT MAX(voucher_date) FROM vouchers WHERE voucher_type = ?1 AND description = d.t)"
+                           " END FROM d WHERE t IS NOT NULL");
+    std::vector<Described> found;
+    std::unordered_map<std::string, size_t> at;
+    int walked = 0;
+    for (const QString& type : voucher_types) {
+        stmt.reset();
+        db::bind_all(stmt, {type, cap - walked});
+        while (stmt.executeStep()) {
+            if (++walked > cap) return std::nullopt;
+            const SQLite::Column date_column = stmt.getColumn(1);
+            if (date_column.isNull()) continue;
+            std::string text = stmt.getColumn(0).getString();
+            std::string date = date_column.getString();
+            if (const auto it = at.find(text); it != at.end()) {
+                found[it->second].date = std::max(found[it->second].date, date);
+                continue;
+            }
+            at.emplace(text, found.size());
+            found.push_back({std::move(date), std::move(text)});
+        }
+    }
+    return found;
+}
+
+// The same read newest first through the type and date index; a text's
+// first voucher read is its latest. Once `limit` texts are found, the
+// reading goes on only through the date of the last of them, whose other new
+// texts tie with it, and stops at an older date. Each row is taken straight
+// from the statement and only a new text is kept.
+std::vector<Described> newest_descriptions(db::Connection& conn, const QStringList& voucher_types, int limit) {
     db::Params params;
     const QString marks = db::placeholders(voucher_types, params);
-    // The vouchers are read newest first through the type and date index; a
-    // text's first voucher read is its latest. Once `limit` texts are found,
-    // the reading goes on only through the date of the last of them, whose
-    // other new texts tie with it, and stops at an older date. Books of many
-    // vouchers with few texts are read to the end, so each row is taken
-    // straight from the statement and only a new text is kept.
-    struct Found {
-        std::string date;
-        std::string text;  // UTF-8
-    };
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
-    std::vector<Found> found;
+    std::vector<Described> found;
     std::unordered_set<std::string, Hash, std::equal_to<>> seen;
     std::string last_date;
     const QString sql = QStringLiteral(
-                            "SELECT description, voucher_date FROM vouchers WHERE voucher_type IN (%1) "
+                            "SELECT description, voucher_date FROM vouchers INDEXED BY idx_vouchers_type_date "
+                            "WHERE voucher_type IN (%1) "
                             "AND description IS NOT NULL AND TRIM(description) != '' "
                             "AND description NOT LIKE '%(dữ liệu mẫu)%' ORDER BY voucher_date DESC")
                             .arg(marks);
@@ -334,15 +377,27 @@ QStringList recent_descriptions(db::Connection& conn, const QStringList& voucher
         found.push_back({std::string(date), std::string(text)});
         if (!full) last_date = date;
     }
-    // Latest first; texts of one date by their bytes, the greatest first, as
-    // the grouped reading listed them.
-    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return found;
+}
+
+}  // namespace
+
+QStringList recent_descriptions(db::Connection& conn, const QStringList& voucher_types, int limit) {
+    if (voucher_types.isEmpty() || limit == 0) return {};
+    // Books that repeat a few texts over many vouchers are answered by their
+    // distinct texts; books of many texts by their newest vouchers, where the
+    // limit is reached soon.
+    std::optional<std::vector<Described>> walked;
+    if (limit > 0) walked = distinct_descriptions(conn, voucher_types, limit > INT_MAX / 4 ? INT_MAX - 1 : 4 * limit);
+    std::vector<Described> found = walked ? std::move(*walked) : newest_descriptions(conn, voucher_types, limit);
+    // Latest first; texts of one date by their bytes, the greatest first.
+    std::stable_sort(found.begin(), found.end(), [](const Described& a, const Described& b) {
         if (a.date != b.date) return a.date > b.date;
         return a.text > b.text;
     });
     if (limit > 0 && found.size() > static_cast<size_t>(limit)) found.resize(static_cast<size_t>(limit));
     QStringList out;
-    for (const Found& f : found) out << QString::fromStdString(f.text);
+    for (const Described& f : found) out << QString::fromStdString(f.text);
     return out;
 }
 

@@ -69,25 +69,28 @@ std::vector<PairTotal> line_pair_totals(db::Connection& conn, const QString& whe
                        params);
 }
 
-// The period's totals per pair with the closing vouchers ("KC") left out:
-// every line of the period is summed from the account-pair index, and the
-// few closing vouchers, found by type and date through their index, take
-// their own lines back.
-// Amounts are whole đồng, so the difference is exact.
+// The period's totals with the closing vouchers ("KC") left out: each
+// account's debits and credits of the period from the month totals (and the
+// lines of its part-months), each standing as a pair with an empty other side
+// (every use of these pairs sums them per account), and the few closing
+// vouchers, found by type and date through their index, taking their own
+// lines back. Amounts are whole đồng, so the difference is exact.
 std::vector<PairTotal> period_pair_totals_without_closing(db::Connection& conn, const QString& from_date,
                                                           const QString& to_date) {
-    return pair_totals(conn,
-                       QStringLiteral("SELECT d, c, SUM(total) AS total FROM ("
-                                      " SELECT debit_account AS d, credit_account AS c, SUM(amount) AS total"
-                                      " FROM journal_lines WHERE line_date BETWEEN ? AND ?"
-                                      " GROUP BY debit_account, credit_account"
-                                      " UNION ALL"
-                                      " SELECT jl.debit_account, jl.credit_account, -SUM(jl.amount)"
-                                      " FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id"
-                                      " WHERE v.voucher_type = 'KC' AND v.voucher_date BETWEEN ? AND ?"
-                                      " GROUP BY jl.debit_account, jl.credit_account"
-                                      ") GROUP BY d, c"),
-                       {from_date, to_date, from_date, to_date});
+    std::vector<PairTotal> pairs;
+    for (const auto& [code, sides] : period_totals::account_sides(conn, from_date, to_date)) {
+        pairs.push_back({code, QString(), sides.debit});
+        pairs.push_back({QString(), code, sides.credit});
+    }
+    for (PairTotal& closing :
+         pair_totals(conn,
+                     QStringLiteral("SELECT jl.debit_account AS d, jl.credit_account AS c, -SUM(jl.amount) AS total"
+                                    " FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id"
+                                    " WHERE v.voucher_type = 'KC' AND v.voucher_date BETWEEN ? AND ?"
+                                    " GROUP BY jl.debit_account, jl.credit_account"),
+                     {from_date, to_date}))
+        pairs.push_back(std::move(closing));
+    return pairs;
 }
 
 Split split_of(const std::vector<double>& balances) {

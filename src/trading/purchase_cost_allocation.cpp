@@ -11,16 +11,31 @@
 namespace trading_vouchers {
 
 std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int limit) {
-    // Walks the vouchers newest first along the date index and stops at
+    const QString columns = QStringLiteral(
+        "SELECT v.id, v.voucher_no, v.voucher_date, v.description, "
+        "(SELECT SUM(im.quantity * im.unit_cost) FROM inventory_moves im "
+        " WHERE im.voucher_id = v.id AND im.move_type = 'IN') AS total_value ");
+    // Books with at most `limit` vouchers of receipts (none, in a company
+    // without stock) list them all from the moves' voucher index, which is
+    // read only that far.
+    const QString receipts = QStringLiteral(
+        "SELECT DISTINCT voucher_id FROM inventory_moves INDEXED BY idx_moves_voucher "
+        "WHERE voucher_id IS NOT NULL AND move_type = 'IN' ORDER BY voucher_id LIMIT ?");
+    const qint64 past_limit = static_cast<qint64>(limit) + 1;
+    if (limit >= 0 &&
+        db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(receipts), {past_limit}).toLongLong() <= limit)
+        return db::query(conn,
+                         columns + QStringLiteral("FROM vouchers v WHERE v.id IN (%1) "
+                                                  "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?")
+                                       .arg(receipts),
+                         {past_limit, limit});
+    // Otherwise the vouchers newest first along the date index, stopping at
     // `limit`: each voucher's receipts are found by the moves' voucher index.
     return db::query(conn,
-                     QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.description, "
-                                    "(SELECT SUM(im.quantity * im.unit_cost) FROM inventory_moves im "
-                                    " WHERE im.voucher_id = v.id AND im.move_type = 'IN') AS total_value "
-                                    "FROM vouchers v INDEXED BY idx_vouchers_date "
-                                    "WHERE EXISTS (SELECT 1 FROM inventory_moves im "
-                                    "              WHERE im.voucher_id = v.id AND im.move_type = 'IN') "
-                                    "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?"),
+                     columns + QStringLiteral("FROM vouchers v INDEXED BY idx_vouchers_date "
+                                              "WHERE EXISTS (SELECT 1 FROM inventory_moves im "
+                                              "              WHERE im.voucher_id = v.id AND im.move_type = 'IN') "
+                                              "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?"),
                      {limit});
 }
 

@@ -390,6 +390,25 @@ TEST_F(DbTest, AuditLogFiltersAndOrder) {
     EXPECT_EQ(db::get_audit_log(conn, {500, QString("a"), std::nullopt}).size(), 2u);
     EXPECT_EQ(db::get_audit_log(conn, {500, QString("a"), QString("INSERT")}).size(), 1u);
     EXPECT_EQ(db::get_audit_log(conn, {2, std::nullopt, std::nullopt}).size(), 2u);
+
+    // The users' names once each in byte order, none for rows without one;
+    // a filtered page is the newest of its rows.
+    for (const auto& [action, user] : std::vector<std::pair<QString, QVariant>>{
+             {"INSERT", "B"}, {"REJECT", QVariant()}, {"INSERT", "a"}, {"DELETE", "a"}})
+        db::exec(conn, "INSERT INTO audit_log (action, table_name, username) VALUES (?, 'vouchers', ?)",
+                 {action, user});
+    EXPECT_EQ(db::get_audit_log_usernames(conn), (std::vector<QString>{"B", "a", "b"}));
+    const auto ids = [](const std::vector<db::Row>& rows) {
+        std::vector<qint64> out;
+        for (const db::Row& r : rows) out.push_back(r.integer("id"));
+        return out;
+    };
+    const qint64 first = all.back().integer("id");
+    EXPECT_EQ(ids(db::get_audit_log(conn, {2, QString("a"), std::nullopt})),
+              (std::vector<qint64>{first + 6, first + 5}));
+    EXPECT_EQ(ids(db::get_audit_log(conn, {5, std::nullopt, QString("DELETE")})),
+              (std::vector<qint64>{first + 6, first + 1}));
+    EXPECT_EQ(ids(db::get_audit_log(conn, {5, std::nullopt, QString("REJECT")})), std::vector<qint64>{first + 4});
 }
 
 // ---------------------------------------------------------------- data folder and legacy copy

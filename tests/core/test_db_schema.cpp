@@ -147,7 +147,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 72}, Case{"trigger", 24}, Case{"index", 29}}) {
+    for (const Case& c : {Case{"table", 72}, Case{"trigger", 24}, Case{"index", 32}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(
             count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
@@ -164,6 +164,9 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
                              "idx_vouchers_date",
                              "idx_vouchers_no",
                              "idx_vouchers_type_date",
+                             "idx_vouchers_type_description",
+                             "idx_audit_username",
+                             "idx_audit_action",
                              "idx_moves_item_date_qty",
                              "idx_lines_pair_date",
                              "idx_lines_debit_voucher",
@@ -513,6 +516,35 @@ TEST_F(SchemaTest, OldDatabaseGainsTheMissingColumns) {
                  "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, warehouse_id) "
                  "VALUES (?, '2024-01-15', 'IN', 1, 1, 99999)",
                  {db::last_insert_id(*old)}));
+}
+
+// A file of an earlier version without the indexes of the screens' reads
+// builds them once, telling how many rows they cover before and after.
+TEST_F(SchemaTest, AFileWithoutTheScreensIndexesBuildsThemOnce) {
+    for (const char* no : {"PC1", "PC2", "PC3"}) add_schema_voucher(conn, no, "2024-03-01", "PC", "Chi");
+    const auto present = [&] {
+        return count_rows(conn,
+                          "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                          "('idx_vouchers_type_description', 'idx_audit_username', 'idx_audit_action')");
+    };
+    ASSERT_EQ(present(), 3);
+    db::exec_script(conn,
+                    "DROP INDEX idx_vouchers_type_description; DROP INDEX idx_audit_username; "
+                    "DROP INDEX idx_audit_action;");
+    const qint64 rows = count_rows(conn, "SELECT (SELECT COUNT(*) FROM vouchers) + (SELECT COUNT(*) FROM audit_log)");
+    ASSERT_GE(rows, 6);
+    const QString text = QStringLiteral("Đang lập chỉ mục tra cứu chứng từ và nhật ký thao tác…");
+    QStringList told;
+    const auto tell = [&](const db::Progress& p) {
+        told << QStringLiteral("%1 %2/%3 %4").arg(p.what).arg(p.done).arg(p.total).arg(p.unit);
+    };
+    db::migrate(conn, tell);
+    EXPECT_EQ(told, QStringList({QStringLiteral("%1 0/%2 dòng").arg(text).arg(rows),
+                                 QStringLiteral("%1 %2/%2 dòng").arg(text).arg(rows)}));
+    EXPECT_EQ(present(), 3);
+    told.clear();
+    db::migrate(conn, tell);
+    EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
 }
 
 TEST_F(SchemaTest, OldJournalLinesGetTheirVoucherDate) {

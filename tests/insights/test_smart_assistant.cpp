@@ -329,6 +329,46 @@ TEST_F(AssistantTest, RecentDescriptionsOncePerTextNewestFirst) {
     EXPECT_EQ(sa::recent_descriptions(conn, {"PC"}, -1), QStringList({"Tiền điện", "Tiền nước", "Bảo vệ", "Ăn trưa"}));
 }
 
+// A few texts repeated over several years are answered by the distinct
+// texts, many texts by the newest vouchers: both give the same list.
+TEST_F(AssistantTest, RecentDescriptionsAreTheSameOverFewAndManyTexts) {
+    post("PC", "2023-06-01", std::nullopt, {{"642", "111", 1}}, "Tạm ứng");
+    post("PT", "2025-01-02", std::nullopt, {{"111", "141", 1}}, "Tạm ứng");
+    post("PC", "2024-12-31", std::nullopt, {{"642", "111", 1}}, "Tiền điện");
+    post("PC", "2023-02-01", std::nullopt, {{"642", "111", 1}}, "Tiền điện");
+    post("PC", "2024-12-31", std::nullopt, {{"642", "111", 1}}, "Tiền nước");
+    post("PC", "2025-01-03", std::nullopt, {{"642", "111", 1}}, "");
+    post("PC", "2025-01-04", std::nullopt, {{"642", "111", 1}}, "Chi (Dữ liệu mẫu)");
+    post("PC", "2022-05-05", std::nullopt, {{"642", "111", 1}}, "Ăn trưa");
+    struct Case {
+        QStringList types;
+        int limit;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {{"PC"}, 300, {"Tiền điện", "Tiền nước", "Tạm ứng", "Ăn trưa"}},
+        {{"PC"}, 2, {"Tiền điện", "Tiền nước"}},
+        {{"PC", "PT"}, 2, {"Tạm ứng", "Tiền điện"}},
+        {{"PT", "PC"}, 3, {"Tạm ứng", "Tiền điện", "Tiền nước"}},
+        {{"BN"}, 300, {}},
+    };
+    const auto check = [&](const char* books, bool only_full) {
+        for (const Case& c : cases) {
+            if (only_full && c.expected.size() != c.limit) continue;
+            EXPECT_EQ(sa::recent_descriptions(conn, c.types, c.limit), c.expected)
+                << books << " " << c.types.join(',').toStdString() << " " << c.limit;
+        }
+    };
+    check("few texts", false);
+    EXPECT_EQ(sa::recent_descriptions(conn, {"PC"}, -1), cases.front().expected);
+    // Many more texts, all older than those of the full lists.
+    for (int i = 0; i < 40; ++i)
+        post("PC", "2021-03-01", std::nullopt, {{"642", "111", 1}}, QStringLiteral("Chi cũ %1").arg(i));
+    post("PT", "2021-03-01", std::nullopt, {{"111", "511", 1}}, "Thu cũ");
+    check("many texts", true);
+    EXPECT_EQ(sa::recent_descriptions(conn, {"PT"}, 300), QStringList({"Tạm ứng", "Thu cũ"}));
+}
+
 }  // namespace
 
 TEST_F(AssistantTest, TypicalPaymentDaysIsTheMedianOfPositiveTerms) {

@@ -49,6 +49,33 @@ TEST_F(Statements, IncomeStatementLines) {
     EXPECT_EQ(fs::compute_income_statement(conn, "2025-03-01", "2025-03-31").doanh_thu, -70);
 }
 
+// Periods across a year's end and inside months give the revenue of their
+// days, without the closing voucher of a month inside or at their ends.
+TEST_F(Statements, IncomeStatementOfAnyDaysLeavesTheClosingOut) {
+    book(conn, "HD", "HD1", "2024-12-20", {{"131", "511", 100}});
+    book(conn, "HD", "HD2", "2025-01-10", {{"131", "511", 200}});
+    book(conn, "HD", "HD3", "2025-01-25", {{"131", "511", 400}, {"632", "156", 30}});
+    book(conn, "HD", "HD4", "2025-03-05", {{"131", "511", 800}});
+    closing::save_closing_voucher(conn, "KC1", "2025-01-31",
+                                  closing::compute_closing_lines(conn, "2025-01-01", "2025-01-31").lines);
+    struct Case {
+        const char* from;
+        const char* to;
+        double revenue;
+        double profit;
+    };
+    for (const Case& c : std::vector<Case>{{"2024-12-01", "2024-12-31", 100, 100},
+                                           {"2024-12-21", "2025-01-24", 200, 200},
+                                           {"2025-01-11", "2025-03-05", 1200, 1170},
+                                           {"2025-01-25", "2025-01-31", 400, 370},
+                                           {"2024-01-01", "2025-12-31", 1500, 1470},
+                                           {"2025-02-01", "2025-02-28", 0, 0}}) {
+        const auto s = fs::compute_income_statement(conn, c.from, c.to);
+        EXPECT_EQ(s.doanh_thu, c.revenue) << c.from << " " << c.to;
+        EXPECT_EQ(s.loi_nhuan_sau_thue, c.profit) << c.from << " " << c.to;
+    }
+}
+
 TEST_F(Statements, FinancialPositionBalancesBeforeAndAfterClosing) {
     const qint64 s = add_partner(conn, "NCC1", "Nhà cung cấp S");
     const qint64 k = add_partner(conn, "KH1", "Khách K");

@@ -210,7 +210,13 @@ TEST_F(AllocationTest, ListShowsVouchersWithReceiptsNewestFirst) {
     EXPECT_EQ(rows[2].text("description"), "Phiếu PNK");
     EXPECT_DOUBLE_EQ(rows[2].real("total_value"), 2750);  // with the allocation
 
-    EXPECT_EQ(tv::purchase_vouchers_with_stock_in(conn, 1).size(), 1u);
+    // A shorter list is the newest of the same, whether the vouchers of
+    // receipts are more than it holds or not.
+    for (const int limit : {1, 2, 3, 4}) {
+        std::vector<qint64> newest;
+        for (const db::Row& r : tv::purchase_vouchers_with_stock_in(conn, limit)) newest.push_back(r.integer("id"));
+        EXPECT_EQ(newest, std::vector<qint64>(ids.begin(), ids.begin() + std::min<int>(limit, 3))) << limit;
+    }
 
     // A second allocation works from the raised costs.
     const qint64 second = allocate(old_receipt, 1100);
