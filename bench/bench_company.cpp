@@ -87,6 +87,26 @@ std::unique_ptr<db::Connection> new_database(const QString& dir, const QString& 
     return db::get_connection(path);
 }
 
+std::unique_ptr<db::Connection> kept_database(const QString& file_name,
+                                              const std::function<void(db::Connection&)>& build) {
+    const QString path = QDir(bench_dir()).filePath(file_name);
+    if (!QFile::exists(path)) {
+        const QString partial = path + QStringLiteral(".partial");
+        QFile::remove(partial);
+        open_database(partial);
+        db::init_db();
+        {
+            auto conn = db::get_connection(partial);
+            std::fprintf(stderr, "building %s\n", qPrintable(path));
+            build(*conn);
+        }
+        if (!QFile::rename(partial, path)) std::fprintf(stderr, "cannot keep %s\n", qPrintable(path));
+    }
+    open_database(path);
+    db::init_db();  // brings a kept file to the present schema
+    return db::get_connection(path);
+}
+
 namespace {
 
 std::unique_ptr<db::Connection> generate(int vouchers, const QString& path) {

@@ -16,6 +16,7 @@
 
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -30,6 +31,9 @@ inline constexpr int DEFAULT_VOUCHERS = 500000;
 
 // The number of vouchers chosen through PALVERO_BENCH_VOUCHERS.
 int chosen_voucher_count();
+
+// The number of years chosen through PALVERO_BENCH_YEARS (1 without it).
+int chosen_years();
 
 // The open connection to the kept company of `vouchers` vouchers (the chosen
 // size by default), generated on first use and kept for the whole run. The
@@ -56,6 +60,15 @@ private:
 // A new database named `file_name` in the folder `dir` (a temporary folder
 // of a case that builds books of its own), made by init_db and opened.
 std::unique_ptr<db::Connection> new_database(const QString& dir, const QString& file_name);
+
+// The database `file_name` kept in the folder of the kept companies: opened
+// (and brought to the present schema) when it is there; else made by
+// init_db, filled by `build` and kept under that name once `build` is done
+// (an interrupted build leaves only a ".partial" file, made anew next time).
+// A case's own books that take long to build are kept so, named by their
+// generator's version.
+std::unique_ptr<db::Connection> kept_database(const QString& file_name,
+                                              const std::function<void(db::Connection&)>& build);
 
 // "2025-01-01" and "2025-12-31".
 QString year_start();

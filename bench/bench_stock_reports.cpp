@@ -1,11 +1,14 @@
 // The stock reports on a trading company of its own: 2,000 items in 5
 // warehouses, 300,000 moves through the year: 50,000 purchase receipts of
 // four lines and 50,000 sales invoices of two (each line with its
-// sale-price row), every voucher with its journal lines. Measured: the
-// year's balances for the company and per warehouse, the stock now, the
-// year's sales and gross profit per item, the sales ledger, sales over two
-// dimensions, the purchase and sales journals, and the two hosts of
-// materials and warehouse reports opened on the year.
+// sale-price row), every voucher with its journal lines; generated once and
+// kept. PALVERO_BENCH_YEARS=5 opens it with four earlier years of the same
+// moves before it (1,500,000 moves), kept beside it. Measured: the year's
+// balances for the company and per warehouse, one warehouse's card, one
+// item's card, one stock issue, the stock now, the year's sales and gross
+// profit per item, the sales ledger, sales over two dimensions, the
+// purchase and sales journals, and the two hosts of materials and
+// warehouse reports opened on the year.
 #include "bench_company.h"
 #include "report_host_open.h"
 
@@ -14,12 +17,13 @@
 #include "core/session.h"
 #include "reports/inventory_reports.h"
 #include "reports/materials_reports.h"
+#include "stock/inventory.h"
+#include "stock/stock_card.h"
 #include "ui/reports/materials_reports_tab.h"
 
 #include <QDate>
-#include <QTemporaryDir>
-
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -32,21 +36,52 @@ constexpr int MOVES = 300000;
 constexpr int RECEIPT_LINES = 4;
 constexpr int SUPPLIERS = 50;
 
-struct StockCompany {
-    QTemporaryDir dir;
-    std::unique_ptr<db::Connection> conn;
-};
+// The generator's version names the kept files: a changed generator makes
+// new ones.
+constexpr int GENERATOR_VERSION = 1;
 
 QString day_of(int n, int count) {
     return QDate(bench_support::COMPANY_YEAR, 1, 1).addDays(n * 365LL / count).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-StockCompany& stock_company() {
-    static std::unique_ptr<StockCompany> company;
-    if (company) return *company;
-    company = std::make_unique<StockCompany>();
-    company->conn = bench_support::new_database(company->dir.path(), QStringLiteral("stock_reports.db"));
-    db::Connection& conn = *company->conn;
+// The years before the company's: each the same vouchers, moves, journal
+// lines and sale prices, dated that many years back (their numbers carry
+// the year), written by statement so that the triggers keep the month
+// totals as every write does.
+void add_earlier_years(db::Connection& conn, int years) {
+    const qint64 last = db::scalar(conn, QStringLiteral("SELECT MAX(id) FROM vouchers")).toLongLong();
+    for (int back = 1; back < years; ++back) {
+        std::fprintf(stderr, "adding the stock year %d\n", bench_support::COMPANY_YEAR - back);
+        db::Tx tx(conn);
+        const qint64 shift_id = back * last;
+        const QString shift = QStringLiteral("-%1 years").arg(back);
+        const QString year = QStringLiteral("/%1").arg(bench_support::COMPANY_YEAR - back);
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO vouchers (id, voucher_no, voucher_date, voucher_type, description, "
+                                "partner_id) SELECT id + ?1, voucher_no || ?2, date(voucher_date, ?3), "
+                                "voucher_type, description, partner_id FROM vouchers WHERE id <= ?4"),
+                 {shift_id, year, shift, last});
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, "
+                                "voucher_id, warehouse_id) SELECT item_id, date(move_date, ?2), move_type, quantity, "
+                                "unit_cost, voucher_id + ?1, warehouse_id FROM inventory_moves "
+                                "WHERE voucher_id <= ?3 ORDER BY id"),
+                 {shift_id, shift, last});
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no) "
+                                "SELECT item_id, date(price_date, ?1), sale_price, voucher_no || ?2 "
+                                "FROM item_price_history WHERE price_date BETWEEN ?3 AND ?4 ORDER BY id"),
+                 {shift, year, bench_support::year_start(), bench_support::year_end()});
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) "
+                                "SELECT voucher_id + ?1, debit_account, credit_account, amount FROM journal_lines "
+                                "WHERE voucher_id <= ?2 ORDER BY id"),
+                 {shift_id, last});
+        tx.commit();
+    }
+}
+
+void add_year(db::Connection& conn) {
     session::SystemScope system;
     db::Tx tx(conn);
     for (int w = 0; w < WAREHOUSES; ++w) {
@@ -156,16 +191,33 @@ StockCompany& stock_company() {
         add_line(v, "131", "3331", std::round(revenue / 10));
     }
     tx.commit();
-    db::refresh_statistics(conn);
+}
+
+// The stock company of the chosen number of years (PALVERO_BENCH_YEARS),
+// generated once and kept beside the other companies.
+db::Connection& stock_company() {
+    static std::unique_ptr<db::Connection> company;
+    if (company) return *company;
+    const int years = bench_support::chosen_years();
+    const QString name = years == 1 ? QStringLiteral("stock-reports-v%1.db").arg(GENERATOR_VERSION)
+                                    : QStringLiteral("stock-reports-v%1-%2y.db").arg(GENERATOR_VERSION).arg(years);
+    company = bench_support::kept_database(name, [years](db::Connection& conn) {
+        add_year(conn);
+        if (years > 1) {
+            session::SystemScope system;
+            add_earlier_years(conn, years);
+        }
+        db::refresh_statistics(conn);
+    });
     return *company;
 }
 
 template <class Read>
 void run(benchmark::State& state, Read read) {
-    StockCompany& company = stock_company();
+    db::Connection& company = stock_company();
     bench_support::PeakMemory peak(state);
     for (auto _ : state) {
-        const auto rows = read(*company.conn);
+        const auto rows = read(company);
         benchmark::DoNotOptimize(rows.data());
         state.counters["rows"] = static_cast<double>(rows.size());
     }
@@ -218,6 +270,32 @@ void BM_StockCardByWarehouseCutInMonths(benchmark::State& state) {
 }
 BENCHMARK(BM_StockCardByWarehouseCutInMonths)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One item's card: every move of its whole history with the running
+// quantity and value.
+qint64 first_item(db::Connection& conn) {
+    return db::scalar(conn, QStringLiteral("SELECT id FROM items WHERE code = 'HH00000'")).toLongLong();
+}
+
+void BM_StockItemCard(benchmark::State& state) {
+    run(state, [](db::Connection& conn) { return stock_card::rows(conn, first_item(conn)); });
+}
+BENCHMARK(BM_StockItemCard)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One stock issue in the middle of the year, with its balance, average and
+// timeline checks; rolled back after each round so the books stay.
+void BM_StockReportsIssue(benchmark::State& state) {
+    db::Connection& company = stock_company();
+    const qint64 item = first_item(company);
+    session::SystemScope system;
+    for (auto _ : state) {
+        db::Tx outer(company);
+        benchmark::DoNotOptimize(
+            inventory::record_export(company, item, QStringLiteral("%1-06-30").arg(bench_support::COMPANY_YEAR), 1,
+                                     QStringLiteral("632"), QStringLiteral("PXK-BENCH"), QStringLiteral("Xuất")));
+    }
+}
+BENCHMARK(BM_StockReportsIssue)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // What the data check's comparison and the repair (and the first start of a
 // file of before the stock totals) cost on the stock company's moves.
 void BM_StockTotalsCheck(benchmark::State& state) {
@@ -226,8 +304,8 @@ void BM_StockTotalsCheck(benchmark::State& state) {
 BENCHMARK(BM_StockTotalsCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StockTotalsRebuild(benchmark::State& state) {
-    StockCompany& company = stock_company();
-    for (auto _ : state) period_totals::rebuild_stock(*company.conn);
+    db::Connection& company = stock_company();
+    for (auto _ : state) period_totals::rebuild_stock(company);
 }
 BENCHMARK(BM_StockTotalsRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -283,9 +361,9 @@ BENCHMARK(BM_SalesComboYear)->Unit(benchmark::kMillisecond)->UseRealTime();
 // time is printed once.
 template <class Host>
 void BM_StockHostOpen(benchmark::State& state) {
-    StockCompany& company = stock_company();
+    db::Connection& company = stock_company();
     bench_support::PeakMemory peak(state);
-    bench_support::open_report_host<Host>(state, *company.conn, bench_support::COMPANY_YEAR, true);
+    bench_support::open_report_host<Host>(state, company, bench_support::COMPANY_YEAR, true);
 }
 BENCHMARK_TEMPLATE(BM_StockHostOpen, ui::MaterialsReportsTab)
     ->Unit(benchmark::kMillisecond)

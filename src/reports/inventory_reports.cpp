@@ -1,9 +1,9 @@
 #include "reports/inventory_reports.h"
 
 #include "core/errors.h"
-#include "core/period_totals.h"
 #include "stock/inventory.h"
 
+#include <QDate>
 #include <QHash>
 
 #include <cmath>
@@ -179,28 +179,65 @@ std::vector<ItemMoves> move_summary_by_item(db::Connection& conn, const QString&
 namespace {
 
 // The keys of a period balance (`k`: item_id and warehouse_id, 0 for none,
-// or 0 for every warehouse together when not `per_warehouse`) with their
-// opening quantity and value (`o`: oq, ov) and their received and issued
-// quantities and values of [?1, ?2] (`p`: iq, iv, xq, xv). The opening is
-// the month totals of the whole months before ?1 and the moves of its
-// part-month (?3 to ?10, balance_params), the rest the moves of the period,
-// each summed on its own; ?10 keeps one warehouse (0: all).
-QString balance_keys(bool per_warehouse) {
+// or 0 for every warehouse together when not `per_warehouse`) with the
+// opening of the whole months before the month of ?1 (`o`: oq, ov, from the
+// month totals ?3 to ?4, read in their key order) and, in one pass over the
+// moves through the item index, which serves every item's moves of a span in
+// item order without a sort (`p`), the received and issued quantities and
+// values of [?1, ?2] (iq, iv, xq, xv) and, when ?1 falls inside a month, the
+// opening of its part-month (pq, pv: the moves from ?5, the first day of
+// that month, to the day before ?1); ?6 keeps one warehouse (0: all). The
+// opening is oq + pq and ov + pv.
+struct BalanceQuery {
+    QString keys;
+    db::Params params;
+};
+
+#define IN_PERIOD "m.move_date >= ?1 AND m.move_date <= ?2"
+
+BalanceQuery balance_query(bool per_warehouse, const QString& f, const QString& t, qint64 warehouse_id = 0) {
+    BalanceQuery q;
+    // A from-date that does not read as one (none comes from a screen) takes
+    // no month totals: every move before it is read.
+    const QDate from = QDate::fromString(f, Qt::ISODate);
+    const QDate month_start = from.isValid() ? QDate(from.year(), from.month(), 1) : QDate();
+    const bool part_month = !from.isValid() || from != month_start;
+    if (from.isValid())
+        q.params = {f,
+                    t,
+                    QStringLiteral("0000-00"),
+                    month_start.addMonths(-1).toString(QStringLiteral("yyyy-MM")),
+                    month_start.toString(Qt::ISODate),
+                    warehouse_id};
+    else
+        q.params = {f, t, QStringLiteral("1"), QStringLiteral("0"), QString(), warehouse_id};
     const QString warehouse = per_warehouse ? QStringLiteral("warehouse_id") : QStringLiteral("0");
     const QString group = per_warehouse ? QStringLiteral("item_id, warehouse_id") : QStringLiteral("item_id");
-    return QStringLiteral(
-               "WITH o AS (SELECT item_id, %1 AS warehouse_id, TOTAL(in_qty) - TOTAL(out_qty) AS oq, "
-               "TOTAL(in_value) - TOTAL(out_value) AS ov FROM (%3) GROUP BY %2), "
-               "p AS (SELECT item_id, %1 AS warehouse_id, "
-               "TOTAL(CASE WHEN move_type='IN' THEN quantity ELSE 0 END) AS iq, "
-               "TOTAL(CASE WHEN move_type='IN' THEN quantity*unit_cost ELSE 0 END) AS iv, "
-               "TOTAL(CASE WHEN move_type<>'IN' THEN quantity ELSE 0 END) AS xq, "
-               "TOTAL(CASE WHEN move_type<>'IN' THEN quantity*unit_cost ELSE 0 END) AS xv "
-               "FROM (SELECT item_id, COALESCE(warehouse_id, 0) AS warehouse_id, move_type, quantity, unit_cost "
-               "FROM inventory_moves WHERE move_date >= ?1 AND move_date <= ?2 "
-               "AND (?10 = 0 OR warehouse_id = ?10)) GROUP BY %2), "
-               "k AS (SELECT item_id, warehouse_id FROM o UNION SELECT item_id, warehouse_id FROM p) ")
-        .arg(warehouse, group, period_totals::stock_rows_sql(3));
+    // Without a part-month every move read is one of the period.
+    const QString in_period = part_month ? QStringLiteral(IN_PERIOD " AND ") : QString();
+    const QString part =
+        part_month ? QStringLiteral("TOTAL(CASE WHEN m.move_date < ?1 THEN " SIGNED_QTY
+                                    " ELSE 0 END) AS pq, "
+                                    "TOTAL(CASE WHEN m.move_date < ?1 THEN " SIGNED_VAL " ELSE 0 END) AS pv, ")
+                   : QStringLiteral("0 AS pq, 0 AS pv, ");
+    const QString span =
+        part_month ? QStringLiteral("m.move_date >= ?5 AND m.move_date <= max(?1, ?2)") : QStringLiteral(IN_PERIOD);
+    q.keys =
+        QStringLiteral(
+            "WITH o AS (SELECT item_id, %1 AS warehouse_id, TOTAL(in_qty) - TOTAL(out_qty) AS oq, "
+            "TOTAL(in_value) - TOTAL(out_value) AS ov FROM stock_month_totals WHERE month BETWEEN ?3 AND ?4 "
+            "AND (?6 = 0 OR warehouse_id = ?6) GROUP BY %2), "
+            "p AS (SELECT m.item_id, %3 AS warehouse_id, %4"
+            "TOTAL(CASE WHEN %5m.move_type='IN' THEN m.quantity ELSE 0 END) AS iq, "
+            "TOTAL(CASE WHEN %5m.move_type='IN' THEN m.quantity*m.unit_cost ELSE 0 END) AS iv, "
+            "TOTAL(CASE WHEN %5m.move_type<>'IN' THEN m.quantity ELSE 0 END) AS xq, "
+            "TOTAL(CASE WHEN %5m.move_type<>'IN' THEN m.quantity*m.unit_cost ELSE 0 END) AS xv "
+            "FROM inventory_moves m INDEXED BY idx_moves_item_balance WHERE %6 "
+            "AND (?6 = 0 OR m.warehouse_id = ?6) GROUP BY m.item_id%7), "
+            "k AS (SELECT item_id, warehouse_id FROM o UNION SELECT item_id, warehouse_id FROM p) ")
+            .arg(warehouse, group, per_warehouse ? QStringLiteral("COALESCE(m.warehouse_id, 0)") : QStringLiteral("0"),
+                 part, in_period, span, per_warehouse ? QStringLiteral(", COALESCE(m.warehouse_id, 0)") : QString());
+    return q;
 }
 
 // The joins of the keys `k` to their item `i` and their sums `o` and `p`.
@@ -209,25 +246,23 @@ const char* const BALANCE_JOINS =
     "LEFT JOIN o ON o.item_id = k.item_id AND o.warehouse_id = k.warehouse_id "
     "LEFT JOIN p ON p.item_id = k.item_id AND p.warehouse_id = k.warehouse_id ";
 
-db::Params balance_params(const QString& f, const QString& t, qint64 warehouse_id = 0) {
-    db::Params params{f, t};
-    for (QVariant& p : period_totals::stock_rows_params(QString(), period_totals::stock_before(f), 0, warehouse_id))
-        params.push_back(std::move(p));
-    return params;
-}
+// The opening quantity and value of balance_query.
+#define OPENING_QTY "(COALESCE(o.oq, 0) + COALESCE(p.pq, 0))"
+#define OPENING_VAL "(COALESCE(o.ov, 0) + COALESCE(p.pv, 0))"
 
 }  // namespace
 
 std::vector<ItemBalance> stock_in_out_balance(db::Connection& conn, const QString& f, const QString& t) {
     std::vector<ItemBalance> out;
+    const BalanceQuery q = balance_query(false, f, t);
     db::query_each(conn,
-                   balance_keys(false) +
-                       QStringLiteral("SELECT i.code, i.name, i.unit, COALESCE(o.oq, 0) AS opening_qty, "
-                                      "COALESCE(o.ov, 0) AS opening_val, COALESCE(p.iq, 0) AS in_qty, "
+                   q.keys +
+                       QStringLiteral("SELECT i.code, i.name, i.unit, " OPENING_QTY " AS opening_qty, " OPENING_VAL
+                                      " AS opening_val, COALESCE(p.iq, 0) AS in_qty, "
                                       "COALESCE(p.iv, 0) AS in_val, COALESCE(p.xq, 0) AS out_qty, "
                                       "COALESCE(p.xv, 0) AS out_val ") +
                        QString::fromLatin1(BALANCE_JOINS) + QStringLiteral("WHERE i.active = 1 ORDER BY i.code"),
-                   balance_params(f, t), [&](const db::Row& r) {
+                   q.params, [&](const db::Row& r) {
                        ItemBalance b{r.text("code"),        r.text("name"),        r.text("unit"),
                                      r.real("opening_qty"), r.real("opening_val"), r.real("in_qty"),
                                      r.real("in_val"),      r.real("out_qty"),     r.real("out_val")};
@@ -243,27 +278,28 @@ std::vector<ItemBalance> stock_in_out_balance(db::Connection& conn, const QStrin
 
 namespace {
 
-// Opening, received and issued quantities of balance_keys.
-const char* const QTY_SUMS = "COALESCE(o.oq, 0) AS opening, COALESCE(p.iq, 0) AS in_qty, COALESCE(p.xq, 0) AS out_qty ";
+// Opening, received and issued quantities of balance_query.
+const char* const QTY_SUMS = OPENING_QTY " AS opening, COALESCE(p.iq, 0) AS in_qty, COALESCE(p.xq, 0) AS out_qty ";
 
 }  // namespace
 
 std::vector<WarehouseItemBalance> stock_in_out_balance_by_warehouse(db::Connection& conn, const QString& f,
                                                                     const QString& t) {
     std::vector<WarehouseItemBalance> out;
-    db::query_each(
-        conn,
-        balance_keys(true) + QStringLiteral("SELECT COALESCE(w.code, '') AS warehouse_code, i.code, i.name, i.unit, ") +
-            QString::fromUtf8(QTY_SUMS) + QString::fromLatin1(BALANCE_JOINS) +
-            QStringLiteral("LEFT JOIN warehouses w ON w.id = k.warehouse_id WHERE k.warehouse_id <> 0 "
-                           "ORDER BY warehouse_code, i.code"),
-        balance_params(f, t), [&](const db::Row& r) {
-            WarehouseItemBalance b{r.text("warehouse_code"), r.text("code"),   r.text("name"),   r.text("unit"),
-                                   r.real("opening"),        r.real("in_qty"), r.real("out_qty")};
-            if (is_zero(b.opening_qty) && is_zero(b.in_qty) && is_zero(b.out_qty)) return;
-            b.closing_qty = b.opening_qty + b.in_qty - b.out_qty;
-            out.push_back(std::move(b));
-        });
+    const BalanceQuery q = balance_query(true, f, t);
+    db::query_each(conn,
+                   q.keys + QStringLiteral("SELECT COALESCE(w.code, '') AS warehouse_code, i.code, i.name, i.unit, ") +
+                       QString::fromUtf8(QTY_SUMS) + QString::fromLatin1(BALANCE_JOINS) +
+                       QStringLiteral("LEFT JOIN warehouses w ON w.id = k.warehouse_id WHERE k.warehouse_id <> 0 "
+                                      "ORDER BY warehouse_code, i.code"),
+                   q.params, [&](const db::Row& r) {
+                       WarehouseItemBalance b{r.text("warehouse_code"), r.text("code"),    r.text("name"),
+                                              r.text("unit"),           r.real("opening"), r.real("in_qty"),
+                                              r.real("out_qty")};
+                       if (is_zero(b.opening_qty) && is_zero(b.in_qty) && is_zero(b.out_qty)) return;
+                       b.closing_qty = b.opening_qty + b.in_qty - b.out_qty;
+                       out.push_back(std::move(b));
+                   });
     return out;
 }
 
@@ -271,11 +307,11 @@ std::vector<CardBalance> stock_card_by_warehouse(db::Connection& conn, qint64 wa
                                                  const QString& t) {
     std::vector<CardBalance> out;
     if (warehouse_id <= 0) return out;  // no move is stored in such a warehouse
+    const BalanceQuery q = balance_query(false, f, t, warehouse_id);
     db::query_each(conn,
-                   balance_keys(false) + QStringLiteral("SELECT i.code, i.name, i.unit, ") +
-                       QString::fromUtf8(QTY_SUMS) + QString::fromLatin1(BALANCE_JOINS) +
-                       QStringLiteral("ORDER BY i.code"),
-                   balance_params(f, t, warehouse_id), [&](const db::Row& r) {
+                   q.keys + QStringLiteral("SELECT i.code, i.name, i.unit, ") + QString::fromUtf8(QTY_SUMS) +
+                       QString::fromLatin1(BALANCE_JOINS) + QStringLiteral("ORDER BY i.code"),
+                   q.params, [&](const db::Row& r) {
                        CardBalance b{r.text("code"),    r.text("name"),   r.text("unit"),
                                      r.real("opening"), r.real("in_qty"), r.real("out_qty")};
                        if (is_zero(b.opening) && is_zero(b.in_qty) && is_zero(b.out_qty)) return;
@@ -537,3 +573,6 @@ std::vector<PriceChange> price_changes(db::Connection& conn, const QString& f, c
 // The files compiled with this one do not see its macros.
 #undef SIGNED_QTY
 #undef SIGNED_VAL
+#undef IN_PERIOD
+#undef OPENING_QTY
+#undef OPENING_VAL

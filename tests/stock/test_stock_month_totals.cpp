@@ -86,11 +86,21 @@ protected:
                 EXPECT_NEAR(g.value(), 0, 1e-4);
                 EXPECT_EQ(g.moves, 0);
             }
+        // The period's own moves, read with the part-month's, close on the
+        // moves up to its last day.
+        std::map<qint64, std::pair<double, double>> closing_per_item;
+        const auto closing = moves_up_to(to);
+        for (const auto& [key, s] : closing) {
+            closing_per_item[key.first].first += s.first;
+            closing_per_item[key.first].second += s.second;
+        }
         for (const auto& row : inventory_reports::stock_in_out_balance(conn, from, to)) {
             SCOPED_TRACE(row.code.toStdString());
             const qint64 item = db::scalar(conn, "SELECT id FROM items WHERE code = ?", {row.code}).toLongLong();
             EXPECT_NEAR(row.opening_qty, per_item[item].first, 1e-6);
             EXPECT_NEAR(row.opening_val, per_item[item].second, 1e-4);
+            EXPECT_NEAR(row.closing_qty, closing_per_item[item].first, 1e-6);
+            EXPECT_NEAR(row.closing_val, closing_per_item[item].second, 1e-4);
         }
         for (const auto& row : inventory_reports::stock_in_out_balance_by_warehouse(conn, from, to)) {
             const qint64 item = db::scalar(conn, "SELECT id FROM items WHERE code = ?", {row.item_code}).toLongLong();
@@ -98,6 +108,8 @@ protected:
                 db::scalar(conn, "SELECT id FROM warehouses WHERE code = ?", {row.warehouse_code}).toLongLong();
             const auto found = expected.find({item, wh});
             EXPECT_NEAR(row.opening_qty, found == expected.end() ? 0.0 : found->second.first, 1e-6);
+            const auto closed = closing.find({item, wh});
+            EXPECT_NEAR(row.closing_qty, closed == closing.end() ? 0.0 : closed->second.first, 1e-6);
         }
         for (const qint64 wh : warehouses)
             for (const auto& row : inventory_reports::stock_card_by_warehouse(conn, wh, from, to)) {
