@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -21,9 +22,10 @@ namespace {
 
 constexpr int SECTION_ROLE = Qt::UserRole;   // index of the section in nav_widgets
 constexpr int PAGE_ROLE = Qt::UserRole + 1;  // index of the page in the section's sub_tabs (child entries)
-constexpr int NAV_WIDTH = 250;
 // A row of the tree: the font's height and its padding.
 constexpr int NAV_ROW_EXTRA_HEIGHT = 18;
+// The handle between the tree and the page.
+constexpr int NAV_HANDLE_WIDTH = 6;
 
 }  // namespace
 
@@ -96,22 +98,33 @@ HomeScreen::HomeScreen(const std::vector<NavItem>& nav_items, const QString& ban
     });
 
     auto* nav_panel = new QWidget(this);
-    nav_panel->setFixedWidth(NAV_WIDTH);
+    // As wide as it opens, or folded away: a narrower tree would cut its names.
+    nav_panel->setMinimumWidth(NAV_WIDTH);
     auto* nav_layout = new QVBoxLayout(nav_panel);
     nav_layout->setContentsMargins(0, 0, 0, 0);
     nav_layout->setSpacing(0);
     nav_layout->addWidget(nav_header);
     nav_layout->addWidget(nav_tree, 1);
 
-    auto* body = new QHBoxLayout;
-    body->addWidget(nav_panel);
-    body->addWidget(page_stack, 1);
+    // The page takes what the window gains or loses; the tree keeps its width.
+    nav_splitter = new QSplitter(Qt::Horizontal, this);
+    nav_splitter->setChildrenCollapsible(false);
+    nav_splitter->addWidget(nav_panel);
+    nav_splitter->addWidget(page_stack);
+    nav_splitter->setCollapsible(0, true);
+    nav_splitter->setStretchFactor(0, 0);
+    nav_splitter->setStretchFactor(1, 1);
+    nav_splitter->setObjectName(QStringLiteral("navSplitter"));
+    nav_splitter->setHandleWidth(NAV_HANDLE_WIDTH);
+    nav_splitter->handle(1)->setToolTip(
+        QStringLiteral("Kéo sang trái để thu gọn danh mục phần hành, kéo sang phải để mở lại."));
+    // NAV_WIDTH for the tree once the splitter has its width (showEvent).
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
     layout->addWidget(banner);
-    layout->addLayout(body, 1);
+    layout->addWidget(nav_splitter, 1);
 
     // The first section is on view, on its first page when it has pages.
     if (QTreeWidgetItem* first = nav_tree->topLevelItem(0)) {
@@ -122,6 +135,13 @@ HomeScreen::HomeScreen(const std::vector<NavItem>& nav_items, const QString& ban
             nav_tree->setCurrentItem(first);
         }
     }
+}
+
+void HomeScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (nav_sized_ || nav_splitter->width() <= NAV_WIDTH) return;
+    nav_sized_ = true;
+    nav_splitter->setSizes({NAV_WIDTH, nav_splitter->width() - NAV_WIDTH - nav_splitter->handleWidth()});
 }
 
 bool HomeScreen::go_to(const QString& label, const std::optional<QString>& child_label) {

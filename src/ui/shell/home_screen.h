@@ -2,7 +2,9 @@
 // The home screen, the main window's central widget: a banner (logo and
 // title), a navigation tree headed "PHẦN HÀNH" with one entry per sidebar
 // section and one child entry per page of a section that has sub-tabs, and
-// the page of the chosen section.
+// the page of the chosen section. The tree and the page share the width
+// through a splitter: the user may fold the tree away (and back) to give a
+// voucher's lines more room.
 
 #include "core/db.h"
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 class QLabel;
+class QSplitter;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -47,12 +50,21 @@ public:
     QLabel* banner_label = nullptr;
     QTreeWidget* nav_tree = nullptr;
     QStackedWidget* page_stack = nullptr;
+    // The tree's panel (first, foldable) and the page stack (second).
+    QSplitter* nav_splitter = nullptr;
+
+    // The width of the tree's panel, unless folded away.
+    static constexpr int NAV_WIDTH = 250;
 
 signals:
     // After the catalogue lists of `section` were brought up to date.
     void catalogs_refreshed(QWidget* section);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    bool nav_sized_ = false;
     void _on_item_changed(QTreeWidgetItem* current);
     void _refresh(QWidget* section);
 };

@@ -248,7 +248,12 @@ void MainWindow::_auto_backup_done(const backup_restore::AutoBackupResult& made,
 }
 
 QSize MainWindow::frame_fit(const QSize& size, const QMargins& frame, const QRect& available) {
-    return {size.width(), std::min(size.height(), available.height() - frame.top() - frame.bottom())};
+    // A window sized for the screen's width leaves room for its side frame;
+    // one made wider than the screen stays as it was made.
+    const int width = size.width() <= available.width()
+                          ? std::min(size.width(), available.width() - frame.left() - frame.right())
+                          : size.width();
+    return {width, std::min(size.height(), available.height() - frame.top() - frame.bottom())};
 }
 
 void MainWindow::fit_frame_on_screen() {
@@ -259,12 +264,17 @@ void MainWindow::fit_frame_on_screen() {
     const QSize fitted = frame_fit(size(), frame, available);
     if (fitted != size()) resize(fitted);
     const QRect outer = frameGeometry();
+    int left = x(), top = y();
+    if (outer.right() > available.right() || outer.left() < available.left())
+        left = std::max(available.left(), available.right() - outer.width() + 1);
     if (outer.bottom() > available.bottom() || outer.top() < available.top())
-        move(x(), std::max(available.top(), available.bottom() - outer.height() + 1));
+        top = std::max(available.top(), available.bottom() - outer.height() + 1);
+    if (left != x() || top != y()) move(left, top);
 }
 
 QSize MainWindow::size_for(const QRect& available) {
-    return {std::min(PREFERRED_WIDTH, available.width()), std::min(PREFERRED_HEIGHT, available.height())};
+    const int width = available.width() < FULL_WIDTH_BELOW ? available.width() : PREFERRED_WIDTH;
+    return {width, std::min(PREFERRED_HEIGHT, available.height())};
 }
 
 QString MainWindow::backup_note(const backup_restore::AutoBackupResult& result) {

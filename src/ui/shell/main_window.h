@@ -63,6 +63,10 @@ public:
     // Width and height at most, before the screen's available area limits them.
     static constexpr int PREFERRED_WIDTH = 1250;
     static constexpr int PREFERRED_HEIGHT = 760;
+    // On a screen whose available area is narrower than this, the window
+    // takes its whole width: the goods lines of the voucher forms need it to
+    // show item and warehouse names whole.
+    static constexpr int FULL_WIDTH_BELOW = 1440;
     // The share of the screen's available area that the screen dialog, in
     // which menu screens open, takes until the user sizes it, in percent.
     static constexpr int SCREEN_DIALOG_WIDTH_PERCENT = 96;
@@ -84,7 +88,8 @@ public:
     // The window size for a screen whose available area is `available`.
     static QSize size_for(const QRect& available);
     // `size` made low enough that with its title bar and frame (`frame`) it
-    // fits in the height of `available` (its width is size_for's).
+    // fits in the height of `available`, and, when it is no wider than
+    // `available`, narrow enough that its side frame fits too.
     static QSize frame_fit(const QSize& size, const QMargins& frame, const QRect& available);
     // The opening size of the screen dialog on a screen whose available area
     // is `available`: the `stored` size ("<width>x<height>") when it reads as

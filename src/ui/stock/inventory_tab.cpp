@@ -60,6 +60,14 @@ void load_item_list(db::Connection& conn, QComboBox* item_combo, const std::opti
     item_combo->clear();
     add_catalog_entries(item_combo, conn, QStringLiteral("item"),
                         warehouse_account_code(conn, warehouse_id).value_or(QString()));
+    note_filled_entry(item_combo);
+}
+
+void reload_items_keeping_choice(LoadsItems& form) {
+    QComboBox* combo = form.loaded_item_combo();
+    const ComboChoice choice = take_choice(combo);
+    form.load_items();
+    choose_again(combo, choice, item_not_in_warehouse_text(choice.shown));
 }
 
 QDoubleSpinBox* make_qty_input() {
@@ -256,7 +264,7 @@ void ReceiptForm::load_items() {
     search_items(item_combo);
 }
 
-void ReceiptForm::on_warehouse_changed() { load_items(); }
+void ReceiptForm::on_warehouse_changed() { inventory_tab::reload_items_keeping_choice(*this); }
 
 void ReceiptForm::update_total() {
     if (total_label)
@@ -345,7 +353,8 @@ ExportTab::ExportTab(db::Connection& conn) : conn(conn) {
 
     load_items();
     connect(item_combo, &QComboBox::currentIndexChanged, this, [this] { update_balance_info(); });
-    connect(warehouse_combo, &QComboBox::currentIndexChanged, this, [this] { load_items(); });
+    connect(warehouse_combo, &QComboBox::currentIndexChanged, this,
+            [this] { inventory_tab::reload_items_keeping_choice(*this); });
     add_save_key(this, [this] { save(); });
     load_when_shown({this}, LOAD_FAILED, [this] { update_balance_info(); });
 }
@@ -472,7 +481,7 @@ void WarehouseTransferTab::load_items() {
 
 void WarehouseTransferTab::on_from_warehouse_changed() {
     inventory_tab::load_shelf_combo(conn, from_shelf_combo, current_id(from_warehouse_combo));
-    load_items();
+    inventory_tab::reload_items_keeping_choice(*this);
     update_stock_info();
 }
 

@@ -50,8 +50,15 @@ void load_shelf_combo(db::Connection& conn, QComboBox* combo, const std::optiona
 // Refills `item_combo` with the active items of the warehouse's inventory
 // account (every active item when the warehouse has none, or no warehouse is
 // given), "code - name (unit)" by code, data the item id. Signals stay live,
-// so the first item ends current; nothing chosen before is kept.
+// so the first item ends current (noted as the filling's, not the user's);
+// nothing chosen before is kept.
 void load_item_list(db::Connection& conn, QComboBox* item_combo, const std::optional<qint64>& warehouse_id);
+
+// Fills the form's item list anew (its warehouse changed), keeping the item
+// the user chose: chosen again when listed, else shown without entry and
+// marked, so that the save refuses it (ui::choose_again). An item the filling
+// chose and the user never picked gives way to the new list's first.
+void reload_items_keeping_choice(LoadsItems& form);
 
 using ui::current_id;
 

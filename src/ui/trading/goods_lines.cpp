@@ -108,21 +108,13 @@ QComboBox* narrow_item_combo(db::Connection& conn, QTableWidget* table, int row)
     auto* wh_combo = cell<QComboBox>(table, row, WAREHOUSE);
     auto* item_combo = cell<QComboBox>(table, row, ITEM);
     if (!wh_combo || !item_combo) return nullptr;
-    // What is typed or picked but not yet taken counts as chosen.
-    if (is_searchable(item_combo)) take_typed_entry(item_combo);
-    const std::optional<qint64> chosen = current_id(item_combo);
-    const QString shown = item_combo->currentText();
+    // What is typed or picked but not yet taken counts as chosen; an item
+    // the warehouse does not hold stays shown, marked, and the save names
+    // the line.
+    const ComboChoice choice = take_choice(item_combo);
     const std::optional<QString> account = trading_tab::warehouse_account_code(conn, current_id(wh_combo));
-    QComboBox* fresh = put_item_combo(conn, table, row, account, chosen);
-    // An item the warehouse does not hold never goes unseen: the line shows
-    // it, without entry, and the save names the line.
-    if (chosen && current_id(fresh) != chosen) {
-        fresh->setEditText(shown);
-        mark_refused(fresh, shown,
-                     QStringLiteral("\"%1\" không thuộc tài khoản của kho đã chọn. Hãy chọn lại vật tư, hàng hóa "
-                                    "hoặc kho.")
-                         .arg(shown));
-    }
+    QComboBox* fresh = put_item_combo(conn, table, row, account, std::nullopt);
+    choose_again(fresh, choice, item_not_in_warehouse_text(choice.shown));
     return fresh;
 }
 

@@ -207,6 +207,9 @@ std::optional<QString> take_typed_entry(QComboBox* combo) {
         mark_refused(combo, QString(), QString());
         return std::nullopt;
     }
+    // A text already refused for another reason (an entry the list no
+    // longer holds) keeps that reason.
+    if (!typed.isEmpty() && refused_text(combo) == typed && !combo->toolTip().isEmpty()) return combo->toolTip();
     const QString refusal =
         holding.empty()
             ? QStringLiteral("Không tìm thấy %1 \"%2\". Hãy gõ mã hoặc một phần tên rồi chọn trong danh sách.")
@@ -219,6 +222,51 @@ std::optional<QString> take_typed_entry(QComboBox* combo) {
     combo->setEditText(typed);
     mark_refused(combo, typed, refusal);
     return refusal;
+}
+
+namespace {
+// The id of the entry a filling left current (note_filled_entry).
+const char* const FILLED_ENTRY = "_filled_entry";
+}  // namespace
+
+ComboChoice take_choice(QComboBox* combo) {
+    if (is_searchable(combo)) take_typed_entry(combo);
+    const QVariant data = combo->currentData();
+    if (combo->currentIndex() >= 0 && !data.isNull() && find_entry(combo, QVariant()) < 0 &&
+        same_entry_data(combo->property(FILLED_ENTRY), data))
+        return {};
+    ComboChoice choice;
+    if (!data.isNull() && data.canConvert<qint64>()) choice.id = data.toLongLong();
+    choice.shown = combo->currentText();
+    choice.refusal = refused_text(combo).isEmpty() ? QString() : combo->toolTip();
+    return choice;
+}
+
+void choose_again(QComboBox* combo, const ComboChoice& choice, const QString& refusal) {
+    if (!choice.id && choice.shown.isEmpty()) return;
+    const int index = choice.id ? find_entry(combo, *choice.id) : combo->findText(choice.shown);
+    combo->setProperty(FILLED_ENTRY, QVariant());
+    if (index >= 0) {
+        combo->setCurrentIndex(index);
+        if (combo->isEditable()) combo->setEditText(combo->itemText(index));
+        mark_refused(combo, QString(), QString());
+        return;
+    }
+    combo->setCurrentIndex(find_entry(combo, QVariant()));
+    if (combo->isEditable()) combo->setEditText(choice.shown);
+    mark_refused(combo, choice.shown, choice.id || choice.refusal.isEmpty() ? refusal : choice.refusal);
+}
+
+void note_filled_entry(QComboBox* combo) {
+    combo->setProperty(FILLED_ENTRY, combo->currentData());
+    if (combo->property("_filled_entry_watched").toBool()) return;
+    combo->setProperty("_filled_entry_watched", true);
+    QObject::connect(combo, &QComboBox::activated, combo, [combo] { combo->setProperty(FILLED_ENTRY, QVariant()); });
+}
+
+QString item_not_in_warehouse_text(const QString& item) {
+    return QStringLiteral("\"%1\" không thuộc tài khoản của kho đã chọn. Hãy chọn lại vật tư, hàng hóa hoặc kho.")
+        .arg(item);
 }
 
 QComboBox* make_searchable(QComboBox* combo, const QStringList& labels) {

@@ -110,6 +110,30 @@ bool is_searchable(const QComboBox* combo);
 // taken. The combo does this itself whenever editing ends (Enter, Tab,
 // leaving it); a save runs it through ui::refuse_unread_entries.
 std::optional<QString> take_typed_entry(QComboBox* combo);
+// What a catalogue combo holds as chosen, what is typed and not yet taken
+// counted: the entry's id, the text shown, and the refusal it is marked with
+// (empty when none). An entry that a filling left current and the user never
+// chose (note_filled_entry) is no choice.
+struct ComboChoice {
+    std::optional<qint64> id;
+    QString shown;
+    QString refusal;
+};
+ComboChoice take_choice(QComboBox* combo);
+// Chooses `choice` again in `combo` once its list was filled anew: the same
+// entry by id (a text without entry by its text). An entry the new list does
+// not hold never goes unseen: the combo shows its text without an entry (on
+// its blank entry, or none), marked (ui::mark_refused) with `refusal`, or with
+// the refusal it carried already, so that the save refuses it. Without a
+// choice the list keeps what its filling chose.
+void choose_again(QComboBox* combo, const ComboChoice& choice, const QString& refusal);
+// Notes that the entry now current in `combo` is the one its filling left
+// (a list without a blank entry starts on its first), not one the user
+// chose; picking an entry from its list ends that.
+void note_filled_entry(QComboBox* combo);
+// The refusal of an item the chosen warehouse's account does not hold.
+QString item_not_in_warehouse_text(const QString& item);
+
 // catalog_combo() made searchable (partners, items).
 QComboBox* searchable_catalog_combo(db::Connection& conn, const QString& kind, const std::optional<QString>& filter);
 

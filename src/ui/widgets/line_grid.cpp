@@ -9,6 +9,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -26,9 +28,10 @@ constexpr int AMOUNT_PADDING = 16;
 constexpr int CELL_MARGIN = 6;
 // What the column that takes the rest keeps at least.
 constexpr int FILL_MIN_WIDTH = 160;
-// The widest a combo's column grows to show its longest entry.
-constexpr int COMBO_MAX_WIDTH = 260;
-// Around a combo's text: its frame and its arrow.
+// The widest a combo's column grows to show its entry: room for a long
+// item name "code - name (unit)".
+constexpr int COMBO_MAX_WIDTH = 420;
+// Around the text of a list of choices: its frame and its arrow.
 constexpr int COMBO_CHROME = 34;
 // The automatic column fitting's mark of a table it looks after.
 constexpr const char* AUTOFIT_PROPERTY = "_autofit_attached";
@@ -37,13 +40,28 @@ constexpr const char* AUTOFIT_PROPERTY = "_autofit_attached";
 // accounts), or takes typed names: its column grows to show them.
 bool names_combo(const QComboBox* combo) { return combo->isEditable() || combo->property("catalog").isValid(); }
 
-// The width a combo needs to show what it shows: a combo of names at least
-// LINE_GRID_COMBO_WIDTH (room to type) and at most COMBO_MAX_WIDTH; a list of
-// choices (its list shows them whole) at most LINE_GRID_COMBO_WIDTH.
+// What a combo of names takes around its text, as its style draws it: its
+// frame, padding and arrow, and the margins of its line edit (two pixels on
+// each side, and the cursor) or of its label (a pixel on each side).
+int names_chrome(const QComboBox* combo) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    option.subControls = QStyle::SC_All;
+    const QSize content(0, combo->fontMetrics().height());
+    const int styled = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, combo).width();
+    return styled + (combo->isEditable() ? 5 : 2);
+}
+
+// The width a combo needs to show what it shows: a combo of names its whole
+// text, at least LINE_GRID_COMBO_WIDTH (room to type) and at most
+// COMBO_MAX_WIDTH; a list of choices (its list shows them whole) at most
+// LINE_GRID_COMBO_WIDTH.
 int combo_need(const QComboBox* combo) {
-    const int text = combo->fontMetrics().horizontalAdvance(combo->currentText()) + COMBO_CHROME;
-    if (names_combo(combo)) return std::clamp(text, LINE_GRID_COMBO_WIDTH, COMBO_MAX_WIDTH);
-    return std::clamp(text, LINE_GRID_MIN_COLUMN, LINE_GRID_COMBO_WIDTH);
+    const int text = combo->fontMetrics().horizontalAdvance(combo->currentText());
+    if (names_combo(combo)) return std::clamp(text + names_chrome(combo), LINE_GRID_COMBO_WIDTH, COMBO_MAX_WIDTH);
+    return std::clamp(text + COMBO_CHROME, LINE_GRID_MIN_COLUMN, LINE_GRID_COMBO_WIDTH);
 }
 
 // The width `widget` needs in its cell.

@@ -48,6 +48,8 @@ QString build_stylesheet() {
          QString("background-color: %1; color: %2; font-weight: bold; padding: 8px;").arg(header, white));
     rule("QLabel#panelHeader",
          QString("background-color: %1; color: %2; font-weight: bold; padding: 8px;").arg(header, white));
+    // The handle between the navigation tree and the page: seen, to be dragged.
+    rule("QSplitter#navSplitter::handle", QString("background-color: %1;").arg(border));
     rule("QListWidget#sidebarNav",
          QString("background-color: %1; border: 1px solid %2; outline: none;").arg(bg, border));
     rule("QListWidget#sidebarNav::item", QString("background-color: %1; color: %2; padding: 10px 10px; margin: 1px 0; "

@@ -249,7 +249,8 @@ TEST_F(ProductionScreens, FinishedGoodsTransferOffersTheFinishedProductsOnly) {
     choose(tab.item_combo, tp2);
     tab.from_warehouse_combo->setCurrentIndex(1);  // KHO002, a warehouse of materials
     EXPECT_EQ(entries(tab.item_combo), (QStringList{"TP01 - Bàn gỗ (cái)", "TP02 - Ghế ()"}));
-    EXPECT_EQ(tab.item_combo->currentIndex(), 0);
+    EXPECT_EQ(tab.item_combo->currentData().toLongLong(), tp2);  // the product chosen stays chosen
+    choose(tab.item_combo, tp1);
 
     // The goods received are in the warehouse that takes every receipt
     // without one, and move from there.

@@ -213,7 +213,11 @@ TEST_F(MainWindowTest, TheStoredUserRowReplacesTheLoginRecord) {
 }
 
 TEST_F(MainWindowTest, WindowSizeIsLimitedByTheAvailableScreenArea) {
-    EXPECT_EQ(ui::MainWindow::size_for(QRect(0, 0, 1366, 728)), QSize(1250, 728));
+    // The whole width of a screen narrower than the goods lines need, 1250
+    // on a wider one.
+    EXPECT_EQ(ui::MainWindow::size_for(QRect(0, 0, 1366, 728)), QSize(1366, 728));
+    EXPECT_EQ(ui::MainWindow::size_for(QRect(0, 0, 1439, 900)), QSize(1439, 760));
+    EXPECT_EQ(ui::MainWindow::size_for(QRect(0, 0, 1440, 900)), QSize(1250, 760));
     EXPECT_EQ(ui::MainWindow::size_for(QRect(0, 0, 1920, 1040)), QSize(1250, 760));
     EXPECT_EQ(ui::MainWindow::size_for(QRect(0, 0, 1024, 700)), QSize(1024, 700));
     auto w = open_as("admin");
@@ -221,11 +225,12 @@ TEST_F(MainWindowTest, WindowSizeIsLimitedByTheAvailableScreenArea) {
 }
 
 // With its title bar and frame the window stays on the screen: at 1366×768
-// the status bar is never cut.
+// the status bar is never cut, nor its right edge.
 TEST_F(MainWindowTest, TheWindowWithItsFrameFitsTheAvailableArea) {
     const QRect small(0, 0, 1366, 728);
     EXPECT_EQ(ui::MainWindow::frame_fit(QSize(1250, 728), QMargins(4, 30, 4, 4), small), QSize(1250, 694));
-    EXPECT_EQ(ui::MainWindow::frame_fit(QSize(1366, 740), QMargins(4, 30, 4, 4), small), QSize(1366, 694));
+    EXPECT_EQ(ui::MainWindow::frame_fit(QSize(1366, 740), QMargins(4, 30, 4, 4), small), QSize(1358, 694));
+    EXPECT_EQ(ui::MainWindow::frame_fit(QSize(1400, 600), QMargins(4, 30, 4, 4), small), QSize(1400, 600));
     EXPECT_EQ(ui::MainWindow::frame_fit(QSize(1250, 600), QMargins(4, 30, 4, 4), small), QSize(1250, 600));
     EXPECT_EQ(ui::MainWindow::frame_fit(QSize(1250, 728), QMargins(), small), QSize(1250, 728));
 }

@@ -17,6 +17,8 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/screen_factory.h"
 #include "ui/tax/vat_tab.h"
+#include "ui/trading/purchase_in_tab.h"
+#include "ui/trading/sales_invoice_tab.h"
 #include "ui/widgets/combo_fit.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/line_grid.h"
@@ -40,8 +42,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTableWidget>
@@ -620,6 +624,127 @@ TEST_F(ScreensFit, TheWorkHasRoomAt1366x768) {
 
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     EXPECT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
+}
+
+namespace {
+
+// The widest entry of `combo` in its font.
+int widest_entry(const QComboBox* combo) {
+    int widest = -1, width = -1;
+    for (int i = 0; i < combo->count(); ++i)
+        if (const int w = combo->fontMetrics().horizontalAdvance(combo->itemText(i)); w > width) {
+            width = w;
+            widest = i;
+        }
+    return widest;
+}
+
+// The pixels of its current text that `combo` shows: an editable one as its
+// line edit shows it (the distance from the text's start to its end in
+// view), another one the width of its text field.
+int shown_pixels(QComboBox* combo) {
+    if (QLineEdit* edit = combo->lineEdit()) {
+        edit->setCursorPosition(0);
+        edit->grab();
+        const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        edit->setCursorPosition(static_cast<int>(edit->text().size()));
+        edit->grab();
+        const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        edit->setCursorPosition(0);
+        return end - start;
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = false;
+    option.frame = combo->hasFrame();
+    option.currentText = combo->currentText();
+    option.subControls = QStyle::SC_All;
+    // The label is drawn a pixel inside the text field on each side.
+    return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width() -
+           2;
+}
+
+}  // namespace
+
+// At 1366×768 the main window fits the screen. With the navigation tree as
+// it opens, the sales invoice shows the sample company's longest item name
+// whole in the warehouse that holds it; with the tree folded away (and it
+// opens again), the purchase receipt and the sales invoice show the longest
+// item and the longest warehouse names whole, in one-line rows, with every
+// column in view and the line's buttons whole.
+TEST_F(ScreensFit, TheGoodsLinesShowTheLongestNamesWholeAt1366x768) {
+    sample_data::load_sample_data(conn, QDate(2026, 3, 8));
+    const db::Row admin = *db::query_one(conn, "SELECT * FROM users WHERE id=1");
+    ui::MainWindow window(conn, admin);
+    const QSize opened = ui::MainWindow::size_for(AVAILABLE);
+    EXPECT_TRUE(fits(opened, AVAILABLE.size())) << size_text(opened).toStdString();
+    window.resize(opened);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.size(), opened) << size_text(needed(&window)).toStdString();
+    QSplitter* splitter = window.home->nav_splitter;
+    EXPECT_EQ(splitter->sizes().front(), ui::HomeScreen::NAV_WIDTH);
+
+    const struct {
+        const char* page;
+        bool folded;
+        bool longest_warehouse;  // on a second line
+    } cases[] = {
+        {"Hoá đơn bán hàng", false, false},
+        {"Phiếu nhập mua", true, true},
+        {"Hoá đơn bán hàng", true, true},
+    };
+    QStringList faults;
+    for (const auto& c : cases) {
+        const QString page_name = QString::fromUtf8(c.page) + (c.folded ? " (tree folded)" : "");
+        splitter->setSizes({c.folded ? 0 : ui::HomeScreen::NAV_WIDTH, splitter->width()});
+        ASSERT_TRUE(window.home->go_to(QStringLiteral("Kế toán vật tư, hàng hóa"), QString::fromUtf8(c.page)));
+        ui::WrapTabWidget* tabs = ui::sub_tabs_of(window.home->page_stack->currentWidget());
+        QWidget* page = tabs->widget(tabs->currentIndex());
+        settle(page);
+        EXPECT_EQ(splitter->sizes().front(), c.folded ? 0 : ui::HomeScreen::NAV_WIDTH) << page_name.toStdString();
+        QTableWidget* grid = nullptr;
+        for (QTableWidget* table : page->findChildren<QTableWidget*>())
+            if (table->isVisible() && table->property(ui::LINE_GRID_PROPERTY).toBool()) grid = table;
+        ASSERT_TRUE(grid) << page_name.toStdString();
+        // The longest item on the first line (in the warehouse of goods it
+        // opens on), the longest warehouse on the second.
+        if (auto* form = qobject_cast<ui::PurchaseInTab*>(page))
+            while (grid->rowCount() < 2) form->add_line();
+        if (auto* form = qobject_cast<ui::SalesInvoiceTab*>(page))
+            while (grid->rowCount() < 2) form->add_line();
+        ASSERT_GE(grid->rowCount(), 2) << page_name.toStdString();
+        std::vector<QComboBox*> pickers = {qobject_cast<QComboBox*>(grid->cellWidget(0, 0))};
+        if (c.longest_warehouse) pickers.push_back(qobject_cast<QComboBox*>(grid->cellWidget(1, 1)));
+        for (QComboBox* picker : pickers) {
+            ASSERT_TRUE(picker);
+            picker->setCurrentIndex(widest_entry(picker));
+        }
+        EXPECT_EQ(pickers.front()->currentText(), QStringLiteral("MAU-H06 - Nước ngọt thùng 24 lon (Thùng)"));
+        if (c.longest_warehouse)
+            EXPECT_EQ(pickers.back()->currentText(), QStringLiteral("KHO002 - Kho Nguyên Vật Liệu"));
+        settle(page);
+        for (QComboBox* combo : pickers) {
+            const int whole = combo->fontMetrics().horizontalAdvance(combo->currentText());
+            const int shown = shown_pixels(combo);
+            if (shown < whole)
+                faults << page_name + QStringLiteral(": \"%1\" shows %2 of its %3 pixels (columns %4, %5 of %6)")
+                                          .arg(combo->currentText())
+                                          .arg(shown)
+                                          .arg(whole)
+                                          .arg(grid->columnWidth(0))
+                                          .arg(grid->columnWidth(1))
+                                          .arg(grid->viewport()->width());
+        }
+        EXPECT_EQ(grid->rowHeight(0), ui::line_grid_row_height(grid->fontMetrics()));
+        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << page_name.toStdString();
+        faults << line_grid_faults(page, page_name) << hidden_buttons(page, page_name);
+    }
+    // The tree opens again as wide as before.
+    splitter->setSizes({ui::HomeScreen::NAV_WIDTH, splitter->width()});
+    QApplication::processEvents();
+    EXPECT_EQ(splitter->sizes().front(), ui::HomeScreen::NAV_WIDTH);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
 // Every page name of the sidebar and of the report hosts' page lists is

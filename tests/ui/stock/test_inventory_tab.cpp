@@ -7,6 +7,7 @@
 #include "ui/stock/stocktake_tab.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QApplication>
@@ -187,14 +188,23 @@ TEST_F(StockFormsTest, ReceiptFormsPostRefuseAndReset) {
         EXPECT_EQ(form->total_label != nullptr, c.total);
         EXPECT_EQ(entries(form->item_combo), QStringList{"HH01 - Bút ()"});  // KHO001 first, account 156
 
-        // A warehouse of another account lists its own items.
+        // A warehouse of another account lists its own items: the item the
+        // form opened on gives way, the one chosen stays chosen where listed
+        // and shown, marked and refused where not.
         choose(form->warehouse_combo, wh["KHO002"]);
         EXPECT_EQ(form->item_combo->currentText(), "VT01 - Thép (kg)");
         choose(form->item_combo, item["VT02"]);
         choose(form->warehouse_combo, wh["KHO004"]);
-        EXPECT_EQ(form->item_combo->currentIndex(), 0);  // the first item, not the one chosen before
+        EXPECT_EQ(current_id(form->item_combo), item["VT02"]);
         choose(form->warehouse_combo, wh["KHO003"]);
+        EXPECT_FALSE(current_id(form->item_combo));
+        EXPECT_EQ(form->item_combo->currentText(), "VT02 - Xi măng (bao)");
         const int before = vouchers();
+        QTest::mouseClick(form->save_button, Qt::LeftButton);
+        expect_prompt("warning", "Dữ liệu chưa hợp lệ",
+                      "\"VT02 - Xi măng (bao)\" không thuộc tài khoản của kho đã chọn. Hãy chọn lại vật tư, hàng hóa "
+                      "hoặc kho.");
+        form->item_combo->setEditText(QString());
         QTest::mouseClick(form->save_button, Qt::LeftButton);
         expect_prompt("warning", "Thiếu dữ liệu", c.missing_item);
 
@@ -329,6 +339,70 @@ TEST_F(StockFormsTest, ReceiptWithoutAnyWarehouseTakesNone) {
         QTest::mouseClick(form->save_button, Qt::LeftButton);
         ASSERT_TRUE(last_move()) << c.name;
         EXPECT_TRUE(last_move()->is_null("warehouse_id")) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------- a warehouse changed
+
+// Every stock form keeps the item chosen when its warehouse changes: chosen
+// again where the new warehouse holds it, shown and marked where it does
+// not (the save refuses it, naming it), and chosen again on a warehouse that
+// holds it. The item a form opened on, never chosen, gives way to the list.
+TEST_F(StockFormsTest, EveryStockFormKeepsTheItemChosenWhenTheWarehouseChanges) {
+    struct Form {
+        std::unique_ptr<QWidget> widget;
+        QComboBox* warehouse;
+        QComboBox* item;
+        QPushButton* save;
+    };
+    const std::vector<std::pair<const char*, std::function<Form()>>> forms = {
+        {"stock receipt",
+         [&] {
+             auto f = std::make_unique<ui::ImportTab>(conn);
+             Form form{nullptr, f->warehouse_combo, f->item_combo, f->save_button};
+             form.widget = std::move(f);
+             return form;
+         }},
+        {"issue",
+         [&] {
+             auto f = std::make_unique<ui::ExportTab>(conn);
+             Form form{nullptr, f->warehouse_combo, f->item_combo, f->save_button};
+             form.widget = std::move(f);
+             return form;
+         }},
+        {"transfer",
+         [&] {
+             auto f = std::make_unique<ui::WarehouseTransferTab>(conn);
+             Form form{nullptr, f->from_warehouse_combo, f->item_combo, f->save_button};
+             form.widget = std::move(f);
+             return form;
+         }},
+    };
+    const QString kept = "VT02 - Xi măng (bao)";
+    for (const auto& [name, make] : forms) {
+        SCOPED_TRACE(name);
+        prompts.clear();
+        Form form = make();
+        form.widget->show();
+        choose(form.warehouse, wh["KHO002"]);
+        EXPECT_EQ(current_id(form.item), item["VT01"]);
+        choose(form.item, item["VT02"]);
+        choose(form.warehouse, wh["KHO004"]);
+        EXPECT_EQ(current_id(form.item), item["VT02"]);
+        choose(form.warehouse, wh["KHO001"]);  // account 156
+        EXPECT_EQ(entries(form.item), QStringList{"HH01 - Bút ()"});
+        EXPECT_FALSE(current_id(form.item));
+        EXPECT_EQ(form.item->currentText(), kept);
+        EXPECT_EQ(ui::refused_text(form.item), kept);
+        const int before = vouchers();
+        QTest::mouseClick(form.save, Qt::LeftButton);
+        EXPECT_EQ(vouchers(), before);
+        expect_prompt(
+            "warning", "Dữ liệu chưa hợp lệ",
+            "\"" + kept + "\" không thuộc tài khoản của kho đã chọn. Hãy chọn lại vật tư, hàng hóa hoặc kho.");
+        choose(form.warehouse, wh["KHO002"]);
+        EXPECT_EQ(current_id(form.item), item["VT02"]);
+        EXPECT_TRUE(ui::refused_text(form.item).isEmpty());
     }
 }
 

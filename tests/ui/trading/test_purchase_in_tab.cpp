@@ -8,6 +8,7 @@
 #include "ui/widgets/icons.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/totals_footer.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/voucher_toolbar.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -188,7 +189,11 @@ TEST_F(PurchaseInForm, LinesFollowTheirWarehouseSuggestPricesAndTotal) {
     form->lines_table->setCurrentCell(0, 2);
     form->remove_line();
     ASSERT_EQ(form->lines_table->rowCount(), 2);
+    // A warehouse that holds the item shown takes it again.
     choose(combo(1, 1), id["KHO001"]);
+    EXPECT_EQ(combo(1, 0)->currentData().toLongLong(), id["HH01"]);
+    EXPECT_TRUE(ui::refused_text(combo(1, 0)).isEmpty());
+    combo(1, 0)->setCurrentIndex(0);
     spin(1, 3)->setValue(0);
     choose(combo(1, 0), id["HH01"]);  // no supplier: anyone's last price
     EXPECT_EQ(spin(1, 3)->value(), 8000);

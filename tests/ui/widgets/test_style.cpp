@@ -54,6 +54,7 @@ TEST_F(Styled, AppliedToTheApplicationWithItsRulesInOrder) {
         "QMenu::item:selected { background-color: #f5a623; color: #3b2100; }",
         "#bannerTitle { background-color: #2f6fb0; color: #ffffff; font-weight: bold; padding: 2px 10px; "
         "border-radius: 4px; }",
+        "QSplitter#navSplitter::handle { background-color: #a9c6e8; }",
         "QListWidget#sidebarNav::item { background-color: #cfe0f5; color: #1a3c6e; padding: 10px 10px; "
         "margin: 1px 0; border-bottom: 1px solid #ffffff; font-weight: bold; }",
         "QTreeWidget#sidebarNav::item:!has-children { font-weight: normal; background-color: #ffffff; }",
@@ -80,7 +81,7 @@ TEST_F(Styled, AppliedToTheApplicationWithItsRulesInOrder) {
         EXPECT_GT(at, last) << rule;
         last = std::max(last, at);
     }
-    EXPECT_EQ(sheet.count('{'), 44);  // one block per rule
+    EXPECT_EQ(sheet.count('{'), 45);  // one block per rule
     EXPECT_FALSE(sheet.contains("font-family"));
     EXPECT_FALSE(sheet.contains("font-size"));
 }
