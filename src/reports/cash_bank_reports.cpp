@@ -77,12 +77,16 @@ qint64 voucher_list(db::Connection& conn, const QString& from, const QString& to
     db::Params params{from, to, voucher_type};
     QString lines;
     if (accounts) {
-        // Each voucher of the period looks at its own lines.
+        // The vouchers of the accounts' lines of the period, read as a date
+        // range of each account index (each holds the voucher), so that
+        // neither the other lines of the period's vouchers nor the lines of
+        // other years are read; a line carries its voucher's date.
         const QString debit = db::placeholders(*accounts, params);
         const QString credit = db::placeholders(*accounts, params);
         lines = QStringLiteral(
-                    "AND EXISTS (SELECT 1 FROM journal_lines jl WHERE jl.voucher_id = v.id "
-                    "AND (jl.debit_account IN (%1) OR jl.credit_account IN (%2))) ")
+                    "AND v.id IN (SELECT voucher_id FROM journal_lines WHERE debit_account IN (%1) "
+                    "AND line_date BETWEEN ?1 AND ?2 UNION ALL SELECT voucher_id FROM journal_lines "
+                    "WHERE credit_account IN (%2) AND line_date BETWEEN ?1 AND ?2) ")
                     .arg(debit, credit);
     }
     SQLite::Statement stmt(

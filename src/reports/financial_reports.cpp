@@ -211,7 +211,8 @@ std::vector<MonthlyProfit> income_statement_by_time(db::Connection& conn, const 
     // "-31", compared as text), each side of a line once, summed per month
     // and account group. The groups are the chart's accounts under 511, 632
     // and 642 (every code on a line is an account of the chart). The lines
-    // are summed from the account indexes alone; the few closing vouchers of
+    // are summed from the account indexes alone, each side a date range of
+    // its index (not the account's lines of every year); the few closing vouchers of
     // the span are then taken off through the voucher type index, instead of
     // looking up the voucher of every line.
     static const QString sql = QStringLiteral(R"(
@@ -226,7 +227,7 @@ closing(id) AS MATERIALIZED (
 moves(m, g, dr, cr) AS (
     SELECT substr(jl.line_date, 1, 7), grp.g, SUM(jl.amount), 0
     FROM span, grp CROSS JOIN journal_lines jl ON jl.debit_account = grp.code
-    WHERE +jl.line_date BETWEEN span.lo AND span.hi GROUP BY 1, 2
+    WHERE jl.line_date BETWEEN span.lo AND span.hi GROUP BY 1, 2
     UNION ALL
     SELECT substr(jl.line_date, 1, 7), grp.g, 0, SUM(jl.amount)
     FROM span, grp CROSS JOIN journal_lines jl ON jl.credit_account = grp.code

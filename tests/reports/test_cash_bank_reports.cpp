@@ -2,6 +2,7 @@
 // (figures worked out there).
 #include "cash_bank_fixture.h"
 #include "ledger/account_books.h"
+#include "ledger/voucher_approval.h"
 #include "reports/cash_bank_reports.h"
 #include "support.h"
 
@@ -41,6 +42,13 @@ TEST_F(CashBankReportsTest, AccountListsByPrefixActiveOnlyInTextOrder) {
 
 TEST_F(CashBankReportsTest, VoucherListEachVoucherOnceByDateAndId) {
     const QStringList cash = cbr::active_codes(conn, cbr::CASH_BANK_PREFIXES);
+    // Vouchers of the years before and after on the same accounts and sides.
+    for (const auto& [type, no, date, debit, credit] : {std::tuple{"PC", "PC900", "2024-03-05", "642", "111"},
+                                                        std::tuple{"UNC", "UN900", "2026-03-10", "1121", "1111"},
+                                                        std::tuple{"PKT", "PK900", "2024-03-15", "1121", "1121"}})
+        voucher_approval::submit_or_post(conn, type, no, date, QStringLiteral("Năm khác"), std::nullopt,
+                                         {{debit, credit, 1000, std::nullopt, std::nullopt}}, std::nullopt);
+    EXPECT_EQ(vouchers("2024-01-01", "2024-12-31", cash), (QStringList{"PC900", "PK900"}));
     // The transfer and the line on both sides come once; the stock voucher has no cash line.
     EXPECT_EQ(vouchers(FROM, TO, cash), (QStringList{"PT001", "PC002", "UN001", "PK001", "BC001"}));
     EXPECT_EQ(vouchers(FROM, TO, std::nullopt), (QStringList{"PT001", "PC002", "UN001", "PK002", "PK001", "BC001"}));

@@ -81,6 +81,11 @@ TEST_F(FinancialReportsTest, MonthlyProfitCoversWholeMonthsOfTheDatedOnes) {
     post("PKT", "2024-05-25", {line("156", "632", 20), line("6421", "6422", 40), line("642", "331", 15)});
     // June is after the range: no record, though it has figures.
     post("BH", "2024-06-01", {line("131", "511", 70)});
+    // The years before and after, on the same accounts and both sides.
+    for (const char* date : {"2023-03-20", "2025-05-05"})
+        post("PKT", date,
+             {line("632", "156", 4000), line("6421", "1111", 3000), line("5111", "131", 2000),
+              line("131", "5111", 1000), line("156", "632", 500)});
 
     expect_months(income_statement_by_time(conn, "2024-03-15", "2024-05-10"),
                   {{"2024-03", 900, 600, 300, 220}, {"2024-04", 0, 0, 0, 0}, {"2024-05", 500, 180, 320, 305}});
