@@ -181,17 +181,18 @@ namespace {
 
 // The keys of a period balance (`k`: item_id and warehouse_id, 0 for none,
 // or 0 for every warehouse together when not `per_warehouse`) with the
-// opening of the days before ?1 as `period_totals::year_span` cuts them:
-// the whole years ?3 to ?4 from the year totals (`oy`), the whole months ?7
-// to ?8 of the from-date's own year ?9 from the month totals (`om`, sought
-// per item and warehouse of that year's totals, so that the other years'
-// months are never read), both in their key order (grouped without a
-// sort), and, in one pass over the moves through the item index, which
-// serves every item's moves of a span in item order without a sort (`p`),
-// the received and issued quantities and values of [?1, ?2] (iq, iv, xq,
-// xv) and, when ?1 falls inside a month, the opening of its part-month (pq,
-// pv: the moves from ?5, the first day of that month, to the day before
-// ?1); ?6 keeps one warehouse (0: all). The opening is oy + om + p.
+// opening of the days before ?1 as `period_totals::year_span` cuts them
+// (`o`: oq, ov): the whole years ?3 to ?4 from the year totals and the whole
+// months ?7 to ?8 of the from-date's own year ?9 from the month totals, in
+// one pass over the year totals in their key order (grouped without a
+// sort) where each row of ?9 seeks its months (the months of the other
+// years are never read), and, in one pass over the moves through the item index,
+// which serves every item's moves of a span in item order without a sort
+// (`p`), the received and issued quantities and values of [?1, ?2] (iq, iv,
+// xq, xv) and, when ?1 falls inside a month, the opening of its part-month
+// (pq, pv: the moves from ?5, the first day of that month, to the day
+// before ?1); ?6 keeps one warehouse (0: all). The opening is oq + pq and
+// ov + pv.
 struct BalanceQuery {
     QString keys;
     db::Params params;
@@ -217,8 +218,6 @@ BalanceQuery balance_query(bool per_warehouse, const QString& f, const QString& 
                 own_months ? before.months.front().first : QStringLiteral("1"),
                 own_months ? before.months.front().second : QStringLiteral("0"),
                 own_months ? before.months.front().first.left(4) : QString()};
-    const QString warehouse = per_warehouse ? QStringLiteral("warehouse_id") : QStringLiteral("0");
-    const QString group = per_warehouse ? QStringLiteral("item_id, warehouse_id") : QStringLiteral("item_id");
     // Without a part-month every move read is one of the period.
     const QString in_period = part_month ? QStringLiteral(IN_PERIOD " AND ") : QString();
     const QString part =
@@ -228,43 +227,44 @@ BalanceQuery balance_query(bool per_warehouse, const QString& f, const QString& 
                    : QStringLiteral("0 AS pq, 0 AS pv, ");
     const QString span =
         part_month ? QStringLiteral("m.move_date >= ?5 AND m.move_date <= max(?1, ?2)") : QStringLiteral(IN_PERIOD);
-    q.keys =
-        QStringLiteral(
-            "WITH oy AS (SELECT item_id, %1 AS warehouse_id, TOTAL(in_qty) - TOTAL(out_qty) AS oq, "
-            "TOTAL(in_value) - TOTAL(out_value) AS ov FROM stock_year_totals WHERE ?3 <= ?4 "
-            "AND year BETWEEN ?3 AND ?4 AND (?6 = 0 OR warehouse_id = ?6) GROUP BY %2), "
-            "om AS (SELECT y.item_id, %8 AS warehouse_id, TOTAL(mt.in_qty) - TOTAL(mt.out_qty) AS oq, "
-            "TOTAL(mt.in_value) - TOTAL(mt.out_value) AS ov FROM stock_year_totals y "
-            "JOIN stock_month_totals mt ON mt.item_id = y.item_id AND mt.warehouse_id = y.warehouse_id "
-            "AND mt.month BETWEEN ?7 AND ?8 WHERE ?7 <= ?8 AND y.year = ?9 AND (?6 = 0 OR y.warehouse_id = ?6) "
-            "GROUP BY %9), "
-            "p AS (SELECT m.item_id, %3 AS warehouse_id, %4"
-            "TOTAL(CASE WHEN %5m.move_type='IN' THEN m.quantity ELSE 0 END) AS iq, "
-            "TOTAL(CASE WHEN %5m.move_type='IN' THEN m.quantity*m.unit_cost ELSE 0 END) AS iv, "
-            "TOTAL(CASE WHEN %5m.move_type<>'IN' THEN m.quantity ELSE 0 END) AS xq, "
-            "TOTAL(CASE WHEN %5m.move_type<>'IN' THEN m.quantity*m.unit_cost ELSE 0 END) AS xv "
-            "FROM inventory_moves m INDEXED BY idx_moves_item_balance WHERE %6 "
-            "AND (?6 = 0 OR m.warehouse_id = ?6) GROUP BY m.item_id%7), "
-            "k AS (SELECT item_id, warehouse_id FROM oy UNION SELECT item_id, warehouse_id FROM om "
-            "UNION SELECT item_id, warehouse_id FROM p) ")
-            .arg(warehouse, group, per_warehouse ? QStringLiteral("COALESCE(m.warehouse_id, 0)") : QStringLiteral("0"),
-                 part, in_period, span, per_warehouse ? QStringLiteral(", COALESCE(m.warehouse_id, 0)") : QString(),
-                 per_warehouse ? QStringLiteral("y.warehouse_id") : QStringLiteral("0"),
-                 per_warehouse ? QStringLiteral("y.item_id, y.warehouse_id") : QStringLiteral("y.item_id"));
+    // A row of the own year ?9 sums its months with two seeks; the rows of
+    // the years before count whole.
+    const QString months = QStringLiteral(
+        "(SELECT TOTAL(%1) - TOTAL(%2) FROM stock_month_totals mt WHERE mt.item_id = y.item_id "
+        "AND mt.warehouse_id = y.warehouse_id AND mt.month BETWEEN ?7 AND ?8)");
+    q.keys = QStringLiteral(
+                 "WITH o AS (SELECT y.item_id, %1 AS warehouse_id, "
+                 "TOTAL(CASE WHEN y.year BETWEEN ?3 AND ?4 THEN y.in_qty - y.out_qty WHEN y.year = ?9 THEN %8 END) "
+                 "AS oq, "
+                 "TOTAL(CASE WHEN y.year BETWEEN ?3 AND ?4 THEN y.in_value - y.out_value WHEN y.year = ?9 THEN %9 "
+                 "END) AS ov FROM stock_year_totals y WHERE (y.year BETWEEN ?3 AND ?4 OR y.year = ?9) "
+                 "AND (?6 = 0 OR y.warehouse_id = ?6) GROUP BY %2), "
+                 "p AS (SELECT m.item_id, %3 AS warehouse_id, %4"
+                 "TOTAL(CASE WHEN %5m.move_type='IN' THEN m.quantity ELSE 0 END) AS iq, "
+                 "TOTAL(CASE WHEN %5m.move_type='IN' THEN m.quantity*m.unit_cost ELSE 0 END) AS iv, "
+                 "TOTAL(CASE WHEN %5m.move_type<>'IN' THEN m.quantity ELSE 0 END) AS xq, "
+                 "TOTAL(CASE WHEN %5m.move_type<>'IN' THEN m.quantity*m.unit_cost ELSE 0 END) AS xv "
+                 "FROM inventory_moves m INDEXED BY idx_moves_item_balance WHERE %6 "
+                 "AND (?6 = 0 OR m.warehouse_id = ?6) GROUP BY m.item_id%7), "
+                 "k AS (SELECT item_id, warehouse_id FROM o UNION SELECT item_id, warehouse_id FROM p) ")
+                 .arg(per_warehouse ? QStringLiteral("y.warehouse_id") : QStringLiteral("0"),
+                      per_warehouse ? QStringLiteral("y.item_id, y.warehouse_id") : QStringLiteral("y.item_id"),
+                      per_warehouse ? QStringLiteral("COALESCE(m.warehouse_id, 0)") : QStringLiteral("0"), part,
+                      in_period, span, per_warehouse ? QStringLiteral(", COALESCE(m.warehouse_id, 0)") : QString(),
+                      months.arg(QLatin1String("mt.in_qty"), QLatin1String("mt.out_qty")),
+                      months.arg(QLatin1String("mt.in_value"), QLatin1String("mt.out_value")));
     return q;
 }
 
-// The joins of the keys `k` to their item `i` and their sums `oy`, `om` and
-// `p`.
+// The joins of the keys `k` to their item `i` and their sums `o` and `p`.
 const char* const BALANCE_JOINS =
     "FROM k JOIN items i ON i.id = k.item_id "
-    "LEFT JOIN oy ON oy.item_id = k.item_id AND oy.warehouse_id = k.warehouse_id "
-    "LEFT JOIN om ON om.item_id = k.item_id AND om.warehouse_id = k.warehouse_id "
+    "LEFT JOIN o ON o.item_id = k.item_id AND o.warehouse_id = k.warehouse_id "
     "LEFT JOIN p ON p.item_id = k.item_id AND p.warehouse_id = k.warehouse_id ";
 
 // The opening quantity and value of balance_query.
-#define OPENING_QTY "(COALESCE(oy.oq, 0) + COALESCE(om.oq, 0) + COALESCE(p.pq, 0))"
-#define OPENING_VAL "(COALESCE(oy.ov, 0) + COALESCE(om.ov, 0) + COALESCE(p.pv, 0))"
+#define OPENING_QTY "(COALESCE(o.oq, 0) + COALESCE(p.pq, 0))"
+#define OPENING_VAL "(COALESCE(o.ov, 0) + COALESCE(p.pv, 0))"
 
 }  // namespace
 
