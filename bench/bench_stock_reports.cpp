@@ -46,7 +46,7 @@ QString day_of(int n, int count) {
 
 // The years before the company's: each the same vouchers, moves, journal
 // lines and sale prices, dated that many years back (their numbers carry
-// the year), written by statement so that the triggers keep the month
+// the year), written by statement so that the triggers keep the stock
 // totals as every write does.
 void add_earlier_years(db::Connection& conn, int years) {
     const qint64 last = db::scalar(conn, QStringLiteral("SELECT MAX(id) FROM vouchers")).toLongLong();
@@ -238,8 +238,8 @@ void BM_StockReportBalanceByWarehouseYear(benchmark::State& state) {
 }
 BENCHMARK(BM_StockReportBalanceByWarehouseYear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The year after the company's: the openings are the whole year of moves,
-// read from the month totals; a period cut inside months reads the moves
+// The year after the company's: the openings are the whole years of moves,
+// read from the year totals; a period cut inside months reads the moves
 // of its part-month besides.
 void BM_StockReportBalanceNextYear(benchmark::State& state) {
     run(state, [](db::Connection& conn) {

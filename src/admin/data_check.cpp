@@ -177,10 +177,12 @@ std::vector<CheckIssue> check_period_totals(db::Connection& conn) {
         }
         issues.push_back(
             {SEVERITY_ERROR, category,
-             QStringLiteral("Số tổng tháng %1 của hàng %2 (%3) khác các dòng nhập xuất kho: số lượng nhập %4 "
+             QStringLiteral("%1 của hàng %2 (%3) khác các dòng nhập xuất kho: số lượng nhập %4 "
                             "(theo dòng %5), xuất %6 (theo dòng %7); giá trị nhập %8 (theo dòng %9), xuất %10 "
                             "(theo dòng %11). Hãy chạy \"%12\".")
-                 .arg(d.month, item_text, warehouse, numtext::qty(d.kept.in_qty), numtext::qty(d.moves.in_qty),
+                 .arg(d.year.isEmpty() ? QStringLiteral("Số tổng tháng %1").arg(d.month)
+                                       : QStringLiteral("Số tổng năm %1").arg(d.year),
+                      item_text, warehouse, numtext::qty(d.kept.in_qty), numtext::qty(d.moves.in_qty),
                       numtext::qty(d.kept.out_qty), numtext::qty(d.moves.out_qty), numtext::money(d.kept.in_value),
                       numtext::money(d.moves.in_value))
                  .arg(numtext::money(d.kept.out_value), numtext::money(d.moves.out_value), PERIOD_TOTALS_REPAIR)});

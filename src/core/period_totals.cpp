@@ -293,8 +293,9 @@ LineSums sum_lines(db::Connection& conn, const db::ProgressReport& report) {
 namespace {
 
 const QString STOCK_BUILT_FLAG = QStringLiteral("stock_month_totals_built");
+const QString STOCK_YEARS_BUILT_FLAG = QStringLiteral("stock_year_totals_built");
 
-const char* const STOCK_TABLE = R"SQL(
+const char* const STOCK_TABLES = R"SQL(
 CREATE TABLE IF NOT EXISTS stock_month_totals (
     item_id INTEGER NOT NULL,
     warehouse_id INTEGER NOT NULL,
@@ -306,23 +307,54 @@ CREATE TABLE IF NOT EXISTS stock_month_totals (
     moves INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (item_id, warehouse_id, month)
 ) WITHOUT ROWID;
+
+CREATE TABLE IF NOT EXISTS stock_year_totals (
+    item_id INTEGER NOT NULL,
+    warehouse_id INTEGER NOT NULL,
+    year TEXT NOT NULL,
+    in_qty REAL NOT NULL DEFAULT 0,
+    in_value REAL NOT NULL DEFAULT 0,
+    out_qty REAL NOT NULL DEFAULT 0,
+    out_value REAL NOT NULL DEFAULT 0,
+    moves INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (item_id, warehouse_id, year)
+) WITHOUT ROWID;
 )SQL";
 
-// Move %1 (OLD or NEW) added to its item, warehouse and month with sign %2
-// ("-" takes it off).
-QString stock_add(const QString& r, const QString& sign) {
+// The two levels of the stock totals: the table, its period column and how
+// many characters of `move_date` make the period.
+struct StockLevel {
+    const char* table;
+    const char* period;
+    int chars;
+};
+constexpr StockLevel STOCK_MONTHS{"stock_month_totals", "month", 7};
+constexpr StockLevel STOCK_YEARS{"stock_year_totals", "year", 4};
+
+// Move %1 (OLD or NEW) added to its item, warehouse and period of `level`
+// with sign %2 ("-" takes it off).
+QString stock_add(const StockLevel& level, const QString& r, const QString& sign) {
     return QStringLiteral(
-               "INSERT INTO stock_month_totals (item_id, warehouse_id, month, in_qty, in_value, out_qty, out_value, "
-               "moves) VALUES (%1.item_id, COALESCE(%1.warehouse_id, 0), substr(%1.move_date, 1, 7), "
+               "INSERT INTO %3 (item_id, warehouse_id, %4, in_qty, in_value, out_qty, out_value, "
+               "moves) VALUES (%1.item_id, COALESCE(%1.warehouse_id, 0), substr(%1.move_date, 1, %5), "
                "%2CASE WHEN %1.move_type = 'IN' THEN %1.quantity ELSE 0 END, "
                "%2CASE WHEN %1.move_type = 'IN' THEN %1.quantity * %1.unit_cost ELSE 0 END, "
                "%2CASE WHEN %1.move_type = 'IN' THEN 0 ELSE %1.quantity END, "
                "%2CASE WHEN %1.move_type = 'IN' THEN 0 ELSE %1.quantity * %1.unit_cost END, %2 1) "
-               "ON CONFLICT (item_id, warehouse_id, month) DO UPDATE SET in_qty = in_qty + excluded.in_qty, "
+               "ON CONFLICT (item_id, warehouse_id, %4) DO UPDATE SET in_qty = in_qty + excluded.in_qty, "
                "in_value = in_value + excluded.in_value, out_qty = out_qty + excluded.out_qty, "
                "out_value = out_value + excluded.out_value, moves = moves + excluded.moves;\n")
-        .arg(r, sign);
+        .arg(r, sign, QLatin1String(level.table), QLatin1String(level.period))
+        .arg(level.chars);
 }
+
+// Move %1 added to (or taken off) both levels.
+QString stock_add(const QString& r, const QString& sign) {
+    return stock_add(STOCK_MONTHS, r, sign) + stock_add(STOCK_YEARS, r, sign);
+}
+
+const char* const STOCK_TRIGGER_NAMES[] = {"trg_inventory_moves_totals_insert", "trg_inventory_moves_totals_delete",
+                                           "trg_inventory_moves_totals_update"};
 
 // Every write of a move, the cascade of a voucher's deletion and the
 // purchase cost trigger's change of unit cost included, goes through these.
@@ -331,22 +363,18 @@ QString stock_triggers() {
     const QString n = QStringLiteral("NEW");
     const QString minus = QStringLiteral("-");
     QString sql;
+    sql += QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON inventory_moves BEGIN\n%2END;\n")
+               .arg(QLatin1String(STOCK_TRIGGER_NAMES[0]), stock_add(n, QString()));
+    sql += QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON inventory_moves BEGIN\n%2END;\n")
+               .arg(QLatin1String(STOCK_TRIGGER_NAMES[1]), stock_add(o, minus));
     sql += QStringLiteral(
-               "CREATE TRIGGER IF NOT EXISTS trg_inventory_moves_totals_insert AFTER INSERT ON inventory_moves "
-               "BEGIN\n%1END;\n")
-               .arg(stock_add(n, QString()));
-    sql += QStringLiteral(
-               "CREATE TRIGGER IF NOT EXISTS trg_inventory_moves_totals_delete AFTER DELETE ON inventory_moves "
-               "BEGIN\n%1END;\n")
-               .arg(stock_add(o, minus));
-    sql += QStringLiteral(
-               "CREATE TRIGGER IF NOT EXISTS trg_inventory_moves_totals_update AFTER UPDATE OF item_id, "
+               "CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF item_id, "
                "warehouse_id, move_date, move_type, quantity, unit_cost ON inventory_moves "
                "WHEN NEW.item_id IS NOT OLD.item_id OR NEW.warehouse_id IS NOT OLD.warehouse_id "
                "OR NEW.move_date IS NOT OLD.move_date OR NEW.move_type IS NOT OLD.move_type "
                "OR NEW.quantity IS NOT OLD.quantity OR NEW.unit_cost IS NOT OLD.unit_cost "
-               "BEGIN\n%1%2END;\n")
-               .arg(stock_add(o, minus), stock_add(n, QString()));
+               "BEGIN\n%2%3END;\n")
+               .arg(QLatin1String(STOCK_TRIGGER_NAMES[2]), stock_add(o, minus), stock_add(n, QString()));
     return sql;
 }
 
@@ -360,16 +388,43 @@ const char* const STOCK_SUMS =
     "TOTAL(CASE WHEN move_type = 'IN' THEN 0 ELSE quantity * unit_cost END) AS out_value, "
     "COUNT(*) AS moves FROM inventory_moves GROUP BY item_id, COALESCE(warehouse_id, 0), substr(move_date, 1, 7)";
 
-// The stock totals' table and triggers, and whether they still wait to be
-// built (a file of before them).
-bool install_stock(db::Connection& conn) {
-    db::exec_script(conn, QString::fromLatin1(STOCK_TABLE));
+// The year rows of the month rows of %1 (a table or subquery of the month
+// totals' columns).
+QString years_of_months(const QString& months) {
+    return QStringLiteral(
+               "SELECT item_id, warehouse_id, substr(month, 1, 4) AS year, TOTAL(in_qty) AS in_qty, "
+               "TOTAL(in_value) AS in_value, TOTAL(out_qty) AS out_qty, TOTAL(out_value) AS out_value, "
+               "SUM(moves) AS moves FROM %1 GROUP BY item_id, warehouse_id, substr(month, 1, 4)")
+        .arg(months);
+}
+
+// The year totals summed from the month totals, telling `report` the month
+// rows it goes through.
+void build_stock_years(db::Connection& conn, const db::ProgressReport& report) {
+    db::Progress progress{BUILDING_STOCK_YEARS_TEXT, 0, 0, QStringLiteral("dòng")};
+    if (report)
+        progress.total = db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM stock_month_totals")).toLongLong();
+    if (progress.total > 0) report(progress);
+    db::exec(conn, QStringLiteral("DELETE FROM stock_year_totals"));
+    db::exec(conn, QStringLiteral("INSERT INTO stock_year_totals (item_id, warehouse_id, year, in_qty, in_value, "
+                                  "out_qty, out_value, moves) ") +
+                       years_of_months(QStringLiteral("stock_month_totals")));
+    progress.done = progress.total;
+    if (progress.total > 0) report(progress);
+}
+
+// The stock totals' tables and triggers. A file of before the year totals
+// has the triggers without them: they are made again.
+void install_stock_tables(db::Connection& conn) {
+    db::exec_script(conn, QString::fromLatin1(STOCK_TABLES));
+    if (!db::has_setting(conn, STOCK_YEARS_BUILT_FLAG))
+        for (const char* name : STOCK_TRIGGER_NAMES)
+            db::exec_script(conn, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(name)));
     db::exec_script(conn, stock_triggers());
     // The moves of a part-month and of a report's period, read by date
     // alone from the index.
     db::exec_script(conn, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_moves_date ON inventory_moves "
                                          "(move_date, item_id, warehouse_id, move_type, quantity, unit_cost)"));
-    return !db::has_setting(conn, STOCK_BUILT_FLAG);
 }
 
 StockSides stock_row(const db::Row& r, const QString& prefix = QString()) {
@@ -390,6 +445,7 @@ void rebuild_stock(db::Connection& conn) {
     db::exec(conn, QStringLiteral("INSERT INTO stock_month_totals (item_id, warehouse_id, month, in_qty, in_value, "
                                   "out_qty, out_value, moves) ") +
                        QString::fromLatin1(STOCK_SUMS));
+    build_stock_years(conn, {});
     tx.commit();
 }
 
@@ -397,16 +453,21 @@ void install(db::Connection& conn, const db::ProgressReport& report) {
     db::Tx tx(conn);
     db::exec_script(conn, QString::fromLatin1(TABLES));
     db::exec_script(conn, triggers());
-    const bool stock_to_build = install_stock(conn);
+    install_stock_tables(conn);
+    const bool months_to_build = !db::has_setting(conn, STOCK_BUILT_FLAG);
+    const bool years_to_build = !db::has_setting(conn, STOCK_YEARS_BUILT_FLAG);
     if (!db::has_setting(conn, BUILT_FLAG)) {
         rebuild(conn, report);  // the stock totals with the journal's
         db::exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"), {BUILT_FLAG});
-    } else if (stock_to_build) {
+    } else if (months_to_build) {
         rebuild_stock(conn);
+    } else if (years_to_build) {
+        build_stock_years(conn, report);  // from the month totals the file keeps
     }
-    if (stock_to_build)
-        db::exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"),
-                 {STOCK_BUILT_FLAG});
+    for (const auto& [to_build, flag] :
+         {std::pair{months_to_build, STOCK_BUILT_FLAG}, std::pair{years_to_build, STOCK_YEARS_BUILT_FLAG}})
+        if (to_build)
+            db::exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"), {flag});
     tx.commit();
 }
 
@@ -478,6 +539,31 @@ Span span(const QString& from, const QString& to) {
     if (!from_whole) s.line_days.emplace_back(from, QDate(f.year(), f.month(), f.daysInMonth()).toString(Qt::ISODate));
     if (!to_whole) s.line_days.emplace_back(QDate(t.year(), t.month(), 1).toString(Qt::ISODate), to);
     return s;
+}
+
+YearSpan year_span(const QString& from, const QString& to) {
+    const Span s = span(from, to);
+    YearSpan y{QStringLiteral("1"), QStringLiteral("0"), {}, s.line_days};
+    if (s.first_month > s.last_month) return y;
+    const bool open_start = s.first_month == QLatin1String("0000-00");
+    const bool open_end = s.last_month == QLatin1String("9999-99");
+    // The first and last years whose twelve months are all inside.
+    const int first =
+        open_start ? 0 : s.first_month.left(4).toInt() + (s.first_month.endsWith(QLatin1String("-01")) ? 0 : 1);
+    const int last =
+        open_end ? 9999 : s.last_month.left(4).toInt() - (s.last_month.endsWith(QLatin1String("-12")) ? 0 : 1);
+    if (first > last) {
+        y.months.emplace_back(s.first_month, s.last_month);
+        return y;
+    }
+    const auto year = [](int n) { return QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')); };
+    y.first_year = year(first);
+    y.last_year = year(last);
+    if (!open_start && s.first_month < y.first_year + QLatin1String("-01"))
+        y.months.emplace_back(s.first_month, year(first - 1) + QLatin1String("-12"));
+    if (!open_end && s.last_month > y.last_year + QLatin1String("-12"))
+        y.months.emplace_back(year(last + 1) + QLatin1String("-01"), s.last_month);
+    return y;
 }
 
 namespace {
@@ -625,29 +711,43 @@ std::vector<Difference> differences(db::Connection& conn) {
 }
 
 QString stock_rows_sql(int p) {
-    // ?p to ?p+1 the months, ?p+2 to ?p+3 and ?p+4 to ?p+5 the days of the
-    // part-months (read through the moves' date index), ?p+6 the item and
-    // ?p+7 the warehouse (0: all).
+    // ?p to ?p+1 the years, ?p+2 to ?p+3 and ?p+4 to ?p+5 the months, ?p+6
+    // to ?p+7 and ?p+8 to ?p+9 the days of the part-months (read through
+    // the moves' date index), ?p+10 the item and ?p+11 the warehouse (0:
+    // all).
+    const QString totals = QStringLiteral(
+        " SELECT item_id, warehouse_id, in_qty, in_value, out_qty, out_value, moves FROM %1"
+        " WHERE %2 BETWEEN ?%3 AND ?%4 AND (?%5 = 0 OR item_id = ?%5) AND (?%6 = 0 OR warehouse_id = ?%6)");
     const QString moves = QStringLiteral(
-        " UNION ALL SELECT item_id, COALESCE(warehouse_id, 0),"
+        " SELECT item_id, COALESCE(warehouse_id, 0),"
         " CASE WHEN move_type = 'IN' THEN quantity ELSE 0 END,"
         " CASE WHEN move_type = 'IN' THEN quantity * unit_cost ELSE 0 END,"
         " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity END,"
         " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity * unit_cost END, 1"
         " FROM inventory_moves WHERE move_date BETWEEN ?%1 AND ?%2 AND (?%3 = 0 OR item_id = ?%3)"
         " AND (?%4 = 0 OR COALESCE(warehouse_id, 0) = ?%4)");
-    return QStringLiteral(
-               "SELECT item_id, warehouse_id, in_qty, in_value, out_qty, out_value, moves FROM stock_month_totals"
-               " WHERE month BETWEEN ?%1 AND ?%2 AND (?%3 = 0 OR item_id = ?%3) AND (?%4 = 0 OR warehouse_id = ?%4)")
-               .arg(p)
-               .arg(p + 1)
-               .arg(p + 6)
-               .arg(p + 7) +
-           moves.arg(p + 2).arg(p + 3).arg(p + 6).arg(p + 7) + moves.arg(p + 4).arg(p + 5).arg(p + 6).arg(p + 7);
+    const auto from_totals = [&](const StockLevel& level, int first) {
+        return totals.arg(QLatin1String(level.table), QLatin1String(level.period))
+            .arg(first)
+            .arg(first + 1)
+            .arg(p + 10)
+            .arg(p + 11);
+    };
+    const auto from_moves = [&](int first) { return moves.arg(first).arg(first + 1).arg(p + 10).arg(p + 11); };
+    const QString all = QStringLiteral(" UNION ALL");
+    return from_totals(STOCK_YEARS, p) + all + from_totals(STOCK_MONTHS, p + 2) + all +
+           from_totals(STOCK_MONTHS, p + 4) + all + from_moves(p + 6) + all + from_moves(p + 8);
 }
 
 db::Params stock_rows_params(const QString& from, const QString& to, qint64 item_id, qint64 warehouse_id) {
-    db::Params params = span_params(span(from, to));
+    const YearSpan s = year_span(from, to);
+    db::Params params{s.first_year, s.last_year};
+    // A missing range binds an empty one.
+    for (const auto* ranges : {&s.months, &s.line_days})
+        for (size_t i = 0; i < 2; ++i) {
+            params.emplace_back(i < ranges->size() ? (*ranges)[i].first : QStringLiteral("1"));
+            params.emplace_back(i < ranges->size() ? (*ranges)[i].second : QStringLiteral("0"));
+        }
     params.emplace_back(item_id);
     params.emplace_back(warehouse_id);
     return params;
@@ -674,30 +774,37 @@ std::map<std::pair<qint64, qint64>, StockSides> stock_sides(db::Connection& conn
 }
 
 std::vector<StockDifference> stock_differences(db::Connection& conn) {
-    // Kept rows less summed rows; what does not cancel differs. Quantities
-    // are compared to a millionth, values to half a đồng's hundredth.
+    // Kept rows less summed rows; what does not cancel differs. The moves
+    // are summed per month once, and those sums again per year. Quantities
+    // are compared to a millionth, values to half a đồng's hundredth. A
+    // period of four characters is a year.
+    const QString kept = QStringLiteral(
+        " SELECT 1 AS k, item_id, warehouse_id, %1 AS period, in_qty, in_value, out_qty, out_value, moves FROM %2");
     const QString sql =
+        QStringLiteral("WITH s AS (") + QString::fromLatin1(STOCK_SUMS) +
         QStringLiteral(
-            "SELECT item_id, warehouse_id, month,"
+            ") SELECT item_id, warehouse_id, period,"
             " TOTAL(k * in_qty) AS k_in_qty, TOTAL(k * in_value) AS k_in_value, TOTAL(k * out_qty) AS k_out_qty,"
             " TOTAL(k * out_value) AS k_out_value, TOTAL(k * moves) AS k_moves,"
             " TOTAL((1 - k) * in_qty) AS m_in_qty, TOTAL((1 - k) * in_value) AS m_in_value,"
             " TOTAL((1 - k) * out_qty) AS m_out_qty, TOTAL((1 - k) * out_value) AS m_out_value,"
-            " TOTAL((1 - k) * moves) AS m_moves FROM ("
-            " SELECT 1 AS k, item_id, warehouse_id, month, in_qty, in_value, out_qty, out_value, moves"
-            " FROM stock_month_totals UNION ALL SELECT 0, * FROM (") +
-        QString::fromLatin1(STOCK_SUMS) +
+            " TOTAL((1 - k) * moves) AS m_moves FROM (") +
+        kept.arg(QLatin1String(STOCK_MONTHS.period), QLatin1String(STOCK_MONTHS.table)) +
+        QStringLiteral(" UNION ALL SELECT 0, * FROM s UNION ALL") +
+        kept.arg(QLatin1String(STOCK_YEARS.period), QLatin1String(STOCK_YEARS.table)) +
+        QStringLiteral(" UNION ALL SELECT 0, * FROM (") + years_of_months(QStringLiteral("s")) +
         QStringLiteral(
-            ")) GROUP BY item_id, warehouse_id, month"
+            ")) GROUP BY item_id, warehouse_id, period"
             " HAVING abs(k_in_qty - m_in_qty) > 1e-6 OR abs(k_out_qty - m_out_qty) > 1e-6"
             " OR abs(k_in_value - m_in_value) > 0.005 OR abs(k_out_value - m_out_value) > 0.005"
-            " OR k_moves <> m_moves ORDER BY item_id, warehouse_id, month");
+            " OR k_moves <> m_moves ORDER BY length(period) DESC, item_id, warehouse_id, period");
     std::vector<StockDifference> out;
     db::query_each(conn, sql, {}, [&](const db::Row& r) {
         StockDifference d;
         d.item_id = r.integer(QStringLiteral("item_id"));
         d.warehouse_id = r.integer(QStringLiteral("warehouse_id"));
-        d.month = r.text(QStringLiteral("month"));
+        const QString period = r.text(QStringLiteral("period"));
+        (period.size() == 4 ? d.year : d.month) = period;
         d.kept = stock_row(r, QStringLiteral("k_"));
         d.moves = stock_row(r, QStringLiteral("m_"));
         out.push_back(d);

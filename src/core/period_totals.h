@@ -47,6 +47,20 @@ struct Span {
 };
 Span span(const QString& from, const QString& to);
 
+// The same days with the whole years among the whole months read from year
+// totals: the years inside (empty range when first_year > last_year), the
+// whole months outside them in at most two ranges — those before the first
+// year, those after the last (in the year after it) — and the part-months'
+// days as `span` gives them. An open start takes the years from "0000", an
+// open end up to "9999".
+struct YearSpan {
+    QString first_year;  // "YYYY"
+    QString last_year;
+    std::vector<std::pair<QString, QString>> months;     // inclusive "YYYY-MM" ranges
+    std::vector<std::pair<QString, QString>> line_days;  // inclusive day ranges
+};
+YearSpan year_span(const QString& from, const QString& to);
+
 // The day before an ISO date ("0000-00-00" when it does not read as one), so that "before `from`"
 // is the span from the first line to that day.
 QString day_before(const QString& date);
@@ -90,8 +104,10 @@ std::vector<Difference> differences(db::Connection& conn);
 // one) and month ("YYYY-MM" of `move_date`), the quantities and values of
 // the stock moves as the stock engine counts them: an "IN" move is received
 // (its quantity and quantity × unit cost), any other move issued; `moves`
-// counts the moves. Triggers on the moves keep it with every write;
-// `install` builds it once and `rebuild` again with the journal's.
+// counts the moves. `stock_year_totals` holds the same per item, warehouse
+// and year ("YYYY"): every item and warehouse with a month row of a year has
+// its row of that year. Triggers on the moves keep both with every write;
+// `install` builds them once and `rebuild` again with the journal's.
 
 struct StockSides {
     double in_qty = 0;
@@ -103,20 +119,24 @@ struct StockSides {
     double value() const { return in_value - out_value; }
 };
 
-// Sums the stock totals again from the moves, in the caller's transaction or
-// one of its own.
+// Sums the stock totals of both levels again from the moves, in the
+// caller's transaction or one of its own.
 void rebuild_stock(db::Connection& conn);
 
+inline const QString BUILDING_STOCK_YEARS_TEXT =
+    QStringLiteral("Đang chuẩn bị số liệu tổng hợp nhập xuất kho theo năm…");
+
 // Per (item id, warehouse id; 0 for none) over the days from `from` to `to`
-// (as `span`): the whole months from the totals, the part-months from the
-// moves. `item_id` / `warehouse_id` > 0 keep one item / warehouse.
+// (as `year_span`): the whole years and months from the totals, the
+// part-months from the moves. `item_id` / `warehouse_id` > 0 keep one item
+// / warehouse.
 std::map<std::pair<qint64, qint64>, StockSides> stock_sides(db::Connection& conn, const QString& from,
                                                             const QString& to, qint64 item_id = 0,
                                                             qint64 warehouse_id = 0);
 
 // The same as rows (item_id, warehouse_id, in_qty, in_value, out_qty,
 // out_value, moves; several per key) for a reader's own statement: a
-// subquery text whose parameters are ?p to ?p+7, bound from
+// subquery text whose parameters are ?p to ?p+11, bound from
 // stock_rows_params.
 QString stock_rows_sql(int p);
 db::Params stock_rows_params(const QString& from, const QString& to, qint64 item_id = 0, qint64 warehouse_id = 0);
@@ -125,11 +145,13 @@ db::Params stock_rows_params(const QString& from, const QString& to, qint64 item
 QString stock_before(const QString& date);
 
 // Where the kept stock totals differ from the moves: per item, warehouse
-// and month, both figures.
+// and month (`month` "YYYY-MM") or year (`year` "YYYY", `month` empty),
+// both figures.
 struct StockDifference {
     qint64 item_id = 0;
     qint64 warehouse_id = 0;
     QString month;
+    QString year;
     StockSides kept;
     StockSides moves;
 };

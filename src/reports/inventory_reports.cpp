@@ -1,6 +1,7 @@
 #include "reports/inventory_reports.h"
 
 #include "core/errors.h"
+#include "core/period_totals.h"
 #include "stock/inventory.h"
 
 #include <QDate>
@@ -180,14 +181,18 @@ namespace {
 
 // The keys of a period balance (`k`: item_id and warehouse_id, 0 for none,
 // or 0 for every warehouse together when not `per_warehouse`) with the
-// opening of the whole months before the month of ?1 (`o`: oq, ov, from the
-// month totals ?3 to ?4, read in their key order) and, in one pass over the
-// moves through the item index, which serves every item's moves of a span in
-// item order without a sort (`p`), the received and issued quantities and
-// values of [?1, ?2] (iq, iv, xq, xv) and, when ?1 falls inside a month, the
-// opening of its part-month (pq, pv: the moves from ?5, the first day of
-// that month, to the day before ?1); ?6 keeps one warehouse (0: all). The
-// opening is oq + pq and ov + pv.
+// opening of the days before ?1 as `period_totals::year_span` cuts them
+// (`o`: oq, ov): the whole years ?3 to ?4 from the year totals and the whole
+// months ?7 to ?8 of the from-date's own year ?9 from the month totals, in
+// one pass over the year totals in their key order (grouped without a
+// sort) where each row of ?9 seeks its months (the months of the other
+// years are never read), and, in one pass over the moves through the item index,
+// which serves every item's moves of a span in item order without a sort
+// (`p`), the received and issued quantities and values of [?1, ?2] (iq, iv,
+// xq, xv) and, when ?1 falls inside a month, the opening of its part-month
+// (pq, pv: the moves from ?5, the first day of that month, to the day
+// before ?1); ?6 keeps one warehouse (0: all). The opening is oq + pq and
+// ov + pv.
 struct BalanceQuery {
     QString keys;
     db::Params params;
@@ -197,22 +202,22 @@ struct BalanceQuery {
 
 BalanceQuery balance_query(bool per_warehouse, const QString& f, const QString& t, qint64 warehouse_id = 0) {
     BalanceQuery q;
+    // The years of a before-span are all the years before its last month's
+    // year, its months those of that year, its days those of its last month.
     // A from-date that does not read as one (none comes from a screen) takes
-    // no month totals: every move before it is read.
-    const QDate from = QDate::fromString(f, Qt::ISODate);
-    const QDate month_start = from.isValid() ? QDate(from.year(), from.month(), 1) : QDate();
-    const bool part_month = !from.isValid() || from != month_start;
-    if (from.isValid())
-        q.params = {f,
-                    t,
-                    QStringLiteral("0000-00"),
-                    month_start.addMonths(-1).toString(QStringLiteral("yyyy-MM")),
-                    month_start.toString(Qt::ISODate),
-                    warehouse_id};
-    else
-        q.params = {f, t, QStringLiteral("1"), QStringLiteral("0"), QString(), warehouse_id};
-    const QString warehouse = per_warehouse ? QStringLiteral("warehouse_id") : QStringLiteral("0");
-    const QString group = per_warehouse ? QStringLiteral("item_id, warehouse_id") : QStringLiteral("item_id");
+    // no totals: every move before it is read.
+    const period_totals::YearSpan before = period_totals::year_span(QString(), period_totals::stock_before(f));
+    const bool part_month = !before.line_days.empty();
+    const bool own_months = !before.months.empty();
+    q.params = {f,
+                t,
+                before.first_year,
+                before.last_year,
+                part_month ? before.line_days.front().first : QString(),
+                warehouse_id,
+                own_months ? before.months.front().first : QStringLiteral("1"),
+                own_months ? before.months.front().second : QStringLiteral("0"),
+                own_months ? before.months.front().first.left(4) : QString()};
     // Without a part-month every move read is one of the period.
     const QString in_period = part_month ? QStringLiteral(IN_PERIOD " AND ") : QString();
     const QString part =
@@ -222,21 +227,32 @@ BalanceQuery balance_query(bool per_warehouse, const QString& f, const QString& 
                    : QStringLiteral("0 AS pq, 0 AS pv, ");
     const QString span =
         part_month ? QStringLiteral("m.move_date >= ?5 AND m.move_date <= max(?1, ?2)") : QStringLiteral(IN_PERIOD);
-    q.keys =
-        QStringLiteral(
-            "WITH o AS (SELECT item_id, %1 AS warehouse_id, TOTAL(in_qty) - TOTAL(out_qty) AS oq, "
-            "TOTAL(in_value) - TOTAL(out_value) AS ov FROM stock_month_totals WHERE month BETWEEN ?3 AND ?4 "
-            "AND (?6 = 0 OR warehouse_id = ?6) GROUP BY %2), "
-            "p AS (SELECT m.item_id, %3 AS warehouse_id, %4"
-            "TOTAL(CASE WHEN %5m.move_type='IN' THEN m.quantity ELSE 0 END) AS iq, "
-            "TOTAL(CASE WHEN %5m.move_type='IN' THEN m.quantity*m.unit_cost ELSE 0 END) AS iv, "
-            "TOTAL(CASE WHEN %5m.move_type<>'IN' THEN m.quantity ELSE 0 END) AS xq, "
-            "TOTAL(CASE WHEN %5m.move_type<>'IN' THEN m.quantity*m.unit_cost ELSE 0 END) AS xv "
-            "FROM inventory_moves m INDEXED BY idx_moves_item_balance WHERE %6 "
-            "AND (?6 = 0 OR m.warehouse_id = ?6) GROUP BY m.item_id%7), "
-            "k AS (SELECT item_id, warehouse_id FROM o UNION SELECT item_id, warehouse_id FROM p) ")
-            .arg(warehouse, group, per_warehouse ? QStringLiteral("COALESCE(m.warehouse_id, 0)") : QStringLiteral("0"),
-                 part, in_period, span, per_warehouse ? QStringLiteral(", COALESCE(m.warehouse_id, 0)") : QString());
+    // A row of the own year ?9 sums its months with two seeks; the rows of
+    // the years before count whole.
+    const QString months = QStringLiteral(
+        "(SELECT TOTAL(%1) - TOTAL(%2) FROM stock_month_totals mt WHERE mt.item_id = y.item_id "
+        "AND mt.warehouse_id = y.warehouse_id AND mt.month BETWEEN ?7 AND ?8)");
+    q.keys = QStringLiteral(
+                 "WITH o AS (SELECT y.item_id, %1 AS warehouse_id, "
+                 "TOTAL(CASE WHEN y.year BETWEEN ?3 AND ?4 THEN y.in_qty - y.out_qty WHEN y.year = ?9 THEN %8 END) "
+                 "AS oq, "
+                 "TOTAL(CASE WHEN y.year BETWEEN ?3 AND ?4 THEN y.in_value - y.out_value WHEN y.year = ?9 THEN %9 "
+                 "END) AS ov FROM stock_year_totals y WHERE (y.year BETWEEN ?3 AND ?4 OR y.year = ?9) "
+                 "AND (?6 = 0 OR y.warehouse_id = ?6) GROUP BY %2), "
+                 "p AS (SELECT m.item_id, %3 AS warehouse_id, %4"
+                 "TOTAL(CASE WHEN %5m.move_type='IN' THEN m.quantity ELSE 0 END) AS iq, "
+                 "TOTAL(CASE WHEN %5m.move_type='IN' THEN m.quantity*m.unit_cost ELSE 0 END) AS iv, "
+                 "TOTAL(CASE WHEN %5m.move_type<>'IN' THEN m.quantity ELSE 0 END) AS xq, "
+                 "TOTAL(CASE WHEN %5m.move_type<>'IN' THEN m.quantity*m.unit_cost ELSE 0 END) AS xv "
+                 "FROM inventory_moves m INDEXED BY idx_moves_item_balance WHERE %6 "
+                 "AND (?6 = 0 OR m.warehouse_id = ?6) GROUP BY m.item_id%7), "
+                 "k AS (SELECT item_id, warehouse_id FROM o UNION SELECT item_id, warehouse_id FROM p) ")
+                 .arg(per_warehouse ? QStringLiteral("y.warehouse_id") : QStringLiteral("0"),
+                      per_warehouse ? QStringLiteral("y.item_id, y.warehouse_id") : QStringLiteral("y.item_id"),
+                      per_warehouse ? QStringLiteral("COALESCE(m.warehouse_id, 0)") : QStringLiteral("0"), part,
+                      in_period, span, per_warehouse ? QStringLiteral(", COALESCE(m.warehouse_id, 0)") : QString(),
+                      months.arg(QLatin1String("mt.in_qty"), QLatin1String("mt.out_qty")),
+                      months.arg(QLatin1String("mt.in_value"), QLatin1String("mt.out_value")));
     return q;
 }
 

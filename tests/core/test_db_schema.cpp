@@ -147,7 +147,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 72}, Case{"trigger", 24}, Case{"index", 32}}) {
+    for (const Case& c : {Case{"table", 73}, Case{"trigger", 24}, Case{"index", 32}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(
             count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
@@ -204,6 +204,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
                              "trg_vouchers_totals_delete",
                              "trg_vouchers_totals_partner",
                              "stock_month_totals",
+                             "stock_year_totals",
                              "trg_inventory_moves_totals_insert",
                              "trg_inventory_moves_totals_delete",
                              "trg_inventory_moves_totals_update",

@@ -239,6 +239,46 @@ TEST_F(PeriodTotalsTest, ASpanIsItsWholeMonthsAndTheDaysAround) {
     }
 }
 
+// The same spans with their whole years taken from year totals: the months
+// outside the years before and after them, the days as before.
+TEST_F(PeriodTotalsTest, AYearSpanIsItsWholeYearsTheMonthsAroundAndTheDays) {
+    using Ranges = std::vector<std::pair<QString, QString>>;
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* first_year;
+        const char* last_year;
+        Ranges months;
+        Ranges days;
+    };
+    const std::vector<Case> cases = {
+        {"", "2024-12-31", "0000", "2024", {}, {}},
+        {"", "2025-01-20", "0000", "2024", {}, {{"2025-01-01", "2025-01-20"}}},
+        {"", "2025-03-14", "0000", "2024", {{"2025-01", "2025-02"}}, {{"2025-03-01", "2025-03-14"}}},
+        {"2023-03-15",
+         "2025-06-10",
+         "2024",
+         "2024",
+         {{"2023-04", "2023-12"}, {"2025-01", "2025-05"}},
+         {{"2023-03-15", "2023-03-31"}, {"2025-06-01", "2025-06-10"}}},
+        {"2023-01-01", "2025-12-31", "2023", "2025", {}, {}},
+        {"2024-02-01", "2024-11-30", "1", "0", {{"2024-02", "2024-11"}}, {}},
+        {"2023-12-01", "2024-01-31", "1", "0", {{"2023-12", "2024-01"}}, {}},
+        {"2023-07-01", "", "2024", "9999", {{"2023-07", "2023-12"}}, {}},
+        {"2024-05-02", "2024-05-30", "1", "0", {}, {{"2024-05-02", "2024-05-30"}}},
+        {"2024-06-01", "2024-05-31", "1", "0", {}, {}},
+        {"2024-13-01", "2025-12-31", "1", "0", {}, {{"2024-13-01", "2025-12-31"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + c.to);
+        const period_totals::YearSpan s = period_totals::year_span(c.from, c.to);
+        EXPECT_EQ(s.first_year, c.first_year);
+        EXPECT_EQ(s.last_year, c.last_year);
+        EXPECT_EQ(s.months, c.months);
+        EXPECT_EQ(s.line_days, c.days);
+    }
+}
+
 // A file of an earlier version has lines and no totals: the first start
 // builds them, exactly.
 TEST_F(PeriodTotalsTest, AFileWithoutTotalsGetsThemBuiltOnStart) {

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -57,8 +58,58 @@ protected:
         return out;
     }
 
+    // Every row of the month and the year totals is the sum of the moves of
+    // its item, warehouse and period, summed here move by move; a period
+    // without moves has no row or one of nothing.
+    void expect_rows_are_the_moves() {
+        struct Level {
+            const char* table;
+            const char* period;
+            int chars;
+        };
+        for (const Level& level : {Level{"stock_month_totals", "month", 7}, Level{"stock_year_totals", "year", 4}}) {
+            SCOPED_TRACE(level.table);
+            using Period = std::tuple<qint64, qint64, QString>;
+            std::map<Period, period_totals::StockSides> moved;
+            for (const db::Row& r : db::query(conn,
+                                              "SELECT item_id, COALESCE(warehouse_id, 0) AS w, substr(move_date, 1, ?) "
+                                              "AS period, move_type, quantity, unit_cost FROM inventory_moves",
+                                              {level.chars})) {
+                auto& s = moved[{r.integer("item_id"), r.integer("w"), r.text("period")}];
+                const double q = r.real("quantity"), v = q * r.real("unit_cost");
+                (r.text("move_type") == "IN" ? s.in_qty : s.out_qty) += q;
+                (r.text("move_type") == "IN" ? s.in_value : s.out_value) += v;
+                ++s.moves;
+            }
+            std::map<Period, period_totals::StockSides> kept;
+            for (const db::Row& r :
+                 db::query(conn, QStringLiteral("SELECT item_id, warehouse_id, %1 AS period, in_qty, "
+                                                "in_value, out_qty, out_value, moves FROM %2")
+                                     .arg(QLatin1String(level.period), QLatin1String(level.table))))
+                kept[{r.integer("item_id"), r.integer("warehouse_id"), r.text("period")}] = {
+                    r.real("in_qty"), r.real("in_value"), r.real("out_qty"), r.real("out_value"), r.integer("moves")};
+            for (const auto& [key, k] : kept) moved.try_emplace(key);
+            for (const auto& [key, m] : moved) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                                 .arg(std::get<0>(key))
+                                 .arg(std::get<1>(key))
+                                 .arg(std::get<2>(key))
+                                 .toStdString());
+                const auto found = kept.find(key);
+                ASSERT_TRUE(found != kept.end());
+                const period_totals::StockSides& k = found->second;
+                EXPECT_NEAR(k.in_qty, m.in_qty, 1e-6);
+                EXPECT_NEAR(k.out_qty, m.out_qty, 1e-6);
+                EXPECT_NEAR(k.in_value, m.in_value, 1e-4);
+                EXPECT_NEAR(k.out_value, m.out_value, 1e-4);
+                EXPECT_EQ(k.moves, m.moves);
+            }
+        }
+    }
+
     // The balances through the totals (and the reports' openings) equal the
-    // moves' own sums, per item and warehouse, as of the day before `from`.
+    // moves' own sums, per item and warehouse, as of the day before `from`;
+    // the sums of the days from `from` to `to` equal those of their moves.
     void expect_balances_agree(const QString& from, const QString& to) {
         SCOPED_TRACE((from + " .. " + to).toStdString());
         EXPECT_TRUE(period_totals::stock_differences(conn).empty());
@@ -90,6 +141,15 @@ protected:
         // moves up to its last day.
         std::map<qint64, std::pair<double, double>> closing_per_item;
         const auto closing = moves_up_to(to);
+        const auto in_period = period_totals::stock_sides(conn, from, to);
+        for (const auto& [key, s] : closing) {
+            SCOPED_TRACE(key.first * 100 + key.second);
+            const auto found = in_period.find(key);
+            const auto opened = expected.find(key);
+            const period_totals::StockSides g = found == in_period.end() ? period_totals::StockSides{} : found->second;
+            EXPECT_NEAR(g.quantity(), s.first - (opened == expected.end() ? 0.0 : opened->second.first), 1e-6);
+            EXPECT_NEAR(g.value(), s.second - (opened == expected.end() ? 0.0 : opened->second.second), 1e-4);
+        }
         for (const auto& [key, s] : closing) {
             closing_per_item[key.first].first += s.first;
             closing_per_item[key.first].second += s.second;
@@ -211,7 +271,13 @@ TEST_F(StockMonthTotalsTest, EveryWriteKeepsTheTotalsEqualToTheMoves) {
         const QString cut = any_date();
         const QString cut_end = QDate::fromString(cut, Qt::ISODate).addDays(pick(400)).toString(Qt::ISODate);
         expect_balances_agree(cut, cut_end);
-        if (step % 25 == 0) expect_balances_agree("2024-01-01", "2024-12-31");
+        expect_rows_are_the_moves();
+        // Openings of whole years, of whole years and months of the own
+        // year, and of those and a part-month.
+        if (step % 25 == 0)
+            for (const auto& [from, to] : {std::pair{"2024-01-01", "2024-12-31"}, std::pair{"2025-04-01", "2025-06-30"},
+                                           std::pair{"2025-03-15", "2025-11-20"}})
+                expect_balances_agree(from, to);
         if (HasFailure()) break;
     }
     // An un-approval of a voucher with stock moves is refused (the queue
@@ -249,10 +315,12 @@ TEST_F(StockMonthTotalsTest, AFileWithoutStockTotalsGetsThemBuiltOnStart) {
                                       "'trg_inventory_moves_totals%'"))
         db::exec_script(conn, "DROP TRIGGER " + r.text("name"));
     db::exec_script(conn,
-                    "DROP TABLE stock_month_totals; DELETE FROM settings WHERE key = 'stock_month_totals_built';");
+                    "DROP TABLE stock_month_totals; DROP TABLE stock_year_totals; DELETE FROM settings "
+                    "WHERE key IN ('stock_month_totals_built', 'stock_year_totals_built');");
     db::migrate(conn);
     EXPECT_TRUE(period_totals::stock_differences(conn).empty());
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM stock_month_totals").toInt(), 3);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM stock_year_totals").toInt(), 3);
     const auto row = db::query_one(conn,
                                    "SELECT in_qty, in_value, out_qty, out_value, moves FROM stock_month_totals "
                                    "WHERE item_id = ? AND warehouse_id = ? AND month = '2024-02'",
@@ -269,6 +337,67 @@ TEST_F(StockMonthTotalsTest, AFileWithoutStockTotalsGetsThemBuiltOnStart) {
     EXPECT_EQ(period_totals::stock_differences(conn).size(), 1u);
 }
 
+// A file of the version before the year totals keeps month totals and
+// triggers that know no years: the first start sums the years from the
+// months, telling the start-up's progress, and makes the triggers again;
+// the reports' openings stay to the đồng and later writes keep the years.
+TEST_F(StockMonthTotalsTest, AFileWithMonthTotalsOnlyGetsItsYearTotalsOnStart) {
+    inventory::record_import(conn, items[0], "2023-05-31", 10, 1500, "331", "Y1", "Nhập",
+                             {.warehouse_id = warehouses[0], .partner_id = supplier});
+    inventory::record_import(conn, items[0], "2023-11-02", 4, 2250.5, "331", "Y2", "Nhập",
+                             {.warehouse_id = warehouses[0], .partner_id = supplier});
+    inventory::record_import(conn, items[1], "2024-03-10", 6, 700, "331", "Y3", "Nhập",
+                             {.warehouse_id = warehouses[1], .partner_id = supplier});
+    inventory::record_export(conn, items[0], "2024-08-20", 3, "632", "Y4", "Xuất", {.warehouse_id = warehouses[0]});
+    const auto report = [&] {
+        QString text;
+        for (const auto& r : inventory_reports::stock_in_out_balance(conn, "2024-09-15", "2024-12-31"))
+            text += QStringLiteral("%1 %2 %3 %4;").arg(r.code).arg(r.opening_qty).arg(r.opening_val).arg(r.closing_val);
+        return text;
+    };
+    const QString before = report();
+    // The triggers of that version, without the years: stand-ins of the
+    // same names that count nothing.
+    for (const char* name : {"trg_inventory_moves_totals_insert", "trg_inventory_moves_totals_delete",
+                             "trg_inventory_moves_totals_update"})
+        db::exec_script(conn, QStringLiteral("DROP TRIGGER %1; CREATE TRIGGER %1 AFTER INSERT ON inventory_moves "
+                                             "BEGIN SELECT 1; END;")
+                                  .arg(QLatin1String(name)));
+    db::exec_script(conn, "DROP TABLE stock_year_totals; DELETE FROM settings WHERE key = 'stock_year_totals_built';");
+    std::vector<db::Progress> told;
+    db::migrate(conn, [&](const db::Progress& p) { told.push_back(p); });
+    EXPECT_TRUE(period_totals::stock_differences(conn).empty());
+    EXPECT_EQ(report(), before);
+    const auto year_row = [&](qint64 item, const char* year) {
+        return db::query_one(conn,
+                             "SELECT in_qty, in_value, out_qty, moves FROM stock_year_totals "
+                             "WHERE item_id = ? AND warehouse_id = ? AND year = ?",
+                             {item, warehouses[0], QString::fromLatin1(year)});
+    };
+    const auto y2023 = year_row(items[0], "2023");
+    ASSERT_TRUE(y2023);
+    EXPECT_DOUBLE_EQ(y2023->real("in_qty"), 14);
+    EXPECT_DOUBLE_EQ(y2023->real("in_value"), 15000 + 9002);
+    EXPECT_EQ(y2023->integer("moves"), 2);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM stock_year_totals").toInt(), 3);
+    std::erase_if(told, [](const db::Progress& p) { return p.what != period_totals::BUILDING_STOCK_YEARS_TEXT; });
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told.front().done, 0);
+    EXPECT_EQ(told.back().done, 4);  // the month rows summed
+    EXPECT_EQ(told.back().total, 4);
+    // The triggers count the years again.
+    inventory::record_export(conn, items[0], "2024-09-01", 2, "632", "Y5", "Xuất", {.warehouse_id = warehouses[0]});
+    EXPECT_TRUE(period_totals::stock_differences(conn).empty());
+    const auto y2024 = year_row(items[0], "2024");
+    ASSERT_TRUE(y2024);
+    EXPECT_DOUBLE_EQ(y2024->real("out_qty"), 5);
+    EXPECT_EQ(y2024->integer("moves"), 2);
+    // And the next start builds nothing again.
+    db::exec(conn, "UPDATE stock_year_totals SET moves = moves + 1 WHERE item_id = ?", {items[1]});
+    db::migrate(conn);
+    EXPECT_EQ(period_totals::stock_differences(conn).size(), 1u);
+}
+
 // A stock totals row altered or lost behind the program's back is found and
 // named, and the repair sums the totals again.
 TEST_F(StockMonthTotalsTest, TheDataCheckFindsAnAlteredStockTotalAndTheRepairMendsIt) {
@@ -280,8 +409,9 @@ TEST_F(StockMonthTotalsTest, TheDataCheckFindsAnAlteredStockTotalAndTheRepairMen
 
     db::exec(conn, "UPDATE stock_month_totals SET in_value = in_value + 1000 WHERE item_id = ?", {items[2]});
     db::exec(conn, "DELETE FROM stock_month_totals WHERE item_id = ?", {items[0]});
+    db::exec(conn, "UPDATE stock_year_totals SET out_qty = out_qty + 2 WHERE item_id = ?", {items[2]});
     const auto issues = data_check::check_period_totals(conn);
-    ASSERT_EQ(issues.size(), 2u);
+    ASSERT_EQ(issues.size(), 3u);
     EXPECT_EQ(issues[0].severity, "error");
     EXPECT_TRUE(issues[0].message.startsWith("Số tổng tháng 2024-05 của hàng VT01 - Hàng VT01 (kho "))
         << issues[0].message.toStdString();
@@ -290,12 +420,22 @@ TEST_F(StockMonthTotalsTest, TheDataCheckFindsAnAlteredStockTotalAndTheRepairMen
         << issues[1].message.toStdString();
     EXPECT_TRUE(issues[1].message.endsWith("Hãy chạy \"Dựng lại số tổng theo tháng\"."))
         << issues[1].message.toStdString();
+    EXPECT_TRUE(issues[2].message.startsWith("Số tổng năm 2024 của hàng HH01 - Hàng HH01 (kho "))
+        << issues[2].message.toStdString();
+    EXPECT_TRUE(issues[2].message.contains("xuất 2.00 (theo dòng 0.00)")) << issues[2].message.toStdString();
 
     data_check::repair_period_totals(conn);
     EXPECT_TRUE(data_check::check_period_totals(conn).empty());
     EXPECT_DOUBLE_EQ(
         period_totals::stock_sides(conn, QString(), "2024-12-31", items[2]).at({items[2], warehouses[0]}).value(),
         100000);
+    // The month level (the year's months) and the year level both mended.
+    EXPECT_DOUBLE_EQ(
+        period_totals::stock_sides(conn, QString(), "2024-11-30", items[2]).at({items[2], warehouses[0]}).value(),
+        100000);
+    EXPECT_DOUBLE_EQ(
+        period_totals::stock_sides(conn, QString(), "2024-12-31", items[2]).at({items[2], warehouses[0]}).quantity(),
+        4);
 }
 
 }  // namespace
