@@ -36,11 +36,17 @@ std::optional<double> opt_real(const db::Row& row, const QString& name) {
 // and date in the order written, latest first, so that rows left behind by
 // an earlier posting under the number price nothing) and with the journal
 // lines its posting wrote: the k-th move of the invoice with its k-th line on
-// 511 (`rl`) and on 632 (`cl`), when the invoice holds as many such lines as
-// moves; else, where the lines are fewer (a line given away writes no
-// revenue, a move at no cost no cost line), among the moves with a price
-// (with a cost) only. A move that no line pairs is priced at quantity × sale
-// price (nothing without a price) and costed at quantity × unit cost.
+// 511 and on 632, when the invoice holds as many such lines as moves; else,
+// where the lines are fewer (a line given away writes no revenue, a move at
+// no cost no cost line), among the moves with a price (with a cost) only. A
+// move that no line pairs is priced at quantity × sale price (nothing without
+// a price) and costed at quantity × unit cost.
+// No two of these sets are joined to each other: the engine builds no index
+// on a set ranked by window functions, so such a join reads one set once per
+// row of the other. The moves and price rows are paired in one ranked set
+// (`pu`, each move taking the price row of its key), and the lines of an
+// invoice are counted and picked by their rank through the lines' voucher
+// index.
 const char* const PRICED_SALES = R"SQL(
 WITH sm0 AS (
     SELECT m.id AS move_id, m.item_id, m.quantity, m.unit_cost, v.id AS voucher_id, v.voucher_no,
@@ -69,33 +75,55 @@ pr AS (
            ROW_NUMBER() OVER (PARTITION BY p.voucher_no, p.item_id, p.price_date ORDER BY p.id DESC) AS rk
     FROM item_price_history p
     WHERE p.price_date BETWEEN ?1 AND ?2 OR p.voucher_no IN (SELECT voucher_no FROM sm0 WHERE sign < 0)),
+pu AS (
+    SELECT 0 AS kind, move_id, item_id, quantity, unit_cost, voucher_id, voucher_no, invoice_date, voucher_date,
+           partner_id, department, sign, rk, move_rank, moves, cost_rank, costed_moves,
+           NULL AS price_id, NULL AS sale_price
+    FROM sm
+    UNION ALL
+    SELECT 1, NULL, item_id, NULL, NULL, NULL, voucher_no, price_date, NULL, NULL, NULL, NULL, rk, NULL, NULL, NULL,
+           NULL, price_id, sale_price
+    FROM pr WHERE voucher_no IS NOT NULL),
+pp AS (
+    SELECT pu.*,
+           MAX(CASE WHEN kind = 1 THEN price_id END) OVER w AS found_price_id,
+           MAX(CASE WHEN kind = 1 THEN sale_price END) OVER w AS found_sale_price
+    FROM pu WINDOW w AS (PARTITION BY voucher_no, item_id, invoice_date, rk)),
 pm AS (
-    SELECT sm.*, pr.price_id, pr.sale_price,
-           CASE WHEN pr.sale_price > 0 THEN ROW_NUMBER() OVER (PARTITION BY sm.voucher_id, pr.sale_price > 0
-                                                                ORDER BY sm.move_id) END AS price_rank,
-           SUM(COALESCE(pr.sale_price > 0, 0)) OVER (PARTITION BY sm.voucher_id) AS priced_moves
-    FROM sm LEFT JOIN pr ON pr.voucher_no = sm.voucher_no AND pr.item_id = sm.item_id
-                        AND pr.price_date = sm.invoice_date AND pr.rk = sm.rk),
-rl AS (
-    SELECT jl.voucher_id, jl.amount, ROW_NUMBER() OVER (PARTITION BY jl.voucher_id ORDER BY jl.id) AS rn,
-           COUNT(*) OVER (PARTITION BY jl.voucher_id) AS n
-    FROM journal_lines jl
-    WHERE jl.voucher_id IN (SELECT voucher_id FROM sm0) AND jl.credit_account >= '511' AND jl.credit_account < '512'),
-cl AS (
-    SELECT jl.voucher_id, jl.amount, ROW_NUMBER() OVER (PARTITION BY jl.voucher_id ORDER BY jl.id) AS rn,
-           COUNT(*) OVER (PARTITION BY jl.voucher_id) AS n
-    FROM journal_lines jl
-    WHERE jl.voucher_id IN (SELECT voucher_id FROM sm0) AND jl.debit_account >= '632' AND jl.debit_account < '633'),
+    SELECT move_id, item_id, quantity, unit_cost, voucher_id, voucher_no, invoice_date, voucher_date, partner_id,
+           department, sign, rk, move_rank, moves, cost_rank, costed_moves,
+           found_price_id AS price_id, found_sale_price AS sale_price,
+           CASE WHEN found_sale_price > 0 THEN ROW_NUMBER() OVER (PARTITION BY voucher_id, found_sale_price > 0
+                                                                   ORDER BY move_id) END AS price_rank,
+           SUM(COALESCE(found_sale_price > 0, 0)) OVER (PARTITION BY voucher_id) AS priced_moves
+    FROM pp WHERE kind = 0),
+pn AS (
+    SELECT pm.*,
+           (SELECT COUNT(*) FROM journal_lines jl WHERE jl.voucher_id = pm.voucher_id
+                AND jl.credit_account >= '511' AND jl.credit_account < '512') AS revenue_lines,
+           (SELECT COUNT(*) FROM journal_lines jl WHERE jl.voucher_id = pm.voucher_id
+                AND jl.debit_account >= '632' AND jl.debit_account < '633') AS cost_lines
+    FROM pm),
+pk AS (
+    SELECT pn.*,
+           CASE WHEN revenue_lines = moves THEN move_rank WHEN revenue_lines = priced_moves THEN price_rank END
+               AS revenue_rank,
+           CASE WHEN cost_lines = moves THEN move_rank WHEN cost_lines = costed_moves THEN cost_rank END AS cost_line_rank
+    FROM pn),
 s AS (
-    SELECT pm.move_id, pm.item_id, pm.sign * pm.quantity AS quantity, pm.unit_cost, pm.voucher_id, pm.voucher_no,
-           pm.voucher_date, pm.partner_id, pm.department, pm.price_id, pm.sale_price, pm.sign,
-           pm.sign * COALESCE(rl.amount, pm.quantity * pm.sale_price, 0) AS revenue,
-           pm.sign * COALESCE(cl.amount, pm.quantity * pm.unit_cost) AS cost
-    FROM pm
-    LEFT JOIN rl ON rl.voucher_id = pm.voucher_id
-                AND rl.rn = CASE WHEN rl.n = pm.moves THEN pm.move_rank WHEN rl.n = pm.priced_moves THEN pm.price_rank END
-    LEFT JOIN cl ON cl.voucher_id = pm.voucher_id
-                AND cl.rn = CASE WHEN cl.n = pm.moves THEN pm.move_rank WHEN cl.n = pm.costed_moves THEN pm.cost_rank END)
+    SELECT move_id, item_id, sign * quantity AS quantity, unit_cost, voucher_id, voucher_no, voucher_date, partner_id,
+           department, price_id, sale_price, sign,
+           sign * COALESCE(CASE WHEN revenue_rank > 0 THEN
+               (SELECT n.amount FROM (SELECT jl.amount, ROW_NUMBER() OVER (ORDER BY jl.id) AS rn
+                                      FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id
+                                      AND jl.credit_account >= '511' AND jl.credit_account < '512') n
+                WHERE n.rn = pk.revenue_rank) END, quantity * sale_price, 0) AS revenue,
+           sign * COALESCE(CASE WHEN cost_line_rank > 0 THEN
+               (SELECT n.amount FROM (SELECT jl.amount, ROW_NUMBER() OVER (ORDER BY jl.id) AS rn
+                                      FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id
+                                      AND jl.debit_account >= '632' AND jl.debit_account < '633') n
+                WHERE n.rn = pk.cost_line_rank) END, quantity * unit_cost) AS cost
+    FROM pk)
 )SQL";
 
 QString unknown() { return QString::fromUtf8(UNKNOWN_LABEL); }
