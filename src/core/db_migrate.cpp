@@ -188,6 +188,12 @@ const char* const PRODUCTION_INDEXES =
 const char* const INVOICE_INDEXES =
     "CREATE INDEX IF NOT EXISTS idx_vouchers_invoice_digits ON vouchers (LTRIM(invoice_no, '0'));";
 
+// The sale-price rows an invoice wrote, by its number, the item and the date,
+// in the order written: the sales analyses take a move's price row from it.
+const char* const SALES_PRICE_INDEXES =
+    "CREATE INDEX IF NOT EXISTS idx_price_history_voucher ON item_price_history "
+    "(voucher_no, item_id, price_date, id);";
+
 // A disposal records its voucher on the asset or tool it took out of use;
 // deleting that voucher puts the item back in use, in the same statement.
 const char* const DISPOSAL_TRIGGER = R"SQL(
@@ -528,6 +534,7 @@ void migrate(Connection& conn, const ProgressReport& report) {
     exec_script(conn, QString::fromLatin1(STOCK_INDEXES));
     exec_script(conn, QString::fromLatin1(PRODUCTION_INDEXES));
     exec_script(conn, QString::fromLatin1(INVOICE_INDEXES));
+    exec_script(conn, QString::fromLatin1(SALES_PRICE_INDEXES));
     exec_script(conn, QString::fromLatin1(DISPOSAL_TRIGGER));
     exec_script(conn, QString::fromUtf8(FINISHED_GOODS_TRIGGER));
     exec_script(conn, QString::fromLatin1(RECONCILIATION_INDEXES));

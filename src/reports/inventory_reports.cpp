@@ -27,98 +27,115 @@ std::optional<double> opt_real(const db::Row& row, const QString& name) {
 #define SIGNED_QTY "(CASE WHEN m.move_type='IN' THEN m.quantity ELSE -m.quantity END)"
 #define SIGNED_VAL "(CASE WHEN m.move_type='IN' THEN m.quantity*m.unit_cost ELSE -m.quantity*m.unit_cost END)"
 
-// The sales moves of the period (`sm`): those of the invoices dated in
-// [?1, ?2] that no void of the period stands against, and, negated and
-// dated on the void, those of an invoice dated before the period that a void
-// of the period ("HDH") reverses; an invoice voided within the period counts
-// neither way. Each move is paired with its invoice's sale-price row (`pr`:
-// the moves of an item on an invoice and the price rows of its number, item
-// and date in the order written, latest first, so that rows left behind by
-// an earlier posting under the number price nothing) and with the journal
-// lines its posting wrote: the k-th move of the invoice with its k-th line on
-// 511 and on 632, when the invoice holds as many such lines as moves; else,
-// where the lines are fewer (a line given away writes no revenue, a move at
-// no cost no cost line), among the moves with a price (with a cost) only. A
-// move that no line pairs is priced at quantity × sale price (nothing without
-// a price) and costed at quantity × unit cost.
-// No two of these sets are joined to each other: the engine builds no index
-// on a set ranked by window functions, so such a join reads one set once per
-// row of the other. The moves and price rows are paired in one ranked set
-// (`pu`, each move taking the price row of its key), and the lines of an
-// invoice are counted and picked by their rank through the lines' voucher
-// index.
+// The sales invoices of the period (`sv`): those dated in [?1, ?2] that no
+// void of the period stands against, and, negated and dated on the void,
+// those dated before the period that a void of the period ("HDH") reverses;
+// an invoice voided within the period counts neither way. Each of their moves
+// is paired with its invoice's sale-price row: the moves of an item on an
+// invoice and the price rows of its number, item and date in the order
+// written, latest first, so that rows left behind by an earlier posting under
+// the number price nothing. Each is paired too with the journal lines its
+// posting wrote: the k-th move of the invoice with its k-th line on 511 and
+// on 632, when the invoice holds as many such lines as moves; else, where the
+// lines are fewer (a line given away writes no revenue, a move at no cost no
+// cost line), among the moves with a price (with a cost) only. A move that no
+// line pairs is priced at quantity × sale price (nothing without a price) and
+// costed at quantity × unit cost.
+// No two derived sets are joined to each other (the engine would read one
+// once per row of the other), and no window runs over every move (each costs
+// a sort of the year): the counts of an invoice (`svc`) are read once per
+// invoice, and a move's ranks, price row and lines are counted and picked
+// through the indexes of the moves, the price rows and the lines by voucher.
+// The 511 and 632 line counts come from one read of the invoice's lines, the
+// first in the high 32 bits. Only the invoices whose lines are fewer than
+// their moves are ranked by windows, among themselves (`pk`). A move's
+// rank among the moves of its item and key counts the moves of the invoice,
+// or of every invoice of the period under its number and date where there
+// are several.
 const char* const PRICED_SALES = R"SQL(
-WITH sm0 AS (
-    SELECT m.id AS move_id, m.item_id, m.quantity, m.unit_cost, v.id AS voucher_id, v.voucher_no,
-           v.voucher_date AS invoice_date, v.voucher_date, v.partner_id, v.department, 1 AS sign
-    FROM vouchers v JOIN inventory_moves m ON m.voucher_id = v.id
+WITH sv AS (
+    SELECT v.id AS voucher_id, v.voucher_no, v.voucher_date AS invoice_date, v.voucher_date, v.partner_id,
+           v.department, 1 AS sign
+    FROM vouchers v
     WHERE v.voucher_type = 'HDBH' AND v.voucher_date BETWEEN ?1 AND ?2
       AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v.id
                       AND h.voucher_date BETWEEN ?1 AND ?2)
     UNION ALL
-    SELECT m.id, m.item_id, m.quantity, m.unit_cost, v.id, v.voucher_no, v.voucher_date, h.voucher_date,
-           v.partner_id, v.department, -1
-    FROM vouchers h JOIN vouchers v ON v.id = h.voided_voucher_id JOIN inventory_moves m ON m.voucher_id = v.id
+    SELECT v.id, v.voucher_no, v.voucher_date, h.voucher_date, v.partner_id, v.department, -1
+    FROM vouchers h JOIN vouchers v ON v.id = h.voided_voucher_id
     WHERE h.voided_voucher_id IS NOT NULL AND h.voucher_date BETWEEN ?1 AND ?2 AND v.voucher_type = 'HDBH'
       AND v.voucher_date NOT BETWEEN ?1 AND ?2),
-sm AS (
-    SELECT sm0.*,
-           ROW_NUMBER() OVER (PARTITION BY voucher_no, item_id, invoice_date ORDER BY move_id DESC) AS rk,
-           ROW_NUMBER() OVER (PARTITION BY voucher_id ORDER BY move_id) AS move_rank,
-           COUNT(*) OVER (PARTITION BY voucher_id) AS moves,
-           CASE WHEN unit_cost > 0 THEN ROW_NUMBER() OVER (PARTITION BY voucher_id, unit_cost > 0 ORDER BY move_id)
-           END AS cost_rank,
-           SUM(unit_cost > 0) OVER (PARTITION BY voucher_id) AS costed_moves
-    FROM sm0),
-pr AS (
-    SELECT p.id AS price_id, p.item_id, p.voucher_no, p.price_date, p.sale_price,
-           ROW_NUMBER() OVER (PARTITION BY p.voucher_no, p.item_id, p.price_date ORDER BY p.id DESC) AS rk
-    FROM item_price_history p
-    WHERE p.price_date BETWEEN ?1 AND ?2 OR p.voucher_no IN (SELECT voucher_no FROM sm0 WHERE sign < 0)),
-pu AS (
-    SELECT 0 AS kind, move_id, item_id, quantity, unit_cost, voucher_id, voucher_no, invoice_date, voucher_date,
-           partner_id, department, sign, rk, move_rank, moves, cost_rank, costed_moves,
-           NULL AS price_id, NULL AS sale_price
-    FROM sm
-    UNION ALL
-    SELECT 1, NULL, item_id, NULL, NULL, NULL, voucher_no, price_date, NULL, NULL, NULL, NULL, rk, NULL, NULL, NULL,
-           NULL, price_id, sale_price
-    FROM pr WHERE voucher_no IS NOT NULL),
-pp AS (
-    SELECT pu.*,
-           MAX(CASE WHEN kind = 1 THEN price_id END) OVER w AS found_price_id,
-           MAX(CASE WHEN kind = 1 THEN sale_price END) OVER w AS found_sale_price
-    FROM pu WINDOW w AS (PARTITION BY voucher_no, item_id, invoice_date, rk)),
-pm AS (
-    SELECT move_id, item_id, quantity, unit_cost, voucher_id, voucher_no, invoice_date, voucher_date, partner_id,
-           department, sign, rk, move_rank, moves, cost_rank, costed_moves,
-           found_price_id AS price_id, found_sale_price AS sale_price,
-           CASE WHEN found_sale_price > 0 THEN ROW_NUMBER() OVER (PARTITION BY voucher_id, found_sale_price > 0
-                                                                   ORDER BY move_id) END AS price_rank,
-           SUM(COALESCE(found_sale_price > 0, 0)) OVER (PARTITION BY voucher_id) AS priced_moves
-    FROM pp WHERE kind = 0),
-pn AS (
-    SELECT pm.*,
-           (SELECT COUNT(*) FROM journal_lines jl WHERE jl.voucher_id = pm.voucher_id
-                AND jl.credit_account >= '511' AND jl.credit_account < '512') AS revenue_lines,
-           (SELECT COUNT(*) FROM journal_lines jl WHERE jl.voucher_id = pm.voucher_id
-                AND jl.debit_account >= '632' AND jl.debit_account < '633') AS cost_lines
-    FROM pm),
+svc AS (
+    SELECT sv.*,
+           (SELECT COUNT(*) FROM inventory_moves x WHERE x.voucher_id = sv.voucher_id) AS moves,
+           (SELECT SUM(jl.credit_account >= '511' AND jl.credit_account < '512') * 4294967296
+                   + SUM(jl.debit_account >= '632' AND jl.debit_account < '633')
+            FROM journal_lines jl WHERE jl.voucher_id = sv.voucher_id) AS line_counts,
+           EXISTS (SELECT 1 FROM vouchers v2 WHERE v2.voucher_no = sv.voucher_no AND v2.id <> sv.voucher_id
+                   AND v2.voucher_date = sv.invoice_date AND v2.voucher_type = 'HDBH') AS shared_no
+    FROM sv),
+sp AS MATERIALIZED (
+    SELECT m.id AS move_id, m.item_id, m.quantity, m.unit_cost, svc.voucher_id, svc.voucher_no, svc.voucher_date,
+           svc.partner_id, svc.department, svc.sign, svc.moves,
+           COALESCE(svc.line_counts / 4294967296, 0) AS revenue_lines,
+           COALESCE(svc.line_counts % 4294967296, 0) AS cost_lines,
+           (SELECT COUNT(*) FROM inventory_moves x WHERE x.voucher_id = svc.voucher_id AND x.id <= m.id)
+               AS move_rank,
+           p.id AS price_id, p.sale_price
+    FROM svc JOIN inventory_moves m ON m.voucher_id = svc.voucher_id
+    LEFT JOIN item_price_history p ON p.id = (
+        WITH k(rk) AS (SELECT CASE WHEN svc.shared_no THEN
+               (SELECT COUNT(*) FROM vouchers v2 JOIN inventory_moves x ON x.voucher_id = v2.id
+                WHERE v2.voucher_no = svc.voucher_no AND v2.voucher_date = svc.invoice_date
+                  AND v2.voucher_type = 'HDBH' AND x.item_id = m.item_id AND x.id >= m.id
+                  AND (EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v2.id
+                               AND h.voucher_date BETWEEN ?1 AND ?2)) = (svc.sign < 0))
+           ELSE 1 + (SELECT COUNT(*) FROM inventory_moves x WHERE x.voucher_id = svc.voucher_id
+                         AND x.id > m.id AND x.item_id = m.item_id) END)
+        SELECT CASE WHEN k.rk = 1 THEN
+            (SELECT q.id FROM item_price_history q WHERE q.voucher_no = svc.voucher_no AND q.item_id = m.item_id
+                 AND q.price_date = svc.invoice_date ORDER BY q.id DESC LIMIT 1)
+        ELSE
+            (SELECT n.id FROM (SELECT q.id, ROW_NUMBER() OVER (ORDER BY q.id DESC) AS rn
+                               FROM item_price_history q WHERE q.voucher_no = svc.voucher_no
+                                   AND q.item_id = m.item_id AND q.price_date = svc.invoice_date) n
+             WHERE n.rn = k.rk) END
+        FROM k)),
 pk AS (
-    SELECT pn.*,
-           CASE WHEN revenue_lines = moves THEN move_rank WHEN revenue_lines = priced_moves THEN price_rank END
-               AS revenue_rank,
-           CASE WHEN cost_lines = moves THEN move_rank WHEN cost_lines = costed_moves THEN cost_rank END AS cost_line_rank
-    FROM pn),
-s AS (
+    SELECT sp.*, move_rank AS revenue_rank, move_rank AS cost_line_rank
+    FROM sp WHERE revenue_lines = moves AND cost_lines = moves
+    UNION ALL
+    SELECT sp.*,
+           CASE WHEN revenue_lines = moves THEN move_rank
+                WHEN revenue_lines = SUM(COALESCE(sale_price > 0, 0)) OVER (PARTITION BY voucher_id)
+                THEN CASE WHEN sale_price > 0 THEN ROW_NUMBER() OVER (PARTITION BY voucher_id, sale_price > 0
+                                                                      ORDER BY move_id) END END,
+           CASE WHEN cost_lines = moves THEN move_rank
+                WHEN cost_lines = SUM(unit_cost > 0) OVER (PARTITION BY voucher_id)
+                THEN CASE WHEN unit_cost > 0 THEN ROW_NUMBER() OVER (PARTITION BY voucher_id, unit_cost > 0
+                                                                     ORDER BY move_id) END END
+    FROM sp WHERE revenue_lines <> moves OR cost_lines <> moves),
+s AS MATERIALIZED (
     SELECT move_id, item_id, sign * quantity AS quantity, unit_cost, voucher_id, voucher_no, voucher_date, partner_id,
            department, price_id, sale_price, sign,
-           sign * COALESCE(CASE WHEN revenue_rank > 0 THEN
+           sign * COALESCE(CASE WHEN revenue_rank = 1 THEN
+               (SELECT jl.amount FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id
+                    AND jl.credit_account >= '511' AND jl.credit_account < '512' ORDER BY jl.id LIMIT 1)
+           WHEN revenue_rank = revenue_lines THEN
+               (SELECT jl.amount FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id
+                    AND jl.credit_account >= '511' AND jl.credit_account < '512' ORDER BY jl.id DESC LIMIT 1)
+           WHEN revenue_rank > 0 THEN
                (SELECT n.amount FROM (SELECT jl.amount, ROW_NUMBER() OVER (ORDER BY jl.id) AS rn
                                       FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id
                                       AND jl.credit_account >= '511' AND jl.credit_account < '512') n
                 WHERE n.rn = pk.revenue_rank) END, quantity * sale_price, 0) AS revenue,
-           sign * COALESCE(CASE WHEN cost_line_rank > 0 THEN
+           sign * COALESCE(CASE WHEN cost_line_rank = 1 THEN
+               (SELECT jl.amount FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id
+                    AND jl.debit_account >= '632' AND jl.debit_account < '633' ORDER BY jl.id LIMIT 1)
+           WHEN cost_line_rank = cost_lines THEN
+               (SELECT jl.amount FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id
+                    AND jl.debit_account >= '632' AND jl.debit_account < '633' ORDER BY jl.id DESC LIMIT 1)
+           WHEN cost_line_rank > 0 THEN
                (SELECT n.amount FROM (SELECT jl.amount, ROW_NUMBER() OVER (ORDER BY jl.id) AS rn
                                       FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id
                                       AND jl.debit_account >= '632' AND jl.debit_account < '633') n

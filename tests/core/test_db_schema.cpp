@@ -147,7 +147,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 73}, Case{"trigger", 24}, Case{"index", 32}}) {
+    for (const Case& c : {Case{"table", 73}, Case{"trigger", 24}, Case{"index", 33}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(
             count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
@@ -178,6 +178,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
                              "idx_cost_allocations_voucher",
                              "idx_cost_allocations_move",
                              "idx_vouchers_invoice_digits",
+                             "idx_price_history_voucher",
                              "idx_lines_output_vat",
                              "idx_lines_input_vat",
                              "trg_vouchers_disposal_delete",

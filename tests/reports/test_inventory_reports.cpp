@@ -9,6 +9,8 @@
 #include "support.h"
 #include "trading/trading_vouchers.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace inventory_reports;
@@ -313,6 +315,49 @@ TEST_F(InventoryReportsTest, SalesFiguresPriceEachMoveByItsOwnLine) {
               "Không có chiều phân tích \"v.id; DROP TABLE items\".");
 
     EXPECT_TRUE(sales_by_item(conn, t, f).empty());
+}
+
+// A line given away writes no revenue line and a move at no cost no cost
+// line: the invoice's lines then go, in order, to the moves with a price (a
+// cost) only, whatever the lines around them.
+TEST_F(InventoryReportsTest, LinesGoToThePricedAndCostedMovesWhenFewer) {
+    // Halves throughout: a move that took no line would show quantity × price
+    // (× cost), not the whole đồng its line holds.
+    receive(a1, "2025-01-01", 100, 60.5, kho1);
+    receive(a2, "2025-01-01", 100, 10.5, kho1);
+    receive(b1, "2025-01-01", 100, 0, kho1);
+    sell("HD1", "2025-03-01", {line(a1, 1, 100.5), line(b1, 1, 0), line(a2, 1, 50.5), line(a1, 1, 70.5)}, an);
+    sell("HD2", "2025-03-02", {line(b1, 2, 30.25), line(a2, 3, 0)}, an);
+
+    struct Case {
+        const char* voucher_no;
+        const char* item_code;
+        double revenue;
+    };
+    const auto detail = sales_detail(conn, "2025-03-01", "2025-03-31");
+    ASSERT_EQ(detail.size(), 6u);
+    const Case expected[] = {{"HD1", "A01", 101}, {"HD1", "B01", 0},  {"HD1", "A02", 51},
+                             {"HD1", "A01", 71},  {"HD2", "B01", 61}, {"HD2", "A02", 0}};
+    for (size_t i = 0; i < detail.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(detail[i].voucher_no, expected[i].voucher_no);
+        EXPECT_EQ(detail[i].item_code, expected[i].item_code);
+        EXPECT_DOUBLE_EQ(detail[i].revenue, expected[i].revenue);
+    }
+    struct Profit {
+        const char* item_code;
+        double revenue, cost;
+    };
+    const auto profit = profitability_by_item(conn, "2025-03-01", "2025-03-31");
+    ASSERT_EQ(profit.size(), 3u);
+    for (const Profit& p : {Profit{"A01", 172, 122}, Profit{"B01", 61, 0}, Profit{"A02", 51, 11 + 32}}) {
+        SCOPED_TRACE(p.item_code);
+        const auto row =
+            std::find_if(profit.begin(), profit.end(), [&](const ItemProfit& r) { return r.code == p.item_code; });
+        ASSERT_NE(row, profit.end());
+        EXPECT_DOUBLE_EQ(row->revenue, p.revenue);
+        EXPECT_DOUBLE_EQ(row->cost, p.cost);
+    }
 }
 
 TEST_F(InventoryReportsTest, PriceChangesWalkOnlyPricesOfLiveSales) {
