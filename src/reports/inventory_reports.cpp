@@ -118,37 +118,35 @@ pk AS (
 s AS MATERIALIZED (
     SELECT move_id, item_id, sign * quantity AS quantity, unit_cost, voucher_id, voucher_no, voucher_date, partner_id,
            department, price_id, sale_price, sign,
-           sign * COALESCE(CASE WHEN revenue_rank = 1 THEN
-               (SELECT jl.amount FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id
-                    AND jl.credit_account >= '511' AND jl.credit_account < '512' ORDER BY jl.id LIMIT 1)
-           WHEN revenue_rank = revenue_lines THEN
-               (SELECT jl.amount FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id
-                    AND jl.credit_account >= '511' AND jl.credit_account < '512' ORDER BY jl.id DESC LIMIT 1)
-           WHEN revenue_rank > 0 THEN
-               (SELECT n.amount FROM (SELECT jl.amount, ROW_NUMBER() OVER (ORDER BY jl.id) AS rn
-                                      FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id
-                                      AND jl.credit_account >= '511' AND jl.credit_account < '512') n
-                WHERE n.rn = pk.revenue_rank) END, quantity * sale_price, 0) AS revenue,
-           sign * COALESCE(CASE WHEN cost_line_rank = 1 THEN
-               (SELECT jl.amount FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id
-                    AND jl.debit_account >= '632' AND jl.debit_account < '633' ORDER BY jl.id LIMIT 1)
-           WHEN cost_line_rank = cost_lines THEN
-               (SELECT jl.amount FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id
-                    AND jl.debit_account >= '632' AND jl.debit_account < '633' ORDER BY jl.id DESC LIMIT 1)
-           WHEN cost_line_rank > 0 THEN
-               (SELECT n.amount FROM (SELECT jl.amount, ROW_NUMBER() OVER (ORDER BY jl.id) AS rn
-                                      FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id
-                                      AND jl.debit_account >= '632' AND jl.debit_account < '633') n
-                WHERE n.rn = pk.cost_line_rank) END, quantity * unit_cost) AS cost
+           sign * COALESCE(%1, quantity * sale_price, 0) AS revenue,
+           sign * COALESCE(%2, quantity * unit_cost) AS cost
     FROM pk)
 )SQL";
 
 QString unknown() { return QString::fromUtf8(UNKNOWN_LABEL); }
 
+// The amount of the `rank`-th of the invoice's lines that `lines` (a fixed
+// condition on `jl`) selects, of `count` such lines: the first and the last
+// straight from the lines' voucher index, any other by its row number.
+QString picked_line(const char* lines, const char* rank, const char* count) {
+    return QStringLiteral(
+               "CASE WHEN %2 = 1 THEN (SELECT jl.amount FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id "
+               "AND %1 ORDER BY jl.id LIMIT 1) "
+               "WHEN %2 = %3 THEN (SELECT jl.amount FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id "
+               "AND %1 ORDER BY jl.id DESC LIMIT 1) "
+               "WHEN %2 > 0 THEN (SELECT n.amount FROM (SELECT jl.amount, ROW_NUMBER() OVER (ORDER BY jl.id) AS rn "
+               "FROM journal_lines jl WHERE jl.voucher_id = pk.voucher_id AND %1) n WHERE n.rn = pk.%2) END")
+        .arg(QString::fromLatin1(lines), QString::fromLatin1(rank), QString::fromLatin1(count));
+}
+
 }  // namespace
 
 QString priced_sales(const char* select) {
-    static const QString sales = QString::fromUtf8(PRICED_SALES);
+    static const QString sales =
+        QString::fromUtf8(PRICED_SALES)
+            .arg(picked_line("jl.credit_account >= '511' AND jl.credit_account < '512'", "revenue_rank",
+                             "revenue_lines"),
+                 picked_line("jl.debit_account >= '632' AND jl.debit_account < '633'", "cost_line_rank", "cost_lines"));
     return sales + QString::fromUtf8(select);
 }
 
