@@ -238,6 +238,24 @@ protected:
         return out;
     }
 
+    // The two listings of [from, to] are the rows given, and their VAT
+    // totals are what the accounts moved by and what the totals read;
+    // answers the output listing.
+    std::vector<VatListingRow> expect_listings(const QString& from, const QString& to, const QStringList& output_rows,
+                                               const QStringList& input_rows) {
+        SCOPED_TRACE(from.toStdString());
+        const auto output = vat_report::output_tax_report(conn, from, to);
+        const auto input = vat_report::input_tax_report(conn, from, to);
+        EXPECT_EQ(texts(output), output_rows);
+        EXPECT_EQ(texts(input), input_rows);
+        EXPECT_DOUBLE_EQ(vat_report::vat_total(output), movement("3331", from, to));
+        EXPECT_DOUBLE_EQ(vat_report::vat_total(input), movement("1331", from, to));
+        const auto totals = vat_report::vat_totals(conn, from, to);
+        EXPECT_DOUBLE_EQ(totals.output, vat_report::vat_total(output));
+        EXPECT_DOUBLE_EQ(totals.input, vat_report::vat_total(input));
+        return output;
+    }
+
     qint64 h1 = 0, h2 = 0, customer = 0, supplier = 0;
 };
 
@@ -273,16 +291,7 @@ TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
           "2025-01-05 PNM2501001 | 1C25TNC 0000777 2025-01-04 | Mua hàng | 10000000 10% 1000000"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.from);
-        const auto output = vat_report::output_tax_report(conn, c.from, c.to);
-        const auto input = vat_report::input_tax_report(conn, c.from, c.to);
-        EXPECT_EQ(texts(output), c.output);
-        EXPECT_EQ(texts(input), c.input);
-        EXPECT_DOUBLE_EQ(vat_report::vat_total(output), movement("3331", c.from, c.to));
-        EXPECT_DOUBLE_EQ(vat_report::vat_total(input), movement("1331", c.from, c.to));
-        const auto totals = vat_report::vat_totals(conn, c.from, c.to);
-        EXPECT_DOUBLE_EQ(totals.output, vat_report::vat_total(output));
-        EXPECT_DOUBLE_EQ(totals.input, vat_report::vat_total(input));
+        const auto output = expect_listings(c.from, c.to, c.output, c.input);
         for (const auto& row : output) EXPECT_EQ(row.partner_name, "Khách K");
     }
 
@@ -364,18 +373,7 @@ TEST_F(VatListingOfTheBooks, PriceReductionsVoidedAndRoundedRatesOverQuarters) {
           "-100005 10% -10001"},
          {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.from);
-        const auto output = vat_report::output_tax_report(conn, c.from, c.to);
-        const auto input = vat_report::input_tax_report(conn, c.from, c.to);
-        EXPECT_EQ(texts(output), c.output);
-        EXPECT_EQ(texts(input), c.input);
-        EXPECT_DOUBLE_EQ(vat_report::vat_total(output), movement("3331", c.from, c.to));
-        EXPECT_DOUBLE_EQ(vat_report::vat_total(input), movement("1331", c.from, c.to));
-        const auto totals = vat_report::vat_totals(conn, c.from, c.to);
-        EXPECT_DOUBLE_EQ(totals.output, vat_report::vat_total(output));
-        EXPECT_DOUBLE_EQ(totals.input, vat_report::vat_total(input));
-    }
+    for (const Case& c : cases) expect_listings(c.from, c.to, c.output, c.input);
     // Quarter 1: output 265,000 (January) + 15,000 (February's voids)
     // - 30,000 + 6,913 + 10,001 (March) = 266,914; input 1,500,000 - 100,000
     // = 1,400,000; the opening's 5,000,000 carried in. Quarter 2: the two
