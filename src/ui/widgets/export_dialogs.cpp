@@ -111,22 +111,8 @@ TableSource source_of(const QAbstractItemModel* model) {
     return source;
 }
 
-// The rows read on the screen's thread, every ROWS_A_SLICE rows `between`
-// is asked whether to go on.
+// The rows are read on the screen's thread ROWS_A_SLICE at a time.
 constexpr int ROWS_A_SLICE = 2000;
-
-std::optional<export_files::ExportTable> read_source(const TableSource& source,
-                                                     const std::function<bool(int done)>& between) {
-    export_files::ExportTable t;
-    t.headers = source.headers;
-    t.footer = source.footer;
-    t.rows.reserve(static_cast<size_t>(source.rows));
-    for (int r = 0; r < source.rows; ++r) {
-        if (r % ROWS_A_SLICE == 0 && between && !between(r)) return std::nullopt;
-        t.rows.push_back(source.row(r));
-    }
-    return t;
-}
 
 // One export from the reading of the table to the written file. A large
 // table is read in slices with the events handled between them, then laid
@@ -342,14 +328,6 @@ TableSource with_footer(TableSource source, const QString& footer) {
 }
 
 }  // namespace
-
-export_files::ExportTable table_from_widget(const QTableWidget* table_widget) {
-    return *read_source(source_of(table_widget), {});
-}
-
-export_files::ExportTable table_from_model(const QAbstractItemModel* model) {
-    return *read_source(source_of(model), {});
-}
 
 void print_html_to_pdf(const QString& html, const QString& path, std::optional<QPageSize::PageSizeId> page_size) {
     QTemporaryDir temp;

@@ -33,15 +33,6 @@ inline constexpr int BACKGROUND_ROWS = 2000;
 // page count.
 inline constexpr int ASK_PAGES = 500;
 
-// The table as the widget shows it: header texts (empty for a column
-// without header item) and cell texts (empty where there is no item), with
-// each cell's right alignment.
-export_files::ExportTable table_from_widget(const QTableWidget* table_widget);
-
-// The same from a table model (the report frame's): header texts, each
-// cell's display text and its right alignment.
-export_files::ExportTable table_from_model(const QAbstractItemModel* model);
-
 // The report table printed to PDF (ui/widgets/table_printer.h: company
 // heading, regulation line, title, subtitle, the table with its header on
 // every page, footer line, date line, three signature blocks). The company

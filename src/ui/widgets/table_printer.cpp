@@ -822,12 +822,6 @@ int TablePrint::page_count() const { return static_cast<int>(d->pages.size()); }
 
 bool TablePrint::landscape() const { return d->across; }
 
-std::vector<double> TablePrint::column_shares() const {
-    std::vector<double> shares;
-    for (double w : d->widths) shares.push_back(w / d->line_w());
-    return shares;
-}
-
 bool TablePrint::write(const QString& path, const ExportProgress& progress) {
     if (!d->laid_out && !lay_out({})) return false;
     begin_write(path);

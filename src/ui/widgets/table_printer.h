@@ -95,11 +95,9 @@ public:
     // The whole table: measures the rows and fixes the pages; false when
     // stopped.
     bool lay_out(const ExportProgress& progress = {});
-    // After lay_out(): the number of pages, whether they lie across, and the
-    // width of each column as a share of the line (0..1).
+    // After lay_out(): the number of pages and whether they lie across.
     int page_count() const;
     bool landscape() const;
-    std::vector<double> column_shares() const;
 
     // The whole table: draws the pages into `path` (replaced only once
     // complete); false when stopped, and then no file is written. Lays out
