@@ -36,10 +36,6 @@ QStringList active_account_codes(db::Connection& conn) {
     return codes;
 }
 
-std::vector<db::Row> partner_entries(db::Connection& conn) {
-    return db::query(conn, QStringLiteral("SELECT id, code, name FROM partners ORDER BY code"));
-}
-
 PartnerInfo partner_info(db::Connection& conn, qint64 partner_id) {
     const auto row =
         db::query_one(conn, QStringLiteral("SELECT tax_code, address FROM partners WHERE id=?"), {partner_id});

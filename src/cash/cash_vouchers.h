@@ -67,9 +67,6 @@ voucher_approval::PostingLine posting_line(const QString& fixed_account, const Q
 // Codes of the active accounts, in code order.
 QStringList active_account_codes(db::Connection& conn);
 
-// Every partner (id, code, name), of every type, ordered by code.
-std::vector<db::Row> partner_entries(db::Connection& conn);
-
 // The tax code and address of a partner; empty texts for a missing partner
 // or a missing value.
 struct PartnerInfo {

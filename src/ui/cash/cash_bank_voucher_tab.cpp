@@ -66,8 +66,7 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     voucher_no_input = new QLineEdit;
     date_input = date_box(app_clock::today(), 115);
     partner_input = new QComboBox;
-    partner_input->setProperty("picker_kind", QStringLiteral("partner"));
-    make_searchable(partner_input, {});
+    search_own_entries(partner_input, QStringLiteral("partner"));
     other_account_input = new QComboBox;
     other_account_input->setEditable(true);
     amount_input = new AmountBox;
@@ -186,12 +185,8 @@ void CashBankVoucherTab::load_accounts() {
 void CashBankVoucherTab::load_partners() {
     partner_input->clear();
     partner_input->addItem(QStringLiteral("(Không có)"), QVariant());
-    QStringList labels;
-    for (const db::Row& row : cash_vouchers::partner_entries(conn)) {
-        labels << text_of(row, "code") + QStringLiteral(" - ") + text_of(row, "name");
-        partner_input->addItem(labels.back(), QVariant::fromValue<qint64>(row.integer(QStringLiteral("id"))));
-    }
-    set_contains_completer(partner_input, labels);
+    add_catalog_entries(partner_input, conn, QStringLiteral("partner"));
+    search_own_entries(partner_input);
 }
 
 void CashBankVoucherTab::update_partner_info() {

@@ -1,6 +1,5 @@
 #include "ui/construction/projects_tab.h"
 
-#include "catalogs/partners.h"
 #include "construction/construction.h"
 #include "core/app_clock.h"
 #include "core/numtext.h"
@@ -52,8 +51,8 @@ ProjectsTab::ProjectsTab(db::Connection& conn) : conn(conn) {
     code_input->setPlaceholderText(QStringLiteral("Mã CT (vd: CT001)"));
     name_input = new QLineEdit;
     name_input->setPlaceholderText(QStringLiteral("Tên công trình"));
-    partner_combo = make_searchable(new QComboBox, {});
-    partner_combo->setProperty("picker_kind", QStringLiteral("partner"));
+    partner_combo = new QComboBox;
+    search_own_entries(partner_combo, QStringLiteral("partner"));
     contract_value_input = new QLineEdit;
     contract_value_input->setPlaceholderText(QStringLiteral("Giá trị hợp đồng"));
     date_input = date_box(app_clock::today(), 115);
@@ -75,12 +74,8 @@ ProjectsTab::ProjectsTab(db::Connection& conn) : conn(conn) {
 void ProjectsTab::load_partners() {
     partner_combo->clear();
     partner_combo->addItem(QStringLiteral("(Không có)"), QVariant());
-    QStringList labels;
-    for (const db::Row& partner : partners::partner_choices(conn)) {
-        labels << partner.text(QStringLiteral("code")) + QStringLiteral(" - ") + partner.text(QStringLiteral("name"));
-        partner_combo->addItem(labels.back(), partner.integer(QStringLiteral("id")));
-    }
-    set_contains_completer(partner_combo, labels);
+    add_catalog_entries(partner_combo, conn, QStringLiteral("partner"));
+    search_own_entries(partner_combo);
 }
 
 void ProjectsTab::reload() {

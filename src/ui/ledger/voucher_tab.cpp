@@ -1,6 +1,5 @@
 #include "ui/ledger/voucher_tab.h"
 
-#include "catalogs/partners.h"
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
 #include "core/db_voucher_delete.h"
@@ -91,9 +90,7 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     description_input = make_line_edit(QStringLiteral("Diễn giải nghiệp vụ"));
     partner_input = new QComboBox;
     partner_input->setObjectName(QStringLiteral("partner_input"));
-    partner_input->setProperty("picker_kind", QStringLiteral("partner"));
-    make_searchable(partner_input, {});
-    partner_input->setInsertPolicy(QComboBox::NoInsert);  // typing never adds a partner
+    search_own_entries(partner_input, QStringLiteral("partner"));  // typing never adds a partner
     caption_label =
         new QLabel(QStringLiteral("<b>") + voucher_type + QStringLiteral(" - ") + type_label + QStringLiteral("</b>"));
     auto* type_no_row = new QHBoxLayout;
@@ -233,12 +230,8 @@ QComboBox* VoucherFormTab::make_cost_item_combo() {
 void VoucherFormTab::load_partners() {
     partner_input->clear();
     partner_input->addItem(NONE_TEXT, QVariant());
-    QStringList labels;
-    for (const db::Row& row : partners::partner_choices(conn)) {
-        labels << row.text(QStringLiteral("code")) + QStringLiteral(" - ") + row.text(QStringLiteral("name"));
-        partner_input->addItem(labels.back(), row.integer(QStringLiteral("id")));
-    }
-    set_contains_completer(partner_input, labels);
+    add_catalog_entries(partner_input, conn, QStringLiteral("partner"));
+    search_own_entries(partner_input);
     partner_input->setCurrentIndex(0);
 }
 
