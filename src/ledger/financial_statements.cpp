@@ -1,6 +1,9 @@
 #include "ledger/financial_statements.h"
 
 #include "core/period_totals.h"
+#include "ledger/account_books.h"
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -39,8 +42,21 @@ double account_balance_as_of(db::Connection& conn, const QStringList& prefixes, 
     // part-month, each account counted once whatever prefixes it matches.
     // A list of no prefix is a caller's fault, refused as before.
     if (prefixes.isEmpty()) throw std::invalid_argument("account_balance_as_of: no account prefix");
+    // Only the codes from the least prefix to the end of the greatest are
+    // read (every code when a prefix is empty), so that the part-month's
+    // lines come from the account indexes, not the whole month's lines.
+    QString first, end;
+    for (const QString& prefix : prefixes) {
+        if (prefix.isEmpty()) {
+            first.clear();
+            end.clear();
+            break;
+        }
+        if (first.isEmpty() || prefix < first) first = prefix;
+        end = std::max(end, account_books::sub_accounts_end(prefix));
+    }
     double balance = 0;
-    for (const auto& [code, sides] : period_totals::account_sides(conn, QString(), as_of_date))
+    for (const auto& [code, sides] : period_totals::account_sides(conn, QString(), as_of_date, first, end))
         for (const QString& prefix : prefixes)
             if (code.startsWith(prefix)) {
                 balance += sides.balance();

@@ -7,6 +7,7 @@
 #include "ledger/financial_statements.h"
 
 #include "core/period_totals.h"
+#include "ledger/account_books.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -230,10 +231,9 @@ LinePass pass_over_totals(db::Connection& conn, const QStringList& prefixes, con
         pass.pairs.push_back({QString(), code, sides.credit});
     }
     for (const QString& prefix : prefixes) {
-        QString end = prefix;
-        end[end.size() - 1] = QChar(end.back().unicode() + 1);
         std::map<qint64, double> per_partner;
-        for (const auto& [key, sides] : period_totals::partner_sides(conn, QString(), as_of_date, prefix, end))
+        for (const auto& [key, sides] :
+             period_totals::partner_sides(conn, QString(), as_of_date, prefix, account_books::sub_accounts_end(prefix)))
             per_partner[key.second] += sides.balance();
         std::vector<double> balances;
         for (const auto& [partner, balance] : per_partner) balances.push_back(balance);

@@ -1,12 +1,12 @@
 #include "ledger/partner_accounts.h"
 
 #include "core/errors.h"
+#include "core/period_totals.h"
 
 namespace partner_accounts {
 
-bool is_partner_account(const QString& account) {
-    return account.startsWith(QLatin1String("131")) || account.startsWith(QLatin1String("331"));
-}
+// The month totals keep these accounts per partner: one rule for both.
+bool is_partner_account(const QString& account) { return period_totals::is_partner_account(account); }
 
 void refuse_missing_partner(const std::optional<qint64>& partner_id, const QString& debit_account,
                             const QString& credit_account) {
