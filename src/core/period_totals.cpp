@@ -568,19 +568,18 @@ YearSpan year_span(const QString& from, const QString& to) {
 
 namespace {
 
-// The parameters of the month range and the two day ranges (a missing one
-// binds an empty range).
+// The two ends of each of two ranges (a missing one binds an empty range).
+void add_two_ranges(db::Params& p, const std::vector<std::pair<QString, QString>>& ranges) {
+    for (size_t i = 0; i < 2; ++i) {
+        p.emplace_back(i < ranges.size() ? ranges[i].first : QStringLiteral("1"));
+        p.emplace_back(i < ranges.size() ? ranges[i].second : QStringLiteral("0"));
+    }
+}
+
+// The parameters of the month range and the two day ranges.
 db::Params span_params(const Span& s) {
     db::Params p{s.first_month, s.last_month};
-    for (size_t i = 0; i < 2; ++i) {
-        if (i < s.line_days.size()) {
-            p.emplace_back(s.line_days[i].first);
-            p.emplace_back(s.line_days[i].second);
-        } else {
-            p.emplace_back(QStringLiteral("1"));
-            p.emplace_back(QStringLiteral("0"));
-        }
-    }
+    add_two_ranges(p, s.line_days);
     return p;
 }
 
@@ -710,49 +709,6 @@ std::vector<Difference> differences(db::Connection& conn) {
     return out;
 }
 
-QString stock_rows_sql(int p) {
-    // ?p to ?p+1 the years, ?p+2 to ?p+3 and ?p+4 to ?p+5 the months, ?p+6
-    // to ?p+7 and ?p+8 to ?p+9 the days of the part-months (read through
-    // the moves' date index), ?p+10 the item and ?p+11 the warehouse (0:
-    // all).
-    const QString totals = QStringLiteral(
-        " SELECT item_id, warehouse_id, in_qty, in_value, out_qty, out_value, moves FROM %1"
-        " WHERE %2 BETWEEN ?%3 AND ?%4 AND (?%5 = 0 OR item_id = ?%5) AND (?%6 = 0 OR warehouse_id = ?%6)");
-    const QString moves = QStringLiteral(
-        " SELECT item_id, COALESCE(warehouse_id, 0),"
-        " CASE WHEN move_type = 'IN' THEN quantity ELSE 0 END,"
-        " CASE WHEN move_type = 'IN' THEN quantity * unit_cost ELSE 0 END,"
-        " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity END,"
-        " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity * unit_cost END, 1"
-        " FROM inventory_moves WHERE move_date BETWEEN ?%1 AND ?%2 AND (?%3 = 0 OR item_id = ?%3)"
-        " AND (?%4 = 0 OR COALESCE(warehouse_id, 0) = ?%4)");
-    const auto from_totals = [&](const StockLevel& level, int first) {
-        return totals.arg(QLatin1String(level.table), QLatin1String(level.period))
-            .arg(first)
-            .arg(first + 1)
-            .arg(p + 10)
-            .arg(p + 11);
-    };
-    const auto from_moves = [&](int first) { return moves.arg(first).arg(first + 1).arg(p + 10).arg(p + 11); };
-    const QString all = QStringLiteral(" UNION ALL");
-    return from_totals(STOCK_YEARS, p) + all + from_totals(STOCK_MONTHS, p + 2) + all +
-           from_totals(STOCK_MONTHS, p + 4) + all + from_moves(p + 6) + all + from_moves(p + 8);
-}
-
-db::Params stock_rows_params(const QString& from, const QString& to, qint64 item_id, qint64 warehouse_id) {
-    const YearSpan s = year_span(from, to);
-    db::Params params{s.first_year, s.last_year};
-    // A missing range binds an empty one.
-    for (const auto* ranges : {&s.months, &s.line_days})
-        for (size_t i = 0; i < 2; ++i) {
-            params.emplace_back(i < ranges->size() ? (*ranges)[i].first : QStringLiteral("1"));
-            params.emplace_back(i < ranges->size() ? (*ranges)[i].second : QStringLiteral("0"));
-        }
-    params.emplace_back(item_id);
-    params.emplace_back(warehouse_id);
-    return params;
-}
-
 QString stock_before(const QString& date) {
     // A date that does not read as one: the moves up to it as texts compare
     // (none is dated on it, every stored move date being a day).
@@ -762,12 +718,39 @@ QString stock_before(const QString& date) {
 
 std::map<std::pair<qint64, qint64>, StockSides> stock_sides(db::Connection& conn, const QString& from,
                                                             const QString& to, qint64 item_id, qint64 warehouse_id) {
+    // ?1 to ?2 the years, ?3 to ?4 and ?5 to ?6 the months, ?7 to ?8 and ?9
+    // to ?10 the days of the part-months (read through the moves' date
+    // index), ?11 the item and ?12 the warehouse (0: all).
+    const QString totals = QStringLiteral(
+        " SELECT item_id, warehouse_id, in_qty, in_value, out_qty, out_value, moves FROM %1"
+        " WHERE %2 BETWEEN ?%3 AND ?%4 AND (?11 = 0 OR item_id = ?11) AND (?12 = 0 OR warehouse_id = ?12)");
+    const QString moves = QStringLiteral(
+        " SELECT item_id, COALESCE(warehouse_id, 0),"
+        " CASE WHEN move_type = 'IN' THEN quantity ELSE 0 END,"
+        " CASE WHEN move_type = 'IN' THEN quantity * unit_cost ELSE 0 END,"
+        " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity END,"
+        " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity * unit_cost END, 1"
+        " FROM inventory_moves WHERE move_date BETWEEN ?%1 AND ?%2 AND (?11 = 0 OR item_id = ?11)"
+        " AND (?12 = 0 OR COALESCE(warehouse_id, 0) = ?12)");
+    const auto from_totals = [&](const StockLevel& level, int first) {
+        return totals.arg(QLatin1String(level.table), QLatin1String(level.period)).arg(first).arg(first + 1);
+    };
+    const auto from_moves = [&](int first) { return moves.arg(first).arg(first + 1); };
+    const QString all = QStringLiteral(" UNION ALL");
     const QString sql = QStringLiteral(
                             "SELECT item_id, warehouse_id, TOTAL(in_qty) AS in_qty, TOTAL(in_value) AS in_value,"
                             " TOTAL(out_qty) AS out_qty, TOTAL(out_value) AS out_value, SUM(moves) AS moves FROM (") +
-                        stock_rows_sql(1) + QStringLiteral(") GROUP BY item_id, warehouse_id");
+                        from_totals(STOCK_YEARS, 1) + all + from_totals(STOCK_MONTHS, 3) + all +
+                        from_totals(STOCK_MONTHS, 5) + all + from_moves(7) + all + from_moves(9) +
+                        QStringLiteral(") GROUP BY item_id, warehouse_id");
+    const YearSpan s = year_span(from, to);
+    db::Params params{s.first_year, s.last_year};
+    add_two_ranges(params, s.months);
+    add_two_ranges(params, s.line_days);
+    params.emplace_back(item_id);
+    params.emplace_back(warehouse_id);
     std::map<std::pair<qint64, qint64>, StockSides> out;
-    db::query_each(conn, sql, stock_rows_params(from, to, item_id, warehouse_id), [&](const db::Row& r) {
+    db::query_each(conn, sql, params, [&](const db::Row& r) {
         out[{r.integer(QStringLiteral("item_id")), r.integer(QStringLiteral("warehouse_id"))}] = stock_row(r);
     });
     return out;
