@@ -45,6 +45,15 @@ QString partner_account_sql(const QString& code) {
     return QStringLiteral("substr(%1, 1, 3) IN ('131', '331')").arg(code);
 }
 
+// A line with a side on a partner account, as an SQL condition on the line
+// %1 ("NEW", "jl", ...; empty: the table's own columns).
+QString partner_line_sql(const QString& r) {
+    const QString column = r.isEmpty() ? QString() : r + QLatin1Char('.');
+    return QStringLiteral("(%1 OR %2)")
+        .arg(partner_account_sql(column + QLatin1String("debit_account")),
+             partner_account_sql(column + QLatin1String("credit_account")));
+}
+
 // Each trigger body is one or two statements, both sides of a line in each,
 // so that a statement writing lines compiles little with them.
 
@@ -127,9 +136,6 @@ QString triggers() {
     const QString n = QStringLiteral("NEW");
     // A line whose sides are both off the partner accounts, before and
     // after, never touches the partner totals: those triggers do not run.
-    const QString partner_line = QStringLiteral("(%1 OR %2)")
-                                     .arg(partner_account_sql(QStringLiteral("%1.debit_account")),
-                                          partner_account_sql(QStringLiteral("%1.credit_account")));
     const QString changed = QStringLiteral(
         "(NEW.amount IS NOT OLD.amount OR NEW.debit_account IS NOT OLD.debit_account "
         "OR NEW.credit_account IS NOT OLD.credit_account OR NEW.line_date IS NOT OLD.line_date "
@@ -144,7 +150,7 @@ QString triggers() {
     sql += QStringLiteral(
                "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_partner_totals_insert "
                "AFTER INSERT ON journal_lines WHEN %1 BEGIN\n%2END;\n")
-               .arg(partner_line.arg(n), add_to_partners(n));
+               .arg(partner_line_sql(n), add_to_partners(n));
     sql += QStringLiteral(
                "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_totals_delete AFTER DELETE ON journal_lines "
                "BEGIN\n%1END;\n")
@@ -152,13 +158,13 @@ QString triggers() {
     sql += QStringLiteral(
                "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_partner_totals_delete "
                "AFTER DELETE ON journal_lines WHEN %1 BEGIN\n%2END;\n")
-               .arg(partner_line.arg(o), take_off_partners(o));
+               .arg(partner_line_sql(o), take_off_partners(o));
     sql += QStringLiteral("CREATE TRIGGER IF NOT EXISTS trg_journal_lines_totals_update %1WHEN %2 BEGIN\n%3%4END;\n")
                .arg(update_of, changed, take_off_accounts(o), add_to_accounts(n));
     sql += QStringLiteral(
                "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_partner_totals_update %1"
                "WHEN %2 AND (%3 OR %4) BEGIN\n%5%6END;\n")
-               .arg(update_of, changed, partner_line.arg(o), partner_line.arg(n), take_off_partners(o),
+               .arg(update_of, changed, partner_line_sql(o), partner_line_sql(n), take_off_partners(o),
                     add_to_partners(n));
     sql +=
         QStringLiteral(
@@ -235,18 +241,18 @@ LineSums sum_lines(db::Connection& conn, const db::ProgressReport& report) {
     qint64 all_lines = 0;
     qint64 partner_lines = 0;
     if (report) {
-        SQLite::Statement count(conn,
-                                "SELECT COUNT(*), TOTAL(substr(debit_account, 1, 3) IN ('131', '331') OR "
-                                "substr(credit_account, 1, 3) IN ('131', '331')) FROM journal_lines "
-                                "WHERE line_date IS NOT NULL");
+        SQLite::Statement count(conn, QStringLiteral("SELECT COUNT(*), TOTAL%1 FROM journal_lines "
+                                                     "WHERE line_date IS NOT NULL")
+                                          .arg(partner_line_sql(QString()))
+                                          .toStdString());
         if (count.executeStep()) {
             all_lines = count.getColumn(0).getInt64();
             partner_lines = static_cast<qint64>(count.getColumn(1).getDouble());
         }
     }
-    const auto pass = [&](const char* sql, bool with_partner) {
+    const auto pass = [&](const QString& sql, bool with_partner) {
         std::unordered_map<std::string, Bytes> table;
-        SQLite::Statement stmt(conn, sql);
+        SQLite::Statement stmt(conn, sql.toStdString());
         db::Progress progress{with_partner ? BUILDING_PARTNERS_TEXT : BUILDING_TEXT, 0,
                               with_partner ? partner_lines : all_lines, LINES_UNIT};
         const bool telling = report && progress.total > 0;
@@ -275,16 +281,14 @@ LineSums sum_lines(db::Connection& conn, const db::ProgressReport& report) {
         return out;
     };
     LineSums sums;
-    sums.accounts = pass(
-        "SELECT debit_account, credit_account, substr(line_date, 1, 7), amount FROM journal_lines "
-        "WHERE line_date IS NOT NULL",
-        false);
-    sums.partners = pass(
-        "SELECT jl.debit_account, jl.credit_account, substr(jl.line_date, 1, 7), jl.amount, "
-        "COALESCE(v.partner_id, 0) FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
-        "WHERE jl.line_date IS NOT NULL AND (substr(jl.debit_account, 1, 3) IN ('131', '331') "
-        "OR substr(jl.credit_account, 1, 3) IN ('131', '331'))",
-        true);
+    sums.accounts = pass(QStringLiteral("SELECT debit_account, credit_account, substr(line_date, 1, 7), amount "
+                                        "FROM journal_lines WHERE line_date IS NOT NULL"),
+                         false);
+    sums.partners = pass(QStringLiteral("SELECT jl.debit_account, jl.credit_account, substr(jl.line_date, 1, 7), "
+                                        "jl.amount, COALESCE(v.partner_id, 0) FROM journal_lines jl JOIN vouchers v "
+                                        "ON v.id = jl.voucher_id WHERE jl.line_date IS NOT NULL AND %1")
+                             .arg(partner_line_sql(QStringLiteral("jl"))),
+                         true);
     return sums;
 }
 
@@ -633,12 +637,13 @@ std::map<std::pair<QString, qint64>, Sides> partner_sides(db::Connection& conn, 
                                                           const QString& first, const QString& end, qint64 partner_id) {
     // As account_sides, with the partner of each line's voucher; ?9 keeps
     // one partner when it is above 0.
-    const QString line_side = QStringLiteral(
-        " UNION ALL SELECT jl.%1_account, COALESCE(v.partner_id, 0), %2, 1 - %3, %3"
-        " FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id"
-        " WHERE jl.line_date BETWEEN ?%4 AND ?%5"
-        " AND jl.%1_account IN (SELECT code FROM accounts WHERE code >= ?7 AND code < ?8)"
-        " AND substr(jl.%1_account, 1, 3) IN ('131', '331') AND (?9 = 0 OR v.partner_id = ?9)");
+    const QString line_side =
+        QStringLiteral(
+            " UNION ALL SELECT jl.%1_account, COALESCE(v.partner_id, 0), %2, 1 - %3, %3"
+            " FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id"
+            " WHERE jl.line_date BETWEEN ?%4 AND ?%5"
+            " AND jl.%1_account IN (SELECT code FROM accounts WHERE code >= ?7 AND code < ?8) AND ") +
+        partner_account_sql(QStringLiteral("jl.%1_account")) + QStringLiteral(" AND (?9 = 0 OR v.partner_id = ?9)");
     QString lines;
     for (const auto& [low, high] : {std::pair{3, 4}, std::pair{5, 6}}) {
         lines += line_side.arg(QStringLiteral("debit"), QStringLiteral("jl.amount, 0"), QStringLiteral("0"))
