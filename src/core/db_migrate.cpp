@@ -345,6 +345,7 @@ CREATE INDEX IF NOT EXISTS idx_tool_allocation_entries_voucher ON tool_allocatio
 const QString ROUNDED_FLAG = QStringLiteral("legacy_amounts_rounded");
 const QString LINES_DATED_FLAG = QStringLiteral("journal_lines_dated");
 const QString ITEM_OPENINGS_PLACED_FLAG = QStringLiteral("item_openings_placed");
+const QString TYPED_CODES_ENDED_FLAG = QStringLiteral("typed_reset_codes_ended");
 
 // Every journal line carries its voucher's date in `line_date`. Whoever
 // writes a line, the insert trigger sets the date when the writer did not
@@ -490,6 +491,18 @@ void place_item_openings(Connection& conn) {
     tx.commit();
 }
 
+// Reset codes of older versions were kept as typed: they are ended and their
+// text cleared, once (a code lives 15 minutes; the user asks again). Every
+// code written since is a salted hash.
+void end_typed_reset_codes(Connection& conn) {
+    if (has_setting(conn, TYPED_CODES_ENDED_FLAG)) return;
+    Tx tx(conn);
+    exec(conn, QStringLiteral("UPDATE password_resets SET used=1, code='' WHERE instr(code, '$') = 0 AND code <> ''"));
+    exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"),
+         {TYPED_CODES_ENDED_FLAG});
+    tx.commit();
+}
+
 // Builds the screens' indexes on a file that lacks any of them, telling
 // `report` how many rows they cover (seconds on a file of several years).
 void index_screen_reads(Connection& conn, const ProgressReport& report) {
@@ -550,9 +563,7 @@ void migrate(Connection& conn, const ProgressReport& report) {
     date_openings_before_their_year(conn);
     place_item_openings(conn);
 
-    // Reset codes of older versions were kept as typed: they are ended and
-    // their text cleared (a code lives 15 minutes; the user asks again).
-    exec(conn, QStringLiteral("UPDATE password_resets SET used=1, code='' WHERE instr(code, '$') = 0 AND code <> ''"));
+    end_typed_reset_codes(conn);
 
     index_screen_reads(conn, report);
 

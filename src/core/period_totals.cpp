@@ -45,6 +45,15 @@ QString partner_account_sql(const QString& code) {
     return QStringLiteral("substr(%1, 1, 3) IN ('131', '331')").arg(code);
 }
 
+// A line with a side on a partner account, as an SQL condition on the line
+// %1 ("NEW", "jl", ...; empty: the table's own columns).
+QString partner_line_sql(const QString& r) {
+    const QString column = r.isEmpty() ? QString() : r + QLatin1Char('.');
+    return QStringLiteral("(%1 OR %2)")
+        .arg(partner_account_sql(column + QLatin1String("debit_account")),
+             partner_account_sql(column + QLatin1String("credit_account")));
+}
+
 // Each trigger body is one or two statements, both sides of a line in each,
 // so that a statement writing lines compiles little with them.
 
@@ -127,9 +136,6 @@ QString triggers() {
     const QString n = QStringLiteral("NEW");
     // A line whose sides are both off the partner accounts, before and
     // after, never touches the partner totals: those triggers do not run.
-    const QString partner_line = QStringLiteral("(%1 OR %2)")
-                                     .arg(partner_account_sql(QStringLiteral("%1.debit_account")),
-                                          partner_account_sql(QStringLiteral("%1.credit_account")));
     const QString changed = QStringLiteral(
         "(NEW.amount IS NOT OLD.amount OR NEW.debit_account IS NOT OLD.debit_account "
         "OR NEW.credit_account IS NOT OLD.credit_account OR NEW.line_date IS NOT OLD.line_date "
@@ -144,7 +150,7 @@ QString triggers() {
     sql += QStringLiteral(
                "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_partner_totals_insert "
                "AFTER INSERT ON journal_lines WHEN %1 BEGIN\n%2END;\n")
-               .arg(partner_line.arg(n), add_to_partners(n));
+               .arg(partner_line_sql(n), add_to_partners(n));
     sql += QStringLiteral(
                "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_totals_delete AFTER DELETE ON journal_lines "
                "BEGIN\n%1END;\n")
@@ -152,13 +158,13 @@ QString triggers() {
     sql += QStringLiteral(
                "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_partner_totals_delete "
                "AFTER DELETE ON journal_lines WHEN %1 BEGIN\n%2END;\n")
-               .arg(partner_line.arg(o), take_off_partners(o));
+               .arg(partner_line_sql(o), take_off_partners(o));
     sql += QStringLiteral("CREATE TRIGGER IF NOT EXISTS trg_journal_lines_totals_update %1WHEN %2 BEGIN\n%3%4END;\n")
                .arg(update_of, changed, take_off_accounts(o), add_to_accounts(n));
     sql += QStringLiteral(
                "CREATE TRIGGER IF NOT EXISTS trg_journal_lines_partner_totals_update %1"
                "WHEN %2 AND (%3 OR %4) BEGIN\n%5%6END;\n")
-               .arg(update_of, changed, partner_line.arg(o), partner_line.arg(n), take_off_partners(o),
+               .arg(update_of, changed, partner_line_sql(o), partner_line_sql(n), take_off_partners(o),
                     add_to_partners(n));
     sql +=
         QStringLiteral(
@@ -235,18 +241,18 @@ LineSums sum_lines(db::Connection& conn, const db::ProgressReport& report) {
     qint64 all_lines = 0;
     qint64 partner_lines = 0;
     if (report) {
-        SQLite::Statement count(conn,
-                                "SELECT COUNT(*), TOTAL(substr(debit_account, 1, 3) IN ('131', '331') OR "
-                                "substr(credit_account, 1, 3) IN ('131', '331')) FROM journal_lines "
-                                "WHERE line_date IS NOT NULL");
+        SQLite::Statement count(conn, QStringLiteral("SELECT COUNT(*), TOTAL%1 FROM journal_lines "
+                                                     "WHERE line_date IS NOT NULL")
+                                          .arg(partner_line_sql(QString()))
+                                          .toStdString());
         if (count.executeStep()) {
             all_lines = count.getColumn(0).getInt64();
             partner_lines = static_cast<qint64>(count.getColumn(1).getDouble());
         }
     }
-    const auto pass = [&](const char* sql, bool with_partner) {
+    const auto pass = [&](const QString& sql, bool with_partner) {
         std::unordered_map<std::string, Bytes> table;
-        SQLite::Statement stmt(conn, sql);
+        SQLite::Statement stmt(conn, sql.toStdString());
         db::Progress progress{with_partner ? BUILDING_PARTNERS_TEXT : BUILDING_TEXT, 0,
                               with_partner ? partner_lines : all_lines, LINES_UNIT};
         const bool telling = report && progress.total > 0;
@@ -275,16 +281,14 @@ LineSums sum_lines(db::Connection& conn, const db::ProgressReport& report) {
         return out;
     };
     LineSums sums;
-    sums.accounts = pass(
-        "SELECT debit_account, credit_account, substr(line_date, 1, 7), amount FROM journal_lines "
-        "WHERE line_date IS NOT NULL",
-        false);
-    sums.partners = pass(
-        "SELECT jl.debit_account, jl.credit_account, substr(jl.line_date, 1, 7), jl.amount, "
-        "COALESCE(v.partner_id, 0) FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
-        "WHERE jl.line_date IS NOT NULL AND (substr(jl.debit_account, 1, 3) IN ('131', '331') "
-        "OR substr(jl.credit_account, 1, 3) IN ('131', '331'))",
-        true);
+    sums.accounts = pass(QStringLiteral("SELECT debit_account, credit_account, substr(line_date, 1, 7), amount "
+                                        "FROM journal_lines WHERE line_date IS NOT NULL"),
+                         false);
+    sums.partners = pass(QStringLiteral("SELECT jl.debit_account, jl.credit_account, substr(jl.line_date, 1, 7), "
+                                        "jl.amount, COALESCE(v.partner_id, 0) FROM journal_lines jl JOIN vouchers v "
+                                        "ON v.id = jl.voucher_id WHERE jl.line_date IS NOT NULL AND %1")
+                             .arg(partner_line_sql(QStringLiteral("jl"))),
+                         true);
     return sums;
 }
 
@@ -568,19 +572,18 @@ YearSpan year_span(const QString& from, const QString& to) {
 
 namespace {
 
-// The parameters of the month range and the two day ranges (a missing one
-// binds an empty range).
+// The two ends of each of two ranges (a missing one binds an empty range).
+void add_two_ranges(db::Params& p, const std::vector<std::pair<QString, QString>>& ranges) {
+    for (size_t i = 0; i < 2; ++i) {
+        p.emplace_back(i < ranges.size() ? ranges[i].first : QStringLiteral("1"));
+        p.emplace_back(i < ranges.size() ? ranges[i].second : QStringLiteral("0"));
+    }
+}
+
+// The parameters of the month range and the two day ranges.
 db::Params span_params(const Span& s) {
     db::Params p{s.first_month, s.last_month};
-    for (size_t i = 0; i < 2; ++i) {
-        if (i < s.line_days.size()) {
-            p.emplace_back(s.line_days[i].first);
-            p.emplace_back(s.line_days[i].second);
-        } else {
-            p.emplace_back(QStringLiteral("1"));
-            p.emplace_back(QStringLiteral("0"));
-        }
-    }
+    add_two_ranges(p, s.line_days);
     return p;
 }
 
@@ -634,12 +637,13 @@ std::map<std::pair<QString, qint64>, Sides> partner_sides(db::Connection& conn, 
                                                           const QString& first, const QString& end, qint64 partner_id) {
     // As account_sides, with the partner of each line's voucher; ?9 keeps
     // one partner when it is above 0.
-    const QString line_side = QStringLiteral(
-        " UNION ALL SELECT jl.%1_account, COALESCE(v.partner_id, 0), %2, 1 - %3, %3"
-        " FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id"
-        " WHERE jl.line_date BETWEEN ?%4 AND ?%5"
-        " AND jl.%1_account IN (SELECT code FROM accounts WHERE code >= ?7 AND code < ?8)"
-        " AND substr(jl.%1_account, 1, 3) IN ('131', '331') AND (?9 = 0 OR v.partner_id = ?9)");
+    const QString line_side =
+        QStringLiteral(
+            " UNION ALL SELECT jl.%1_account, COALESCE(v.partner_id, 0), %2, 1 - %3, %3"
+            " FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id"
+            " WHERE jl.line_date BETWEEN ?%4 AND ?%5"
+            " AND jl.%1_account IN (SELECT code FROM accounts WHERE code >= ?7 AND code < ?8) AND ") +
+        partner_account_sql(QStringLiteral("jl.%1_account")) + QStringLiteral(" AND (?9 = 0 OR v.partner_id = ?9)");
     QString lines;
     for (const auto& [low, high] : {std::pair{3, 4}, std::pair{5, 6}}) {
         lines += line_side.arg(QStringLiteral("debit"), QStringLiteral("jl.amount, 0"), QStringLiteral("0"))
@@ -710,49 +714,6 @@ std::vector<Difference> differences(db::Connection& conn) {
     return out;
 }
 
-QString stock_rows_sql(int p) {
-    // ?p to ?p+1 the years, ?p+2 to ?p+3 and ?p+4 to ?p+5 the months, ?p+6
-    // to ?p+7 and ?p+8 to ?p+9 the days of the part-months (read through
-    // the moves' date index), ?p+10 the item and ?p+11 the warehouse (0:
-    // all).
-    const QString totals = QStringLiteral(
-        " SELECT item_id, warehouse_id, in_qty, in_value, out_qty, out_value, moves FROM %1"
-        " WHERE %2 BETWEEN ?%3 AND ?%4 AND (?%5 = 0 OR item_id = ?%5) AND (?%6 = 0 OR warehouse_id = ?%6)");
-    const QString moves = QStringLiteral(
-        " SELECT item_id, COALESCE(warehouse_id, 0),"
-        " CASE WHEN move_type = 'IN' THEN quantity ELSE 0 END,"
-        " CASE WHEN move_type = 'IN' THEN quantity * unit_cost ELSE 0 END,"
-        " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity END,"
-        " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity * unit_cost END, 1"
-        " FROM inventory_moves WHERE move_date BETWEEN ?%1 AND ?%2 AND (?%3 = 0 OR item_id = ?%3)"
-        " AND (?%4 = 0 OR COALESCE(warehouse_id, 0) = ?%4)");
-    const auto from_totals = [&](const StockLevel& level, int first) {
-        return totals.arg(QLatin1String(level.table), QLatin1String(level.period))
-            .arg(first)
-            .arg(first + 1)
-            .arg(p + 10)
-            .arg(p + 11);
-    };
-    const auto from_moves = [&](int first) { return moves.arg(first).arg(first + 1).arg(p + 10).arg(p + 11); };
-    const QString all = QStringLiteral(" UNION ALL");
-    return from_totals(STOCK_YEARS, p) + all + from_totals(STOCK_MONTHS, p + 2) + all +
-           from_totals(STOCK_MONTHS, p + 4) + all + from_moves(p + 6) + all + from_moves(p + 8);
-}
-
-db::Params stock_rows_params(const QString& from, const QString& to, qint64 item_id, qint64 warehouse_id) {
-    const YearSpan s = year_span(from, to);
-    db::Params params{s.first_year, s.last_year};
-    // A missing range binds an empty one.
-    for (const auto* ranges : {&s.months, &s.line_days})
-        for (size_t i = 0; i < 2; ++i) {
-            params.emplace_back(i < ranges->size() ? (*ranges)[i].first : QStringLiteral("1"));
-            params.emplace_back(i < ranges->size() ? (*ranges)[i].second : QStringLiteral("0"));
-        }
-    params.emplace_back(item_id);
-    params.emplace_back(warehouse_id);
-    return params;
-}
-
 QString stock_before(const QString& date) {
     // A date that does not read as one: the moves up to it as texts compare
     // (none is dated on it, every stored move date being a day).
@@ -762,12 +723,39 @@ QString stock_before(const QString& date) {
 
 std::map<std::pair<qint64, qint64>, StockSides> stock_sides(db::Connection& conn, const QString& from,
                                                             const QString& to, qint64 item_id, qint64 warehouse_id) {
+    // ?1 to ?2 the years, ?3 to ?4 and ?5 to ?6 the months, ?7 to ?8 and ?9
+    // to ?10 the days of the part-months (read through the moves' date
+    // index), ?11 the item and ?12 the warehouse (0: all).
+    const QString totals = QStringLiteral(
+        " SELECT item_id, warehouse_id, in_qty, in_value, out_qty, out_value, moves FROM %1"
+        " WHERE %2 BETWEEN ?%3 AND ?%4 AND (?11 = 0 OR item_id = ?11) AND (?12 = 0 OR warehouse_id = ?12)");
+    const QString moves = QStringLiteral(
+        " SELECT item_id, COALESCE(warehouse_id, 0),"
+        " CASE WHEN move_type = 'IN' THEN quantity ELSE 0 END,"
+        " CASE WHEN move_type = 'IN' THEN quantity * unit_cost ELSE 0 END,"
+        " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity END,"
+        " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity * unit_cost END, 1"
+        " FROM inventory_moves WHERE move_date BETWEEN ?%1 AND ?%2 AND (?11 = 0 OR item_id = ?11)"
+        " AND (?12 = 0 OR COALESCE(warehouse_id, 0) = ?12)");
+    const auto from_totals = [&](const StockLevel& level, int first) {
+        return totals.arg(QLatin1String(level.table), QLatin1String(level.period)).arg(first).arg(first + 1);
+    };
+    const auto from_moves = [&](int first) { return moves.arg(first).arg(first + 1); };
+    const QString all = QStringLiteral(" UNION ALL");
     const QString sql = QStringLiteral(
                             "SELECT item_id, warehouse_id, TOTAL(in_qty) AS in_qty, TOTAL(in_value) AS in_value,"
                             " TOTAL(out_qty) AS out_qty, TOTAL(out_value) AS out_value, SUM(moves) AS moves FROM (") +
-                        stock_rows_sql(1) + QStringLiteral(") GROUP BY item_id, warehouse_id");
+                        from_totals(STOCK_YEARS, 1) + all + from_totals(STOCK_MONTHS, 3) + all +
+                        from_totals(STOCK_MONTHS, 5) + all + from_moves(7) + all + from_moves(9) +
+                        QStringLiteral(") GROUP BY item_id, warehouse_id");
+    const YearSpan s = year_span(from, to);
+    db::Params params{s.first_year, s.last_year};
+    add_two_ranges(params, s.months);
+    add_two_ranges(params, s.line_days);
+    params.emplace_back(item_id);
+    params.emplace_back(warehouse_id);
     std::map<std::pair<qint64, qint64>, StockSides> out;
-    db::query_each(conn, sql, stock_rows_params(from, to, item_id, warehouse_id), [&](const db::Row& r) {
+    db::query_each(conn, sql, params, [&](const db::Row& r) {
         out[{r.integer(QStringLiteral("item_id")), r.integer(QStringLiteral("warehouse_id"))}] = stock_row(r);
     });
     return out;

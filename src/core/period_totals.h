@@ -134,14 +134,9 @@ std::map<std::pair<qint64, qint64>, StockSides> stock_sides(db::Connection& conn
                                                             const QString& to, qint64 item_id = 0,
                                                             qint64 warehouse_id = 0);
 
-// The same as rows (item_id, warehouse_id, in_qty, in_value, out_qty,
-// out_value, moves; several per key) for a reader's own statement: a
-// subquery text whose parameters are ?p to ?p+11, bound from
-// stock_rows_params.
-QString stock_rows_sql(int p);
-db::Params stock_rows_params(const QString& from, const QString& to, qint64 item_id = 0, qint64 warehouse_id = 0);
-
-// The last day of "before `date`" for stock_sides and stock_rows_params.
+// The last day of "before `date`" for a stock reader: `day_before`, but a
+// text that does not read as a date is kept (the moves before it as texts
+// compare) and an empty one gives "0000-00-00".
 QString stock_before(const QString& date);
 
 // Where the kept stock totals differ from the moves: per item, warehouse
