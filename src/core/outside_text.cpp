@@ -17,6 +17,13 @@ bool control_or_format(QChar c) {
 
 bool has_control_or_format(const QString& text) { return std::any_of(text.begin(), text.end(), control_or_format); }
 
+bool has_control_in_text(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+               c != QLatin1Char('\r');
+    });
+}
+
 QString cleaned(const QString& text) {
     const QString composed = text.normalized(QString::NormalizationForm_C);
     QString out;
