@@ -38,11 +38,16 @@ QString cleaned(const QString& text) {
     return out.trimmed();
 }
 
-QString quoted(const QString& text, qsizetype most) {
+QString first_chars(const QString& text, qsizetype most) {
     qsizetype end = 0;
     for (qsizetype count = 0; end < text.size() && count < most; ++count)
         end += (text[end].isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
-    return end >= text.size() ? text : text.left(end) + QStringLiteral("…");
+    return text.left(end);
+}
+
+QString quoted(const QString& text, qsizetype most) {
+    const QString first = first_chars(text, most);
+    return first.size() == text.size() ? text : first + QStringLiteral("…");
 }
 
 }  // namespace outside_text

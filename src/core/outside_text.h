@@ -27,8 +27,9 @@ bool has_control_in_text(const QString& text);
 // (line breaks and tabs become blanks) and blanks at its ends trimmed.
 QString cleaned(const QString& text);
 
-// At most `most` characters of the text (a pair of surrogates is one), and
-// "…" when it was longer.
+// At most `most` characters of the text (a pair of surrogates is one).
+QString first_chars(const QString& text, qsizetype most);
+// first_chars(text, most), and "…" when the text was longer.
 QString quoted(const QString& text, qsizetype most = QUOTED);
 
 }  // namespace outside_text
