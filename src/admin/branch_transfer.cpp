@@ -190,12 +190,13 @@ QString checked(const QString& value, Kind kind, const char* key, const Place& a
     return value.normalized(QString::NormalizationForm_C);
 }
 
-QString required_string(const QJsonObject& o, const char* key, const Place& at, Kind kind = Kind::code) {
+// A required member is a code.
+QString required_string(const QJsonObject& o, const char* key, const Place& at) {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined()) bad_file(QStringLiteral("thiếu %1.").arg(at.member(key)));
     if (!v.isString()) bad_file(QStringLiteral("%1 phải là chuỗi ký tự.").arg(at.member(key)));
     if (v.toString().isEmpty()) bad_file(QStringLiteral("%1 để trống.").arg(at.member(key)));
-    return checked(v.toString(), kind, key, at);
+    return checked(v.toString(), Kind::code, key, at);
 }
 
 std::optional<QString> optional_string(const QJsonObject& o, const char* key, const Place& at, Kind kind) {
