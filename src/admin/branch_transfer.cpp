@@ -185,20 +185,18 @@ QString checked(const QString& value, Kind kind, const char* key, const Place& a
     if (kind == Kind::code && outside_text::has_control_or_format(value))
         bad_file(QStringLiteral("%1 chứa ký tự điều khiển hoặc ký tự ẩn (tab, xuống dòng, ký tự định dạng...).")
                      .arg(at.member(key)));
-    if (kind == Kind::text && std::any_of(value.begin(), value.end(), [](QChar c) {
-            return c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
-                   c != QLatin1Char('\r');
-        }))
+    if (kind == Kind::text && outside_text::has_control_in_text(value))
         bad_file(QStringLiteral("%1 chứa ký tự điều khiển.").arg(at.member(key)));
     return value.normalized(QString::NormalizationForm_C);
 }
 
-QString required_string(const QJsonObject& o, const char* key, const Place& at, Kind kind = Kind::code) {
+// A required member is a code.
+QString required_string(const QJsonObject& o, const char* key, const Place& at) {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined()) bad_file(QStringLiteral("thiếu %1.").arg(at.member(key)));
     if (!v.isString()) bad_file(QStringLiteral("%1 phải là chuỗi ký tự.").arg(at.member(key)));
     if (v.toString().isEmpty()) bad_file(QStringLiteral("%1 để trống.").arg(at.member(key)));
-    return checked(v.toString(), kind, key, at);
+    return checked(v.toString(), Kind::code, key, at);
 }
 
 std::optional<QString> optional_string(const QJsonObject& o, const char* key, const Place& at, Kind kind) {

@@ -21,7 +21,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -341,10 +340,7 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
             if (no->size() > outside_text::MAX_CODE)
                 throw RefusalError(
                     QStringLiteral("Số CT dài hơn %1 ký tự, không nhập được.").arg(outside_text::MAX_CODE));
-            if (std::any_of(description.begin(), description.end(), [](QChar c) {
-                    return c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
-                           c != QLatin1Char('\r');
-                }))
+            if (outside_text::has_control_in_text(description))
                 throw RefusalError(QStringLiteral("Diễn giải chứa ký tự điều khiển, không nhập được."));
             if (db::voucher_no_has_control(*no))
                 throw RefusalError(

@@ -17,6 +17,13 @@ bool control_or_format(QChar c) {
 
 bool has_control_or_format(const QString& text) { return std::any_of(text.begin(), text.end(), control_or_format); }
 
+bool has_control_in_text(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+               c != QLatin1Char('\r');
+    });
+}
+
 QString cleaned(const QString& text) {
     const QString composed = text.normalized(QString::NormalizationForm_C);
     QString out;
@@ -31,11 +38,16 @@ QString cleaned(const QString& text) {
     return out.trimmed();
 }
 
-QString quoted(const QString& text, qsizetype most) {
+QString first_chars(const QString& text, qsizetype most) {
     qsizetype end = 0;
     for (qsizetype count = 0; end < text.size() && count < most; ++count)
         end += (text[end].isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
-    return end >= text.size() ? text : text.left(end) + QStringLiteral("…");
+    return text.left(end);
+}
+
+QString quoted(const QString& text, qsizetype most) {
+    const QString first = first_chars(text, most);
+    return first.size() == text.size() ? text : first + QStringLiteral("…");
 }
 
 }  // namespace outside_text

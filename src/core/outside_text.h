@@ -19,13 +19,17 @@ inline constexpr qsizetype QUOTED = 300;
 // a line or paragraph separator, or a format character (zero-width space,
 // right-to-left override, byte-order mark...): none is in a code or number.
 bool has_control_or_format(const QString& text);
+// Whether a free text (a description, a note) holds a control character
+// other than a tab or a line break.
+bool has_control_in_text(const QString& text);
 
 // The text composed (NFC), its control and format characters removed
 // (line breaks and tabs become blanks) and blanks at its ends trimmed.
 QString cleaned(const QString& text);
 
-// At most `most` characters of the text (a pair of surrogates is one), and
-// "…" when it was longer.
+// At most `most` characters of the text (a pair of surrogates is one).
+QString first_chars(const QString& text, qsizetype most);
+// first_chars(text, most), and "…" when the text was longer.
 QString quoted(const QString& text, qsizetype most = QUOTED);
 
 }  // namespace outside_text

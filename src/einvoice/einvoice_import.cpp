@@ -248,10 +248,6 @@ void check_figures(const ParsedInvoice& inv, const QString& source_name) {
             *inv.total_payable, [] { return QString(); }, "tổng tiền thanh toán");
 }
 
-// Refuses lines that do not add up to the invoice's own totals, a đồng per
-// line allowed for rounding: the amounts to the rate groups' amounts, and
-// those with the groups' taxes to the total payable. A total the file does
-// not give (no groups, a payable of 0) is not checked.
 // Refuses a text read longer than a form takes: a code or number over
 // MAX_CODE characters, a name, unit or address over MAX_TEXT.
 void check_texts(const ParsedInvoice& inv, const QString& source_name) {
@@ -282,6 +278,10 @@ void check_texts(const ParsedInvoice& inv, const QString& source_name) {
     }
 }
 
+// Refuses lines that do not add up to the invoice's own totals, a đồng per
+// line allowed for rounding: the amounts to the rate groups' amounts, and
+// those with the groups' taxes to the total payable. A total the file does
+// not give (no groups, a payable of 0) is not checked.
 void check_totals(const ParsedInvoice& inv, const QString& source_name) {
     double lines = 0;
     for (const ParsedInvoiceLine& line : inv.lines) lines += signed_amount(line);

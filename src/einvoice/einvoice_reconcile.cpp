@@ -6,6 +6,7 @@
 #include "core/db_numbering.h"
 #include "core/numtext.h"
 #include "core/outside_text.h"
+#include "einvoice/einvoice_booking.h"
 #include "trading/trading_vouchers.h"
 
 #include <QDate>
@@ -257,6 +258,27 @@ std::vector<InvoiceListRow> parse_invoice_list_excel(const QString& file_path, i
     return rows;
 }
 
+InvoiceListRow row_of_invoice(const einvoice_import::ParsedInvoice& inv, const QString& file_path) {
+    InvoiceListRow row;
+    row.invoice_no = inv.invoice_no;
+    row.invoice_serial = inv.invoice_serial;
+    row.invoice_date = einvoice_import::normalize_invoice_date(inv.invoice_date);
+    row.seller_tax_code = inv.seller_tax_code;
+    row.seller_name = inv.seller_name;
+    row.buyer_tax_code = inv.buyer_tax_code;
+    row.buyer_name = inv.buyer_name;
+    row.buyer_address = inv.buyer_address;
+    for (const auto& line : inv.lines) {
+        const double amount = einvoice_import::signed_amount(line);
+        row.amount_before_tax += amount;
+        row.vat_amount += amount * line.vat_rate / 100;
+    }
+    row.total_amount = row.amount_before_tax + row.vat_amount;
+    row._lines = inv.lines;
+    row._file_path = file_path;
+    return row;
+}
+
 std::vector<InvoiceListRow> build_rows_from_xml_files(const QStringList& file_paths) {
     std::vector<InvoiceListRow> rows;
     for (const QString& path : file_paths) {
@@ -266,23 +288,7 @@ std::vector<InvoiceListRow> build_rows_from_xml_files(const QStringList& file_pa
         } catch (const std::exception&) {
             continue;  // a file that cannot be read gives no row
         }
-        InvoiceListRow row;
-        row.invoice_no = inv.invoice_no;
-        row.invoice_serial = inv.invoice_serial;
-        row.invoice_date = einvoice_import::normalize_invoice_date(inv.invoice_date);
-        row.seller_tax_code = inv.seller_tax_code;
-        row.seller_name = inv.seller_name;
-        row.buyer_tax_code = inv.buyer_tax_code;
-        row.buyer_name = inv.buyer_name;
-        row.buyer_address = inv.buyer_address;
-        for (const auto& line : inv.lines) {
-            row.amount_before_tax += line.amount;
-            row.vat_amount += line.amount * line.vat_rate / 100;
-        }
-        row.total_amount = row.amount_before_tax + row.vat_amount;
-        row._lines = inv.lines;
-        row._file_path = path;
-        rows.push_back(std::move(row));
+        rows.push_back(row_of_invoice(inv, path));
     }
     return rows;
 }
@@ -338,7 +344,18 @@ std::pair<qint64, QStringList> auto_create_sold_voucher(db::Connection& conn, co
     const QString number = row.invoice_no.value_or(NO_NUMBER);
     QStringList warnings;
     std::vector<trading_vouchers::TradingLine> lines;
-    for (const auto& line : row._lines.value_or(std::vector<einvoice_import::ParsedInvoiceLine>{})) {
+    // The lines net of their trade discounts, as a purchase is booked: a
+    // discount is never a goods line of its own.
+    for (const auto& line :
+         einvoice_booking::net_of_discounts(row._lines.value_or(std::vector<einvoice_import::ParsedInvoiceLine>{}))) {
+        if (line.discount) {
+            if (line.amount != 0)
+                warnings << QStringLiteral("Bỏ qua dòng '") + line.name +
+                                QStringLiteral(
+                                    "' - chiết khấu không trừ được vào dòng hàng cùng thuế suất, cần "
+                                    "điều chỉnh tay.");
+            continue;
+        }
         const std::optional<db::Row> item = _match_item_by_name(conn, line.name);
         if (!item) {
             warnings << QStringLiteral("Bỏ qua dòng '") + line.name +

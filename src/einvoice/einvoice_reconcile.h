@@ -93,8 +93,12 @@ std::vector<InvoiceListRow> parse_invoice_list_excel(const QString& file_path, i
 
 // One row per readable e-invoice file (XML, ZIP, PDF), in the given order;
 // an unreadable file gives no row and no error. The amounts come from the
-// lines alone: the sum of their amounts, and of amount × rate ÷ 100.
+// lines alone: the sum of their amounts, and of amount × rate ÷ 100, a trade
+// discount line's amount taken off.
 std::vector<InvoiceListRow> build_rows_from_xml_files(const QStringList& file_paths);
+// The row of one invoice read from `file_path`, as build_rows_from_xml_files
+// makes it (a trade discount line taken off the amounts).
+InvoiceListRow row_of_invoice(const einvoice_import::ParsedInvoice& inv, const QString& file_path);
 
 // A cell as text: trimmed, no value when empty; a whole number without a
 // decimal point.
@@ -121,7 +125,10 @@ std::vector<InvoiceListRow> reconcile_sold_invoices(db::Connection& conn, const 
 
 // Books a file row of a sold invoice as a sales invoice "HDBH": each line
 // whose name is an item's (case and surrounding blanks aside) becomes a goods
-// line at the line's value ÷ quantity, the others are skipped with a warning;
+// line at the line's value ÷ quantity, the others are skipped with a warning
+// (the lines taken net of their trade discounts, einvoice_booking::
+// net_of_discounts; a discount that finds no goods line of its rate is
+// skipped with a warning);
 // the customer is found by the buyer's tax code or created (committed at
 // once, and kept whatever follows); the voucher is dated the invoice's date
 // (today without one) and numbered at that moment. Returns the new voucher's

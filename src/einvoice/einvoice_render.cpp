@@ -71,9 +71,11 @@ QString _vn_date(const std::optional<QString>& raw) {
 
 Totals totals_of(const ParsedInvoice& parsed) {
     Totals t;
+    // A trade discount line lowers the goods and their VAT.
     for (const auto& line : parsed.lines) {
-        t.lines_goods += line.amount;
-        t.lines_vat += line.amount * line.vat_rate / 100;
+        const double amount = einvoice_import::signed_amount(line);
+        t.lines_goods += amount;
+        t.lines_vat += amount * line.vat_rate / 100;
     }
     t.lines_vat = std::round(t.lines_vat);
     t.goods = parsed.goods_total.value_or(t.lines_goods);

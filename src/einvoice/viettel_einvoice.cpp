@@ -29,6 +29,11 @@ std::optional<bool> dependencies_override;
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
+// The characters of an answer's body a message shows: the login's, the
+// create call's.
+constexpr qsizetype LOGIN_BODY_SHOWN = 300;
+constexpr qsizetype CREATE_BODY_SHOWN = 500;
+
 // A member that is there and says something: not null, not false, not 0,
 // not an empty text, list or object.
 const ordered_json* present(const ordered_json& object, const char* key) {
@@ -199,11 +204,11 @@ QString login(http_request::Session& session, const QString& base_url, const QSt
 QString _login_answer(int status, const QString& text) {
     if (status != 200)
         throw ViettelEInvoiceError(QStringLiteral("Đăng nhập Viettel S-Invoice thất bại (HTTP %1): ").arg(status) +
-                                   outside_text::quoted(text));
+                                   outside_text::first_chars(text, LOGIN_BODY_SHOWN));
     const std::optional<ordered_json> doc = parse(text);
     if (!doc || !doc->is_object())
         throw ViettelEInvoiceError(QStringLiteral("Phản hồi đăng nhập không phải JSON hợp lệ: ") +
-                                   outside_text::quoted(text));
+                                   outside_text::first_chars(text, LOGIN_BODY_SHOWN));
     for (const char* key : {"access_token", "accessToken", "token"})
         if (const ordered_json* token = present(*doc, key)) return text_of(*token);
     throw ViettelEInvoiceError(
@@ -238,16 +243,16 @@ EInvoiceResult _create_answer(int status, const QString& text) {
     // may have made the invoice all the same.
     if (status == 502 || status == 503 || status == 504)
         throw OutcomeUnknown(QStringLiteral("Cổng kết nối tới Viettel S-Invoice báo lỗi (HTTP %1): ").arg(status) +
-                             outside_text::quoted(text));
+                             outside_text::first_chars(text, CREATE_BODY_SHOWN));
     const std::optional<ordered_json> doc = parse(text);
     if (!doc)
         throw ViettelEInvoiceError(
             QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi không phải JSON: ").arg(status) +
-            outside_text::quoted(text));
+            outside_text::first_chars(text, CREATE_BODY_SHOWN));
     if (!doc->is_object())
         throw ViettelEInvoiceError(
             QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi không hợp lệ: ").arg(status) +
-            outside_text::quoted(text));
+            outside_text::first_chars(text, CREATE_BODY_SHOWN));
 
     const auto code = doc->find("code");
     if (code != doc->end() && !code->is_null() && !(code->is_number() && code->get<double>() == 200)) {
@@ -265,7 +270,7 @@ EInvoiceResult _create_answer(int status, const QString& text) {
     // published.
     if (status < 200 || status > 299)
         throw ViettelEInvoiceError(QStringLiteral("Lập hóa đơn thất bại (HTTP %1): ").arg(status) +
-                                   outside_text::quoted(text));
+                                   outside_text::first_chars(text, CREATE_BODY_SHOWN));
 
     const ordered_json* found = present(*doc, "result");
     const ordered_json result = found && found->is_object() ? *found : ordered_json::object();
@@ -292,7 +297,7 @@ EInvoiceResult _create_answer(int status, const QString& text) {
     // invoice, if any, the service made.
     if (out.invoice_no.isEmpty() && out.transaction_id.isEmpty())
         throw OutcomeUnknown(QStringLiteral("Viettel S-Invoice trả lời không kèm số hóa đơn lẫn mã giao dịch: ") +
-                             outside_text::quoted(text));
+                             outside_text::first_chars(text, CREATE_BODY_SHOWN));
     return out;
 }
 

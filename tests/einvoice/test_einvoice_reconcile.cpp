@@ -451,6 +451,28 @@ TEST_F(SoldInvoiceBooking, BooksTheMatchedLines) {
     EXPECT_EQ(reconcile_sold_invoices(conn, {sold_row({})})[0].voucher_id, voucher_id);
 }
 
+// A trade discount line is taken off the goods of its rate, never booked as
+// goods nor left out of the amounts; one with no goods of its rate is named.
+TEST_F(SoldInvoiceBooking, TradeDiscountLinesLowerTheSale) {
+    const einvoice_import::ParsedInvoiceLine pen{"Bút bi", "Cái", 50, 6000, 10, 300000},
+        discount{"Chiết khấu thương mại", "", 0, 0, 10, 30000, "10%", true},
+        stray{"Chiết khấu hàng 8%", "", 0, 0, 8, 5000, "8%", true};
+    einvoice_import::ParsedInvoice inv;
+    inv.lines = {pen, discount};
+    const InvoiceListRow read = row_of_invoice(inv, "/tmp/hd.xml");
+    EXPECT_EQ(read.amount_before_tax, 270000);
+    EXPECT_EQ(read.vat_amount, 27000);
+    EXPECT_EQ(read.total_amount, 297000);
+
+    const auto [voucher_id, warnings] = auto_create_sold_voucher(conn, sold_row({pen, discount, stray}));
+    EXPECT_EQ(warnings, (QStringList{"Bỏ qua dòng 'Chiết khấu hàng 8%' - chiết khấu không trừ được vào dòng hàng "
+                                     "cùng thuế suất, cần điều chỉnh tay."}));
+    const auto lines = journal(voucher_id);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], (testing_support::Entry{"131", "511", 270000}));
+    EXPECT_EQ(lines[1], (testing_support::Entry{"131", "3331", 27000}));
+}
+
 TEST_F(SoldInvoiceBooking, Refusals) {
     const std::vector<einvoice_import::ParsedInvoiceLine> pens = {{"Bút bi", "Cái", 10, 6000, 10, 60000}};
     InvoiceListRow list_row = sold_row(pens);

@@ -2,6 +2,7 @@
 #include "einvoice/einvoice_render.h"
 #include "einvoice_files.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,35 @@ TEST(EInvoiceRender, TheCopyShowsTheInvoicesOwnTotalsRatesAndWordsAndWarnsWhenTh
         EXPECT_EQ(html.contains("Lưu ý: các dòng hàng không cộng khớp với tổng tiền ghi trên hóa đơn. Theo các "
                                 "dòng: cộng tiền hàng 80.015, tiền thuế GTGT 3.002, tổng cộng 83.017."),
                   c.warns);
+    }
+}
+
+// A trade discount line (TChat 3) lowers the goods: the copy's totals are the
+// invoice's own and it warns of nothing.
+TEST(EInvoiceRender, ADiscountLineIsTakenOffTheGoods) {
+    const QString stated[] = {"", "<TgTCThue>1400000</TgTCThue><TgTThue>140000</TgTThue>"};
+    for (const QString& totals : stated) {
+        SCOPED_TRACE(totals.toStdString());
+        QByteArray data = ("<HDon><DLHDon><TTChung><SHDon>88</SHDon></TTChung><NDHDon><DSHHDVu>"
+                           "<HHDVu><THHDVu>Bút</THHDVu><SLuong>1</SLuong><DGia>1500000</DGia><ThTien>1500000</ThTien>"
+                           "<TSuat>10%</TSuat></HHDVu>"
+                           "<HHDVu><TChat>3</TChat><THHDVu>Chiết khấu thương mại</THHDVu><ThTien>100000</ThTien>"
+                           "<TSuat>10%</TSuat></HHDVu></DSHHDVu><TToan><THTTLTSuat><LTSuat><TSuat>10%</TSuat>"
+                           "<ThTien>1400000</ThTien><TThue>140000</TThue></LTSuat></THTTLTSuat>" +
+                           totals + "<TgTTTBSo>1540000</TgTTTBSo></TToan></NDHDon></DLHDon></HDon>")
+                              .toUtf8();
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        const ParsedInvoice inv = einvoice_import::_parse_invoice_xml_source(buffer, "hd.xml");
+        const Totals t = totals_of(inv);
+        EXPECT_EQ(t.lines_goods, 1400000);
+        EXPECT_EQ(t.lines_vat, 140000);
+        EXPECT_TRUE(t.adds_up);
+        const QString html = render_invoice_html(inv);
+        EXPECT_TRUE(html.contains("Cộng tiền hàng</td><td class=r>1.400.000</td>"));
+        EXPECT_TRUE(html.contains("Tiền thuế GTGT</td><td class=r>140.000</td>"));
+        EXPECT_TRUE(html.contains("<b>Tổng cộng thanh toán</b></td><td class=r><b>1.540.000</b>"));
+        EXPECT_FALSE(html.contains("Lưu ý"));
     }
 }
 

@@ -206,7 +206,7 @@ TEST_F(ViettelService, RefusalsOfTheLogin) {
         {viettel_test::json(R"({"access_token":"x"})", 401),
          R"(Đăng nhập Viettel S-Invoice thất bại (HTTP 401): {"access_token":"x"})"},
         {viettel_test::Reply{500, long_body.toUtf8(), "text/plain; charset=utf-8"},
-         "Đăng nhập Viettel S-Invoice thất bại (HTTP 500): " + long_body.left(300) + "…"},
+         "Đăng nhập Viettel S-Invoice thất bại (HTTP 500): " + long_body.left(300)},
         {viettel_test::Reply{200, "<html>", "text/html"}, "Phản hồi đăng nhập không phải JSON hợp lệ: <html>"},
         {viettel_test::json(R"({"status":"ok","token":""})"),
          R"(Đăng nhập thành công nhưng không tìm thấy access_token trong phản hồi: {"status":"ok","token":""})"},
@@ -237,7 +237,7 @@ TEST_F(ViettelService, AnswersOfTheCreateCall) {
         {viettel_test::json(R"({"errorCode":"E1","description":"Hóa đơn trùng"})"), "Hóa đơn trùng", ""},
         {viettel_test::json(R"({"errorCode":0,"result":{"transactionID":"T3"}})"), "", "T3"},
         {viettel_test::Reply{500, page.toUtf8(), "text/html"},
-         "Lập hóa đơn thất bại (HTTP 500), phản hồi không phải JSON: " + page.left(300) + "…", ""},
+         "Lập hóa đơn thất bại (HTTP 500), phản hồi không phải JSON: " + page.left(500), ""},
         // An answer that is not a success is never taken for one.
         {viettel_test::json(R"({"result":{"transactionID":"T4"}})", 500),
          R"(Lập hóa đơn thất bại (HTTP 500): {"result":{"transactionID":"T4"}})", ""},

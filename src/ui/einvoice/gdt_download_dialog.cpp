@@ -264,10 +264,12 @@ void GdtInvoiceDownloadDialog::refresh_review() {
     _read_thread = QThread::create([read] {
         try {
             if (read->hook) read->hook();
-            read->rows = einvoice_reconcile::build_rows_from_xml_files(read->paths);
+            // Each file read once: its invoice gives its row for the books.
             for (const QString& path : read->paths) {
                 try {
-                    read->invoices.push_back(einvoice_import::parse_invoice_file(path));
+                    einvoice_import::ParsedInvoice inv = einvoice_import::parse_invoice_file(path);
+                    read->rows.push_back(einvoice_reconcile::row_of_invoice(inv, path));
+                    read->invoices.push_back(std::move(inv));
                     read->errors.push_back(nullptr);
                 } catch (...) {
                     read->invoices.push_back(std::nullopt);
@@ -333,7 +335,8 @@ void GdtInvoiceDownloadDialog::_add_review_row(const QString& path,
         const einvoice_import::ParsedInvoice& inv = *parsed;
         double total = inv.total_payable.value_or(0);
         if (total == 0)
-            for (const auto& line : inv.lines) total += line.amount * (1 + line.vat_rate / 100);
+            for (const auto& line : inv.lines)
+                total += einvoice_import::signed_amount(line) * (1 + line.vat_rate / 100);
         review_table->setItem(row, NUMBER, new QTableWidgetItem(inv.invoice_no.value_or(QString())));
         const auto date = einvoice_import::normalize_invoice_date(inv.invoice_date);
         review_table->setItem(row, DATE, new QTableWidgetItem(date ? date_utils::format_date_vn(*date) : QString()));
