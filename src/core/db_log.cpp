@@ -25,24 +25,42 @@ struct FileIdentity {
 };
 
 std::mutex identities_mutex;
-// The file each log was when the engine opened it, by the engine's handle of
-// it. Every opening through the layer writes or clears the entry of its
-// handle, so an entry never outlives the file it was made for.
+// The file each open log was when the engine opened it, by the engine's
+// handle of it; the entry goes when the engine closes the log.
 std::unordered_map<const sqlite3_file*, FileIdentity> log_identities;
 
 sqlite3_vfs* base_vfs = nullptr;
 sqlite3_vfs watching_vfs;
+// The methods of the base layer's logs, and the same with the closing that
+// forgets the log's identity first.
+const sqlite3_io_methods* base_log_methods = nullptr;
+sqlite3_io_methods watched_log_methods;
+
+int close_log(sqlite3_file* file) {
+    {
+        std::lock_guard lock(identities_mutex);
+        log_identities.erase(file);
+    }
+    file->pMethods = base_log_methods;
+    return base_log_methods->xClose(file);
+}
 
 int open_noting_logs(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out_flags) {
     // The base layer is given itself: its files refer to it.
     const int rc = base_vfs->xOpen(base_vfs, name, file, flags, out_flags);
     struct stat st {};
-    const bool log = rc == SQLITE_OK && (flags & SQLITE_OPEN_WAL) && name && ::stat(name, &st) == 0;
+    if (rc != SQLITE_OK || !(flags & SQLITE_OPEN_WAL) || !name || !file->pMethods || ::stat(name, &st) != 0) return rc;
     std::lock_guard lock(identities_mutex);
-    if (log)
-        log_identities[file] = {st.st_dev, st.st_ino};
-    else
-        log_identities.erase(file);
+    if (!base_log_methods) {
+        base_log_methods = file->pMethods;
+        watched_log_methods = *base_log_methods;
+        watched_log_methods.xClose = close_log;
+    }
+    // Only logs with the methods seen first are watched (the base layer
+    // gives every log the same).
+    if (file->pMethods != base_log_methods) return rc;
+    file->pMethods = &watched_log_methods;
+    log_identities[file] = {st.st_dev, st.st_ino};
     return rc;
 }
 
