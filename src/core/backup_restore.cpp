@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <SQLiteCpp/Backup.h>
@@ -26,6 +28,7 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace backup_restore {
@@ -112,6 +115,48 @@ bool has_program_schema(db::Connection& candidate) {
     return true;
 }
 
+// One read transaction of `conn` for as long as it lives, so that all that is
+// read meanwhile is one state of the file; none is begun when a transaction
+// is open already (its own state is read). While the file is locked,
+// `wait(rc)` is asked whether to try again; it may throw (a cancel).
+// result() is SQLITE_OK once the read is under way, else the engine's code.
+class OneRead {
+public:
+    template <class Wait>
+    OneRead(db::Connection& conn, Wait&& wait) : conn_(conn) {
+        if (db::in_open_transaction(conn)) return;
+        sqlite3* handle = conn.getHandle();
+        rc_ = sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+        if (rc_ != SQLITE_OK) return;
+        began_ = true;
+        try {
+            while ((rc_ = sqlite3_exec(handle, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr)) !=
+                       SQLITE_OK &&
+                   wait(rc_)) {
+            }
+        } catch (...) {
+            end();
+            throw;
+        }
+        if (rc_ != SQLITE_OK) end();
+    }
+    ~OneRead() { end(); }
+    OneRead(const OneRead&) = delete;
+    OneRead& operator=(const OneRead&) = delete;
+
+    int result() const { return rc_; }
+
+private:
+    void end() {
+        if (began_) sqlite3_exec(conn_.getHandle(), "COMMIT", nullptr, nullptr, nullptr);
+        began_ = false;
+    }
+
+    db::Connection& conn_;
+    int rc_ = SQLITE_OK;
+    bool began_ = false;
+};
+
 // Whether a copy is checked with "PRAGMA integrity_check" before it takes
 // its name.
 enum class CopyCheck { integrity, none };
@@ -122,12 +167,15 @@ enum class CopyCheck { integrity, none };
 // file and in its write-ahead log alike; it is written as a file of its own
 // (rollback journal), which needs nothing beside it.
 //
-// The pages are copied a slice at a time, so that the source is locked only
-// for moments and the program's connection can write in between (a write
-// from another connection makes the engine start the copy again). When
-// `cancel` turns true the copy stops between two slices or inside the check,
-// its temporary file is removed and BackupCancelled is raised. A failure of
-// the disk or of either file comes out as a StorageError naming the file.
+// The whole copy is read under one read transaction of the source, begun
+// before the first page: with the write-ahead log it holds up no save, and
+// the saves committed meanwhile never make the engine start the copy again
+// (it starts again only when a new read of the source finds the file
+// changed). The pages are copied a slice at a time so that a cancel is seen
+// between two slices: when `cancel` turns true the copy stops there or inside
+// the check, its temporary file is removed and BackupCancelled is raised. A
+// failure of the disk or of either file comes out as a StorageError naming
+// the file.
 void copy_database(db::Connection& source, const fs::path& target, CopyCheck check,
                    const std::atomic<bool>* cancel = nullptr) {
     const fs::path tmp = temp_beside(target);
@@ -148,18 +196,28 @@ void copy_database(db::Connection& source, const fs::path& target, CopyCheck che
             constexpr int BUSY_PAUSES = 1500;
             SQLite::Database dest(tmp_name.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             {
-                SQLite::Backup backup(dest, "main", source, "main");
-                int rc = SQLITE_OK;
                 int busy = 0;
-                while (true) {
+                auto wait_a_while = [&](int rc) {
                     if (cancelled(cancel)) throw_cancelled();
-                    rc = backup.executeStep(PAGES_PER_STEP);
-                    if (rc == SQLITE_DONE) break;
-                    if (rc == SQLITE_OK) continue;
                     if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busy < BUSY_PAUSES) {
                         std::this_thread::sleep_for(BUSY_PAUSE);
-                        continue;
+                        return true;
                     }
+                    return false;
+                };
+                const OneRead read(source, wait_a_while);
+                int rc = read.result();
+                if (rc == SQLITE_OK) {
+                    SQLite::Backup backup(dest, "main", source, "main");
+                    while (true) {
+                        if (cancelled(cancel)) throw_cancelled();
+                        rc = backup.executeStep(PAGES_PER_STEP);
+                        if (rc == SQLITE_DONE) break;
+                        if (rc == SQLITE_OK || wait_a_while(rc)) continue;
+                        break;
+                    }
+                }
+                if (rc != SQLITE_DONE) {
                     // A full disk or a write error is the copy's; a damaged
                     // page is the source's.
                     const bool of_source = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ||
@@ -258,10 +316,34 @@ bool prune(const QString& dir, Match matches, int keep) {
     return true;
 }
 
-// Only the automatic copies are pruned: manual backups and every other file
-// in the folder have other names and stay.
-bool is_auto_backup_name(const QString& name) {
-    return name.startsWith(QLatin1String(AUTO_BACKUP_PREFIX)) && name.endsWith(QStringLiteral(".db"));
+// The books a database holds, told apart from any other company's: the
+// program's first account (never deleted, never renamed) and the moment it
+// was created. Empty when the file has none.
+QString books_identity(db::Connection& conn) {
+    const std::optional<db::Row> first =
+        db::query_one(conn, QStringLiteral("SELECT username, created_at FROM users WHERE id = 1"));
+    if (!first) return QString();
+    return first->text(QStringLiteral("username")) + QLatin1Char('\n') + first->text(QStringLiteral("created_at"));
+}
+
+// True for a regular file (no link) of the account running the program.
+bool own_regular_file(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// True when the file at `path` opens as a database of the program holding
+// the books `identity`. Only reads.
+bool backup_of_books(const fs::path& path, const QString& identity) {
+    if (identity.isEmpty()) return false;
+    try {
+        SQLite::Database candidate(path.string(), SQLite::OPEN_READONLY);
+        const qint64 application_id = db::scalar(candidate, QStringLiteral("PRAGMA application_id")).toLongLong();
+        if (application_id != 0 && application_id != db::APPLICATION_ID) return false;
+        return books_identity(candidate) == identity;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // Reads a date in the ISO 8601 calendar or week form, extended or basic:
@@ -338,17 +420,98 @@ QString DEFAULT_AUTO_BACKUP_DIR() { return join(db::data_dir(), QStringLiteral("
 
 // ================================================================ backup and restore
 
+namespace {
+
+// Notes `dir` first among the folders manual backups were written to. A
+// note that cannot be written keeps no backup from being made.
+void remember_backup_folder(db::Connection& conn, const QString& dir) {
+    if (dir.isEmpty()) return;
+    const QString folder = QFileInfo(dir).absoluteFilePath();
+    QStringList folders = manual_backup_folders(conn);
+    folders.removeAll(folder);
+    folders.prepend(folder);
+    while (folders.size() > MANUAL_BACKUP_FOLDERS_KEPT) folders.removeLast();
+    try {
+        const session::OwnWrite own;  // the program's note
+        db::set_setting(conn, QString::fromLatin1(MANUAL_BACKUP_DIRS_KEY),
+                        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(folders)).toJson(QJsonDocument::Compact)));
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
 QString backup_database(db::Connection& conn, const QString& dest_dir) {
     session::require_role(BACKUP_ROLES, session::NO_RIGHT_MESSAGE);
+    // Noted before the copy begins: a copy killed half-way leaves its
+    // temporary file there, which the next start removes.
+    remember_backup_folder(conn, dest_dir);
     return make_backup_copy(conn, dest_dir);
 }
 
-void _don_dep_ban_sao_luu_cu(const QString& dest_dir) {
+QStringList manual_backup_folders(db::Connection& conn) {
+    QStringList folders;
     try {
-        prune(dest_dir, is_auto_backup_name, SO_BAN_SAO_LUU_GIU_LAI);
+        const std::optional<QString> stored = db::get_setting(conn, QString::fromLatin1(MANUAL_BACKUP_DIRS_KEY));
+        if (!stored || stored->size() > 64 * 1024) return folders;
+        const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
+        for (const QJsonValue& value : doc.array()) {
+            const QString folder = value.toString();
+            if (!folder.isEmpty() && !folders.contains(folder)) folders << folder;
+            if (folders.size() == MANUAL_BACKUP_FOLDERS_KEPT) break;
+        }
+    } catch (const std::exception&) {
+    }
+    return folders;
+}
+
+void _don_dep_ban_sao_luu_cu(db::Connection& books, const QString& dest_dir, const QString& just_made) {
+    try {
+        const QString identity = books_identity(books);
+        const QString kept = just_made.isEmpty() ? QString() : from_path(to_path(just_made).lexically_normal());
+        const QString prefix = QString::fromLatin1(AUTO_BACKUP_PREFIX);
+        std::vector<DatedCopy> backups;
+        std::error_code ec;
+        fs::directory_iterator it(to_path(dest_dir), ec);
+        if (ec) return;
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) return;
+            const QString name = from_path(it->path().filename());
+            const std::optional<QDateTime> made = time_in_name(name);
+            if (!name.startsWith(prefix) || !made) continue;
+            const QString path = from_path(it->path().lexically_normal());
+            if (path != kept && (!own_regular_file(it->path()) || !backup_of_books(it->path(), identity))) continue;
+            backups.push_back({path, *made});
+        }
+        newest_first(backups, app_clock::now());
+        // The copy just made is the newest of all, whatever its stamp says.
+        std::stable_partition(backups.begin(), backups.end(), [&](const DatedCopy& b) { return b.path == kept; });
+        for (size_t i = SO_BAN_SAO_LUU_GIU_LAI; i < backups.size(); ++i)
+            if (!fs::remove(to_path(backups[i].path), ec) || ec) return;
     } catch (...) {
         // The pruning never fails its caller: what is left waits for the next one.
     }
+}
+
+std::optional<QDateTime> time_in_name(const QString& file_name) {
+    static const QRegularExpression STAMPED(QStringLiteral("^ketoan_[a-z_]+_(\\d{8}_\\d{6})\\.db$"));
+    const QRegularExpressionMatch match = STAMPED.match(file_name);
+    if (!match.hasMatch()) return std::nullopt;
+    const QString prefix = file_name.left(match.capturedStart(1));
+    if (prefix != QLatin1String(BACKUP_PREFIX) && prefix != QLatin1String(AUTO_BACKUP_PREFIX) &&
+        prefix != QLatin1String(DAMAGED_PREFIX))
+        return std::nullopt;
+    const QDateTime made = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd_HHmmss"));
+    if (!made.isValid()) return std::nullopt;
+    return made;
+}
+
+void newest_first(std::vector<DatedCopy>& copies, const QDateTime& now) {
+    auto ahead = [&](const DatedCopy& c) { return c.made > now; };
+    std::stable_sort(copies.begin(), copies.end(), [&](const DatedCopy& a, const DatedCopy& b) {
+        if (ahead(a) != ahead(b)) return !ahead(a);
+        return a.made > b.made;
+    });
 }
 
 namespace {
@@ -579,18 +742,26 @@ std::optional<AutoBackupJob> auto_backup_job(db::Connection& conn) {
     const AutoBackupSettings settings = get_auto_backup_settings(conn);
     if (!settings.enabled) return std::nullopt;
     const QDate today = app_clock::today();
+    std::optional<QDate> last_after_today;
     if (!settings.last_date.isEmpty()) {
         const std::optional<QDate> last = parse_iso_date(settings.last_date);
-        if (last && last->daysTo(today) < settings.interval_days) return std::nullopt;
+        if (last && *last > today) last_after_today = last;
+        else if (last && last->daysTo(today) < settings.interval_days) return std::nullopt;
     }
-    return AutoBackupJob{settings.dir, today};
+    return AutoBackupJob{settings.dir, today, last_after_today};
+}
+
+QString clock_note(const AutoBackupJob& job) {
+    if (!job.last_after_today) return QString();
+    const QString format = QStringLiteral("dd/MM/yyyy");
+    return MSG_CLOCK_BEHIND.arg(job.today.toString(format), job.last_after_today->toString(format));
 }
 
 namespace {
 
 QString copy_and_prune(db::Connection& source, const AutoBackupJob& job, const std::atomic<bool>* cancel) {
     const QString path = make_backup_copy(source, job.dir, AUTO_BACKUP_PREFIX, cancel);
-    _don_dep_ban_sao_luu_cu(job.dir);
+    _don_dep_ban_sao_luu_cu(source, job.dir, path);
     return path;
 }
 
@@ -623,6 +794,7 @@ AutoBackupResult run_auto_backup_if_due(db::Connection& conn) {
         return failed(e);
     }
     if (!job) return result;
+    result.clock_note = clock_note(*job);
 
     try {
         result.path = copy_and_prune(conn, *job, nullptr);
@@ -705,8 +877,7 @@ QStringList remove_crash_leftovers(const QStringList& folders) {
             const QString name = from_path(it->path().filename());
             const QRegularExpressionMatch match = LEFTOVER.match(name);
             if (!match.hasMatch()) continue;
-            std::error_code type_ec;
-            if (!fs::is_regular_file(it->symlink_status(type_ec)) || type_ec) continue;
+            if (!own_regular_file(it->path())) continue;
             bool ok = false;
             const qint64 pid = match.captured(1).toLongLong(&ok);
             if (!ok || pid <= 0) continue;
@@ -720,11 +891,12 @@ QStringList remove_crash_leftovers(const QStringList& folders) {
     return removed;
 }
 
-QStringList leftover_folders(const QString& db_path, const QString& auto_dir) {
+QStringList leftover_folders(const QString& db_path, const QString& auto_dir, const QStringList& chosen) {
     const QString safety = QString::fromLatin1(SAFETY_SUBDIR);
     QStringList folders = {QFileInfo(db_path).absolutePath(), DEFAULT_AUTO_BACKUP_DIR(),
                            join(DEFAULT_AUTO_BACKUP_DIR(), safety)};
     if (!auto_dir.isEmpty()) folders << auto_dir << join(auto_dir, safety);
+    folders << chosen;
     folders.removeDuplicates();
     return folders;
 }

@@ -36,6 +36,7 @@
 #include "core/errors.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace backup_restore {
 
@@ -97,7 +99,8 @@ inline const QString MSG_DIR_REQUIRED = QStringLiteral("Vui lòng chọn thư m�
 // ---------------------------------------------------------------- backup and restore
 
 // Makes a checked copy of the open database in `dest_dir` (created with its
-// parents) named "ketoan_backup_<stamp>.db" and returns its full path. A copy
+// parents) named "ketoan_backup_<stamp>.db" and returns its full path. The
+// folder is noted first (manual_backup_folders). A copy
 // made in the same second replaces the earlier one. For a user's request:
 // refuses (RefusalError) a caller whose role is not in BACKUP_ROLES.
 // A copy that fails the integrity check is removed and the call fails
@@ -105,12 +108,36 @@ inline const QString MSG_DIR_REQUIRED = QStringLiteral("Vui lòng chọn thư m�
 // `conn` stays open and nothing on it is committed.
 QString backup_database(db::Connection& conn, const QString& dest_dir);
 
-// Keeps the SO_BAN_SAO_LUU_GIU_LAI newest automatic backups
-// ("ketoan_tu_dong_*.db") directly inside `dest_dir` (by modification time)
-// and deletes the others. Manual backups ("ketoan_backup_*.db"), other files
-// and sub-folders are left alone. Never fails: the first
-// file-system error ends the pruning quietly.
-void _don_dep_ban_sao_luu_cu(const QString& dest_dir);
+// Keeps the SO_BAN_SAO_LUU_GIU_LAI newest automatic backups of the books
+// open on `books` directly inside `dest_dir` and deletes the others. Only
+// what is surely such a backup is ever deleted: a regular file (no link) of
+// this account named "ketoan_tu_dong_<stamp>.db", which opens as a database
+// of the program made from these books (the same first account, created at
+// the same moment). Files of another account, other names, other companies'
+// backups, files that do not open, manual backups and sub-folders are left
+// alone. The backups are ordered by the time stamped in their names (see
+// newest_first); `just_made`, the copy this backup made, is always kept and
+// counts among them. Never fails: the first file-system error ends the
+// pruning quietly.
+void _don_dep_ban_sao_luu_cu(db::Connection& books, const QString& dest_dir, const QString& just_made = QString());
+
+// The local time stamped in the name of a copy made here
+// ("<prefix>yyyyMMdd_HHmmss.db": manual, automatic, safety and raw copies);
+// no value for any other name.
+std::optional<QDateTime> time_in_name(const QString& file_name);
+
+// A copy and the time it was made: stamped in its name (time_in_name), else
+// its modification time (the copies before a version change carry the data
+// file's).
+struct DatedCopy {
+    QString path;
+    QDateTime made;
+};
+// Orders `copies` newest first. A time later than `now` was written by a
+// clock that has since been set back (or that ran ahead): such a copy was
+// made before any copy made since, so those come after the others, newest
+// first among themselves. Equal times keep their order.
+void newest_first(std::vector<DatedCopy>& copies, const QDateTime& now);
 
 // Refuses (RefusalError) with MSG_BACKUP_MISSING when nothing exists at
 // `path`; with MSG_BACKUP_INVALID when it is no database, carries another
@@ -193,11 +220,12 @@ struct AutoBackupResult {
     } status = Status::NotDue;
     QString path;
     QString error;
+    QString clock_note;  // MSG_CLOCK_BEHIND when the clock is behind the last backup
 };
 
 // The automatic backup, run while the main window is built: when switched on
-// and due (no date stored, a stored text that is no date, or at least
-// interval_days days since it), backs up into the automatic-backup folder
+// and due (no date stored, a stored text that is no date, a date after today,
+// or at least interval_days days since it), backs up into the automatic-backup folder
 // as "ketoan_tu_dong_<stamp>.db", prunes the automatic copies there to the
 // SO_BAN_SAO_LUU_GIU_LAI newest and stores today as the last
 // date. The date is stored only after a successful backup. Runs for every
@@ -216,17 +244,32 @@ AutoBackupResult run_auto_backup_if_due(db::Connection& conn);
 struct AutoBackupJob {
     QString dir;  // the automatic-backup folder
     QDate today;  // the day the check began: stored as the last date once made
+    // The stored date of the last backup when it lies after today: the
+    // computer's clock is earlier than that backup (the backup is due).
+    std::optional<QDate> last_after_today = std::nullopt;
 };
 
+// %1: today by the computer's clock; %2: the date of the last automatic backup.
+inline const QString MSG_CLOCK_BEHIND = QStringLiteral(
+    "Đồng hồ của máy tính đang chỉ ngày %1, sớm hơn ngày của lần sao lưu tự động gần nhất (%2). Phần mềm vẫn sao "
+    "lưu dữ liệu hôm nay. Hãy kiểm tra lại ngày giờ của máy tính: chứng từ mới lập lấy ngày theo đồng hồ này.");
+// The note of MSG_CLOCK_BEHIND for `job`, or the empty text when its clock is
+// not behind.
+QString clock_note(const AutoBackupJob& job);
+
 // The job when automatic backups are on and due, no value when they are off
-// or not due. Settings that cannot be read fail (AppError). Only reads.
+// or not due. A stored date after today is due: the clock was set back, and
+// waiting until it catches up would leave the books without a backup.
+// Settings that cannot be read fail (AppError). Only reads.
 std::optional<AutoBackupJob> auto_backup_job(db::Connection& conn);
 
 // Any thread: backs up the database file `db_file` through a read-only
 // connection of its own into job.dir and prunes that folder; returns the new
-// backup's path. Fails as backup_database does. When `cancel` turns true the
-// copy stops (BackupCancelled) and leaves no file under a backup's name;
-// a backup already complete stays.
+// backup's path. The whole copy reads one state of the file: the saves
+// committed meanwhile wait for nothing and never make it start again. Fails
+// as backup_database does. When `cancel` turns true the copy stops
+// (BackupCancelled) and leaves no file under a backup's name; a backup
+// already complete stays.
 QString make_auto_backup(const QString& db_file, const AutoBackupJob& job, const std::atomic<bool>& cancel);
 
 // Stores job.today as the date of the last automatic backup.
@@ -259,14 +302,25 @@ std::optional<QString> backup_before_upgrade(const QString& db_path, const QStri
 // each of `folders`, the hidden files that a copy or a restore leaves when
 // the program is killed during it (".<name>.<pid>.<n>.tmp" and
 // ".<name>.<pid>.restore", with the engine's journal files beside them),
-// when the process that made them no longer runs or is this one (nothing of
-// this start is under way yet). Files of a process still running and every
-// other file stay. Returns the paths removed; never fails.
+// when they are this account's regular files and the process that made them
+// no longer runs or is this one (nothing of this start is under way yet).
+// Files of a process still running, of another account, and every other file
+// stay. Returns the paths removed; never fails.
 QStringList remove_crash_leftovers(const QStringList& folders);
 // The folders such files are left in: the data file's, DEFAULT_AUTO_BACKUP_DIR()
-// and its safety sub-folder, and `auto_dir` (the automatic-backup folder of
-// the settings, when known) and its safety sub-folder.
-QStringList leftover_folders(const QString& db_path, const QString& auto_dir = QString());
+// and its safety sub-folder, `auto_dir` (the automatic-backup folder of the
+// settings, when known) and its safety sub-folder, and `chosen` (the folders
+// manual backups were written to, see manual_backup_folders).
+QStringList leftover_folders(const QString& db_path, const QString& auto_dir = QString(),
+                             const QStringList& chosen = {});
+
+// The folders manual backups were written to, newest first (at most
+// MANUAL_BACKUP_FOLDERS_KEPT): backup_database notes its folder before it
+// begins, so that a copy killed half-way is found at the next start. An
+// unreadable note gives none.
+inline constexpr const char* MANUAL_BACKUP_DIRS_KEY = "manual_backup_dirs";
+inline constexpr int MANUAL_BACKUP_FOLDERS_KEPT = 20;
+QStringList manual_backup_folders(db::Connection& conn);
 
 // Start-up, after the shared connection is open: stores the running version.
 void remember_current_version(db::Connection& conn, const QString& current_version);

@@ -1,16 +1,19 @@
 #include "core/data_file_check.h"
 
+#include "core/app_clock.h"
 #include "core/backup_restore.h"
 #include "core/db.h"
 #include "core/storage_errors.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 #include <filesystem>
 #include <vector>
 
@@ -22,6 +25,10 @@ namespace {
 Finding finding_of(Problem problem, const QString& message) { return Finding{problem, message}; }
 
 }  // namespace
+
+QDateTime made_at(const QString& backup) {
+    return backup_restore::time_in_name(QFileInfo(backup).fileName()).value_or(QFileInfo(backup).lastModified());
+}
 
 int compare_versions(const QString& a, const QString& b) {
     const QStringList left = a.trimmed().split(QLatin1Char('.'));
@@ -43,17 +50,18 @@ Finding inspect(const QString& db_path, const QString& current_version) {
     if (!fs::is_regular_file(status)) return finding_of(Problem::not_database, MSG_NOT_DATABASE.arg(shown));
     const std::uintmax_t size = fs::file_size(path, ec);
     if (!ec && size == 0) return finding_of(Problem::empty, MSG_EMPTY.arg(shown));
+    std::unique_ptr<SQLite::Database> file;
     try {
         // Read-write, so that a log or journal left by a crash is taken in
         // as at any opening; nothing else is written.
-        SQLite::Database file(db_path.toStdString(), SQLite::OPEN_READWRITE);
-        const qint64 application_id = db::scalar(file, QStringLiteral("PRAGMA application_id")).toLongLong();
-        const qint64 tables = db::scalar(file, QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toLongLong();
+        file = std::make_unique<SQLite::Database>(db_path.toStdString(), SQLite::OPEN_READWRITE);
+        const qint64 application_id = db::scalar(*file, QStringLiteral("PRAGMA application_id")).toLongLong();
+        const qint64 tables = db::scalar(*file, QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toLongLong();
         if (application_id != 0 && application_id != db::APPLICATION_ID)
             return finding_of(Problem::not_database, MSG_NOT_DATABASE.arg(shown));
-        if (tables == 0 || !db::table_exists(file, QStringLiteral("settings"))) return {};
+        if (tables == 0 || !db::table_exists(*file, QStringLiteral("settings"))) return {};
         const std::optional<QString> last =
-            db::get_setting(file, QString::fromLatin1(backup_restore::LAST_RUN_VERSION_KEY));
+            db::get_setting(*file, QString::fromLatin1(backup_restore::LAST_RUN_VERSION_KEY));
         if (last && compare_versions(*last, current_version) > 0)
             return finding_of(Problem::newer_version, MSG_NEWER_VERSION.arg(shown, *last, current_version));
         return {};
@@ -61,16 +69,17 @@ Finding inspect(const QString& db_path, const QString& current_version) {
         const int code = e.getErrorCode() & 0xff;
         if (code == SQLITE_NOTADB) return finding_of(Problem::not_database, MSG_NOT_DATABASE.arg(shown));
         if (code == SQLITE_CORRUPT) return finding_of(Problem::damaged, MSG_DAMAGED.arg(shown));
-        return finding_of(Problem::unreadable, storage_errors::describe(e, db_path));
+        // A full disk refuses the engine's index beside the log, which the
+        // first read of a file closed properly makes: the system's number
+        // tells it from an I/O error.
+        const int system_errno = file ? sqlite3_system_errno(file->getHandle()) : 0;
+        return finding_of(Problem::unreadable,
+                          storage_errors::translate(e, db_path, system_errno).value_or(QString::fromUtf8(e.what())));
     }
 }
 
 std::optional<QString> newest_backup(const QStringList& folders) {
-    struct Candidate {
-        QString path;
-        fs::file_time_type modified;
-    };
-    std::vector<Candidate> candidates;
+    std::vector<backup_restore::DatedCopy> candidates;
     for (const QString& folder : folders) {
         std::error_code ec;
         fs::directory_iterator it(fs::path(folder.toStdString()), ec);
@@ -81,14 +90,12 @@ std::optional<QString> newest_backup(const QStringList& folders) {
                 continue;
             std::error_code file_ec;
             if (!fs::is_regular_file(it->symlink_status(file_ec)) || file_ec) continue;
-            const fs::file_time_type modified = fs::last_write_time(it->path(), file_ec);
-            if (file_ec) continue;
-            candidates.push_back({QString::fromStdString(it->path().string()), modified});
+            const QString path = QString::fromStdString(it->path().string());
+            candidates.push_back({path, made_at(path)});
         }
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.modified > b.modified; });
-    for (const Candidate& candidate : candidates) {
+    backup_restore::newest_first(candidates, app_clock::now());
+    for (const backup_restore::DatedCopy& candidate : candidates) {
         try {
             backup_restore::validate_backup_file(candidate.path);
             return candidate.path;

@@ -7,6 +7,7 @@
 // opened by a newer version of the program is not opened at all, so that
 // this version neither changes its schema nor sets its stored version back.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -46,10 +47,15 @@ Finding inspect(const QString& db_path, const QString& current_version);
 // missing number counts as 0, what is not a number as 0): <0, 0 or >0.
 int compare_versions(const QString& a, const QString& b);
 
-// The newest file (by modification time) directly inside one of `folders`
-// that is a backup of the program ("ketoan_*.db", the raw copies of damaged
-// files excepted) and passes backup_restore::validate_backup_file; no value
-// when there is none.
+// The newest file directly inside one of `folders` that is a backup of the
+// program ("ketoan_*.db", the raw copies of damaged files excepted) and
+// passes backup_restore::validate_backup_file; no value when there is none.
+// Newest by the time stamped in its name (its modification time for a copy
+// made before a version change), as backup_restore::newest_first orders.
 std::optional<QString> newest_backup(const QStringList& folders);
+
+// When the backup at `backup` was made: the time stamped in its name, else
+// its modification time.
+QDateTime made_at(const QString& backup);
 
 }  // namespace data_file_check

@@ -2,6 +2,7 @@
 
 #include "core/app_branding.h"
 #include "core/db_company.h"
+#include "core/db_log.h"
 #include "core/db_seeds.h"
 #include "core/errors.h"
 #include "core/private_files.h"
@@ -124,13 +125,19 @@ std::unique_ptr<Connection> get_connection(const std::optional<QString>& path) {
             // The engine reports what keeps the file from being made.
         }
     }
-    auto conn = std::make_unique<Connection>(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
+    // The data file keeps a write-ahead log, whose identity is noted as the
+    // engine opens it; any other file (a copy being restored, a backup
+    // opened to be read) stays a single file.
+    const bool data_file = on_disk && (!path || names_the_data_file(file));
+    auto conn = std::make_unique<Connection>(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000,
+                                             data_file ? log_watching_vfs() : "");
     // A file that others could read is narrowed to its owner.
     if (on_disk) private_files::restrict_to_owner(file);
     conn->exec("PRAGMA foreign_keys = ON");
-    // The data file keeps a write-ahead log; any other file (a copy being
-    // restored, a backup opened to be read) stays a single file.
-    if (on_disk && (!path || names_the_data_file(file))) use_write_ahead_log(*conn);
+    if (data_file) {
+        use_write_ahead_log(*conn);
+        watch_log(*conn);
+    }
     return conn;
 }
 
@@ -424,6 +431,8 @@ Tx::Tx(Connection& conn) : conn_(conn) {
         // A write begins here, and only a session that may write begins one.
         session::require_writer();
         refuse_moved_file(conn_);
+        // The log too (a log opened by this transaction is the one at its name).
+        refuse_moved_log(conn_);
         // A write transaction takes the write lock at once: a second writer
         // (another connection of this program) waits for it within the busy
         // timeout instead of failing when it upgrades its read, and then

@@ -1,6 +1,7 @@
 #include "core/storage_errors.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace storage_errors {
 
@@ -60,8 +63,27 @@ QString failure_text(StorageFailure failure) {
     return QString();
 }
 
+// %1: the log; %2: its size in MB.
+const QString LOG_FILLS_THE_DISK = QStringLiteral(
+    "\nPhần lớn chỗ trống đã bị nhật ký ghi \"%1\" bên cạnh tệp dữ liệu chiếm (%2 MB): đó là những lần lưu đang chờ "
+    "chép vào tệp dữ liệu, thường do một báo cáo dài hoặc một bản sao lưu đọc cùng lúc. Những lần lưu đã báo thành "
+    "công vẫn được giữ. Hãy giải phóng ít nhất %2 MB trên ổ đĩa này; phần mềm tự chép rồi thu gọn nhật ký ghi khi "
+    "đủ chỗ.");
+
+// The sentence naming a large log beside `file`, or the empty text.
+QString log_sentence(const QString& file) {
+    const QString log = file + QStringLiteral("-wal");
+    struct stat st {};
+    if (::stat(QFile::encodeName(log).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size < LARGE_LOG_BYTES)
+        return QString();
+    const qint64 mb = (static_cast<qint64>(st.st_size) + 1024 * 1024 - 1) / (1024 * 1024);
+    return LOG_FILLS_THE_DISK.arg(QDir::toNativeSeparators(log)).arg(mb);
+}
+
 QString storage_message(StorageFailure failure, const QString& file, const QString& original) {
     QString text = failure_text(failure).arg(QDir::toNativeSeparators(file));
+    if (failure == StorageFailure::full && !file.isEmpty()) text += log_sentence(file);
     if (!original.isEmpty()) text += QStringLiteral("\n[%1]").arg(original);
     return text;
 }
@@ -139,10 +161,17 @@ std::optional<QString> system_text_message(const QString& system_text, const QSt
     return std::nullopt;
 }
 
-std::optional<QString> translate(const std::exception& e, const QString& file) {
+std::optional<QString> translate(const std::exception& e, const QString& file, int system_errno) {
     if (const auto* engine = dynamic_cast<const SQLite::Exception*>(&e)) {
         const int extended = engine->getExtendedErrorCode();
         const int code = extended > 0 ? extended : engine->getErrorCode();
+        // Behind an I/O error or a file that cannot be opened there may be a
+        // full disk (the engine's index beside a log cannot grow), a
+        // read-only disk or missing rights: the system's number says which.
+        const int primary = code & 0xff;
+        if ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && system_errno != 0 && system_errno != EIO)
+            if (std::optional<QString> message = system_message(system_errno, file, QString::fromUtf8(e.what())))
+                return message;
         return engine_message(code, file, QString::fromUtf8(e.what()));
     }
     if (const auto* fs_error = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
@@ -158,6 +187,14 @@ std::optional<QString> translate(const std::exception& e, const QString& file) {
         return system_message(system->code().value(), file, QString::fromUtf8(e.what()));
     }
     return std::nullopt;
+}
+
+QString log_moved_message(const QString& log_file, bool saves_written) {
+    return QStringLiteral(
+               "Nhật ký ghi \"%1\" của tệp dữ liệu đã bị xóa, đổi tên hoặc thay bằng tệp khác trong khi phần mềm "
+               "đang mở, nên phần mềm ngừng ghi để không mất các lần lưu.%2 Hãy đóng phần mềm rồi mở lại.")
+        .arg(QDir::toNativeSeparators(log_file),
+             saves_written ? QStringLiteral(" Những lần lưu trước đó đã được chép vào tệp dữ liệu.") : QString());
 }
 
 bool is_damaged_file(const std::exception& e) {

@@ -34,8 +34,21 @@ std::optional<QString> system_text_message(const QString& system_text, const QSt
 // The message of an engine exception (SQLite::Exception) or a file-system
 // or system error (std::filesystem::filesystem_error names its own path,
 // which then wins over `file`); no value for any other error and for codes
-// that are no storage failure.
-std::optional<QString> translate(const std::exception& e, const QString& file);
+// that are no storage failure. For an engine error of the disk (an I/O error,
+// a file that cannot be opened), `system_errno` is the system's error number
+// behind it (sqlite3_system_errno of the connection, read before the
+// connection goes): a full disk, a read-only disk or missing rights are said
+// as such, not as an I/O error.
+std::optional<QString> translate(const std::exception& e, const QString& file, int system_errno = 0);
+
+// The message for the data file's log (`log_file`, "<data file>-wal")
+// deleted or replaced while the program has it open; `saves_written` when
+// what it held is in the data file now.
+QString log_moved_message(const QString& log_file, bool saves_written);
+
+// A log beside a database file from this size on is named in the message of
+// a full disk: an idle program never leaves one so large.
+inline constexpr qint64 LARGE_LOG_BYTES = 4 * 1024 * 1024;
 
 // True for an engine failure that says the file is damaged or no database
 // (SQLITE_CORRUPT, SQLITE_NOTADB): a backup is what helps.

@@ -558,6 +558,14 @@ std::optional<Insight> _insight_backup(db::Connection& conn, const QDate& today)
                     QStringLiteral("Hệ thống > Sao lưu - Phục hồi để bật lại."));
     const QDate last = QDate::fromString(settings.last_date, DATE_FORMAT);
     const qint64 limit = std::max(BACKUP_STALE_DAYS, 2 * settings.interval_days);
+    // A last backup dated after today was made before the clock was set
+    // back: how long ago is unknown, so it is due.
+    if (last.isValid() && last > today)
+        return make(QStringLiteral("backup_stale"), QStringLiteral("medium"),
+                    QStringLiteral("Lần sao lưu gần nhất ghi ngày sau hôm nay"),
+                    QStringLiteral("Đồng hồ máy tính có thể đã bị chỉnh lùi; nên kiểm tra ngày giờ của máy và sao "
+                                   "lưu lại dữ liệu."),
+                    QStringLiteral("Hệ thống > Sao lưu - Phục hồi."));
     if (last.isValid() && last.daysTo(today) <= limit) return std::nullopt;
     return make(
         QStringLiteral("backup_stale"), QStringLiteral("medium"),

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -629,7 +630,7 @@ TEST_F(BackupTest, AutomaticBackupIsMadeOnlyWhenDue) {
         {1, today.toString(Qt::ISODate), false},
         {7, today.addDays(-6).toString(Qt::ISODate), false},
         {7, today.addDays(-7).toString(Qt::ISODate), true},
-        {1, today.addDays(3).toString(Qt::ISODate), false},  // a date ahead of today
+        {1, today.addDays(3).toString(Qt::ISODate), true},  // a date ahead of today: the clock went back
         {1, QString("2025-13-40"), true},                    // no date: due
         {1, QString(""), true},
         {2, QString("20250130"), false},  // the basic form
@@ -662,6 +663,28 @@ TEST_F(BackupTest, AutomaticBackupIsMadeOnlyWhenDue) {
     }
 }
 
+// The clock set a year back: the last backup is dated a year ahead. The
+// backup is due at once and made every working day after; the clock is
+// named once.
+TEST_F(BackupTest, AClockSetAYearBackMakesTheBackupDueAndSaysSoOnce) {
+    db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, dir("auto"));
+    db::set_setting(conn, br::AUTO_BACKUP_LAST_KEY, QString("2026-01-30"));
+    int made = 0;
+    QStringList notes;
+    QDate day = STAMP.date();
+    for (int worked = 0; worked < 30; day = day.addDays(1)) {
+        if (day.dayOfWeek() > 5) continue;
+        ++worked;
+        app_clock::set_now(QDateTime(day, QTime(8, 0)));
+        const br::AutoBackupResult r = br::run_auto_backup_if_due(conn);
+        made += r.status == Status::Made ? 1 : 0;
+        if (!r.clock_note.isEmpty()) notes << r.clock_note;
+    }
+    EXPECT_EQ(made, 30);
+    EXPECT_EQ(notes, QStringList{br::MSG_CLOCK_BEHIND.arg("31/01/2025", "30/01/2026")});
+    EXPECT_EQ(names_in(dir("auto")).size(), 30);
+}
+
 TEST_F(BackupTest, AutomaticBackupSwitchedOffWritesNothing) {
     db::set_setting(conn, br::AUTO_BACKUP_ENABLED_KEY, QString("0"));
     db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, dir("auto"));
@@ -689,42 +712,79 @@ TEST_F(BackupTest, FailedAutomaticBackupIsReportedAndTriedAgainNextTime) {
     EXPECT_EQ(setting(conn, br::AUTO_BACKUP_LAST_KEY), "2025-01-31");
 }
 
-TEST_F(BackupTest, AutomaticBackupKeepsTheThirtyNewestAndLeavesOtherFiles) {
+// The pruning deletes only this account's sound backups of these books, by
+// the time stamped in their names, never the copy just made. Here the clock
+// ran ahead for a month (31 copies stamped in 2099), one copy since is
+// stamped yesterday, and another account planted 30 copies dated 2099 too.
+TEST_F(BackupTest, AutomaticBackupKeepsTheThirtyNewestOfItsOwnByTheirStampsAndTheOneJustMade) {
     const QString folder = dir("auto");
-    // 31 older automatic backups, ketoan_tu_dong_old00.db the newest of them (1 day old).
-    for (int i = 0; i < 31; ++i)
-        write_file(QDir(folder).filePath(QStringLiteral("ketoan_tu_dong_old%1.db").arg(i, 2, 10, QLatin1Char('0'))),
-                   "x", i + 1);
-    // Manual backups made into the same folder, older than all of them, and other files.
-    const QStringList others = {"ketoan_backup_20240101_080000.db",
-                                "ketoan_backup_x.db",
-                                "KETOAN_TU_DONG_x.db",
-                                "ketoan_tu_dong_x.DB",
-                                "ghi_chu.txt",
-                                "ketoan.db"};
-    for (const QString& name : others) write_file(QDir(folder).filePath(name), "x", 400);
-    write_file(QDir(folder).filePath("pre_restore_safety/ketoan_tu_dong_safe.db"), "x", 500);
-    const QRegularExpression automatic("^ketoan_tu_dong_.*\\.db$");
+    const QString model = br::backup_database(conn, dir("model"));
+    auto put = [&](const QString& name, int days_old) {
+        const QString path = QDir(folder).filePath(name);
+        QDir().mkpath(folder);
+        EXPECT_TRUE(QFile::copy(model, path)) << name.toStdString();
+        // Modification times run against the stamps: they decide nothing.
+        fs::last_write_time(path.toStdString(), fs::file_time_type::clock::now() - std::chrono::hours(24 * days_old));
+        return path;
+    };
+    auto ahead = [](int i) { return QStringLiteral("ketoan_tu_dong_209901%1_080000.db").arg(i + 1, 2, 10, QLatin1Char('0')); };
+    for (int i = 0; i < 30; ++i) put(ahead(i), 40 - i);
 
-    // Thirty or fewer: nothing goes.
-    QFile::rename(QDir(folder).filePath("ketoan_tu_dong_old30.db"), dir("aside.db"));
-    br::_don_dep_ban_sao_luu_cu(folder);
-    EXPECT_EQ(names_in(folder).filter(automatic).size(), 30);
-    QFile::rename(dir("aside.db"), QDir(folder).filePath("ketoan_tu_dong_old30.db"));
+    // Left alone whatever their names say: another company's backup, a file
+    // that is no database, a link to a backup, names that are not stamped.
+    QStringList others = {put("ketoan_tu_dong_20000101_000000.db", 1), put("ketoan_backup_20000101_000000.db", 1),
+                          put("ketoan_tu_dong_x.db", 1), put("KETOAN_TU_DONG_20000101_000000.db", 1)};
+    {
+        auto c = db::get_connection(others[0]);
+        db::exec(*c, "UPDATE users SET created_at = '2001-01-01 00:00:00' WHERE id = 1");
+    }
+    write_file(QDir(folder).filePath("ketoan_tu_dong_20000102_000000.db"), "x");
+    others << QDir(folder).filePath("ketoan_tu_dong_20000102_000000.db");
+    ASSERT_EQ(::symlink(model.toLocal8Bit().constData(),
+                        QDir(folder).filePath("ketoan_tu_dong_20000103_000000.db").toLocal8Bit().constData()),
+              0);
+    others << QDir(folder).filePath("ketoan_tu_dong_20000103_000000.db");
+    write_file(QDir(folder).filePath("pre_restore_safety/ketoan_tu_dong_20000101_000000.db"), "x");
+    others << QDir(folder).filePath("pre_restore_safety/ketoan_tu_dong_20000101_000000.db");
+
+    // Another account's files, sound copies of these very books among them.
+    const bool other_owner = ::geteuid() == 0;
+    if (other_owner) {
+        const struct passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        for (int i = 0; i < 30; ++i) {
+            const QString path = QDir(folder).filePath(QStringLiteral("ketoan_tu_dong_209912%1_235959.db").arg(i, 2, 10, QLatin1Char('0')));
+            if (i % 2) {
+                EXPECT_TRUE(QFile::copy(model, path));
+            } else {
+                write_file(path, "");
+            }
+            ASSERT_EQ(::lchown(path.toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid), 0);
+            others << path;
+        }
+    }
+    const QRegularExpression own_automatic("^ketoan_tu_dong_(2099(01\\d\\d_080000)|20250130_080000|20250131_174502)\\.db$");
+
+    // Thirty or fewer of its own: nothing goes.
+    br::_don_dep_ban_sao_luu_cu(conn, folder);
+    EXPECT_EQ(names_in(folder).filter(own_automatic).size(), 30);
+    put(ahead(30), 50);
+    put("ketoan_tu_dong_20250130_080000.db", 60);
 
     db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, folder);
     const br::AutoBackupResult r = br::run_auto_backup_if_due(conn);
     ASSERT_EQ(r.status, Status::Made) << r.error.toStdString();
+    EXPECT_EQ(r.path, QDir(folder).filePath("ketoan_tu_dong_20250131_174502.db"));
 
-    const QStringList kept = names_in(folder).filter(automatic);
-    EXPECT_EQ(kept.size(), 30);
-    EXPECT_TRUE(kept.contains("ketoan_tu_dong_20250131_174502.db"));
-    EXPECT_TRUE(kept.contains("ketoan_tu_dong_old28.db"));
-    EXPECT_FALSE(kept.contains("ketoan_tu_dong_old29.db"));  // the two oldest
-    EXPECT_FALSE(kept.contains("ketoan_tu_dong_old30.db"));
-    for (const QString& name : others)
-        EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(name))) << name.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("pre_restore_safety/ketoan_tu_dong_safe.db")));
+    const QStringList kept = names_in(folder).filter(own_automatic);
+    EXPECT_EQ(kept.size(), 30) << kept.join(", ").toStdString();
+    EXPECT_TRUE(kept.contains("ketoan_tu_dong_20250131_174502.db"));  // the one just made
+    EXPECT_TRUE(kept.contains("ketoan_tu_dong_20250130_080000.db"));  // made since the clock was put right
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(kept.contains(ahead(i))) << i;  // the oldest stamps ahead
+    EXPECT_TRUE(kept.contains(ahead(3)));
+    for (const QString& path : others) EXPECT_TRUE(QFileInfo::exists(path) || QFileInfo(path).isSymLink()) << path.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(model));
+    if (!other_owner) GTEST_SKIP() << "files of another account need the administrator's rights";
 }
 
 // The worker-thread form: the copy reads the data file through a connection
@@ -761,6 +821,37 @@ TEST_F(BackupTest, WorkerBackupCopiesWhatIsCommittedAndLeavesTheDateToTheCaller)
     db::set_setting(conn, br::AUTO_BACKUP_LAST_KEY, std::nullopt);
     db::set_setting(conn, br::AUTO_BACKUP_ENABLED_KEY, QString("0"));
     EXPECT_FALSE(br::auto_backup_job(conn));
+}
+
+// Saves go on while the automatic backup copies the file: the copy reads one
+// state of the file and finishes, holding what was committed when it began.
+TEST_F(BackupTest, AnAutomaticBackupBesideASaveEvery50MsFinishes) {
+    db::exec_script(conn,
+                    "CREATE TABLE filler (b BLOB); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+                    "WHERE i < 64) INSERT INTO filler SELECT randomblob(1000000) FROM c;");
+    const br::AutoBackupJob job{dir("auto"), STAMP.date()};
+    std::atomic<bool> cancel{false}, done{false};
+    QString path, error;
+    std::thread worker([&] {
+        try {
+            path = br::make_auto_backup(db::db_path(), job, cancel);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        done = true;
+    });
+    int saves = 0;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         !done && std::chrono::steady_clock::now() < until; ++saves) {
+        db::set_setting(conn, "luu_lien_tuc", QString::number(saves));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    cancel = true;  // should it still run, it stops and the test says so
+    worker.join();
+    ASSERT_FALSE(path.isEmpty()) << error.toStdString() << " after " << saves << " saves";
+    EXPECT_EQ(integrity(path), "ok");
+    auto copy = db::get_connection(path);
+    EXPECT_EQ(db::scalar(*copy, "SELECT COUNT(*) FROM filler").toInt(), 64);
 }
 
 // A cancel stops a copy that cannot go on (another connection holds the file
@@ -801,7 +892,7 @@ TEST_F(BackupTest, WhatAKilledCopyOrRestoreLeftIsRemovedAtTheNextStart) {
     const QString backups = br::DEFAULT_AUTO_BACKUP_DIR();
     const QString safety = QDir(backups).filePath("pre_restore_safety");
     const QString chosen = dir("auto");
-    const QStringList removed_names = {
+    QStringList removed_names = {
         QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".3.tmp"),
         QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".3.tmp-journal"),
         QDir(backups).filePath(".ketoan_truoc_nang_cap_cu_den_1.2.19.db." + own + ".1.tmp"),
@@ -811,7 +902,7 @@ TEST_F(BackupTest, WhatAKilledCopyOrRestoreLeftIsRemovedAtTheNextStart) {
         QDir(data).filePath(".ketoan.db." + own + ".restore-journal"),
         QDir(chosen).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".1.tmp"),
     };
-    const QStringList kept_names = {
+    QStringList kept_names = {
         QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + running + ".2.tmp"),  // still under way
         QDir(backups).filePath("ketoan_tu_dong_20250131_174502.db"),
         QDir(backups).filePath(".ghi_chu"),
@@ -821,7 +912,24 @@ TEST_F(BackupTest, WhatAKilledCopyOrRestoreLeftIsRemovedAtTheNextStart) {
     for (const QString& name : removed_names + kept_names) write_file(name, "x");
     QDir().mkpath(QDir(backups).filePath(".thu_muc." + gone + ".1.tmp"));  // a folder is never removed
 
-    QStringList removed = br::remove_crash_leftovers(br::leftover_folders(db::db_path(), chosen));
+    // A folder a manual backup was written to is noted, and swept too; there,
+    // what another account left stays.
+    const QString usb = dir("usb");
+    br::backup_database(conn, usb);
+    EXPECT_EQ(br::manual_backup_folders(conn), QStringList{usb});
+    removed_names << QDir(usb).filePath(".ketoan_backup_20250131_174502.db." + gone + ".1.tmp");
+    write_file(removed_names.last(), "x");
+    if (::geteuid() == 0) {
+        const QString planted = QDir(usb).filePath(".ketoan_backup_20250131_174503.db." + gone + ".1.tmp");
+        write_file(planted, "x");
+        const struct passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        ASSERT_EQ(::lchown(planted.toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        kept_names << planted;
+    }
+
+    QStringList removed =
+        br::remove_crash_leftovers(br::leftover_folders(db::db_path(), chosen, br::manual_backup_folders(conn)));
     removed.sort();
     QStringList expected = removed_names;
     expected.sort();

@@ -1,4 +1,5 @@
 #include "core/backup_restore.h"
+#include "core/data_file_check.h"
 #include "core/export_files.h"
 #include "core/instance_lock.h"
 #include "core/storage_errors.h"
@@ -180,6 +181,55 @@ TEST_F(DbTest, CopiesOntoAFullDiskFailInVietnameseAndLeaveNothing) {
     }
     filler.close();
     EXPECT_NE(instance_lock::acquire(disk.path("ketoan.db")), nullptr);
+}
+
+// The disk full at start: a data file closed properly has no log and no
+// index beside it, and the first read needs a 32 KB index, which the full
+// disk refuses. The start says the disk is full, not that the disk fails
+// (which would advise a restore of sound books).
+TEST_F(DbTest, AFullDiskAtStartSaysTheDiskIsFull) {
+    testing_support::SmallDisk disk(tmp.path("small"), 4096);
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+    tmp.conn.reset();  // the last connection: the log and its index go
+    const QString data_file = disk.path("ketoan.db");
+    ASSERT_TRUE(QFile::copy(db::db_path(), data_file));
+    QFile filler(disk.path("filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
+    }
+    filler.close();
+
+    const data_file_check::Finding finding = data_file_check::inspect(data_file, "1.2.19");
+    EXPECT_EQ(finding.problem, data_file_check::Problem::unreadable);
+    EXPECT_TRUE(finding.message.startsWith(*se::system_message(ENOSPC, data_file))) << finding.message.toStdString();
+    EXPECT_FALSE(finding.message.contains("phục hồi")) << finding.message.toStdString();
+}
+
+// The log fills the disk while a long read holds it: the message names the
+// log as what fills the disk.
+TEST_F(DbTest, AFullDiskFilledByTheLogSaysSo) {
+    testing_support::SmallDisk disk(tmp.path("small"), 8192);
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+    const QString data_file = disk.path("ketoan.db");
+    const QString kept_path = db::db_path();
+    db::set_db_path(data_file);
+    QString message;
+    {
+        auto writer = db::get_connection();
+        db::exec_script(*writer, "CREATE TABLE t (b BLOB)");
+        auto reader = db::get_read_only_connection(data_file);
+        reader->exec("BEGIN");
+        db::scalar(*reader, "SELECT COUNT(*) FROM t");
+        try {
+            for (int i = 0; i < 1000; ++i)
+                db::in_transaction(*writer, [&] { db::exec(*writer, "INSERT INTO t VALUES (randomblob(65536))"); });
+        } catch (const std::exception& e) {
+            message = se::describe(e, data_file);
+        }
+    }
+    db::set_db_path(kept_path);
+    EXPECT_TRUE(message.startsWith(se::engine_message(SQLITE_FULL, data_file, "")->left(40))) << message.toStdString();
+    EXPECT_TRUE(message.contains("nhật ký ghi \"" + data_file + "-wal\"")) << message.toStdString();
 }
 
 }  // namespace

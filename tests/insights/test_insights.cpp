@@ -289,7 +289,10 @@ TEST_F(InsightsTest, BackupState) {
         {"", "1", "Chưa có bản sao lưu nào"}, {"không phải ngày", "1", "Chưa có bản sao lưu nào"},
         {"2025-03-13", "1", nullptr},         {"2025-03-12", "1", "Đã lâu chưa sao lưu dữ liệu"},
         {"2025-03-10", "5", nullptr},         {"2025-03-09", "5", "Đã lâu chưa sao lưu dữ liệu"},
-        {"2025-03-25", "1", nullptr},
+        {"2025-03-20", "1", nullptr},
+        // A last backup dated after today: the clock was set back, the backup is due.
+        {"2025-03-25", "1", "Lần sao lưu gần nhất ghi ngày sau hôm nay"},
+        {"2026-03-20", "30", "Lần sao lưu gần nhất ghi ngày sau hôm nay"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last);

@@ -51,6 +51,7 @@ BackupTab::BackupTab(db::Connection& conn, QWidget* parent) : QWidget(parent), c
         wrapped(QStringLiteral("Nên sao lưu dữ liệu định kỳ (hàng ngày/hàng tuần) và trước khi thực hiện các thao tác "
                                "quan trọng như kết chuyển cuối kỳ, khóa sổ. Phục hồi dữ liệu sẽ GHI ĐÈ TOÀN BỘ dữ liệu "
                                "hiện tại — chỉ thực hiện khi chắc chắn.")));
+    layout->addWidget(wrapped(MSG_COPY_THE_BOOKS_BY_BACKUP));
     auto* backup_row = new QHBoxLayout;
     backup_row->addWidget(button(this, QStringLiteral("Sao lưu dữ liệu..."), [this] { do_backup(); }));
     backup_row->addStretch(1);

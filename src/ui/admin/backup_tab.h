@@ -35,6 +35,13 @@ struct RestoreHooks {
 };
 RestoreHooks& restore_hooks();
 
+// The screen's note on copying the books elsewhere: a backup is the copy to
+// take, whole whatever the program is doing.
+inline const QString MSG_COPY_THE_BOOKS_BY_BACKUP = QStringLiteral(
+    "Muốn chép sổ sách sang máy khác, ra USB hay gửi cho dịch vụ kế toán, hãy dùng \"Sao lưu dữ liệu...\": bản sao "
+    "lưu là một tệp trọn vẹn, mở được ở nơi khác. Tệp ketoan.db chép thẳng trong lúc phần mềm đang lưu chứng từ có "
+    "thể thiếu những lần lưu sau cùng.");
+
 class BackupTab : public QWidget {
 public:
     explicit BackupTab(db::Connection& conn, QWidget* parent = nullptr);

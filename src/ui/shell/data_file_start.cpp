@@ -9,7 +9,6 @@
 #include "ui/widgets/prompts.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace ui {
 
@@ -40,7 +39,7 @@ bool offer_newest_backup(const QString& db_path, const QString& problem, const Q
         return chosen == 0;
     }
 
-    const QString written = QFileInfo(*backup).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    const QString written = data_file_check::made_at(*backup).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
     const QString kept_in = QDir::toNativeSeparators(
         QDir(backup_restore::DEFAULT_AUTO_BACKUP_DIR()).filePath(QString::fromLatin1(backup_restore::SAFETY_SUBDIR)));
     const int chosen = prompts().choose(

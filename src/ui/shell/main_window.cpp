@@ -5,6 +5,7 @@
 #include "core/app_clock.h"
 #include "core/auth.h"
 #include "core/backup_restore.h"
+#include "core/db_log.h"
 #include "core/db_company.h"
 #include "core/errors.h"
 #include "core/session.h"
@@ -83,6 +84,7 @@ MainWindow::MainWindow(db::Connection& conn, const db::Row& user) : QMainWindow(
     role_ = auth::effective_role(user.text(QStringLiteral("role")));
     const bool is_admin = role_ == ADMIN;
     restore_hooks().take_connection = [this] { return hand_over_connection(); };
+    idle_checkpoint_ = std::make_unique<db::IdleCheckpoint>(conn);
 
     setWindowTitle(app_branding::APP_NAME + QStringLiteral(" - ") + app_branding::APP_TAGLINE +
                    QStringLiteral(" (Đăng nhập: ") + user.text(QStringLiteral("username")) + QStringLiteral(" - ") +
@@ -163,11 +165,14 @@ MainWindow::~MainWindow() {
     restore_hooks().take_connection = nullptr;
     stop_background_check(_update_worker);
     stop_auto_backup();
+    idle_checkpoint_.reset();  // the last checkpoint, as the program closes
 }
 
 std::unique_ptr<db::Connection>* MainWindow::hand_over_connection() {
     if (!connection_owner) return nullptr;
     stop_auto_backup();
+    // Nothing of the window touches the data file from now on.
+    idle_checkpoint_->stop();
     connection_handed_over_ = true;
     return connection_owner;
 }
@@ -197,13 +202,16 @@ void MainWindow::_start_auto_backup() {
     try {
         job = backup_restore::auto_backup_job(conn);
     } catch (const std::exception& e) {
-        _auto_backup_done({AutoBackupResult::Status::Failed, QString(), storage_errors::describe(e, db::db_path())},
+        _auto_backup_done({AutoBackupResult::Status::Failed, QString(), storage_errors::describe(e, db::db_path()), QString()},
                           std::nullopt);
         return;
     }
     if (!job) return;
 
     statusBar()->showMessage(AUTO_BACKUP_RUNNING_TEXT);
+    // Said once: the backup made today stores today's date.
+    if (const QString note = backup_restore::clock_note(*job); !note.isEmpty())
+        QTimer::singleShot(0, this, [this, note] { prompts().warning(this, app_branding::APP_NAME, note); });
     // The worker never touches the window or the program's connection: it
     // hands its result to the GUI thread. The destructor cancels and joins it
     // before anything of the window goes, so the posted result never outlives

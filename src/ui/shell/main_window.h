@@ -3,7 +3,9 @@
 // constructor builds the sidebar sections the user's role allows, the home
 // screen, the menu bar, the fiscal-year toolbar with the search box, and the
 // status bar. Once it is shown it starts the automatic backup on a worker
-// thread (see AUTO_BACKUP_RUNNING_TEXT).
+// thread (see AUTO_BACKUP_RUNNING_TEXT). For as long as it lives, the data
+// file is made whole again (its log written into it) once the program has
+// been idle for a second after a save (db::IdleCheckpoint).
 //
 // Roles: the window acts with the effective role of the account
 // (auth::effective_role): a stored role other than "admin", "user" and
@@ -39,6 +41,10 @@ namespace backup_restore {
 struct AutoBackupJob;
 struct AutoBackupResult;
 }  // namespace backup_restore
+
+namespace db {
+class IdleCheckpoint;
+}  // namespace db
 
 namespace ui {
 
@@ -236,6 +242,7 @@ private:
     bool backup_stopped_ = false;
     std::atomic<bool> backup_cancel_{false};
     std::thread backup_worker_;
+    std::unique_ptr<db::IdleCheckpoint> idle_checkpoint_;
     void _start_auto_backup();
     void _auto_backup_done(const backup_restore::AutoBackupResult& result,
                            const std::optional<backup_restore::AutoBackupJob>& job);

@@ -108,6 +108,21 @@ TEST_F(DataFileStartTest, ABrokenDataFileIsNeverReplacedUnaskedAndTheNewestBacku
     }
 }
 
+// The newest backup is the one stamped latest in its name, not the file
+// changed last; a stamp later than now was written before the clock went
+// back, so it ranks after the others.
+TEST_F(DataFileStartTest, TheBackupOfferedIsTheNewestByTheTimeInItsName) {
+    make_backups();
+    fs::last_write_time(older.toStdString(), fs::file_time_type::clock::now() + std::chrono::hours(1));
+    ASSERT_TRUE(QFile::copy(older, QDir(folders()[0]).filePath("ketoan_tu_dong_20990101_000000.db")));
+    EXPECT_EQ(data_file_check::newest_backup(folders()), newest);
+
+    prompts.answer(ui::START_QUIT_BUTTON);
+    EXPECT_FALSE(ui::offer_newest_backup(db::db_path(), "Tệp dữ liệu bị hỏng.", folders()));
+    EXPECT_TRUE(prompts.last("choose")->text.contains("(lưu lúc 31/01/2025 08:00)"))
+        << prompts.last("choose")->text.toStdString();
+}
+
 TEST_F(DataFileStartTest, WithoutABackupABrokenFileIsToldAndOnlyAnEmptyOneMayBeginAfresh) {
     tmp.conn.reset();
     const QByteArray garbage("không phải cơ sở dữ liệu");

@@ -863,6 +863,24 @@ TEST_F(MainWindowTest, StatusBarShowsTheCopyrightAndWhatTheAutomaticBackupDid) {
     }
 }
 
+// The clock set back behind the last backup: the backup is made all the
+// same, and the window says once that the clock is earlier.
+TEST_F(MainWindowTest, AClockEarlierThanTheLastBackupIsSaidOnceAndTheBackupIsMade) {
+    db::set_setting(conn, "auto_backup_last_date", "2027-03-09");
+    for (int start = 0; start < 2; ++start) {
+        auto w = open_as("user");
+        show_and_wait_for_backup(*w);
+        QTest::qWait(0);
+        if (start == 0)
+            EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Đã tự động sao lưu dữ liệu: "))
+                << w->statusBar()->currentMessage().toStdString();
+    }
+    EXPECT_EQ(prompts.count("warning"), 1);
+    ASSERT_TRUE(prompts.last("warning"));
+    EXPECT_EQ(prompts.last("warning")->text, backup_restore::MSG_CLOCK_BEHIND.arg("10/03/2026", "09/03/2027"));
+    EXPECT_EQ(db::get_setting(conn, "auto_backup_last_date"), "2026-03-10");
+}
+
 // The automatic backup runs on a worker thread once the window is shown.
 // Here the program's connection holds the data file locked while the window
 // shows, so the copy is under way for as long as the test needs.

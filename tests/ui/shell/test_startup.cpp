@@ -2,6 +2,7 @@
 // makes or upgrades the database and then waits at the login.
 #include "core/app_branding.h"
 #include "core/backup_restore.h"
+#include "core/session.h"
 #include "support.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -142,6 +144,40 @@ TEST_F(StartupTest, AStartRemovesWhatKilledCopiesLeftBehind) {
               app_branding::APP_VERSION);
     for (const QString& path : left) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
     EXPECT_TRUE(QFile::exists(under_way));
+}
+
+// A manual backup killed half-way leaves its hidden copy in the folder the
+// user chose (a USB stick). The folder was noted in the data file when the
+// backup began, and the next start removes the copy there too.
+TEST_F(StartupTest, AStartRemovesWhatAKilledManualBackupLeftInTheChosenFolder) {
+    start();
+    ASSERT_EQ(wait_for_setting(backup_restore::LAST_RUN_VERSION_KEY, app_branding::APP_VERSION),
+              app_branding::APP_VERSION);
+    process.kill();
+    process.waitForFinished(5000);
+
+    const QString usb = QDir(dir.path()).filePath("usb");
+    {
+        session::SystemScope system;
+        auto conn = db::get_connection(db_file());
+        backup_restore::backup_database(*conn, usb);
+    }
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const QString left = QDir(usb).filePath(".ketoan_backup_20250131_174502.db." + QString::number(ended) + ".1.tmp");
+    {
+        QFile f(left);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1024 * 1024, 'x'));
+    }
+
+    start();
+    QElapsedTimer clock;
+    clock.start();
+    while (QFile::exists(left) && clock.elapsed() < 20000 && process.state() == QProcess::Running) QTest::qWait(50);
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_EQ(QDir(usb).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^ketoan_backup_")).size(), 1);
 }
 
 }  // namespace
