@@ -551,8 +551,14 @@ constexpr double ON_HAND = 1e-06;
 // Every other row keeps its meaning.
 void separate_purchase_costs(Connection& conn) {
     for (const ColumnGroup& group : PURCHASE_COST_COLUMNS) add_missing_columns(conn, group);
+    // The trigger of before took every row off, whatever its meaning.
+    const bool trigger_current =
+        scalar(conn, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' "
+                                    "AND name = 'trg_vouchers_purchase_cost_delete' AND sql LIKE '%in_receipt_cost%'"))
+            .toInt() == 1;
+    if (trigger_current && has_setting(conn, PURCHASE_COSTS_SEPARATED_FLAG)) return;
     Tx tx(conn);
-    exec_script(conn, QString::fromLatin1(PURCHASE_COST_TRIGGER));
+    if (!trigger_current) exec_script(conn, QString::fromLatin1(PURCHASE_COST_TRIGGER));
     if (has_setting(conn, PURCHASE_COSTS_SEPARATED_FLAG)) {
         tx.commit();
         return;
