@@ -12,7 +12,6 @@
 
 #include <QSet>
 
-#include <algorithm>
 #include <vector>
 
 namespace db {
@@ -536,8 +535,7 @@ END;
 )SQL";
 
 const QString PURCHASE_COSTS_SEPARATED_FLAG = QStringLiteral("purchase_costs_separated");
-// A quantity above this is goods on hand.
-constexpr double ON_HAND = 1e-06;
+
 
 // The costs of before are moved onto their own date, once, where that
 // changes no figure of a locked period: the receipt lies after the lock
@@ -547,7 +545,9 @@ constexpr double ON_HAND = 1e-06;
 // what the warehouse holds and an "IN" of the same quantity worth the
 // amount more. The stock of every day from the cost's date on keeps its
 // value; the days from the receipt to the day before the cost lose the
-// amount, which their stock account never had. The journal is unchanged.
+// amount, which their stock account never had (the value-only moves go out
+// at the day's average, which the order of the two writes leaves aside). The
+// journal is unchanged.
 // Every other row keeps its meaning.
 void separate_purchase_costs(Connection& conn) {
     for (const ColumnGroup& group : PURCHASE_COST_COLUMNS) add_missing_columns(conn, group);
@@ -573,51 +573,16 @@ void separate_purchase_costs(Connection& conn) {
                              "WHERE a.in_receipt_cost = 1 AND m.move_date > ? AND p.voucher_date > m.move_date "
                              "AND m.quantity > 0 ORDER BY p.voucher_date, a.id"),
               {after});
-    StockMoveWriter writer(conn);
     for (const Row& row : folded) {
         const qint64 item = row.integer(QStringLiteral("item_id"));
         const QString date = row.text(QStringLiteral("cost_date"));
         const double amount = row.real(QStringLiteral("amount"));
-        // What each warehouse holds at the end of the cost's date.
-        std::vector<std::pair<std::optional<qint64>, double>> places;
-        double placed = 0;
-        for (const Row& place :
-             query(conn,
-                   QStringLiteral("SELECT warehouse_id, TOTAL(CASE WHEN move_type='IN' THEN quantity "
-                                  "ELSE -quantity END) AS qty FROM inventory_moves WHERE item_id=? AND move_date<=? "
-                                  "GROUP BY warehouse_id ORDER BY warehouse_id"),
-                   {item, date})) {
-            const double quantity = place.real(QStringLiteral("qty"));
-            if (quantity <= ON_HAND) continue;
-            places.emplace_back(place.opt_integer(QStringLiteral("warehouse_id")), quantity);
-            placed += quantity;
-        }
-        if (places.empty()) continue;  // nothing held on the day: kept as it is
+        // Nothing held on the day: kept as it is.
+        if (!shift_stock_value(conn, item, date, amount, row.integer(QStringLiteral("cost_id")),
+                               QStringLiteral("Phân bổ chi phí thu mua")))
+            continue;
         exec(conn, QStringLiteral("UPDATE inventory_moves SET unit_cost = MAX(0, unit_cost - ? / quantity) WHERE id=?"),
              {amount, row.integer(QStringLiteral("move_id"))});
-        const auto held = query_one(conn,
-                                    QStringLiteral("SELECT TOTAL(CASE WHEN move_type='IN' THEN quantity ELSE -quantity "
-                                                   "END) AS qty, TOTAL(CASE WHEN move_type='IN' THEN 1 ELSE -1 END "
-                                                   "* quantity * unit_cost) AS value FROM inventory_moves "
-                                                   "WHERE item_id=? AND move_date<=?"),
-                                    {item, date});
-        const double quantity = held->real(QStringLiteral("qty"));
-        const double average = quantity > ON_HAND ? std::max(0.0, held->real(QStringLiteral("value")) / quantity)
-                                                          : 0.0;
-        for (const auto& [warehouse, qty] : places) {
-            StockMove out{.item_id = item,
-                          .date = date,
-                          .type = QStringLiteral("OUT"),
-                          .quantity = qty,
-                          .unit_cost = average,
-                          .voucher_id = row.integer(QStringLiteral("cost_id")),
-                          .note = QStringLiteral("Phân bổ chi phí thu mua"),
-                          .warehouse_id = warehouse};
-            writer.write(out);
-            out.type = QStringLiteral("IN");
-            out.unit_cost = average + amount / placed;
-            writer.write(out);
-        }
         exec(conn, QStringLiteral("UPDATE purchase_cost_allocations SET in_receipt_cost = 0 WHERE id=?"),
              {row.integer(QStringLiteral("id"))});
     }

@@ -351,51 +351,6 @@ Balance held_through(db::Connection& conn, qint64 item_id, const QString& date) 
     return least;
 }
 
-bool shift_stock_value(db::Connection& conn, qint64 item_id, const QString& date, double change, qint64 voucher_id,
-                       const QString& note) {
-    db::Tx tx(conn);
-    const Balance held = current_balance(conn, item_id, {.as_of_date = date});
-    if (nothing_on_hand(held)) return false;
-    // The warehouses that hold the item on the day, with what they hold.
-    std::vector<std::pair<std::optional<qint64>, double>> places;
-    double placed = 0;
-    for (const db::Row& row :
-         db::query(conn,
-                   QStringLiteral("SELECT warehouse_id, TOTAL(CASE WHEN move_type='IN' THEN quantity "
-                                  "ELSE -quantity END) AS qty FROM inventory_moves WHERE item_id=? AND move_date<=? "
-                                  "GROUP BY warehouse_id ORDER BY warehouse_id"),
-                   {item_id, date})) {
-        const double quantity = row.real(QStringLiteral("qty"));
-        if (quantity <= STOCK_EPSILON) continue;
-        places.emplace_back(row.opt_integer(QStringLiteral("warehouse_id")), quantity);
-        placed += quantity;
-    }
-    if (places.empty()) return false;
-    // Out at the day's average and back in at it plus the change per unit:
-    // the pair moves `change` whatever the cost it goes out at, and neither
-    // cost is below zero (a lowering never takes more than the goods hold).
-    const double average = std::max(0.0, held.value / held.quantity);
-    const double in_cost = std::max(0.0, average + change / placed);
-    db::StockMoveWriter moves(conn);
-    for (const auto& [warehouse, quantity] : places) {
-        const db::StockMove out{.item_id = item_id,
-                                .date = date,
-                                .type = QStringLiteral("OUT"),
-                                .quantity = quantity,
-                                .unit_cost = average,
-                                .voucher_id = voucher_id,
-                                .note = note,
-                                .warehouse_id = warehouse};
-        moves.write(out);
-        db::StockMove in = out;
-        in.type = QStringLiteral("IN");
-        in.unit_cost = in_cost;
-        moves.write(in);
-    }
-    tx.commit();
-    return true;
-}
-
 double lower_stock_value(db::Connection& conn, qint64 item_id, const QString& date, double amount, qint64 voucher_id,
                          const QString& note) {
     db::Tx tx(conn);
@@ -411,7 +366,7 @@ double lower_stock_value(db::Connection& conn, qint64 item_id, const QString& da
     const double cap = std::min(through.quantity * (held.value / held.quantity), through.value);
     const double taken = std::min(std::floor(amount), std::floor(cap + STOCK_EPSILON));
     if (!(taken > 0)) return 0;
-    if (!shift_stock_value(conn, item_id, date, -taken, voucher_id, note)) return 0;
+    if (!db::shift_stock_value(conn, item_id, date, -taken, voucher_id, note)) return 0;
     tx.commit();
     return taken;
 }

@@ -216,18 +216,9 @@ qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& m
 // is still held through all of them. Reads only.
 Balance held_through(db::Connection& conn, qint64 item_id, const QString& date);
 
-// Changes the value of the item's goods on hand on `date` by `change` (above
-// 0 raises, below 0 lowers; the caller never lowers by more than they hold),
-// leaving their quantity: in each warehouse holding the item, an "OUT" of
-// its quantity at the day's average and an "IN" of the same quantity at that
-// cost plus the change per unit, on the voucher `voucher_id`. Writes nothing
-// and answers false when nothing is on hand on the day.
-bool shift_stock_value(db::Connection& conn, qint64 item_id, const QString& date, double change, qint64 voucher_id,
-                       const QString& note);
-
 // Lowers the value of the item's goods on hand on `date` by `amount` (whole
 // đồng) as far as they hold value through every later day (a purchase price
-// reduction, on the voucher `voucher_id`, through shift_stock_value): at most
+// reduction, on the voucher `voucher_id`, through db::shift_stock_value): at most
 // the least quantity held from the day on (held_through) at the day's
 // average, and never more than the least value held from the day on, so
 // that goods taken out since keep their cost and no later day holds less

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <stdexcept>
 
 namespace trading_vouchers {
 
@@ -126,28 +125,34 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
     for (const auto& [item, quantity] : received_of)
         held_of[item] = std::clamp(inventory::held_through(conn, item, date).quantity, 0.0, quantity);
 
-    const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("PCPM"), description, partner_id);
     const QString note = QStringLiteral("Phân bổ chi phí thu mua");
-    std::map<qint64, double> raised;  // per item, whole đồng
+    const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("PCPM"), description, partner_id);
+    std::vector<double> in_stock(receipts.size(), 0.0);
+    std::map<qint64, double> raise_of;  // per item, whole đồng
+    for (size_t i = 0; i < receipts.size(); ++i) {
+        const qint64 item = receipts[i].item_id;
+        const double held = held_of[item] <= inventory::STOCK_EPSILON ? 0.0 : held_of[item];
+        in_stock[i] = std::nearbyint(std::max(0.0, shares[i]) * held / received_of[item]);
+        raise_of[item] += in_stock[i];
+    }
+    // Goods held through the date are on hand on it; should none be found
+    // in a warehouse, their part is the cost of sales' too.
+    for (const auto& [item, amount] : raise_of)
+        if (amount > 0 && !db::shift_stock_value(conn, item, date, amount, voucher_id, note))
+            for (size_t i = 0; i < receipts.size(); ++i)
+                if (receipts[i].item_id == item) in_stock[i] = 0;
     for (size_t i = 0; i < receipts.size(); ++i) {
         const Receipt& r = receipts[i];
         const double amount = shares[i];
         if (!(amount > 0)) continue;
-        const double held = held_of[r.item_id] <= inventory::STOCK_EPSILON ? 0.0 : held_of[r.item_id];
-        const double in_stock = std::nearbyint(amount * held / received_of[r.item_id]);
-        _add_line(conn, voucher_id, *r.account, credit_account, in_stock, note);
-        _add_line(conn, voucher_id, QStringLiteral("632"), credit_account, amount - in_stock,
+        _add_line(conn, voucher_id, *r.account, credit_account, in_stock[i], note);
+        _add_line(conn, voucher_id, QStringLiteral("632"), credit_account, amount - in_stock[i],
                   QStringLiteral("Phân bổ chi phí thu mua của hàng đã xuất"));
-        raised[r.item_id] += in_stock;
         db::exec(conn,
                  QStringLiteral("INSERT INTO purchase_cost_allocations (voucher_id, move_id, amount, in_receipt_cost) "
                                 "VALUES (?, ?, ?, 0)"),
                  {voucher_id, r.id, amount});
     }
-    for (const auto& [item, amount] : raised)
-        // Goods held through the date are on hand on it.
-        if (amount > 0 && !inventory::shift_stock_value(conn, item, date, amount, voucher_id, note))
-            throw std::logic_error("purchase cost: goods held through the date but none on hand on it");
     tx.commit();
     return voucher_id;
 }

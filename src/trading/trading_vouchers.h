@@ -291,7 +291,7 @@ std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int l
 // of its units still held on `date` and through every later day the item
 // moves on (inventory::held_through, at most the quantity received) goes to
 // the item's account, written into the stock on `date` as value-only moves
-// of the PCPM voucher (inventory::shift_stock_value); the part of the units
+// of the PCPM voucher (db::shift_stock_value); the part of the units
 // taken out since goes to 632. Per move one line of each part that is not 0
 // (against `credit_account`; notes "Phân bổ chi phí thu mua" and "Phân bổ chi
 // phí thu mua của hàng đã xuất"); the voucher has the partner given.
