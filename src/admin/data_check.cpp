@@ -257,11 +257,14 @@ std::vector<CheckIssue> check_negative_stock(db::Connection& conn) {
 std::vector<CheckIssue> check_duplicate_voucher_no(db::Connection& conn) {
     std::vector<CheckIssue> issues;
     // The vouchers of one operation (an assembly or disassembly writes its
-    // issues and its output under one number) count as one.
+    // issues and its output under one number) count as one. The numbers held
+    // twice are found on the number index alone; only their vouchers are
+    // read for their operation.
     for (const db::Row& r :
          db::query(conn, QStringLiteral("SELECT voucher_no, COUNT(DISTINCT COALESCE(operation_id, id)) AS n "
-                                        "FROM vouchers GROUP BY voucher_no "
-                                        "HAVING COUNT(DISTINCT COALESCE(operation_id, id)) > 1")))
+                                        "FROM vouchers WHERE voucher_no IN (SELECT voucher_no FROM vouchers "
+                                        "GROUP BY voucher_no HAVING COUNT(*) > 1) "
+                                        "GROUP BY voucher_no HAVING n > 1")))
         issues.push_back(
             {SEVERITY_WARNING, QStringLiteral("Chứng từ trùng số"),
              QStringLiteral("Số chứng từ '%1' bị trùng (%2 chứng từ cùng số).")
