@@ -151,12 +151,18 @@ std::vector<CheckIssue> check_period_totals(db::Connection& conn) {
         } else if (d.partner_id == 0) {
             partner = QStringLiteral(", chứng từ không có đối tượng");
         }
+        // The counts of lines are named when they differ too.
+        QString counts;
+        if (d.kept_debit_lines != d.debit_lines)
+            counts += QStringLiteral("; số dòng ghi Nợ %1 (theo dòng %2)").arg(d.kept_debit_lines).arg(d.debit_lines);
+        if (d.kept_credit_lines != d.credit_lines)
+            counts += QStringLiteral("; số dòng ghi Có %1 (theo dòng %2)").arg(d.kept_credit_lines).arg(d.credit_lines);
         issues.push_back(
             {SEVERITY_ERROR, category,
              QStringLiteral("Số tổng tháng %1 của TK %2%3 khác các dòng bút toán: Nợ %4 (theo dòng %5), "
-                            "Có %6 (theo dòng %7). Hãy chạy \"%8\".")
+                            "Có %6 (theo dòng %7)%8. Hãy chạy \"%9\".")
                  .arg(d.month, d.account, partner, numtext::money(d.kept_debit), numtext::money(d.line_debit),
-                      numtext::money(d.kept_credit), numtext::money(d.line_credit), PERIOD_TOTALS_REPAIR)});
+                      numtext::money(d.kept_credit), numtext::money(d.line_credit), counts, PERIOD_TOTALS_REPAIR)});
     }
     if (found.size() > static_cast<size_t>(LISTED_TOTALS))
         issues.push_back({SEVERITY_ERROR, category,
@@ -179,13 +185,17 @@ std::vector<CheckIssue> check_period_totals(db::Connection& conn) {
             {SEVERITY_ERROR, category,
              QStringLiteral("%1 của hàng %2 (%3) khác các dòng nhập xuất kho: số lượng nhập %4 "
                             "(theo dòng %5), xuất %6 (theo dòng %7); giá trị nhập %8 (theo dòng %9), xuất %10 "
-                            "(theo dòng %11). Hãy chạy \"%12\".")
+                            "(theo dòng %11)%12. Hãy chạy \"%13\".")
                  .arg(d.year.isEmpty() ? QStringLiteral("Số tổng tháng %1").arg(d.month)
                                        : QStringLiteral("Số tổng năm %1").arg(d.year),
                       item_text, warehouse, numtext::qty(d.kept.in_qty), numtext::qty(d.moves.in_qty),
                       numtext::qty(d.kept.out_qty), numtext::qty(d.moves.out_qty), numtext::money(d.kept.in_value),
                       numtext::money(d.moves.in_value))
-                 .arg(numtext::money(d.kept.out_value), numtext::money(d.moves.out_value), PERIOD_TOTALS_REPAIR)});
+                 .arg(numtext::money(d.kept.out_value), numtext::money(d.moves.out_value),
+                      d.kept.moves == d.moves.moves
+                          ? QString()
+                          : QStringLiteral("; số dòng %1 (theo dòng %2)").arg(d.kept.moves).arg(d.moves.moves),
+                      PERIOD_TOTALS_REPAIR)});
     }
     if (stock.size() > static_cast<size_t>(LISTED_TOTALS))
         issues.push_back(
@@ -246,8 +256,15 @@ std::vector<CheckIssue> check_negative_stock(db::Connection& conn) {
 
 std::vector<CheckIssue> check_duplicate_voucher_no(db::Connection& conn) {
     std::vector<CheckIssue> issues;
-    for (const db::Row& r : db::query(conn, QStringLiteral("SELECT voucher_no, COUNT(*) AS n FROM vouchers "
-                                                           "GROUP BY voucher_no HAVING COUNT(*) > 1")))
+    // The vouchers of one operation (an assembly or disassembly writes its
+    // issues and its output under one number) count as one. The numbers held
+    // twice are found on the number index alone; only their vouchers are
+    // read for their operation.
+    for (const db::Row& r :
+         db::query(conn, QStringLiteral("SELECT voucher_no, COUNT(DISTINCT COALESCE(operation_id, id)) AS n "
+                                        "FROM vouchers WHERE voucher_no IN (SELECT voucher_no FROM vouchers "
+                                        "GROUP BY voucher_no HAVING COUNT(*) > 1) "
+                                        "GROUP BY voucher_no HAVING n > 1")))
         issues.push_back(
             {SEVERITY_WARNING, QStringLiteral("Chứng từ trùng số"),
              QStringLiteral("Số chứng từ '%1' bị trùng (%2 chứng từ cùng số).")
@@ -282,9 +299,10 @@ std::vector<CheckIssue> check_asset_over_depreciation(db::Connection& conn) {
 
 std::vector<CheckIssue> check_unusual_postings(db::Connection& conn) {
     std::vector<CheckIssue> issues;
-    unusual_lines(conn, QStringLiteral("debit_account"), REVENUE_PREFIXES, CLOSING_VOUCHER_TYPES, true, issues);
+    unusual_lines(conn, QStringLiteral("debit_account"), REVENUE_PREFIXES,
+                  CLOSING_VOUCHER_TYPES + REVERSAL_VOUCHER_TYPES, true, issues);
     unusual_lines(conn, QStringLiteral("credit_account"), EXPENSE_PREFIXES,
-                  CLOSING_VOUCHER_TYPES + LEGIT_CREDIT_EXPENSE_VOUCHER_TYPES, false, issues);
+                  CLOSING_VOUCHER_TYPES + REVERSAL_VOUCHER_TYPES + LEGIT_CREDIT_EXPENSE_VOUCHER_TYPES, false, issues);
     return issues;
 }
 

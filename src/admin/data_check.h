@@ -41,13 +41,20 @@ inline const QString CATEGORY_DEBT = QStringLiteral("Công nợ");
 
 // Prefixes of the revenue and income accounts (not to be debited) and of
 // the expense accounts (not to be credited); the voucher types left out of
-// both reads (closing entries) and of the expense read only (sales returns
-// put the cost of the goods back into stock).
+// both reads (closing entries, the program's reversals) and of the expense
+// read only (below).
 inline const QStringList REVENUE_PREFIXES = {QStringLiteral("511"), QStringLiteral("515"), QStringLiteral("711")};
 inline const QStringList EXPENSE_PREFIXES = {QStringLiteral("632"), QStringLiteral("635"), QStringLiteral("642"),
                                              QStringLiteral("811"), QStringLiteral("821")};
 inline const QStringList CLOSING_VOUCHER_TYPES = {QStringLiteral("KC")};
-inline const QStringList LEGIT_CREDIT_EXPENSE_VOUCHER_TYPES = {QStringLiteral("HBTL")};
+// What the program itself posts against the nature of these accounts is
+// left out: its reversals, either way (a void "HDH", an adjusting invoice
+// "HDBS", which mirrors its invoice's first line), and the cost of sales
+// credited by a sales return, a return to the supplier above cost and the
+// part of a purchase price reduction on goods already sold.
+inline const QStringList REVERSAL_VOUCHER_TYPES = {QStringLiteral("HDH"), QStringLiteral("HDBS")};
+inline const QStringList LEGIT_CREDIT_EXPENSE_VOUCHER_TYPES = {QStringLiteral("HBTL"), QStringLiteral("XTL"),
+                                                               QStringLiteral("GGHM")};
 
 // The opening-balance clearing account is reported from this difference on.
 inline constexpr double OPENING_TOLERANCE = 1;

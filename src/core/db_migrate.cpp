@@ -7,6 +7,7 @@
 // leaves the columns added so far in place and the next start adds the rest.
 #include "core/db.h"
 #include "core/db_company.h"
+#include "core/db_stock_guard.h"
 #include "core/period_totals.h"
 
 #include <QSet>
@@ -503,6 +504,93 @@ void end_typed_reset_codes(Connection& conn) {
     tx.commit();
 }
 
+// ---------------------------------------------------------------- later purchase costs
+//
+// A later purchase cost ("PCPM") once raised the unit cost of the receipts it
+// was spread over, on the receipts' own day, while its journal line debits
+// the stock account on its own date: between the two days the stock was
+// worth more than its account. It now enters the stock on its own date, as
+// value-only moves of its own voucher, and its rows in
+// `purchase_cost_allocations` only link it to the receipts
+// (`in_receipt_cost` 0). The rows of before keep their meaning
+// (`in_receipt_cost` 1: the amount is in the receipt's unit cost) and the
+// deletion of their voucher still takes it off again (the trigger below).
+const std::vector<ColumnGroup> PURCHASE_COST_COLUMNS = {
+    {"purchase_cost_allocations", {{"in_receipt_cost", "INTEGER NOT NULL DEFAULT 1"}}},
+};
+
+const char* const PURCHASE_COST_TRIGGER = R"SQL(
+DROP TRIGGER IF EXISTS trg_vouchers_purchase_cost_delete;
+CREATE TRIGGER trg_vouchers_purchase_cost_delete
+BEFORE DELETE ON vouchers
+WHEN OLD.voucher_type = 'PCPM'
+BEGIN
+    UPDATE inventory_moves
+    SET unit_cost = (quantity * unit_cost - (SELECT SUM(a.amount) FROM purchase_cost_allocations a
+                                             WHERE a.voucher_id = OLD.id AND a.move_id = inventory_moves.id
+                                             AND a.in_receipt_cost = 1))
+                    / quantity
+    WHERE id IN (SELECT move_id FROM purchase_cost_allocations WHERE voucher_id = OLD.id AND in_receipt_cost = 1);
+END;
+)SQL";
+
+const QString PURCHASE_COSTS_SEPARATED_FLAG = QStringLiteral("purchase_costs_separated");
+
+
+// The costs of before are moved onto their own date, once, where that
+// changes no figure of a locked period: the receipt lies after the lock
+// date, the cost is dated after the receipt and the item is on hand on the
+// cost's date. The receipt's unit cost loses the amount and the cost's
+// voucher gains, per warehouse holding the item on its date, an "OUT" of
+// what the warehouse holds and an "IN" of the same quantity worth the
+// amount more. The stock of every day from the cost's date on keeps its
+// value; the days from the receipt to the day before the cost lose the
+// amount, which their stock account never had (the value-only moves go out
+// at the day's average, which the order of the two writes leaves aside). The
+// journal is unchanged.
+// Every other row keeps its meaning.
+void separate_purchase_costs(Connection& conn) {
+    for (const ColumnGroup& group : PURCHASE_COST_COLUMNS) add_missing_columns(conn, group);
+    // The trigger of before took every row off, whatever its meaning.
+    const bool trigger_current =
+        scalar(conn, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' "
+                                    "AND name = 'trg_vouchers_purchase_cost_delete' AND sql LIKE '%in_receipt_cost%'"))
+            .toInt() == 1;
+    if (trigger_current && has_setting(conn, PURCHASE_COSTS_SEPARATED_FLAG)) return;
+    Tx tx(conn);
+    if (!trigger_current) exec_script(conn, QString::fromLatin1(PURCHASE_COST_TRIGGER));
+    if (has_setting(conn, PURCHASE_COSTS_SEPARATED_FLAG)) {
+        tx.commit();
+        return;
+    }
+    const std::optional<QString> locked = get_locked_until(conn);
+    const QString after = (locked && !locked->isEmpty()) ? *locked : QStringLiteral("0000-00-00");
+    const std::vector<Row> folded =
+        query(conn,
+              QStringLiteral("SELECT a.id, a.amount, m.id AS move_id, m.item_id, p.id AS cost_id, "
+                             "p.voucher_date AS cost_date FROM purchase_cost_allocations a "
+                             "JOIN inventory_moves m ON m.id = a.move_id JOIN vouchers p ON p.id = a.voucher_id "
+                             "WHERE a.in_receipt_cost = 1 AND m.move_date > ? AND p.voucher_date > m.move_date "
+                             "AND m.quantity > 0 ORDER BY p.voucher_date, a.id"),
+              {after});
+    for (const Row& row : folded) {
+        const qint64 item = row.integer(QStringLiteral("item_id"));
+        const QString date = row.text(QStringLiteral("cost_date"));
+        const double amount = row.real(QStringLiteral("amount"));
+        // Nothing held on the day: kept as it is.
+        if (!shift_stock_value(conn, item, date, amount, row.integer(QStringLiteral("cost_id")),
+                               QStringLiteral("Phân bổ chi phí thu mua")))
+            continue;
+        exec(conn, QStringLiteral("UPDATE inventory_moves SET unit_cost = MAX(0, unit_cost - ? / quantity) WHERE id=?"),
+             {amount, row.integer(QStringLiteral("move_id"))});
+        exec(conn, QStringLiteral("UPDATE purchase_cost_allocations SET in_receipt_cost = 0 WHERE id=?"),
+             {row.integer(QStringLiteral("id"))});
+    }
+    exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"),
+         {PURCHASE_COSTS_SEPARATED_FLAG});
+    tx.commit();
+}
+
 // Builds the screens' indexes on a file that lacks any of them, telling
 // `report` how many rows they cover (seconds on a file of several years).
 void index_screen_reads(Connection& conn, const ProgressReport& report) {
@@ -527,7 +615,8 @@ void index_screen_reads(Connection& conn, const ProgressReport& report) {
 
 QSet<QString> columns_added_by_migration() {
     QSet<QString> out;
-    for (const auto* groups : {&GROUPS_BEFORE_COMPANY_MOVE, &GROUPS_AFTER_COMPANY_MOVE, &REMOVAL_LINK_COLUMNS})
+    for (const auto* groups :
+         {&GROUPS_BEFORE_COMPANY_MOVE, &GROUPS_AFTER_COMPANY_MOVE, &REMOVAL_LINK_COLUMNS, &PURCHASE_COST_COLUMNS})
         for (const ColumnGroup& group : *groups)
             for (const ColumnDef& col : group.columns)
                 out.insert(QString::fromLatin1(group.table) + QLatin1Char('.') + QString::fromLatin1(col.name));
@@ -564,6 +653,8 @@ void migrate(Connection& conn, const ProgressReport& report) {
     place_item_openings(conn);
 
     end_typed_reset_codes(conn);
+
+    separate_purchase_costs(conn);
 
     index_screen_reads(conn, report);
 

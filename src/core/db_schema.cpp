@@ -183,9 +183,11 @@ CREATE TABLE IF NOT EXISTS inventory_moves (
     shelf_id INTEGER REFERENCES shelves(id)
 );
 
--- The part of a later purchase cost that a "PCPM" voucher added to one
--- stock receipt: deleting the voucher takes it off the receipt's unit cost
--- again (trigger below), and a receipt carrying one cannot be deleted.
+-- The part of a later purchase cost that a "PCPM" voucher spread over one
+-- stock receipt: a receipt carrying one cannot be deleted. The migration
+-- adds whether the amount is in the receipt's unit cost (costs of earlier
+-- versions, taken off again by the deletion trigger of the migration) or on
+-- the cost voucher's own moves.
 CREATE TABLE IF NOT EXISTS purchase_cost_allocations (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     voucher_id INTEGER NOT NULL REFERENCES vouchers(id) ON DELETE CASCADE,
@@ -735,18 +737,6 @@ BEGIN
             || CASE WHEN OLD.description IS NOT NULL THEN ' - ' || OLD.description ELSE '' END,
         (SELECT value FROM settings WHERE key = 'current_username')
     );
-END;
-
--- A purchase cost voucher that goes takes its amounts off the unit costs of
--- the receipts it raised, in the same statement.
-CREATE TRIGGER IF NOT EXISTS trg_vouchers_purchase_cost_delete
-BEFORE DELETE ON vouchers
-BEGIN
-    UPDATE inventory_moves
-    SET unit_cost = (quantity * unit_cost - (SELECT SUM(a.amount) FROM purchase_cost_allocations a
-                                             WHERE a.voucher_id = OLD.id AND a.move_id = inventory_moves.id))
-                    / quantity
-    WHERE id IN (SELECT move_id FROM purchase_cost_allocations WHERE voucher_id = OLD.id);
 END;
 
 -- ============================================================ indexes

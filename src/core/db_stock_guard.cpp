@@ -331,4 +331,50 @@ qint64 StockMoveWriter::write(const StockMove& move) {
 
 qint64 write_stock_move(Connection& conn, const StockMove& move) { return StockMoveWriter(conn).write(move); }
 
+bool shift_stock_value(Connection& conn, qint64 item_id, const QString& date, double change, qint64 voucher_id,
+                       const QString& note) {
+    Tx tx(conn);
+    // The warehouses that hold the item at the end of the day, with what they
+    // hold, and the value of all of them.
+    std::vector<std::pair<std::optional<qint64>, double>> places;
+    double placed = 0, quantity = 0, value = 0;
+    for (const Row& row :
+         query(conn,
+               QStringLiteral("SELECT warehouse_id, TOTAL(CASE WHEN move_type='IN' THEN quantity ELSE -quantity END) "
+                              "AS qty, TOTAL(CASE WHEN move_type='IN' THEN 1 ELSE -1 END * quantity * unit_cost) "
+                              "AS value FROM inventory_moves WHERE item_id=? AND move_date<=? "
+                              "GROUP BY warehouse_id ORDER BY warehouse_id"),
+               {item_id, date})) {
+        const double held = row.real(QStringLiteral("qty"));
+        quantity += held;
+        value += row.real(QStringLiteral("value"));
+        if (held <= -STOCK_TOLERANCE) continue;
+        places.emplace_back(row.opt_integer(QStringLiteral("warehouse_id")), held);
+        placed += held;
+    }
+    if (quantity <= -STOCK_TOLERANCE || places.empty()) return false;
+    // Out at the day's average and back in at it plus the change per unit:
+    // the pair moves `change` whatever the cost it goes out at, and neither
+    // cost is below zero (a lowering never takes more than the goods hold).
+    const double average = std::max(0.0, value / quantity);
+    const double in_cost = std::max(0.0, average + change / placed);
+    StockMoveWriter moves(conn);
+    for (const auto& [warehouse, held] : places) {
+        StockMove move{.item_id = item_id,
+                       .date = date,
+                       .type = QStringLiteral("OUT"),
+                       .quantity = held,
+                       .unit_cost = average,
+                       .voucher_id = voucher_id,
+                       .note = note,
+                       .warehouse_id = warehouse};
+        moves.write(move);
+        move.type = QStringLiteral("IN");
+        move.unit_cost = in_cost;
+        moves.write(move);
+    }
+    tx.commit();
+    return true;
+}
+
 }  // namespace db

@@ -118,4 +118,14 @@ private:
 // One move, through a writer of its own; returns its id.
 qint64 write_stock_move(Connection& conn, const StockMove& move);
 
+// Changes the value of the item's goods on hand at the end of `date` by
+// `change` (above 0 raises, below 0 lowers; the caller never lowers by more
+// than they hold), leaving their quantity: in each warehouse holding the
+// item, an "OUT" of its quantity at the day's average and an "IN" of the
+// same quantity at that cost plus the change per unit, on the voucher
+// `voucher_id` (a later purchase cost, a purchase price reduction). Writes
+// nothing and answers false when nothing is on hand on the day.
+bool shift_stock_value(Connection& conn, qint64 item_id, const QString& date, double change, qint64 voucher_id,
+                       const QString& note);
+
 }  // namespace db

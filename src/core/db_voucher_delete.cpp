@@ -71,6 +71,15 @@ const Rule RULES[] = {
      "JOIN vouchers v ON v.id = a.voucher_id WHERE im.voucher_id = ? ORDER BY v.id LIMIT 1",
      "Chứng từ này đã được phân bổ chi phí mua ở phiếu '%1'. Hãy xóa phiếu chi phí mua đó trước khi xóa, sửa hoặc "
      "hủy chứng từ."},
+    // A purchase cost of an earlier version sits in the unit cost of its
+    // receipts: deleting it would change their value on their own day, which
+    // a locked period must keep.
+    {DELETION | UNAPPROVAL,
+     "SELECT v.voucher_no FROM purchase_cost_allocations a JOIN inventory_moves im ON im.id = a.move_id "
+     "JOIN vouchers v ON v.id = im.voucher_id WHERE a.voucher_id = ? AND a.in_receipt_cost = 1 "
+     "AND im.move_date <= (SELECT value FROM settings WHERE key = 'locked_until') ORDER BY im.id LIMIT 1",
+     "Chi phí mua của phiếu này đã được cộng vào giá nhập kho của phiếu '%1' trong kỳ đã khóa sổ, nên không thể xóa: "
+     "xóa sẽ làm thay đổi số liệu kỳ đã khóa."},
     // A voiding voucher that goes brings back the conversion its void undid,
     // unless the document was converted again meanwhile.
     {DELETION,

@@ -95,6 +95,11 @@ struct Difference {
     double kept_credit = 0;
     double line_debit = 0;
     double line_credit = 0;
+    // How many lines the totals count on each side, and how many there are.
+    qint64 kept_debit_lines = 0;
+    qint64 kept_credit_lines = 0;
+    qint64 debit_lines = 0;
+    qint64 credit_lines = 0;
 };
 std::vector<Difference> differences(db::Connection& conn);
 

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/period_totals.h"
 #include "ledger/financial_statements.h"
 #include "ledger/voucher_approval.h"
 
@@ -19,24 +20,19 @@ struct Movement {
     double credit = 0;
 };
 
-// Debit and credit totals of every account with lines in the period, from
-// one grouped pass over the period's lines (a line counts on both its sides).
-// The lines carry their voucher's date, so the pass reads the account-pair
-// index alone, in group order, without visiting the vouchers.
+// Debit and credit totals of the accounts of classes 5 to 8 over the period,
+// every voucher included: the whole months from the month totals, the days
+// of part-months from the lines (they carry their voucher's date).
 std::map<QString, Movement> period_movements(db::Connection& conn, const QString& from_date, const QString& to_date) {
     std::map<QString, Movement> moves;
-    const auto rows = db::query(conn,
-                                "SELECT debit_account AS d, credit_account AS c, SUM(amount) AS total "
-                                "FROM journal_lines WHERE line_date BETWEEN ? AND ? "
-                                "GROUP BY debit_account, credit_account",
-                                {from_date, to_date});
-    for (const db::Row& r : rows) {
-        const double total = r.real("total");
-        moves[r.text("d")].debit += total;
-        moves[r.text("c")].credit += total;
-    }
+    for (const auto& [code, sides] :
+         period_totals::account_sides(conn, from_date, to_date, QStringLiteral("5"), QStringLiteral("9")))
+        moves[code] = {sides.debit, sides.credit};
     return moves;
 }
+
+// A net below half a đồng is none: amounts are whole đồng.
+bool has_net(double net) { return std::abs(net) >= 0.5; }
 
 // One posting of a single-line voucher, all or nothing.
 qint64 post_single(db::Connection& conn, const QString& type, const QString& voucher_no, const QString& date,
@@ -98,39 +94,57 @@ ClosingResult compute_closing_lines(db::Connection& conn, const QString& from_da
         const auto it = moves.find(code);
         return it == moves.end() ? Movement{} : it->second;
     };
-    // The codes of a group: every code with lines that begins with the prefix,
-    // ascending (the map is ordered).
+    // The codes of a group: every code with movement that begins with the
+    // prefix, ascending (the map is ordered).
     auto codes_of = [&moves](const QString& prefix) {
         QStringList codes;
         for (auto it = moves.lower_bound(prefix); it != moves.end() && it->first.startsWith(prefix); ++it)
             codes << it->first;
         return codes;
     };
+    // Every account is closed by its own net, whichever side it lies on, so
+    // that none keeps a balance and 911 receives the income statement's
+    // figures: a revenue account's net is credited to 911 (debited when its
+    // returns and voids outweigh it), an expense account's debited.
+    auto close = [&result](const QString& code, double net_to_911) {
+        const QString text = QStringLiteral("Kết chuyển %1 về xác định KQKD").arg(code);
+        if (net_to_911 > 0)
+            result.lines.push_back({code, QStringLiteral("911"), net_to_911, text});
+        else
+            result.lines.push_back({QStringLiteral("911"), code, -net_to_911, text});
+    };
 
-    const Movement deduction_move = movement_of(QStringLiteral("521"));
-    const double deduction = deduction_move.debit - deduction_move.credit;
-    if (deduction > 0)
-        result.lines.push_back({QStringLiteral("511"), QStringLiteral("521"), deduction,
-                                QStringLiteral("Kết chuyển các khoản giảm trừ doanh thu")});
+    // The deductions (521 and the accounts under it) go into 511 first,
+    // either way.
+    const QString sales = QStringLiteral("511");
+    double deduction = 0;
+    for (const QString& code : codes_of(DEDUCTION_ACCOUNT)) {
+        const Movement m = movement_of(code);
+        const double net = m.debit - m.credit;
+        if (!has_net(net)) continue;
+        const QString text = QStringLiteral("Kết chuyển các khoản giảm trừ doanh thu");
+        if (net > 0)
+            result.lines.push_back({sales, code, net, text});
+        else
+            result.lines.push_back({code, sales, -net, text});
+        deduction += net;
+    }
 
     for (const QString& group : REVENUE_ACCOUNTS) {
-        for (const QString& code : codes_of(group)) {
+        QStringList codes = codes_of(group);
+        if (group == sales && has_net(deduction) && !codes.contains(sales)) codes.prepend(sales);
+        for (const QString& code : codes) {
             const Movement m = movement_of(code);
             double net = m.credit - m.debit;
-            // A credit surplus on 521 is left on 521 and 511 closes exactly.
-            if (code == QLatin1String("511") && deduction > 0) net -= deduction;
-            if (net > 0)
-                result.lines.push_back(
-                    {code, QStringLiteral("911"), net, QStringLiteral("Kết chuyển %1 về xác định KQKD").arg(code)});
+            if (code == sales) net -= deduction;
+            if (has_net(net)) close(code, net);
         }
     }
     for (const QString& group : EXPENSE_ACCOUNTS) {
         for (const QString& code : codes_of(group)) {
             const Movement m = movement_of(code);
             const double net = m.debit - m.credit;
-            if (net > 0)
-                result.lines.push_back(
-                    {QStringLiteral("911"), code, net, QStringLiteral("Kết chuyển %1 về xác định KQKD").arg(code)});
+            if (has_net(net)) close(code, -net);
         }
     }
 

@@ -40,6 +40,8 @@ struct ClosingResult {
     double profit = 0;
 };
 
+// The revenue deductions, closed into 511; every code under it too.
+inline const QString DEDUCTION_ACCOUNT = QStringLiteral("521");
 inline const QStringList REVENUE_ACCOUNTS{QStringLiteral("511"), QStringLiteral("515"), QStringLiteral("711")};
 inline const QStringList EXPENSE_ACCOUNTS{QStringLiteral("632"), QStringLiteral("635"), QStringLiteral("642"),
                                           QStringLiteral("811"), QStringLiteral("821")};
@@ -52,9 +54,14 @@ std::pair<double, double> account_movement(db::Connection& conn, const QString& 
 // period, ascending ("642" before "6421").
 QStringList leaf_accounts_with_movement(db::Connection& conn, const QString& prefix, const QString& from_date,
                                         const QString& to_date);
-// The closing entries of the period, in order: deduction 521 into 511, the
-// revenues (511, 515, 711) and the expenses (632, 635, 642, 811, 821) by
-// code, then the result into 4212. Only nets above zero move. Reads only.
+// The closing entries of the period, in order: the deductions (521 and the
+// codes under it) into 511, the revenues (511, 515, 711) and the expenses
+// (632, 635, 642, 811, 821) by code, then the result into 4212. Every code
+// with a net moves, whichever side the net lies on (a debit net of 511 is
+// Nợ 911 / Có 511), so that afterwards none holds anything for the period and
+// the result is the income statement's profit after tax. The movements come
+// from the month totals (every voucher, closing vouchers included). Reads
+// only.
 ClosingResult compute_closing_lines(db::Connection& conn, const QString& from_date, const QString& to_date);
 // Writes the closing voucher dated `to_date` with `lines` in order; returns
 // its id. Refuses a locked date before writing.

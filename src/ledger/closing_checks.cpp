@@ -84,6 +84,9 @@ namespace {
 // What the warnings and the checklist both read, read once.
 struct PeriodFacts {
     QStringList closed;  // the "KC" voucher numbers of the period
+    // Whether an account of the closing still holds a net for the period
+    // (read only when the period has a closing voucher).
+    bool left_to_close = false;
     bool employees = false;
     struct Month {
         QString month;
@@ -104,6 +107,7 @@ struct PeriodFacts {
 PeriodFacts read_facts(db::Connection& conn, const QString& from_date, const QString& to_date) {
     PeriodFacts f;
     f.closed = kc_vouchers(conn, from_date, to_date);
+    if (!f.closed.isEmpty()) f.left_to_close = !compute_closing_lines(conn, from_date, to_date).lines.empty();
     f.employees = has_active_employee(conn);
     for (const QString& month : _months_in_range(from_date, to_date))
         f.months.push_back({month, pending_depreciation_rows(conn, month) > 0,
@@ -168,7 +172,10 @@ std::vector<ChecklistItem> checklist_of(const PeriodFacts& f) {
                      QStringLiteral("Kết chuyển cuối kỳ > 1. Khấu trừ thuế GTGT")});
     items.push_back({QStringLiteral("Tạm tính thuế TNDN (khi có lãi)"), f.cit_posted || !(f.profit > 0),
                      QStringLiteral("Kết chuyển cuối kỳ > Tạm tính thuế TNDN")});
-    items.push_back({QStringLiteral("Kết chuyển doanh thu/chi phí xác định kết quả"), !f.closed.isEmpty(),
+    // Done once a closing voucher stands and nothing is left to close: a
+    // posting dated in the period after its closing undoes it.
+    items.push_back({QStringLiteral("Kết chuyển doanh thu/chi phí xác định kết quả"),
+                     !f.closed.isEmpty() && !f.left_to_close,
                      QStringLiteral("Kết chuyển cuối kỳ > Lưu chứng từ kết chuyển")});
     items.push_back({QStringLiteral("Khóa sổ kỳ kế toán"), f.locked, QStringLiteral("Khóa sổ")});
     return items;

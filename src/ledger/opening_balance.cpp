@@ -108,6 +108,7 @@ qint64 insert_voucher(db::Connection& conn, const QString& no, const QString& da
 void insert_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
                  const QString& note) {
     db::refuse_invalid_amount(amount, QStringLiteral("Số dư đầu kỳ"));
+    if (numtext::sql_round(amount, 0) == 0) return;  // no line of 0 đồng
     db::exec(conn,
              "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note) "
              "VALUES (?, ?, ?, ?, ?)",
@@ -123,7 +124,7 @@ void replace_net_opening(db::Connection& conn, const QString& account, std::opti
     refuse_locked_vouchers(conn, old);
     const QString dated = own_date(conn, old, date);
     _delete_vouchers(conn, old);
-    if (net == 0) return;
+    if (numtext::sql_round(net, 0) == 0) return;  // an opening of 0 đồng is none
     const qint64 voucher_id = insert_voucher(conn, voucher_no, dated, description, partner_id);
     if (net > 0)
         insert_line(conn, voucher_id, account, CLEARING, net, note);

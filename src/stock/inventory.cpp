@@ -332,46 +332,41 @@ qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& m
     return voucher_id;
 }
 
+Balance held_through(db::Connection& conn, qint64 item_id, const QString& date) {
+    Balance running = current_balance(conn, item_id, {.as_of_date = date});
+    Balance least = running;
+    // The later days the item moves on, each summed whole: a day's receipts
+    // and issues all count before its end.
+    db::query_each(conn,
+                   QStringLiteral("SELECT move_date, TOTAL(CASE WHEN move_type='IN' THEN quantity ELSE -quantity END) "
+                                  "AS qty, TOTAL(CASE WHEN move_type='IN' THEN 1 ELSE -1 END * quantity * unit_cost) "
+                                  "AS value FROM inventory_moves WHERE item_id=? AND move_date>? "
+                                  "GROUP BY move_date ORDER BY move_date"),
+                   {item_id, date}, [&](const db::Row& day) {
+                       running.quantity += day.real(QStringLiteral("qty"));
+                       running.value += day.real(QStringLiteral("value"));
+                       least.quantity = std::min(least.quantity, running.quantity);
+                       least.value = std::min(least.value, running.value);
+                   });
+    return least;
+}
+
 double lower_stock_value(db::Connection& conn, qint64 item_id, const QString& date, double amount, qint64 voucher_id,
                          const QString& note) {
     db::Tx tx(conn);
     const Balance held = current_balance(conn, item_id, {.as_of_date = date});
     if (nothing_on_hand(held) || !(held.value > 0) || !(amount > 0)) return 0;
-    const double taken = std::min(std::floor(amount), std::floor(held.value + STOCK_EPSILON));
+    // Only the units still held through every later day the item moves on
+    // carry the reduction, at the day's average, and never more than the
+    // least value they hold on any of those days: what later issues took
+    // went out at the old cost, and the reduction of those goods is the cost
+    // of sales'.
+    const Balance through = held_through(conn, item_id, date);
+    if (through.quantity <= STOCK_EPSILON || !(through.value > 0)) return 0;
+    const double cap = std::min(through.quantity * (held.value / held.quantity), through.value);
+    const double taken = std::min(std::floor(amount), std::floor(cap + STOCK_EPSILON));
     if (!(taken > 0)) return 0;
-    // The warehouses that hold the item on the day, with what they hold.
-    std::vector<std::pair<std::optional<qint64>, double>> places;
-    double placed = 0;
-    for (const db::Row& row :
-         db::query(conn,
-                   QStringLiteral("SELECT warehouse_id, TOTAL(CASE WHEN move_type='IN' THEN quantity "
-                                  "ELSE -quantity END) AS qty FROM inventory_moves WHERE item_id=? AND move_date<=? "
-                                  "GROUP BY warehouse_id ORDER BY warehouse_id"),
-                   {item_id, date})) {
-        const double quantity = row.real(QStringLiteral("qty"));
-        if (quantity <= STOCK_EPSILON) continue;
-        places.emplace_back(row.opt_integer(QStringLiteral("warehouse_id")), quantity);
-        placed += quantity;
-    }
-    if (places.empty()) return 0;
-    const double average = held.value / held.quantity;
-    const double lowered = std::max(0.0, average - taken / placed);
-    db::StockMoveWriter moves(conn);
-    for (const auto& [warehouse, quantity] : places) {
-        const db::StockMove out{.item_id = item_id,
-                                .date = date,
-                                .type = QStringLiteral("OUT"),
-                                .quantity = quantity,
-                                .unit_cost = average,
-                                .voucher_id = voucher_id,
-                                .note = note,
-                                .warehouse_id = warehouse};
-        moves.write(out);
-        db::StockMove in = out;
-        in.type = QStringLiteral("IN");
-        in.unit_cost = lowered;
-        moves.write(in);
-    }
+    if (!db::shift_stock_value(conn, item_id, date, -taken, voucher_id, note)) return 0;
     tx.commit();
     return taken;
 }

@@ -211,14 +211,20 @@ qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& m
                           std::optional<qint64> from_warehouse_id, std::optional<qint64> to_warehouse_id,
                           const QString& voucher_no, const QString& description, const TransferShelves& shelves = {});
 
+// The least quantity and the least value of the item on hand, over all
+// warehouses, at the end of `date` and of every later day it moves on: what
+// is still held through all of them. Reads only.
+Balance held_through(db::Connection& conn, qint64 item_id, const QString& date);
+
 // Lowers the value of the item's goods on hand on `date` by `amount` (whole
-// đồng) as far as they hold value, on the voucher `voucher_id` (a purchase
-// price reduction): in each warehouse holding the item, an "OUT" of its
-// quantity at the day's average cost and an "IN" of the same quantity at
-// that cost less the reduction per unit, so that the quantities stay and the
-// value falls. Returns what the goods took, in whole đồng: `amount`, or less
-// when they hold less value (0 with nothing on hand, and then nothing is
-// written). The caller books the rest elsewhere (the goods already sold).
+// đồng) as far as they hold value through every later day (a purchase price
+// reduction, on the voucher `voucher_id`, through db::shift_stock_value): at most
+// the least quantity held from the day on (held_through) at the day's
+// average, and never more than the least value held from the day on, so
+// that goods taken out since keep their cost and no later day holds less
+// than nothing. Returns what the goods took, in whole đồng: `amount`, or less
+// (0 when none of the goods are held through, and then nothing is written).
+// The caller books the rest elsewhere (the goods already sold).
 double lower_stock_value(db::Connection& conn, qint64 item_id, const QString& date, double amount, qint64 voucher_id,
                          const QString& note);
 

@@ -1,20 +1,35 @@
 // Purchase cost allocation: a later cost of buying spread over the stock
 // receipts of one voucher.
 #include "core/amount_split.h"
+#include "core/date_utils.h"
 #include "core/errors.h"
 #include "ledger/partner_accounts.h"
+#include "stock/inventory.h"
 #include "trading/trading_vouchers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace trading_vouchers {
 
+namespace {
+
+// The vouchers whose receipts are value-only moves of goods already held
+// (a purchase price reduction, a later purchase cost): no goods came in.
+const QString VALUE_ONLY_TYPES = QStringLiteral("('PCPM', 'GGHM')");
+
+}  // namespace
+
 std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int limit) {
+    // The value received: the receipts at their stored costs and the later
+    // purchase costs already spread over them.
     const QString columns = QStringLiteral(
         "SELECT v.id, v.voucher_no, v.voucher_date, v.description, "
         "(SELECT SUM(im.quantity * im.unit_cost) FROM inventory_moves im "
-        " WHERE im.voucher_id = v.id AND im.move_type = 'IN') AS total_value ");
+        " WHERE im.voucher_id = v.id AND im.move_type = 'IN') + "
+        "(SELECT TOTAL(a.amount) FROM inventory_moves im JOIN purchase_cost_allocations a ON a.move_id = im.id "
+        " WHERE im.voucher_id = v.id AND im.move_type = 'IN' AND a.in_receipt_cost = 0) AS total_value ");
     // Books with at most `limit` vouchers of receipts (none, in a company
     // without stock) list them all from the moves' voucher index, which is
     // read only that far.
@@ -25,17 +40,18 @@ std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int l
     if (limit >= 0 &&
         db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(receipts), {past_limit}).toLongLong() <= limit)
         return db::query(conn,
-                         columns + QStringLiteral("FROM vouchers v WHERE v.id IN (%1) "
+                         columns + QStringLiteral("FROM vouchers v WHERE v.id IN (%1) AND v.voucher_type NOT IN %2 "
                                                   "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?")
-                                       .arg(receipts),
+                                       .arg(receipts, VALUE_ONLY_TYPES),
                          {past_limit, limit});
     // Otherwise the vouchers newest first along the date index, stopping at
     // `limit`: each voucher's receipts are found by the moves' voucher index.
     return db::query(conn,
                      columns + QStringLiteral("FROM vouchers v INDEXED BY idx_vouchers_date "
-                                              "WHERE EXISTS (SELECT 1 FROM inventory_moves im "
-                                              "              WHERE im.voucher_id = v.id AND im.move_type = 'IN') "
-                                              "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?"),
+                                              "WHERE v.voucher_type NOT IN %1 AND EXISTS (SELECT 1 FROM inventory_moves "
+                                              "im WHERE im.voucher_id = v.id AND im.move_type = 'IN') "
+                                              "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?")
+                                       .arg(VALUE_ONLY_TYPES),
                      {limit});
 }
 
@@ -53,30 +69,43 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
 
     struct Receipt {
         qint64 id;
-        double quantity, unit_cost;
+        qint64 item_id;
+        double quantity, value;
+        QString date;
         std::optional<QString> account;  // the item's account; no value without an items row
     };
     std::vector<Receipt> receipts;
-    for (const db::Row& r :
-         db::query(conn,
-                   QStringLiteral("SELECT im.id, im.quantity, im.unit_cost, i.id AS item_row, i.account_code "
-                                  "FROM inventory_moves im LEFT JOIN items i ON i.id = im.item_id "
-                                  "WHERE im.voucher_id=? AND im.move_type='IN' ORDER BY im.id"),
-                   {source_voucher_id}))
+    // A receipt's value is what it came in at and the later costs already
+    // spread over it.
+    for (const db::Row& r : db::query(
+             conn,
+             QStringLiteral("SELECT im.id, im.item_id, im.quantity, im.unit_cost, im.move_date, i.id AS item_row, "
+                            "i.account_code, (SELECT TOTAL(a.amount) FROM purchase_cost_allocations a "
+                            " WHERE a.move_id = im.id AND a.in_receipt_cost = 0) AS spread "
+                            "FROM inventory_moves im JOIN vouchers v ON v.id = im.voucher_id "
+                            "LEFT JOIN items i ON i.id = im.item_id "
+                            "WHERE im.voucher_id=? AND im.move_type='IN' AND v.voucher_type NOT IN %1 ORDER BY im.id")
+                 .arg(VALUE_ONLY_TYPES),
+             {source_voucher_id}))
         receipts.push_back(
-            {r.integer(QStringLiteral("id")), r.real(QStringLiteral("quantity")), r.real(QStringLiteral("unit_cost")),
+            {r.integer(QStringLiteral("id")), r.integer(QStringLiteral("item_id")), r.real(QStringLiteral("quantity")),
+             r.real(QStringLiteral("quantity")) * r.real(QStringLiteral("unit_cost")) + r.real(QStringLiteral("spread")),
+             r.text(QStringLiteral("move_date")),
              r.is_null(QStringLiteral("item_row")) ? std::nullopt
                                                    : std::optional<QString>(r.text(QStringLiteral("account_code")))});
     if (receipts.empty()) throw RefusalError(QStringLiteral("Phiếu được chọn không có dòng nhập kho nào."));
-    // The allocation rewrites the receipt's stock values: a receipt in the
-    // locked period keeps them, as the period's reports were closed on them.
-    db::refuse_locked_date(
-        conn, db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {source_voucher_id}).toString());
+    // The cost enters the stock on its own date: goods that had not come in
+    // yet cannot take it.
+    QString received;
+    for (const Receipt& r : receipts) received = std::max(received, r.date);
+    if (date < received)
+        throw RefusalError(QStringLiteral("Ngày phân bổ chi phí (%1) trước ngày nhập kho của phiếu được chọn (%2).")
+                               .arg(date_utils::format_date_vn(date), date_utils::format_date_vn(received)));
 
     std::vector<double> values;
     double total = 0;
     for (const Receipt& r : receipts) {
-        values.push_back(r.quantity * r.unit_cost);
+        values.push_back(r.value);
         total += values.back();
     }
     if (!(total > 0))
@@ -84,21 +113,44 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
     // Each receipt with a value gets its share in whole đồng; the last one
     // takes what the others leave.
     const std::vector<double> shares = amount_split::whole_dong(cost, values);
+    for (size_t i = 0; i < receipts.size(); ++i)
+        if (shares[i] > 0 && !receipts[i].account)
+            throw RefusalError(QStringLiteral("Không tìm thấy vật tư/hàng hóa cho 1 trong các dòng đã chọn."));
 
+    // Of each item's receipts, the units still held on the cost's date and
+    // through every later day the item moves on carry their part of it into
+    // the stock; the part of the units taken out since is the cost of sales.
+    std::map<qint64, double> received_of, held_of;
+    for (const Receipt& r : receipts) received_of[r.item_id] += r.quantity;
+    for (const auto& [item, quantity] : received_of)
+        held_of[item] = std::clamp(inventory::held_through(conn, item, date).quantity, 0.0, quantity);
+
+    const QString note = QStringLiteral("Phân bổ chi phí thu mua");
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("PCPM"), description, partner_id);
+    std::vector<double> in_stock(receipts.size(), 0.0);
+    std::map<qint64, double> raise_of;  // per item, whole đồng
+    for (size_t i = 0; i < receipts.size(); ++i) {
+        const qint64 item = receipts[i].item_id;
+        const double held = held_of[item] <= inventory::STOCK_EPSILON ? 0.0 : held_of[item];
+        in_stock[i] = std::nearbyint(std::max(0.0, shares[i]) * held / received_of[item]);
+        raise_of[item] += in_stock[i];
+    }
+    // Goods held through the date are on hand on it; should none be found
+    // in a warehouse, their part is the cost of sales' too.
+    for (const auto& [item, amount] : raise_of)
+        if (amount > 0 && !db::shift_stock_value(conn, item, date, amount, voucher_id, note))
+            for (size_t i = 0; i < receipts.size(); ++i)
+                if (receipts[i].item_id == item) in_stock[i] = 0;
     for (size_t i = 0; i < receipts.size(); ++i) {
         const Receipt& r = receipts[i];
-        const double value = values[i];
         const double amount = shares[i];
         if (!(amount > 0)) continue;
-
-        if (!r.account)
-            throw RefusalError(QStringLiteral("Không tìm thấy vật tư/hàng hóa cho 1 trong các dòng đã chọn."));
-        _add_line(conn, voucher_id, *r.account, credit_account, amount, QStringLiteral("Phân bổ chi phí thu mua"));
-        db::exec(conn, QStringLiteral("UPDATE inventory_moves SET unit_cost=? WHERE id=?"),
-                 {(value + amount) / r.quantity, r.id});
+        _add_line(conn, voucher_id, *r.account, credit_account, in_stock[i], note);
+        _add_line(conn, voucher_id, QStringLiteral("632"), credit_account, amount - in_stock[i],
+                  QStringLiteral("Phân bổ chi phí thu mua của hàng đã xuất"));
         db::exec(conn,
-                 QStringLiteral("INSERT INTO purchase_cost_allocations (voucher_id, move_id, amount) VALUES (?, ?, ?)"),
+                 QStringLiteral("INSERT INTO purchase_cost_allocations (voucher_id, move_id, amount, in_receipt_cost) "
+                                "VALUES (?, ?, ?, 0)"),
                  {voucher_id, r.id, amount});
     }
     tx.commit();

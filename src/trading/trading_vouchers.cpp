@@ -139,7 +139,10 @@ qint64 _create_voucher(db::Connection& conn, const QString& voucher_no, const QS
 void _add_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
                const QString& note, const std::optional<QString>& cost_item, const std::optional<QString>& department) {
     db::refuse_invalid_amount(amount, QStringLiteral("Số tiền"));
-    if (!(amount > 0)) return;
+    // The database stores whole đồng: a line that would be stored as 0 moves
+    // nothing and is not written (the journal would list it, the trial
+    // balance not); the stock move keeps its value.
+    if (!(numtext::sql_round(amount, 0) > 0)) return;
     // The line is written with its voucher's date at once, so the dating
     // trigger has nothing to correct afterwards.
     db::exec(

@@ -60,8 +60,8 @@ qint64 _create_voucher(db::Connection& conn, const QString& voucher_no, const QS
                        std::optional<qint64> partner_id, const VoucherHeader& header = {});
 
 // Refuses (db::refuse_invalid_amount) an amount that is not finite or lies
-// beyond numtext::MAX_AMOUNT; then writes one journal line unless `amount` is
-// 0 or less.
+// beyond numtext::MAX_AMOUNT; then writes one journal line unless `amount`
+// rounds to 0 đồng or less (below half a đồng).
 void _add_line(db::Connection& conn, qint64 voucher_id, const QString& debit, const QString& credit, double amount,
                const QString& note, const std::optional<QString>& cost_item = std::nullopt,
                const std::optional<QString>& department = std::nullopt);
@@ -243,11 +243,13 @@ qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate
                       const QString& payment_account = QStringLiteral("131"));
 
 // Purchase price reduction "GGHM": `payable_account` against the item's own
-// inventory account for what the goods still on hand on `date` take of the
-// reduction (inventory::lower_stock_value: a pair of moves per warehouse that
-// lowers their value, not their quantity), against 632 for the rest (goods
-// already sold), and against 1331 for the VAT. Refuses an amount of 0 or
-// less, then an unknown item, then a partner account without partner.
+// inventory account for what the goods held from `date` on take of the
+// reduction (inventory::lower_stock_value: at most the least quantity held
+// through every later day at the day's average; a pair of moves per
+// warehouse that lowers their value, not their quantity), against 632 for
+// the rest (goods already sold), and against 1331 for the VAT. Refuses an
+// amount of 0 or less, then an unknown item, then a partner account without
+// partner.
 qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amount, double vat_rate,
                          std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                          const QString& description, const QString& payable_account = QStringLiteral("331"));
@@ -266,29 +268,39 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
 //
 // A cost of buying that arrives after the goods (transport, loading) is
 // spread over the stock receipts of one voucher in proportion to their
-// value and added to their unit cost, in a "PCPM" voucher of its own. Each
-// receipt's added amount is recorded: deleting the PCPM voucher takes it off
-// again, and a voucher whose receipts carry one cannot be deleted or edited
-// until the PCPM voucher is gone.
+// value, in a "PCPM" voucher of its own, and enters the stock on its own
+// date: the receipts keep their unit cost. Each receipt's share is recorded
+// (`purchase_cost_allocations`, `in_receipt_cost` 0): a voucher whose
+// receipts carry one cannot be deleted, edited or voided until the PCPM
+// voucher is gone, and deleting the PCPM voucher takes away only what it
+// posted on its own date.
 
-// The vouchers, of any type, with at least one stock receipt, newest first
+// The vouchers, of any type but those whose receipts only change the value
+// of goods held (PCPM, GGHM), with at least one stock receipt, newest first
 // (voucher date, then id), at most `limit`: columns id, voucher_no,
 // voucher_date, description and total_value (quantity × unit cost summed
-// over the receipts, at the costs stored now). Reads only.
+// over the receipts, at the costs stored now, and the later costs spread
+// over them). Reads only.
 std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int limit = 100);
 
 // Spreads `extra_cost` (taken in whole đồng) over the "IN" moves of
 // `source_voucher_id`, in the order of their ids: each move's share of the
-// value rounded to whole đồng, the remainder on the last move with a value,
-// so that the journal total, the stock value added and the cost agree. One
-// journal line per move that gets an amount (its item's account against
-// `credit_account`, note "Phân bổ chi phí thu mua"); the voucher has the
-// partner given and no stock move of its own. Refuses, in this order, before
-// any write: a locked date, a cost of 0 or less, a credit account kept per
-// partner (331, 131) without `partner_id`, a voucher without receipts, a
-// receipt dated in the locked period (the lock's own message: its stock
-// values stand in the closed period's reports), a voucher whose receipts have
-// no value. Returns the new voucher's id.
+// value (what it came in at and the later costs already spread over it)
+// rounded to whole đồng, the remainder on the last move with a value, so
+// that the journal total and the cost agree. Of each item's share, the part
+// of its units still held on `date` and through every later day the item
+// moves on (inventory::held_through, at most the quantity received) goes to
+// the item's account, written into the stock on `date` as value-only moves
+// of the PCPM voucher (db::shift_stock_value); the part of the units
+// taken out since goes to 632. Per move one line of each part that is not 0
+// (against `credit_account`; notes "Phân bổ chi phí thu mua" and "Phân bổ chi
+// phí thu mua của hàng đã xuất"); the voucher has the partner given.
+// Refuses, in this order, before any write: a locked date, a cost of 0 or
+// less, a credit account kept per partner (331, 131) without `partner_id`, a
+// voucher without receipts (a PCPM or GGHM voucher has none), a date before
+// its receipts', a voucher whose receipts have no value. A receipt in the
+// locked period can take a cost dated after it: nothing of that period
+// changes. Returns the new voucher's id.
 qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, double extra_cost,
                               const QString& credit_account, const QString& date, const QString& voucher_no,
                               const QString& description, std::optional<qint64> partner_id = std::nullopt);

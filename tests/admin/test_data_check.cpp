@@ -1,6 +1,8 @@
 // The data checks over the books: each check's edge cases on small fixtures.
 #include "admin/data_check.h"
 #include "books_support.h"
+#include "production/assembly.h"
+#include "stock/inventory.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -114,8 +116,22 @@ TEST_F(DataCheck, DuplicateNumbersEmptyVouchersAndCostOverruns) {
     move(item("HH01"), "2025-01-05", "IN", 1, book(conn, "PNK", "PNK001", "2025-01-05", {}));  // stock only
     book(conn, "PKT", "PKT009", "2025-01-06", {});
 
+    // An assembly writes its two issues and its output under one number: one
+    // operation. A second operation under that number is a duplicate.
+    db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES ('LK1', 'Ốc', 'Cái', '152'), "
+                   "('LK2', 'Vít', 'Cái', '152'), ('SP1', 'Tủ', 'Cái', '155')");
+    const qint64 sp = db::last_insert_id(conn);
+    for (const qint64 part : {sp - 2, sp - 1})
+        inventory::record_import(conn, part, "2025-01-02", 10, 1000, "111", "PNK-LK" + QString::number(part), "Nhập");
+    production::assemble_products(conn, sp, 1, {{sp - 2, 2, 0}, {sp - 1, 3, 0}}, "2025-01-03", "LR0083", "Lắp ráp");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_no = 'LR0083'").toInt(), 3);
+    EXPECT_EQ(messages(data_check::check_duplicate_voucher_no(conn)).filter("LR0083").size(), 0);
+    production::assemble_products(conn, sp, 1, {{sp - 2, 1, 0}}, "2025-01-04", "LR0084", "Lắp ráp");
+    db::exec(conn, "UPDATE vouchers SET voucher_no = 'LR0083' WHERE voucher_no = 'LR0084'");
+
     const QStringList duplicates = messages(data_check::check_duplicate_voucher_no(conn));
-    EXPECT_EQ(duplicates.size(), 2);
+    EXPECT_EQ(duplicates.size(), 3);
+    EXPECT_TRUE(duplicates.contains("Số chứng từ 'LR0083' bị trùng (2 chứng từ cùng số)."));
     EXPECT_TRUE(duplicates.contains("Số chứng từ 'X001' bị trùng (2 chứng từ cùng số)."));
     EXPECT_TRUE(duplicates.contains("Số chứng từ 'Y001' bị trùng (3 chứng từ cùng số)."));
     EXPECT_EQ(messages(data_check::check_empty_vouchers(conn)),
@@ -145,13 +161,20 @@ TEST_F(DataCheck, DuplicateNumbersEmptyVouchersAndCostOverruns) {
     EXPECT_EQ(overruns[1].message, "Công cụ CC1 - Máy: đã phân bổ 1,000,002 vượt quá nguyên giá 1,000,000.");
 }
 
-TEST_F(DataCheck, UnusualPostingsSkipClosingEntriesAndReturnsOnTheExpenseSide) {
+// What the program itself posts against the nature of these accounts (the
+// closing, voids, adjusting invoices, the cost of sales of returns and
+// reductions) is left out.
+TEST_F(DataCheck, UnusualPostingsLeaveOutWhatTheProgramPosts) {
     testing_support::add_account(conn, "5111", "511");
     book(conn, "PKT", "A1", "2025-03-01", {{"5111", "131", 1500}});
     book(conn, "KC", "A2", "2025-03-31", {{"5111", "911", 9000}, {"911", "632", 9000}});
     book(conn, "HBTL", "A3", "2025-03-02", {{"156", "632", 700}});
     book(conn, "PKT", "A4", "2025-03-03", {{"156", "632", 800}});
     book(conn, "PKT", "A5", "2025-03-04", {{"711", "632", 900}});
+    book(conn, "HDH", "A6", "2025-03-05", {{"5111", "131", 1500}, {"156", "632", 800}});
+    book(conn, "HDBS", "A7", "2025-03-06", {{"511", "131", 300}});
+    book(conn, "XTL", "A8", "2025-03-07", {{"331", "632", 50}});
+    book(conn, "GGHM", "A9", "2025-03-08", {{"331", "632", 60}});
     const QStringList found = messages(data_check::check_unusual_postings(conn));
     const QString check = " — kiểm tra lại xem có đúng bản chất nghiệp vụ không.";
     EXPECT_EQ(

@@ -67,23 +67,26 @@ TEST_F(Closing, EntriesOfAPeriodThenNothingLeftAfterSaving) {
         {{"911", "6422", 700, "Kết chuyển 6422 về xác định KQKD"}, {"4212", "911", 700, "Kết chuyển lỗ trong kỳ"}});
 }
 
-TEST_F(Closing, EachCodeClosesByItsOwnMovementAndOnlyNetsAboveZero) {
+TEST_F(Closing, EachCodeClosesByItsOwnNetWhicheverSide) {
     add_account(conn, "5111", "511");
     book(conn, "PC", "PC1", "2025-05-02", {{"642", "111", 1000000}, {"6422", "111", 2000000}});
     book(conn, "HD", "HD1", "2025-05-02", {{"131", "5111", 500000}, {"131", "515", 300}});
     book(conn, "TL", "TL1", "2025-05-03", {{"5111", "131", 100}, {"711", "111", 50}});  // 711 against its nature
     book(conn, "X", "X1", "2025-05-04", {{"521", "131", 10}, {"131", "521", 10}});      // deduction of 0
     book(conn, "PKT", "TN1", "2025-05-05", {{"821", "3334", 40}});
+    book(conn, "PKT", "CK1", "2025-05-06", {{"111", "635", 25}});  // 635 against its nature
     const auto result = closing::compute_closing_lines(conn, "2025-05-01", "2025-05-31");
     expect_lines(result.lines, {
                                    {"5111", "911", 499900, "Kết chuyển 5111 về xác định KQKD"},
                                    {"515", "911", 300, "Kết chuyển 515 về xác định KQKD"},
+                                   {"911", "711", 50, "Kết chuyển 711 về xác định KQKD"},
+                                   {"635", "911", 25, "Kết chuyển 635 về xác định KQKD"},
                                    {"911", "642", 1000000, "Kết chuyển 642 về xác định KQKD"},
                                    {"911", "6422", 2000000, "Kết chuyển 6422 về xác định KQKD"},
                                    {"911", "821", 40, "Kết chuyển 821 về xác định KQKD"},
-                                   {"4212", "911", 2499840, "Kết chuyển lỗ trong kỳ"},
+                                   {"4212", "911", 2499865, "Kết chuyển lỗ trong kỳ"},
                                });
-    EXPECT_DOUBLE_EQ(result.profit, -2499840);
+    EXPECT_DOUBLE_EQ(result.profit, -2499865);
 
     // Revenues equal to expenses: no result line and a profit of 0.
     book(conn, "HD", "HD2", "2026-01-05", {{"131", "511", 800}});
@@ -109,6 +112,43 @@ TEST_F(Closing, SavingRefusesALockedDateAndAnEmptyListWritingNothing) {
     // A line the chart refuses leaves no voucher behind.
     EXPECT_ANY_THROW(closing::save_closing_voucher(conn, "KC1", "2025-04-30", {lines[0], {"911", "9999", 1, "?"}}));
     EXPECT_EQ(voucher_count(), 0);
+}
+
+// A period whose voids and returns of earlier sales outweigh its own sales:
+// 511 and 632 hold nets against their nature, 521 a credit; the closing
+// moves them all, leaves nothing on classes 5 to 8 and gives 4212 the income
+// statement's result.
+TEST_F(Closing, NetsAgainstTheirNatureAreClosedToo) {
+    add_account(conn, "5111", "511");
+    book(conn, "HDBH", "HD1", "2026-01-10", {{"131", "511", 2000000}, {"632", "156", 1500000}});
+    book(conn, "HDH", "HUY1", "2026-01-15", {{"5111", "131", 9000000}, {"156", "632", 2700000}});
+    book(conn, "HBTL", "TL1", "2026-01-20", {{"521", "131", 300000}});
+    book(conn, "GGHB", "GG1", "2026-01-21", {{"131", "521", 500000}});  // a deduction voided: a credit net
+    book(conn, "PC", "PC1", "2026-01-25", {{"642", "111", 100000}});
+    const auto is = financial_statements::compute_income_statement(conn, "2026-01-01", "2026-01-31");
+    const auto result = closing::compute_closing_lines(conn, "2026-01-01", "2026-01-31");
+    expect_lines(result.lines, {
+                                   {"521", "511", 200000, "Kết chuyển các khoản giảm trừ doanh thu"},
+                                   {"511", "911", 2200000, "Kết chuyển 511 về xác định KQKD"},
+                                   {"911", "5111", 9000000, "Kết chuyển 5111 về xác định KQKD"},
+                                   {"632", "911", 1200000, "Kết chuyển 632 về xác định KQKD"},
+                                   {"911", "642", 100000, "Kết chuyển 642 về xác định KQKD"},
+                                   {"4212", "911", 5700000, "Kết chuyển lỗ trong kỳ"},
+                               });
+    EXPECT_DOUBLE_EQ(result.profit, is.loi_nhuan_sau_thue);
+    EXPECT_DOUBLE_EQ(result.profit, -5700000);
+
+    closing::save_closing_voucher(conn, "KC1", "2026-01-31", result.lines);
+    const double left = db::scalar(conn,
+                                   "SELECT COUNT(*) FROM (SELECT a, TOTAL(d) - TOTAL(c) AS net FROM ("
+                                   " SELECT debit_account AS a, amount AS d, 0 AS c FROM journal_lines"
+                                   " UNION ALL SELECT credit_account, 0, amount FROM journal_lines)"
+                                   " WHERE substr(a, 1, 1) BETWEEN '5' AND '8' GROUP BY a) WHERE net <> 0")
+                            .toDouble();
+    EXPECT_EQ(left, 0);
+    EXPECT_DOUBLE_EQ(db::scalar(conn, "SELECT TOTAL(amount) FROM journal_lines WHERE debit_account = '4212'").toDouble(),
+                     5700000);
+    EXPECT_TRUE(closing::compute_closing_lines(conn, "2026-01-01", "2026-01-31").lines.empty());
 }
 
 TEST_F(Closing, VatOffsetPostsTheSmallerBalanceOnce) {
@@ -255,7 +295,7 @@ TEST_F(ClosingChecks, WarningsInOrderAndTheChecklist) {
              "employer_insurance, personal_income_tax, net_salary) VALUES (1, '2025-02', 22, 1, 0, 0, 0, 1)");
     book(conn, "PNM", "PN1", "2025-01-10", {{"1331", "331", 2000000}});
     book(conn, "HD", "HD1", "2025-02-10", {{"131", "3331", 500000}, {"131", "511", 12345678}});
-    book(conn, "KC", "KC2502001", "2025-02-28", {{"511", "911", 1}});
+    book(conn, "KC", "KC2502001", "2025-02-28", {{"511", "911", 12345678}, {"911", "4212", 12345678}});
 
     EXPECT_EQ(closing::precheck_closing(conn, "2025-01-01", "2025-02-28"),
               QStringList({
@@ -304,6 +344,9 @@ TEST_F(ClosingChecks, WarningsInOrderAndTheChecklist) {
     EXPECT_FALSE(later.join("|").contains("Kiểm tra dữ liệu"));
     EXPECT_TRUE(closing::month_end_checklist(conn, "2025-01-01", "2025-02-28")[3].done);
     EXPECT_TRUE(closing::month_end_checklist(conn, "2025-01-01", "2025-02-28")[5].done);
+    // The 821 debit dated after the closing is left to close: the closing is
+    // no longer done.
+    EXPECT_FALSE(closing::month_end_checklist(conn, "2025-01-01", "2025-02-28")[6].done);
 }
 
 }  // namespace

@@ -331,6 +331,8 @@ TEST_F(PeriodTotalsTest, TheDataCheckFindsAnAlteredTotalAndTheRepairMendsIt) {
                                                 "lại số tổng theo tháng\"."));
     EXPECT_TRUE(issues[1].message.startsWith("Số tổng tháng 2024-04 của TK 156 khác"))
         << issues[1].message.toStdString();
+    EXPECT_TRUE(issues[1].message.contains("; số dòng ghi Nợ 0 (theo dòng 1). Hãy chạy"))
+        << issues[1].message.toStdString();
     EXPECT_TRUE(issues[2].message.contains("TK 331, đối tượng NCC01 - Đối tượng NCC01"))
         << issues[2].message.toStdString();
     bool reported = false;
@@ -357,6 +359,15 @@ TEST_F(PeriodTotalsTest, TheDataCheckFindsAnAlteredTotalAndTheRepairMendsIt) {
              QStringLiteral("%1 0/%2 dòng bút toán").arg(period_totals::BUILDING_PARTNERS_TEXT).arg(on_partners),
              QStringLiteral("%1 %2/%2 dòng bút toán").arg(period_totals::BUILDING_PARTNERS_TEXT).arg(on_partners)}));
     EXPECT_DOUBLE_EQ(account_books::ledger_opening(conn, "1111", "2024-06-01"), -500000);
+
+    // A count of lines that differs alone is named, with the amounts that agree.
+    db::exec(conn, "UPDATE account_month_totals SET credit_lines = credit_lines + 1 WHERE account = '1111'");
+    QStringList counted;
+    for (const CheckIssue& issue : data_check::check_period_totals(conn)) counted << issue.message;
+    EXPECT_EQ(counted,
+              QStringList{QStringLiteral("Số tổng tháng 2024-05 của TK 1111 khác các dòng bút toán: Nợ 0 (theo dòng 0), "
+                                         "Có 500,000 (theo dòng 500,000); số dòng ghi Có 2 (theo dòng 1). Hãy chạy "
+                                         "\"Dựng lại số tổng theo tháng\".")});
 }
 
 }  // namespace

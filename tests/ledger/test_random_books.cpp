@@ -6,12 +6,18 @@
 //     them without a partner;
 //   - the warehouses to the company's stock, every move in a warehouse;
 //   - the stock on hand of the items of 152, 155 and 156 to those accounts;
-//   - 154 to what the open production orders and construction projects hold.
-// Later purchase costs raise receipts, and block their removal, on the way.
+//   - 154 to what the open production orders and construction projects hold;
+//   - at every month end, the stock of 152, 155 and 156 to those accounts.
+// Later purchase costs, voids in a later month and closings of a month or a
+// quarter come on the way; after each closing the accounts of classes 5 to 8
+// hold nothing for its period and 4212 has received the income statement's
+// profit.
 // The suite runs a few dozen seeds; scripts/random-books runs as many as
 // asked, one process per seed.
 #include "construction/construction.h"
 #include "core/db_voucher_delete.h"
+#include "ledger/closing.h"
+#include "ledger/financial_statements.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
@@ -97,7 +103,7 @@ protected:
     // One random step; returns what it tried, for the failure message.
     QString step() {
         const QString date = day();
-        switch (pick(20)) {
+        switch (pick(22)) {
             case 0:
             case 1:
                 tv::purchase_in_multi(conn, goods_lines(), partner(), date, number(), QStringLiteral("Mua"));
@@ -154,13 +160,37 @@ protected:
                 return "purchase edited";
             }
             case 18: {
-                const QVariant id = db::scalar(
-                    conn, "SELECT id FROM vouchers WHERE voucher_type IN ('PNM', 'PNK') ORDER BY random() LIMIT 1");
-                if (id.isNull()) return "no receipt to raise";
+                const auto receipt = db::query_one(
+                    conn,
+                    "SELECT id, voucher_date FROM vouchers WHERE voucher_type IN ('PNM', 'PNK') ORDER BY random() "
+                    "LIMIT 1");
+                if (!receipt) return "no receipt to raise";
+                // Some days after the receipt, often in a later month; now and
+                // then before it, which is refused.
+                const QString cost_date =
+                    pick(8) == 0 ? date
+                                 : QDate::fromString(receipt->text("voucher_date"), Qt::ISODate)
+                                       .addDays(pick(50))
+                                       .toString(Qt::ISODate);
                 const bool payable = pick(2);
-                tv::allocate_purchase_cost(conn, id.toLongLong(), amount(1, 50) * 100, payable ? "331" : "111", date,
-                                           number(), "Vận chuyển", payable ? partner() : std::nullopt);
+                tv::allocate_purchase_cost(conn, receipt->integer("id"), amount(1, 50) * 100, payable ? "331" : "111",
+                                           cost_date, number(), "Vận chuyển", payable ? partner() : std::nullopt);
                 return "purchase cost";
+            }
+            case 19:
+                return closing_step();
+            case 20: {
+                // A void in a month after the voucher's.
+                const auto voucher = db::query_one(conn,
+                                                   "SELECT id, voucher_date FROM vouchers WHERE voucher_type <> 'KC' "
+                                                   "ORDER BY random() LIMIT 1");
+                if (!voucher) return "nothing to void later";
+                const QDate voucher_date = QDate::fromString(voucher->text("voucher_date"), Qt::ISODate);
+                const QDate month = voucher_date.addMonths(1 + pick(2));
+                general_ledger_extras::void_voucher(conn, voucher->integer("id"),
+                                                    QDate(month.year(), month.month(), 1 + pick(28)).toString(Qt::ISODate),
+                                                    number(), "Hủy kỳ sau");
+                return "void in a later month";
             }
             case 13: {
                 const auto id = some_voucher();
@@ -188,6 +218,40 @@ protected:
                 return "un-approval";
             }
         }
+    }
+
+    // Closes a month or a quarter of the year's first seven months, then
+    // checks that nothing is left on classes 5 to 8 for it and that 4212 has
+    // what the income statement gives.
+    QString closing_step() {
+        const QDate from(2025, 1 + pick(7), 1);
+        const QDate to = from.addMonths(pick(3) == 0 ? 3 : 1).addDays(-1);
+        const QString f = from.toString(Qt::ISODate), t = to.toString(Qt::ISODate);
+        const auto result = closing::compute_closing_lines(conn, f, t);
+        if (result.lines.empty()) return "nothing to close";
+        closing::save_closing_voucher(conn, number(), t, result.lines);
+        const std::string where = ("closing " + f + " to " + t).toStdString();
+        EXPECT_EQ(db::scalar(conn,
+                             "SELECT COUNT(*) FROM (SELECT a, TOTAL(d) - TOTAL(c) AS net FROM ("
+                             " SELECT debit_account AS a, amount AS d, 0 AS c FROM journal_lines WHERE line_date "
+                             " BETWEEN ?1 AND ?2 UNION ALL SELECT credit_account, 0, amount FROM journal_lines"
+                             " WHERE line_date BETWEEN ?1 AND ?2) WHERE substr(a, 1, 1) BETWEEN '5' AND '8'"
+                             " GROUP BY a) WHERE abs(net) >= 0.5",
+                             {f, t})
+                      .toInt(),
+                  0)
+            << where;
+        const double to_retained =
+            db::scalar(conn,
+                       "SELECT TOTAL(CASE WHEN jl.credit_account = '4212' THEN jl.amount END) - "
+                       "TOTAL(CASE WHEN jl.debit_account = '4212' THEN jl.amount END) FROM journal_lines jl "
+                       "JOIN vouchers v ON v.id = jl.voucher_id WHERE v.voucher_type = 'KC' "
+                       "AND v.voucher_date BETWEEN ? AND ?",
+                       {f, t})
+                .toDouble();
+        EXPECT_NEAR(to_retained, financial_statements::compute_income_statement(conn, f, t).loi_nhuan_sau_thue, 0.5)
+            << where;
+        return "closing";
     }
 
     QString production_step(const QString& date) {
@@ -296,6 +360,35 @@ protected:
                                             {account})
                                      .toDouble();
             EXPECT_NEAR(value, balance(account), 0.5 * moves + 0.01) << account.toStdString();
+        }
+
+        // At every month end, the stock of each inventory account (the
+        // moves up to that day) equals its balance of that day.
+        std::map<std::pair<QString, QString>, std::pair<double, double>> stock_of;  // (account, month): value, moves
+        for (const db::Row& r : db::query(conn,
+                                          "SELECT i.account_code AS a, substr(m.move_date, 1, 7) AS month, "
+                                          "TOTAL(CASE m.move_type WHEN 'IN' THEN 1 ELSE -1 END * m.quantity * "
+                                          "m.unit_cost) AS value, COUNT(*) AS n FROM inventory_moves m "
+                                          "JOIN items i ON i.id = m.item_id GROUP BY a, month"))
+            stock_of[{r.text("a"), r.text("month")}] = {r.real("value"), r.real("n")};
+        std::map<std::pair<QString, QString>, double> account_of;
+        for (const db::Row& r : db::query(conn,
+                                          "SELECT a, month, TOTAL(amount) AS net FROM ("
+                                          " SELECT debit_account AS a, substr(line_date, 1, 7) AS month, amount"
+                                          " FROM journal_lines UNION ALL SELECT credit_account, substr(line_date, 1, 7),"
+                                          " -amount FROM journal_lines) WHERE a IN ('152', '155', '156')"
+                                          " GROUP BY a, month"))
+            account_of[{r.text("a"), r.text("month")}] = r.real("net");
+        for (const QString account : {"152", "155", "156"}) {
+            double stock = 0, booked = 0, moves = 0;
+            for (QDate month(2024, 12, 1); month <= QDate(2026, 1, 1); month = month.addMonths(1)) {
+                const QString m = month.toString("yyyy-MM");
+                stock += stock_of[{account, m}].first;
+                moves += stock_of[{account, m}].second;
+                booked += account_of[{account, m}];
+                EXPECT_NEAR(stock, booked, 0.5 * moves + 0.01) << account.toStdString() << " at the end of "
+                                                               << m.toStdString();
+            }
         }
 
         double in_progress = 0;

@@ -416,6 +416,9 @@ TEST_F(StockMonthTotalsTest, TheDataCheckFindsAnAlteredStockTotalAndTheRepairMen
     EXPECT_TRUE(issues[0].message.startsWith("Số tổng tháng 2024-05 của hàng VT01 - Hàng VT01 (kho "))
         << issues[0].message.toStdString();
     EXPECT_TRUE(issues[0].message.contains("số lượng nhập 0.00 (theo dòng 2.00)")) << issues[0].message.toStdString();
+    // The count of moves is named where it differs.
+    EXPECT_TRUE(issues[0].message.contains("; số dòng 0 (theo dòng 1).")) << issues[0].message.toStdString();
+    EXPECT_FALSE(issues[1].message.contains("số dòng")) << issues[1].message.toStdString();
     EXPECT_TRUE(issues[1].message.contains("giá trị nhập 101,000 (theo dòng 100,000)"))
         << issues[1].message.toStdString();
     EXPECT_TRUE(issues[1].message.endsWith("Hãy chạy \"Dựng lại số tổng theo tháng\"."))

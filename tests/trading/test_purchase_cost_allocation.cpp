@@ -2,7 +2,10 @@
 #include "core/db.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "ledger/financial_statements.h"
 #include "ledger/opening_balance.h"
+#include "reports/inventory_reports.h"
+#include "stock/inventory.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
 
@@ -69,6 +72,16 @@ protected:
             .toDouble();
     }
     int count(const QString& table) { return db::scalar(conn, "SELECT COUNT(*) FROM " + table).toInt(); }
+    // A cost voucher of an earlier version: its line on the item's account.
+    qint64 book_cost(const QString& date, double amount, const QString& no, const QString& account) {
+        db::exec(conn, "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES (?, ?, 'PCPM')",
+                 {no, date});
+        const qint64 id = db::last_insert_id(conn);
+        db::exec(conn,
+                 "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, ?, '111', ?)",
+                 {id, account, amount});
+        return id;
+    }
     qint64 allocate(qint64 source, double cost, const QString& date = "2025-04-01", const QString& account = "111") {
         return tv::allocate_purchase_cost(conn, source, cost, account, date, "PCPM" + QString::number(++seq),
                                           "Chi phí vận chuyển");
@@ -84,50 +97,40 @@ TEST_F(AllocationTest, SharesInWholeDongWithTheRemainderOnTheLastReceipt) {
         std::vector<Receipt> receipts;
         double cost;
         std::vector<std::pair<QString, double>> lines;
-        std::vector<double> unit_costs;
     };
     const Case cases[] = {
-        {"shares by value",
-         {{hh, 10, 30000}, {vt, 4, 25000}},
-         100000,
-         {{"156", 75000}, {"152", 25000}},
-         {37500, 31250}},
+        {"shares by value", {{hh, 10, 30000}, {vt, 4, 25000}}, 100000, {{"156", 75000}, {"152", 25000}}},
         {"three equal thirds",
          {{hh, 1, 10000}, {hh, 1, 10000}, {hh, 1, 10000}},
          100000,
-         {{"156", 33333}, {"156", 33333}, {"156", 33334}},
-         {43333, 43333, 43334}},
-        {"a receipt without value gets nothing",
-         {{hh, 2, 5000}, {vt, 1, 0}, {hh, 1, 10000}},
-         1000,
-         {{"156", 500}, {"156", 500}},
-         {5250, 0, 10500}},
+         {{"156", 33333}, {"156", 33333}, {"156", 33334}}},
+        {"a receipt without value gets nothing", {{hh, 2, 5000}, {vt, 1, 0}, {hh, 1, 10000}}, 1000,
+         {{"156", 500}, {"156", 500}}},
         {"the last receipt with a value takes the remainder",
          {{hh, 3, 10000}, {vt, 3, 20000}, {hh, 5, 0}},
          1000,
-         {{"156", 333}, {"152", 667}},
-         {10111, 20222 + 1.0 / 3, 0}},
-        {"a share below half a đồng goes to the last receipt",
-         {{hh, 1, 1}, {vt, 1, 999999}},
-         1,
-         {{"152", 1}},
-         {1, 1000000}},
-        {"the cost is taken in whole đồng", {{hh, 4, 100}}, 1000.5, {{"156", 1000}}, {350}},
+         {{"156", 333}, {"152", 667}}},
+        {"a share below half a đồng goes to the last receipt", {{hh, 1, 1}, {vt, 1, 999999}}, 1, {{"152", 1}}},
+        {"the cost is taken in whole đồng", {{hh, 4, 100}}, 1000.5, {{"156", 1000}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const qint64 source = voucher("PNM", "2025-03-01", c.receipts);
+        const std::vector<double> before = unit_costs(source);
         const double value_before = stock_value();
         const qint64 id = allocate(source, c.cost);
         EXPECT_EQ(lines(id), c.lines);
-        const std::vector<double> costs = unit_costs(source);
-        ASSERT_EQ(costs.size(), c.unit_costs.size());
-        for (size_t i = 0; i < costs.size(); ++i) EXPECT_NEAR(costs[i], c.unit_costs[i], 1e-6) << i;
-        // Journal total, stock value added and the cost agree.
+        // The receipts keep their cost: the cost is on the voucher's own
+        // moves, of its own date, which add the journal total to the stock.
+        EXPECT_EQ(unit_costs(source), before);
         const double journal =
             db::scalar(conn, "SELECT SUM(amount) FROM journal_lines WHERE voucher_id=?", {id}).toDouble();
         EXPECT_DOUBLE_EQ(journal, std::nearbyint(c.cost));
         EXPECT_NEAR(stock_value() - value_before, journal, 1e-6);
+        EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id=? AND move_date<>'2025-04-01'",
+                             {id})
+                      .toInt(),
+                  0);
         EXPECT_EQ(
             db::scalar(conn, "SELECT SUM(amount) FROM purchase_cost_allocations WHERE voucher_id=?", {id}).toDouble(),
             journal);
@@ -136,7 +139,7 @@ TEST_F(AllocationTest, SharesInWholeDongWithTheRemainderOnTheLastReceipt) {
 
 // Paid at once, the cost names no partner (not even the receipts'); owed on
 // 331, it names the supplier it is owed to and is refused without one.
-TEST_F(AllocationTest, VoucherHasNoPartnerNorMovesOfItsOwn) {
+TEST_F(AllocationTest, VoucherNamesThePartnerItIsOwedTo) {
     const qint64 source = voucher("PNM", "2025-03-01", {{hh, 1, 1000}});
     db::exec(conn, "INSERT INTO partners (code, name) VALUES ('NCC', 'NCC')");
     const qint64 supplier = db::last_insert_id(conn);
@@ -154,13 +157,13 @@ TEST_F(AllocationTest, VoucherHasNoPartnerNorMovesOfItsOwn) {
     for (const char* empty : {"partner_id", "department", "contract_id", "invoice_no", "cost_item", "created_by"})
         EXPECT_TRUE(v->is_null(empty)) << empty;
     EXPECT_EQ(db::scalar(conn, "SELECT credit_account FROM journal_lines WHERE voucher_id=?", {id}).toString(), "111");
-    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id=?", {id}).toInt(), 0);
 }
 
 TEST_F(AllocationTest, RefusalsWriteNothing) {
     const qint64 receipt = voucher("PNM", "2025-01-15", {{hh, 2, 1000}});
     const qint64 issue = voucher("PXK", "2025-03-01", {{hh, 1, 1000}}, "OUT");
     const qint64 no_value = voucher("PNNB", "2025-03-01", {{hh, 2, 0}});
+    const qint64 cost_voucher = allocate(receipt, 100, "2025-03-01");
     db::set_locked_until(conn, "2025-01-31");
     const int vouchers = count("vouchers");
     struct Case {
@@ -177,20 +180,29 @@ TEST_F(AllocationTest, RefusalsWriteNothing) {
         {"less than half a đồng", receipt, 0.4, "2025-02-01", "Chi phí phân bổ phải lớn hơn 0."},
         {"a voucher of issues", issue, 100, "2025-02-01", "Phiếu được chọn không có dòng nhập kho nào."},
         {"no such voucher", 987654, 100, "2025-02-01", "Phiếu được chọn không có dòng nhập kho nào."},
-        {"receipts without value", no_value, 100, "2025-02-01",
+        {"receipts without value", no_value, 100, "2025-03-01",
          "Phiếu được chọn có giá trị hàng nhập bằng 0, không thể phân bổ."},
-        // The receipt's stock values stand in the locked period's reports.
-        {"a receipt in the locked period", receipt, 100, "2025-02-01", "Ngày 2025-01-15 nằm trong kỳ đã khóa sổ."},
+        {"a cost dated before its receipts", no_value, 100, "2025-02-28",
+         "Ngày phân bổ chi phí (28/02/2025) trước ngày nhập kho của phiếu được chọn (01/03/2025)."},
+        {"a cost voucher, whose moves only change values", cost_voucher, 100, "2025-03-01",
+         "Phiếu được chọn không có dòng nhập kho nào."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(refusal_message([&] { allocate(c.source, c.cost, c.date); }), c.message) << c.name;
         EXPECT_EQ(count("vouchers"), vouchers) << c.name;
         EXPECT_EQ(unit_costs(receipt), std::vector<double>{1000}) << c.name;
     }
-    // A receipt after the lock date takes it.
-    const qint64 open_receipt = voucher("PNM", "2025-02-01", {{hh, 2, 1000}});
-    allocate(open_receipt, 100, "2025-02-01");
-    EXPECT_EQ(unit_costs(open_receipt), std::vector<double>{1050});
+    // A receipt in the locked period takes a cost dated after it: nothing
+    // of the locked period changes.
+    const double locked_value = stock_value();
+    EXPECT_NO_THROW(allocate(receipt, 100, "2025-02-01"));
+    EXPECT_EQ(unit_costs(receipt), std::vector<double>{1000});
+    EXPECT_NEAR(db::scalar(conn,
+                           "SELECT TOTAL(CASE move_type WHEN 'IN' THEN 1 ELSE -1 END * quantity * unit_cost) "
+                           "FROM inventory_moves WHERE move_date <= '2025-01-31'")
+                    .toDouble(),
+                2000, 1e-6);
+    EXPECT_NEAR(stock_value() - locked_value, 100, 1e-6);
 }
 
 TEST_F(AllocationTest, ListShowsVouchersWithReceiptsNewestFirst) {
@@ -199,7 +211,7 @@ TEST_F(AllocationTest, ListShowsVouchersWithReceiptsNewestFirst) {
     const qint64 same_day_a = voucher("HBTL", "2025-02-01", {{hh, 1, 700}});
     const qint64 same_day_b = voucher("PNM", "2025-02-01", {{hh, 3, 100}});
     (void)sale;
-    allocate(old_receipt, 250);  // dated later, but a PCPM has no receipts
+    allocate(old_receipt, 250);  // dated later, but a PCPM's moves bring no goods in
 
     const auto rows = tv::purchase_vouchers_with_stock_in(conn);
     std::vector<qint64> ids;
@@ -208,7 +220,7 @@ TEST_F(AllocationTest, ListShowsVouchersWithReceiptsNewestFirst) {
     EXPECT_EQ(rows[2].text("voucher_no"), "PNK1");
     EXPECT_EQ(rows[2].text("voucher_date"), "2025-01-05");
     EXPECT_EQ(rows[2].text("description"), "Phiếu PNK");
-    EXPECT_DOUBLE_EQ(rows[2].real("total_value"), 2750);  // with the allocation
+    EXPECT_DOUBLE_EQ(rows[2].real("total_value"), 2750);  // with the cost spread over it
 
     // A shorter list is the newest of the same, whether the vouchers of
     // receipts are more than it holds or not.
@@ -218,19 +230,19 @@ TEST_F(AllocationTest, ListShowsVouchersWithReceiptsNewestFirst) {
         EXPECT_EQ(newest, std::vector<qint64>(ids.begin(), ids.begin() + std::min<int>(limit, 3))) << limit;
     }
 
-    // A second allocation works from the raised costs.
+    // A second allocation works from the values with the first cost.
     const qint64 second = allocate(old_receipt, 1100);
     EXPECT_EQ(lines(second), (std::vector<std::pair<QString, double>>{{"156", 880}, {"152", 220}}));
 }
 
-TEST_F(AllocationTest, DeletingTheCostVoucherLowersTheCostsAgain) {
+TEST_F(AllocationTest, DeletingTheCostVoucherTakesAwayOnlyWhatItPosted) {
     const qint64 source = voucher("PNM", "2025-03-01", {{hh, 3, 10000}, {vt, 7, 1234.5}});
     const std::vector<double> original = unit_costs(source);
+    const double value = stock_value();
     const qint64 first = allocate(source, 100000);
-    const std::vector<double> after_first = unit_costs(source);
     const qint64 second = allocate(source, 5000);
 
-    // The receipts' voucher cannot go while a cost voucher raised them.
+    // The receipts' voucher cannot go while a cost voucher names them.
     const QString refused = refusal_message([&] { db::delete_voucher(conn, source); });
     EXPECT_EQ(refused, "Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM" + QString::number(2) +
                            "'. Hãy xóa phiếu chi phí mua đó trước khi xóa, sửa hoặc hủy chứng từ.");
@@ -243,16 +255,15 @@ TEST_F(AllocationTest, DeletingTheCostVoucherLowersTheCostsAgain) {
         db::Tx outer(conn);
         db::delete_voucher(conn, second);
     }
-    const std::vector<double> both = unit_costs(source);
-    EXPECT_GT(both[0], after_first[0]);
+    EXPECT_NEAR(stock_value(), value + 105000, 1e-6);
 
     db::delete_voucher(conn, second);
-    std::vector<double> now = unit_costs(source);
-    for (size_t i = 0; i < now.size(); ++i) EXPECT_NEAR(now[i], after_first[i], 1e-9) << i;
+    EXPECT_NEAR(stock_value(), value + 100000, 1e-6);
     db::delete_voucher(conn, first);
-    now = unit_costs(source);
-    for (size_t i = 0; i < now.size(); ++i) EXPECT_NEAR(now[i], original[i], 1e-9) << i;
+    EXPECT_NEAR(stock_value(), value, 1e-6);
+    EXPECT_EQ(unit_costs(source), original);
     EXPECT_EQ(count("purchase_cost_allocations"), 0);
+    EXPECT_EQ(count("inventory_moves WHERE voucher_id <> " + QString::number(source)), 0);
 
     EXPECT_NO_THROW(db::delete_voucher(conn, source));
 }
@@ -275,12 +286,116 @@ TEST_F(AllocationTest, AnOpeningWithAnAllocationIsReplacedOnlyOnceTheCostVoucher
             refused)
             << quantity;
         EXPECT_EQ(count("vouchers"), vouchers) << quantity;
-        EXPECT_EQ(unit_costs(opening), std::vector<double>{150}) << quantity;
+        EXPECT_EQ(unit_costs(opening), std::vector<double>{100}) << quantity;
     }
 
     db::delete_voucher(conn, cost);
     opening_balance::set_item_opening_balance(conn, hh, 12, 100, "2025-01-01");
     EXPECT_EQ(opening_balance::get_item_opening_balance(conn, hh), opening_balance::QuantityCost(12, 100));
+}
+
+// Books of one item: ten units bought on 19/04 for 1,000,000, four sold on
+// 25/04, and their transport invoiced on 06/05.
+class LaterCostBooks : public AllocationTest {
+protected:
+    void SetUp() override {
+        AllocationTest::SetUp();
+        receipt = tv::purchase_in(conn, hh, 10, 100000, 0, std::nullopt, "2025-04-19", "PNM1", "Mua", "111");
+        inventory::record_export(conn, hh, "2025-04-25", 4, "632", "PXK1", "Xuất bán");
+    }
+    // The stock summary's closing value of HH01 and 156 at the end of the
+    // month.
+    std::pair<double, double> month_end(const QString& first, const QString& last) {
+        double stock = 0;
+        for (const auto& row : inventory_reports::stock_in_out_balance(conn, first, last))
+            if (row.code == "HH01") stock += row.closing_val;
+        return {stock, financial_statements::account_balance_as_of(conn, {"156"}, last)};
+    }
+    qint64 receipt = 0;
+};
+
+// The cost enters the stock on its own date, for the goods still held; the
+// part of the goods sold before goes to the cost of sales. April's stock
+// equals 156 before and after, and so does May's.
+TEST_F(LaterCostBooks, TheCostEntersTheStockOnItsOwnDate) {
+    const auto april = month_end("2025-04-01", "2025-04-30");
+    const qint64 id = allocate(receipt, 500000, "2025-05-06");
+    EXPECT_EQ(db::query(conn, "SELECT debit_account, amount, note FROM journal_lines WHERE voucher_id=? ORDER BY id",
+                        {id})
+                  .size(),
+              2u);
+    EXPECT_DOUBLE_EQ(
+        db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=? AND debit_account='156'", {id}).toDouble(),
+        300000);
+    EXPECT_DOUBLE_EQ(
+        db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=? AND debit_account='632'", {id}).toDouble(),
+        200000);
+    EXPECT_EQ(month_end("2025-04-01", "2025-04-30"), april);
+    EXPECT_EQ(april, std::make_pair(600000.0, 600000.0));
+    const auto may = month_end("2025-05-01", "2025-05-31");
+    EXPECT_NEAR(may.first, 900000, 1e-6);
+    EXPECT_NEAR(may.first, may.second, 0.01);
+    EXPECT_DOUBLE_EQ(inventory::current_balance(conn, hh).quantity, 6);
+
+    // April locked: deleting the cost takes away only what it posted on
+    // 06/05.
+    db::set_locked_until(conn, "2025-04-30");
+    db::delete_voucher(conn, id);
+    EXPECT_EQ(month_end("2025-04-01", "2025-04-30"), april);
+    EXPECT_EQ(month_end("2025-05-01", "2025-05-31"), std::make_pair(600000.0, 600000.0));
+}
+
+// A cost of an earlier version raised the receipt's unit cost on the
+// receipt's day. The migration moves it onto its own date where no locked
+// figure changes, and keeps it, undeletable, where the receipt is locked.
+TEST_F(LaterCostBooks, CostsOfBeforeAreMovedOntoTheirOwnDateOutsideTheLock) {
+    const auto fold = [&](qint64 source, const QString& date, double amount, const QString& no,
+                          const QString& account) {
+        const qint64 id = book_cost(date, amount, no, account);
+        const qint64 move =
+            db::scalar(conn, "SELECT id FROM inventory_moves WHERE voucher_id=? AND move_type='IN'", {source})
+                .toLongLong();
+        db::exec(conn, "UPDATE inventory_moves SET unit_cost = unit_cost + ? / quantity WHERE id=?", {amount, move});
+        db::exec(conn,
+                 "INSERT INTO purchase_cost_allocations (voucher_id, move_id, amount, in_receipt_cost) "
+                 "VALUES (?, ?, ?, 1)",
+                 {id, move, amount});
+        return id;
+    };
+    const qint64 old_cost = fold(receipt, "2025-05-06", 500000, "PCPM-OLD1", "156");
+    const qint64 locked_receipt =
+        tv::purchase_in(conn, vt, 5, 20000, 0, std::nullopt, "2025-03-10", "PNM0", "Mua", "111");
+    const qint64 locked_cost = fold(locked_receipt, "2025-05-06", 10000, "PCPM-OLD2", "152");
+    db::set_locked_until(conn, "2025-03-31");
+    // April's stock of the earlier version: the cost on 19/04, not yet on
+    // 156 (the four units sold left before it was spread).
+    EXPECT_EQ(month_end("2025-04-01", "2025-04-30"), std::make_pair(1100000.0, 600000.0));
+    const auto march = month_end("2025-03-01", "2025-03-31");
+
+    db::exec(conn, "DELETE FROM settings WHERE key='purchase_costs_separated'");
+    db::migrate(conn);
+    EXPECT_EQ(unit_costs(receipt), std::vector<double>{100000});
+    EXPECT_EQ(month_end("2025-03-01", "2025-03-31"), march);
+    const auto april = month_end("2025-04-01", "2025-04-30");
+    EXPECT_NEAR(april.first, april.second, 0.01);
+    const auto may = month_end("2025-05-01", "2025-05-31");
+    EXPECT_NEAR(may.first, may.second, 0.01);
+    EXPECT_GT(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id=?", {old_cost}).toInt(), 0);
+    // Migrating again changes nothing.
+    db::exec(conn, "DELETE FROM settings WHERE key='purchase_costs_separated'");
+    db::migrate(conn);
+    EXPECT_EQ(month_end("2025-05-01", "2025-05-31"), may);
+
+    // The locked receipt keeps the cost of before, which cannot go.
+    EXPECT_EQ(unit_costs(locked_receipt), std::vector<double>{22000});
+    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, locked_cost); }),
+              "Chi phí mua của phiếu này đã được cộng vào giá nhập kho của phiếu 'PNM0' trong kỳ đã khóa sổ, nên "
+              "không thể xóa: xóa sẽ làm thay đổi số liệu kỳ đã khóa.");
+    EXPECT_EQ(month_end("2025-03-01", "2025-03-31"), march);
+    // The moved one goes with what it posted on its own date.
+    db::delete_voucher(conn, old_cost);
+    EXPECT_EQ(unit_costs(receipt), std::vector<double>{100000});
+    EXPECT_EQ(month_end("2025-04-01", "2025-04-30"), april);
 }
 
 // A trigger refuses one write of the allocation: unit costs, voucher, lines
@@ -290,7 +405,7 @@ TEST_F(AllocationTest, AFailedAllocationLeavesTheBooksUnchanged) {
     const int vouchers = count("vouchers");
     for (const char* trigger : {"BEFORE INSERT ON journal_lines WHEN NEW.amount = 750",
                                 "BEFORE INSERT ON purchase_cost_allocations WHEN NEW.amount = 750",
-                                "BEFORE UPDATE ON inventory_moves WHEN NEW.unit_cost > 3000"}) {
+                                "BEFORE INSERT ON inventory_moves WHEN NEW.move_type = 'IN'"}) {
         SCOPED_TRACE(trigger);
         db::exec(conn, QString("CREATE TEMP TRIGGER fail %1 BEGIN SELECT RAISE(ABORT, 'forced'); END").arg(trigger));
         EXPECT_THROW(allocate(source, 1000), std::exception);
@@ -303,6 +418,7 @@ TEST_F(AllocationTest, AFailedAllocationLeavesTheBooksUnchanged) {
         EXPECT_EQ(count("vouchers"), vouchers);
         EXPECT_EQ(count("journal_lines"), 0);
         EXPECT_EQ(count("purchase_cost_allocations"), 0);
+        EXPECT_EQ(count("inventory_moves"), 2);
         EXPECT_EQ(unit_costs(source), (std::vector<double>{1000, 3000}));
         db::exec(conn, "DROP TRIGGER temp.fail");
     }

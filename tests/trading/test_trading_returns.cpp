@@ -227,6 +227,73 @@ TEST_F(ReturnsTest, APriceReductionLowersTheGoodsStillHeldAndTheSoldPartGoesToCo
     stock_matches_account();
 }
 
+// A reduction dated before issues already posted: only the units still
+// held through them carry it, at the day's average; the rest lowers the cost
+// of sales, so that no later day holds goods below their value or a value
+// without goods.
+TEST_F(ReturnsTest, ABackDatedReductionLowersOnlyTheGoodsHeldThroughLaterIssues) {
+    struct Case {
+        const char* name;
+        double sold;
+        double reduction;
+        double on_stock;
+    };
+    const Case cases[] = {
+        {"every unit sold since", 10, 100000, 0},
+        {"four units held through, the reduction above their value", 6, 1000000, 400000},
+        {"four units held through, the reduction below their value", 6, 100000, 100000},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 item = add_item("G" + QString::number(++n), "Hàng", "156");
+        receive(item, "2025-03-01", 10, 100000);
+        issue(item, "2025-03-10", c.sold);
+        const qint64 id = tv::purchase_discount(conn, item, c.reduction, 0, ncc, "2025-03-05",
+                                                "GGHM-B" + QString::number(n), "Giảm giá");
+        std::vector<Line> expected;
+        if (c.on_stock > 0) expected.push_back({"331", "156", c.on_stock, "Giảm giá hàng mua"});
+        if (c.reduction > c.on_stock)
+            expected.push_back({"331", "632", c.reduction - c.on_stock, "Giảm giá hàng mua đã bán"});
+        EXPECT_EQ(lines(id), expected);
+        // Between the reduction and the issues the ten units hold the lower
+        // value; after the issues what is left holds what it is worth.
+        EXPECT_NEAR(inventory::current_balance(conn, item, {.as_of_date = "2025-03-07"}).value, 1000000 - c.on_stock,
+                    1e-6);
+        const inventory::Balance after = inventory::current_balance(conn, item);
+        EXPECT_NEAR(after.quantity, 10 - c.sold, 1e-9);
+        EXPECT_NEAR(after.value, (10 - c.sold) * 100000 - c.on_stock, 1e-6);
+        EXPECT_GE(after.value, -1e-6);
+    }
+    // The stock equals its account.
+    const double account = db::scalar(conn,
+                                      "SELECT TOTAL(CASE WHEN debit_account='156' THEN amount END) - "
+                                      "TOTAL(CASE WHEN credit_account='156' THEN amount END) FROM journal_lines")
+                               .toDouble();
+    double stock = 0;
+    for (const db::Row& r : db::query(conn, "SELECT id FROM items WHERE account_code='156'"))
+        stock += inventory::current_balance(conn, r.integer("id")).value;
+    EXPECT_NEAR(stock, account, 0.01);
+}
+
+// Goods that came in at a hundredth of a đồng: their sale and its return
+// write no line of 0 đồng, and the moves keep their value.
+TEST_F(ReturnsTest, GoodsWorthUnderHalfADongWriteNoLineOfZero) {
+    inventory::record_import(conn, hh, "2025-03-01", 10, 0.01, "111", "PNK-R", "Nhập");
+    const qint64 sale = tv::sales_invoice_multi(
+        conn, {{.item_id = hh, .quantity = 1, .unit_price = 1000, .vat_rate = 0}}, kh, DAY, "HD-R", "Bán");
+    const qint64 back = tv::sales_return(conn, hh, 1, 1000, 0, kh, DAY, "TL-R", "Trả lại");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM journal_lines WHERE amount < 0.5").toInt(), 0);
+    EXPECT_EQ(lines(sale), (std::vector<Line>{{"131", "511", 1000, "Doanh thu bán hàng: Bút bi"}}));
+    EXPECT_EQ(lines(back), (std::vector<Line>{{"521", "131", 1000, "Hàng bán bị trả lại"}}));
+    EXPECT_EQ(moves(sale), (std::vector<Move>{{"OUT", 1, 0.01, kho1, "Xuất bán hàng"}}));
+    const std::vector<Move> returned = moves(back);
+    ASSERT_EQ(returned.size(), 1u);
+    EXPECT_EQ(returned[0].type, "IN");
+    EXPECT_NEAR(returned[0].unit_cost, 0.01, 1e-12);
+    EXPECT_NEAR(inventory::current_balance(conn, hh).value, 0.1, 1e-9);
+}
+
 TEST_F(ReturnsTest, RefusalsComeInOrderAndWriteNothing) {
     receive(hh, "2025-03-01", 2, 1000);
     issue(hh, "2025-03-20", 1);

@@ -317,7 +317,7 @@ TEST_F(OpeningScreens, ItemScreenRefusesAnOpeningThatCarriesAPurchaseCost) {
     EXPECT_EQ(asked(), QStringList{"warning:Không thể lưu:Chứng từ này đã được phân bổ chi phí mua ở phiếu 'PCPM1'. "
                                    "Hãy xóa phiếu chi phí mua đó trước khi xóa, sửa hoặc hủy chứng từ."});
     EXPECT_EQ(vouchers(), before);
-    EXPECT_EQ(get_item_opening_balance(conn, a), QuantityCost(10, 150));
+    EXPECT_EQ(get_item_opening_balance(conn, a), QuantityCost(10, 100));
 }
 
 TEST_F(OpeningScreens, ProjectScreenSavesEveryProject) {
