@@ -104,6 +104,7 @@ TEST_F(StartupTest, AVersionChangeCopiesTheDataFileBeforeTheUpgrade) {
     {
         auto conn = db::get_connection(db_file());
         db::set_setting(*conn, backup_restore::LAST_RUN_VERSION_KEY, QStringLiteral("1.2.18"));
+        db::exec_script(*conn, "PRAGMA user_version = 0");  // stored data of before the versions
     }
 
     start();
@@ -116,6 +117,8 @@ TEST_F(StartupTest, AVersionChangeCopiesTheDataFileBeforeTheUpgrade) {
     ASSERT_TRUE(QFile::exists(copy));
     auto old = db::get_connection(copy);
     EXPECT_EQ(db::get_setting(*old, backup_restore::LAST_RUN_VERSION_KEY), "1.2.18");  // taken before the upgrade
+    EXPECT_EQ(db::file_schema_version(*old), 0);
+    EXPECT_EQ(db::file_schema_version(*db::get_connection(db_file())), db::schema_version());
 }
 
 // Hidden copies that a backup and a restore killed half-way left are gone
