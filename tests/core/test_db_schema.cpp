@@ -120,6 +120,8 @@ const std::vector<std::pair<QString, QString>> ADDED_COLUMNS = {
     {"fixed_assets", "prior_months"},
     {"tools", "prior_accumulated"},
     {"tools", "prior_months"},
+    {"fixed_assets", "restated_from"},
+    {"tools", "restated_from"},
 };
 
 // The whole schema text and the row count of every table.
