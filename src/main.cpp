@@ -3,10 +3,11 @@
 // that keeps one program per data file; the removal of what a killed copy
 // or restore left; the look at the data file (empty, not a database,
 // damaged, of a newer version); the copy of
-// the data file when the program version changed; the schema (off the GUI
-// thread, with a progress window while a long step runs) and the one
-// database connection; the version and font size; the login; the user of the
-// session; the warning about the initial administrator password; the
+// the data file before the migration changes its stored data; the schema
+// (off the GUI thread, with a progress window while a long step runs) and the
+// one database connection; the version and font size; the login; the user of
+// the session; the warning about the initial administrator password; what
+// the upgrade told the administrator; the
 // one-time offer of sample data; the main window; the event loop until the
 // main window closes.
 #include "admin/data_check.h"
@@ -28,6 +29,7 @@
 #include "ui/shell/login_dialog.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/start_up_work.h"
+#include "ui/shell/upgrade_notes.h"
 #include "ui/widgets/app_locale.h"
 #include "ui/widgets/combo_fit.h"
 #include "ui/widgets/dialog_buttons.h"
@@ -81,8 +83,9 @@ int main(int argc, char** argv) {
         QDir(backup_restore::DEFAULT_AUTO_BACKUP_DIR()).filePath(QString::fromLatin1(backup_restore::SAFETY_SUBDIR))};
     if (!ui::check_data_file_at_start(db::db_path(), app_branding::APP_VERSION, backup_folders)) return 1;
 
-    // A copy of the data file before a new version touches its schema; the
-    // version change does not go on without it.
+    // A copy of the data file before the migration changes its stored data
+    // (its version below the program's); the upgrade does not go on without
+    // it.
     try {
         backup_restore::backup_before_upgrade(db::db_path(), app_branding::APP_VERSION);
     } catch (const std::exception& e) {
@@ -155,6 +158,8 @@ int main(int argc, char** argv) {
         db::set_current_username(*conn, user->text(QStringLiteral("username")));
         session::set_user(*user);
         ui::warn_initial_admin_password(*conn, *user);
+        // What the upgrade of the data file did that the administrator must know.
+        ui::show_upgrade_notes(*conn, *user);
     } catch (const std::exception& e) {
         ui::prompts().critical(nullptr, app_branding::APP_NAME, error_text(e));
         ui::wait_for_mail_workers(mail_wait_msecs);

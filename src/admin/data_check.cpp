@@ -97,6 +97,58 @@ QString listed(const QStringList& numbers) {
     return text;
 }
 
+// The opening of each depreciation account against what the register says
+// its assets were depreciated before the books (their carried amounts, in
+// use or disposed of): the assets on the account and every account of 214
+// with an opening, in one read of the register and one of the openings.
+// Where the opening is the larger, the register does not account for the
+// rest: an asset registered at cost with what was depreciated before entered
+// as a 214 opening alone (the only way of older versions) is depreciated
+// again month by month, and 214 ends above its cost. The finding names the
+// assets of the account that carry nothing.
+void unaccounted_depreciation_openings(db::Connection& conn, const QString& category, std::vector<CheckIssue>& out) {
+    struct Account {
+        double carried = 0;
+        QStringList bare;  // "code - name" of the assets carrying nothing
+    };
+    std::map<QString, Account> accounts;
+    for (const db::Row& r : db::query(conn, QStringLiteral("SELECT depreciation_account, code, name, prior_accumulated "
+                                                           "FROM fixed_assets ORDER BY depreciation_account, code"))) {
+        Account& account = accounts[r.text(QStringLiteral("depreciation_account"))];
+        const double carried = r.real(QStringLiteral("prior_accumulated"));
+        account.carried += carried;
+        if (carried == 0) account.bare << r.text(QStringLiteral("code")) + QStringLiteral(" - ") + r.text(QStringLiteral("name"));
+    }
+    const QHash<QString, opening_balance::DebitCredit> openings = opening_balance::account_opening_balances(conn);
+    for (auto it = openings.cbegin(); it != openings.cend(); ++it)
+        if (it.key().startsWith(QLatin1String("214"))) accounts.try_emplace(it.key());
+    for (const auto& [code, account] : accounts) {
+        const opening_balance::DebitCredit opening = openings.value(code);
+        const double opened = opening.second - opening.first;
+        if (std::abs(opened - account.carried) < COST_TOLERANCE) continue;
+        if (opened > account.carried) {
+            const QString who =
+                account.bare.isEmpty()
+                    ? QStringLiteral("Không tài sản nào theo dõi trên TK này còn để trống giá trị đã khấu hao trước.")
+                    : QStringLiteral("Tài sản chưa khai giá trị đã khấu hao trước: %1.").arg(listed(account.bare));
+            out.push_back({SEVERITY_ERROR, category,
+                           QStringLiteral("TK %1 có số dư đầu kỳ %2 nhưng sổ tài sản chỉ ghi %3 là giá trị đã khấu hao "
+                                          "trước khi dùng chương trình: %4 không thuộc tài sản nào và sẽ bị trích khấu "
+                                          "hao thêm lần nữa, làm hao mòn lũy kế vượt nguyên giá. %5 Hãy khai giá trị và "
+                                          "số tháng đã khấu hao trước khi dùng chương trình bằng nút \"Sửa tài sản đã "
+                                          "chọn\".")
+                               .arg(code, numtext::money(opened), numtext::money(account.carried),
+                                    numtext::money(opened - account.carried), who)});
+        } else {
+            out.push_back({SEVERITY_WARNING, category,
+                           QStringLiteral("TK %1 có số dư đầu kỳ %2, ít hơn giá trị đã khấu hao trước khi dùng chương "
+                                          "trình mà sổ tài sản ghi (%3). Hãy kiểm tra số dư đầu kỳ TK %1 hoặc giá trị "
+                                          "đã khai ở tài sản.")
+                               .arg(code, numtext::money(opened), numtext::money(account.carried))});
+        }
+    }
+}
+
 bool one_digit(const QString& serial) {
     const QString s = serial.trimmed();
     return s.size() == 1 && s.front() >= QLatin1Char('0') && s.front() <= QLatin1Char('9');
@@ -279,6 +331,7 @@ std::vector<CheckIssue> check_empty_vouchers(db::Connection& conn) {
                                         "WHERE voucher_type IS NOT 'CTNB' "
                                         "AND NOT EXISTS (SELECT 1 FROM journal_lines WHERE voucher_id = v.id) "
                                         "AND NOT EXISTS (SELECT 1 FROM inventory_moves WHERE voucher_id = v.id) "
+                                        "AND NOT EXISTS (SELECT 1 FROM off_balance_entries WHERE voucher_id = v.id) "
                                         "ORDER BY v.id")))
         issues.push_back({SEVERITY_INFO, QStringLiteral("Chứng từ rỗng"),
                           QStringLiteral("Chứng từ %1 (%2, ngày %3) không có định khoản hoặc dòng kho nào.")
@@ -292,6 +345,7 @@ std::vector<CheckIssue> check_asset_over_depreciation(db::Connection& conn) {
     over_cost(conn, QStringLiteral("fixed_assets"), QStringLiteral("depreciation_entries"), QStringLiteral("asset_id"),
               QStringLiteral("Khấu hao vượt nguyên giá"), QStringLiteral("Tài sản"), QStringLiteral("khấu hao"),
               issues);
+    unaccounted_depreciation_openings(conn, QStringLiteral("Khấu hao vượt nguyên giá"), issues);
     over_cost(conn, QStringLiteral("tools"), QStringLiteral("tool_allocation_entries"), QStringLiteral("tool_id"),
               QStringLiteral("Phân bổ vượt nguyên giá"), QStringLiteral("Công cụ"), QStringLiteral("phân bổ"), issues);
     return issues;

@@ -84,11 +84,16 @@ std::vector<CheckIssue> check_opening_balance(db::Connection& conn);
 std::vector<CheckIssue> check_negative_stock(db::Connection& conn);
 // Each voucher number held by more than one voucher (whatever their types).
 std::vector<CheckIssue> check_duplicate_voucher_no(db::Connection& conn);
-// Each voucher without journal line and without stock move, but the
-// off-balance vouchers ("CTNB").
+// Each voucher without journal line, stock move or off-balance entry (an
+// off-balance voucher "CTNB" and an off-balance opening are built so).
 std::vector<CheckIssue> check_empty_vouchers(db::Connection& conn);
 // Each active fixed asset depreciated, then each active tool allocated,
-// beyond its cost plus COST_TOLERANCE.
+// beyond its cost plus COST_TOLERANCE; then each depreciation account (those
+// of the assets, and 214... with an opening) whose opening differs from what
+// the register says its assets were depreciated before the books: an error
+// naming the assets that carry nothing where the opening is the larger (they
+// would be depreciated again, beyond their cost), a warning where it is the
+// smaller.
 std::vector<CheckIssue> check_asset_over_depreciation(db::Connection& conn);
 // Each journal line debiting a revenue account, then each crediting an
 // expense account, outside the voucher types left out.

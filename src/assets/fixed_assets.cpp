@@ -3,6 +3,7 @@
 
 #include "core/db_numbering.h"
 #include "core/errors.h"
+#include "core/numtext.h"
 #include "ledger/closing.h"
 #include "ledger/voucher_approval.h"
 
@@ -93,15 +94,20 @@ QString name(const char* latin) { return QString::fromLatin1(latin); }
 
 // Every register column with "accumulated" and "months_posted" from one
 // pass over the entry table; `month_filter` adds "posted_in_month" for the
-// month bound as the first parameter.
+// month bound as the first parameter. "kept_amount" and "kept_months" are
+// the entries of the months before `restated_from` (none when it has no
+// value): those posted before a carried amount was stated on the item.
 QString register_with_entries(const Register& reg, bool month_filter) {
     return QStringLiteral(
                "SELECT r.*, r.prior_accumulated + COALESCE(e.total, 0) AS accumulated, "
-               "COALESCE(e.posted, 0) AS months_posted "
-               "FROM %1 r LEFT JOIN (SELECT %2 AS item_id, SUM(amount) AS total, COUNT(*) AS posted%4 "
-               "FROM %3 GROUP BY %2) e ON e.item_id = r.id ")
+               "COALESCE(e.posted, 0) AS months_posted, COALESCE(e.kept_total, 0) AS kept_amount, "
+               "COALESCE(e.kept, 0) AS kept_months "
+               "FROM %1 r LEFT JOIN (SELECT x.%2 AS item_id, SUM(x.amount) AS total, COUNT(*) AS posted, "
+               "TOTAL(CASE WHEN x.period < i.restated_from THEN x.amount END) AS kept_total, "
+               "COUNT(CASE WHEN x.period < i.restated_from THEN 1 END) AS kept%4 "
+               "FROM %3 x JOIN %1 i ON i.id = x.%2 GROUP BY x.%2) e ON e.item_id = r.id ")
         .arg(name(reg.table), name(reg.key), name(reg.entries),
-             month_filter ? QStringLiteral(", MAX(period = ?) AS posted_in_month") : QString());
+             month_filter ? QStringLiteral(", MAX(x.period = ?) AS posted_in_month") : QString());
 }
 
 void check_code_free(db::Connection& conn, const Register& reg, const QString& code) {
@@ -209,21 +215,63 @@ double accumulated(db::Connection& conn, Kind kind, qint64 id) {
 }
 
 void update_item(db::Connection& conn, Kind kind, qint64 id, const QString& item_name, const QString& department,
-                 double original_cost, const QString& start_date, int months, const QString& expense_account) {
+                 double original_cost, const QString& start_date, int months, const QString& expense_account,
+                 const std::optional<Carried>& carried) {
     const Register& reg = of(kind);
     db::Tx tx(conn);
     const auto item = find_item(conn, reg, id);
     if (!item) return;
     if (accumulated(conn, kind, id) > item->real(QStringLiteral("prior_accumulated")))
         throw RefusalError(text(reg.edit_refused));
-    check_carried(original_cost, months,
-                  {item->real(QStringLiteral("prior_accumulated")),
-                   static_cast<int>(item->integer(QStringLiteral("prior_months")))});
+    const Carried kept = carried.value_or(Carried{item->real(QStringLiteral("prior_accumulated")),
+                                                  static_cast<int>(item->integer(QStringLiteral("prior_months")))});
+    check_carried(original_cost, months, kept);
     db::exec(conn,
              QStringLiteral("UPDATE %1 SET name = ?, department = ?, original_cost = ?, start_date = ?, %2 = ?, "
-                            "expense_account = ? WHERE id = ?")
+                            "expense_account = ?, prior_accumulated = ?, prior_months = ? WHERE id = ?")
                  .arg(name(reg.table), name(reg.months)),
-             {item_name, department, original_cost, start_date, months, expense_account, id});
+             {item_name, department, original_cost, start_date, months, expense_account, kept.amount, kept.months, id});
+    tx.commit();
+}
+
+void set_carried(db::Connection& conn, Kind kind, qint64 id, const Carried& carried) {
+    const Register& reg = of(kind);
+    db::Tx tx(conn);
+    const auto item = find_item(conn, reg, id);
+    if (!item) throw RefusalError(text(reg.not_found));
+    if (item->integer(QStringLiteral("active")) == 0) throw RefusalError(text(reg.already_disposed));
+    const double cost = item->real(QStringLiteral("original_cost"));
+    const int months = static_cast<int>(item->integer(name(reg.months)));
+    check_carried(cost, months, carried);
+    const db::Row posted = *db::query_one(
+        conn,
+        QStringLiteral("SELECT TOTAL(amount) AS amount, COUNT(*) AS months, MAX(period) AS last FROM %1 WHERE %2 = ?")
+            .arg(name(reg.entries), name(reg.key)),
+        {id});
+    const double posted_amount = posted.real(QStringLiteral("amount"));
+    const qint64 posted_months = posted.integer(QStringLiteral("months"));
+    if (carried.amount + posted_amount > cost + 0.5)
+        throw RefusalError(QStringLiteral("Giá trị đã trích trước khi dùng chương trình (%1) cộng với giá trị đã trích "
+                                          "trong chương trình (%2) vượt nguyên giá (%3).")
+                               .arg(numtext::money(carried.amount), numtext::money(posted_amount), numtext::money(cost)));
+    if (carried.months + posted_months > months)
+        throw RefusalError(QStringLiteral("Số tháng đã trích trước khi dùng chương trình (%1) cộng với số tháng đã trích "
+                                          "trong chương trình (%2) vượt số tháng của %3 (%4).")
+                               .arg(carried.months)
+                               .arg(posted_months)
+                               .arg(QString::fromUtf8(kind == Kind::asset ? "tài sản" : "công cụ"))
+                               .arg(months));
+    // The months posted so far stay as they are: the installments are worked
+    // out again from the month after the last one posted.
+    QVariant restated_from;
+    if (posted_months > 0) {
+        const QString last = posted.text(QStringLiteral("last"));
+        restated_from = QDate(last.left(4).toInt(), last.mid(5, 2).toInt(), 1).addMonths(1).toString(QStringLiteral("yyyy-MM"));
+    }
+    db::exec(conn,
+             QStringLiteral("UPDATE %1 SET prior_accumulated = ?, prior_months = ?, restated_from = ? WHERE id = ?")
+                 .arg(name(reg.table)),
+             {carried.amount, carried.months, restated_from, id});
     tx.commit();
 }
 
@@ -275,13 +323,17 @@ std::vector<DepreciationPreview> preview(db::Connection& conn, Kind kind, const 
         const double remaining = cost - row.real(QStringLiteral("accumulated"));
         if (remaining <= 0) continue;
         // What was charged before the books is not spread again: the rest of
-        // the value over the rest of the months.
+        // the value over the rest of the months. Months posted before the
+        // carried amount was stated stay as posted; the installments after
+        // them spread what they left.
         const int total_months = static_cast<int>(row.integer(months));
-        const qint64 carried_months = row.integer(QStringLiteral("prior_months"));
+        const qint64 kept_months = row.integer(QStringLiteral("kept_months"));
+        const qint64 carried_months = row.integer(QStringLiteral("prior_months")) + kept_months;
         const int months_left =
             total_months <= 0 ? 0 : static_cast<int>(std::max<qint64>(total_months - carried_months, 1));
-        const double amount = _installment(cost - row.real(QStringLiteral("prior_accumulated")), months_left,
-                                           row.integer(QStringLiteral("months_posted")), remaining);
+        const double spread = cost - row.real(QStringLiteral("prior_accumulated")) - row.real(QStringLiteral("kept_amount"));
+        const double amount =
+            _installment(spread, months_left, row.integer(QStringLiteral("months_posted")) - kept_months, remaining);
         if (amount <= 0) continue;
         out.push_back({std::move(row), amount});
     }

@@ -77,12 +77,15 @@ inline double tool_accumulated_allocation(db::Connection& conn, qint64 tool_id) 
 }
 
 // The full edit: name, department, cost, start date, months and expense
-// account. Refused once anything has been depreciated (allocated), so that
-// the register never drifts from what was posted, and below what was carried
-// in (a cost under the carried amount, months under the carried months). An
-// id that names no item changes nothing.
+// account, and what was carried in when given (else the stored amount
+// stays). Refused once anything has been depreciated (allocated), so that
+// the register never drifts from what was posted (set_carried states the
+// carried amount then), and below what is carried in (a cost under the
+// carried amount, months under the carried months). An id that names no item
+// changes nothing.
 void update_item(db::Connection& conn, Kind kind, qint64 id, const QString& name, const QString& department,
-                 double original_cost, const QString& start_date, int months, const QString& expense_account);
+                 double original_cost, const QString& start_date, int months, const QString& expense_account,
+                 const std::optional<Carried>& carried = std::nullopt);
 inline void update_asset(db::Connection& conn, qint64 asset_id, const QString& name, const QString& department,
                          double original_cost, const QString& start_date, int useful_life_months,
                          const QString& expense_account) {
@@ -95,6 +98,22 @@ inline void update_tool(db::Connection& conn, qint64 tool_id, const QString& nam
     update_item(conn, Kind::tool, tool_id, name, department, original_cost, start_date, allocation_months,
                 expense_account);
 }
+
+// States what an item already registered had been depreciated (allocated)
+// before the books and the months that took, for an item registered without
+// them (the only way of older versions: registered at cost, with what was
+// charged before entered as an opening of 214). With none of its months
+// posted it is as if given at registration. With some posted, those stay as
+// they were posted and the installments from the month after the last one
+// posted spread what is left (the cost less the carried amount and the
+// amount posted) over the months left (the item's months less the carried
+// months and the months posted): the register records that month
+// ("restated_from"). Refuses, writing nothing: no such item ("Không tìm thấy
+// tài sản."); one disposed of ("Tài sản này đã được thanh lý trước đó.");
+// what registration refuses of a carried amount; a carried amount that with
+// the amount posted exceeds the cost, and carried months that with the
+// months posted exceed the item's months.
+void set_carried(db::Connection& conn, Kind kind, qint64 id, const Carried& carried);
 
 // Name and department only: always allowed, also after disposal.
 void update_basic_info(db::Connection& conn, Kind kind, qint64 id, const QString& name, const QString& department);
@@ -147,7 +166,9 @@ struct DepreciationPreview {
 // before the month, has no entry for it and has something left, by code.
 // An item carried in spreads its cost less the carried amount over its
 // months less the carried months (the rest at once when none is left); one
-// carried in whole is never charged.
+// carried in whole is never charged. For an item whose carried amount was
+// stated after some months were posted, those months' amounts and count are
+// taken off too (set_carried).
 // One grouped read; writes nothing.
 std::vector<DepreciationPreview> preview(db::Connection& conn, Kind kind, const QString& period);
 inline std::vector<DepreciationPreview> preview_depreciation(db::Connection& conn, const QString& period) {

@@ -8,7 +8,9 @@ namespace app_branding {
 inline const QString APP_NAME = QStringLiteral("PALVERO");
 inline const QString APP_TAGLINE = QStringLiteral("Phần mềm Kế toán theo Thông tư 133/2016/TT-BTC");
 inline const QString APP_FULL_TITLE = APP_NAME + QStringLiteral(" - ") + APP_TAGLINE;
-inline const QString APP_VERSION = QStringLiteral("1.2.19");
+// Raised with every release (the build takes its version from here); the
+// README's changes say what each release does to the stored data.
+inline const QString APP_VERSION = QStringLiteral("1.2.20");
 inline const QString WEBSITE = QStringLiteral("https://palvero.vn");
 inline const QString COPYRIGHT_TEXT = QStringLiteral("© 2026 PALVERO. Bảo lưu mọi quyền.");
 inline const QString FEEDBACK_EMAIL = QStringLiteral("hotro@palvero.vn");

@@ -583,6 +583,8 @@ void check_backup_copy(const QString& path) {
         SQLite::Database check(path.toStdString(), SQLite::OPEN_READONLY);
         const qint64 application_id = db::scalar(check, QStringLiteral("PRAGMA application_id")).toLongLong();
         if (application_id != 0 && application_id != db::APPLICATION_ID) throw RefusalError(MSG_BACKUP_INVALID);
+        if (const int stored = db::file_schema_version(check); stored > db::schema_version())
+            throw RefusalError(MSG_BACKUP_NEWER.arg(stored).arg(db::schema_version()));
         sound = passes_integrity_check(check);
         if (sound && !has_program_schema(check)) throw RefusalError(MSG_BACKUP_INVALID);
     } catch (const SQLite::Exception&) {
@@ -824,19 +826,25 @@ std::optional<QString> backup_before_upgrade(const QString& db_path, const QStri
     const fs::file_time_type logged = fs::last_write_time(to_path(db_path + QStringLiteral("-wal")), ec);
     if (!ec) changed = std::max(changed, logged);
 
-    // The version of the last start, read on a connection of its own. It may
-    // write: a log or a journal left by a crash is taken in first, as any
-    // start does, so that the copy holds every committed voucher. A file
-    // whose version cannot be read is no file of this program to copy.
+    // The versions of the stored data and of the last start, read on a
+    // connection of its own. It may write: a log or a journal left by a
+    // crash is taken in first, as any start does, so that the copy holds
+    // every committed voucher. A file without the program's settings is no
+    // file of this program to copy.
     std::unique_ptr<SQLite::Database> source;
     std::optional<QString> previous;
+    int stored = 0;
     try {
         source = std::make_unique<SQLite::Database>(db_path.toStdString(), SQLite::OPEN_READWRITE);
         previous = db::get_setting(*source, QString::fromLatin1(LAST_RUN_VERSION_KEY));
+        stored = db::file_schema_version(*source);
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    if (previous && *previous == current_version) return std::nullopt;
+    // Only a file whose stored data this program will change is copied: one
+    // of this version has nothing to change, one of a newer version is not
+    // opened at all.
+    if (stored >= db::schema_version()) return std::nullopt;
 
     const QString folder = dest_dir && !dest_dir->isEmpty() ? *dest_dir : DEFAULT_AUTO_BACKUP_DIR();
     // The stored version is a text read from the file: cleaned so that a

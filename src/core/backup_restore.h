@@ -1,7 +1,7 @@
 #pragma once
 // Copies of the data file: manual and automatic backups, the safety copy
-// before a restore, the restore itself, and the copy made at start-up when
-// the program version changed.
+// before a restore, the restore itself, and the copy made at start-up before
+// the migration changes the stored data.
 //
 // Every copy of a database is made with SQLite's online backup interface
 // (so that it holds what the data file's write-ahead log holds) into a
@@ -84,6 +84,11 @@ inline const QStringList BACKUP_ROLES = {QStringLiteral("admin")};
 
 inline const QString MSG_BACKUP_MISSING = QStringLiteral("File sao lưu không tồn tại.");
 inline const QString MSG_BACKUP_INVALID = QStringLiteral("File không phải là file dữ liệu hợp lệ của phần mềm.");
+// %1: the version of the backup's stored data; %2: this program's.
+inline const QString MSG_BACKUP_NEWER = QStringLiteral(
+    "File sao lưu được tạo bởi một phiên bản mới hơn của phần mềm (cấu trúc dữ liệu số %1, phiên bản đang chạy chỉ "
+    "hiểu đến số %2), không thể phục hồi bằng phiên bản này. Hãy cài phiên bản mới nhất của phần mềm rồi phục hồi "
+    "lại.");
 inline const QString MSG_BACKUP_DAMAGED =
     QStringLiteral("File sao lưu bị hỏng (không đạt kiểm tra toàn vẹn dữ liệu), không thể dùng để phục hồi.");
 // %1: the raw copy of the damaged data file.
@@ -144,6 +149,8 @@ void newest_first(std::vector<DatedCopy>& copies, const QDateTime& now);
 // program's application_id, or lacks the tables and columns of the
 // program's schema (a file of an older version, stamped 0, is known by its
 // schema: only the columns that migration adds may be missing); with
+// MSG_BACKUP_NEWER when its stored data is of a version above
+// db::schema_version(); with
 // MSG_BACKUP_DAMAGED when it fails "PRAGMA integrity_check"; with
 // bounded_read::not_regular_message when it is no regular file (a named pipe,
 // a device, a folder). The file is opened once, as a regular file, and copied
@@ -283,16 +290,18 @@ inline const QString MSG_PRE_UPGRADE_COPY_FAILED = QStringLiteral(
     "thay đổi gì trong tệp dữ liệu.\n\n%2");
 
 // Start-up, before init_db and before any connection to `db_path` is open:
-// when the version stored in the file differs from `current_version` (or
-// none is stored), copies the database (through the engine, so that a log
-// left by a crash is in the copy) to "ketoan_truoc_nang_cap_<old or
-// cu>_den_<current_version>.db" in `dest_dir` (DEFAULT_AUTO_BACKUP_DIR() when
-// absent or empty), with the data file's modification time, keeps the
-// GIU_LAI_BAN_TRUOC_NANG_CAP newest such copies and returns the copy's path.
-// Runs for every role. No data file, one whose version cannot be read and
-// the same version give no value. A copy that cannot be made fails
-// (AppError MSG_PRE_UPGRADE_COPY_FAILED, saying why): the version change
-// must not go on without it.
+// when the version of the file's stored data is below db::schema_version()
+// (the migration will change it), copies the database (through the engine,
+// so that a log left by a crash is in the copy) to
+// "ketoan_truoc_nang_cap_<old or cu>_den_<current_version>.db" in `dest_dir`
+// (DEFAULT_AUTO_BACKUP_DIR() when absent or empty), <old> being the program
+// version of the last start (LAST_RUN_VERSION_KEY), with the data file's
+// modification time, keeps the GIU_LAI_BAN_TRUOC_NANG_CAP newest such copies
+// and returns the copy's path. Runs for every role. No data file, one
+// without the program's settings, and one of this version of stored data or
+// a newer one give no value, whatever the program versions. A copy that
+// cannot be made fails (AppError MSG_PRE_UPGRADE_COPY_FAILED, saying why):
+// the upgrade must not go on without it.
 std::optional<QString> backup_before_upgrade(const QString& db_path, const QString& current_version,
                                              const std::optional<QString>& dest_dir = std::nullopt);
 

@@ -60,11 +60,16 @@ Finding inspect(const QString& db_path, const QString& current_version) {
         if (application_id != 0 && application_id != db::APPLICATION_ID)
             return finding_of(Problem::not_database, MSG_NOT_DATABASE.arg(shown));
         if (tables == 0 || !db::table_exists(*file, QStringLiteral("settings"))) return {};
+        // A newer program is known by the version of the stored data; the
+        // message names its program version when the file says which.
+        const int stored = db::file_schema_version(*file);
+        if (stored <= db::schema_version()) return {};
         const std::optional<QString> last =
             db::get_setting(*file, QString::fromLatin1(backup_restore::LAST_RUN_VERSION_KEY));
         if (last && compare_versions(*last, current_version) > 0)
             return finding_of(Problem::newer_version, MSG_NEWER_VERSION.arg(shown, *last, current_version));
-        return {};
+        return finding_of(Problem::newer_version,
+                          db::MSG_NEWER_SCHEMA.arg(shown).arg(stored).arg(db::schema_version()));
     } catch (const SQLite::Exception& e) {
         const int code = e.getErrorCode() & 0xff;
         if (code == SQLITE_NOTADB) return finding_of(Problem::not_database, MSG_NOT_DATABASE.arg(shown));

@@ -3,9 +3,10 @@
 //
 // An existing data file that is empty, is no database of this program, is
 // damaged or cannot be read is never replaced by a new, empty company: the
-// start-up says so, names the file and offers the newest backup. A file last
-// opened by a newer version of the program is not opened at all, so that
-// this version neither changes its schema nor sets its stored version back.
+// start-up says so, names the file and offers the newest backup. A file
+// written by a newer version of the program (its stored data of a version
+// above db::schema_version()) is not opened at all, so that this version
+// neither changes its schema nor sets its stored version back.
 
 #include <QDateTime>
 #include <QString>
@@ -32,6 +33,8 @@ inline const QString MSG_NOT_DATABASE = QStringLiteral(
 inline const QString MSG_DAMAGED =
     QStringLiteral("Tệp dữ liệu \"%1\" bị hỏng, không đọc được. Phần mềm không mở và không thay thế tệp này.");
 // %1: the data file; %2: the version that last opened it; %3: this version.
+// (A file of a newer version that does not say a newer program version is
+// told with db::MSG_NEWER_SCHEMA.)
 inline const QString MSG_NEWER_VERSION = QStringLiteral(
     "Tệp dữ liệu \"%1\" đã được mở bởi phiên bản %2 của phần mềm, mới hơn phiên bản đang chạy (%3). Phiên bản "
     "này không mở tệp, để không làm sai lệch dữ liệu do phiên bản mới ghi. Hãy cài phiên bản %2 hoặc mới hơn "

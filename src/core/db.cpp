@@ -551,6 +551,8 @@ void init_db(const ProgressReport& report) {
     session::SystemScope system;
     _migrate_legacy_db_location();
     auto conn = get_connection();
+    // A file of a newer program is not touched, not even by the schema script.
+    refuse_newer_schema(*conn);
     exec_script(*conn, QString::fromUtf8(SCHEMA));
     migrate(*conn, report);
     stamp_application_id(*conn);

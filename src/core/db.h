@@ -253,6 +253,40 @@ void refresh_statistics(Connection& conn);
 // the columns of the schema that a database of an older version may lack.
 QSet<QString> columns_added_by_migration();
 
+// ---------------------------------------------------------------- schema version
+//
+// A data file carries the version of its stored data ("PRAGMA
+// user_version"): 0 for a file of before the versions, then the number of
+// the last step of the migration that changed its stored data. Each such
+// step is registered once, with its number, in db_migrate.cpp (the steps'
+// list), and raises the version in the transaction of its change, so that
+// a step is done exactly once whatever stops the program. The program's
+// version is the last step's. The copy before an upgrade is made when a
+// file's version is below it; a file above it was written by a newer
+// program and is neither opened nor changed.
+
+// The version of the files this program writes: the number of its last step.
+int schema_version();
+// The version the open file carries.
+int file_schema_version(Connection& conn);
+// %1: the data file; %2: its version; %3: this program's version.
+inline const QString MSG_NEWER_SCHEMA = QStringLiteral(
+    "Tệp dữ liệu \"%1\" được ghi bởi một phiên bản mới hơn của phần mềm (cấu trúc dữ liệu số %2, phiên bản đang "
+    "chạy chỉ hiểu đến số %3). Phiên bản này không mở tệp, để không làm sai lệch dữ liệu do phiên bản mới ghi. "
+    "Hãy cài phiên bản mới nhất của phần mềm rồi mở lại.");
+// Refuses (AppError MSG_NEWER_SCHEMA) a file of a version above
+// schema_version(), before anything is written to it.
+void refuse_newer_schema(Connection& conn);
+
+// What the steps of the migration tell the administrator once: kept in the
+// settings (UPGRADE_NOTES_KEY) until an administrator has logged in and read
+// it (ui::show_upgrade_notes). Each note is a ready Vietnamese text; a later
+// note joins the earlier ones after a blank line.
+inline constexpr const char* UPGRADE_NOTES_KEY = "upgrade_notes";
+void add_upgrade_note(Connection& conn, const QString& text);
+// The audit log's action of a row a step of the migration writes.
+inline constexpr const char* UPGRADE_AUDIT_ACTION = "UPGRADE";
+
 // The mark of this program's database files ("PRAGMA application_id"),
 // stamped by init_db. Files of older versions carry 0 and are known by their
 // schema.

@@ -6,12 +6,15 @@
 // while it is missing, and committed at once, so that a failure half-way
 // leaves the columns added so far in place and the next start adds the rest.
 #include "core/db.h"
+#include "core/date_utils.h"
 #include "core/db_company.h"
 #include "core/db_stock_guard.h"
 #include "core/period_totals.h"
 
 #include <QSet>
 
+#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace db {
@@ -161,6 +164,11 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
          {"prior_accumulated", "REAL NOT NULL DEFAULT 0"},
          {"prior_months", "INTEGER NOT NULL DEFAULT 0"},
      }},
+    // The first month whose installment follows a carried amount stated on
+    // an item after some of its months were posted (no value when it never
+    // was): the months before it are kept as they were posted.
+    {"fixed_assets", {{"restated_from", "TEXT"}}},
+    {"tools", {{"restated_from", "TEXT"}}},
 };
 
 // Indexes over columns that older databases gain only through the groups
@@ -439,16 +447,51 @@ void add_missing_columns(Connection& conn, const ColumnGroup& group) {
 // them (stock moves, project cost entries, off-balance entries; the lines
 // follow their voucher's date by trigger): an opening is the balance at the
 // start of the year, never one of its movements. Balances at any day from
-// that 1 January on are unchanged. The flag's presence alone marks the move
-// as done.
+// that 1 January on are unchanged.
+//
+// No migration writes into the locked period: an opening whose day before is
+// locked keeps its date, and its year reads it as before (as a movement of
+// that year), as the closed year's filed statements read it. (The earliest
+// openings' date, which a new opening would join, is then locked too, or is
+// that very 1 January: the day before being the lock date itself.) Each
+// opening moved or kept is named in the audit log and once to the
+// administrator. The flag marks the move as done on the files of the
+// versions between, which moved openings before the file carried a version.
 const QString OPENINGS_DATED_FLAG = QStringLiteral("openings_dated_before_year");
+// How many openings the administrator's note names of each kind; the audit
+// log names them all.
+constexpr int NOTED_OPENINGS = 20;
 
-void date_openings_before_their_year(Connection& conn) {
+QString noted_openings(const std::vector<Row>& rows, const std::function<QString(const Row&)>& shown) {
+    QStringList names;
+    for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(NOTED_OPENINGS); ++i) names << shown(rows[i]);
+    QString text = names.join(QStringLiteral(", "));
+    if (rows.size() > static_cast<size_t>(NOTED_OPENINGS))
+        text += QStringLiteral(" và %1 chứng từ khác").arg(rows.size() - NOTED_OPENINGS);
+    return text;
+}
+
+void date_openings_before_their_year(Connection& conn, const ProgressReport&) {
     if (has_setting(conn, OPENINGS_DATED_FLAG)) return;
+    const QString lock = get_locked_until(conn).value_or(QString());
     Tx tx(conn);
+    // Any day is after the empty text: without a lock every opening moves.
+    const QString day_before = QStringLiteral("date(voucher_date, '-1 day')");
+    const QString first_of_january =
+        QStringLiteral("voucher_type = 'SDDK' AND substr(voucher_date, 6, 5) = '01-01'");
+    std::vector<Row> moved, kept;
+    for (Row& row : query(conn,
+                          QStringLiteral("SELECT id, voucher_no, voucher_date, %1 AS day_before, "
+                                         "COALESCE(%1 > ?, 0) AS moves FROM vouchers WHERE %2 "
+                                         "ORDER BY voucher_date, voucher_no, id")
+                              .arg(day_before, first_of_january),
+                          {lock}))
+        (row.integer(QStringLiteral("moves")) != 0 ? moved : kept).push_back(std::move(row));
+    exec(conn,
+         QStringLiteral("CREATE TEMP TABLE moved_openings AS SELECT id FROM vouchers WHERE %1 AND %2 > ?")
+             .arg(first_of_january, day_before),
+         {lock});
     exec_script(conn, QStringLiteral(R"SQL(
-CREATE TEMP TABLE moved_openings AS
-    SELECT id FROM vouchers WHERE voucher_type = 'SDDK' AND substr(voucher_date, 6, 5) = '01-01';
 UPDATE inventory_moves SET move_date = date(move_date, '-1 day')
     WHERE voucher_id IN (SELECT id FROM moved_openings) AND substr(move_date, 6, 5) = '01-01';
 UPDATE project_cost_entries SET entry_date = date(entry_date, '-1 day')
@@ -458,6 +501,50 @@ UPDATE off_balance_entries SET entry_date = date(entry_date, '-1 day')
 UPDATE vouchers SET voucher_date = date(voucher_date, '-1 day') WHERE id IN (SELECT id FROM moved_openings);
 DROP TABLE moved_openings;
 )SQL"));
+
+    const auto day = [](const Row& r, const char* column) {
+        return date_utils::format_date_vn(r.opt_text(QString::fromLatin1(column)));
+    };
+    const QString locked_until = date_utils::format_date_vn(lock);
+    const QString insert_audit = QStringLiteral(
+        "INSERT INTO audit_log (action, table_name, record_id, summary, username) VALUES (?, 'vouchers', ?, ?, NULL)");
+    for (const Row& r : moved)
+        exec(conn, insert_audit,
+             {QString::fromLatin1(UPGRADE_AUDIT_ACTION), r.integer(QStringLiteral("id")),
+              QStringLiteral("Nâng cấp dữ liệu: chứng từ số dư đầu kỳ %1 chuyển từ ngày %2 sang ngày %3, ngày cuối "
+                             "của năm trước năm nó mở.")
+                  .arg(r.text(QStringLiteral("voucher_no")), day(r, "voucher_date"), day(r, "day_before"))});
+    for (const Row& r : kept)
+        exec(conn, insert_audit,
+             {QString::fromLatin1(UPGRADE_AUDIT_ACTION), r.integer(QStringLiteral("id")),
+              QStringLiteral("Nâng cấp dữ liệu: chứng từ số dư đầu kỳ %1 giữ ngày %2 vì ngày %3 nằm trong kỳ đã khóa "
+                             "sổ (đến %4).")
+                  .arg(r.text(QStringLiteral("voucher_no")), day(r, "voucher_date"), day(r, "day_before"),
+                       locked_until)});
+    if (!moved.empty() || !kept.empty()) {
+        QStringList note{QStringLiteral("Số dư đầu kỳ nay được ghi vào ngày cuối của năm trước năm mà nó mở; các "
+                                        "chứng từ số dư đầu kỳ ghi ngày 01/01 đã được xem lại:")};
+        if (!moved.empty())
+            note << QStringLiteral("- Đã chuyển %1 chứng từ sang ngày trước đó: %2.")
+                        .arg(moved.size())
+                        .arg(noted_openings(moved, [&](const Row& r) {
+                            return QStringLiteral("%1 (%2 → %3)")
+                                .arg(r.text(QStringLiteral("voucher_no")), day(r, "voucher_date"),
+                                     day(r, "day_before"));
+                        }));
+        if (!kept.empty())
+            note << QStringLiteral("- Giữ nguyên ngày của %1 chứng từ vì ngày trước đó nằm trong kỳ đã khóa sổ (đến "
+                                   "%2), để số liệu của kỳ đã khóa không thay đổi; các chứng từ này vẫn là phát sinh "
+                                   "của năm chứa ngày đó: %3.")
+                        .arg(kept.size())
+                        .arg(locked_until,
+                             noted_openings(kept, [&](const Row& r) {
+                                 return QStringLiteral("%1 (%2)").arg(r.text(QStringLiteral("voucher_no")),
+                                                                      day(r, "voucher_date"));
+                             }));
+        note << QStringLiteral("Từng chứng từ được ghi trong Nhật ký thao tác.");
+        add_upgrade_note(conn, note.join(QLatin1Char('\n')));
+    }
     exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"), {OPENINGS_DATED_FLAG});
     tx.commit();
 }
@@ -477,7 +564,7 @@ void add_removal_links(Connection& conn) {
 // smallest id): the warehouses then did not add up to the item's stock. Such
 // openings are the default warehouse's, once. (Without an active warehouse
 // every posting goes to none, so there is nothing to place.)
-void place_item_openings(Connection& conn) {
+void place_item_openings(Connection& conn, const ProgressReport&) {
     if (has_setting(conn, ITEM_OPENINGS_PLACED_FLAG)) return;
     const QVariant warehouse =
         scalar(conn, QStringLiteral("SELECT id FROM warehouses WHERE active=1 ORDER BY id LIMIT 1"));
@@ -495,7 +582,7 @@ void place_item_openings(Connection& conn) {
 // Reset codes of older versions were kept as typed: they are ended and their
 // text cleared, once (a code lives 15 minutes; the user asks again). Every
 // code written since is a salted hash.
-void end_typed_reset_codes(Connection& conn) {
+void end_typed_reset_codes(Connection& conn, const ProgressReport&) {
     if (has_setting(conn, TYPED_CODES_ENDED_FLAG)) return;
     Tx tx(conn);
     exec(conn, QStringLiteral("UPDATE password_resets SET used=1, code='' WHERE instr(code, '$') = 0 AND code <> ''"));
@@ -534,8 +621,20 @@ BEGIN
 END;
 )SQL";
 
-const QString PURCHASE_COSTS_SEPARATED_FLAG = QStringLiteral("purchase_costs_separated");
-
+// The column that tells the two meanings apart, and the deletion trigger
+// that reads it: part of the schema, made at every start where missing.
+void link_purchase_costs(Connection& conn) {
+    for (const ColumnGroup& group : PURCHASE_COST_COLUMNS) add_missing_columns(conn, group);
+    // The trigger of before took every row off, whatever its meaning.
+    const bool trigger_current =
+        scalar(conn, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' "
+                                    "AND name = 'trg_vouchers_purchase_cost_delete' AND sql LIKE '%in_receipt_cost%'"))
+            .toInt() == 1;
+    if (trigger_current) return;
+    Tx tx(conn);
+    exec_script(conn, QString::fromLatin1(PURCHASE_COST_TRIGGER));
+    tx.commit();
+}
 
 // The costs of before are moved onto their own date, once, where that
 // changes no figure of a locked period: the receipt lies after the lock
@@ -549,20 +648,7 @@ const QString PURCHASE_COSTS_SEPARATED_FLAG = QStringLiteral("purchase_costs_sep
 // at the day's average, which the order of the two writes leaves aside). The
 // journal is unchanged.
 // Every other row keeps its meaning.
-void separate_purchase_costs(Connection& conn) {
-    for (const ColumnGroup& group : PURCHASE_COST_COLUMNS) add_missing_columns(conn, group);
-    // The trigger of before took every row off, whatever its meaning.
-    const bool trigger_current =
-        scalar(conn, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' "
-                                    "AND name = 'trg_vouchers_purchase_cost_delete' AND sql LIKE '%in_receipt_cost%'"))
-            .toInt() == 1;
-    if (trigger_current && has_setting(conn, PURCHASE_COSTS_SEPARATED_FLAG)) return;
-    Tx tx(conn);
-    if (!trigger_current) exec_script(conn, QString::fromLatin1(PURCHASE_COST_TRIGGER));
-    if (has_setting(conn, PURCHASE_COSTS_SEPARATED_FLAG)) {
-        tx.commit();
-        return;
-    }
+void separate_purchase_costs(Connection& conn, const ProgressReport&) {
     const std::optional<QString> locked = get_locked_until(conn);
     const QString after = (locked && !locked->isEmpty()) ? *locked : QStringLiteral("0000-00-00");
     const std::vector<Row> folded =
@@ -586,9 +672,6 @@ void separate_purchase_costs(Connection& conn) {
         exec(conn, QStringLiteral("UPDATE purchase_cost_allocations SET in_receipt_cost = 0 WHERE id=?"),
              {row.integer(QStringLiteral("id"))});
     }
-    exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"),
-         {PURCHASE_COSTS_SEPARATED_FLAG});
-    tx.commit();
 }
 
 // Builds the screens' indexes on a file that lacks any of them, telling
@@ -611,6 +694,57 @@ void index_screen_reads(Connection& conn, const ProgressReport& report) {
     if (progress.total > 0) report(progress);
 }
 
+// ---------------------------------------------------------------- the steps that change stored data
+//
+// Each step changes the stored data of a file once in its life: it runs when
+// the file's version is below the step's number, and raises the version to
+// that number in the transaction of its change, so a step killed half-way
+// left nothing and runs again, and one done never runs twice. The steps run
+// in their order after the columns, indexes, triggers and month totals are in
+// place (the totals' triggers follow what a step changes), on a new, empty
+// file too, where they find nothing to change. The version of the program is
+// the last step's number (schema_version).
+//
+// Adding a step: write its function (one db::Tx, harmless on an empty file;
+// it may name what it did in the audit log, action UPGRADE_AUDIT_ACTION, and
+// tell the administrator through add_upgrade_note) and append one line with
+// the next number. Never renumber, reorder or remove a line: a file records
+// how far it went by the number. Two branches that each appended a step
+// renumber one of them when they meet; the check below refuses to build
+// until they do. (The fixes of before the versions, kept where they stand in
+// migrate with a flag each, are older than every file of a version.)
+struct DataStep {
+    int version;
+    void (*run)(Connection& conn, const ProgressReport& report);
+};
+
+constexpr DataStep DATA_STEPS[] = {
+    {1, &date_openings_before_their_year},
+    {2, &place_item_openings},
+    {3, &end_typed_reset_codes},
+    {4, &separate_purchase_costs},
+};
+
+constexpr bool numbered_in_order() {
+    int expected = 1;
+    for (const DataStep& step : DATA_STEPS)
+        if (step.version != expected++) return false;
+    return true;
+}
+static_assert(numbered_in_order(), "the steps are numbered 1, 2, 3, ... in the order of the list");
+
+void run_data_steps(Connection& conn, const ProgressReport& report) {
+    const int stored = file_schema_version(conn);
+    for (const DataStep& step : DATA_STEPS) {
+        if (step.version <= stored) continue;
+        Tx tx(conn);
+        step.run(conn, report);
+        // A pragma takes no bound value; the number is the program's constant.
+        exec_script(conn, QStringLiteral("PRAGMA user_version = %1").arg(step.version));
+        tx.commit();
+    }
+}
+
 }  // namespace
 
 QSet<QString> columns_added_by_migration() {
@@ -623,7 +757,28 @@ QSet<QString> columns_added_by_migration() {
     return out;
 }
 
+int schema_version() { return std::end(DATA_STEPS)[-1].version; }
+
+int file_schema_version(Connection& conn) {
+    return static_cast<int>(scalar(conn, QStringLiteral("PRAGMA user_version")).toLongLong());
+}
+
+void refuse_newer_schema(Connection& conn) {
+    const int stored = file_schema_version(conn);
+    if (stored > schema_version())
+        throw AppError(MSG_NEWER_SCHEMA.arg(QString::fromStdString(conn.getFilename()))
+                           .arg(stored)
+                           .arg(schema_version()));
+}
+
+void add_upgrade_note(Connection& conn, const QString& text) {
+    const QString key = QString::fromLatin1(UPGRADE_NOTES_KEY);
+    const std::optional<QString> earlier = get_setting(conn, key);
+    set_setting(conn, key, earlier && !earlier->isEmpty() ? *earlier + QStringLiteral("\n\n") + text : text);
+}
+
 void migrate(Connection& conn, const ProgressReport& report) {
+    refuse_newer_schema(conn);
     for (const ColumnGroup& group : GROUPS_BEFORE_COMPANY_MOVE) add_missing_columns(conn, group);
 
     // The company details that older versions kept in the settings go to the
@@ -646,21 +801,18 @@ void migrate(Connection& conn, const ProgressReport& report) {
     date_journal_lines(conn, report);
     exec_script(conn, QString::fromLatin1(PARTNER_LINE_INDEXES));
 
-    // Keep this block last: later steps go after it.
     add_removal_links(conn);
 
-    date_openings_before_their_year(conn);
-    place_item_openings(conn);
-
-    end_typed_reset_codes(conn);
-
-    separate_purchase_costs(conn);
+    link_purchase_costs(conn);
 
     index_screen_reads(conn, report);
 
-    // The month totals of the journal after every step that moves lines:
-    // built from the lines once, kept by triggers from then on.
+    // The month totals of the journal: built from the lines once, kept by
+    // triggers from then on, also through the steps below.
     period_totals::install(conn, report);
+
+    // Last: the steps that change stored data, each once (see DATA_STEPS).
+    run_data_steps(conn, report);
 }
 
 // Journal amounts written before the rounding triggers existed may carry

@@ -87,9 +87,11 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
         reversed.push_back({line.text(QStringLiteral("credit_account")), line.text(QStringLiteral("debit_account")),
                             line.real(QStringLiteral("amount")), std::nullopt,
                             QStringLiteral("Hủy: ") + line.text(QStringLiteral("note"))});
-    const qint64 id = write_voucher(conn, QStringLiteral("HDH"), voucher_no, date,
-                                    QStringLiteral("Hủy chứng từ ") + number + QStringLiteral(": ") + description,
-                                    voucher->opt_integer(QStringLiteral("partner_id")), reversed);
+    // What was booked is reversed as it was booked, with or without partner.
+    const qint64 id = voucher_approval::_post_reversal(
+        conn, QStringLiteral("HDH"), voucher_no, date,
+        QStringLiteral("Hủy chứng từ ") + number + QStringLiteral(": ") + description,
+        voucher->opt_integer(QStringLiteral("partner_id")), reversed, db::get_current_username(conn));
     db::exec(conn, QStringLiteral("UPDATE vouchers SET voided_voucher_id=? WHERE id=?"), {original_voucher_id, id});
     db::StockMoveWriter writer(conn);
     for (size_t i = 0; i < moves.size(); ++i) {

@@ -53,15 +53,17 @@ QString key_lines(const char* columns, Owner owner) {
 // gives: an opening is the balance at the start of the books it opens, and
 // moving it into another year would take it out of that year's figures. A
 // new opening joins the openings already in the books (the earliest date),
-// so that one added while working in a later year opens the same books; it
-// is refused where that date is locked. Only the very first opening takes
-// the date given.
+// so that one added while working in a later year opens the same books. Only
+// the very first opening takes the date given. The date the opening is
+// written on is the one the lock refuses, and the one its refusal names (the
+// old opening's own date is refused before, by refuse_locked_vouchers): the
+// caller's date of a replacement plays no part.
 QString own_date(db::Connection& conn, const std::vector<qint64>& old, const QString& date) {
     if (!old.empty()) return db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE id=?", {old.front()}).toString();
     const QVariant books = db::scalar(conn, "SELECT MIN(voucher_date) FROM vouchers WHERE voucher_type=?", {SDDK});
-    if (books.isNull()) return date;
-    db::refuse_locked_date(conn, books.toString());
-    return books.toString();
+    const QString dated = books.isNull() ? date : books.toString();
+    db::refuse_locked_date(conn, dated);
+    return dated;
 }
 
 Owner owner_of(std::optional<qint64> partner_id) { return partner_id ? Owner::partner : Owner::account; }
@@ -204,7 +206,6 @@ QHash<QString, DebitCredit> account_opening_balances(db::Connection& conn) {
 
 void set_account_opening_balance(db::Connection& conn, const QString& account_code, double debit_amount,
                                  double credit_amount, const QString& opening_date) {
-    db::refuse_locked_date(conn, opening_date);
     db::Tx tx(conn);
     ensure_clearing_account(conn);
     replace_net_opening(conn, account_code, std::nullopt, debit_amount - credit_amount, opening_date,
@@ -233,7 +234,6 @@ QHash<qint64, DebitCredit> partner_opening_balances(db::Connection& conn, const 
 
 void set_partner_opening_balance(db::Connection& conn, qint64 partner_id, const QString& account_code,
                                  double debit_amount, double credit_amount, const QString& opening_date) {
-    db::refuse_locked_date(conn, opening_date);
     const db::Row partner = existing(conn, "SELECT code, name FROM partners WHERE id=?", partner_id,
                                      QStringLiteral("Không tìm thấy đối tượng công nợ."));
     // A partner without code is numbered by its id.
@@ -272,7 +272,7 @@ QHash<qint64, QuantityCost> item_opening_balances(db::Connection& conn) {
 
 void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quantity, double unit_cost,
                               const QString& opening_date, std::optional<qint64> warehouse_id) {
-    db::refuse_posting_date(conn, opening_date);
+    db::refuse_invalid_date(opening_date);
     // No quantity removes the opening; stock on hand is never below nothing.
     if (quantity != 0) db::refuse_invalid_quantity(quantity, QStringLiteral("Số lượng tồn đầu kỳ"));
     db::refuse_invalid_figure(unit_cost, QStringLiteral("Đơn giá"));
@@ -334,7 +334,6 @@ QHash<qint64, double> project_opening_balances(db::Connection& conn) {
 }
 
 void set_project_opening_balance(db::Connection& conn, qint64 project_id, double amount, const QString& opening_date) {
-    db::refuse_locked_date(conn, opening_date);
     const db::Row project =
         existing(conn,
                  "SELECT p.code, p.name, p.status, COALESCE(' (chứng từ ' || v.voucher_no || ')', '') AS handover "
@@ -401,7 +400,6 @@ QHash<QString, double> off_balance_openings(db::Connection& conn) {
 
 void set_off_balance_opening(db::Connection& conn, const QString& account_code, double amount,
                              const QString& opening_date) {
-    db::refuse_locked_date(conn, opening_date);
     const QString note = QString::fromUtf8(OFF_BALANCE_OPENING_NOTE);
     db::Tx tx(conn);
     const std::optional<qint64> old = first_voucher(

@@ -62,14 +62,20 @@ PostResult submit_or_post(db::Connection& conn, const QString& voucher_type, con
     return {true, voucher_id};
 }
 
-qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
-                      const QString& voucher_date, const std::optional<QString>& description,
-                      std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
-                      const std::optional<QString>& created_by, const VoucherExtras& extras) {
+namespace {
+
+// The write step of both: the partner rule is a new posting's alone.
+enum class PartnerRule { applies, reversal };
+
+qint64 write_voucher(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
+                     const QString& voucher_date, const std::optional<QString>& description,
+                     std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
+                     const std::optional<QString>& created_by, const VoucherExtras& extras, PartnerRule rule) {
     db::refuse_invalid_date(voucher_date);
     for (const PostingLine& line : lines) {
         db::refuse_invalid_amount(line.amount, LINE_AMOUNT);
-        partner_accounts::refuse_missing_partner(partner_id, line.debit_account, line.credit_account);
+        if (rule == PartnerRule::applies)
+            partner_accounts::refuse_missing_partner(partner_id, line.debit_account, line.credit_account);
     }
     db::Tx tx(conn);
     db::exec(conn,
@@ -101,6 +107,24 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
     insert_line.tryReset();
     tx.commit();
     return voucher_id;
+}
+
+}  // namespace
+
+qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
+                      const QString& voucher_date, const std::optional<QString>& description,
+                      std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
+                      const std::optional<QString>& created_by, const VoucherExtras& extras) {
+    return write_voucher(conn, voucher_type, voucher_no, voucher_date, description, partner_id, lines, created_by,
+                         extras, PartnerRule::applies);
+}
+
+qint64 _post_reversal(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
+                      const QString& voucher_date, const std::optional<QString>& description,
+                      std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
+                      const std::optional<QString>& created_by) {
+    return write_voucher(conn, voucher_type, voucher_no, voucher_date, description, partner_id, lines, created_by, {},
+                         PartnerRule::reversal);
 }
 
 // ================================================================ pending queue
@@ -207,10 +231,14 @@ Approval approve_pending(db::Connection& conn, qint64 pending_id) {
     const std::vector<db::Row> lines = get_pending_lines(conn, pending_id);
     if (lines.empty()) throw RefusalError(QStringLiteral("Chứng từ không có định khoản nào, không thể duyệt."));
     const std::optional<qint64> partner_id = pending.opt_integer(QStringLiteral("partner_id"));
+    // A void reverses what was booked as it was booked: the partner rule is
+    // for the other vouchers.
+    const bool reversal = !pending.is_null(QStringLiteral("voided_voucher_id"));
     for (const db::Row& line : lines) {
         db::refuse_invalid_amount(line.real(QStringLiteral("amount")), LINE_AMOUNT);
-        partner_accounts::refuse_missing_partner(partner_id, line.text(QStringLiteral("debit_account")),
-                                                 line.text(QStringLiteral("credit_account")));
+        if (!reversal)
+            partner_accounts::refuse_missing_partner(partner_id, line.text(QStringLiteral("debit_account")),
+                                                     line.text(QStringLiteral("credit_account")));
     }
 
     // Numbering passes over the queue, so the stored number may have gone to

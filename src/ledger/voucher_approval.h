@@ -88,6 +88,14 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
                       const QString& voucher_date, const std::optional<QString>& description,
                       std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
                       const std::optional<QString>& created_by, const VoucherExtras& extras = {});
+// The writer of a voucher that reverses lines the books hold, as they were
+// booked (a void): as _post_directly, without the rule of new postings that
+// a line on a receivable or payable names its partner, so that a voucher an
+// older version booked without one can still be reversed.
+qint64 _post_reversal(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
+                      const QString& voucher_date, const std::optional<QString>& description,
+                      std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
+                      const std::optional<QString>& created_by);
 
 // ---------------------------------------------------------------- pending queue
 //

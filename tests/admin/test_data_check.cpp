@@ -1,5 +1,7 @@
 // The data checks over the books: each check's edge cases on small fixtures.
 #include "admin/data_check.h"
+#include "assets/fixed_assets.h"
+#include "ledger/opening_balance.h"
 #include "books_support.h"
 #include "production/assembly.h"
 #include "stock/inventory.h"
@@ -113,6 +115,7 @@ TEST_F(DataCheck, DuplicateNumbersEmptyVouchersAndCostOverruns) {
     book(conn, "PC", "X001", "2025-01-03", {{"331", "111", 10}});
     for (int i = 0; i < 3; ++i) book(conn, "PKT", "Y001", "2025-01-04", {{"642", "111", 10}});
     book(conn, "CTNB", "NB001", "2025-01-05", {});  // off-balance: never empty
+    opening_balance::set_off_balance_opening(conn, "001", 5000000, "2024-12-31");  // nor its opening
     move(item("HH01"), "2025-01-05", "IN", 1, book(conn, "PNK", "PNK001", "2025-01-05", {}));  // stock only
     book(conn, "PKT", "PKT009", "2025-01-06", {});
 
@@ -159,6 +162,49 @@ TEST_F(DataCheck, DuplicateNumbersEmptyVouchersAndCostOverruns) {
     EXPECT_EQ(overruns[0].message, "Tài sản TS2 - Máy: đã khấu hao 1,000,002 vượt quá nguyên giá 1,000,000.");
     EXPECT_EQ(overruns[1].category, "Phân bổ vượt nguyên giá");
     EXPECT_EQ(overruns[1].message, "Công cụ CC1 - Máy: đã phân bổ 1,000,002 vượt quá nguyên giá 1,000,000.");
+}
+
+// The 214 openings against what the register says its assets were
+// depreciated before the books: an asset registered at cost with that
+// amount entered as an opening alone is named, before it is depreciated a
+// second time.
+TEST_F(DataCheck, ADepreciationOpeningTheRegisterDoesNotAccountForNamesItsAssets) {
+    const QString day = opening_balance::opening_date_of(2025);
+    fixed_assets::register_asset(conn, "TS01", "Máy phát điện", 120000000, "2025-01-01", 60);
+    fixed_assets::register_asset(conn, "TS02", "Xe tải", 300000000, "2025-01-01", 120, {}, {30000000, 12});
+    fixed_assets::register_asset(conn, "TS03", "Nhà kho", 500000000, "2025-01-01", 240,
+                                 {.depreciation_account = "2141"});
+    opening_balance::set_account_opening_balance(conn, "214", 0, 42000000, day);
+    opening_balance::set_account_opening_balance(conn, "2143", 0, 5000000, day);
+    const auto findings = [&] {
+        QStringList out;
+        for (const CheckIssue& i : data_check::check_asset_over_depreciation(conn))
+            out << i.severity + "|" + i.category + "|" + i.message;
+        return out;
+    };
+    const QString unaccounted =
+        "error|Khấu hao vượt nguyên giá|TK %1 có số dư đầu kỳ %2 nhưng sổ tài sản chỉ ghi %3 là giá trị đã khấu hao "
+        "trước khi dùng chương trình: %4 không thuộc tài sản nào và sẽ bị trích khấu hao thêm lần nữa, làm hao mòn "
+        "lũy kế vượt nguyên giá. %5 Hãy khai giá trị và số tháng đã khấu hao trước khi dùng chương trình bằng nút "
+        "\"Sửa tài sản đã chọn\".";
+    EXPECT_EQ(findings(),
+              (QStringList{unaccounted.arg("214", "42,000,000", "30,000,000", "12,000,000",
+                                           "Tài sản chưa khai giá trị đã khấu hao trước: TS01 - Máy phát điện."),
+                           unaccounted.arg("2143", "5,000,000", "0", "5,000,000",
+                                           "Không tài sản nào theo dõi trên TK này còn để trống giá trị đã khấu hao "
+                                           "trước.")}));
+
+    // Stated on the asset, the opening is accounted for; a register that
+    // carries more than the opening is a warning.
+    fixed_assets::set_carried(conn, fixed_assets::Kind::asset,
+                              db::scalar(conn, "SELECT id FROM fixed_assets WHERE code = 'TS01'").toLongLong(),
+                              {12000000, 6});
+    opening_balance::set_account_opening_balance(conn, "2143", 0, 0, day);
+    EXPECT_TRUE(findings().isEmpty()) << findings().join('\n').toStdString();
+    opening_balance::set_account_opening_balance(conn, "214", 0, 40000000, day);
+    EXPECT_EQ(findings(), QStringList{"warning|Khấu hao vượt nguyên giá|TK 214 có số dư đầu kỳ 40,000,000, ít hơn giá "
+                                      "trị đã khấu hao trước khi dùng chương trình mà sổ tài sản ghi (42,000,000). "
+                                      "Hãy kiểm tra số dư đầu kỳ TK 214 hoặc giá trị đã khai ở tài sản."});
 }
 
 // What the program itself posts against the nature of these accounts (the

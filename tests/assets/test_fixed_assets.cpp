@@ -678,4 +678,91 @@ TEST_F(FixedAssets, WhatWasChargedBeforeTheBooksMustFitTheItem) {
     EXPECT_EQ(fixed_assets::preview_depreciation(conn, "2025-01").front().amount, 200);
 }
 
+// An item registered at cost by an older version, with what it was charged
+// before the books entered as an opening alone, gets its carried amount
+// later: the months posted stay as posted, the months after them spread what
+// is left, and the item ends at its cost. Its data-check finding goes.
+TEST_F(FixedAssets, ACarriedAmountStatedOnAnItemAlreadyChargedKeepsThePostedMonths) {
+    const struct {
+        Kind kind;
+        double cost;
+        int months;
+        fixed_assets::Carried carried;
+        double next;  // the installment from the fourth month on
+    } cases[] = {
+        // 120,000,000 over 60 months, 2,000,000 a month; 12,000,000 was
+        // charged in 12 months before the books: 102,000,000 over 45 months.
+        {Kind::asset, 120000000, 60, {12000000, 12}, 2266667},
+        // 12,000,000 over 12 months; 4,500,000 in 3 months before:
+        // 4,500,000 left over 6 months.
+        {Kind::tool, 12000000, 12, {4500000, 3}, 750000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind == Kind::asset ? "asset" : "tool");
+        add(c.kind, "X1", c.cost, c.months, "2025-01-01");
+        const qint64 id = id_of(c.kind, "X1");
+        std::vector<double> charged;
+        for (const char* month : {"2025-01", "2025-02", "2025-03"})
+            for (const auto& [code, amount] : run_month(c.kind, month)) charged.push_back(amount);
+        const std::vector<double> posted = charged;
+
+        fixed_assets::set_carried(conn, c.kind, id, c.carried);
+        const db::Row item = *db::query_one(
+            conn, QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(fixed_assets::register_table(c.kind)), {id});
+        EXPECT_EQ(item.real("prior_accumulated"), c.carried.amount);
+        EXPECT_EQ(item.integer("prior_months"), c.carried.months);
+        EXPECT_EQ(item.text("restated_from"), "2025-04");
+        EXPECT_EQ(fixed_assets::preview(conn, c.kind, "2025-04").front().amount, c.next);
+        // Run to the end: the months posted before stay, nothing is charged
+        // once the cost is reached.
+        for (int m = 4; m <= c.months; ++m) {
+            const QDate first = QDate(2025, 1, 1).addMonths(m - 1);
+            for (const auto& [code, amount] : run_month(c.kind, first.toString("yyyy-MM"))) charged.push_back(amount);
+        }
+        EXPECT_EQ(std::vector<double>(charged.begin(), charged.begin() + 3), posted);
+        EXPECT_EQ(charged.size(), static_cast<size_t>(c.months - c.carried.months));
+        EXPECT_EQ(fixed_assets::accumulated(conn, c.kind, id), c.cost);
+        db::exec(conn, QStringLiteral("DELETE FROM %1").arg(fixed_assets::entry_table(c.kind)));
+        db::exec(conn, "DELETE FROM vouchers");
+        db::exec(conn, QStringLiteral("DELETE FROM %1").arg(fixed_assets::register_table(c.kind)));
+    }
+}
+
+TEST_F(FixedAssets, ACarriedAmountStatedLaterMustFitWhatWasPosted) {
+    for (const Kind kind : BOTH) {
+        SCOPED_TRACE(kind == Kind::asset ? "asset" : "tool");
+        add(kind, "Y1", 1200, 12, "2025-01-01");
+        const qint64 id = id_of(kind, "Y1");
+        run_month(kind, "2025-01");
+        run_month(kind, "2025-02");  // 200 in 2 months
+        const QString noun = kind == Kind::asset ? "tài sản" : "công cụ";
+        const struct {
+            fixed_assets::Carried carried;
+            QString refusal;
+        } cases[] = {
+            {{1001, 5}, "Giá trị đã trích trước khi dùng chương trình (1,001) cộng với giá trị đã trích trong chương "
+                        "trình (200) vượt nguyên giá (1,200)."},
+            {{100, 11}, "Số tháng đã trích trước khi dùng chương trình (11) cộng với số tháng đã trích trong chương "
+                        "trình (2) vượt số tháng của " + noun + " (12)."},
+            {{100, 0}, "Hãy nhập số tháng đã trích trước khi dùng chương trình."},
+            {{1300, 5}, "Giá trị đã trích trước khi dùng chương trình phải từ 0 đến nguyên giá."},
+        };
+        const QStringList before = books();
+        for (const auto& c : cases) EXPECT_EQ(refusal_message([&] { fixed_assets::set_carried(conn, kind, id, c.carried); }), c.refusal);
+        EXPECT_EQ(refusal_message([&] { fixed_assets::set_carried(conn, kind, 999, {0, 0}); }),
+                  kind == Kind::asset ? "Không tìm thấy tài sản." : "Không tìm thấy công cụ.");
+        EXPECT_EQ(books(), before);
+        // The whole rest carried: nothing more is charged.
+        fixed_assets::set_carried(conn, kind, id, {1000, 10});
+        EXPECT_TRUE(fixed_assets::preview(conn, kind, "2025-03").empty());
+        // Disposed of: its past is closed.
+        if (kind == Kind::asset)
+            fixed_assets::dispose_asset(conn, id, "2025-03-31", std::nullopt, "TL01", "Thanh lý");
+        else
+            fixed_assets::dispose_tool(conn, id, "2025-03-31", std::nullopt, "TL02", "Thanh lý");
+        EXPECT_EQ(refusal_message([&] { fixed_assets::set_carried(conn, kind, id, {0, 0}); }),
+                  kind == Kind::asset ? "Tài sản này đã được thanh lý trước đó." : "Công cụ này đã được thanh lý trước đó.");
+    }
+}
+
 }  // namespace

@@ -185,17 +185,26 @@ TEST_F(BackupTest, ValidationRefusesWhatIsNotADatabaseOfTheProgram) {
         auto c = db::get_connection(dir("empty_tables.db"));
         db::exec_script(*c, "CREATE TABLE accounts (code TEXT); CREATE TABLE vouchers (id INTEGER);");
     }
+    // A backup of a newer program: its stored data of a higher version.
+    const QString newer = br::backup_database(conn, dir("newer"));
+    db::exec_script(*db::get_connection(newer),
+                    QStringLiteral("PRAGMA user_version = %1").arg(db::schema_version() + 1));
+    const QString newer_name = "newer/" + QFileInfo(newer).fileName();
     const struct {
-        const char* name;
+        QString name;
         QString expected;
     } cases[] = {
-        {"missing.db", br::MSG_BACKUP_MISSING},        {"folder", bounded_read::not_regular_message("folder")},
-        {"empty.db", br::MSG_BACKUP_INVALID},          {"text.db", br::MSG_BACKUP_INVALID},
-        {"no_vouchers.db", br::MSG_BACKUP_INVALID},    {"empty_tables.db", br::MSG_BACKUP_INVALID},
+        {"missing.db", br::MSG_BACKUP_MISSING},
+        {"folder", bounded_read::not_regular_message("folder")},
+        {"empty.db", br::MSG_BACKUP_INVALID},
+        {"text.db", br::MSG_BACKUP_INVALID},
+        {"no_vouchers.db", br::MSG_BACKUP_INVALID},
+        {"empty_tables.db", br::MSG_BACKUP_INVALID},
+        {newer_name, br::MSG_BACKUP_NEWER.arg(db::schema_version() + 1).arg(db::schema_version())},
         {"ketoan.db", QStringLiteral("<no refusal>")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(refusal_of([&] { br::validate_backup_file(dir(c.name)); }), c.expected) << c.name;
+        EXPECT_EQ(refusal_of([&] { br::validate_backup_file(dir(c.name)); }), c.expected) << c.name.toStdString();
     }
     EXPECT_EQ(br::MSG_BACKUP_MISSING, "File sao lưu không tồn tại.");
     EXPECT_EQ(br::MSG_BACKUP_INVALID, "File không phải là file dữ liệu hợp lệ của phần mềm.");
@@ -418,7 +427,8 @@ TEST_F(BackupTest, EveryCopyHoldsWhatIsCommittedInTheLogBesideTheDataFile) {
     EXPECT_TRUE(single_file(automatic));
 
     // A program killed right after a save leaves the save in the log; the
-    // copy before a version change, made at the next start, holds it.
+    // copy before an upgrade, made at the next start, holds it.
+    db::exec_script(conn, "PRAGMA user_version = 0");  // a file of an older version
     tmp.conn.reset();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -472,6 +482,7 @@ TEST_F(BackupTest, EveryCopyAndTheRestoredDataFileAreTheOwnersAlone) {
     const br::AutoBackupResult automatic = br::run_auto_backup_if_due(conn);
     ASSERT_EQ(automatic.status, Status::Made) << automatic.error.toStdString();
     set_mode(db::db_path(), 0644);  // as an older version left it
+    db::exec_script(conn, "PRAGMA user_version = 0");
     const std::optional<QString> upgrade = br::backup_before_upgrade(db::db_path(), "9.9.9");
     ASSERT_TRUE(upgrade.has_value());
 
@@ -562,6 +573,7 @@ TEST_F(BackupTest, OnlyTheAdministratorBacksUpRestoresAndChangesSettings) {
     const br::AutoBackupResult r = br::run_auto_backup_if_due(conn);
     EXPECT_EQ(r.status, Status::Made) << r.error.toStdString();
     EXPECT_TRUE(QFileInfo::exists(r.path));
+    db::exec_script(conn, "PRAGMA user_version = 0");  // a file of an older version
     EXPECT_TRUE(br::backup_before_upgrade(db::db_path(), "9.9.9", dir("upgrade")).has_value());
 }
 
@@ -941,12 +953,15 @@ TEST_F(BackupTest, WhatAKilledCopyOrRestoreLeftIsRemovedAtTheNextStart) {
 
 // ---------------------------------------------------------------- version change
 
+// A file whose stored data the migration will change (its version below the
+// program's) is copied first, under the names of the program versions.
 TEST_F(BackupTest, CopyBeforeAVersionChangeIsNamedForBothVersions) {
     const QString folder = dir("upgrade");
+    db::exec_script(conn, "PRAGMA user_version = 0");
     struct Case {
         std::optional<QString> stored;
         QString running;
-        QString expected_name;  // empty: no copy
+        QString expected_name;
     };
     const std::vector<Case> cases = {
         {std::nullopt, "1.2.19", "ketoan_truoc_nang_cap_cu_den_1.2.19.db"},
@@ -955,18 +970,14 @@ TEST_F(BackupTest, CopyBeforeAVersionChangeIsNamedForBothVersions) {
         {QString("1.2.18"), "1.2.19", "ketoan_truoc_nang_cap_1.2.18_den_1.2.19.db"},
         // A stored text never leads the copy out of its folder.
         {QString("../../x"), "1.2.19", "ketoan_truoc_nang_cap_.._.._x_den_1.2.19.db"},
-        {QString("1.2.19"), "1.2.19", ""},
+        // The same program version over a file of older data: copied too.
+        {QString("1.2.19"), "1.2.19", "ketoan_truoc_nang_cap_1.2.19_den_1.2.19.db"},
     };
     for (const Case& c : cases) {
         QDir(folder).removeRecursively();
         db::set_setting(conn, br::LAST_RUN_VERSION_KEY, c.stored);
         const std::optional<QString> copy = br::backup_before_upgrade(db::db_path(), c.running, folder);
         const std::string label = c.stored.value_or("<none>").toStdString();
-        if (c.expected_name.isEmpty()) {
-            EXPECT_EQ(copy, std::nullopt) << label;
-            EXPECT_FALSE(QFileInfo::exists(folder)) << label;
-            continue;
-        }
         ASSERT_TRUE(copy.has_value()) << label;
         EXPECT_EQ(*copy, QDir(folder).filePath(c.expected_name)) << label;
         EXPECT_EQ(names_in(folder), QStringList{c.expected_name}) << label;
@@ -987,6 +998,31 @@ TEST_F(BackupTest, CopyBeforeAVersionChangeIsNamedForBothVersions) {
               QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("ketoan_truoc_nang_cap_1.0_den_1.1.db"));
     EXPECT_EQ(br::backup_before_upgrade(db::db_path(), "1.1", QString("")),
               QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("ketoan_truoc_nang_cap_1.0_den_1.1.db"));
+}
+
+// The version of the stored data decides, not the program's: a file the
+// migration leaves as it is, or one of a newer program, is not copied.
+TEST_F(BackupTest, OnlyAFileOfOlderDataIsCopied) {
+    const QString folder = dir("upgrade");
+    br::remember_current_version(conn, "1.2.19");
+    EXPECT_EQ(setting(conn, br::LAST_RUN_VERSION_KEY), "1.2.19");
+    EXPECT_FALSE(db::in_open_transaction(conn));
+    const struct {
+        int version;
+        const char* running;
+        bool copied;
+    } cases[] = {
+        {db::schema_version(), "1.2.19", false}, {db::schema_version(), "1.2.20", false},
+        {db::schema_version() + 1, "1.2.20", false}, {db::schema_version() - 1, "1.2.19", true},
+        {0, "1.2.20", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.version).arg(c.running).toStdString());
+        QDir(folder).removeRecursively();
+        db::exec_script(conn, QStringLiteral("PRAGMA user_version = %1").arg(c.version));
+        EXPECT_EQ(br::backup_before_upgrade(db::db_path(), c.running, folder).has_value(), c.copied);
+        EXPECT_EQ(QFileInfo::exists(folder), c.copied);
+    }
 }
 
 TEST_F(BackupTest, NoCopyBeforeUpgradeWithoutAReadableDataFile) {
@@ -1011,6 +1047,7 @@ TEST_F(BackupTest, CopiesBeforeUpgradeArePrunedToTheFiveNewest) {
     write_file(QDir(folder).filePath("khac.txt"), "x", 100);
 
     db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString("1.0"));
+    db::exec_script(conn, "PRAGMA user_version = 0");  // a file of an older version
     const auto copy = br::backup_before_upgrade(db::db_path(), "1.1", folder);
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(
@@ -1028,14 +1065,6 @@ TEST_F(BackupTest, CopiesBeforeUpgradeArePrunedToTheFiveNewest) {
     EXPECT_EQ(old_copy, QDir(folder).filePath("ketoan_truoc_nang_cap_1.1_den_1.2.db"));
     EXPECT_FALSE(QFileInfo::exists(*old_copy));
     EXPECT_EQ(names_in(folder).filter("ketoan_truoc_nang_cap_").size(), 5);
-}
-
-TEST_F(BackupTest, RememberedVersionStopsTheNextCopy) {
-    br::remember_current_version(conn, "1.2.19");
-    EXPECT_EQ(setting(conn, br::LAST_RUN_VERSION_KEY), "1.2.19");
-    EXPECT_FALSE(db::in_open_transaction(conn));
-    EXPECT_EQ(br::backup_before_upgrade(db::db_path(), "1.2.19", dir("upgrade")), std::nullopt);
-    EXPECT_TRUE(br::backup_before_upgrade(db::db_path(), "1.2.20", dir("upgrade")).has_value());
 }
 
 }  // namespace

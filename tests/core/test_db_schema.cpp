@@ -120,6 +120,8 @@ const std::vector<std::pair<QString, QString>> ADDED_COLUMNS = {
     {"fixed_assets", "prior_months"},
     {"tools", "prior_accumulated"},
     {"tools", "prior_months"},
+    {"fixed_assets", "restated_from"},
+    {"tools", "restated_from"},
 };
 
 // The whole schema text and the row count of every table.
@@ -626,8 +628,10 @@ TEST_F(SchemaTest, LegacyAmountsAreRoundedOnceAfterTheLockDate) {
 }
 
 // Openings dated 1 January of the year they open are dated the day before,
-// with their stock moves, project entries and off-balance entries, once.
-TEST_F(SchemaTest, OpeningsOnTheFirstOfJanuaryMoveOnceToTheDayBefore) {
+// with their stock moves, project entries and off-balance entries, once; one
+// whose day before is locked keeps its date. Each is named in the audit log
+// and in the administrator's note.
+TEST_F(SchemaTest, OpeningsOnTheFirstOfJanuaryMoveOnceToTheDayBeforeOutsideTheLock) {
     ensure_account(conn, "1111");
     ensure_account(conn, "000");
     db::exec(conn, "INSERT INTO items (code, name) VALUES ('H1', 'Hàng')");
@@ -645,33 +649,121 @@ TEST_F(SchemaTest, OpeningsOnTheFirstOfJanuaryMoveOnceToTheDayBefore) {
     const qint64 opening = voucher("SDDK-1111", "SDDK", "2025-01-01");
     voucher("SDDK-156", "SDDK", "2025-03-01");  // chosen on purpose: stays
     voucher("PT01", "PT", "2025-01-01");
-    db::exec(conn,
-             "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id) "
-             "VALUES (?, '2025-01-01', 'IN', 1, 10, ?)",
-             {item, opening});
-    db::exec(conn,
-             "INSERT INTO off_balance_entries (account_code, entry_date, direction, amount, voucher_id) "
-             "VALUES ('001', '2025-01-01', 'debit', 5, ?)",
-             {opening});
+    const qint64 later = voucher("SDDK-112", "SDDK", "2026-01-01");
+    for (const qint64 id : {opening, later}) {
+        db::exec(conn,
+                 "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id) "
+                 "VALUES (?, (SELECT voucher_date FROM vouchers WHERE id = ?), 'IN', 1, 10, ?)",
+                 {item, id, id});
+        db::exec(conn,
+                 "INSERT INTO off_balance_entries (account_code, entry_date, direction, amount, voucher_id) "
+                 "VALUES ('001', (SELECT voucher_date FROM vouchers WHERE id = ?), 'debit', 5, ?)",
+                 {id, id});
+    }
     const auto dates = [&] {
         QStringList out;
         for (const char* sql : {"SELECT voucher_no || ' ' || voucher_date FROM vouchers ORDER BY id",
                                 "SELECT line_date FROM journal_lines ORDER BY id",
-                                "SELECT move_date FROM inventory_moves", "SELECT entry_date FROM off_balance_entries"})
+                                "SELECT move_date FROM inventory_moves ORDER BY id",
+                                "SELECT entry_date FROM off_balance_entries ORDER BY id"})
             for (const db::Row& r : db::query(conn, sql)) out << r[0].toString();
         return out;
     };
-    db::exec(conn, "DELETE FROM settings WHERE key = 'openings_dated_before_year'");
+    const auto audit = [&] {
+        QStringList out;
+        for (const db::Row& r : db::query(conn,
+                                          "SELECT record_id, summary FROM audit_log WHERE action = 'UPGRADE' "
+                                          "ORDER BY id"))
+            out << r.text("record_id") + " " + r.text("summary");
+        return out;
+    };
+    const QStringList before = dates();
+    struct Case {
+        const char* lock;
+        QStringList dates, audit;
+        QString note;
+    };
+    const QString moved_1111 = QString::number(opening) +
+                               " Nâng cấp dữ liệu: chứng từ số dư đầu kỳ SDDK-1111 chuyển từ ngày 01/01/2025 sang "
+                               "ngày 31/12/2024, ngày cuối của năm trước năm nó mở.";
+    const QString moved_112 = QString::number(later) +
+                              " Nâng cấp dữ liệu: chứng từ số dư đầu kỳ SDDK-112 chuyển từ ngày 01/01/2026 sang ngày "
+                              "31/12/2025, ngày cuối của năm trước năm nó mở.";
+    const QString head = "Số dư đầu kỳ nay được ghi vào ngày cuối của năm trước năm mà nó mở; các chứng từ số dư đầu "
+                         "kỳ ghi ngày 01/01 đã được xem lại:\n";
+    const QString tail = "\nTừng chứng từ được ghi trong Nhật ký thao tác.";
+    const Case cases[] = {
+        {"",
+         {"SDDK-1111 2024-12-31", "SDDK-156 2025-03-01", "PT01 2025-01-01", "SDDK-112 2025-12-31", "2024-12-31",
+          "2025-03-01", "2025-01-01", "2025-12-31", "2024-12-31", "2025-12-31", "2024-12-31", "2025-12-31"},
+         {moved_1111, moved_112},
+         head +
+             "- Đã chuyển 2 chứng từ sang ngày trước đó: SDDK-1111 (01/01/2025 → 31/12/2024), SDDK-112 (01/01/2026 → "
+             "31/12/2025)." +
+             tail},
+        // 2025's opening would move into the locked year: it stays, and so
+        // do its move and entry.
+        {"2024-12-31",
+         {"SDDK-1111 2025-01-01", "SDDK-156 2025-03-01", "PT01 2025-01-01", "SDDK-112 2025-12-31", "2025-01-01",
+          "2025-03-01", "2025-01-01", "2025-12-31", "2025-01-01", "2025-12-31", "2025-01-01", "2025-12-31"},
+         {moved_112, QString::number(opening) +
+                         " Nâng cấp dữ liệu: chứng từ số dư đầu kỳ SDDK-1111 giữ ngày 01/01/2025 vì ngày 31/12/2024 "
+                         "nằm trong kỳ đã khóa sổ (đến 31/12/2024)."},
+         head + "- Đã chuyển 1 chứng từ sang ngày trước đó: SDDK-112 (01/01/2026 → 31/12/2025).\n" +
+             "- Giữ nguyên ngày của 1 chứng từ vì ngày trước đó nằm trong kỳ đã khóa sổ (đến 31/12/2024), để số "
+             "liệu của kỳ đã khóa không thay đổi; các chứng từ này vẫn là phát sinh của năm chứa ngày đó: SDDK-1111 "
+             "(01/01/2025)." +
+             tail},
+        // Its own date locked too: nothing of the locked period is written.
+        {"2025-06-30",
+         {"SDDK-1111 2025-01-01", "SDDK-156 2025-03-01", "PT01 2025-01-01", "SDDK-112 2025-12-31", "2025-01-01",
+          "2025-03-01", "2025-01-01", "2025-12-31", "2025-01-01", "2025-12-31", "2025-01-01", "2025-12-31"},
+         {moved_112, QString::number(opening) +
+                         " Nâng cấp dữ liệu: chứng từ số dư đầu kỳ SDDK-1111 giữ ngày 01/01/2025 vì ngày 31/12/2024 "
+                         "nằm trong kỳ đã khóa sổ (đến 30/06/2025)."},
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lock);
+        // A file of before the move, as the earlier versions left it.
+        db::exec(conn, "UPDATE vouchers SET voucher_date = '2025-01-01' WHERE id = ?", {opening});
+        db::exec(conn, "UPDATE vouchers SET voucher_date = '2026-01-01' WHERE id = ?", {later});
+        db::exec(conn, "UPDATE inventory_moves SET move_date = (SELECT voucher_date FROM vouchers WHERE id = voucher_id)");
+        db::exec(conn, "UPDATE off_balance_entries SET entry_date = (SELECT voucher_date FROM vouchers WHERE id = voucher_id)");
+        ASSERT_EQ(dates(), before);
+        db::exec(conn, "DELETE FROM audit_log WHERE action = 'UPGRADE'");
+        db::exec(conn, "DELETE FROM settings WHERE key IN ('openings_dated_before_year', 'upgrade_notes')");
+        db::exec_script(conn, "PRAGMA user_version = 0");
+        db::set_setting(conn, db::LOCKED_UNTIL_KEY, QString(c.lock));
+
+        db::migrate(conn);
+        EXPECT_EQ(dates(), c.dates);
+        EXPECT_EQ(audit(), c.audit);
+        if (!c.note.isEmpty()) EXPECT_EQ(db::get_setting(conn, db::UPGRADE_NOTES_KEY), c.note);
+        EXPECT_EQ(db::get_setting(conn, "openings_dated_before_year"), QString("1"));
+        EXPECT_EQ(db::file_schema_version(conn), db::schema_version());
+    }
+    // Once done, an opening dated 1 January later on stays where it is.
+    db::set_setting(conn, db::LOCKED_UNTIL_KEY, QString(""));
+    voucher("SDDK-113", "SDDK", "2027-01-01");
     db::migrate(conn);
-    const QStringList moved{"SDDK-1111 2024-12-31", "SDDK-156 2025-03-01", "PT01 2025-01-01", "2024-12-31",
-                            "2025-03-01",           "2025-01-01",          "2024-12-31",      "2024-12-31"};
-    EXPECT_EQ(dates(), moved);
-    EXPECT_EQ(db::get_setting(conn, "openings_dated_before_year"), QString("1"));
-    // Once moved, an opening dated 1 January later on stays where it is.
-    voucher("SDDK-112", "SDDK", "2026-01-01");
-    db::migrate(conn);
-    EXPECT_EQ(dates().mid(0, 4),
-              (QStringList{"SDDK-1111 2024-12-31", "SDDK-156 2025-03-01", "PT01 2025-01-01", "SDDK-112 2026-01-01"}));
+    EXPECT_EQ(dates()[4], "SDDK-113 2027-01-01");
+}
+
+// A file is brought to the program's version once, step by step; one of a
+// newer version is refused before anything touches it.
+TEST_F(SchemaTest, AFileOfANewerVersionIsRefusedUntouched) {
+    EXPECT_GE(db::schema_version(), 1);
+    EXPECT_EQ(db::file_schema_version(conn), db::schema_version());
+    db::exec_script(conn, QStringLiteral("PRAGMA user_version = %1").arg(db::schema_version() + 1));
+    db::exec(conn, "DROP INDEX idx_vouchers_no");  // what the schema script would make again
+    const QStringList before = snapshot(conn);
+    const QString refusal =
+        db::MSG_NEWER_SCHEMA.arg(db::db_path()).arg(db::schema_version() + 1).arg(db::schema_version());
+    EXPECT_EQ(testing_support::refusal_message([] { db::init_db(); }), refusal);
+    EXPECT_EQ(testing_support::refusal_message([&] { db::migrate(conn); }), refusal);
+    EXPECT_EQ(snapshot(conn), before);
+    EXPECT_EQ(db::file_schema_version(conn), db::schema_version() + 1);
 }
 
 }  // namespace

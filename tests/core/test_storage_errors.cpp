@@ -138,6 +138,7 @@ TEST_F(DbTest, CopiesOntoAFullDiskFailInVietnameseAndLeaveNothing) {
     EXPECT_TRUE(backup_message.contains("giải phóng dung lượng")) << backup_message.toStdString();
     EXPECT_EQ(QDir(disk.path("sao_luu")).entryList(QDir::Files | QDir::Hidden), QStringList{});
 
+    db::exec_script(conn, "PRAGMA user_version = 0");  // a file of an older version
     const QString upgrade_message = testing_support::refusal_message(
         [&] { backup_restore::backup_before_upgrade(db::db_path(), "99.0.0", disk.path("nang_cap")); });
     EXPECT_TRUE(upgrade_message.startsWith(backup_restore::MSG_PRE_UPGRADE_COPY_FAILED.arg("99.0.0", "")))

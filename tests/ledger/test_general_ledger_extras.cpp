@@ -1,6 +1,7 @@
 // Voiding by reversal, supplementary invoices and the off-balance accounts.
 #include "core/db_voucher_delete.h"
 #include "ledger/general_ledger_extras.h"
+#include "ledger/voucher_approval.h"
 #include "support.h"
 
 namespace {
@@ -126,6 +127,55 @@ TEST_F(LedgerExtras, VoidRefusalsWriteNothing) {
     EXPECT_NE(gle::void_voucher(conn, issue, "2025-03-11", "HDH2503001", ""), 0);
     EXPECT_NE(gle::void_voucher(conn, receipt, "2025-03-11", "HDH2503002", ""), 0);
     EXPECT_NEAR(stock(), 0, 1e-9);
+}
+
+// A sale on 131 and a purchase on 331 that an older version booked without
+// partner are voided as they were booked (the rule that such a line names
+// its partner is for new postings), and so is a void taken back to the queue
+// and approved again; the books come back to nothing.
+TEST_F(LedgerExtras, AVoucherBookedWithoutItsPartnerIsVoidedAsBooked) {
+    const qint64 sale = voucher("HDBH001", "HDBH", "2025-02-15");
+    line(sale, "131", "511", 10000000);
+    line(sale, "131", "3331", 1000000);
+    line(sale, "632", "156", 500000);
+    move(sale, "2025-02-15", "OUT", 5, 100000, 1);
+    const qint64 purchase = voucher("PNM001", "PNM", "2025-02-10");
+    line(purchase, "156", "331", 2000000);
+    line(purchase, "1331", "331", 200000);
+    move(purchase, "2025-02-10", "IN", 20, 100000, 1);
+    const qint64 fee = voucher("PKT001", "PKT", "2025-02-20");
+    line(fee, "6422", "331", 300000);
+    const QString refusal =
+        QStringLiteral("Tài khoản 131 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho chứng từ.");
+    EXPECT_EQ(refusal_message([&] {
+                  voucher_approval::submit_or_post(conn, "PKT", "PKT002", "2025-02-21", std::nullopt, std::nullopt,
+                                                   {{"131", "511", 1000, std::nullopt, std::nullopt}}, std::nullopt);
+              }),
+              refusal);
+
+    const qint64 voided_sale = gle::void_voucher(conn, sale, "2025-03-01", "HDH2503001", "Bán nhầm");
+    const qint64 voided_purchase = gle::void_voucher(conn, purchase, "2025-03-01", "HDH2503002", "Nhập nhầm");
+    for (const qint64 id : {voided_sale, voided_purchase})
+        EXPECT_TRUE(db::query_one(conn, "SELECT partner_id FROM vouchers WHERE id=?", {id})->is_null("partner_id"));
+    // The void of the fee goes to the queue and comes back.
+    const qint64 voided_fee = gle::void_voucher(conn, fee, "2025-03-01", "HDH2503003", "Nhầm");
+    const qint64 queued = voucher_approval::unapprove_voucher(conn, voided_fee);
+    EXPECT_GT(voucher_approval::approve_pending(conn, queued).voucher_id, 0);
+
+    const auto balance = [&](const QString& account) {
+        return db::scalar(conn,
+                          "SELECT TOTAL(CASE WHEN debit_account = ?1 THEN amount ELSE -amount END) FROM journal_lines "
+                          "WHERE debit_account = ?1 OR credit_account = ?1",
+                          {account})
+            .toDouble();
+    };
+    for (const char* account : {"131", "331", "511", "3331", "156", "632", "1331", "6422"})
+        EXPECT_EQ(balance(account), 0) << account;
+    EXPECT_NEAR(stock(), 0, 1e-9);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voided_voucher_id IN (?, ?, ?)",
+                         {sale, purchase, fee})
+                  .toInt(),
+              3);
 }
 
 // What depends on a voucher, or what its reversal cannot carry, refuses its

@@ -115,12 +115,15 @@ TEST_F(OpeningBalanceTest, LockedDatesAndUnknownRecordsAreRefusedBeforeAnyChange
     set_partner_opening_balance(conn, partner_id, "131", 90, 0, "2024-12-31");
     db::set_locked_until(conn, "2024-12-31");
     const QStringList before = lines();
+    // The refusal names the date the opening stands on, whatever date the
+    // caller gives.
     const QString old_locked = "Ngày 2024-12-31 nằm trong kỳ đã khóa sổ.";
-    const QString new_locked = "Ngày 2024-06-01 nằm trong kỳ đã khóa sổ.";
     const std::vector<std::pair<std::function<void()>, QString>> cases = {
-        // the new date on the lock date itself
-        {[&] { set_account_opening_balance(conn, "111", 5, 0, "2024-06-01"); }, new_locked},
-        {[&] { set_off_balance_opening(conn, "001", 5, "2024-06-01"); }, new_locked},
+        // a locked date given for an opening stored in the locked period
+        {[&] { set_account_opening_balance(conn, "111", 5, 0, "2024-06-01"); }, old_locked},
+        {[&] { set_off_balance_opening(conn, "001", 5, "2024-06-01"); }, old_locked},
+        // a new opening joins the books' openings, in the locked period
+        {[&] { set_account_opening_balance(conn, "112", 5, 0, "2025-06-01"); }, old_locked},
         // an old opening in the locked period is neither replaced nor removed
         {[&] { set_account_opening_balance(conn, "111", 0, 0, "2025-01-01"); }, old_locked},
         {[&] { set_partner_opening_balance(conn, partner_id, "131", 5, 0, "2025-01-01"); }, old_locked},
@@ -139,6 +142,16 @@ TEST_F(OpeningBalanceTest, LockedDatesAndUnknownRecordsAreRefusedBeforeAnyChange
     db::set_locked_until(conn, "");
     set_account_opening_balance(conn, "111", 5, 0, "2024-06-01");  // no lock: any date
     EXPECT_EQ(get_account_opening_balance(conn, "111"), DebitCredit(5, 0));
+
+    // An opening stored after the lock (one an older version dated 1 January
+    // of a later year, kept there) is corrected on its own date, though the
+    // screens give the last day of the year before, inside the lock.
+    db::exec(conn, "UPDATE vouchers SET voucher_date='2025-01-01' WHERE voucher_no='SDDK-131-KH001'");
+    db::set_locked_until(conn, "2024-12-31");
+    set_partner_opening_balance(conn, partner_id, "131", 120, 0, "2024-12-31");
+    EXPECT_EQ(get_partner_opening_balance(conn, partner_id, "131"), DebitCredit(120, 0));
+    EXPECT_EQ(db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE voucher_no='SDDK-131-KH001'").toString(),
+              "2025-01-01");
 }
 
 TEST_F(OpeningBalanceTest, PartnerOpeningsArePerPartnerAndAccount) {
@@ -198,6 +211,7 @@ TEST_F(OpeningBalanceTest, ItemOpeningsLieInAWarehouseSoTheWarehousesAddUp) {
     // them in the default one, once.
     db::exec(conn, "UPDATE inventory_moves SET warehouse_id=NULL WHERE note='Tồn đầu kỳ'");
     db::exec(conn, "DELETE FROM settings WHERE key='item_openings_placed'");
+    db::exec_script(conn, "PRAGMA user_version = 1");  // a file of before the placement
     db::migrate(conn);
     EXPECT_EQ(count("SELECT COUNT(*) FROM inventory_moves WHERE warehouse_id IS NULL"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM inventory_moves WHERE warehouse_id=?", {main_warehouse}), 3);

@@ -372,7 +372,7 @@ TEST_F(LaterCostBooks, CostsOfBeforeAreMovedOntoTheirOwnDateOutsideTheLock) {
     EXPECT_EQ(month_end("2025-04-01", "2025-04-30"), std::make_pair(1100000.0, 600000.0));
     const auto march = month_end("2025-03-01", "2025-03-31");
 
-    db::exec(conn, "DELETE FROM settings WHERE key='purchase_costs_separated'");
+    db::exec(conn, "PRAGMA user_version = 3");
     db::migrate(conn);
     EXPECT_EQ(unit_costs(receipt), std::vector<double>{100000});
     EXPECT_EQ(month_end("2025-03-01", "2025-03-31"), march);
@@ -382,7 +382,7 @@ TEST_F(LaterCostBooks, CostsOfBeforeAreMovedOntoTheirOwnDateOutsideTheLock) {
     EXPECT_NEAR(may.first, may.second, 0.01);
     EXPECT_GT(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id=?", {old_cost}).toInt(), 0);
     // Migrating again changes nothing.
-    db::exec(conn, "DELETE FROM settings WHERE key='purchase_costs_separated'");
+    db::exec(conn, "PRAGMA user_version = 3");
     db::migrate(conn);
     EXPECT_EQ(month_end("2025-05-01", "2025-05-31"), may);
 

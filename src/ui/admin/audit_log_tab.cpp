@@ -27,6 +27,7 @@ const std::vector<std::pair<QString, QString>>& AUDIT_ACTION_LABELS() {
         {QStringLiteral("UNAPPROVE"), QStringLiteral("Bỏ duyệt")},
         {QStringLiteral("REJECT"), QStringLiteral("Từ chối")},
         {QStringLiteral("UPDATE"), QStringLiteral("Sửa")},
+        {QString::fromLatin1(db::UPGRADE_AUDIT_ACTION), QStringLiteral("Nâng cấp dữ liệu")},
     };
     return labels;
 }

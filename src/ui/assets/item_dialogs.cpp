@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,7 +39,8 @@ EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, co
     auto* layout = new QVBoxLayout(this);
     if (locked) {
         locked_label = new QLabel(texts.locked_note + numtext::money(done) +
-                                  QStringLiteral(". Chỉ có thể sửa Tên và Bộ phận sử dụng."));
+                                  QStringLiteral(". Chỉ có thể sửa Tên, Bộ phận sử dụng và giá trị ") +
+                                  texts.carried_placeholder.toLower() + QLatin1Char('.'));
         locked_label->setWordWrap(true);
         layout->addWidget(locked_label);
     }
@@ -54,6 +56,20 @@ EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, co
     months_input->setRange(std::min(1, months), std::max(texts.months_max, months));
     months_input->setValue(months);
     expense_account_input = make_expense_account_combo(row.text(QStringLiteral("expense_account")));
+    // What was charged before the books can be stated whatever was posted
+    // since (an item registered by an older version could not say it).
+    stored_carried = {row.real(QStringLiteral("prior_accumulated")),
+                      static_cast<int>(row.integer(QStringLiteral("prior_months")))};
+    carried_input = new QLineEdit(stored_carried.amount == 0 ? QString() : numtext::repr(stored_carried.amount));
+    carried_input->setPlaceholderText(texts.carried_placeholder);
+    carried_input->setToolTip(texts.carried_placeholder);
+    carried_months_input = new QSpinBox;
+    carried_months_input->setRange(0, std::max(texts.months_max, stored_carried.months));
+    carried_months_input->setPrefix(texts.carried_months_prefix);
+    carried_months_input->setValue(stored_carried.months);
+    auto* carried_row = new QHBoxLayout;
+    carried_row->addWidget(carried_input);
+    carried_row->addWidget(carried_months_input);
 
     auto* form = new QFormLayout;
     form->addRow(texts.name_label, name_input);
@@ -62,6 +78,7 @@ EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, co
     form->addRow(texts.start_label, start_date_input);
     form->addRow(texts.months_label, months_input);
     form->addRow(QStringLiteral("TK chi phí:"), expense_account_input);
+    form->addRow(texts.carried_placeholder + QLatin1Char(':'), carried_row);
     layout->addLayout(form);
     for (QWidget* frozen :
          std::initializer_list<QWidget*>{cost_input, start_date_input, months_input, expense_account_input})
@@ -82,13 +99,21 @@ void EditItemDialog::save() {
     }
     const bool saved = guard(this, QStringLiteral("Không thể lưu"), [&] {
         refuse_unread_entries(this);
+        const QString carried_text = carried_input->text().trimmed();
+        const fixed_assets::Carried carried{carried_text.isEmpty() ? 0 : read_carried(carried_text),
+                                            carried_months_input->value()};
+        // One unit: a refused carried amount leaves the name as it was too.
+        db::Tx tx(conn);
         if (locked) {
             fixed_assets::update_basic_info(conn, kind, item_id, name, department);
-            return;
+            if (carried.amount != stored_carried.amount || carried.months != stored_carried.months)
+                fixed_assets::set_carried(conn, kind, item_id, carried);
+        } else {
+            fixed_assets::update_item(conn, kind, item_id, name, department, read_cost(cost_input->text()),
+                                      start_date_input->date().toString(Qt::ISODate), months_input->value(),
+                                      expense_account_input->currentData().toString(), carried);
         }
-        fixed_assets::update_item(conn, kind, item_id, name, department, read_cost(cost_input->text()),
-                                  start_date_input->date().toString(Qt::ISODate), months_input->value(),
-                                  expense_account_input->currentData().toString());
+        tx.commit();
     });
     if (!saved) return;
     prompts().information(this, QStringLiteral("Thành công"), texts.updated);

@@ -17,9 +17,11 @@ class QSpinBox;
 namespace ui {
 
 // Corrects one registered item, given as its whole register row. Once
-// anything has been depreciated (allocated) only the name and the department
-// can change: the other fields are disabled and a note says why. Accepted
-// only after a saved change.
+// anything has been depreciated (allocated) only the name, the department
+// and what was charged before the books can change: the other fields are
+// disabled and a note says why; a carried amount stated then keeps the
+// months posted and spreads the rest from the next month on
+// (fixed_assets::set_carried). Accepted only after a saved change.
 class EditItemDialog : public QDialog {
     Q_OBJECT
 public:
@@ -38,9 +40,12 @@ public:
     QDateEdit* start_date_input;
     QSpinBox* months_input;
     QComboBox* expense_account_input;
+    QLineEdit* carried_input;  // empty for nothing carried
+    QSpinBox* carried_months_input;
 
 private:
     db::Connection& conn;
+    fixed_assets::Carried stored_carried;
 };
 
 class EditAssetDialog : public EditItemDialog {

@@ -7,8 +7,9 @@
 // the newest backup of the backup folder (restored as the backup screen
 // restores, keeping a copy of the file as it is) or to quit. Only an empty
 // file with no backup anywhere may be started afresh, when the user says so.
-// A file that cannot be read, and one last opened by a newer version, are
-// told and nothing is opened.
+// A file that cannot be read, and one written by a newer version (its stored
+// data of a higher version than this program's), are told and nothing is
+// opened.
 
 #include <QString>
 #include <QStringList>

@@ -391,7 +391,8 @@ TEST_F(AssetScreens, TheEditDialogFreezesTheFiguresOnceAnythingIsPosted) {
         ASSERT_TRUE(frozen.locked_label);
         EXPECT_EQ(frozen.locked_label->text(),
                   QString(k.kind == Kind::asset ? "Tài sản đã khấu hao " : "Công cụ đã phân bổ ") +
-                      "1,250,000. Chỉ có thể sửa Tên và Bộ phận sử dụng.");
+                      "1,250,000. Chỉ có thể sửa Tên, Bộ phận sử dụng và giá trị " +
+                      (k.kind == Kind::asset ? "đã khấu hao" : "đã phân bổ") + " trước khi dùng chương trình.");
         EXPECT_EQ(frozen.department_input->currentText(), "Xưởng");
         for (QWidget* w : std::initializer_list<QWidget*>{frozen.cost_input, frozen.start_date_input,
                                                           frozen.months_input, frozen.expense_account_input})
@@ -429,6 +430,43 @@ TEST_F(AssetScreens, TheEditDialogFreezesTheFiguresOnceAnythingIsPosted) {
                       k.kind == Kind::asset ? "Đã cập nhật thông tin tài sản." : "Đã cập nhật thông tin công cụ.");
         EXPECT_EQ(open_one.result(), QDialog::Accepted);
         EXPECT_EQ(stored(k).first(), "E1|Bàn|15000000.00|2026-02-01|24|154|Phòng mới|1");
+    }
+}
+
+// What was charged before the books can be stated on an item already
+// charged (registered by a version that could not say it): saved with the
+// name in one unit, refused with nothing written.
+TEST_F(AssetScreens, TheEditDialogStatesWhatWasChargedBeforeTheBooksOnAChargedItem) {
+    for (const KindCase& k : KINDS) {
+        SCOPED_TRACE(k.table);
+        add(k.kind, "C1", 12000000, 12, "2026-01-01");
+        post_amounts(k.kind, "2026-01", {1000000});
+        ui::EditItemDialog dialog(conn, k.kind, row_of(k, "C1"));
+        ASSERT_TRUE(dialog.locked);
+        EXPECT_TRUE(dialog.carried_input->isEnabled());
+        EXPECT_TRUE(dialog.carried_input->text().isEmpty());
+        EXPECT_EQ(dialog.carried_months_input->value(), 0);
+
+        dialog.name_input->setText("Tên mới");
+        dialog.carried_input->setText("11,500,000");
+        dialog.carried_months_input->setValue(3);
+        dialog.save();
+        expect_prompt(prompts, "warning", "Không thể lưu",
+                      QString("Giá trị đã trích trước khi dùng chương trình (11,500,000) cộng với giá trị đã trích "
+                              "trong chương trình (1,000,000) vượt nguyên giá (12,000,000)."));
+        EXPECT_EQ(row_of(k, "C1").text("name"), "Tên C1");
+
+        dialog.carried_input->setText(" 2,000,000 ");
+        dialog.save();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        const db::Row saved = row_of(k, "C1");
+        EXPECT_EQ(saved.text("name"), "Tên mới");
+        EXPECT_EQ(saved.real("prior_accumulated"), 2000000);
+        EXPECT_EQ(saved.integer("prior_months"), 3);
+        EXPECT_EQ(saved.text("restated_from"), "2026-02");
+        // 9,000,000 left over 8 months.
+        EXPECT_EQ(fixed_assets::preview(conn, k.kind, "2026-02").front().amount, 1125000);
+        db::exec(conn, QString("UPDATE %1 SET active = 0").arg(k.table));
     }
 }
 

@@ -171,12 +171,15 @@ TEST_F(OpeningScreens, UnreadableRowsAreNamedAndTheOthersSaved) {
     EXPECT_EQ(get_off_balance_opening(conn, "001"), 1234567);
 }
 
+// The openings are written on the books' openings' date (a replacement on
+// its own): that date locked gives one refusal naming it, whatever year the
+// screen shows, and writes nothing.
 TEST_F(OpeningScreens, ALockedDateGivesOneRefusalAndWritesNothing) {
     const qint64 kh = partner("KH01", "Công ty A");
     db::exec(conn, "INSERT INTO construction_projects (code, name, start_date) VALUES ('CT01', 'Nhà A', '2025-01-01')");
     item("H01");
+    set_partner_opening_balance(conn, kh, "131", 500, 0, "2024-12-31");
     db::set_locked_until(conn, "2024-12-31");
-    set_partner_opening_balance(conn, kh, "131", 500, 0, "2025-01-01");
     const qint64 before = vouchers();
 
     ui::AccountOpeningTab accounts(conn);
@@ -194,7 +197,7 @@ TEST_F(OpeningScreens, ALockedDateGivesOneRefusalAndWritesNothing) {
          std::initializer_list<ui::OpeningScreen*>{&accounts, &off_balance, &items, &projects, &partners}) {
         screen->set_fiscal_year(2024);
         save(*screen);
-        EXPECT_EQ(asked(), QStringList{"warning:Không thể lưu:Ngày 2023-12-31 nằm trong kỳ đã khóa sổ."});
+        EXPECT_EQ(asked(), QStringList{"warning:Không thể lưu:Ngày 2024-12-31 nằm trong kỳ đã khóa sổ."});
     }
     EXPECT_EQ(vouchers(), before);
     EXPECT_EQ(cell(accounts, "111", 2), "100");  // what was typed stays

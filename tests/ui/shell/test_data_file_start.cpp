@@ -176,23 +176,35 @@ TEST_F(DataFileStartTest, AFileFoundDamagedLaterInTheStartIsOfferedTheNewestBack
     EXPECT_EQ(file_bytes(QDir(folders()[1]).filePath(raw[0])), damaged);
 }
 
-// A file last opened by a newer version is not opened: nothing is written,
-// its stored version stays.
+// A file written by a newer version (its stored data of a higher version) is
+// not opened: nothing is written, its versions stay. The program version it
+// names is told when it is the newer one; alone, it refuses nothing.
 TEST_F(DataFileStartTest, AFileOfANewerVersionIsNotOpened) {
+    const int ours = db::schema_version();
     struct Case {
-        const char* stored;
-        bool opens;
+        int version;
+        std::optional<QString> stored;
+        QString refusal;  // empty: opened
     };
-    const Case cases[] = {{"99.0.0", false}, {"1.10.0", false}, {"1.2.19", true}, {"1.2.9", true}, {"1.2", true}};
+    const QString file = db::db_path();
+    const Case cases[] = {
+        {ours + 1, QString("99.0.0"), data_file_check::MSG_NEWER_VERSION.arg(file, "99.0.0", "1.2.19")},
+        {ours + 1, QString("1.2.19"), db::MSG_NEWER_SCHEMA.arg(file).arg(ours + 1).arg(ours)},
+        {ours + 1, std::nullopt, db::MSG_NEWER_SCHEMA.arg(file).arg(ours + 1).arg(ours)},
+        {ours, QString("99.0.0"), QString()},
+        {ours, QString("1.2.9"), QString()},
+        {0, QString("1.10.0"), QString()},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
-        db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString(c.stored));
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.version).arg(c.stored.value_or("-")).toStdString());
+        db::set_setting(conn, br::LAST_RUN_VERSION_KEY, c.stored);
+        db::exec_script(conn, QStringLiteral("PRAGMA user_version = %1").arg(c.version));
         prompts.clear();
-        EXPECT_EQ(check(), c.opens);
-        if (c.opens) continue;
-        EXPECT_EQ(prompts.last("critical")->text,
-                  data_file_check::MSG_NEWER_VERSION.arg(db::db_path(), c.stored, "1.2.19"));
-        EXPECT_EQ(db::get_setting(conn, br::LAST_RUN_VERSION_KEY), QString(c.stored));
+        EXPECT_EQ(check(), c.refusal.isEmpty());
+        if (c.refusal.isEmpty()) continue;
+        EXPECT_EQ(prompts.last("critical")->text, c.refusal);
+        EXPECT_EQ(db::get_setting(conn, br::LAST_RUN_VERSION_KEY), c.stored);
+        EXPECT_EQ(db::file_schema_version(conn), c.version);
     }
 }
 

@@ -148,7 +148,7 @@ TEST_F(LoginDialogTest, BuildsTheWindowWithFontsFromTheBaseSize) {
         EXPECT_TRUE(name->font().bold());
         EXPECT_TRUE(label(d.login_page, app_branding::APP_TAGLINE));
 
-        QLabel* version = label(&d, app_branding::COPYRIGHT_TEXT + " — Phiên bản 1.2.19");
+        QLabel* version = label(&d, app_branding::COPYRIGHT_TEXT + " — Phiên bản " + app_branding::APP_VERSION);
         ASSERT_TRUE(version);
         EXPECT_EQ(version->font().pointSize(), c.version);
         EXPECT_EQ(version->styleSheet(), "color: #888888;");

@@ -1,9 +1,18 @@
 // The program itself, started headless with a data folder of its own: it
-// makes or upgrades the database and then waits at the login.
+// makes or upgrades the database and then waits at the login. A company's
+// file of the previous release is written by its script
+// (previous_release_file.sql, beside this file) through the engine alone.
+#include "admin/data_check.h"
+#include "assets/fixed_assets.h"
 #include "core/app_branding.h"
 #include "core/backup_restore.h"
 #include "core/session.h"
+#include "ledger/financial_statements.h"
+#include "ledger/general_ledger_extras.h"
 #include "support.h"
+#include "ui/shell/data_file_start.h"
+#include "ui/shell/upgrade_notes.h"
+#include "ui/widgets/prompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -106,6 +115,7 @@ TEST_F(StartupTest, AVersionChangeCopiesTheDataFileBeforeTheUpgrade) {
     {
         auto conn = db::get_connection(db_file());
         db::set_setting(*conn, backup_restore::LAST_RUN_VERSION_KEY, QStringLiteral("1.2.18"));
+        db::exec_script(*conn, "PRAGMA user_version = 0");  // stored data of before the versions
     }
 
     start();
@@ -118,6 +128,8 @@ TEST_F(StartupTest, AVersionChangeCopiesTheDataFileBeforeTheUpgrade) {
     ASSERT_TRUE(QFile::exists(copy));
     auto old = db::get_connection(copy);
     EXPECT_EQ(db::get_setting(*old, backup_restore::LAST_RUN_VERSION_KEY), "1.2.18");  // taken before the upgrade
+    EXPECT_EQ(db::file_schema_version(*old), 0);
+    EXPECT_EQ(db::file_schema_version(*db::get_connection(db_file())), db::schema_version());
 }
 
 // Hidden copies that a backup and a restore killed half-way left are gone
@@ -178,6 +190,148 @@ TEST_F(StartupTest, AStartRemovesWhatAKilledManualBackupLeftInTheChosenFolder) {
     while (QFile::exists(left) && clock.elapsed() < 20000 && process.state() == QProcess::Running) QTest::qWait(50);
     EXPECT_FALSE(QFile::exists(left));
     EXPECT_EQ(QDir(usb).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^ketoan_backup_")).size(), 1);
+}
+
+// The rows of `sql`, each as its columns joined.
+QStringList rows_of(db::Connection& conn, const char* sql) {
+    QStringList out;
+    for (const db::Row& r : db::query(conn, QString::fromLatin1(sql))) {
+        QStringList cells;
+        for (int i = 0; i < r.size(); ++i) cells << r[i].toString();
+        out << cells.join('|');
+    }
+    return out;
+}
+
+// Everything the previous release stored dated in the locked year 2024.
+QStringList locked_year(db::Connection& conn) {
+    QStringList out;
+    for (const char* sql :
+         {"SELECT id, voucher_no, voucher_date, voucher_type, partner_id FROM vouchers "
+          "WHERE voucher_date <= '2024-12-31' ORDER BY id",
+          "SELECT id, voucher_id, debit_account, credit_account, amount, line_date FROM journal_lines "
+          "WHERE line_date <= '2024-12-31' ORDER BY id",
+          "SELECT id, item_id, move_date, move_type, quantity, unit_cost FROM inventory_moves "
+          "WHERE move_date <= '2024-12-31' ORDER BY id",
+          "SELECT id, account_code, entry_date, amount FROM off_balance_entries WHERE entry_date <= '2024-12-31' "
+          "ORDER BY id"})
+        out << rows_of(conn, sql);
+    return out;
+}
+
+// A company's file of the previous release, opened by this one as a user
+// would: copied before anything changes, brought to this version once, the
+// locked and filed year left as it was; each opening moved or kept named; a
+// file of a newer version refused.
+TEST_F(StartupTest, AFileOfThePreviousReleaseIsUpgradedWithoutTouchingTheLockedYear) {
+    QDir().mkpath(data_dir);
+    QStringList filed, vouchers;
+    {
+        QFile script(QStringLiteral(PALVERO_PREVIOUS_RELEASE_SCRIPT));
+        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+        SQLite::Database file(db_file().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        file.exec(script.readAll().toStdString());
+        filed = locked_year(file);
+        vouchers = rows_of(file, "SELECT id, voucher_no, voucher_date FROM vouchers ORDER BY id");
+    }
+    ASSERT_EQ(filed.size(), 8 + 9 + 2 + 1);
+
+    start();
+    EXPECT_EQ(wait_for_setting(backup_restore::LAST_RUN_VERSION_KEY, app_branding::APP_VERSION),
+              app_branding::APP_VERSION);
+    ASSERT_TRUE(still_running_after(500)) << "exit code " << process.exitCode();
+    process.kill();
+    process.waitForFinished(5000);
+
+    // The copy, made before the change: the file as that release left it,
+    // sound enough to be restored.
+    const QString copy = QDir(backups_dir()).filePath("ketoan_truoc_nang_cap_1.2.19_den_" +
+                                                      app_branding::APP_VERSION + ".db");
+    ASSERT_TRUE(QFile::exists(copy));
+    {
+        SQLite::Database before(copy.toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(db::file_schema_version(before), 0);
+        EXPECT_EQ(rows_of(before, "SELECT id, voucher_no, voucher_date FROM vouchers ORDER BY id"), vouchers);
+    }
+    EXPECT_NO_THROW(backup_restore::validate_backup_file(copy));
+
+    db::set_db_path(db_file());
+    auto conn = db::get_connection(db_file());
+    session::set_user(*db::query_one(*conn, "SELECT * FROM users WHERE username = 'admin'"));
+    EXPECT_EQ(db::file_schema_version(*conn), db::schema_version());
+
+    // Nothing of the locked year was written, and its statement of financial
+    // position reads as filed: 434,000,000 cash and 80,000,000 goods against
+    // 500,000,000 capital, 4,000,000 VAT and 10,000,000 profit.
+    EXPECT_EQ(locked_year(*conn), filed);
+    const financial_statements::BalanceSheet b01 = financial_statements::compute_balance_sheet(*conn, "2024-12-31");
+    EXPECT_EQ(b01.tong_tai_san, 514000000);
+    EXPECT_EQ(b01.tong_nguon_von, 514000000);
+    EXPECT_TRUE(b01.is_balanced);
+
+    // 2025's openings would have gone into the locked year: kept, like
+    // 2024's; 2026's are dated the day before, with their off-balance entry.
+    EXPECT_EQ(rows_of(*conn, "SELECT voucher_no, voucher_date FROM vouchers WHERE voucher_type = 'SDDK' ORDER BY id"),
+              (QStringList{"SDDK-1111|2024-01-01", "SDDK-4111|2024-01-01", "SDDK-H01|2024-01-01",
+                           "SDDK-131-KH01|2024-01-01", "SDDK-NB-003|2024-01-01", "SDDK-211|2025-01-01",
+                           "SDDK-214|2025-01-01", "SDDK-4118|2025-01-01", "SDDK-1121|2025-12-31",
+                           "SDDK-331-NCC01|2025-12-31", "SDDK-NB-001|2025-12-31"}));
+    EXPECT_EQ(rows_of(*conn, "SELECT entry_date FROM off_balance_entries ORDER BY id"),
+              (QStringList{"2024-01-01", "2025-12-31"}));
+    // Each one named in the audit log, and once to the administrator.
+    const QStringList named =
+        rows_of(*conn, "SELECT record_id, summary FROM audit_log WHERE action = 'UPGRADE' ORDER BY id");
+    ASSERT_EQ(named.size(), 11);
+    EXPECT_EQ(named.filter("chuyển từ ngày 01/01/2026 sang ngày 31/12/2025").size(), 3);
+    EXPECT_EQ(named.filter("nằm trong kỳ đã khóa sổ (đến 31/12/2024)").size(), 8);
+    EXPECT_TRUE(named.contains("10|Nâng cấp dữ liệu: chứng từ số dư đầu kỳ SDDK-214 giữ ngày 01/01/2025 vì ngày "
+                               "31/12/2024 nằm trong kỳ đã khóa sổ (đến 31/12/2024)."));
+    {
+        ui::ScriptedPrompts prompts;
+        EXPECT_FALSE(ui::show_upgrade_notes(*conn, *db::query_one(*conn, "SELECT * FROM users WHERE username = 'ketoan'")));
+        const db::Row admin = *db::query_one(*conn, "SELECT * FROM users WHERE username = 'admin'");
+        EXPECT_TRUE(ui::show_upgrade_notes(*conn, admin));
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_EQ(prompts.asked[0].title, ui::UPGRADE_NOTES_TITLE);
+        for (const char* shown : {"SDDK-1121 (01/01/2026 → 31/12/2025)", "SDDK-214 (01/01/2025)",
+                                  "Giữ nguyên ngày của 8 chứng từ", "Đã chuyển 3 chứng từ"})
+            EXPECT_TRUE(prompts.asked[0].text.contains(QString::fromUtf8(shown))) << shown;
+        EXPECT_FALSE(ui::show_upgrade_notes(*conn, admin));
+    }
+    // The rest of what the release does: the item opening in the default
+    // warehouse, the typed reset code ended.
+    EXPECT_EQ(rows_of(*conn, "SELECT warehouse_id FROM inventory_moves WHERE voucher_id = 3"), QStringList{"1"});
+    EXPECT_EQ(rows_of(*conn, "SELECT code || '/' || used FROM password_resets"), QStringList{"/1"});
+
+    // The data check names the asset whose 214 opening its register does not
+    // carry, and nothing of the rest of the upgrade.
+    const auto findings = [&] {
+        QStringList out;
+        for (const CheckIssue& i : data_check::run_checks(*conn)) out << i.category + "|" + i.message;
+        return out;
+    };
+    const QStringList found = findings();
+    EXPECT_EQ(found.filter("TK 214 có số dư đầu kỳ 12,000,000").filter("TS01 - Máy phát điện").size(), 1)
+        << found.join('\n').toStdString();
+    for (const char* category : {"Chứng từ rỗng|", "Số tổng theo tháng|", "Số dư đầu kỳ|"})
+        EXPECT_TRUE(found.filter(QString::fromUtf8(category)).isEmpty()) << category;
+    // Stated on the asset, the finding goes; the partner-less sale is voided.
+    fixed_assets::set_carried(*conn, fixed_assets::Kind::asset, 1, {12000000, 6});
+    EXPECT_TRUE(findings().filter("TK 214").isEmpty());
+    const qint64 sale = db::scalar(*conn, "SELECT id FROM vouchers WHERE voucher_no = 'HDBH2502001'").toLongLong();
+    EXPECT_GT(general_ledger_extras::void_voucher(*conn, sale, "2025-03-05", "HDH2503001", "Bán nhầm"), 0);
+
+    // Stamped by a newer program, the file is not opened, and not copied.
+    db::exec_script(*conn, QStringLiteral("PRAGMA user_version = %1").arg(db::schema_version() + 1));
+    conn.reset();
+    session::clear();
+    ui::ScriptedPrompts prompts;
+    EXPECT_FALSE(ui::check_data_file_at_start(db_file(), app_branding::APP_VERSION, {}));
+    ASSERT_TRUE(prompts.last("critical"));
+    EXPECT_EQ(prompts.last("critical")->text,
+              db::MSG_NEWER_SCHEMA.arg(db_file()).arg(db::schema_version() + 1).arg(db::schema_version()));
+    EXPECT_EQ(backup_restore::backup_before_upgrade(db_file(), app_branding::APP_VERSION, dir.filePath("copies")),
+              std::nullopt);
 }
 
 }  // namespace
