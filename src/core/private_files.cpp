@@ -70,6 +70,20 @@ void make_private_dir(const QString& dir) {
     restrict_to_owner(dir);
 }
 
+bool make_own_private_dir(const QString& dir) {
+    make_dirs(dir);
+    const QByteArray name = native(dir);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) fail("stat", dir, errno);
+    if (st.st_uid != ::geteuid()) return false;
+    if (S_ISLNK(st.st_mode)) {
+        if (::stat(name.constData(), &st) != 0) fail("stat", dir, errno);
+        if (st.st_uid != ::geteuid()) return false;
+    }
+    restrict_to_owner(dir);
+    return true;
+}
+
 bool create_private_file(const QString& path) {
     Fd file{::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, PRIVATE_FILE_MODE)};
     if (file.fd < 0) {

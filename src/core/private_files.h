@@ -31,6 +31,14 @@ bool create_private_file(const QString& path);
 // symbolic link is followed). Nothing is changed when they are clear.
 void restrict_to_owner(const QString& path);
 
+// make_dirs(dir), then, when the folder is the current user's (and so is a
+// link at its name), narrows it to its owner (0700) and returns true. Returns
+// false, changing nothing, when it or a link at its name belongs to another
+// account: a folder someone else made there (in a shared folder) is his to
+// empty, whatever its mode. For the program's folders inside a folder the
+// user chose.
+bool make_own_private_dir(const QString& dir);
+
 // True when the folder at `path` (links followed) is the current user's, is
 // writable by the current user and by no other account: the owner is the
 // current user and neither the group nor others may write into it.
