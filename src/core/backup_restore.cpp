@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/export_files.h"
 #include "core/private_files.h"
+#include "core/schema_objects.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
 
@@ -477,6 +478,15 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
             auto copy = db::get_connection(prepared_name);
             db::exec_script(*copy, QString::fromUtf8(db::SCHEMA));
             db::migrate(*copy);
+            // A file of the program holds the program's triggers, views and
+            // indexes and no others; a file of an older version gets them.
+            if (db::scalar(*copy, QStringLiteral("PRAGMA application_id")).toLongLong() == db::APPLICATION_ID) {
+                const schema_objects::Differences differences = schema_objects::compare(*copy);
+                if (!differences.foreign.empty())
+                    throw RefusalError(schema_objects::MSG_BACKUP_HAS_FOREIGN_OBJECTS.arg(
+                        schema_objects::listing(differences.foreign)));
+            }
+            schema_objects::rebuild(*copy);
             db::stamp_application_id(*copy);
             // Checked on the writing connection, the last to close, which
             // leaves no log beside the copy.

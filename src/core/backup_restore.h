@@ -164,6 +164,9 @@ using ConfirmDamagedDataFile = std::function<bool(const QString& message)>;
 // The chosen backup is read once, as validate_backup_file reads it, and the
 // private copy checked is the one restored: it is copied beside the data file, brought to the current
 // schema there (schema script, migration, application_id) and checked again;
+// a file the program stamped that then holds a trigger, view or index not
+// the program's own is refused (schema_objects::MSG_BACKUP_HAS_FOREIGN_OBJECTS),
+// while a file of an older version gets the program's own in place of its;
 // only that copy is renamed over the data file, after the journal files of
 // the old one are removed.
 //

@@ -5,6 +5,7 @@
 #include "core/db_seeds.h"
 #include "core/errors.h"
 #include "core/private_files.h"
+#include "core/schema_objects.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
 
@@ -537,13 +538,17 @@ void stamp_application_id(Connection& conn) {
         exec_script(conn, QStringLiteral("PRAGMA application_id = %1").arg(APPLICATION_ID));
 }
 
-void init_db(const ProgressReport& report) {
+QStringList init_db(const ProgressReport& report) {
     // Start-up work before anyone logs in (the first administrator).
     session::SystemScope system;
+    QStringList notes;
     _migrate_legacy_db_location();
     auto conn = get_connection();
     exec_script(*conn, QString::fromUtf8(SCHEMA));
     migrate(*conn, report);
+    // The file's triggers, views and indexes are the program's own before
+    // anything more is written.
+    if (std::optional<QString> rebuilt = schema_objects::rebuild_at_start(*conn)) notes << *rebuilt;
     stamp_application_id(*conn);
     // The seeds, in this order: the chart is copied only into an empty table,
     // so nothing may write an account before seed_accounts.
@@ -560,6 +565,7 @@ void init_db(const ProgressReport& report) {
     // that the next start finds nothing left to do.
     _migrate_legacy_global_company_info_to_admin(*conn);
     refresh_statistics(*conn);
+    return notes;
 }
 
 void refresh_statistics(Connection& conn) {

@@ -238,8 +238,10 @@ using ProgressReport = std::function<void(const Progress&)>;
 // Brings the database file at db_path() to the current schema and seeds,
 // on a connection of its own that it closes at the end. Its long steps (the
 // one-time work over every journal line of a file of an earlier version)
-// tell `report` how far they are.
-void init_db(const ProgressReport& report = {});
+// tell `report` how far they are. Returns the ready messages the start must
+// show (the triggers, views and indexes made again as the program's own,
+// see schema_objects::rebuild_at_start); none on most starts.
+QStringList init_db(const ProgressReport& report = {});
 // Adds missing columns and runs the one-time data fixes.
 void migrate(Connection& conn, const ProgressReport& report = {});
 // Refreshes the statistics the query planner chooses its indexes by, from a
