@@ -504,6 +504,10 @@ void _migrate_legacy_db_location() {
     std::error_code ec;
     if (fs::exists(to, ec)) return;
     if (!fs::exists(from, ec)) return;
+    // Only a file this account (or the installation) put there becomes the
+    // company: one another account could write is never taken.
+    if (fs::is_regular_file(from, ec) && !private_files::is_trusted_file(QString::fromStdString(from.string())))
+        throw RefusalError(MSG_LEGACY_DB_NOT_OURS.arg(QString::fromStdString(from.string()), target));
     // Copy beside the target first and rename, so that a failed copy never
     // leaves a half file that the next start would take for a database.
     const fs::path tmp = to.string() + ".copying";

@@ -44,6 +44,15 @@ bool make_own_private_dir(const QString& dir);
 // current user and neither the group nor others may write into it.
 bool is_private_place(const QString& path);
 
+// True when the file at `path` can only have been put there by the current
+// user or by the system's administrator (root, who installs the program):
+// the file (and a link at `path`, and the folder of each) belongs to one of
+// them, and neither the file nor those folders can be written by any other
+// account (no group or other write bit). For files the program takes from
+// beside itself (an old data file, the mail sender's settings): is_private_place's
+// rule, root's own installation also taken.
+bool is_trusted_file(const QString& path);
+
 // Copies the regular file `from` to a new file `to` of mode 0600, with the
 // source's access and modification times. A symbolic link at `to` is never
 // followed and nothing there is replaced: returns false, changing nothing,
