@@ -4,6 +4,7 @@
 #include "core/bounded_read.h"
 #include "core/numtext.h"
 #include "core/private_files.h"
+#include "core/session.h"
 
 #include <QDir>
 #include <QFile>
@@ -541,6 +542,9 @@ void send_feedback(const QString& to_address, const FeedbackInfo& info, const QS
 }
 
 void send_debt_confirmation(const QString& to_address, const DebtConfirmationInfo& info) {
+    // A letter in the company's name, through its sender: never for an
+    // account that only reads.
+    session::require_role(session::WRITER_ROLES, session::NO_RIGHT_MESSAGE);
     const MailText mail = debt_confirmation_mail(info);
     send_email(to_address, mail.subject, mail.body);
 }

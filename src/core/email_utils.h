@@ -170,6 +170,8 @@ MailText debt_confirmation_mail(const DebtConfirmationInfo& info);
 // Each sends its mail through send_email and throws what send_email throws.
 void send_reset_code(const QString& to_address, const QString& code);
 void send_feedback(const QString& to_address, const FeedbackInfo& info, const QStringList& attachments = {});
+// Refuses (RefusalError session::NO_RIGHT_MESSAGE), sending nothing, unless
+// the logged-in role is one of session::WRITER_ROLES.
 void send_debt_confirmation(const QString& to_address, const DebtConfirmationInfo& info);
 
 }  // namespace email_utils

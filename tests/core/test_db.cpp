@@ -638,7 +638,7 @@ TEST_F(DbTest, AdministratorSettingsRefuseOtherRoles) {
          [&] { return db::get_voucher_number_override(conn, "PT", "2403") == 50; }},
         {"viettel_einvoice_settings",
          [&] { db::set_viettel_einvoice_settings(conn, "u", "matkhau", "0101234567", "1/001", "K24TAA", ""); },
-         [&] { return db::get_viettel_einvoice_settings(conn).username == "u"; }},
+         [&] { return db::get_setting(conn, "viettel_einvoice_username") == "u"; }},
     };
     for (const Setter& s : setters) {
         for (const QString role : {"viewer", "user"}) {

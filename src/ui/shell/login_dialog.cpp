@@ -5,7 +5,9 @@
 #include "core/db_credentials.h"
 #include "core/email_utils.h"
 #include "core/errors.h"
+#include "core/secure_storage.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/notice_label.h"
 #include "ui/widgets/prompts.h"
 
 #include <QCheckBox>
@@ -164,6 +166,8 @@ QWidget* LoginDialog::build_login_page() {
 
     remember_login_check = new QCheckBox(QStringLiteral("Ghi nhớ đăng nhập"), page);
     layout->addWidget(remember_login_check);
+    lost_label = notice_label(QString(), page);
+    layout->addWidget(lost_label);
     load_remembered_login();
 
     auto* login_btn = plain_button(QStringLiteral("Đăng nhập"), page);
@@ -180,6 +184,7 @@ QWidget* LoginDialog::build_login_page() {
 
 void LoginDialog::load_remembered_login() {
     const db::CredentialPair remembered = db::get_remembered_login(conn);
+    set_notice(lost_label, remembered.lost ? secure_storage::lost_message(QStringLiteral("đăng nhập")) : QString());
     if (!remembered.username || remembered.username->isEmpty()) return;
     username_input->setText(*remembered.username);
     password_input->setText(remembered.password.value_or(QString()));

@@ -22,6 +22,7 @@
 #include <optional>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -76,6 +77,7 @@ public:
     QLineEdit* username_input = nullptr;
     QLineEdit* password_input = nullptr;
     QCheckBox* remember_login_check = nullptr;
+    QLabel* lost_label = nullptr;  // shown when the remembered password can no longer be read
 
     // Reset request page.
     QLineEdit* reset_account_input = nullptr;

@@ -5,6 +5,8 @@
 #include "core/auth.h"
 #include "core/db_credentials.h"
 #include "core/email_utils.h"
+#include "core/secure_storage.h"
+#include "core/session.h"
 #include "key_typing.h"
 #include "smtp_test_server.h"
 #include "support.h"
@@ -80,6 +82,8 @@ protected:
         auth::NewUserOptions clerk;
         clerk.email = CLERK_EMAIL;
         auth::create_user(conn, CLERK, CLERK_PASSWORD, clerk);
+        // The login screen is shown before anyone is logged in.
+        session::clear();
     }
     void TearDown() override { email_utils::set_config_locations(QString(), QString()); }
 
@@ -231,7 +235,10 @@ TEST_F(LoginDialogTest, LoginIsRememberedProtectedAndForgottenWhenUnticked) {
 TEST_F(LoginDialogTest, RefusedAttemptsKeepTheDialogOpenAndTheRememberedLogin) {
     auth::NewUserOptions disabled;
     disabled.active = 0;
-    auth::create_user(conn, "nghiviec", "matkhau789", disabled);
+    {
+        const session::SystemScope setting_up;
+        auth::create_user(conn, "nghiviec", "matkhau789", disabled);
+    }
     ASSERT_TRUE(db::set_remembered_login(conn, CLERK, CLERK_PASSWORD));
 
     struct Case {
@@ -281,6 +288,22 @@ TEST_F(LoginDialogTest, RefusedAttemptsKeepTheDialogOpenAndTheRememberedLogin) {
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_FALSE(d.authenticated_user);
     EXPECT_EQ(db::get_remembered_login(conn).username, CLERK);
+}
+
+// The key of the protected storage gone: the remembered password cannot be
+// read, and the window says it must be typed again.
+TEST_F(LoginDialogTest, ALostRememberedPasswordIsSaid) {
+    ASSERT_TRUE(db::set_remembered_login(conn, CLERK, CLERK_PASSWORD));
+    {
+        ui::LoginDialog d(conn, 10);
+        EXPECT_TRUE(d.lost_label->isHidden());
+        EXPECT_EQ(d.password_input->text(), CLERK_PASSWORD);
+    }
+    ASSERT_TRUE(QFile::remove(secure_storage::key_file_path()));
+    ui::LoginDialog d(conn, 10);
+    EXPECT_FALSE(d.lost_label->isHidden());
+    EXPECT_EQ(d.lost_label->text(), secure_storage::lost_message("đăng nhập"));
+    EXPECT_EQ(d.password_input->text(), "");
 }
 
 TEST_F(LoginDialogTest, EnterInThePasswordFieldMakesOneAttempt) {
