@@ -213,6 +213,15 @@ void LoginDialog::try_login() {
 
 // ---------------------------------------------------------------- password reset
 
+namespace {
+
+QString not_configured_text(const QString& message) {
+    return message + QStringLiteral("\n\nVui lòng liên hệ để được hỗ trợ, hoặc bấm gửi lại sau khi email đã được "
+                                    "cấu hình.");
+}
+
+}  // namespace
+
 QWidget* LoginDialog::build_reset_request_page() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
@@ -279,22 +288,34 @@ void LoginDialog::send_reset_code() {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng nhập tên đăng nhập."));
         return;
     }
-    QString recipient;
-    QString code;
-    const bool issued = guard(this, QStringLiteral("Không thể gửi mã"), [&] {
-        auto [user, new_code] = auth::generate_reset_code(conn, account);
-        recipient = user.text(QStringLiteral("email"));
-        code = std::move(new_code);
-    });
-    if (!issued) return;
-
+    // One answer whatever was typed, as the login gives: whether the account
+    // exists or has an address is not told. Without a sender nothing could
+    // go to anybody, which is said first, alike for every account.
+    try {
+        email_utils::load_config();
+    } catch (const email_utils::EmailNotConfigured& e) {
+        prompts().information(this, QStringLiteral("Chưa cấu hình gửi email"), not_configured_text(e.message()));
+        return;
+    } catch (const std::exception&) {
+        // A sender file that cannot be read is told by the send itself.
+    }
+    std::optional<std::pair<QString, QString>> request;
+    if (!guard(this, QStringLiteral("Không thể gửi mã"),
+               [&] { request = auth::request_reset_code(conn, account); }))
+        return;
+    const auto to_confirm_page = [this, account] {
+        reset_confirm_account->setText(account);
+        stack->setCurrentWidget(reset_confirm_page);
+    };
+    if (!request) {
+        prompts().information(this, RESET_REQUESTED_TITLE, RESET_REQUESTED_TEXT);
+        to_confirm_page();
+        return;
+    }
     // The send call carries its own copies of the address and the code; no
     // member of the dialog ever holds the code.
-    _send_email_async([recipient, code] { email_utils::send_reset_code(recipient, code); }, {reset_send_btn},
-                      [this, account] {
-                          reset_confirm_account->setText(account);
-                          stack->setCurrentWidget(reset_confirm_page);
-                      });
+    _send_email_async([sent = std::move(*request)] { email_utils::send_reset_code(sent.first, sent.second); },
+                      {reset_send_btn}, to_confirm_page);
 }
 
 void LoginDialog::confirm_reset() {
@@ -340,14 +361,11 @@ void LoginDialog::_send_email_async(_EmailSendWorker::SendCallable send_callable
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
 
     connect(worker, &_EmailSendWorker::succeeded, this, [this, buttons, on_finished] {
-        _finish(buttons, on_finished, &Prompts::information, QStringLiteral("Đã gửi"),
-                QStringLiteral("Mã xác nhận đã được gửi qua email."), true);
+        _finish(buttons, on_finished, &Prompts::information, RESET_REQUESTED_TITLE, RESET_REQUESTED_TEXT, true);
     });
     connect(worker, &_EmailSendWorker::not_configured, this, [this, buttons, on_finished](const QString& message) {
         _finish(buttons, on_finished, &Prompts::information, QStringLiteral("Chưa cấu hình gửi email"),
-                message + QStringLiteral("\n\nVui lòng liên hệ để được hỗ trợ, hoặc bấm gửi lại sau khi email đã "
-                                         "được cấu hình."),
-                false);
+                not_configured_text(message), false);
     });
     connect(worker, &_EmailSendWorker::failed, this, [this, buttons, on_finished](const QString& message) {
         _finish(buttons, on_finished, &Prompts::warning, QStringLiteral("Gửi email thất bại"),
