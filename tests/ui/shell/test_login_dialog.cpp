@@ -101,6 +101,15 @@ protected:
         file.write(QJsonDocument(config).toJson());
     }
 
+    // Types the code and the new password twice on the confirm page, and sends.
+    void confirm_reset(ui::LoginDialog& d, const QString& code, const QString& password = "mật khẩu mới",
+                       const std::optional<QString>& repeat = std::nullopt) {
+        type(d.reset_code_input, code);
+        type(d.reset_new_password, password);
+        type(d.reset_new_password2, repeat.value_or(password));
+        click(d.reset_confirm_page, "Đặt lại mật khẩu");
+    }
+
     std::optional<QString> stored_setting(const char* key) { return db::get_setting(conn, QString::fromLatin1(key)); }
 
     int codes_stored() { return db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM password_resets")).toInt(); }
@@ -412,10 +421,7 @@ TEST_F(LoginDialogTest, ResetRoundTripWithTheCodeMailed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         prompts.clear();
-        type(d.reset_code_input, c.code);
-        type(d.reset_new_password, c.password);
-        type(d.reset_new_password2, c.repeat);
-        click(d.reset_confirm_page, "Đặt lại mật khẩu");
+        confirm_reset(d, c.code, c.password, c.repeat);
         ASSERT_EQ(prompts.asked.size(), 1u);
         EXPECT_EQ(prompts.asked[0].kind, "warning");
         EXPECT_EQ(prompts.asked[0].title, c.title);
@@ -429,10 +435,7 @@ TEST_F(LoginDialogTest, ResetRoundTripWithTheCodeMailed) {
 
     // The right code, typed with blanks around it.
     prompts.clear();
-    type(d.reset_code_input, " " + code + " ");
-    type(d.reset_new_password, "mật khẩu mới");
-    type(d.reset_new_password2, "mật khẩu mới");
-    click(d.reset_confirm_page, "Đặt lại mật khẩu");
+    confirm_reset(d, " " + code + " ");
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].kind, "information");
     EXPECT_EQ(prompts.asked[0].title, "Thành công");
@@ -473,10 +476,7 @@ TEST_F(LoginDialogTest, AnExpiredCodeIsRefused) {
 
     app_clock::set_now(QDateTime(day, QTime(10, 15, 6)));
     prompts.clear();
-    type(d.reset_code_input, code);
-    type(d.reset_new_password, "mật khẩu mới");
-    type(d.reset_new_password2, "mật khẩu mới");
-    click(d.reset_confirm_page, "Đặt lại mật khẩu");
+    confirm_reset(d, code);
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].kind, "warning");
     EXPECT_EQ(prompts.asked[0].title, "Không thể đặt lại mật khẩu");
@@ -527,10 +527,7 @@ TEST_F(LoginDialogTest, TheResetPagesAnswerAlikeWhateverAccountIsTyped) {
         EXPECT_EQ(d.reset_confirm_account->text(), account);
 
         prompts.clear();
-        type(d.reset_code_input, "123456");
-        type(d.reset_new_password, "mật khẩu mới");
-        type(d.reset_new_password2, "mật khẩu mới");
-        click(d.reset_confirm_page, "Đặt lại mật khẩu");
+        confirm_reset(d, "123456");
         ASSERT_EQ(prompts.asked.size(), 1u);
         EXPECT_EQ(prompts.asked[0].title, "Không thể đặt lại mật khẩu");
         EXPECT_EQ(prompts.asked[0].text, "Mã xác nhận không đúng.");
