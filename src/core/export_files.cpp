@@ -85,7 +85,7 @@ void save_bytes(const QString& path, const QByteArray& bytes) {
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         temp_name = QFile::encodeName(folder.filePath(QStringLiteral(".%1.%2.%3.tmp")
-                                                          .arg(target.fileName())
+                                                          .arg(target.fileName().left(100))
                                                           .arg(QCoreApplication::applicationPid())
                                                           .arg(++counter)));
         fd = ::open(temp_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

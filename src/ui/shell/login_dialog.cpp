@@ -215,6 +215,13 @@ void LoginDialog::try_login() {
 
 namespace {
 
+const QString SEND_FAILED_TITLE = QStringLiteral("Gửi email thất bại");
+
+QString send_failed_text(const QString& message) {
+    return QStringLiteral("Không gửi được email: ") + message +
+           QStringLiteral("\n\nVui lòng kiểm tra kết nối mạng rồi bấm gửi lại - không cần điền lại thông tin.");
+}
+
 QString not_configured_text(const QString& message) {
     return message + QStringLiteral("\n\nVui lòng liên hệ để được hỗ trợ, hoặc bấm gửi lại sau khi email đã được "
                                     "cấu hình.");
@@ -296,8 +303,9 @@ void LoginDialog::send_reset_code() {
     } catch (const email_utils::EmailNotConfigured& e) {
         prompts().information(this, QStringLiteral("Chưa cấu hình gửi email"), not_configured_text(e.message()));
         return;
-    } catch (const std::exception&) {
-        // A sender file that cannot be read is told by the send itself.
+    } catch (const email_utils::EmailError& e) {
+        prompts().warning(this, SEND_FAILED_TITLE, send_failed_text(e.message()));
+        return;
     }
     std::optional<std::pair<QString, QString>> request;
     if (!guard(this, QStringLiteral("Không thể gửi mã"),
@@ -368,11 +376,7 @@ void LoginDialog::_send_email_async(_EmailSendWorker::SendCallable send_callable
                 not_configured_text(message), false);
     });
     connect(worker, &_EmailSendWorker::failed, this, [this, buttons, on_finished](const QString& message) {
-        _finish(buttons, on_finished, &Prompts::warning, QStringLiteral("Gửi email thất bại"),
-                QStringLiteral("Không gửi được email: ") + message +
-                    QStringLiteral("\n\nVui lòng kiểm tra kết nối mạng rồi bấm gửi lại - không cần điền lại thông "
-                                   "tin."),
-                false);
+        _finish(buttons, on_finished, &Prompts::warning, SEND_FAILED_TITLE, send_failed_text(message), false);
     });
     worker->start();
 }
