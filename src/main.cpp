@@ -45,6 +45,9 @@
 #include <optional>
 
 int main(int argc, char** argv) {
+    // The initial administrator's password is for the seeds alone: out of the
+    // environment before any thread or program is started.
+    db::take_initial_admin_from_environment();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
     ui::install_app_locale();

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QString>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -33,6 +35,33 @@ public:
 
 private:
     mode_t old_;
+};
+
+// Another local account ("nobody"), to which a test gives files, links and
+// folders so that they are not the running account's: what another user of
+// the office PC put in a shared folder. Only root may give files away;
+// elsewhere `available()` is false and the test skips.
+class OtherAccount {
+public:
+    OtherAccount() {
+        if (const passwd* pw = ::getpwnam("nobody"); pw && ::geteuid() == 0 && pw->pw_uid != 0) {
+            uid_ = pw->pw_uid;
+            gid_ = pw->pw_gid;
+            found_ = true;
+        }
+    }
+    bool available() const { return found_; }
+    uid_t uid() const { return uid_; }
+    // Makes the file, folder or link at `path` (the link itself) the other
+    // account's.
+    void give(const QString& path) const {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), uid_, gid_), 0) << path.toStdString();
+    }
+
+private:
+    bool found_ = false;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
 };
 
 }  // namespace testing_support

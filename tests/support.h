@@ -101,6 +101,9 @@ public:
         qunsetenv("PALVERO_ADMIN_EMAIL");
         db::set_db_path(dir.filePath(QStringLiteral("ketoan.db")));
         make_fresh_database(db::db_path());
+        // The seeds take the password out of the environment once read: put
+        // back for the files a test makes afresh.
+        qputenv("PALVERO_ADMIN_PASSWORD", ADMIN_PASSWORD);
         conn = db::get_connection();
         // Logged in as the administrator, as after a normal start.
         session::set_user(*db::query_one(*conn, QStringLiteral("SELECT * FROM users WHERE id=1")));

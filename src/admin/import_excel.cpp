@@ -439,6 +439,7 @@ QStringList template_header(const QString& kind) {
 }
 
 void export_template(const QString& file_path, const QString& kind) {
+    session::require_admin();  // the import screen's, as the imports are
     export_files::save_bytes(file_path, csv_writer::document(template_header(kind), {}));
 }
 

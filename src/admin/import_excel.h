@@ -111,7 +111,9 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file,
 // "partners", "vouchers"); RefusalError for another kind.
 QStringList template_header(const QString& kind);
 // Writes the template of `kind` (the header row alone, as the program writes
-// CSV) to `file_path`, replacing it. Nothing is written for an unknown kind.
+// CSV) to `file_path`, replacing it. Nothing is written for an unknown kind,
+// nor for a session of another role than the administrator (RefusalError
+// session::NO_RIGHT_MESSAGE), whose screen it serves.
 void export_template(const QString& file_path, const QString& kind);
 
 }  // namespace import_excel

@@ -369,7 +369,15 @@ bool _record_wrong_code(db::Connection& conn, qint64 user_id, const QString& pur
 
 std::pair<db::Row, db::Row> _verify_code(db::Connection& conn, const QString& username_or_email, const QString& code,
                                          const QString& purpose) {
-    db::Row user = _find_user_by_account(conn, username_or_email);
+    // A code typed for no account (or for an address of several) is a wrong
+    // code, as for an account: which names exist is not told.
+    const db::Row user = [&] {
+        try {
+            return _find_user_by_account(conn, username_or_email);
+        } catch (const AuthError&) {
+            throw AuthError(MSG_WRONG_CODE);
+        }
+    }();
     // A new code ends the older ones: there is one open code, or a few.
     std::optional<db::Row> row;
     for (const db::Row& open : db::query(conn,
@@ -396,6 +404,18 @@ std::pair<db::Row, QString> generate_reset_code(db::Connection& conn, const QStr
     db::Row user = _find_user_by_account(conn, username_or_email);
     QString code = _generate_code(conn, user, QString::fromLatin1(PURPOSE_PASSWORD_RESET));
     return {user, code};
+}
+
+std::optional<std::pair<QString, QString>> request_reset_code(db::Connection& conn, const QString& username_or_email) {
+    std::optional<db::Row> user;
+    try {
+        user = _find_user_by_account(conn, username_or_email);
+    } catch (const AuthError&) {
+        return std::nullopt;  // no such account, or an address of several
+    }
+    if (user->text(QStringLiteral("email")).isEmpty()) return std::nullopt;
+    QString code = _generate_code(conn, *user, QString::fromLatin1(PURPOSE_PASSWORD_RESET));
+    return std::pair{user->text(QStringLiteral("email")), std::move(code)};
 }
 
 std::pair<db::Row, db::Row> verify_reset_code(db::Connection& conn, const QString& username_or_email,

@@ -147,7 +147,8 @@ db::Row _find_user_by_account(db::Connection& conn, const QString& username_or_e
 // an account without e-mail address.
 QString _generate_code(db::Connection& conn, const db::Row& user, const QString& purpose);
 // The account and its latest unused code row whose hash is that of this code text;
-// refuses (AuthError) a wrong code and an expired one. A wrong code counts
+// refuses (AuthError) a wrong code and an expired one, and a code typed for
+// no account (or for an address of several) as a wrong code. A wrong code counts
 // one failed guess against the account's open codes of the purpose
 // (_record_wrong_code); nothing else is written.
 std::pair<db::Row, db::Row> _verify_code(db::Connection& conn, const QString& username_or_email, const QString& code,
@@ -160,6 +161,12 @@ bool _record_wrong_code(db::Connection& conn, qint64 user_id, const QString& pur
 
 // The account and a new reset code, committed before it is returned.
 std::pair<db::Row, QString> generate_reset_code(db::Connection& conn, const QString& username_or_email);
+// The reset screen's request, which answers alike whatever was typed, as the
+// login does: the account's address and a new code (as generate_reset_code)
+// when `username_or_email` names an account that has an address; no value,
+// writing nothing, when it names none, an address of several accounts, or an
+// account without address.
+std::optional<std::pair<QString, QString>> request_reset_code(db::Connection& conn, const QString& username_or_email);
 std::pair<db::Row, db::Row> verify_reset_code(db::Connection& conn, const QString& username_or_email,
                                               const QString& code);
 // Verifies the code, then sets the new password and spends every open code

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/export_files.h"
 #include "core/private_files.h"
+#include "core/schema_objects.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
 
@@ -519,10 +520,12 @@ namespace {
 // The files SQLite keeps beside a database while it writes.
 const QStringList JOURNAL_SUFFIXES = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
-// A private copy, beside the data file, of a chosen backup (and of the log
-// beside it), read through the one descriptor opened on it as a regular
-// file. The engine then reads exactly the file that was checked, whatever is
-// put at the chosen name meanwhile (a named pipe, another file). Removed
+// A private copy, beside the data file, of a chosen backup, read through the
+// one descriptor opened on it as a regular file. The engine then reads
+// exactly the file that was checked, whatever is put at the chosen name
+// meanwhile (a named pipe, another file). Only the backup's own bytes are
+// copied: a log or a journal beside it, which anyone who can write the
+// folder may have put there, is never read (files_ignored_beside). Removed
 // with its side files when it goes.
 class ChosenCopy {
 public:
@@ -539,10 +542,6 @@ public:
         }
         try {
             copy_from(fd, chosen, name());
-            // A log beside the chosen file is part of what it holds.
-            const QString log = chosen + QStringLiteral("-wal");
-            if (const int log_fd = bounded_read::open_regular_fd(log); log_fd >= 0)
-                copy_from(log_fd, log, name() + "-wal");
         } catch (...) {
             remove_all();
             throw;
@@ -595,6 +594,25 @@ void check_backup_copy(const QString& path) {
 
 }  // namespace
 
+QStringList files_ignored_beside(const QString& backup_path) {
+    QStringList found;
+    if (backup_path.isEmpty()) return found;
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(to_path(backup_path + suffix), ec);
+        if (!ec && fs::exists(status)) found << backup_path + suffix;
+    }
+    return found;
+}
+
+QString ignored_beside_note(const QString& backup_path) {
+    const QStringList ignored = files_ignored_beside(backup_path);
+    if (ignored.isEmpty()) return QString();
+    QStringList shown;
+    for (const QString& file : ignored) shown << QDir::toNativeSeparators(file);
+    return MSG_LOG_BESIDE_IGNORED.arg(shown.join(QLatin1Char('\n')));
+}
+
 void validate_backup_file(const QString& path) {
     // Opened once, without waiting on a named pipe; the engine reads the copy.
     const ChosenCopy chosen(path);
@@ -618,8 +636,6 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
         // The restored file is the owner's to read and write alone, even when
         // the chosen backup is read-only or readable by others.
         {
-            // Read through the engine: a log left beside the chosen file is
-            // part of what it holds.
             SQLite::Database chosen(backup_path.toStdString(), SQLite::OPEN_READONLY);
             copy_database(chosen, prepared, CopyCheck::none);
         }
@@ -627,6 +643,15 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
             auto copy = db::get_connection(prepared_name);
             db::exec_script(*copy, QString::fromUtf8(db::SCHEMA));
             db::migrate(*copy);
+            // A file of the program holds the program's triggers, views and
+            // indexes and no others; a file of an older version gets them.
+            if (db::scalar(*copy, QStringLiteral("PRAGMA application_id")).toLongLong() == db::APPLICATION_ID) {
+                const schema_objects::Differences differences = schema_objects::compare(*copy);
+                if (!differences.foreign.empty())
+                    throw RefusalError(schema_objects::MSG_BACKUP_HAS_FOREIGN_OBJECTS.arg(
+                        schema_objects::listing(differences.foreign)));
+            }
+            schema_objects::rebuild(*copy);
             db::stamp_application_id(*copy);
             // Checked on the writing connection, the last to close, which
             // leaves no log beside the copy.
@@ -679,6 +704,10 @@ std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, c
             }
             if (base.isEmpty()) base = DEFAULT_AUTO_BACKUP_DIR();
             const QString safety_dir = join(base, QString::fromLatin1(SAFETY_SUBDIR));
+            // The copy of the books goes only into a folder of this account.
+            if (!storage_errors::translating(safety_dir,
+                                             [&] { return private_files::make_own_private_dir(safety_dir); }))
+                throw RefusalError(MSG_SAFETY_DIR_NOT_OURS.arg(QDir::toNativeSeparators(safety_dir)));
             if (passes_integrity_check(*conn)) {
                 safety_path = make_backup_copy(*conn, safety_dir);
             } else {

@@ -27,6 +27,7 @@
 //                               folder; only these are pruned
 //   safety copy before restore  ketoan_backup_<stamp>.db in
 //                               <automatic-backup folder>/pre_restore_safety
+//                               (made 0700; refused when another account owns it)
 //   raw copy of a damaged       ketoan_hong_<stamp>.db in the same folder
 //   data file before restore
 //   copy before version change  ketoan_truoc_nang_cap_<old|cu>_den_<new>.db
@@ -98,6 +99,16 @@ inline const QString MSG_DATA_FILE_DAMAGED = QStringLiteral(
     "Tiếp tục phục hồi và thay tệp dữ liệu bằng bản sao lưu đã chọn?");
 inline const QString MSG_RESTORE_CANCELLED = QStringLiteral(
     "Đã hủy phục hồi, tệp dữ liệu được giữ nguyên. Bản sao nguyên trạng của tệp dữ liệu bị hỏng vẫn ở:\n%1");
+// %1: the files beside the chosen backup, one a line.
+inline const QString MSG_LOG_BESIDE_IGNORED = QStringLiteral(
+    "\n\nBên cạnh file sao lưu có file nhật ký ghi của cơ sở dữ liệu:\n%1\nPhần mềm chỉ phục hồi từ chính "
+    "file sao lưu (bản sao lưu của phần mềm không kèm file nhật ký), nên file này bị bỏ qua: những gì ghi "
+    "trong đó không được phục hồi.");
+// %1: the safety folder.
+inline const QString MSG_SAFETY_DIR_NOT_OURS = QStringLiteral(
+    "Thư mục \"%1\", nơi giữ bản sao dữ liệu hiện tại trước khi phục hồi, do một tài khoản khác trên máy tạo ra, "
+    "nên phần mềm không để bản sao dữ liệu vào đó. Chưa có gì thay đổi.\n\nHãy xóa hoặc đổi tên thư mục này "
+    "(hoặc chọn thư mục sao lưu tự động khác) rồi phục hồi lại.");
 inline const QString MSG_INTERVAL_TOO_SMALL = QStringLiteral("Số ngày giữa các lần sao lưu phải lớn hơn hoặc bằng 1.");
 inline const QString MSG_DIR_REQUIRED = QStringLiteral("Vui lòng chọn thư mục lưu file sao lưu tự động.");
 
@@ -154,10 +165,20 @@ void newest_first(std::vector<DatedCopy>& copies, const QDateTime& now);
 // MSG_BACKUP_DAMAGED when it fails "PRAGMA integrity_check"; with
 // bounded_read::not_regular_message when it is no regular file (a named pipe,
 // a device, a folder). The file is opened once, as a regular file, and copied
-// from that descriptor (with the log beside it) into a private file beside the
-// data file, which is what the engine reads: a file put at `path` after the
-// check is never read. The copy is removed; nothing else is written.
+// from that descriptor into a private file beside the data file, which is
+// what the engine reads: a file put at `path` after the check is never read,
+// nor is a log or a journal beside it (files_ignored_beside). The copy is
+// removed; nothing else is written.
 void validate_backup_file(const QString& path);
+
+// The engine's log and journal files ("-wal", "-journal") beside
+// `backup_path`, which a check and a restore never read: the program's
+// backups carry none, and a log beside one may be anybody's (it would make
+// the restored company his). Links are named too.
+QStringList files_ignored_beside(const QString& backup_path);
+// MSG_LOG_BESIDE_IGNORED naming them, for the screens' questions and
+// messages of a restore; the empty text when there are none.
+QString ignored_beside_note(const QString& backup_path);
 
 // Asked when the data file to be replaced is damaged, with the message
 // (MSG_DATA_FILE_DAMAGED) that names the raw copy kept of it; true goes on
@@ -177,6 +198,9 @@ using ConfirmDamagedDataFile = std::function<bool(const QString& message)>;
 // The chosen backup is read once, as validate_backup_file reads it, and the
 // private copy checked is the one restored: it is copied beside the data file, brought to the current
 // schema there (schema script, migration, application_id) and checked again;
+// a file the program stamped that then holds a trigger, view or index not
+// the program's own is refused (schema_objects::MSG_BACKUP_HAS_FOREIGN_OBJECTS),
+// while a file of an older version gets the program's own in place of its;
 // only that copy is renamed over the data file, after the journal files of
 // the old one are removed.
 //
@@ -185,6 +209,10 @@ using ConfirmDamagedDataFile = std::function<bool(const QString& message)>;
 // copy), a raw byte copy is kept as DAMAGED_PREFIX + stamp in the safety
 // folder and `confirm_damaged` is asked; without it, or when it answers
 // false, the restore is refused with MSG_RESTORE_CANCELLED.
+//
+// The safety folder is narrowed to its owner (0700); one that another
+// account made (or a link of his at its name) is refused with
+// MSG_SAFETY_DIR_NOT_OURS before anything is written.
 //
 // Returns the path of the safety copy (or of the raw copy), or no value when
 // there was no data file to save. Refuses (RefusalError) a caller whose role

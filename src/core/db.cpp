@@ -6,6 +6,7 @@
 #include "core/db_seeds.h"
 #include "core/errors.h"
 #include "core/private_files.h"
+#include "core/schema_objects.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
 
@@ -512,6 +513,10 @@ void _migrate_legacy_db_location() {
     std::error_code ec;
     if (fs::exists(to, ec)) return;
     if (!fs::exists(from, ec)) return;
+    // Only a file this account (or the installation) put there becomes the
+    // company: one another account could write is never taken.
+    if (fs::is_regular_file(from, ec) && !private_files::is_trusted_file(QString::fromStdString(from.string())))
+        throw RefusalError(MSG_LEGACY_DB_NOT_OURS.arg(QString::fromStdString(from.string()), target));
     // Copy beside the target first and rename, so that a failed copy never
     // leaves a half file that the next start would take for a database.
     const fs::path tmp = to.string() + ".copying";
@@ -546,15 +551,19 @@ void stamp_application_id(Connection& conn) {
         exec_script(conn, QStringLiteral("PRAGMA application_id = %1").arg(APPLICATION_ID));
 }
 
-void init_db(const ProgressReport& report) {
+QStringList init_db(const ProgressReport& report) {
     // Start-up work before anyone logs in (the first administrator).
     session::SystemScope system;
+    QStringList notes;
     _migrate_legacy_db_location();
     auto conn = get_connection();
     // A file of a newer program is not touched, not even by the schema script.
     refuse_newer_schema(*conn);
     exec_script(*conn, QString::fromUtf8(SCHEMA));
     migrate(*conn, report);
+    // The file's triggers, views and indexes are the program's own before
+    // anything more is written.
+    if (std::optional<QString> rebuilt = schema_objects::rebuild_at_start(*conn)) notes << *rebuilt;
     stamp_application_id(*conn);
     // The seeds, in this order: the chart is copied only into an empty table,
     // so nothing may write an account before seed_accounts.
@@ -571,6 +580,7 @@ void init_db(const ProgressReport& report) {
     // that the next start finds nothing left to do.
     _migrate_legacy_global_company_info_to_admin(*conn);
     refresh_statistics(*conn);
+    return notes;
 }
 
 void refresh_statistics(Connection& conn) {

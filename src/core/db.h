@@ -238,8 +238,10 @@ using ProgressReport = std::function<void(const Progress&)>;
 // Brings the database file at db_path() to the current schema and seeds,
 // on a connection of its own that it closes at the end. Its long steps (the
 // one-time work over every journal line of a file of an earlier version)
-// tell `report` how far they are.
-void init_db(const ProgressReport& report = {});
+// tell `report` how far they are. Returns the ready messages the start must
+// show (the triggers, views and indexes made again as the program's own,
+// see schema_objects::rebuild_at_start); none on most starts.
+QStringList init_db(const ProgressReport& report = {});
 // Adds missing columns and runs the one-time data fixes.
 void migrate(Connection& conn, const ProgressReport& report = {});
 // Refreshes the statistics the query planner chooses its indexes by, from a
@@ -294,8 +296,17 @@ inline constexpr int APPLICATION_ID = 0x50414C56;
 // Stamps the open database with APPLICATION_ID.
 void stamp_application_id(Connection& conn);
 void _round_legacy_journal_amounts(Connection& conn);
+// %1: the old data file beside the program; %2: the data file.
+inline const QString MSG_LEGACY_DB_NOT_OURS = QStringLiteral(
+    "Tệp dữ liệu cũ \"%1\" bên cạnh chương trình không được chuyển vào làm dữ liệu của công ty: tệp này (hoặc "
+    "thư mục chứa nó) không thuộc tài khoản đang chạy chương trình, hoặc một tài khoản khác trên máy có thể "
+    "ghi vào đó.\n\nNếu đây đúng là dữ liệu của bạn, hãy chép nó thành \"%2\"; nếu không, hãy xóa hoặc đổi "
+    "tên nó. Sau đó mở lại chương trình.");
 // The first step of init_db: copies a database kept beside the program into
-// the data folder once. Throws when a legacy file exists but cannot be copied.
+// the data folder once. Throws when a legacy file exists but cannot be copied,
+// and (MSG_LEGACY_DB_NOT_OURS, copying nothing) when it, a link at its name
+// or its folder could have been written by another account
+// (private_files::is_trusted_file).
 void _migrate_legacy_db_location();
 
 // ---------------------------------------------------------------- audit log

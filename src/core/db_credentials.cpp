@@ -27,7 +27,7 @@ CredentialPair read_pair(Connection& conn, const QString& user_key, const QStrin
     const QString stored = values.value(password_key);
     if (username.isEmpty() || stored.isEmpty()) return {};
     QString password = secure_storage::decrypt(stored);
-    if (password.isEmpty()) return {};
+    if (password.isEmpty()) return {std::nullopt, std::nullopt, true};
     return {username, std::move(password)};
 }
 
@@ -58,6 +58,7 @@ QString viettel_key(int index) { return QString::fromLatin1(VIETTEL_SETTINGS_KEY
 }  // namespace
 
 CredentialPair get_remembered_login(Connection& conn) {
+    session::require_no_user();
     return read_pair(conn, REMEMBER_LOGIN_USERNAME_KEY, REMEMBER_LOGIN_PASSWORD_KEY);
 }
 
@@ -69,7 +70,10 @@ void clear_remembered_login(Connection& conn) {
     clear_pair(conn, REMEMBER_LOGIN_USERNAME_KEY, REMEMBER_LOGIN_PASSWORD_KEY);
 }
 
-CredentialPair get_gdt_credentials(Connection& conn) { return read_pair(conn, GDT_USERNAME_KEY, GDT_PASSWORD_KEY); }
+CredentialPair get_gdt_credentials(Connection& conn) {
+    session::require_role(session::WRITER_ROLES, session::NO_RIGHT_MESSAGE);
+    return read_pair(conn, GDT_USERNAME_KEY, GDT_PASSWORD_KEY);
+}
 
 bool set_gdt_credentials(Connection& conn, const QString& username, const QString& password) {
     return store_pair(conn, GDT_USERNAME_KEY, GDT_PASSWORD_KEY, username, password);
@@ -78,6 +82,7 @@ bool set_gdt_credentials(Connection& conn, const QString& username, const QStrin
 void clear_gdt_credentials(Connection& conn) { clear_pair(conn, GDT_USERNAME_KEY, GDT_PASSWORD_KEY); }
 
 ViettelSettings get_viettel_einvoice_settings(Connection& conn) {
+    session::require_role(session::WRITER_ROLES, session::NO_RIGHT_MESSAGE);
     QStringList keys;
     for (int i = 0; i < static_cast<int>(VIETTEL_SETTINGS_KEYS.size()); ++i) keys << viettel_key(i);
     const auto values = read_keys(conn, keys);
@@ -86,6 +91,7 @@ ViettelSettings get_viettel_einvoice_settings(Connection& conn) {
     s.username = values.value(viettel_key(0));
     const QString stored = values.value(viettel_key(1));
     s.password = stored.isEmpty() ? QString() : secure_storage::decrypt(stored);
+    s.password_lost = !stored.isEmpty() && s.password.isEmpty();
     s.supplier_tax_code = values.value(viettel_key(2));
     s.template_code = values.value(viettel_key(3));
     s.invoice_series = values.value(viettel_key(4));

@@ -28,10 +28,13 @@ inline constexpr std::array<std::pair<const char*, const char*>, 6> VIETTEL_SETT
 // The provider's public interface address, used when none is stored.
 inline constexpr const char* VIETTEL_DEFAULT_BASE_URL = "https://api-vinvoice.viettel.vn";
 
-// A remembered (user name, password), or (no value, no value).
+// A remembered (user name, password), or (no value, no value); `lost` when a
+// password is stored that can no longer be read (secure_storage::is_lost),
+// which the screen says, so that it is entered again.
 struct CredentialPair {
     std::optional<QString> username;
     std::optional<QString> password;
+    bool lost = false;
 };
 
 // The e-invoice provider settings of the installation; `password` is the
@@ -43,11 +46,19 @@ struct ViettelSettings {
     QString template_code;
     QString invoice_series;
     QString base_url;
+    bool password_lost = false;  // a stored password that can no longer be read
 };
 
 // The setters below return whether the password is kept: false when a
 // non-empty password could not be protected on this system, in which case no
 // password is stored (a readable password is never written).
+
+// The getters hand out clear passwords, so each is the right only of the
+// screens that use it, and refuses (RefusalError session::NO_RIGHT_MESSAGE)
+// any other session: the remembered login is read by the login screen alone,
+// before anybody is logged in; the tax-portal login (the invoice downloads)
+// and the e-invoice provider settings (the publication, the administrator's
+// settings screen) by the roles that write, session::WRITER_ROLES.
 
 // The remembered login of the login dialog; (no value, no value) when nothing
 // usable is stored (no user name, no password, or one that cannot be read).

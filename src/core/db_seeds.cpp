@@ -95,16 +95,27 @@ const chart_of_accounts::Account& chart_account(const char* code) {
     throw std::logic_error(std::string("account missing from the chart: ") + code);
 }
 
-QString env_text(const char* name) { return qEnvironmentVariable(name); }
+// The two variables once taken out of the environment, until the seed uses
+// or drops them.
+QMutex taken_mutex;
+QString taken_password;
+QString taken_email;
+
+// The values taken (and taken out of the environment), handed over once.
+std::pair<QString, QString> use_taken() {
+    take_initial_admin_from_environment();
+    QMutexLocker lock(&taken_mutex);
+    return {std::exchange(taken_password, QString()), std::exchange(taken_email, QString())};
+}
 
 // The administrator's password and address: from the environment when its
 // password variable is set, else from the installed provider.
 InitialAdmin initial_admin_or_refuse(bool& from_environment) {
-    const QString env_password = env_text(ADMIN_PASSWORD_ENV);
+    const auto [env_password, env_email] = use_taken();
     if (!env_password.isEmpty()) {
         from_environment = true;
         InitialAdmin admin{env_password, std::nullopt};
-        const QString email = env_text(ADMIN_EMAIL_ENV).trimmed();
+        const QString email = env_email.trimmed();
         if (!email.isEmpty()) admin.email = email;
         return admin;
     }
@@ -134,6 +145,15 @@ InitialAdmin initial_admin_or_refuse(bool& from_environment) {
 }
 
 }  // namespace
+
+void take_initial_admin_from_environment() {
+    QMutexLocker lock(&taken_mutex);
+    for (auto [name, value] : {std::pair{ADMIN_PASSWORD_ENV, &taken_password}, std::pair{ADMIN_EMAIL_ENV, &taken_email}}) {
+        if (!qEnvironmentVariableIsSet(name)) continue;
+        *value = qEnvironmentVariable(name);
+        qunsetenv(name);
+    }
+}
 
 void set_initial_admin_provider(InitialAdminProvider provider) {
     QMutexLocker lock(&provider_mutex);
@@ -190,7 +210,10 @@ void seed_transaction_types(Connection& conn) { seed_code_names(conn, "transacti
 void seed_admin(Connection& conn) {
     // An existing database never gets a second administrator, whatever its
     // accounts are.
-    if (db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM users")).toLongLong() > 0) return;
+    if (db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM users")).toLongLong() > 0) {
+        use_taken();  // not needed: dropped, and out of the environment
+        return;
+    }
 
     // Asked before the transaction begins: the provider may show a dialog.
     bool from_environment = false;

@@ -33,6 +33,12 @@ void set_initial_admin_provider(InitialAdminProvider provider);
 // e-mail address, read by seed_admin before it asks the provider.
 inline constexpr const char* ADMIN_PASSWORD_ENV = "PALVERO_ADMIN_PASSWORD";
 inline constexpr const char* ADMIN_EMAIL_ENV = "PALVERO_ADMIN_EMAIL";
+// Moves the two variables, where set, out of the process's environment into
+// the program's memory, so that no program started later (the browser, the
+// PDF reader) inherits the password. The start calls it first, before any
+// other thread runs; seed_admin calls it too, and uses what was taken once
+// (an administrator made from it) or drops it (the accounts exist).
+void take_initial_admin_from_environment();
 
 // Each commits its own rows, all or nothing. The first three must run in this
 // order: seed_accounts copies the chart only into an empty `accounts` table.

@@ -3,6 +3,8 @@
 #include "core/app_branding.h"
 #include "core/bounded_read.h"
 #include "core/numtext.h"
+#include "core/private_files.h"
+#include "core/session.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +48,10 @@ QString invalid_value_message(const QString& key) {
 
 QJsonObject read_json_object(const QString& path) {
     const QString shown = QDir::toNativeSeparators(path);
+    // The sender named there gets the reset codes and the letters sent in the
+    // company's name: only a file of this account or of the installation.
+    if (!QFileInfo(path).isDir() && !private_files::is_trusted_file(path))
+        throw EmailError(MSG_CONFIG_NOT_OURS.arg(shown));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EmailError(QStringLiteral("Không đọc được file cấu hình email %1: %2").arg(shown, file.errorString()));
@@ -536,6 +542,9 @@ void send_feedback(const QString& to_address, const FeedbackInfo& info, const QS
 }
 
 void send_debt_confirmation(const QString& to_address, const DebtConfirmationInfo& info) {
+    // A letter in the company's name, through its sender: never for an
+    // account that only reads.
+    session::require_role(session::WRITER_ROLES, session::NO_RIGHT_MESSAGE);
     const MailText mail = debt_confirmation_mail(info);
     send_email(to_address, mail.subject, mail.body);
 }

@@ -60,6 +60,12 @@ inline constexpr int NETWORK_TIMEOUT_SECONDS = 15;
 // File name of the installed sender settings, beside the program.
 inline const QString SECRETS_FILE_NAME = QStringLiteral("email_secrets.json");
 
+// %1: the configuration file.
+inline const QString MSG_CONFIG_NOT_OURS = QStringLiteral(
+    "File cấu hình email %1 không được dùng: file này (hoặc thư mục chứa nó) không thuộc tài khoản đang chạy "
+    "chương trình, hoặc một tài khoản khác trên máy có thể ghi vào đó. Hãy để file trong thư mục chỉ tài khoản "
+    "của bạn (hoặc người cài đặt) ghi được, hoặc xóa nó.");
+
 // ---------------------------------------------------------------- configuration
 
 // The sender account. The members are the keys of the configuration file.
@@ -87,7 +93,10 @@ void set_config_locations(const QString& secrets_file, const QString& config_fil
 
 // The record built from the installed sender settings, with the defaults for
 // the values they lack; absent when the settings file does not exist.
-// Throws EmailError when it exists but cannot be read or parsed.
+// Throws EmailError when it exists but cannot be read or parsed, and
+// (MSG_CONFIG_NOT_OURS) when it, a link at its name or its folder could have
+// been written by another account (private_files::is_trusted_file); so does
+// load_config for the configuration file.
 std::optional<EmailConfig> _load_config_from_secrets_module();
 
 // The sender configuration: the installed sender settings when they exist
@@ -161,6 +170,8 @@ MailText debt_confirmation_mail(const DebtConfirmationInfo& info);
 // Each sends its mail through send_email and throws what send_email throws.
 void send_reset_code(const QString& to_address, const QString& code);
 void send_feedback(const QString& to_address, const FeedbackInfo& info, const QStringList& attachments = {});
+// Refuses (RefusalError session::NO_RIGHT_MESSAGE), sending nothing, unless
+// the logged-in role is one of session::WRITER_ROLES.
 void send_debt_confirmation(const QString& to_address, const DebtConfirmationInfo& info);
 
 }  // namespace email_utils

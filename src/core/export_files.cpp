@@ -1,14 +1,22 @@
 #include "core/export_files.h"
 
+#include "core/private_files.h"
 #include "core/storage_errors.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 
 namespace export_files {
 
@@ -61,22 +69,40 @@ QString write_error_message(const QString& path, const QString& reason) {
 }
 
 void save_bytes(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw ExportWriteError(write_error_message(path, file.errorString()));
-    // The books are for their owner alone, whatever the umask or the mode of
-    // a file replaced: the new file is made private before a byte is written
-    // (while open, the mode is that of the new file, not yet in place).
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw ExportWriteError(write_error_message(path, reason));
+    // A new file beside the target, made here (O_EXCL: nothing that was
+    // there, a link least of all, is opened), then renamed over the target's
+    // own name: a link put at that name is replaced, never the file it
+    // points to. The books are for their owner alone, whatever the umask:
+    // the new file is private before a byte is written.
+    static std::atomic<unsigned> counter{0};
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    const QByteArray target_name = QFile::encodeName(target.absoluteFilePath());
+    auto failed = [&](int error) {
+        return ExportWriteError(write_error_message(path, QString::fromLocal8Bit(std::strerror(error))));
+    };
+    QByteArray temp_name;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp_name = QFile::encodeName(folder.filePath(QStringLiteral(".%1.%2.%3.tmp")
+                                                          .arg(target.fileName().left(100))
+                                                          .arg(QCoreApplication::applicationPid())
+                                                          .arg(++counter)));
+        fd = ::open(temp_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw failed(errno);
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw ExportWriteError(write_error_message(path, reason));
-    }
-    if (!file.commit()) throw ExportWriteError(write_error_message(path, file.errorString()));
+    auto give_up = [&](int error) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp_name.constData());
+        return failed(error);
+    };
+    if (::fchmod(fd, 0600) != 0) throw give_up(errno);
+    if (!private_files::write_all(fd, bytes.constData(), static_cast<size_t>(bytes.size()))) throw give_up(errno);
+    if (::fsync(fd) != 0) throw give_up(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) throw give_up(errno);
+    if (::rename(temp_name.constData(), target_name.constData()) != 0) throw give_up(errno);
 }
 
 void move_into_place(const QString& temp_path, const QString& path) {

@@ -65,11 +65,14 @@ QString file_name_part(const QString& part);
 // cleaned when `name` is an absolute path in an existing folder.
 QString safe_file_name(const QString& name);
 
-// Writes `bytes` to `path` all at once: into a temporary file beside it that
-// then replaces the target, so a failed write leaves an existing file as it
-// was. The file is private to its owner (0600), whatever the umask and the
-// mode of a file it replaces. Throws ExportWriteError naming the path on
-// failure.
+// Writes `bytes` to `path` all at once: into a new file beside it (created
+// here, never opened through a link), which is then renamed over `path`, so
+// a failed write leaves an existing file as it was, and a symbolic link at
+// `path` (one another account put in a shared folder) is replaced by the
+// file, never its target written. The file is private to its owner (0600),
+// whatever the umask and the mode of a file it replaces. Throws
+// ExportWriteError naming the path on failure (also where the folder does
+// not let this account replace what is at `path`).
 void save_bytes(const QString& path, const QByteArray& bytes);
 
 // Reads a finished file from the temporary folder and saves it to `path`

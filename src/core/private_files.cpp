@@ -70,6 +70,20 @@ void make_private_dir(const QString& dir) {
     restrict_to_owner(dir);
 }
 
+bool make_own_private_dir(const QString& dir) {
+    make_dirs(dir);
+    const QByteArray name = native(dir);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) fail("stat", dir, errno);
+    if (st.st_uid != ::geteuid()) return false;
+    if (S_ISLNK(st.st_mode)) {
+        if (::stat(name.constData(), &st) != 0) fail("stat", dir, errno);
+        if (st.st_uid != ::geteuid()) return false;
+    }
+    restrict_to_owner(dir);
+    return true;
+}
+
 bool create_private_file(const QString& path) {
     Fd file{::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, PRIVATE_FILE_MODE)};
     if (file.fd < 0) {
@@ -99,6 +113,34 @@ bool is_private_place(const QString& path) {
     if (st.st_uid != ::geteuid()) return false;
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
     return ::access(name.constData(), W_OK | X_OK) == 0;
+}
+
+namespace {
+
+// Owned by the current user or root, and writable by no other account.
+bool written_only_by_trusted(const struct stat& st) {
+    return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool trusted_folder_of(const QString& path) {
+    struct stat st {};
+    const QByteArray folder = native(QFileInfo(path).absolutePath());
+    return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && written_only_by_trusted(st);
+}
+
+}  // namespace
+
+bool is_trusted_file(const QString& path) {
+    const QByteArray name = native(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !trusted_folder_of(path)) return false;
+    if (S_ISLNK(st.st_mode)) {
+        if (st.st_uid != ::geteuid() && st.st_uid != 0) return false;
+        const QString target = QFileInfo(path).canonicalFilePath();
+        if (target.isEmpty() || !trusted_folder_of(target)) return false;
+        if (::stat(name.constData(), &st) != 0) return false;
+    }
+    return S_ISREG(st.st_mode) && written_only_by_trusted(st);
 }
 
 bool write_all(int fd, const void* data, size_t n) {

@@ -31,10 +31,27 @@ bool create_private_file(const QString& path);
 // symbolic link is followed). Nothing is changed when they are clear.
 void restrict_to_owner(const QString& path);
 
+// make_dirs(dir), then, when the folder is the current user's (and so is a
+// link at its name), narrows it to its owner (0700) and returns true. Returns
+// false, changing nothing, when it or a link at its name belongs to another
+// account: a folder someone else made there (in a shared folder) is his to
+// empty, whatever its mode. For the program's folders inside a folder the
+// user chose.
+bool make_own_private_dir(const QString& dir);
+
 // True when the folder at `path` (links followed) is the current user's, is
 // writable by the current user and by no other account: the owner is the
 // current user and neither the group nor others may write into it.
 bool is_private_place(const QString& path);
+
+// True when the file at `path` can only have been put there by the current
+// user or by the system's administrator (root, who installs the program):
+// the file (and a link at `path`, and the folder of each) belongs to one of
+// them, and neither the file nor those folders can be written by any other
+// account (no group or other write bit). For files the program takes from
+// beside itself (an old data file, the mail sender's settings): is_private_place's
+// rule, root's own installation also taken.
+bool is_trusted_file(const QString& path);
 
 // Copies the regular file `from` to a new file `to` of mode 0600, with the
 // source's access and modification times. A symbolic link at `to` is never

@@ -226,4 +226,6 @@ QString decrypt(const QString& stored) {
     }
 }
 
+QString lost_message(const QString& what) { return MSG_PASSWORD_LOST.arg(what, QDir::toNativeSeparators(key_file_path())); }
+
 }  // namespace secure_storage

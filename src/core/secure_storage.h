@@ -29,4 +29,13 @@ QString decrypt(const QString& stored);
 // Where the key of the current user is kept (the file need not exist yet).
 QString key_file_path();
 
+// %1: what the password is for; %2: the key file.
+inline const QString MSG_PASSWORD_LOST = QStringLiteral(
+    "Mật khẩu %1 đã lưu không đọc được nữa: tệp khóa bảo vệ mật khẩu (%2) không còn hoặc không khớp với tài "
+    "khoản này trên máy này. Các mật khẩu đã lưu trong chương trình cần được nhập lại rồi lưu lần nữa.");
+// What a screen says when a stored password (non-empty) reads as empty (the
+// key file was lost or replaced, another system sealed it, it is damaged):
+// MSG_PASSWORD_LOST for the password `what` is for ("đăng nhập", ...).
+QString lost_message(const QString& what);
+
 }  // namespace secure_storage

@@ -13,7 +13,7 @@ std::atomic<int> system_depth = 0;
 std::atomic<bool> read_only_session = false;
 thread_local int own_write_depth = 0;
 
-bool writing_role(const QString& role) { return role == QLatin1String("admin") || role == QLatin1String("user"); }
+bool writing_role(const QString& role) { return WRITER_ROLES.contains(role); }
 }  // namespace
 
 void set_user(const db::Row& user) {
@@ -40,9 +40,14 @@ bool is_logged_in(qint64 user_id) {
     return current && current->has(QStringLiteral("id")) && current->integer(QStringLiteral("id")) == user_id;
 }
 
+bool has_role(const QStringList& roles) { return system_depth > 0 || (current && roles.contains(role())); }
+
 void require_role(const QStringList& roles, const QString& message) {
-    if (system_depth > 0) return;
-    if (!current || !roles.contains(role())) throw RefusalError(message);
+    if (!has_role(roles)) throw RefusalError(message);
+}
+
+void require_no_user() {
+    if (system_depth == 0 && current) throw RefusalError(NO_RIGHT_MESSAGE);
 }
 
 void require_admin() { require_role({QStringLiteral("admin")}, NO_RIGHT_MESSAGE); }

@@ -26,9 +26,20 @@ QString username();
 // True when `user_id` is the logged-in account.
 bool is_logged_in(qint64 user_id);
 
-// Refuses (RefusalError carrying `message`) unless a SystemScope is active or
-// the logged-in user's role is one of `roles`.
+// The roles that write and act in the company's name (its letters, its
+// e-invoices, its tax-portal login); every other role only reads.
+inline const QStringList WRITER_ROLES = {QStringLiteral("admin"), QStringLiteral("user")};
+
+// Whether a SystemScope is active or the logged-in user's role is one of
+// `roles` (what a screen asks before it offers an action).
+bool has_role(const QStringList& roles);
+// Refuses (RefusalError carrying `message`) unless has_role(roles).
 void require_role(const QStringList& roles, const QString& message);
+
+// Refuses (RefusalError NO_RIGHT_MESSAGE) once anybody is logged in, unless
+// a SystemScope is active: what only the login screen reads, before any
+// session.
+void require_no_user();
 
 // require_role({"admin"}, NO_RIGHT_MESSAGE): the operations of the
 // administrator's screens.

@@ -305,6 +305,9 @@ TEST_F(WriteRightsTest, TheAdministratorsOperationsRefuseAUser) {
     EXPECT_EQ(refusal_message(
                   [&] { audit_package::export_audit_package(conn, tmp.path("ho_so"), "2024-03-01", "2024-03-31"); }),
               session::NO_RIGHT_MESSAGE);
+    EXPECT_EQ(refusal_message([&] { import_excel::export_template(tmp.path("mau.csv"), "vouchers"); }),
+              session::NO_RIGHT_MESSAGE);
+    EXPECT_FALSE(QFileInfo::exists(tmp.path("mau.csv")));
     EXPECT_FALSE(QFileInfo::exists(tmp.path("ra.json")));
     EXPECT_TRUE(QDir(tmp.path("ho_so")).isEmpty());
     // The administrator makes them.

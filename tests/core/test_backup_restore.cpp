@@ -242,26 +242,42 @@ TEST_F(BackupTest, TheBackupCheckedIsTheOneReadAndRestored) {
     EXPECT_EQ(partner_codes_in(db::db_path()), QStringList{"KH01"});
     // The private copies are gone.
     EXPECT_EQ(names_in(QFileInfo(db::db_path()).absolutePath()).filter(".tmp"), QStringList{});
+}
 
-    // A log beside the chosen file is part of what it holds: a program killed
-    // after a save left the save in it.
-    const QString logged = dir("logged/ketoan.db");
-    QDir().mkpath(dir("logged"));
-    ASSERT_TRUE(QFile::copy(backup, logged));
+// Another account of a shared folder puts the log of his own company beside
+// the administrator's backup: the restore reads the backup's own bytes, and
+// the screens name the log it left out.
+TEST_F(BackupTest, ALogBesideTheBackupIsNeverRestored) {
+    add_partner(conn, "KH01");
+    const QString backup = br::backup_database(conn, dir("chung"));
+    EXPECT_EQ(br::files_ignored_beside(backup), QStringList{});
+    EXPECT_EQ(br::ignored_beside_note(backup), QString());
+    // The log of a program killed after a save on a file of the same pages.
     const pid_t child = ::fork();
     if (child == 0) {
-        SQLite::Database c(logged.toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Database c(backup.toStdString(), SQLite::OPEN_READWRITE);
         c.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
         c.exec("INSERT INTO partners (code, name) VALUES ('KH03', 'x')");
+        c.exec("UPDATE users SET role = 'viewer'");
         ::_exit(0);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(QFileInfo::exists(logged + "-wal"));
-    auto reopened = db::get_connection();
-    tmp.conn = std::move(reopened);
-    br::restore_database(tmp.conn, logged);
-    EXPECT_EQ(partner_codes_in(db::db_path()), (QStringList{"KH01", "KH03"}));
+    const QString log = backup + "-wal";
+    ASSERT_TRUE(QFileInfo::exists(log));
+    const testing_support::OtherAccount other;
+    if (other.available()) other.give(log);
+    const QByteArray planted = read_file(log);
+
+    EXPECT_EQ(br::files_ignored_beside(backup), QStringList{log});
+    EXPECT_TRUE(br::ignored_beside_note(backup).contains(QDir::toNativeSeparators(log)));
+    EXPECT_NO_THROW(br::validate_backup_file(backup));
+    br::restore_database(tmp.conn, backup);
+    EXPECT_EQ(partner_codes_in(db::db_path()), QStringList{"KH01"});
+    auto restored = db::get_connection();
+    EXPECT_EQ(db::scalar(*restored, "SELECT COUNT(*) FROM users WHERE role = 'admin'").toInt(), 1);
+    // The log is left as it was found.
+    EXPECT_EQ(read_file(log), planted);
 }
 
 TEST_F(BackupTest, DamagedForeignAndOldFilesAreToldApart) {
@@ -522,6 +538,48 @@ TEST_F(BackupTest, SafetyCopyGoesUnderTheAutomaticBackupFolderOrTheDefaultWhenIt
         EXPECT_EQ(QFileInfo(*safety).absolutePath(), QFileInfo(c.expected_folder).absoluteFilePath());
         EXPECT_EQ(integrity(*safety), "ok");
     }
+}
+
+// The automatic-backup folder is shared: a safety folder made there before
+// is narrowed when it is the administrator's, and refused, before anything
+// is written, when another account made it (he could delete the copy).
+TEST_F(BackupTest, ASafetyFolderOfAnotherAccountIsRefused) {
+    add_partner(conn, "KH01");
+    const QString backup = br::backup_database(conn, dir("chosen"));
+    add_partner(conn, "KH02");
+    db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, dir("chung"));
+    const QString safety_dir = QDir(dir("chung")).filePath("pre_restore_safety");
+    ASSERT_TRUE(QDir().mkpath(safety_dir));
+    set_mode(dir("chung"), 0777);
+    set_mode(safety_dir, 0777);
+
+    const testing_support::OtherAccount other;
+    if (other.available()) {
+        other.give(safety_dir);
+        EXPECT_EQ(refusal_of([&] { br::restore_database(tmp.conn, backup); }),
+                  br::MSG_SAFETY_DIR_NOT_OURS.arg(safety_dir));
+        EXPECT_TRUE(tmp.conn);
+        EXPECT_EQ(partner_codes(*tmp.conn), (QStringList{"KH01", "KH02"}));
+        EXPECT_EQ(names_in(safety_dir), QStringList{});
+        EXPECT_EQ(mode_of(safety_dir), 0777u);
+        // Nor is a link of his at its name, to a folder of the administrator.
+        ASSERT_TRUE(QDir(safety_dir).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(dir("own")));
+        ASSERT_TRUE(QFile::link(dir("own"), safety_dir));
+        other.give(safety_dir);
+        EXPECT_EQ(refusal_of([&] { br::restore_database(tmp.conn, backup); }),
+                  br::MSG_SAFETY_DIR_NOT_OURS.arg(safety_dir));
+        ASSERT_TRUE(QFile::remove(safety_dir));
+        ASSERT_TRUE(QDir().mkpath(safety_dir));
+        set_mode(safety_dir, 0777);
+    }
+    // His own folder, left open to all: narrowed, and the copy goes in.
+    const std::optional<QString> safety = br::restore_database(tmp.conn, backup);
+    ASSERT_TRUE(safety.has_value());
+    EXPECT_EQ(QFileInfo(*safety).absolutePath(), safety_dir);
+    EXPECT_EQ(mode_of(safety_dir), 0700u);
+    EXPECT_EQ(partner_codes_in(*safety), (QStringList{"KH01", "KH02"}));
+    if (!other.available()) GTEST_SKIP() << "files cannot be given to another account here";
 }
 
 TEST_F(BackupTest, RestoreWithoutADataFileMakesNoSafetyCopy) {

@@ -533,6 +533,49 @@ TEST_F(PathTest, TheLegacyCopyPlaysBackAJournalLeftByACrash) {
     EXPECT_FALSE(db::table_exists(*c, "filler"));
 }
 
+// A "ketoan.db" beside the program that another account could have put or
+// changed there never becomes the company: the start stops and says so.
+TEST_F(PathTest, ALegacyDatabaseAnotherAccountCouldWriteIsNotTaken) {
+    qputenv("APPDATA", dir.filePath("appdata").toLocal8Bit());
+    db::set_db_path(db::default_db_path());
+    const testing_support::OtherAccount other;
+    struct Case {
+        const char* name;
+        std::function<void(const QString& folder, const QString& file)> plant;
+        bool needs_other;
+    };
+    const Case cases[] = {
+        {"another account's file", [&](const QString&, const QString& f) { other.give(f); }, true},
+        {"a file others may write", [](const QString&, const QString& f) { set_mode(f, 0666); }, false},
+        {"a folder others may write", [](const QString& d, const QString&) { set_mode(d, 0777); }, false},
+        {"another account's link to a file of ours",
+         [&](const QString& d, const QString& f) {
+             const QString mine = dir.filePath("mine.db");
+             QFile::remove(mine);
+             ASSERT_TRUE(QFile::rename(f, mine));
+             ASSERT_TRUE(QFile::link(mine, f));
+             other.give(f);
+             (void)d;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_other && !other.available()) continue;
+        const QString folder = dir.filePath(QStringLiteral("program_%1").arg(&c - cases));
+        const QString legacy = QDir(folder).filePath("ketoan.db");
+        QDir().mkpath(folder);
+        set_mode(folder, 0755);
+        { db::get_connection(legacy)->exec("CREATE TABLE marker (x INTEGER); INSERT INTO marker VALUES (42);"); }
+        c.plant(folder, legacy);
+        db::set_legacy_db_path(legacy);
+        EXPECT_EQ(testing_support::refusal_message([] { db::init_db(); }),
+                  db::MSG_LEGACY_DB_NOT_OURS.arg(legacy, db::db_path()));
+        EXPECT_FALSE(QFile::exists(db::db_path()));
+    }
+    if (!other.available()) GTEST_SKIP() << "files cannot be given to another account here";
+}
+
 TEST_F(PathTest, NoLegacyCopyForAnotherPathOrWhenCopyFails) {
     qputenv("APPDATA", dir.filePath("appdata").toLocal8Bit());
     const QString legacy = dir.filePath("legacy.db");
@@ -595,7 +638,7 @@ TEST_F(DbTest, AdministratorSettingsRefuseOtherRoles) {
          [&] { return db::get_voucher_number_override(conn, "PT", "2403") == 50; }},
         {"viettel_einvoice_settings",
          [&] { db::set_viettel_einvoice_settings(conn, "u", "matkhau", "0101234567", "1/001", "K24TAA", ""); },
-         [&] { return db::get_viettel_einvoice_settings(conn).username == "u"; }},
+         [&] { return db::get_setting(conn, "viettel_einvoice_username") == "u"; }},
     };
     for (const Setter& s : setters) {
         for (const QString role : {"viewer", "user"}) {

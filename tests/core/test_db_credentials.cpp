@@ -1,10 +1,13 @@
 #include "core/db_credentials.h"
 #include "key_home.h"
 #include "core/secure_storage.h"
+#include "core/session.h"
 #include "support.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -31,40 +34,50 @@ struct PairKind {
     db::CredentialPair (*get)(db::Connection&);
     bool (*set)(db::Connection&, const QString&, const QString&);
     void (*clear)(db::Connection&);
+    bool read_before_login;  // by the login screen, before anyone is logged in
 };
 
 const PairKind PAIRS[] = {
     {"remembered login", db::REMEMBER_LOGIN_USERNAME_KEY, db::REMEMBER_LOGIN_PASSWORD_KEY, db::get_remembered_login,
-     db::set_remembered_login, db::clear_remembered_login},
+     db::set_remembered_login, db::clear_remembered_login, true},
     {"tax portal", db::GDT_USERNAME_KEY, db::GDT_PASSWORD_KEY, db::get_gdt_credentials, db::set_gdt_credentials,
-     db::clear_gdt_credentials},
+     db::clear_gdt_credentials, false},
 };
+
+// The pair as the screen that uses it reads it.
+db::CredentialPair read(testing_support::TempDb& tmp, const PairKind& k) {
+    if (!k.read_before_login) return k.get(*tmp.conn);
+    session::clear();
+    const db::CredentialPair p = k.get(*tmp.conn);
+    tmp.login_as_role("admin");
+    return p;
+}
 
 bool none(const db::CredentialPair& p) { return !p.username && !p.password; }
 
 TEST_F(CredentialsTest, PairsRoundTripThroughTheProtectedForm) {
     for (const PairKind& k : PAIRS) {
         SCOPED_TRACE(k.name);
-        EXPECT_TRUE(none(k.get(conn)));
+        EXPECT_TRUE(none(read(tmp, k)));
         EXPECT_EQ(rows(k.user_key, k.password_key), 0);  // reading writes nothing
 
         EXPECT_TRUE(k.set(conn, QStringLiteral("ketoan"), QStringLiteral("Mật khẩu 123")));
         EXPECT_FALSE(db::in_open_transaction(conn));
-        auto p = k.get(conn);
+        auto p = read(tmp, k);
         EXPECT_EQ(p.username, QStringLiteral("ketoan"));
         EXPECT_EQ(p.password, QStringLiteral("Mật khẩu 123"));
         EXPECT_EQ(stored(k.user_key), QStringLiteral("ketoan"));
         EXPECT_TRUE(stored(k.password_key)->startsWith(QStringLiteral("sodium:")));
 
         EXPECT_TRUE(k.set(conn, QStringLiteral("admin"), QStringLiteral("khac456")));
-        p = k.get(conn);
+        p = read(tmp, k);
         EXPECT_EQ(p.username, QStringLiteral("admin"));
         EXPECT_EQ(p.password, QStringLiteral("khac456"));
         EXPECT_EQ(rows(k.user_key, k.password_key), 2);
 
         k.clear(conn);
         EXPECT_EQ(rows(k.user_key, k.password_key), 0);
-        EXPECT_TRUE(none(k.get(conn)));
+        EXPECT_TRUE(none(read(tmp, k)));
         EXPECT_NO_THROW(k.clear(conn));
     }
 }
@@ -74,18 +87,19 @@ TEST_F(CredentialsTest, UnusablePairsReadAsNothing) {
         SCOPED_TRACE(k.name);
         // A user name without a password row, or with an empty password text.
         put(k.user_key, QStringLiteral("ketoan"));
-        EXPECT_TRUE(none(k.get(conn)));
+        EXPECT_TRUE(none(read(tmp, k)));
         put(k.password_key, QString());
-        EXPECT_TRUE(none(k.get(conn)));
+        EXPECT_TRUE(none(read(tmp, k)));
 
         // An empty password is stored as the empty text and remembers nothing.
         EXPECT_TRUE(k.set(conn, QStringLiteral("ketoan"), QString()));
         EXPECT_EQ(stored(k.password_key), QString(""));
-        EXPECT_TRUE(none(k.get(conn)));
+        EXPECT_TRUE(none(read(tmp, k)));
+        EXPECT_FALSE(read(tmp, k).lost);  // nothing was stored to be lost
 
         // A password and no user name.
         k.set(conn, QString(), QStringLiteral("matkhau123"));
-        EXPECT_TRUE(none(k.get(conn)));
+        EXPECT_TRUE(none(read(tmp, k)));
 
         // Sealed under another user's key (a copied database): nothing, and
         // the rows stay as they are.
@@ -93,16 +107,79 @@ TEST_F(CredentialsTest, UnusablePairsReadAsNothing) {
         const auto sealed = stored(k.password_key);
         QTemporaryDir elsewhere;
         KeyHome::use(elsewhere.path());
-        EXPECT_TRUE(none(k.get(conn)));
+        EXPECT_TRUE(none(read(tmp, k)));
+        EXPECT_TRUE(read(tmp, k).lost);
         EXPECT_EQ(stored(k.password_key), sealed);
         EXPECT_EQ(stored(k.user_key), QStringLiteral("ketoan"));
         keys.unblock();
-        EXPECT_EQ(k.get(conn).password, QStringLiteral("matkhau123"));
+        EXPECT_EQ(read(tmp, k).password, QStringLiteral("matkhau123"));
 
         // The other platform's protection is unreadable here.
         put(k.password_key, QStringLiteral("dpapi:AQIDBA=="));
-        EXPECT_TRUE(none(k.get(conn)));
+        EXPECT_TRUE(none(read(tmp, k)));
+        EXPECT_TRUE(read(tmp, k).lost);
         k.clear(conn);
+    }
+}
+
+// The key file gone (a new system account, a restored home folder): every
+// stored password reads as lost, which the screens say, and a new save
+// makes a new key and keeps the password again.
+TEST_F(CredentialsTest, AMissingKeyFileSaysThePasswordsMustBeEnteredAgain) {
+    for (const PairKind& k : PAIRS) k.set(conn, QStringLiteral("ketoan"), QStringLiteral("matkhau123"));
+    db::set_viettel_einvoice_settings(conn, "u", QStringLiteral("matkhau123"), "mst", "mau", "kh", "");
+    ASSERT_TRUE(QFile::remove(secure_storage::key_file_path()));
+    for (const PairKind& k : PAIRS) {
+        SCOPED_TRACE(k.name);
+        EXPECT_TRUE(read(tmp, k).lost);
+    }
+    const db::ViettelSettings s = db::get_viettel_einvoice_settings(conn);
+    EXPECT_TRUE(s.password_lost);
+    EXPECT_EQ(s.username, "u");
+    EXPECT_EQ(secure_storage::lost_message("đăng nhập"),
+              secure_storage::MSG_PASSWORD_LOST.arg("đăng nhập", secure_storage::key_file_path()));
+
+    db::set_viettel_einvoice_settings(conn, "u", QStringLiteral("moi123456"), "mst", "mau", "kh", "");
+    EXPECT_FALSE(db::get_viettel_einvoice_settings(conn).password_lost);
+    EXPECT_EQ(db::get_viettel_einvoice_settings(conn).password, "moi123456");
+}
+
+// Each getter hands out a clear password to the screens that use it alone:
+// the remembered login to the login screen, before anyone is logged in; the
+// tax-portal login and the provider settings to the roles that write.
+TEST_F(CredentialsTest, EachPasswordIsReadOnlyByTheRolesOfItsScreens) {
+    for (const PairKind& k : PAIRS) k.set(conn, QStringLiteral("ketoan"), QStringLiteral("matkhau123"));
+    db::set_viettel_einvoice_settings(conn, "u", QStringLiteral("matkhau123"), "mst", "mau", "kh", "");
+    const struct {
+        const char* name;
+        std::function<QString()> read;
+    } getters[] = {
+        {"remembered login", [this] { return db::get_remembered_login(conn).password.value_or(QString()); }},
+        {"tax portal", [this] { return db::get_gdt_credentials(conn).password.value_or(QString()); }},
+        {"provider", [this] { return db::get_viettel_einvoice_settings(conn).password; }},
+    };
+    const struct {
+        const char* role;  // nullptr: nobody logged in
+        bool reads[3];
+    } sessions[] = {
+        {nullptr, {true, false, false}},
+        {"admin", {false, true, true}},
+        {"user", {false, true, true}},
+        {"viewer", {false, false, false}},
+        {"ke_toan_cu", {false, false, false}},
+    };
+    for (const auto& who : sessions) {
+        if (who.role)
+            tmp.login_as_role(who.role);
+        else
+            session::clear();
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(std::string(who.role ? who.role : "nobody") + " / " + getters[i].name);
+            QString password;
+            const QString refusal = testing_support::refusal_message([&] { password = getters[i].read(); });
+            EXPECT_EQ(refusal, who.reads[i] ? QString() : session::NO_RIGHT_MESSAGE);
+            EXPECT_EQ(password, who.reads[i] ? QStringLiteral("matkhau123") : QString());
+        }
     }
 }
 
@@ -115,12 +192,12 @@ TEST_F(CredentialsTest, EarlierReadableFormsAreReadAndResealedOnTheNextSave) {
             SCOPED_TRACE(k.name);
             put(k.user_key, QStringLiteral("ketoan"));
             put(k.password_key, old_form);
-            EXPECT_EQ(k.get(conn).password, pw);
+            EXPECT_EQ(read(tmp, k).password, pw);
             EXPECT_EQ(stored(k.password_key), old_form);  // reading never writes
 
             k.set(conn, QStringLiteral("ketoan"), pw);
             EXPECT_TRUE(stored(k.password_key)->startsWith(QStringLiteral("sodium:")));
-            EXPECT_EQ(k.get(conn).password, pw);
+            EXPECT_EQ(read(tmp, k).password, pw);
         }
 
         put("viettel_einvoice_password_b64", old_form);
@@ -160,7 +237,7 @@ TEST_F(CredentialsTest, DatabaseNeverHoldsAReadablePassword) {
         EXPECT_FALSE(bytes.contains(pw.toUtf8()));
         EXPECT_FALSE(bytes.contains(b64.toLatin1()));
     }
-    EXPECT_EQ(db::get_remembered_login(conn).password, login_pw);
+    EXPECT_EQ(read(tmp, PAIRS[0]).password, login_pw);
     EXPECT_EQ(db::get_gdt_credentials(conn).password, gdt_pw);
     EXPECT_EQ(db::get_viettel_einvoice_settings(conn).password, viettel_pw);
 }
@@ -178,7 +255,7 @@ TEST_F(CredentialsTest, WithoutProtectionNoPasswordIsKept) {
         EXPECT_FALSE(k.set(conn, QStringLiteral("ketoan"), QStringLiteral("moi123456")));
         EXPECT_FALSE(db::in_open_transaction(conn));
         EXPECT_EQ(rows(k.user_key, k.password_key), 0);
-        EXPECT_TRUE(none(k.get(conn)));
+        EXPECT_TRUE(none(read(tmp, k)));
     }
 
     EXPECT_FALSE(db::set_viettel_einvoice_settings(conn, QStringLiteral("u2"), QStringLiteral("moi123456"),

@@ -1,5 +1,6 @@
 #include "core/app_branding.h"
 #include "core/email_utils.h"
+#include "file_modes.h"
 #include "smtp_test_server.h"
 
 #include <QDir>
@@ -13,10 +14,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
 using namespace email_utils;
+using testing_support::set_mode;
 
 namespace {
 
@@ -210,6 +213,48 @@ TEST_F(EmailTest, BrokenSourcesAreErrorsNotMissingConfiguration) {
     QFile::remove(config_file());
     QDir().mkpath(config_file());
     EXPECT_EQ(outcome([] { load_config(); }).first, Kind::Email);
+}
+
+// Another account's sender settings beside the program would get the reset
+// codes and the letters: a source that he could have written is refused,
+// and nothing falls back to the other source.
+TEST_F(EmailTest, ASourceAnotherAccountCouldWriteIsRefused) {
+    const testing_support::OtherAccount other;
+    const QByteArray account = R"({"SMTP_USER": "ke@la.vn", "SMTP_APP_PASSWORD": "pw", "smtp_user": "ke@la.vn",
+                                  "smtp_app_password": "pw"})";
+    struct Case {
+        const char* name;
+        bool secrets;
+        std::function<void(const QString& file)> plant;
+        bool needs_other;
+    };
+    const Case cases[] = {
+        {"settings of another account", true, [&](const QString& f) { other.give(f); }, true},
+        {"settings others may write", true, [](const QString& f) { set_mode(f, 0666); }, false},
+        {"settings in a folder others may write", true,
+         [](const QString& f) { set_mode(QFileInfo(f).absolutePath(), 0777); }, false},
+        {"a link of another account", true,
+         [&](const QString& f) {
+             const QString own = f + ".own";
+             ASSERT_TRUE(QFile::rename(f, own));
+             ASSERT_TRUE(QFile::link(own, f));
+             other.give(f);
+         },
+         true},
+        {"a configuration file of another account", false, [&](const QString& f) { other.give(f); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_other && !other.available()) continue;
+        for (const QString& f : {secrets_file(), secrets_file() + ".own", config_file()}) QFile::remove(f);
+        const QString path = c.secrets ? secrets_file() : config_file();
+        write(path, account);
+        set_mode(QFileInfo(path).absolutePath(), 0755);
+        c.plant(path);
+        EXPECT_EQ(outcome([] { load_config(); }),
+                  std::make_pair(Kind::Email, MSG_CONFIG_NOT_OURS.arg(QDir::toNativeSeparators(path))));
+    }
+    if (!other.available()) GTEST_SKIP() << "files cannot be given to another account here";
 }
 
 TEST(EmailTls, PlainLoginOnlyToLoopbackWithTlsSwitchedOff) {

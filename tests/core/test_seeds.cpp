@@ -219,6 +219,35 @@ TEST_F(SeedTest, AdministratorFromTheEnvironment) {
     EXPECT_TRUE(auth::uses_default_password(*c, admin));
     // Reset codes of the administrator go to that address.
     EXPECT_EQ(auth::generate_reset_code(*c, "quantri@congty.vn").first.integer("id"), 1);
+    // Taken out of the environment once read: no program started from here
+    // on inherits the password.
+    EXPECT_FALSE(qEnvironmentVariableIsSet(db::ADMIN_PASSWORD_ENV));
+    EXPECT_FALSE(qEnvironmentVariableIsSet(db::ADMIN_EMAIL_ENV));
+}
+
+// The start takes the variables first, before any thread: the seeds still
+// make the administrator from them; on a file with accounts they are only
+// dropped.
+TEST_F(SeedTest, TheEnvironmentsPasswordIsTakenOutFirstAndUsedOnce) {
+    AdminSource source("mat-khau-cai-dat", nullptr);
+    db::take_initial_admin_from_environment();
+    EXPECT_FALSE(qEnvironmentVariableIsSet(db::ADMIN_PASSWORD_ENV));
+    db::set_db_path(tmp.path("moi.db"));
+    db::init_db();
+    EXPECT_NO_THROW(auth::authenticate(*db::get_connection(), "admin", "mat-khau-cai-dat"));
+
+    // Kept for no later file: a new one asks the provider.
+    int asked = 0;
+    db::set_initial_admin_provider([&] {
+        ++asked;
+        return std::optional<db::InitialAdmin>(db::InitialAdmin{"mật khẩu đầu", std::nullopt});
+    });
+    qputenv(db::ADMIN_PASSWORD_ENV, "khong-dung-den");
+    restart();  // the accounts exist: dropped
+    EXPECT_FALSE(qEnvironmentVariableIsSet(db::ADMIN_PASSWORD_ENV));
+    db::set_db_path(tmp.path("khac.db"));
+    db::init_db();
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(SeedTest, AdministratorFromTheProvider) {

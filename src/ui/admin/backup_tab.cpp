@@ -175,7 +175,7 @@ void BackupTab::do_restore() {
     if (!guard(this, QStringLiteral("File không hợp lệ"), [&] { backup_restore::validate_backup_file(path); })) return;
     if (!prompts().question(
             this, QStringLiteral("Xác nhận phục hồi dữ liệu"),
-            QStringLiteral("Phục hồi từ file:\n") + path +
+            QStringLiteral("Phục hồi từ file:\n") + path + backup_restore::ignored_beside_note(path) +
                 QStringLiteral("\n\nTOÀN BỘ dữ liệu hiện tại sẽ bị GHI ĐÈ và không thể hoàn tác. Bạn có "
                                "chắc chắn muốn tiếp tục?")))
         return;
@@ -203,9 +203,11 @@ void BackupTab::do_restore() {
         quit_program();
         return;
     }
-    const QString note = safety && !safety->isEmpty()
-                             ? QStringLiteral("\n\nDữ liệu trước khi phục hồi đã được tự động sao lưu tại:\n") + *safety
-                             : QString();
+    const QString note = (safety && !safety->isEmpty()
+                              ? QStringLiteral("\n\nDữ liệu trước khi phục hồi đã được tự động sao lưu tại:\n") +
+                                    *safety
+                              : QString()) +
+                         backup_restore::ignored_beside_note(path);
     prompts().information(this, QStringLiteral("Phục hồi thành công"),
                           QStringLiteral("Đã phục hồi dữ liệu thành công. Ứng dụng sẽ đóng lại, vui lòng khởi động lại "
                                          "để tiếp tục.") +

@@ -7,6 +7,7 @@
 #include "core/export_files.h"
 #include "core/numtext.h"
 #include "core/private_files.h"
+#include "core/secure_storage.h"
 #include "einvoice/einvoice_import.h"
 #include "einvoice/einvoice_render.h"
 #include "einvoice/gdt_portal.h"
@@ -14,6 +15,7 @@
 #include "ui/widgets/export_dialogs.h"
 #include "ui/widgets/file_opener.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/notice_label.h"
 #include "ui/widgets/prompts.h"
 
 #include <QCheckBox>
@@ -86,6 +88,9 @@ GdtInvoiceDownloadDialog::GdtInvoiceDownloadDialog(db::Connection& conn, const Q
     }
     form->addRow(QStringLiteral("Tên đăng nhập (MST):"), username_input);
     form->addRow(QStringLiteral("Mật khẩu:"), password_input);
+    lost_label = notice_label(kept.lost ? secure_storage::lost_message(QStringLiteral("cổng hóa đơn điện tử"))
+                                        : QString());
+    form->addRow(QString(), lost_label);
     form->addRow(QString(), remember_check);
     layout->addLayout(form);
 

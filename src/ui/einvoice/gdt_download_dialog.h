@@ -74,6 +74,7 @@ public:
     QLineEdit* username_input;
     QLineEdit* password_input;
     QCheckBox* remember_check;
+    QLabel* lost_label;  // shown when the stored password can no longer be read
     QPushButton* open_portal_btn;
     QLabel* folder_label;
     QLabel* status_label;

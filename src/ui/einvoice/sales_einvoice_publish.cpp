@@ -3,6 +3,7 @@
 
 #include "core/db_company.h"
 #include "core/db_credentials.h"
+#include "core/secure_storage.h"
 #include "einvoice/sales_einvoice.h"
 #include "einvoice/viettel_einvoice.h"
 #include "ui/widgets/prompts.h"
@@ -48,6 +49,12 @@ bool publish_sales_einvoice(QWidget* parent, db::Connection& conn, qint64 vouche
         sales_einvoice::buyer(conn, voucher->opt_integer(QStringLiteral("partner_id")));
     const db::CompanyInfo company = db::get_company_info(conn);
     const db::ViettelSettings settings = db::get_viettel_einvoice_settings(conn);
+    if (settings.password_lost) {
+        prompts().warning(parent, QStringLiteral("Cần nhập lại mật khẩu"),
+                          secure_storage::lost_message(QStringLiteral("Viettel")) +
+                              QStringLiteral("\n\nVào Hệ thống > Hóa đơn điện tử Viettel để nhập lại mật khẩu."));
+        return false;
+    }
 
     if (!prompts().question(parent, QStringLiteral("Xác nhận phát hành"),
                             QStringLiteral("Phát hành hóa đơn điện tử cho '") + voucher_no +

@@ -1,6 +1,9 @@
 // The settings of the e-invoice service.
 #include "ui/einvoice/viettel_einvoice_settings_tab.h"
 
+#include "core/secure_storage.h"
+#include "ui/widgets/notice_label.h"
+
 #include "core/db_credentials.h"
 #include "einvoice/viettel_einvoice.h"
 #include "ui/widgets/guard.h"
@@ -48,6 +51,8 @@ ViettelEInvoiceSettingsTab::ViettelEInvoiceSettingsTab(db::Connection& conn, QWi
     base_url_input = new QLineEdit;
     form->addRow(QStringLiteral("Tên đăng nhập Viettel:"), username_input);
     form->addRow(QStringLiteral("Mật khẩu:"), password_input);
+    lost_label = notice_label();
+    form->addRow(QString(), lost_label);
     form->addRow(QStringLiteral("MST người bán:"), supplier_tax_code_input);
     form->addRow(QStringLiteral("Ký hiệu mẫu hóa đơn:"), template_code_input);
     form->addRow(QStringLiteral("Ký hiệu hóa đơn:"), invoice_series_input);
@@ -60,9 +65,7 @@ ViettelEInvoiceSettingsTab::ViettelEInvoiceSettingsTab(db::Connection& conn, QWi
     layout->addWidget(save_btn);
 
     if (!viettel_einvoice::dependencies_available()) {
-        missing_label = new QLabel(QStringLiteral("⚠ ") + viettel_einvoice::missing_dependencies_message());
-        missing_label->setWordWrap(true);
-        missing_label->setStyleSheet(QStringLiteral("color: #b30000;"));
+        missing_label = notice_label(QStringLiteral("⚠ ") + viettel_einvoice::missing_dependencies_message());
         layout->addWidget(missing_label);
     }
     layout->addStretch(1);
@@ -73,6 +76,7 @@ void ViettelEInvoiceSettingsTab::load() {
     const db::ViettelSettings s = db::get_viettel_einvoice_settings(conn);
     username_input->setText(s.username);
     password_input->setText(s.password);
+    set_notice(lost_label, s.password_lost ? secure_storage::lost_message(QStringLiteral("Viettel")) : QString());
     supplier_tax_code_input->setText(s.supplier_tax_code);
     template_code_input->setText(s.template_code);
     invoice_series_input->setText(s.invoice_series);

@@ -33,6 +33,7 @@ public:
     QLineEdit* invoice_series_input;
     QLineEdit* base_url_input;
     QPushButton* save_btn;
+    QLabel* lost_label;               // shown when the stored password can no longer be read
     QLabel* missing_label = nullptr;  // only when the TLS library is missing
 };
 

@@ -3,6 +3,7 @@
 #include "core/db_company.h"
 #include "core/email_utils.h"
 #include "core/numtext.h"
+#include "core/session.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/widgets/prompts.h"
 
@@ -45,6 +46,8 @@ DebtSummaryReport::DebtSummaryReport(db::Connection& conn, const QString& kind, 
     : ReportFrame(conn, parent), kind(kind) {
     email_button = new QPushButton(QStringLiteral("Gửi email đối chiếu công nợ"));
     connect(email_button, &QPushButton::clicked, this, [this] { send_debt_emails(); });
+    // An account that only reads sends nothing in the company's name.
+    email_button->setVisible(session::has_role(session::WRITER_ROLES));
     Setup setup;
     setup.columns = debt_columns();
     setup.pickers_after = {email_button};

@@ -43,7 +43,9 @@ bool offer_newest_backup(const QString& db_path, const QString& problem, const Q
     const QString kept_in = QDir::toNativeSeparators(
         QDir(backup_restore::DEFAULT_AUTO_BACKUP_DIR()).filePath(QString::fromLatin1(backup_restore::SAFETY_SUBDIR)));
     const int chosen = prompts().choose(
-        nullptr, title, problem + MSG_OFFER_BACKUP.arg(QDir::toNativeSeparators(*backup), written, kept_in),
+        nullptr, title,
+        problem + MSG_OFFER_BACKUP.arg(QDir::toNativeSeparators(*backup), written, kept_in) +
+            backup_restore::ignored_beside_note(*backup),
         {{START_RESTORE_BUTTON, ChoiceRole::action}, {START_QUIT_BUTTON, ChoiceRole::no}}, 1);
     if (chosen != 0) return false;
 
@@ -57,7 +59,8 @@ bool offer_newest_backup(const QString& db_path, const QString& problem, const Q
             backup_restore::restore_database(broken, *backup, [](const QString&) { return true; });
         prompts().information(nullptr, title,
                               MSG_RESTORED_AT_START.arg(QDir::toNativeSeparators(*backup),
-                                                        QDir::toNativeSeparators(kept.value_or(QString()))));
+                                                        QDir::toNativeSeparators(kept.value_or(QString()))) +
+                                  backup_restore::ignored_beside_note(*backup));
         return true;
     } catch (const std::exception& e) {
         prompts().critical(nullptr, title, storage_errors::describe(e, db_path));

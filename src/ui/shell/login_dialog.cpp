@@ -5,7 +5,9 @@
 #include "core/db_credentials.h"
 #include "core/email_utils.h"
 #include "core/errors.h"
+#include "core/secure_storage.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/notice_label.h"
 #include "ui/widgets/prompts.h"
 
 #include <QCheckBox>
@@ -164,6 +166,8 @@ QWidget* LoginDialog::build_login_page() {
 
     remember_login_check = new QCheckBox(QStringLiteral("Ghi nhớ đăng nhập"), page);
     layout->addWidget(remember_login_check);
+    lost_label = notice_label(QString(), page);
+    layout->addWidget(lost_label);
     load_remembered_login();
 
     auto* login_btn = plain_button(QStringLiteral("Đăng nhập"), page);
@@ -180,6 +184,7 @@ QWidget* LoginDialog::build_login_page() {
 
 void LoginDialog::load_remembered_login() {
     const db::CredentialPair remembered = db::get_remembered_login(conn);
+    set_notice(lost_label, remembered.lost ? secure_storage::lost_message(QStringLiteral("đăng nhập")) : QString());
     if (!remembered.username || remembered.username->isEmpty()) return;
     username_input->setText(*remembered.username);
     password_input->setText(remembered.password.value_or(QString()));
@@ -207,6 +212,22 @@ void LoginDialog::try_login() {
 }
 
 // ---------------------------------------------------------------- password reset
+
+namespace {
+
+const QString SEND_FAILED_TITLE = QStringLiteral("Gửi email thất bại");
+
+QString send_failed_text(const QString& message) {
+    return QStringLiteral("Không gửi được email: ") + message +
+           QStringLiteral("\n\nVui lòng kiểm tra kết nối mạng rồi bấm gửi lại - không cần điền lại thông tin.");
+}
+
+QString not_configured_text(const QString& message) {
+    return message + QStringLiteral("\n\nVui lòng liên hệ để được hỗ trợ, hoặc bấm gửi lại sau khi email đã được "
+                                    "cấu hình.");
+}
+
+}  // namespace
 
 QWidget* LoginDialog::build_reset_request_page() {
     auto* page = new QWidget(this);
@@ -274,22 +295,35 @@ void LoginDialog::send_reset_code() {
         prompts().warning(this, QStringLiteral("Thiếu dữ liệu"), QStringLiteral("Vui lòng nhập tên đăng nhập."));
         return;
     }
-    QString recipient;
-    QString code;
-    const bool issued = guard(this, QStringLiteral("Không thể gửi mã"), [&] {
-        auto [user, new_code] = auth::generate_reset_code(conn, account);
-        recipient = user.text(QStringLiteral("email"));
-        code = std::move(new_code);
-    });
-    if (!issued) return;
-
+    // One answer whatever was typed, as the login gives: whether the account
+    // exists or has an address is not told. Without a sender nothing could
+    // go to anybody, which is said first, alike for every account.
+    try {
+        email_utils::load_config();
+    } catch (const email_utils::EmailNotConfigured& e) {
+        prompts().information(this, QStringLiteral("Chưa cấu hình gửi email"), not_configured_text(e.message()));
+        return;
+    } catch (const email_utils::EmailError& e) {
+        prompts().warning(this, SEND_FAILED_TITLE, send_failed_text(e.message()));
+        return;
+    }
+    std::optional<std::pair<QString, QString>> request;
+    if (!guard(this, QStringLiteral("Không thể gửi mã"),
+               [&] { request = auth::request_reset_code(conn, account); }))
+        return;
+    const auto to_confirm_page = [this, account] {
+        reset_confirm_account->setText(account);
+        stack->setCurrentWidget(reset_confirm_page);
+    };
+    if (!request) {
+        prompts().information(this, RESET_REQUESTED_TITLE, RESET_REQUESTED_TEXT);
+        to_confirm_page();
+        return;
+    }
     // The send call carries its own copies of the address and the code; no
     // member of the dialog ever holds the code.
-    _send_email_async([recipient, code] { email_utils::send_reset_code(recipient, code); }, {reset_send_btn},
-                      [this, account] {
-                          reset_confirm_account->setText(account);
-                          stack->setCurrentWidget(reset_confirm_page);
-                      });
+    _send_email_async([sent = std::move(*request)] { email_utils::send_reset_code(sent.first, sent.second); },
+                      {reset_send_btn}, to_confirm_page);
 }
 
 void LoginDialog::confirm_reset() {
@@ -335,21 +369,14 @@ void LoginDialog::_send_email_async(_EmailSendWorker::SendCallable send_callable
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
 
     connect(worker, &_EmailSendWorker::succeeded, this, [this, buttons, on_finished] {
-        _finish(buttons, on_finished, &Prompts::information, QStringLiteral("Đã gửi"),
-                QStringLiteral("Mã xác nhận đã được gửi qua email."), true);
+        _finish(buttons, on_finished, &Prompts::information, RESET_REQUESTED_TITLE, RESET_REQUESTED_TEXT, true);
     });
     connect(worker, &_EmailSendWorker::not_configured, this, [this, buttons, on_finished](const QString& message) {
         _finish(buttons, on_finished, &Prompts::information, QStringLiteral("Chưa cấu hình gửi email"),
-                message + QStringLiteral("\n\nVui lòng liên hệ để được hỗ trợ, hoặc bấm gửi lại sau khi email đã "
-                                         "được cấu hình."),
-                false);
+                not_configured_text(message), false);
     });
     connect(worker, &_EmailSendWorker::failed, this, [this, buttons, on_finished](const QString& message) {
-        _finish(buttons, on_finished, &Prompts::warning, QStringLiteral("Gửi email thất bại"),
-                QStringLiteral("Không gửi được email: ") + message +
-                    QStringLiteral("\n\nVui lòng kiểm tra kết nối mạng rồi bấm gửi lại - không cần điền lại thông "
-                                   "tin."),
-                false);
+        _finish(buttons, on_finished, &Prompts::warning, SEND_FAILED_TITLE, send_failed_text(message), false);
     });
     worker->start();
 }

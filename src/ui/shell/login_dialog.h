@@ -2,7 +2,8 @@
 // The login dialog: the first window of every start. A stack of three pages:
 // the login page (user name, password, "Ghi nhớ đăng nhập"), and the two
 // pages on which a forgotten password is reset with a six-digit code sent by
-// e-mail.
+// e-mail. Like the login, the reset pages never tell which accounts exist:
+// a request and a code get the same answers for every name typed.
 //
 // The mail goes out on a worker thread (_EmailSendWorker) that runs only the
 // send call; the code is issued and stored on the GUI thread before the
@@ -22,6 +23,7 @@
 #include <optional>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -29,6 +31,13 @@ class QStackedWidget;
 namespace ui {
 
 class Prompts;
+
+// The reset page's answer to a request, whatever account was typed (one
+// that does not exist, has no address or shares one gets the same).
+inline const QString RESET_REQUESTED_TITLE = QStringLiteral("Đã gửi yêu cầu");
+inline const QString RESET_REQUESTED_TEXT = QStringLiteral(
+    "Nếu tài khoản này có email đã đăng ký, mã xác nhận đã được gửi đến email đó. Hãy mở hộp thư rồi nhập mã "
+    "vào trang tiếp theo.");
 
 // Runs one send call on its own thread and reports exactly one outcome:
 // succeeded, not_configured (the sender has no usable configuration) or
@@ -76,6 +85,7 @@ public:
     QLineEdit* username_input = nullptr;
     QLineEdit* password_input = nullptr;
     QCheckBox* remember_login_check = nullptr;
+    QLabel* lost_label = nullptr;  // shown when the remembered password can no longer be read
 
     // Reset request page.
     QLineEdit* reset_account_input = nullptr;

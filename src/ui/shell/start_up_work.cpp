@@ -1,6 +1,7 @@
 #include "ui/shell/start_up_work.h"
 
 #include "core/app_branding.h"
+#include "ui/widgets/prompts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -100,9 +101,10 @@ void init_db_with_progress(const std::function<void(QWidget& window)>& on_shown)
 
     QEventLoop loop;
     std::exception_ptr error;
+    QStringList notes;
     std::thread worker([&] {
         try {
-            db::init_db(report);
+            notes = db::init_db(report);
         } catch (...) {
             error = std::current_exception();
         }
@@ -112,6 +114,9 @@ void init_db_with_progress(const std::function<void(QWidget& window)>& on_shown)
     loop.exec();
     worker.join();
     if (error) std::rethrow_exception(error);
+    window.reset();
+    // What the work did that the user must know, once it has ended.
+    for (const QString& note : notes) prompts().warning(nullptr, app_branding::APP_NAME, note);
 }
 
 std::optional<db::InitialAdmin> ask_on_gui_thread(const db::InitialAdminProvider& ask) {

@@ -24,7 +24,9 @@ inline const QString START_UP_WORK_COUNT = QStringLiteral("%1 / %2 %3");
 // threw. The first report of a long step opens the window (what is done, a
 // bar, the count), which follows each later report and closes at the end.
 // `on_shown`, when given, is called on the GUI thread with the window after
-// each report it has shown.
+// each report it has shown. What init_db says the user must know (the
+// triggers, views and indexes it made again) is shown as a warning once the
+// work has ended.
 void init_db_with_progress(const std::function<void(QWidget& window)>& on_shown = {});
 
 // The answer of `ask` (a dialog of the first administrator), asked on the

@@ -75,9 +75,18 @@ TEST_F(BackupScreen, BacksUpRestoresAndEndsTheProgram) {
     EXPECT_TRUE(tmp.conn);
     EXPECT_EQ(quits, 0);
 
+    // A log someone put beside the backup is named in the question and the
+    // answer, and left out.
+    QFile log(backup + "-wal");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("not the backup's");
+    log.close();
+    const QString note = backup_restore::MSG_LOG_BESIDE_IGNORED.arg(backup + "-wal");
     prompts.answer(backup);
     prompts.answer(true);
     click(screen, "Phục hồi dữ liệu từ file sao lưu...");
+    EXPECT_TRUE(prompts.asked.at(prompts.asked.size() - 2).text.contains(note));
+    EXPECT_TRUE(prompts.last()->text.endsWith(note));
     EXPECT_EQ(prompts.last()->title, "Phục hồi thành công");
     EXPECT_TRUE(prompts.last()->text.startsWith(
         "Đã phục hồi dữ liệu thành công. Ứng dụng sẽ đóng lại, vui lòng khởi động lại để tiếp tục.\n\nDữ liệu trước "

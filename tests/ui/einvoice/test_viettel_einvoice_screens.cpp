@@ -2,6 +2,7 @@
 // invoice from the sales invoice list against a service on 127.0.0.1.
 #include "core/db_credentials.h"
 #include "core/db_voucher_delete.h"
+#include "core/secure_storage.h"
 #include "einvoice/viettel_einvoice.h"
 #include "key_home.h"
 #include "support.h"
@@ -16,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,6 +104,16 @@ TEST_F(ViettelSettingsScreen, TellsWhatCannotWork) {
     keys.unblock();
     EXPECT_EQ(db::get_viettel_einvoice_settings(conn).username, "u");
     EXPECT_EQ(db::get_viettel_einvoice_settings(conn).password, "");
+    EXPECT_TRUE(screen.lost_label->isHidden());
+
+    // A stored password whose key file is gone: entered again, as it says.
+    screen.password_input->setText("mk");
+    screen.save_btn->click();
+    ASSERT_TRUE(QFile::remove(secure_storage::key_file_path()));
+    ui::ViettelEInvoiceSettingsTab reopened(conn);
+    EXPECT_EQ(reopened.password_input->text(), "");
+    EXPECT_FALSE(reopened.lost_label->isHidden());
+    EXPECT_EQ(reopened.lost_label->text(), secure_storage::lost_message("Viettel"));
 }
 
 // ---------------------------------------------------------------- publication

@@ -2,6 +2,7 @@
 // of both and the debt confirmation letters sent to a local SMTP server.
 #include "core/app_clock.h"
 #include "core/email_utils.h"
+#include "core/session.h"
 #include "smtp_test_server.h"
 #include "support.h"
 #include "ui/reports/debt_reports_tab.h"
@@ -162,6 +163,28 @@ TEST_F(DebtReports, LettersGoToEveryPartnerWithAnAddress) {
     EXPECT_TRUE(mail.text.contains("Phát sinh tăng trong kỳ: 0 đ"));
     EXPECT_TRUE(mail.text.contains("Phát sinh giảm trong kỳ: 100,000 đ"));
     EXPECT_TRUE(mail.text.contains("Số tiền còn phải trả: 900,000 đ"));
+}
+
+// An account that only reads sends nothing in the company's name through its
+// sender: the button is not offered, and the sending itself refuses.
+TEST_F(DebtReports, AViewerSendsNoLetter) {
+    smtp_test::Server server;
+    use_server(server);
+    struct Case {
+        const char* role;
+        bool sends;
+    };
+    for (const Case c : {Case{"viewer", false}, Case{"ke_toan_cu", false}, Case{"user", true}}) {
+        SCOPED_TRACE(c.role);
+        tmp.login_as_role(c.role);
+        ui::DebtSummaryReport report(conn, "receivable");
+        EXPECT_EQ(report.email_button->isHidden(), !c.sends);
+        const QString refusal = testing_support::refusal_message(
+            [] { email_utils::send_debt_confirmation("a@ncc.vn", email_utils::DebtConfirmationInfo{}); });
+        EXPECT_EQ(refusal, c.sends ? QString() : session::NO_RIGHT_MESSAGE);
+    }
+    ASSERT_TRUE(server.wait_closed(1));
+    EXPECT_EQ(server.sessions().size(), 1u);  // the user's letter alone
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "core/auth.h"
 #include "core/db_credentials.h"
 #include "core/email_utils.h"
+#include "core/secure_storage.h"
+#include "core/session.h"
 #include "key_typing.h"
 #include "smtp_test_server.h"
 #include "support.h"
@@ -80,6 +82,8 @@ protected:
         auth::NewUserOptions clerk;
         clerk.email = CLERK_EMAIL;
         auth::create_user(conn, CLERK, CLERK_PASSWORD, clerk);
+        // The login screen is shown before anyone is logged in.
+        session::clear();
     }
     void TearDown() override { email_utils::set_config_locations(QString(), QString()); }
 
@@ -95,6 +99,15 @@ protected:
         QFile file(tmp.path(QStringLiteral("email_config.json")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(config).toJson());
+    }
+
+    // Types the code and the new password twice on the confirm page, and sends.
+    void confirm_reset(ui::LoginDialog& d, const QString& code, const QString& password = "mật khẩu mới",
+                       const std::optional<QString>& repeat = std::nullopt) {
+        type(d.reset_code_input, code);
+        type(d.reset_new_password, password);
+        type(d.reset_new_password2, repeat.value_or(password));
+        click(d.reset_confirm_page, "Đặt lại mật khẩu");
     }
 
     std::optional<QString> stored_setting(const char* key) { return db::get_setting(conn, QString::fromLatin1(key)); }
@@ -231,7 +244,10 @@ TEST_F(LoginDialogTest, LoginIsRememberedProtectedAndForgottenWhenUnticked) {
 TEST_F(LoginDialogTest, RefusedAttemptsKeepTheDialogOpenAndTheRememberedLogin) {
     auth::NewUserOptions disabled;
     disabled.active = 0;
-    auth::create_user(conn, "nghiviec", "matkhau789", disabled);
+    {
+        const session::SystemScope setting_up;
+        auth::create_user(conn, "nghiviec", "matkhau789", disabled);
+    }
     ASSERT_TRUE(db::set_remembered_login(conn, CLERK, CLERK_PASSWORD));
 
     struct Case {
@@ -281,6 +297,22 @@ TEST_F(LoginDialogTest, RefusedAttemptsKeepTheDialogOpenAndTheRememberedLogin) {
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_FALSE(d.authenticated_user);
     EXPECT_EQ(db::get_remembered_login(conn).username, CLERK);
+}
+
+// The key of the protected storage gone: the remembered password cannot be
+// read, and the window says it must be typed again.
+TEST_F(LoginDialogTest, ALostRememberedPasswordIsSaid) {
+    ASSERT_TRUE(db::set_remembered_login(conn, CLERK, CLERK_PASSWORD));
+    {
+        ui::LoginDialog d(conn, 10);
+        EXPECT_TRUE(d.lost_label->isHidden());
+        EXPECT_EQ(d.password_input->text(), CLERK_PASSWORD);
+    }
+    ASSERT_TRUE(QFile::remove(secure_storage::key_file_path()));
+    ui::LoginDialog d(conn, 10);
+    EXPECT_FALSE(d.lost_label->isHidden());
+    EXPECT_EQ(d.lost_label->text(), secure_storage::lost_message("đăng nhập"));
+    EXPECT_EQ(d.password_input->text(), "");
 }
 
 TEST_F(LoginDialogTest, EnterInThePasswordFieldMakesOneAttempt) {
@@ -352,8 +384,8 @@ TEST_F(LoginDialogTest, ResetRoundTripWithTheCodeMailed) {
 
     ASSERT_TRUE(wait_outcome(0));
     EXPECT_EQ(prompts.asked[0].kind, "information");
-    EXPECT_EQ(prompts.asked[0].title, "Đã gửi");
-    EXPECT_EQ(prompts.asked[0].text, "Mã xác nhận đã được gửi qua email.");
+    EXPECT_EQ(prompts.asked[0].title, ui::RESET_REQUESTED_TITLE);
+    EXPECT_EQ(prompts.asked[0].text, ui::RESET_REQUESTED_TEXT);
     EXPECT_TRUE(d.reset_send_btn->isEnabled());
     EXPECT_FALSE(d._active_email_worker);
     // The confirm page follows the sent mail, even after leaving the request page.
@@ -389,10 +421,7 @@ TEST_F(LoginDialogTest, ResetRoundTripWithTheCodeMailed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         prompts.clear();
-        type(d.reset_code_input, c.code);
-        type(d.reset_new_password, c.password);
-        type(d.reset_new_password2, c.repeat);
-        click(d.reset_confirm_page, "Đặt lại mật khẩu");
+        confirm_reset(d, c.code, c.password, c.repeat);
         ASSERT_EQ(prompts.asked.size(), 1u);
         EXPECT_EQ(prompts.asked[0].kind, "warning");
         EXPECT_EQ(prompts.asked[0].title, c.title);
@@ -406,10 +435,7 @@ TEST_F(LoginDialogTest, ResetRoundTripWithTheCodeMailed) {
 
     // The right code, typed with blanks around it.
     prompts.clear();
-    type(d.reset_code_input, " " + code + " ");
-    type(d.reset_new_password, "mật khẩu mới");
-    type(d.reset_new_password2, "mật khẩu mới");
-    click(d.reset_confirm_page, "Đặt lại mật khẩu");
+    confirm_reset(d, " " + code + " ");
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].kind, "information");
     EXPECT_EQ(prompts.asked[0].title, "Thành công");
@@ -442,7 +468,7 @@ TEST_F(LoginDialogTest, AnExpiredCodeIsRefused) {
     type(d.reset_account_input, CLERK_EMAIL);  // by the account's address
     click(d.reset_request_page, "Gửi mã xác nhận");
     ASSERT_TRUE(wait_outcome(0));
-    ASSERT_EQ(prompts.asked[0].title, "Đã gửi");
+    ASSERT_EQ(prompts.asked[0].title, ui::RESET_REQUESTED_TITLE);
     EXPECT_EQ(d.reset_confirm_account->text(), CLERK_EMAIL);
     ASSERT_TRUE(server.wait_closed(1));
     const QString code = code_in(server.sessions().at(0));
@@ -450,10 +476,7 @@ TEST_F(LoginDialogTest, AnExpiredCodeIsRefused) {
 
     app_clock::set_now(QDateTime(day, QTime(10, 15, 6)));
     prompts.clear();
-    type(d.reset_code_input, code);
-    type(d.reset_new_password, "mật khẩu mới");
-    type(d.reset_new_password2, "mật khẩu mới");
-    click(d.reset_confirm_page, "Đặt lại mật khẩu");
+    confirm_reset(d, code);
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].kind, "warning");
     EXPECT_EQ(prompts.asked[0].title, "Không thể đặt lại mật khẩu");
@@ -463,33 +486,53 @@ TEST_F(LoginDialogTest, AnExpiredCodeIsRefused) {
     EXPECT_NO_THROW(auth::authenticate(conn, CLERK, CLERK_PASSWORD));
 }
 
-TEST_F(LoginDialogTest, RefusedRequestsStoreNoCodeAndStartNoWorker) {
+// Like the login, the reset pages never tell which accounts exist: a name
+// of no account, an account without address and an address of several get
+// the answer the clerk gets, and their confirm page the answer of a wrong
+// code; no code is stored and no mail goes out for them.
+TEST_F(LoginDialogTest, TheResetPagesAnswerAlikeWhateverAccountIsTyped) {
+    smtp_test::Server server;
+    write_mail_config(server.port());
+    {
+        const session::SystemScope setting_up;
+        for (const char* name : {"chung1", "chung2"}) {
+            auth::NewUserOptions shared;
+            shared.email = QStringLiteral("chung@congty.vn");
+            auth::create_user(conn, name, "matkhau-chung", shared);
+        }
+    }
     ui::LoginDialog d(conn, 10);
     d.show();
     click(d.login_page, "Quên mật khẩu?");
-    struct Case {
-        QString account, title, text;
-    };
-    const Case cases[] = {
-        {"   ", "Thiếu dữ liệu", "Vui lòng nhập tên đăng nhập."},
-        {"khongco", "Không thể gửi mã", "Không tìm thấy tài khoản hoặc email tương ứng."},
-        {"admin", "Không thể gửi mã", "Tài khoản này chưa có email để nhận mã xác nhận."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.account.toStdString());
+    prompts.clear();
+    type(d.reset_account_input, "   ");
+    click(d.reset_request_page, "Gửi mã xác nhận");
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].title, "Thiếu dữ liệu");
+
+    for (const QString account : {"khongco", "admin", "chung@congty.vn", "khongco@congty.vn"}) {
+        SCOPED_TRACE(account.toStdString());
         prompts.clear();
-        type(d.reset_account_input, c.account);
+        d.stack->setCurrentWidget(d.reset_request_page);
+        type(d.reset_account_input, account);
         click(d.reset_request_page, "Gửi mã xác nhận");
         ASSERT_EQ(prompts.asked.size(), 1u);
-        EXPECT_EQ(prompts.asked[0].kind, "warning");
-        EXPECT_EQ(prompts.asked[0].title, c.title);
-        EXPECT_EQ(prompts.asked[0].text, c.text);
+        EXPECT_EQ(prompts.asked[0].kind, "information");
+        EXPECT_EQ(prompts.asked[0].title, ui::RESET_REQUESTED_TITLE);
+        EXPECT_EQ(prompts.asked[0].text, ui::RESET_REQUESTED_TEXT);
         EXPECT_EQ(codes_stored(), 0);
         EXPECT_FALSE(d._active_email_worker);
-        EXPECT_TRUE(d.findChildren<ui::_EmailSendWorker*>().isEmpty());
         EXPECT_TRUE(d.reset_send_btn->isEnabled());
-        EXPECT_EQ(d.stack->currentWidget(), d.reset_request_page);
+        EXPECT_EQ(d.stack->currentWidget(), d.reset_confirm_page);
+        EXPECT_EQ(d.reset_confirm_account->text(), account);
+
+        prompts.clear();
+        confirm_reset(d, "123456");
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_EQ(prompts.asked[0].title, "Không thể đặt lại mật khẩu");
+        EXPECT_EQ(prompts.asked[0].text, "Mã xác nhận không đúng.");
     }
+    EXPECT_TRUE(server.sessions().empty());
 }
 
 TEST_F(LoginDialogTest, AFailedSendKeepsTheRequestPageAndCanBeRepeated) {
@@ -537,9 +580,10 @@ TEST_F(LoginDialogTest, AFailedSendKeepsTheRequestPageAndCanBeRepeated) {
                           "Chưa có file cấu hình email (config/email_config.json).\n\nVui lòng liên hệ để được "
                           "hỗ trợ, hoặc bấm gửi lại sau khi email đã được cấu hình.");
             }
-            // Each press stores a new code, which is shown nowhere.
-            EXPECT_EQ(codes_stored(), attempt);
-            EXPECT_FALSE(shows(d, prompts, latest_code()));
+            // Each press with a sender stores a new code, which is shown
+            // nowhere; without one, none is issued.
+            EXPECT_EQ(codes_stored(), c.configured ? attempt : 0);
+            if (c.configured) EXPECT_FALSE(shows(d, prompts, latest_code()));
             EXPECT_FALSE(shows(d, prompts, SMTP_PASSWORD));
             EXPECT_EQ(d.stack->currentWidget(), d.reset_request_page);
             EXPECT_EQ(d.reset_account_input->text(), " " + CLERK);
