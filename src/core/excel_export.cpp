@@ -315,7 +315,7 @@ void SheetWriter::add_row(const std::vector<export_files::ExportCell>& cells) {
     d->row += 1;
 }
 
-void SheetWriter::finish() {
+bool SheetWriter::finish(const std::function<bool()>& go_on) {
     if (!d->footer.isEmpty()) d->write_text(d->row + 1, 0, d->footer, nullptr);
     for (size_t c = 0; c < d->longest.size(); ++c) {
         const double width = std::clamp(d->longest[c] + 2, MIN_COLUMN_WIDTH, MAX_COLUMN_WIDTH);
@@ -325,7 +325,9 @@ void SheetWriter::finish() {
     if (err != LXW_NO_ERROR)
         throw export_files::ExportWriteError(
             export_files::write_error_message(d->path, QString::fromUtf8(lxw_strerror(err))));
+    if (go_on && !go_on()) return false;
     export_files::move_into_place(d->temp_path, d->path);
+    return true;
 }
 
 bool write_table_xlsx(const QString& path, const export_files::ExportTable& table, const QString& title,

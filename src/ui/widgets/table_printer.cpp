@@ -734,13 +734,15 @@ struct TablePrint::Impl {
         ++drawn;
     }
 
-    void end_write() {
+    bool end_write(const std::function<bool()>& go_on) {
         draw_empty_pages();
         if (page_open) close_page();
         if (!painter.end()) throw export_files::ExportWriteError(export_files::write_error_message(target, QString()));
         writer.reset();
-        export_files::move_into_place(temp_path, target);
+        const bool kept = !go_on || go_on();
+        if (kept) export_files::move_into_place(temp_path, target);
         temp.reset();
+        return kept;
     }
 
     // Stops a file being drawn: nothing is written.
@@ -796,7 +798,7 @@ void TablePrint::draw(const std::vector<export_files::ExportCell>& row) { d->dra
 
 int TablePrint::pages_drawn() const { return static_cast<int>(d->page_at); }
 
-void TablePrint::end_write() { d->end_write(); }
+bool TablePrint::end_write(const std::function<bool()>& go_on) { return d->end_write(go_on); }
 
 void TablePrint::abandon() { d->abandon(); }
 

@@ -88,7 +88,9 @@ public:
     void begin_write(const QString& path);
     void draw(const std::vector<export_files::ExportCell>& row);
     int pages_drawn() const;
-    void end_write();
+    // Ends the file, then puts it in place unless `go_on` then answers false
+    // (no file is written). True when the file was put in place.
+    bool end_write(const std::function<bool()>& go_on = {});
     // Stops the writing begun, on its thread: no file is written.
     void abandon();
 
