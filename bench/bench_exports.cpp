@@ -10,6 +10,7 @@
 #include "screen_walk.h"
 
 #include "core/excel_export.h"
+#include "ledger/account_books.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/widgets/prompts.h"
 
@@ -81,5 +82,85 @@ void BM_JournalMonthToPdf(benchmark::State& state) {
                    [](ui::JournalReport& journal) { journal.export_pdf(); });
 }
 BENCHMARK(BM_JournalMonthToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+// The first `count` lines of the general journal from 1 March, in the
+// journal's columns: a report of a given length.
+class FirstJournalLines : public ui::ReportFrame {
+public:
+    FirstJournalLines(db::Connection& conn, int count) : ReportFrame(conn), count_(count) {
+        Setup setup;
+        setup.columns = {ui::date_column(QStringLiteral("Ngày CT")),   ui::text_column(QStringLiteral("Số CT")),
+                         ui::text_column(QStringLiteral("Diễn giải")), ui::text_column(QStringLiteral("TK Nợ")),
+                         ui::text_column(QStringLiteral("TK Có")),     ui::amount_column(QStringLiteral("Số tiền")),
+                         ui::text_column(QStringLiteral("Ghi chú"))};
+        setup.range_start = QDate(bench_support::COMPANY_YEAR, 3, 1);
+        setup.label = Label::total;
+        setup.exports.title = QStringLiteral("SỔ NHẬT KÝ CHUNG");
+        build(std::move(setup));
+        to_date->setDate(QDate(bench_support::COMPANY_YEAR, 3, 31));
+        reload();
+        finish_load();
+    }
+
+protected:
+    std::optional<ui::ReportQuery> load() override {
+        const auto [from, to] = period();
+        return [from, to, count = count_](db::Connection& conn, ui::ReportRows& rows) {
+            int added = 0;
+            account_books::journal_lines(conn, from, to, [&](const account_books::LineView& line) {
+                if (added >= count) return;
+                rows.text(0, line.voucher_date)
+                    .text(1, line.voucher_no)
+                    .text(2, line.description)
+                    .text(3, line.debit_account)
+                    .text(4, line.credit_account)
+                    .number(5, line.amount)
+                    .text(6, line.note)
+                    .add();
+                ++added;
+            });
+            return QStringLiteral("Số dòng: %1").arg(added);
+        };
+    }
+
+private:
+    int count_;
+};
+
+// A PDF export of 100, 1,000 or 1,999 rows (below the size at which the
+// dialog shows at once) from a report on screen: the longest wait of the
+// GUI thread from the click to the success box, which must stay under
+// 100 ms whatever the length.
+void BM_ExportLongestGuiWait(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    FirstJournalLines report(conn, static_cast<int>(state.range(0)));
+    report.resize(1000, 700);
+    report.show();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("so_nhat_ky_chung.pdf"));
+    bench_support::GuiWaitMeter gui;
+    double longest_wait = 0;
+    for (auto _ : state) {
+        ui::ScriptedPrompts prompts;
+        prompts.answer(path);
+        gui.restart();
+        report.export_pdf();
+        longest_wait = std::max(longest_wait, gui.longest_ms());
+        if (prompts.count("information") != 1) state.SkipWithError("the export did not finish");
+    }
+    state.counters["rows"] = report.model->rowCount();
+    state.counters["longest_gui_wait_ms"] = longest_wait;
+}
+BENCHMARK(BM_ExportLongestGuiWait)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(1999)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
