@@ -59,7 +59,7 @@ std::optional<ReportQuery> IncomeStatementReport::load() {
 }
 
 ReportExport IncomeStatementReport::export_spec() const {
-    return {QStringLiteral("BÁO CÁO KẾT QUẢ HOẠT ĐỘNG KINH DOANH"), range_subtitle(),
+    return {QStringLiteral("BÁO CÁO KẾT QUẢ HOẠT ĐỘNG KINH DOANH"), QString(),
             QStringLiteral("bao_cao_kqkd.pdf"), QStringLiteral("bao_cao_kqkd.xlsx"), QStringLiteral("Mẫu số B02a-DNN")};
 }
 
@@ -92,8 +92,7 @@ std::optional<ReportQuery> BalanceSheetReport::load() {
 }
 
 ReportExport BalanceSheetReport::export_spec() const {
-    return {title_, QStringLiteral("Tại ngày ") + as_of_date->date().toString(QStringLiteral("dd/MM/yyyy")),
-            default_name_, xlsx_name_for(default_name_), mau_so_};
+    return {title_, QString(), default_name_, xlsx_name_for(default_name_), mau_so_};
 }
 
 // ---------------------------------------------------------------- host

@@ -177,12 +177,6 @@ std::optional<ReportQuery> PayrollSheetReport::load() {
     };
 }
 
-ReportExport PayrollSheetReport::export_spec() const {
-    ReportExport spec = ReportFrame::export_spec();
-    spec.subtitle = QStringLiteral("Kỳ ") + month();
-    return spec;
-}
-
 // ---------------------------------------------------------------- salary card
 
 EmployeeSalaryCardReport::EmployeeSalaryCardReport(db::Connection& conn, QWidget* parent) : ReportFrame(conn, parent) {
@@ -217,12 +211,6 @@ std::optional<ReportQuery> EmployeeSalaryCardReport::load() {
                 .add();
         return QString();
     };
-}
-
-ReportExport EmployeeSalaryCardReport::export_spec() const {
-    ReportExport spec = ReportFrame::export_spec();
-    spec.subtitle = employee_combo->currentText();
-    return spec;
 }
 
 // ---------------------------------------------------------------- totals by month
@@ -261,13 +249,6 @@ std::optional<ReportQuery> PayrollSummaryByPeriodReport::load() {
         }
         return QStringLiteral("Tổng thực lĩnh cả giai đoạn: ") + numtext::money(total);
     };
-}
-
-ReportExport PayrollSummaryByPeriodReport::export_spec() const {
-    ReportExport spec = ReportFrame::export_spec();
-    const auto [first, last] = months();
-    spec.subtitle = QStringLiteral("Từ kỳ %1 đến kỳ %2").arg(first, last);
-    return spec;
 }
 
 // ---------------------------------------------------------------- host

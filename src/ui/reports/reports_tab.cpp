@@ -49,7 +49,7 @@ std::optional<ReportQuery> JournalReport::load() {
 }
 
 ReportExport JournalReport::export_spec() const {
-    return {QStringLiteral("SỔ NHẬT KÝ CHUNG"), range_subtitle(), QStringLiteral("so_nhat_ky_chung.pdf"),
+    return {QStringLiteral("SỔ NHẬT KÝ CHUNG"), QString(), QStringLiteral("so_nhat_ky_chung.pdf"),
             QStringLiteral("so_nhat_ky_chung.xlsx"), QStringLiteral("Mẫu số S03a-DNN")};
 }
 
@@ -92,7 +92,7 @@ ReportExport AccountDetailReport::export_spec() const {
     const QString code = account_code();
     const QString suffix = page.continuous ? QStringLiteral(" (in liên tục)") : QString();
     const QString name = code.isEmpty() ? page.file_base : page.file_base + QLatin1Char('_') + code;
-    return {(code.isEmpty() ? page.title : page.title + QLatin1Char(' ') + code) + suffix, range_subtitle(),
+    return {(code.isEmpty() ? page.title : page.title + QLatin1Char(' ') + code) + suffix, QString(),
             name + QStringLiteral(".pdf"), name + QStringLiteral(".xlsx"), page.form_code};
 }
 
@@ -140,7 +140,7 @@ std::optional<ReportQuery> TrialBalanceReport::load() {
 }
 
 ReportExport TrialBalanceReport::export_spec() const {
-    return {QStringLiteral("BẢNG CÂN ĐỐI TÀI KHOẢN"), range_subtitle(), QStringLiteral("bang_can_doi_tk.pdf"),
+    return {QStringLiteral("BẢNG CÂN ĐỐI TÀI KHOẢN"), QString(), QStringLiteral("bang_can_doi_tk.pdf"),
             QStringLiteral("bang_can_doi_tk.xlsx"), QStringLiteral("Mẫu số F01-DNN")};
 }
 
@@ -192,7 +192,7 @@ std::optional<ReportQuery> PartnerLedgerReport::load() {
 }
 
 ReportExport PartnerLedgerReport::export_spec() const {
-    return {QStringLiteral("SỔ CHI TIẾT CÔNG NỢ"), partner_combo->currentText(),
+    return {QStringLiteral("SỔ CHI TIẾT CÔNG NỢ"), QString(),
             QStringLiteral("so_chi_tiet_cong_no.pdf"), QStringLiteral("so_chi_tiet_cong_no.xlsx"),
             QStringLiteral("Mẫu số S31-DNN")};
 }

@@ -75,11 +75,11 @@ TEST_F(PayrollReportScreens, MonthSheetsShowThePickedMonth) {
     // Another month waits for "Lọc"; the exports name the month shown.
     detail.period_input->setDate(QDate(2024, 10, 1));
     EXPECT_EQ(detail.model->rowCount(), 2);
-    EXPECT_EQ(detail.shown_export().subtitle, "Kỳ 2025-03");
+    EXPECT_EQ(detail.shown_export().subtitle, "Tháng 03/2025");
     press(detail);
     ASSERT_EQ(detail.model->rowCount(), 1);
     EXPECT_EQ(row_texts(detail, 0).at(3), "21.5");
-    EXPECT_EQ(detail.shown_export().subtitle, "Kỳ 2024-10");
+    EXPECT_EQ(detail.shown_export().subtitle, "Tháng 10/2024");
     detail.period_input->setDate(QDate(2024, 11, 20));
     press(detail);
     EXPECT_EQ(detail.model->rowCount(), 0);
@@ -139,7 +139,7 @@ TEST_F(PayrollReportScreens, MonthSheetsShowThePickedMonth) {
     QStringList values;
     for (const auto& cell : export_reader::read_sheet(xlsx).cells) values << cell.value;
     EXPECT_TRUE(values.contains("BẢNG THANH TOÁN LƯƠNG"));
-    EXPECT_TRUE(values.contains("Kỳ 2025-03"));
+    EXPECT_TRUE(values.contains("Tháng 03/2025"));
 }
 
 TEST_F(PayrollReportScreens, CardSummaryAndEmployeeList) {
@@ -161,7 +161,7 @@ TEST_F(PayrollReportScreens, CardSummaryAndEmployeeList) {
     card.set_fiscal_year(2020);
     EXPECT_EQ(card.employee_combo->currentIndex(), 1);
     EXPECT_FALSE(card.has_pending_load());
-    EXPECT_EQ(card.shown_export().subtitle, "NV02 - Trần B");
+    EXPECT_EQ(card.shown_export().subtitle, "Nhân viên: NV02 - Trần B");
     EXPECT_EQ(card.shown_export().xlsx_name, "the_luong_nv.xlsx");
 
     // The last six months at first: October 2024 to March 2025.
