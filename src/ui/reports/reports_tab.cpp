@@ -124,17 +124,31 @@ TrialBalanceReport::TrialBalanceReport(db::Connection& conn, QWidget* parent) : 
 std::optional<ReportQuery> TrialBalanceReport::load() {
     const auto [from, to] = period();
     return [from, to](db::Connection& conn, ReportRows& rows) {
+        double opening_debit = 0, opening_credit = 0, debit = 0, credit = 0;
         for (const account_books::TrialBalanceRow& b : account_books::trial_balance(conn, from, to)) {
             rows.text(0, b.code).text(1, b.name);
             // A zero opening with movements shows "0" on the debit side.
-            if (b.opening >= 0)
+            if (b.opening >= 0) {
                 rows.number(2, b.opening);
-            else
+                opening_debit += b.opening;
+            } else {
                 rows.number(3, -b.opening);
+                opening_credit -= b.opening;
+            }
             if (b.debit_ps != 0) rows.number(4, b.debit_ps);
             if (b.credit_ps != 0) rows.number(5, b.credit_ps);
+            debit += b.debit_ps;
+            credit += b.credit_ps;
             rows.add();
         }
+        // The form's total line, which the screen, the PDF and the workbook carry alike.
+        rows.text(1, QStringLiteral("Tổng cộng"))
+            .number(2, opening_debit)
+            .number(3, opening_credit)
+            .number(4, debit)
+            .number(5, credit)
+            .bold()
+            .add();
         return QString();
     };
 }

@@ -124,7 +124,13 @@ TEST_F(BooksScreens, TrialBalanceRowsInCodeOrderWithoutRollUp) {
     filter_march(trial);
     QStringList codes;
     for (int r = 0; r < trial.model->rowCount(); ++r) codes << trial.model->text(r, 0);
-    EXPECT_EQ(codes, (QStringList{"000", "111", "1111", "1112", "112", "131", "156", "331", "3331", "511"}));
+    EXPECT_EQ(codes, (QStringList{"000", "111", "1111", "1112", "112", "131", "156", "331", "3331", "511", ""}));
+    // The form's total line: the books balance, openings and movements alike
+    // (the movements those of the journal).
+    const int last = trial.model->rowCount() - 1;
+    EXPECT_EQ(row_texts(trial, last),
+              (QStringList{"", "Tổng cộng", "10,000,000", "10,000,000", "7,400,000", "7,400,000"}));
+    EXPECT_TRUE(trial.model->index(last, 1).data(Qt::FontRole).value<QFont>().bold());
     struct Expect {
         int row;
         QStringList cells;
