@@ -110,8 +110,12 @@ TableSource source_of(const QAbstractItemModel* model) {
         std::vector<export_files::ExportCell> row(static_cast<size_t>(columns));
         for (int c = 0; c < columns; ++c) {
             const QModelIndex index = model->index(r, c);
+            // A cell the model holds as a number is a figure, whatever its
+            // alignment on screen (a centred quantity): the files keep it a
+            // number, the PDF aligns it with the figures.
+            const bool figure = index.data(Qt::UserRole).typeId() == QMetaType::Double;
             row[static_cast<size_t>(c)] = {index.data(Qt::DisplayRole).toString(),
-                                           right_aligned(index.data(Qt::TextAlignmentRole))};
+                                           figure || right_aligned(index.data(Qt::TextAlignmentRole))};
         }
         return row;
     };

@@ -5,6 +5,7 @@
 #include "payroll/payroll.h"
 #include "payroll_rows.h"
 #include "report_texts.h"
+#include "report_exports.h"
 #include "support.h"
 #include "table_texts.h"
 #include "ui/reports/payroll_reports_tab.h"
@@ -12,6 +13,7 @@
 #include "ui/widgets/prompts.h"
 
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -65,9 +67,20 @@ TEST_F(PayrollReportScreens, MonthSheetsShowThePickedMonth) {
                                             "BH NLĐ đóng", "Thuế TNCN", "Thực lĩnh"}));
     ASSERT_EQ(detail.model->rowCount(), 2);
     const QStringList nv01 = row_texts(detail, 0);
-    EXPECT_EQ(nv01.mid(0, 5), (QStringList{"NV01", "Nguyễn A", "Kế toán", "22.0", "300,000"}));
+    // Days worked as the payroll screen shows them.
+    EXPECT_EQ(nv01.mid(0, 5), (QStringList{"NV01", "Nguyễn A", "Kế toán", "22", "300,000"}));
     EXPECT_EQ(nv01.at(8), "10,000,000");
     EXPECT_EQ(detail.model->index(0, 3).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    // So do the files: the workbook holds the number 22, the PDF prints "22".
+    testing_support::export_both(detail, prompts, tmp.path("chi_tiet.xlsx"), tmp.path("chi_tiet.pdf"));
+    const auto sheet = export_reader::read_sheet(tmp.path("chi_tiet.xlsx"));
+    int days = 0;
+    for (const auto& cell : sheet.cells) days += cell.is_number && cell.value == "22";
+    EXPECT_EQ(days, 2);  // both employees worked 22 days
+    const QString printed = export_reader::pdf_text(tmp.path("chi_tiet.pdf"));
+    EXPECT_TRUE(QRegularExpression("Kế toán\\s+22\\s").match(printed).hasMatch()) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("22.0"));
+    prompts.clear();
     EXPECT_EQ(row_texts(detail, 1).at(2), "");
     EXPECT_EQ(row_texts(detail, 1).at(8), "5,000,000");
     EXPECT_EQ(detail.summary_label->text(), "Tổng thực lĩnh: 15,000,001");
@@ -151,7 +164,7 @@ TEST_F(PayrollReportScreens, CardSummaryAndEmployeeList) {
     ASSERT_EQ(card.model->rowCount(), 3);
     EXPECT_EQ(row_texts(card, 0).at(0), "2024-09");
     EXPECT_EQ(row_texts(card, 1).at(1), "21.5");
-    EXPECT_EQ(row_texts(card, 2).at(1), "22.0");
+    EXPECT_EQ(row_texts(card, 2).at(1), "22");  // as the payroll screen shows days
     EXPECT_EQ(row_texts(card, 2).at(4), numtext::money(stored("NV01", "2025-03", "employee_insurance") +
                                                        stored("NV01", "2025-03", "personal_income_tax")));
     card.employee_combo->setCurrentIndex(1);  // reloads at once, no row of NV01 left
