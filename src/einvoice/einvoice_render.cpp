@@ -148,16 +148,17 @@ QString render_invoice_html(const ParsedInvoice& parsed) {
                 (c == 4 ? QStringLiteral("\n") : QString());
     html += QStringLiteral("</tr>") + rows + QStringLiteral("\n");
     for (const Copy::Total& total : copy.totals)
-        html += total.bold ? QStringLiteral("<tr><td colspan=6 class=r><b>") + total.label +
-                                 QStringLiteral("</b></td><td class=r><b>") + total.amount +
-                                 QStringLiteral("</b></td></tr>\n")
-                           : QStringLiteral("<tr><td colspan=6 class=r>") + total.label +
-                                 QStringLiteral("</td><td class=r>") + total.amount + QStringLiteral("</td></tr>\n");
+        html += total.bold
+                    ? QStringLiteral("<tr><td colspan=6 class=r><b>") + total.label +
+                          QStringLiteral("</b></td><td class=r><b>") + total.amount + QStringLiteral("</b></td></tr>\n")
+                    : QStringLiteral("<tr><td colspan=6 class=r>") + total.label + QStringLiteral("</td><td class=r>") +
+                          total.amount + QStringLiteral("</td></tr>\n");
     if (!copy.amount_in_words.isEmpty())
         html += QStringLiteral("<tr><td colspan=7>Số tiền viết bằng chữ: <i>") + esc(copy.amount_in_words) +
                 QStringLiteral("</i></td></tr>\n");
     html += QStringLiteral("</table>\n");
-    if (!copy.warning.isEmpty()) html += QStringLiteral("<div class=warn>") + esc(copy.warning) + QStringLiteral("</div>\n");
+    if (!copy.warning.isEmpty())
+        html += QStringLiteral("<div class=warn>") + esc(copy.warning) + QStringLiteral("</div>\n");
     html += QStringLiteral("<div class=note>") + copy.note + QStringLiteral("</div>\n</body></html>");
     return html;
 }

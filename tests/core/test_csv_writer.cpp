@@ -68,8 +68,9 @@ TEST(CsvWriter, QuotesOnlyWhereNeededAndEndsEveryRecordWithCrLf) {
 // cells: the formula guard, the quotes (the guard inside them), the empty
 // text, Vietnamese.
 TEST(CsvWriter, FieldByFieldGivesTheBytesOfTheRecords) {
-    const char* const texts[] = {"Giấy A4", "",     "=SUM(A1:A2)", "-5, thùng", "@\"x\"", "a,b",       "Nói \"có\"",
-                                 "dòng 1\ndòng 2", "x\ry", "+",  "\t=A1",     "  -5",      "0000125", "0401234563"};
+    const char* const texts[] = {"Giấy A4", "",           "=SUM(A1:A2)",    "-5, thùng", "@\"x\"",
+                                 "a,b",     "Nói \"có\"", "dòng 1\ndòng 2", "x\ry",      "+",
+                                 "\t=A1",   "  -5",       "0000125",        "0401234563"};
     std::vector<csv_writer::Record> records;
     csv_writer::Writer writer({"Mã", "Số"});
     for (const char* text : texts) {

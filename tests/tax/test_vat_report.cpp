@@ -7,8 +7,8 @@
 #include "support.h"
 #include "tax/htkk_export.h"
 #include "tax/vat_report.h"
-#include "vi_spreadsheet.h"
 #include "trading/trading_vouchers.h"
+#include "vi_spreadsheet.h"
 
 #include <QFile>
 #include <QMap>

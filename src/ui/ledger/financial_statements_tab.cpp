@@ -61,8 +61,8 @@ std::optional<ReportQuery> IncomeStatementReport::load() {
 }
 
 ReportExport IncomeStatementReport::export_spec() const {
-    return {QStringLiteral("BÁO CÁO KẾT QUẢ HOẠT ĐỘNG KINH DOANH"), QString(),
-            QStringLiteral("bao_cao_kqkd.pdf"), QStringLiteral("bao_cao_kqkd.xlsx"), QStringLiteral("Mẫu số B02a-DNN")};
+    return {QStringLiteral("BÁO CÁO KẾT QUẢ HOẠT ĐỘNG KINH DOANH"), QString(), QStringLiteral("bao_cao_kqkd.pdf"),
+            QStringLiteral("bao_cao_kqkd.xlsx"), QStringLiteral("Mẫu số B02a-DNN")};
 }
 
 // ---------------------------------------------------------------- statement of financial position

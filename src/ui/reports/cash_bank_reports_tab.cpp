@@ -169,8 +169,7 @@ ReportExport AccountSummaryReport::export_spec() const {
     if (scope == AccountScope::cash_bank)
         return named_export(QStringLiteral("BÁO CÁO TỔNG HỢP TÀI KHOẢN - TIỀN MẶT, TIỀN GỬI"),
                             QStringLiteral("bc_tong_hop_tk_tmtg"));
-    return named_export(QStringLiteral("BÁO CÁO TỔNG HỢP TÀI KHOẢN"),
-                        QStringLiteral("bc_tong_hop_tai_khoan"));
+    return named_export(QStringLiteral("BÁO CÁO TỔNG HỢP TÀI KHOẢN"), QStringLiteral("bc_tong_hop_tai_khoan"));
 }
 
 // ---------------------------------------------------------------- monthly turnover
@@ -236,8 +235,7 @@ std::optional<ReportQuery> FxSummaryReport::load() {
 }
 
 ReportExport FxSummaryReport::export_spec() const {
-    return named_export(QStringLiteral("BÁO CÁO TỔNG HỢP PHÁT SINH NGOẠI TỆ"),
-                        QStringLiteral("bc_tong_hop_ngoai_te"));
+    return named_export(QStringLiteral("BÁO CÁO TỔNG HỢP PHÁT SINH NGOẠI TỆ"), QStringLiteral("bc_tong_hop_ngoai_te"));
 }
 
 // ---------------------------------------------------------------- cash book
@@ -311,9 +309,8 @@ std::optional<ReportQuery> CashJournalReport::load() {
 }
 
 ReportExport CashJournalReport::export_spec() const {
-    return named_export(
-        title.toUpper(),
-        side == JournalSide::receipts ? QStringLiteral("debit_journal") : QStringLiteral("credit_journal"));
+    return named_export(title.toUpper(), side == JournalSide::receipts ? QStringLiteral("debit_journal")
+                                                                       : QStringLiteral("credit_journal"));
 }
 
 // ---------------------------------------------------------------- host

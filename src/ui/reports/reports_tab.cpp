@@ -206,9 +206,8 @@ std::optional<ReportQuery> PartnerLedgerReport::load() {
 }
 
 ReportExport PartnerLedgerReport::export_spec() const {
-    return {QStringLiteral("SỔ CHI TIẾT CÔNG NỢ"), QString(),
-            QStringLiteral("so_chi_tiet_cong_no.pdf"), QStringLiteral("so_chi_tiet_cong_no.xlsx"),
-            QStringLiteral("Mẫu số S31-DNN")};
+    return {QStringLiteral("SỔ CHI TIẾT CÔNG NỢ"), QString(), QStringLiteral("so_chi_tiet_cong_no.pdf"),
+            QStringLiteral("so_chi_tiet_cong_no.xlsx"), QStringLiteral("Mẫu số S31-DNN")};
 }
 
 // ---------------------------------------------------------------- host

@@ -9,21 +9,21 @@
 #include "ui/widgets/table_printer.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextFrame>
-#include <QTextTable>
 #include <QProgressDialog>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QThread>
 #include <QTimer>
 
@@ -289,10 +289,12 @@ public:
     // throws is thrown here; false when "Hủy" came first.
     bool run(const QString& label, const std::function<void()>& work) {
         TableSource none;
-        return stream(label, none, [](const Rows&) {}, [&] {
-            work();
-            return true;
-        });
+        return stream(
+            label, none, [](const Rows&) {},
+            [&] {
+                work();
+                return true;
+            });
     }
 
 private:
@@ -466,8 +468,8 @@ void print_html_to_pdf(const QString& html, const QString& path, std::optional<Q
     QPdfWriter writer(temp_path);
     writer.setResolution(HTML_RESOLUTION);
     writer.setCreator(QStringLiteral("PALVERO"));
-    if (!writer.setPageLayout(QPageLayout(paper, across ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                          QMarginsF(0, 0, 0, 0))))
+    if (!writer.setPageLayout(
+            QPageLayout(paper, across ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))))
         throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
     // Laid out on the page as it is printed: lengths in HTML pixels are
     // scaled to the writer's dots.
@@ -494,8 +496,7 @@ void print_html_to_pdf(const QString& html, const QString& path, std::optional<Q
             doc.documentLayout()->draw(&painter, context);
             painter.restore();
         }
-        if (!painter.end())
-            throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
+        if (!painter.end()) throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
     }
     export_files::move_into_place(temp_path, path);
 }

@@ -48,9 +48,9 @@ TEST(EInvoiceCopyPrint, TheCopyPrintsAtItsSizeWithTheInvoicesTotals) {
     }
     EXPECT_GE(measured, 3);
     const QString text = page.text();
-    for (const char* shown : {"HÓA ĐƠN ĐIỆN TỬ", "0000123", "05/03/2025", "Công ty TNHH Minh Phát", "0309876543",
-                              "80.015", "3.003", "83.018", "KCT", "10%", "Tám mươi ba nghìn không trăm mười tám đồng",
-                              "Dữ liệu có giá trị pháp lý"})
+    for (const char* shown :
+         {"HÓA ĐƠN ĐIỆN TỬ", "0000123", "05/03/2025", "Công ty TNHH Minh Phát", "0309876543", "80.015", "3.003",
+          "83.018", "KCT", "10%", "Tám mươi ba nghìn không trăm mười tám đồng", "Dữ liệu có giá trị pháp lý"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("83.017"));
     EXPECT_FALSE(text.contains("Lưu ý"));

@@ -93,10 +93,10 @@ TEST_F(VoucherPrintPdfTest, SignaturesStayWithTheirNamesAfterALongReason) {
         const bool batch = length % 1000 == 0;
         const QString name = QStringLiteral("phieu_%1.pdf").arg(length);
         SCOPED_TRACE(name.toStdString());
-        const auto pages = export_reader::pdf_words(
-            print(batch ? voucher_print::build_batch_voucher_print_html(conn, {pt, pc})
-                        : voucher_print::build_voucher_print_html(conn, pt).html,
-                  name));
+        const auto pages =
+            export_reader::pdf_words(print(batch ? voucher_print::build_batch_voucher_print_html(conn, {pt, pc})
+                                                 : voucher_print::build_voucher_print_html(conn, pt).html,
+                                           name));
         // The page and height of the first of a word: the receipt's.
         auto where = [&](const QString& word) {
             for (size_t i = 0; i < pages.size(); ++i)

@@ -252,7 +252,10 @@ TEST_F(BooksScreens, ExportsCarryTitlesFormCodesAndFileNames) {
         QString form;
     } cases[] = {
         {&journal, "so_nhat_ky_chung", "SỔ NHẬT KÝ CHUNG", {march}, "Mẫu số S03a-DNN"},
-        {&ledger, "so_cai_3331", "SỔ CÁI TÀI KHOẢN 3331", {march, "Tài khoản: 3331 - Thuế GTGT phải nộp"},
+        {&ledger,
+         "so_cai_3331",
+         "SỔ CÁI TÀI KHOẢN 3331",
+         {march, "Tài khoản: 3331 - Thuế GTGT phải nộp"},
          "Mẫu số S05-DNN"},
         {&trial, "bang_can_doi_tk", "BẢNG CÂN ĐỐI TÀI KHOẢN", {march}, "Mẫu số F01-DNN"},
         {&partners,

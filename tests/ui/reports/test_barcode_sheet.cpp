@@ -65,9 +65,9 @@ class BarcodeSheet : public testing_support::DbTest {};
 
 TEST_F(BarcodeSheet, EachBarcodeStandsWholeOnOnePageWithItsLabel) {
     for (int i = 1; i <= 30; ++i)
-        db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES (?, ?, 'cái', '156')",
-                 {QStringLiteral("VT%1").arg(i, 2, 10, QChar('0')),
-                  QStringLiteral("Vật tư số %1 loại thường dùng").arg(i)});
+        db::exec(
+            conn, "INSERT INTO items (code, name, unit, account_code) VALUES (?, ?, 'cái', '156')",
+            {QStringLiteral("VT%1").arg(i, 2, 10, QChar('0')), QStringLiteral("Vật tư số %1 loại thường dùng").arg(i)});
     ui::BarcodePrintReport sheet(conn);
     sheet.finish_load();
     ASSERT_EQ(sheet.model->rowCount(), 30);

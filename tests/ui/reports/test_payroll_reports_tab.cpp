@@ -4,8 +4,8 @@
 #include "export_file_reader.h"
 #include "payroll/payroll.h"
 #include "payroll_rows.h"
-#include "report_texts.h"
 #include "report_exports.h"
+#include "report_texts.h"
 #include "support.h"
 #include "table_texts.h"
 #include "ui/reports/payroll_reports_tab.h"
@@ -13,10 +13,10 @@
 #include "ui/widgets/prompts.h"
 
 #include <QComboBox>
-#include <QRegularExpression>
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 

@@ -32,7 +32,8 @@ const QString DAY = QStringLiteral("dd/MM/yyyy");
 // The period as the page's widgets show it, read from the widgets alone.
 QString period_of(const ui::ReportFrame& report) {
     if (report.from_date)
-        return "Từ ngày " + report.from_date->date().toString(DAY) + " đến ngày " + report.to_date->date().toString(DAY);
+        return "Từ ngày " + report.from_date->date().toString(DAY) + " đến ngày " +
+               report.to_date->date().toString(DAY);
     if (report.period_input) return "Tháng " + report.period_input->date().toString("MM/yyyy");
     if (report.from_month)
         return "Từ tháng " + report.from_month->date().toString("MM/yyyy") + " đến tháng " +
@@ -154,20 +155,19 @@ QWidget* host(db::Connection& conn) {
     return make(conn, QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hosts, ReportPeriods,
-    ::testing::Values(Host{"reports", &host<ui::screens::reports>},
-                      Host{"debt_reports", &host<ui::screens::debt_reports>},
-                      Host{"materials_reports", &host<ui::screens::materials_reports>},
-                      Host{"construction_reports", &construction},
-                      Host{"production_reports", &host<ui::screens::production_reports>},
-                      Host{"asset_reports", &host<ui::screens::asset_reports>},
-                      Host{"tax_reports", &host<ui::screens::tax_reports>},
-                      Host{"financial_statements", &host<ui::screens::financial_statements>},
-                      Host{"warehouse_reports", &host<ui::screens::warehouse_reports>},
-                      Host{"cash_bank_reports", &host<ui::screens::cash_bank_reports>},
-                      Host{"general_ledger_reports", &host<ui::screens::general_ledger_reports>},
-                      Host{"payroll_reports", &host<ui::screens::payroll_reports>}),
-    [](const ::testing::TestParamInfo<Host>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Hosts, ReportPeriods,
+                         ::testing::Values(Host{"reports", &host<ui::screens::reports>},
+                                           Host{"debt_reports", &host<ui::screens::debt_reports>},
+                                           Host{"materials_reports", &host<ui::screens::materials_reports>},
+                                           Host{"construction_reports", &construction},
+                                           Host{"production_reports", &host<ui::screens::production_reports>},
+                                           Host{"asset_reports", &host<ui::screens::asset_reports>},
+                                           Host{"tax_reports", &host<ui::screens::tax_reports>},
+                                           Host{"financial_statements", &host<ui::screens::financial_statements>},
+                                           Host{"warehouse_reports", &host<ui::screens::warehouse_reports>},
+                                           Host{"cash_bank_reports", &host<ui::screens::cash_bank_reports>},
+                                           Host{"general_ledger_reports", &host<ui::screens::general_ledger_reports>},
+                                           Host{"payroll_reports", &host<ui::screens::payroll_reports>}),
+                         [](const ::testing::TestParamInfo<Host>& info) { return std::string(info.param.name); });
 
 }  // namespace report_periods
