@@ -10,7 +10,6 @@
 #include "screen_walk.h"
 
 #include "core/excel_export.h"
-#include "ledger/account_books.h"
 #include "ui/reports/reports_tab.h"
 #include "ui/widgets/prompts.h"
 
@@ -87,57 +86,33 @@ BENCHMARK(BM_JournalMonthToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 namespace {
 
-// The first `count` lines of the general journal from 1 March, in the
-// journal's columns: a report of a given length.
-class FirstJournalLines : public ui::ReportFrame {
-public:
-    FirstJournalLines(db::Connection& conn, int count) : ReportFrame(conn), count_(count) {
-        Setup setup;
-        setup.columns = {ui::date_column(QStringLiteral("Ngày CT")),   ui::text_column(QStringLiteral("Số CT")),
-                         ui::text_column(QStringLiteral("Diễn giải")), ui::text_column(QStringLiteral("TK Nợ")),
-                         ui::text_column(QStringLiteral("TK Có")),     ui::amount_column(QStringLiteral("Số tiền")),
-                         ui::text_column(QStringLiteral("Ghi chú"))};
-        setup.range_start = QDate(bench_support::COMPANY_YEAR, 3, 1);
-        setup.label = Label::total;
-        setup.exports.title = QStringLiteral("SỔ NHẬT KÝ CHUNG");
-        build(std::move(setup));
-        to_date->setDate(QDate(bench_support::COMPANY_YEAR, 3, 31));
-        reload();
-        finish_load();
+// The first `count` rows of a loaded report, in its place.
+void keep_first_rows(ui::ReportModel& model, int count) {
+    const ui::ReportRows& all = model.rows();
+    ui::ReportRows first(all.column_count());
+    for (int r = 0; r < count && r < all.size(); ++r) {
+        for (int c = 0; c < all.column_count(); ++c) {
+            if (all.is_number(r, c))
+                first.number(c, all.number_at(r, c));
+            else if (!all.is_empty_cell(r, c))
+                first.text(c, all.text_at(r, c));
+        }
+        first.add();
     }
+    model.set_rows(std::move(first));
+}
 
-protected:
-    std::optional<ui::ReportQuery> load() override {
-        const auto [from, to] = period();
-        return [from, to, count = count_](db::Connection& conn, ui::ReportRows& rows) {
-            int added = 0;
-            account_books::journal_lines(conn, from, to, [&](const account_books::LineView& line) {
-                if (added >= count) return;
-                rows.text(0, line.voucher_date)
-                    .text(1, line.voucher_no)
-                    .text(2, line.description)
-                    .text(3, line.debit_account)
-                    .text(4, line.credit_account)
-                    .number(5, line.amount)
-                    .text(6, line.note)
-                    .add();
-                ++added;
-            });
-            return QStringLiteral("Số dòng: %1").arg(added);
-        };
-    }
-
-private:
-    int count_;
-};
-
-// A PDF export of 100, 1,000 or 1,999 rows (below the size at which the
-// dialog shows at once) from a report on screen: the longest wait of the
+// A PDF export of 100, 1,000 or 1,999 rows of the journal (below the size
+// at which the dialog shows at once) from the report on screen: the longest wait of the
 // GUI thread from the click to the success box, which must stay under
 // 100 ms whatever the length.
 void BM_ExportLongestGuiWait(benchmark::State& state) {
     db::Connection& conn = bench_support::company();
-    FirstJournalLines report(conn, static_cast<int>(state.range(0)));
+    const int year = bench_support::COMPANY_YEAR;
+    // The first lines of 3 March, a day of more than 2,000 lines.
+    auto journal = loaded_journal(conn, QDate(year, 3, 3), QDate(year, 3, 3));
+    keep_first_rows(*journal->model, static_cast<int>(state.range(0)));
+    ui::JournalReport& report = *journal;
     report.resize(1000, 700);
     report.show();
     QTemporaryDir dir;
