@@ -83,3 +83,59 @@ void BM_JournalMonthToPdf(benchmark::State& state) {
 BENCHMARK(BM_JournalMonthToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
+
+namespace {
+
+// The first `count` rows of a loaded report, in its place.
+void keep_first_rows(ui::ReportModel& model, int count) {
+    const ui::ReportRows& all = model.rows();
+    ui::ReportRows first(all.column_count());
+    for (int r = 0; r < count && r < all.size(); ++r) {
+        for (int c = 0; c < all.column_count(); ++c) {
+            if (all.is_number(r, c))
+                first.number(c, all.number_at(r, c));
+            else if (!all.is_empty_cell(r, c))
+                first.text(c, all.text_at(r, c));
+        }
+        first.add();
+    }
+    model.set_rows(std::move(first));
+}
+
+// A PDF export of 100, 1,000 or 1,999 rows of the journal (below the size
+// at which the dialog shows at once) from the report on screen: the longest wait of the
+// GUI thread from the click to the success box, which must stay under
+// 100 ms whatever the length.
+void BM_ExportLongestGuiWait(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    const int year = bench_support::COMPANY_YEAR;
+    // The first lines of 3 March, a day of more than 2,000 lines.
+    auto journal = loaded_journal(conn, QDate(year, 3, 3), QDate(year, 3, 3));
+    keep_first_rows(*journal->model, static_cast<int>(state.range(0)));
+    ui::JournalReport& report = *journal;
+    report.resize(1000, 700);
+    report.show();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("so_nhat_ky_chung.pdf"));
+    bench_support::GuiWaitMeter gui;
+    double longest_wait = 0;
+    for (auto _ : state) {
+        ui::ScriptedPrompts prompts;
+        prompts.answer(path);
+        gui.restart();
+        report.export_pdf();
+        longest_wait = std::max(longest_wait, gui.longest_ms());
+        if (prompts.count("information") != 1) state.SkipWithError("the export did not finish");
+    }
+    state.counters["rows"] = report.model->rowCount();
+    state.counters["longest_gui_wait_ms"] = longest_wait;
+}
+BENCHMARK(BM_ExportLongestGuiWait)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(1999)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+}  // namespace

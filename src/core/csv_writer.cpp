@@ -2,6 +2,8 @@
 
 #include "core/numtext.h"
 
+#include <cmath>
+
 namespace csv_writer {
 
 namespace {
@@ -15,6 +17,20 @@ bool formula_like(std::string_view utf8) {
     const char c = utf8[i];
     return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
+
+// A text of digits alone (a tax code "0401234563", an invoice number
+// "0000125", the account "000"), which a spreadsheet would read as a number
+// and so lose its leading zeros.
+bool digits_only(std::string_view utf8) {
+    if (utf8.empty()) return false;
+    for (const char c : utf8)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// What marks a field as text for a spreadsheet: a leading "'" on a text it
+// would run as a formula or read as a number.
+bool needs_text_mark(std::string_view utf8) { return formula_like(utf8) || digits_only(utf8); }
 
 // A field holding one of these is put in double quotes.
 bool needs_quotes(std::string_view utf8) { return utf8.find_first_of(",\"\r\n") != std::string_view::npos; }
@@ -38,12 +54,18 @@ std::string_view view_of(const QByteArray& bytes) { return {bytes.constData(), s
 }  // namespace
 
 Cell Cell::text(const QString& text) {
-    if (formula_like(view_of(text.toUtf8()))) return {QLatin1Char('\'') + text};
+    if (needs_text_mark(view_of(text.toUtf8()))) return {QLatin1Char('\'') + text};
     return {text};
 }
 
-// A zero is written without a sign whatever its sign bit.
-Cell Cell::real(double value) { return {numtext::repr(value == 0 ? 0.0 : value)}; }
+// A zero is written without a sign whatever its sign bit; a whole number in
+// plain digits, whatever its size (a double holds whole numbers exactly up
+// to 2^53, and the digits of a larger one are those of its value).
+Cell Cell::real(double value) {
+    if (value == 0) return {QStringLiteral("0")};
+    if (std::isfinite(value) && value == std::trunc(value)) return {QString::number(value, 'f', 0)};
+    return {numtext::repr(value)};
+}
 
 Cell Cell::whole(long long value) { return {QString::number(value)}; }
 
@@ -65,7 +87,7 @@ void Writer::start_field() {
 
 Writer& Writer::text(std::string_view utf8) {
     start_field();
-    if (formula_like(utf8)) {
+    if (needs_text_mark(utf8)) {
         // The leading "'" never needs quotes itself: quote the whole field
         // as it will read.
         QByteArray guarded("'");

@@ -4,15 +4,20 @@
 // record, the header record included. A field holding a comma, a double
 // quote, a CR or an LF is put in double quotes, its inner quotes doubled.
 //
-// Cells are told apart by kind, so that figures keep their own form:
+// Cells are told apart by kind, so that figures keep their own form and
+// every locale's spreadsheet reads them alike:
 // - text as it stands; a text beginning, after any blanks, with "=", "+",
 //   "-" or "@", or beginning with a tab or a carriage return, gets a
-//   leading "'", so that no spreadsheet takes it for a formula;
-// - a real number as the shortest text that reads back as the same double,
-//   with ".0" on whole numbers (150.0, 0.0, -2.5, 1e+16): sums of stored
-//   amounts;
-// - a whole number in plain digits (0, 10, -3): counts, rates, and a zero
-//   to which no stored amount contributed.
+//   leading "'", so that no spreadsheet takes it for a formula; so does a
+//   text of digits alone (a tax code "0401234563", an invoice number
+//   "0000125", the account "000"), so that a spreadsheet keeps it as text
+//   with its leading zeros instead of reading a number ("'" is the one mark
+//   of a text field, the formula guard's own: no field is a formula);
+// - a real number: a whole one in plain digits (810000, 0, -1500, never
+//   -0), which reads as the same number whatever "." and "," mean in the
+//   reader's locale; one with a fraction as the shortest text that reads
+//   back as the same double (2.5): sums of stored amounts;
+// - a whole number in plain digits (0, 10, -3): counts, rates.
 
 #include <QByteArray>
 #include <QString>

@@ -9,6 +9,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -87,6 +88,14 @@ constexpr int MAX_COLUMN_WIDTH = 60;
 // Past this many rows the sheet is streamed to the file.
 constexpr qint64 CONSTANT_MEMORY_ROWS = 5000;
 constexpr const char* DATE_FORMAT = "dd/mm/yyyy";
+// Printing: A4 (paper code 9 of the format), upright while the columns are
+// at most this many characters wide in all, across the page beyond; always
+// fitted to one page wide.
+constexpr uint8_t PAPER_A4 = 9;
+constexpr int UPRIGHT_WIDTH = 100;
+// A bold company name takes about this many column units a character.
+constexpr double BOLD_CHAR_UNITS = 1.15;
+constexpr double LINE_POINTS = 15;
 
 // Every write of the sheet is checked: a cell the writer refuses (a row or a
 // column past the sheet's limits) fails the export instead of leaving a
@@ -103,12 +112,25 @@ QByteArray utf8(const QString& text) { return text.left(MAX_CELL_TEXT).toUtf8();
 
 namespace {
 
+// The subtitle's lines, each a row of its own under the title.
+QStringList subtitle_lines(const QString& subtitle) {
+    return subtitle.isEmpty() ? QStringList() : subtitle.split(QChar('\n'));
+}
+
+// The width a column starts from before its rows: its header's longest word.
+int header_width(const QString& header) {
+    int longest = 0;
+    for (const QString& word : header.split(QChar(' '), Qt::SkipEmptyParts))
+        longest = std::max(longest, int(word.size()));
+    return longest;
+}
+
 void check_fits(qint64 rows, int columns, bool footer, const QString& subtitle, const db::CompanyInfo& company) {
     // The rows above the table: company name, address and tax code when
     // given, one empty row, the title, the subtitle when given, one empty
     // row and the header row.
     const qint64 above = (company.company_name.isEmpty() ? 0 : 1) + (company.address.isEmpty() ? 0 : 1) +
-                         (company.tax_code.isEmpty() ? 0 : 1) + 1 + 1 + (subtitle.isEmpty() ? 0 : 1) + 1 + 1;
+                         (company.tax_code.isEmpty() ? 0 : 1) + 1 + 1 + subtitle_lines(subtitle).size() + 1 + 1;
     // The footer goes one empty row below the table.
     const qint64 below = footer ? 2 : 0;
     if (above + rows + below > qint64(LXW_ROW_MAX))
@@ -186,7 +208,7 @@ struct SheetWriter::Impl {
     std::unique_ptr<Workbook> book;
     lxw_worksheet* ws = nullptr;
     lxw_format *bold = nullptr, *right = nullptr, *title_fmt = nullptr, *centred = nullptr, *header_fmt = nullptr,
-               *wrap_fmt = nullptr, *date_fmt = nullptr;
+               *wrap_fmt = nullptr, *date_fmt = nullptr, *name_fmt = nullptr;
     std::map<int, lxw_format*> number_formats;
     lxw_row_t row = 0;
     std::vector<int> longest;
@@ -203,6 +225,22 @@ struct SheetWriter::Impl {
     }
     void write_text(lxw_row_t r, lxw_col_t c, const QString& text, lxw_format* f) {
         check(worksheet_write_string(ws, r, c, utf8(text).constData(), f), path);
+    }
+    // The company name on the first row, over the columns up to `last`
+    // (those left of the form code), wrapped within them: the row is made
+    // tall enough for the columns at their narrowest (their widths only grow
+    // with the rows), so that the name is never cut.
+    void write_company_name(const QString& name, lxw_col_t last, const QStringList& headers) {
+        double room = 0;
+        for (lxw_col_t c = 0; c <= last; ++c)
+            room += std::clamp(header_width(c < headers.size() ? headers.at(c) : QString()) + 2, MIN_COLUMN_WIDTH,
+                               MAX_COLUMN_WIDTH);
+        if (last == 0)
+            write_text(0, 0, name, name_fmt);
+        else
+            check(worksheet_merge_range(ws, 0, 0, 0, last, utf8(name).constData(), name_fmt), path);
+        const int lines = static_cast<int>(std::ceil(name.size() * BOLD_CHAR_UNITS / room));
+        if (lines > 1) check(worksheet_set_row(ws, 0, LINE_POINTS * lines, nullptr), path);
     }
 };
 
@@ -246,6 +284,10 @@ SheetWriter::SheetWriter(const QString& path, const QStringList& headers, qint64
     d->wrap_fmt = workbook_add_format(wb);
     format_set_text_wrap(d->wrap_fmt);
     format_set_align(d->wrap_fmt, LXW_ALIGN_VERTICAL_TOP);
+    d->name_fmt = workbook_add_format(wb);
+    format_set_bold(d->name_fmt);
+    format_set_text_wrap(d->name_fmt);
+    format_set_align(d->name_fmt, LXW_ALIGN_VERTICAL_TOP);
     d->date_fmt = workbook_add_format(wb);
     format_set_num_format(d->date_fmt, DATE_FORMAT);
     format_set_align(d->date_fmt, LXW_ALIGN_CENTER);
@@ -269,7 +311,11 @@ SheetWriter::SheetWriter(const QString& path, const QStringList& headers, qint64
     const lxw_col_t mau_so_col = (last_col == 0 && !company_lines.empty()) ? 1 : last_col;
     lxw_row_t& row = d->row;
     for (const auto& [text, format] : company_lines) {
-        d->write_text(row, 0, text, format);
+        if (row == 0 && !company.company_name.isEmpty()) {
+            d->write_company_name(company.company_name, mau_so.isEmpty() ? last_col : mau_so_col - 1, headers);
+        } else {
+            d->write_text(row, 0, text, format);
+        }
         if (row == 0 && !mau_so.isEmpty()) d->write_text(0, mau_so_col, mau_so, d->right);
         ++row;
     }
@@ -277,7 +323,7 @@ SheetWriter::SheetWriter(const QString& path, const QStringList& headers, qint64
     row += 1;  // one empty row under the company rows
 
     write_merged(row++, title, d->title_fmt);
-    if (!subtitle.isEmpty()) write_merged(row++, subtitle, d->centred);
+    for (const QString& line : subtitle_lines(subtitle)) write_merged(row++, line, d->centred);
     row += 1;  // one empty row above the header
 
     // Each column as wide as its longest value (its header's longest word at
@@ -285,10 +331,13 @@ SheetWriter::SheetWriter(const QString& path, const QStringList& headers, qint64
     d->longest.assign(headers.size(), 0);
     for (int c = 0; c < static_cast<int>(headers.size()); ++c) {
         d->write_text(row, static_cast<lxw_col_t>(c), headers.at(c), d->header_fmt);
-        for (const QString& word : headers.at(c).split(QChar(' '), Qt::SkipEmptyParts))
-            d->longest[static_cast<size_t>(c)] = std::max(d->longest[static_cast<size_t>(c)], int(word.size()));
+        d->longest[static_cast<size_t>(c)] = header_width(headers.at(c));
     }
     worksheet_freeze_panes(ws, row + 1, 0);
+    // Printed on A4, one page wide, the header on every page.
+    worksheet_set_paper(ws, PAPER_A4);
+    worksheet_fit_to_pages(ws, 1, 0);
+    check(worksheet_repeat_rows(ws, row, row), path);
     row += 1;
 }
 
@@ -315,17 +364,22 @@ void SheetWriter::add_row(const std::vector<export_files::ExportCell>& cells) {
     d->row += 1;
 }
 
-void SheetWriter::finish() {
+bool SheetWriter::finish(const std::function<bool()>& go_on) {
     if (!d->footer.isEmpty()) d->write_text(d->row + 1, 0, d->footer, nullptr);
+    double all = 0;
     for (size_t c = 0; c < d->longest.size(); ++c) {
         const double width = std::clamp(d->longest[c] + 2, MIN_COLUMN_WIDTH, MAX_COLUMN_WIDTH);
         worksheet_set_column(d->ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+        all += width;
     }
+    if (all > UPRIGHT_WIDTH) worksheet_set_landscape(d->ws);
     const lxw_error err = d->book->close();
     if (err != LXW_NO_ERROR)
         throw export_files::ExportWriteError(
             export_files::write_error_message(d->path, QString::fromUtf8(lxw_strerror(err))));
+    if (go_on && !go_on()) return false;
     export_files::move_into_place(d->temp_path, d->path);
+    return true;
 }
 
 bool write_table_xlsx(const QString& path, const export_files::ExportTable& table, const QString& title,

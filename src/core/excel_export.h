@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,7 +66,10 @@ public:
     SheetWriter& operator=(const SheetWriter&) = delete;
 
     void add_row(const std::vector<export_files::ExportCell>& cells);
-    void finish();
+    // Closes the workbook (its compression, the longest part of a large
+    // sheet), then puts it in place unless `go_on` then answers false (no
+    // file is written). True when the file was put in place.
+    bool finish(const std::function<bool()>& go_on = {});
 
 private:
     struct Impl;

@@ -92,55 +92,74 @@ Totals totals_of(const ParsedInvoice& parsed) {
     return t;
 }
 
-QString render_invoice_html(const ParsedInvoice& parsed) {
-    QString rows;
+Copy copy_of(const ParsedInvoice& parsed) {
+    Copy copy;
+    copy.serial = parsed.invoice_serial.value_or(QString());
+    copy.number = parsed.invoice_no.value_or(QString());
+    copy.date = _vn_date(parsed.invoice_date);
+    copy.seller = {QStringLiteral("Đơn vị bán:"), parsed.seller_name.value_or(QString()),
+                   parsed.seller_tax_code.value_or(QString()), parsed.seller_address.value_or(QString())};
+    copy.buyer = {QStringLiteral("Người mua:"), parsed.buyer_name.value_or(QString()),
+                  parsed.buyer_tax_code.value_or(QString()), parsed.buyer_address.value_or(QString())};
     int number = 0;
-    for (const auto& line : parsed.lines) {
-        ++number;
-        rows += QStringLiteral("<tr><td class=c>") + QString::number(number) + QStringLiteral("</td><td>") +
-                esc(line.name) + QStringLiteral("</td><td class=c>") + esc(line.unit) +
-                QStringLiteral("</td><td class=r>") + _qty(line.quantity) + QStringLiteral("</td><td class=r>") +
-                _money(line.unit_price) + QStringLiteral("</td><td class=c>") + esc(rate_text(line)) +
-                QStringLiteral("</td><td class=r>") + _money(line.amount) + QStringLiteral("</td></tr>");
-    }
+    for (const auto& line : parsed.lines)
+        copy.lines.push_back({QString::number(++number), line.name, line.unit, _qty(line.quantity),
+                              _money(line.unit_price), rate_text(line), _money(line.amount)});
     const Totals totals = totals_of(parsed);
+    copy.totals = {{QStringLiteral("Cộng tiền hàng"), _money(totals.goods)},
+                   {QStringLiteral("Tiền thuế GTGT"), _money(totals.vat)},
+                   {QStringLiteral("Tổng cộng thanh toán"), _money(totals.total), true}};
+    copy.amount_in_words = parsed.amount_in_words.value_or(QString());
+    if (!totals.adds_up)
+        copy.warning = QStringLiteral(
+                           "Lưu ý: các dòng hàng không cộng khớp với tổng tiền ghi trên hóa đơn. "
+                           "Theo các dòng: cộng tiền hàng ") +
+                       _money(totals.lines_goods) + QStringLiteral(", tiền thuế GTGT ") + _money(totals.lines_vat) +
+                       QStringLiteral(", tổng cộng ") + _money(totals.lines_goods + totals.lines_vat) +
+                       QStringLiteral(".");
+    copy.note = QStringLiteral("Bản thể hiện do phần mềm ") + app_branding::APP_NAME +
+                QStringLiteral(" dựng lại từ dữ liệu XML tải về từ ") + QLatin1String(einvoice_import::PORTAL_HOST) +
+                QStringLiteral(",\ndùng để xem/in đối chiếu. Dữ liệu có giá trị pháp lý là file XML.");
+    return copy;
+}
+
+QString render_invoice_html(const ParsedInvoice& parsed) {
+    const Copy copy = copy_of(parsed);
+    QString rows;
+    for (const auto& line : copy.lines)
+        rows += QStringLiteral("<tr><td class=c>") + line[0] + QStringLiteral("</td><td>") + esc(line[1]) +
+                QStringLiteral("</td><td class=c>") + esc(line[2]) + QStringLiteral("</td><td class=r>") + line[3] +
+                QStringLiteral("</td><td class=r>") + line[4] + QStringLiteral("</td><td class=c>") + esc(line[5]) +
+                QStringLiteral("</td><td class=r>") + line[6] + QStringLiteral("</td></tr>");
     QString html;
     html += QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><style>") + QString::fromUtf8(STYLE) +
             QStringLiteral("</style></head><body>\n");
     html += QStringLiteral("<h1>HÓA ĐƠN ĐIỆN TỬ</h1>\n");
-    html += QStringLiteral("<div class=sub>Ký hiệu: <b>") + esc(parsed.invoice_serial) +
-            QStringLiteral("</b> &nbsp; Số: <b>") + esc(parsed.invoice_no) + QStringLiteral("</b>\n &nbsp; Ngày: <b>") +
-            esc(_vn_date(parsed.invoice_date)) + QStringLiteral("</b></div>\n");
-    html += QStringLiteral("<div class=box><b>Đơn vị bán:</b> ") + esc(parsed.seller_name) +
-            QStringLiteral("<br>Mã số thuế: ") + esc(parsed.seller_tax_code) + QStringLiteral("\n<br>Địa chỉ: ") +
-            esc(parsed.seller_address) + QStringLiteral("</div>\n");
-    html += QStringLiteral("<div class=box><b>Người mua:</b> ") + esc(parsed.buyer_name) +
-            QStringLiteral("<br>Mã số thuế: ") + esc(parsed.buyer_tax_code) + QStringLiteral("\n<br>Địa chỉ: ") +
-            esc(parsed.buyer_address) + QStringLiteral("</div>\n");
-    html += QStringLiteral(
-        "<table><tr><th>STT</th><th>Tên hàng hóa, dịch vụ</th><th>ĐVT</th><th>Số lượng</th><th>Đơn giá</th>\n"
-        "<th>Thuế suất</th><th>Thành tiền</th></tr>");
-    html += rows;
-    html += QStringLiteral("\n<tr><td colspan=6 class=r>Cộng tiền hàng</td><td class=r>") + _money(totals.goods) +
-            QStringLiteral("</td></tr>\n<tr><td colspan=6 class=r>Tiền thuế GTGT</td><td class=r>") +
-            _money(totals.vat) +
-            QStringLiteral("</td></tr>\n<tr><td colspan=6 class=r><b>Tổng cộng thanh toán</b></td><td class=r><b>") +
-            _money(totals.total) + QStringLiteral("</b></td></tr>\n");
-    if (parsed.amount_in_words && !parsed.amount_in_words->isEmpty())
-        html += QStringLiteral("<tr><td colspan=7>Số tiền viết bằng chữ: <i>") + esc(parsed.amount_in_words) +
+    html += QStringLiteral("<div class=sub>Ký hiệu: <b>") + esc(copy.serial) + QStringLiteral("</b> &nbsp; Số: <b>") +
+            esc(copy.number) + QStringLiteral("</b>\n &nbsp; Ngày: <b>") + esc(copy.date) +
+            QStringLiteral("</b></div>\n");
+    for (const Copy::Party* party : {&copy.seller, &copy.buyer})
+        html += QStringLiteral("<div class=box><b>") + party->role + QStringLiteral("</b> ") + esc(party->name) +
+                QStringLiteral("<br>Mã số thuế: ") + esc(party->tax_code) + QStringLiteral("\n<br>Địa chỉ: ") +
+                esc(party->address) + QStringLiteral("</div>\n");
+    html += QStringLiteral("<table><tr>");
+    for (size_t c = 0; c < COPY_HEADERS.size(); ++c)
+        html += QStringLiteral("<th>") + QString::fromUtf8(COPY_HEADERS[c]) + QStringLiteral("</th>") +
+                (c == 4 ? QStringLiteral("\n") : QString());
+    html += QStringLiteral("</tr>") + rows + QStringLiteral("\n");
+    for (const Copy::Total& total : copy.totals)
+        html += total.bold
+                    ? QStringLiteral("<tr><td colspan=6 class=r><b>") + total.label +
+                          QStringLiteral("</b></td><td class=r><b>") + total.amount + QStringLiteral("</b></td></tr>\n")
+                    : QStringLiteral("<tr><td colspan=6 class=r>") + total.label + QStringLiteral("</td><td class=r>") +
+                          total.amount + QStringLiteral("</td></tr>\n");
+    if (!copy.amount_in_words.isEmpty())
+        html += QStringLiteral("<tr><td colspan=7>Số tiền viết bằng chữ: <i>") + esc(copy.amount_in_words) +
                 QStringLiteral("</i></td></tr>\n");
     html += QStringLiteral("</table>\n");
-    if (!totals.adds_up)
-        html += QStringLiteral(
-                    "<div class=warn>Lưu ý: các dòng hàng không cộng khớp với tổng tiền ghi trên hóa đơn. "
-                    "Theo các dòng: cộng tiền hàng ") +
-                _money(totals.lines_goods) + QStringLiteral(", tiền thuế GTGT ") + _money(totals.lines_vat) +
-                QStringLiteral(", tổng cộng ") + _money(totals.lines_goods + totals.lines_vat) +
-                QStringLiteral(".</div>\n");
-    html +=
-        QStringLiteral("<div class=note>Bản thể hiện do phần mềm ") + app_branding::APP_NAME +
-        QStringLiteral(" dựng lại từ dữ liệu XML tải về từ ") + QLatin1String(einvoice_import::PORTAL_HOST) +
-        QStringLiteral(",\ndùng để xem/in đối chiếu. Dữ liệu có giá trị pháp lý là file XML.</div>\n</body></html>");
+    if (!copy.warning.isEmpty())
+        html += QStringLiteral("<div class=warn>") + esc(copy.warning) + QStringLiteral("</div>\n");
+    html += QStringLiteral("<div class=note>") + copy.note + QStringLiteral("</div>\n</body></html>");
     return html;
 }
 

@@ -12,7 +12,9 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
+#include <vector>
 
 namespace einvoice_render {
 
@@ -25,6 +27,31 @@ struct Totals {
     bool adds_up = true;
 };
 Totals totals_of(const einvoice_import::ParsedInvoice& parsed);
+
+// What the copy shows, as plain texts: the HTML document and the printed
+// copy (ui/einvoice/invoice_copy_print.h) are both laid out from it.
+struct Copy {
+    struct Party {
+        QString role;  // "Đơn vị bán:", "Người mua:"
+        QString name, tax_code, address;
+    };
+    struct Total {
+        QString label, amount;
+        bool bold = false;
+    };
+    QString serial, number, date;  // the date dd/MM/yyyy where it reads as a day
+    Party seller, buyer;
+    // The goods lines under COPY_HEADERS: number, name, unit, quantity,
+    // unit price, rate as written, amount.
+    std::vector<std::array<QString, 7>> lines;
+    std::vector<Total> totals;  // the goods, the VAT, the total payable
+    QString amount_in_words;    // empty when the invoice gives none
+    QString warning;            // empty when the lines add up to the totals
+    QString note;               // the copy is not the record of legal value
+};
+inline constexpr std::array<const char*, 7> COPY_HEADERS = {
+    "STT", "Tên hàng hóa, dịch vụ", "ĐVT", "Số lượng", "Đơn giá", "Thuế suất", "Thành tiền"};
+Copy copy_of(const einvoice_import::ParsedInvoice& parsed);
 
 // The document of `parsed`. Raises nothing.
 QString render_invoice_html(const einvoice_import::ParsedInvoice& parsed);

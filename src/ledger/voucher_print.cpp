@@ -5,6 +5,7 @@
 #include "core/numtext.h"
 #include "core/pdf_export.h"
 
+#include <QDate>
 #include <QStringList>
 
 #include <cmath>
@@ -50,6 +51,17 @@ const char* lookup(const std::array<std::pair<const char*, const char*>, 2>& tab
 QString _signer(const QString& name) {
     if (name.isEmpty()) return QString();
     return QStringLiteral("<br><br><br><br><i>%1</i>").arg(esc(name));
+}
+
+// The voucher's day as the forms write it: "Ngày 23 tháng 03 năm 2025" (a
+// stored text that is not a day is printed as it is).
+QString form_date(const QString& stored) {
+    const QDate day = QDate::fromString(stored, Qt::ISODate);
+    if (!day.isValid()) return QStringLiteral("Ngày ") + stored;
+    return QStringLiteral("Ngày %1 tháng %2 năm %3")
+        .arg(day.day(), 2, 10, QChar('0'))
+        .arg(day.month(), 2, 10, QChar('0'))
+        .arg(day.year());
 }
 
 QString signer_box(const QString& title, const QString& under) {
@@ -146,8 +158,8 @@ PrintedVoucher build_voucher_print_html(db::Connection& conn, qint64 voucher_id)
                 "</tr></table>")
                 .arg(header, word(lookup(VOUCHER_MAU_SO, voucher_type)));
     html += QStringLiteral("<h2 style=\"text-align:center\">%1</h2>").arg(word(title));
-    html += QStringLiteral("<p style=\"text-align:center\">Ngày %1</p>")
-                .arg(esc(voucher->text(QStringLiteral("voucher_date"))));
+    html += QStringLiteral("<p style=\"text-align:center\">%1</p>")
+                .arg(esc(form_date(voucher->text(QStringLiteral("voucher_date")))));
     html += QStringLiteral("<p style=\"text-align:right\">Số: %1</p>")
                 .arg(esc(voucher->text(QStringLiteral("voucher_no"))));
     html += QStringLiteral("<p>%1: <b>%2</b></p>").arg(person_label, esc(partner_name));

@@ -5,6 +5,7 @@
 #include "core/csv_writer.h"
 #include "file_modes.h"
 #include "support.h"
+#include "vi_spreadsheet.h"
 
 #include <gtest/gtest.h>
 
@@ -63,17 +64,17 @@ TEST_F(AuditPackage, SevenFilesOfTheChosenPeriod) {
     EXPECT_EQ(file("02_bang_can_doi_so_phat_sinh.csv"),
               csv({"Số hiệu TK,Tên tài khoản,Dư Nợ đầu kỳ,Dư Có đầu kỳ,Phát sinh Nợ,Phát sinh Có,Dư Nợ cuối kỳ,Dư Có "
                    "cuối kỳ",
-                   "000," + name("000") + ",0,150.0,0,0,0,150.0", "111," + name("111") + ",150.0,0,0,50.0,100.0,0",
-                   "112," + name("112") + ",0.0,0,50.0,0,50.0,0", "131," + name("131") + ",0,0,1100.0,0,1100.0,0",
-                   "3331," + name("3331") + ",0,0,0,100.0,0,100.0", "511," + name("511") + ",0,0,0,1000.0,0,1000.0"}));
+                   "'000," + name("000") + ",0,150,0,0,0,150", "'111," + name("111") + ",150,0,0,50,100,0",
+                   "'112," + name("112") + ",0,0,50,0,50,0", "'131," + name("131") + ",0,0,1100,0,1100,0",
+                   "'3331," + name("3331") + ",0,0,0,100,0,100", "'511," + name("511") + ",0,0,0,1000,0,1000"}));
     EXPECT_EQ(file("03_cong_no_phai_thu.csv"), csv({"Mã,Tên đối tượng,Dư đầu kỳ,Phát sinh Nợ,Phát sinh Có,Dư cuối kỳ",
-                                                    "KH01,\"Công ty A, B\",0.0,1100.0,0,1100.0"}));
+                                                    "KH01,\"Công ty A, B\",0,1100,0,1100"}));
     EXPECT_EQ(file("04_cong_no_phai_tra.csv"),
               csv({"Mã,Tên đối tượng,Dư đầu kỳ,Phát sinh Nợ,Phát sinh Có,Dư cuối kỳ"}));
     EXPECT_EQ(file("05_thue_gtgt_dau_ra.csv"),
               csv({"Ký hiệu hóa đơn,Số hóa đơn,Ngày hóa đơn,Số chứng từ,Ngày chứng từ,Đối tượng,Mã số thuế,Diễn "
                    "giải,Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT",
-                   ",HD1,2025-02-10,HD1,2025-02-10,\"Công ty A, B\",0301,'=Bán hàng,1000.0,10,100.0"}));
+                   ",HD1,2025-02-10,HD1,2025-02-10,\"Công ty A, B\",'0301,'=Bán hàng,1000,10,100"}));
     EXPECT_EQ(file("06_thue_gtgt_dau_vao.csv"),
               csv({"Ký hiệu hóa đơn,Số hóa đơn,Ngày hóa đơn,Số chứng từ,Ngày chứng từ,Đối tượng,Mã số thuế,Diễn "
                    "giải,Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT"}));
@@ -91,7 +92,43 @@ TEST_F(AuditPackage, SevenFilesOfTheChosenPeriod) {
     // A second export in the same second replaces the files of the first.
     book(conn, "PKT", "K4", "2025-02-04", {{"112", "111", 5}});
     EXPECT_EQ(audit_package::export_audit_package(conn, tmp.path("out"), "2025-02-01", "2025-02-28"), folder);
-    EXPECT_TRUE(file("02_bang_can_doi_so_phat_sinh.csv").contains(",0.0,0,55.0,0,55.0,0"));
+    EXPECT_TRUE(file("02_bang_can_doi_so_phat_sinh.csv").contains(",0,0,55,0,55,0"));
+}
+
+// As a spreadsheet set to Vietnamese opens the files: every figure a
+// number (the columns add up), every code whole with its leading zeros.
+TEST_F(AuditPackage, OpensInAVietnameseSpreadsheetWithFiguresAsNumbersAndCodesWhole) {
+    const QString folder = audit_package::export_audit_package(conn, tmp.path("out"), "2025-02-01", "2025-02-28");
+    struct File {
+        const char* name;
+        std::vector<int> figures, codes;
+    } files[] = {{"02_bang_can_doi_so_phat_sinh.csv", {2, 3, 4, 5, 6, 7}, {0}},
+                 {"03_cong_no_phai_thu.csv", {2, 3, 4, 5}, {0}},
+                 {"05_thue_gtgt_dau_ra.csv", {8, 9, 10}, {1, 3, 6}}};
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        const auto rows = vi_spreadsheet::open(QDir(folder).filePath(f.name));
+        ASSERT_GT(rows.size(), 1u);
+        for (size_t r = 1; r < rows.size(); ++r) {
+            for (int c : f.figures) EXPECT_EQ(rows[r][c].kind, vi_spreadsheet::Kind::number) << r << ":" << c;
+            for (int c : f.codes) EXPECT_NE(rows[r][c].kind, vi_spreadsheet::Kind::number) << r << ":" << c;
+        }
+    }
+    const auto trial = vi_spreadsheet::open(QDir(folder).filePath("02_bang_can_doi_so_phat_sinh.csv"));
+    double debit = 0, credit = 0;
+    QStringList codes;
+    for (size_t r = 1; r < trial.size(); ++r) {
+        debit += trial[r][4].number;
+        credit += trial[r][5].number;
+        codes << trial[r][0].text;
+    }
+    EXPECT_EQ(debit, 1150);
+    EXPECT_EQ(credit, 1150);
+    EXPECT_EQ(codes, (QStringList{"000", "111", "112", "131", "3331", "511"}));
+    const auto output = vi_spreadsheet::open(QDir(folder).filePath("05_thue_gtgt_dau_ra.csv"));
+    EXPECT_EQ(output[1][6].text, "0301");
+    EXPECT_EQ(output[1][8].number, 1000);
+    EXPECT_EQ(output[1][10].number, 100);
 }
 
 TEST_F(AuditPackage, ABadDateWritesNothing) {

@@ -9,14 +9,27 @@ namespace {
 
 using csv_writer::Cell;
 
+// Whole amounts in plain digits, which a spreadsheet reads as numbers in
+// any locale ("810000.0" is a text where "." groups thousands); codes of
+// digits marked as text, so that their leading zeros stay.
 TEST(CsvWriter, CellsKeepTheirFormAndTextNeverStartsAFormula) {
     const std::pair<Cell, QString> cases[] = {
-        {Cell::real(150), "150.0"},
-        {Cell::real(0.0), "0.0"},
-        {Cell::real(-0.0), "0.0"},
+        {Cell::real(150), "150"},
+        {Cell::real(810000), "810000"},
+        {Cell::real(0.0), "0"},
+        {Cell::real(-0.0), "0"},
+        {Cell::real(-1500), "-1500"},
         {Cell::real(-2500000.5), "-2500000.5"},
         {Cell::real(0.1), "0.1"},
-        {Cell::real(1e16), "1e+16"},
+        {Cell::real(1e16), "10000000000000000"},
+        {Cell::real(999999999999.0), "999999999999"},
+        {Cell::text("0401234563"), "'0401234563"},
+        {Cell::text("0000125"), "'0000125"},
+        {Cell::text("000"), "'000"},
+        {Cell::text("1111"), "'1111"},
+        {Cell::text("0401234563-001"), "0401234563-001"},
+        {Cell::text("1C25TAA"), "1C25TAA"},
+        {Cell::text("2025-03-23"), "2025-03-23"},
         {Cell::whole(0), "0"},
         {Cell::whole(-3), "-3"},
         {Cell::none(), ""},
@@ -55,8 +68,9 @@ TEST(CsvWriter, QuotesOnlyWhereNeededAndEndsEveryRecordWithCrLf) {
 // cells: the formula guard, the quotes (the guard inside them), the empty
 // text, Vietnamese.
 TEST(CsvWriter, FieldByFieldGivesTheBytesOfTheRecords) {
-    const char* const texts[] = {"Giấy A4",        "",     "=SUM(A1:A2)", "-5, thùng", "@\"x\"", "a,b", "Nói \"có\"",
-                                 "dòng 1\ndòng 2", "x\ry", "+",           "\t=A1",     "  -5"};
+    const char* const texts[] = {"Giấy A4", "",           "=SUM(A1:A2)",    "-5, thùng", "@\"x\"",
+                                 "a,b",     "Nói \"có\"", "dòng 1\ndòng 2", "x\ry",      "+",
+                                 "\t=A1",   "  -5",       "0000125",        "0401234563"};
     std::vector<csv_writer::Record> records;
     csv_writer::Writer writer({"Mã", "Số"});
     for (const char* text : texts) {

@@ -227,6 +227,62 @@ TEST_F(ExcelExportTest, OneColumnFormCodeStaysBesideTheCompanyName) {
     EXPECT_EQ(s.at("A3").value, "T");
 }
 
+// As a spreadsheet prints the sheet: on A4, fitted to one page wide, the
+// header row on every page, across the page where the columns are wide; a
+// short sheet and a streamed one alike. The company name is never cut by
+// the form code's cell, and a subtitle of two lines takes two rows.
+TEST_F(ExcelExportTest, PageSetupRepeatedHeaderAndTheCompanyNameWhole) {
+    const QString name = "Công ty Trách nhiệm hữu hạn Thương mại Dịch vụ Xuất nhập khẩu Sao Mai Miền Bắc";
+    set_company(name, "12 Lê Lợi, Hà Nội", "0101234567");
+    ExportTable wide;
+    for (int c = 0; c < 12; ++c) wide.headers << QStringLiteral("Cột số %1").arg(c);
+    wide.rows.push_back(std::vector<export_files::ExportCell>(12, {"Một đoạn chữ dài vừa phải", false}));
+    ExportTable streamed = sample_table();
+    for (int r = 0; r < 6000; ++r) streamed.rows.push_back(sample_table().rows.front());
+    const struct {
+        const char* file;
+        ExportTable table;
+        bool across;
+    } cases[] = {{"ngan.xlsx", sample_table(), false}, {"dai.xlsx", streamed, false}, {"rong.xlsx", wide, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = tmp.path(c.file);
+        ASSERT_TRUE(excel_export::write_table_xlsx(path, c.table, "SỔ CÁI",
+                                                   "Từ ngày 01/01/2024 đến ngày 31/12/2024\nTài khoản: 111 - Tiền mặt",
+                                                   db::get_company_info(conn), "Mẫu số S03b-DNN"));
+        const QString sheet = QString::fromUtf8(export_reader::unzip_entry(path, "xl/worksheets/sheet1.xml"));
+        const QString book = QString::fromUtf8(export_reader::unzip_entry(path, "xl/workbook.xml"));
+        const auto setup = QRegularExpression("<pageSetup [^>]*>").match(sheet).captured(0);
+        EXPECT_TRUE(setup.contains("paperSize=\"9\"")) << setup.toStdString();
+        // one page wide: fitToWidth left at its default of 1, or written so
+        EXPECT_TRUE(!setup.contains("fitToWidth=") || setup.contains("fitToWidth=\"1\"")) << setup.toStdString();
+        EXPECT_TRUE(setup.contains("fitToHeight=\"0\"")) << setup.toStdString();
+        EXPECT_EQ(setup.contains("orientation=\"landscape\""), c.across) << setup.toStdString();
+        EXPECT_TRUE(sheet.contains("<pageSetUpPr fitToPage=\"1\"/>"));
+        // Three company rows, one empty, the title, two subtitle rows, one
+        // empty: the header is row 9.
+        EXPECT_TRUE(book.contains("name=\"_xlnm.Print_Titles\" localSheetId=\"0\">'Báo cáo'!$9:$9<"))
+            << book.toStdString();
+        const auto s = export_reader::read_sheet(path);
+        EXPECT_EQ(s.at("A6").value, "Từ ngày 01/01/2024 đến ngày 31/12/2024");
+        EXPECT_EQ(s.at("A7").value, "Tài khoản: 111 - Tiền mặt");
+        EXPECT_EQ(s.at("A9").value, c.table.headers.front());
+        // The name over the columns left of the form code, wrapped in a row
+        // tall enough for it.
+        EXPECT_EQ(s.at("A1").value, name);
+        EXPECT_TRUE(s.at("A1").wrap);
+        const QString form_cell = QString(QChar('A' + c.table.column_count() - 1)) + "1";
+        EXPECT_EQ(s.at(form_cell).value, "Mẫu số S03b-DNN");
+        if (c.table.column_count() > 2) {
+            EXPECT_TRUE(s.merged.contains("A1:" + QString(QChar('A' + c.table.column_count() - 2)) + "1"));
+        }
+        const auto row1 = QRegularExpression("<row r=\"1\"[^>]*>").match(sheet).captured(0);
+        if (!c.across) {
+            EXPECT_TRUE(row1.contains("customHeight=\"1\"")) << row1.toStdString();  // 3 narrow columns: several lines
+        }
+    }
+}
+
 TEST_F(ExcelExportTest, FailedWriteNamesThePathAndKeepsTheOldFile) {
     // The parent of the target is a file: no one, root included, can create it.
     const QString blocker = tmp.path("not_a_folder");

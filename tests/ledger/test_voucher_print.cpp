@@ -118,7 +118,7 @@ TEST_F(VoucherPrintTest, ReceiptCarriesItsFiguresWordsAccountsAndSigners) {
              "<td style=\"vertical-align:top; font-size:10pt\"><b>Công ty TNHH Sao Mai</b><br>12 Lê Lợi</td>",
              "Mẫu số 01-TT<br>Ban hành theo Thông tư 133/2016/TT-BTC<br>ngày 26/8/2016 của Bộ Tài chính",
              "<h2 style=\"text-align:center\">PHIẾU THU</h2>",
-             "<p style=\"text-align:center\">Ngày 2024-05-10</p>",
+             "<p style=\"text-align:center\">Ngày 10 tháng 05 năm 2024</p>",
              "<p style=\"text-align:right\">Số: PT2405001</p>",
              "<p>Họ tên người nộp tiền: <b>Công ty Bình An</b></p>",
              "<p>Lý do thu: Thu tiền bán hàng</p>",

@@ -8,6 +8,7 @@
 #include "tax/htkk_export.h"
 #include "tax/vat_report.h"
 #include "trading/trading_vouchers.h"
+#include "vi_spreadsheet.h"
 
 #include <QFile>
 #include <QMap>
@@ -302,10 +303,10 @@ TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
     EXPECT_EQ(QString::fromUtf8(read_all(csv)),
               QString("\uFEFFKý hiệu hóa đơn,Số hóa đơn,Ngày hóa đơn,Số chứng từ,Ngày chứng từ,Đối tượng,Mã số thuế,"
                       "Diễn giải,Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT\r\n"
-                      "1C25THP,0000126,2025-01-15,HDH2502001,2025-02-03,Khách K,0312345678,"
-                      "Hủy chứng từ HDBH2501003: Sai thuế suất,-500000.0,5,-25000.0\r\n"
-                      ",HBTL2501001,2025-01-25,HDH2502002,2025-02-05,Khách K,0312345678,"
-                      "Hủy chứng từ HBTL2501001: Không trả nữa,400000.0,10,40000.0\r\n"));
+                      "1C25THP,'0000126,2025-01-15,HDH2502001,2025-02-03,Khách K,'0312345678,"
+                      "Hủy chứng từ HDBH2501003: Sai thuế suất,-500000,5,-25000\r\n"
+                      ",HBTL2501001,2025-01-25,HDH2502002,2025-02-05,Khách K,'0312345678,"
+                      "Hủy chứng từ HBTL2501001: Không trả nữa,400000,10,40000\r\n"));
     const QString xml = tmp.path("ra.xml");
     EXPECT_EQ(htkk_export::export_output_htkk(conn, "2025-01-01", "2025-01-31", xml), 4);
     const QString written = QString::fromUtf8(read_all(xml));
@@ -589,13 +590,27 @@ TEST_F(VatListing, CsvFileBytes) {
         QString(
             "Ký hiệu hóa đơn,Số hóa đơn,Ngày hóa đơn,Số chứng từ,Ngày chứng từ,Đối tượng,Mã số thuế,Diễn giải,"
             "Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT\r\n"
-            "1C25THP,0000125,2025-01-09,HDBH2501001,2025-01-10,\"Công ty An Bình, chi nhánh \"\"Bắc\"\"\","
-            "0101234567,\"Bán hàng, giao tận nơi\",1500000.0,10,150000.0\r\n"
-            ",PKT2501001,2025-01-11,PKT2501001,2025-01-11,,,Thu khác,0,0,30000.0\r\n"
-            ",HBTL2501001,2025-01-12,HBTL2501001,2025-01-12,,,(Điều chỉnh giảm) ,-1500000.0,10,-150000.0\r\n"
-            ",HDBH2501002,2025-01-13,HDBH2501002,2025-01-13,,,,1e+16,10,0.5\r\n")
+            "1C25THP,'0000125,2025-01-09,HDBH2501001,2025-01-10,\"Công ty An Bình, chi nhánh \"\"Bắc\"\"\","
+            "'0101234567,\"Bán hàng, giao tận nơi\",1500000,10,150000\r\n"
+            ",PKT2501001,2025-01-11,PKT2501001,2025-01-11,,,Thu khác,0,0,30000\r\n"
+            ",HBTL2501001,2025-01-12,HBTL2501001,2025-01-12,,,(Điều chỉnh giảm) ,-1500000,10,-150000\r\n"
+            ",HDBH2501002,2025-01-13,HDBH2501002,2025-01-13,,,,10000000000000000,10,0.5\r\n")
             .toUtf8();
     EXPECT_EQ(read_all(path), expected);
+    // As a spreadsheet set to Vietnamese opens it: amounts are numbers, the
+    // invoice number and the tax code keep their leading zeros.
+    const auto sheet = vi_spreadsheet::open(path);
+    ASSERT_EQ(sheet.size(), 5u);
+    EXPECT_EQ(sheet[1][1].text, "0000125");
+    EXPECT_EQ(sheet[1][6].text, "0101234567");
+    const double goods[] = {1500000, 0, -1500000, 1e16}, vat[] = {150000, 30000, -150000, 0.5};
+    for (size_t r = 1; r < sheet.size(); ++r) {
+        EXPECT_EQ(sheet[r][8].kind, vi_spreadsheet::Kind::number) << r;
+        EXPECT_EQ(sheet[r][8].number, goods[r - 1]) << r;
+        if (r < 4) {
+            EXPECT_EQ(sheet[r][10].number, vat[r - 1]) << r;  // "0.5" is a fraction: not a vi-VN figure
+        }
+    }
 
     vat_report::export_csv({}, path);  // replaced by the header alone
     EXPECT_EQ(read_all(path), expected.left(expected.indexOf("\r\n") + 2));

@@ -12,10 +12,12 @@
 #include "einvoice/einvoice_render.h"
 #include "einvoice/gdt_portal.h"
 #include "ui/einvoice/einvoice_reconcile_tab.h"
+#include "ui/einvoice/invoice_copy_print.h"
 #include "ui/widgets/export_dialogs.h"
 #include "ui/widgets/file_opener.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/notice_label.h"
+#include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
 
 #include <QCheckBox>
@@ -375,17 +377,21 @@ void GdtInvoiceDownloadDialog::_add_review_row(const QString& path,
 void GdtInvoiceDownloadDialog::view_file(int row) {
     const QString path = path_of(row);
     if (path.isEmpty()) return;
-    const QString html = einvoice_render::render_invoice_html_from_file(path);
+    const einvoice_import::ParsedInvoice parsed = einvoice_import::parse_invoice_file(path);
     const QString pdf = path + QStringLiteral(".pdf");
     bool shown = false;
     try {
-        print_html_to_pdf(html, pdf, QPageSize::A4);
+        read_off_gui_thread([&] {
+            print_invoice_copy(parsed, pdf);
+            return true;
+        });
         shown = file_opener().open(pdf);
     } catch (const std::exception&) {
         shown = false;
     }
     if (shown) return;
     // The HTML copy opens where the PDF cannot.
+    const QString html = einvoice_render::render_invoice_html(parsed);
     const QString html_path = path + QStringLiteral(".html");
     try {
         export_files::save_bytes(html_path, html.toUtf8());

@@ -24,14 +24,16 @@ std::vector<ReportColumn> statement_columns(const QString& figure, const QString
 }
 
 // The statement's lines beside those of its comparative, which has the same
-// layout.
+// layout. One form in both columns: a line with a figure in either year
+// shows one in both (0 where the other year has none); only a heading line,
+// with a figure in neither, stays blank.
 void statement_rows(ReportRows& rows, const std::vector<financial_statements::StatementRow>& lines,
                     const std::vector<financial_statements::StatementRow>& earlier) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const auto& line = lines[i];
+        const std::optional<double> before = i < earlier.size() ? earlier[i].value : std::nullopt;
         rows.text(0, line.label).text(1, line.code);
-        if (line.value) rows.number(2, *line.value);
-        if (i < earlier.size() && earlier[i].value) rows.number(3, *earlier[i].value);
+        if (line.value || before) rows.number(2, line.value.value_or(0)).number(3, before.value_or(0));
         rows.bold(line.bold).add();
     }
 }
@@ -59,8 +61,8 @@ std::optional<ReportQuery> IncomeStatementReport::load() {
 }
 
 ReportExport IncomeStatementReport::export_spec() const {
-    return {QStringLiteral("BÁO CÁO KẾT QUẢ HOẠT ĐỘNG KINH DOANH"), range_subtitle(),
-            QStringLiteral("bao_cao_kqkd.pdf"), QStringLiteral("bao_cao_kqkd.xlsx"), QStringLiteral("Mẫu số B02a-DNN")};
+    return {QStringLiteral("BÁO CÁO KẾT QUẢ HOẠT ĐỘNG KINH DOANH"), QString(), QStringLiteral("bao_cao_kqkd.pdf"),
+            QStringLiteral("bao_cao_kqkd.xlsx"), QStringLiteral("Mẫu số B02a-DNN")};
 }
 
 // ---------------------------------------------------------------- statement of financial position
@@ -92,8 +94,7 @@ std::optional<ReportQuery> BalanceSheetReport::load() {
 }
 
 ReportExport BalanceSheetReport::export_spec() const {
-    return {title_, QStringLiteral("Tại ngày ") + as_of_date->date().toString(QStringLiteral("dd/MM/yyyy")),
-            default_name_, xlsx_name_for(default_name_), mau_so_};
+    return {title_, QString(), default_name_, xlsx_name_for(default_name_), mau_so_};
 }
 
 // ---------------------------------------------------------------- host

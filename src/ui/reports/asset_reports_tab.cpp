@@ -126,14 +126,9 @@ ReportExport export_of(const char* title, const char* file, const char* form_cod
 ReportFrame::Setup undated_setup() {
     ReportFrame::Setup setup;
     setup.period = ReportFrame::Period::none;
+    setup.as_of_today = true;  // the register as it stands
     setup.filter_text = QStringLiteral("Tải lại");
     return setup;
-}
-
-// The dated reports export their range under the title.
-ReportExport with_range(ReportExport spec, const QString& subtitle) {
-    spec.subtitle = subtitle;
-    return spec;
 }
 
 }  // namespace
@@ -209,10 +204,6 @@ std::optional<ReportQuery> DepreciationScheduleReport::load() {
     };
 }
 
-ReportExport DepreciationScheduleReport::export_spec() const {
-    return with_range(ReportFrame::export_spec(), range_subtitle());
-}
-
 // ---------------------------------------------------------------- by pair of accounts
 
 DepreciationDetailByAccountReport::DepreciationDetailByAccountReport(db::Connection& conn, Kind kind, QWidget* parent)
@@ -236,10 +227,6 @@ std::optional<ReportQuery> DepreciationDetailByAccountReport::load() {
         }
         return QStringLiteral("Tổng cộng: ") + numtext::money(total);
     };
-}
-
-ReportExport DepreciationDetailByAccountReport::export_spec() const {
-    return with_range(ReportFrame::export_spec(), range_subtitle());
 }
 
 // ---------------------------------------------------------------- increases and decreases
@@ -290,8 +277,6 @@ std::optional<ReportQuery> AssetChangeReport::load() {
                QStringLiteral("    Tổng nguyên giá giảm: ") + numtext::money(decreased);
     };
 }
-
-ReportExport AssetChangeReport::export_spec() const { return with_range(ReportFrame::export_spec(), range_subtitle()); }
 
 // ---------------------------------------------------------------- summary
 
@@ -352,12 +337,6 @@ std::optional<ReportQuery> AssetCardReport::load() {
                t(x.card_accumulated) + numtext::money(card->accumulated) + QStringLiteral("    Còn lại: ") +
                numtext::money(card->remaining);
     };
-}
-
-ReportExport AssetCardReport::export_spec() const {
-    ReportExport spec = ReportFrame::export_spec();
-    spec.subtitle = item_combo->currentText();
-    return spec;
 }
 
 // ---------------------------------------------------------------- host

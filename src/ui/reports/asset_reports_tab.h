@@ -42,7 +42,6 @@ public:
 
 protected:
     std::optional<ReportQuery> load() override;
-    ReportExport export_spec() const override;
 
 private:
     fixed_assets::Kind kind_;
@@ -57,7 +56,6 @@ public:
 
 protected:
     std::optional<ReportQuery> load() override;
-    ReportExport export_spec() const override;
 
 private:
     fixed_assets::Kind kind_;
@@ -72,7 +70,6 @@ public:
 
 protected:
     std::optional<ReportQuery> load() override;
-    ReportExport export_spec() const override;
 
 private:
     fixed_assets::Kind kind_;
@@ -102,7 +99,6 @@ public:
 
 protected:
     std::optional<ReportQuery> load() override;
-    ReportExport export_spec() const override;
 
 private:
     fixed_assets::Kind kind_;

@@ -20,9 +20,8 @@ QStringList prefixes_of(AccountScope scope) {
 }
 
 // The export names of a report: "<base>.pdf" and "<base>.xlsx".
-ReportExport named_export(const QString& title, const QString& subtitle, const QString& base,
-                          const QString& form_code = QString()) {
-    return {title, subtitle, base + QStringLiteral(".pdf"), base + QStringLiteral(".xlsx"), form_code};
+ReportExport named_export(const QString& title, const QString& base, const QString& form_code = QString()) {
+    return {title, QString(), base + QStringLiteral(".pdf"), base + QStringLiteral(".xlsx"), form_code};
 }
 
 }  // namespace
@@ -63,9 +62,9 @@ std::optional<ReportQuery> VoucherListReport::load() {
 
 ReportExport VoucherListReport::export_spec() const {
     if (scope == AccountScope::cash_bank)
-        return named_export(QStringLiteral("BẢNG KÊ CHỨNG TỪ - TIỀN MẶT, TIỀN GỬI"), range_subtitle(),
+        return named_export(QStringLiteral("BẢNG KÊ CHỨNG TỪ - TIỀN MẶT, TIỀN GỬI"),
                             QStringLiteral("bang_ke_chung_tu_tmtg"));
-    return named_export(QStringLiteral("BẢNG KÊ CHỨNG TỪ"), range_subtitle(), QStringLiteral("bang_ke_chung_tu"));
+    return named_export(QStringLiteral("BẢNG KÊ CHỨNG TỪ"), QStringLiteral("bang_ke_chung_tu"));
 }
 
 // ---------------------------------------------------------------- several accounts
@@ -101,6 +100,11 @@ QStringList MultiAccountDetailReport::chosen_codes() const {
     return codes;
 }
 
+QString MultiAccountDetailReport::subject_text() const {
+    const QStringList codes = chosen_codes();
+    return codes.isEmpty() ? QString() : QStringLiteral("Tài khoản: ") + codes.join(QStringLiteral(", "));
+}
+
 std::optional<ReportQuery> MultiAccountDetailReport::load() {
     const auto [from, to] = period();
     return [codes = chosen_codes(), from, to](db::Connection& conn, ReportRows& rows) {
@@ -125,7 +129,7 @@ std::optional<ReportQuery> MultiAccountDetailReport::load() {
 }
 
 ReportExport MultiAccountDetailReport::export_spec() const {
-    return named_export(QStringLiteral("SỔ CHI TIẾT TÀI KHOẢN (NHIỀU TÀI KHOẢN)"), range_subtitle(),
+    return named_export(QStringLiteral("SỔ CHI TIẾT TÀI KHOẢN (NHIỀU TÀI KHOẢN)"),
                         QStringLiteral("so_chi_tiet_nhieu_tk"));
 }
 
@@ -163,10 +167,9 @@ std::optional<ReportQuery> AccountSummaryReport::load() {
 
 ReportExport AccountSummaryReport::export_spec() const {
     if (scope == AccountScope::cash_bank)
-        return named_export(QStringLiteral("BÁO CÁO TỔNG HỢP TÀI KHOẢN - TIỀN MẶT, TIỀN GỬI"), range_subtitle(),
+        return named_export(QStringLiteral("BÁO CÁO TỔNG HỢP TÀI KHOẢN - TIỀN MẶT, TIỀN GỬI"),
                             QStringLiteral("bc_tong_hop_tk_tmtg"));
-    return named_export(QStringLiteral("BÁO CÁO TỔNG HỢP TÀI KHOẢN"), range_subtitle(),
-                        QStringLiteral("bc_tong_hop_tai_khoan"));
+    return named_export(QStringLiteral("BÁO CÁO TỔNG HỢP TÀI KHOẢN"), QStringLiteral("bc_tong_hop_tai_khoan"));
 }
 
 // ---------------------------------------------------------------- monthly turnover
@@ -199,7 +202,7 @@ ReportExport AccountTurnoverReport::export_spec() const {
     const QString code = account_combo->code();
     const QString base =
         scope == AccountScope::cash_bank ? QStringLiteral("tong_hop_ps") : QStringLiteral("tong_hop_ps_tai_khoan");
-    return named_export(QStringLiteral("TỔNG HỢP PHÁT SINH TÀI KHOẢN ") + code, range_subtitle(),
+    return named_export(QStringLiteral("TỔNG HỢP PHÁT SINH TÀI KHOẢN ") + code,
                         code.isEmpty() ? base : base + QLatin1Char('_') + code);
 }
 
@@ -232,8 +235,7 @@ std::optional<ReportQuery> FxSummaryReport::load() {
 }
 
 ReportExport FxSummaryReport::export_spec() const {
-    return named_export(QStringLiteral("BÁO CÁO TỔNG HỢP PHÁT SINH NGOẠI TỆ"), range_subtitle(),
-                        QStringLiteral("bc_tong_hop_ngoai_te"));
+    return named_export(QStringLiteral("BÁO CÁO TỔNG HỢP PHÁT SINH NGOẠI TỆ"), QStringLiteral("bc_tong_hop_ngoai_te"));
 }
 
 // ---------------------------------------------------------------- cash book
@@ -270,7 +272,7 @@ std::optional<ReportQuery> CashFundBookReport::load() {
 }
 
 ReportExport CashFundBookReport::export_spec() const {
-    return named_export(QStringLiteral("SỔ QUỸ TIỀN MẶT"), range_subtitle(), QStringLiteral("so_quy_tien_mat"),
+    return named_export(QStringLiteral("SỔ QUỸ TIỀN MẶT"), QStringLiteral("so_quy_tien_mat"),
                         QStringLiteral("Mẫu số S07-DNN"));
 }
 
@@ -307,9 +309,8 @@ std::optional<ReportQuery> CashJournalReport::load() {
 }
 
 ReportExport CashJournalReport::export_spec() const {
-    return named_export(
-        title.toUpper(), range_subtitle(),
-        side == JournalSide::receipts ? QStringLiteral("debit_journal") : QStringLiteral("credit_journal"));
+    return named_export(title.toUpper(), side == JournalSide::receipts ? QStringLiteral("debit_journal")
+                                                                       : QStringLiteral("credit_journal"));
 }
 
 // ---------------------------------------------------------------- host

@@ -60,6 +60,8 @@ public:
     QListWidget* account_list = nullptr;  // item data: the code
 
     QStringList chosen_codes() const;
+    // "Tài khoản: 111, 112": the accounts chosen, by their codes.
+    QString subject_text() const override;
 
 protected:
     std::optional<ReportQuery> load() override;

@@ -74,12 +74,6 @@ ReportFrame::Setup ManagementReport::setup_of(std::vector<ReportColumn> columns,
     return setup;
 }
 
-ReportExport ManagementReport::export_spec() const {
-    ReportExport spec = ReportFrame::export_spec();
-    spec.subtitle = range_subtitle();
-    return spec;
-}
-
 // ---------------------------------------------------------------- cash flows
 
 CashFlowDirectReport::CashFlowDirectReport(db::Connection& conn, QWidget* parent) : ManagementReport(conn, parent) {

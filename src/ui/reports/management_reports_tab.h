@@ -20,7 +20,6 @@ class ManagementReport : public ReportFrame {
 protected:
     using ReportFrame::ReportFrame;
     static Setup setup_of(std::vector<ReportColumn> columns, const QString& title, const QString& stem);
-    ReportExport export_spec() const override;
 };
 
 // Receipts, payments and net flow of each activity; the opening and closing

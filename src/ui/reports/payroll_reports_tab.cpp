@@ -82,7 +82,7 @@ struct SheetSpec {
 const SheetSpec& spec_of(PayrollSheet sheet) {
     static const SheetSpec DETAIL{
         {text_column(QStringLiteral("Mã NV")), text_column(QStringLiteral("Họ tên")),
-         text_column(QStringLiteral("Bộ phận")), quantity_column(QStringLiteral("Ngày công"), 1),
+         text_column(QStringLiteral("Bộ phận")), days_column(QStringLiteral("Ngày công")),
          amount_column(QStringLiteral("Phụ cấp")), amount_column(QStringLiteral("Tổng lương gộp")),
          amount_column(QStringLiteral("BH NLĐ đóng")), amount_column(QStringLiteral("Thuế TNCN")),
          amount_column(QStringLiteral("Thực lĩnh"))},
@@ -177,12 +177,6 @@ std::optional<ReportQuery> PayrollSheetReport::load() {
     };
 }
 
-ReportExport PayrollSheetReport::export_spec() const {
-    ReportExport spec = ReportFrame::export_spec();
-    spec.subtitle = QStringLiteral("Kỳ ") + month();
-    return spec;
-}
-
 // ---------------------------------------------------------------- salary card
 
 EmployeeSalaryCardReport::EmployeeSalaryCardReport(db::Connection& conn, QWidget* parent) : ReportFrame(conn, parent) {
@@ -194,7 +188,7 @@ EmployeeSalaryCardReport::EmployeeSalaryCardReport(db::Connection& conn, QWidget
     setup.filter_text = QStringLiteral("Tải lại");
     setup.pickers_before = {{QStringLiteral("Nhân viên:"), employee_combo}};
     setup.reload_on_change = {employee_combo};
-    setup.columns = {text_column(QStringLiteral("Kỳ")),        quantity_column(QStringLiteral("Ngày công"), 1),
+    setup.columns = {text_column(QStringLiteral("Kỳ")),        days_column(QStringLiteral("Ngày công")),
                      amount_column(QStringLiteral("Phụ cấp")), amount_column(QStringLiteral("Lương gộp")),
                      amount_column(QStringLiteral("BH+Thuế")), amount_column(QStringLiteral("Thực lĩnh"))};
     setup.exports = payroll_export("THẺ LƯƠNG NHÂN VIÊN", "the_luong_nv");
@@ -217,12 +211,6 @@ std::optional<ReportQuery> EmployeeSalaryCardReport::load() {
                 .add();
         return QString();
     };
-}
-
-ReportExport EmployeeSalaryCardReport::export_spec() const {
-    ReportExport spec = ReportFrame::export_spec();
-    spec.subtitle = employee_combo->currentText();
-    return spec;
 }
 
 // ---------------------------------------------------------------- totals by month
@@ -261,13 +249,6 @@ std::optional<ReportQuery> PayrollSummaryByPeriodReport::load() {
         }
         return QStringLiteral("Tổng thực lĩnh cả giai đoạn: ") + numtext::money(total);
     };
-}
-
-ReportExport PayrollSummaryByPeriodReport::export_spec() const {
-    ReportExport spec = ReportFrame::export_spec();
-    const auto [first, last] = months();
-    spec.subtitle = QStringLiteral("Từ kỳ %1 đến kỳ %2").arg(first, last);
-    return spec;
 }
 
 // ---------------------------------------------------------------- host

@@ -40,7 +40,6 @@ public:
 
 protected:
     std::optional<ReportQuery> load() override;
-    ReportExport export_spec() const override;
 
 private:
     PayrollSheet sheet_;
@@ -55,7 +54,6 @@ public:
 
 protected:
     std::optional<ReportQuery> load() override;
-    ReportExport export_spec() const override;
 };
 
 class PayrollSummaryByPeriodReport : public ReportFrame {
@@ -65,7 +63,6 @@ public:
 
 protected:
     std::optional<ReportQuery> load() override;
-    ReportExport export_spec() const override;
 };
 
 // The seven pages, the employee list first.

@@ -50,6 +50,9 @@ void ReportFrame::build(Setup setup) {
     exports_ = std::move(setup.exports);
     period_ = setup.period;
     year_ = setup.period == Period::none ? Year::ignored : setup.year;
+    as_of_today_ = setup.as_of_today;
+    labelled_ = setup.pickers_above;
+    labelled_.insert(labelled_.end(), setup.pickers_before.begin(), setup.pickers_before.end());
 
     auto* layout = new QVBoxLayout(this);
     if (!setup.pickers_above.empty()) {
@@ -173,7 +176,7 @@ void ReportFrame::_guarded_reload() {
 void ReportFrame::_start_load() {
     std::optional<ReportQuery> query = load();
     if (!query) return;
-    const ReportExport spec = export_spec();
+    const ReportExport spec = _export_now();
     loader_->cancel();  // the older load gives its place back first
     kept_label_ = label() ? label()->text() : QString();
     loader_->start(std::move(*query), [this, spec](const ReportLoader::Outcome& outcome) { _loaded(outcome, spec); });
@@ -215,7 +218,16 @@ void ReportFrame::finish_load() {
 
 void ReportFrame::cancel_load() { loader_->cancel(); }
 
-ReportExport ReportFrame::shown_export() const { return shown_ ? *shown_ : export_spec(); }
+ReportExport ReportFrame::shown_export() const { return shown_ ? *shown_ : _export_now(); }
+
+ReportExport ReportFrame::_export_now() const {
+    ReportExport spec = export_spec();
+    QStringList lines;
+    for (const QString& line : {period_text(), subject_text()})
+        if (!line.isEmpty()) lines << line;
+    spec.subtitle = lines.join(QChar('\n'));
+    return spec;
+}
 
 void ReportFrame::export_pdf() {
     finish_load();
@@ -283,11 +295,37 @@ std::pair<QString, QString> ReportFrame::months() const {
 
 QString ReportFrame::as_of() const { return as_of_date ? as_of_date->date().toString(ISO_DAY) : QString(); }
 
-QString ReportFrame::range_subtitle() const {
-    const auto [from, to] = period();
-    if (from.isEmpty()) return QString();
-    return QStringLiteral("Từ ngày ") + QDate::fromString(from, ISO_DAY).toString(DAY_FORMAT) +
-           QStringLiteral(" đến ngày ") + QDate::fromString(to, ISO_DAY).toString(DAY_FORMAT);
+QString ReportFrame::period_text() const {
+    const auto day = [](const QDate& date) { return date.toString(DAY_FORMAT); };
+    const auto month_of = [](const QDate& date) { return date.toString(QStringLiteral("MM/yyyy")); };
+    switch (period_) {
+        case Period::range:
+            return QStringLiteral("Từ ngày ") + day(from_date->date()) + QStringLiteral(" đến ngày ") +
+                   day(to_date->date());
+        case Period::month:
+            return QStringLiteral("Tháng ") + month_of(period_input->date());
+        case Period::month_range:
+            if (month_of(from_month->date()) == month_of(to_month->date()))
+                return QStringLiteral("Tháng ") + month_of(from_month->date());
+            return QStringLiteral("Từ tháng ") + month_of(from_month->date()) + QStringLiteral(" đến tháng ") +
+                   month_of(to_month->date());
+        case Period::date:
+            return QStringLiteral("Tại ngày ") + day(as_of_date->date());
+        case Period::none:
+            break;
+    }
+    return as_of_today_ ? QStringLiteral("Tại ngày ") + day(app_clock::today()) : QString();
+}
+
+QString ReportFrame::subject_text() const {
+    QStringList parts;
+    for (const auto& [label, widget] : labelled_) {
+        QString chosen;
+        if (const auto* combo = qobject_cast<const QComboBox*>(widget)) chosen = combo->currentText().trimmed();
+        if (chosen.isEmpty() || label.isEmpty()) continue;
+        parts << label + QChar(' ') + chosen;
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 }  // namespace ui

@@ -70,7 +70,7 @@ inline constexpr const char* REPORT_LOAD_TITLE = "Không thể lọc";
 // What the two exports hand to the PDF and XLSX writers.
 struct ReportExport {
     QString title;
-    QString subtitle;
+    QString subtitle;  // set by the frame: the period and what the page is about
     QString pdf_name = QStringLiteral("bao_cao.pdf");
     QString xlsx_name = QStringLiteral("bao_cao.xlsx");
     QString form_code;  // "Mẫu số S03a-DNN"; empty for none
@@ -129,6 +129,10 @@ public:
         Label label = Label::none;
         bool load_at_construction = true;
         Year year = Year::whole_year;
+        // A page without period widgets that shows the books as they stand
+        // (the stock now, the asset register): its exports are dated the day
+        // of the load ("Tại ngày dd/MM/yyyy").
+        bool as_of_today = false;
         ReportExport exports;
     };
 
@@ -178,15 +182,25 @@ public:
     std::pair<QString, QString> months() const;
     // The single date as "yyyy-MM-dd".
     QString as_of() const;
-    // "Từ ngày dd/MM/yyyy đến ngày dd/MM/yyyy", from the pickers.
-    QString range_subtitle() const;
+    // The period the page's widgets hold, as the exports print it under the
+    // title: "Từ ngày dd/MM/yyyy đến ngày dd/MM/yyyy" (a range), "Tháng
+    // MM/yyyy" (a month), "Từ tháng MM/yyyy đến tháng MM/yyyy" (a range of
+    // months; one month alone as a month), "Tại ngày dd/MM/yyyy" (a date,
+    // and the day of the load for Setup::as_of_today); empty without one.
+    QString period_text() const;
+    // What the page is about, printed beside its period: each labelled
+    // picker (above the filter row and before the period) with its choice,
+    // "Đối tượng: KH001 - Công ty A; Tài khoản: 131 - Phải thu ...".
+    virtual QString subject_text() const;
     // The label the loads write, whichever it is; none without one.
     QLabel* label() const {
         if (total_label) return total_label;
         return summary_label ? summary_label : info_label;
     }
     // The title, subtitle, names and form code of the load shown (of the
-    // pickers as they are before any load).
+    // pickers as they are before any load). The subtitle is decided here,
+    // for every report alike: the period, then on a line of its own what the
+    // page is about (period_text(), subject_text()).
     ReportExport shown_export() const;
     // Loads asked for while hidden wait for the next show (a host's pages).
     void set_load_when_shown(bool on);
@@ -199,9 +213,9 @@ protected:
     // GUI thread: reads the pickers and returns the query to run. No value:
     // leave the table and the label as they are.
     virtual std::optional<ReportQuery> load() = 0;
-    // The title, subtitle, names and form code of the exports for the
-    // pickers as they are now; by default those of the setup. Read when a
-    // load starts.
+    // The title, names and form code of the exports for the pickers as
+    // they are now; by default those of the setup. Read when a load starts;
+    // the frame sets the subtitle.
     virtual ReportExport export_spec() const { return exports_; }
 
 private slots:
@@ -212,11 +226,14 @@ private:
     void _start_load();
     void _loaded(const ReportLoader::Outcome& outcome, const ReportExport& spec);
     void _show_progress(int rows);
+    ReportExport _export_now() const;
 
     ReportExport exports_;
     std::optional<ReportExport> shown_;
     Year year_ = Year::whole_year;
     Period period_ = Period::range;
+    bool as_of_today_ = false;
+    std::vector<std::pair<QString, QWidget*>> labelled_;  // the pickers above and before the period
     ReportLoader* loader_ = nullptr;
     LoadOnShow* on_show_ = nullptr;
     QString kept_label_;  // the label of the load shown, while the next one runs

@@ -228,8 +228,13 @@ int ReportModel::columnCount(const QModelIndex& parent) const {
 QString ReportModel::text(int row, int column) const {
     if (rows_.is_number(row, column)) {
         const ReportColumn& kind = columns_[static_cast<size_t>(column)];
-        return kind.kind == ColumnKind::quantity ? numtext::qty(rows_.number_at(row, column), kind.decimals)
-                                                 : numtext::money(rows_.number_at(row, column));
+        if (kind.kind != ColumnKind::quantity) return numtext::money(rows_.number_at(row, column));
+        QString shown = numtext::qty(rows_.number_at(row, column), kind.decimals);
+        if (kind.trim_zeros && shown.contains(QChar('.'))) {
+            while (shown.endsWith(QChar('0'))) shown.chop(1);
+            if (shown.endsWith(QChar('.'))) shown.chop(1);
+        }
+        return shown;
     }
     const QString stored = rows_.text_at(row, column);
     if (columns_[static_cast<size_t>(column)].kind == ColumnKind::date && !stored.isEmpty())

@@ -38,6 +38,9 @@ struct ReportColumn {
     QString header;
     ColumnKind kind = ColumnKind::text;
     int decimals = 2;  // a quantity column's
+    // A quantity column's figures without their trailing zeros ("26",
+    // "21.5"), as the entry screens show days worked.
+    bool trim_zeros = false;
 };
 
 // Amount, quantity and date columns, for short column lists.
@@ -47,6 +50,9 @@ inline ReportColumn amount_column(const QString& header) { return {header, Colum
 inline ReportColumn quantity_column(const QString& header, int decimals = 2) {
     return {header, ColumnKind::quantity, decimals};
 }
+// Days worked: up to one decimal, "26" and "21.5" as the payroll screen
+// shows them.
+inline ReportColumn days_column(const QString& header) { return {header, ColumnKind::quantity, 1, true}; }
 
 // The rows of one load. A loader writes a row's cells, then add() appends it:
 //

@@ -49,7 +49,7 @@ std::optional<ReportQuery> JournalReport::load() {
 }
 
 ReportExport JournalReport::export_spec() const {
-    return {QStringLiteral("SỔ NHẬT KÝ CHUNG"), range_subtitle(), QStringLiteral("so_nhat_ky_chung.pdf"),
+    return {QStringLiteral("SỔ NHẬT KÝ CHUNG"), QString(), QStringLiteral("so_nhat_ky_chung.pdf"),
             QStringLiteral("so_nhat_ky_chung.xlsx"), QStringLiteral("Mẫu số S03a-DNN")};
 }
 
@@ -92,7 +92,7 @@ ReportExport AccountDetailReport::export_spec() const {
     const QString code = account_code();
     const QString suffix = page.continuous ? QStringLiteral(" (in liên tục)") : QString();
     const QString name = code.isEmpty() ? page.file_base : page.file_base + QLatin1Char('_') + code;
-    return {(code.isEmpty() ? page.title : page.title + QLatin1Char(' ') + code) + suffix, range_subtitle(),
+    return {(code.isEmpty() ? page.title : page.title + QLatin1Char(' ') + code) + suffix, QString(),
             name + QStringLiteral(".pdf"), name + QStringLiteral(".xlsx"), page.form_code};
 }
 
@@ -124,23 +124,37 @@ TrialBalanceReport::TrialBalanceReport(db::Connection& conn, QWidget* parent) : 
 std::optional<ReportQuery> TrialBalanceReport::load() {
     const auto [from, to] = period();
     return [from, to](db::Connection& conn, ReportRows& rows) {
+        double opening_debit = 0, opening_credit = 0, debit = 0, credit = 0;
         for (const account_books::TrialBalanceRow& b : account_books::trial_balance(conn, from, to)) {
             rows.text(0, b.code).text(1, b.name);
             // A zero opening with movements shows "0" on the debit side.
-            if (b.opening >= 0)
+            if (b.opening >= 0) {
                 rows.number(2, b.opening);
-            else
+                opening_debit += b.opening;
+            } else {
                 rows.number(3, -b.opening);
+                opening_credit -= b.opening;
+            }
             if (b.debit_ps != 0) rows.number(4, b.debit_ps);
             if (b.credit_ps != 0) rows.number(5, b.credit_ps);
+            debit += b.debit_ps;
+            credit += b.credit_ps;
             rows.add();
         }
+        // The form's total line, which the screen, the PDF and the workbook carry alike.
+        rows.text(1, QStringLiteral("Tổng cộng"))
+            .number(2, opening_debit)
+            .number(3, opening_credit)
+            .number(4, debit)
+            .number(5, credit)
+            .bold()
+            .add();
         return QString();
     };
 }
 
 ReportExport TrialBalanceReport::export_spec() const {
-    return {QStringLiteral("BẢNG CÂN ĐỐI TÀI KHOẢN"), range_subtitle(), QStringLiteral("bang_can_doi_tk.pdf"),
+    return {QStringLiteral("BẢNG CÂN ĐỐI TÀI KHOẢN"), QString(), QStringLiteral("bang_can_doi_tk.pdf"),
             QStringLiteral("bang_can_doi_tk.xlsx"), QStringLiteral("Mẫu số F01-DNN")};
 }
 
@@ -192,9 +206,8 @@ std::optional<ReportQuery> PartnerLedgerReport::load() {
 }
 
 ReportExport PartnerLedgerReport::export_spec() const {
-    return {QStringLiteral("SỔ CHI TIẾT CÔNG NỢ"), partner_combo->currentText(),
-            QStringLiteral("so_chi_tiet_cong_no.pdf"), QStringLiteral("so_chi_tiet_cong_no.xlsx"),
-            QStringLiteral("Mẫu số S31-DNN")};
+    return {QStringLiteral("SỔ CHI TIẾT CÔNG NỢ"), QString(), QStringLiteral("so_chi_tiet_cong_no.pdf"),
+            QStringLiteral("so_chi_tiet_cong_no.xlsx"), QStringLiteral("Mẫu số S31-DNN")};
 }
 
 // ---------------------------------------------------------------- host

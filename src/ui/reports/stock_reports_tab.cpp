@@ -35,6 +35,7 @@ ReportFrame::Setup as_of_setup(std::vector<ReportColumn> columns, ReportExport e
     ReportFrame::Setup setup;
     setup.columns = std::move(columns);
     setup.period = ReportFrame::Period::none;
+    setup.as_of_today = true;  // the stock as it stands
     setup.filter_text = QStringLiteral("Tải lại");
     setup.year = ReportFrame::Year::ignored;
     setup.note = note;

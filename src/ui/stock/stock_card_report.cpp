@@ -63,7 +63,7 @@ std::optional<ReportQuery> StockCardReport::load() {
 }
 
 ReportExport StockCardReport::export_spec() const {
-    return ReportExport{QStringLiteral("THẺ KHO"), item_combo->currentText(), QStringLiteral("the_kho.pdf"),
+    return ReportExport{QStringLiteral("THẺ KHO"), QString(), QStringLiteral("the_kho.pdf"),
                         QStringLiteral("the_kho.xlsx"), QStringLiteral("Mẫu số S12-DNN")};
 }
 

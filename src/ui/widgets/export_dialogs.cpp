@@ -9,15 +9,21 @@
 #include "ui/widgets/table_printer.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrinter>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProgressDialog>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QThread>
 #include <QTimer>
 
@@ -27,6 +33,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <mutex>
 
 namespace ui {
@@ -103,8 +110,12 @@ TableSource source_of(const QAbstractItemModel* model) {
         std::vector<export_files::ExportCell> row(static_cast<size_t>(columns));
         for (int c = 0; c < columns; ++c) {
             const QModelIndex index = model->index(r, c);
+            // A cell the model holds as a number is a figure, whatever its
+            // alignment on screen (a centred quantity): the files keep it a
+            // number, the PDF aligns it with the figures.
+            const bool figure = index.data(Qt::UserRole).typeId() == QMetaType::Double;
             row[static_cast<size_t>(c)] = {index.data(Qt::DisplayRole).toString(),
-                                           right_aligned(index.data(Qt::TextAlignmentRole))};
+                                           figure || right_aligned(index.data(Qt::TextAlignmentRole))};
         }
         return row;
     };
@@ -113,42 +124,67 @@ TableSource source_of(const QAbstractItemModel* model) {
 
 // The rows are read on the screen's thread ROWS_A_SLICE at a time.
 constexpr int ROWS_A_SLICE = 2000;
+// A small export shows its dialog only once it has run this long.
+constexpr qint64 SHOW_AFTER_MS = 500;
 
-// One export from the reading of the table to the written file. A large
-// table is read in slices with the events handled between them, then laid
-// out and written on a worker thread, while one progress dialog with "Hủy"
-// stands; a small one is done at once, without a dialog.
+// One export from the reading of the table to the written file. The table
+// is read on the screen's thread in slices, with the events handled between
+// them, and laid out and written on a worker thread, whatever its size. One
+// progress dialog with "Hủy" stands meanwhile: from the start for a table of
+// more than BACKGROUND_ROWS rows, else once the export has run
+// SHOW_AFTER_MS (until then the window takes no input, as for a short wait).
+// The dialog names the stage under way; the worker changes it through
+// set_stage().
 class ExportRun {
 public:
     ExportRun(QWidget* parent, int rows) : parent_(parent) {
-        if (rows <= BACKGROUND_ROWS) return;
         dialog_ =
             std::make_unique<QProgressDialog>(QStringLiteral("Đang đọc bảng…"), QStringLiteral("Hủy"), 0, 1000, parent);
         dialog_->setWindowTitle(QStringLiteral("Đang xuất file"));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setAutoClose(false);
         dialog_->setAutoReset(false);
-        dialog_->setMinimumDuration(0);
+        // Shown by show_dialog() alone, never by the dialog's own timer.
+        dialog_->setMinimumDuration(std::numeric_limits<int>::max());
         dialog_->setValue(0);
         QObject::connect(dialog_.get(), &QProgressDialog::canceled, dialog_.get(), [this] { stop_ = true; });
-        dialog_->show();
-        if (progress_hook()) progress_hook()(dialog_.get());
+        clock_.start();
+        if (rows > BACKGROUND_ROWS) show_dialog();
     }
     ExportRun(const ExportRun&) = delete;
     ExportRun& operator=(const ExportRun&) = delete;
+    ~ExportRun() { dialog_->hide(); }
 
     QWidget* parent() const { return parent_; }
+    // Whether "Hủy" was pressed.
+    bool cancelled() const { return stop_; }
+
+    // From any thread: the stage under way; `busy` turns the bar into a
+    // busy indicator (a stage whose length is not known).
+    void set_stage(const QString& label, bool busy = false) {
+        QMetaObject::invokeMethod(
+            dialog_.get(),
+            [this, label, busy] {
+                if (dialog_->labelText() == label) return;
+                dialog_->setLabelText(label);
+                if (busy) dialog_->setRange(0, 0);
+                if (dialog_->isVisible() && progress_hook()) progress_hook()(dialog_.get());
+            },
+            Qt::QueuedConnection);
+    }
 
     using Rows = std::vector<std::vector<export_files::ExportCell>>;
 
     // The rows of `source` handed over slice by slice to one worker that
-    // writes each (`write`) and then ends the file (`finish`): the screen's
-    // thread reads the next slices while the worker writes, at most a few
-    // slices ahead, so that no copy of the whole table is held. True when the
-    // file was finished, false after "Hủy" (then `abandon` runs on the
-    // worker); what the worker throws is thrown here.
+    // writes each (`write`) and then ends the file (`finish`, true when it
+    // put the file in place): the screen's thread reads the next slices
+    // while the worker writes, at most a few slices ahead, so that no copy of
+    // the whole table is held. True when the file was finished (a "Hủy"
+    // pressed meanwhile is then the caller's to honour), false after "Hủy"
+    // stopped it (then `abandon` runs on the worker); what the worker throws
+    // is thrown here.
     bool stream(const QString& label, const TableSource& source, const std::function<void(const Rows&)>& write,
-                const std::function<void()>& finish, const std::function<void()>& abandon = {}) {
+                const std::function<bool()>& finish, const std::function<void()>& abandon = {}) {
         auto read_slice = [&](int first) {
             Rows rows;
             const int end = std::min(source.rows, first + ROWS_A_SLICE);
@@ -156,14 +192,12 @@ public:
             for (int r = first; r < end; ++r) rows.push_back(source.row(r));
             return rows;
         };
-        if (!dialog_) {
-            for (int first = 0; first < source.rows; first += ROWS_A_SLICE) write(read_slice(first));
-            finish();
-            return true;
-        }
         if (stop_) return false;
+        const bool new_stage = dialog_->labelText() != label;
         dialog_->setLabelText(label);
+        dialog_->setRange(0, 1000);
         dialog_->setValue(0);
+        if (new_stage && dialog_->isVisible() && progress_hook()) progress_hook()(dialog_.get());
         constexpr size_t AHEAD = 4;
         std::mutex mutex;
         std::condition_variable changed;
@@ -187,12 +221,8 @@ public:
                     write(rows);
                     written += static_cast<qint64>(rows.size());
                 }
-                if (!stop_) {
-                    finish();
-                    finished = true;
-                } else if (abandon) {
-                    abandon();  // on the thread that wrote
-                }
+                if (!stop_) finished = finish();
+                if (!finished && abandon) abandon();  // on the thread that wrote
             } catch (...) {
                 error = std::current_exception();
                 if (abandon) abandon();
@@ -201,9 +231,13 @@ public:
             }
             changed.notify_all();
         }));
+        QEventLoop loop;
+        // Queued to this thread: the loop ends even when the work is over before it waits.
+        QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         thread->start();
         auto show_progress = [&] {
-            if (source.rows > 0) dialog_->setValue(static_cast<int>(written.load() * 1000 / source.rows));
+            if (source.rows > 0 && dialog_->maximum() > 0)
+                dialog_->setValue(static_cast<int>(written.load() * 1000 / source.rows));
         };
         for (int first = 0; first < source.rows && !stop_; first += ROWS_A_SLICE) {
             // Wait for room, the events handled meanwhile.
@@ -215,7 +249,7 @@ public:
                     if (queue.size() < AHEAD || stop_) break;
                 }
                 show_progress();
-                QCoreApplication::processEvents();
+                handle_events();
             }
             Rows rows = read_slice(first);
             {
@@ -224,31 +258,73 @@ public:
             }
             changed.notify_all();
             show_progress();
-            QCoreApplication::processEvents();
+            handle_events();
         }
         {
             std::lock_guard lock(mutex);
             all_read = true;
         }
         changed.notify_all();
-        QEventLoop loop;
-        QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
         QTimer timer;
-        timer.setInterval(100);
-        QObject::connect(&timer, &QTimer::timeout, dialog_.get(), show_progress);
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            show_progress();
+            // Input is taken again once the dialog stands.
+            if (!dialog_->isVisible() && clock_.elapsed() >= SHOW_AFTER_MS) {
+                show_dialog();
+                loop.quit();
+            }
+        });
         QObject::connect(dialog_.get(), &QProgressDialog::canceled, &loop, [&] { changed.notify_all(); });
         timer.start();
-        if (thread->isRunning()) loop.exec();
+        while (!thread->isFinished()) loop.exec(flags());
         thread->wait();
+        QCoreApplication::sendPostedEvents(dialog_.get());  // the last stage shown before the end is told
         if (error) std::rethrow_exception(error);
         return finished;
     }
 
+    // Runs `work` on a worker as stream() runs its writing: the events
+    // handled meanwhile, the dialog shown after SHOW_AFTER_MS. What `work`
+    // throws is thrown here; false when "Hủy" came first.
+    bool run(const QString& label, const std::function<void()>& work) {
+        TableSource none;
+        return stream(
+            label, none, [](const Rows&) {},
+            [&] {
+                work();
+                return true;
+            });
+    }
+
 private:
+    QEventLoop::ProcessEventsFlags flags() const {
+        return dialog_->isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+    }
+    void handle_events() {
+        if (!dialog_->isVisible() && clock_.elapsed() >= SHOW_AFTER_MS) show_dialog();
+        QCoreApplication::processEvents(flags());
+    }
+    void show_dialog() {
+        dialog_->show();
+        if (progress_hook()) progress_hook()(dialog_.get());
+    }
+
     QWidget* parent_;
     std::unique_ptr<QProgressDialog> dialog_;
+    QElapsedTimer clock_;
     std::atomic<bool> stop_{false};
 };
+
+// `written` once the run is over: a file put in place while "Hủy" was
+// pressed is removed again, so that a cancelled export leaves no file.
+bool kept_unless_cancelled(const ExportRun& run, const QString& path, bool written) {
+    if (written && run.cancelled()) {
+        QFile::remove(path);
+        return false;
+    }
+    return written;
+}
 
 // The two exports of a table read when the file is chosen.
 void export_pdf_of(QWidget* parent, const TableSource& source, const QString& title, const QString& subtitle,
@@ -269,14 +345,17 @@ void export_pdf_of(QWidget* parent, const TableSource& source, const QString& ti
                 [&](const ExportRun::Rows& rows) {
                     for (const auto& row : rows) print.measure(row);
                 },
-                [] {}))
+                [] { return true; }))
             return false;
         if (!run.stream(
                 laying, source,
                 [&](const ExportRun::Rows& rows) {
                     for (const auto& row : rows) print.place(row);
                 },
-                [&] { print.end_placing(); }))
+                [&] {
+                    print.end_placing();
+                    return true;
+                }))
             return false;
         if (print.page_count() > ASK_PAGES &&
             !prompts().question(parent, QStringLiteral("Xuất PDF"),
@@ -287,17 +366,18 @@ void export_pdf_of(QWidget* parent, const TableSource& source, const QString& ti
             if (!begun) print.begin_write(path);
             begun = true;
         };
-        return run.stream(
-            QStringLiteral("Đang ghi file PDF…"), source,
-            [&](const ExportRun::Rows& rows) {
-                begin();
-                for (const auto& row : rows) print.draw(row);
-            },
-            [&] {
-                begin();
-                print.end_write();
-            },
-            [&] { print.abandon(); });
+        return kept_unless_cancelled(run, path,
+                                     run.stream(
+                                         QStringLiteral("Đang ghi file PDF…"), source,
+                                         [&](const ExportRun::Rows& rows) {
+                                             begin();
+                                             for (const auto& row : rows) print.draw(row);
+                                         },
+                                         [&] {
+                                             begin();
+                                             return print.end_write([&] { return !run.cancelled(); });
+                                         },
+                                         [&] { print.abandon(); }));
     });
 }
 
@@ -310,21 +390,60 @@ void export_excel_of(QWidget* parent, const TableSource& source, const QString& 
         ExportRun run(parent, source.rows);
         const db::CompanyInfo company = company_of(conn);
         // The sheet goes to the file as the table is read: no copy of the
-        // whole table is held.
+        // whole table is held. The closing compresses the file, a stage of
+        // its own that "Hủy" still stops.
         excel_export::SheetWriter sheet(path, source.headers, source.rows, title, subtitle, company, mau_so,
                                         source.footer);
-        return run.stream(
-            QStringLiteral("Đang ghi file Excel…"), source,
-            [&](const ExportRun::Rows& rows) {
-                for (const auto& cells : rows) sheet.add_row(cells);
-            },
-            [&] { sheet.finish(); });
+        return kept_unless_cancelled(run, path,
+                                     run.stream(
+                                         QStringLiteral("Đang ghi file Excel…"), source,
+                                         [&](const ExportRun::Rows& rows) {
+                                             for (const auto& cells : rows) sheet.add_row(cells);
+                                         },
+                                         [&] {
+                                             run.set_stage(QStringLiteral("Đang nén file…"), true);
+                                             return sheet.finish([&] { return !run.cancelled(); });
+                                         }));
     });
 }
 
 TableSource with_footer(TableSource source, const QString& footer) {
     source.footer = footer;
     return source;
+}
+
+}  // namespace
+
+namespace {
+
+// The margins of an HTML page, in the 96-dots-an-inch pixels of HTML.
+constexpr qreal HTML_MARGIN_PX = 2 / 2.54 * 96;
+constexpr int HTML_RESOLUTION = 1200;
+
+// Moves each top-level table that a page break would cut, and that fits on
+// one page, to the top of the next page, from the first to the last: a
+// barcode with its label, a form's row of signatures with its names.
+void keep_tables_whole(QTextDocument& doc, qreal body_height) {
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    const qreal page = doc.pageSize().height();
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (QTextFrame* frame : doc.rootFrame()->childFrames()) {
+            auto* table = qobject_cast<QTextTable*>(frame);
+            if (!table) continue;
+            const QRectF box = layout->frameBoundingRect(table);
+            const auto first = static_cast<int>(box.top() / page);
+            const auto last = static_cast<int>((box.bottom() - 1) / page);
+            QTextTableFormat format = table->format();
+            if (first == last || box.height() > body_height ||
+                format.pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysBefore))
+                continue;
+            format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+            table->setFormat(format);
+            moved = true;  // the tables below have moved too: look again from the top
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -337,21 +456,48 @@ void print_html_to_pdf(const QString& html, const QString& path, std::optional<Q
 
     QTextDocument doc;
     doc.setHtml(html);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setPageSize(QPageSize(QPageSize::A4));
+    const QPageSize paper(page_size.value_or(QPageSize::A4));
     // A table whose dates, numbers and figures do not fit across the page
     // even with every text column broken down to its longest word is
     // printed across the page's length.
     doc.setTextWidth(1);
-    if (doc.size().width() > printer.pageRect(QPrinter::Point).width())
-        printer.setPageOrientation(QPageLayout::Landscape);
+    const qreal margin_pt = HTML_MARGIN_PX * 72 / 96;
+    const bool across = doc.size().width() > paper.sizePoints().width() - 2 * margin_pt;
     doc.setTextWidth(-1);
-    printer.setOutputFileName(temp_path);
-    if (page_size) printer.setPageSize(QPageSize(*page_size));
-    doc.print(&printer);
-    if (printer.printerState() == QPrinter::Error)
+
+    QPdfWriter writer(temp_path);
+    writer.setResolution(HTML_RESOLUTION);
+    writer.setCreator(QStringLiteral("PALVERO"));
+    if (!writer.setPageLayout(
+            QPageLayout(paper, across ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))))
         throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
+    // Laid out on the page as it is printed: lengths in HTML pixels are
+    // scaled to the writer's dots.
+    doc.documentLayout()->setPaintDevice(&writer);
+    QTextFrameFormat root = doc.rootFrame()->frameFormat();
+    root.setMargin(HTML_MARGIN_PX);
+    doc.rootFrame()->setFrameFormat(root);
+    doc.setPageSize(QSizeF(writer.width(), writer.height()));
+    const qreal margin_dots = HTML_MARGIN_PX * writer.logicalDpiY() / 96.0;
+    keep_tables_whole(doc, writer.height() - 2 * margin_dots);
+    {
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
+        const int pages = doc.pageCount();
+        const QSizeF page = doc.pageSize();
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0) writer.newPage();
+            painter.save();
+            painter.translate(0, -i * page.height());
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = QRectF(0, i * page.height(), page.width(), page.height());
+            painter.setClipRect(context.clip);
+            doc.documentLayout()->draw(&painter, context);
+            painter.restore();
+        }
+        if (!painter.end()) throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
+    }
     export_files::move_into_place(temp_path, path);
 }
 
@@ -395,8 +541,9 @@ void export_html_to_pdf(QWidget* parent, const QString& html_content, const QStr
                                     QStringLiteral(".pdf"));
     if (path.isEmpty()) return;
     write_and_report(parent, path, QStringLiteral("Đã xuất file PDF:"), [&] {
-        print_html_to_pdf(html_content, path);
-        return true;
+        ExportRun run(parent, 0);
+        return kept_unless_cancelled(
+            run, path, run.run(QStringLiteral("Đang ghi file PDF…"), [&] { print_html_to_pdf(html_content, path); }));
     });
 }
 

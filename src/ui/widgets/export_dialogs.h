@@ -25,8 +25,10 @@ namespace ui {
 // Title of the box that reports a failed write.
 inline constexpr const char* EXPORT_ERROR_TITLE = "Lỗi xuất file";
 
-// A table of more rows than this is exported on a worker thread while a
-// progress dialog with "Hủy" stands; a cancelled export writes no file and
+// Every export is laid out and written on a worker thread under a progress
+// dialog with "Hủy" that names its stage: shown at once for a table of more
+// rows than this, after half a second for a smaller one (the window takes
+// no input meanwhile). An export cancelled at any stage writes no file and
 // says nothing.
 inline constexpr int BACKGROUND_ROWS = 2000;
 // A PDF of more pages than this is written only once the user agrees to the
@@ -68,24 +70,25 @@ void export_book_to_pdf(QWidget* parent, const export_files::ExportTable& table,
                         const QString& subtitle, const QString& default_name, db::Connection& conn,
                         const QString& mau_so, const PrintFrame& frame);
 
-// A ready HTML page printed to PDF as it is, with no heading of its own: the
-// one-page voucher forms, the e-invoice copy and the barcode sheet.
+// A ready HTML page printed to PDF as it is, on a worker, with no heading
+// of its own: the cash receipt and payment forms and the barcode sheet.
 void export_html_to_pdf(QWidget* parent, const QString& html_content,
                         const QString& default_name = QStringLiteral("bao_cao.pdf"));
 
-// Lays `html` out as a rich-text document and prints it to a PDF file at
-// `path` through a high-resolution printer, on A4 paper whatever the
-// machine's locale; across the page's length when what may not be broken
-// (its one-line cells, its longest words) is wider than the upright page.
-// The file is replaced only once
-// the document is complete. Throws export_files::ExportWriteError naming the
+// Lays `html` out as a rich-text document on the pages of a PDF file at
+// `path`, A4 whatever the machine's locale; across the page's length when
+// what may not be broken (its one-line cells, its longest words) is wider
+// than the upright page. A top-level table that fits on one page is never
+// cut by a page break: it starts the next page (a barcode with its label, a
+// form's signatures with their names). Any thread. The file is replaced
+// only once the document is complete. Throws export_files::ExportWriteError naming the
 // path when it cannot be written. `page_size` fixes the paper (the printer's
 // default otherwise).
 void print_html_to_pdf(const QString& html, const QString& path,
                        std::optional<QPageSize::PageSizeId> page_size = std::nullopt);
 
-// For tests: called with the progress dialog of an export on a worker as
-// soon as it shows, before the work starts.
+// For tests: called with the progress dialog of an export as soon as it
+// shows, and again each time it enters another stage while shown.
 void set_export_progress_hook(std::function<void(QProgressDialog*)> hook);
 
 }  // namespace ui

@@ -245,10 +245,12 @@ struct TablePrint::Impl {
     double lines_h(const QStringList& lines, const QFont& font) const { return lines.size() * metrics(font).line(); }
 
     int columns() const { return static_cast<int>(headers.size()); }
+    bool fixed_shares() const { return !frame.shares.empty() && static_cast<int>(frame.shares.size()) == columns(); }
 
     std::vector<TextBlock> heading_left() const {
         const double w = line_w() * 0.55;
         std::vector<TextBlock> blocks;
+        if (!frame.company_heading) return blocks;
         if (company.company_name.isEmpty()) {
             blocks.push_back(
                 {wrap_pt(plain_hint(), fonts.heading, w), fonts.heading, Qt::AlignLeft, QColor(0x99, 0x99, 0x99)});
@@ -263,6 +265,7 @@ struct TablePrint::Impl {
     std::vector<TextBlock> heading_right() const {
         const double w = line_w() * 0.43;
         std::vector<TextBlock> blocks;
+        if (!frame.company_heading) return blocks;
         if (!mau_so.isEmpty())
             blocks.push_back({wrap_pt(mau_so, fonts.heading_bold, w), fonts.heading_bold, Qt::AlignHCenter});
         for (const QString& line : frame.regulation)
@@ -274,7 +277,12 @@ struct TablePrint::Impl {
         blocks.push_back({wrap_pt(title, fonts.title, line_w()), fonts.title, Qt::AlignHCenter});
         if (!subtitle.isEmpty())
             blocks.push_back({wrap_pt(subtitle, fonts.subtitle, line_w()), fonts.subtitle, Qt::AlignHCenter});
+        for (const PrintLine& line : frame.intro) blocks.push_back(line_block(line));
         return blocks;
+    }
+    TextBlock line_block(const PrintLine& line) const {
+        const QFont& font = line.bold ? fonts.sign_bold : line.italic ? fonts.subtitle : fonts.sign;
+        return {wrap_pt(line.text, font, line_w()), font, line.align};
     }
     double blocks_h(const std::vector<TextBlock>& blocks) const {
         double h = 0;
@@ -284,6 +292,7 @@ struct TablePrint::Impl {
 
     using Signer = PrintSigner;
     std::vector<Signer> signers() const {
+        if (!frame.signatures) return {};
         if (!frame.signers.empty()) return frame.signers;
         return {{QStringLiteral("NGƯỜI LẬP BIỂU"), QStringLiteral("(Ký, họ tên)"), company.accountant},
                 {QStringLiteral("KẾ TOÁN TRƯỞNG"), QStringLiteral("(Ký, họ tên)"), company.chief_accountant},
@@ -294,7 +303,7 @@ struct TablePrint::Impl {
         return {{wrap_pt(s.role, fonts.sign_bold, w), fonts.sign_bold, Qt::AlignHCenter},
                 {wrap_pt(s.hint, fonts.sign_hint, w), fonts.sign_hint, Qt::AlignHCenter}};
     }
-    double sign_space() const { return SIGN_BLANK_LINES * metrics(fonts.sign).line(); }
+    double sign_space() const { return frame.signatures ? SIGN_BLANK_LINES * metrics(fonts.sign).line() : 0; }
     TextBlock signer_name(const Signer& s, double w) const {
         return {s.name.isEmpty() ? QStringList() : wrap_pt(s.name, fonts.sign_bold, w), fonts.sign_bold,
                 Qt::AlignHCenter};
@@ -302,6 +311,7 @@ struct TablePrint::Impl {
     std::vector<TextBlock> footer_blocks() const {
         std::vector<TextBlock> blocks;
         if (!footer.isEmpty()) blocks.push_back({wrap_pt(footer, fonts.body, line_w()), fonts.body});
+        for (const PrintLine& line : frame.closing) blocks.push_back(line_block(line));
         return blocks;
     }
     TextBlock date_block() const {
@@ -354,6 +364,16 @@ struct TablePrint::Impl {
     void end_measure() {
         if (!measured) begin_measure();
         const int n = columns();
+        if (fixed_shares()) {
+            across = false;
+            scale = 1;
+            widths.assign(n, 0);
+            for (int c = 0; c < n; ++c) widths[c] = frame.shares[static_cast<size_t>(c)] * line_w();
+            wraps.assign(n, true);
+            fonts = make_fonts(scale);
+            begin_place();
+            return;
+        }
         // What the columns need at type scale 1 on a line `w` wide.
         auto needs = [&](double w, std::vector<double>* fixed_out, std::vector<double>* low_out,
                          std::vector<double>* high_out) {
@@ -448,7 +468,7 @@ struct TablePrint::Impl {
             const auto& cell = row[static_cast<size_t>(c)];
             const int span = span_of(cell, c);
             if (!cell.text.isEmpty()) {
-                if (span == 1 && (!wraps[c] || one_line(cell)))
+                if (span == 1 && !fixed_shares() && (!wraps[c] || one_line(cell)))
                     r.cells[c] = cell.text.split(QChar('\n'));
                 else
                     r.cells[c] =
@@ -734,13 +754,15 @@ struct TablePrint::Impl {
         ++drawn;
     }
 
-    void end_write() {
+    bool end_write(const std::function<bool()>& go_on) {
         draw_empty_pages();
         if (page_open) close_page();
         if (!painter.end()) throw export_files::ExportWriteError(export_files::write_error_message(target, QString()));
         writer.reset();
-        export_files::move_into_place(temp_path, target);
+        const bool kept = !go_on || go_on();
+        if (kept) export_files::move_into_place(temp_path, target);
         temp.reset();
+        return kept;
     }
 
     // Stops a file being drawn: nothing is written.
@@ -796,7 +818,7 @@ void TablePrint::draw(const std::vector<export_files::ExportCell>& row) { d->dra
 
 int TablePrint::pages_drawn() const { return static_cast<int>(d->page_at); }
 
-void TablePrint::end_write() { d->end_write(); }
+bool TablePrint::end_write(const std::function<bool()>& go_on) { return d->end_write(go_on); }
 
 void TablePrint::abandon() { d->abandon(); }
 

@@ -47,6 +47,14 @@ struct PrintSigner {
     QString role, hint, name;
 };
 
+// A line of text printed around the table, wrapped to the page.
+struct PrintLine {
+    QString text;
+    bool bold = false;
+    bool italic = false;
+    Qt::Alignment align = Qt::AlignLeft;
+};
+
 // What frames the table, where a book differs from the reports: the
 // regulation lines under the form code, whether the tax code follows the
 // address, whether the column header is printed (a book of figure rows has
@@ -60,6 +68,19 @@ struct PrintFrame {
     bool column_header = true;
     bool date_line = true;
     std::vector<PrintSigner> signers;  // empty: the reports' three
+    // A page that is not the company's (an e-invoice copy): no company
+    // heading, form code or regulation lines, no signatures.
+    bool company_heading = true;
+    bool signatures = true;
+    // Lines under the title, before the table (the parties of an invoice).
+    std::vector<PrintLine> intro;
+    // Lines after the table and its footer, kept together with them on one
+    // page (an invoice's totals, amount in words and note).
+    std::vector<PrintLine> closing;
+    // Fixed shares of the line, one a column (adding up to 1), in place of
+    // widths from the content: every cell wraps within its column, and the
+    // page stands upright.
+    std::vector<double> shares;
 };
 
 class TablePrint {
@@ -88,7 +109,9 @@ public:
     void begin_write(const QString& path);
     void draw(const std::vector<export_files::ExportCell>& row);
     int pages_drawn() const;
-    void end_write();
+    // Ends the file, then puts it in place unless `go_on` then answers false
+    // (no file is written). True when the file was put in place.
+    bool end_write(const std::function<bool()>& go_on = {});
     // Stops the writing begun, on its thread: no file is written.
     void abandon();
 

@@ -91,6 +91,12 @@ TEST_F(StatementScreens, IncomeStatementShowsItsLinesAndExports) {
     EXPECT_TRUE(texts.contains("5. Lợi nhuận gộp về bán hàng và cung cấp dịch vụ"));
     for (const QString header : {"Mã số", "Năm nay", "Năm trước", "60"})
         EXPECT_TRUE(texts.contains(header)) << header.toStdString();
+    // The year before (2023) has no line: each of the fifteen lines shows the
+    // number 0 under "Năm trước", the bold totals as the others.
+    int zeros = 0;
+    for (auto it = sheet.cells.begin(); it != sheet.cells.end(); ++it)
+        if (it.key().startsWith('D') && it.value().is_number) zeros += it.value().value == "0";
+    EXPECT_EQ(zeros, 15);
 
     const QString pdf = tmp.path("kqkd.pdf");
     prompts.answer(pdf);

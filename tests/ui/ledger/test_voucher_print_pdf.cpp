@@ -51,7 +51,7 @@ TEST_F(VoucherPrintPdfTest, BatchPrintsOneFormPerPageWithItsTextIntact) {
              "(Chưa cấu hình tên đơn vị - vào Hệ thống > Thông tin đơn vị để điền)",
              "PHIẾU THU",
              "Mẫu số 01-TT",
-             "Ngày 2024-05-10",
+             "Ngày 10 tháng 05 năm 2024",
              "Số: PT2405001",
              "Lý do thu: Thu <b>tiền</b> & hàng",
              "Số tiền: 1,250,000 đồng",
@@ -73,6 +73,52 @@ TEST_F(VoucherPrintPdfTest, SingleFormFillsOnePage) {
     const QString path = print(printed.html, printed.voucher_no + ".pdf");
     EXPECT_EQ(export_reader::pdf_pages(path), 1);
     EXPECT_TRUE(export_reader::pdf_flat_text(path).contains("Bằng chữ: Mười đồng"));
+}
+
+// A reason of 4,000 characters and more runs over the page; the row of
+// signatures (titles, "(Ký, họ tên)", the names) stands whole on one page
+// after it, printed alone and in a batch, wherever the page break falls
+// (the reason grows by about two lines at a time).
+TEST_F(VoucherPrintPdfTest, SignaturesStayWithTheirNamesAfterALongReason) {
+    db::set_current_username(conn, "admin");
+    db::set_company_info(conn, "Công ty TNHH Sao Mai", "12 Lê Lợi", "0101234567", "Lê Văn Đốc", "Trần Thị Trưởng",
+                         "Nguyễn Văn Lập", "Phạm Thị Quỹ");
+    const qint64 pc = voucher("PC", "PC2405003", "Chi tạm ứng", "6422", "111", 500000);
+    int over_a_page = 0;
+    for (int length = 4000; length <= 9000; length += 200) {
+        QString reason;
+        while (reason.size() < length) reason += QStringLiteral("thu tiền hàng theo hợp đồng số 15 đợt hai ");
+        reason = reason.left(length) + QStringLiteral(" cuốilýdo");
+        const qint64 pt = voucher("PT", QStringLiteral("PT%1").arg(length), reason, "111", "5111", 1250000);
+        const bool batch = length % 1000 == 0;
+        const QString name = QStringLiteral("phieu_%1.pdf").arg(length);
+        SCOPED_TRACE(name.toStdString());
+        const auto pages =
+            export_reader::pdf_words(print(batch ? voucher_print::build_batch_voucher_print_html(conn, {pt, pc})
+                                                 : voucher_print::build_voucher_print_html(conn, pt).html,
+                                           name));
+        // The page and height of the first of a word: the receipt's.
+        auto where = [&](const QString& word) {
+            for (size_t i = 0; i < pages.size(); ++i)
+                for (const auto& w : pages[i].words)
+                    if (w.text == word) return std::pair<int, double>(static_cast<int>(i), w.y0);
+            return std::pair<int, double>(-1, 0);
+        };
+        const auto [end_page, end_y] = where("cuốilýdo");
+        ASSERT_GE(end_page, 0);
+        over_a_page += end_page > 0;
+        const auto [sign_page, sign_y] = where("GIÁM");
+        ASSERT_GE(sign_page, end_page);
+        if (sign_page == end_page) {
+            EXPECT_GT(sign_y, end_y);
+        }
+        int hints = 0;
+        for (const auto& w : pages[static_cast<size_t>(sign_page)].words) hints += w.text == "(Ký,";
+        EXPECT_EQ(hints, batch && sign_page + 1 == static_cast<int>(pages.size()) ? 10 : 5);
+        for (const QString word : {"TRƯỞNG", "QUỸ", "LẬP", "Đốc", "Trưởng", "Lập", "Quỹ"})
+            EXPECT_EQ(where(word).first, sign_page) << word.toStdString();
+    }
+    EXPECT_GT(over_a_page, 0);
 }
 
 }  // namespace

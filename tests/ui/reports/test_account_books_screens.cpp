@@ -124,7 +124,13 @@ TEST_F(BooksScreens, TrialBalanceRowsInCodeOrderWithoutRollUp) {
     filter_march(trial);
     QStringList codes;
     for (int r = 0; r < trial.model->rowCount(); ++r) codes << trial.model->text(r, 0);
-    EXPECT_EQ(codes, (QStringList{"000", "111", "1111", "1112", "112", "131", "156", "331", "3331", "511"}));
+    EXPECT_EQ(codes, (QStringList{"000", "111", "1111", "1112", "112", "131", "156", "331", "3331", "511", ""}));
+    // The form's total line: the books balance, openings and movements alike
+    // (the movements those of the journal).
+    const int last = trial.model->rowCount() - 1;
+    EXPECT_EQ(row_texts(trial, last),
+              (QStringList{"", "Tổng cộng", "10,000,000", "10,000,000", "7,400,000", "7,400,000"}));
+    EXPECT_TRUE(trial.model->index(last, 1).data(Qt::FontRole).value<QFont>().bold());
     struct Expect {
         int row;
         QStringList cells;
@@ -237,15 +243,26 @@ TEST_F(BooksScreens, ExportsCarryTitlesFormCodesAndFileNames) {
     for (ui::ReportFrame* report : std::initializer_list<ui::ReportFrame*>{&journal, &ledger, &trial, &partners})
         filter_march(*report);
 
+    // Under the title: the period, then what the page is about.
+    const QString march = "Từ ngày 01/03/2024 đến ngày 31/03/2024";
     struct Case {
         ui::ReportFrame* report;
-        QString base, title, subtitle, form;
+        QString base, title;
+        QStringList subtitle;
+        QString form;
     } cases[] = {
-        {&journal, "so_nhat_ky_chung", "SỔ NHẬT KÝ CHUNG", "Từ ngày 01/03/2024 đến ngày 31/03/2024", "Mẫu số S03a-DNN"},
-        {&ledger, "so_cai_3331", "SỔ CÁI TÀI KHOẢN 3331", "", "Mẫu số S05-DNN"},
-        {&trial, "bang_can_doi_tk", "BẢNG CÂN ĐỐI TÀI KHOẢN", "Từ ngày 01/03/2024 đến ngày 31/03/2024",
-         "Mẫu số F01-DNN"},
-        {&partners, "so_chi_tiet_cong_no", "SỔ CHI TIẾT CÔNG NỢ", "NCC01 - Công ty Hòa Phát", "Mẫu số S31-DNN"},
+        {&journal, "so_nhat_ky_chung", "SỔ NHẬT KÝ CHUNG", {march}, "Mẫu số S03a-DNN"},
+        {&ledger,
+         "so_cai_3331",
+         "SỔ CÁI TÀI KHOẢN 3331",
+         {march, "Tài khoản: 3331 - Thuế GTGT phải nộp"},
+         "Mẫu số S05-DNN"},
+        {&trial, "bang_can_doi_tk", "BẢNG CÂN ĐỐI TÀI KHOẢN", {march}, "Mẫu số F01-DNN"},
+        {&partners,
+         "so_chi_tiet_cong_no",
+         "SỔ CHI TIẾT CÔNG NỢ",
+         {march, "Đối tượng: NCC01 - Công ty Hòa Phát; Tài khoản: 331 - Phải trả cho người bán"},
+         "Mẫu số S31-DNN"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base.toStdString());
@@ -261,9 +278,8 @@ TEST_F(BooksScreens, ExportsCarryTitlesFormCodesAndFileNames) {
         for (const auto& cell : sheet.cells) values << cell.value;
         EXPECT_TRUE(values.contains(c.title));
         EXPECT_TRUE(values.contains(c.form));
-        if (!c.subtitle.isEmpty()) {
-            EXPECT_TRUE(values.contains(c.subtitle));
-        }
+        EXPECT_EQ(c.report->shown_export().subtitle, c.subtitle.join('\n'));
+        for (const QString& line : c.subtitle) EXPECT_TRUE(values.contains(line)) << line.toStdString();
         // Account codes stay texts, amounts become numbers.
         int codes = 0, amounts = 0;
         for (const auto& cell : sheet.cells) {
@@ -283,6 +299,7 @@ TEST_F(BooksScreens, ExportsCarryTitlesFormCodesAndFileNames) {
         const QString text = export_reader::pdf_flat_text(pdf);
         EXPECT_TRUE(text.contains(c.title));
         EXPECT_TRUE(text.contains(c.form));
+        for (const QString& line : c.subtitle) EXPECT_TRUE(text.contains(line)) << line.toStdString();
     }
     // A date changed without "Lọc": the export stays that of the rows shown,
     // its total under the table.

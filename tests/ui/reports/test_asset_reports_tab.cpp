@@ -240,17 +240,20 @@ TEST_F(AssetReportScreens, ExportsCarryTitlesFormCodesAndTheirOwnFileNames) {
         ui::ReportFrame* report;
         QString title, subtitle, pdf, xlsx, form;
     } cases[] = {
-        {&asset_register, "SỔ TÀI SẢN", "", "so_tai_san.pdf", "so_tai_san.xlsx", "Mẫu số S21-DNN"},
-        {&tool_register, "SỔ CÔNG CỤ, DỤNG CỤ", "", "so_ccdc.pdf", "so_ccdc.xlsx", ""},
+        {&asset_register, "SỔ TÀI SẢN", "Tại ngày 10/05/2024", "so_tai_san.pdf", "so_tai_san.xlsx", "Mẫu số S21-DNN"},
+        {&tool_register, "SỔ CÔNG CỤ, DỤNG CỤ", "Tại ngày 10/05/2024", "so_ccdc.pdf", "so_ccdc.xlsx", ""},
         {&schedule, "BẢNG TÍNH KHẤU HAO TÀI SẢN", "Từ ngày 10/04/2024 đến ngày 10/05/2024", "bang_tinh_khau_hao_ts.pdf",
          "bang_tinh_khau_hao_ts.xlsx", ""},
         {&tool_accounts, "BẢNG CHI TIẾT PHÂN BỔ CCDC THEO TÀI KHOẢN", "Từ ngày 10/04/2024 đến ngày 10/05/2024",
          "chi_tiet_pb_ccdc_theo_tk.pdf", "chi_tiet_pb_ccdc_theo_tk.xlsx", ""},
         {&tool_changes, "BÁO CÁO TĂNG GIẢM CCDC", "Từ ngày 10/04/2024 đến ngày 10/05/2024", "bc_tang_giam_ccdc.pdf",
          "bc_tang_giam_ccdc.xlsx", ""},
-        {&summary, "BÁO CÁO TỔNG HỢP CÔNG CỤ, DỤNG CỤ", "", "bc_tong_hop_ccdc.pdf", "bc_tong_hop_ccdc.xlsx", ""},
-        {&asset_card, "THẺ TÀI SẢN", "TSA - Tài sản A", "the_tai_san.pdf", "the_tai_san.xlsx", "Mẫu số S23-DNN"},
-        {&tool_card, "THẺ CÔNG CỤ, DỤNG CỤ", "CCA - Công cụ A", "the_ccdc.pdf", "the_ccdc.xlsx", ""},
+        {&summary, "BÁO CÁO TỔNG HỢP CÔNG CỤ, DỤNG CỤ", "Tại ngày 10/05/2024", "bc_tong_hop_ccdc.pdf",
+         "bc_tong_hop_ccdc.xlsx", ""},
+        {&asset_card, "THẺ TÀI SẢN", "Tại ngày 10/05/2024\nTài sản: TSA - Tài sản A", "the_tai_san.pdf",
+         "the_tai_san.xlsx", "Mẫu số S23-DNN"},
+        {&tool_card, "THẺ CÔNG CỤ, DỤNG CỤ", "Tại ngày 10/05/2024\nCCDC: CCA - Công cụ A", "the_ccdc.pdf",
+         "the_ccdc.xlsx", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pdf.toStdString());

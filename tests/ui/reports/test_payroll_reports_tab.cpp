@@ -4,6 +4,7 @@
 #include "export_file_reader.h"
 #include "payroll/payroll.h"
 #include "payroll_rows.h"
+#include "report_exports.h"
 #include "report_texts.h"
 #include "support.h"
 #include "table_texts.h"
@@ -15,6 +16,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -65,9 +67,20 @@ TEST_F(PayrollReportScreens, MonthSheetsShowThePickedMonth) {
                                             "BH NLĐ đóng", "Thuế TNCN", "Thực lĩnh"}));
     ASSERT_EQ(detail.model->rowCount(), 2);
     const QStringList nv01 = row_texts(detail, 0);
-    EXPECT_EQ(nv01.mid(0, 5), (QStringList{"NV01", "Nguyễn A", "Kế toán", "22.0", "300,000"}));
+    // Days worked as the payroll screen shows them.
+    EXPECT_EQ(nv01.mid(0, 5), (QStringList{"NV01", "Nguyễn A", "Kế toán", "22", "300,000"}));
     EXPECT_EQ(nv01.at(8), "10,000,000");
     EXPECT_EQ(detail.model->index(0, 3).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    // So do the files: the workbook holds the number 22, the PDF prints "22".
+    testing_support::export_both(detail, prompts, tmp.path("chi_tiet.xlsx"), tmp.path("chi_tiet.pdf"));
+    const auto sheet = export_reader::read_sheet(tmp.path("chi_tiet.xlsx"));
+    int days = 0;
+    for (const auto& cell : sheet.cells) days += cell.is_number && cell.value == "22";
+    EXPECT_EQ(days, 2);  // both employees worked 22 days
+    const QString printed = export_reader::pdf_text(tmp.path("chi_tiet.pdf"));
+    EXPECT_TRUE(QRegularExpression("Kế toán\\s+22\\s").match(printed).hasMatch()) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("22.0"));
+    prompts.clear();
     EXPECT_EQ(row_texts(detail, 1).at(2), "");
     EXPECT_EQ(row_texts(detail, 1).at(8), "5,000,000");
     EXPECT_EQ(detail.summary_label->text(), "Tổng thực lĩnh: 15,000,001");
@@ -75,11 +88,11 @@ TEST_F(PayrollReportScreens, MonthSheetsShowThePickedMonth) {
     // Another month waits for "Lọc"; the exports name the month shown.
     detail.period_input->setDate(QDate(2024, 10, 1));
     EXPECT_EQ(detail.model->rowCount(), 2);
-    EXPECT_EQ(detail.shown_export().subtitle, "Kỳ 2025-03");
+    EXPECT_EQ(detail.shown_export().subtitle, "Tháng 03/2025");
     press(detail);
     ASSERT_EQ(detail.model->rowCount(), 1);
     EXPECT_EQ(row_texts(detail, 0).at(3), "21.5");
-    EXPECT_EQ(detail.shown_export().subtitle, "Kỳ 2024-10");
+    EXPECT_EQ(detail.shown_export().subtitle, "Tháng 10/2024");
     detail.period_input->setDate(QDate(2024, 11, 20));
     press(detail);
     EXPECT_EQ(detail.model->rowCount(), 0);
@@ -139,7 +152,7 @@ TEST_F(PayrollReportScreens, MonthSheetsShowThePickedMonth) {
     QStringList values;
     for (const auto& cell : export_reader::read_sheet(xlsx).cells) values << cell.value;
     EXPECT_TRUE(values.contains("BẢNG THANH TOÁN LƯƠNG"));
-    EXPECT_TRUE(values.contains("Kỳ 2025-03"));
+    EXPECT_TRUE(values.contains("Tháng 03/2025"));
 }
 
 TEST_F(PayrollReportScreens, CardSummaryAndEmployeeList) {
@@ -151,7 +164,7 @@ TEST_F(PayrollReportScreens, CardSummaryAndEmployeeList) {
     ASSERT_EQ(card.model->rowCount(), 3);
     EXPECT_EQ(row_texts(card, 0).at(0), "2024-09");
     EXPECT_EQ(row_texts(card, 1).at(1), "21.5");
-    EXPECT_EQ(row_texts(card, 2).at(1), "22.0");
+    EXPECT_EQ(row_texts(card, 2).at(1), "22");  // as the payroll screen shows days
     EXPECT_EQ(row_texts(card, 2).at(4), numtext::money(stored("NV01", "2025-03", "employee_insurance") +
                                                        stored("NV01", "2025-03", "personal_income_tax")));
     card.employee_combo->setCurrentIndex(1);  // reloads at once, no row of NV01 left
@@ -161,7 +174,7 @@ TEST_F(PayrollReportScreens, CardSummaryAndEmployeeList) {
     card.set_fiscal_year(2020);
     EXPECT_EQ(card.employee_combo->currentIndex(), 1);
     EXPECT_FALSE(card.has_pending_load());
-    EXPECT_EQ(card.shown_export().subtitle, "NV02 - Trần B");
+    EXPECT_EQ(card.shown_export().subtitle, "Nhân viên: NV02 - Trần B");
     EXPECT_EQ(card.shown_export().xlsx_name, "the_luong_nv.xlsx");
 
     // The last six months at first: October 2024 to March 2025.

@@ -69,9 +69,10 @@ protected:
         seen << picker->currentData().toString();
         return loader_(*this);
     }
+    // The picker's choice as the form code: what the exports took.
     ui::ReportExport export_spec() const override {
         ui::ReportExport spec = ReportFrame::export_spec();
-        spec.subtitle = picker->currentText();
+        spec.form_code = picker->currentText();
         return spec;
     }
 
@@ -244,7 +245,7 @@ TEST_F(ReportFrameTest, PeriodsAndTheFiscalYear) {
     eager.finish_load();
     EXPECT_EQ(eager.loads, 2);
     EXPECT_EQ(eager.model->text(0, 0), "2024-01-01");
-    EXPECT_EQ(eager.range_subtitle(), "Từ ngày 01/01/2024 đến ngày 31/12/2024");
+    EXPECT_EQ(eager.period_text(), "Từ ngày 01/01/2024 đến ngày 31/12/2024");
 
     ProbeReport lazy(
         conn, [](auto& s, auto&) { s.load_at_construction = false; }, [](ProbeReport&) { return one_row("x", 1); });
@@ -393,10 +394,10 @@ TEST_F(ReportFrameTest, ExportsCarryTheLoadShownAndItsLabel) {
             return one_row("111", 1500000, "Dư cuối kỳ: " + r.picker->currentText() + " 1,500,000");
         });
     report.finish_load();
-    EXPECT_EQ(report.shown_export().subtitle, "A");
+    EXPECT_EQ(report.shown_export().form_code, "A");
     report.picker->addItem("B", "b");
     report.picker->setCurrentIndex(1);  // chosen, not loaded
-    EXPECT_EQ(report.shown_export().subtitle, "A");
+    EXPECT_EQ(report.shown_export().form_code, "A");
 
     const QString xlsx = tmp.path("so.xlsx");
     const QString pdf = tmp.path("so.pdf");
@@ -416,7 +417,7 @@ TEST_F(ReportFrameTest, ExportsCarryTheLoadShownAndItsLabel) {
 
     // Once loaded, the exports follow.
     press(report);
-    EXPECT_EQ(report.shown_export().subtitle, "B");
+    EXPECT_EQ(report.shown_export().form_code, "B");
 }
 
 // A report that prints a page of its own in place of its table.
@@ -563,7 +564,7 @@ TEST_F(ReportFrameTest, ALoadCancelledOrFailedMidwayPutsTheLastLoadBack) {
             report.finish_load();
         EXPECT_EQ(model_column(report.model, 0), QStringList{"111"});
         EXPECT_EQ(report.total_label->text(), "Tổng: 5");
-        EXPECT_EQ(report.shown_export().subtitle, "A");
+        EXPECT_EQ(report.shown_export().form_code, "A");
         EXPECT_FALSE(report.is_loading());
         EXPECT_TRUE(report.loading_label->isHidden());
         EXPECT_TRUE(report.excel_button->isEnabled());

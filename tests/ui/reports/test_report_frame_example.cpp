@@ -79,13 +79,6 @@ protected:
             return QStringLiteral("Số chứng từ: %1").arg(count);
         };
     }
-
-    // The period under the title of the exports, read when a load starts.
-    ui::ReportExport export_spec() const override {
-        ui::ReportExport spec = ReportFrame::export_spec();
-        spec.subtitle = range_subtitle();
-        return spec;
-    }
 };
 
 // ---------------------------------------------------------------- its test

@@ -118,7 +118,7 @@ TEST_F(StockCardTest, ExportsNameTheItemOfTheCardShown) {
     const export_reader::Sheet sheet = export_reader::read_sheet(xlsx);
     QStringList texts;
     for (const auto& cell : sheet.cells) texts << cell.value;
-    EXPECT_TRUE(texts.contains("VT01 - Thép cuộn")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Vật tư/Hàng hóa: VT01 - Thép cuộn")) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains("THẺ KHO"));
     EXPECT_TRUE(texts.contains("Mẫu số S12-DNN"));
     EXPECT_FALSE(texts.join(" ").contains("Bút bi"));

@@ -219,16 +219,20 @@ TEST_F(ExportDialogsTest, NoPageOfAReportIsBlank) {
     }
 }
 
-TEST_F(ExportDialogsTest, LargeExportsShowTheirProgressAndACancelledOneLeavesNoFile) {
+TEST_F(ExportDialogsTest, LargeExportsShowTheirStagesAndACancelAtAnyStageLeavesNoFile) {
     table.setRowCount(0);
     for (int r = 0; r <= ui::BACKGROUND_ROWS; ++r)
         add_row({"1111", "Tiền Việt Nam", ui::money_item(r + 1), r == ui::BACKGROUND_ROWS ? "cuối" : nullptr});
+    const QStringList pdf_stages{"Đang đọc bảng…", "Đang dàn trang…", "Đang ghi file PDF…"};
+    const QStringList xlsx_stages{"Đang đọc bảng…", "Đang ghi file Excel…", "Đang nén file…"};
+    // "Hủy" pressed as the dialog enters a stage (none: not pressed).
     struct Case {
         bool pdf;
-        bool cancel;
-    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+        QString cancel_at;
+    } cases[] = {{true, "Đang đọc bảng…"},  {true, "Đang ghi file PDF…"}, {true, QString()},
+                 {false, "Đang đọc bảng…"}, {false, "Đang nén file…"},    {false, QString()}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.pdf ? "pdf" : "xlsx", c.cancel ? "cancel" : "go").toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.pdf ? "pdf" : "xlsx", c.cancel_at).toStdString());
         QStringList shown;
         QPointer<QProgressDialog> opened;
         ui::set_export_progress_hook([&](QProgressDialog* dialog) {
@@ -239,20 +243,24 @@ TEST_F(ExportDialogsTest, LargeExportsShowTheirProgressAndACancelledOneLeavesNoF
             QPushButton* cancel = dialog->findChild<QPushButton*>();
             ASSERT_TRUE(cancel);
             EXPECT_EQ(cancel->text(), "Hủy");
-            if (c.cancel) cancel->click();
+            EXPECT_TRUE(cancel->isEnabled());
+            if (dialog->labelText() == c.cancel_at) cancel->click();
         });
         prompts.clear();
-        const QString path =
-            tmp.path(QStringLiteral("lon_%1_%2").arg(c.pdf).arg(c.cancel)) + (c.pdf ? ".pdf" : ".xlsx");
+        const QString path = tmp.path(QStringLiteral("lon_%1_%2").arg(c.pdf).arg(shown.size() + c.cancel_at.size())) +
+                             (c.pdf ? ".pdf" : ".xlsx");
         prompts.answer(path);
         if (c.pdf)
             ui::export_table_to_pdf(&parent, &table, "SỔ LỚN");
         else
             ui::export_table_to_excel(&parent, &table, "SỔ LỚN");
         ui::set_export_progress_hook({});
-        EXPECT_EQ(shown, QStringList{"Đang đọc bảng…"});
+        const QStringList& stages = c.pdf ? pdf_stages : xlsx_stages;
+        // Each stage once, in order, up to the one cancelled.
+        const qsizetype until = c.cancel_at.isEmpty() ? stages.size() : stages.indexOf(c.cancel_at) + 1;
+        EXPECT_EQ(shown, stages.mid(0, until));
         EXPECT_TRUE(opened.isNull());  // gone with the export
-        if (c.cancel) {
+        if (!c.cancel_at.isEmpty()) {
             EXPECT_FALSE(QFile::exists(path));
             EXPECT_EQ(prompts.count("information"), 0);
             EXPECT_EQ(prompts.count("critical"), 0);
@@ -265,16 +273,23 @@ TEST_F(ExportDialogsTest, LargeExportsShowTheirProgressAndACancelledOneLeavesNoF
             EXPECT_EQ(export_reader::read_sheet(path).at(QStringLiteral("D%1").arg(5 + ui::BACKGROUND_ROWS)).value,
                       "cuối");
     }
-    // A small table is exported at once, without a dialog.
+}
+
+TEST_F(ExportDialogsTest, SmallExportsShowNoDialogWhenQuicklyDone) {
     bool opened = false;
     ui::set_export_progress_hook([&](QProgressDialog*) { opened = true; });
-    table.setRowCount(ui::BACKGROUND_ROWS);
-    prompts.clear();
-    prompts.answer(tmp.path("nho.xlsx"));
-    ui::export_table_to_excel(&parent, &table, "SỔ");
+    for (const bool pdf : {true, false}) {
+        prompts.clear();
+        const QString path = tmp.path(pdf ? "nho.pdf" : "nho.xlsx");
+        prompts.answer(path);
+        if (pdf)
+            ui::export_table_to_pdf(&parent, &table, "SỔ");
+        else
+            ui::export_table_to_excel(&parent, &table, "SỔ");
+        expect_success(pdf ? "Đã xuất file PDF:" : "Đã xuất file Excel:", path);
+    }
     ui::set_export_progress_hook({});
     EXPECT_FALSE(opened);
-    expect_success("Đã xuất file Excel:", tmp.path("nho.xlsx"));
 }
 
 TEST_F(ExportDialogsTest, APdfOfMoreThanFiveHundredPagesAsksFirstNamingTheCount) {
