@@ -878,11 +878,16 @@ std::optional<QString> backup_before_upgrade(const QString& db_path, const QStri
     const QString folder = dest_dir && !dest_dir->isEmpty() ? *dest_dir : DEFAULT_AUTO_BACKUP_DIR();
     // The stored version is a text read from the file: cleaned so that a
     // value such as "../x" cannot lead the copy out of its folder.
-    const QString name =
+    const QString stem =
         QString::fromLatin1(PRE_UPGRADE_PREFIX) +
         export_files::file_name_part(previous && !previous->isEmpty() ? *previous : QStringLiteral("cu")) +
-        QStringLiteral("_den_") + export_files::file_name_part(current_version) + QStringLiteral(".db");
-    const QString copy_path = join(folder, name);
+        QStringLiteral("_den_") + export_files::file_name_part(current_version);
+    // A copy of that name already there is never replaced: an upgrade killed
+    // after one of its steps had committed is copied again at the next start,
+    // and the copy of the file as it was before the first attempt must stay.
+    QString copy_path = join(folder, stem + QStringLiteral(".db"));
+    for (int n = 2; fs::exists(to_path(copy_path), ec) || fs::is_symlink(to_path(copy_path), ec); ++n)
+        copy_path = join(folder, stem + QStringLiteral("_%1.db").arg(n));
     try {
         storage_errors::translating(folder, [&] { private_files::make_dirs(folder); });
         copy_database(*source, to_path(copy_path), CopyCheck::none);

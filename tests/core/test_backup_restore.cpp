@@ -1055,7 +1055,24 @@ TEST_F(BackupTest, CopyBeforeAVersionChangeIsNamedForBothVersions) {
     EXPECT_EQ(br::backup_before_upgrade(db::db_path(), "1.1"),
               QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("ketoan_truoc_nang_cap_1.0_den_1.1.db"));
     EXPECT_EQ(br::backup_before_upgrade(db::db_path(), "1.1", QString("")),
-              QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("ketoan_truoc_nang_cap_1.0_den_1.1.db"));
+              QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("ketoan_truoc_nang_cap_1.0_den_1.1_2.db"));
+}
+
+// An upgrade killed after one of its steps committed is copied again at the
+// next start, under a name of its own: the copy of the file as it was before
+// the first attempt is kept, never replaced by the half-upgraded one.
+TEST_F(BackupTest, ACopyOfAnEarlierAttemptIsNeverReplaced) {
+    const QString folder = dir("upgrade");
+    db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString("1.2.19"));
+    db::exec_script(conn, "PRAGMA user_version = 0");
+    const std::optional<QString> first = br::backup_before_upgrade(db::db_path(), "1.2.20", folder);
+    ASSERT_TRUE(first.has_value());
+    db::exec_script(conn, "PRAGMA user_version = 1");
+    const std::optional<QString> second = br::backup_before_upgrade(db::db_path(), "1.2.20", folder);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*second, QDir(folder).filePath("ketoan_truoc_nang_cap_1.2.19_den_1.2.20_2.db"));
+    EXPECT_EQ(db::file_schema_version(*db::get_connection(*first)), 0);
+    EXPECT_EQ(db::file_schema_version(*db::get_connection(*second)), 1);
 }
 
 // The version of the stored data decides, not the program's: a file the
