@@ -8,6 +8,7 @@
 #include "core/db.h"
 #include "core/db_company.h"
 #include "core/period_totals.h"
+#include "core/vat_invoices.h"
 
 #include <QSet>
 
@@ -570,6 +571,10 @@ void migrate(Connection& conn, const ProgressReport& report) {
     // The month totals of the journal after every step that moves lines:
     // built from the lines once, kept by triggers from then on.
     period_totals::install(conn, report);
+
+    // The register of VAT invoices, built once from the stored vouchers and
+    // written by the engines from then on.
+    vat_invoices::build_once(conn, report);
 }
 
 // Journal amounts written before the rounding triggers existed may carry
