@@ -101,10 +101,10 @@ CREATE INDEX IF NOT EXISTS idx_pending_vat_invoices ON pending_vat_invoices (pen
     const auto add = [](const QString& r, const QString& sign) {
         return QStringLiteral(
                    "INSERT INTO vat_month_totals (side, month, kind, rate, goods, vat, rows) "
-                   "VALUES (%1.side, substr(%1.period_date, 1, 7), %1.kind, %1.rate, %2%1.goods, %2%1.vat, %21) "
+                   "VALUES (%1.side, substr(%1.period_date, 1, 7), %1.kind, %1.rate, %2%1.goods, %2%1.vat, %3) "
                    "ON CONFLICT (side, month, kind, rate) DO UPDATE SET goods = goods + excluded.goods, "
                    "vat = vat + excluded.vat, rows = rows + excluded.rows;\n")
-            .arg(r, sign);
+            .arg(r, sign, sign + QStringLiteral("1"));
     };
     const QString o = QStringLiteral("OLD");
     const QString minus = QStringLiteral("-");
