@@ -519,8 +519,11 @@ const char* const BUILD_VOUCHERS_SQL =
 void build(db::Connection& conn, const db::ProgressReport& report) {
     db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
     db::exec(conn, QString::fromLatin1(BUILD_VOUCHERS_SQL));
-    const qint64 total = report ? db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM temp.vat_build_vouchers")).toLongLong() : 0;
-    if (report) report({BUILDING_TEXT, 0, total, QStringLiteral("chứng từ")});
+    // A step with nothing to go through tells nothing.
+    const qint64 total =
+        report ? db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM temp.vat_build_vouchers")).toLongLong() : 0;
+    const db::ProgressReport tell = total > 0 ? report : db::ProgressReport{};
+    if (tell) tell({BUILDING_TEXT, 0, total, QStringLiteral("chứng từ")});
     SQLite::Statement read(conn,
                            "SELECT v.id, v.voucher_type, jl.debit_account, jl.credit_account, jl.amount "
                            "FROM temp.vat_build_vouchers b CROSS JOIN vouchers v ON v.id = b.id "
@@ -534,7 +537,7 @@ void build(db::Connection& conn, const db::ProgressReport& report) {
         if (current >= 0) record(conn, current, read_lines(type, lines));
         lines.clear();
         ++done;
-        if (report && done % 8192 == 0) report({BUILDING_TEXT, done, total, QStringLiteral("chứng từ")});
+        if (tell && done % 8192 == 0) tell({BUILDING_TEXT, done, total, QStringLiteral("chứng từ")});
     };
     while (read.executeStep()) {
         const qint64 id = read.getColumn(0).getInt64();
@@ -556,7 +559,7 @@ void build(db::Connection& conn, const db::ProgressReport& report) {
                    {}, [&voids](const db::Row& r) { voids.emplace_back(r.integer("id"), r.integer("voided_voucher_id")); });
     for (const auto& [void_id, voided] : voids) record_void(conn, void_id, voided);
     db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
-    if (report) report({BUILDING_TEXT, total, total, QStringLiteral("chứng từ")});
+    if (tell) tell({BUILDING_TEXT, total, total, QStringLiteral("chứng từ")});
 }
 
 }  // namespace

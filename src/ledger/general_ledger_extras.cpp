@@ -41,13 +41,6 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
         {original_voucher_id});
     if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ cần hủy."));
     const QString number = voucher->text(QStringLiteral("voucher_no"));
-    // A void undoes what was booked: it cannot come before the voucher, nor
-    // before the invoice's own date.
-    for (const QString& day : {voucher->text(QStringLiteral("voucher_date")), voucher->text(QStringLiteral("invoice_day"))})
-        if (!day.isEmpty() && date < day)
-            throw RefusalError(QStringLiteral("Ngày hủy %1 trước ngày %2 của chứng từ %3: không thể hủy một chứng từ "
-                                              "trước ngày của nó. Hãy chọn ngày hủy từ %2 trở đi.")
-                                   .arg(date_utils::format_date_vn(date), date_utils::format_date_vn(day), number));
     if (voucher->text(QStringLiteral("voucher_type")) == QLatin1String("HDH"))
         throw RefusalError(
             QStringLiteral("Chứng từ %1 là hóa đơn hủy, không thể hủy tiếp. Muốn bỏ việc hủy thì xóa chứng từ này.")
@@ -59,6 +52,13 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
                                .arg(number, earlier->text(QStringLiteral("voucher_no"))));
     // What a reversal cannot carry, and what depends on the voucher.
     db::check_voucher_links(conn, original_voucher_id, db::Removal::voiding);
+    // A void undoes what was booked: it cannot come before the voucher, nor
+    // before the invoice's own date.
+    for (const QString& day : {voucher->text(QStringLiteral("voucher_date")), voucher->text(QStringLiteral("invoice_day"))})
+        if (!day.isEmpty() && date < day)
+            throw RefusalError(QStringLiteral("Ngày hủy %1 trước ngày %2 của chứng từ %3: không thể hủy một chứng từ "
+                                              "trước ngày của nó. Hãy chọn ngày hủy từ %2 trở đi.")
+                                   .arg(date_utils::format_date_vn(date), date_utils::format_date_vn(day), number));
 
     const auto lines = db::query(conn,
                                  QStringLiteral("SELECT debit_account, credit_account, amount, note FROM journal_lines "

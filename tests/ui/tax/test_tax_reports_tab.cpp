@@ -52,8 +52,9 @@ TEST_F(TaxReports, ListingRowsTotalsAndExportNames) {
                                                  "Khách K", "Bán hàng", "1,000,000", "10%", "100,000"}));
     EXPECT_EQ(row(output.model, 1), QStringList({"20/03/2025", "HBTL2503001", "", "HBTL2503001", "20/03/2025",
                                                  "Khách K", "(Điều chỉnh giảm) ", "-200,000", "10%", "-20,000"}));
-    EXPECT_EQ(row(output.model, 2)[8], "0%");
-    EXPECT_EQ(output.summary_label->text(), "Tổng giá trị chưa thuế: 800,000    Tổng tiền thuế GTGT: 80,001");
+    // Goods on other income carry their VAT as goods on revenue do.
+    EXPECT_EQ(row(output.model, 2)[8], "10%");
+    EXPECT_EQ(output.summary_label->text(), "Tổng giá trị chưa thuế: 800,005    Tổng tiền thuế GTGT: 80,001");
 
     ui::VatListingReport misspelt(conn, "inptu");
     misspelt.finish_load();
