@@ -180,7 +180,9 @@ double _balance_as_of(db::Connection& conn, const QString& code_prefix, const QS
 VatOffset vat_offset_amount(db::Connection& conn, const QString& as_of_date) {
     VatOffset v;
     v.input_vat = std::max(0.0, _balance_as_of(conn, QStringLiteral("133"), as_of_date));
-    v.output_vat = std::max(0.0, -_balance_as_of(conn, QStringLiteral("3331"), as_of_date));
+    // The VAT of imports (33312) is paid where the goods come in, never offset.
+    v.output_vat = std::max(0.0, _balance_as_of(conn, QStringLiteral("33312"), as_of_date) -
+                                     _balance_as_of(conn, QStringLiteral("3331"), as_of_date));
     v.offset = std::min(v.input_vat, v.output_vat);
     v.credit_after = v.input_vat - v.offset;
     const QDate day = QDate::fromString(as_of_date, Qt::ISODate);

@@ -66,7 +66,7 @@ qint64 save_closing_voucher(db::Connection& conn, const QString& voucher_no, con
 struct VatOffset {
     double offset = 0;      // what can be offset now
     double input_vat = 0;   // debit balance of 133 and its sub-accounts, never below 0
-    double output_vat = 0;  // credit balance of 3331, never below 0
+    double output_vat = 0;  // credit balance of 3331 but import VAT (33312), never below 0
     // What 133 holds after the offset, and the credit the month's VAT
     // declaration carries out [43] (core/vat_invoices.h): the two agree when
     // the books and the register do.
