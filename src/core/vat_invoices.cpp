@@ -76,6 +76,8 @@ CREATE TABLE IF NOT EXISTS vat_invoices (
 CREATE INDEX IF NOT EXISTS idx_vat_invoices_period ON vat_invoices (side, period_date, voucher_id);
 CREATE INDEX IF NOT EXISTS idx_vat_invoices_voucher ON vat_invoices (voucher_id);
 CREATE INDEX IF NOT EXISTS idx_vat_invoices_related ON vat_invoices (related_voucher_id);
+CREATE INDEX IF NOT EXISTS idx_vat_invoices_voids ON vat_invoices (side, period_date, related_voucher_id)
+    WHERE kind = 'void';
 CREATE TABLE IF NOT EXISTS vat_month_totals (
     side TEXT NOT NULL,
     month TEXT NOT NULL,

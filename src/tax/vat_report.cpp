@@ -7,6 +7,10 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <charconv>
 
 #include <cmath>
 #include <string>
@@ -22,23 +26,14 @@ std::string_view column_view(SQLite::Statement& stmt, int column) {
     return {c.getText(), static_cast<size_t>(c.getBytes())};
 }
 
-// The rows of a side listed in [from, to], in listing order: by period date,
-// voucher number, then invoices before adjustments before voids, each
-// voucher's rates in rising order. A voucher voided within the period is
-// left out with its void.
+// The rows of a side in [from, to] in the order of their index: by period
+// date, then voucher, then recording.
 const char* const LISTING_SQL =
     "SELECT r.kind, r.related_voucher_id, r.invoice_serial, r.invoice_no, r.invoice_date, r.period_date, "
-    "r.partner_id, r.tax_code, r.rate, r.goods, r.vat, v.voucher_no, v.voucher_date, COALESCE(v.description, '') "
-    "FROM vat_invoices r INDEXED BY idx_vat_invoices_period CROSS JOIN vouchers v ON v.id = r.voucher_id "
+    "r.partner_id, r.tax_code, r.rate, r.goods, r.vat, v.voucher_no, v.voucher_date, COALESCE(v.description, ''), "
+    "r.voucher_id FROM vat_invoices r INDEXED BY idx_vat_invoices_period CROSS JOIN vouchers v ON v.id = r.voucher_id "
     "WHERE r.side = ?1 AND r.period_date BETWEEN ?2 AND ?3 AND r.kind <> 'correction' "
-    "AND NOT (r.kind = 'void' AND EXISTS (SELECT 1 FROM vat_invoices o INDEXED BY idx_vat_invoices_voucher "
-    "WHERE o.voucher_id = r.related_voucher_id AND o.side = r.side AND o.kind <> 'void' "
-    "AND o.period_date BETWEEN ?2 AND ?3)) "
-    "AND NOT EXISTS (SELECT 1 FROM vat_invoices h INDEXED BY idx_vat_invoices_related "
-    "WHERE h.related_voucher_id = r.voucher_id AND h.kind = 'void' AND h.side = r.side "
-    "AND h.period_date BETWEEN ?2 AND ?3) "
-    "ORDER BY r.period_date, v.voucher_no, CASE r.kind WHEN 'invoice' THEN 0 WHEN 'adjustment' THEN 1 ELSE 2 END, "
-    "r.voucher_id, CASE WHEN r.rate GLOB '[0-9]*' THEN CAST(r.rate AS REAL) ELSE -1 END, r.id";
+    "ORDER BY r.period_date, r.voucher_id, r.id";
 enum ListingColumn {
     l_kind,
     l_related,
@@ -53,12 +48,69 @@ enum ListingColumn {
     l_vat,
     l_voucher_no,
     l_voucher_date,
-    l_description
+    l_description,
+    l_voucher
 };
 
 QString side_name(bool output) { return output ? QStringLiteral("output") : QStringLiteral("input"); }
 
-// Passes the listing of a side to `visit`, row by row.
+// The vouchers voided within [from, to] on the side, with their voids: the
+// listing leaves both out. Few rows, through the index of the void rows.
+QSet<qint64> netted_within(db::Connection& conn, bool output, const QString& from, const QString& to) {
+    QSet<qint64> out;
+    db::query_each(conn,
+                   QStringLiteral("SELECT DISTINCT h.voucher_id, h.related_voucher_id FROM vat_invoices h "
+                                  "INDEXED BY idx_vat_invoices_voids WHERE h.side = ?1 AND h.kind = 'void' "
+                                  "AND h.period_date BETWEEN ?2 AND ?3 AND EXISTS (SELECT 1 FROM vat_invoices o "
+                                  "WHERE o.voucher_id = h.related_voucher_id AND o.side = h.side "
+                                  "AND o.kind <> 'void' AND o.period_date BETWEEN ?2 AND ?3)"),
+                   {side_name(output), from, to}, [&out](const db::Row& r) {
+                       out.insert(r.integer("voucher_id"));
+                       out.insert(r.integer("related_voucher_id"));
+                   });
+    return out;
+}
+
+// One row as read, its texts kept until its day is passed on.
+struct ReadRow {
+    std::string kind, serial, invoice_no, invoice_date, period, tax_code, rate, voucher_no, voucher_date,
+        description;
+    qint64 voucher = 0, partner = -1, related = -1;
+    double goods = 0, vat = 0;
+    int kind_order = 0;
+    double rate_order = 0;
+};
+
+int kind_order(std::string_view kind) {
+    if (kind == "invoice") return 0;
+    if (kind == "adjustment") return 1;
+    return 2;
+}
+
+// Numbers in rising order; marks and unknown rates before them.
+double rate_order(std::string_view rate) {
+    double value = -1;
+    if (!rate.empty() && rate.front() >= '0' && rate.front() <= '9')
+        std::from_chars(rate.data(), rate.data() + rate.size(), value);
+    return value;
+}
+
+int whole_rate(std::string_view rate) {
+    const double value = rate_order(rate);
+    return value < 0 ? 0 : static_cast<int>(std::nearbyint(value));
+}
+
+void assign(std::string& to, SQLite::Statement& stmt, int column) {
+    const std::string_view v = column_view(stmt, column);
+    to.assign(v.data(), v.size());
+}
+
+// Passes the listing of a side to `visit`, row by row: by period date, then
+// voucher number, then invoices before adjustments before voids, each
+// voucher's rates in rising order. A voucher voided within the period is
+// left out with its void. Rows are read in their index's order and each
+// day's are put in the listing's order before they are passed on, so that
+// memory holds one day.
 void visit_listing(db::Connection& conn, bool output, const QString& from_date, const QString& to_date,
                    const ListingVisitor& visit) {
     // The partners' names are read once from their catalogue rather than
@@ -95,55 +147,98 @@ void visit_listing(db::Connection& conn, bool output, const QString& from_date, 
     };
     const QByteArray lowering = ADJUSTMENT_PREFIX.toUtf8(), raising = RAISING_PREFIX.toUtf8();
     const QByteArray unknown_rate = QStringLiteral("Sổ sách không cho biết thuế suất").toUtf8();
+    const QSet<qint64> netted = netted_within(conn, output, from_date, to_date);
+
+    std::vector<ReadRow> day;
+    size_t used = 0;
+    std::vector<size_t> order;
+    std::string description, note;
+    VatListingView view;
+    const auto pass_day = [&] {
+        order.resize(used);
+        for (size_t i = 0; i < used; ++i) order[i] = i;
+        const auto before = [&day](size_t a, size_t b) {
+            const ReadRow& x = day[a];
+            const ReadRow& y = day[b];
+            if (const int c = x.voucher_no.compare(y.voucher_no); c != 0) return c < 0;
+            if (x.kind_order != y.kind_order) return x.kind_order < y.kind_order;
+            if (x.voucher != y.voucher) return x.voucher < y.voucher;
+            return x.rate_order < y.rate_order;
+        };
+        if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
+        for (const size_t i : order) {
+            const ReadRow& r = day[i];
+            view.date = r.voucher_date;
+            view.voucher_no = r.voucher_no;
+            view.invoice_serial = r.serial;
+            view.invoice_no = r.invoice_no;
+            view.invoice_date = r.invoice_date;
+            view.tax_code = r.tax_code;
+            view.rate_text = r.rate;
+            view.goods_value = r.goods;
+            view.vat_amount = r.vat;
+            view.goods_from_no_line = r.goods == 0;
+            view.vat_rate = whole_rate(r.rate);
+            view.partner_name = r.partner < 0 ? std::string_view() : partner_of(r.partner);
+            if (r.kind_order == 1) {
+                const QByteArray& prefix = r.goods + r.vat > 0 ? raising : lowering;
+                description.assign(prefix.constData(), static_cast<size_t>(prefix.size()));
+                description += r.description;
+                view.description = description;
+            } else {
+                view.description = r.description;
+            }
+            note.clear();
+            if (r.kind_order == 1 && r.related >= 0) note += adjusted_note(r.related);
+            // An output invoice booked after its invoice's month says so.
+            if (output && r.kind_order != 2 && r.voucher_date.compare(0, 7, r.period, 0, 7) > 0) {
+                if (!note.empty()) note += "; ";
+                note += QStringLiteral("Ghi sổ ngày %1, sau kỳ của hóa đơn")
+                            .arg(date_utils::format_date_vn(QString::fromStdString(r.voucher_date)))
+                            .toStdString();
+            }
+            if (r.rate.empty() && r.vat != 0) {
+                if (!note.empty()) note += "; ";
+                note.append(unknown_rate.constData(), static_cast<size_t>(unknown_rate.size()));
+            }
+            view.note = note;
+            visit(view);
+        }
+        used = 0;
+    };
 
     SQLite::Statement stmt(conn, LISTING_SQL);
     db::bind_all(stmt, {side_name(output), from_date, to_date});
-    std::string description, note;
-    VatListingView view;
+    std::string current_day;
     while (stmt.executeStep()) {
-        const std::string_view kind = column_view(stmt, l_kind);
-        view.date = column_view(stmt, l_voucher_date);
-        view.voucher_no = column_view(stmt, l_voucher_no);
-        view.invoice_serial = column_view(stmt, l_serial);
-        view.invoice_no = column_view(stmt, l_invoice_no);
-        view.invoice_date = column_view(stmt, l_invoice_date);
-        view.tax_code = column_view(stmt, l_tax_code);
-        view.rate_text = column_view(stmt, l_rate);
-        view.goods_value = stmt.getColumn(l_goods).getDouble();
-        view.vat_amount = stmt.getColumn(l_vat).getDouble();
-        view.goods_from_no_line = view.goods_value == 0;
-        view.vat_rate = vat_invoices::rate_percent(
-            QString::fromUtf8(view.rate_text.data(), static_cast<qsizetype>(view.rate_text.size())));
-        const SQLite::Column partner = stmt.getColumn(l_partner);
-        view.partner_name = partner.isNull() ? std::string_view() : partner_of(partner.getInt64());
-        const std::string_view own = column_view(stmt, l_description);
-        if (kind == "adjustment") {
-            const QByteArray& prefix = view.goods_value + view.vat_amount > 0 ? raising : lowering;
-            description.assign(prefix.constData(), static_cast<size_t>(prefix.size()));
-            description += own;
-            view.description = description;
-        } else {
-            view.description = own;
-        }
-        note.clear();
-        const SQLite::Column related = stmt.getColumn(l_related);
-        if (kind == "adjustment" && !related.isNull()) note += adjusted_note(related.getInt64());
-        // An output invoice booked after its invoice's month says so.
+        const qint64 voucher = stmt.getColumn(l_voucher).getInt64();
+        if (!netted.isEmpty() && netted.contains(voucher)) continue;
         const std::string_view period = column_view(stmt, l_period);
-        if (output && kind != "void" && view.date.substr(0, 7) > period.substr(0, 7)) {
-            if (!note.empty()) note += "; ";
-            note += QStringLiteral("Ghi sổ ngày %1, sau kỳ của hóa đơn")
-                        .arg(date_utils::format_date_vn(
-                            QString::fromUtf8(view.date.data(), static_cast<qsizetype>(view.date.size()))))
-                        .toStdString();
-        }
-        if (view.rate_text.empty() && view.vat_amount != 0) {
-            if (!note.empty()) note += "; ";
-            note.append(unknown_rate.constData(), static_cast<size_t>(unknown_rate.size()));
-        }
-        view.note = note;
-        visit(view);
+        if (used > 0 && period != current_day) pass_day();
+        if (used == 0) current_day.assign(period.data(), period.size());
+        if (used == day.size()) day.emplace_back();
+        ReadRow& r = day[used++];
+        assign(r.kind, stmt, l_kind);
+        assign(r.serial, stmt, l_serial);
+        assign(r.invoice_no, stmt, l_invoice_no);
+        assign(r.invoice_date, stmt, l_invoice_date);
+        assign(r.period, stmt, l_period);
+        assign(r.tax_code, stmt, l_tax_code);
+        assign(r.rate, stmt, l_rate);
+        assign(r.voucher_no, stmt, l_voucher_no);
+        assign(r.voucher_date, stmt, l_voucher_date);
+        assign(r.description, stmt, l_description);
+        r.voucher = voucher;
+        const SQLite::Column partner = stmt.getColumn(l_partner);
+        r.partner = partner.isNull() ? -1 : partner.getInt64();
+        const SQLite::Column related = stmt.getColumn(l_related);
+        r.related = related.isNull() ? -1 : related.getInt64();
+        r.goods = stmt.getColumn(l_goods).getDouble();
+        r.vat = stmt.getColumn(l_vat).getDouble();
+        r.kind_order = kind_order(r.kind);
+        r.rate_order = rate_order(r.rate);
     }
+    if (used > 0) pass_day();
 }
 
 QString text_of(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
