@@ -191,9 +191,11 @@ const char* const INVOICE_INDEXES =
 
 // The sale-price rows an invoice wrote, by its number, the item and the date,
 // in the order written: the sales analyses take a move's price row from it.
+// By item and date: the last price of an item before a day, in one seek.
 const char* const SALES_PRICE_INDEXES =
     "CREATE INDEX IF NOT EXISTS idx_price_history_voucher ON item_price_history "
-    "(voucher_no, item_id, price_date, id);";
+    "(voucher_no, item_id, price_date, id);"
+    "CREATE INDEX IF NOT EXISTS idx_price_history_item ON item_price_history (item_id, price_date, id);";
 
 // A disposal records its voucher on the asset or tool it took out of use;
 // deleting that voucher puts the item back in use, in the same statement.
@@ -249,8 +251,10 @@ const char* const PARTNER_LINE_INDEXES =
 // type with their latest dates (the entry forms' proposals), one step of the
 // index per text, partial so that only a read naming the description takes
 // it; the names of the audit log's users, one step per name, and the log of
-// one user or one action newest first.
+// one user or one action newest first; the newest vouchers of a type by id
+// (the recent lists of the entry forms).
 const char* const SCREEN_READ_INDEXES = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_vouchers_type_id ON vouchers (voucher_type, id);
 CREATE INDEX IF NOT EXISTS idx_vouchers_type_description ON vouchers (voucher_type, description, voucher_date)
     WHERE description IS NOT NULL;
 CREATE INDEX IF NOT EXISTS idx_audit_username ON audit_log (username) WHERE username IS NOT NULL;
@@ -509,9 +513,10 @@ void end_typed_reset_codes(Connection& conn) {
 void index_screen_reads(Connection& conn, const ProgressReport& report) {
     const qint64 present =
         scalar(conn, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
-                                    "('idx_vouchers_type_description', 'idx_audit_username', 'idx_audit_action')"))
+                                    "('idx_vouchers_type_description', 'idx_audit_username', 'idx_audit_action', "
+                                    "'idx_vouchers_type_id')"))
             .toLongLong();
-    if (present == 3) return;
+    if (present == 4) return;
     Progress progress{QStringLiteral("Đang lập chỉ mục tra cứu chứng từ và nhật ký thao tác…"), 0, 0,
                       QStringLiteral("dòng")};
     if (report)

@@ -724,73 +724,165 @@ Declaration declaration(db::Connection& conn, const QString& from, const QString
 
 // ---------------------------------------------------------------- agreement with the journal
 
-std::vector<Difference> differences(db::Connection& conn) {
-    // The register per voucher and side.
-    std::map<std::pair<qint64, int>, double> recorded;
-    db::query_each(conn,
-                   QStringLiteral("SELECT voucher_id, side, TOTAL(vat) AS vat FROM vat_invoices GROUP BY voucher_id, side"),
-                   {}, [&recorded](const db::Row& r) {
-                       recorded[{r.integer("voucher_id"), r.text("side") == QLatin1String("input") ? 1 : 0}] +=
-                           r.real("vat");
-                   });
-    // The journal: each voucher with a VAT line, read as the engines' lines
-    // are read; a void as the negation of what it reverses.
-    std::map<std::pair<qint64, int>, double> journal;
-    struct Head {
-        QString no, month;
-    };
-    QHash<qint64, Head> heads;
-    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
-    db::exec(conn, QString::fromLatin1(BUILD_VOUCHERS_SQL));
-    qint64 current = -1;
-    QString type;
+namespace {
+
+// The VAT a voucher's lines move through invoices, per side (0 output, 1
+// input), as the register reads them; a void as the negation of what it
+// reverses.
+struct VoucherLines {
+    qint64 id = -1;
+    QString no, month, type;
     bool reversed = false;
     std::vector<LineIn> lines;
+};
+
+void add_read(const VoucherLines& v, std::map<std::pair<qint64, int>, double>& out) {
+    for (const Row& row : read_lines(v.type, v.lines))
+        out[{v.id, row.side == Side::input ? 1 : 0}] += v.reversed ? 0.0 - row.vat : row.vat;
+}
+
+// Streams the vouchers of `ids_sql` (a statement giving voucher ids, with
+// `params`) with their lines, in id order.
+void each_voucher_lines(db::Connection& conn, const QString& ids_sql, const db::Params& params,
+                        const std::function<void(const VoucherLines&)>& take) {
+    VoucherLines v;
     const auto flush = [&] {
-        if (current < 0) return;
-        for (const Row& row : read_lines(type, lines))
-            journal[{current, row.side == Side::input ? 1 : 0}] += reversed ? 0.0 - row.vat : row.vat;
-        lines.clear();
+        if (v.id >= 0) take(v);
+        v.lines.clear();
     };
     db::query_each(conn,
                    QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.voucher_type, v.voided_voucher_id, "
+                                  "(SELECT o.voucher_type FROM vouchers o WHERE o.id = v.voided_voucher_id) AS voided_type, "
                                   "jl.debit_account, jl.credit_account, jl.amount "
-                                  "FROM temp.vat_build_vouchers b CROSS JOIN vouchers v ON v.id = b.id "
-                                  "JOIN journal_lines jl ON jl.voucher_id = v.id ORDER BY v.id, jl.id"),
-                   {}, [&](const db::Row& r) {
+                                  "FROM (%1) x CROSS JOIN vouchers v ON v.id = x.id "
+                                  "JOIN journal_lines jl ON jl.voucher_id = v.id ORDER BY v.id, jl.id")
+                       .arg(ids_sql),
+                   params, [&](const db::Row& r) {
                        const qint64 id = r.integer("id");
-                       if (id != current) {
+                       if (id != v.id) {
                            flush();
-                           current = id;
-                           reversed = !r.is_null("voided_voucher_id");
-                           type = reversed ? db::scalar(conn, QStringLiteral("SELECT voucher_type FROM vouchers WHERE id = ?"),
-                                                        {r.integer("voided_voucher_id")})
-                                                 .toString()
-                                           : r.text("voucher_type");
-                           heads.insert(id, {r.text("voucher_no"), r.text("voucher_date").left(7)});
+                           v.id = id;
+                           v.no = r.text("voucher_no");
+                           v.month = r.text("voucher_date").left(7);
+                           v.reversed = !r.is_null("voided_voucher_id");
+                           v.type = v.reversed ? r.text("voided_type") : r.text("voucher_type");
                        }
                        // A void's lines swapped back are the lines it reverses.
-                       if (reversed)
-                           lines.push_back({r.text("credit_account"), r.text("debit_account"), r.real("amount")});
+                       if (v.reversed)
+                           v.lines.push_back({r.text("credit_account"), r.text("debit_account"), r.real("amount")});
                        else
-                           lines.push_back({r.text("debit_account"), r.text("credit_account"), r.real("amount")});
+                           v.lines.push_back({r.text("debit_account"), r.text("credit_account"), r.real("amount")});
                    });
     flush();
-    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
-    std::set<std::pair<qint64, int>> keys;
-    for (const auto& [k, v] : recorded) keys.insert(k);
-    for (const auto& [k, v] : journal) keys.insert(k);
+}
+
+// The vouchers with a line on 133 or 3331 (sub-accounts included) dated in
+// [?1, ?2], from the account indexes.
+const char* const VAT_VOUCHERS_OF_DAYS_SQL =
+    "SELECT voucher_id AS id FROM journal_lines INDEXED BY idx_lines_debit_voucher "
+    "WHERE debit_account >= '133' AND debit_account < '134' AND line_date BETWEEN ?1 AND ?2 "
+    "UNION SELECT voucher_id FROM journal_lines INDEXED BY idx_lines_credit_voucher "
+    "WHERE credit_account >= '133' AND credit_account < '134' AND line_date BETWEEN ?1 AND ?2 "
+    "UNION SELECT voucher_id FROM journal_lines INDEXED BY idx_lines_debit_voucher "
+    "WHERE debit_account >= '3331' AND debit_account < '3332' AND line_date BETWEEN ?1 AND ?2 "
+    "UNION SELECT voucher_id FROM journal_lines INDEXED BY idx_lines_credit_voucher "
+    "WHERE credit_account >= '3331' AND credit_account < '3332' AND line_date BETWEEN ?1 AND ?2 "
+    "UNION SELECT id FROM vouchers WHERE voucher_type IN ('HDBH', 'PNM', 'HBTL', 'GGHB', 'XTL', 'GGHM') "
+    "AND voucher_date BETWEEN ?1 AND ?2";
+
+// The few vouchers whose VAT the month totals of the accounts cannot tell
+// apart: those taking VAT off 133 or debiting 3331 (returns, write-offs,
+// offsets, payments of the tax), the openings and the voids.
+const char* const SPECIAL_VOUCHERS_SQL =
+    "SELECT voucher_id AS id FROM journal_lines INDEXED BY idx_lines_credit_voucher "
+    "WHERE credit_account >= '133' AND credit_account < '134' "
+    "UNION SELECT voucher_id FROM journal_lines INDEXED BY idx_lines_debit_voucher "
+    "WHERE debit_account >= '3331' AND debit_account < '3332' "
+    "UNION SELECT id FROM vouchers WHERE voucher_type = 'SDDK' "
+    "UNION SELECT id FROM vouchers WHERE voided_voucher_id IS NOT NULL";
+
+// What a line adds to the VAT accounts' movement of a side, as the month
+// totals count it: input 133 debits less credits, output 3331 credits less
+// debits (33312 aside).
+double raw_movement(const LineIn& l, int side) {
+    if (side == 1) return (is_input_vat(l.debit) ? l.amount : 0.0) - (is_input_vat(l.credit) ? l.amount : 0.0);
+    return (is_output_vat(l.credit) ? l.amount : 0.0) - (is_output_vat(l.debit) ? l.amount : 0.0);
+}
+
+}  // namespace
+
+std::vector<Difference> differences(db::Connection& conn) {
+    // Per month and side, first from totals alone: the register's month
+    // totals against the VAT accounts' month totals, corrected by the few
+    // vouchers whose lines the totals cannot tell apart.
+    std::map<std::pair<QString, int>, double> kept, moved;
+    db::query_each(conn,
+                   QStringLiteral("SELECT month, side, TOTAL(vat) AS vat FROM vat_month_totals GROUP BY month, side"),
+                   {}, [&kept](const db::Row& r) {
+                       kept[{r.text("month"), r.text("side") == QLatin1String("input") ? 1 : 0}] += r.real("vat");
+                   });
+    db::query_each(conn,
+                   QStringLiteral("SELECT account, month, debit, credit FROM account_month_totals "
+                                  "WHERE (account >= '133' AND account < '134') OR (account >= '3331' AND account < '3332')"),
+                   {}, [&moved](const db::Row& r) {
+                       const QString account = r.text("account");
+                       if (is_input_vat(account))
+                           moved[{r.text("month"), 1}] += r.real("debit") - r.real("credit");
+                       else if (is_output_vat(account))
+                           moved[{r.text("month"), 0}] += r.real("credit") - r.real("debit");
+                   });
+    each_voucher_lines(conn, QString::fromLatin1(SPECIAL_VOUCHERS_SQL), {}, [&moved](const VoucherLines& v) {
+        std::map<std::pair<qint64, int>, double> read;
+        if (v.type != OPENING_TYPE) add_read(v, read);
+        for (int side = 0; side < 2; ++side) {
+            double raw = 0;
+            for (const LineIn& l : v.lines) raw += raw_movement(l, side);
+            // A void's lines were swapped back: the accounts moved the other way.
+            if (v.reversed) raw = 0.0 - raw;
+            const auto found = read.find({v.id, side});
+            moved[{v.month, side}] += (found == read.end() ? 0.0 : found->second) - raw;
+        }
+    });
+    std::set<QString> months;
+    for (const auto& [key, vat] : kept)
+        if (std::fabs(vat - (moved.count(key) ? moved.at(key) : 0.0)) >= 0.5) months.insert(key.first);
+    for (const auto& [key, vat] : moved)
+        if (std::fabs(vat - (kept.count(key) ? kept.at(key) : 0.0)) >= 0.5) months.insert(key.first);
+
+    // Then, in each month that differs, voucher by voucher.
     std::vector<Difference> out;
-    for (const auto& key : keys) {
-        const double a = recorded.count(key) ? recorded[key] : 0.0;
-        const double b = journal.count(key) ? journal[key] : 0.0;
-        if (std::fabs(a - b) < 0.5) continue;
-        Head head = heads.value(key.first);
-        if (head.no.isEmpty())
-            if (const auto v = db::query_one(conn, QStringLiteral("SELECT voucher_no, voucher_date FROM vouchers WHERE id = ?"),
-                                             {key.first}))
-                head = {v->text("voucher_no"), v->text("voucher_date").left(7)};
-        out.push_back({head.month, key.first, head.no, key.second ? QStringLiteral("input") : QStringLiteral("output"), a, b});
+    for (const QString& month : months) {
+        const QDate first = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
+        if (!first.isValid()) continue;
+        const QString from = first.toString(Qt::ISODate), to = first.addMonths(1).addDays(-1).toString(Qt::ISODate);
+        std::map<std::pair<qint64, int>, double> recorded, journal;
+        QHash<qint64, QString> numbers;
+        // The register's rows of the vouchers dated in the month.
+        db::query_each(conn,
+                       QStringLiteral("SELECT r.voucher_id, r.side, TOTAL(r.vat) AS vat, v.voucher_no FROM vouchers v "
+                                      "INDEXED BY idx_vouchers_date JOIN vat_invoices r ON r.voucher_id = v.id "
+                                      "WHERE v.voucher_date BETWEEN ? AND ? GROUP BY r.voucher_id, r.side"),
+                       {from, to}, [&](const db::Row& r) {
+                           recorded[{r.integer("voucher_id"), r.text("side") == QLatin1String("input") ? 1 : 0}] +=
+                               r.real("vat");
+                           numbers.insert(r.integer("voucher_id"), r.text("voucher_no"));
+                       });
+        each_voucher_lines(conn, QString::fromLatin1(VAT_VOUCHERS_OF_DAYS_SQL), {from, to},
+                           [&](const VoucherLines& v) {
+                               if (v.type == OPENING_TYPE) return;
+                               add_read(v, journal);
+                               numbers.insert(v.id, v.no);
+                           });
+        std::set<std::pair<qint64, int>> keys;
+        for (const auto& [k, v] : recorded) keys.insert(k);
+        for (const auto& [k, v] : journal) keys.insert(k);
+        for (const auto& key : keys) {
+            const double a = recorded.count(key) ? recorded.at(key) : 0.0;
+            const double b = journal.count(key) ? journal.at(key) : 0.0;
+            if (std::fabs(a - b) < 0.5) continue;
+            out.push_back({month, key.first, numbers.value(key.first),
+                           key.second ? QStringLiteral("input") : QStringLiteral("output"), a, b});
+        }
     }
     std::sort(out.begin(), out.end(), [](const Difference& x, const Difference& y) {
         return std::tie(x.month, x.side, x.voucher_no) < std::tie(y.month, y.side, y.voucher_no);

@@ -111,7 +111,8 @@ std::vector<db::Row> recent_vouchers(db::Connection& conn, const QString& vouche
                      QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.description, p.name AS partner_name, "
                                     "COALESCE((SELECT SUM(jl.amount) FROM journal_lines jl "
                                     "WHERE jl.voucher_id = v.id), 0) AS total "
-                                    "FROM (SELECT id FROM vouchers WHERE voucher_type=? ORDER BY id DESC LIMIT ?) "
+                                    "FROM (SELECT id FROM vouchers INDEXED BY idx_vouchers_type_id WHERE voucher_type=? "
+                                    "ORDER BY id DESC LIMIT ?) "
                                     "AS chosen JOIN vouchers v ON v.id = chosen.id "
                                     "LEFT JOIN partners p ON p.id = v.partner_id ORDER BY v.id DESC"),
                      {voucher_type, limit});
