@@ -251,10 +251,8 @@ const char* const PARTNER_LINE_INDEXES =
 // type with their latest dates (the entry forms' proposals), one step of the
 // index per text, partial so that only a read naming the description takes
 // it; the names of the audit log's users, one step per name, and the log of
-// one user or one action newest first; the newest vouchers of a type by id
-// (the recent lists of the entry forms).
+// one user or one action newest first.
 const char* const SCREEN_READ_INDEXES = R"SQL(
-CREATE INDEX IF NOT EXISTS idx_vouchers_type_id ON vouchers (voucher_type, id);
 CREATE INDEX IF NOT EXISTS idx_vouchers_type_description ON vouchers (voucher_type, description, voucher_date)
     WHERE description IS NOT NULL;
 CREATE INDEX IF NOT EXISTS idx_audit_username ON audit_log (username) WHERE username IS NOT NULL;
@@ -513,10 +511,9 @@ void end_typed_reset_codes(Connection& conn) {
 void index_screen_reads(Connection& conn, const ProgressReport& report) {
     const qint64 present =
         scalar(conn, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
-                                    "('idx_vouchers_type_description', 'idx_audit_username', 'idx_audit_action', "
-                                    "'idx_vouchers_type_id')"))
+                                    "('idx_vouchers_type_description', 'idx_audit_username', 'idx_audit_action')"))
             .toLongLong();
-    if (present == 4) return;
+    if (present == 3) return;
     Progress progress{QStringLiteral("Đang lập chỉ mục tra cứu chứng từ và nhật ký thao tác…"), 0, 0,
                       QStringLiteral("dòng")};
     if (report)

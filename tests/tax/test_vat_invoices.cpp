@@ -11,6 +11,7 @@
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
 #include "support.h"
+#include "trading_books_fixture.h"
 #include "tax/vat_report.h"
 #include "trading/trading_vouchers.h"
 
@@ -21,18 +22,12 @@ using voucher_approval::PostingLine;
 
 namespace {
 
-class VatRegister : public DbTest {
+class VatRegister : public TradingBooks {
 protected:
     void SetUp() override {
         add_account(conn, "1332", "133");
         add_account(conn, "33312", "333");
-        db::exec(conn,
-                 "INSERT INTO items (code, name, unit, account_code) VALUES ('H1', 'Hàng H1', 'cái', '156'), "
-                 "('H2', 'Hàng H2', 'cái', '156')");
-        h1 = db::scalar(conn, "SELECT id FROM items WHERE code='H1'").toLongLong();
-        h2 = db::scalar(conn, "SELECT id FROM items WHERE code='H2'").toLongLong();
-        customer = add_partner(conn, "KH1", "Khách K", QString("0312345678"));
-        supplier = add_partner(conn, "NCC1", "Nhà cung cấp S", QString("0109999999"));
+        TradingBooks::SetUp();
     }
 
     qint64 post(const QString& type, const QString& no, const QString& date, const std::vector<PostingLine>& lines,
@@ -59,7 +54,6 @@ protected:
         return texts(vat_report::input_tax_report(conn, from, to));
     }
 
-    qint64 h1 = 0, h2 = 0, customer = 0, supplier = 0;
 };
 
 // Invoices at 0 % or without VAT, goods on other income and assets, VAT

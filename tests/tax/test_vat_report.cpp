@@ -5,6 +5,7 @@
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "support.h"
+#include "trading_books_fixture.h"
 #include "tax/htkk_export.h"
 #include "tax/vat_report.h"
 #include "trading/trading_vouchers.h"
@@ -166,16 +167,10 @@ TEST_F(VatListing, InputRowsTakeEveryOtherLineAndSupplierAdjustments) {
 // units, over January and February: each listing row against figures worked
 // out by hand, and each listing's VAT total against what its account moved
 // by through invoices (the opening aside).
-class VatListingOfTheBooks : public DbTest {
+class VatListingOfTheBooks : public TradingBooks {
 protected:
     void SetUp() override {
-        db::exec(conn,
-                 "INSERT INTO items (code, name, unit, account_code) VALUES ('H1', 'Hàng H1', 'cái', '156'), "
-                 "('H2', 'Hàng H2', 'cái', '156')");
-        h1 = db::scalar(conn, "SELECT id FROM items WHERE code='H1'").toLongLong();
-        h2 = db::scalar(conn, "SELECT id FROM items WHERE code='H2'").toLongLong();
-        customer = add_partner(conn, "KH1", "Khách K", QString("0312345678"));
-        supplier = add_partner(conn, "NCC1", "Nhà cung cấp S", QString("0109999999"));
+        TradingBooks::SetUp();
         // The opening, dated inside the first month listed.
         opening_balance::set_account_opening_balance(conn, "1331", 5000000, 0, "2025-01-01");
 
@@ -264,7 +259,6 @@ protected:
         return output;
     }
 
-    qint64 h1 = 0, h2 = 0, customer = 0, supplier = 0;
 };
 
 TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
