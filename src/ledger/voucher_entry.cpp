@@ -122,7 +122,8 @@ std::vector<db::Row> recent_vouchers(db::Connection& conn, const QString& vouche
     };
     constexpr qint64 NEWEST = 65536;
     std::vector<db::Row> rows =
-        read(QStringLiteral("SELECT id FROM vouchers WHERE id > (SELECT COALESCE(MAX(id), 0) FROM vouchers) - ? "
+        read(QStringLiteral("SELECT id FROM vouchers NOT INDEXED "
+                            "WHERE id > (SELECT COALESCE(MAX(id), 0) FROM vouchers) - ? "
                             "AND voucher_type = ? ORDER BY id DESC LIMIT ?"),
              {NEWEST, voucher_type, limit});
     if (static_cast<qsizetype>(rows.size()) >= limit || limit < 0) return rows;
