@@ -75,7 +75,8 @@ CREATE TABLE IF NOT EXISTS vat_invoices (
 );
 CREATE INDEX IF NOT EXISTS idx_vat_invoices_period ON vat_invoices (side, period_date, voucher_id);
 CREATE INDEX IF NOT EXISTS idx_vat_invoices_voucher ON vat_invoices (voucher_id);
-CREATE INDEX IF NOT EXISTS idx_vat_invoices_related ON vat_invoices (related_voucher_id);
+CREATE INDEX IF NOT EXISTS idx_vat_invoices_related ON vat_invoices (related_voucher_id)
+    WHERE related_voucher_id IS NOT NULL;
 CREATE INDEX IF NOT EXISTS idx_vat_invoices_voids ON vat_invoices (side, period_date, related_voucher_id)
     WHERE kind = 'void';
 CREATE TABLE IF NOT EXISTS vat_month_totals (
@@ -379,7 +380,7 @@ void record(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& row
             same->vat += row.vat;
         }
     }
-    db::Tx tx(conn);
+    // In the caller's transaction: the statement is kept for the whole of it.
     SQLite::Statement& insert = db::guarded_statement(conn, sql.constData());
     for (const Row& row : merged) {
         if (row.goods == 0 && row.vat == 0) continue;
@@ -390,7 +391,6 @@ void record(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& row
         insert.exec();
     }
     insert.tryReset();
-    tx.commit();
 }
 
 void record_void(db::Connection& conn, qint64 void_id, qint64 voided_id) {

@@ -89,8 +89,8 @@ void install_schema(db::Connection& conn);
 
 // Records `rows` for the voucher, each with the voucher's header: rows of one
 // side, kind, rate and related invoice summed into one, in the order they
-// first come; rows of goods and VAT both 0 left out. Joins the caller's
-// transaction.
+// first come; rows of goods and VAT both 0 left out. Runs in the caller's
+// db::Tx (the writers of the lines hold one).
 void record(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows);
 
 // Records, for the void `void_id`, the rows of the voucher it voids negated
