@@ -113,19 +113,22 @@ void assign(std::string& to, SQLite::Statement& stmt, int column) {
 // memory holds one day.
 void visit_listing(db::Connection& conn, bool output, const QString& from_date, const QString& to_date,
                    const ListingVisitor& visit) {
-    // The partners' names are read once from their catalogue rather than
-    // joined to every row.
-    QHash<qint64, QByteArray> partners;
-    db::query_each(conn, QStringLiteral("SELECT id, name FROM partners"), {},
-                   [&partners](const db::Row& r) { partners.insert(r.integer("id"), r.text("name").toUtf8()); });
+    // The partners' names and tax codes are read once from their catalogue
+    // rather than joined to every row; a row keeps the tax code its invoice
+    // had, the catalogue's standing for one it lacks.
+    QHash<qint64, std::pair<QByteArray, QByteArray>> partners;
+    db::query_each(conn, QStringLiteral("SELECT id, name, tax_code FROM partners"), {}, [&partners](const db::Row& r) {
+        partners.insert(r.integer("id"), {r.text("name").toUtf8(), r.text("tax_code").toUtf8()});
+    });
     auto partner_of = [&conn, &partners](qint64 id) {
         auto it = partners.constFind(id);
         if (it == partners.cend()) {
             // A partner added since the catalogue was read.
-            const QVariant name = db::scalar(conn, QStringLiteral("SELECT name FROM partners WHERE id = ?"), {id});
-            it = partners.insert(id, name.toString().toUtf8());
+            const auto found = db::query_one(conn, QStringLiteral("SELECT name, tax_code FROM partners WHERE id = ?"), {id});
+            it = partners.insert(id, found ? std::pair{found->text("name").toUtf8(), found->text("tax_code").toUtf8()}
+                                           : std::pair<QByteArray, QByteArray>{});
         }
-        return utf8_view(*it);
+        return it;
     };
     // The invoices adjustments name: few, read when met.
     QHash<qint64, QByteArray> adjusted;
@@ -179,7 +182,13 @@ void visit_listing(db::Connection& conn, bool output, const QString& from_date, 
             view.vat_amount = r.vat;
             view.goods_from_no_line = r.goods == 0;
             view.vat_rate = whole_rate(r.rate);
-            view.partner_name = r.partner < 0 ? std::string_view() : partner_of(r.partner);
+            if (r.partner < 0) {
+                view.partner_name = {};
+            } else {
+                const auto it = partner_of(r.partner);
+                view.partner_name = utf8_view(it->first);
+                if (r.tax_code.empty()) view.tax_code = utf8_view(it->second);
+            }
             if (r.kind_order == 1) {
                 const QByteArray& prefix = r.goods + r.vat > 0 ? raising : lowering;
                 description.assign(prefix.constData(), static_cast<size_t>(prefix.size()));

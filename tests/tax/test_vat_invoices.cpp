@@ -234,10 +234,15 @@ TEST_F(VatRegister, RowsGoAndComeBackWithTheirVoucher) {
     EXPECT_TRUE(output("2025-06-01", "2025-06-30").isEmpty());
     voucher_approval::approve_pending(conn, pending);
     EXPECT_EQ(output("2025-06-01", "2025-06-30"), QStringList({"PKT001 |  PKT001 2025-06-02 | 1000 KCT 100"}));
+    // A tax code the invoice lacked is the partner's as the catalogue holds it now.
+    const qint64 later = add_partner(conn, "KH2", "Khách chưa có mã");
+    post("PKT", "PKT002", "2025-06-03", {{"131", "511", 1000}, {"131", "3331", 100}}, later);
+    db::exec(conn, "UPDATE partners SET tax_code = '0319999999' WHERE id = ?", {later});
+    EXPECT_EQ(vat_report::output_tax_report(conn, "2025-06-03", "2025-06-03").at(0).tax_code, "0319999999");
     const qint64 again = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no = 'PKT001'").toLongLong();
     db::delete_voucher(conn, again);
-    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vat_invoices").toInt(), 0);
-    EXPECT_EQ(db::scalar(conn, "SELECT TOTAL(rows) FROM vat_month_totals").toInt(), 0);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vat_invoices WHERE voucher_id = ?", {again}).toInt(), 0);
+    EXPECT_EQ(db::scalar(conn, "SELECT TOTAL(rows) FROM vat_month_totals").toInt(), 1);
 }
 
 // A row altered behind the engines' back is named by the data check; the
