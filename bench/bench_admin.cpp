@@ -34,6 +34,16 @@ void BM_CheckPeriodTotals(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckPeriodTotals)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The register of VAT invoices compared with the journal, the data check's
+// own part: from the month totals, voucher by voucher only in a month that
+// differs.
+void BM_CheckVatInvoices(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    bench_support::PeakMemory peak(state);
+    for (auto _ : state) benchmark::DoNotOptimize(data_check::check_vat_invoices(conn).size());
+}
+BENCHMARK(BM_CheckVatInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The month totals summed again from every line, as the migration of a file
 // without them and the repair do; rolled back.
 void BM_RebuildPeriodTotals(benchmark::State& state) {

@@ -4,6 +4,7 @@
 // partner, an extra account.
 
 #include "core/db.h"
+#include "core/vat_invoices.h"
 
 #include <QString>
 #include <optional>
@@ -17,7 +18,8 @@ struct Line {
     double amount;
 };
 
-// Writes a voucher row and its lines as posted; returns the voucher id.
+// Writes a voucher row and its lines as posted, with the rows of the register
+// of VAT invoices that its lines read as; returns the voucher id.
 inline qint64 book(db::Connection& conn, const QString& type, const QString& no, const QString& date,
                    const std::vector<Line>& lines, std::optional<qint64> partner_id = std::nullopt,
                    const std::optional<QString>& description = std::nullopt) {
@@ -29,6 +31,9 @@ inline qint64 book(db::Connection& conn, const QString& type, const QString& no,
     for (const Line& l : lines)
         db::exec(conn, "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?,?,?,?)",
                  {id, l.debit, l.credit, l.amount});
+    db::Tx tx(conn);
+    vat_invoices::record_from_lines(conn, id);
+    tx.commit();
     return id;
 }
 

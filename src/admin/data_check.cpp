@@ -3,6 +3,7 @@
 #include "core/date_utils.h"
 #include "core/db_stock_guard.h"
 #include "core/numtext.h"
+#include "core/vat_invoices.h"
 #include "core/period_totals.h"
 #include "core/session.h"
 #include "ledger/opening_balance.h"
@@ -181,10 +182,67 @@ void each_check(db::Connection& conn, const std::function<void(int, std::vector<
         &check_duplicate_voucher_no,    &check_empty_vouchers,
         &check_asset_over_depreciation, &check_unusual_postings,
         &check_purchase_invoice_fields, &check_duplicate_purchase_invoices,
-        &check_abnormal_debt_balances,  &check_period_totals};
+        &check_abnormal_debt_balances,  &check_period_totals,
+        &check_vat_invoices};
     for (size_t i = 0; i < checks.size(); ++i) found(static_cast<int>(i) + 1, checks[i](conn));
 }
 }  // namespace
+
+std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
+    std::vector<CheckIssue> issues;
+    const QString category = QStringLiteral("Sổ hóa đơn GTGT");
+    // Per month and side, the vouchers whose register VAT differs.
+    const std::vector<vat_invoices::Difference> found = vat_invoices::differences(conn);
+    for (size_t i = 0; i < found.size();) {
+        size_t j = i;
+        double recorded = 0, journal = 0;
+        QStringList named;
+        while (j < found.size() && found[j].month == found[i].month && found[j].side == found[i].side) {
+            recorded += found[j].recorded;
+            journal += found[j].journal;
+            if (named.size() < LISTED_TOTALS)
+                named << QStringLiteral("%1 (sổ hóa đơn %2, bút toán %3)")
+                             .arg(found[j].voucher_no, numtext::money(found[j].recorded),
+                                  numtext::money(found[j].journal));
+            ++j;
+        }
+        const bool output = found[i].side == QLatin1String("output");
+        QString text = QStringLiteral("Tháng %1, thuế GTGT %2: sổ hóa đơn ghi %3, bút toán TK %4 ghi %5. Chứng từ "
+                                      "khác nhau: %6")
+                           .arg(found[i].month, output ? QStringLiteral("đầu ra") : QStringLiteral("đầu vào"),
+                                numtext::money(recorded), output ? QStringLiteral("3331") : QStringLiteral("133"),
+                                numtext::money(journal), named.join(QStringLiteral(", ")));
+        if (j - i > static_cast<size_t>(LISTED_TOTALS))
+            text += QStringLiteral(" và %1 chứng từ khác").arg(j - i - LISTED_TOTALS);
+        issues.push_back({SEVERITY_ERROR, category, text + QLatin1Char('.')});
+        i = j;
+    }
+    // The register's month totals against its rows.
+    db::query_each(conn,
+                   QStringLiteral("WITH kept AS (SELECT side, month, kind, rate, goods, vat, rows FROM vat_month_totals "
+                                  "WHERE rows <> 0 OR goods <> 0 OR vat <> 0), "
+                                  "summed AS (SELECT side, substr(period_date, 1, 7) AS month, kind, rate, "
+                                  "TOTAL(goods) AS goods, TOTAL(vat) AS vat, COUNT(*) AS rows FROM vat_invoices "
+                                  "GROUP BY 1, 2, 3, 4) "
+                                  "SELECT month, side FROM (SELECT * FROM (SELECT * FROM kept EXCEPT SELECT * FROM "
+                                  "summed) UNION ALL SELECT * FROM (SELECT * FROM summed EXCEPT SELECT * FROM kept)) "
+                                  "GROUP BY month, side ORDER BY month, side"),
+                   {}, [&](const db::Row& r) {
+                       issues.push_back({SEVERITY_ERROR, category,
+                                         QStringLiteral("Số tổng tháng %1 của sổ hóa đơn GTGT (%2) khác các hóa đơn "
+                                                        "của sổ. Hãy chạy \"%3\".")
+                                             .arg(r.text("month"),
+                                                  r.text("side") == QLatin1String("output") ? QStringLiteral("đầu ra")
+                                                                                            : QStringLiteral("đầu vào"),
+                                                  VAT_INVOICES_REPAIR)});
+                   });
+    return issues;
+}
+
+void repair_vat_invoices(db::Connection& conn, const db::ProgressReport& report) {
+    session::require_admin();
+    vat_invoices::rebuild(conn, report);
+}
 
 std::vector<CheckIssue> check_period_totals(db::Connection& conn) {
     const std::vector<period_totals::Difference> found = period_totals::differences(conn);

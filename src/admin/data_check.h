@@ -67,7 +67,7 @@ inline constexpr int LISTED_RECEIPTS = 8;
 std::vector<CheckIssue> run_checks(db::Connection& conn);
 
 // The number of checks run_checks runs.
-inline constexpr int CHECK_COUNT = 10;
+inline constexpr int CHECK_COUNT = 11;
 // The checks of run_checks in its order, each one's findings handed to
 // `found` with its number (1 for the first) as soon as it ends: the data
 // check screen shows them, and how far the run is, while the run goes on.
@@ -121,6 +121,16 @@ std::vector<CheckIssue> check_period_totals(db::Connection& conn);
 // is.
 void repair_period_totals(db::Connection& conn, const db::ProgressReport& report = {});
 inline const QString PERIOD_TOTALS_REPAIR = QStringLiteral("Dựng lại số tổng theo tháng");
+
+// The register of VAT invoices against the journal: each month and side whose
+// register VAT differs from what the VAT accounts moved by through invoices
+// (vat_invoices::differences), naming the vouchers that differ with both
+// figures (at most LISTED_TOTALS per month and side), and each month whose
+// kept totals of the register differ from its rows; repair_vat_invoices
+// builds the register again from the lines.
+std::vector<CheckIssue> check_vat_invoices(db::Connection& conn);
+void repair_vat_invoices(db::Connection& conn, const db::ProgressReport& report = {});
+inline const QString VAT_INVOICES_REPAIR = QStringLiteral("Lập lại sổ hóa đơn GTGT từ bút toán");
 
 // "Tìm thấy N mục: a lỗi, b cảnh báo, c thông tin." or the line of a clean
 // run; severities outside the three are counted in N alone.

@@ -10,6 +10,7 @@
 #include "core/db_company.h"
 #include "core/db_stock_guard.h"
 #include "core/period_totals.h"
+#include "core/vat_invoices.h"
 
 #include <QSet>
 
@@ -199,9 +200,11 @@ const char* const INVOICE_INDEXES =
 
 // The sale-price rows an invoice wrote, by its number, the item and the date,
 // in the order written: the sales analyses take a move's price row from it.
+// By item and date: the last price of an item before a day, in one seek.
 const char* const SALES_PRICE_INDEXES =
     "CREATE INDEX IF NOT EXISTS idx_price_history_voucher ON item_price_history "
-    "(voucher_no, item_id, price_date, id);";
+    "(voucher_no, item_id, price_date, id);"
+    "CREATE INDEX IF NOT EXISTS idx_price_history_item ON item_price_history (item_id, price_date, id);";
 
 // A disposal records its voucher on the asset or tool it took out of use;
 // deleting that voucher puts the item back in use, in the same statement.
@@ -713,6 +716,12 @@ void index_screen_reads(Connection& conn, const ProgressReport& report) {
 // renumber one of them when they meet; the check below refuses to build
 // until they do. (The fixes of before the versions, kept where they stand in
 // migrate with a flag each, are older than every file of a version.)
+// The register of VAT invoices read from the vouchers stored before it was
+// kept.
+void build_vat_invoice_register(Connection& conn, const ProgressReport& report) {
+    vat_invoices::build_once(conn, report);
+}
+
 struct DataStep {
     int version;
     void (*run)(Connection& conn, const ProgressReport& report);
@@ -723,6 +732,7 @@ constexpr DataStep DATA_STEPS[] = {
     {2, &place_item_openings},
     {3, &end_typed_reset_codes},
     {4, &separate_purchase_costs},
+    {5, &build_vat_invoice_register},
 };
 
 constexpr bool numbered_in_order() {
@@ -810,6 +820,11 @@ void migrate(Connection& conn, const ProgressReport& report) {
     // The month totals of the journal: built from the lines once, kept by
     // triggers from then on, also through the steps below.
     period_totals::install(conn, report);
+
+    // The register of VAT invoices: its tables and triggers, built from the
+    // stored vouchers once by a step below and written by the engines from
+    // then on.
+    vat_invoices::install_schema(conn);
 
     // Last: the steps that change stored data, each once (see DATA_STEPS).
     run_data_steps(conn, report);

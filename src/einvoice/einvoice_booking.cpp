@@ -4,6 +4,7 @@
 #include "core/db_numbering.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/vat_invoices.h"
 #include "trading/vat_rates.h"
 
 #include <algorithm>
@@ -29,6 +30,44 @@ voucher_approval::VoucherExtras invoice_fields(const ParsedInvoice& inv, const Q
 
 QString with_number(const QString& text, const ParsedInvoice& inv) {
     return (text + inv.invoice_no.value_or(QString())).trimmed();
+}
+
+// The mark a line writes in place of a rate ("KCT", "KKKNT"), if any.
+std::optional<QString> rate_mark(const ParsedInvoiceLine& line) {
+    const QString text = line.vat_rate_text.trimmed().toUpper();
+    if (text == vat_invoices::NOT_TAXED || text == vat_invoices::NOT_DECLARED) return text;
+    return std::nullopt;
+}
+
+// The register rows of an expense voucher of the invoice: its lines as they
+// read, the goods without VAT at the invoice's mark where all its lines
+// carry one, and an invoice wholly without VAT at 0 % (or that mark).
+std::vector<vat_invoices::Row> expense_rows(const ParsedInvoice& inv, const QString& voucher_type,
+                                            const std::vector<voucher_approval::PostingLine>& lines) {
+    std::vector<vat_invoices::LineIn> stored;
+    double goods = 0;
+    for (const auto& l : lines) {
+        const double amount = vat_invoices::as_stored(l.amount);
+        if (amount == 0) continue;
+        stored.push_back({l.debit_account, l.credit_account, amount});
+        if (!vat_invoices::is_input_vat(l.debit_account)) goods += amount;
+    }
+    std::optional<QString> mark;
+    for (const ParsedInvoiceLine& line : inv.lines) {
+        const std::optional<QString> m = rate_mark(line);
+        if (!m || (mark && *mark != *m)) {
+            mark.reset();
+            break;
+        }
+        mark = m;
+    }
+    std::vector<vat_invoices::Row> rows = vat_invoices::read_lines(voucher_type, stored);
+    if (rows.empty() && goods > 0)
+        rows.push_back({vat_invoices::Side::input, vat_invoices::Kind::invoice, QStringLiteral("0"), goods, 0.0});
+    if (mark)
+        for (vat_invoices::Row& row : rows)
+            if (row.rate == QLatin1String("0")) row.rate = *mark;
+    return rows;
 }
 
 }  // namespace
@@ -91,6 +130,7 @@ ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::opti
         if (line.amount > 0) t.amount = line.amount;
         if (sharing_vat) t.vat_amount = (*sharing_vat)[place[r]];
         t.vat_rate = vat_rates::_closest_vat_rate(line.vat_rate);
+        if (t.vat_rate == 0) t.vat_mark = rate_mark(line);
         out.lines.push_back(t);
     }
     return out;
@@ -195,7 +235,8 @@ Posted post_expense(db::Connection& conn, const ParsedInvoice& inv, const QStrin
     posted.voucher_no = db::next_voucher_no(conn, voucher_type);
     posted.voucher_id =
         voucher_approval::submit_or_post(conn, voucher_type, posted.voucher_no, date, expense_description(inv),
-                                         partner_id, lines, db::get_current_username(conn), invoice_fields(inv, date))
+                                         partner_id, lines, db::get_current_username(conn), invoice_fields(inv, date),
+                                         expense_rows(inv, voucher_type, lines))
             .voucher_id;
     tx.commit();
     return posted;

@@ -3,8 +3,11 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/period_totals.h"
+#include "core/vat_invoices.h"
 #include "ledger/financial_statements.h"
 #include "ledger/voucher_approval.h"
+
+#include <QDate>
 
 #include <algorithm>
 #include <cmath>
@@ -189,10 +192,26 @@ double _balance_as_of(db::Connection& conn, const QString& code_prefix, const QS
 
 VatOffset vat_offset_amount(db::Connection& conn, const QString& as_of_date) {
     VatOffset v;
-    v.input_vat = std::max(0.0, _balance_as_of(conn, QStringLiteral("1331"), as_of_date));
-    v.output_vat = std::max(0.0, -_balance_as_of(conn, QStringLiteral("3331"), as_of_date));
+    v.input_vat = std::max(0.0, _balance_as_of(conn, QStringLiteral("133"), as_of_date));
+    // The VAT of imports (33312) is paid where the goods come in, never offset.
+    v.output_vat = std::max(0.0, _balance_as_of(conn, QStringLiteral("33312"), as_of_date) -
+                                     _balance_as_of(conn, QStringLiteral("3331"), as_of_date));
     v.offset = std::min(v.input_vat, v.output_vat);
+    v.credit_after = v.input_vat - v.offset;
+    const QDate day = QDate::fromString(as_of_date, Qt::ISODate);
+    if (day.isValid())
+        v.declared_credit =
+            vat_invoices::declaration(conn, QDate(day.year(), day.month(), 1).toString(Qt::ISODate), as_of_date)
+                .carried_out;
     return v;
+}
+
+std::optional<QString> vat_offset_mismatch(const VatOffset& offset) {
+    if (std::fabs(offset.credit_after - offset.declared_credit) < 0.5) return std::nullopt;
+    return QStringLiteral("Sau khấu trừ, TK 133 còn %1đ nhưng tờ khai thuế GTGT của tháng chuyển kỳ sau [43] %2đ. "
+                          "Hãy đối chiếu bảng kê hóa đơn với sổ tài khoản 133, 3331 (Kiểm tra dữ liệu) trước khi "
+                          "khóa sổ.")
+        .arg(numtext::money(offset.credit_after), numtext::money(offset.declared_credit));
 }
 
 PostedOffset post_vat_offset(db::Connection& conn, const QString& date, const QString& voucher_no,
@@ -200,10 +219,32 @@ PostedOffset post_vat_offset(db::Connection& conn, const QString& date, const QS
     db::refuse_locked_date(conn, date);
     const double value = amount ? *amount : vat_offset_amount(conn, date).offset;
     if (!(value > 0)) return {};
-    const qint64 id = post_single(
-        conn, QStringLiteral("KTGT"), voucher_no, date,
-        QStringLiteral("Khấu trừ thuế GTGT đầu vào với thuế GTGT đầu ra"),
-        {QStringLiteral("3331"), QStringLiteral("1331"), value, std::nullopt, QStringLiteral("Khấu trừ thuế GTGT")});
+    // 1331 first, then each other sub-account of 133 as far as it holds.
+    std::vector<std::pair<QString, double>> held;
+    for (const auto& [code, sides] : period_totals::account_sides(conn, QString(), date, QStringLiteral("133"),
+                                                                  QStringLiteral("134")))
+        if (sides.balance() > 0) held.emplace_back(code, sides.balance());
+    std::stable_partition(held.begin(), held.end(), [](const auto& h) { return h.first == QLatin1String("1331"); });
+    std::vector<voucher_approval::PostingLine> lines;
+    double left = value;
+    for (const auto& [code, balance] : held) {
+        if (!(left > 0)) break;
+        const double part = std::min(left, balance);
+        lines.push_back({QStringLiteral("3331"), code, part, std::nullopt, QStringLiteral("Khấu trừ thuế GTGT")});
+        left -= part;
+    }
+    if (left > 0) {
+        if (!lines.empty() && lines.front().credit_account == QLatin1String("1331"))
+            lines.front().amount += left;
+        else
+            lines.insert(lines.begin(),
+                         {QStringLiteral("3331"), QStringLiteral("1331"), left, std::nullopt,
+                          QStringLiteral("Khấu trừ thuế GTGT")});
+    }
+    const qint64 id = voucher_approval::submit_or_post(conn, QStringLiteral("KTGT"), voucher_no, date,
+                                                       QStringLiteral("Khấu trừ thuế GTGT đầu vào với thuế GTGT đầu ra"),
+                                                       std::nullopt, lines, std::nullopt)
+                          .voucher_id;
     return {id, value};
 }
 

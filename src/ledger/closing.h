@@ -72,9 +72,19 @@ qint64 save_closing_voucher(db::Connection& conn, const QString& voucher_no, con
 
 struct VatOffset {
     double offset = 0;      // what can be offset now
-    double input_vat = 0;   // debit balance of 1331, never below 0
-    double output_vat = 0;  // credit balance of 3331, never below 0
+    double input_vat = 0;   // debit balance of 133 and its sub-accounts, never below 0
+    double output_vat = 0;  // credit balance of 3331 but import VAT (33312), never below 0
+    // What 133 holds after the offset, and the credit the month's VAT
+    // declaration carries out [43] (core/vat_invoices.h): the two agree when
+    // the books and the register do.
+    double credit_after = 0;
+    double declared_credit = 0;
 };
+
+// The warning to show when the credit left on 133 after the offset is not
+// the credit the month's declaration carries out, naming both; none when
+// they agree.
+std::optional<QString> vat_offset_mismatch(const VatOffset& offset);
 
 struct CitEstimate {
     double profit_before_tax = 0;
@@ -101,8 +111,9 @@ struct PostedOffset {
     std::optional<qint64> voucher_id;  // none when nothing was posted
     double amount = 0;
 };
-// Posts Nợ 3331 / Có 1331 for `amount`, or for the offset available when no
-// amount is given; posts nothing for an amount of 0 or less.
+// Posts Nợ 3331 / Có 133x for `amount`, or for the offset available when no
+// amount is given, from 1331 first and then the other sub-accounts of 133
+// (1332) as far as each holds; posts nothing for an amount of 0 or less.
 PostedOffset post_vat_offset(db::Connection& conn, const QString& date, const QString& voucher_no,
                              std::optional<double> amount = std::nullopt);
 

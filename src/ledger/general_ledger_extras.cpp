@@ -4,6 +4,8 @@
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/date_utils.h"
+#include "core/vat_invoices.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
 
@@ -17,9 +19,10 @@ namespace {
 // logged-in user.
 qint64 write_voucher(db::Connection& conn, const QString& type, const QString& voucher_no, const QString& date,
                      const QString& description, std::optional<qint64> partner_id,
-                     const std::vector<voucher_approval::PostingLine>& lines) {
+                     const std::vector<voucher_approval::PostingLine>& lines,
+                     const std::optional<std::vector<vat_invoices::Row>>& vat_rows = std::nullopt) {
     return voucher_approval::_post_directly(conn, type, voucher_no, date, description, partner_id, lines,
-                                            db::get_current_username(conn));
+                                            db::get_current_username(conn), {}, vat_rows);
 }
 
 }  // namespace
@@ -30,9 +33,12 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
                     const QString& description) {
     db::refuse_posting_date(conn, date);
     db::Tx tx(conn);
-    const auto voucher =
-        db::query_one(conn, QStringLiteral("SELECT voucher_no, voucher_type, partner_id FROM vouchers WHERE id=?"),
-                      {original_voucher_id});
+    const auto voucher = db::query_one(
+        conn,
+        QStringLiteral("SELECT voucher_no, voucher_type, partner_id, voucher_date, "
+                       "(SELECT MAX(r.period_date) FROM vat_invoices r WHERE r.voucher_id = vouchers.id) AS invoice_day "
+                       "FROM vouchers WHERE id=?"),
+        {original_voucher_id});
     if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ cần hủy."));
     const QString number = voucher->text(QStringLiteral("voucher_no"));
     if (voucher->text(QStringLiteral("voucher_type")) == QLatin1String("HDH"))
@@ -46,6 +52,13 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
                                .arg(number, earlier->text(QStringLiteral("voucher_no"))));
     // What a reversal cannot carry, and what depends on the voucher.
     db::check_voucher_links(conn, original_voucher_id, db::Removal::voiding);
+    // A void undoes what was booked: it cannot come before the voucher, nor
+    // before the invoice's own date.
+    for (const QString& day : {voucher->text(QStringLiteral("voucher_date")), voucher->text(QStringLiteral("invoice_day"))})
+        if (!day.isEmpty() && date < day)
+            throw RefusalError(QStringLiteral("Ngày hủy %1 trước ngày %2 của chứng từ %3: không thể hủy một chứng từ "
+                                              "trước ngày của nó. Hãy chọn ngày hủy từ %2 trở đi.")
+                                   .arg(date_utils::format_date_vn(date), date_utils::format_date_vn(day), number));
 
     const auto lines = db::query(conn,
                                  QStringLiteral("SELECT debit_account, credit_account, amount, note FROM journal_lines "
@@ -91,8 +104,10 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     const qint64 id = voucher_approval::_post_reversal(
         conn, QStringLiteral("HDH"), voucher_no, date,
         QStringLiteral("Hủy chứng từ ") + number + QStringLiteral(": ") + description,
-        voucher->opt_integer(QStringLiteral("partner_id")), reversed, db::get_current_username(conn));
+        voucher->opt_integer(QStringLiteral("partner_id")), reversed, db::get_current_username(conn),
+        std::vector<vat_invoices::Row>{});
     db::exec(conn, QStringLiteral("UPDATE vouchers SET voided_voucher_id=? WHERE id=?"), {original_voucher_id, id});
+    vat_invoices::record_void(conn, id, original_voucher_id);
     db::StockMoveWriter writer(conn);
     for (size_t i = 0; i < moves.size(); ++i) {
         const db::Row& move = moves[i];
@@ -136,12 +151,29 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
     const QString word = increase ? QStringLiteral("tăng") : QStringLiteral("giảm");
     QString debit = first->text(QStringLiteral("debit_account"));
     QString credit = first->text(QStringLiteral("credit_account"));
-    if (!increase) std::swap(debit, credit);
-    const qint64 id = write_voucher(
-        conn, QStringLiteral("HDBS"), voucher_no, date,
-        QStringLiteral("Điều chỉnh %1 hóa đơn %2: ").arg(word, number) + description,
-        voucher->opt_integer(QStringLiteral("partner_id")),
-        {{debit, credit, amount, std::nullopt, QStringLiteral("Điều chỉnh %1 so với %2").arg(word, number)}});
+    std::vector<voucher_approval::PostingLine> lines{
+        {debit, credit, amount, std::nullopt, QStringLiteral("Điều chỉnh %1 so với %2").arg(word, number)}};
+    // The invoice's VAT moves with its value, at the invoice's rate (that of
+    // its first row in the register): on the VAT account of its side,
+    // against the same account as the value.
+    std::vector<vat_invoices::Row> adjusted;
+    for (const vat_invoices::Row& row : vat_invoices::rows_of(conn, original_voucher_id)) {
+        if (row.kind != vat_invoices::Kind::invoice) continue;
+        const double sign = increase ? 1.0 : -1.0;
+        const double vat = numtext::sql_round(amount * vat_invoices::rate_percent(row.rate) / 100.0, 0);
+        const bool output = row.side == vat_invoices::Side::output;
+        if (vat > 0)
+            lines.push_back({output ? debit : QStringLiteral("1331"), output ? QStringLiteral("3331") : credit, vat,
+                             std::nullopt, QStringLiteral("Điều chỉnh %1 thuế GTGT so với %2").arg(word, number)});
+        adjusted.push_back({row.side, vat_invoices::Kind::adjustment, row.rate, sign * numtext::sql_round(amount, 0),
+                            sign * vat, original_voucher_id});
+        break;
+    }
+    if (!increase)
+        for (voucher_approval::PostingLine& line : lines) std::swap(line.debit_account, line.credit_account);
+    const qint64 id = write_voucher(conn, QStringLiteral("HDBS"), voucher_no, date,
+                                    QStringLiteral("Điều chỉnh %1 hóa đơn %2: ").arg(word, number) + description,
+                                    voucher->opt_integer(QStringLiteral("partner_id")), lines, adjusted);
     tx.commit();
     return id;
 }

@@ -54,11 +54,12 @@ void write_audit(db::Connection& conn, const QString& action, const QString& tab
 PostResult submit_or_post(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
                           const QString& voucher_date, const std::optional<QString>& description,
                           std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
-                          const std::optional<QString>& created_by, const VoucherExtras& extras) {
+                          const std::optional<QString>& created_by, const VoucherExtras& extras,
+                          const std::optional<std::vector<vat_invoices::Row>>& vat_rows) {
     if (lines.empty()) throw RefusalError(QStringLiteral("Chứng từ phải có ít nhất 1 định khoản hợp lệ."));
     db::refuse_posting_date(conn, voucher_date);
     const qint64 voucher_id = _post_directly(conn, voucher_type, voucher_no, voucher_date, description, partner_id,
-                                             lines, created_by, extras);
+                                             lines, created_by, extras, vat_rows);
     return {true, voucher_id};
 }
 
@@ -70,7 +71,8 @@ enum class PartnerRule { applies, reversal };
 qint64 write_voucher(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
                      const QString& voucher_date, const std::optional<QString>& description,
                      std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
-                     const std::optional<QString>& created_by, const VoucherExtras& extras, PartnerRule rule) {
+                     const std::optional<QString>& created_by, const VoucherExtras& extras,
+                     const std::optional<std::vector<vat_invoices::Row>>& vat_rows, PartnerRule rule) {
     db::refuse_invalid_date(voucher_date);
     for (const PostingLine& line : lines) {
         db::refuse_invalid_amount(line.amount, LINE_AMOUNT);
@@ -93,11 +95,14 @@ qint64 write_voucher(db::Connection& conn, const QString& voucher_type, const QS
         db::guarded_statement(conn,
                               "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, "
                               "cost_item, note, department, line_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    std::vector<vat_invoices::LineIn> stored;
     for (const PostingLine& line : lines) {
         // A line that the database would store as 0 đồng moves nothing: it
         // is not written (the general journal would list it, the trial
         // balance not).
-        if (numtext::sql_round(line.amount, 0) == 0) continue;
+        const double amount = numtext::sql_round(line.amount, 0);
+        if (amount == 0) continue;
+        if (!vat_rows) stored.push_back({line.debit_account, line.credit_account, amount});
         insert_line.reset();
         db::bind_all(insert_line,
                      {voucher_id, line.debit_account, line.credit_account, line.amount, db::opt_value(line.cost_item),
@@ -105,6 +110,7 @@ qint64 write_voucher(db::Connection& conn, const QString& voucher_type, const QS
         insert_line.exec();
     }
     insert_line.tryReset();
+    vat_invoices::record(conn, voucher_id, vat_rows ? *vat_rows : vat_invoices::read_lines(voucher_type, stored));
     tx.commit();
     return voucher_id;
 }
@@ -114,17 +120,19 @@ qint64 write_voucher(db::Connection& conn, const QString& voucher_type, const QS
 qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
                       const QString& voucher_date, const std::optional<QString>& description,
                       std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
-                      const std::optional<QString>& created_by, const VoucherExtras& extras) {
+                      const std::optional<QString>& created_by, const VoucherExtras& extras,
+                      const std::optional<std::vector<vat_invoices::Row>>& vat_rows) {
     return write_voucher(conn, voucher_type, voucher_no, voucher_date, description, partner_id, lines, created_by,
-                         extras, PartnerRule::applies);
+                         extras, vat_rows, PartnerRule::applies);
 }
 
 qint64 _post_reversal(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
                       const QString& voucher_date, const std::optional<QString>& description,
                       std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
-                      const std::optional<QString>& created_by) {
+                      const std::optional<QString>& created_by,
+                      const std::optional<std::vector<vat_invoices::Row>>& vat_rows) {
     return write_voucher(conn, voucher_type, voucher_no, voucher_date, description, partner_id, lines, created_by, {},
-                         PartnerRule::reversal);
+                         vat_rows, PartnerRule::reversal);
 }
 
 // ================================================================ pending queue
@@ -159,6 +167,12 @@ qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id) {
              QStringLiteral("INSERT INTO pending_voucher_lines (pending_voucher_id, %1) "
                             "SELECT ?, %1 FROM journal_lines WHERE voucher_id=? ORDER BY id")
                  .arg(LINE_COLUMNS),
+             {pending_id, voucher_id});
+    // The register's rows of the voucher wait with it.
+    db::exec(conn,
+             QStringLiteral("INSERT INTO pending_vat_invoices (pending_voucher_id, side, kind, related_voucher_id, "
+                            "rate, goods, vat) SELECT ?, side, kind, related_voucher_id, rate, goods, vat "
+                            "FROM vat_invoices WHERE voucher_id=? ORDER BY id"),
              {pending_id, voucher_id});
     for (const db::Row& record : attachments::list_attachments(conn, voucher_id)) {
         db::exec(conn,
@@ -266,6 +280,25 @@ Approval approve_pending(db::Connection& conn, qint64 pending_id) {
                             "SELECT ?, %1 FROM pending_voucher_lines WHERE pending_voucher_id=? ORDER BY id")
                  .arg(LINE_COLUMNS),
              {voucher_id, pending_id});
+    // The register's rows it waited with (a void's are its voided
+    // invoice's, negated); a voucher queued before the register was kept is
+    // read from its lines.
+    std::vector<vat_invoices::Row> waited;
+    db::query_each(conn,
+                   QStringLiteral("SELECT side, kind, related_voucher_id, rate, goods, vat FROM pending_vat_invoices "
+                                  "WHERE pending_voucher_id=? ORDER BY id"),
+                   {pending_id}, [&waited](const db::Row& r) {
+                       waited.push_back({r.text("side") == QLatin1String("input") ? vat_invoices::Side::input
+                                                                                    : vat_invoices::Side::output,
+                                         vat_invoices::kind_of_text(r.text("kind")), r.text("rate"), r.real("goods"),
+                                         r.real("vat"), r.opt_integer("related_voucher_id")});
+                   });
+    if (!pending.is_null(QStringLiteral("voided_voucher_id")))
+        vat_invoices::record_void(conn, voucher_id, pending.integer(QStringLiteral("voided_voucher_id")));
+    else if (!waited.empty())
+        vat_invoices::record(conn, voucher_id, waited);
+    else
+        vat_invoices::record_from_lines(conn, voucher_id);
     attachments::carry_over(conn,
                             db::query(conn,
                                       QStringLiteral("SELECT attachment_id AS id, file_name, file_path, uploaded_by, "

@@ -15,6 +15,7 @@
 // approved again or rejected) is the second half of this unit.
 
 #include "core/db.h"
+#include "core/vat_invoices.h"
 
 #include <QString>
 
@@ -70,13 +71,17 @@ struct PostResult {
 //      given, but for a line whose amount rounds to 0 đồng, which is left
 //      out; the schema's triggers write the "INSERT" audit row (with the
 //      logged-in user of the settings) and round each amount to whole đồng.
+//   6. the rows of the register of VAT invoices (core/vat_invoices.h):
+//      `vat_rows` when the caller knows them (an empty list for none), else
+//      what vat_invoices::read_lines reads of the lines as stored.
 // All or nothing: the whole posting is one db::Tx, so a line refused by the
 // database leaves no voucher and no line behind, and inside an operation of
 // the caller's (edit = delete + re-post) it becomes part of that unit.
 PostResult submit_or_post(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
                           const QString& voucher_date, const std::optional<QString>& description,
                           std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
-                          const std::optional<QString>& created_by, const VoucherExtras& extras = {});
+                          const std::optional<QString>& created_by, const VoucherExtras& extras = {},
+                          const std::optional<std::vector<vat_invoices::Row>>& vat_rows = std::nullopt);
 
 // The write step of submit_or_post, after its checks; returns the new id.
 // Also the writer of a posting that makes its own checks and may have no
@@ -87,7 +92,8 @@ PostResult submit_or_post(db::Connection& conn, const QString& voucher_type, con
 qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
                       const QString& voucher_date, const std::optional<QString>& description,
                       std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
-                      const std::optional<QString>& created_by, const VoucherExtras& extras = {});
+                      const std::optional<QString>& created_by, const VoucherExtras& extras = {},
+                      const std::optional<std::vector<vat_invoices::Row>>& vat_rows = std::nullopt);
 // The writer of a voucher that reverses lines the books hold, as they were
 // booked (a void): as _post_directly, without the rule of new postings that
 // a line on a receivable or payable names its partner, so that a voucher an
@@ -95,7 +101,8 @@ qint64 _post_directly(db::Connection& conn, const QString& voucher_type, const Q
 qint64 _post_reversal(db::Connection& conn, const QString& voucher_type, const QString& voucher_no,
                       const QString& voucher_date, const std::optional<QString>& description,
                       std::optional<qint64> partner_id, const std::vector<PostingLine>& lines,
-                      const std::optional<QString>& created_by);
+                      const std::optional<QString>& created_by,
+                      const std::optional<std::vector<vat_invoices::Row>>& vat_rows = std::nullopt);
 
 // ---------------------------------------------------------------- pending queue
 //

@@ -107,14 +107,28 @@ void check_loadable(const StoredVoucher& voucher, double max_amount) {
 
 std::vector<db::Row> recent_vouchers(db::Connection& conn, const QString& voucher_type, int limit) {
     // The newest vouchers of the type first, then only their lines summed.
-    return db::query(conn,
-                     QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.description, p.name AS partner_name, "
-                                    "COALESCE((SELECT SUM(jl.amount) FROM journal_lines jl "
-                                    "WHERE jl.voucher_id = v.id), 0) AS total "
-                                    "FROM (SELECT id FROM vouchers WHERE voucher_type=? ORDER BY id DESC LIMIT ?) "
-                                    "AS chosen JOIN vouchers v ON v.id = chosen.id "
-                                    "LEFT JOIN partners p ON p.id = v.partner_id ORDER BY v.id DESC"),
-                     {voucher_type, limit});
+    // They are looked for among the newest vouchers of the books, along the
+    // key from its end, so that the years behind are never read; a type
+    // with fewer of them there is read through its own index.
+    const auto read = [&](const QString& chosen, const db::Params& params) {
+        return db::query(conn,
+                         QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.description, "
+                                        "p.name AS partner_name, COALESCE((SELECT SUM(jl.amount) FROM journal_lines jl "
+                                        "WHERE jl.voucher_id = v.id), 0) AS total FROM (%1) AS chosen "
+                                        "JOIN vouchers v ON v.id = chosen.id "
+                                        "LEFT JOIN partners p ON p.id = v.partner_id ORDER BY v.id DESC")
+                             .arg(chosen),
+                         params);
+    };
+    constexpr qint64 NEWEST = 65536;
+    std::vector<db::Row> rows =
+        read(QStringLiteral("SELECT id FROM vouchers NOT INDEXED "
+                            "WHERE id > (SELECT COALESCE(MAX(id), 0) FROM vouchers) - ? "
+                            "AND voucher_type = ? ORDER BY id DESC LIMIT ?"),
+             {NEWEST, voucher_type, limit});
+    if (static_cast<qsizetype>(rows.size()) >= limit || limit < 0) return rows;
+    return read(QStringLiteral("SELECT id FROM vouchers WHERE voucher_type=? ORDER BY id DESC LIMIT ?"),
+                {voucher_type, limit});
 }
 
 std::vector<db::Row> voucher_lines(db::Connection& conn, qint64 voucher_id) {

@@ -117,7 +117,9 @@ std::vector<db::Row> cost_detail_by_account(db::Connection& conn, const QString&
     // Two ordered reads, paired in one pass: the cost entries of the vouchers
     // of the period, then their lines debiting 154. The k-th 154 line of a
     // voucher goes with its k-th cost entry (the last entry for a line past
-    // it): the project writers write them pairwise.
+    // it): the project writers write them pairwise. Both are found from the
+    // period's 154 lines on the account's index (lines carry their voucher's
+    // date), never from the vouchers of every year.
     struct Entry {
         qint64 project_id;
         QString code, name;
@@ -125,9 +127,9 @@ std::vector<db::Row> cost_detail_by_account(db::Connection& conn, const QString&
     std::unordered_map<qint64, std::vector<Entry>> entries;
     db::query_each(conn,
                    "SELECT e.voucher_id, e.project_id, p.code, p.name "
-                   "FROM vouchers v JOIN project_cost_entries e ON e.voucher_id = v.id "
-                   "JOIN construction_projects p ON p.id = e.project_id "
-                   "WHERE v.voucher_date BETWEEN ? AND ? ORDER BY e.voucher_id, e.id",
+                   "FROM project_cost_entries e JOIN construction_projects p ON p.id = e.project_id "
+                   "WHERE e.voucher_id IN (SELECT voucher_id FROM journal_lines INDEXED BY idx_lines_debit_voucher "
+                   "WHERE debit_account = '154' AND line_date BETWEEN ? AND ?) ORDER BY e.voucher_id, e.id",
                    {f, t}, [&](const db::Row& r) {
                        entries[r.integer(QStringLiteral("voucher_id"))].push_back(
                            {r.integer(QStringLiteral("project_id")), r.text(QStringLiteral("code")),
@@ -142,8 +144,8 @@ std::vector<db::Row> cost_detail_by_account(db::Connection& conn, const QString&
     size_t k = 0;
     db::query_each(conn,
                    "SELECT v.id AS voucher_id, v.voucher_date, v.voucher_no, jl.credit_account, jl.amount, jl.note "
-                   "FROM vouchers v JOIN journal_lines jl ON jl.voucher_id = v.id "
-                   "WHERE v.voucher_date BETWEEN ? AND ? AND jl.debit_account = '154' "
+                   "FROM journal_lines jl INDEXED BY idx_lines_debit_voucher CROSS JOIN vouchers v "
+                   "ON v.id = jl.voucher_id WHERE jl.debit_account = '154' AND jl.line_date BETWEEN ? AND ? "
                    "ORDER BY v.voucher_date, v.id, jl.id",
                    {f, t}, [&](const db::Row& r) {
                        const qint64 id = r.integer(QStringLiteral("voucher_id"));

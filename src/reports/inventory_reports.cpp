@@ -605,23 +605,39 @@ std::vector<PriceChange> price_changes(db::Connection& conn, const QString& f, c
     std::vector<PriceChange> out;
     std::optional<qint64> item;
     std::optional<double> last;
-    // Every price row that prices a sales move, whatever its date: a change
-    // in the range is measured against the price before it.
+    // The price before the range of an item: its last price row dated
+    // before it whose invoice stands (one seek along the item's rows), so
+    // that the years behind are never read.
+    const auto price_before = [&conn, &f](qint64 item_id) -> std::optional<double> {
+        const QVariant price =
+            db::scalar(conn,
+                       QStringLiteral("SELECT q.sale_price FROM item_price_history q INDEXED BY idx_price_history_item "
+                                      "WHERE q.item_id = ?1 AND q.price_date < ?2 AND EXISTS (SELECT 1 FROM vouchers v "
+                                      "WHERE v.voucher_no = q.voucher_no AND v.voucher_date = q.price_date "
+                                      "AND v.voucher_type = 'HDBH' AND NOT EXISTS (SELECT 1 FROM vouchers h "
+                                      "WHERE h.voided_voucher_id = v.id)) ORDER BY q.price_date DESC, q.id DESC LIMIT 1"),
+                       {item_id, f});
+        if (!price.isValid() || price.isNull()) return std::nullopt;
+        return price.toDouble();
+    };
+    // The price rows pricing a sales move of an invoice of the range that
+    // stands (never voided), each against the price before it.
     db::query_each(conn,
                    priced_sales("SELECT s.item_id, i.code, i.name, s.voucher_date AS price_date, s.sale_price, "
                                 "s.voucher_no FROM s JOIN items i ON i.id = s.item_id WHERE s.price_id IS NOT NULL "
+                                "AND s.sign > 0 AND NOT EXISTS (SELECT 1 FROM vouchers h "
+                                "WHERE h.voided_voucher_id = s.voucher_id) "
                                 "ORDER BY s.item_id, s.voucher_date, s.price_id"),
-                   {QStringLiteral("0000-00-00"), QStringLiteral("9999-12-31")}, [&](const db::Row& r) {
+                   {f, t}, [&](const db::Row& r) {
                        const qint64 id = r.integer("item_id");
                        if (item != id) {
                            item = id;
-                           last.reset();
+                           last = price_before(id);
                        }
                        const double price = r.real("sale_price");
                        const QString date = r.text("price_date");
-                       if (last && price != *last && date >= f && date <= t) {
+                       if (last && price != *last)
                            out.push_back({r.text("code"), r.text("name"), date, *last, price, r.text("voucher_no")});
-                       }
                        last = price;
                    });
     return out;

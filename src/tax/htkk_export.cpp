@@ -88,7 +88,7 @@ QByteArray reference_xml(Side side, const QString& from_date, const QString& to_
         doc += element(4, QStringLiteral("DienGiai"), row.description);
         doc += element(4, out ? QStringLiteral("DoanhSoChuaThue") : QStringLiteral("GiaTriChuaThue"),
                        numtext::fixed(row.goods_value, 0));
-        doc += element(4, QStringLiteral("ThueSuat"), QString::number(row.vat_rate));
+        doc += element(4, QStringLiteral("ThueSuat"), row.rate_text);
         doc += element(4, QStringLiteral("ThueGTGT"), numtext::fixed(row.vat_amount, 0));
         doc += QStringLiteral("  </HoaDon>\n");
     }

@@ -1,31 +1,24 @@
 #pragma once
-// The output and input VAT invoice listings of a period, read from the posted
-// books, and their CSV file.
+// The output and input VAT invoice listings of a period, read from the
+// register of VAT invoices the engines write (core/vat_invoices.h), and
+// their CSV file.
 //
-// The output listing holds the vouchers that credit output VAT (3331), the
-// input listing those that debit deductible input VAT (1331), one row per
-// voucher and VAT rate. Returns and price reductions of each side that
-// reverse VAT add negative rows. Account codes are compared as whole texts:
-// sub-accounts (33311, 5111) neither select a voucher nor count. Openings
-// ("SDDK") are no invoices and are never listed. Reads only.
+// A row is one rate of one invoice as posted: an invoice, an adjustment (a
+// return, a price reduction, an adjusting invoice), or a void. Output rows
+// fall in the period of the invoice's date (the voucher's where it stores
+// none); input rows in that of their voucher. Corrections on the VAT
+// accounts are no invoices: the declaration takes them on lines of its own.
+// Reads only.
 //
-// Rates: each VAT line belongs to the goods lines written just before it
-// (the shortest run of them, back from the VAT line, whose value carries the
-// VAT at one of the rates of trading/vat_rates.h, a rounding of up to half a
-// đồng per line allowed; failing that, every goods line not yet taken, at
-// the rate nearest to their quotient). Goods lines that no VAT line takes
-// are at 0 %. A voucher gives one row per rate, in rising order, its goods
-// value and VAT those of that rate's lines; a rate is never a blend.
-//
-// Voids: a voucher voided by an "HDH" (vouchers.voided_voucher_id) is listed
-// in its own period as usual; the void appears in its period as the voided
-// voucher's rows negated, under the HDH's number, date and description and
-// the voided voucher's invoice. When both fall in the listed period neither
-// appears. An HDH never appears as a voucher of its own. So over any period
-// a listing's VAT total is the VAT its account moved by through invoices.
+// Voids: a voucher voided by an "HDH" is listed in its own period as usual;
+// the void appears in its period as the voided voucher's rows negated,
+// under the HDH's number, date and description and the voided invoice. When
+// both fall in the listed period neither appears. So over any period a
+// listing's VAT total is the VAT its account moved by through invoices.
 
 #include "core/csv_writer.h"
 #include "core/db.h"
+#include "core/vat_invoices.h"
 
 #include <QString>
 #include <QStringList>
@@ -58,10 +51,17 @@ struct VatListingRow {
     QString invoice_no;
     QString invoice_serial;
     QString invoice_date;
+    // The rate as the invoice writes it ("10", "KCT"; empty where the books
+    // do not tell it), and what the row's reader should know of it: a
+    // booking after its invoice's period, the invoice an adjustment adjusts.
+    QString rate_text;
+    QString note;
 };
 
-// Prefix of the description of an adjustment row.
+// Prefixes of the description of an adjustment row lowering, or raising,
+// its invoice.
 inline const QString ADJUSTMENT_PREFIX = QStringLiteral("(Điều chỉnh giảm) ");
+inline const QString RAISING_PREFIX = QStringLiteral("(Điều chỉnh tăng) ");
 
 // The sum of the VAT amounts of a listing, adjustment rows included.
 double vat_total(const std::vector<VatListingRow>& rows);
@@ -76,39 +76,21 @@ struct VatTotals {
 };
 VatTotals vat_totals(db::Connection& conn, const QString& from_date, const QString& to_date);
 
-// The figures of a VAT declaration for [from_date, to_date], reckoned as the
-// monthly (quarterly) declaration reckons them: the credit carried in is the
-// credit carried out of the period before, the first period's being the
-// opening debit balance of 1331 (the openings, "SDDK", whatever their date);
-// payable = output − input − carried in when positive, else the credit
-// carried out is its opposite. The periods before are calendar quarters when
-// the range is one calendar quarter, calendar months otherwise; a range that
-// starts inside a month takes the days of that month before its start as one
-// period more, so the credit comes from everything before the start.
-struct VatDeclaration {
-    double output = 0;       // the output listing's VAT total
-    double input = 0;        // the input listing's VAT total
-    double carried_in = 0;   // credit carried in from the period before
-    double payable = 0;      // VAT payable for the period
-    double carried_out = 0;  // credit carried to the next period
-};
+// The figures of a VAT declaration for [from_date, to_date]
+// (vat_invoices::declaration): the credit carried in from the periods before,
+// the output and input VAT of the listings, the corrections on the VAT
+// accounts as the adjustments [37] and [38], the payable or the credit
+// carried out, and the output goods and VAT per rate as written.
+using VatDeclaration = vat_invoices::Declaration;
 VatDeclaration vat_declaration(db::Connection& conn, const QString& from_date, const QString& to_date);
 
 // The credit carried into [from_date, to_date] (vat_declaration's
-// carried_in), read without the period's own listings: the whole months
-// before the start's own period from the month totals of 3331 and 1331 with
-// the few openings, voids and adjustments among them, the days of that
-// period before the start from their lines, so that it costs the same
+// carried_in), read from the month totals of the register: it costs the same
 // whatever the years behind.
 double carried_credit(db::Connection& conn, const QString& from_date, const QString& to_date);
 
 // VAT ÷ goods × 100 rounded half to even; 0 when the goods value is 0.
 int vat_rate_of(double vat_amount, double goods_value);
-
-// The rate of trading/vat_rates.h at which `goods_value` carries
-// `vat_amount`, up to the rounding of `lines` goods lines (half a đồng
-// each, and half a đồng for the VAT); none when no rate fits.
-std::optional<int> fitting_rate(double vat_amount, double goods_value, int lines);
 
 // The listings of [from_date, to_date] (both included), ordinary rows and
 // adjustment rows together, in a stable order of (date, voucher number).
@@ -130,6 +112,8 @@ struct VatListingView {
     std::string_view invoice_no;
     std::string_view invoice_serial;
     std::string_view invoice_date;
+    std::string_view rate_text;
+    std::string_view note;
 };
 using ListingVisitor = std::function<void(const VatListingView&)>;
 
@@ -139,16 +123,6 @@ void read_output_listing(db::Connection& conn, const QString& from_date, const Q
                          const ListingVisitor& visit);
 void read_input_listing(db::Connection& conn, const QString& from_date, const QString& to_date,
                         const ListingVisitor& visit);
-
-// The negative rows of one side: vouchers of `voucher_types` whose lines with
-// `vat_col` = `vat_account` reverse VAT against a counter-account
-// (`other_col`); only the first counter-account in text order is used, one
-// row per rate of its lines. A voucher voided within the period is left out
-// with its void.
-// `vat_col` and `other_col` must be "debit_account" or "credit_account".
-std::vector<VatListingRow> _adjustment_rows(db::Connection& conn, const QString& from_date, const QString& to_date,
-                                            const QStringList& voucher_types, const QString& vat_col,
-                                            const QString& vat_account, const QString& other_col);
 
 // The header of a listing's CSV file: the invoice (serial, number, date),
 // the voucher (number, date), the partner, the description, the goods

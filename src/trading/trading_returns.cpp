@@ -1,6 +1,7 @@
 // Returns and price reductions: the corrections of a trade already booked.
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/vat_invoices.h"
 #include "ledger/partner_accounts.h"
 #include "stock/inventory.h"
 #include "trading/trading_vouchers.h"
@@ -36,6 +37,15 @@ void add_return_move(db::Connection& conn, qint64 item_id, const QString& date, 
                                           .note = note});
 }
 
+// The register row of a return or reduction: the document's goods value and
+// VAT at its own rate, lowering the invoices of its side.
+void record_reduction(db::Connection& conn, qint64 voucher_id, vat_invoices::Side side, double vat_rate, double goods,
+                      double vat) {
+    vat_invoices::record(conn, voucher_id,
+                         {{side, vat_invoices::Kind::adjustment, vat_invoices::rate_text(vat_rate),
+                           0.0 - vat_invoices::as_stored(goods), 0.0 - vat_invoices::as_stored(vat)}});
+}
+
 const QString OUTPUT_VAT_NOTE = QStringLiteral("Giảm thuế GTGT đầu ra");
 const QString INPUT_VAT_NOTE = QStringLiteral("Giảm thuế GTGT đầu vào");
 
@@ -65,6 +75,7 @@ qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, doubl
               QStringLiteral("Nhập lại kho hàng bị trả lại"));
     add_return_move(conn, item_id, date, QStringLiteral("IN"), quantity, restock_cost, voucher_id,
                     QStringLiteral("Hàng bán bị trả lại nhập kho"));
+    record_reduction(conn, voucher_id, vat_invoices::Side::output, vat_rate, goods_value, vat);
     tx.commit();
     return voucher_id;
 }
@@ -81,6 +92,8 @@ qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate
               QStringLiteral("Giảm giá hàng bán"));
     _add_line(conn, voucher_id, QStringLiteral("3331"), payment_account, goods_amount * vat_rate / 100,
               OUTPUT_VAT_NOTE);
+    record_reduction(conn, voucher_id, vat_invoices::Side::output, vat_rate, goods_amount,
+                     goods_amount * vat_rate / 100);
     tx.commit();
     return voucher_id;
 }
@@ -105,6 +118,7 @@ qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amou
     _add_line(conn, voucher_id, payable_account, QStringLiteral("632"), reduction - held,
               QStringLiteral("Giảm giá hàng mua đã bán"));
     _add_line(conn, voucher_id, payable_account, QStringLiteral("1331"), goods_amount * vat_rate / 100, INPUT_VAT_NOTE);
+    record_reduction(conn, voucher_id, vat_invoices::Side::input, vat_rate, reduction, goods_amount * vat_rate / 100);
     tx.commit();
     return voucher_id;
 }
@@ -134,6 +148,7 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
     else if (stock_out > goods_value)
         _add_line(conn, voucher_id, QStringLiteral("632"), account, stock_out - goods_value, difference_note);
     _add_line(conn, voucher_id, payable_account, QStringLiteral("1331"), goods_value * vat_rate / 100, INPUT_VAT_NOTE);
+    record_reduction(conn, voucher_id, vat_invoices::Side::input, vat_rate, goods_value, goods_value * vat_rate / 100);
     add_return_move(conn, item_id, date, QStringLiteral("OUT"), quantity, unit_cost, voucher_id,
                     QStringLiteral("Xuất trả lại NCC"));
     tx.commit();

@@ -6,6 +6,7 @@
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/vat_invoices.h"
 #include "ledger/partner_accounts.h"
 #include "stock/inventory.h"
 
@@ -105,6 +106,11 @@ void _refuse_invalid_line(const TradingLine& line) {
     if (line.vat_amount) db::refuse_invalid_amount(*line.vat_amount, QStringLiteral("Tiền thuế GTGT"));
 }
 
+QString rate_written(const TradingLine& line) {
+    if (line.vat_mark && !line.vat_mark->isEmpty()) return *line.vat_mark;
+    return vat_invoices::rate_text(line.vat_rate);
+}
+
 double gross_total(const std::vector<TradingLine>& lines) {
     double total = 0;
     for (const TradingLine& l : lines) total += l.quantity * l.unit_price * (1 + l.vat_rate / 100);
@@ -168,11 +174,14 @@ qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& l
     const qint64 voucher_id =
         _create_voucher(conn, voucher_no, date, QStringLiteral("PNM"), description, partner_id, header);
     db::StockMoveWriter moves(conn);
+    std::vector<vat_invoices::Row> invoice;
     for (const TradingLine& line : lines) {
         const db::Row& item = line_item(items, line);
         const QString name = item.text(QStringLiteral("name"));
         const double goods = line.amount ? *line.amount : line.quantity * line.unit_price;
         const double vat = line.vat_amount ? *line.vat_amount : goods * line.vat_rate / 100;
+        invoice.push_back({vat_invoices::Side::input, vat_invoices::Kind::invoice, rate_written(line),
+                           vat_invoices::as_stored(goods), vat_invoices::as_stored(vat)});
         _add_line(conn, voucher_id, item.text(QStringLiteral("account_code")), payable_account, goods,
                   QStringLiteral("Giá trị hàng nhập mua: ") + name, header.cost_item, header.department);
         _add_line(conn, voucher_id, QStringLiteral("1331"), payable_account, vat,
@@ -192,6 +201,7 @@ qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& l
                      .expiry_date = line.expiry_date,
                      .invoice_unit_price = line.amount ? std::optional<double>(line.unit_price) : std::nullopt});
     }
+    vat_invoices::record(conn, voucher_id, invoice);
     tx.commit();
     return voucher_id;
 }
@@ -211,6 +221,9 @@ qint64 purchase_in(db::Connection& conn, qint64 item_id, double quantity, double
               QStringLiteral("Giá trị hàng nhập mua"));
     _add_line(conn, voucher_id, QStringLiteral("1331"), payable_account, goods * vat_rate / 100,
               QStringLiteral("Thuế GTGT đầu vào được khấu trừ"));
+    vat_invoices::record(conn, voucher_id,
+                         {{vat_invoices::Side::input, vat_invoices::Kind::invoice, vat_invoices::rate_text(vat_rate),
+                           vat_invoices::as_stored(goods), vat_invoices::as_stored(goods * vat_rate / 100)}});
     inventory::write_unplaced_move(conn, {.item_id = item_id,
                                           .date = date,
                                           .type = QStringLiteral("IN"),
@@ -255,18 +268,22 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
     const std::optional<qint64> default_warehouse = inventory::default_warehouse_id(conn);
     const qint64 voucher_id =
         _create_voucher(conn, voucher_no, date, QStringLiteral("HDBH"), description, partner_id, voucher_header);
+    std::vector<vat_invoices::Row> invoice;
     for (const TradingLine& line : lines) {
         const db::Row& item = line_item(items, line);
         // The cost of the invoice date counts the issues of the lines
         // already written, which leave the average as it was.
         const double unit_cost = inventory::issue_unit_cost(conn, line.item_id, date, line.quantity);
         const double revenue = line.quantity * line.unit_price;
+        invoice.push_back({vat_invoices::Side::output, vat_invoices::Kind::invoice, rate_written(line),
+                           vat_invoices::as_stored(revenue), vat_invoices::as_stored(revenue * line.vat_rate / 100)});
         write_sale_lines(conn, voucher_id, receivable_account, item.text(QStringLiteral("account_code")), revenue,
                          revenue * line.vat_rate / 100, line.quantity * unit_cost, item.text(QStringLiteral("name")),
                          header.department);
         write_sale_issue(conn, voucher_id, voucher_no, date, line.item_id, line.quantity, line.unit_price, unit_cost,
                          line.lot_no, line_warehouse(line.warehouse_id, default_warehouse));
     }
+    vat_invoices::record(conn, voucher_id, invoice);
     tx.commit();
     return voucher_id;
 }
@@ -289,6 +306,9 @@ SaleResult sales_invoice(db::Connection& conn, qint64 item_id, double quantity, 
     const double revenue = quantity * unit_price;
     write_sale_lines(conn, voucher_id, receivable_account, item.text(QStringLiteral("account_code")), revenue,
                      revenue * vat_rate / 100, quantity * unit_cost, std::nullopt, std::nullopt);
+    vat_invoices::record(conn, voucher_id,
+                         {{vat_invoices::Side::output, vat_invoices::Kind::invoice, vat_invoices::rate_text(vat_rate),
+                           vat_invoices::as_stored(revenue), vat_invoices::as_stored(revenue * vat_rate / 100)}});
     write_sale_issue(conn, voucher_id, voucher_no, date, item_id, quantity, unit_price, unit_cost, lot_no,
                      inventory::default_warehouse_id(conn));
     tx.commit();

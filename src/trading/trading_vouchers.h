@@ -33,7 +33,14 @@ struct TradingLine {
     std::optional<qint64> warehouse_id = std::nullopt;  // no value or 0: the default warehouse
     std::optional<double> amount = std::nullopt;
     std::optional<double> vat_amount = std::nullopt;
+    // The mark an invoice writes in place of a rate of 0 ("KCT", "KKKNT"),
+    // kept in the register of VAT invoices.
+    std::optional<QString> vat_mark = std::nullopt;
 };
+
+// The rate of a line as the register of VAT invoices keeps it: its mark, or
+// its rate in percent.
+QString rate_written(const TradingLine& line);
 
 // What the lines come to, VAT included: quantity × unit price × (1 + rate /
 // 100) summed (the lines' `amount` and `vat_amount` are not read), as is

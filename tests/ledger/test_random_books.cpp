@@ -16,6 +16,7 @@
 // asked, one process per seed.
 #include "construction/construction.h"
 #include "core/db_voucher_delete.h"
+#include "core/vat_invoices.h"
 #include "ledger/closing.h"
 #include "ledger/financial_statements.h"
 #include "ledger/general_ledger_extras.h"
@@ -397,6 +398,24 @@ protected:
         for (const db::Row& project : construction::list_open_projects(conn))
             in_progress += construction::project_total_cost(conn, project.integer("id"));
         EXPECT_NEAR(in_progress, balance("154"), 0.01);
+
+        // The register of VAT invoices to the VAT accounts, voucher by voucher.
+        for (const vat_invoices::Difference& d : vat_invoices::differences(conn))
+            ADD_FAILURE() << where << ": VAT of " << d.voucher_no.toStdString() << " " << d.recorded << " / "
+                          << d.journal;
+    }
+
+    // The register as the engines wrote it, row by row.
+    QStringList register_rows() {
+        QStringList out;
+        for (const db::Row& r : db::query(conn,
+                                          "SELECT voucher_id, side, kind, rate, goods, vat, period_date, invoice_no "
+                                          "FROM vat_invoices ORDER BY voucher_id, side, kind, rate"))
+            out << QStringList{r.text("voucher_id"), r.text("side"), r.text("kind"), r.text("rate"),
+                               QString::number(r.real("goods"), 'f', 0), QString::number(r.real("vat"), 'f', 0),
+                               r.text("period_date"), r.text("invoice_no")}
+                       .join(' ');
+        return out;
     }
 
     void run(unsigned seed, int steps) {
@@ -415,6 +434,11 @@ protected:
             if (HasFailure()) return;
         }
         testing_support::expect_program_voucher_types(conn);
+        // A file of these books without the register gets it built from the
+        // lines as the engines wrote it.
+        const QStringList written = register_rows();
+        vat_invoices::rebuild(conn);
+        EXPECT_EQ(register_rows(), written) << "seed " << seed;
     }
 
     std::mt19937 random;

@@ -5,6 +5,7 @@
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "support.h"
+#include "trading_books_fixture.h"
 #include "tax/htkk_export.h"
 #include "tax/vat_report.h"
 #include "trading/trading_vouchers.h"
@@ -82,13 +83,19 @@ TEST_F(VatListing, OutputRowsAdjustmentsAndOrder) {
         const char* description;
     };
     const std::vector<Expect> expected{
-        {"PKT2501001", "2025-01-01", 0, 0, 30000, ""},
+        // Goods on other income carry their VAT as goods on revenue do.
+        {"PKT2501001", "2025-01-01", 300000, 10, 30000, ""},
+        // A sub-account of 3331 is output VAT; the offset is no sale.
+        {"PKT2501002", "2025-01-05", 100, 10, 10, ""},
         {"HBTL2501001", "2025-01-10", -1000000, 10, -100000, "(Điều chỉnh giảm) Trả lại hàng"},
         {"HDBH25011000", "2025-01-10", 200, 10, 20, ""},
         // Two rates on one invoice: a row for each, never the blend.
         {"HDBH2501999", "2025-01-10", 1000000, 5, 50000, "Bán hàng"},
         {"HDBH2501999", "2025-01-10", 1000000, 10, 100000, "Bán hàng"},
-        {"GGHB2501002", "2025-01-31", -1000, 10, -100, "(Điều chỉnh giảm) "},
+        // A reduction without VAT lowers goods at 0 %; one split over 111
+        // and 131 is listed whole, one row for its rate.
+        {"GGHB2501001", "2025-01-20", -5000, 0, 0, "(Điều chỉnh giảm) "},
+        {"GGHB2501002", "2025-01-31", -5000, 10, -500, "(Điều chỉnh giảm) "},
     };
     ASSERT_EQ(rows.size(), expected.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -100,10 +107,9 @@ TEST_F(VatListing, OutputRowsAdjustmentsAndOrder) {
         EXPECT_DOUBLE_EQ(rows[i].vat_amount, expected[i].vat);
         EXPECT_EQ(rows[i].description, QString::fromUtf8(expected[i].description));
     }
-    EXPECT_TRUE(rows[0].goods_from_no_line);
-    EXPECT_FALSE(rows[4].goods_from_no_line);
-    EXPECT_EQ(rows[4].partner_name, "Công ty An Bình, chi nhánh \"Bắc\"");
-    EXPECT_EQ(rows[4].tax_code, "0101234567");
+    EXPECT_FALSE(rows[5].goods_from_no_line);
+    EXPECT_EQ(rows[5].partner_name, "Công ty An Bình, chi nhánh \"Bắc\"");
+    EXPECT_EQ(rows[5].tax_code, "0101234567");
     EXPECT_EQ(rows[0].partner_name, "");
     EXPECT_EQ(rows[0].tax_code, "");
     // Without an invoice of its own, the voucher stands for it.
@@ -113,8 +119,8 @@ TEST_F(VatListing, OutputRowsAdjustmentsAndOrder) {
     EXPECT_TRUE(vat_report::output_tax_report(conn, "2025-01-31", "2025-01-01").empty());
 
     // The totals read without the listings are the listings' own.
-    EXPECT_DOUBLE_EQ(vat_report::vat_total(rows), 79920);
-    EXPECT_DOUBLE_EQ(vat_report::vat_totals(conn, "2025-01-01", "2025-01-31").output, 79920);
+    EXPECT_DOUBLE_EQ(vat_report::vat_total(rows), 79530);
+    EXPECT_DOUBLE_EQ(vat_report::vat_totals(conn, "2025-01-01", "2025-01-31").output, 79530);
     EXPECT_DOUBLE_EQ(vat_report::vat_totals(conn, "2025-01-01", "2025-02-28").output,
                      vat_report::vat_total(vat_report::output_tax_report(conn, "2025-01-01", "2025-02-28")));
     EXPECT_DOUBLE_EQ(vat_report::vat_totals(conn, "2025-01-01", "2025-01-31").input, 0);
@@ -136,13 +142,16 @@ TEST_F(VatListing, InputRowsTakeEveryOtherLineAndSupplierAdjustments) {
     EXPECT_DOUBLE_EQ(rows[0].goods_value, 1000000);
     EXPECT_EQ(rows[0].vat_rate, 8);
     EXPECT_DOUBLE_EQ(rows[0].vat_amount, 80000);
-    // The line no VAT line follows is at 0 %, beside the 10 % goods.
+    // A line against another account (a payment, an expense paid in cash)
+    // is no goods of the invoice.
     EXPECT_EQ(rows[1].voucher_no, "PNM2503002");
-    EXPECT_DOUBLE_EQ(rows[1].goods_value, 50000);
-    EXPECT_EQ(rows[1].vat_rate, 0);
-    EXPECT_DOUBLE_EQ(rows[1].vat_amount, 0);
-    EXPECT_DOUBLE_EQ(rows[2].goods_value, 1000000);
-    EXPECT_EQ(rows[2].vat_rate, 10);
+    EXPECT_DOUBLE_EQ(rows[1].goods_value, 1000000);
+    EXPECT_EQ(rows[1].vat_rate, 10);
+    // A reduction without VAT lowers goods at 0 %.
+    EXPECT_EQ(rows[2].voucher_no, "GGHM2503001");
+    EXPECT_DOUBLE_EQ(rows[2].goods_value, -10000);
+    EXPECT_EQ(rows[2].rate_text, "0");
+    EXPECT_DOUBLE_EQ(rows[2].vat_amount, 0);
     EXPECT_EQ(rows[3].voucher_no, "XTL2503001");
     EXPECT_DOUBLE_EQ(rows[3].goods_value, -200000);
     EXPECT_DOUBLE_EQ(rows[3].vat_amount, -20000);
@@ -159,16 +168,10 @@ TEST_F(VatListing, InputRowsTakeEveryOtherLineAndSupplierAdjustments) {
 // units, over January and February: each listing row against figures worked
 // out by hand, and each listing's VAT total against what its account moved
 // by through invoices (the opening aside).
-class VatListingOfTheBooks : public DbTest {
+class VatListingOfTheBooks : public TradingBooks {
 protected:
     void SetUp() override {
-        db::exec(conn,
-                 "INSERT INTO items (code, name, unit, account_code) VALUES ('H1', 'Hàng H1', 'cái', '156'), "
-                 "('H2', 'Hàng H2', 'cái', '156')");
-        h1 = db::scalar(conn, "SELECT id FROM items WHERE code='H1'").toLongLong();
-        h2 = db::scalar(conn, "SELECT id FROM items WHERE code='H2'").toLongLong();
-        customer = add_partner(conn, "KH1", "Khách K", QString("0312345678"));
-        supplier = add_partner(conn, "NCC1", "Nhà cung cấp S", QString("0109999999"));
+        TradingBooks::SetUp();
         // The opening, dated inside the first month listed.
         opening_balance::set_account_opening_balance(conn, "1331", 5000000, 0, "2025-01-01");
 
@@ -257,7 +260,6 @@ protected:
         return output;
     }
 
-    qint64 h1 = 0, h2 = 0, customer = 0, supplier = 0;
 };
 
 TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
@@ -578,11 +580,15 @@ TEST_F(VatListing, CsvFileBytes) {
                false,
                "0000125",
                "1C25THP",
-               "2025-01-09"};
-    rows[1] = {"2025-01-11", "PKT2501001", "", "", "Thu khác", 0, 0, 30000, true, "PKT2501001", "", "2025-01-11"};
+               "2025-01-09",
+               "10"};
+    // VAT that the books give no rate for writes no rate; a mark is written as it is.
+    rows[1] = {"2025-01-11", "PKT2501001", "", "", "Thu khác", 0, 0, 30000, true, "PKT2501001", "", "2025-01-11", ""};
     rows[2] = {"2025-01-12", "HBTL2501001", "", "",          "(Điều chỉnh giảm) ", -1500000, 10, -150000,
-               false,        "HBTL2501001", "", "2025-01-12"};
-    rows.push_back({"2025-01-13", "HDBH2501002", "", "", "", 1e16, 10, 0.5, false, "HDBH2501002", "", "2025-01-13"});
+               false,        "HBTL2501001", "", "2025-01-12", "10"};
+    rows.push_back(
+        {"2025-01-13", "HDBH2501002", "", "", "", 1e16, 10, 0.5, false, "HDBH2501002", "", "2025-01-13", "10"});
+    rows.push_back({"2025-01-14", "HDBH2501003", "", "", "", 700, 0, 0, false, "HDBH2501003", "", "2025-01-14", "KCT"});
     const QString path = tmp.path("ra.csv");
     vat_report::export_csv(rows, path);
     const QByteArray expected =
@@ -592,22 +598,23 @@ TEST_F(VatListing, CsvFileBytes) {
             "Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT\r\n"
             "1C25THP,'0000125,2025-01-09,HDBH2501001,2025-01-10,\"Công ty An Bình, chi nhánh \"\"Bắc\"\"\","
             "'0101234567,\"Bán hàng, giao tận nơi\",1500000,10,150000\r\n"
-            ",PKT2501001,2025-01-11,PKT2501001,2025-01-11,,,Thu khác,0,0,30000\r\n"
+            ",PKT2501001,2025-01-11,PKT2501001,2025-01-11,,,Thu khác,0,,30000\r\n"
             ",HBTL2501001,2025-01-12,HBTL2501001,2025-01-12,,,(Điều chỉnh giảm) ,-1500000,10,-150000\r\n"
-            ",HDBH2501002,2025-01-13,HDBH2501002,2025-01-13,,,,10000000000000000,10,0.5\r\n")
+            ",HDBH2501002,2025-01-13,HDBH2501002,2025-01-13,,,,10000000000000000,10,0.5\r\n"
+            ",HDBH2501003,2025-01-14,HDBH2501003,2025-01-14,,,,700,KCT,0\r\n")
             .toUtf8();
     EXPECT_EQ(read_all(path), expected);
     // As a spreadsheet set to Vietnamese opens it: amounts are numbers, the
     // invoice number and the tax code keep their leading zeros.
     const auto sheet = vi_spreadsheet::open(path);
-    ASSERT_EQ(sheet.size(), 5u);
+    ASSERT_EQ(sheet.size(), 6u);
     EXPECT_EQ(sheet[1][1].text, "0000125");
     EXPECT_EQ(sheet[1][6].text, "0101234567");
-    const double goods[] = {1500000, 0, -1500000, 1e16}, vat[] = {150000, 30000, -150000, 0.5};
+    const double goods[] = {1500000, 0, -1500000, 1e16, 700}, vat[] = {150000, 30000, -150000, 0.5, 0};
     for (size_t r = 1; r < sheet.size(); ++r) {
         EXPECT_EQ(sheet[r][8].kind, vi_spreadsheet::Kind::number) << r;
         EXPECT_EQ(sheet[r][8].number, goods[r - 1]) << r;
-        if (r < 4) {
+        if (r != 4) {
             EXPECT_EQ(sheet[r][10].number, vat[r - 1]) << r;  // "0.5" is a fraction: not a vi-VN figure
         }
     }

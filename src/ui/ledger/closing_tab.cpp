@@ -182,10 +182,11 @@ void ClosingTab::post_vat_offset() {
                                   .arg(end, amount_text(v.input_vat), amount_text(v.output_vat)));
         return;
     }
-    const QString question = QStringLiteral(
-                                 "Thuế GTGT đầu vào (1331): %1đ\nThuế GTGT đầu ra (3331): %2đ\n\nLập bút toán Nợ "
-                                 "3331 / Có 1331 số tiền %3đ ngày %4?")
-                                 .arg(amount_text(v.input_vat), amount_text(v.output_vat), amount_text(v.offset), end);
+    QString question = QStringLiteral(
+                           "Thuế GTGT đầu vào (133): %1đ\nThuế GTGT đầu ra (3331): %2đ\n\nLập bút toán Nợ "
+                           "3331 / Có 133 số tiền %3đ ngày %4?")
+                           .arg(amount_text(v.input_vat), amount_text(v.output_vat), amount_text(v.offset), end);
+    if (const auto mismatch = closing::vat_offset_mismatch(v)) question += QStringLiteral("\n\n") + *mismatch;
     if (!prompts().question(this, QStringLiteral("Khấu trừ thuế GTGT"), question)) return;
     if (!guard(this, QStringLiteral("Không lập được"), [&] {
             const QString no = db::next_voucher_no(conn, QStringLiteral("KTGT"));

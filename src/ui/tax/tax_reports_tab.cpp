@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ui {
 namespace {
 
@@ -26,7 +28,7 @@ VatListingReport::VatListingReport(db::Connection& conn, const QString& kind, QW
       default_name(kind == QLatin1String("output") ? QStringLiteral("bang_ke_gtgt_dau_ra.pdf")
                                                    : QStringLiteral("bang_ke_gtgt_dau_vao.pdf")) {
     Setup setup;
-    setup.columns = listing_columns(false, QStringLiteral("Tiền thuế GTGT"));
+    setup.columns = listing_columns(QStringLiteral("Tiền thuế GTGT"));
     setup.label = Label::summary;
     setup.exports = plain_export(title, default_name);
     build(std::move(setup));
@@ -39,7 +41,7 @@ std::optional<ReportQuery> VatListingReport::load() {
         double goods = 0;
         double vat = 0;
         const auto add = [&](const vat_report::VatListingView& row) {
-            add_listing_row(rows, row, false);
+            add_listing_row(rows, row);
             goods += row.goods_value;
             vat += row.vat_amount;
         };
@@ -73,10 +75,39 @@ std::optional<ReportQuery> VatSettlementReport::load() {
         rows.text(0, QStringLiteral("Thuế GTGT đầu ra")).number(1, d.output).add();
         rows.text(0, QStringLiteral("Thuế GTGT đầu vào được khấu trừ")).number(1, d.input).add();
         rows.text(0, QStringLiteral("Thuế GTGT còn được khấu trừ kỳ trước chuyển sang")).number(1, d.carried_in).add();
+        if (d.increase != 0)
+            rows.text(0, QStringLiteral("Điều chỉnh giảm thuế GTGT được khấu trừ")).number(1, d.increase).add();
+        if (d.decrease != 0)
+            rows.text(0, QStringLiteral("Điều chỉnh tăng thuế GTGT được khấu trừ")).number(1, d.decrease).add();
         if (d.carried_out > 0)
             rows.text(0, QStringLiteral("Thuế GTGT còn được khấu trừ chuyển kỳ sau")).number(1, d.carried_out).add();
         else
             rows.text(0, QStringLiteral("Thuế GTGT còn phải nộp")).number(1, d.payable).add();
+        // Below, the goods sold per rate as written, those not taxed and at
+        // 0 % included.
+        static const std::vector<std::pair<QString, QString>> RATES{
+            {QStringLiteral("KCT"), QStringLiteral("Hàng hóa, dịch vụ bán ra không chịu thuế GTGT")},
+            {QStringLiteral("KKKNT"), QStringLiteral("Hàng hóa, dịch vụ bán ra không phải kê khai, tính nộp thuế")},
+            {QStringLiteral("0"), QStringLiteral("Hàng hóa, dịch vụ bán ra chịu thuế suất 0%")},
+            {QStringLiteral("5"), QStringLiteral("Hàng hóa, dịch vụ bán ra chịu thuế suất 5%")},
+            {QStringLiteral("8"), QStringLiteral("Hàng hóa, dịch vụ bán ra chịu thuế suất 8%")},
+            {QStringLiteral("10"), QStringLiteral("Hàng hóa, dịch vụ bán ra chịu thuế suất 10%")},
+            {QString(), QStringLiteral("Thuế GTGT đầu ra chưa rõ thuế suất")}};
+        for (const auto& [rate, label] : RATES) {
+            const auto found = d.output_by_rate.find(rate);
+            if (found == d.output_by_rate.end()) continue;
+            if (rate.isEmpty())
+                rows.text(0, label).number(1, found->second.vat).add();
+            else
+                rows.text(0, label).number(1, found->second.goods).add();
+        }
+        for (const auto& [rate, sum] : d.output_by_rate) {
+            const bool listed = std::any_of(RATES.begin(), RATES.end(), [&](const auto& r) { return r.first == rate; });
+            if (!listed)
+                rows.text(0, QStringLiteral("Hàng hóa, dịch vụ bán ra chịu thuế suất %1%").arg(rate))
+                    .number(1, sum.goods)
+                    .add();
+        }
         return QString();
     };
 }

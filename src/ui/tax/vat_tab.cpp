@@ -17,6 +17,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cctype>
+
 #include <charconv>
 #include <memory>
 
@@ -28,33 +31,36 @@ const QString LOAD_FAILED = QStringLiteral("Lỗi");
 
 }  // namespace
 
-void add_listing_row(ReportRows& rows, const vat_report::VatListingView& row, bool tax_code_column) {
+void add_listing_row(ReportRows& rows, const vat_report::VatListingView& row) {
     int column = 0;
     rows.text(column++, row.date).text(column++, row.voucher_no);
     rows.text(column++, row.invoice_serial).text(column++, row.invoice_no).text(column++, row.invoice_date);
-    rows.text(column++, row.partner_name);
-    if (tax_code_column) rows.text(column++, row.tax_code);
-    char rate[16];
-    const auto end = std::to_chars(rate, rate + sizeof rate - 1, row.vat_rate).ptr;
-    *end = '%';
+    rows.text(column++, row.partner_name).text(column++, row.tax_code);
+    // A rate in percent shows with its sign ("10%"); a mark ("KCT") as it is
+    // written; a rate the books do not tell stays empty.
+    char rate[24];
+    size_t length = 0;
+    const bool numeric = !row.rate_text.empty() && std::isdigit(static_cast<unsigned char>(row.rate_text.front()));
+    if (row.rate_text.size() < sizeof rate - 1) {
+        std::copy(row.rate_text.begin(), row.rate_text.end(), rate);
+        length = row.rate_text.size();
+        if (numeric) rate[length++] = '%';
+    }
     rows.text(column, row.description)
         .number(column + 1, row.goods_value)
-        .text(column + 2, std::string_view(rate, static_cast<size_t>(end + 1 - rate)))
+        .text(column + 2, std::string_view(rate, length))
         .number(column + 3, row.vat_amount)
+        .text(column + 4, row.note)
         .add();
 }
 
-std::vector<ReportColumn> listing_columns(bool tax_code_column, const QString& vat_header) {
-    std::vector<ReportColumn> columns{
-        date_column(QStringLiteral("Ngày CT")),    text_column(QStringLiteral("Số CT")),
-        text_column(QStringLiteral("Ký hiệu HĐ")), text_column(QStringLiteral("Số HĐ")),
-        date_column(QStringLiteral("Ngày HĐ")),    text_column(QStringLiteral("Đối tượng"))};
-    if (tax_code_column) columns.push_back(text_column(QStringLiteral("MST")));
-    columns.push_back(text_column(QStringLiteral("Diễn giải")));
-    columns.push_back(amount_column(QStringLiteral("Giá trị chưa thuế")));
-    columns.push_back(text_column(QStringLiteral("Thuế suất")));
-    columns.push_back(amount_column(vat_header));
-    return columns;
+std::vector<ReportColumn> listing_columns(const QString& vat_header) {
+    return {date_column(QStringLiteral("Ngày CT")),       text_column(QStringLiteral("Số CT")),
+            text_column(QStringLiteral("Ký hiệu HĐ")),    text_column(QStringLiteral("Số HĐ")),
+            date_column(QStringLiteral("Ngày HĐ")),       text_column(QStringLiteral("Đối tượng")),
+            text_column(QStringLiteral("MST")),           text_column(QStringLiteral("Diễn giải")),
+            amount_column(QStringLiteral("Giá trị chưa thuế")), text_column(QStringLiteral("Thuế suất")),
+            amount_column(vat_header),                    text_column(QStringLiteral("Ghi chú"))};
 }
 
 VatTab::VatTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(conn) {
@@ -120,7 +126,7 @@ VatTab::VatTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(co
 QTableView* VatTab::make_table() {
     auto* table = new QTableView();
     auto* model = new ReportModel(table);
-    model->set_columns(listing_columns(true, QStringLiteral("Tiền thuế")));
+    model->set_columns(listing_columns(QStringLiteral("Tiền thuế")));
     table->setModel(model);
     table->horizontalHeader()->setSectionResizeMode(LISTING_DESCRIPTION_COLUMN, QHeaderView::Interactive);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -158,7 +164,11 @@ void VatTab::_start_load() {
                     vat_report::read_output_listing(conn, period.first, period.second, add);
                 } else {
                     vat_report::read_input_listing(conn, period.first, period.second, add);
-                    read->carried_in = vat_report::carried_credit(conn, period.first, period.second);
+                    const vat_report::VatDeclaration d =
+                        vat_report::vat_declaration(conn, period.first, period.second);
+                    read->carried_in = d.carried_in;
+                    read->increase = d.increase;
+                    read->decrease = d.decrease;
                 }
                 return QString();
             },
@@ -183,10 +193,18 @@ void VatTab::_side_loaded(Side& side, const ReportLoader::Outcome& outcome, cons
     summary_label->clear();
     carried_in_label->clear();
     if (output_.shown == input_.shown && !output_.shown.first.isEmpty()) {
-        const double carried_in = input_.shown_read.carried_in;
-        const double due = output_.shown_read.vat - input_.shown_read.vat - carried_in;
-        carried_in_label->setText(QStringLiteral("Thuế GTGT còn được khấu trừ kỳ trước chuyển sang: ") +
-                                  numtext::money(carried_in));
+        const Read& in = input_.shown_read;
+        const double carried_in = in.carried_in;
+        const double due = output_.shown_read.vat - in.vat - carried_in + in.increase - in.decrease;
+        QString carried = QStringLiteral("Thuế GTGT còn được khấu trừ kỳ trước chuyển sang: ") + numtext::money(carried_in);
+        // Corrections on the VAT accounts, which no listing holds.
+        if (in.increase != 0)
+            carried += QStringLiteral("\nĐiều chỉnh giảm thuế GTGT được khấu trừ (tăng số phải nộp): ") +
+                       numtext::money(in.increase);
+        if (in.decrease != 0)
+            carried += QStringLiteral("\nĐiều chỉnh tăng thuế GTGT được khấu trừ (giảm số phải nộp): ") +
+                       numtext::money(in.decrease);
+        carried_in_label->setText(carried);
         summary_label->setText(due >= 0 ? QStringLiteral("Thuế GTGT còn phải nộp trong kỳ: ") + numtext::money(due)
                                         : QStringLiteral("Thuế GTGT còn được khấu trừ chuyển kỳ sau: ") +
                                               numtext::money(0.0 - due));

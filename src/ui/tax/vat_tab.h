@@ -33,12 +33,11 @@ class LoadOnShow;
 
 // Writes a listing row into `rows` as one table row, in the columns of a
 // listing table: voucher date and number, invoice serial, number and date,
-// partner, tax code, description, goods value, rate ("10%") and VAT; without
-// the tax code where `tax_code_column` is false (the listing report of the
-// tax reports).
-void add_listing_row(ReportRows& rows, const vat_report::VatListingView& row, bool tax_code_column = true);
+// partner, tax code (a text, as written), description, goods value, rate as
+// written ("10%", "KCT"), VAT and the row's note.
+void add_listing_row(ReportRows& rows, const vat_report::VatListingView& row);
 // The columns those rows fill, the VAT column under `vat_header`.
-std::vector<ReportColumn> listing_columns(bool tax_code_column, const QString& vat_header);
+std::vector<ReportColumn> listing_columns(const QString& vat_header);
 // The description's column of a listing table with the tax code.
 inline constexpr int LISTING_DESCRIPTION_COLUMN = 7;
 
@@ -82,7 +81,11 @@ private:
     struct Read {
         double vat = 0;
         qint64 rows = 0;
-        double carried_in = 0;  // read with the input listing
+        // Read with the input listing: the credit carried in and the
+        // declaration's adjustments for corrections on the VAT accounts.
+        double carried_in = 0;
+        double increase = 0;
+        double decrease = 0;
     };
     void _side_loaded(Side& side, const ReportLoader::Outcome& outcome, const Read& read,
                       const std::pair<QString, QString>& period);

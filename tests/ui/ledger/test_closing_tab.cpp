@@ -118,8 +118,8 @@ TEST_F(ClosingTabTest, PreviewPostTaxesAndSave) {
     // The VAT offset: declined, then accepted.
     click("1. Khấu trừ thuế GTGT (Nợ 3331/Có 1331)...");
     expect_prompt("question", "Khấu trừ thuế GTGT",
-                  "Thuế GTGT đầu vào (1331): 5,000,000đ\nThuế GTGT đầu ra (3331): 3,000,000đ\n\nLập bút toán Nợ 3331 "
-                  "/ Có 1331 số tiền 3,000,000đ ngày 2025-03-31?");
+                  "Thuế GTGT đầu vào (133): 5,000,000đ\nThuế GTGT đầu ra (3331): 3,000,000đ\n\nLập bút toán Nợ 3331 "
+                  "/ Có 133 số tiền 3,000,000đ ngày 2025-03-31?");
     EXPECT_EQ(count("KTGT"), 0);
     prompts.answer(true);
     click("1. Khấu trừ thuế GTGT (Nợ 3331/Có 1331)...");

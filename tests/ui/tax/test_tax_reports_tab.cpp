@@ -45,15 +45,20 @@ TEST_F(TaxReports, ListingRowsTotalsAndExportNames) {
     QStringList headers;
     for (int c = 0; c < output.model->columnCount(); ++c)
         headers << output.model->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(headers, QStringList({"Ngày CT", "Số CT", "Ký hiệu HĐ", "Số HĐ", "Ngày HĐ", "Đối tượng", "Diễn giải",
-                                    "Giá trị chưa thuế", "Thuế suất", "Tiền thuế GTGT"}));
+    // The partner's tax code is a column of its own, kept as text.
+    EXPECT_EQ(headers, QStringList({"Ngày CT", "Số CT", "Ký hiệu HĐ", "Số HĐ", "Ngày HĐ", "Đối tượng", "MST",
+                                    "Diễn giải", "Giá trị chưa thuế", "Thuế suất", "Tiền thuế GTGT", "Ghi chú"}));
     ASSERT_EQ(output.model->rowCount(), 3);
-    EXPECT_EQ(row(output.model, 0), QStringList({"07/03/2025", "HDBH2503001", "1C25THP", "0000125", "06/03/2025",
-                                                 "Khách K", "Bán hàng", "1,000,000", "10%", "100,000"}));
-    EXPECT_EQ(row(output.model, 1), QStringList({"20/03/2025", "HBTL2503001", "", "HBTL2503001", "20/03/2025",
-                                                 "Khách K", "(Điều chỉnh giảm) ", "-200,000", "10%", "-20,000"}));
-    EXPECT_EQ(row(output.model, 2)[8], "0%");
-    EXPECT_EQ(output.summary_label->text(), "Tổng giá trị chưa thuế: 800,000    Tổng tiền thuế GTGT: 80,001");
+    // Booked the day after its invoice, in the same month: no note.
+    EXPECT_EQ(row(output.model, 0),
+              QStringList({"07/03/2025", "HDBH2503001", "1C25THP", "0000125", "06/03/2025", "Khách K", "0312345678",
+                           "Bán hàng", "1,000,000", "10%", "100,000", ""}));
+    EXPECT_EQ(row(output.model, 1),
+              QStringList({"20/03/2025", "HBTL2503001", "", "HBTL2503001", "20/03/2025", "Khách K", "0312345678",
+                           "(Điều chỉnh giảm) ", "-200,000", "10%", "-20,000", ""}));
+    // Goods on other income carry their VAT as goods on revenue do.
+    EXPECT_EQ(row(output.model, 2)[9], "10%");
+    EXPECT_EQ(output.summary_label->text(), "Tổng giá trị chưa thuế: 800,005    Tổng tiền thuế GTGT: 80,001");
 
     ui::VatListingReport misspelt(conn, "inptu");
     misspelt.finish_load();
@@ -83,11 +88,12 @@ TEST_F(TaxReports, SettlementLines) {
           "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang", "0", "Thuế GTGT còn phải nộp", "0"}},
         {{{"131", "3331", 500}, {"1331", "331", 500}},
          {"Thuế GTGT đầu ra", "500", "Thuế GTGT đầu vào được khấu trừ", "500",
-          "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang", "0", "Thuế GTGT còn phải nộp", "0"}},
+          "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang", "0", "Thuế GTGT còn phải nộp", "0",
+          "Thuế GTGT đầu ra chưa rõ thuế suất", "500"}},
         {{{"131", "3331", 2000000}, {"1331", "331", 3500000}},
          {"Thuế GTGT đầu ra", "2,000,000", "Thuế GTGT đầu vào được khấu trừ", "3,500,000",
           "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang", "0", "Thuế GTGT còn được khấu trừ chuyển kỳ sau",
-          "1,500,000"}},
+          "1,500,000", "Thuế GTGT đầu ra chưa rõ thuế suất", "2,000,000"}},
     };
     int day = 0;
     for (const Case& c : cases) {

@@ -57,7 +57,7 @@ TEST_F(VatTabTest, ListingsTotalsAndSummary) {
     for (int c = 0; c < tab.output_model->columnCount(); ++c)
         headers << tab.output_model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headers, QStringList({"Ngày CT", "Số CT", "Ký hiệu HĐ", "Số HĐ", "Ngày HĐ", "Đối tượng", "MST",
-                                    "Diễn giải", "Giá trị chưa thuế", "Thuế suất", "Tiền thuế"}));
+                                    "Diễn giải", "Giá trị chưa thuế", "Thuế suất", "Tiền thuế", "Ghi chú"}));
     EXPECT_EQ(tab.output_table->maximumHeight(), 180);
     EXPECT_EQ(tab.output_table->editTriggers(), QAbstractItemView::NoEditTriggers);
 
@@ -65,7 +65,7 @@ TEST_F(VatTabTest, ListingsTotalsAndSummary) {
     ASSERT_EQ(tab.output_model->rowCount(), 1);
     EXPECT_EQ(row(tab.output_model, 0),
               QStringList({"07/03/2025", "HDBH2503001", "", "HDBH2503001", "07/03/2025", "Khách K", "0312345678",
-                           "Bán hàng", "1,000,000", "8%", "80,000"}));
+                           "Bán hàng", "1,000,000", "8%", "80,000", ""}));
     EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: 80,000");
     EXPECT_EQ(tab.input_total_label->text(), "Tổng thuế GTGT đầu vào: 200,000");
     EXPECT_EQ(tab.carried_in_label->text(), "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang: 0");
@@ -78,7 +78,7 @@ TEST_F(VatTabTest, ListingsTotalsAndSummary) {
     EXPECT_EQ(tab.from_date->date(), QDate(2024, 1, 1));
     EXPECT_EQ(tab.to_date->date(), QDate(2024, 12, 31));
     EXPECT_EQ(row(tab.output_model, 0), QStringList({"07/03/2024", "HBTL2403001", "", "HBTL2403001", "07/03/2024", "",
-                                                     "", "(Điều chỉnh giảm) ", "-15,000", "10%", "-1,500"}));
+                                                     "", "(Điều chỉnh giảm) ", "-15,000", "10%", "-1,500", ""}));
     EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: -1,500");
     EXPECT_EQ(tab.input_model->rowCount(), 0);
     EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn được khấu trừ chuyển kỳ sau: 1,500");
@@ -129,7 +129,9 @@ TEST_F(VatTabTest, TheCreditCarriedInStandsOnItsOwnLine) {
         summary.to_date->setDate(c.to);
         QTest::mouseClick(summary.filter_button, Qt::LeftButton);
         summary.finish_load();
-        ASSERT_EQ(summary.model->rowCount(), 4);
+        // The four lines of the figures, then the goods sold per rate.
+        ASSERT_GE(summary.model->rowCount(), 5);
+        EXPECT_EQ(summary.model->text(4, 0), "Hàng hóa, dịch vụ bán ra chịu thuế suất 10%");
         EXPECT_EQ(summary.model->text(2, 0), "Thuế GTGT còn được khấu trừ kỳ trước chuyển sang");
         EXPECT_EQ(summary.model->text(2, 1), c.carried_in);
         EXPECT_EQ(summary.model->text(3, 0), c.last_label);

@@ -1,0 +1,893 @@
+// The register of VAT invoices.
+#include "core/vat_invoices.h"
+
+#include "core/numtext.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <QDate>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace vat_invoices {
+namespace {
+
+const QString BUILT_FLAG = QStringLiteral("vat_invoices_built");
+const QString OPENING_TYPE = QStringLiteral("SDDK");
+
+// The voucher types of one document each, at one rate: returns and price
+// reductions of the trading engine.
+bool single_document_type(const QString& type) {
+    return type == QLatin1String("HBTL") || type == QLatin1String("GGHB") || type == QLatin1String("XTL") ||
+           type == QLatin1String("GGHM");
+}
+
+bool is_money(const QString& account) {
+    return account.startsWith(QLatin1String("111")) || account.startsWith(QLatin1String("112")) ||
+           account.startsWith(QLatin1String("113"));
+}
+
+// Equity, revenue, expense and other income or expense.
+bool is_result_or_equity(const QString& account) {
+    const QChar c = account.isEmpty() ? QChar() : account.at(0);
+    return c >= QLatin1Char('4') && c <= QLatin1Char('8');
+}
+
+bool is_income(const QString& account) { return account.startsWith(QLatin1Char('5')) || account.startsWith(QLatin1Char('7')); }
+
+// SQL of a voucher `v`'s invoice fields as the register keeps them.
+const char* const INVOICE_DATE_SQL =
+    "CASE WHEN date(%1.invoice_date) = %1.invoice_date THEN %1.invoice_date ELSE %1.voucher_date END";
+const char* const INVOICE_NO_SQL =
+    "CASE WHEN trim(COALESCE(%1.invoice_no, '')) = '' THEN %1.voucher_no ELSE %1.invoice_no END";
+
+QString invoice_date_sql(const QString& v) { return QString::fromLatin1(INVOICE_DATE_SQL).arg(v); }
+QString invoice_no_sql(const QString& v) { return QString::fromLatin1(INVOICE_NO_SQL).arg(v); }
+
+// The period date of a row of side `side` and kind `kind` (SQL texts) of
+// voucher `v`.
+QString period_date_sql(const QString& side, const QString& kind, const QString& v) {
+    return QStringLiteral("CASE WHEN %1 = 'output' AND %2 IN ('invoice', 'adjustment') THEN %3 ELSE %4.voucher_date END")
+        .arg(side, kind, invoice_date_sql(v), v);
+}
+
+QString schema_sql() {
+    const QString n = QStringLiteral("NEW");
+    QString sql = QStringLiteral(R"SQL(
+CREATE TABLE IF NOT EXISTS vat_invoices (
+    id INTEGER PRIMARY KEY,
+    voucher_id INTEGER NOT NULL REFERENCES vouchers(id) ON DELETE CASCADE,
+    side TEXT NOT NULL CHECK (side IN ('output', 'input')),
+    kind TEXT NOT NULL CHECK (kind IN ('invoice', 'adjustment', 'void', 'correction')),
+    related_voucher_id INTEGER REFERENCES vouchers(id) ON DELETE SET NULL,
+    invoice_serial TEXT NOT NULL DEFAULT '',
+    invoice_no TEXT NOT NULL DEFAULT '',
+    invoice_date TEXT NOT NULL DEFAULT '',
+    period_date TEXT NOT NULL,
+    partner_id INTEGER,
+    tax_code TEXT NOT NULL DEFAULT '',
+    rate TEXT NOT NULL DEFAULT '',
+    goods REAL NOT NULL DEFAULT 0,
+    vat REAL NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS idx_vat_invoices_period ON vat_invoices (side, period_date, voucher_id);
+CREATE INDEX IF NOT EXISTS idx_vat_invoices_voucher ON vat_invoices (voucher_id);
+CREATE INDEX IF NOT EXISTS idx_vat_invoices_related ON vat_invoices (related_voucher_id)
+    WHERE related_voucher_id IS NOT NULL;
+CREATE INDEX IF NOT EXISTS idx_vat_invoices_voids ON vat_invoices (side, period_date, related_voucher_id)
+    WHERE kind = 'void';
+CREATE TABLE IF NOT EXISTS vat_month_totals (
+    side TEXT NOT NULL,
+    month TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    rate TEXT NOT NULL,
+    goods REAL NOT NULL DEFAULT 0,
+    vat REAL NOT NULL DEFAULT 0,
+    rows INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (side, month, kind, rate)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS pending_vat_invoices (
+    id INTEGER PRIMARY KEY,
+    pending_voucher_id INTEGER NOT NULL REFERENCES pending_vouchers(id) ON DELETE CASCADE,
+    side TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    related_voucher_id INTEGER,
+    rate TEXT NOT NULL DEFAULT '',
+    goods REAL NOT NULL DEFAULT 0,
+    vat REAL NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS idx_pending_vat_invoices ON pending_vat_invoices (pending_voucher_id);
+)SQL");
+    const auto add = [](const QString& r, const QString& sign) {
+        return QStringLiteral(
+                   "INSERT INTO vat_month_totals (side, month, kind, rate, goods, vat, rows) "
+                   "VALUES (%1.side, substr(%1.period_date, 1, 7), %1.kind, %1.rate, %2%1.goods, %2%1.vat, %3) "
+                   "ON CONFLICT (side, month, kind, rate) DO UPDATE SET goods = goods + excluded.goods, "
+                   "vat = vat + excluded.vat, rows = rows + excluded.rows;\n")
+            .arg(r, sign, sign + QStringLiteral("1"));
+    };
+    const QString o = QStringLiteral("OLD");
+    const QString minus = QStringLiteral("-");
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_vat_invoices_totals_insert AFTER INSERT ON vat_invoices "
+               "BEGIN\n%1END;\n")
+               .arg(add(n, QString()));
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_vat_invoices_totals_delete AFTER DELETE ON vat_invoices "
+               "BEGIN\n%1END;\n")
+               .arg(add(o, minus));
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_vat_invoices_totals_update AFTER UPDATE OF side, kind, rate, "
+               "period_date, goods, vat ON vat_invoices BEGIN\n%1%2END;\n")
+               .arg(add(o, minus), add(n, QString()));
+    // The rows follow their voucher's header; a void's rows keep the voided
+    // invoice's fields and follow the void's date.
+    sql += QStringLiteral(
+               "CREATE TRIGGER IF NOT EXISTS trg_vouchers_vat_invoices AFTER UPDATE OF voucher_no, voucher_date, "
+               "invoice_no, invoice_serial, invoice_date, partner_id ON vouchers BEGIN\n"
+               "UPDATE vat_invoices SET invoice_no = %1, invoice_serial = COALESCE(NEW.invoice_serial, ''), "
+               "invoice_date = %2, period_date = %3, partner_id = NEW.partner_id, "
+               "tax_code = CASE WHEN NEW.partner_id IS OLD.partner_id THEN tax_code "
+               "ELSE COALESCE((SELECT tax_code FROM partners WHERE id = NEW.partner_id), '') END "
+               "WHERE voucher_id = NEW.id AND kind <> 'void';\n"
+               "UPDATE vat_invoices SET period_date = NEW.voucher_date WHERE voucher_id = NEW.id AND kind = 'void';\n"
+               "UPDATE vat_invoices SET invoice_no = %1, invoice_serial = COALESCE(NEW.invoice_serial, ''), "
+               "invoice_date = %2 WHERE related_voucher_id = NEW.id AND kind = 'void';\n"
+               "END;\n")
+               .arg(invoice_no_sql(n), invoice_date_sql(n),
+                    period_date_sql(QStringLiteral("side"), QStringLiteral("kind"), n));
+    return sql;
+}
+
+Side side_of(const QString& text) { return text == QLatin1String("input") ? Side::input : Side::output; }
+
+Kind kind_of(const QString& text) { return kind_of_text(text); }
+
+}  // namespace
+
+Kind kind_of_text(const QString& text) {
+    if (text == QLatin1String("adjustment")) return Kind::adjustment;
+    if (text == QLatin1String("void")) return Kind::voided;
+    if (text == QLatin1String("correction")) return Kind::correction;
+    return Kind::invoice;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- reading the lines
+
+// The goods and VAT lines of one group of a voucher, in posting order.
+struct GroupEvent {
+    bool vat = false;
+    double amount = 0;
+};
+
+struct ReadGroup {
+    Side side = Side::output;
+    int sign = 1;  // -1: the VAT comes off its account (a return, a write-off)
+    QString counter;
+    std::vector<GroupEvent> events;
+    bool has_goods = false;
+    double vat = 0;
+};
+
+// Amounts of one rate (-1: not known) of a group.
+struct RateAmounts {
+    double goods = 0;
+    double vat = 0;
+};
+
+// Gives each VAT event the goods events before it that carry it at a rate.
+class Pairing {
+public:
+    void goods(double amount) { pending_.push_back(amount); }
+
+    void vat(double amount) {
+        const size_t n = pending_.size();
+        if (n == 0) {
+            add(-1, 0, amount);
+            return;
+        }
+        double sum = 0;
+        for (size_t k = 1; k <= n; ++k) {
+            sum += pending_[n - k];
+            if (const auto rate = fitting_rate(amount, sum, static_cast<int>(k))) {
+                add(*rate, sum, amount);
+                pending_.resize(n - k);
+                return;
+            }
+        }
+        if (sum == 0) {
+            add(-1, 0, amount);
+        } else {
+            // The rate nearest to their quotient; halfway between two, the lower.
+            const double q = amount / sum * 100.0;
+            int best = RATES[0];
+            for (const int r : RATES)
+                if (std::fabs(q - r) < std::fabs(q - best)) best = r;
+            add(best, sum, amount);
+        }
+        pending_.clear();
+    }
+
+    std::map<int, RateAmounts> finish() {
+        for (const double g : pending_) add(0, g, 0);
+        pending_.clear();
+        return std::move(rows_);
+    }
+
+private:
+    void add(int rate, double goods, double vat) {
+        RateAmounts& r = rows_[rate];
+        r.goods += goods;
+        r.vat += vat;
+    }
+    std::vector<double> pending_;
+    std::map<int, RateAmounts> rows_;
+};
+
+std::map<int, RateAmounts> rates_of(const ReadGroup& group, bool single) {
+    if (single) {
+        double goods = 0;
+        int lines = 0;
+        for (const GroupEvent& e : group.events)
+            if (!e.vat) {
+                goods += e.amount;
+                ++lines;
+            }
+        if (goods == 0) return {{-1, {0, group.vat}}};
+        Pairing p;
+        p.goods(goods);
+        // One document: the whole goods carry the VAT, at its fitting rate.
+        if (const auto rate = fitting_rate(group.vat, goods, lines)) return {{*rate, {goods, group.vat}}};
+        p.vat(group.vat);
+        return p.finish();
+    }
+    Pairing p;
+    // A voucher whose VAT is written before its goods is read from its end:
+    // the goods after a VAT line are then before it.
+    const bool backwards = !group.events.empty() && group.events.front().vat;
+    const auto take = [&p](const GroupEvent& e) { e.vat ? p.vat(e.amount) : p.goods(e.amount); };
+    if (backwards)
+        std::for_each(group.events.rbegin(), group.events.rend(), take);
+    else
+        std::for_each(group.events.begin(), group.events.end(), take);
+    return p.finish();
+}
+
+// What a group is, or no value for a payment of the tax.
+std::optional<Kind> kind_of_group(const ReadGroup& g) {
+    if (g.sign > 0) return g.has_goods || !is_result_or_equity(g.counter) ? Kind::invoice : Kind::correction;
+    if (g.has_goods) return Kind::adjustment;
+    if (g.side == Side::output && is_money(g.counter)) return std::nullopt;
+    if (is_result_or_equity(g.counter) || (g.side == Side::input && is_money(g.counter))) return Kind::correction;
+    return Kind::adjustment;
+}
+
+// The goods of a trading voucher written without any VAT line, at 0 %.
+std::vector<Row> zero_rated(const QString& type, const std::vector<LineIn>& lines) {
+    double goods = 0;
+    Side side = Side::output;
+    int sign = 1;
+    if (type == QLatin1String("HDBH")) {
+        for (const LineIn& l : lines)
+            if (is_income(l.credit)) goods += l.amount;
+    } else if (type == QLatin1String("PNM")) {
+        for (const LineIn& l : lines)
+            if (!is_money(l.debit)) goods += l.amount;
+        side = Side::input;
+    } else if (type == QLatin1String("HBTL") || type == QLatin1String("GGHB")) {
+        for (const LineIn& l : lines)
+            if (is_income(l.debit)) goods += l.amount;
+        sign = -1;
+    } else if ((type == QLatin1String("XTL") || type == QLatin1String("GGHM")) && !lines.empty()) {
+        for (const LineIn& l : lines)
+            if (l.debit == lines.front().debit) goods += l.amount;
+        side = Side::input;
+        sign = -1;
+    } else {
+        return {};
+    }
+    if (goods == 0) return {};
+    return {Row{side, sign > 0 ? Kind::invoice : Kind::adjustment, QStringLiteral("0"), sign * goods, 0.0}};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- texts
+
+QString side_text(Side side) { return side == Side::input ? QStringLiteral("input") : QStringLiteral("output"); }
+
+QString kind_text(Kind kind) {
+    switch (kind) {
+        case Kind::adjustment:
+            return QStringLiteral("adjustment");
+        case Kind::voided:
+            return QStringLiteral("void");
+        case Kind::correction:
+            return QStringLiteral("correction");
+        case Kind::invoice:
+            break;
+    }
+    return QStringLiteral("invoice");
+}
+
+QString rate_text(double rate) {
+    if (rate == std::floor(rate) && std::fabs(rate) < 1e9) return QString::number(static_cast<qint64>(rate));
+    return QString::number(rate, 'g', 15);
+}
+
+int rate_percent(const QString& rate) {
+    bool ok = false;
+    const double value = rate.toDouble(&ok);
+    return ok ? static_cast<int>(std::nearbyint(value)) : 0;
+}
+
+double as_stored(double amount) { return amount > 0 ? numtext::sql_round(amount, 0) : 0.0; }
+
+bool is_input_vat(const QString& account) { return account.startsWith(QLatin1String("133")); }
+
+bool is_output_vat(const QString& account) {
+    return account.startsWith(QLatin1String("3331")) && !account.startsWith(QLatin1String("33312"));
+}
+
+std::optional<int> fitting_rate(double vat, double goods, int lines) {
+    const double tolerance = 0.5 * (lines + 1) + 1e-9;
+    std::optional<int> best;
+    double best_gap = 0;
+    for (const int rate : RATES) {
+        if (rate == 0) continue;
+        const double gap = std::fabs(vat - goods * rate / 100.0);
+        if (gap <= tolerance && (!best || gap < best_gap)) {
+            best = rate;
+            best_gap = gap;
+        }
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------- schema and writing
+
+void install_schema(db::Connection& conn) { db::exec_script(conn, schema_sql()); }
+
+void record(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows) {
+    if (rows.empty()) return;
+    static const QByteArray sql = [] {
+        const QString v = QStringLiteral("v");
+        return QStringLiteral("INSERT INTO vat_invoices (voucher_id, side, kind, related_voucher_id, invoice_serial, "
+                             "invoice_no, invoice_date, period_date, partner_id, tax_code, rate, goods, vat) "
+                             "SELECT v.id, ?1, ?2, ?3, COALESCE(v.invoice_serial, ''), %1, %2, %3, v.partner_id, "
+                             "COALESCE(p.tax_code, ''), ?4, ?5, ?6 FROM vouchers v "
+                             "LEFT JOIN partners p ON p.id = v.partner_id WHERE v.id = ?7")
+            .arg(invoice_no_sql(v), invoice_date_sql(v), period_date_sql(QStringLiteral("?1"), QStringLiteral("?2"), v))
+            .toUtf8();
+    }();
+    // One row per side, kind, rate and related invoice, in the order they
+    // first come.
+    std::vector<Row> merged;
+    for (const Row& row : rows) {
+        const auto same = std::find_if(merged.begin(), merged.end(), [&row](const Row& m) {
+            return m.side == row.side && m.kind == row.kind && m.rate == row.rate &&
+                   m.related_voucher_id == row.related_voucher_id;
+        });
+        if (same == merged.end()) {
+            merged.push_back(row);
+        } else {
+            same->goods += row.goods;
+            same->vat += row.vat;
+        }
+    }
+    // In the caller's transaction: the statement is kept for the whole of it.
+    SQLite::Statement& insert = db::guarded_statement(conn, sql.constData());
+    for (const Row& row : merged) {
+        if (row.goods == 0 && row.vat == 0) continue;
+        insert.reset();
+        db::bind_all(insert, {side_text(row.side), kind_text(row.kind),
+                              row.related_voucher_id ? QVariant(*row.related_voucher_id) : QVariant(), row.rate,
+                              row.goods, row.vat, voucher_id});
+        insert.exec();
+    }
+    insert.tryReset();
+}
+
+void record_void(db::Connection& conn, qint64 void_id, qint64 voided_id) {
+    db::exec(conn,
+             QStringLiteral("INSERT INTO vat_invoices (voucher_id, side, kind, related_voucher_id, invoice_serial, "
+                            "invoice_no, invoice_date, period_date, partner_id, tax_code, rate, goods, vat) "
+                            "SELECT h.id, r.side, CASE r.kind WHEN 'correction' THEN 'correction' ELSE 'void' END, "
+                            "r.voucher_id, r.invoice_serial, r.invoice_no, r.invoice_date, h.voucher_date, "
+                            "r.partner_id, r.tax_code, r.rate, 0.0 - r.goods, 0.0 - r.vat "
+                            "FROM vouchers h JOIN vat_invoices r ON r.voucher_id = ?2 WHERE h.id = ?1 ORDER BY r.id"),
+             {void_id, voided_id});
+}
+
+std::vector<Row> rows_of(db::Connection& conn, qint64 voucher_id) {
+    std::vector<Row> rows;
+    db::query_each(conn,
+                   QStringLiteral("SELECT side, kind, related_voucher_id, rate, goods, vat FROM vat_invoices "
+                                  "WHERE voucher_id = ? ORDER BY id"),
+                   {voucher_id}, [&rows](const db::Row& r) {
+                       rows.push_back({side_of(r.text("side")), kind_of(r.text("kind")), r.text("rate"),
+                                       r.real("goods"), r.real("vat"), r.opt_integer("related_voucher_id")});
+                   });
+    return rows;
+}
+
+// ---------------------------------------------------------------- reading the lines
+
+std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineIn>& lines) {
+    if (voucher_type == OPENING_TYPE || voucher_type == QLatin1String("HDH")) return {};
+    std::vector<ReadGroup> groups;
+    const auto group_of = [&groups](Side side, int sign, const QString& counter) -> ReadGroup& {
+        for (ReadGroup& g : groups)
+            if (g.side == side && g.sign == sign && g.counter == counter) return g;
+        groups.push_back({side, sign, counter, {}, false, 0});
+        return groups.back();
+    };
+    // The groups, from the VAT lines.
+    struct Placed {
+        int group = -1;
+    };
+    std::vector<Placed> placed(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const LineIn& l = lines[i];
+        const bool din = is_input_vat(l.debit), dout = is_output_vat(l.debit);
+        const bool cin = is_input_vat(l.credit), cout = is_output_vat(l.credit);
+        if ((din || dout) && (cin || cout)) continue;  // an offset
+        ReadGroup* g = nullptr;
+        if (cout)
+            g = &group_of(Side::output, 1, l.debit);
+        else if (dout)
+            g = &group_of(Side::output, -1, l.credit);
+        else if (din)
+            g = &group_of(Side::input, 1, l.credit);
+        else if (cin)
+            g = &group_of(Side::input, -1, l.debit);
+        if (g) placed[i].group = static_cast<int>(g - groups.data());
+    }
+    if (groups.empty()) return zero_rated(voucher_type, lines);
+    // The goods of each group, in posting order among its VAT lines.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const LineIn& l = lines[i];
+        if (placed[i].group >= 0) {
+            ReadGroup& g = groups[static_cast<size_t>(placed[i].group)];
+            g.events.push_back({true, l.amount});
+            g.vat += l.amount;
+            continue;
+        }
+        if (is_input_vat(l.debit) || is_output_vat(l.debit) || is_input_vat(l.credit) || is_output_vat(l.credit))
+            continue;
+        for (ReadGroup& g : groups) {
+            bool goods = false;
+            if (g.side == Side::output)
+                goods = g.sign > 0 ? (l.debit == g.counter && is_income(l.credit))
+                                   : (l.credit == g.counter && is_income(l.debit));
+            else
+                goods = g.sign > 0 ? (l.credit == g.counter && !is_money(l.debit) && l.debit != g.counter)
+                                   : (l.debit == g.counter && !is_money(l.credit) && l.credit != g.counter);
+            if (goods) {
+                g.events.push_back({false, l.amount});
+                g.has_goods = true;
+                break;
+            }
+        }
+    }
+    std::vector<Row> rows;
+    const bool single = single_document_type(voucher_type);
+    for (const ReadGroup& g : groups) {
+        const std::optional<Kind> kind = kind_of_group(g);
+        if (!kind) continue;
+        if (*kind == Kind::correction) {
+            rows.push_back({g.side, Kind::correction, QString(), 0.0, g.sign * g.vat});
+            continue;
+        }
+        for (const auto& [rate, amounts] : rates_of(g, single))
+            rows.push_back({g.side, *kind, rate < 0 ? QString() : QString::number(rate), g.sign * amounts.goods,
+                            g.sign * amounts.vat});
+    }
+    return rows;
+}
+
+void record_from_lines(db::Connection& conn, qint64 voucher_id) {
+    const auto type = db::query_one(conn, QStringLiteral("SELECT voucher_type FROM vouchers WHERE id = ?"), {voucher_id});
+    if (!type) return;
+    std::vector<LineIn> lines;
+    db::query_each(conn,
+                   QStringLiteral("SELECT debit_account, credit_account, amount FROM journal_lines "
+                                  "WHERE voucher_id = ? ORDER BY id"),
+                   {voucher_id}, [&lines](const db::Row& r) {
+                       lines.push_back({r.text("debit_account"), r.text("credit_account"), r.real("amount")});
+                   });
+    record(conn, voucher_id, read_lines(type->text("voucher_type"), lines));
+}
+
+// ---------------------------------------------------------------- the one-time build
+
+namespace {
+
+// The vouchers the build reads: those with a line on a VAT account, and the
+// trading invoices and returns, neither openings nor voids.
+const char* const BUILD_VOUCHERS_SQL =
+    "CREATE TEMP TABLE vat_build_vouchers AS "
+    "SELECT voucher_id AS id FROM journal_lines WHERE debit_account >= '133' AND debit_account < '134' "
+    "UNION SELECT voucher_id FROM journal_lines WHERE credit_account >= '133' AND credit_account < '134' "
+    "UNION SELECT voucher_id FROM journal_lines WHERE debit_account >= '3331' AND debit_account < '3332' "
+    "UNION SELECT voucher_id FROM journal_lines WHERE credit_account >= '3331' AND credit_account < '3332' "
+    "UNION SELECT id FROM vouchers WHERE voucher_type IN ('HDBH', 'PNM', 'HBTL', 'GGHB', 'XTL', 'GGHM')";
+
+void build(db::Connection& conn, const db::ProgressReport& report) {
+    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
+    db::exec(conn, QString::fromLatin1(BUILD_VOUCHERS_SQL));
+    // A step with nothing to go through tells nothing.
+    const qint64 total =
+        report ? db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM temp.vat_build_vouchers")).toLongLong() : 0;
+    const db::ProgressReport tell = total > 0 ? report : db::ProgressReport{};
+    if (tell) tell({BUILDING_TEXT, 0, total, QStringLiteral("chứng từ")});
+    SQLite::Statement read(conn,
+                           "SELECT v.id, v.voucher_type, jl.debit_account, jl.credit_account, jl.amount "
+                           "FROM temp.vat_build_vouchers b CROSS JOIN vouchers v ON v.id = b.id "
+                           "JOIN journal_lines jl ON jl.voucher_id = v.id "
+                           "WHERE v.voucher_type <> 'SDDK' AND v.voided_voucher_id IS NULL "
+                           "ORDER BY v.id, jl.id");
+    qint64 current = -1, done = 0;
+    QString type;
+    std::vector<LineIn> lines;
+    const auto flush = [&] {
+        if (current >= 0) record(conn, current, read_lines(type, lines));
+        lines.clear();
+        ++done;
+        if (tell && done % 8192 == 0) tell({BUILDING_TEXT, done, total, QStringLiteral("chứng từ")});
+    };
+    while (read.executeStep()) {
+        const qint64 id = read.getColumn(0).getInt64();
+        if (id != current) {
+            flush();
+            current = id;
+            type = QString::fromUtf8(read.getColumn(1).getText());
+        }
+        lines.push_back({QString::fromUtf8(read.getColumn(2).getText()), QString::fromUtf8(read.getColumn(3).getText()),
+                         read.getColumn(4).getDouble()});
+    }
+    flush();
+    read.reset();
+    // The voids, from the rows of what they void.
+    std::vector<std::pair<qint64, qint64>> voids;
+    db::query_each(conn,
+                   QStringLiteral("SELECT id, voided_voucher_id FROM vouchers WHERE voided_voucher_id IS NOT NULL "
+                                  "ORDER BY id"),
+                   {}, [&voids](const db::Row& r) { voids.emplace_back(r.integer("id"), r.integer("voided_voucher_id")); });
+    for (const auto& [void_id, voided] : voids) record_void(conn, void_id, voided);
+    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
+    if (tell) tell({BUILDING_TEXT, total, total, QStringLiteral("chứng từ")});
+}
+
+}  // namespace
+
+void build_once(db::Connection& conn, const db::ProgressReport& report) {
+    install_schema(conn);
+    if (db::has_setting(conn, BUILT_FLAG)) return;
+    db::Tx tx(conn);
+    db::exec(conn, QStringLiteral("DELETE FROM vat_invoices"));
+    db::exec(conn, QStringLiteral("DELETE FROM vat_month_totals"));
+    build(conn, report);
+    db::exec(conn, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, '1')"), {BUILT_FLAG});
+    tx.commit();
+}
+
+void rebuild(db::Connection& conn, const db::ProgressReport& report) {
+    db::Tx tx(conn);
+    db::exec(conn, QStringLiteral("DELETE FROM vat_invoices"));
+    db::exec(conn, QStringLiteral("DELETE FROM vat_month_totals"));
+    build(conn, report);
+    tx.commit();
+}
+
+// ---------------------------------------------------------------- periods
+
+namespace {
+
+void add_sum(Sums& sums, const db::Row& r) {
+    Sum& s = sums[{side_of(r.text("side")), kind_of(r.text("kind")), r.text("rate")}];
+    s.goods += r.real("goods");
+    s.vat += r.real("vat");
+}
+
+QString month_of(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM")); }
+
+// The whole months of [from, to] and the day ranges of its part-months.
+struct MonthCut {
+    QString first_month, last_month;  // empty range when first > last
+    std::vector<std::pair<QString, QString>> days;
+};
+
+MonthCut cut(const QString& from, const QString& to) {
+    MonthCut c;
+    const QDate f = QDate::fromString(from, Qt::ISODate);
+    const QDate t = QDate::fromString(to, Qt::ISODate);
+    if (!f.isValid() || !t.isValid() || f > t) {
+        c.first_month = QStringLiteral("9999-99");
+        c.last_month = QStringLiteral("0000-00");
+        if (from <= to) c.days.emplace_back(from, to);
+        return c;
+    }
+    const QDate first_whole = f.day() == 1 ? f : QDate(f.year(), f.month(), 1).addMonths(1);
+    const QDate after_last_whole = t.addDays(1).day() == 1 ? t.addDays(1) : QDate(t.year(), t.month(), 1);
+    if (first_whole >= after_last_whole) {
+        c.first_month = QStringLiteral("9999-99");
+        c.last_month = QStringLiteral("0000-00");
+        c.days.emplace_back(from, to);
+        return c;
+    }
+    c.first_month = month_of(first_whole);
+    c.last_month = month_of(after_last_whole.addMonths(-1));
+    if (f < first_whole) c.days.emplace_back(from, first_whole.addDays(-1).toString(Qt::ISODate));
+    if (after_last_whole <= t) c.days.emplace_back(after_last_whole.toString(Qt::ISODate), to);
+    return c;
+}
+
+bool is_calendar_quarter(const QDate& from, const QDate& to) {
+    return from.isValid() && from.day() == 1 && (from.month() - 1) % 3 == 0 && to == from.addMonths(3).addDays(-1);
+}
+
+// What the openings put on the input VAT accounts.
+double opening_credit(db::Connection& conn) {
+    return db::scalar(conn,
+                      QStringLiteral("SELECT TOTAL(CASE WHEN jl.debit_account LIKE '133%' THEN jl.amount ELSE 0 END) "
+                                     "- TOTAL(CASE WHEN jl.credit_account LIKE '133%' THEN jl.amount ELSE 0 END) "
+                                     "FROM vouchers v INDEXED BY idx_vouchers_type_date "
+                                     "JOIN journal_lines jl ON jl.voucher_id = v.id WHERE v.voucher_type = ?"),
+                      {OPENING_TYPE})
+        .toDouble();
+}
+
+}  // namespace
+
+Sums sums(db::Connection& conn, const QString& from, const QString& to) {
+    Sums out;
+    const MonthCut c = cut(from, to);
+    db::query_each(conn,
+                   QStringLiteral("SELECT side, kind, rate, TOTAL(goods) AS goods, TOTAL(vat) AS vat "
+                                  "FROM vat_month_totals WHERE month BETWEEN ? AND ? GROUP BY side, kind, rate"),
+                   {c.first_month, c.last_month}, [&out](const db::Row& r) { add_sum(out, r); });
+    for (const auto& [f, t] : c.days)
+        for (const QString side : {QStringLiteral("output"), QStringLiteral("input")})
+            db::query_each(conn,
+                           QStringLiteral("SELECT side, kind, rate, TOTAL(goods) AS goods, TOTAL(vat) AS vat "
+                                          "FROM vat_invoices WHERE side = ? AND period_date BETWEEN ? AND ? "
+                                          "GROUP BY kind, rate"),
+                           {side, f, t}, [&out](const db::Row& r) { add_sum(out, r); });
+    return out;
+}
+
+double carried_credit(db::Connection& conn, const QString& from, const QString& to) {
+    const QDate start = QDate::fromString(from, Qt::ISODate);
+    const bool quarterly = is_calendar_quarter(start, QDate::fromString(to, Qt::ISODate));
+    double carried = std::max(0.0, opening_credit(conn));
+    if (!start.isValid()) return carried;
+    const QDate own =
+        quarterly ? QDate(start.year(), (start.month() - 1) / 3 * 3 + 1, 1) : QDate(start.year(), start.month(), 1);
+    const auto period_of = [&](const QDate& d) {
+        if (!d.isValid() || d >= own) return own;
+        return quarterly ? QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1) : QDate(d.year(), d.month(), 1);
+    };
+    // Output less input VAT of every kind, per period: what the period
+    // leaves payable before the credit carried in.
+    std::map<QDate, double> due;
+    db::query_each(conn,
+                   QStringLiteral("SELECT month, TOTAL(CASE side WHEN 'output' THEN vat ELSE -vat END) AS due "
+                                  "FROM vat_month_totals WHERE month < ? GROUP BY month"),
+                   {month_of(own)}, [&](const db::Row& r) {
+                       due[period_of(QDate::fromString(r.text("month") + QStringLiteral("-01"), Qt::ISODate))] +=
+                           r.real("due");
+                   });
+    if (own < start)
+        due[own] += db::scalar(conn,
+                               QStringLiteral("SELECT TOTAL(CASE side WHEN 'output' THEN vat ELSE -vat END) "
+                                              "FROM vat_invoices WHERE side IN ('output', 'input') "
+                                              "AND period_date BETWEEN ? AND ?"),
+                               {own.toString(Qt::ISODate), start.addDays(-1).toString(Qt::ISODate)})
+                        .toDouble();
+    for (const auto& [period, owed] : due) carried = std::max(0.0, carried - owed);
+    return carried;
+}
+
+Declaration declaration(db::Connection& conn, const QString& from, const QString& to) {
+    Declaration d;
+    for (const auto& [key, sum] : sums(conn, from, to)) {
+        const auto& [side, kind, rate] = key;
+        if (kind == Kind::correction) {
+            // Output VAT put on, or input VAT taken off, raises what is
+            // payable; the other way lowers it.
+            const double raises = side == Side::output ? sum.vat : 0.0 - sum.vat;
+            (raises > 0 ? d.increase : d.decrease) += std::fabs(raises);
+            continue;
+        }
+        if (side == Side::output) {
+            d.output += sum.vat;
+            Sum& by_rate = d.output_by_rate[rate];
+            by_rate.goods += sum.goods;
+            by_rate.vat += sum.vat;
+        } else {
+            d.input += sum.vat;
+            d.input_goods += sum.goods;
+        }
+    }
+    d.carried_in = carried_credit(conn, from, to);
+    const double due = d.output - d.input - d.carried_in + d.increase - d.decrease;
+    d.payable = due > 0 ? due : 0.0;
+    d.carried_out = due < 0 ? 0.0 - due : 0.0;
+    return d;
+}
+
+// ---------------------------------------------------------------- agreement with the journal
+
+namespace {
+
+// The VAT a voucher's lines move through invoices, per side (0 output, 1
+// input), as the register reads them; a void as the negation of what it
+// reverses.
+struct VoucherLines {
+    qint64 id = -1;
+    QString no, month, type;
+    bool reversed = false;
+    std::vector<LineIn> lines;
+};
+
+void add_read(const VoucherLines& v, std::map<std::pair<qint64, int>, double>& out) {
+    for (const Row& row : read_lines(v.type, v.lines))
+        out[{v.id, row.side == Side::input ? 1 : 0}] += v.reversed ? 0.0 - row.vat : row.vat;
+}
+
+// Streams the vouchers of `ids_sql` (a statement giving voucher ids, with
+// `params`) with their lines, in id order.
+void each_voucher_lines(db::Connection& conn, const QString& ids_sql, const db::Params& params,
+                        const std::function<void(const VoucherLines&)>& take) {
+    VoucherLines v;
+    const auto flush = [&] {
+        if (v.id >= 0) take(v);
+        v.lines.clear();
+    };
+    db::query_each(conn,
+                   QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.voucher_type, v.voided_voucher_id, "
+                                  "(SELECT o.voucher_type FROM vouchers o WHERE o.id = v.voided_voucher_id) AS voided_type, "
+                                  "jl.debit_account, jl.credit_account, jl.amount "
+                                  "FROM (%1) x CROSS JOIN vouchers v ON v.id = x.id "
+                                  "JOIN journal_lines jl ON jl.voucher_id = v.id ORDER BY v.id, jl.id")
+                       .arg(ids_sql),
+                   params, [&](const db::Row& r) {
+                       const qint64 id = r.integer("id");
+                       if (id != v.id) {
+                           flush();
+                           v.id = id;
+                           v.no = r.text("voucher_no");
+                           v.month = r.text("voucher_date").left(7);
+                           v.reversed = !r.is_null("voided_voucher_id");
+                           v.type = v.reversed ? r.text("voided_type") : r.text("voucher_type");
+                       }
+                       // A void's lines swapped back are the lines it reverses.
+                       if (v.reversed)
+                           v.lines.push_back({r.text("credit_account"), r.text("debit_account"), r.real("amount")});
+                       else
+                           v.lines.push_back({r.text("debit_account"), r.text("credit_account"), r.real("amount")});
+                   });
+    flush();
+}
+
+// The vouchers with a line on 133 or 3331 (sub-accounts included) dated in
+// [?1, ?2], from the account indexes.
+const char* const VAT_VOUCHERS_OF_DAYS_SQL =
+    "SELECT voucher_id AS id FROM journal_lines INDEXED BY idx_lines_debit_voucher "
+    "WHERE debit_account >= '133' AND debit_account < '134' AND line_date BETWEEN ?1 AND ?2 "
+    "UNION SELECT voucher_id FROM journal_lines INDEXED BY idx_lines_credit_voucher "
+    "WHERE credit_account >= '133' AND credit_account < '134' AND line_date BETWEEN ?1 AND ?2 "
+    "UNION SELECT voucher_id FROM journal_lines INDEXED BY idx_lines_debit_voucher "
+    "WHERE debit_account >= '3331' AND debit_account < '3332' AND line_date BETWEEN ?1 AND ?2 "
+    "UNION SELECT voucher_id FROM journal_lines INDEXED BY idx_lines_credit_voucher "
+    "WHERE credit_account >= '3331' AND credit_account < '3332' AND line_date BETWEEN ?1 AND ?2 "
+    "UNION SELECT id FROM vouchers WHERE voucher_type IN ('HDBH', 'PNM', 'HBTL', 'GGHB', 'XTL', 'GGHM') "
+    "AND voucher_date BETWEEN ?1 AND ?2";
+
+// The few vouchers whose VAT the month totals of the accounts cannot tell
+// apart: those taking VAT off 133 or debiting 3331 (returns, write-offs,
+// offsets, payments of the tax), the openings and the voids.
+const char* const SPECIAL_VOUCHERS_SQL =
+    "SELECT voucher_id AS id FROM journal_lines INDEXED BY idx_lines_credit_voucher "
+    "WHERE credit_account >= '133' AND credit_account < '134' "
+    "UNION SELECT voucher_id FROM journal_lines INDEXED BY idx_lines_debit_voucher "
+    "WHERE debit_account >= '3331' AND debit_account < '3332' "
+    "UNION SELECT id FROM vouchers WHERE voucher_type = 'SDDK' "
+    "UNION SELECT id FROM vouchers WHERE voided_voucher_id IS NOT NULL";
+
+// What a line adds to the VAT accounts' movement of a side, as the month
+// totals count it: input 133 debits less credits, output 3331 credits less
+// debits (33312 aside).
+double raw_movement(const LineIn& l, int side) {
+    if (side == 1) return (is_input_vat(l.debit) ? l.amount : 0.0) - (is_input_vat(l.credit) ? l.amount : 0.0);
+    return (is_output_vat(l.credit) ? l.amount : 0.0) - (is_output_vat(l.debit) ? l.amount : 0.0);
+}
+
+}  // namespace
+
+std::vector<Difference> differences(db::Connection& conn) {
+    // Per month and side, first from totals alone: the register's month
+    // totals against the VAT accounts' month totals, corrected by the few
+    // vouchers whose lines the totals cannot tell apart.
+    std::map<std::pair<QString, int>, double> kept, moved;
+    db::query_each(conn,
+                   QStringLiteral("SELECT month, side, TOTAL(vat) AS vat FROM vat_month_totals GROUP BY month, side"),
+                   {}, [&kept](const db::Row& r) {
+                       kept[{r.text("month"), r.text("side") == QLatin1String("input") ? 1 : 0}] += r.real("vat");
+                   });
+    db::query_each(conn,
+                   QStringLiteral("SELECT account, month, debit, credit FROM account_month_totals "
+                                  "WHERE (account >= '133' AND account < '134') OR (account >= '3331' AND account < '3332')"),
+                   {}, [&moved](const db::Row& r) {
+                       const QString account = r.text("account");
+                       if (is_input_vat(account))
+                           moved[{r.text("month"), 1}] += r.real("debit") - r.real("credit");
+                       else if (is_output_vat(account))
+                           moved[{r.text("month"), 0}] += r.real("credit") - r.real("debit");
+                   });
+    each_voucher_lines(conn, QString::fromLatin1(SPECIAL_VOUCHERS_SQL), {}, [&moved](const VoucherLines& v) {
+        std::map<std::pair<qint64, int>, double> read;
+        if (v.type != OPENING_TYPE) add_read(v, read);
+        for (int side = 0; side < 2; ++side) {
+            double raw = 0;
+            for (const LineIn& l : v.lines) raw += raw_movement(l, side);
+            // A void's lines were swapped back: the accounts moved the other way.
+            if (v.reversed) raw = 0.0 - raw;
+            const auto found = read.find({v.id, side});
+            moved[{v.month, side}] += (found == read.end() ? 0.0 : found->second) - raw;
+        }
+    });
+    std::set<QString> months;
+    for (const auto& [key, vat] : kept)
+        if (std::fabs(vat - (moved.count(key) ? moved.at(key) : 0.0)) >= 0.5) months.insert(key.first);
+    for (const auto& [key, vat] : moved)
+        if (std::fabs(vat - (kept.count(key) ? kept.at(key) : 0.0)) >= 0.5) months.insert(key.first);
+
+    // Then, in each month that differs, voucher by voucher.
+    std::vector<Difference> out;
+    for (const QString& month : months) {
+        const QDate first = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
+        if (!first.isValid()) continue;
+        const QString from = first.toString(Qt::ISODate), to = first.addMonths(1).addDays(-1).toString(Qt::ISODate);
+        std::map<std::pair<qint64, int>, double> recorded, journal;
+        QHash<qint64, QString> numbers;
+        // The register's rows of the vouchers dated in the month.
+        db::query_each(conn,
+                       QStringLiteral("SELECT r.voucher_id, r.side, TOTAL(r.vat) AS vat, v.voucher_no FROM vouchers v "
+                                      "INDEXED BY idx_vouchers_date JOIN vat_invoices r ON r.voucher_id = v.id "
+                                      "WHERE v.voucher_date BETWEEN ? AND ? GROUP BY r.voucher_id, r.side"),
+                       {from, to}, [&](const db::Row& r) {
+                           recorded[{r.integer("voucher_id"), r.text("side") == QLatin1String("input") ? 1 : 0}] +=
+                               r.real("vat");
+                           numbers.insert(r.integer("voucher_id"), r.text("voucher_no"));
+                       });
+        each_voucher_lines(conn, QString::fromLatin1(VAT_VOUCHERS_OF_DAYS_SQL), {from, to},
+                           [&](const VoucherLines& v) {
+                               if (v.type == OPENING_TYPE) return;
+                               add_read(v, journal);
+                               numbers.insert(v.id, v.no);
+                           });
+        std::set<std::pair<qint64, int>> keys;
+        for (const auto& [k, v] : recorded) keys.insert(k);
+        for (const auto& [k, v] : journal) keys.insert(k);
+        for (const auto& key : keys) {
+            const double a = recorded.count(key) ? recorded.at(key) : 0.0;
+            const double b = journal.count(key) ? journal.at(key) : 0.0;
+            if (std::fabs(a - b) < 0.5) continue;
+            out.push_back({month, key.first, numbers.value(key.first),
+                           key.second ? QStringLiteral("input") : QStringLiteral("output"), a, b});
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const Difference& x, const Difference& y) {
+        return std::tie(x.month, x.side, x.voucher_no) < std::tie(y.month, y.side, y.voucher_no);
+    });
+    return out;
+}
+
+}  // namespace vat_invoices

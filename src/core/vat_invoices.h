@@ -1,0 +1,207 @@
+#pragma once
+// The register of VAT invoices kept beside the journal: one row per voucher,
+// side and rate of the invoice it posts, written by the engine that posts it
+// in the same transaction as its lines.
+//
+// A row holds the side ("output" sales, "input" purchases), what it is
+// (an invoice; an adjustment: a return, a price reduction or an adjusting
+// invoice, signed as it lowers or raises the invoice; a void: the voided
+// invoice's rows negated under the void; a correction: VAT put on or taken
+// off the VAT accounts without an invoice, such as input VAT written off as
+// not deductible, which the declaration takes on lines of its own), the
+// invoice's serial, number and date (the voucher's own number and date where
+// it records none), the date that decides its period, the partner and the
+// tax code it had, the rate as written ("0", "5", "8", "10", "KCT",
+// "KKKNT"; empty where the books do not tell it), the goods value and the
+// VAT. Rows go with their voucher: a deletion takes them (the schema's
+// cascade), an un-approval carries them into the approval queue and a
+// re-approval back, a void adds its negated rows.
+//
+// Output invoices and their adjustments fall in the period of the invoice's
+// date (the voucher's where it stores none), everything else in the period
+// of its voucher's date. Triggers keep the header fields of the rows with
+// their voucher's (number, date, invoice fields, partner) and keep
+// `vat_month_totals` (side, month of the period date, kind, rate: goods,
+// VAT, rows) in the transaction of every write.
+//
+// Input VAT is the VAT of 133 and every sub-account of it (1331, 1332);
+// output VAT that of 3331 and its sub-accounts for sales (33311). A line
+// between the two sides is an offset and no invoice.
+
+#include "core/db.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace vat_invoices {
+
+// The VAT rates in percent that goods lines carry, in this order.
+inline constexpr std::array<int, 4> RATES = {0, 5, 8, 10};
+
+// The marks an invoice writes in place of a rate: goods not subject to VAT
+// and goods not declared and not paid VAT on.
+inline const QString NOT_TAXED = QStringLiteral("KCT");
+inline const QString NOT_DECLARED = QStringLiteral("KKKNT");
+
+enum class Side { output, input };
+enum class Kind { invoice, adjustment, voided, correction };
+
+QString side_text(Side side);
+QString kind_text(Kind kind);
+// The kind a stored text names ("invoice" for any other text).
+Kind kind_of_text(const QString& text);
+
+// A rate in percent as the register writes it: a whole number without
+// decimals ("10"), any other number in its shortest form ("5.5").
+QString rate_text(double rate);
+// The whole percent of a rate text; 0 for a mark or an empty text.
+int rate_percent(const QString& rate);
+
+// One row of the register as an engine hands it over: amounts signed as they
+// count (an adjustment lowering an invoice is negative).
+struct Row {
+    Side side = Side::output;
+    Kind kind = Kind::invoice;
+    QString rate;
+    double goods = 0;
+    double vat = 0;
+    // The invoice an adjustment adjusts.
+    std::optional<qint64> related_voucher_id = std::nullopt;
+};
+
+// What a journal line of `amount` stores, as the engines write their lines:
+// whole đồng, nothing for 0 or less.
+double as_stored(double amount);
+
+// Whether an account holds input VAT (133 and its sub-accounts) or output VAT
+// (3331 and its sub-accounts other than 33312, the VAT of imports).
+bool is_input_vat(const QString& account);
+bool is_output_vat(const QString& account);
+
+// The tables, indexes and triggers (in the migration, before anything is
+// recorded).
+void install_schema(db::Connection& conn);
+
+// Records `rows` for the voucher, each with the voucher's header: rows of one
+// side, kind, rate and related invoice summed into one, in the order they
+// first come; rows of goods and VAT both 0 left out. Runs in the caller's
+// db::Tx (the writers of the lines hold one).
+void record(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows);
+
+// Records, for the void `void_id`, the rows of the voucher it voids negated
+// (a correction's as a correction, the rest as void rows naming the voided
+// invoice).
+void record_void(db::Connection& conn, qint64 void_id, qint64 voided_id);
+
+// The rows of one voucher, in recording order, as the engines handed them
+// over (kind, rate, goods, VAT, the related voucher), for a re-posting that
+// keeps them.
+std::vector<Row> rows_of(db::Connection& conn, qint64 voucher_id);
+
+// ---------------------------------------------------------------- reading the lines
+
+// A journal line as the reading takes it.
+struct LineIn {
+    QString debit;
+    QString credit;
+    double amount = 0;  // as stored: whole đồng
+};
+
+// What the lines of a voucher say of its invoices, where no engine said it:
+// the VAT lines grouped by side, direction and counter-account; the goods of
+// each group are the lines against the same counter-account (output: the
+// revenue and income accounts, 5xx and 7xx; input: any account but money),
+// each VAT line taking the goods lines written before it whose value carries
+// it at one of RATES (the shortest such run), then any left after it, goods
+// that no VAT line takes at 0 %; the single-document trading vouchers
+// (returns, price reductions) at one rate over all their goods. A group
+// without goods is an invoice at an unknown rate when its counter-account is
+// a partner's or money; against income, expense or equity it is a
+// correction; an output VAT debit against money alone is a payment of the
+// tax and no row. The trading invoices ("HDBH", "PNM") and returns without
+// any VAT line list their goods at 0 %. Openings and voids are never read.
+std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineIn>& lines);
+
+// The rate of RATES above 0 at which `goods` carries `vat`, up to the
+// rounding of `lines` goods lines (half a đồng each and half for the VAT).
+std::optional<int> fitting_rate(double vat, double goods, int lines);
+
+// Records for the voucher what read_lines reads of its stored lines.
+void record_from_lines(db::Connection& conn, qint64 voucher_id);
+
+// ---------------------------------------------------------------- the one-time build
+
+// Builds the register of a file that has none yet from its stored vouchers
+// (once: the setting "vat_invoices_built"), in one transaction, telling
+// `report` how far it is: read_lines for every voucher with a VAT line or of
+// a trading invoice type, then the voids from the rows of what they void.
+void build_once(db::Connection& conn, const db::ProgressReport& report = {});
+// Throws the register away and builds it again (the data check's repair).
+void rebuild(db::Connection& conn, const db::ProgressReport& report = {});
+
+inline const QString BUILDING_TEXT = QStringLiteral("Đang lập sổ hóa đơn GTGT từ các chứng từ đã ghi sổ…");
+
+// ---------------------------------------------------------------- periods
+
+// Sums of the register over [from, to] by period date: per side, kind and
+// rate, the whole months read from vat_month_totals, the days of part-months
+// from the rows.
+struct Sum {
+    double goods = 0;
+    double vat = 0;
+};
+using Sums = std::map<std::tuple<Side, Kind, QString>, Sum>;
+Sums sums(db::Connection& conn, const QString& from, const QString& to);
+
+// The figures of a VAT declaration for [from, to] (form 01/GTGT): the credit
+// carried in [22] is the credit carried out of the periods before (calendar
+// quarters when the range is one, else months; the days of the start's own
+// period before it one period more), the first from the openings on 133;
+// input VAT [25] of the invoices, their adjustments and voids; output VAT
+// [28] likewise; the corrections on the VAT accounts as adjustments: [37]
+// raising what is payable (input VAT written off, output VAT put on) and
+// [38] lowering it; payable [40] = output − input − carried in + [37] − [38]
+// when positive, else the credit carried out [43] is its opposite.
+struct Declaration {
+    double output = 0;
+    double input = 0;
+    double input_goods = 0;
+    double carried_in = 0;
+    double increase = 0;  // [37]
+    double decrease = 0;  // [38]
+    double payable = 0;
+    double carried_out = 0;
+    // The output goods and VAT per rate as written ("KCT", "0", "5", "8",
+    // "10", "KKKNT", and "" for an unknown rate).
+    std::map<QString, Sum> output_by_rate;
+};
+Declaration declaration(db::Connection& conn, const QString& from, const QString& to);
+
+// The credit carried into [from, to], read from the month totals and the
+// openings (and the rows of the start's own period before it): what a
+// declaration costs does not grow with the years behind it.
+double carried_credit(db::Connection& conn, const QString& from, const QString& to);
+
+// ---------------------------------------------------------------- agreement with the journal
+
+// A voucher whose register VAT differs from the VAT its lines move through
+// invoices (read_lines over its stored lines, per side), with both figures.
+struct Difference {
+    QString month;  // "yyyy-MM" of the voucher's date
+    qint64 voucher_id = 0;
+    QString voucher_no;
+    QString side;
+    double recorded = 0;
+    double journal = 0;
+};
+// Per month and side, the register's VAT against the VAT accounts'
+// movements through invoices (openings, offsets and payments of the tax
+// left out), the months that differ each naming its vouchers that differ.
+std::vector<Difference> differences(db::Connection& conn);
+
+}  // namespace vat_invoices
