@@ -26,4 +26,17 @@ inline void keys(QWidget* widget, const QString& text) {
     }
 }
 
+// The point of `edit` a click puts the cursor at `position` from (the middle
+// of the row).
+inline QPoint point_of(QLineEdit* edit, int position) {
+    const int y = edit->height() / 2;
+    for (int x = 0; x < edit->width(); ++x)
+        if (edit->cursorPositionAt(QPoint(x, y)) == position) return QPoint(x, y);
+    return QPoint(edit->width() - 1, y);
+}
+
+// A click of the left button into `edit` at the cursor position `position`,
+// as the mouse gives the focus.
+inline void click_at(QLineEdit* edit, int position) { QTest::mouseClick(edit, Qt::LeftButton, {}, point_of(edit, position)); }
+
 }  // namespace testing_support
