@@ -7,6 +7,7 @@
 #include "ui/widgets/number_box.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
@@ -62,16 +63,32 @@ void select_all_on_entry(QLineEdit* edit, Qt::FocusReason reason) {
 
 QString refused_text(const QWidget* box) { return box->property(REFUSED).toString(); }
 
+namespace {
+
+// Whether `view` is editing an item in an editor of its delegate (a cell
+// widget is no such editor). The view's state is its own; the pointer to the
+// member, named through a class of its own, reads it.
+class EditingState : public QAbstractItemView {
+public:
+    static bool of(const QAbstractItemView* view) {
+        const auto state = &EditingState::state;
+        return (view->*state)() == QAbstractItemView::EditingState;
+    }
+};
+
+}  // namespace
+
 void commit_open_editors(QWidget* form) {
+    // An editor that lost the focus has committed what it holds; the one
+    // that keeps it (Ctrl+S typed in it, a button that takes no focus) has
+    // not.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return;
     for (QAbstractItemView* view : form->findChildren<QAbstractItemView*>()) {
-        // The editor the view opened on an item: a child of its viewport that
-        // is no cell widget.
-        for (QWidget* editor : view->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!editor->isVisible()) continue;
-            const QModelIndex at = view->indexAt(editor->geometry().center());
-            if (at.isValid() && view->indexWidget(at) == editor) continue;
-            QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
-        }
+        if (!view->viewport()->isAncestorOf(focus) || !EditingState::of(view)) continue;
+        QWidget* editor = focus;
+        while (editor->parentWidget() != view->viewport()) editor = editor->parentWidget();
+        QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
     }
 }
 
