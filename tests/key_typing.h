@@ -37,6 +37,8 @@ inline QPoint point_of(QLineEdit* edit, int position) {
 
 // A click of the left button into `edit` at the cursor position `position`,
 // as the mouse gives the focus.
-inline void click_at(QLineEdit* edit, int position) { QTest::mouseClick(edit, Qt::LeftButton, {}, point_of(edit, position)); }
+inline void click_at(QLineEdit* edit, int position) {
+    QTest::mouseClick(edit, Qt::LeftButton, {}, point_of(edit, position));
+}
 
 }  // namespace testing_support

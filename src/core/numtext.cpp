@@ -224,12 +224,13 @@ double checked_figure(const QString& typed, const std::optional<Figure>& figure,
                       const QString& noun, const QString& unreadable) {
     if (!figure) throw RefusalError(unreadable);
     if (figure->decimals > limits.decimals)
-        throw RefusalError(limits.decimals == 0 ? unreadable
-                                                : QStringLiteral("%1 \"%2\" có quá %3 chữ số thập phân.")
-                                                      .arg(noun, typed)
-                                                      .arg(limits.decimals));
+        throw RefusalError(
+            limits.decimals == 0
+                ? unreadable
+                : QStringLiteral("%1 \"%2\" có quá %3 chữ số thập phân.").arg(noun, typed).arg(limits.decimals));
     const double value = figure->value;
-    if (value < 0 && limits.minimum >= 0) throw RefusalError(QStringLiteral("%1 \"%2\" không được âm.").arg(noun, typed));
+    if (value < 0 && limits.minimum >= 0)
+        throw RefusalError(QStringLiteral("%1 \"%2\" không được âm.").arg(noun, typed));
     if (value < limits.minimum)
         throw RefusalError(QStringLiteral("%1 %2 nhỏ hơn mức tối thiểu %3.")
                                .arg(noun, money(value, figure->decimals), money(limits.minimum, limits.decimals)));

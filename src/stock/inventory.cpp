@@ -296,8 +296,8 @@ namespace {
 void refuse_foreign_warehouse(db::Connection& conn, qint64 item_id, const QString& account,
                               const std::optional<qint64>& warehouse_id) {
     if (!warehouse_id) return;
-    const auto warehouse =
-        db::query_one(conn, QStringLiteral("SELECT code, name, account_code FROM warehouses WHERE id=?"), {*warehouse_id});
+    const auto warehouse = db::query_one(
+        conn, QStringLiteral("SELECT code, name, account_code FROM warehouses WHERE id=?"), {*warehouse_id});
     if (!warehouse) return;
     const QString kept = warehouse->text(QStringLiteral("account_code")).trimmed();
     if (kept.isEmpty() || kept == account) return;

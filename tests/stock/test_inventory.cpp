@@ -453,12 +453,14 @@ TEST_F(InventoryTest, TransferPlacesAndSourceStock) {
     // stock arrived would move units the source did not hold, at a cost of
     // nothing.
     const int before = count("vouchers");
-    EXPECT_EQ(refusal_message([&] { inventory::warehouse_transfer(conn, vt, "2025-06-05", 3, kho1, kho2, "PXDC", "X"); }),
-              "Số lượng điều chuyển (3.0) vượt quá tồn kho tại vị trí nguồn ngày 05/06/2025 (0.0).");
+    EXPECT_EQ(
+        refusal_message([&] { inventory::warehouse_transfer(conn, vt, "2025-06-05", 3, kho1, kho2, "PXDC", "X"); }),
+        "Số lượng điều chuyển (3.0) vượt quá tồn kho tại vị trí nguồn ngày 05/06/2025 (0.0).");
     inventory::record_export(conn, vt, "2025-06-28", 8, "632", "PXK1", "Xuất", {.warehouse_id = kho1});
-    EXPECT_EQ(refusal_message([&] { inventory::warehouse_transfer(conn, vt, "2025-06-25", 3, kho1, kho2, "PXDC", "X"); }),
-              "Số lượng điều chuyển (3.0) vượt quá tồn kho tại vị trí nguồn: ngày 28/06/2025 vị trí nguồn chỉ còn 2.0 "
-              "sau các phiếu đã lập.");
+    EXPECT_EQ(
+        refusal_message([&] { inventory::warehouse_transfer(conn, vt, "2025-06-25", 3, kho1, kho2, "PXDC", "X"); }),
+        "Số lượng điều chuyển (3.0) vượt quá tồn kho tại vị trí nguồn: ngày 28/06/2025 vị trí nguồn chỉ còn 2.0 "
+        "sau các phiếu đã lập.");
     EXPECT_EQ(count("vouchers"), before + 1);
     // What the later issue leaves may move.
     EXPECT_NO_THROW(inventory::warehouse_transfer(conn, vt, "2025-06-25", 2, kho1, kho2, "PXDC", "X"));

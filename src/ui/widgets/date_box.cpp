@@ -381,8 +381,9 @@ QString DateBox::refusal_message(const QString& refused) const {
     if (kind_ == Kind::month)
         return QStringLiteral("Kỳ \"%1\" không hợp lệ. Hãy gõ tháng/năm, ví dụ 03/2026, 3/2026 hoặc 032026.")
             .arg(refused);
-    return QStringLiteral("Ngày \"%1\" không hợp lệ. Hãy gõ ngày theo dạng ngày/tháng/năm, ví dụ 15/11/2026, "
-                          "15/1/2026 hoặc 15112026.")
+    return QStringLiteral(
+               "Ngày \"%1\" không hợp lệ. Hãy gõ ngày theo dạng ngày/tháng/năm, ví dụ 15/11/2026, "
+               "15/1/2026 hoặc 15112026.")
         .arg(refused);
 }
 

@@ -96,7 +96,7 @@ private:
 
     Kind kind_;
     Typing mode_ = Typing::none;
-    QString typed_;    // the keys typed since typing started
+    QString typed_;  // the keys typed since typing started
     // The date held when the box was entered, last read, or when typing
     // began; whether typing went on since.
     QDate date_read_;

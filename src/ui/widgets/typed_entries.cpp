@@ -35,7 +35,8 @@ QString refused_frame_style(const QWidget* box) {
     // A style sheet names a class of a namespace with "--" for "::"
     // ("ui--DateBox"); "ui::DateBox" would read as a sub-control and never
     // apply.
-    const QString type = QString::fromLatin1(box->metaObject()->className()).replace(QStringLiteral("::"), QStringLiteral("--"));
+    const QString type =
+        QString::fromLatin1(box->metaObject()->className()).replace(QStringLiteral("::"), QStringLiteral("--"));
     return QStringLiteral("%1 { border: 2px solid %2; }").arg(type, QLatin1String(REFUSED_FRAME_COLOR));
 }
 

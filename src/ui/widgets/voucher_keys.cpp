@@ -8,9 +8,9 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QTableWidget>
 
 #include "ui/widgets/date_box.h"
@@ -196,8 +196,8 @@ private:
             (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) || _grid->rowCount() == 0)
             return false;
         const int row = _grid->currentRow(), column = _grid->currentColumn();
-        const bool on_widget = row >= 0 && column >= 0 && _grid->cellWidget(row, column) &&
-                               entry_cell(_grid->cellWidget(row, column));
+        const bool on_widget =
+            row >= 0 && column >= 0 && _grid->cellWidget(row, column) && entry_cell(_grid->cellWidget(row, column));
         if (row >= 0 && column >= 0 && !on_widget) return false;  // an item: the grid edits it
         if (on_widget)
             focus_cell(_grid, row, column, Qt::TabFocusReason);

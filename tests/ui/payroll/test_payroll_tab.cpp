@@ -165,7 +165,7 @@ TEST_F(PayrollPeriodScreen, ComputeShowsTheMonthAndMarksThoseAlreadyPaid) {
     EXPECT_EQ(row_texts(screen->table, 0),
               QStringList({"NV1", "An", "26", "1,000,000", "31,000,000", "3,150,000", "307,500", "27,542,500", "1"}));
     EXPECT_EQ(row_texts(screen->table, 1).mid(C::GROSS, 4), QStringList(4, "(đã lập kỳ này)"));
-    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 2026-06: 27,542,500");
+    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: 27,542,500");
     ASSERT_EQ(screen->preview_rows.size(), 1u);
 
     // An empty cell is 0; a negative net keeps its sign.
@@ -174,7 +174,7 @@ TEST_F(PayrollPeriodScreen, ComputeShowsTheMonthAndMarksThoseAlreadyPaid) {
     set_cell(0, C::ALLOWANCE, "");
     screen->compute_button->click();
     EXPECT_EQ(screen->table->item(0, C::NET)->text(), "-1,050,000");
-    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 2026-06: -1,050,000");
+    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: -1,050,000");
     EXPECT_EQ(prompts.asked.size(), 0u);
 }
 
@@ -285,7 +285,7 @@ TEST_F(PayrollPeriodScreen, PostingHoldsThePreviewThroughALockAndOnlyForItsMonth
     set_cell(0, C::ALLOWANCE, "9,000,000");
     screen->load_button->click();
     EXPECT_EQ(screen->table->item(0, C::GROSS)->text(), "");
-    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 2026-06: 70,141,100");
+    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: 70,141,100");
 
     db::set_locked_until(conn, "2026-06-30");
     screen->post_button->click();
@@ -295,7 +295,7 @@ TEST_F(PayrollPeriodScreen, PostingHoldsThePreviewThroughALockAndOnlyForItsMonth
 
     db::set_locked_until(conn, "2026-05-31");
     screen->post_button->click();
-    expect_prompt("information", "Thành công", "Đã lập bảng lương kỳ 2026-06.");
+    expect_prompt("information", "Thành công", "Đã lập bảng lương kỳ 06/2026.");
     const db::Row v = *db::query_one(conn, "SELECT * FROM vouchers");
     EXPECT_TRUE(v.text("voucher_no").startsWith("BL2606"));
     EXPECT_EQ(v.text("voucher_date"), "2026-06-28");
@@ -312,7 +312,7 @@ TEST_F(PayrollPeriodScreen, PostingHoldsThePreviewThroughALockAndOnlyForItsMonth
     // Everybody paid: every row marked, total 0, nothing to post.
     screen->compute_button->click();
     EXPECT_EQ(row_texts(screen->table, 1).mid(C::GROSS, 4), QStringList(4, "(đã lập kỳ này)"));
-    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 2026-06: 0");
+    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: 0");
     screen->post_button->click();
     expect_prompt("warning", "Chưa có dữ liệu", "Vui lòng bấm 'Tính lương' trước.");
     EXPECT_EQ(count("vouchers"), 1);
@@ -382,7 +382,7 @@ TEST_F(PayrollScreens, SectionNoteAndPages) {
     auto* payroll_page = dynamic_cast<ui::PayrollTabInner*>(section.sub_tabs->widget(2));
     ASSERT_TRUE(payroll_page);
     payroll_page->compute_button->click();
-    EXPECT_EQ(payroll_page->total_label->text(), "Tổng thực lĩnh kỳ 2026-06: 0");
+    EXPECT_EQ(payroll_page->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: 0");
     payroll_page->post_button->click();
     expect_prompt("warning", "Chưa có dữ liệu", "Vui lòng bấm 'Tính lương' trước.");
 

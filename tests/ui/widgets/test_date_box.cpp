@@ -203,8 +203,8 @@ TEST(DateBox, WhatIsClickedOrSelectedIsWhatTypingReplaces) {
         How how;
         int position;
         const char* typed;
-        QDate date;            // read; none when refused
-        const char* refused;   // what is refused then
+        QDate date;           // read; none when refused
+        const char* refused;  // what is refused then
     };
     const Case cases[] = {
         {How::click, 1, "5", {2026, 12, 5}, ""},
@@ -270,12 +270,12 @@ TEST(DateBox, AMonthBoxReadsTheMonthTyped) {
     struct Case {
         int position;
         const char* typed;
-        const char* shown;    // after leaving
+        const char* shown;  // after leaving
         const char* refused;
     };
     const Case cases[] = {
-        {1, "3", "03/2025", ""},        // the month clicked
-        {5, "2026", "12/2026", ""},     // the year clicked
+        {1, "3", "03/2025", ""},     // the month clicked
+        {5, "2026", "12/2026", ""},  // the year clicked
         {0, "13/2026", "12/2025", "13/2026"},
         {0, "3/26", "12/2025", "3/26"},
         {0, "2026", "12/2025", "2026"},
