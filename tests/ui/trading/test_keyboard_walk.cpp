@@ -1,6 +1,7 @@
 // A purchase receipt of three lines and a sales invoice typed with the
 // keyboard alone, as an accountant types a day's work, saved with Ctrl+S:
-// the journal holds what was typed.
+// the journal holds what was typed. The same walk with every box entered by
+// a click of the mouse instead of Tab.
 #include "core/app_clock.h"
 #include "key_typing.h"
 #include "support.h"
@@ -28,6 +29,14 @@
 namespace {
 
 using testing_support::keys;
+
+// The line edit a click into `box` lands in: the box itself, a combo's or a
+// spin box's own.
+QLineEdit* edit_of(QWidget* box) {
+    if (auto* edit = qobject_cast<QLineEdit*>(box)) return edit;
+    if (auto* combo = qobject_cast<QComboBox*>(box)) return combo->lineEdit();
+    return box->findChild<QLineEdit*>();
+}
 
 class KeyboardWalk : public testing_support::DbTest {
 protected:
@@ -86,6 +95,39 @@ protected:
         }
         press(Qt::Key_Return);
     }
+    // A click into `box` (at the cursor position `at`, or its middle), as
+    // the mouse gives the focus, the event loop run as between two actions
+    // of a person.
+    static void click(QWidget* box, int at = -1) {
+        QLineEdit* edit = edit_of(box);
+        if (!edit) {
+            QTest::mouseClick(box, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(edit, Qt::LeftButton, {},
+                              at >= 0 ? testing_support::point_of(edit, at) : edit->rect().center());
+        }
+        QApplication::processEvents();
+        // A list of choices opens its list instead.
+        ASSERT_TRUE(box == QApplication::focusWidget() || box->isAncestorOf(QApplication::focusWidget()) ||
+                    (!edit && QApplication::activePopupWidget()))
+            << box->metaObject()->className();
+    }
+    // One goods line, every cell entered by a click: item, quantity, price
+    // (over what the cell suggests), the VAT rate picked from its list by its
+    // first key.
+    static void clicked_line(QTableWidget* table, int row, const QString& item, const QString& qty,
+                             const QString& price, Qt::Key vat) {
+        click(table->cellWidget(row, 0));
+        type(item);
+        click(table->cellWidget(row, 2), 0);
+        type(qty);
+        click(table->cellWidget(row, 3), 1);
+        type(price);
+        click(table->cellWidget(row, 4));  // its list opens
+        press(vat);
+        press(Qt::Key_Return);
+        QApplication::processEvents();
+    }
     double sum(const char* where) {
         return db::scalar(conn, QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM journal_lines WHERE ") +
                                     QString::fromLatin1(where))
@@ -135,6 +177,57 @@ TEST_F(KeyboardWalk, APurchaseReceiptAndASalesInvoiceTypedAndSavedWithCtrlS) {
     type("10032025");
     tab_to(sales.lines_table->cellWidget(0, 0));
     goods_line(sales.lines_table, 0, "HH01", "2", "2.000.000", Qt::Key_1);
+    press(Qt::Key_S, Qt::ControlModifier);
+
+    const auto invoice = db::query_one(conn, "SELECT id, voucher_date FROM vouchers WHERE voucher_type='HDBH'");
+    ASSERT_TRUE(invoice) << (prompts.last() ? prompts.last()->text.toStdString() : "nothing asked");
+    EXPECT_EQ(invoice->text("voucher_date"), "2025-03-10");
+    const QString of_invoice = QStringLiteral(" AND voucher_id=%1").arg(invoice->integer("id"));
+    EXPECT_EQ(sum(("credit_account='511'" + of_invoice).toUtf8().constData()), 4000000);
+    EXPECT_EQ(sum(("credit_account='3331'" + of_invoice).toUtf8().constData()), 400000);
+    EXPECT_EQ(sum(("debit_account='131'" + of_invoice).toUtf8().constData()), 4400000);
+}
+
+TEST_F(KeyboardWalk, TheSameWalkWithEveryBoxEnteredByAClick) {
+    ui::PurchaseInTab purchase(conn);
+    purchase.resize(1366, 768);
+    purchase.show();
+    purchase.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&purchase));
+    click(purchase.partner_combo);
+    type("An");
+    click(purchase.date_input, 1);  // between the two digits of the day
+    type("5/3/2025");
+    clicked_line(purchase.lines_table, 0, "HH01", "20", "1.500.000", Qt::Key_5);
+    QTest::mouseClick(purchase.add_line_btn, Qt::LeftButton);
+    clicked_line(purchase.lines_table, 1, "Vở", "2,5", "120.000", Qt::Key_8);
+    QTest::mouseClick(purchase.add_line_btn, Qt::LeftButton);
+    clicked_line(purchase.lines_table, 2, "hh03", "1.500", "45,5", Qt::Key_1);
+    click(purchase.description_input);
+    press(Qt::Key_S, Qt::ControlModifier);
+
+    const auto voucher = db::query_one(conn, "SELECT id, voucher_date, partner_id FROM vouchers");
+    ASSERT_TRUE(voucher) << (prompts.last() ? prompts.last()->text.toStdString() : "nothing asked");
+    EXPECT_EQ(voucher->text("voucher_date"), "2025-03-05");
+    EXPECT_EQ(voucher->integer("partner_id"),
+              db::scalar(conn, "SELECT id FROM partners WHERE code='NCC01'").toLongLong());
+    EXPECT_EQ(sum("debit_account='156'"), 30000000 + 300000 + 68250);
+    EXPECT_EQ(sum("debit_account='1331'"), 1500000 + 24000 + 6825);
+    EXPECT_EQ(sum("credit_account='331'"), 30368250 + 1530825);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves").toInt(), 3);
+
+    // The invoice's price cell holds the last price when it is clicked: what
+    // is typed replaces it.
+    ui::SalesInvoiceTab sales(conn);
+    sales.resize(1366, 768);
+    sales.show();
+    sales.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sales));
+    click(sales.partner_combo);
+    type("Minh");
+    click(sales.date_input, 4);  // inside the month
+    type("10032025");
+    clicked_line(sales.lines_table, 0, "HH01", "2", "2.000.000", Qt::Key_1);
     press(Qt::Key_S, Qt::ControlModifier);
 
     const auto invoice = db::query_one(conn, "SELECT id, voucher_date FROM vouchers WHERE voucher_type='HDBH'");
