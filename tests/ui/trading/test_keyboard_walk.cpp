@@ -3,6 +3,7 @@
 // the journal holds what was typed. The same walk with every box entered by
 // a click of the mouse instead of Tab.
 #include "core/app_clock.h"
+#include "core/numtext.h"
 #include "key_typing.h"
 #include "support.h"
 #include "ui/ledger/voucher_tab.h"
@@ -13,7 +14,10 @@
 #include "ui/trading/sales_invoice_tab.h"
 #include "ui/trading/trade_document_tab.h"
 #include "ui/trading/trading_returns_tab.h"
+#include "ui/widgets/amount_box.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/voucher_toolbar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,6 +26,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -328,5 +333,184 @@ TEST_F(KeyboardWalk, EnterInTheLastCellOfALineGoesOnToTheNextLine) {
         press(Qt::Key_Return, Qt::ControlModifier);  // Ctrl+Return: a new line from anywhere
         EXPECT_EQ(table->rowCount(), 3);
         EXPECT_TRUE(in_first_cell(2));
+    }
+}
+
+// A cell of any grid entered by Tab, Shift+Tab or a click shows its whole
+// text selected: what is typed replaces what it showed (a suggested account,
+// price or amount), never joins it.
+TEST_F(KeyboardWalk, ACellEnteredByTabOrAClickIsTypedOverInEveryGrid) {
+    struct Grid {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+        std::function<QTableWidget*(QWidget*)> table;
+    };
+    const Grid grids[] = {
+        {"accounting voucher",
+         [this] { return std::make_unique<ui::VoucherFormTab>(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)"); },
+         [](QWidget* w) { return static_cast<ui::VoucherFormTab*>(w)->lines_table; }},
+        {"purchase receipt", [this] { return std::make_unique<ui::PurchaseInTab>(conn); },
+         [](QWidget* w) { return static_cast<ui::PurchaseInTab*>(w)->lines_table; }},
+        {"sales invoice", [this] { return std::make_unique<ui::SalesInvoiceTab>(conn); },
+         [](QWidget* w) { return static_cast<ui::SalesInvoiceTab*>(w)->lines_table; }},
+        {"purchase order", [this] { return std::make_unique<ui::TradeDocumentTab>(conn, ui::purchase_order_screen()); },
+         [](QWidget* w) { return static_cast<ui::TradeDocumentTab*>(w)->lines_table; }},
+    };
+    struct Case {
+        int grid, column;
+        const char *shown, *typed, *read;
+    };
+    const Case cases[] = {
+        {0, 0, "642", "6422", "6422"}, {0, 1, "711", "1111", "1111"},
+        {0, 1, "112", "1", "1"},       {0, 2, "5,000", "7000", "7,000"},
+        {1, 2, "5", "7", "7"},         {1, 3, "250,000", "1.500.000", "1,500,000"},
+        {2, 2, "12", "2", "2"},        {2, 3, "2,000,000", "45,5", "45.5"},
+        {3, 1, "5", "20", "20"},       {3, 2, "250,000", "120.000", "120,000"},
+    };
+    const auto show = [](QWidget* cell, const char* text) {
+        if (auto* combo = qobject_cast<QComboBox*>(cell))
+            combo->setCurrentText(QString::fromLatin1(text));
+        else if (auto* amount = qobject_cast<ui::AmountBox*>(cell))
+            amount->setText(QString::fromLatin1(text));
+        else
+            static_cast<ui::NumberBox*>(cell)->setValue(numtext::parse_figure(QString::fromLatin1(text))->value);
+    };
+    const auto shown = [](QWidget* cell) {
+        if (auto* combo = qobject_cast<QComboBox*>(cell)) return combo->currentText();
+        return edit_of(cell)->text();
+    };
+    enum class Entry { tab, back_tab, click };
+    for (const Case& c : cases) {
+        for (const Entry entry : {Entry::tab, Entry::back_tab, Entry::click}) {
+            const Grid& g = grids[c.grid];
+            SCOPED_TRACE(QStringLiteral("%1, column %2, entered by %3")
+                             .arg(QLatin1String(g.name))
+                             .arg(c.column)
+                             .arg(entry == Entry::tab        ? "Tab"
+                                  : entry == Entry::back_tab ? "Shift+Tab"
+                                                             : "a click")
+                             .toStdString());
+            std::unique_ptr<QWidget> form = g.make();
+            QTableWidget* table = g.table(form.get());
+            form->resize(1366, 768);
+            form->show();
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+            QWidget* cell = table->cellWidget(0, c.column);
+            show(cell, c.shown);
+            if (entry == Entry::click) {
+                click(cell);
+            } else {
+                QWidget* from = table->cellWidget(0, c.column + (entry == Entry::tab ? -1 : 1));
+                if (!from) continue;  // nothing stands before the first cell
+                from->setFocus(Qt::TabFocusReason);
+                press(entry == Entry::tab ? Qt::Key_Tab : Qt::Key_Backtab);
+            }
+            ASSERT_TRUE(cell == QApplication::focusWidget() || cell->isAncestorOf(QApplication::focusWidget()));
+            type(QString::fromLatin1(c.typed));
+            press(Qt::Key_Tab);
+            EXPECT_EQ(shown(cell), QString::fromLatin1(c.read));
+        }
+    }
+
+    // Tab out of a line's note moves the grid on to the next line: its first
+    // account, a suggestion standing there, is typed over too.
+    ui::VoucherFormTab voucher(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    voucher.show();
+    voucher.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&voucher));
+    voucher.add_line();
+    auto* next = qobject_cast<QComboBox*>(voucher.lines_table->cellWidget(1, 0));
+    next->setCurrentText("711");
+    voucher.lines_table->setCurrentCell(0, 4);
+    voucher.lines_table->editItem(voucher.lines_table->item(0, 4));
+    type("Tien dien");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), next);
+    type("1111");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(next->currentText(), "1111");
+    EXPECT_EQ(voucher.lines_table->item(0, 4)->text(), "Tien dien");
+}
+
+// A save takes what is typed in the cell the cursor is still in: the note's
+// editor the accounting voucher's grid opened, the last figure of a goods
+// line; by Ctrl+S and by the toolbar's button, which takes no focus.
+TEST_F(KeyboardWalk, ASaveTakesWhatIsTypedInTheCellStillOpen) {
+    const auto item_id = [this] { return db::scalar(conn, "SELECT id FROM items WHERE code='HH01'").toLongLong(); };
+    const auto choose_item = [&](QTableWidget* table, int column = 0) {
+        auto* combo = qobject_cast<QComboBox*>(table->cellWidget(0, column));
+        combo->setCurrentIndex(combo->findData(item_id()));
+    };
+    const auto figure = [](QTableWidget* table, int column) {
+        return static_cast<ui::NumberBox*>(table->cellWidget(0, column));
+    };
+    struct Form {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+        // Fills the form, leaving the cursor in a cell with text typed there.
+        std::function<void(QWidget*)> type_into_open_cell;
+        std::function<QAbstractButton*(QWidget*)> toolbar_save;
+        const char* query;     // what the save stored of the cell's text
+        const char* expected;  // and what that is
+    };
+    const Form forms[] = {
+        {"accounting voucher",
+         [this] { return std::make_unique<ui::VoucherFormTab>(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)"); },
+         [](QWidget* w) {
+             auto* f = static_cast<ui::VoucherFormTab*>(w);
+             qobject_cast<QComboBox*>(f->lines_table->cellWidget(0, 0))->setCurrentText("642");
+             qobject_cast<QComboBox*>(f->lines_table->cellWidget(0, 1))->setCurrentText("1111");
+             qobject_cast<ui::AmountBox*>(f->lines_table->cellWidget(0, 2))->setValue(1000);
+             f->lines_table->setCurrentCell(0, 4);
+             f->lines_table->editItem(f->lines_table->item(0, 4));
+             type("Tien dien thang 6");
+         },
+         [](QWidget* w) { return static_cast<ui::VoucherFormTab*>(w)->toolbar->save_btn; },
+         "SELECT note FROM journal_lines", "Tien dien thang 6"},
+        {"purchase receipt", [this] { return std::make_unique<ui::PurchaseInTab>(conn); },
+         [&](QWidget* w) {
+             auto* f = static_cast<ui::PurchaseInTab*>(w);
+             f->partner_combo->setCurrentIndex(1);
+             choose_item(f->lines_table);
+             figure(f->lines_table, 2)->setValue(3);
+             figure(f->lines_table, 3)->setFocus(Qt::TabFocusReason);
+             type("150.000");
+         },
+         [](QWidget* w) { return static_cast<ui::PurchaseInTab*>(w)->toolbar->save_btn; },
+         "SELECT SUM(amount) FROM journal_lines WHERE debit_account='156'", "450000"},
+        {"purchase order", [this] { return std::make_unique<ui::TradeDocumentTab>(conn, ui::purchase_order_screen()); },
+         [&](QWidget* w) {
+             auto* f = static_cast<ui::TradeDocumentTab*>(w);
+             f->partner_combo->setCurrentIndex(1);
+             choose_item(f->lines_table);
+             figure(f->lines_table, 2)->setValue(1000);
+             figure(f->lines_table, 1)->setFocus(Qt::TabFocusReason);
+             type("2,5");
+         },
+         nullptr, "SELECT quantity FROM purchase_order_lines", "2.5"},
+    };
+    for (const Form& f : forms) {
+        for (const bool by_button : {false, true}) {
+            if (by_button && !f.toolbar_save) continue;
+            SCOPED_TRACE(QStringLiteral("%1 by %2")
+                             .arg(QLatin1String(f.name), by_button ? "the button" : "Ctrl+S")
+                             .toStdString());
+            db::exec(conn, "DELETE FROM vouchers");
+            db::exec(conn, "DELETE FROM purchase_orders");
+            std::unique_ptr<QWidget> form = f.make();
+            form->resize(1366, 768);
+            form->show();
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+            prompts.clear();
+            f.type_into_open_cell(form.get());
+            if (by_button)
+                QTest::mouseClick(f.toolbar_save(form.get()), Qt::LeftButton);
+            else
+                press(Qt::Key_S, Qt::ControlModifier);
+            ASSERT_TRUE(prompts.last("information")) << (prompts.last() ? prompts.last()->text.toStdString() : "");
+            EXPECT_EQ(db::scalar(conn, QString::fromLatin1(f.query)).toString(), QString::fromUtf8(f.expected));
+        }
     }
 }
