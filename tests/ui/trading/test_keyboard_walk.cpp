@@ -15,6 +15,7 @@
 #include "ui/trading/trade_document_tab.h"
 #include "ui/trading/trading_returns_tab.h"
 #include "ui/widgets/amount_box.h"
+#include "ui/widgets/line_grid.h"
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/voucher_toolbar.h"
@@ -512,5 +513,59 @@ TEST_F(KeyboardWalk, ASaveTakesWhatIsTypedInTheCellStillOpen) {
             ASSERT_TRUE(prompts.last("information")) << (prompts.last() ? prompts.last()->text.toStdString() : "");
             EXPECT_EQ(db::scalar(conn, QString::fromLatin1(f.query)).toString(), QString::fromUtf8(f.expected));
         }
+    }
+}
+
+// Tab goes from one box that takes typing to the next: never to a box that
+// only shows (the partner's tax code and address, the totals), never onto a
+// grid itself, where typed keys would go nowhere.
+TEST_F(KeyboardWalk, TabPassesNoReadOnlyBoxAndEntersTheGridsCells) {
+    const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> forms[] = {
+        {"sales return", [this] { return std::make_unique<ui::SalesReturnTab>(conn); }},
+        {"purchase return", [this] { return std::make_unique<ui::PurchaseReturnTab>(conn); }},
+        {"purchase receipt", [this] { return std::make_unique<ui::PurchaseInTab>(conn); }},
+        {"sales invoice", [this] { return std::make_unique<ui::SalesInvoiceTab>(conn); }},
+        {"accounting voucher",
+         [this] { return std::make_unique<ui::VoucherFormTab>(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)"); }},
+    };
+    for (const auto& [name, make] : forms) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QWidget> form = make();
+        form->resize(1366, 768);
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->findChild<QLineEdit*>()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 40; ++i) {
+            press(Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            const auto* edit = qobject_cast<QLineEdit*>(focus);
+            EXPECT_FALSE(edit && edit->isReadOnly()) << "Tab " << i + 1 << " reached " << edit->text().toStdString();
+            EXPECT_FALSE(qobject_cast<QTableWidget*>(focus) && focus->property(ui::LINE_GRID_PROPERTY).toBool() &&
+                         !static_cast<QTableWidget*>(focus)->currentIndex().isValid())
+                << "Tab " << i + 1 << " rests on a grid of lines";
+        }
+    }
+
+    // From the accounting voucher's description straight into its first cell.
+    ui::VoucherFormTab voucher(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    voucher.show();
+    voucher.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&voucher));
+    for (const bool after_a_save : {false, true}) {
+        SCOPED_TRACE(after_a_save ? "after a save" : "new");
+        if (after_a_save) {
+            qobject_cast<QComboBox*>(voucher.lines_table->cellWidget(0, 0))->setCurrentText("642");
+            qobject_cast<QComboBox*>(voucher.lines_table->cellWidget(0, 1))->setCurrentText("1111");
+            qobject_cast<ui::AmountBox*>(voucher.lines_table->cellWidget(0, 2))->setValue(1000);
+            voucher.save_voucher();
+            ASSERT_TRUE(prompts.last("information"));
+        }
+        click(voucher.description_input);
+        type("Chi tien");
+        press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), voucher.lines_table->cellWidget(0, 0));
+        type("642");
+        EXPECT_EQ(qobject_cast<QComboBox*>(voucher.lines_table->cellWidget(0, 0))->currentText(), "642");
     }
 }
