@@ -3,6 +3,7 @@
 #include "core/db_numbering.h"
 #include "ledger/closing.h"
 #include "payroll/attendance.h"
+#include "key_typing.h"
 #include "support.h"
 #include "ui/payroll/attendance_tab.h"
 #include "ui/payroll/payroll_tab.h"
@@ -10,8 +11,10 @@
 #include "ui/shell/main_window.h"
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -20,6 +23,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <memory>
@@ -266,6 +270,49 @@ TEST_F(PayrollPeriodScreen, WorkDaysFromAttendance) {
     screen->attendance_button->click();
     EXPECT_EQ(prompts.asked.size(), 0u);
     EXPECT_EQ(screen->table->item(2, C::WORK_DAYS)->text(), "1");
+}
+
+// "Kỳ lương" reads the month typed, entered by a click anywhere in it or by
+// Shift+Tab; one Tab leaves it; the month posted is the month typed, and a
+// text that is no month is refused, never posted as another.
+TEST_F(PayrollPeriodScreen, TheMonthTypedIsTheMonthPosted) {
+    screen->show();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    QLineEdit* edit = screen->period_input->findChild<QLineEdit*>();
+    for (int entry = -1; entry <= 7; ++entry) {
+        SCOPED_TRACE(entry);
+        screen->period_input->setDate(QDate(2026, 12, 1));
+        if (entry < 0) {
+            screen->period_input->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(screen->period_input, Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        } else {
+            testing_support::click_at(edit, entry);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), screen->period_input);
+        testing_support::keys(screen->period_input, "03/2026");
+        QTest::keyClick(screen->period_input, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), screen->period_input);
+        EXPECT_EQ(screen->current_period(), "2026-03");
+    }
+    testing_support::click_at(edit, 1);
+    testing_support::keys(screen->period_input, "13/2026");
+    QTest::keyClick(screen->period_input, Qt::Key_Tab);
+    EXPECT_EQ(screen->period_input->text(), "03/2026");
+    EXPECT_EQ(ui::refused_text(screen->period_input), "13/2026");
+    screen->compute_button->click();
+    screen->post_button->click();
+    expect_prompt("warning", "Không thể lập bảng lương",
+                  "Kỳ \"13/2026\" không hợp lệ. Hãy gõ tháng/năm, ví dụ 03/2026, 3/2026 hoặc 032026.");
+    EXPECT_EQ(count("vouchers"), 0);
+
+    testing_support::click_at(edit, 0);
+    testing_support::keys(screen->period_input, "3/2026");
+    QTest::keyClick(screen->period_input, Qt::Key_Tab);
+    screen->post_button->click();
+    expect_prompt("information", "Thành công", "Đã lập bảng lương kỳ 03/2026.");
+    EXPECT_EQ(count("payroll_entries WHERE period = '2026-03'"), 2);
 }
 
 TEST_F(PayrollPeriodScreen, PostingHoldsThePreviewThroughALockAndOnlyForItsMonth) {
