@@ -1,9 +1,12 @@
 #pragma once
 // Typing into a field as a person does.
 
+#include <gtest/gtest.h>
 #include <QLineEdit>
 #include <QString>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 
 namespace testing_support {
 
@@ -40,5 +43,32 @@ inline QPoint point_of(QLineEdit* edit, int position) {
 inline void click_at(QLineEdit* edit, int position) {
     QTest::mouseClick(edit, Qt::LeftButton, {}, point_of(edit, position));
 }
+
+// A window of a field, `box` and a further field, shown and active, the
+// cursor in the first field; styled with `sheet` when one is given.
+template <class Box>
+struct BoxBetweenFields {
+    QWidget window;
+    QLineEdit* before = new QLineEdit;
+    Box* box;
+    QLineEdit* after = new QLineEdit;
+
+    explicit BoxBetweenFields(Box* made, const QString& sheet = QString()) : box(made) {
+        if (!sheet.isEmpty()) window.setStyleSheet(sheet);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(box);
+        layout->addWidget(after);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        before->setFocus();
+    }
+    // The line edit typing goes to.
+    QLineEdit* edit() const {
+        if (auto* own = qobject_cast<QLineEdit*>(box)) return own;
+        return box->template findChild<QLineEdit*>();
+    }
+};
 
 }  // namespace testing_support

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -22,6 +23,60 @@ bool is_separator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('.
 // The most days `month` has in any year.
 int longest_month(int month) { return QDate(2000, month, 1).daysInMonth(); }
 
+// The most digits each section of a box of `kind` takes: day, month, year or
+// month, year.
+std::vector<int> section_widths(DateBox::Kind kind) {
+    if (kind == DateBox::Kind::month) return {2, 4};
+    return {2, 2, 4};
+}
+
+// A section as typed, with whether a separator (or the digits after it)
+// closed it.
+struct Section {
+    QString digits;
+    bool done = false;
+};
+
+// The sections of `text` for sections of `widths` digits at most: with
+// separators the texts between them, without them the digits cut by the
+// widths; every section given, the missing ones empty. None when the text
+// can never be a date (a character other than digits and separators, more
+// separators than sections, an empty or too long section).
+std::optional<std::vector<Section>> sections_of(const QString& text, const std::vector<int>& widths) {
+    int separators = 0;
+    for (const QChar c : text) {
+        if (is_separator(c))
+            ++separators;
+        else if (!c.isDigit() || c.unicode() > 127)
+            return std::nullopt;
+    }
+    std::vector<Section> sections(widths.size());
+    if (separators == 0) {
+        // ddMMyyyy (MMyyyy) without separators: the digits cut by the widths.
+        qsizetype at = 0;
+        for (size_t i = 0; i < widths.size(); ++i) {
+            sections[i].digits = text.mid(at, widths[i]);
+            at += widths[i];
+            sections[i].done = i + 1 < widths.size() && text.size() > at;
+        }
+        if (text.size() > at) return std::nullopt;
+        return sections;
+    }
+    if (separators >= static_cast<int>(widths.size())) return std::nullopt;
+    size_t n = 0;
+    for (const QChar c : text) {
+        if (is_separator(c)) {
+            if (sections[n].digits.isEmpty()) return std::nullopt;
+            sections[n++].done = true;
+        } else {
+            sections[n].digits += c;
+        }
+    }
+    for (size_t i = 0; i < widths.size(); ++i)
+        if (sections[i].digits.size() > widths[i]) return std::nullopt;
+    return sections;
+}
+
 // Day, month and year as typed, each with whether it is complete.
 struct Parts {
     QString day, month, year;
@@ -30,77 +85,22 @@ struct Parts {
 
 // Splits `text` into its parts; false when it can never be a date.
 bool split(const QString& text, Parts& parts) {
-    int separators = 0;
-    for (const QChar c : text) {
-        if (is_separator(c))
-            ++separators;
-        else if (!c.isDigit() || c.unicode() > 127)
-            return false;
-    }
-    if (separators == 0) {
-        // ddMMyyyy without separators: two, two and four digits.
-        if (text.size() > 8) return false;
-        parts.day = text.left(2);
-        parts.month = text.mid(2, 2);
-        parts.year = text.mid(4);
-        parts.day_done = text.size() > 2;
-        parts.month_done = text.size() > 4;
-        return true;
-    }
-    if (separators > 2) return false;
-    QString token[3];
-    int n = 0;
-    for (const QChar c : text) {
-        if (is_separator(c)) {
-            if (token[n].isEmpty()) return false;
-            ++n;
-        } else {
-            token[n] += c;
-        }
-    }
-    parts.day = token[0];
-    parts.day_done = true;
-    if (parts.day.size() > 2) return false;
-    parts.month = token[1];
-    parts.month_done = n == 2;
-    if (parts.month.size() > 2) return false;
-    if (n == 2) parts.year = token[2];
-    if (parts.year.size() > 4) return false;
-    // "15/" then more than two digits of a month.
+    const auto sections = sections_of(text, section_widths(DateBox::Kind::day));
+    if (!sections) return false;
+    parts = {(*sections)[0].digits, (*sections)[1].digits, (*sections)[2].digits, (*sections)[0].done,
+             (*sections)[1].done};
     return true;
 }
 
-// Splits a month text into its parts (month as `day`-less parts: the month
-// in `month`, the year in `year`); false when it can never be a month.
+// Splits a month text into its month and year; false when it can never be a
+// month.
 bool split_month(const QString& text, Parts& parts) {
-    int separators = 0;
-    for (const QChar c : text) {
-        if (is_separator(c))
-            ++separators;
-        else if (!c.isDigit() || c.unicode() > 127)
-            return false;
-    }
-    if (separators == 0) {
-        // MMyyyy without a separator: two digits of the month, four of the year.
-        if (text.size() > 6) return false;
-        parts.month = text.left(2);
-        parts.year = text.mid(2);
-        parts.month_done = text.size() > 2;
-        return true;
-    }
-    if (separators > 1) return false;
-    const qsizetype at = std::find_if(text.begin(), text.end(), is_separator) - text.begin();
-    parts.month = text.left(at);
-    parts.year = text.mid(at + 1);
-    parts.month_done = true;
-    return !parts.month.isEmpty() && parts.month.size() <= 2 && parts.year.size() <= 4;
-}
-
-// The most digits each section of a box of `kind` takes: day, month, year or
-// month, year.
-std::vector<int> section_widths(DateBox::Kind kind) {
-    if (kind == DateBox::Kind::month) return {2, 4};
-    return {2, 2, 4};
+    const auto sections = sections_of(text, section_widths(DateBox::Kind::month));
+    if (!sections) return false;
+    parts.month = (*sections)[0].digits;
+    parts.month_done = (*sections)[0].done;
+    parts.year = (*sections)[1].digits;
+    return true;
 }
 
 // The section of `text` around `pos`: from the separator before it to the one

@@ -57,6 +57,13 @@ protected:
                  "('HH02', 'Vở', 'quyển', '156'), ('HH03', 'Thước', 'cái', '156')");
     }
 
+    // Shows `form` at 1366×768, its window active.
+    static void open(QWidget& form) {
+        form.resize(1366, 768);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
     // Tab (and only Tab) until the cursor is in `target`.
     static void tab_to(QWidget* target) {
         for (int i = 0; i < 80; ++i) {
@@ -140,6 +147,30 @@ protected:
             .toDouble();
     }
 
+    // The receipt of the day's walk is in the books as typed: NCC01 on 5 March,
+    // 20 × 1,500,000 at 5 %, 2.5 × 120,000 at 8 %, 1,500 × 45.5 at 10 %.
+    void expect_the_receipt() {
+        const auto voucher = db::query_one(conn, "SELECT id, voucher_date, partner_id FROM vouchers");
+        ASSERT_TRUE(voucher) << (prompts.last() ? prompts.last()->text.toStdString() : "nothing asked");
+        EXPECT_EQ(voucher->text("voucher_date"), "2025-03-05");
+        EXPECT_EQ(voucher->integer("partner_id"),
+                  db::scalar(conn, "SELECT id FROM partners WHERE code='NCC01'").toLongLong());
+        EXPECT_EQ(sum("debit_account='156'"), 30000000 + 300000 + 68250);
+        EXPECT_EQ(sum("debit_account='1331'"), 1500000 + 24000 + 6825);
+        EXPECT_EQ(sum("credit_account='331'"), 30368250 + 1530825);
+        EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves").toInt(), 3);
+    }
+    // And its invoice: 2 × 2,000,000 at 10 % on 10 March.
+    void expect_the_invoice() {
+        const auto invoice = db::query_one(conn, "SELECT id, voucher_date FROM vouchers WHERE voucher_type='HDBH'");
+        ASSERT_TRUE(invoice) << (prompts.last() ? prompts.last()->text.toStdString() : "nothing asked");
+        EXPECT_EQ(invoice->text("voucher_date"), "2025-03-10");
+        const QString of_invoice = QStringLiteral(" AND voucher_id=%1").arg(invoice->integer("id"));
+        EXPECT_EQ(sum(("credit_account='511'" + of_invoice).toUtf8().constData()), 4000000);
+        EXPECT_EQ(sum(("credit_account='3331'" + of_invoice).toUtf8().constData()), 400000);
+        EXPECT_EQ(sum(("debit_account='131'" + of_invoice).toUtf8().constData()), 4400000);
+    }
+
     ui::ScriptedPrompts prompts;
 };
 
@@ -147,10 +178,7 @@ protected:
 
 TEST_F(KeyboardWalk, APurchaseReceiptAndASalesInvoiceTypedAndSavedWithCtrlS) {
     ui::PurchaseInTab purchase(conn);
-    purchase.resize(1366, 768);
-    purchase.show();
-    purchase.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&purchase));
+    open(purchase);
     purchase.partner_combo->setFocus(Qt::TabFocusReason);
     type("An");
     tab_to(purchase.date_input);
@@ -161,22 +189,10 @@ TEST_F(KeyboardWalk, APurchaseReceiptAndASalesInvoiceTypedAndSavedWithCtrlS) {
     goods_line(purchase.lines_table, 2, "hh03", "1.500", "45,5", Qt::Key_1);
     press(Qt::Key_S, Qt::ControlModifier);
 
-    const auto voucher = db::query_one(conn, "SELECT id, voucher_date, partner_id FROM vouchers");
-    ASSERT_TRUE(voucher) << (prompts.last() ? prompts.last()->text.toStdString() : "nothing asked");
-    EXPECT_EQ(voucher->text("voucher_date"), "2025-03-05");
-    EXPECT_EQ(voucher->integer("partner_id"),
-              db::scalar(conn, "SELECT id FROM partners WHERE code='NCC01'").toLongLong());
-    // 20 × 1,500,000 at 5 %, 2.5 × 120,000 at 8 %, 1,500 × 45.5 at 10 %.
-    EXPECT_EQ(sum("debit_account='156'"), 30000000 + 300000 + 68250);
-    EXPECT_EQ(sum("debit_account='1331'"), 1500000 + 24000 + 6825);
-    EXPECT_EQ(sum("credit_account='331'"), 30368250 + 1530825);
-    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves").toInt(), 3);
+    expect_the_receipt();
 
     ui::SalesInvoiceTab sales(conn);
-    sales.resize(1366, 768);
-    sales.show();
-    sales.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&sales));
+    open(sales);
     sales.partner_combo->setFocus(Qt::TabFocusReason);
     type("Minh");
     tab_to(sales.date_input);
@@ -185,21 +201,12 @@ TEST_F(KeyboardWalk, APurchaseReceiptAndASalesInvoiceTypedAndSavedWithCtrlS) {
     goods_line(sales.lines_table, 0, "HH01", "2", "2.000.000", Qt::Key_1);
     press(Qt::Key_S, Qt::ControlModifier);
 
-    const auto invoice = db::query_one(conn, "SELECT id, voucher_date FROM vouchers WHERE voucher_type='HDBH'");
-    ASSERT_TRUE(invoice) << (prompts.last() ? prompts.last()->text.toStdString() : "nothing asked");
-    EXPECT_EQ(invoice->text("voucher_date"), "2025-03-10");
-    const QString of_invoice = QStringLiteral(" AND voucher_id=%1").arg(invoice->integer("id"));
-    EXPECT_EQ(sum(("credit_account='511'" + of_invoice).toUtf8().constData()), 4000000);
-    EXPECT_EQ(sum(("credit_account='3331'" + of_invoice).toUtf8().constData()), 400000);
-    EXPECT_EQ(sum(("debit_account='131'" + of_invoice).toUtf8().constData()), 4400000);
+    expect_the_invoice();
 }
 
 TEST_F(KeyboardWalk, TheSameWalkWithEveryBoxEnteredByAClick) {
     ui::PurchaseInTab purchase(conn);
-    purchase.resize(1366, 768);
-    purchase.show();
-    purchase.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&purchase));
+    open(purchase);
     click(purchase.partner_combo);
     type("An");
     click(purchase.date_input, 1);  // between the two digits of the day
@@ -212,23 +219,12 @@ TEST_F(KeyboardWalk, TheSameWalkWithEveryBoxEnteredByAClick) {
     click(purchase.description_input);
     press(Qt::Key_S, Qt::ControlModifier);
 
-    const auto voucher = db::query_one(conn, "SELECT id, voucher_date, partner_id FROM vouchers");
-    ASSERT_TRUE(voucher) << (prompts.last() ? prompts.last()->text.toStdString() : "nothing asked");
-    EXPECT_EQ(voucher->text("voucher_date"), "2025-03-05");
-    EXPECT_EQ(voucher->integer("partner_id"),
-              db::scalar(conn, "SELECT id FROM partners WHERE code='NCC01'").toLongLong());
-    EXPECT_EQ(sum("debit_account='156'"), 30000000 + 300000 + 68250);
-    EXPECT_EQ(sum("debit_account='1331'"), 1500000 + 24000 + 6825);
-    EXPECT_EQ(sum("credit_account='331'"), 30368250 + 1530825);
-    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves").toInt(), 3);
+    expect_the_receipt();
 
     // The invoice's price cell holds the last price when it is clicked: what
     // is typed replaces it.
     ui::SalesInvoiceTab sales(conn);
-    sales.resize(1366, 768);
-    sales.show();
-    sales.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&sales));
+    open(sales);
     click(sales.partner_combo);
     type("Minh");
     click(sales.date_input, 4);  // inside the month
@@ -236,13 +232,7 @@ TEST_F(KeyboardWalk, TheSameWalkWithEveryBoxEnteredByAClick) {
     clicked_line(sales.lines_table, 0, "HH01", "2", "2.000.000", Qt::Key_1);
     press(Qt::Key_S, Qt::ControlModifier);
 
-    const auto invoice = db::query_one(conn, "SELECT id, voucher_date FROM vouchers WHERE voucher_type='HDBH'");
-    ASSERT_TRUE(invoice) << (prompts.last() ? prompts.last()->text.toStdString() : "nothing asked");
-    EXPECT_EQ(invoice->text("voucher_date"), "2025-03-10");
-    const QString of_invoice = QStringLiteral(" AND voucher_id=%1").arg(invoice->integer("id"));
-    EXPECT_EQ(sum(("credit_account='511'" + of_invoice).toUtf8().constData()), 4000000);
-    EXPECT_EQ(sum(("credit_account='3331'" + of_invoice).toUtf8().constData()), 400000);
-    EXPECT_EQ(sum(("debit_account='131'" + of_invoice).toUtf8().constData()), 4400000);
+    expect_the_invoice();
 }
 
 // Ctrl+S saves every voucher form holding the focus: an empty form answers
@@ -393,10 +383,7 @@ TEST_F(KeyboardWalk, ACellEnteredByTabOrAClickIsTypedOverInEveryGrid) {
                              .toStdString());
             std::unique_ptr<QWidget> form = g.make();
             QTableWidget* table = g.table(form.get());
-            form->resize(1366, 768);
-            form->show();
-            form->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+            open(*form);
             QWidget* cell = table->cellWidget(0, c.column);
             show(cell, c.shown);
             if (entry == Entry::click) {
@@ -500,10 +487,7 @@ TEST_F(KeyboardWalk, ASaveTakesWhatIsTypedInTheCellStillOpen) {
             db::exec(conn, "DELETE FROM vouchers");
             db::exec(conn, "DELETE FROM purchase_orders");
             std::unique_ptr<QWidget> form = f.make();
-            form->resize(1366, 768);
-            form->show();
-            form->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+            open(*form);
             prompts.clear();
             f.type_into_open_cell(form.get());
             if (by_button)
@@ -531,10 +515,7 @@ TEST_F(KeyboardWalk, TabPassesNoReadOnlyBoxAndEntersTheGridsCells) {
     for (const auto& [name, make] : forms) {
         SCOPED_TRACE(name);
         std::unique_ptr<QWidget> form = make();
-        form->resize(1366, 768);
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        open(*form);
         form->findChild<QLineEdit*>()->setFocus(Qt::TabFocusReason);
         for (int i = 0; i < 40; ++i) {
             press(Qt::Key_Tab);

@@ -14,22 +14,9 @@ namespace {
 
 // A window of a field, the date box (or a month box) and a further field,
 // active, the box showing `shown`.
-struct Form {
-    QWidget window;
-    QLineEdit* before = new QLineEdit;
-    ui::DateBox* box;
-    QLineEdit* after = new QLineEdit;
-
-    explicit Form(const QDate& shown, bool month = false) : box(month ? ui::month_box(shown) : ui::date_box(shown)) {
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(before);
-        layout->addWidget(box);
-        layout->addWidget(after);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        before->setFocus();
-    }
+struct Form : testing_support::BoxBetweenFields<ui::DateBox> {
+    explicit Form(const QDate& shown, bool month = false)
+        : BoxBetweenFields(month ? ui::month_box(shown) : ui::date_box(shown)) {}
 
     // Tab into the box, the keys one by one, Tab out.
     void type(const QString& keys) {
@@ -38,8 +25,6 @@ struct Form {
         for (const QChar c : keys) QTest::keyClicks(QApplication::focusWidget(), QString(c));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-
-    QLineEdit* edit() const { return box->findChild<QLineEdit*>(); }
 
     // The keys one by one into the box as it stands, then Tab out.
     void keys_and_leave(const QString& keys) {

@@ -39,26 +39,8 @@ const Box BOXES[] = {
 };
 
 // A window of a field before the box and one after it.
-struct Form {
-    QWidget window;
-    QLineEdit* before = new QLineEdit;
-    QWidget* box;
-    QLineEdit* after = new QLineEdit;
-
-    explicit Form(QWidget* made) : box(made) {
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(before);
-        layout->addWidget(box);
-        layout->addWidget(after);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        before->setFocus();
-    }
-    QLineEdit* edit() const {
-        auto* own = qobject_cast<QLineEdit*>(box);
-        return own ? own : box->findChild<QLineEdit*>();
-    }
+struct Form : testing_support::BoxBetweenFields<QWidget> {
+    using BoxBetweenFields::BoxBetweenFields;
     double value() const {
         if (auto* amount = qobject_cast<ui::AmountBox*>(box)) return amount->value();
         return static_cast<ui::NumberBox*>(box)->value();

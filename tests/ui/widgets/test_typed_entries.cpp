@@ -34,23 +34,8 @@ int red_pixels(QWidget* widget) {
 
 // A window of a field before the box and one after it, styled as the
 // program is or not at all.
-struct Form {
-    QWidget window;
-    QLineEdit* before = new QLineEdit;
-    QWidget* box;
-    QLineEdit* after = new QLineEdit;
-
-    Form(QWidget* made, bool styled) : box(made) {
-        if (styled) window.setStyleSheet(ui::STYLESHEET);
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(before);
-        layout->addWidget(box);
-        layout->addWidget(after);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        before->setFocus();
-    }
+struct Form : testing_support::BoxBetweenFields<QWidget> {
+    Form(QWidget* made, bool styled) : BoxBetweenFields(made, styled ? ui::STYLESHEET : QString()) {}
 };
 
 QComboBox* searchable_combo() {
