@@ -212,9 +212,11 @@ TEST(DateBox, WhatIsClickedOrSelectedIsWhatTypingReplaces) {
         SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(c.typed)).arg(c.position).toStdString());
         Form form(QDate(2026, 12, 19));
         QLineEdit* edit = form.edit();
-        testing_support::click_at(edit, c.position);
+        // The double-click comes from outside the box, as its first click.
         if (c.how == How::double_click)
             QTest::mouseDClick(edit, Qt::LeftButton, {}, testing_support::point_of(edit, c.position));
+        else
+            testing_support::click_at(edit, c.position);
         if (c.how == How::drag_all) {
             QTest::mousePress(edit, Qt::LeftButton, {}, testing_support::point_of(edit, 0));
             QTest::mouseMove(edit, testing_support::point_of(edit, 10));
