@@ -1,9 +1,12 @@
 #pragma once
 // Typing into a field as a person does.
 
+#include <gtest/gtest.h>
 #include <QLineEdit>
 #include <QString>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 
 namespace testing_support {
 
@@ -25,5 +28,47 @@ inline void keys(QWidget* widget, const QString& text) {
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
 }
+
+// The point of `edit` a click puts the cursor at `position` from (the middle
+// of the row).
+inline QPoint point_of(QLineEdit* edit, int position) {
+    const int y = edit->height() / 2;
+    for (int x = 0; x < edit->width(); ++x)
+        if (edit->cursorPositionAt(QPoint(x, y)) == position) return QPoint(x, y);
+    return QPoint(edit->width() - 1, y);
+}
+
+// A click of the left button into `edit` at the cursor position `position`,
+// as the mouse gives the focus.
+inline void click_at(QLineEdit* edit, int position) {
+    QTest::mouseClick(edit, Qt::LeftButton, {}, point_of(edit, position));
+}
+
+// A window of a field, `box` and a further field, shown and active, the
+// cursor in the first field; styled with `sheet` when one is given.
+template <class Box>
+struct BoxBetweenFields {
+    QWidget window;
+    QLineEdit* before = new QLineEdit;
+    Box* box;
+    QLineEdit* after = new QLineEdit;
+
+    explicit BoxBetweenFields(Box* made, const QString& sheet = QString()) : box(made) {
+        if (!sheet.isEmpty()) window.setStyleSheet(sheet);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(box);
+        layout->addWidget(after);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        before->setFocus();
+    }
+    // The line edit typing goes to.
+    QLineEdit* edit() const {
+        if (auto* own = qobject_cast<QLineEdit*>(box)) return own;
+        return box->template findChild<QLineEdit*>();
+    }
+};
 
 }  // namespace testing_support

@@ -22,11 +22,14 @@ QString special(double value) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A typed number without its blanks (spaces and no-break spaces anywhere).
+// A typed number without its blanks: spaces of every kind anywhere (the
+// no-break, thin and narrow no-break spaces that spreadsheets and word
+// processors put between groups of thousands among them).
 std::string compact(const QString& text) {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(' '));
-    t.remove(QChar(0x00A0));
+    QString t;
+    t.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace() && c != QChar(0x200B) && c != QChar(0xFEFF)) t += c;
     return t.toStdString();
 }
 
@@ -213,19 +216,52 @@ std::optional<double> parse_amount(const QString& text) {
     return figure->value;
 }
 
+namespace {
+
+// The figure of a box after its reading: a refusal naming what was typed when
+// it is no figure of the box.
+double checked_figure(const QString& typed, const std::optional<Figure>& figure, const FigureLimits& limits,
+                      const QString& noun, const QString& unreadable) {
+    if (!figure) throw RefusalError(unreadable);
+    if (figure->decimals > limits.decimals)
+        throw RefusalError(
+            limits.decimals == 0
+                ? unreadable
+                : QStringLiteral("%1 \"%2\" có quá %3 chữ số thập phân.").arg(noun, typed).arg(limits.decimals));
+    const double value = figure->value;
+    if (value < 0 && limits.minimum >= 0)
+        throw RefusalError(QStringLiteral("%1 \"%2\" không được âm.").arg(noun, typed));
+    if (value < limits.minimum)
+        throw RefusalError(QStringLiteral("%1 %2 nhỏ hơn mức tối thiểu %3.")
+                               .arg(noun, money(value, figure->decimals), money(limits.minimum, limits.decimals)));
+    if (value > limits.maximum)
+        throw RefusalError(QStringLiteral("%1 %2 vượt quá mức tối đa %3.")
+                               .arg(noun, money(value, figure->decimals), money(limits.maximum, 0)));
+    return value;
+}
+
+}  // namespace
+
+double read_figure(const QString& text, const FigureLimits& limits) {
+    const QString typed = text.trimmed();
+    if (compact(typed).empty()) return 0;
+    return checked_figure(
+        typed, parse_figure(typed), limits, QStringLiteral("Số"),
+        QStringLiteral("Số \"%1\" không đọc được. Hàng nghìn ngăn bằng dấu chấm hoặc dấu phẩy trước đúng ba chữ số "
+                       "(1.500.000 hoặc 1,500,000); dấu cuối cùng trước một, hai hoặc hơn ba chữ số là dấu thập phân "
+                       "(2,5 hoặc 2.5).")
+            .arg(typed));
+}
+
 double read_amount(const QString& text, double maximum) {
     const QString typed = text.trimmed();
-    if (typed.isEmpty()) return 0;
-    const std::optional<double> value = parse_amount(typed);
-    if (!value)
-        throw RefusalError(QStringLiteral("Số tiền \"%1\" không hợp lệ. Hãy nhập số đồng, không có phần lẻ; có thể "
-                                          "ngăn cách hàng nghìn bằng dấu chấm hoặc dấu phẩy (ví dụ 1.000.000 hoặc "
-                                          "1,000,000).")
-                               .arg(typed));
-    if (*value < 0) throw RefusalError(QStringLiteral("Số tiền \"%1\" không được âm.").arg(typed));
-    if (*value > maximum)
-        throw RefusalError(QStringLiteral("Số tiền %1 vượt quá mức tối đa %2.").arg(money(*value), money(maximum)));
-    return *value;
+    if (compact(typed).empty()) return 0;
+    return checked_figure(typed, parse_figure(typed), {.decimals = 0, .minimum = 0, .maximum = maximum},
+                          QStringLiteral("Số tiền"),
+                          QStringLiteral("Số tiền \"%1\" không hợp lệ. Hãy nhập số đồng, không có phần lẻ; có thể "
+                                         "ngăn cách hàng nghìn bằng dấu chấm hoặc dấu phẩy (ví dụ 1.000.000 hoặc "
+                                         "1,000,000).")
+                              .arg(typed));
 }
 
 }  // namespace numtext

@@ -60,14 +60,29 @@ double parse_number_or_zero(const QString& text);
 // The largest amount an amount box takes: 10^12 đồng.
 inline constexpr double MAX_AMOUNT = 1e12;
 
+// What a figure box takes: at most `decimals` decimals, from `minimum` to
+// `maximum`.
+struct FigureLimits {
+    int decimals = 0;
+    double minimum = 0;
+    double maximum = MAX_AMOUNT;
+};
+// The one checked reading of a figure typed into a box (prices, quantities,
+// rates; amounts through read_amount): parse_figure's reading, 0 for empty
+// text. Refuses (RefusalError, naming what was typed) a text that is no
+// figure, one with more decimals than the box keeps, a negative figure where
+// the box takes none ("không được âm"), and one below the minimum or above
+// the maximum ("vượt quá mức tối đa").
+double read_figure(const QString& text, const FigureLimits& limits);
+
 // Reads a whole-đồng amount as typed: parse_figure's reading of a figure
 // without decimal point ("1.000.000", "1,000,000" and "1000000" are one
 // million); a figure with a decimal point ("12.5", "1.00"), and empty or
 // unreadable text ("1.000,000", "1.00.0"), give no value.
 std::optional<double> parse_amount(const QString& text);
-// The amount typed in a whole-đồng box: 0 for empty text. Refuses
-// (RefusalError) an unreadable text, naming it, a negative amount and one
-// above `maximum`.
+// The amount typed in a whole-đồng box: read_figure without decimals, in
+// words of money: 0 for empty text; refuses (RefusalError) an unreadable
+// text, naming it, a negative amount and one above `maximum`.
 double read_amount(const QString& text, double maximum = MAX_AMOUNT);
 
 }  // namespace numtext

@@ -2,6 +2,7 @@
 // stocktake counts.
 #include "stock/inventory.h"
 
+#include "core/date_utils.h"
 #include "core/db_stock_guard.h"
 #include "core/errors.h"
 #include "core/numtext.h"
@@ -288,6 +289,66 @@ qint64 internal_receipt(db::Connection& conn, qint64 item_id, const QString& mov
     return voucher_id;
 }
 
+namespace {
+
+// A warehouse kept for the goods of one account takes no item of another:
+// no form would list the item there again.
+void refuse_foreign_warehouse(db::Connection& conn, qint64 item_id, const QString& account,
+                              const std::optional<qint64>& warehouse_id) {
+    if (!warehouse_id) return;
+    const auto warehouse = db::query_one(
+        conn, QStringLiteral("SELECT code, name, account_code FROM warehouses WHERE id=?"), {*warehouse_id});
+    if (!warehouse) return;
+    const QString kept = warehouse->text(QStringLiteral("account_code")).trimmed();
+    if (kept.isEmpty() || kept == account) return;
+    const auto item = db::query_one(conn, QStringLiteral("SELECT code, name FROM items WHERE id=?"), {item_id});
+    throw RefusalError(
+        QStringLiteral("Kho nhập %1 - %2 giữ hàng của tài khoản %3, còn %4 - %5 thuộc tài khoản %6: không thể điều "
+                       "chuyển vào kho này.")
+            .arg(warehouse->text(QStringLiteral("code")), warehouse->text(QStringLiteral("name")), kept,
+                 item->text(QStringLiteral("code")), item->text(QStringLiteral("name")), account));
+}
+
+// The stock guard's rule for issues, at the source position: the transfer
+// takes no more than the position holds on its date, nor more than it still
+// holds after the issues of any later day.
+void refuse_beyond_source(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
+                          const BalanceFilter& source) {
+    BalanceFilter on_date = source;
+    on_date.as_of_date = date;
+    const double held = current_balance(conn, item_id, on_date).quantity;
+    if (quantity > held + STOCK_EPSILON)
+        throw RefusalError(QStringLiteral("Số lượng điều chuyển (%1) vượt quá tồn kho tại vị trí nguồn ngày %2 (%3).")
+                               .arg(numtext::repr(quantity), date_utils::format_date_vn(date), numtext::repr(held)));
+    // Each later day: its receipts before its issues, so the day ends at its
+    // lowest.
+    QString sql = QStringLiteral(
+        "SELECT move_date, SUM(CASE WHEN move_type='IN' THEN quantity ELSE -quantity END) AS net "
+        "FROM inventory_moves WHERE item_id=? AND move_date>?");
+    db::Params params{item_id, date};
+    if (source.warehouse_id) {
+        sql += QStringLiteral(" AND warehouse_id=?");
+        params.emplace_back(*source.warehouse_id);
+    }
+    if (source.shelf_id) {
+        sql += QStringLiteral(" AND shelf_id=?");
+        params.emplace_back(*source.shelf_id);
+    }
+    sql += QStringLiteral(" GROUP BY move_date ORDER BY move_date");
+    double balance = held;
+    for (const db::Row& day : db::query(conn, sql, params)) {
+        balance += day.real(QStringLiteral("net"));
+        if (quantity > balance + STOCK_EPSILON)
+            throw RefusalError(
+                QStringLiteral("Số lượng điều chuyển (%1) vượt quá tồn kho tại vị trí nguồn: ngày %2 vị trí nguồn chỉ "
+                               "còn %3 sau các phiếu đã lập.")
+                    .arg(numtext::repr(quantity), date_utils::format_date_vn(day.text(QStringLiteral("move_date"))),
+                         numtext::repr(std::max(balance, 0.0))));
+    }
+}
+
+}  // namespace
+
 qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity,
                           std::optional<qint64> from_warehouse_id, std::optional<qint64> to_warehouse_id,
                           const QString& voucher_no, const QString& description, const TransferShelves& shelves) {
@@ -297,16 +358,13 @@ qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& m
     if (from_warehouse_id == to_warehouse_id && shelves.from_shelf_id == shelves.to_shelf_id)
         throw RefusalError(QStringLiteral("Vị trí nguồn và đích phải khác nhau."));
 
-    // Everything recorded at the source counts, whatever its date. The
-    // item's total does not change, so no later day can go short.
-    const double available =
-        current_balance(conn, item_id, {.warehouse_id = from_warehouse_id, .shelf_id = shelves.from_shelf_id}).quantity;
-    if (quantity > available + STOCK_EPSILON) {
-        throw RefusalError(QStringLiteral("Số lượng điều chuyển (%1) vượt quá tồn kho tại vị trí nguồn (%2).")
-                               .arg(numtext::repr(quantity), numtext::repr(available)));
-    }
+    const QString account = item_account(conn, item_id);  // an unknown item ends here, before any write
+    // Between the shelves of one warehouse the item stays where it is.
+    if (to_warehouse_id != from_warehouse_id) refuse_foreign_warehouse(conn, item_id, account, to_warehouse_id);
+    refuse_beyond_source(conn, item_id, move_date, quantity,
+                         {.warehouse_id = from_warehouse_id, .shelf_id = shelves.from_shelf_id});
+
     const double unit_cost = issue_unit_cost(conn, item_id, move_date, quantity);
-    item_account(conn, item_id);  // an unknown item ends here, before any write
 
     const qint64 voucher_id = insert_voucher(conn, voucher_no, move_date, "PXDC", description);
     db::StockMoveWriter moves(conn);

@@ -205,8 +205,11 @@ struct TransferShelves {
 // (issue_unit_cost of the quantity moved, over all warehouses); no
 // journal line, and the item's total stock stays as it was. Refuses, in this
 // order: a locked date; the same warehouse and the same shelf on both sides
-// (two missing shelves are the same); a quantity above the whole stock
-// recorded at the source position, whatever its dates.
+// (two missing shelves are the same); an unknown item; another warehouse
+// than the source kept for another account than the item's; a quantity above the
+// stock of the source position on the transfer date, or above what the
+// position still holds at the end of a later day (the stock guard's rule for
+// issues, at the source).
 qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity,
                           std::optional<qint64> from_warehouse_id, std::optional<qint64> to_warehouse_id,
                           const QString& voucher_no, const QString& description, const TransferShelves& shelves = {});

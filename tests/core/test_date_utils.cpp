@@ -17,3 +17,12 @@ TEST(DateUtils, FormatDateVn) {
         EXPECT_EQ(date_utils::format_date_vn(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
     EXPECT_EQ(date_utils::format_date_vn(std::optional<QString>()), QString());
 }
+
+TEST(DateUtils, FormatMonthVn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2026-03", "03/2026"}, {"2026-03-01", "03/2026"}, {" 2026-12 ", "12/2026"},
+        {"03/2026", "03/2026"}, {"2026-3", "2026-3"},      {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(date_utils::format_month_vn(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}

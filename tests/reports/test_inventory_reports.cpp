@@ -27,6 +27,8 @@ protected:
         b1 = add_item("B01", "Đường", "kg");
         kho1 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO001'").toLongLong();
         kho2 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO002'").toLongLong();
+        // Both warehouses keep goods of any account, so that goods move between them.
+        db::exec(conn, "UPDATE warehouses SET account_code=NULL WHERE id=?", {kho2});
         db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('KH1', 'Công ty An', 'customer')");
         an = db::last_insert_id(conn);
     }

@@ -359,6 +359,7 @@ TEST_F(InventoryTest, TransferMovesPlaceAndValueButNotTheTotal) {
     receive(vt, "2025-05-01", 10, 100, kho1);
     receive(vt, "2025-05-02", 10, 200, kho2);
     const auto total_before = inventory::current_balance(conn, vt);
+    db::exec(conn, "UPDATE warehouses SET account_code='152' WHERE id=?", {kho3});  // kept for materials too
     const qint64 id = inventory::warehouse_transfer(conn, vt, "2025-05-03", 4, kho1, kho3, "PXDC1", "Chuyển kho",
                                                     {.to_shelf_id = std::nullopt});
     const auto moves = db::query(conn, "SELECT * FROM inventory_moves WHERE voucher_id=? ORDER BY id", {id});
@@ -385,12 +386,12 @@ TEST_F(InventoryTest, TransferMovesPlaceAndValueButNotTheTotal) {
 // A transfer of everything carries the whole value; with a value below zero
 // both halves take the latest cost paid.
 TEST_F(InventoryTest, TransferCostsFollowTheIssueRules) {
-    receive(hh, "2025-05-01", 0.1, 45000, kho1);
-    receive(hh, "2025-05-01", 0.2, 45000, kho1);
-    const qint64 all = inventory::warehouse_transfer(conn, hh, "2025-05-02", 0.3, kho1, kho2, "PXDC1", "Chuyển");
+    receive(hh, "2025-05-01", 0.1, 45000, kho2);
+    receive(hh, "2025-05-01", 0.2, 45000, kho2);
+    const qint64 all = inventory::warehouse_transfer(conn, hh, "2025-05-02", 0.3, kho2, kho1, "PXDC1", "Chuyển");
     for (const auto& m : db::query(conn, "SELECT unit_cost FROM inventory_moves WHERE voucher_id=?", {all}))
         EXPECT_EQ(m.real("unit_cost"), 45000.0);
-    EXPECT_EQ(inventory::current_balance(conn, hh, {.warehouse_id = kho1}).value, 0.0);
+    EXPECT_EQ(inventory::current_balance(conn, hh, {.warehouse_id = kho2}).value, 0.0);
 
     move(vt, "2025-05-01", "IN", 10, 100, kho1);
     move(vt, "2025-05-02", "OUT", 10, 150, kho1);
@@ -423,13 +424,20 @@ TEST_F(InventoryTest, TransferPlacesAndSourceStock) {
          kho2,
          {},
          10.00001,
-         "Số lượng điều chuyển (10.00001) vượt quá tồn kho tại vị trí nguồn (10.0)."},
+         "Số lượng điều chuyển (10.00001) vượt quá tồn kho tại vị trí nguồn ngày 25/06/2025 (10.0)."},
         {"from an empty shelf",
          kho1,
          kho2,
          {shelf1, std::nullopt},
          1,
-         "Số lượng điều chuyển (1.0) vượt quá tồn kho tại vị trí nguồn (0.0)."},
+         "Số lượng điều chuyển (1.0) vượt quá tồn kho tại vị trí nguồn ngày 25/06/2025 (0.0)."},
+        {"into a warehouse of another account",
+         kho1,
+         kho3,
+         {},
+         1,
+         "Kho nhập KHO003 - Kho Thành Phẩm giữ hàng của tài khoản 155, còn VT01 - Thép cuộn thuộc tài khoản 152: "
+         "không thể điều chuyển vào kho này."},
     };
     for (const Case& c : cases) {
         const QString msg = refusal_message([&] {
@@ -440,11 +448,22 @@ TEST_F(InventoryTest, TransferPlacesAndSourceStock) {
         EXPECT_EQ(msg, c.refusal) << c.name;
     }
 
-    // The source test has no date limit: a transfer dated before the stock
-    // arrived passes, at the average of its own date (none then).
-    const qint64 early = inventory::warehouse_transfer(conn, vt, "2025-06-05", 3, kho1, kho2, "PXDC", "X");
-    EXPECT_EQ(db::scalar(conn, "SELECT MAX(unit_cost) FROM inventory_moves WHERE voucher_id=?", {early}).toDouble(),
-              0.0);
+    // The source holds on the transfer's date only what came before it, and
+    // keeps what later issues from it take: a transfer dated before the
+    // stock arrived would move units the source did not hold, at a cost of
+    // nothing.
+    const int before = count("vouchers");
+    EXPECT_EQ(
+        refusal_message([&] { inventory::warehouse_transfer(conn, vt, "2025-06-05", 3, kho1, kho2, "PXDC", "X"); }),
+        "Số lượng điều chuyển (3.0) vượt quá tồn kho tại vị trí nguồn ngày 05/06/2025 (0.0).");
+    inventory::record_export(conn, vt, "2025-06-28", 8, "632", "PXK1", "Xuất", {.warehouse_id = kho1});
+    EXPECT_EQ(
+        refusal_message([&] { inventory::warehouse_transfer(conn, vt, "2025-06-25", 3, kho1, kho2, "PXDC", "X"); }),
+        "Số lượng điều chuyển (3.0) vượt quá tồn kho tại vị trí nguồn: ngày 28/06/2025 vị trí nguồn chỉ còn 2.0 "
+        "sau các phiếu đã lập.");
+    EXPECT_EQ(count("vouchers"), before + 1);
+    // What the later issue leaves may move.
+    EXPECT_NO_THROW(inventory::warehouse_transfer(conn, vt, "2025-06-25", 2, kho1, kho2, "PXDC", "X"));
 }
 
 // ---------------------------------------------------------------- all or nothing

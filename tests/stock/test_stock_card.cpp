@@ -23,6 +23,8 @@ protected:
         item = db::last_insert_id(conn);
         kho1 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO001'").toLongLong();
         kho2 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO002'").toLongLong();
+        // KHO001 keeps goods of any account: the transfers go there.
+        db::exec(conn, "UPDATE warehouses SET account_code=NULL WHERE id=?", {kho1});
     }
 };
 
@@ -60,7 +62,7 @@ TEST_F(StockCardHistoryTest, RunningFiguresOverYearsAreTheBalanceAtEveryRow) {
             inventory::record_export(conn, item, m.date, m.quantity, "632", no, "Xuất", {.warehouse_id = kho1});
             expected_closing -= m.quantity;
         } else if (kind == "transfer") {
-            inventory::warehouse_transfer(conn, item, m.date, m.quantity, kho1, kho2, no, "Chuyển kho");
+            inventory::warehouse_transfer(conn, item, m.date, m.quantity, kho2, kho1, no, "Chuyển kho");
         } else {
             db::exec(conn,
                      "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, warehouse_id) "

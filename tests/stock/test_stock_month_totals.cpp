@@ -212,8 +212,13 @@ TEST_F(StockMonthTotalsTest, EveryWriteKeepsTheTotalsEqualToTheMoves) {
                 inventory::record_export(conn, any_item(), any_date(), 1 + pick(10), "632", no, "Xuất",
                                          {.warehouse_id = any_warehouse()});
             } else if (what == 4) {
-                inventory::warehouse_transfer(conn, any_item(), any_date(), 1 + pick(5), warehouses[0], warehouses[1],
-                                              no, "Chuyển kho");
+                // Into the warehouse of the item's account (KHO001 keeps 156,
+                // KHO002 152), at times after every other move.
+                const qint64 item = any_item();
+                const bool goods = item == items[2];
+                inventory::warehouse_transfer(conn, item, pick(2) == 0 ? any_date() : QStringLiteral("2025-12-31"),
+                                              1 + pick(5), warehouses[goods ? 1 : 0], warehouses[goods ? 0 : 1], no,
+                                              "Chuyển kho");
             } else if (what == 5) {
                 db::Tx tx(conn);
                 const qint64 voucher = *stock_voucher();

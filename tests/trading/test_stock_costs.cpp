@@ -103,7 +103,7 @@ TEST_F(StockCostsTest, EveryIssueAndReturnTakesASaneCostWhileTheValueIsBelowZero
          {10}},
         // The opening sits in no warehouse: the transfer takes from all.
         {"transfer, both halves",
-         [&] { return inventory::warehouse_transfer(conn, hh, day, 1, std::nullopt, kho2, "PXDC1", "Chuyển"); },
+         [&] { return inventory::warehouse_transfer(conn, hh, day, 1, std::nullopt, kho1, "PXDC1", "Chuyển"); },
          {10, 10}},
         {"customer return",
          [&] { return tv::sales_return(conn, hh, 2, 50, 10, testing_support::any_partner(conn), day, "HBTL1", "Trả"); },

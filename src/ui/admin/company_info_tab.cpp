@@ -1,4 +1,5 @@
 #include "ui/admin/company_info_tab.h"
+#include "core/date_utils.h"
 
 #include "admin/sample_data.h"
 #include "core/db_company.h"
@@ -130,7 +131,8 @@ void CompanyInfoTab::load_sample() {
                        "các chứng từ trả hàng/giảm giá từ %5 đến %6.\n\nMở lại các màn hình báo cáo "
                        "để xem số liệu.")
             .arg(QString::number(counts.purchases), QString::number(counts.sales), QString::number(counts.receipts),
-                 QString::number(counts.payments), counts.from_date, counts.to_date));
+                 QString::number(counts.payments), date_utils::format_date_vn(counts.from_date),
+                 date_utils::format_date_vn(counts.to_date)));
 }
 
 void CompanyInfoTab::remove_sample() {

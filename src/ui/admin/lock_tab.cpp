@@ -1,4 +1,5 @@
 #include "ui/admin/lock_tab.h"
+#include "core/date_utils.h"
 
 #include "core/app_clock.h"
 #include "ui/widgets/date_box.h"
@@ -44,9 +45,9 @@ LockTab::LockTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(
 
 void LockTab::refresh_status() {
     const QString locked = db::get_locked_until(conn).value_or(QString());
-    status_label->setText(locked.isEmpty()
-                              ? QStringLiteral("Trạng thái hiện tại: Chưa khóa sổ.")
-                              : QStringLiteral("Trạng thái hiện tại: ĐÃ KHÓA SỔ đến hết ngày %1.").arg(locked));
+    status_label->setText(locked.isEmpty() ? QStringLiteral("Trạng thái hiện tại: Chưa khóa sổ.")
+                                           : QStringLiteral("Trạng thái hiện tại: ĐÃ KHÓA SỔ đến hết ngày %1.")
+                                                 .arg(date_utils::format_date_vn(locked)));
 }
 
 void LockTab::lock() {
@@ -54,13 +55,14 @@ void LockTab::lock() {
     const QString current = db::get_locked_until(conn).value_or(QString());
     if (!current.isEmpty() && chosen < current) {
         prompts().warning(this, QStringLiteral("Không hợp lệ"),
-                          QStringLiteral("Sổ đã được khóa đến %1. Không thể chọn ngày khóa sớm hơn.").arg(current));
+                          QStringLiteral("Sổ đã được khóa đến %1. Không thể chọn ngày khóa sớm hơn.")
+                              .arg(date_utils::format_date_vn(current)));
         return;
     }
     if (!prompts().question(this, QStringLiteral("Xác nhận khóa sổ"),
                             QStringLiteral("Bạn có chắc muốn khóa sổ đến hết ngày %1? Sau khi khóa, sẽ không thể lập "
                                            "chứng từ trong kỳ này.")
-                                .arg(chosen)))
+                                .arg(date_utils::format_date_vn(chosen))))
         return;
     db::set_locked_until(conn, chosen);
     refresh_status();

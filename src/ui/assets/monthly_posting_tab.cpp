@@ -1,4 +1,5 @@
 #include "ui/assets/monthly_posting_tab.h"
+#include "core/date_utils.h"
 
 #include "core/app_clock.h"
 #include "core/numtext.h"
@@ -61,8 +62,9 @@ void MonthlyPostingTab::preview() {
         table->setItem(i, 2, money_item(r.amount));
         total += r.amount;
     }
-    total_label->setText(preview_rows.empty() ? texts.nothing_due.arg(period)
-                                              : texts.total.arg(period, numtext::money(total)));
+    const QString month = date_utils::format_month_vn(period);
+    total_label->setText(preview_rows.empty() ? texts.nothing_due.arg(month)
+                                              : texts.total.arg(month, numtext::money(total)));
 }
 
 void MonthlyPostingTab::post() {
@@ -75,7 +77,7 @@ void MonthlyPostingTab::post() {
     if (!guard(this, QStringLiteral("Không thể lập chứng từ"),
                [&] { fixed_assets::post(conn, kind, period, preview_rows); }))
         return;
-    prompts().information(this, QStringLiteral("Thành công"), texts.posted.arg(period));
+    prompts().information(this, QStringLiteral("Thành công"), texts.posted.arg(date_utils::format_month_vn(period)));
     _drop_preview();
 }
 

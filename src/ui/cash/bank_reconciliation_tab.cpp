@@ -1,4 +1,5 @@
 #include "ui/cash/bank_reconciliation_tab.h"
+#include "core/date_utils.h"
 
 #include "cash/cash_vouchers.h"
 #include "core/app_clock.h"
@@ -129,15 +130,15 @@ QString BankReconciliationTab::to() const { return to_date->date().toString(Qt::
 void BankReconciliationTab::reload() {
     report = br::reconciliation_report(conn, account(), from(), to());
     const auto& r = *report;
-    summary_label->setText(
-        QStringLiteral("Số dư sổ sách đến %1: %2    |    Tổng sao kê trong kỳ: %3    |    Sao kê "
-                       "chưa khớp: %4 (%5 dòng)    |    Sổ sách chưa khớp: %6 (%7 dòng)    |    "
-                       "Chênh lệch còn treo: %8")
-            .arg(to(), dong(r.book_balance), dong(r.statement_total), dong(r.unmatched_statement_total))
-            .arg(r.unmatched_statement_count())
-            .arg(dong(r.unmatched_book_total))
-            .arg(r.unmatched_book.size())
-            .arg(dong(r.diff)));
+    summary_label->setText(QStringLiteral("Số dư sổ sách đến %1: %2    |    Tổng sao kê trong kỳ: %3    |    Sao kê "
+                                          "chưa khớp: %4 (%5 dòng)    |    Sổ sách chưa khớp: %6 (%7 dòng)    |    "
+                                          "Chênh lệch còn treo: %8")
+                               .arg(date_utils::format_date_vn(to()), dong(r.book_balance), dong(r.statement_total),
+                                    dong(r.unmatched_statement_total))
+                               .arg(r.unmatched_statement_count())
+                               .arg(dong(r.unmatched_book_total))
+                               .arg(r.unmatched_book.size())
+                               .arg(dong(r.diff)));
     statement_table->setRowCount(static_cast<int>(r.statement_lines.size()));
     for (int i = 0; i < statement_table->rowCount(); ++i) {
         const auto& l = r.statement_lines[static_cast<size_t>(i)];

@@ -1,4 +1,5 @@
 #include "ui/currency/forex_tab.h"
+#include "core/date_utils.h"
 
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
@@ -150,9 +151,9 @@ void ExchangeRateTab::save() {
     if (!guard(this, QStringLiteral("Không thể lưu"),
                [&] { forex::set_exchange_rate(conn, code.toString(), date, rate); }))
         return;
-    prompts().information(
-        this, QStringLiteral("Thành công"),
-        QStringLiteral("Đã lưu tỷ giá %1 ngày %2: %3").arg(code.toString(), date, numtext::money(rate, 2)));
+    prompts().information(this, QStringLiteral("Thành công"),
+                          QStringLiteral("Đã lưu tỷ giá %1 ngày %2: %3")
+                              .arg(code.toString(), date_utils::format_date_vn(date), numtext::money(rate, 2)));
     rate_input->setValue(0);
     guard(this, QStringLiteral("Lỗi"), [this] { reload(); });
 }

@@ -1,4 +1,5 @@
 #include "ui/ledger/closing_tab.h"
+#include "core/date_utils.h"
 
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
@@ -176,16 +177,18 @@ void ClosingTab::post_vat_offset() {
         }))
         return;
     if (!(v.offset > 0)) {
-        prompts().information(this, QStringLiteral("Không có số để khấu trừ"),
-                              QStringLiteral("Đến ngày %1: thuế GTGT đầu vào còn %2đ, đầu ra còn %3đ - không có số "
-                                             "để khấu trừ.")
-                                  .arg(end, amount_text(v.input_vat), amount_text(v.output_vat)));
+        prompts().information(
+            this, QStringLiteral("Không có số để khấu trừ"),
+            QStringLiteral("Đến ngày %1: thuế GTGT đầu vào còn %2đ, đầu ra còn %3đ - không có số "
+                           "để khấu trừ.")
+                .arg(date_utils::format_date_vn(end), amount_text(v.input_vat), amount_text(v.output_vat)));
         return;
     }
     QString question = QStringLiteral(
                            "Thuế GTGT đầu vào (133): %1đ\nThuế GTGT đầu ra (3331): %2đ\n\nLập bút toán Nợ "
                            "3331 / Có 133 số tiền %3đ ngày %4?")
-                           .arg(amount_text(v.input_vat), amount_text(v.output_vat), amount_text(v.offset), end);
+                           .arg(amount_text(v.input_vat), amount_text(v.output_vat), amount_text(v.offset),
+                                date_utils::format_date_vn(end));
     if (const auto mismatch = closing::vat_offset_mismatch(v)) question += QStringLiteral("\n\n") + *mismatch;
     if (!prompts().question(this, QStringLiteral("Khấu trừ thuế GTGT"), question)) return;
     if (!guard(this, QStringLiteral("Không lập được"), [&] {
@@ -235,7 +238,8 @@ void ClosingTab::post_cit() {
             "Lợi nhuận kế toán trước thuế: %1đ\nThuế suất: %2\nThuế TNDN tạm tính: %3đ\n\nLập bút toán Nợ "
             "821 / Có 3334 ngày %4?\n(Tạm tính theo lợi nhuận kế toán, chưa điều chỉnh chi phí không "
             "được trừ khi quyết toán.)")
-            .arg(amount_text(e.profit_before_tax), rate_text(e.rate), amount_text(e.tax), end);
+            .arg(amount_text(e.profit_before_tax), rate_text(e.rate), amount_text(e.tax),
+                 date_utils::format_date_vn(end));
     if (!prompts().question(this, QStringLiteral("Tạm tính thuế TNDN"), question)) return;
     if (!guard(this, QStringLiteral("Không lập được"), [&] {
             const QString no = db::next_voucher_no(conn, QStringLiteral("TNDN"));

@@ -181,6 +181,9 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     connect(save_btn, &QPushButton::clicked, this, [this] { save_voucher(); });
     connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
 
+    // Tab from the description goes on into the lines.
+    setTabOrder(description_input, lines_table);
+
     load_accounts();
     load_when_shown({this}, QStringLiteral("Lỗi"), [this] { update_voucher_no(); });
     add_line();

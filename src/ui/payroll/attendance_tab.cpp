@@ -1,4 +1,5 @@
 #include "ui/payroll/attendance_tab.h"
+#include "core/date_utils.h"
 
 #include "core/app_clock.h"
 #include "core/numtext.h"
@@ -145,8 +146,9 @@ void AttendanceTab::save_day() {
             {day_table->item(r, 0)->data(Qt::UserRole).toLongLong(), combo->currentData().toString(), std::nullopt});
     }
     const int count = attendance::record_attendance_bulk(conn, day, entries);
-    prompts().information(this, QStringLiteral("Đã lưu"),
-                          QStringLiteral("Đã lưu chấm công cho %1 nhân viên ngày %2.").arg(count).arg(day));
+    prompts().information(
+        this, QStringLiteral("Đã lưu"),
+        QStringLiteral("Đã lưu chấm công cho %1 nhân viên ngày %2.").arg(count).arg(date_utils::format_date_vn(day)));
     // The day is stored: a summary that fails must not read as a failed save.
     guard(this, FAILURE_TITLE, [this] { load_summary(); });
 }

@@ -1,5 +1,6 @@
 // The payroll section and its employee, payroll and cap-settings pages.
 #include "ui/payroll/payroll_tab.h"
+#include "core/date_utils.h"
 
 #include "core/app_clock.h"
 #include "core/numtext.h"
@@ -242,7 +243,8 @@ void PayrollTabInner::compute() {
         table->setItem(r, NET, read_only_item(money_item(result.net_salary)));
         total += result.net_salary;
     }
-    total_label->setText(QStringLiteral("Tổng thực lĩnh kỳ %1: %2").arg(period, numtext::money(total)));
+    total_label->setText(
+        QStringLiteral("Tổng thực lĩnh kỳ %1: %2").arg(date_utils::format_month_vn(period), numtext::money(total)));
     preview_rows = std::move(results);
     preview_period = period;
 }
@@ -259,7 +261,8 @@ void PayrollTabInner::post() {
         payroll::post_payroll(conn, period, period + QStringLiteral("-28"), preview_rows);
     });
     if (!posted) return;
-    prompts().information(this, QStringLiteral("Thành công"), QStringLiteral("Đã lập bảng lương kỳ %1.").arg(period));
+    prompts().information(this, QStringLiteral("Thành công"),
+                          QStringLiteral("Đã lập bảng lương kỳ %1.").arg(date_utils::format_month_vn(period)));
     preview_rows.clear();
     preview_period.clear();
     total_label->clear();

@@ -1,4 +1,5 @@
 #include "ui/trading/trade_document_tab.h"
+#include "core/date_utils.h"
 
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
@@ -61,8 +62,9 @@ TradeDocumentDetailDialog::TradeDocumentDetailDialog(db::Connection& conn, const
     const QString status = header.text(QStringLiteral("status"));
 
     auto* layout = new QVBoxLayout(this);
-    auto* number_label = new QLabel(QStringLiteral("Số chứng từ: ") + header.text(QStringLiteral("doc_no")) +
-                                    QStringLiteral("    Ngày: ") + header.text(QStringLiteral("doc_date")));
+    auto* number_label =
+        new QLabel(QStringLiteral("Số chứng từ: ") + header.text(QStringLiteral("doc_no")) +
+                   QStringLiteral("    Ngày: ") + date_utils::format_date_vn(header.text(QStringLiteral("doc_date"))));
     number_label->setTextFormat(Qt::PlainText);
     layout->addWidget(number_label);
     layout->addWidget(
@@ -74,7 +76,7 @@ TradeDocumentDetailDialog::TradeDocumentDetailDialog(db::Connection& conn, const
     for (int r = 0; r < static_cast<int>(doc.lines.size()); ++r) {
         const db::Row& line = doc.lines[static_cast<size_t>(r)];
         lines_table->setItem(r, 0, new QTableWidgetItem(line.text(QStringLiteral("item_name"))));
-        lines_table->setItem(r, 1, new QTableWidgetItem(numtext::repr(line.real(QStringLiteral("quantity")))));
+        lines_table->setItem(r, 1, qty_item(line.real(QStringLiteral("quantity"))));
         lines_table->setItem(r, 2, money_item(line.real(QStringLiteral("unit_price"))));
         lines_table->setItem(r, 3, new QTableWidgetItem(vat_text(line.real(QStringLiteral("vat_rate")))));
     }

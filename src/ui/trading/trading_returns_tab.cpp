@@ -1,5 +1,6 @@
 #include "ui/trading/trading_returns_tab.h"
 #include "ui/widgets/combo_id.h"
+#include "ui/widgets/field_text.h"
 
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
@@ -121,10 +122,10 @@ ReturnTab::ReturnTab(db::Connection& conn, return_vouchers::Kind kind) : conn(co
     form->addRow(QStringLiteral("Vật tư/Hàng hóa:"), item_combo);
     form->addRow(u8(t.partner_label), _partner_row);
     partner_tax_code_display = new QLineEdit;
-    partner_tax_code_display->setReadOnly(true);
+    read_only_display(partner_tax_code_display);
     partner_tax_code_display->setMaximumWidth(150);
     partner_address_display = new QLineEdit;
-    partner_address_display->setReadOnly(true);
+    read_only_display(partner_address_display);
     auto* info_row = new QHBoxLayout;
     info_row->addWidget(new QLabel(u8(t.tax_code_label)));
     info_row->addWidget(partner_tax_code_display);

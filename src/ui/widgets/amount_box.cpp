@@ -15,7 +15,10 @@ AmountBox::AmountBox(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::editingFinished, this, [this] { _show_as_read(); });
 }
 
-double AmountBox::value() const { return numtext::parse_amount(text()).value_or(0.0); }
+double AmountBox::value() const {
+    const double read = numtext::parse_amount(text()).value_or(0.0);
+    return read < 0 || read > maximum_ ? 0.0 : read;
+}
 
 namespace {
 
@@ -44,12 +47,11 @@ void AmountBox::focusInEvent(QFocusEvent* event) {
 void AmountBox::_show_as_read() {
     const std::optional<double> read = numtext::parse_amount(text());
     if (read && text() != shown(*read)) setText(shown(*read));
-    if (read || text().trimmed().isEmpty()) {
-        mark_refused(this, QString(), QString());
-        return;
-    }
+    // A negative amount and one above the maximum are refused as what they
+    // are, where they were typed.
     try {
         numtext::read_amount(text(), maximum_);
+        mark_refused(this, QString(), QString());
     } catch (const RefusalError& refusal) {
         mark_refused(this, text().trimmed(), refusal.message());
     }

@@ -1,11 +1,13 @@
 #pragma once
 // The box for a whole-đồng amount typed by the user. It keeps the text as
 // typed and reads it with numtext::parse_amount, whatever the machine's
-// locale: "1.000.000", "1,000,000" and "1000000" are one million. Leaving the
-// box shows a readable amount as numtext::money does ("1,000,000"); a text it
-// cannot read stays as typed, marked (ui::mark_refused), so that the save
-// names it instead of keeping a part of it. An amount of 0 shows as an empty
-// box.
+// locale: "1.000.000", "1,000,000", "1 000 000" (spaces of any kind between
+// groups) and "1000000" are one million. Leaving the box shows a readable
+// amount as numtext::money does ("1,000,000"); a text it cannot read stays as
+// typed, marked (ui::mark_refused), so that the save names it instead of
+// keeping a part of it; a negative amount and one above the maximum are
+// marked too, saying so (numtext::read_amount's words). An amount of 0 shows
+// as an empty box.
 
 #include "core/numtext.h"
 
@@ -18,8 +20,9 @@ class AmountBox : public QLineEdit {
 public:
     explicit AmountBox(QWidget* parent = nullptr);
 
-    // The amount as read now: 0 while the box is empty or its text unreadable
-    // (running totals use it; a save reads amount()).
+    // The amount as read now: 0 while the box is empty or its text unreadable,
+    // negative or above the maximum (running totals use it; a save reads
+    // amount()).
     double value() const;
     // Shows `value` ("1,000,000"); 0 empties the box.
     void setValue(double value);

@@ -6,14 +6,26 @@
 // A date box reads what is typed as a whole, never section by section: a
 // day or month of one or two digits, "/", "." or "-" between them, or the
 // eight digits ddMMyyyy ("15/11/2026", "15/1/2026", "3/11/2026",
-// "15112026"). Typing at the start of the box (or over its whole text, which
-// Tab selects) starts a new date; typing inside replaces the figure under
-// the cursor. A text that cannot be a date (a 13th month, 31/02) stays as
-// typed; only a key that no date has there (a letter, a ninth digit) is
-// not taken. Leaving the box (or pressing Enter) with a
-// text that is no whole date refuses it visibly: the box shows its last date
-// again, framed in red, the refused text in its tooltip (refused_text()), and
-// a save refuses while it shows text it has not read (ui::refuse_unread_entries).
+// "15112026"). A month box reads a month the same way: "03/2026", "3/2026"
+// or "032026".
+//
+// Whatever the cursor or the selection when typing starts, the box ends
+// holding the date its text reads, or refuses it visibly:
+// - Typing at the start of the box or over its whole text (which Tab, Shift+Tab
+//   and the program select) starts a new date.
+// - A click selects the section clicked (day, month or year); a double-click
+//   or a drag selects what it selects. Typing replaces what is selected, or
+//   the figure under the cursor; a separator typed before the separator of
+//   the text moves on to the next section and selects it. Once what is typed
+//   no longer fits the section (a third digit of a day, a separator after the
+//   year), the keys typed since typing started are the whole text: a date
+//   typed in full reads as typed wherever typing began.
+// - No key is dropped. A text that cannot be a date (a 13th month, 31/02, a
+//   letter, a ninth digit) stays as typed; leaving the box (or pressing Enter)
+//   with it refuses it visibly: the box shows the date it held before that
+//   text was typed (not one read on the way through it), framed in
+//   red, the refused text in its tooltip (refused_text()), and a save refuses
+//   while it shows text it has not read (ui::refuse_unread_entries).
 // Tab always moves on to the next field.
 
 #include <QDate>
@@ -31,11 +43,19 @@ struct TypedDate {
 };
 TypedDate read_typed_date(const QString& text, const QDate& minimum = QDate(1752, 9, 14),
                           const QDate& maximum = QDate(9999, 12, 31));
+// The same for a month typed MM/yyyy, M/yyyy or MMyyyy: its date is the first
+// of the month; a month wholly outside [minimum, maximum] is Invalid.
+TypedDate read_typed_month(const QString& text, const QDate& minimum = QDate(1752, 9, 14),
+                           const QDate& maximum = QDate(9999, 12, 31));
 
 class DateBox : public QDateEdit {
     Q_OBJECT
 public:
-    explicit DateBox(const QDate& date, QWidget* parent = nullptr);
+    // A box of days (dd/MM/yyyy) or of months (MM/yyyy).
+    enum class Kind { day, month };
+    explicit DateBox(const QDate& date, QWidget* parent = nullptr, Kind kind = Kind::day);
+
+    Kind kind() const { return kind_; }
 
     QValidator::State validate(QString& text, int& pos) const override;
     // The arrows and the wheel step the day, month or year under the cursor
@@ -46,9 +66,12 @@ public:
     QString refused_text() const;
     // Whether the shown text is one the box has not read as its date.
     bool holds_unread_text() const;
+    // The refusal of a save while the box holds `refused`.
+    QString refusal_message(const QString& refused) const;
 
 protected:
     QDateTime dateTimeFromText(const QString& text) const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -56,7 +79,14 @@ protected:
     StepEnabled stepEnabled() const override;
 
 private:
-    // Typing `key` (a digit or a separator) at the cursor.
+    // How the keys typed since typing started are taken: not typing yet, as
+    // the whole text, into the sections of the text shown, or at the cursor
+    // (after Backspace or a key no date holds).
+    enum class Typing { none, whole, section, plain };
+
+    // What `text` reads as in a box of this kind.
+    TypedDate _read(const QString& text) const;
+    // Typing `key` (a digit or a separator).
     void _type(const QString& key);
     // Refuses the shown text when it is no date; clears the mark otherwise.
     void _check_typed();
@@ -64,13 +94,21 @@ private:
     // Whether the box shows its special value text, standing for its minimum.
     bool _shows_special_value() const;
 
-    bool typing_ = false;
+    Kind kind_;
+    Typing mode_ = Typing::none;
+    QString typed_;  // the keys typed since typing started
+    // The date held when the box was entered, last read, or when typing
+    // began; whether typing went on since.
+    QDate date_read_;
+    bool editing_ = false;
 };
 
 // A date box showing dd/MM/yyyy with a calendar pop-up; a positive
 // `max_width` caps its width.
 DateBox* date_box(const QDate& date, int max_width = 0);
-// A month box showing MM/yyyy; a day picked in its calendar picks its month.
-QDateEdit* month_box(const QDate& date);
+// A month box showing MM/yyyy, read as a date box reads (its date keeps the
+// day it had, within the month typed); a day picked in its calendar picks its
+// month.
+DateBox* month_box(const QDate& date);
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "ui/widgets/line_grid.h"
 
 #include "ui/widgets/amount_box.h"
+#include "ui/widgets/voucher_keys.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -194,6 +195,9 @@ private:
 
 int line_grid_row_height(const QFontMetrics& metrics) { return metrics.height() + ROW_PADDING; }
 
-void make_line_grid(QTableWidget* table, int fill_column, int rows) { new LineGridFit(table, fill_column, rows); }
+void make_line_grid(QTableWidget* table, int fill_column, int rows) {
+    new LineGridFit(table, fill_column, rows);
+    enter_cells_whole(table);
+}
 
 }  // namespace ui

@@ -11,6 +11,8 @@
 //   box its date, a combo COMBO_WIDTH, an amount box ten billion đồng); the
 //   rest goes to `fill_column` (the
 //   item, the note). The automatic column fitting leaves these tables alone.
+// - The cursor enters its cells as ui::enter_cells_whole has it: a cell
+//   entered by Tab or a click shows its whole text selected.
 
 class QFontMetrics;
 class QTableWidget;

@@ -1,5 +1,6 @@
 #include "ui/widgets/number_box.h"
 
+#include "core/errors.h"
 #include "core/numtext.h"
 #include "ui/widgets/typed_entries.h"
 
@@ -27,7 +28,7 @@ QString NumberBox::_bare(const QString& text) const {
     QString bare = text;
     if (!prefix().isEmpty() && bare.startsWith(prefix())) bare.remove(0, prefix().size());
     if (!suffix().isEmpty() && bare.endsWith(suffix())) bare.chop(suffix().size());
-    bare.remove(QLatin1Char(' '));
+    bare.removeIf([](QChar c) { return c.isSpace(); });
     return bare;
 }
 
@@ -42,17 +43,10 @@ std::optional<double> NumberBox::read(const QString& text) const {
 double NumberBox::valueFromText(const QString& text) const { return read(text).value_or(value()); }
 
 QValidator::State NumberBox::validate(QString& text, int&) const {
-    const QString bare = _bare(text);
-    if (bare.isEmpty() || bare == QLatin1String("-") || bare == QLatin1String("+")) return QValidator::Intermediate;
-    for (const QChar c : bare)
-        if (!c.isDigit() && c != QLatin1Char('.') && c != QLatin1Char(',') && c != QLatin1Char('-') &&
-            c != QLatin1Char('+'))
-            return QValidator::Invalid;
-    const std::optional<double> value = read(bare);
-    // "1.5" may still become "1.500", "12." a decimal.
-    if (!value) return QValidator::Intermediate;
-    if (*value > maximum()) return *value > 0 ? QValidator::Invalid : QValidator::Intermediate;
-    if (*value < minimum()) return QValidator::Intermediate;
+    // No key is dropped: a text the box cannot take stays as typed and is
+    // refused, saying why, when the box is left.
+    const std::optional<double> value = read(text);
+    if (!value || *value > maximum() || *value < minimum()) return QValidator::Intermediate;
     return QValidator::Acceptable;
 }
 
@@ -65,25 +59,39 @@ bool NumberBox::holds_unread_text() const {
     return !typed || *typed != value();
 }
 
+std::optional<QString> NumberBox::refusal(const QString& text) const {
+    const QString bare = _bare(text);
+    if (bare.isEmpty() || bare == _bare(textFromValue(value()))) return std::nullopt;
+    try {
+        numtext::read_figure(bare, {.decimals = decimals(), .minimum = minimum(), .maximum = maximum()});
+    } catch (const RefusalError& refused) {
+        return refused.message();
+    }
+    return std::nullopt;
+}
+
 void NumberBox::_check_typed() {
     const QString text = lineEdit()->text();
-    const QString bare = _bare(text);
-    const std::optional<double> typed = read(bare);
-    if (bare.isEmpty() || (typed && *typed <= maximum() && *typed >= minimum())) {
+    const std::optional<QString> refused = refusal(text);
+    if (!refused) {
         mark_refused(this, QString(), QString());
+        if (!_bare(text).isEmpty()) value_read_ = read(text).value_or(value());
+        editing_ = false;
         return;
     }
-    mark_refused(this, bare,
-                 QStringLiteral("Số \"%1\" không đọc được nên không được nhận; ô vẫn giữ %2. Hàng nghìn ngăn bằng dấu "
-                                "chấm hoặc dấu phẩy trước đúng ba chữ số (1.500.000 hoặc 1,500,000); dấu cuối cùng "
-                                "trước một, hai hoặc hơn ba chữ số là dấu thập phân (2,5 hoặc 2.5); tối đa %3 chữ số "
-                                "thập phân.")
-                     .arg(bare, textFromValue(value()))
-                     .arg(decimals()));
+    // The figure the box held before this text was typed comes back, not
+    // one read on the way through it.
+    if (value_read_ && *value_read_ != value()) setValue(*value_read_);
+    editing_ = false;
+    mark_refused(this, _bare(text), *refused + QStringLiteral(" Ô vẫn giữ %1.").arg(textFromValue(value())));
 }
 
 void NumberBox::focusInEvent(QFocusEvent* event) {
     QDoubleSpinBox::focusInEvent(event);
+    if (event->reason() != Qt::PopupFocusReason) {
+        value_read_ = value();
+        editing_ = false;
+    }
     select_all_on_entry(lineEdit(), event->reason());
 }
 
@@ -93,6 +101,8 @@ void NumberBox::focusOutEvent(QFocusEvent* event) {
 }
 
 void NumberBox::keyPressEvent(QKeyEvent* event) {
+    if (!editing_ && !holds_unread_text()) value_read_ = value();
+    editing_ = true;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) _check_typed();
     QDoubleSpinBox::keyPressEvent(event);
 }

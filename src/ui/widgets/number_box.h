@@ -4,10 +4,13 @@
 // zeros: 165000 with four decimals shows "165,000", 2.5 shows "2.5" (three
 // decimals keep a fourth zero, "1.1250", so that the text never reads as
 // thousands). What the user types is read with numtext::parse_figure, whatever
-// the locale: "1.500.000", "1,500,000" and "1500000" alike, "2,5" and "2.5"
-// both 2.5. A text that is no figure, or has more decimals than the box
-// keeps, is refused on leaving the box: the box shows its last figure again,
-// marked (ui::mark_refused), and a save refuses until a figure is typed
+// the locale: "1.500.000", "1,500,000", "1 500 000" (spaces of any kind
+// between groups) and "1500000" alike, "2,5" and "2.5" both 2.5. No key is
+// dropped: a text that is no figure, has more decimals than the box keeps, is
+// negative or lies outside the box's range is refused on leaving the box, as
+// numtext::read_figure words it: the box shows the figure it held before that
+// text was typed again, marked
+// (ui::mark_refused), and a save refuses until a figure is typed
 // (ui::refuse_unread_entries). Otherwise an ordinary QDoubleSpinBox
 // (setDecimals, setRange, setValue, value, valueChanged). Whole-đồng amounts
 // use AmountBox instead.
@@ -35,6 +38,9 @@ public:
     std::optional<double> read(const QString& text) const;
     // Whether the shown text is one the box has not read as its value.
     bool holds_unread_text() const;
+    // Why the box does not take `text` (numtext::read_figure's refusal); none
+    // for a figure it takes, an empty text and the text of its value.
+    std::optional<QString> refusal(const QString& text) const;
 
 protected:
     // Entered by Tab, by a click or from the program, the box selects its
@@ -46,8 +52,14 @@ protected:
 private:
     // The text without the prefix, the suffix and blanks.
     QString _bare(const QString& text) const;
-    // Marks the box when its text is no figure; clears the mark otherwise.
+    // Marks the box when its text is no figure (and shows the figure it held
+    // before the text was typed again); clears the mark otherwise.
     void _check_typed();
+
+    // The figure held when the box was entered, last read, or when typing
+    // began; whether typing went on since.
+    std::optional<double> value_read_;
+    bool editing_ = false;
 };
 
 }  // namespace ui

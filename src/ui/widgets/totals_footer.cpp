@@ -1,5 +1,7 @@
 #include "ui/widgets/totals_footer.h"
 
+#include "ui/widgets/field_text.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +23,7 @@ TotalsFooter::TotalsFooter(const std::vector<Field>& fields, int columns) {
         const int slot = static_cast<int>(i) % columns;
         grid->addWidget(new QLabel(label + QStringLiteral(":"), this), row, 2 * slot);
         auto* box = new QLineEdit(QStringLiteral("0"), this);
-        box->setReadOnly(true);
+        read_only_display(box);
         box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(box, row, 2 * slot + 1);
         _value_widgets.insert(key, box);

@@ -6,6 +6,8 @@
 #include "ui/widgets/line_grid.h"
 #include "ui/widgets/number_box.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
@@ -29,6 +31,15 @@ bool in_line_grid(const QWidget* widget) {
 
 }  // namespace
 
+QString refused_frame_style(const QWidget* box) {
+    // A style sheet names a class of a namespace with "--" for "::"
+    // ("ui--DateBox"); "ui::DateBox" would read as a sub-control and never
+    // apply.
+    const QString type =
+        QString::fromLatin1(box->metaObject()->className()).replace(QStringLiteral("::"), QStringLiteral("--"));
+    return QStringLiteral("%1 { border: 2px solid %2; }").arg(type, QLatin1String(REFUSED_FRAME_COLOR));
+}
+
 void mark_refused(QWidget* box, const QString& refused, const QString& tip) {
     if (refused == refused_text(box) && (refused.isEmpty() || box->toolTip() == tip)) return;
     if (refused.isEmpty()) {
@@ -40,7 +51,7 @@ void mark_refused(QWidget* box, const QString& refused, const QString& tip) {
     }
     if (refused_text(box).isEmpty()) box->setProperty(TIP_BEFORE, box->toolTip());
     box->setProperty(REFUSED, refused);
-    box->setStyleSheet(QStringLiteral("%1 { border: 2px solid #c62828; }").arg(box->metaObject()->className()));
+    box->setStyleSheet(refused_frame_style(box));
     box->setToolTip(tip);
     if (box->isVisible()) QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), tip, box);
 }
@@ -53,28 +64,65 @@ void select_all_on_entry(QLineEdit* edit, Qt::FocusReason reason) {
 
 QString refused_text(const QWidget* box) { return box->property(REFUSED).toString(); }
 
+namespace {
+
+// Whether `view` is editing an item in an editor of its delegate (a cell
+// widget is no such editor). The view's state is its own; the pointer to the
+// member, named through a class of its own, reads it.
+class EditingState : public QAbstractItemView {
+public:
+    static bool of(const QAbstractItemView* view) {
+        const auto state = &EditingState::state;
+        return (view->*state)() == QAbstractItemView::EditingState;
+    }
+};
+
+}  // namespace
+
+void commit_open_editors(QWidget* form) {
+    // An editor that lost the focus has committed what it holds; the one
+    // that keeps it (Ctrl+S typed in it, a button that takes no focus) has
+    // not.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return;
+    for (QAbstractItemView* view : form->findChildren<QAbstractItemView*>()) {
+        if (!view->viewport()->isAncestorOf(focus) || !EditingState::of(view)) continue;
+        QWidget* editor = focus;
+        while (editor->parentWidget() != view->viewport()) editor = editor->parentWidget();
+        QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+    }
+}
+
+namespace {
+
+// The refusal of `box`, the cursor put in it first, so that the user finds
+// the box the message names when the message is closed.
+[[noreturn]] void refuse_at(QWidget* box, const QString& message) {
+    if (box->isVisible() && box->isEnabled()) box->setFocus(Qt::OtherFocusReason);
+    throw RefusalError(message);
+}
+
+}  // namespace
+
 void refuse_unread_entries(QWidget* form) {
+    commit_open_editors(form);
     for (DateBox* box : form->findChildren<DateBox*>()) {
         if (!box->isEnabled() || !box->isVisibleTo(form)) continue;
         if (box->holds_unread_text() || !box->refused_text().isEmpty())
-            throw RefusalError(QStringLiteral("Ngày \"%1\" không hợp lệ. Hãy gõ ngày theo dạng ngày/tháng/năm, ví dụ "
-                                              "15/11/2026, 15/1/2026 hoặc 15112026.")
-                                   .arg(box->refused_text().isEmpty() ? box->text() : box->refused_text()));
+            refuse_at(box, box->refusal_message(box->refused_text().isEmpty() ? box->text() : box->refused_text()));
     }
     for (NumberBox* box : form->findChildren<NumberBox*>()) {
         if (!box->isEnabled() || !box->isVisibleTo(form)) continue;
         const QString refused = refused_text(box);
         if (box->holds_unread_text() || !refused.isEmpty())
-            throw RefusalError(QStringLiteral("Số \"%1\" không đọc được. Hàng nghìn ngăn bằng dấu chấm hoặc dấu phẩy "
-                                              "trước đúng ba chữ số (1.500.000 hoặc 1,500,000); dấu cuối cùng trước "
-                                              "một, hai hoặc hơn ba chữ số là dấu thập phân (2,5 hoặc 2.5).")
-                                   .arg(refused.isEmpty() ? box->text() : refused));
+            refuse_at(box, box->refusal(refused.isEmpty() ? box->text() : refused)
+                               .value_or(QStringLiteral("Số \"%1\" không đọc được.").arg(refused)));
     }
     for (QComboBox* combo : form->findChildren<QComboBox*>()) {
         if (!combo->isEnabled() || !combo->isVisibleTo(form) || !is_searchable(combo)) continue;
         const std::optional<QString> refusal = take_typed_entry(combo);
         // A line grid names its lines without an entry itself, by their numbers.
-        if (refusal && !in_line_grid(combo)) throw RefusalError(*refusal);
+        if (refusal && !in_line_grid(combo)) refuse_at(combo, *refusal);
     }
 }
 

@@ -11,7 +11,8 @@
 // refuse_unread_entries(form) is the first step of every voucher save: it
 // refuses (RefusalError, the text named) while a box under `form` is marked
 // or still shows a text it has not read, so that what is saved is always
-// what the form shows.
+// what the form shows; it first commits the cell editors left open in the
+// form's grids, and puts the cursor in the box it refuses.
 
 #include <QString>
 #include <Qt>
@@ -21,6 +22,8 @@ class QWidget;
 
 namespace ui {
 
+// The colour of the frame of a refused box.
+inline constexpr const char* REFUSED_FRAME_COLOR = "#c62828";
 // Marks `box` as refusing `refused` with the explanation `tip`; an empty
 // `refused` clears the mark.
 void mark_refused(QWidget* box, const QString& refused, const QString& tip);
@@ -32,8 +35,18 @@ QString refused_text(const QWidget* box);
 // the cursor. A pop-up closing (its list, a menu) leaves the cursor alone.
 void select_all_on_entry(QLineEdit* edit, Qt::FocusReason reason);
 
-// Refuses while a date box, figure box or searchable catalogue combo under
-// `form` is marked or shows a text it has not read. A combo of a line grid
+// The style sheet that frames `box` in red: its class by the name a style
+// sheet knows it by (a namespace's "::" written "--").
+QString refused_frame_style(const QWidget* box);
+
+// Commits the editor every item view under `form` has open on an item, so
+// that what is typed in a cell and not yet left counts.
+void commit_open_editors(QWidget* form);
+
+// Commits the open editors of the form's grids (commit_open_editors), then
+// refuses while a date box, figure box or searchable catalogue combo under
+// `form` is marked or shows a text it has not read, the cursor put in that
+// box. A combo of a line grid
 // takes what is typed in it as its entry, or is left without one (the grid's
 // own reading names its lines without an entry).
 void refuse_unread_entries(QWidget* form);

@@ -8,8 +8,14 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QShortcut>
 #include <QTableWidget>
+
+#include "ui/widgets/date_box.h"
+
+#include <algorithm>
 
 namespace ui {
 
@@ -83,7 +89,135 @@ private:
     std::function<int()> _add_line;
 };
 
+// Puts the cursor in the cell at `row`, `column`: its widget (entered as by
+// Tab, so that its text is selected) or the grid's editor of its item.
+void focus_cell(QTableWidget* grid, int row, int column, Qt::FocusReason reason) {
+    grid->setCurrentCell(row, column);
+    grid->scrollTo(grid->model()->index(row, column));
+    if (QWidget* cell = grid->cellWidget(row, column))
+        cell->setFocus(reason);
+    else
+        grid->editItem(grid->item(row, column));
+}
+
+// Selects the whole text of an entry widget.
+void select_text(QWidget* widget) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        edit->selectAll();
+    else if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        spin->selectAll();
+}
+
+// How the cursor enters the cells of a line grid: see enter_cells_whole.
+class CellEntry : public QObject {
+public:
+    explicit CellEntry(QTableWidget* grid) : QObject(grid), _grid(grid) {
+        grid->installEventFilter(this);
+        grid->viewport()->installEventFilter(this);
+        for (QWidget* child : grid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            child->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _grid->viewport()) {
+            if (event->type() == QEvent::ChildAdded)
+                if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                    child->installEventFilter(this);
+            return false;
+        }
+        if (watched == _grid) return _on_grid(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget) return false;
+        if (event->type() == QEvent::FocusIn) return _on_cell_entered(widget, static_cast<QFocusEvent*>(event));
+        if (event->type() == QEvent::MouseButtonRelease) return _on_release(widget, static_cast<QMouseEvent*>(event));
+        return false;
+    }
+
+private:
+    // A cell widget, or the grid's editor of an item, takes the cursor.
+    bool _on_cell_entered(QWidget* cell, QFocusEvent* event) {
+        const Qt::FocusReason reason = event->reason();
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return false;
+        // A date box selects what it selects itself (the section clicked).
+        if (qobject_cast<DateBox*>(cell)) return false;
+        // The click that gives the focus places the cursor when it is
+        // released; the text is selected then.
+        for (QLineEdit* edit : cell->findChildren<QLineEdit*>()) edit->installEventFilter(this);
+        if (reason == Qt::MouseFocusReason) {
+            _clicked = cell;
+            return false;
+        }
+        static_cast<QObject*>(cell)->event(event);
+        select_text(cell);
+        return true;
+    }
+
+    bool _on_release(QWidget* widget, QMouseEvent* event) {
+        auto* edit = qobject_cast<QLineEdit*>(widget);
+        if (!edit || !_clicked || event->button() != Qt::LeftButton ||
+            (edit != _clicked && !_clicked->isAncestorOf(edit)))
+            return false;
+        _clicked = nullptr;
+        static_cast<QObject*>(edit)->event(event);
+        if (!edit->hasSelectedText()) edit->selectAll();
+        return true;
+    }
+
+    bool _on_grid(QEvent* event) {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) return false;
+            static_cast<QObject*>(_grid)->event(event);
+            // Tab never leaves the cursor on the grid itself, where what is
+            // typed would go nowhere: on into the first cell of the current
+            // line (of the first), back into the last cell of the last line.
+            if (QApplication::focusWidget() != _grid || _grid->rowCount() == 0) return true;
+            if (reason == Qt::TabFocusReason) {
+                const int row = std::max(_grid->currentRow(), 0);
+                const int column = _grid->currentRow() >= 0 ? _grid->currentColumn() : -1;
+                if (column >= 0 && entry_at(_grid, row, column))
+                    focus_cell(_grid, row, column, Qt::TabFocusReason);
+                else
+                    focus_line(_grid, row);
+            } else {
+                const int row = _grid->rowCount() - 1;
+                if (const int last = entry_columns(_grid, row).second; last >= 0)
+                    focus_cell(_grid, row, last, Qt::BacktabFocusReason);
+            }
+            return true;
+        }
+        if (event->type() != QEvent::KeyPress || QApplication::focusWidget() != _grid) return false;
+        // A key typed while the grid itself holds the cursor goes to the cell
+        // it stands on (the first of the first line when none), never nowhere.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->text().isEmpty() || !key->text().at(0).isPrint() ||
+            (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) || _grid->rowCount() == 0)
+            return false;
+        const int row = _grid->currentRow(), column = _grid->currentColumn();
+        const bool on_widget =
+            row >= 0 && column >= 0 && _grid->cellWidget(row, column) && entry_cell(_grid->cellWidget(row, column));
+        if (row >= 0 && column >= 0 && !on_widget) return false;  // an item: the grid edits it
+        if (on_widget)
+            focus_cell(_grid, row, column, Qt::TabFocusReason);
+        else
+            focus_line(_grid, 0);
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target == _grid) return false;
+        QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                        static_cast<ushort>(key->count()));
+        QCoreApplication::sendEvent(target, &again);
+        return true;
+    }
+
+    QTableWidget* _grid;
+    QPointer<QWidget> _clicked;  // the cell a click is giving the cursor
+};
+
 }  // namespace
+
+void enter_cells_whole(QTableWidget* grid) { new CellEntry(grid); }
 
 void add_save_key(QWidget* form, const std::function<void()>& save) {
     auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), form);

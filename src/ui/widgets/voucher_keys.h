@@ -23,5 +23,14 @@ void add_save_key(QWidget* form, const std::function<void()>& save);
 void add_line_keys(QWidget* form, QTableWidget* grid, const std::function<int()>& add_line);
 // Puts the cursor in the first entry cell of `row`, its text selected.
 void focus_line(QTableWidget* grid, int row);
+// How the cursor enters the cells of `grid` (every line grid has it): a cell
+// entered by Tab, Shift+Tab, the grid's own moving on or the program selects
+// its whole text, and so does one entered by a click once the click is
+// released (a date box selects the section clicked), so that what is typed
+// replaces what the cell showed, never joins it. Tab into the grid itself
+// goes on into the first entry cell of its current line (Shift+Tab into the
+// last cell of the last line), and a key typed while the grid itself holds
+// the cursor goes to the cell it stands on.
+void enter_cells_whole(QTableWidget* grid);
 
 }  // namespace ui

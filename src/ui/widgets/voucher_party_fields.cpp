@@ -44,8 +44,8 @@ VoucherPartyFields::VoucherPartyFields()
       due_date_input(date_box(app_clock::today().addDays(30), 115)),
       contact_person_input(line_edit(QStringLiteral("Ông/bà..."), 0)),
       transaction_address_input(new QLineEdit) {
-    partner_tax_code_display->setReadOnly(true);
-    partner_address_display->setReadOnly(true);
+    read_only_display(partner_tax_code_display);
+    read_only_display(partner_address_display);
     due_date_input->setEnabled(false);
     QObject::connect(has_due_date_check, &QCheckBox::toggled, due_date_input, &QWidget::setEnabled);
 }

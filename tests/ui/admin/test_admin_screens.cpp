@@ -69,8 +69,8 @@ TEST_F(AdminScreens, LockScreenMovesTheLockForwardOnlyAndPostingsFollowIt) {
     click(&screen, "Khóa sổ đến ngày này");
     EXPECT_EQ(
         prompts.last("question")->text,
-        "Bạn có chắc muốn khóa sổ đến hết ngày 2025-03-31? Sau khi khóa, sẽ không thể lập chứng từ trong kỳ này.");
-    EXPECT_EQ(screen.status_label->text().toStdString(), "Trạng thái hiện tại: ĐÃ KHÓA SỔ đến hết ngày 2025-03-31.");
+        "Bạn có chắc muốn khóa sổ đến hết ngày 31/03/2025? Sau khi khóa, sẽ không thể lập chứng từ trong kỳ này.");
+    EXPECT_EQ(screen.status_label->text().toStdString(), "Trạng thái hiện tại: ĐÃ KHÓA SỔ đến hết ngày 31/03/2025.");
     EXPECT_EQ(testing_support::refusal_message([&] { post("2025-03-31"); }),
               "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ.");
     EXPECT_NO_THROW(post("2025-04-01"));
@@ -80,7 +80,7 @@ TEST_F(AdminScreens, LockScreenMovesTheLockForwardOnlyAndPostingsFollowIt) {
     click(&screen, "Khóa sổ đến ngày này");
     EXPECT_EQ(prompts.last()->kind, "warning");
     EXPECT_EQ(prompts.last()->title, "Không hợp lệ");
-    EXPECT_EQ(prompts.last()->text, "Sổ đã được khóa đến 2025-03-31. Không thể chọn ngày khóa sớm hơn.");
+    EXPECT_EQ(prompts.last()->text, "Sổ đã được khóa đến 31/03/2025. Không thể chọn ngày khóa sớm hơn.");
     EXPECT_EQ(prompts.count("question"), 1);
 
     // No keeps the lock; unlocking stores the empty text.
@@ -217,7 +217,7 @@ TEST_F(AdminScreens, CompanyInformationIsSavedTrimmedAndTheSampleWeekComesAndGoe
     prompts.answer(true);
     click(&screen, "Nạp dữ liệu mẫu");
     EXPECT_EQ(prompts.last()->title, "Đã nạp dữ liệu mẫu");
-    EXPECT_TRUE(prompts.last()->text.contains("từ 2025-01-09 đến 2025-01-15.\n\nMở lại các màn hình báo cáo"));
+    EXPECT_TRUE(prompts.last()->text.contains("từ 09/01/2025 đến 15/01/2025.\n\nMở lại các màn hình báo cáo"));
     EXPECT_TRUE(screen.remove_sample_btn->isEnabled());
     EXPECT_TRUE(screen.sample_status->text().startsWith("Đang có dữ liệu mẫu trong hệ thống"));
 

@@ -77,7 +77,7 @@ TEST_F(BankReconciliationScreen, ImportsMatchesAndSumsUp) {
     EXPECT_EQ(row_texts(tab.statement_table, 1), (QStringList{"15/06/2025", "Phí", "-1,000,000", "Chưa khớp", ""}));
     EXPECT_EQ(row_texts(tab.book_table, 0), (QStringList{"20/06/2025", "BN001", "-500,000"}));
     EXPECT_EQ(tab.summary_label->text(),
-              "Số dư sổ sách đến 2025-06-30: 152,300,000đ    |    Tổng sao kê trong kỳ: 46,800,000đ    |    Sao kê "
+              "Số dư sổ sách đến 30/06/2025: 152,300,000đ    |    Tổng sao kê trong kỳ: 46,800,000đ    |    Sao kê "
               "chưa khớp: -1,200,000đ (2 dòng)    |    Sổ sách chưa khớp: -500,000đ (1 dòng)    |    Chênh lệch còn "
               "treo: 700,000đ");
 

@@ -86,6 +86,9 @@ TEST_F(CashTypedPartner, PostsThePartnerShownOrRefuses) {
             EXPECT_EQ(f->partner_input->currentText(), QString::fromUtf8(c.shown));
             EXPECT_EQ(f->partner_tax_code_display->text(), "");
             EXPECT_EQ(ui::refused_text(f->partner_input), QString::fromUtf8(c.typed));
+            // The cursor is back in the box the warning names, wherever it was.
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_TRUE(focus == f->partner_input || f->partner_input->isAncestorOf(focus));
         }
     }
 }

@@ -87,7 +87,7 @@ TEST_F(ForexScreens, RatesAreSavedPerCurrencyAndDay) {
         tab.rate_input->setValue(rate);
         save->click();
     }
-    expect_prompt(prompts, "information", "Thành công", "Đã lưu tỷ giá USD ngày 2026-01-10: 25,450.00");
+    expect_prompt(prompts, "information", "Thành công", "Đã lưu tỷ giá USD ngày 10/01/2026: 25,450.00");
     ASSERT_EQ(tab.table->rowCount(), 1);
     EXPECT_EQ(row_texts(tab.table, 0), (QStringList{"10/01/2026", "25,450.00"}));
     EXPECT_DOUBLE_EQ(tab.rate_input->value(), 0);

@@ -119,7 +119,7 @@ TEST_F(ClosingTabTest, PreviewPostTaxesAndSave) {
     click("1. Khấu trừ thuế GTGT (Nợ 3331/Có 1331)...");
     expect_prompt("question", "Khấu trừ thuế GTGT",
                   "Thuế GTGT đầu vào (133): 5,000,000đ\nThuế GTGT đầu ra (3331): 3,000,000đ\n\nLập bút toán Nợ 3331 "
-                  "/ Có 133 số tiền 3,000,000đ ngày 2025-03-31?");
+                  "/ Có 133 số tiền 3,000,000đ ngày 31/03/2025?");
     EXPECT_EQ(count("KTGT"), 0);
     prompts.answer(true);
     click("1. Khấu trừ thuế GTGT (Nợ 3331/Có 1331)...");
@@ -128,7 +128,7 @@ TEST_F(ClosingTabTest, PreviewPostTaxesAndSave) {
               "KTGT2506001");
     click("1. Khấu trừ thuế GTGT (Nợ 3331/Có 1331)...");
     expect_prompt("information", "Không có số để khấu trừ",
-                  "Đến ngày 2025-03-31: thuế GTGT đầu vào còn 2,000,000đ, đầu ra còn 0đ - không có số để khấu trừ.");
+                  "Đến ngày 31/03/2025: thuế GTGT đầu vào còn 2,000,000đ, đầu ra còn 0đ - không có số để khấu trừ.");
 
     // The rate suggestion, then the tax.
     click("Gợi ý");
@@ -144,7 +144,7 @@ TEST_F(ClosingTabTest, PreviewPostTaxesAndSave) {
     click("Tạm tính thuế TNDN (Nợ 821/Có 3334)...");
     EXPECT_EQ(prompts.asked[prompts.asked.size() - 2].text,
               "Lợi nhuận kế toán trước thuế: 20,000,000đ\nThuế suất: 15%\nThuế TNDN tạm tính: 3,000,000đ\n\nLập bút "
-              "toán Nợ 821 / Có 3334 ngày 2025-03-31?\n(Tạm tính theo lợi nhuận kế toán, chưa điều chỉnh chi phí "
+              "toán Nợ 821 / Có 3334 ngày 31/03/2025?\n(Tạm tính theo lợi nhuận kế toán, chưa điều chỉnh chi phí "
               "không được trừ khi quyết toán.)");
     expect_prompt("information", "Thành công", "Đã hạch toán thuế TNDN tạm tính 3,000,000đ.");
     prompts.answer(true);

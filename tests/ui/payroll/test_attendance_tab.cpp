@@ -70,7 +70,7 @@ TEST_F(AttendanceScreen, StatusChoicesAndLegend) {
     EXPECT_EQ(screen.day_table->rowCount(), 0);
     screen.save_button->click();
     ASSERT_TRUE(prompts.last());
-    EXPECT_EQ(prompts.last()->text, "Đã lưu chấm công cho 0 nhân viên ngày 2026-03-05.");
+    EXPECT_EQ(prompts.last()->text, "Đã lưu chấm công cho 0 nhân viên ngày 05/03/2026.");
     EXPECT_EQ(screen.summary_table->rowCount(), 0);
 }
 
@@ -105,7 +105,7 @@ TEST_F(AttendanceScreen, SavingADayAndTheMonthSummary) {
     screen.save_button->click();
     ASSERT_TRUE(prompts.last());
     EXPECT_EQ(prompts.last()->title, "Đã lưu");
-    EXPECT_EQ(prompts.last()->text, "Đã lưu chấm công cho 2 nhân viên ngày 2026-03-05.");
+    EXPECT_EQ(prompts.last()->text, "Đã lưu chấm công cho 2 nhân viên ngày 05/03/2026.");
     EXPECT_EQ(stored(nv10, "2026-03-05"), "P");
     EXPECT_EQ(stored(nv2, "2026-03-05"), "X");
     EXPECT_EQ(stored(gone, "2026-03-05"), "");  // not shown, not written

@@ -3,6 +3,7 @@
 #include "core/db_numbering.h"
 #include "ledger/closing.h"
 #include "payroll/attendance.h"
+#include "key_typing.h"
 #include "support.h"
 #include "ui/payroll/attendance_tab.h"
 #include "ui/payroll/payroll_tab.h"
@@ -10,8 +11,10 @@
 #include "ui/shell/main_window.h"
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -20,6 +23,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <memory>
@@ -165,7 +169,7 @@ TEST_F(PayrollPeriodScreen, ComputeShowsTheMonthAndMarksThoseAlreadyPaid) {
     EXPECT_EQ(row_texts(screen->table, 0),
               QStringList({"NV1", "An", "26", "1,000,000", "31,000,000", "3,150,000", "307,500", "27,542,500", "1"}));
     EXPECT_EQ(row_texts(screen->table, 1).mid(C::GROSS, 4), QStringList(4, "(đã lập kỳ này)"));
-    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 2026-06: 27,542,500");
+    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: 27,542,500");
     ASSERT_EQ(screen->preview_rows.size(), 1u);
 
     // An empty cell is 0; a negative net keeps its sign.
@@ -174,7 +178,7 @@ TEST_F(PayrollPeriodScreen, ComputeShowsTheMonthAndMarksThoseAlreadyPaid) {
     set_cell(0, C::ALLOWANCE, "");
     screen->compute_button->click();
     EXPECT_EQ(screen->table->item(0, C::NET)->text(), "-1,050,000");
-    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 2026-06: -1,050,000");
+    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: -1,050,000");
     EXPECT_EQ(prompts.asked.size(), 0u);
 }
 
@@ -268,6 +272,49 @@ TEST_F(PayrollPeriodScreen, WorkDaysFromAttendance) {
     EXPECT_EQ(screen->table->item(2, C::WORK_DAYS)->text(), "1");
 }
 
+// "Kỳ lương" reads the month typed, entered by a click anywhere in it or by
+// Shift+Tab; one Tab leaves it; the month posted is the month typed, and a
+// text that is no month is refused, never posted as another.
+TEST_F(PayrollPeriodScreen, TheMonthTypedIsTheMonthPosted) {
+    screen->show();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    QLineEdit* edit = screen->period_input->findChild<QLineEdit*>();
+    for (int entry = -1; entry <= 7; ++entry) {
+        SCOPED_TRACE(entry);
+        screen->period_input->setDate(QDate(2026, 12, 1));
+        if (entry < 0) {
+            screen->period_input->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(screen->period_input, Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        } else {
+            testing_support::click_at(edit, entry);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), screen->period_input);
+        testing_support::keys(screen->period_input, "03/2026");
+        QTest::keyClick(screen->period_input, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), screen->period_input);
+        EXPECT_EQ(screen->current_period(), "2026-03");
+    }
+    testing_support::click_at(edit, 1);
+    testing_support::keys(screen->period_input, "13/2026");
+    QTest::keyClick(screen->period_input, Qt::Key_Tab);
+    EXPECT_EQ(screen->period_input->text(), "03/2026");
+    EXPECT_EQ(ui::refused_text(screen->period_input), "13/2026");
+    screen->compute_button->click();
+    screen->post_button->click();
+    expect_prompt("warning", "Không thể lập bảng lương",
+                  "Kỳ \"13/2026\" không hợp lệ. Hãy gõ tháng/năm, ví dụ 03/2026, 3/2026 hoặc 032026.");
+    EXPECT_EQ(count("vouchers"), 0);
+
+    testing_support::click_at(edit, 0);
+    testing_support::keys(screen->period_input, "3/2026");
+    QTest::keyClick(screen->period_input, Qt::Key_Tab);
+    screen->post_button->click();
+    expect_prompt("information", "Thành công", "Đã lập bảng lương kỳ 03/2026.");
+    EXPECT_EQ(count("payroll_entries WHERE period = '2026-03'"), 2);
+}
+
 TEST_F(PayrollPeriodScreen, PostingHoldsThePreviewThroughALockAndOnlyForItsMonth) {
     screen->post_button->click();
     expect_prompt("warning", "Chưa có dữ liệu", "Vui lòng bấm 'Tính lương' trước.");
@@ -285,7 +332,7 @@ TEST_F(PayrollPeriodScreen, PostingHoldsThePreviewThroughALockAndOnlyForItsMonth
     set_cell(0, C::ALLOWANCE, "9,000,000");
     screen->load_button->click();
     EXPECT_EQ(screen->table->item(0, C::GROSS)->text(), "");
-    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 2026-06: 70,141,100");
+    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: 70,141,100");
 
     db::set_locked_until(conn, "2026-06-30");
     screen->post_button->click();
@@ -295,7 +342,7 @@ TEST_F(PayrollPeriodScreen, PostingHoldsThePreviewThroughALockAndOnlyForItsMonth
 
     db::set_locked_until(conn, "2026-05-31");
     screen->post_button->click();
-    expect_prompt("information", "Thành công", "Đã lập bảng lương kỳ 2026-06.");
+    expect_prompt("information", "Thành công", "Đã lập bảng lương kỳ 06/2026.");
     const db::Row v = *db::query_one(conn, "SELECT * FROM vouchers");
     EXPECT_TRUE(v.text("voucher_no").startsWith("BL2606"));
     EXPECT_EQ(v.text("voucher_date"), "2026-06-28");
@@ -312,7 +359,7 @@ TEST_F(PayrollPeriodScreen, PostingHoldsThePreviewThroughALockAndOnlyForItsMonth
     // Everybody paid: every row marked, total 0, nothing to post.
     screen->compute_button->click();
     EXPECT_EQ(row_texts(screen->table, 1).mid(C::GROSS, 4), QStringList(4, "(đã lập kỳ này)"));
-    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 2026-06: 0");
+    EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: 0");
     screen->post_button->click();
     expect_prompt("warning", "Chưa có dữ liệu", "Vui lòng bấm 'Tính lương' trước.");
     EXPECT_EQ(count("vouchers"), 1);
@@ -382,7 +429,7 @@ TEST_F(PayrollScreens, SectionNoteAndPages) {
     auto* payroll_page = dynamic_cast<ui::PayrollTabInner*>(section.sub_tabs->widget(2));
     ASSERT_TRUE(payroll_page);
     payroll_page->compute_button->click();
-    EXPECT_EQ(payroll_page->total_label->text(), "Tổng thực lĩnh kỳ 2026-06: 0");
+    EXPECT_EQ(payroll_page->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: 0");
     payroll_page->post_button->click();
     expect_prompt("warning", "Chưa có dữ liệu", "Vui lòng bấm 'Tính lương' trước.");
 

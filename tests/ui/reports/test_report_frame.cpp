@@ -195,10 +195,10 @@ TEST_F(ReportFrameTest, LayoutVariants) {
              s.period = ui::ReportFrame::Period::month;
              s.month_label = "Kỳ lương:";
          },
-         {QStringList{"Kỳ lương:", "QDateEdit"} + buttons, loading}},
+         {QStringList{"Kỳ lương:", "ui::DateBox"} + buttons, loading}},
         {"months",
          [](auto& s, auto&) { s.period = ui::ReportFrame::Period::month_range; },
-         {QStringList{"Từ tháng:", "QDateEdit", "Đến tháng:", "QDateEdit"} + buttons, loading}},
+         {QStringList{"Từ tháng:", "ui::DateBox", "Đến tháng:", "ui::DateBox"} + buttons, loading}},
         {"no period", [](auto& s, auto&) { s.period = ui::ReportFrame::Period::none; }, {buttons, loading}},
         {"a row above",
          [](auto& s, auto& r) {

@@ -30,6 +30,8 @@ protected:
         a2 = add_item("A02", "Muối", QVariant());
         kho1 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO001'").toLongLong();
         kho2 = db::scalar(conn, "SELECT id FROM warehouses WHERE code='KHO002'").toLongLong();
+        // Both warehouses keep goods of any account, so that goods move between them.
+        db::exec(conn, "UPDATE warehouses SET account_code=NULL WHERE id=?", {kho2});
     }
     void TearDown() override { app_clock::reset(); }
     qint64 add_item(const QString& code, const QString& name, const QVariant& unit) {

@@ -564,11 +564,18 @@ TEST_F(StockFormsTest, TransferOpensOnTheSamePlaceAndMovesStock) {
     choose(form.from_shelf_combo, shelf_k01);
     EXPECT_EQ(form.stock_label->text(), "Tồn kho tại vị trí xuất: 1,234.50");
     form.qty_input->setValue(5);
+    // A warehouse kept for another account takes no goods of 156.
     choose(form.to_warehouse_combo, wh["KHO003"]);
     EXPECT_EQ(form.to_shelf_combo->count(), 1);
     QTest::mouseClick(form.save_button, Qt::LeftButton);
     expect_prompt("warning", "Không thể lập phiếu",
-                  "Số lượng điều chuyển (5.0) vượt quá tồn kho tại vị trí nguồn (4.0).");
+                  "Kho nhập KHO003 - Kho Thành Phẩm giữ hàng của tài khoản 155, còn HH01 - Bút thuộc tài khoản 156: "
+                  "không thể điều chuyển vào kho này.");
+    choose(form.to_warehouse_combo, wh["KHO004"]);
+    QTest::mouseClick(form.save_button, Qt::LeftButton);
+    expect_prompt("warning", "Không thể lập phiếu",
+                  "Số lượng điều chuyển (5.0) vượt quá tồn kho tại vị trí nguồn ngày " +
+                      form.date_input->date().toString("dd/MM/yyyy") + " (4.0).");
     EXPECT_EQ(form.qty_input->value(), 5.0);
 
     // Another source warehouse: its shelves and items, the item kept when listed.

@@ -1,7 +1,9 @@
 // A purchase receipt of three lines and a sales invoice typed with the
 // keyboard alone, as an accountant types a day's work, saved with Ctrl+S:
-// the journal holds what was typed.
+// the journal holds what was typed. The same walk with every box entered by
+// a click of the mouse instead of Tab.
 #include "core/app_clock.h"
+#include "core/numtext.h"
 #include "key_typing.h"
 #include "support.h"
 #include "ui/ledger/voucher_tab.h"
@@ -12,7 +14,11 @@
 #include "ui/trading/sales_invoice_tab.h"
 #include "ui/trading/trade_document_tab.h"
 #include "ui/trading/trading_returns_tab.h"
+#include "ui/widgets/amount_box.h"
+#include "ui/widgets/line_grid.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/voucher_toolbar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,6 +27,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -28,6 +35,14 @@
 namespace {
 
 using testing_support::keys;
+
+// The line edit a click into `box` lands in: the box itself, a combo's or a
+// spin box's own.
+QLineEdit* edit_of(QWidget* box) {
+    if (auto* edit = qobject_cast<QLineEdit*>(box)) return edit;
+    if (auto* combo = qobject_cast<QComboBox*>(box)) return combo->lineEdit();
+    return box->findChild<QLineEdit*>();
+}
 
 class KeyboardWalk : public testing_support::DbTest {
 protected:
@@ -42,6 +57,13 @@ protected:
                  "('HH02', 'Vở', 'quyển', '156'), ('HH03', 'Thước', 'cái', '156')");
     }
 
+    // Shows `form` at 1366×768, its window active.
+    static void open(QWidget& form) {
+        form.resize(1366, 768);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
     // Tab (and only Tab) until the cursor is in `target`.
     static void tab_to(QWidget* target) {
         for (int i = 0; i < 80; ++i) {
@@ -86,10 +108,67 @@ protected:
         }
         press(Qt::Key_Return);
     }
+    // A click into `box` (at the cursor position `at`, or its middle), as
+    // the mouse gives the focus, the event loop run as between two actions
+    // of a person.
+    static void click(QWidget* box, int at = -1) {
+        QLineEdit* edit = edit_of(box);
+        if (!edit) {
+            QTest::mouseClick(box, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(edit, Qt::LeftButton, {},
+                              at >= 0 ? testing_support::point_of(edit, at) : edit->rect().center());
+        }
+        QApplication::processEvents();
+        // A list of choices opens its list instead.
+        ASSERT_TRUE(box == QApplication::focusWidget() || box->isAncestorOf(QApplication::focusWidget()) ||
+                    (!edit && QApplication::activePopupWidget()))
+            << box->metaObject()->className();
+    }
+    // One goods line, every cell entered by a click: item, quantity, price
+    // (over what the cell suggests), the VAT rate picked from its list by its
+    // first key.
+    static void clicked_line(QTableWidget* table, int row, const QString& item, const QString& qty,
+                             const QString& price, Qt::Key vat) {
+        click(table->cellWidget(row, 0));
+        type(item);
+        click(table->cellWidget(row, 2), 0);
+        type(qty);
+        click(table->cellWidget(row, 3), 1);
+        type(price);
+        click(table->cellWidget(row, 4));  // its list opens
+        press(vat);
+        press(Qt::Key_Return);
+        QApplication::processEvents();
+    }
     double sum(const char* where) {
         return db::scalar(conn, QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM journal_lines WHERE ") +
                                     QString::fromLatin1(where))
             .toDouble();
+    }
+
+    // The receipt of the day's walk is in the books as typed: NCC01 on 5 March,
+    // 20 × 1,500,000 at 5 %, 2.5 × 120,000 at 8 %, 1,500 × 45.5 at 10 %.
+    void expect_the_receipt() {
+        const auto voucher = db::query_one(conn, "SELECT id, voucher_date, partner_id FROM vouchers");
+        ASSERT_TRUE(voucher) << (prompts.last() ? prompts.last()->text.toStdString() : "nothing asked");
+        EXPECT_EQ(voucher->text("voucher_date"), "2025-03-05");
+        EXPECT_EQ(voucher->integer("partner_id"),
+                  db::scalar(conn, "SELECT id FROM partners WHERE code='NCC01'").toLongLong());
+        EXPECT_EQ(sum("debit_account='156'"), 30000000 + 300000 + 68250);
+        EXPECT_EQ(sum("debit_account='1331'"), 1500000 + 24000 + 6825);
+        EXPECT_EQ(sum("credit_account='331'"), 30368250 + 1530825);
+        EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves").toInt(), 3);
+    }
+    // And its invoice: 2 × 2,000,000 at 10 % on 10 March.
+    void expect_the_invoice() {
+        const auto invoice = db::query_one(conn, "SELECT id, voucher_date FROM vouchers WHERE voucher_type='HDBH'");
+        ASSERT_TRUE(invoice) << (prompts.last() ? prompts.last()->text.toStdString() : "nothing asked");
+        EXPECT_EQ(invoice->text("voucher_date"), "2025-03-10");
+        const QString of_invoice = QStringLiteral(" AND voucher_id=%1").arg(invoice->integer("id"));
+        EXPECT_EQ(sum(("credit_account='511'" + of_invoice).toUtf8().constData()), 4000000);
+        EXPECT_EQ(sum(("credit_account='3331'" + of_invoice).toUtf8().constData()), 400000);
+        EXPECT_EQ(sum(("debit_account='131'" + of_invoice).toUtf8().constData()), 4400000);
     }
 
     ui::ScriptedPrompts prompts;
@@ -99,10 +178,7 @@ protected:
 
 TEST_F(KeyboardWalk, APurchaseReceiptAndASalesInvoiceTypedAndSavedWithCtrlS) {
     ui::PurchaseInTab purchase(conn);
-    purchase.resize(1366, 768);
-    purchase.show();
-    purchase.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&purchase));
+    open(purchase);
     purchase.partner_combo->setFocus(Qt::TabFocusReason);
     type("An");
     tab_to(purchase.date_input);
@@ -113,22 +189,10 @@ TEST_F(KeyboardWalk, APurchaseReceiptAndASalesInvoiceTypedAndSavedWithCtrlS) {
     goods_line(purchase.lines_table, 2, "hh03", "1.500", "45,5", Qt::Key_1);
     press(Qt::Key_S, Qt::ControlModifier);
 
-    const auto voucher = db::query_one(conn, "SELECT id, voucher_date, partner_id FROM vouchers");
-    ASSERT_TRUE(voucher) << (prompts.last() ? prompts.last()->text.toStdString() : "nothing asked");
-    EXPECT_EQ(voucher->text("voucher_date"), "2025-03-05");
-    EXPECT_EQ(voucher->integer("partner_id"),
-              db::scalar(conn, "SELECT id FROM partners WHERE code='NCC01'").toLongLong());
-    // 20 × 1,500,000 at 5 %, 2.5 × 120,000 at 8 %, 1,500 × 45.5 at 10 %.
-    EXPECT_EQ(sum("debit_account='156'"), 30000000 + 300000 + 68250);
-    EXPECT_EQ(sum("debit_account='1331'"), 1500000 + 24000 + 6825);
-    EXPECT_EQ(sum("credit_account='331'"), 30368250 + 1530825);
-    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves").toInt(), 3);
+    expect_the_receipt();
 
     ui::SalesInvoiceTab sales(conn);
-    sales.resize(1366, 768);
-    sales.show();
-    sales.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&sales));
+    open(sales);
     sales.partner_combo->setFocus(Qt::TabFocusReason);
     type("Minh");
     tab_to(sales.date_input);
@@ -137,13 +201,38 @@ TEST_F(KeyboardWalk, APurchaseReceiptAndASalesInvoiceTypedAndSavedWithCtrlS) {
     goods_line(sales.lines_table, 0, "HH01", "2", "2.000.000", Qt::Key_1);
     press(Qt::Key_S, Qt::ControlModifier);
 
-    const auto invoice = db::query_one(conn, "SELECT id, voucher_date FROM vouchers WHERE voucher_type='HDBH'");
-    ASSERT_TRUE(invoice) << (prompts.last() ? prompts.last()->text.toStdString() : "nothing asked");
-    EXPECT_EQ(invoice->text("voucher_date"), "2025-03-10");
-    const QString of_invoice = QStringLiteral(" AND voucher_id=%1").arg(invoice->integer("id"));
-    EXPECT_EQ(sum(("credit_account='511'" + of_invoice).toUtf8().constData()), 4000000);
-    EXPECT_EQ(sum(("credit_account='3331'" + of_invoice).toUtf8().constData()), 400000);
-    EXPECT_EQ(sum(("debit_account='131'" + of_invoice).toUtf8().constData()), 4400000);
+    expect_the_invoice();
+}
+
+TEST_F(KeyboardWalk, TheSameWalkWithEveryBoxEnteredByAClick) {
+    ui::PurchaseInTab purchase(conn);
+    open(purchase);
+    click(purchase.partner_combo);
+    type("An");
+    click(purchase.date_input, 1);  // between the two digits of the day
+    type("5/3/2025");
+    clicked_line(purchase.lines_table, 0, "HH01", "20", "1.500.000", Qt::Key_5);
+    QTest::mouseClick(purchase.add_line_btn, Qt::LeftButton);
+    clicked_line(purchase.lines_table, 1, "Vở", "2,5", "120.000", Qt::Key_8);
+    QTest::mouseClick(purchase.add_line_btn, Qt::LeftButton);
+    clicked_line(purchase.lines_table, 2, "hh03", "1.500", "45,5", Qt::Key_1);
+    click(purchase.description_input);
+    press(Qt::Key_S, Qt::ControlModifier);
+
+    expect_the_receipt();
+
+    // The invoice's price cell holds the last price when it is clicked: what
+    // is typed replaces it.
+    ui::SalesInvoiceTab sales(conn);
+    open(sales);
+    click(sales.partner_combo);
+    type("Minh");
+    click(sales.date_input, 4);  // inside the month
+    type("10032025");
+    clicked_line(sales.lines_table, 0, "HH01", "2", "2.000.000", Qt::Key_1);
+    press(Qt::Key_S, Qt::ControlModifier);
+
+    expect_the_invoice();
 }
 
 // Ctrl+S saves every voucher form holding the focus: an empty form answers
@@ -235,5 +324,229 @@ TEST_F(KeyboardWalk, EnterInTheLastCellOfALineGoesOnToTheNextLine) {
         press(Qt::Key_Return, Qt::ControlModifier);  // Ctrl+Return: a new line from anywhere
         EXPECT_EQ(table->rowCount(), 3);
         EXPECT_TRUE(in_first_cell(2));
+    }
+}
+
+// A cell of any grid entered by Tab, Shift+Tab or a click shows its whole
+// text selected: what is typed replaces what it showed (a suggested account,
+// price or amount), never joins it.
+TEST_F(KeyboardWalk, ACellEnteredByTabOrAClickIsTypedOverInEveryGrid) {
+    struct Grid {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+        std::function<QTableWidget*(QWidget*)> table;
+    };
+    const Grid grids[] = {
+        {"accounting voucher",
+         [this] { return std::make_unique<ui::VoucherFormTab>(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)"); },
+         [](QWidget* w) { return static_cast<ui::VoucherFormTab*>(w)->lines_table; }},
+        {"purchase receipt", [this] { return std::make_unique<ui::PurchaseInTab>(conn); },
+         [](QWidget* w) { return static_cast<ui::PurchaseInTab*>(w)->lines_table; }},
+        {"sales invoice", [this] { return std::make_unique<ui::SalesInvoiceTab>(conn); },
+         [](QWidget* w) { return static_cast<ui::SalesInvoiceTab*>(w)->lines_table; }},
+        {"purchase order", [this] { return std::make_unique<ui::TradeDocumentTab>(conn, ui::purchase_order_screen()); },
+         [](QWidget* w) { return static_cast<ui::TradeDocumentTab*>(w)->lines_table; }},
+    };
+    struct Case {
+        int grid, column;
+        const char *shown, *typed, *read;
+    };
+    const Case cases[] = {
+        {0, 0, "642", "6422", "6422"}, {0, 1, "711", "1111", "1111"},
+        {0, 1, "112", "1", "1"},       {0, 2, "5,000", "7000", "7,000"},
+        {1, 2, "5", "7", "7"},         {1, 3, "250,000", "1.500.000", "1,500,000"},
+        {2, 2, "12", "2", "2"},        {2, 3, "2,000,000", "45,5", "45.5"},
+        {3, 1, "5", "20", "20"},       {3, 2, "250,000", "120.000", "120,000"},
+    };
+    const auto show = [](QWidget* cell, const char* text) {
+        if (auto* combo = qobject_cast<QComboBox*>(cell))
+            combo->setCurrentText(QString::fromLatin1(text));
+        else if (auto* amount = qobject_cast<ui::AmountBox*>(cell))
+            amount->setText(QString::fromLatin1(text));
+        else
+            static_cast<ui::NumberBox*>(cell)->setValue(numtext::parse_figure(QString::fromLatin1(text))->value);
+    };
+    const auto shown = [](QWidget* cell) {
+        if (auto* combo = qobject_cast<QComboBox*>(cell)) return combo->currentText();
+        return edit_of(cell)->text();
+    };
+    enum class Entry { tab, back_tab, click };
+    for (const Case& c : cases) {
+        for (const Entry entry : {Entry::tab, Entry::back_tab, Entry::click}) {
+            const Grid& g = grids[c.grid];
+            SCOPED_TRACE(QStringLiteral("%1, column %2, entered by %3")
+                             .arg(QLatin1String(g.name))
+                             .arg(c.column)
+                             .arg(entry == Entry::tab        ? "Tab"
+                                  : entry == Entry::back_tab ? "Shift+Tab"
+                                                             : "a click")
+                             .toStdString());
+            std::unique_ptr<QWidget> form = g.make();
+            QTableWidget* table = g.table(form.get());
+            open(*form);
+            QWidget* cell = table->cellWidget(0, c.column);
+            show(cell, c.shown);
+            if (entry == Entry::click) {
+                click(cell);
+            } else {
+                QWidget* from = table->cellWidget(0, c.column + (entry == Entry::tab ? -1 : 1));
+                if (!from) continue;  // nothing stands before the first cell
+                from->setFocus(Qt::TabFocusReason);
+                press(entry == Entry::tab ? Qt::Key_Tab : Qt::Key_Backtab);
+            }
+            ASSERT_TRUE(cell == QApplication::focusWidget() || cell->isAncestorOf(QApplication::focusWidget()));
+            type(QString::fromLatin1(c.typed));
+            press(Qt::Key_Tab);
+            EXPECT_EQ(shown(cell), QString::fromLatin1(c.read));
+        }
+    }
+
+    // Tab out of a line's note moves the grid on to the next line: its first
+    // account, a suggestion standing there, is typed over too.
+    ui::VoucherFormTab voucher(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    voucher.show();
+    voucher.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&voucher));
+    voucher.add_line();
+    auto* next = qobject_cast<QComboBox*>(voucher.lines_table->cellWidget(1, 0));
+    next->setCurrentText("711");
+    voucher.lines_table->setCurrentCell(0, 4);
+    voucher.lines_table->editItem(voucher.lines_table->item(0, 4));
+    type("Tien dien");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), next);
+    type("1111");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(next->currentText(), "1111");
+    EXPECT_EQ(voucher.lines_table->item(0, 4)->text(), "Tien dien");
+}
+
+// A save takes what is typed in the cell the cursor is still in: the note's
+// editor the accounting voucher's grid opened, the last figure of a goods
+// line; by Ctrl+S and by the toolbar's button, which takes no focus.
+TEST_F(KeyboardWalk, ASaveTakesWhatIsTypedInTheCellStillOpen) {
+    const auto item_id = [this] { return db::scalar(conn, "SELECT id FROM items WHERE code='HH01'").toLongLong(); };
+    const auto choose_item = [&](QTableWidget* table, int column = 0) {
+        auto* combo = qobject_cast<QComboBox*>(table->cellWidget(0, column));
+        combo->setCurrentIndex(combo->findData(item_id()));
+    };
+    const auto figure = [](QTableWidget* table, int column) {
+        return static_cast<ui::NumberBox*>(table->cellWidget(0, column));
+    };
+    struct Form {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+        // Fills the form, leaving the cursor in a cell with text typed there.
+        std::function<void(QWidget*)> type_into_open_cell;
+        std::function<QAbstractButton*(QWidget*)> toolbar_save;
+        const char* query;     // what the save stored of the cell's text
+        const char* expected;  // and what that is
+    };
+    const Form forms[] = {
+        {"accounting voucher",
+         [this] { return std::make_unique<ui::VoucherFormTab>(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)"); },
+         [](QWidget* w) {
+             auto* f = static_cast<ui::VoucherFormTab*>(w);
+             qobject_cast<QComboBox*>(f->lines_table->cellWidget(0, 0))->setCurrentText("642");
+             qobject_cast<QComboBox*>(f->lines_table->cellWidget(0, 1))->setCurrentText("1111");
+             qobject_cast<ui::AmountBox*>(f->lines_table->cellWidget(0, 2))->setValue(1000);
+             f->lines_table->setCurrentCell(0, 4);
+             f->lines_table->editItem(f->lines_table->item(0, 4));
+             type("Tien dien thang 6");
+         },
+         [](QWidget* w) { return static_cast<ui::VoucherFormTab*>(w)->toolbar->save_btn; },
+         "SELECT note FROM journal_lines", "Tien dien thang 6"},
+        {"purchase receipt", [this] { return std::make_unique<ui::PurchaseInTab>(conn); },
+         [&](QWidget* w) {
+             auto* f = static_cast<ui::PurchaseInTab*>(w);
+             f->partner_combo->setCurrentIndex(1);
+             choose_item(f->lines_table);
+             figure(f->lines_table, 2)->setValue(3);
+             figure(f->lines_table, 3)->setFocus(Qt::TabFocusReason);
+             type("150.000");
+         },
+         [](QWidget* w) { return static_cast<ui::PurchaseInTab*>(w)->toolbar->save_btn; },
+         "SELECT SUM(amount) FROM journal_lines WHERE debit_account='156'", "450000"},
+        {"purchase order", [this] { return std::make_unique<ui::TradeDocumentTab>(conn, ui::purchase_order_screen()); },
+         [&](QWidget* w) {
+             auto* f = static_cast<ui::TradeDocumentTab*>(w);
+             f->partner_combo->setCurrentIndex(1);
+             choose_item(f->lines_table);
+             figure(f->lines_table, 2)->setValue(1000);
+             figure(f->lines_table, 1)->setFocus(Qt::TabFocusReason);
+             type("2,5");
+         },
+         nullptr, "SELECT quantity FROM purchase_order_lines", "2.5"},
+    };
+    for (const Form& f : forms) {
+        for (const bool by_button : {false, true}) {
+            if (by_button && !f.toolbar_save) continue;
+            SCOPED_TRACE(QStringLiteral("%1 by %2")
+                             .arg(QLatin1String(f.name), by_button ? "the button" : "Ctrl+S")
+                             .toStdString());
+            db::exec(conn, "DELETE FROM vouchers");
+            db::exec(conn, "DELETE FROM purchase_orders");
+            std::unique_ptr<QWidget> form = f.make();
+            open(*form);
+            prompts.clear();
+            f.type_into_open_cell(form.get());
+            if (by_button)
+                QTest::mouseClick(f.toolbar_save(form.get()), Qt::LeftButton);
+            else
+                press(Qt::Key_S, Qt::ControlModifier);
+            ASSERT_TRUE(prompts.last("information")) << (prompts.last() ? prompts.last()->text.toStdString() : "");
+            EXPECT_EQ(db::scalar(conn, QString::fromLatin1(f.query)).toString(), QString::fromUtf8(f.expected));
+        }
+    }
+}
+
+// Tab goes from one box that takes typing to the next: never to a box that
+// only shows (the partner's tax code and address, the totals), never onto a
+// grid itself, where typed keys would go nowhere.
+TEST_F(KeyboardWalk, TabPassesNoReadOnlyBoxAndEntersTheGridsCells) {
+    const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> forms[] = {
+        {"sales return", [this] { return std::make_unique<ui::SalesReturnTab>(conn); }},
+        {"purchase return", [this] { return std::make_unique<ui::PurchaseReturnTab>(conn); }},
+        {"purchase receipt", [this] { return std::make_unique<ui::PurchaseInTab>(conn); }},
+        {"sales invoice", [this] { return std::make_unique<ui::SalesInvoiceTab>(conn); }},
+        {"accounting voucher",
+         [this] { return std::make_unique<ui::VoucherFormTab>(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)"); }},
+    };
+    for (const auto& [name, make] : forms) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QWidget> form = make();
+        open(*form);
+        form->findChild<QLineEdit*>()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 40; ++i) {
+            press(Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            const auto* edit = qobject_cast<QLineEdit*>(focus);
+            EXPECT_FALSE(edit && edit->isReadOnly()) << "Tab " << i + 1 << " reached " << edit->text().toStdString();
+            EXPECT_FALSE(qobject_cast<QTableWidget*>(focus) && focus->property(ui::LINE_GRID_PROPERTY).toBool() &&
+                         !static_cast<QTableWidget*>(focus)->currentIndex().isValid())
+                << "Tab " << i + 1 << " rests on a grid of lines";
+        }
+    }
+
+    // From the accounting voucher's description straight into its first cell.
+    ui::VoucherFormTab voucher(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    voucher.show();
+    voucher.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&voucher));
+    for (const bool after_a_save : {false, true}) {
+        SCOPED_TRACE(after_a_save ? "after a save" : "new");
+        if (after_a_save) {
+            qobject_cast<QComboBox*>(voucher.lines_table->cellWidget(0, 0))->setCurrentText("642");
+            qobject_cast<QComboBox*>(voucher.lines_table->cellWidget(0, 1))->setCurrentText("1111");
+            qobject_cast<ui::AmountBox*>(voucher.lines_table->cellWidget(0, 2))->setValue(1000);
+            voucher.save_voucher();
+            ASSERT_TRUE(prompts.last("information"));
+        }
+        click(voucher.description_input);
+        type("Chi tien");
+        press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), voucher.lines_table->cellWidget(0, 0));
+        type("642");
+        EXPECT_EQ(qobject_cast<QComboBox*>(voucher.lines_table->cellWidget(0, 0))->currentText(), "642");
     }
 }

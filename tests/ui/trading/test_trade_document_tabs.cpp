@@ -207,6 +207,16 @@ TEST_F(DocumentScreens, QuotationGoesThroughItsStatusesAndBecomesTheInvoice) {
     ASSERT_EQ(tab.list_table->rowCount(), 1);
     EXPECT_EQ(row_texts(tab.list_table, 0).mid(2, 3), (QStringList{"Cửa hàng An", "270,000", "Mới lập (chưa gửi)"}));
     const qint64 quote = sq::list_all(conn)[0].integer("id");
+    {
+        // Its date and quantities as the rest of the program shows them.
+        ui::SalesQuoteDetailDialog dialog(conn, quote);
+        QStringList labels;
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
+        EXPECT_TRUE(labels.contains("Số chứng từ: BG2503001    Ngày: " + tab.date_input->date().toString("dd/MM/yyyy")))
+            << labels.join(" | ").toStdString();
+        EXPECT_EQ(dialog.lines_table->item(0, 1)->text(), "2.00");
+        EXPECT_EQ(dialog.lines_table->item(1, 1)->text(), "1.00");
+    }
 
     for (const char* status : {"da_gui", "da_xac_nhan", "tu_choi"}) {
         ui::SalesQuoteDetailDialog dialog(conn, quote);

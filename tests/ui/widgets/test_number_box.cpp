@@ -63,9 +63,9 @@ TEST(NumberBox, ReadsWhatTheUserTypes) {
         {"1.500.000", 1.5e6, "1,500,000"},
         {"2,5", 2.5, "2.5"},
         {"1.500,5", 1500.5, "1,500.5"},
-        {"12.34567", 12.3456, "12.3456"},  // five decimals are refused: the figure read before comes back, marked
+        {"12.34567", 7, "7"},  // five decimals are refused: the figure held before comes back, marked
         {"abc", 7, "7"},
-        {"2000000000000", 2e11, "200,000,000,000"},  // the digit that passes the maximum is not taken
+        {"2000000000000", 7, "7"},  // above the maximum: refused whole, no digit dropped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
