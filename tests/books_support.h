@@ -1,12 +1,14 @@
 #pragma once
 // Small helpers for tests that need vouchers in the books: a voucher with its
 // journal lines written directly (any type, any date, locked or not), a
-// partner, an extra account.
+// partner, an extra account, the rates of a VAT listing.
 
 #include "core/db.h"
 #include "core/vat_invoices.h"
+#include "tax/vat_report.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -50,6 +52,14 @@ inline void add_account(db::Connection& conn, const QString& code, const QString
              "INSERT OR IGNORE INTO accounts (code, name, parent_code, account_type) "
              "SELECT ?, 'TK ' || ?, code, account_type FROM accounts WHERE code = ?",
              {code, code, parent});
+}
+
+// The rows of a VAT listing as "rate goods VAT", in the listing's order.
+inline QStringList rate_rows(const std::vector<vat_report::VatListingRow>& rows) {
+    QStringList out;
+    for (const auto& r : rows)
+        out << QStringLiteral("%1 %2 %3").arg(r.rate_text).arg(r.goods_value, 0, 'f', 0).arg(r.vat_amount, 0, 'f', 0);
+    return out;
 }
 
 }  // namespace testing_support

@@ -12,8 +12,10 @@
 #include "core/period_totals.h"
 #include "core/vat_invoices.h"
 
+#include <QHash>
 #include <QSet>
 
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -170,6 +172,12 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     // was): the months before it are kept as they were posted.
     {"fixed_assets", {{"restated_from", "TEXT"}}},
     {"tools", {{"restated_from", "TEXT"}}},
+    // The mark a goods line is invoiced at in place of a rate of 0 ("KCT",
+    // "KKKNT"; no value for a rate): on the stock move of each goods line of
+    // a trading voucher, and on the lines of the orders and quotations.
+    {"inventory_moves", {{"vat_mark", "TEXT"}}},
+    {"purchase_order_lines", {{"vat_mark", "TEXT"}}},
+    {"sales_quote_lines", {{"vat_mark", "TEXT"}}},
 };
 
 // Indexes over columns that older databases gain only through the groups
@@ -722,6 +730,124 @@ void build_vat_invoice_register(Connection& conn, const ProgressReport& report) 
     vat_invoices::build_once(conn, report);
 }
 
+// The mark each goods line of a trading voucher was invoiced at in place of a
+// rate of 0 ("KCT", "KKKNT"), which its stock move keeps from now on, read
+// for the vouchers stored before from their rows in the register of VAT
+// invoices. Where every row of the voucher's own (its invoice, a return's
+// adjustment) is at one mark, every move takes it. Where one mark stands
+// beside rates that carry VAT and no row is at 0 %, the moves whose item no
+// VAT line of the voucher names take it, when every move's item names a goods
+// line and the goods lines of the unnamed items come to the mark's goods.
+// Any other voucher with a mark keeps its rows, and so its listing and
+// declaration, but its lines reopen at 0 %: each is named in the audit log
+// and to the administrator.
+namespace marks {
+
+// What a line's note names after its text ("Doanh thu bán hàng: Bút bi").
+QString named_item(const QString& note) {
+    const qsizetype at = note.indexOf(QStringLiteral(": "));
+    return at < 0 ? QString() : note.mid(at + 2);
+}
+
+// Whether the voucher's moves took `mark` line by line (a voucher of several
+// rates, one of them the mark); nothing is written otherwise.
+bool mark_lines_by_name(Connection& conn, qint64 voucher_id, const QString& type, const QString& mark,
+                        double mark_goods) {
+    const bool purchase = type == QLatin1String("PNM");
+    if (!purchase && type != QLatin1String("HDBH")) return false;
+    QSet<QString> taxed;
+    QHash<QString, double> goods;
+    for (const Row& line : query(conn,
+                                 QStringLiteral("SELECT debit_account, credit_account, amount, note FROM journal_lines "
+                                                "WHERE voucher_id = ? ORDER BY id"),
+                                 {voucher_id})) {
+        const QString debit = line.text(QStringLiteral("debit_account"));
+        const QString credit = line.text(QStringLiteral("credit_account"));
+        const QString name = named_item(line.text(QStringLiteral("note")));
+        const bool vat = purchase ? debit.startsWith(QLatin1String("133")) : credit.startsWith(QLatin1String("3331"));
+        const bool is_goods = purchase ? !vat : credit == QLatin1String("511");
+        if (vat) taxed.insert(name);
+        if (is_goods) goods[name] += line.real(QStringLiteral("amount"));
+    }
+    std::vector<qint64> unnamed;
+    QSet<QString> unnamed_items;
+    for (const Row& move :
+         query(conn,
+               QStringLiteral("SELECT m.id, i.name FROM inventory_moves m LEFT JOIN items i ON i.id = m.item_id "
+                              "WHERE m.voucher_id = ? ORDER BY m.id"),
+               {voucher_id})) {
+        const QString name = move.text(QStringLiteral("name"));
+        if (name.isEmpty() || !goods.contains(name)) return false;  // renamed, or a line without goods
+        if (taxed.contains(name)) continue;
+        unnamed.push_back(move.integer(QStringLiteral("id")));
+        unnamed_items.insert(name);
+    }
+    double sum = 0;
+    for (const QString& name : unnamed_items) sum += goods.value(name);
+    if (unnamed.empty() || std::abs(sum - mark_goods) >= 0.5) return false;
+    for (const qint64 id : unnamed)
+        exec(conn, QStringLiteral("UPDATE inventory_moves SET vat_mark = ? WHERE id = ?"), {mark, id});
+    return true;
+}
+
+}  // namespace marks
+
+void mark_goods_lines(Connection& conn, const ProgressReport&) {
+    Tx tx(conn);
+    std::vector<Row> unknown;
+    for (const Row& v :
+         query(conn, QStringLiteral("SELECT id, voucher_no, voucher_type FROM vouchers WHERE id IN "
+                                    "(SELECT voucher_id FROM vat_invoices WHERE rate IN ('KCT', 'KKKNT') "
+                                    "AND kind IN ('invoice', 'adjustment')) "
+                                    "AND voucher_type IN ('PNM', 'HDBH', 'HBTL', 'XTL') "
+                                    "ORDER BY voucher_date, voucher_no, id"))) {
+        const qint64 id = v.integer(QStringLiteral("id"));
+        QSet<QString> mark_rates;
+        bool zero = false, other = false;
+        double mark_goods = 0;
+        for (const Row& r : query(conn,
+                                  QStringLiteral("SELECT rate, goods FROM vat_invoices WHERE voucher_id = ? "
+                                                 "AND kind IN ('invoice', 'adjustment')"),
+                                  {id})) {
+            const QString rate = r.text(QStringLiteral("rate"));
+            if (rate == vat_invoices::NOT_TAXED || rate == vat_invoices::NOT_DECLARED) {
+                mark_rates.insert(rate);
+                mark_goods += r.real(QStringLiteral("goods"));
+            } else if (rate == QLatin1String("0")) {
+                zero = true;
+            } else {
+                other = true;
+            }
+        }
+        const QString mark = mark_rates.size() == 1 ? *mark_rates.cbegin() : QString();
+        if (!mark.isEmpty() && !zero && !other) {
+            exec(conn, QStringLiteral("UPDATE inventory_moves SET vat_mark = ? WHERE voucher_id = ?"), {mark, id});
+            continue;
+        }
+        if (!mark.isEmpty() && !zero &&
+            marks::mark_lines_by_name(conn, id, v.text(QStringLiteral("voucher_type")), mark, mark_goods))
+            continue;
+        unknown.push_back(v);
+    }
+    for (const Row& v : unknown)
+        exec(conn,
+             QStringLiteral("INSERT INTO audit_log (action, table_name, record_id, summary, username) "
+                            "VALUES (?, 'vouchers', ?, ?, NULL)"),
+             {QString::fromLatin1(UPGRADE_AUDIT_ACTION), v.integer(QStringLiteral("id")),
+              QStringLiteral("Nâng cấp dữ liệu: chứng từ %1 có dòng hàng KCT/KKKNT nhưng không xác định được dòng "
+                             "nào; khi sửa chứng từ, hãy chọn lại thuế suất của từng dòng trước khi lưu.")
+                  .arg(v.text(QStringLiteral("voucher_no")))});
+    if (!unknown.empty())
+        add_upgrade_note(
+            conn, QStringLiteral("Từ nay mỗi dòng hàng ghi KCT hoặc KKKNT giữ ký hiệu đó khi mở lại chứng từ để sửa. "
+                                 "Với %1 chứng từ dưới đây, chương trình không xác định được dòng hàng nào mang ký "
+                                 "hiệu: sổ hóa đơn GTGT và tờ khai vẫn đúng như đã ghi, nhưng khi mở lại để sửa các "
+                                 "dòng đó hiện 0%; hãy chọn lại thuế suất của từng dòng trước khi lưu: %2.")
+                      .arg(unknown.size())
+                      .arg(noted_openings(unknown, [](const Row& r) { return r.text(QStringLiteral("voucher_no")); })));
+    tx.commit();
+}
+
 struct DataStep {
     int version;
     void (*run)(Connection& conn, const ProgressReport& report);
@@ -733,6 +859,7 @@ constexpr DataStep DATA_STEPS[] = {
     {3, &end_typed_reset_codes},
     {4, &separate_purchase_costs},
     {5, &build_vat_invoice_register},
+    {6, &mark_goods_lines},
 };
 
 constexpr bool numbered_in_order() {

@@ -97,6 +97,9 @@ struct StockMove {
     std::optional<QString> expiry_date = std::nullopt;
     std::optional<qint64> production_order_id = std::nullopt;
     std::optional<double> invoice_unit_price = std::nullopt;
+    // The mark the goods line of a trading voucher was invoiced at in place
+    // of a rate of 0 ("KCT", "KKKNT"); an empty text is stored as none.
+    std::optional<QString> vat_mark = std::nullopt;
 };
 
 // Refuses a move that the writer would not store (see above). Reads nothing.

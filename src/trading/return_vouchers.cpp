@@ -14,9 +14,9 @@ QString voucher_type(Kind kind) { return kind == Kind::sales ? QStringLiteral("H
 qint64 post_return(db::Connection& conn, Kind kind, const ReturnInput& in, const QString& voucher_no) {
     if (kind == Kind::sales)
         return trading_vouchers::sales_return(conn, in.item_id, in.quantity, in.unit_price, in.vat_rate, in.partner_id,
-                                              in.date, voucher_no, in.description);
+                                              in.date, voucher_no, in.description, QStringLiteral("131"), in.vat_mark);
     return trading_vouchers::purchase_return(conn, in.item_id, in.quantity, in.unit_price, in.vat_rate, in.partner_id,
-                                             in.date, voucher_no, in.description);
+                                             in.date, voucher_no, in.description, QStringLiteral("331"), in.vat_mark);
 }
 
 qint64 replace_return(db::Connection& conn, Kind kind, qint64 old_id, const ReturnInput& in) {
@@ -45,7 +45,7 @@ std::optional<LoadedReturn> load_return(db::Connection& conn, qint64 voucher_id)
     if (lines.empty() || !lines.front().has_goods) return std::nullopt;
     const posted_lines::Line& line = lines.front();
     return LoadedReturn{line.move.integer(QStringLiteral("item_id")), line.move.real(QStringLiteral("quantity")),
-                        line.goods, line.vat};
+                        line.goods, line.vat, line.move.opt_text(QStringLiteral("vat_mark"))};
 }
 
 }  // namespace return_vouchers

@@ -33,6 +33,8 @@ struct ReturnInput {
     double quantity = 0;
     double unit_price = 0;  // before VAT
     int vat_rate = 0;       // per cent
+    // The mark in place of a rate of 0 ("KCT", "KKKNT"); no value for a rate.
+    std::optional<QString> vat_mark;
     qint64 partner_id = 0;
     QString date;  // "yyyy-MM-dd"
     QString description;
@@ -62,6 +64,8 @@ struct LoadedReturn {
     // difference credited to 632).
     double goods_value = 0;
     double vat_amount = 0;  // 0 without a VAT line
+    // The mark the return was posted at, as its stock move keeps it.
+    std::optional<QString> vat_mark;
 };
 
 // The item and amounts of a posted return, read as its voucher type was

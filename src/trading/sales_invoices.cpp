@@ -19,7 +19,8 @@ std::optional<LoadedInvoice> load(db::Connection& conn, qint64 voucher_id) {
                         move.real(QStringLiteral("quantity")),
                         move.text(QStringLiteral("lot_no")),
                         0,
-                        0};
+                        0,
+                        move.opt_text(QStringLiteral("vat_mark"))};
         if (line.quantity != 0) {
             line.unit_price = posted.goods / line.quantity;
             line.vat_rate = posted_lines::vat_rate(posted.goods, posted.vat);

@@ -32,9 +32,16 @@ QString stored_status(db::Connection& conn, const Kind& kind, qint64 id) {
 
 void insert_lines(db::Connection& conn, const Kind& kind, qint64 id, const std::vector<Line>& lines) {
     const QString insert =
-        sql("INSERT INTO {lines} ({parent}, item_id, quantity, unit_price, vat_rate) VALUES (?, ?, ?, ?, ?)", kind);
-    for (const Line& line : lines)
-        db::exec(conn, insert, {id, line.item_id, line.quantity, line.unit_price, line.vat_rate});
+        sql("INSERT INTO {lines} ({parent}, item_id, quantity, unit_price, vat_rate, vat_mark) "
+            "VALUES (?, ?, ?, ?, ?, ?)",
+            kind);
+    for (const Line& line : lines) {
+        trading_vouchers::refuse_invalid_vat_mark(line.vat_rate, line.vat_mark);
+        const bool marked = line.vat_mark && !line.vat_mark->isEmpty();
+        db::exec(conn, insert,
+                 {id, line.item_id, line.quantity, line.unit_price, line.vat_rate,
+                  marked ? QVariant(*line.vat_mark) : QVariant()});
+    }
 }
 
 }  // namespace
@@ -135,6 +142,7 @@ qint64 convert(db::Connection& conn, const Kind& kind, qint64 id, const QString&
         t.quantity = line.real(QStringLiteral("quantity"));
         t.unit_price = line.real(QStringLiteral("unit_price"));
         t.vat_rate = line.real(QStringLiteral("vat_rate"));
+        t.vat_mark = line.opt_text(QStringLiteral("vat_mark"));
         lines.push_back(t);
     }
     const QString text = description && !description->isEmpty()

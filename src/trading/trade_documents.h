@@ -4,7 +4,7 @@
 // accepts is the sales order). Both kinds are one store over two pairs of
 // tables, told apart by a Kind: a header (number, date, partner, status,
 // note, the voucher it became) with goods lines (item, quantity, unit price
-// before VAT, VAT rate in percent). purchase_orders.h and sales_quotes.h
+// before VAT, VAT rate in percent, the mark in place of a rate of 0). purchase_orders.h and sales_quotes.h
 // name the two kinds and their operations.
 //
 // A document is not a voucher: no journal line, no stock move, no period
@@ -30,6 +30,9 @@ struct Line {
     double quantity = 0;
     double unit_price = 0;  // before VAT
     double vat_rate = 0;    // percent
+    // The mark in place of a rate of 0 ("KCT", "KKKNT"), which the conversion
+    // posts; no value for a rate.
+    std::optional<QString> vat_mark = std::nullopt;
 };
 
 // One status code and its label.

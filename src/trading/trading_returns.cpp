@@ -19,30 +19,33 @@ QString item_account(db::Connection& conn, qint64 item_id) {
     return item->text(QStringLiteral("account_code"));
 }
 
-void refuse_no_amount(double goods_amount, double vat_rate) {
+void refuse_no_amount(double goods_amount, double vat_rate, const std::optional<QString>& vat_mark) {
     db::refuse_invalid_amount(goods_amount, QStringLiteral("Số tiền giảm giá"));
     if (!(goods_amount > 0)) throw RefusalError(QStringLiteral("Số tiền giảm giá phải lớn hơn 0."));
     db::refuse_invalid_figure(vat_rate, QStringLiteral("Thuế suất GTGT"));
+    refuse_invalid_vat_mark(vat_rate, vat_mark);
 }
 
-// The one stock movement of a return, in the default warehouse.
+// The one stock movement of a return, in the default warehouse, carrying the
+// return's mark.
 void add_return_move(db::Connection& conn, qint64 item_id, const QString& date, const QString& type, double quantity,
-                     double unit_cost, qint64 voucher_id, const QString& note) {
+                     double unit_cost, qint64 voucher_id, const QString& note, const std::optional<QString>& vat_mark) {
     inventory::write_unplaced_move(conn, {.item_id = item_id,
                                           .date = date,
                                           .type = type,
                                           .quantity = quantity,
                                           .unit_cost = unit_cost,
                                           .voucher_id = voucher_id,
-                                          .note = note});
+                                          .note = note,
+                                          .vat_mark = vat_mark});
 }
 
 // The register row of a return or reduction: the document's goods value and
-// VAT at its own rate, lowering the invoices of its side.
-void record_reduction(db::Connection& conn, qint64 voucher_id, vat_invoices::Side side, double vat_rate, double goods,
-                      double vat) {
+// VAT at its own rate (or mark), lowering the invoices of its side.
+void record_reduction(db::Connection& conn, qint64 voucher_id, vat_invoices::Side side, double vat_rate,
+                      const std::optional<QString>& vat_mark, double goods, double vat) {
     vat_invoices::record(conn, voucher_id,
-                         {{side, vat_invoices::Kind::adjustment, vat_invoices::rate_text(vat_rate),
+                         {{side, vat_invoices::Kind::adjustment, rate_written(vat_rate, vat_mark),
                            0.0 - vat_invoices::as_stored(goods), 0.0 - vat_invoices::as_stored(vat)}});
 }
 
@@ -53,10 +56,15 @@ const QString INPUT_VAT_NOTE = QStringLiteral("Giảm thuế GTGT đầu vào");
 
 qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, double unit_price, double vat_rate,
                     std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
-                    const QString& description, const QString& payment_account) {
+                    const QString& description, const QString& payment_account,
+                    const std::optional<QString>& vat_mark) {
     db::Tx tx(conn);
     db::refuse_posting_date(conn, date);
-    _refuse_invalid_line({.item_id = item_id, .quantity = quantity, .unit_price = unit_price, .vat_rate = vat_rate});
+    _refuse_invalid_line({.item_id = item_id,
+                          .quantity = quantity,
+                          .unit_price = unit_price,
+                          .vat_rate = vat_rate,
+                          .vat_mark = vat_mark});
     const QString account = item_account(conn, item_id);
     partner_accounts::refuse_missing_partner(partner_id, payment_account);
 
@@ -74,25 +82,25 @@ qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, doubl
     _add_line(conn, voucher_id, account, QStringLiteral("632"), quantity * restock_cost,
               QStringLiteral("Nhập lại kho hàng bị trả lại"));
     add_return_move(conn, item_id, date, QStringLiteral("IN"), quantity, restock_cost, voucher_id,
-                    QStringLiteral("Hàng bán bị trả lại nhập kho"));
-    record_reduction(conn, voucher_id, vat_invoices::Side::output, vat_rate, goods_value, vat);
+                    QStringLiteral("Hàng bán bị trả lại nhập kho"), vat_mark);
+    record_reduction(conn, voucher_id, vat_invoices::Side::output, vat_rate, vat_mark, goods_value, vat);
     tx.commit();
     return voucher_id;
 }
 
 qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate, std::optional<qint64> partner_id,
                       const QString& date, const QString& voucher_no, const QString& description,
-                      const QString& payment_account) {
+                      const QString& payment_account, const std::optional<QString>& vat_mark) {
     db::Tx tx(conn);
     db::refuse_posting_date(conn, date);
-    refuse_no_amount(goods_amount, vat_rate);
+    refuse_no_amount(goods_amount, vat_rate, vat_mark);
     partner_accounts::refuse_missing_partner(partner_id, payment_account);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("GGHB"), description, partner_id);
     _add_line(conn, voucher_id, QStringLiteral("521"), payment_account, goods_amount,
               QStringLiteral("Giảm giá hàng bán"));
     _add_line(conn, voucher_id, QStringLiteral("3331"), payment_account, goods_amount * vat_rate / 100,
               OUTPUT_VAT_NOTE);
-    record_reduction(conn, voucher_id, vat_invoices::Side::output, vat_rate, goods_amount,
+    record_reduction(conn, voucher_id, vat_invoices::Side::output, vat_rate, vat_mark, goods_amount,
                      goods_amount * vat_rate / 100);
     tx.commit();
     return voucher_id;
@@ -100,10 +108,11 @@ qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate
 
 qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amount, double vat_rate,
                          std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
-                         const QString& description, const QString& payable_account) {
+                         const QString& description, const QString& payable_account,
+                         const std::optional<QString>& vat_mark) {
     db::Tx tx(conn);
     db::refuse_posting_date(conn, date);
-    refuse_no_amount(goods_amount, vat_rate);
+    refuse_no_amount(goods_amount, vat_rate, vat_mark);
     // The item's own account: a reduction on materials or tools lowers 152
     // or 153, not 156.
     const QString account = item_account(conn, item_id);
@@ -118,17 +127,23 @@ qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amou
     _add_line(conn, voucher_id, payable_account, QStringLiteral("632"), reduction - held,
               QStringLiteral("Giảm giá hàng mua đã bán"));
     _add_line(conn, voucher_id, payable_account, QStringLiteral("1331"), goods_amount * vat_rate / 100, INPUT_VAT_NOTE);
-    record_reduction(conn, voucher_id, vat_invoices::Side::input, vat_rate, reduction, goods_amount * vat_rate / 100);
+    record_reduction(conn, voucher_id, vat_invoices::Side::input, vat_rate, vat_mark, reduction,
+                     goods_amount * vat_rate / 100);
     tx.commit();
     return voucher_id;
 }
 
 qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, double unit_price, double vat_rate,
                        std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
-                       const QString& description, const QString& payable_account) {
+                       const QString& description, const QString& payable_account,
+                       const std::optional<QString>& vat_mark) {
     db::Tx tx(conn);
     db::refuse_posting_date(conn, date);
-    _refuse_invalid_line({.item_id = item_id, .quantity = quantity, .unit_price = unit_price, .vat_rate = vat_rate});
+    _refuse_invalid_line({.item_id = item_id,
+                          .quantity = quantity,
+                          .unit_price = unit_price,
+                          .vat_rate = vat_rate,
+                          .vat_mark = vat_mark});
     const double unit_cost = inventory::check_issue_stock(
         conn, item_id, date, quantity, QStringLiteral("Số lượng trả lại"), QStringLiteral("xuất trả lại người bán"));
     const QString account = item_account(conn, item_id);
@@ -148,9 +163,10 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
     else if (stock_out > goods_value)
         _add_line(conn, voucher_id, QStringLiteral("632"), account, stock_out - goods_value, difference_note);
     _add_line(conn, voucher_id, payable_account, QStringLiteral("1331"), goods_value * vat_rate / 100, INPUT_VAT_NOTE);
-    record_reduction(conn, voucher_id, vat_invoices::Side::input, vat_rate, goods_value, goods_value * vat_rate / 100);
+    record_reduction(conn, voucher_id, vat_invoices::Side::input, vat_rate, vat_mark, goods_value,
+                     goods_value * vat_rate / 100);
     add_return_move(conn, item_id, date, QStringLiteral("OUT"), quantity, unit_cost, voucher_id,
-                    QStringLiteral("Xuất trả lại NCC"));
+                    QStringLiteral("Xuất trả lại NCC"), vat_mark);
     tx.commit();
     return voucher_id;
 }

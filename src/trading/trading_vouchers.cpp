@@ -20,6 +20,12 @@ namespace {
 
 QVariant opt(std::optional<qint64> v) { return v ? QVariant(*v) : QVariant(); }
 
+// A line's mark as it is stored: no value for none or an empty text.
+std::optional<QString> stored_mark(const std::optional<QString>& mark) {
+    if (!mark || mark->isEmpty()) return std::nullopt;
+    return mark;
+}
+
 const QString MISSING_LINE_ITEM = QStringLiteral("Không tìm thấy vật tư/hàng hóa cho 1 trong các dòng đã chọn.");
 const QString MISSING_ITEM = QStringLiteral("Không tìm thấy vật tư/hàng hóa đã chọn.");
 const QString SALE_ACTION = QStringLiteral("bán hàng");
@@ -60,10 +66,12 @@ std::optional<qint64> line_warehouse(const std::optional<qint64>& warehouse_id,
     return default_warehouse;
 }
 
-// One "OUT" move of a sale and the sale price it was made at.
+// One "OUT" move of a sale, carrying the line's mark, and the sale price it
+// was made at.
 void write_sale_issue(db::Connection& conn, qint64 voucher_id, const QString& voucher_no, const QString& date,
                       qint64 item_id, double quantity, double unit_price, double unit_cost,
-                      const std::optional<QString>& lot_no, std::optional<qint64> warehouse_id) {
+                      const std::optional<QString>& lot_no, std::optional<qint64> warehouse_id,
+                      const std::optional<QString>& vat_mark = std::nullopt) {
     db::write_stock_move(conn, {.item_id = item_id,
                                 .date = date,
                                 .type = QStringLiteral("OUT"),
@@ -72,7 +80,8 @@ void write_sale_issue(db::Connection& conn, qint64 voucher_id, const QString& vo
                                 .voucher_id = voucher_id,
                                 .note = QStringLiteral("Xuất bán hàng"),
                                 .warehouse_id = warehouse_id,
-                                .lot_no = lot_no});
+                                .lot_no = lot_no,
+                                .vat_mark = vat_mark});
     db::exec(conn,
              QStringLiteral("INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no) "
                             "VALUES (?, ?, ?, ?)"),
@@ -98,18 +107,31 @@ void write_sale_lines(db::Connection& conn, qint64 voucher_id, const QString& re
 
 }  // namespace
 
+void refuse_invalid_vat_mark(double vat_rate, const std::optional<QString>& vat_mark) {
+    const std::optional<QString> mark = stored_mark(vat_mark);
+    if (!mark) return;
+    if (*mark != vat_invoices::NOT_TAXED && *mark != vat_invoices::NOT_DECLARED)
+        throw RefusalError(QStringLiteral("Thuế suất GTGT không hợp lệ: %1.").arg(*mark));
+    if (vat_rate != 0)
+        throw RefusalError(
+            QStringLiteral("Dòng hàng %1 phải có thuế suất 0%, không phải %2%.").arg(*mark, numtext::g(vat_rate)));
+}
+
 void _refuse_invalid_line(const TradingLine& line) {
     db::refuse_invalid_quantity(line.quantity, QStringLiteral("Số lượng"));
     db::refuse_invalid_figure(line.unit_price, QStringLiteral("Đơn giá"));
     db::refuse_invalid_figure(line.vat_rate, QStringLiteral("Thuế suất GTGT"));
     if (line.amount) db::refuse_invalid_amount(*line.amount, QStringLiteral("Thành tiền"));
     if (line.vat_amount) db::refuse_invalid_amount(*line.vat_amount, QStringLiteral("Tiền thuế GTGT"));
+    refuse_invalid_vat_mark(line.vat_rate, line.vat_mark);
 }
 
-QString rate_written(const TradingLine& line) {
-    if (line.vat_mark && !line.vat_mark->isEmpty()) return *line.vat_mark;
-    return vat_invoices::rate_text(line.vat_rate);
+QString rate_written(double vat_rate, const std::optional<QString>& vat_mark) {
+    if (const std::optional<QString> mark = stored_mark(vat_mark)) return *mark;
+    return vat_invoices::rate_text(vat_rate);
 }
+
+QString rate_written(const TradingLine& line) { return rate_written(line.vat_rate, line.vat_mark); }
 
 double gross_total(const std::vector<TradingLine>& lines) {
     double total = 0;
@@ -199,7 +221,8 @@ qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& l
                      .warehouse_id = line_warehouse(line.warehouse_id, default_warehouse),
                      .lot_no = line.lot_no,
                      .expiry_date = line.expiry_date,
-                     .invoice_unit_price = line.amount ? std::optional<double>(line.unit_price) : std::nullopt});
+                     .invoice_unit_price = line.amount ? std::optional<double>(line.unit_price) : std::nullopt,
+                     .vat_mark = line.vat_mark});
     }
     vat_invoices::record(conn, voucher_id, invoice);
     tx.commit();
@@ -281,7 +304,7 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
                          revenue * line.vat_rate / 100, line.quantity * unit_cost, item.text(QStringLiteral("name")),
                          header.department);
         write_sale_issue(conn, voucher_id, voucher_no, date, line.item_id, line.quantity, line.unit_price, unit_cost,
-                         line.lot_no, line_warehouse(line.warehouse_id, default_warehouse));
+                         line.lot_no, line_warehouse(line.warehouse_id, default_warehouse), line.vat_mark);
     }
     vat_invoices::record(conn, voucher_id, invoice);
     tx.commit();

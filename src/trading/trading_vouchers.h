@@ -34,13 +34,21 @@ struct TradingLine {
     std::optional<double> amount = std::nullopt;
     std::optional<double> vat_amount = std::nullopt;
     // The mark an invoice writes in place of a rate of 0 ("KCT", "KKKNT"),
-    // kept in the register of VAT invoices.
+    // kept in the register of VAT invoices and on the line's stock move, so
+    // that the line reopens with it; no value or empty for a rate.
     std::optional<QString> vat_mark = std::nullopt;
 };
 
 // The rate of a line as the register of VAT invoices keeps it: its mark, or
 // its rate in percent.
 QString rate_written(const TradingLine& line);
+QString rate_written(double vat_rate, const std::optional<QString>& vat_mark);
+
+// Refuses a mark that is neither "KCT" nor "KKKNT" ("Thuế suất GTGT không hợp
+// lệ: <mark>.") and a mark beside a rate other than 0 ("Dòng hàng <mark>
+// phải có thuế suất 0%, không phải <rate>%."); no value or an empty text is
+// no mark.
+void refuse_invalid_vat_mark(double vat_rate, const std::optional<QString>& vat_mark);
 
 // What the lines come to, VAT included: quantity × unit price × (1 + rate /
 // 100) summed (the lines' `amount` and `vat_amount` are not read), as is
@@ -84,16 +92,19 @@ void _add_line(db::Connection& conn, qint64 voucher_id, const QString& debit, co
 
 // The figures of one goods line, before anything is read or written: a
 // quantity that is not a finite number above 0 ("Số lượng phải lớn hơn 0."),
-// a unit price or VAT rate that is not finite, and an amount or VAT amount
-// given that db::refuse_invalid_amount refuses. Shared by every trading
+// a unit price or VAT rate that is not finite, an amount or VAT amount
+// given that db::refuse_invalid_amount refuses, and a mark that
+// refuse_invalid_vat_mark refuses. Shared by every trading
 // posting with goods lines (purchases, sales, returns).
 void _refuse_invalid_line(const TradingLine& line);
 
 // Purchase receipt "PNM": per line, debit the item's inventory account with
 // the goods value and 1331 with the VAT, credit `payable_account` for both,
 // and one "IN" move at the unit price (or at `amount` ÷ quantity, the
-// invoice price kept beside it, when the line gives its amount). A line
-// without a warehouse goes to the default warehouse. Returns the voucher id.
+// invoice price kept beside it, when the line gives its amount), carrying
+// the line's mark. A line without a warehouse goes to the default warehouse.
+// The register of VAT invoices takes each line at its rate or mark
+// (rate_written). Returns the voucher id.
 qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& lines, std::optional<qint64> partner_id,
                          const QString& date, const QString& voucher_no, const std::optional<QString>& description,
                          const QString& payable_account = QStringLiteral("331"), const VoucherHeader& header = {});
@@ -127,7 +138,7 @@ void check_sales_stock(db::Connection& conn, const std::vector<TradingLine>& lin
 // debit 632 / credit the item's inventory account with the cost at the
 // item's issue cost of the invoice date (inventory::issue_unit_cost: the
 // average, or the whole value left when the line takes the whole quantity
-// on hand), one "OUT" move at that cost and
+// on hand), one "OUT" move at that cost carrying the line's mark and
 // one sale-price row. Returns the voucher id.
 qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>& lines,
                            std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
@@ -233,7 +244,9 @@ namespace trading_vouchers {
 
 // Each of the four refuses, after its own checks and before any write, a
 // partner account (131, 331) as `payment_account` / `payable_account`
-// without `partner_id`.
+// without `partner_id`. `vat_mark` is the document's mark in place of a rate
+// of 0 ("KCT", "KKKNT"; refuse_invalid_vat_mark), written as its rate in the
+// register of VAT invoices and kept on a return's stock move.
 //
 // Sales return "HBTL": 521 and 3331 against `payment_account` for the goods
 // value and its VAT; the goods come back in at the average cost of the date
@@ -241,13 +254,15 @@ namespace trading_vouchers {
 // unknown item.
 qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, double unit_price, double vat_rate,
                     std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
-                    const QString& description, const QString& payment_account = QStringLiteral("131"));
+                    const QString& description, const QString& payment_account = QStringLiteral("131"),
+                    const std::optional<QString>& vat_mark = std::nullopt);
 
 // Sales price reduction "GGHB": 521 and 3331 against `payment_account`; no
 // stock movement. Refuses an amount of 0 or less.
 qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate, std::optional<qint64> partner_id,
                       const QString& date, const QString& voucher_no, const QString& description,
-                      const QString& payment_account = QStringLiteral("131"));
+                      const QString& payment_account = QStringLiteral("131"),
+                      const std::optional<QString>& vat_mark = std::nullopt);
 
 // Purchase price reduction "GGHM": `payable_account` against the item's own
 // inventory account for what the goods held from `date` on take of the
@@ -259,7 +274,8 @@ qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate
 // partner.
 qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amount, double vat_rate,
                          std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
-                         const QString& description, const QString& payable_account = QStringLiteral("331"));
+                         const QString& description, const QString& payable_account = QStringLiteral("331"),
+                         const std::optional<QString>& vat_mark = std::nullopt);
 
 // Return to the supplier "XTL": the goods leave at the issue cost of the
 // date (inventory::issue_unit_cost); the supplier is debited with the goods value and its VAT, the item
@@ -269,7 +285,8 @@ qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amou
 // stock timeline guard), then an unknown item.
 qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, double unit_price, double vat_rate,
                        std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
-                       const QString& description, const QString& payable_account = QStringLiteral("331"));
+                       const QString& description, const QString& payable_account = QStringLiteral("331"),
+                       const std::optional<QString>& vat_mark = std::nullopt);
 
 // ---------------------------------------------------------------- purchase cost allocation
 //

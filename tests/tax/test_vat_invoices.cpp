@@ -288,4 +288,60 @@ TEST_F(VatRegister, TheBuildFromTheLinesGivesTheSampleWeekAsItsEnginesWroteIt) {
     EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
 }
 
+// The vouchers stored before their lines kept their marks get them from the
+// register: a voucher wholly at one mark, a mark beside a rate with VAT read
+// by the items the VAT lines name; a mark beside 0 %, an item renamed since
+// or a line whose VAT rounded to nothing cannot be told line by line and is
+// named to the administrator.
+TEST_F(VatRegister, TheUpgradeGivesTheLinesOfStoredVouchersTheirMarks) {
+    db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES ('H3', 'Hàng H3', 'cái', '156')");
+    const qint64 h3 = db::last_insert_id(conn);
+    const auto line = [](qint64 item, double rate, const char* mark = nullptr) {
+        return tv::TradingLine{.item_id = item,
+                               .quantity = 2,
+                               .unit_price = 1000,
+                               .vat_rate = rate,
+                               .vat_mark = mark ? std::optional<QString>(mark) : std::nullopt};
+    };
+    tv::purchase_in_multi(conn, {line(h1, 10), line(h2, 0, "KCT"), line(h1, 10)}, supplier, "2025-08-01", "PNM001",
+                          QString());
+    tv::purchase_in_multi(conn, {line(h1, 0), line(h2, 0, "KCT")}, supplier, "2025-08-01", "PNM002", QString());
+    tv::purchase_in_multi(conn, {line(h3, 5)}, supplier, "2025-08-01", "PNM003", QString());
+    // VAT of 0.2 đồng writes no VAT line: the goods unnamed come to more than the mark's.
+    tv::purchase_in_multi(conn, {{.item_id = h1, .quantity = 2, .unit_price = 1, .vat_rate = 10}, line(h2, 0, "KCT")},
+                          supplier, "2025-08-01", "PNM004", QString());
+    tv::sales_invoice_multi(conn, {line(h1, 0, "KKKNT"), line(h2, 0, "KKKNT")}, customer, "2025-08-02", "HDBH001",
+                            QString());
+    tv::sales_invoice_multi(conn, {line(h3, 8), line(h2, 0, "KCT")}, customer, "2025-08-02", "HDBH002", QString());
+    tv::purchase_return(conn, h1, 1, 1000, 0, supplier, "2025-08-03", "XTL001", "Trả", "331", "KCT");
+    db::exec(conn, "UPDATE items SET name = 'Hàng H3 mới' WHERE id = ?", {h3});
+    const auto marks = [&] {
+        QStringList out;
+        for (const db::Row& r : db::query(conn,
+                                          "SELECT v.voucher_no || ':' || GROUP_CONCAT(COALESCE(m.vat_mark, '-'), "
+                                          "',') AS t FROM vouchers v JOIN inventory_moves m ON m.voucher_id = v.id "
+                                          "GROUP BY v.id ORDER BY v.id"))
+            out << r.text("t");
+        return out;
+    };
+    EXPECT_EQ(marks(), (QStringList{"PNM001:-,KCT,-", "PNM002:-,KCT", "PNM003:-", "PNM004:-,KCT", "HDBH001:KKKNT,KKKNT",
+                                    "HDBH002:-,KCT", "XTL001:KCT"}));
+
+    db::exec(conn, "UPDATE inventory_moves SET vat_mark = NULL");
+    db::exec(conn, "PRAGMA user_version = 5");
+    db::migrate(conn);
+    EXPECT_EQ(marks(), (QStringList{"PNM001:-,KCT,-", "PNM002:-,-", "PNM003:-", "PNM004:-,-", "HDBH001:KKKNT,KKKNT",
+                                    "HDBH002:-,-", "XTL001:KCT"}));
+    const QString note = db::get_setting(conn, "upgrade_notes").value_or(QString());
+    EXPECT_TRUE(note.contains("Với 3 chứng từ dưới đây") && note.endsWith(": PNM002, PNM004, HDBH002."))
+        << note.toStdString();
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT COUNT(*) FROM audit_log WHERE action = 'UPGRADE' AND summary LIKE "
+                         "'%KCT/KKKNT%'")
+                  .toInt(),
+              3);
+    // The register is left as the engines wrote it.
+    EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
+}
+
 }  // namespace

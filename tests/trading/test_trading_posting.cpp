@@ -225,6 +225,22 @@ TEST_F(TradingPostingTest, PurchaseRefusals) {
          "Số lượng phải lớn hơn 0."},
         {"a negative line", [&] { tv::purchase_in(conn, hh, -1, 100, 0, supplier, "2025-04-01", "X6", {}); },
          "Số lượng phải lớn hơn 0."},
+        {"a mark no invoice writes",
+         [&] {
+             tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = 1, .unit_price = 1, .vat_mark = "KCTT"}},
+                                   supplier, "2025-04-01", "X7", {});
+         },
+         "Thuế suất GTGT không hợp lệ: KCTT."},
+        {"a mark beside a rate",
+         [&] {
+             tv::purchase_in_multi(
+                 conn, {line, {.item_id = hh, .quantity = 1, .unit_price = 1, .vat_rate = 10, .vat_mark = "KCT"}},
+                 supplier, "2025-04-01", "X8", {});
+         },
+         "Dòng hàng KCT phải có thuế suất 0%, không phải 10%."},
+        {"a reduction's mark beside a rate",
+         [&] { tv::purchase_discount(conn, hh, 100, 5, supplier, "2025-04-01", "X9", "Giảm", "331", "KKKNT"); },
+         "Dòng hàng KKKNT phải có thuế suất 0%, không phải 5%."},
     });
     // The day after the lock date is open.
     EXPECT_GT(bought(hh, "2025-04-01", 1, 100), 0);

@@ -176,6 +176,7 @@ std::vector<trading_vouchers::TradingLine> read(const QTableWidget* table, QStri
         line.quantity = qty->value();
         line.unit_price = price->value();
         line.vat_rate = vat->currentData().toDouble();
+        line.vat_mark = trading_tab::chosen_vat_mark(vat);
         if (const QString lot_no = lot->text().trimmed(); !lot_no.isEmpty()) {
             line.lot_no = lot_no;
             if (expiry_column)

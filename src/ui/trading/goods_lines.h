@@ -85,10 +85,9 @@ void mark_free_line(QTableWidget* table, int row);
 
 // The trading lines of the rows with an item and a quantity and price above
 // 0, and of the marked free lines with an item and a quantity above 0 at
-// price 0; the lot trimmed, absent when blank, and (when `expiry_column` is given)
-// the expiry date from that column, only with a lot. The 1-based numbers of
-// the rows without an item that hold a quantity, a price or typed text go to
-// `unmatched`.
+// price 0; the rate and mark of the VAT chooser; the lot trimmed, absent when blank, and (when `expiry_column` is
+// given) the expiry date from that column, only with a lot. The 1-based numbers of the rows without an item that hold a
+// quantity, a price or typed text go to `unmatched`.
 std::vector<trading_vouchers::TradingLine> read(const QTableWidget* table, QStringList& unmatched,
                                                 std::optional<int> expiry_column = std::nullopt);
 

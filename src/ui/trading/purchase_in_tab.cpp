@@ -279,11 +279,11 @@ void PurchaseInTab::edit_voucher(qint64 voucher_id) {
         qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, QUANTITY))->setValue(quantity);
         qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(r, PRICE))->setValue(unit_cost);
         if (unit_cost == 0) goods_lines::mark_free_line(lines_table, r);  // received free
-        // The rate from the VAT written for this very line; a line received
-        // free has none.
+        // The rate from the VAT written for this very line (a line received
+        // free has none), or the mark it was received at.
         const double rate = posted_lines::vat_rate(quantity * unit_cost, posted.vat);
-        auto* vat = qobject_cast<QComboBox*>(lines_table->cellWidget(r, VAT));
-        vat->setCurrentIndex(vat->findData(trading_tab::_closest_vat_rate(rate)));
+        trading_tab::show_vat_rate(qobject_cast<QComboBox*>(lines_table->cellWidget(r, VAT)), rate,
+                                   move.opt_text(QStringLiteral("vat_mark")));
         if (const auto lot = move.opt_text(QStringLiteral("lot_no")))
             qobject_cast<QLineEdit*>(lines_table->cellWidget(r, LOT))->setText(*lot);
         if (const auto expiry = move.opt_text(QStringLiteral("expiry_date")); expiry && !expiry->isEmpty())

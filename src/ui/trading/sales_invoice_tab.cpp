@@ -387,8 +387,8 @@ void SalesInvoiceTab::edit_voucher(qint64 voucher_id) {
         qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, QUANTITY))->setValue(line.quantity);
         qobject_cast<QDoubleSpinBox*>(lines_table->cellWidget(row, PRICE))->setValue(line.unit_price);
         if (line.unit_price == 0) goods_lines::mark_free_line(lines_table, row);  // given with the sale
-        auto* vat = qobject_cast<QComboBox*>(lines_table->cellWidget(row, VAT));
-        vat->setCurrentIndex(vat->findData(trading_tab::_closest_vat_rate(line.vat_rate)));
+        trading_tab::show_vat_rate(qobject_cast<QComboBox*>(lines_table->cellWidget(row, VAT)), line.vat_rate,
+                                   line.vat_mark);
         if (!line.lot_no.isEmpty()) qobject_cast<QLineEdit*>(lines_table->cellWidget(row, LOT))->setText(line.lot_no);
     }
 

@@ -46,7 +46,12 @@ std::optional<QString> trimmed_note(const QLineEdit* edit) {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-QString vat_text(double rate) { return numtext::g(rate) + QLatin1Char('%'); }
+// A line's rate as the document holds it: its mark ("KCT"), or the rate in
+// percent.
+QString vat_text(const db::Row& line) {
+    if (const auto mark = line.opt_text(QStringLiteral("vat_mark")); mark && !mark->isEmpty()) return *mark;
+    return numtext::g(line.real(QStringLiteral("vat_rate"))) + QLatin1Char('%');
+}
 
 }  // namespace
 
@@ -78,7 +83,7 @@ TradeDocumentDetailDialog::TradeDocumentDetailDialog(db::Connection& conn, const
         lines_table->setItem(r, 0, new QTableWidgetItem(line.text(QStringLiteral("item_name"))));
         lines_table->setItem(r, 1, qty_item(line.real(QStringLiteral("quantity"))));
         lines_table->setItem(r, 2, money_item(line.real(QStringLiteral("unit_price"))));
-        lines_table->setItem(r, 3, new QTableWidgetItem(vat_text(line.real(QStringLiteral("vat_rate")))));
+        lines_table->setItem(r, 3, new QTableWidgetItem(vat_text(line)));
     }
     layout->addWidget(lines_table);
 
@@ -234,8 +239,9 @@ std::vector<trade_documents::Line> TradeDocumentTab::collect_lines() const {
         const QVariant item = cell<QComboBox>(lines_table, r, DOC_ITEM)->currentData();
         const double quantity = cell<QDoubleSpinBox>(lines_table, r, DOC_QUANTITY)->value();
         if (item.isNull() || !item.isValid() || !(quantity > 0)) continue;
+        const QComboBox* vat = cell<QComboBox>(lines_table, r, DOC_VAT);
         lines.push_back({item.toLongLong(), quantity, cell<QDoubleSpinBox>(lines_table, r, DOC_PRICE)->value(),
-                         cell<QComboBox>(lines_table, r, DOC_VAT)->currentData().toDouble()});
+                         vat->currentData().toDouble(), trading_tab::chosen_vat_mark(vat)});
     }
     return lines;
 }
@@ -311,6 +317,7 @@ void TradeDocumentTab::edit_document(qint64 id) {
         cell<QDoubleSpinBox>(lines_table, row, DOC_PRICE)->setValue(line.real(QStringLiteral("unit_price")));
         auto* vat = cell<QComboBox>(lines_table, row, DOC_VAT);
         const double rate = line.real(QStringLiteral("vat_rate"));
+        if (rate == 0 && trading_tab::choose_vat_mark(vat, line.opt_text(QStringLiteral("vat_mark")))) continue;
         for (int i = 0; i < vat->count(); ++i) {
             if (vat->itemData(i).toDouble() == rate) {
                 vat->setCurrentIndex(i);

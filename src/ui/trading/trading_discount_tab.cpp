@@ -96,7 +96,8 @@ void _DiscountTabBase::save() {
         db::Tx tx(conn);
         voucher_no = db::next_voucher_no(conn, constants.voucher_type);
         const QString description = description_input->text().trimmed();
-        _do_post(item_id, amount, vat_combo->currentData().toInt(), partner.toLongLong(), date, voucher_no,
+        _do_post(item_id, amount, vat_combo->currentData().toInt(), trading_tab::chosen_vat_mark(vat_combo),
+                 partner.toLongLong(), date, voucher_no,
                  description.isEmpty() ? std::nullopt : std::optional<QString>(description));
         tx.commit();
     });
@@ -127,11 +128,12 @@ SalesDiscountTab::SalesDiscountTab(db::Connection& conn)
                               .partner_kind = QStringLiteral("customer"),
                               .button_text = QStringLiteral("Lập phiếu giảm giá hàng bán")}) {}
 
-void SalesDiscountTab::_do_post(std::optional<qint64>, double amount, int vat_rate, qint64 partner_id,
-                                const QString& date, const QString& voucher_no,
-                                const std::optional<QString>& description) {
+void SalesDiscountTab::_do_post(std::optional<qint64>, double amount, int vat_rate,
+                                const std::optional<QString>& vat_mark, qint64 partner_id, const QString& date,
+                                const QString& voucher_no, const std::optional<QString>& description) {
     trading_vouchers::sales_discount(conn, amount, vat_rate, partner_id, date, voucher_no,
-                                     description.value_or(QStringLiteral("Giảm giá hàng bán")));
+                                     description.value_or(QStringLiteral("Giảm giá hàng bán")), QStringLiteral("131"),
+                                     vat_mark);
 }
 
 PurchaseDiscountTab::PurchaseDiscountTab(db::Connection& conn)
@@ -141,11 +143,12 @@ PurchaseDiscountTab::PurchaseDiscountTab(db::Connection& conn)
                               .debit_display_account = QStringLiteral("331"),
                               .show_item_combo = true}) {}
 
-void PurchaseDiscountTab::_do_post(std::optional<qint64> item_id, double amount, int vat_rate, qint64 partner_id,
-                                   const QString& date, const QString& voucher_no,
-                                   const std::optional<QString>& description) {
+void PurchaseDiscountTab::_do_post(std::optional<qint64> item_id, double amount, int vat_rate,
+                                   const std::optional<QString>& vat_mark, qint64 partner_id, const QString& date,
+                                   const QString& voucher_no, const std::optional<QString>& description) {
     trading_vouchers::purchase_discount(conn, item_id.value_or(0), amount, vat_rate, partner_id, date, voucher_no,
-                                        description.value_or(QStringLiteral("Giảm giá hàng mua")));
+                                        description.value_or(QStringLiteral("Giảm giá hàng mua")),
+                                        QStringLiteral("331"), vat_mark);
 }
 
 }  // namespace ui

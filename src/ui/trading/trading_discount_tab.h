@@ -68,9 +68,9 @@ protected:
     _DiscountTabBase(db::Connection& conn, Constants constants);
 
     // Posts the reduction; a refusal is an error carrying its message.
-    virtual void _do_post(std::optional<qint64> item_id, double amount, int vat_rate, qint64 partner_id,
-                          const QString& date, const QString& voucher_no,
-                          const std::optional<QString>& description) = 0;
+    virtual void _do_post(std::optional<qint64> item_id, double amount, int vat_rate,
+                          const std::optional<QString>& vat_mark, qint64 partner_id, const QString& date,
+                          const QString& voucher_no, const std::optional<QString>& description) = 0;
 
 private:
     std::unique_ptr<RecentVoucherList> recent_;
@@ -82,8 +82,9 @@ public:
     explicit SalesDiscountTab(db::Connection& conn);
 
 protected:
-    void _do_post(std::optional<qint64> item_id, double amount, int vat_rate, qint64 partner_id, const QString& date,
-                  const QString& voucher_no, const std::optional<QString>& description) override;
+    void _do_post(std::optional<qint64> item_id, double amount, int vat_rate, const std::optional<QString>& vat_mark,
+                  qint64 partner_id, const QString& date, const QString& voucher_no,
+                  const std::optional<QString>& description) override;
 };
 
 class PurchaseDiscountTab : public _DiscountTabBase {
@@ -92,8 +93,9 @@ public:
     explicit PurchaseDiscountTab(db::Connection& conn);
 
 protected:
-    void _do_post(std::optional<qint64> item_id, double amount, int vat_rate, qint64 partner_id, const QString& date,
-                  const QString& voucher_no, const std::optional<QString>& description) override;
+    void _do_post(std::optional<qint64> item_id, double amount, int vat_rate, const std::optional<QString>& vat_mark,
+                  qint64 partner_id, const QString& date, const QString& voucher_no,
+                  const std::optional<QString>& description) override;
 };
 
 }  // namespace ui

@@ -257,6 +257,7 @@ void ReturnTab::save() {
     in.item_id = *item_id;
     in.partner_id = *partner_id;
     in.vat_rate = vat_combo->currentData().toInt();
+    in.vat_mark = trading_tab::chosen_vat_mark(vat_combo);
     in.date = date_input->date().toString(QStringLiteral("yyyy-MM-dd"));
     const QString description = description_input->text().trimmed();
     in.description = description.isEmpty() ? u8(t.default_description) : description;
@@ -323,12 +324,12 @@ void ReturnTab::edit_voucher(qint64 voucher_id) {
     qty_input->setValue(loaded->quantity);
     price_input->setValue(loaded->quantity != 0 ? loaded->goods_value / loaded->quantity : 0.0);
 
-    // The rate from the whole-đồng amounts, mapped to the nearest offered one.
+    // The rate from the whole-đồng amounts, mapped to the nearest offered
+    // one, or the mark the return was posted at.
     double rate = 0;
     const double goods = qty_input->value() * price_input->value();
     if (goods != 0) rate = std::nearbyint(loaded->vat_amount / goods * 100.0);
-    const int offered = trading_tab::_closest_vat_rate(rate);
-    vat_combo->setCurrentIndex(std::max(0, vat_combo->findData(offered)));
+    trading_tab::show_vat_rate(vat_combo, rate, loaded->vat_mark);
 
     description_input->setText(voucher->text(QStringLiteral("description")));
     update_stock_info();

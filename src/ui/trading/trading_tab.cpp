@@ -2,6 +2,7 @@
 #include "ui/trading/trading_tab.h"
 
 #include "core/simple_dictionaries.h"
+#include "core/vat_invoices.h"
 #include "insights/smart_assistant.h"
 #include "stock/inventory.h"
 #include "ui/widgets/catalog_refresh.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace trading_tab {
 
@@ -30,11 +33,54 @@ std::optional<QString> warehouse_account_code(db::Connection& conn, std::optiona
     return code;
 }
 
+namespace {
+
+// The role of a VAT entry's mark, and of the flag of an entry added for a
+// loaded line.
+constexpr int VAT_MARK_ROLE = Qt::UserRole + 1;
+constexpr int ADDED_MARK_ROLE = Qt::UserRole + 2;
+
+// What a mark the chooser does not offer reads as.
+QString mark_label(const QString& mark) {
+    if (mark == vat_invoices::NOT_DECLARED) return mark + QStringLiteral(" (Không kê khai, tính nộp thuế)");
+    return mark;
+}
+
+}  // namespace
+
 QComboBox* make_vat_combo(QWidget* parent) {
     auto* combo = new QComboBox(parent);
     for (int r : VAT_RATES) combo->addItem(QString::number(r) + QStringLiteral("%"), r);
     combo->addItem(vat_exempt_label(), 0);
+    combo->setItemData(combo->count() - 1, vat_invoices::NOT_TAXED, VAT_MARK_ROLE);
     return combo;
+}
+
+std::optional<QString> chosen_vat_mark(const QComboBox* combo) {
+    const QString mark = combo->currentData(VAT_MARK_ROLE).toString();
+    if (mark.isEmpty()) return std::nullopt;
+    return mark;
+}
+
+bool choose_vat_mark(QComboBox* combo, const std::optional<QString>& mark) {
+    for (int i = combo->count() - 1; i >= 0; --i)
+        if (combo->itemData(i, ADDED_MARK_ROLE).toBool()) combo->removeItem(i);
+    if (!mark || mark->isEmpty()) return false;
+    int index = combo->findData(*mark, VAT_MARK_ROLE);
+    if (index < 0) {
+        combo->addItem(mark_label(*mark), 0);
+        index = combo->count() - 1;
+        combo->setItemData(index, *mark, VAT_MARK_ROLE);
+        combo->setItemData(index, true, ADDED_MARK_ROLE);
+    }
+    combo->setCurrentIndex(index);
+    return true;
+}
+
+void show_vat_rate(QComboBox* combo, double rate, const std::optional<QString>& mark) {
+    const int offered = _closest_vat_rate(rate);
+    if (choose_vat_mark(combo, offered == 0 ? mark : std::nullopt)) return;
+    combo->setCurrentIndex(std::max(0, combo->findData(offered)));
 }
 
 namespace {

@@ -48,8 +48,25 @@ QString vat_exempt_label();
 std::optional<QString> warehouse_account_code(db::Connection& conn, std::optional<qint64> warehouse_id);
 
 // The VAT chooser: "0%", "5%", "8%", "10%" then the exempt entry, each
-// carrying its rate in percent.
+// carrying its rate in percent (looking up the data 0 finds "0%"); the
+// exempt entry also stands for the mark "KCT".
 QComboBox* make_vat_combo(QWidget* parent = nullptr);
+
+// The mark the chosen entry of a VAT chooser posts in place of a rate of 0
+// ("KCT" for the exempt entry, the mark of an entry shown for a loaded line);
+// no value for a rate.
+std::optional<QString> chosen_vat_mark(const QComboBox* combo);
+
+// Shows in a VAT chooser the rate a line was recorded at: with a mark and a
+// rate nearest to 0, the entry of the mark (the exempt entry for "KCT"; for a
+// mark the chooser does not offer, such as "KKKNT" of an e-invoice, an entry
+// added at the end carrying 0 and the mark); otherwise the entry of
+// _closest_vat_rate(rate). An entry added for an earlier line goes first.
+void show_vat_rate(QComboBox* combo, double rate, const std::optional<QString>& mark);
+
+// The part of show_vat_rate that chooses the entry of `mark`: true when it
+// did; false, leaving the choice alone, without a mark.
+bool choose_vat_mark(QComboBox* combo, const std::optional<QString>& mark);
 
 // Blank first entry, then the partners (only those of `partner_type` when it
 // is given and not empty) as "code - name" by code; searchable; tagged

@@ -1,10 +1,12 @@
 // The e-invoice import dialog, driven through its widgets and from the
 // purchase receipt form.
+#include "books_support.h"
 #include "core/app_clock.h"
 #include "core/db_numbering.h"
 #include "einvoice_files.h"
 #include "modal_watcher.h"
 #include "support.h"
+#include "tax/vat_report.h"
 #include "trading/trading_vouchers.h"
 #include "ui/catalogs/quick_add_item_dialog.h"
 #include "ui/einvoice/einvoice_import_dialog.h"
@@ -16,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -412,6 +415,41 @@ TEST_F(EInvoiceImport, ExpenseChecksAndRefusals) {
     expect_last("information", "Thành công", "Đã lập Phiếu chi PC2503001 - tổng chi phí 5,000.");
     EXPECT_EQ(journal("PC2503001"), QStringList{"6421/111 5000 Chi phí theo hóa đơn điện tử số 0000456"});
     EXPECT_TRUE(db::query_one(conn, "SELECT partner_id FROM vouchers")->is_null("partner_id"));
+}
+
+// A receipt booked from an invoice with lines not subject to VAT, not
+// declared, at 0 % and at 10 %: listed at each line's rate as written, and
+// reopened in the purchase form, edited and saved, each line keeps its own.
+TEST_F(EInvoiceImport, TheMarksOfABookedInvoiceSurviveAnEditOfItsReceipt) {
+    db::exec(conn,
+             "INSERT INTO items (code, name, unit, account_code) VALUES ('HH03', 'Phân bón', 'Bao', '156'), "
+             "('HH04', 'Sách', 'Cuốn', '156')");
+    Invoice inv;
+    inv.lines = {{"Bút bi", "Cái", "10", "5000", "10%", "50000"},
+                 {"Giấy A4", "Ram", "2", "60000", "KCT", "120000"},
+                 {"Phân bón", "Bao", "4", "100000", "KKKNT", "400000"},
+                 {"Sách", "Cuốn", "3", "20000", "0%", "60000"}};
+    inv.total = "635000";
+    auto d = dialog_on({file("marks.xml", inv)});
+    d->import_btn->click();
+    expect_last("information", "Thành công", "Đã lập phiếu nhập mua PNM2503001 với 4 dòng hàng hóa.");
+    const auto listed = [&] {
+        return testing_support::rate_rows(vat_report::input_tax_report(conn, "2025-03-01", "2025-03-31"));
+    };
+    const QStringList booked = {"KCT 120000 0", "KKKNT 400000 0", "0 60000 0", "10 50000 5000"};
+    EXPECT_EQ(listed(), booked);
+
+    ui::PurchaseInTab form(conn);
+    form.edit_voucher(db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no='PNM2503001'").toLongLong());
+    const auto vat = [&](int row) { return qobject_cast<QComboBox*>(form.lines_table->cellWidget(row, 4)); };
+    ASSERT_EQ(form.lines_table->rowCount(), 4);
+    const QStringList shown = {"10%", "KCT (Không chịu thuế)", "KKKNT (Không kê khai, tính nộp thuế)", "0%"};
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(vat(r)->currentText(), shown[r]) << r;
+    EXPECT_EQ(vat(2)->findData(0), 0);  // the data 0 is still "0%"
+    qobject_cast<QDoubleSpinBox*>(form.lines_table->cellWidget(0, 2))->setValue(20);
+    form.save_btn->click();
+    expect_last("information", "Thành công", "Đã cập nhật phiếu nhập mua PNM2503001 với 4 dòng hàng hóa.");
+    EXPECT_EQ(listed(), (QStringList{"KCT 120000 0", "KKKNT 400000 0", "0 60000 0", "10 100000 10000"}));
 }
 
 TEST_F(EInvoiceImport, SupplierMatchAndCreation) {

@@ -1,13 +1,16 @@
 // The sales invoice form and its list, driven through their widgets against
 // a real database.
 #include "core/app_clock.h"
+#include "books_support.h"
 #include "core/db.h"
 #include "support.h"
 #include "table_texts.h"
+#include "tax/vat_report.h"
 #include "trading/trading_books.h"
 #include "trading/trading_vouchers.h"
 #include "ui/trading/materials_goods_tab.h"
 #include "ui/trading/sales_invoice_tab.h"
+#include "ui/trading/trading_tab.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/totals_footer.h"
@@ -403,6 +406,39 @@ TEST_F(SalesInvoiceEditTest, EditingReloadsEveryLineAndReplacesTheInvoiceUnderIt
     EXPECT_TRUE(form->cancel_edit_btn->isHidden());
     EXPECT_EQ(form->lines_table->rowCount(), 1);
     EXPECT_EQ(list->master_table->rowCount(), 1);
+}
+
+// A line marked "KCT (Không chịu thuế)" beside lines at 0 % and 10 %: each
+// is listed and declared at its own rate, reopens on its own entry, and
+// keeps it through an edit of the invoice.
+TEST_F(SalesInvoiceTabTest, AKctLineIsListedDeclaredAndReopenedAsKct) {
+    make_form();
+    choose_customer(an);
+    fill(0, hh, kho1, 2, 10000, 10);
+    fill(1, hh, kho1, 3, 10000);
+    fill(2, vt, kho2, 1, 50000);
+    vat_of(2)->setCurrentIndex(vat_of(2)->findText(trading_tab::vat_exempt_label()));
+    form->save();
+    expect_prompt(prompts, "information", "Thành công", "Đã lập hóa đơn bán hàng HDBH2506001.");
+    const auto listed = [&] {
+        return testing_support::rate_rows(vat_report::output_tax_report(conn, "2025-06-01", "2025-06-30"));
+    };
+    const QStringList sold = {"KCT 50000 0", "0 30000 0", "10 20000 2000"};
+    EXPECT_EQ(listed(), sold);
+    const vat_report::VatDeclaration d = vat_report::vat_declaration(conn, "2025-06-01", "2025-06-30");
+    EXPECT_DOUBLE_EQ(d.output_by_rate.at("KCT").goods, 50000);
+    EXPECT_DOUBLE_EQ(d.output_by_rate.at("0").goods, 30000);
+    EXPECT_DOUBLE_EQ(d.output, 2000);
+
+    form->edit_voucher(voucher_id("HDBH2506001"));
+    ASSERT_EQ(form->lines_table->rowCount(), 3);
+    EXPECT_EQ(vat_of(0)->currentText(), "10%");
+    EXPECT_EQ(vat_of(1)->currentText(), "0%");
+    EXPECT_EQ(vat_of(2)->currentText(), "KCT (Không chịu thuế)");
+    qty_of(0)->setValue(3);
+    form->save();
+    expect_prompt(prompts, "information", "Thành công", "Đã cập nhật hóa đơn bán hàng HDBH2506001.");
+    EXPECT_EQ(listed(), (QStringList{"KCT 50000 0", "0 30000 0", "10 30000 3000"}));
 }
 
 // Goods given with the sale at price 0, first and last: only they load at

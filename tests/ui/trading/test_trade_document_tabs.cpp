@@ -116,7 +116,7 @@ TEST_F(DocumentScreens, PurchaseOrderIsDrawnUpCorrectedSentAndReceived) {
     EXPECT_FALSE(tab.cancel_edit_btn->isHidden());
     ASSERT_EQ(tab.lines_table->rowCount(), 2);
     EXPECT_EQ(cell_text(tab, 0, 0), "HH01 - Bàn (cái)");
-    EXPECT_EQ(cell_text(tab, 1, 3), "0%");  // KCT comes back as 0 %
+    EXPECT_EQ(cell_text(tab, 1, 3), "KCT (Không chịu thuế)");
     tab.lines_table->setCurrentCell(1, 1);
     button_with_text(&tab, "- Xóa dòng")->click();
     tab.description_input->setText(QStringLiteral("Giao trước ngày 20"));
@@ -201,7 +201,7 @@ TEST_F(DocumentScreens, QuotationGoesThroughItsStatusesAndBecomesTheInvoice) {
     tab.partner_combo->setCurrentIndex(ui::find_entry(tab.partner_combo, partner("KH01")));
     fill(tab, 0, desk, 2, 100000, "10%");
     tab.add_line();
-    fill(tab, 1, chair, 1, 50000, "0%");
+    fill(tab, 1, chair, 1, 50000, "KCT (Không chịu thuế)");
     tab.save_btn->click();
     expect_prompt(prompts, "information", "Thành công", "Đã lập báo giá/đơn hàng BG2503001.");
     ASSERT_EQ(tab.list_table->rowCount(), 1);
@@ -216,6 +216,7 @@ TEST_F(DocumentScreens, QuotationGoesThroughItsStatusesAndBecomesTheInvoice) {
             << labels.join(" | ").toStdString();
         EXPECT_EQ(dialog.lines_table->item(0, 1)->text(), "2.00");
         EXPECT_EQ(dialog.lines_table->item(1, 1)->text(), "1.00");
+        EXPECT_EQ(dialog.lines_table->item(1, 3)->text(), "KCT");
     }
 
     for (const char* status : {"da_gui", "da_xac_nhan", "tu_choi"}) {
@@ -261,6 +262,10 @@ TEST_F(DocumentScreens, QuotationGoesThroughItsStatusesAndBecomesTheInvoice) {
     EXPECT_EQ(invoice->text("description"), "Xuất hóa đơn từ đơn hàng BG2503001");
     EXPECT_EQ(invoice->integer("partner_id"), partner("KH01"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM inventory_moves WHERE move_type='OUT'"), 2);
+    EXPECT_EQ(db::scalar(conn, "SELECT GROUP_CONCAT(rate || ' ' || goods, ', ') FROM vat_invoices WHERE voucher_id=?",
+                         {invoice->integer("id")})
+                  .toString(),
+              "10 200000.0, KCT 50000.0");
 
     tab.reload_list();
     const int row = row_texts(tab.list_table, 0)[0] == "BG2503001" ? 0 : 1;

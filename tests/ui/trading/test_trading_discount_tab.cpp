@@ -136,6 +136,7 @@ TEST_F(DiscountScreens, RateZeroPostsTheGoodsLineOnly) {
                   .toInt(),
               1);
     EXPECT_EQ(tab.recent_table->item(0, 3)->text(), "250,000");
+    EXPECT_EQ(db::scalar(conn, "SELECT rate || ' ' || goods FROM vat_invoices").toString(), "KCT -250000.0");
 }
 
 }  // namespace

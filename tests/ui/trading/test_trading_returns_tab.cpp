@@ -256,15 +256,25 @@ TEST_F(ReturnScreens, RefusedReplacementsKeepTheOldReturn) {
 TEST_F(ReturnScreens, ReloadedRatesAndUnloadableVouchers) {
     auto* tab = open<ui::SalesReturnTab>();
     // 3 at 333.33 stores 1,000: the price comes back as 333.3333; an exempt
-    // return comes back on the 0% entry.
+    // return is recorded as "KCT" and comes back on the exempt entry, which
+    // a save keeps.
+    const auto recorded = [&] {
+        return db::scalar(conn, "SELECT GROUP_CONCAT(rate || ' ' || goods) FROM vat_invoices").toString();
+    };
     fill(tab, hh01, customer, 3, 333.33, 0);
     tab->vat_combo->setCurrentIndex(tab->vat_combo->count() - 1);
     tab->save_btn->click();
+    EXPECT_EQ(recorded(), "KCT -1000.0");
     tab->vat_combo->setCurrentIndex(tab->vat_combo->findData(5));
     row_button(tab, 0, "Sửa")->click();
     EXPECT_DOUBLE_EQ(tab->price_input->value(), 333.3333);
     EXPECT_EQ(tab->price_input->text(), "333.3333");
-    EXPECT_EQ(tab->vat_combo->currentIndex(), 0);
+    EXPECT_EQ(tab->vat_combo->currentText(), "KCT (Không chịu thuế)");
+    tab->qty_input->setValue(6);
+    tab->save_btn->click();
+    expect_prompt(prompts, "information", "Thành công", "Đã cập nhật phiếu hàng bán bị trả lại HBTL2504001.");
+    EXPECT_EQ(recorded(), "KCT -2000.0");
+    row_button(tab, 0, "Sửa")->click();
 
     // A voucher without a stock move cannot be loaded.
     db::exec(conn,

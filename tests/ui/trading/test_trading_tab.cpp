@@ -43,6 +43,36 @@ TEST(TradingChoosers, VatComboOffersTheRatesThenTheExemptEntry) {
     }
 }
 
+// A line's recorded rate shown again: its mark where it is at 0 %, an entry
+// added for a mark the chooser does not offer and dropped for the next line,
+// the data 0 always finding "0%".
+TEST(TradingChoosers, TheVatComboShowsEachLinesRateOrMark) {
+    std::unique_ptr<QComboBox> combo(trading_tab::make_vat_combo());
+    const struct {
+        double rate;
+        std::optional<QString> mark;
+        QString shown;
+        std::optional<QString> posted;
+        int entries;
+    } cases[] = {
+        {0, "KKKNT", "KKKNT (Không kê khai, tính nộp thuế)", "KKKNT", 6},
+        {0, "KKKNT", "KKKNT (Không kê khai, tính nộp thuế)", "KKKNT", 6},  // added once
+        {10, std::nullopt, "10%", std::nullopt, 5},
+        {0, "KCT", "KCT (Không chịu thuế)", "KCT", 5},
+        {0, std::nullopt, "0%", std::nullopt, 5},
+        {8, "KCT", "8%", std::nullopt, 5},  // a mark beside VAT is no mark
+        {0, QString(), "0%", std::nullopt, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        trading_tab::show_vat_rate(combo.get(), c.rate, c.mark);
+        EXPECT_EQ(combo->currentText(), c.shown);
+        EXPECT_EQ(trading_tab::chosen_vat_mark(combo.get()), c.posted);
+        EXPECT_EQ(combo->count(), c.entries);
+        EXPECT_EQ(combo->findData(0), 0);
+    }
+}
+
 class WarehouseAccount : public testing_support::DbTest {};
 
 TEST_F(WarehouseAccount, IsTheStoredAccountOrNothing) {
