@@ -3,6 +3,7 @@
 #include "admin/data_check.h"
 #include "core/app_clock.h"
 #include "core/csv_writer.h"
+#include "core/date_utils.h"
 #include "core/errors.h"
 #include "core/export_files.h"
 #include "core/private_files.h"
@@ -98,7 +99,8 @@ void write_vat_listing(db::Connection& conn, const QString& folder, const char* 
 QByteArray guide_text(const QString& from_date, const QString& to_date, const QString& stamp) {
     const QStringList lines = {
         QStringLiteral("HỒ SƠ ĐỐI CHIẾU CHO KẾ TOÁN TRƯỞNG / KIỂM TOÁN VIÊN ĐỘC LẬP"),
-        QStringLiteral("Kỳ đối chiếu: %1 đến %2").arg(from_date, to_date),
+        QStringLiteral("Kỳ đối chiếu: %1 đến %2")
+            .arg(date_utils::format_date_vn(from_date), date_utils::format_date_vn(to_date)),
         QStringLiteral("Ngày xuất: ") + stamp,
         QString(),
         QStringLiteral("Gợi ý các bước rà soát:"),

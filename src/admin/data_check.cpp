@@ -209,9 +209,10 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
         const bool output = found[i].side == QLatin1String("output");
         QString text = QStringLiteral("Tháng %1, thuế GTGT %2: sổ hóa đơn ghi %3, bút toán TK %4 ghi %5. Chứng từ "
                                       "khác nhau: %6")
-                           .arg(found[i].month, output ? QStringLiteral("đầu ra") : QStringLiteral("đầu vào"),
-                                numtext::money(recorded), output ? QStringLiteral("3331") : QStringLiteral("133"),
-                                numtext::money(journal), named.join(QStringLiteral(", ")));
+                           .arg(date_utils::format_month_vn(found[i].month),
+                                output ? QStringLiteral("đầu ra") : QStringLiteral("đầu vào"), numtext::money(recorded),
+                                output ? QStringLiteral("3331") : QStringLiteral("133"), numtext::money(journal),
+                                named.join(QStringLiteral(", ")));
         if (j - i > static_cast<size_t>(LISTED_TOTALS))
             text += QStringLiteral(" và %1 chứng từ khác").arg(j - i - LISTED_TOTALS);
         issues.push_back({SEVERITY_ERROR, category, text + QLatin1Char('.')});
@@ -231,7 +232,7 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
                        issues.push_back({SEVERITY_ERROR, category,
                                          QStringLiteral("Số tổng tháng %1 của sổ hóa đơn GTGT (%2) khác các hóa đơn "
                                                         "của sổ. Hãy chạy \"%3\".")
-                                             .arg(r.text("month"),
+                                             .arg(date_utils::format_month_vn(r.text("month")),
                                                   r.text("side") == QLatin1String("output") ? QStringLiteral("đầu ra")
                                                                                             : QStringLiteral("đầu vào"),
                                                   VAT_INVOICES_REPAIR)});
@@ -271,8 +272,9 @@ std::vector<CheckIssue> check_period_totals(db::Connection& conn) {
             {SEVERITY_ERROR, category,
              QStringLiteral("Số tổng tháng %1 của TK %2%3 khác các dòng bút toán: Nợ %4 (theo dòng %5), "
                             "Có %6 (theo dòng %7)%8. Hãy chạy \"%9\".")
-                 .arg(d.month, d.account, partner, numtext::money(d.kept_debit), numtext::money(d.line_debit),
-                      numtext::money(d.kept_credit), numtext::money(d.line_credit), counts, PERIOD_TOTALS_REPAIR)});
+                 .arg(date_utils::format_month_vn(d.month), d.account, partner, numtext::money(d.kept_debit),
+                      numtext::money(d.line_debit), numtext::money(d.kept_credit), numtext::money(d.line_credit),
+                      counts, PERIOD_TOTALS_REPAIR)});
     }
     if (found.size() > static_cast<size_t>(LISTED_TOTALS))
         issues.push_back({SEVERITY_ERROR, category,
@@ -296,7 +298,7 @@ std::vector<CheckIssue> check_period_totals(db::Connection& conn) {
              QStringLiteral("%1 của hàng %2 (%3) khác các dòng nhập xuất kho: số lượng nhập %4 "
                             "(theo dòng %5), xuất %6 (theo dòng %7); giá trị nhập %8 (theo dòng %9), xuất %10 "
                             "(theo dòng %11)%12. Hãy chạy \"%13\".")
-                 .arg(d.year.isEmpty() ? QStringLiteral("Số tổng tháng %1").arg(d.month)
+                 .arg(d.year.isEmpty() ? QStringLiteral("Số tổng tháng %1").arg(date_utils::format_month_vn(d.month))
                                        : QStringLiteral("Số tổng năm %1").arg(d.year),
                       item_text, warehouse, numtext::qty(d.kept.in_qty), numtext::qty(d.moves.in_qty),
                       numtext::qty(d.kept.out_qty), numtext::qty(d.moves.out_qty), numtext::money(d.kept.in_value),

@@ -1,6 +1,7 @@
 // The asset and tool registers, their monthly postings and their disposal.
 #include "assets/fixed_assets.h"
 
+#include "core/date_utils.h"
 #include "core/db_numbering.h"
 #include "core/errors.h"
 #include "core/numtext.h"
@@ -144,8 +145,9 @@ void check_still_due(db::Connection& conn, const Register& reg, const QString& p
         params);
     if (!stale) return;
     const QString code = stale->text(QStringLiteral("code"));
-    if (stale->integer(QStringLiteral("posted")) != 0) throw RefusalError(text(reg.posted_before).arg(code, period));
-    throw RefusalError(text(reg.disposed_since).arg(code, period));
+    const QString month = date_utils::format_month_vn(period);
+    if (stale->integer(QStringLiteral("posted")) != 0) throw RefusalError(text(reg.posted_before).arg(code, month));
+    throw RefusalError(text(reg.disposed_since).arg(code, month));
 }
 
 }  // namespace
@@ -358,7 +360,9 @@ void check_unchanged(db::Connection& conn, Kind kind, const QString& period,
         });
         bool same = current != now.end() && current->amount == held.amount;
         for (const QString& account : accounts) same = same && current->row.text(account) == held.row.text(account);
-        if (!same) throw RefusalError(text(reg.changed_since).arg(held.row.text(QStringLiteral("code")), period));
+        if (!same)
+            throw RefusalError(text(reg.changed_since)
+                                   .arg(held.row.text(QStringLiteral("code")), date_utils::format_month_vn(period)));
     }
 }
 
@@ -369,7 +373,7 @@ std::optional<qint64> post(db::Connection& conn, Kind kind, const QString& perio
     const Register& reg = of(kind);
     const QString period_date = _period_end_date(period);
     if (db::is_date_locked(conn, period_date))
-        throw RefusalError(QStringLiteral("Kỳ %1 nằm trong kỳ đã khóa sổ.").arg(period));
+        throw RefusalError(QStringLiteral("Kỳ %1 nằm trong kỳ đã khóa sổ.").arg(date_utils::format_month_vn(period)));
     if (preview_rows.empty()) return std::nullopt;
 
     db::Tx tx(conn);

@@ -180,14 +180,14 @@ inline std::vector<DepreciationPreview> preview_tool_allocation(db::Connection& 
 
 // Posts a preview of the month as its voucher and returns the voucher's id;
 // no value (and nothing written) for an empty preview. Refuses, before
-// anything is written: a month whose last day is locked ("Kỳ 2026-03 nằm
+// anything is written: a month whose last day is locked ("Kỳ 03/2026 nằm
 // trong kỳ đã khóa sổ.", also for an empty preview); an item that already has
 // an entry for the month ("Tài sản TS001 đã được trích khấu hao kỳ
-// 2026-03.", tools "Công cụ CC001 đã được phân bổ kỳ 2026-03."), or that was
+// 03/2026.", tools "Công cụ CC001 đã được phân bổ kỳ 03/2026."), or that was
 // disposed of since the preview; an item whose register row changed since
 // the preview so that the month, computed again, no longer gives it the
 // same amount and accounts ("Tài sản TS001 đã được sửa sau khi xem trước
-// khấu hao kỳ 2026-03. Vui lòng bấm 'Xem trước khấu hao' lại."). The voucher
+// khấu hao kỳ 03/2026. Vui lòng bấm 'Xem trước khấu hao' lại."). The voucher
 // number is taken inside the transaction.
 std::optional<qint64> post(db::Connection& conn, Kind kind, const QString& period,
                            const std::vector<DepreciationPreview>& preview_rows);
@@ -221,7 +221,7 @@ struct Disposal {
 // voucher. Refuses, writing nothing: no such item ("Không tìm thấy tài
 // sản."), an item already disposed of ("Tài sản này đã được thanh lý trước
 // đó."), a date that is no day written yyyy-MM-dd ("Ngày không hợp lệ:
-// ..."), a locked date ("Ngày 2026-03-31 nằm trong kỳ đã khóa sổ."); tools
+// ..."), a locked date ("Ngày 31/03/2026 nằm trong kỳ đã khóa sổ."); tools
 // with their own wording.
 Disposal dispose(db::Connection& conn, Kind kind, qint64 id, const QString& date, const std::optional<QString>& reason,
                  const QString& voucher_no, const QString& description,

@@ -1,6 +1,7 @@
 // Cash and bank vouchers: saving, replacing, the recent list and loading.
 #include "cash/cash_vouchers.h"
 
+#include "core/date_utils.h"
 #include "core/db_voucher_delete.h"
 #include "ledger/attachments.h"
 
@@ -75,7 +76,7 @@ void require_amount(double amount) {
 
 void require_open_date_for_update(db::Connection& conn, const QString& voucher_date) {
     if (db::is_date_locked(conn, voucher_date))
-        throw RefusalError(QStringLiteral("Ngày ") + voucher_date +
+        throw RefusalError(QStringLiteral("Ngày ") + date_utils::format_date_vn(voucher_date) +
                            QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể lưu."));
 }
 

@@ -94,7 +94,7 @@ void require_counter_account(const QString& counter_account, const QStringList& 
 // The amount is not above 0: "Vui lòng nhập số tiền lớn hơn 0."
 void require_amount(double amount);
 // The new date of a replaced voucher lies in the locked period:
-// "Ngày <yyyy-MM-dd> nằm trong kỳ đã khóa sổ, không thể lưu."
+// "Ngày <dd/MM/yyyy> nằm trong kỳ đã khóa sổ, không thể lưu."
 void require_open_date_for_update(db::Connection& conn, const QString& voucher_date);
 
 // The refusal of the deletion of the voucher being replaced (it is gone, its

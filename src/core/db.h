@@ -357,8 +357,8 @@ std::optional<QString> get_locked_until(Connection& conn);
 // Refuses (RefusalError) any other text, and a date that does not exist.
 void set_locked_until(Connection& conn, const QString& date_str);
 bool is_date_locked(Connection& conn, const QString& date_str);
-// Refuses (RefusalError "Ngày <date> nằm trong kỳ đã khóa sổ.") a date on or
-// before the lock date.
+// Refuses (RefusalError "Ngày <date as dd/MM/yyyy> nằm trong kỳ đã khóa sổ.")
+// a date on or before the lock date.
 void refuse_locked_date(Connection& conn, const QString& date_str);
 
 // ---------------------------------------------------------------- posting checks

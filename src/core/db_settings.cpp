@@ -1,5 +1,6 @@
 // Settings store, program settings and the period lock.
 #include "core/app_clock.h"
+#include "core/date_utils.h"
 #include "core/db.h"
 #include "core/errors.h"
 #include "core/session.h"
@@ -99,7 +100,8 @@ bool is_date_locked(Connection& conn, const QString& date_str) {
 
 void refuse_locked_date(Connection& conn, const QString& date_str) {
     if (is_date_locked(conn, date_str))
-        throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date_str));
+        throw RefusalError(
+            QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(date_utils::format_date_vn(date_str)));
 }
 
 }  // namespace db

@@ -29,7 +29,7 @@ unsigned bit(Removal removal) {
 // A rule about what depends on the voucher has its own message, whose %1,
 // %2, ... are the row's columns; a rule about rows the voucher owns has the
 // label the owned-rows refusal names them by. Every text is a constant of
-// the program.
+// the program. A column named "month" holds a stored month, shown MM/yyyy.
 struct Rule {
     unsigned refuses;
     const char* sql;
@@ -132,7 +132,7 @@ const Rule RULES[] = {
      "Công cụ %1 của chứng từ này đã được thanh lý%2; hãy xóa chứng từ thanh lý đó trước."},
     // A later revaluation of the account restated the balance this one left.
     {DELETION,
-     "SELECT r.account_code, l.period, COALESCE(v.voucher_no, '') FROM fx_revaluations r "
+     "SELECT r.account_code, l.period AS month, COALESCE(v.voucher_no, '') FROM fx_revaluations r "
      "JOIN fx_revaluations l ON l.account_code = r.account_code AND l.period > r.period "
      "LEFT JOIN vouchers v ON v.id = l.voucher_id WHERE r.voucher_id = ? ORDER BY l.period LIMIT 1",
      "Tài khoản %1 đã được đánh giá lại ở kỳ sau (kỳ %2, chứng từ %3); hãy xóa chứng từ đó trước."},
@@ -178,7 +178,9 @@ std::optional<Row> holds(Connection& conn, const Rule& rule, qint64 voucher_id) 
         for (qsizetype i = 0; i < text.size(); ++i) {
             const int column = i + 1 < text.size() ? text.at(i + 1).digitValue() : -1;
             if (text.at(i) == QLatin1Char('%') && column >= 1 && column <= row.size()) {
-                message += row[column - 1].toString();
+                const QString value = row[column - 1].toString();
+                message +=
+                    row.columns().at(column - 1) == QLatin1String("month") ? date_utils::format_month_vn(value) : value;
                 ++i;
             } else {
                 message += text.at(i);

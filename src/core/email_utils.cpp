@@ -2,6 +2,7 @@
 
 #include "core/app_branding.h"
 #include "core/bounded_read.h"
+#include "core/date_utils.h"
 #include "core/numtext.h"
 #include "core/private_files.h"
 #include "core/session.h"
@@ -507,8 +508,8 @@ MailText feedback_mail(const FeedbackInfo& info, const QStringList& attachments)
 
 MailText debt_confirmation_mail(const DebtConfirmationInfo& info) {
     const QString company = info.company_name.value_or(QString());
-    const QString from_date = info.from_date.value_or(QString());
-    const QString to_date = info.to_date.value_or(QString());
+    const QString from_date = date_utils::format_date_vn(info.from_date);
+    const QString to_date = date_utils::format_date_vn(info.to_date);
     MailText mail;
     mail.subject = QStringLiteral("Đối chiếu công nợ đến ngày ") + to_date + QStringLiteral(" - ") + company;
     const QStringList lines{

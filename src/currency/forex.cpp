@@ -1,5 +1,6 @@
 #include "currency/forex.h"
 
+#include "core/date_utils.h"
 #include "core/errors.h"
 #include "ledger/voucher_approval.h"
 
@@ -101,7 +102,8 @@ std::pair<qint64, double> revalue_account(db::Connection& conn, const QString& a
         throw RefusalError(QStringLiteral("Số dư ngoại tệ và tỷ giá phải lớn hơn 0."));
     if (db::query_one(conn, QStringLiteral("SELECT 1 FROM fx_revaluations WHERE account_code=? AND period=?"),
                       {account_code, period}))
-        throw RefusalError(QStringLiteral("TK %1 đã được đánh giá lại trong kỳ %2 rồi.").arg(account_code, period));
+        throw RefusalError(QStringLiteral("TK %1 đã được đánh giá lại trong kỳ %2 rồi.")
+                               .arg(account_code, date_utils::format_month_vn(period)));
 
     const double gain_loss =
         preview_revaluation(conn, account_code, currency_code, foreign_amount, period_end_rate, date).gain_loss;

@@ -2,6 +2,7 @@
 #include "einvoice/einvoice_render.h"
 
 #include "core/app_branding.h"
+#include "core/date_utils.h"
 #include "core/numtext.h"
 
 #include <QRegularExpression>
@@ -65,7 +66,7 @@ QString _qty(std::optional<double> v) {
 
 QString _vn_date(const std::optional<QString>& raw) {
     const std::optional<QString> d = einvoice_import::normalize_invoice_date(raw);
-    if (d && d->size() == 10) return d->mid(8, 2) + QLatin1Char('/') + d->mid(5, 2) + QLatin1Char('/') + d->left(4);
+    if (d) return date_utils::format_date_vn(*d);
     return raw.value_or(QString());
 }
 

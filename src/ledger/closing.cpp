@@ -1,5 +1,6 @@
 #include "ledger/closing.h"
 
+#include "core/date_utils.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/period_totals.h"
@@ -170,8 +171,8 @@ ClosingResult compute_closing_lines(db::Connection& conn, const QString& from_da
 qint64 save_closing_voucher(db::Connection& conn, const QString& voucher_no, const QString& to_date,
                             const std::vector<ClosingLine>& lines) {
     if (db::is_date_locked(conn, to_date))
-        throw RefusalError(
-            QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ, không thể lập chứng từ kết chuyển.").arg(to_date));
+        throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ, không thể lập chứng từ kết chuyển.")
+                               .arg(date_utils::format_date_vn(to_date)));
     // A closing voucher without entries closes nothing: none is written.
     if (lines.empty())
         throw RefusalError(QStringLiteral("Không có phát sinh doanh thu/chi phí nào trong kỳ để kết chuyển."));
@@ -287,7 +288,7 @@ qint64 post_cit(db::Connection& conn, const QString& date, const QString& vouche
             throw RefusalError(QStringLiteral("Kỳ này đã có chứng từ tạm tính thuế TNDN số %1 ngày %2. Nếu số liệu "
                                               "thay đổi, hãy sửa/xóa chứng từ đó trước khi tạm tính lại, tránh "
                                               "ghi trùng.")
-                                   .arg(existing->voucher_no, existing->voucher_date));
+                                   .arg(existing->voucher_no, date_utils::format_date_vn(existing->voucher_date)));
     }
     const qint64 id = post_single(
         conn, QStringLiteral("TNDN"), voucher_no, date, QStringLiteral("Chi phí thuế thu nhập doanh nghiệp tạm tính"),

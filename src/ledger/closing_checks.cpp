@@ -1,6 +1,7 @@
 // The advisory side of period-end closing: warnings of work still missing
 // and the month-end checklist. Both only read.
 
+#include "core/date_utils.h"
 #include "core/numtext.h"
 #include "ledger/closing.h"
 #include "ledger/financial_statements.h"
@@ -127,9 +128,10 @@ QStringList warnings_of(const PeriodFacts& f) {
                         .arg(f.closed.join(QStringLiteral(", ")));
 
     for (const PeriodFacts::Month& m : f.months) {
-        if (m.depreciation_pending) warnings << QStringLiteral("Chưa trích khấu hao TSCĐ kỳ %1.").arg(m.month);
-        if (m.tools_pending) warnings << QStringLiteral("Chưa phân bổ công cụ, dụng cụ kỳ %1.").arg(m.month);
-        if (m.payroll_missing) warnings << QStringLiteral("Chưa tính lương kỳ %1.").arg(m.month);
+        const QString month = date_utils::format_month_vn(m.month);
+        if (m.depreciation_pending) warnings << QStringLiteral("Chưa trích khấu hao TSCĐ kỳ %1.").arg(month);
+        if (m.tools_pending) warnings << QStringLiteral("Chưa phân bổ công cụ, dụng cụ kỳ %1.").arg(month);
+        if (m.payroll_missing) warnings << QStringLiteral("Chưa tính lương kỳ %1.").arg(month);
     }
 
     if (f.vat_offset > 0)

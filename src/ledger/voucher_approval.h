@@ -63,8 +63,8 @@ struct PostResult {
 //   1. no line: RefusalError "Chứng từ phải có ít nhất 1 định khoản hợp lệ.";
 //   2. a date that is not a real day written yyyy-MM-dd: RefusalError "Ngày
 //      không hợp lệ: <date>." (db::refuse_posting_date);
-//   3. a date on or before the lock date: RefusalError "Ngày <date as passed,
-//      yyyy-MM-dd> nằm trong kỳ đã khóa sổ.";
+//   3. a date on or before the lock date: RefusalError "Ngày <date as
+//      dd/MM/yyyy> nằm trong kỳ đã khóa sổ.";
 //   4. a line amount that is not finite or lies beyond numtext::MAX_AMOUNT
 //      (db::refuse_invalid_amount, "Số tiền định khoản ...");
 //   5. the voucher row, then one journal line per posting line in the order

@@ -1,6 +1,7 @@
 // Checking and saving an accounting voucher typed in an entry form.
 #include "ledger/voucher_entry.h"
 
+#include "core/date_utils.h"
 #include "core/db_numbering.h"
 #include "core/db_voucher_delete.h"
 #include "core/numtext.h"
@@ -49,7 +50,7 @@ void check_voucher_no(const QString& voucher_no) {
 
 void check_not_locked(db::Connection& conn, const QString& voucher_date) {
     if (db::is_date_locked(conn, voucher_date))
-        throw RefusalError(QStringLiteral("Ngày chứng từ ") + voucher_date +
+        throw RefusalError(QStringLiteral("Ngày chứng từ ") + date_utils::format_date_vn(voucher_date) +
                            QStringLiteral(" nằm trong kỳ đã khóa sổ. Vui lòng chọn ngày khác hoặc mở khóa sổ trước."));
 }
 

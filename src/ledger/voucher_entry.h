@@ -59,7 +59,7 @@ std::vector<voucher_approval::PostingLine> posting_lines(const std::vector<GridL
 void check_has_lines(const std::vector<voucher_approval::PostingLine>& lines);
 // "Vui lòng nhập số chứng từ." for an empty number.
 void check_voucher_no(const QString& voucher_no);
-// "Ngày chứng từ <yyyy-MM-dd> nằm trong kỳ đã khóa sổ. Vui lòng chọn ngày
+// "Ngày chứng từ <dd/MM/yyyy> nằm trong kỳ đã khóa sổ. Vui lòng chọn ngày
 // khác hoặc mở khóa sổ trước." for a date on or before the lock date.
 void check_not_locked(db::Connection& conn, const QString& voucher_date);
 

@@ -2,6 +2,7 @@
 #include "production/assembly.h"
 
 #include "core/amount_split.h"
+#include "core/date_utils.h"
 #include "core/db_stock_guard.h"
 #include "core/errors.h"
 #include "core/numtext.h"
@@ -48,8 +49,9 @@ void check_operation_stock(db::Connection& conn, const QString& date, const std:
                                  inventory::current_balance(conn, move.item_id, {.as_of_date = date}).quantity)
                         .first;
         if (move.quantity > found->second + inventory::STOCK_EPSILON)
-            throw RefusalError(QStringLiteral("Số lượng xuất (%1) vượt quá tồn kho hiện có tại ngày %2 (%3).")
-                                   .arg(numtext::repr(move.quantity), date, numtext::repr(found->second)));
+            throw RefusalError(
+                QStringLiteral("Số lượng xuất (%1) vượt quá tồn kho hiện có tại ngày %2 (%3).")
+                    .arg(numtext::repr(move.quantity), date_utils::format_date_vn(date), numtext::repr(found->second)));
         found->second -= move.quantity;
     }
     db::check_stock_timeline(conn, items, std::nullopt, moves, action);

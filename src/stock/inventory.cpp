@@ -78,10 +78,12 @@ qint64 post_receipt(db::Connection& conn, const char* type, qint64 item_id, cons
 }
 
 // A date that is no day written yyyy-MM-dd, then one in the locked period
-// (with the posting's own message).
-void refuse_locked(db::Connection& conn, const QString& date, const QString& message) {
+// (naming the voucher the posting cannot make).
+void refuse_locked(db::Connection& conn, const QString& date, const QString& voucher) {
     db::refuse_invalid_date(date);
-    if (db::is_date_locked(conn, date)) throw RefusalError(message);
+    if (db::is_date_locked(conn, date))
+        throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ, không thể lập %2.")
+                               .arg(date_utils::format_date_vn(date), voucher));
 }
 
 }  // namespace
@@ -224,7 +226,8 @@ double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& da
     const Balance& on_date = on_hand.balance;
     if (quantity > on_date.quantity + STOCK_EPSILON) {
         throw RefusalError(QStringLiteral("%1 (%2) vượt quá tồn kho hiện có tại ngày %3 (%4).")
-                               .arg(quantity_label, numtext::repr(quantity), date, numtext::repr(on_date.quantity)));
+                               .arg(quantity_label, numtext::repr(quantity), date_utils::format_date_vn(date),
+                                    numtext::repr(on_date.quantity)));
     }
     // Enough on the day is not enough: stock issued on later days must still
     // be there after this issue. Without later moves the test above already
@@ -241,8 +244,7 @@ qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_d
                      const QString& credit_account, const QString& voucher_no, const QString& description,
                      const ReceiptOptions& options) {
     db::Tx tx(conn);
-    refuse_locked(conn, move_date,
-                  QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ, không thể lập phiếu nhập kho.").arg(move_date));
+    refuse_locked(conn, move_date, QStringLiteral("phiếu nhập kho"));
     db::refuse_invalid_quantity(quantity, QUANTITY);
     db::refuse_invalid_figure(unit_cost, UNIT_COST);
     const qint64 voucher_id = post_receipt(conn, "PNK", item_id, move_date, quantity, unit_cost, credit_account,
@@ -255,8 +257,7 @@ IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& m
                           const QString& debit_account, const QString& voucher_no, const QString& description,
                           const IssueOptions& options) {
     db::Tx tx(conn);
-    refuse_locked(conn, move_date,
-                  QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ, không thể lập phiếu xuất kho.").arg(move_date));
+    refuse_locked(conn, move_date, QStringLiteral("phiếu xuất kho"));
     db::refuse_invalid_quantity(quantity, QUANTITY);
 
     // The stock of all warehouses on the issue date; the same balance gives
@@ -280,7 +281,7 @@ qint64 internal_receipt(db::Connection& conn, qint64 item_id, const QString& mov
                         double unit_cost, const QString& credit_account, const QString& voucher_no,
                         const QString& description, const ReceiptOptions& options) {
     db::Tx tx(conn);
-    refuse_locked(conn, move_date, QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(move_date));
+    db::refuse_posting_date(conn, move_date);
     db::refuse_invalid_quantity(quantity, QUANTITY);
     db::refuse_invalid_figure(unit_cost, UNIT_COST);
     const qint64 voucher_id = post_receipt(conn, "PNNB", item_id, move_date, quantity, unit_cost, credit_account,
@@ -353,7 +354,7 @@ qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& m
                           std::optional<qint64> from_warehouse_id, std::optional<qint64> to_warehouse_id,
                           const QString& voucher_no, const QString& description, const TransferShelves& shelves) {
     db::Tx tx(conn);
-    refuse_locked(conn, move_date, QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(move_date));
+    db::refuse_posting_date(conn, move_date);
     db::refuse_invalid_quantity(quantity, QUANTITY);
     if (from_warehouse_id == to_warehouse_id && shelves.from_shelf_id == shelves.to_shelf_id)
         throw RefusalError(QStringLiteral("Vị trí nguồn và đích phải khác nhau."));

@@ -135,7 +135,7 @@ QString item_account(db::Connection& conn, qint64 item_id);
 
 // The stock test of an issue of `quantity` on `date`, over all warehouses:
 // refuses a quantity above the stock of that date with "<quantity_label>
-// (<quantity>) vượt quá tồn kho hiện có tại ngày <date> (<on hand>).", then
+// (<quantity>) vượt quá tồn kho hiện có tại ngày <dd/MM/yyyy> (<on hand>).", then
 // an issue that would take the item's stock below zero on a later day (the
 // stock timeline guard, "Không thể <action>: ..."). Returns the issue's unit
 // cost (issue_unit_cost), read from the same balance. Reads only.

@@ -85,8 +85,8 @@ void _add_line(db::Connection& conn, qint64 voucher_id, const QString& debit, co
 //
 // Every poster below refuses, before anything is written, in this order: no
 // line; a date that is no day written yyyy-MM-dd ("Ngày không hợp lệ:
-// <date>."); a date on or before the lock date ("Ngày <date as passed> nằm
-// trong kỳ đã khóa sổ."); a line whose figures _refuse_invalid_line refuses;
+// <date>."); a date on or before the lock date ("Ngày <date as dd/MM/yyyy>
+// nằm trong kỳ đã khóa sổ."); a line whose figures _refuse_invalid_line refuses;
 // then its own tests. An item id that no row has is refused when its line is
 // reached, and the whole posting is undone.
 

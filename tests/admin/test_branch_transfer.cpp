@@ -206,7 +206,7 @@ TEST_F(BranchTransfer, VouchersRefusedOneByOneLeaveNothingOfThemselves) {
     EXPECT_EQ(r.skipped, 1);
     const QStringList got = errors(r);
     ASSERT_EQ(got.size(), 8) << got.join('\n').toStdString();
-    EXPECT_EQ(got[0], "T1: Ngày 2024-01-05 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(got[0], "T1: Ngày 05/01/2024 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(got[1], "T2: Không tìm thấy đối tượng mã 'KH99' trong hệ thống đích.");
     EXPECT_EQ(got[2], "T3: Không tìm thấy vật tư/hàng hóa mã 'HH99' trong hệ thống đích.");
     EXPECT_EQ(got[3], "T4: Không tìm thấy kho mã 'KHO99' trong hệ thống đích.");

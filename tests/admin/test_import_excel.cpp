@@ -322,7 +322,7 @@ TEST_F(VoucherImport, DateCellsRefusalsAtPostingAndARunStoppedMidway) {
          {QString("PT"), QString("PT004"), QString("2024-02-07"), 111.0, 131.0, 4000.0, QString(), QString("KH01")}});
     ImportResult r = import_excel::import_vouchers(conn, book);
     EXPECT_EQ(r.success, 3);
-    EXPECT_EQ(errors(r), QStringList{"PT001: Ngày 2024-01-05 nằm trong kỳ đã khóa sổ."});
+    EXPECT_EQ(errors(r), QStringList{"PT001: Ngày 05/01/2024 nằm trong kỳ đã khóa sổ."});
     EXPECT_EQ(db::scalar(conn, "SELECT voucher_date FROM vouchers WHERE voucher_no='PT002'").toString(), "2024-02-05");
 
     // A failure that is no refusal stops the run and says how far it went.

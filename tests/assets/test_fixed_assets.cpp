@@ -286,7 +286,7 @@ TEST_F(FixedAssets, APostingIsRefusedOrFailsWithoutLeavingAnything) {
     const QStringList before = books();
     for (const Kind kind : BOTH) {
         EXPECT_EQ(refusal_message([&] { fixed_assets::post(conn, kind, "2026-03", {}); }),
-                  "Kỳ 2026-03 nằm trong kỳ đã khóa sổ.");
+                  "Kỳ 03/2026 nằm trong kỳ đã khóa sổ.");
     }
     db::set_locked_until(conn, "2026-03-30");
     EXPECT_FALSE(fixed_assets::post(conn, Kind::asset, "2026-03", {}));
@@ -307,15 +307,15 @@ TEST_F(FixedAssets, APostingIsRefusedOrFailsWithoutLeavingAnything) {
     fixed_assets::post_depreciation(conn, "2026-03", asset_rows);
     const QStringList posted = books();
     EXPECT_EQ(refusal_message([&] { fixed_assets::post_depreciation(conn, "2026-03", asset_rows); }),
-              "Tài sản TS001 đã được trích khấu hao kỳ 2026-03.");
+              "Tài sản TS001 đã được trích khấu hao kỳ 03/2026.");
     fixed_assets::post_tool_allocation(conn, "2026-03", tool_rows);
     EXPECT_EQ(refusal_message([&] { fixed_assets::post_tool_allocation(conn, "2026-03", tool_rows); }),
-              "Công cụ CC001 đã được phân bổ kỳ 2026-03.");
+              "Công cụ CC001 đã được phân bổ kỳ 03/2026.");
     const auto april = fixed_assets::preview_depreciation(conn, "2026-04");
     fixed_assets::dispose_asset(conn, id_of(Kind::asset, "TS001"), "2026-04-10", std::nullopt, "TLTS2604001", "");
     const QStringList disposed = books();
     EXPECT_EQ(refusal_message([&] { fixed_assets::post_depreciation(conn, "2026-04", april); }),
-              "Tài sản TS001 đã được thanh lý, không thể trích khấu hao kỳ 2026-04.");
+              "Tài sản TS001 đã được thanh lý, không thể trích khấu hao kỳ 04/2026.");
     EXPECT_EQ(books(), disposed);
     EXPECT_NE(posted, before);
 }
@@ -331,7 +331,7 @@ TEST_F(FixedAssets, APreviewHeldWhileTheRegisterChangedIsNotPosted) {
         QString message;
     };
     const QString asset_again =
-        "Tài sản X1 đã được sửa sau khi xem trước khấu hao kỳ 2026-01. Vui lòng bấm 'Xem "
+        "Tài sản X1 đã được sửa sau khi xem trước khấu hao kỳ 01/2026. Vui lòng bấm 'Xem "
         "trước khấu hao' lại.";
     const Case cases[] = {
         {"cost and expense account", Kind::asset,
@@ -339,7 +339,7 @@ TEST_F(FixedAssets, APreviewHeldWhileTheRegisterChangedIsNotPosted) {
         {"expense account alone", Kind::asset, "UPDATE fixed_assets SET expense_account = '6421'", asset_again},
         {"start moved after the month", Kind::asset, "UPDATE fixed_assets SET start_date = '2026-03-01'", asset_again},
         {"months", Kind::tool, "UPDATE tools SET allocation_months = 24",
-         "Công cụ X1 đã được sửa sau khi xem trước phân bổ kỳ 2026-01. Vui lòng bấm 'Xem trước phân bổ' lại."},
+         "Công cụ X1 đã được sửa sau khi xem trước phân bổ kỳ 01/2026. Vui lòng bấm 'Xem trước phân bổ' lại."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -473,7 +473,7 @@ TEST_F(FixedAssets, DisposalRefusalsAndFailuresWriteNothing) {
                   asset ? "Không tìm thấy tài sản." : "Không tìm thấy công cụ.");
         db::set_locked_until(conn, "2026-03-31");
         EXPECT_EQ(refusal_message([&] { fixed_assets::dispose(conn, kind, id, "2026-03-31", {}, "TL1", ""); }),
-                  "Ngày 2026-03-31 nằm trong kỳ đã khóa sổ.");
+                  "Ngày 31/03/2026 nằm trong kỳ đã khóa sổ.");
         db::set_locked_until(conn, "");
         EXPECT_ANY_THROW(fixed_assets::dispose(conn, kind, id, "2026-04-01", {}, "TL1", "", "9999"));
         EXPECT_FALSE(db::in_open_transaction(conn));
@@ -526,8 +526,8 @@ TEST_F(FixedAssets, ThePeriodEndWarningsCountTheMonthsNotPosted) {
     fixed_assets::install_closing_previews();
     add(Kind::asset, "TS001", 1200, 12, "2026-03-01");
     add(Kind::tool, "CC001", 1200, 12, "2026-03-01");
-    const QString depreciation = "Chưa trích khấu hao TSCĐ kỳ 2026-03.";
-    const QString tools = "Chưa phân bổ công cụ, dụng cụ kỳ 2026-03.";
+    const QString depreciation = "Chưa trích khấu hao TSCĐ kỳ 03/2026.";
+    const QString tools = "Chưa phân bổ công cụ, dụng cụ kỳ 03/2026.";
     const auto warned = [&](const QString& text) {
         return closing::precheck_closing(conn, "2026-03-01", "2026-03-31").contains(text);
     };

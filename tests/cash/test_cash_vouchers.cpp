@@ -133,7 +133,7 @@ TEST_F(CashVouchersTest, AFailedReplacementLeavesTheOldVoucherAsItWas) {
     db::set_locked_until(conn, "2025-01-11");
     EXPECT_EQ(
         refusal_message([&] { cash_vouchers::save_voucher(conn, receipt("PT2501001", "2025-01-11", 1), old_id, {}); }),
-        "Ngày 2025-01-11 nằm trong kỳ đã khóa sổ, không thể lưu.");
+        "Ngày 11/01/2025 nằm trong kỳ đã khóa sổ, không thể lưu.");
     try {
         cash_vouchers::save_voucher(conn, receipt("PT2501001", "2025-01-20", 1), old_id, {});
         ADD_FAILURE() << "the locked old voucher was replaced";

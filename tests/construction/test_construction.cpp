@@ -149,7 +149,7 @@ TEST_F(ConstructionTest, CollectedCostSumsEverySource) {
 TEST_F(ConstructionTest, EveryWriterRefusesInItsOrderAndWritesNothing) {
     receive(vt, 10, 1000);
     db::set_locked_until(conn, "2025-01-31");
-    const QString locked = "Ngày 2025-01-15 nằm trong kỳ đã khóa sổ.";
+    const QString locked = "Ngày 15/01/2025 nằm trong kỳ đã khóa sổ.";
     const QString closed_text = "Công trình đã nghiệm thu, không thể phát sinh thêm chi phí.";
     const struct {
         const char* name;
@@ -161,7 +161,7 @@ TEST_F(ConstructionTest, EveryWriterRefusesInItsOrderAndWritesNothing) {
         {"issue on a locked date", [&] { ct::issue_material_to_project(conn, p1, vt, 1, "2025-01-15", "X", "x"); },
          locked},
         {"issue above the stock", [&] { ct::issue_material_to_project(conn, p1, vt, 10.01, "2025-02-15", "X", "x"); },
-         "Số lượng xuất (10.01) vượt quá tồn kho hiện có tại ngày 2025-02-15 (10.0)."},
+         "Số lượng xuất (10.01) vượt quá tồn kho hiện có tại ngày 15/02/2025 (10.0)."},
         {"return to a closed project",
          [&] { ct::return_material_from_project(conn, closed, vt, 0, "2025-01-15", "X", "x"); }, closed_text},
         {"return on a locked date", [&] { ct::return_material_from_project(conn, p1, vt, 0, "2025-01-15", "X", "x"); },

@@ -615,11 +615,11 @@ TEST(EmailTexts, DebtConfirmation) {
     info.closing = 3.5;
     info.debt_label = QStringLiteral("Số tiền còn phải thu");
     MailText m = debt_confirmation_mail(info);
-    EXPECT_EQ(m.subject, QStringLiteral("Đối chiếu công nợ đến ngày 2025-03-31 - Công ty Hoa Mai"));
+    EXPECT_EQ(m.subject, QStringLiteral("Đối chiếu công nợ đến ngày 31/03/2025 - Công ty Hoa Mai"));
     EXPECT_EQ(m.body,
               QStringLiteral(
                   "Kính gửi: Cửa hàng Minh Anh\n\n"
-                  "Công ty Hoa Mai xin gửi bảng đối chiếu công nợ trong kỳ từ 2025-01-01 đến 2025-03-31 như sau:\n\n"
+                  "Công ty Hoa Mai xin gửi bảng đối chiếu công nợ trong kỳ từ 01/01/2025 đến 31/03/2025 như sau:\n\n"
                   "Dư nợ đầu kỳ: 1,234,568 đ\nPhát sinh tăng trong kỳ: 2 đ\nPhát sinh giảm trong kỳ: -1,235 đ\n"
                   "Số tiền còn phải thu: 4 đ\n\n"
                   "Đề nghị Quý khách/đối tác kiểm tra và phản hồi lại nếu có sai lệch so với số liệu trên. "

@@ -95,14 +95,14 @@ TEST_F(Forex, RevaluationPostsTheDifferenceOncePerAccountAndMonth) {
     // Refusals, in order, writing nothing.
     const int vouchers = db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt();
     EXPECT_EQ(refusal([&] { revalue("1112", "2026-06", 1, 1, "2026-06-30"); }),
-              "TK 1112 đã được đánh giá lại trong kỳ 2026-06 rồi.");
+              "TK 1112 đã được đánh giá lại trong kỳ 06/2026 rồi.");
     EXPECT_EQ(refusal([&] { revalue("1112", "2026-07", -1, 24500, "2026-07-31"); }),
               "Số dư ngoại tệ và tỷ giá phải lớn hơn 0.");
     EXPECT_EQ(refusal([&] { revalue("1112", "2026-07", 1, 0, "2026-07-31"); }),
               "Số dư ngoại tệ và tỷ giá phải lớn hơn 0.");
     db::set_locked_until(conn, "2026-06-30");
     EXPECT_EQ(refusal([&] { revalue("1112", "2026-06", 1, 1, "2026-06-30"); }),
-              "Ngày 2026-06-30 nằm trong kỳ đã khóa sổ.");
+              "Ngày 30/06/2026 nằm trong kỳ đã khóa sổ.");
     db::set_locked_until(conn, "");
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toInt(), vouchers);
 

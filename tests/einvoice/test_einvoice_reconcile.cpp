@@ -493,7 +493,7 @@ TEST_F(SoldInvoiceBooking, Refusals) {
          "Hóa đơn 0000123: ngày hóa đơn '2025-02-31' không hợp lệ - không tự lập được phiếu, cần nhập tay.", 0},
         {sold_row({{"Bút bi", "Cái", 500, 6000, 10, 3000000}}), "Hóa đơn 0000123: Không thể bán hàng: tồn kho của '",
          0},
-        {sold_row(pens, "2024-12-31"), "Hóa đơn 0000123: Ngày 2024-12-31 nằm trong kỳ đã khóa sổ.", 0},
+        {sold_row(pens, "2024-12-31"), "Hóa đơn 0000123: Ngày 31/12/2024 nằm trong kỳ đã khóa sổ.", 0},
     };
     db::set_locked_until(conn, "2024-12-31");
     for (const auto& c : cases) {
@@ -511,7 +511,7 @@ TEST_F(SoldInvoiceBooking, Refusals) {
     EXPECT_TRUE(refusal_message([&] { auto_create_sold_voucher(conn, stranger); }).contains("khóa sổ"));
     EXPECT_EQ(count("partners"), partners + 1);
     const QString unnamed_message = refusal_message([&] { auto_create_sold_voucher(conn, unnamed); });
-    EXPECT_EQ(unnamed_message, "Hóa đơn (không số): Ngày 2024-12-31 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(unnamed_message, "Hóa đơn (không số): Ngày 31/12/2024 nằm trong kỳ đã khóa sổ.");
 }
 
 TEST_F(SoldInvoiceBooking, TodayWithoutADateAndEachMissingInvoiceOnce) {

@@ -106,7 +106,7 @@ TEST_F(Closing, SavingRefusesALockedDateAndAnEmptyListWritingNothing) {
     db::set_locked_until(conn, "2025-03-31");
     const std::vector<ClosingLine> lines{{"911", "4212", 5, "Kết chuyển lãi trong kỳ"}};
     EXPECT_EQ(refusal_message([&] { closing::save_closing_voucher(conn, "KC1", "2025-03-31", lines); }),
-              "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ, không thể lập chứng từ kết chuyển.");
+              "Ngày 31/03/2025 nằm trong kỳ đã khóa sổ, không thể lập chứng từ kết chuyển.");
     EXPECT_EQ(refusal_message([&] { closing::save_closing_voucher(conn, "KC1", "2025-04-30", {}); }),
               "Không có phát sinh doanh thu/chi phí nào trong kỳ để kết chuyển.");
     // A line the chart refuses leaves no voucher behind.
@@ -165,7 +165,7 @@ TEST_F(Closing, VatOffsetPostsTheSmallerBalanceOnce) {
 
     db::set_locked_until(conn, "2025-06-30");
     EXPECT_EQ(refusal_message([&] { closing::post_vat_offset(conn, "2025-06-30", "KTGT1"); }),
-              "Ngày 2025-06-30 nằm trong kỳ đã khóa sổ.");
+              "Ngày 30/06/2025 nằm trong kỳ đã khóa sổ.");
     db::set_locked_until(conn, "");
 
     const auto posted = closing::post_vat_offset(conn, "2025-06-30", "KTGT2506001");
@@ -234,7 +234,7 @@ TEST_F(Closing, CitEstimateRoundsHalfToEvenAndPostsOncePerPeriod) {
     EXPECT_EQ(line->text("credit_account"), "3334");
     EXPECT_EQ(line->text("note"), "Thuế TNDN tạm tính");
     EXPECT_EQ(refusal_message([&] { closing::post_cit(conn, "2025-03-31", "TN2", 10, QString("2025-01-01")); }),
-              "Kỳ này đã có chứng từ tạm tính thuế TNDN số TNDN2503001 ngày 2025-03-31. Nếu số liệu thay đổi, "
+              "Kỳ này đã có chứng từ tạm tính thuế TNDN số TNDN2503001 ngày 31/03/2025. Nếu số liệu thay đổi, "
               "hãy sửa/xóa chứng từ đó trước khi tạm tính lại, tránh ghi trùng.");
     // A TNDN voucher after the posting date is not found; without a start no check is made.
     EXPECT_FALSE(closing::existing_cit_voucher(conn, "2025-01-01", "2025-03-30"));
@@ -242,7 +242,7 @@ TEST_F(Closing, CitEstimateRoundsHalfToEvenAndPostsOncePerPeriod) {
     closing::post_cit(conn, "2025-03-31", "TNDN2503003", 10);
     db::set_locked_until(conn, "2025-03-31");
     EXPECT_EQ(refusal_message([&] { closing::post_cit(conn, "2025-03-31", "TN4", 10); }),
-              "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ.");
+              "Ngày 31/03/2025 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(vouchers_of("TNDN"), 3);
 }
 
@@ -300,10 +300,10 @@ TEST_F(ClosingChecks, WarningsInOrderAndTheChecklist) {
     EXPECT_EQ(closing::precheck_closing(conn, "2025-01-01", "2025-02-28"),
               QStringList({
                   "Kỳ này ĐÃ có chứng từ kết chuyển (KC2502001) - kết chuyển lại có thể bị trùng.",
-                  "Chưa phân bổ công cụ, dụng cụ kỳ 2025-01.",
-                  "Chưa tính lương kỳ 2025-01.",
-                  "Chưa trích khấu hao TSCĐ kỳ 2025-02.",
-                  "Chưa phân bổ công cụ, dụng cụ kỳ 2025-02.",
+                  "Chưa phân bổ công cụ, dụng cụ kỳ 01/2025.",
+                  "Chưa tính lương kỳ 01/2025.",
+                  "Chưa trích khấu hao TSCĐ kỳ 02/2025.",
+                  "Chưa phân bổ công cụ, dụng cụ kỳ 02/2025.",
                   "Chưa khấu trừ thuế GTGT: còn 500,000đ có thể khấu trừ (Nợ 3331/Có 1331).",
                   "Kỳ có lãi 12,345,678đ nhưng chưa hạch toán chi phí thuế TNDN tạm tính (Nợ 821/Có 3334).",
                   "Kiểm tra dữ liệu phát hiện 3 vấn đề (1 lỗi) - xem chi tiết ở Hệ thống > Kiểm tra dữ liệu trước "

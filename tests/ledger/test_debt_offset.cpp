@@ -144,7 +144,7 @@ TEST_F(DebtOffset, RefusalsWriteNothing) {
     db::exec(conn, "DROP TRIGGER fail_second");
 
     db::set_locked_until(conn, "2025-03-05");
-    EXPECT_EQ(offset(kh3, supplier, 100), "Ngày 2025-03-05 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(offset(kh3, supplier, 100), "Ngày 05/03/2025 nằm trong kỳ đã khóa sổ.");
 }
 
 }  // namespace

@@ -151,10 +151,10 @@ TEST_F(FirstYear, CorrectingAnOpeningInTheNextYearLeavesItInTheYearItOpens) {
     db::set_locked_until(conn, "2025-12-31");
     EXPECT_EQ(testing_support::refusal_message(
                   [&] { set_account_opening_balance(conn, "1111", 60 * M, 0, opening_date_of(2027)); }),
-              "Ngày 2024-12-31 nằm trong kỳ đã khóa sổ.");
+              "Ngày 31/12/2024 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(testing_support::refusal_message(
                   [&] { set_account_opening_balance(conn, "1113", 1 * M, 0, opening_date_of(2027)); }),
-              "Ngày 2024-12-31 nằm trong kỳ đã khóa sổ.");
+              "Ngày 31/12/2024 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(fs::account_balance_as_of(conn, {"1111"}, "2024-12-31"), 55 * M);
     EXPECT_EQ(get_account_opening_balance(conn, "1113"), DebitCredit(0, 0));
 }

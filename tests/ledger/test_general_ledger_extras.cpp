@@ -109,7 +109,7 @@ TEST_F(LedgerExtras, VoidRefusalsWriteNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {receipt, "2025-03-10", "Ngày 2025-03-10 nằm trong kỳ đã khóa sổ."},
+        {receipt, "2025-03-10", "Ngày 10/03/2025 nằm trong kỳ đã khóa sổ."},
         {999, "2025-03-11", "Không tìm thấy chứng từ cần hủy."},
         {empty, "2025-03-11", "Chứng từ này không có định khoản hoặc dòng kho nào để hủy."},
         // 10 received, 9.5 left: the goods were partly issued.
@@ -277,7 +277,7 @@ TEST_F(LedgerExtras, SupplementFollowsTheFirstLine) {
     move(moves_only, "2025-03-01", "IN", 1, 1, 1);
     const qint64 before = count("vouchers");
     EXPECT_EQ(refusal_message([&] { gle::supplement_invoice(conn, sale, 1, "2025-02-28", "X", ""); }),
-              "Ngày 2025-02-28 nằm trong kỳ đã khóa sổ.");
+              "Ngày 28/02/2025 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(refusal_message([&] { gle::supplement_invoice(conn, sale, 0, "2025-03-05", "X", ""); }),
               "Số tiền điều chỉnh phải lớn hơn 0.");
     EXPECT_EQ(refusal_message([&] { gle::supplement_invoice(conn, 999, 1, "2025-03-05", "X", ""); }),
@@ -335,7 +335,7 @@ TEST_F(LedgerExtras, OffBalanceEntriesBalancesAndSummaries) {
 
     db::set_locked_until(conn, "2025-03-31");
     EXPECT_EQ(refusal_message([&] { record("002", "debit", 1, "2025-03-31"); }),
-              "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ.");
+              "Ngày 31/03/2025 nằm trong kỳ đã khóa sổ.");
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(OpeningBalanceTest, LockedDatesAndUnknownRecordsAreRefusedBeforeAnyChange
     const QStringList before = lines();
     // The refusal names the date the opening stands on, whatever date the
     // caller gives.
-    const QString old_locked = "Ngày 2024-12-31 nằm trong kỳ đã khóa sổ.";
+    const QString old_locked = "Ngày 31/12/2024 nằm trong kỳ đã khóa sổ.";
     const std::vector<std::pair<std::function<void()>, QString>> cases = {
         // a locked date given for an opening stored in the locked period
         {[&] { set_account_opening_balance(conn, "111", 5, 0, "2024-06-01"); }, old_locked},

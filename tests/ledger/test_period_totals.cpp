@@ -326,10 +326,10 @@ TEST_F(PeriodTotalsTest, TheDataCheckFindsAnAlteredTotalAndTheRepairMendsIt) {
     const auto issues = data_check::check_period_totals(conn);
     ASSERT_EQ(issues.size(), 3u);
     EXPECT_EQ(issues[0].severity, "error");
-    EXPECT_EQ(issues[0].message, QStringLiteral("Số tổng tháng 2024-05 của TK 1111 khác các dòng bút toán: Nợ 0 "
+    EXPECT_EQ(issues[0].message, QStringLiteral("Số tổng tháng 05/2024 của TK 1111 khác các dòng bút toán: Nợ 0 "
                                                 "(theo dòng 0), Có 501,000 (theo dòng 500,000). Hãy chạy \"Dựng "
                                                 "lại số tổng theo tháng\"."));
-    EXPECT_TRUE(issues[1].message.startsWith("Số tổng tháng 2024-04 của TK 156 khác"))
+    EXPECT_TRUE(issues[1].message.startsWith("Số tổng tháng 04/2024 của TK 156 khác"))
         << issues[1].message.toStdString();
     EXPECT_TRUE(issues[1].message.contains("; số dòng ghi Nợ 0 (theo dòng 1). Hãy chạy"))
         << issues[1].message.toStdString();
@@ -365,7 +365,7 @@ TEST_F(PeriodTotalsTest, TheDataCheckFindsAnAlteredTotalAndTheRepairMendsIt) {
     QStringList counted;
     for (const CheckIssue& issue : data_check::check_period_totals(conn)) counted << issue.message;
     EXPECT_EQ(counted,
-              QStringList{QStringLiteral("Số tổng tháng 2024-05 của TK 1111 khác các dòng bút toán: Nợ 0 (theo dòng 0), "
+              QStringList{QStringLiteral("Số tổng tháng 05/2024 của TK 1111 khác các dòng bút toán: Nợ 0 (theo dòng 0), "
                                          "Có 500,000 (theo dòng 500,000); số dòng ghi Có 2 (theo dòng 1). Hãy chạy "
                                          "\"Dựng lại số tổng theo tháng\".")});
 }

@@ -38,8 +38,8 @@ TEST_F(PostingTest, RefusalsComeBeforeAnyWriteAndTheLockDayIsRefused) {
     const Case cases[] = {
         {"2024-03-31", "2024-03-31", false, "Chứng từ phải có ít nhất 1 định khoản hợp lệ."},
         {"", "2024-03-31", false, "Chứng từ phải có ít nhất 1 định khoản hợp lệ."},
-        {"2024-03-31", "2024-03-31", true, "Ngày 2024-03-31 nằm trong kỳ đã khóa sổ."},
-        {"2024-03-31", "2024-01-15", true, "Ngày 2024-01-15 nằm trong kỳ đã khóa sổ."},
+        {"2024-03-31", "2024-03-31", true, "Ngày 31/03/2024 nằm trong kỳ đã khóa sổ."},
+        {"2024-03-31", "2024-01-15", true, "Ngày 15/01/2024 nằm trong kỳ đã khóa sổ."},
         {"2024-03-31", "2024-04-01", true, ""},
         {"", "1999-12-31", true, ""},
     };

@@ -253,7 +253,7 @@ TEST_F(VoucherRemoval, EachWayOfRemovingEachOwningVoucherAgreesWithTheRegisters)
         {"tool disposal", "TLCC01", "", "", "công cụ dụng cụ đã thanh lý" + QUEUE,
          "công cụ dụng cụ đã thanh lý" + REVERSAL},
         {"revaluation before a later one", "DGTG06", "",
-         "Tài khoản 1112 đã được đánh giá lại ở kỳ sau (kỳ 2025-07, chứng từ DGTG07); hãy xóa chứng từ đó trước.",
+         "Tài khoản 1112 đã được đánh giá lại ở kỳ sau (kỳ 07/2025, chứng từ DGTG07); hãy xóa chứng từ đó trước.",
          "đánh giá lại ngoại tệ" + QUEUE, "đánh giá lại ngoại tệ" + REVERSAL},
         {"last revaluation", "DGTG07", "", "", "đánh giá lại ngoại tệ" + QUEUE, "đánh giá lại ngoại tệ" + REVERSAL},
         {"invoice of a quotation", "HDBH2504001", "", "", "liên kết với báo giá bán hàng" + QUEUE, ""},
@@ -354,7 +354,7 @@ TEST_F(VoucherRemoval, TakingTheBooksApartStepByStepKeepsThemAgreeing) {
     delete_unvoidable({"KH2512001", "PBCC2512001", "KH2512012"});
 
     // Revaluations go from the latest back; June can be revalued again.
-    refused([&] { delete_it(conn, voucher("DGTG06")); }, "kỳ 2025-07");
+    refused([&] { delete_it(conn, voucher("DGTG06")); }, "kỳ 07/2025");
     delete_unvoidable({"DGTG07", "DGTG06"});
     forex::revalue_account(conn, "1112", "USD", "2025-06", 1000, 25100, "2025-06-30", "DGTG06B", "Tháng 6");
     expect_books_agree("June revalued again");

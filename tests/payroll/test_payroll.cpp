@@ -260,7 +260,7 @@ TEST_F(PayrollDb, LockedDateAndEmptyPreviewWriteNothing) {
     const std::vector<payroll::PayrollResult> none;
     for (const auto* rows : {&preview, &none})
         EXPECT_EQ(refusal_message([&] { payroll::post_payroll(conn, "2026-05", "2026-05-28", *rows); }),
-                  "Ngày 2026-05-28 nằm trong kỳ đã khóa sổ.");
+                  "Ngày 28/05/2026 nằm trong kỳ đã khóa sổ.");
     db::set_locked_until(conn, "2026-05-27");
     EXPECT_FALSE(payroll::post_payroll(conn, "2026-05", "2026-05-28", {}));
     EXPECT_EQ(count("vouchers"), 0);

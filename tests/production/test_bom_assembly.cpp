@@ -178,7 +178,7 @@ TEST_F(NormTest, AnAssemblyOrDisassemblyThatCannotGoWholePostsNothing) {
         QString message;
     } cases[] = {
         {"locked before anything else", [&] { pr::assemble_products(conn, p, 0, {}, "2025-01-15", "LR", ""); },
-         "Ngày 2025-01-15 nằm trong kỳ đã khóa sổ."},
+         "Ngày 15/01/2025 nằm trong kỳ đã khóa sổ."},
         {"no quantity",
          [&] {
              pr::assemble_products(conn, p, 0, {{a, 1}}, "2025-02-15", "LR", "");
@@ -193,14 +193,14 @@ TEST_F(NormTest, AnAssemblyOrDisassemblyThatCannotGoWholePostsNothing) {
          [&] {
              pr::assemble_products(conn, p, 1, {{a, 1}, {b, 2}}, "2025-02-15", "LR", "");
          },
-         "Số lượng xuất (2.0) vượt quá tồn kho hiện có tại ngày 2025-02-15 (1.0)."},
+         "Số lượng xuất (2.0) vượt quá tồn kho hiện có tại ngày 15/02/2025 (1.0)."},
         {"one item on two rows",
          [&] {
              pr::assemble_products(conn, p, 1, {{a, 6}, {a, 5}}, "2025-02-15", "LR", "");
          },
-         "Số lượng xuất (5.0) vượt quá tồn kho hiện có tại ngày 2025-02-15 (4.0)."},
+         "Số lượng xuất (5.0) vượt quá tồn kho hiện có tại ngày 15/02/2025 (4.0)."},
         {"disassembly locked", [&] { pr::disassemble_product(conn, p, 0, {}, "2025-01-15", "TD", ""); },
-         "Ngày 2025-01-15 nằm trong kỳ đã khóa sổ."},
+         "Ngày 15/01/2025 nằm trong kỳ đã khóa sổ."},
         {"disassembly without quantity", [&] { pr::disassemble_product(conn, p, 0, {}, "2025-02-15", "TD", ""); },
          "Số lượng sản phẩm tháo dỡ phải lớn hơn 0."},
         {"no component with a weight",
@@ -217,7 +217,7 @@ TEST_F(NormTest, AnAssemblyOrDisassemblyThatCannotGoWholePostsNothing) {
          [&] {
              pr::disassemble_product(conn, p, 2, {{a, 1, 1}}, "2025-02-15", "TD", "");
          },
-         "Số lượng xuất (2.0) vượt quá tồn kho hiện có tại ngày 2025-02-15 (1.0)."},
+         "Số lượng xuất (2.0) vượt quá tồn kho hiện có tại ngày 15/02/2025 (1.0)."},
     };
     const QString before = counts();
     for (const auto& c : cases) {

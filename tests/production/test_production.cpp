@@ -230,7 +230,7 @@ TEST_F(ProductionTest, EveryWriterRefusesInItsOrderAndWritesNothing) {
             b(c);
         };
     };
-    const QString locked = "Ngày 2025-01-10 nằm trong kỳ đã khóa sổ.";
+    const QString locked = "Ngày 10/01/2025 nằm trong kỳ đã khóa sổ.";
     const auto issue = [&](qint64 order, double qty) {
         return
             [=, item = vt1](db::Connection& c) { pr::issue_material(c, order, item, qty, "2025-01-10", "PXK", "x"); };
@@ -261,7 +261,7 @@ TEST_F(ProductionTest, EveryWriterRefusesInItsOrderAndWritesNothing) {
         {"issue unknown", lock, issue(none, 1), "Không tìm thấy lệnh sản xuất."},
         {"issue locked", lock, issue(o1, 1), locked},
         {"issue short", nothing, issue(o1, 10.5),
-         "Số lượng xuất (10.5) vượt quá tồn kho hiện có tại ngày 2025-01-10 (10.0)."},
+         "Số lượng xuất (10.5) vượt quá tồn kho hiện có tại ngày 10/01/2025 (10.0)."},
         // return: the lock first
         {"return closed+locked", both(close_o1, lock), give_back(o1, 1), locked},
         {"return zero", nothing, give_back(none, 0), "Số lượng nhập lại phải lớn hơn 0."},

@@ -168,7 +168,7 @@ TEST_F(ExpenseAllocationPosting, WritesOneTaggedLinePerPositiveShare) {
 TEST_F(ExpenseAllocationPosting, RefusalsComeFirstAndWriteNothing) {
     db::set_locked_until(conn, "2025-03-10");
     // The lock is tested before the amounts.
-    EXPECT_EQ(refusal_message([&] { post({{"Kho", 0}}); }), "Ngày 2025-03-10 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(refusal_message([&] { post({{"Kho", 0}}); }), "Ngày 10/03/2025 nằm trong kỳ đã khóa sổ.");
     EXPECT_NE(post({{"Kho", 5}}, "2025-03-11"), 0);
     const qint64 before = vouchers();
 

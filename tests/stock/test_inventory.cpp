@@ -229,7 +229,7 @@ TEST_F(InventoryTest, IssueToleranceAndRefusalTexts) {
         QString refusal;
     };
     const std::vector<Case> cases = {
-        {10.00001, "Số lượng xuất (10.00001) vượt quá tồn kho hiện có tại ngày 2025-03-31 (10.0)."},
+        {10.00001, "Số lượng xuất (10.00001) vượt quá tồn kho hiện có tại ngày 31/03/2025 (10.0)."},
         {10.0000005, ""},
     };
     for (const Case& c : cases) {
@@ -243,9 +243,9 @@ TEST_F(InventoryTest, IssueToleranceAndRefusalTexts) {
     receive(hh, "2025-03-01", 0.1);
     receive(hh, "2025-03-01", 0.2);
     EXPECT_EQ(refusal_message([&] { inventory::record_export(conn, hh, "2025-03-01", 5, "632", "PXK", "Xuất"); }),
-              "Số lượng xuất (5.0) vượt quá tồn kho hiện có tại ngày 2025-03-01 (0.30000000000000004).");
+              "Số lượng xuất (5.0) vượt quá tồn kho hiện có tại ngày 01/03/2025 (0.30000000000000004).");
     EXPECT_EQ(refusal_message([&] { inventory::record_export(conn, hh, "2025-02-01", 1e-05, "632", "PXK", "X"); }),
-              "Số lượng xuất (1e-05) vượt quá tồn kho hiện có tại ngày 2025-02-01 (0.0).");
+              "Số lượng xuất (1e-05) vượt quá tồn kho hiện có tại ngày 01/02/2025 (0.0).");
 
     // Within the tolerance on an empty day: accepted at no cost.
     const auto r = inventory::record_export(conn, hh, "2025-02-01", 0.0000005, "632", "PXK", "Xuất");
@@ -308,14 +308,14 @@ TEST_F(InventoryTest, LockedDatesAreRefusedFirst) {
     };
     const std::vector<Case> cases = {
         {"receipt", [&] { receive(vt, "2025-01-31", 1); },
-         "Ngày 2025-01-31 nằm trong kỳ đã khóa sổ, không thể lập phiếu nhập kho."},
+         "Ngày 31/01/2025 nằm trong kỳ đã khóa sổ, không thể lập phiếu nhập kho."},
         {"issue beyond stock", [&] { inventory::record_export(conn, vt, "2025-01-15", 99, "632", "X", "X"); },
-         "Ngày 2025-01-15 nằm trong kỳ đã khóa sổ, không thể lập phiếu xuất kho."},
+         "Ngày 15/01/2025 nằm trong kỳ đã khóa sổ, không thể lập phiếu xuất kho."},
         {"internal receipt of 0", [&] { inventory::internal_receipt(conn, vt, "2025-01-02", 0, 1, "3381", "X", "X"); },
-         "Ngày 2025-01-02 nằm trong kỳ đã khóa sổ."},
+         "Ngày 02/01/2025 nằm trong kỳ đã khóa sổ."},
         {"transfer to the same place",
          [&] { inventory::warehouse_transfer(conn, vt, "2025-01-02", 1, kho1, kho1, "X", "X"); },
-         "Ngày 2025-01-02 nằm trong kỳ đã khóa sổ."},
+         "Ngày 02/01/2025 nằm trong kỳ đã khóa sổ."},
     };
     for (const Case& c : cases) EXPECT_EQ(refusal_message(c.post), c.message) << c.name;
     EXPECT_EQ(count("vouchers"), before);

@@ -418,7 +418,7 @@ TEST_F(StockMonthTotalsTest, TheDataCheckFindsAnAlteredStockTotalAndTheRepairMen
     const auto issues = data_check::check_period_totals(conn);
     ASSERT_EQ(issues.size(), 3u);
     EXPECT_EQ(issues[0].severity, "error");
-    EXPECT_TRUE(issues[0].message.startsWith("Số tổng tháng 2024-05 của hàng VT01 - Hàng VT01 (kho "))
+    EXPECT_TRUE(issues[0].message.startsWith("Số tổng tháng 05/2024 của hàng VT01 - Hàng VT01 (kho "))
         << issues[0].message.toStdString();
     EXPECT_TRUE(issues[0].message.contains("số lượng nhập 0.00 (theo dòng 2.00)")) << issues[0].message.toStdString();
     // The count of moves is named where it differs.

@@ -255,9 +255,9 @@ TEST_F(VatRegister, TheDataCheckNamesAVoucherWhoseRowWasAltered) {
     db::exec(conn, "UPDATE vat_month_totals SET vat = vat + 1 WHERE side = 'input'");
     const auto issues = data_check::check_vat_invoices(conn);
     ASSERT_EQ(issues.size(), 2u);
-    EXPECT_EQ(issues[0].message, "Tháng 2025-07, thuế GTGT đầu ra: sổ hóa đơn ghi 90,000, bút toán TK 3331 ghi "
+    EXPECT_EQ(issues[0].message, "Tháng 07/2025, thuế GTGT đầu ra: sổ hóa đơn ghi 90,000, bút toán TK 3331 ghi "
                                  "100,000. Chứng từ khác nhau: PKT001 (sổ hóa đơn 90,000, bút toán 100,000).");
-    EXPECT_EQ(issues[1].message, "Số tổng tháng 2025-07 của sổ hóa đơn GTGT (đầu vào) khác các hóa đơn của sổ. Hãy "
+    EXPECT_EQ(issues[1].message, "Số tổng tháng 07/2025 của sổ hóa đơn GTGT (đầu vào) khác các hóa đơn của sổ. Hãy "
                                  "chạy \"Lập lại sổ hóa đơn GTGT từ bút toán\".");
     data_check::repair_vat_invoices(conn);
     EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());

@@ -174,7 +174,7 @@ TEST_F(AllocationTest, RefusalsWriteNothing) {
         QString message;
     };
     const Case cases[] = {
-        {"locked date, before the cost", receipt, 0, "2025-01-31", "Ngày 2025-01-31 nằm trong kỳ đã khóa sổ."},
+        {"locked date, before the cost", receipt, 0, "2025-01-31", "Ngày 31/01/2025 nằm trong kỳ đã khóa sổ."},
         {"no cost", receipt, 0, "2025-02-01", "Chi phí phân bổ phải lớn hơn 0."},
         {"a negative cost", receipt, -100, "2025-02-01", "Chi phí phân bổ phải lớn hơn 0."},
         {"less than half a đồng", receipt, 0.4, "2025-02-01", "Chi phí phân bổ phải lớn hơn 0."},

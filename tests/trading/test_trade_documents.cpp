@@ -273,7 +273,7 @@ TEST_F(TradeDocuments, RefusedOrFailedConversionLeavesNoVoucherAndTheDocumentOpe
          "Không thể bán hàng", quote_status(short_quote)},
         {"locked", [&] { db::set_locked_until(conn, "2025-03-31"); },
          [&] { sq::convert_to_invoice(conn, quote, "HDBH2503001", "2025-03-05"); },
-         [&] { db::set_locked_until(conn, ""); }, "Ngày 2025-03-05 nằm trong kỳ đã khóa sổ.", quote_status(quote)},
+         [&] { db::set_locked_until(conn, ""); }, "Ngày 05/03/2025 nằm trong kỳ đã khóa sổ.", quote_status(quote)},
         {"quote mark fails",
          [&] {
              db::exec(conn,

@@ -208,9 +208,9 @@ TEST_F(TradingPostingTest, PurchaseRefusals) {
         {"no line, even on a locked date", [&] { tv::purchase_in_multi(conn, {}, supplier, "2025-03-01", "X1", {}); },
          "Phiếu nhập mua phải có ít nhất 1 dòng hàng hóa hợp lệ."},
         {"the lock date itself", [&] { tv::purchase_in_multi(conn, {line}, supplier, "2025-03-31", "X2", {}); },
-         "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ."},
+         "Ngày 31/03/2025 nằm trong kỳ đã khóa sổ."},
         {"one line", [&] { tv::purchase_in(conn, hh, 1, 1, 0, supplier, "2025-03-31", "X3", {}); },
-         "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ."},
+         "Ngày 31/03/2025 nằm trong kỳ đã khóa sổ."},
         {"unknown item on the second line",
          [&] {
              tv::purchase_in_multi(conn, {line, {.item_id = 999, .quantity = 1, .unit_price = 1}}, supplier,
@@ -347,7 +347,7 @@ TEST_F(TradingPostingTest, SaleStockTestCoversTheWholeTimeline) {
                   tv::sales_invoice(conn, hh, 12, 1000, 10, testing_support::any_partner(conn), "2025-03-05", "HD1",
                                     {});
               }),
-              "Số lượng bán (12.0) vượt quá tồn kho hiện có tại ngày 2025-03-05 (10.0).");
+              "Số lượng bán (12.0) vượt quá tồn kho hiện có tại ngày 05/03/2025 (10.0).");
     EXPECT_EQ(books(), before);
 }
 
@@ -383,10 +383,10 @@ TEST_F(TradingPostingTest, SaleRefusalsInTheirOrder) {
              tv::sales_invoice_multi(conn, {{.item_id = hh, .quantity = 99}}, testing_support::any_partner(conn),
                                      "2025-03-31", "X2", {});
          },
-         "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ."},
+         "Ngày 31/03/2025 nằm trong kỳ đã khóa sổ."},
         {"one line locked",
          [&] { tv::sales_invoice(conn, hh, 1, 1, 0, testing_support::any_partner(conn), "2025-03-31", "X3", {}); },
-         "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ."},
+         "Ngày 31/03/2025 nằm trong kỳ đã khóa sổ."},
         {"a negative line, which would raise the stock",
          [&] {
              tv::sales_invoice_multi(conn, {line, {.item_id = hh, .quantity = -1, .unit_price = 100}},
@@ -542,7 +542,7 @@ TEST_F(TradingPostingTest, PayingAtOnceRefusals) {
         {"gone", pay(9999, "111"), "Không tìm thấy chứng từ (có thể đã bị xóa)."},
         {"nothing owed, before the account", pay(nothing_owed, "1111"), "Giá trị hóa đơn bằng 0."},
         {"an account other than cash or bank", pay(receipt, "1121"), "Tài khoản thanh toán phải là 111 hoặc 112."},
-        {"the voucher's date is locked", pay(receipt, "111"), "Ngày 2025-03-05 nằm trong kỳ đã khóa sổ."},
+        {"the voucher's date is locked", pay(receipt, "111"), "Ngày 05/03/2025 nằm trong kỳ đã khóa sổ."},
     });
 }
 

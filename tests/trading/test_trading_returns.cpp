@@ -300,7 +300,7 @@ TEST_F(ReturnsTest, RefusalsComeInOrderAndWriteNothing) {
     db::set_locked_until(conn, "2025-02-28");
     const int vouchers = count("vouchers");
     const QString locked = "2025-02-28";
-    const QString lock_text = "Ngày 2025-02-28 nằm trong kỳ đã khóa sổ.";
+    const QString lock_text = "Ngày 28/02/2025 nằm trong kỳ đã khóa sổ.";
     const QString no_item = "Không tìm thấy vật tư/hàng hóa đã chọn.";
     const QString no_amount = "Số tiền giảm giá phải lớn hơn 0.";
     struct Case {
@@ -322,10 +322,10 @@ TEST_F(ReturnsTest, RefusalsComeInOrderAndWriteNothing) {
          no_item},
         {"return beyond the stock of its day",
          [&] { tv::purchase_return(conn, hh, 2.000002, 1, 0, ncc, DAY, "X", "X"); },
-         "Số lượng trả lại (2.000002) vượt quá tồn kho hiện có tại ngày 2025-03-10 (2.0)."},
+         "Số lượng trả lại (2.000002) vượt quá tồn kho hiện có tại ngày 10/03/2025 (2.0)."},
         {"return of an unknown item: nothing on hand",
          [&] { tv::purchase_return(conn, 999, 1, 1, 0, ncc, DAY, "X", "X"); },
-         "Số lượng trả lại (1.0) vượt quá tồn kho hiện có tại ngày 2025-03-10 (0.0)."},
+         "Số lượng trả lại (1.0) vượt quá tồn kho hiện có tại ngày 10/03/2025 (0.0)."},
         {"return leaving a later issue uncovered", [&] { tv::purchase_return(conn, hh, 2, 1, 0, ncc, DAY, "X", "X"); },
          "Không thể xuất trả lại người bán: tồn kho của 'HH01 - Bút bi' sẽ bị ÂM (-1) tại ngày 20/03/2025 "
          "(hàng đã được xuất bán/sử dụng sau khi nhập). Hãy điều chỉnh các phiếu xuất liên quan trước."},

@@ -1,6 +1,7 @@
 // The trading screens' shared choosers.
 #include "ui/trading/trading_tab.h"
 
+#include "core/date_utils.h"
 #include "core/simple_dictionaries.h"
 #include "core/vat_invoices.h"
 #include "insights/smart_assistant.h"
@@ -235,9 +236,9 @@ std::optional<QString> number_to_replace(QWidget* parent, db::Connection& conn, 
         return std::nullopt;
     }
     if (db::is_date_locked(conn, date)) {
-        ui::prompts().warning(
-            parent, QStringLiteral("Kỳ đã khóa sổ"),
-            QStringLiteral("Ngày ") + date + QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể lưu."));
+        ui::prompts().warning(parent, QStringLiteral("Kỳ đã khóa sổ"),
+                              QStringLiteral("Ngày ") + date_utils::format_date_vn(date) +
+                                  QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể lưu."));
         return std::nullopt;
     }
     return row->text(QStringLiteral("voucher_no"));

@@ -72,7 +72,7 @@ TEST_F(AdminScreens, LockScreenMovesTheLockForwardOnlyAndPostingsFollowIt) {
         "Bạn có chắc muốn khóa sổ đến hết ngày 31/03/2025? Sau khi khóa, sẽ không thể lập chứng từ trong kỳ này.");
     EXPECT_EQ(screen.status_label->text().toStdString(), "Trạng thái hiện tại: ĐÃ KHÓA SỔ đến hết ngày 31/03/2025.");
     EXPECT_EQ(testing_support::refusal_message([&] { post("2025-03-31"); }),
-              "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ.");
+              "Ngày 31/03/2025 nằm trong kỳ đã khóa sổ.");
     EXPECT_NO_THROW(post("2025-04-01"));
 
     // An earlier day is refused without a question.
@@ -312,7 +312,7 @@ TEST_F(AdminScreens, DataCheckScreenFindsAlteredMonthTotalsAndItsRepairSumsThemA
     screen.finish_load();
     ASSERT_EQ(screen.model->rowCount(), 1);
     EXPECT_EQ(screen.model->text(0, 0), "Lỗi");
-    EXPECT_TRUE(screen.model->text(0, 2).startsWith("Số tổng tháng 2025-03 của TK 642 khác các dòng bút toán"))
+    EXPECT_TRUE(screen.model->text(0, 2).startsWith("Số tổng tháng 03/2025 của TK 642 khác các dòng bút toán"))
         << screen.model->text(0, 2).toStdString();
 
     click(&screen, "Dựng lại số tổng theo tháng");

@@ -104,7 +104,7 @@ TEST_F(ImportScreens, TemplatesAndImportsOfEachKind) {
     QTest::mouseClick(screen.import_button, Qt::LeftButton);
     EXPECT_EQ(
         screen.result_text->toPlainText(),
-        "Đã import thành công: 1 dòng.\nCó 1 dòng lỗi:\n  - Dòng PC001: Ngày 2024-01-05 nằm trong kỳ đã khóa sổ.");
+        "Đã import thành công: 1 dòng.\nCó 1 dòng lỗi:\n  - Dòng PC001: Ngày 05/01/2024 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(vouchers(), 1);
     EXPECT_TRUE(db::query_one(conn, "SELECT created_by FROM vouchers")->is_null("created_by"));
 }

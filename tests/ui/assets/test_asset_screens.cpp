@@ -329,7 +329,7 @@ TEST_F(AssetScreens, AMonthIsPreviewedHeldAndPostedOnce) {
         db::set_locked_until(conn, "2026-03-31");
         const int asked = static_cast<int>(prompts.asked.size());
         post->click();
-        expect_prompt(prompts, "warning", "Không thể lập chứng từ", "Kỳ 2026-03 nằm trong kỳ đã khóa sổ.");
+        expect_prompt(prompts, "warning", "Không thể lập chứng từ", "Kỳ 03/2026 nằm trong kỳ đã khóa sổ.");
         EXPECT_EQ(screen.table->rowCount(), 2);
         EXPECT_EQ(screen.total_label->text(), k.total);
         db::set_locked_until(conn, "2026-02-28");
@@ -509,7 +509,7 @@ TEST_F(AssetScreens, TheDisposalDialogPostsUnderTheNextNumberAndReportsTheRemain
         db::set_locked_until(conn, "2026-03-31");
         dialog.date_input->setDate(QDate(2026, 3, 31));
         dialog.save();
-        expect_prompt(prompts, "warning", "Không thể thanh lý", "Ngày 2026-03-31 nằm trong kỳ đã khóa sổ.");
+        expect_prompt(prompts, "warning", "Không thể thanh lý", "Ngày 31/03/2026 nằm trong kỳ đã khóa sổ.");
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         dialog.date_input->setDate(QDate(2026, 5, 10));
         dialog.reason_input->setCurrentIndex(1);

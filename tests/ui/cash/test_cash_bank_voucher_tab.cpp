@@ -308,7 +308,7 @@ TEST_F(CashBankFormTest, ChecksComeInOrderWithTheirTitles) {
     db::set_locked_until(conn, "2025-01-15");
     f->voucher_no_input->setText("PT1");
     enter(*f, "131", 5);
-    expect_prompt("warning", "Không thể lưu", "Ngày 2025-01-15 nằm trong kỳ đã khóa sổ.");
+    expect_prompt("warning", "Không thể lưu", "Ngày 15/01/2025 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(prompts.count("warning"), 6);
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 0);
     EXPECT_EQ(f->amount_input->value(), 5);
@@ -434,7 +434,7 @@ TEST_F(CashBankFormTest, AFailedOrRefusedReplacementLeavesOldVoucherAndEditing) 
     db::set_locked_until(conn, "2025-01-12");
     f->date_input->setDate(QDate(2025, 1, 12));
     f->save_btn->click();
-    expect_prompt("warning", "Kỳ đã khóa sổ", "Ngày 2025-01-12 nằm trong kỳ đã khóa sổ, không thể lưu.");
+    expect_prompt("warning", "Kỳ đã khóa sổ", "Ngày 12/01/2025 nằm trong kỳ đã khóa sổ, không thể lưu.");
     f->date_input->setDate(QDate(2025, 1, 14));
     f->save_btn->click();
     expect_prompt("warning", "Không thể cập nhật", "Ngày 10/01/2025 nằm trong kỳ đã khóa sổ, không thể xóa chứng từ.");

@@ -222,7 +222,7 @@ TEST_F(ConstructionScreens, MaterialIsIssuedAndReturnedThroughTheForms) {
     issue.description_input->setText("  Xuất lô 1 ");
     QTest::mouseClick(issue.save_button, Qt::LeftButton);
     expect_prompt("warning", "Không thể xuất kho",
-                  "Số lượng xuất (11.0) vượt quá tồn kho hiện có tại ngày 2026-12-15 (10.0).");
+                  "Số lượng xuất (11.0) vượt quá tồn kho hiện có tại ngày 15/12/2026 (10.0).");
     EXPECT_EQ(issue.qty_input->value(), 11);
     EXPECT_EQ(vouchers(), 1);
 
@@ -293,7 +293,7 @@ TEST_F(ConstructionScreens, DirectCostChargesOneProjectUnderItsSource) {
     db::set_locked_until(conn, "2026-12-31");
     tab.amount_input->setValue(1000);
     QTest::mouseClick(tab.save_button, Qt::LeftButton);
-    expect_prompt("warning", "Không thể ghi nhận", "Ngày 2026-12-15 nằm trong kỳ đã khóa sổ.");
+    expect_prompt("warning", "Không thể ghi nhận", "Ngày 15/12/2026 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(tab.amount_input->value(), 1000);
 }
 

@@ -134,7 +134,7 @@ TEST_F(ForexScreens, RevaluationPreviewsThenPostsOnce) {
     // The same account and month again: refused by the posting, the preview stays.
     preview->click();
     post->click();
-    expect_prompt(prompts, "warning", "Không thể đánh giá lại", "TK 1112 đã được đánh giá lại trong kỳ 2026-06 rồi.");
+    expect_prompt(prompts, "warning", "Không thể đánh giá lại", "TK 1112 đã được đánh giá lại trong kỳ 06/2026 rồi.");
     EXPECT_FALSE(tab.result_label->text().isEmpty());
 
     // A loss on 1122.

@@ -364,7 +364,7 @@ TEST_F(EInvoiceImport, ReceiptChecksAndRefusals) {
     item_combo(d.get(), 0)->setCurrentIndex(1);
     db::set_locked_until(conn, "2025-03-31");
     d->import_btn->click();
-    expect_last("warning", "Không thể lập phiếu", "Ngày 2025-03-05 nằm trong kỳ đã khóa sổ.");
+    expect_last("warning", "Không thể lập phiếu", "Ngày 05/03/2025 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 0);
     EXPECT_EQ(d->file_queue_index, 0);  // the file stays for another try
     EXPECT_EQ(d->result(), 0);

@@ -150,7 +150,7 @@ TEST_F(ClosingTabTest, PreviewPostTaxesAndSave) {
     prompts.answer(true);
     click("Tạm tính thuế TNDN (Nợ 821/Có 3334)...");
     expect_prompt("warning", "Không lập được",
-                  "Kỳ này đã có chứng từ tạm tính thuế TNDN số TNDN2506001 ngày 2025-03-31. Nếu số liệu thay đổi, "
+                  "Kỳ này đã có chứng từ tạm tính thuế TNDN số TNDN2506001 ngày 31/03/2025. Nếu số liệu thay đổi, "
                   "hãy sửa/xóa chứng từ đó trước khi tạm tính lại, tránh ghi trùng.");
     EXPECT_EQ(count("TNDN"), 1);
 
@@ -194,7 +194,7 @@ TEST_F(ClosingTabTest, WarningsQuestionLockAndAChangedPeriod) {
     prompts.answer(true);
     click("Lập chứng từ kết chuyển");
     expect_prompt("warning", "Kỳ đã khóa sổ",
-                  "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ, không thể lập chứng từ kết chuyển.");
+                  "Ngày 31/03/2025 nằm trong kỳ đã khóa sổ, không thể lập chứng từ kết chuyển.");
     EXPECT_EQ(count("KC"), 0);
 
     // The fiscal year moves the period only; the earlier preview still unlocks

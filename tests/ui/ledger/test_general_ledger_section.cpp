@@ -182,7 +182,7 @@ TEST_F(GeneralLedgerSection, SupplementAdjustsTheFirstLinesPair) {
     tab.direction_combo->setCurrentIndex(1);
     type(tab.amount_input, "1000");
     save->click();
-    expect_prompt(prompts, "warning", "Không thể điều chỉnh", "Ngày 2026-01-15 nằm trong kỳ đã khóa sổ.");
+    expect_prompt(prompts, "warning", "Không thể điều chỉnh", "Ngày 15/01/2026 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(tab.amount_input->value(), 1000);
 }
 
@@ -270,7 +270,7 @@ TEST_F(GeneralLedgerSection, ExpenseAllocationSpreadsWholeDong) {
     type(tab.amount_input, "10");
     weight(0)->setValue(1);
     save->click();
-    expect_prompt(prompts, "warning", "Không thể phân bổ", "Ngày 2026-01-15 nằm trong kỳ đã khóa sổ.");
+    expect_prompt(prompts, "warning", "Không thể phân bổ", "Ngày 15/01/2026 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(tab.amount_input->value(), 10);
 }
 

@@ -197,7 +197,7 @@ TEST_F(OpeningScreens, ALockedDateGivesOneRefusalAndWritesNothing) {
          std::initializer_list<ui::OpeningScreen*>{&accounts, &off_balance, &items, &projects, &partners}) {
         screen->set_fiscal_year(2024);
         save(*screen);
-        EXPECT_EQ(asked(), QStringList{"warning:Không thể lưu:Ngày 2024-12-31 nằm trong kỳ đã khóa sổ."});
+        EXPECT_EQ(asked(), QStringList{"warning:Không thể lưu:Ngày 31/12/2024 nằm trong kỳ đã khóa sổ."});
     }
     EXPECT_EQ(vouchers(), before);
     EXPECT_EQ(cell(accounts, "111", 2), "100");  // what was typed stays

@@ -333,7 +333,7 @@ TEST_F(VoucherForm, RefusalsComeInOrderWithTheirTitles) {
              f.date_input->setDate(QDate(2024, 4, 30));
          },
          "Kỳ đã khóa sổ",
-         "Ngày chứng từ 2024-04-30 nằm trong kỳ đã khóa sổ. Vui lòng chọn ngày khác hoặc mở khóa sổ trước."},
+         "Ngày chứng từ 30/04/2024 nằm trong kỳ đã khóa sổ. Vui lòng chọn ngày khác hoặc mở khóa sổ trước."},
         {"a payable without its partner",
          [&] {
              f.date_input->setDate(QDate(2024, 5, 1));

@@ -336,7 +336,7 @@ TEST_F(PayrollPeriodScreen, PostingHoldsThePreviewThroughALockAndOnlyForItsMonth
 
     db::set_locked_until(conn, "2026-06-30");
     screen->post_button->click();
-    expect_prompt("warning", "Không thể lập bảng lương", "Ngày 2026-06-28 nằm trong kỳ đã khóa sổ.");
+    expect_prompt("warning", "Không thể lập bảng lương", "Ngày 28/06/2026 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(screen->preview_rows.size(), 2u);
     EXPECT_EQ(count("vouchers"), 0);
 

@@ -116,7 +116,7 @@ TEST_F(NormScreens, AssemblyPostsTheFormUnderLrNumbers) {
     set_row(tab.components_table, 1, vt2, 2);
     QTest::mouseClick(tab.save_button, Qt::LeftButton);
     expect_prompt("warning", "Không thể lắp ráp",
-                  "Số lượng xuất (2.0) vượt quá tồn kho hiện có tại ngày 2026-12-05 (1.0).");
+                  "Số lượng xuất (2.0) vượt quá tồn kho hiện có tại ngày 05/12/2026 (1.0).");
     EXPECT_EQ(vouchers(), 2);
     EXPECT_EQ(tab.components_table->rowCount(), 2);
 

@@ -143,13 +143,13 @@ TEST_F(ProductionScreens, IssueFormShowsTheStockAndPostsToTheOrder) {
     tab.qty_input->setValue(1);
     tab.description_input->setText("Lần hai");
     tab.save();
-    expect_prompt("warning", "Không thể xuất kho", "Ngày 2025-03-15 nằm trong kỳ đã khóa sổ.");
+    expect_prompt("warning", "Không thể xuất kho", "Ngày 15/03/2025 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(tab.qty_input->value(), 1);
     db::set_locked_until(conn, "");
     tab.qty_input->setValue(7);
     tab.save();
     expect_prompt("warning", "Không thể xuất kho",
-                  "Số lượng xuất (7.0) vượt quá tồn kho hiện có tại ngày 2025-03-15 (6.0).");
+                  "Số lượng xuất (7.0) vượt quá tồn kho hiện có tại ngày 15/03/2025 (6.0).");
     tab.qty_input->setValue(1);
     tab.save();
     expect_prompt("information", "Thành công", "Đã xuất NVL, phiếu PXK2503002, giá vốn 100/đvt.");
@@ -217,7 +217,7 @@ TEST_F(ProductionScreens, ReceiptPreviewsTheUnitCostAndClosesTheOrder) {
     tab.qty_input->setValue(3);
     tab.description_input->setText("  ");
     tab.save();
-    expect_prompt("warning", "Không thể nhập kho", "Ngày 2025-02-28 nằm trong kỳ đã khóa sổ.");
+    expect_prompt("warning", "Không thể nhập kho", "Ngày 28/02/2025 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(tab.qty_input->value(), 3);
     db::set_locked_until(conn, "");
     tab.save();

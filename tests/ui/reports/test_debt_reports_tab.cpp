@@ -154,11 +154,11 @@ TEST_F(DebtReports, LettersGoToEveryPartnerWithAnAddress) {
     const auto sessions = server.sessions();
     ASSERT_EQ(sessions.size(), 4u);
     const auto mail = smtp_test::parse_mail(sessions[0].data);
-    EXPECT_EQ(mail.headers.at("subject"), "Đối chiếu công nợ đến ngày 2025-03-31 - Công ty Hoa Mai");
+    EXPECT_EQ(mail.headers.at("subject"), "Đối chiếu công nợ đến ngày 31/03/2025 - Công ty Hoa Mai");
     // Owed 1,000,000 at the start, paid 100,000: the payable's credits are
     // its increase, so the letter adds up.
     EXPECT_TRUE(mail.text.contains("Kính gửi: Nhà cung cấp 0")) << mail.text.toStdString();
-    EXPECT_TRUE(mail.text.contains("trong kỳ từ 2025-02-28 đến 2025-03-31"));
+    EXPECT_TRUE(mail.text.contains("trong kỳ từ 28/02/2025 đến 31/03/2025"));
     EXPECT_TRUE(mail.text.contains("Dư nợ đầu kỳ: 1,000,000 đ"));
     EXPECT_TRUE(mail.text.contains("Phát sinh tăng trong kỳ: 0 đ"));
     EXPECT_TRUE(mail.text.contains("Phát sinh giảm trong kỳ: 100,000 đ"));

@@ -155,7 +155,7 @@ const std::vector<ReceiptCase>& receipt_cases() {
          "Vui lòng chọn vật tư/hàng hóa (tạo trong Danh mục hàng hóa).",
          "Số lượng và đơn giá phải lớn hơn 0.",
          "Không thể nhập kho",
-         "Ngày 2025-01-31 nằm trong kỳ đã khóa sổ, không thể lập phiếu nhập kho.",
+         "Ngày 31/01/2025 nằm trong kỳ đã khóa sổ, không thể lập phiếu nhập kho.",
          "Đã lập phiếu nhập kho ",
          "Nhập kho",
          true},
@@ -167,7 +167,7 @@ const std::vector<ReceiptCase>& receipt_cases() {
          "Vui lòng chọn hàng hóa và nhập số lượng/đơn giá.",
          "Vui lòng chọn hàng hóa và nhập số lượng/đơn giá.",
          "Không thể lập phiếu",
-         "Ngày 2025-01-31 nằm trong kỳ đã khóa sổ.",
+         "Ngày 31/01/2025 nằm trong kỳ đã khóa sổ.",
          "Đã lập phiếu nhập nội bộ ",
          "Nhập kho nội bộ",
          false},
@@ -497,7 +497,7 @@ TEST_F(StockFormsTest, IssueShowsStockPostsAtAverageAndResets) {
     form.lot_no_input->setText("L7");
     QTest::mouseClick(form.save_button, Qt::LeftButton);
     expect_prompt("warning", "Không thể xuất kho",
-                  "Số lượng xuất (2.0) vượt quá tồn kho hiện có tại ngày 2025-03-05 (1.0).");
+                  "Số lượng xuất (2.0) vượt quá tồn kho hiện có tại ngày 05/03/2025 (1.0).");
     EXPECT_EQ(form.qty_input->value(), 2.0);
     EXPECT_EQ(form.lot_no_input->text(), "L7");
 

@@ -98,7 +98,7 @@ TEST_F(PurchaseCostTabTest, MissingChoicesAndRefusalsAreWarningsThatPostNothing)
     tab->allocate_button->click();
     EXPECT_EQ(prompts.last()->kind, "warning");
     EXPECT_EQ(prompts.last()->title, "Không thể phân bổ");
-    EXPECT_EQ(prompts.last()->text, "Ngày 2025-03-31 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(prompts.last()->text, "Ngày 31/03/2025 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(pcpm(), 0);
     EXPECT_EQ(tab->cost_input->value(), 5000);
     EXPECT_EQ(tab->description_input->text(), "Bốc xếp");

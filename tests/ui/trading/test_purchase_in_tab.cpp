@@ -335,7 +335,7 @@ TEST_F(PurchaseInForm, RefusalsPostNothingAndKeepTheForm) {
              line(0, "HH01", 1, 1000, 0);
              db::set_locked_until(conn, "2025-03-31");
          },
-         "Không thể lập phiếu", "Ngày 2025-03-15 nằm trong kỳ đã khóa sổ."},
+         "Không thể lập phiếu", "Ngày 15/03/2025 nằm trong kỳ đã khóa sổ."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -586,7 +586,7 @@ TEST_F(PurchaseInForm, ARefusedReplacementKeepsTheOldReceiptAndTheEditMode) {
              db::set_locked_until(conn, "2025-03-11");
              form->date_input->setDate(QDate(2025, 3, 11));
          },
-         "Kỳ đã khóa sổ", "Ngày 2025-03-11 nằm trong kỳ đã khóa sổ, không thể lưu."},
+         "Kỳ đã khóa sổ", "Ngày 11/03/2025 nằm trong kỳ đã khóa sổ, không thể lưu."},
         {"old date locked",
          [&] {
              db::set_locked_until(conn, "2025-03-10");

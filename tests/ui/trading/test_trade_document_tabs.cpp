@@ -236,7 +236,7 @@ TEST_F(DocumentScreens, QuotationGoesThroughItsStatusesAndBecomesTheInvoice) {
         QString message;
     };
     const Case cases[] = {
-        {quote, QDate(2025, 3, 20), "2025-03-31", "Ngày 2025-03-20 nằm trong kỳ đã khóa sổ."},
+        {quote, QDate(2025, 3, 20), "2025-03-31", "Ngày 20/03/2025 nằm trong kỳ đã khóa sổ."},
         {big, QDate(2025, 3, 20), "", "Không thể bán hàng: tồn kho của 'HH01 - Bàn' sẽ bị ÂM"},
     };
     for (const Case& c : cases) {

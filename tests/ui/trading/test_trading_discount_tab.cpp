@@ -81,7 +81,7 @@ TEST_F(DiscountScreens, BothScreensPostListViewAndDelete) {
         tab->date_input->setDate(QDate(2025, 3, 15));
         tab->description_input->setText("  ");
         tab->save_btn->click();
-        expect_prompt(prompts, "warning", "Không thể lập phiếu", "Ngày 2025-03-15 nằm trong kỳ đã khóa sổ.");
+        expect_prompt(prompts, "warning", "Không thể lập phiếu", "Ngày 15/03/2025 nằm trong kỳ đã khóa sổ.");
         EXPECT_EQ(count(c.type), 0);
         EXPECT_EQ(tab->amount_input->value(), 1000000);
 

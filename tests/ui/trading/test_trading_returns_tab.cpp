@@ -214,7 +214,7 @@ TEST_F(ReturnScreens, RefusedReplacementsKeepTheOldReturn) {
     supplier_tab->qty_input->setValue(12);
     supplier_tab->save_btn->click();
     expect_prompt(prompts, "warning", "Không thể lập phiếu",
-                  "Số lượng trả lại (12.0) vượt quá tồn kho hiện có tại ngày 2025-04-10 (10.0).");
+                  "Số lượng trả lại (12.0) vượt quá tồn kho hiện có tại ngày 10/04/2025 (10.0).");
     EXPECT_EQ(voucher_id("XTL2504001"), xtl);
     EXPECT_EQ(lines(xtl), before);
     EXPECT_EQ(supplier_tab->_editing_voucher_id, xtl);
@@ -240,7 +240,7 @@ TEST_F(ReturnScreens, RefusedReplacementsKeepTheOldReturn) {
     supplier_tab->qty_input->setValue(3);
     supplier_tab->date_input->setDate(QDate(2025, 3, 20));
     supplier_tab->save_btn->click();
-    expect_prompt(prompts, "warning", "Kỳ đã khóa sổ", "Ngày 2025-03-20 nằm trong kỳ đã khóa sổ, không thể lưu.");
+    expect_prompt(prompts, "warning", "Kỳ đã khóa sổ", "Ngày 20/03/2025 nằm trong kỳ đã khóa sổ, không thể lưu.");
     EXPECT_EQ(voucher_id("XTL2504001"), xtl);
 
     // Deleted elsewhere meanwhile: back to a new return.

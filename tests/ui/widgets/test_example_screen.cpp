@@ -30,8 +30,7 @@ namespace off_balance {
 
 qint64 add_entry(db::Connection& conn, const QString& entry_date, double amount, const QString& description) {
     if (amount <= 0) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
-    if (db::is_date_locked(conn, entry_date))
-        throw RefusalError(QStringLiteral("Ngày %1 nằm trong kỳ đã khóa sổ.").arg(entry_date));
+    db::refuse_locked_date(conn, entry_date);  // "Ngày … nằm trong kỳ đã khóa sổ."
     db::Tx tx(conn);
     db::exec(conn,
              "INSERT INTO off_balance_entries (account_code, entry_date, direction, amount, description) "
@@ -206,7 +205,7 @@ TEST_F(ExampleScreen, RefusalsAreWarningsAndWriteNothing) {
 
     db::set_locked_until(conn, "2024-03-31");
     enter("100");
-    EXPECT_EQ(prompts.last()->text, "Ngày 2024-03-05 nằm trong kỳ đã khóa sổ.");
+    EXPECT_EQ(prompts.last()->text, "Ngày 05/03/2024 nằm trong kỳ đã khóa sổ.");
     EXPECT_EQ(prompts.count("warning"), 3);
     EXPECT_EQ(stored(), 0);
     EXPECT_EQ(screen->table->rowCount(), 0);
