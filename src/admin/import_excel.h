@@ -1,7 +1,8 @@
 #pragma once
 // Bulk import from spreadsheets: the chart of accounts, items, partners, and
 // cash, bank and accounting vouchers, from a CSV file (UTF-8, byte-order mark
-// optional, "," between fields) or an XLSX/XLSM workbook (its active sheet).
+// optional, "," or ";" between fields as its header line writes them) or an
+// XLSX/XLSM workbook (its visible sheet).
 //
 // The first row of a file is its header and is never imported; rows are
 // numbered as in the file, the header being row 1. A row without cells or

@@ -133,6 +133,12 @@ ExpenseSummary expense_summary(const ParsedInvoice& inv) {
         it->goods += line.amount;
         it->vat += line.amount * line.vat_rate / 100;
     }
+    // The VAT the invoice states for a rate is the VAT booked of it (the
+    // reader has checked that its lines are those of the rate's group).
+    if (inv.tax_summary)
+        for (RateGroup& g : s.groups)
+            for (const einvoice_import::TaxSummaryEntry& stated : *inv.tax_summary)
+                if (stated.rate == g.rate) g.vat = stated.tax;
     std::stable_sort(s.groups.begin(), s.groups.end(),
                      [](const RateGroup& a, const RateGroup& b) { return a.rate < b.rate; });
     int positive = 0;

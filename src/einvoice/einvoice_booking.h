@@ -74,7 +74,9 @@ Posted post_receipt(db::Connection& conn, const ParsedInvoice& inv,
 struct RateGroup {
     double rate = 0;
     double goods = 0;  // the lines' amounts
-    double vat = 0;    // amount × rate / 100 summed, unrounded
+    // The VAT the invoice's rate group states; without groups, amount × rate
+    // / 100 summed, unrounded.
+    double vat = 0;
 };
 
 struct ExpenseSummary {

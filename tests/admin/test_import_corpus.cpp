@@ -11,7 +11,8 @@ namespace {
 class ImportCorpus : public testing_support::DbTest {};
 
 TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
-    const QString date = QStringLiteral("Ngày CT '%1' không hợp lệ (cần một ngày có thật, dạng yyyy-mm-dd).");
+    const QString date =
+        QStringLiteral("Ngày CT '%1' không hợp lệ (cần một ngày có thật, dạng dd/mm/yyyy hoặc yyyy-mm-dd).");
     const QString control = QStringLiteral("Số CT chứa ký tự điều khiển (tab, xuống dòng...), không nhập được.");
     const std::map<QString, QString> expected = {
         // Date cells holding serials of the year 10113 and before year 1.

@@ -169,7 +169,7 @@ TEST_F(ImportExcel, ItemsAndPartnersKeepWhatAnEmptyCellLeaves) {
     const ImportResult pa = import_excel::import_partners(conn, csv("dt.csv",
                                                                     "Mã,Tên,Loại,Địa chỉ,MST\n"
                                                                     "KH01,An Bình\n"
-                                                                    "NCC01,Cung ứng,Supplier,Huế,0202\n"
+                                                                    "NCC01,Cung ứng,Supplier,Huế,0202123456\n"
                                                                     "X1,Lạ,khach\n"
                                                                     "NV01,Lan,,,\n"));
     EXPECT_EQ(pa.success, 3);
@@ -184,7 +184,7 @@ TEST_F(ImportExcel, ItemsAndPartnersKeepWhatAnEmptyCellLeaves) {
                  : QString("none");
     };
     EXPECT_EQ(partner("KH01"), "An Bình|customer|Hà Nội|0101|NH1|a@b.vn|1000");
-    EXPECT_EQ(partner("NCC01"), "Cung ứng|supplier|Huế|0202|||");
+    EXPECT_EQ(partner("NCC01"), "Cung ứng|supplier|Huế|0202123456|||");
     EXPECT_EQ(partner("NV01"), "Lan|other|||||");
 }
 
@@ -276,7 +276,7 @@ TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
                                                      "PC,PC003,,642,111,abc\n"              // 6: the amount fails first
                                                      "PC,PC004,2024-01-05,642,111,\"1500,5\"\n"     // 7
                                                      "PC,PC005,2024-01-05,642,111\n"                // 8: five cells
-                                                     "PC,PC006,05/01/2024,642,111,10\n"             // 9
+                                                     "PC,PC006,31/02/2024,642,111,10\n"             // 9
                                                      "PC,PC007,2024-02-30,642,111,10\n"             // 10
                                                      "PC,,2024-01-05,642,111,10\n"                  // 11
                                                      "HDBH,HD001,2024-01-05,131,511,10\n"           // 12
@@ -294,8 +294,10 @@ TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
                              "6: Số tiền 'abc' không đọc được thành số.",
                              "7: Số tiền '1500,5' không đọc được thành số.",
                              "8: Dòng chỉ có 5 cột, thiếu cột 6.",
-                             "9: Ngày CT '05/01/2024' không hợp lệ (cần một ngày có thật, dạng yyyy-mm-dd).",
-                             "10: Ngày CT '2024-02-30' không hợp lệ (cần một ngày có thật, dạng yyyy-mm-dd).",
+                             "9: Ngày CT '31/02/2024' không hợp lệ (cần một ngày có thật, dạng dd/mm/yyyy hoặc "
+                             "yyyy-mm-dd).",
+                             "10: Ngày CT '2024-02-30' không hợp lệ (cần một ngày có thật, dạng dd/mm/yyyy hoặc "
+                             "yyyy-mm-dd).",
                              "11: Thiếu Số CT/Ngày CT/TK Nợ/TK Có.",
                              "12: Loại CT 'HDBH' không nhập được từ file (chỉ nhận PT, PC, PKT, BC, BN).",
                              "13: TK Nợ '999' không tồn tại.",

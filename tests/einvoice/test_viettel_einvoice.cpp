@@ -231,7 +231,10 @@ TEST_F(ViettelService, AnswersOfTheCreateCall) {
         {viettel_test::json(R"({"code":null,"result":{"invoiceNo":"K1"}})"), "", ""},
         {viettel_test::json(R"({"code":400,"message":"Sai mẫu hóa đơn"})", 400), "Sai mẫu hóa đơn", ""},
         {viettel_test::json(R"({"code":400,"message":"","data":"Thiếu MST"})"), "Thiếu MST", ""},
-        {viettel_test::json(R"({"code":400})"), R"({"code":400})", ""},
+        // Without a text of its own, the body's first characters.
+        {viettel_test::json(R"({"code":400})"), R"(Lập hóa đơn thất bại (HTTP 200): {"code":400})", ""},
+        {viettel_test::json(R"({"code":400,"message":{"vi":"Sai"}})", 400),
+         R"(Lập hóa đơn thất bại (HTTP 400): {"code":400,"message":{"vi":"Sai"}})", ""},
         {viettel_test::json(R"({"code":"200","message":"m"})"), "m", ""},
         {viettel_test::json(R"({"errorCode":"X","description":""})"), "X", ""},
         {viettel_test::json(R"({"errorCode":"E1","description":"Hóa đơn trùng"})"), "Hóa đơn trùng", ""},
@@ -365,7 +368,7 @@ TEST_F(ViettelService, LongOrOversizedAnswersAreBoundedAndACodeThatIsNoneIsNotRe
     service.create = viettel_test::json(R"({"code":200,"result":{"transactionID":"T1"}})");
     service.login = viettel_test::json(R"({"other":")" + long_text + R"("})");
     EXPECT_EQ(failure(), "Đăng nhập thành công nhưng không tìm thấy access_token trong phản hồi: {\"other\":\"" +
-                             QString(290, 'x') + "…");
+                             QString(290, 'x'));
 
     // An answer beyond the cap fails the call: at the login a plain refusal.
     service.login = viettel_test::json(QByteArray(MAX_ANSWER_BYTES + 1, ' ') + R"({"access_token":"t"})");
