@@ -188,6 +188,47 @@ TEST_F(ImportExcel, ItemsAndPartnersKeepWhatAnEmptyCellLeaves) {
     EXPECT_EQ(partner("NV01"), "Lan|other|||||");
 }
 
+TEST_F(ImportExcel, EveryImportReadsTheSeparatorItsHeaderWrites) {
+    // Spreadsheets of the decimal-comma locales separate columns with ";":
+    // a name holding a comma once made one garbled item of the whole line.
+    const ImportResult it = import_excel::import_items(
+        conn, csv("hh.csv", "Mã hàng;Tên hàng;Đơn vị tính;TK hạch toán\nGIAY-A4;\"Giấy in A4, 80gsm\";Thùng;156\n"));
+    EXPECT_EQ(it.success, 1);
+    EXPECT_TRUE(it.errors.empty());
+    const auto item = items::find_item(conn, "GIAY-A4");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->name + "|" + item->unit + "|" + item->account_code, "Giấy in A4, 80gsm|Thùng|156");
+    const ImportResult pa = import_excel::import_partners(
+        conn, csv("dt.csv", "Mã;Tên;Loại;Địa chỉ;MST\nKH09;An Bình;customer;12 Lê Lợi, quận 1;0101234567-001\n"));
+    EXPECT_EQ(pa.success, 1);
+    EXPECT_EQ(partners::find_partner(conn, "KH09")->text("address"), "12 Lê Lợi, quận 1");
+}
+
+TEST_F(ImportExcel, NumberCellsInCodeColumnsAreReadBackOnlyWhereNoZeroIsLost) {
+    const QString book = tmp.path("dt.xlsx");
+    xlsx_files::write(book, {{QString("h")},
+                             // 10 and 13 digits: no zero can have gone.
+                             {QString("NCC01"), QString("A"), QString("supplier"), QString("HN"), 3600123456.0},
+                             {QString("NCC02"), QString("B"), QString("supplier"), QString("HN"), 3600123456001.0},
+                             // 9 and 12 digits: "0101234567" typed into a cell.
+                             {QString("NCC03"), QString("C"), QString("supplier"), QString("HN"), 101234567.0},
+                             {QString("NCC04"), QString("D"), QString("supplier"), QString("HN"), 312345678001.0},
+                             {QString("NCC05"), QString("E"), QString("supplier"), QString("HN"), 3600123456.5},
+                             {12.0, QString("F"), QString("supplier")}});
+    const ImportResult r = import_excel::import_partners(conn, book);
+    EXPECT_EQ(r.success, 2);
+    const QString lost = QStringLiteral(
+        "%1 ở ô %2 là một số (%3) trong bảng tính, nên các số 0 ở đầu mã (nếu có) đã mất: hãy định dạng cột này là "
+        "Văn bản (Text), gõ lại mã rồi nhập lại.");
+    EXPECT_EQ(errors(r), (QStringList{"4: " + lost.arg("MST", "E4", "101234567"),
+                                      "5: " + lost.arg("MST", "E5", "312345678001"),
+                                      "6: " + lost.arg("MST", "E6", "3600123456.5"),
+                                      "7: " + lost.arg("Mã đối tượng", "A7", "12")}));
+    EXPECT_EQ(partners::find_partner(conn, "NCC01")->text("tax_code"), "3600123456");
+    EXPECT_EQ(partners::find_partner(conn, "NCC02")->text("tax_code"), "3600123456001");
+    EXPECT_FALSE(partners::find_partner(conn, "NCC03"));
+}
+
 TEST_F(ImportExcel, AnUnreadableFileWritesNothingAndOneFileIsOneTransaction) {
     const int before = db::scalar(conn, "SELECT COUNT(*) FROM accounts").toInt();
     EXPECT_TRUE(refusal_message([&] {
@@ -265,6 +306,25 @@ TEST_F(VoucherImport, RowsOfOneTypeNumberAndDateMakeOneVoucher) {
     EXPECT_EQ(again.success, 0);
     EXPECT_EQ(errors(again), QStringList{"PT001: Chứng từ PT số PT001 đã có trong sổ."});
     EXPECT_EQ(voucher_count(), 3);
+}
+
+TEST_F(VoucherImport, ASemicolonFileWithVietnameseDatesIsRead) {
+    // The way a Vietnamese spreadsheet saves the template: ";" between the
+    // columns, dates dd/mm/yyyy. Every row once failed with "Dòng chỉ có 1 cột".
+    const ImportResult r = import_excel::import_vouchers(
+        conn, csv("ct.csv", "Loại CT;Số CT;Ngày CT;TK Nợ;TK Có;Số tiền;Diễn giải\n"
+                            "PC;PC001;15/03/2024;642;111;150000;Phí, lệ phí\n"
+                            "PC;PC002;5/3/2024;642;111;20000;Phí\n"
+                            "PC;PC003;01/01/0001;642;111;20000;Phí\n"));
+    EXPECT_EQ(r.success, 2);
+    EXPECT_EQ(errors(r), QStringList{"4: Ngày CT '01/01/0001' không hợp lệ (cần một ngày có thật, dạng dd/mm/yyyy "
+                                     "hoặc yyyy-mm-dd)."});
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT group_concat(voucher_date, ' ') FROM (SELECT voucher_date FROM vouchers WHERE "
+                         "voucher_type='PC' ORDER BY voucher_no)")
+                  .toString(),
+              "2024-03-15 2024-03-05");
+    EXPECT_EQ(lines_of("PC", "PC001"), QStringList{"642|111|150000|Phí, lệ phí"});
 }
 
 TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
