@@ -108,7 +108,7 @@ std::optional<Excess> excess(const QByteArray& data) {
         }
         if (begin[i] == '!') {  // a declaration: up to its '>' outside quotes and brackets
             if (data.mid(i + 1, 7).toUpper() == "DOCTYPE")
-                return Excess{Excess::Kind::dtd, QStringLiteral("có khai báo DTD (DOCTYPE)") + line_of(open)};
+                return Excess{Excess::Kind::dtd, QStringLiteral("có khai báo DTD/DOCTYPE") + line_of(open)};
             int depth = 0;
             char quote = 0;
             for (; i < size; ++i) {

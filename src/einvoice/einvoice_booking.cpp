@@ -98,7 +98,11 @@ ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::opti
 
 double invoice_gross_total(const ParsedInvoice& inv) {
     double total = 0;
-    for (const ParsedInvoiceLine& line : net_of_discounts(inv.lines)) total += line.amount * (1 + line.vat_rate / 100);
+    const bool stated = inv.tax_summary && !inv.tax_summary->empty();
+    for (const ParsedInvoiceLine& line : net_of_discounts(inv.lines))
+        total += stated ? line.amount : line.amount * (1 + line.vat_rate / 100);
+    if (stated)
+        for (const einvoice_import::TaxSummaryEntry& group : *inv.tax_summary) total += group.tax;
     return total;
 }
 

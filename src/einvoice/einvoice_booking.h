@@ -52,8 +52,9 @@ struct ReceiptLines {
 // to the offered rates.
 ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::optional<qint64>>& items);
 
-// What the invoice comes to with VAT, every line counted at its own rate:
-// the total the search for the same invoice under another supplier uses.
+// What the invoice comes to with VAT: its goods and the VAT its rate groups
+// state, or without groups every line counted at its own rate; the total
+// the search for the same invoice under another supplier uses.
 double invoice_gross_total(const ParsedInvoice& inv);
 
 // "Nhập mua theo hóa đơn điện tử số <number>", trimmed.

@@ -298,11 +298,13 @@ TEST_F(BranchTransfer, ABadOrHostileFileIsRefusedAsAWholeAndChangesNothing) {
 
 namespace {
 
-TEST_F(BranchTransfer, TextsAreStoredComposedAndTheReadingAloneWritesNothing) {
+TEST_F(BranchTransfer, TextsAreStoredCleanedAndTheReadingAloneWritesNothing) {
     catalogues(conn);
+    // Composed, without the direction override that would turn it around on
+    // screen, on one line: as the other readers of outside texts keep theirs.
     const QString decomposed = QString("Nhập xi măng").normalized(QString::NormalizationForm_D);
     const QByteArray json = (R"({"vouchers": [{"voucher_no": "C1", "voucher_date": "2024-02-05", "voucher_type": "PKT",
-        "description": ")" + decomposed +
+        "description": "\u202e)" + decomposed +
                              R"(", "lines": [{"debit_account": "156", "credit_account": "1111",
         "amount": 10, "note": "Dòng\tmột\ndòng hai"}]}]})")
                                 .toUtf8();
@@ -313,6 +315,8 @@ TEST_F(BranchTransfer, TextsAreStoredComposedAndTheReadingAloneWritesNothing) {
     const BranchImportResult r = branch_transfer::import_vouchers(conn, file);
     EXPECT_EQ(r.imported, 1) << errors(r).join('\n').toStdString();
     EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers WHERE voucher_no = 'C1'").toString(), "Nhập xi măng");
+    EXPECT_EQ(db::scalar(conn, "SELECT note FROM journal_lines WHERE note LIKE 'Dòng%'").toString(),
+              "Dòng một dòng hai");
 }
 
 }  // namespace
