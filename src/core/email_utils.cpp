@@ -346,13 +346,16 @@ void deliver(const EmailConfig& config, const QString& to_address, const QByteAr
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, watch_progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch);
+    // The connection is closed (QUIT) within the transfer, under the
+    // callback, not later by the handle's cleanup, which waits its own way.
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
 
     const CURLcode rc = curl_easy_perform(h);
     long response = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response);
     const QString text = QString::fromUtf8(error_text).trimmed();
     const bool cancelled = watch.cancelled;
-    curl.reset();  // QUIT and close on every way out, within the deadline
+    curl.reset();  // the connection was closed within the transfer
     if (rc != CURLE_OK && cancelled) throw MailCancelled(QStringLiteral("Đã hủy gửi thư."));
     if (rc == CURLE_OPERATION_TIMEDOUT || (rc == CURLE_ABORTED_BY_CALLBACK && watch.late))
         throw SmtpError(QStringLiteral("Máy chủ thư không xong việc gửi thư trong %1 giây; thư chưa được gửi, hãy "

@@ -97,6 +97,7 @@ Sending send_letters(QWidget* parent, const std::vector<Letter>& letters) {
     QEventLoop loop;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &progress, [&] {
+        if (progress.wasCanceled()) cancel = true;
         const qsizetype done = tried.load();
         progress.setValue(static_cast<int>(done));
         if (done < static_cast<qsizetype>(letters.size()))
