@@ -66,19 +66,27 @@ QJsonValue call(const QByteArray& method, const QString& url, const Headers& hea
     if (!response.answered()) throw UpdateCheckError(response.error);
     if (response.status >= 400 && response.status <= 599)
         throw UpdateCheckError(QStringLiteral("máy chủ trả lời lỗi HTTP %1").arg(response.status));
+    return _parse_body(response.body);
+}
+
+}  // namespace
+
+QJsonValue _parse_body(const QByteArray& body) {
     // Nested deeper than the maker's file, or naming a key twice: not read.
-    if (const std::optional<QString> excess = json_keys::excess(response.body))
+    if (const std::optional<QString> excess = json_keys::excess(body))
         throw UpdateCheckError(QStringLiteral("câu trả lời không đọc được chắc chắn (%1)").arg(*excess));
     QJsonParseError parse;
     // A bare value (a number, a string) is JSON too: it is read inside a list.
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + response.body + QByteArray("]"), &parse);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + body + QByteArray("]"), &parse);
     if (parse.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
         throw UpdateCheckError(
-            response.body.trimmed().isEmpty()
+            body.trimmed().isEmpty()
                 ? QStringLiteral("câu trả lời rỗng, không phải JSON")
                 : QStringLiteral("câu trả lời không phải JSON (lỗi ở ký tự %1)").arg(std::max(0, parse.offset - 1)));
     return doc.array().at(0);
 }
+
+namespace {
 
 // A digit group as its digits without leading zeros; "0" for any other.
 QString group_value(const QString& group) {
