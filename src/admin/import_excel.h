@@ -73,8 +73,10 @@ QString cell_text(const xlsx_reader::Cell& cell);
 // The data rows of the file, the header row left out (an empty list for a
 // file without rows). A workbook gives only the rows its visible sheet
 // holds, its hidden rows left out and counted in `hidden_rows`; a CSV file
-// every record. A cell longer than outside_text::MAX_TEXT refuses the file,
-// naming its row. RefusalError "Chỉ hỗ trợ file .xlsx hoặc .csv." for
+// every record. A cell longer than outside_text::MAX_TEXT, or a cell of a
+// data row that the user does not see as it is read (xlsx_reader::unseen: a
+// hidden column, a formula's stale cached value), refuses the file, naming
+// its row. RefusalError "Chỉ hỗ trợ file .xlsx hoặc .csv." for
 // another extension; the reader's refusal for a file that cannot be read.
 std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows = nullptr);
 
