@@ -436,7 +436,8 @@ void update_answer(const QByteArray& data) {
     answer([&] {
         const update_check::VersionInfo info = update_check::parse_latest(update_check::_parse_body(data));
         check_depth(data);
-        check_text(info.version, outside_text::MAX_CODE, "a version", true);
+        // A version's groups may be long (compare_versions reads any length).
+        check_text(info.version, update_check::MAX_ANSWER_BYTES, "a version", true);
         check_text(info.date, update_check::MAX_ANSWER_BYTES, "an update's date", true);
         check_text(info.notes, 500, "an update's notes", true);
     });
