@@ -176,7 +176,9 @@ QString safe_download_link(const QJsonValue& link, const QString& site) {
 VersionInfo parse_latest(const QJsonValue& data, const QString& site) {
     if (!data.isObject()) throw UpdateCheckError(INVALID_VERSION_FILE);
     const QJsonObject file = data.toObject();
-    static const QRegularExpression version_form(QStringLiteral("^\\d+(\\.\\d+){1,3}$"));
+    // The whole text: "$" alone would also take a line break at its end.
+    static const QRegularExpression version_form(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\d+(\\.\\d+){1,3}")));
     VersionInfo info;
     info.version = text_form(file.value(QStringLiteral("version")));
     // \d matches digits of other scripts too: only ASCII ones are groups.

@@ -47,7 +47,8 @@ TEST(UpdateCheck, CompareVersions) {
 
 TEST(UpdateCheck, ParseLatestAndTheDownloadLink) {
     for (const char* bad : {R"({"version":"1"})", R"({"version":"1.2.3.4.5"})", R"({"version":"v1.2"})",
-                            R"({"ngay":"1/1/2026"})", R"(["1.2"])", R"({"version":"1.٢"})"}) {
+                            R"({"ngay":"1/1/2026"})", R"(["1.2"])", R"({"version":"1.٢"})",
+                            R"({"version":"1.2\n"})"}) {
         SCOPED_TRACE(bad);
         try {
             parse_latest(parse(bad));
