@@ -11,7 +11,10 @@
 // time-out, a memory peak, or a value accepted that does not mean what it
 // should (a figure not finite or beyond the books' bounds, a text not
 // composed, holding control characters or longer than its bound, invoice
-// lines that do not add up to the invoice's totals) is a finding.
+// lines that do not add up to the invoice's totals, a line's rate not
+// written as the format writes rates or not among its invoice's rate groups,
+// an answer taken from a body nested deeper than json_keys::MAX_DEPTH) is a
+// finding.
 //
 // With PALVERO_FUZZ_SEEDS=<folder> the program writes a few valid inputs of
 // the target into the folder and ends: the mutations start from them and from
@@ -24,6 +27,7 @@
 #include "core/csv_reader.h"
 #include "core/db.h"
 #include "core/errors.h"
+#include "core/json_keys.h"
 #include "core/numtext.h"
 #include "core/outside_text.h"
 #include "core/session.h"
@@ -40,8 +44,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +105,32 @@ void check_text(const QString& text, qsizetype limit, const char* what, bool cod
 void check_text(const std::optional<QString>& text, qsizetype limit, const char* what, bool code = false,
                 bool lines = false) {
     if (text) check_text(*text, limit, what, code, lines);
+}
+
+// How deep the arrays and objects of a JSON text nest, counted outside its
+// strings: an answer taken from a text nested deeper than the readers'
+// bound is a finding.
+int json_depth(const QByteArray& data) {
+    int depth = 0, deepest = 0;
+    bool in_string = false;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const char c = data[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            depth = std::max(0, depth - 1);
+        }
+    }
+    return deepest;
+}
+
+void check_depth(const QByteArray& data) {
+    if (json_depth(data) > json_keys::MAX_DEPTH) wrong("an answer nested deeper than the bound taken");
 }
 
 // Runs a reader: its refusals are answers, not findings, if they say briefly.
@@ -185,8 +217,34 @@ QString spreadsheet(const QByteArray& data) {
 
 // ---------------------------------------------------------------- the targets
 
+// A rate as the format writes it, as compared with the groups: "KCT",
+// "KKKNT" or the percentage's number; "?" for any other text.
+QString rate_of(const QString& text) {
+    static const QRegularExpression listed(QStringLiteral("^(0|5|8|10)(\\.0+)?%?$"));
+    static const QRegularExpression other(QStringLiteral("^KHAC:([0-9]{1,2}(\\.[0-9]+)?)%$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return QString();
+    if (t.compare(QLatin1String("KCT"), Qt::CaseInsensitive) == 0) return QStringLiteral("KCT");
+    if (t.compare(QLatin1String("KKKNT"), Qt::CaseInsensitive) == 0) return QStringLiteral("KKKNT");
+    if (const auto m = listed.match(t); m.hasMatch()) return QString::number(m.captured(1).toDouble());
+    if (const auto m = other.match(t); m.hasMatch()) return QString::number(m.captured(1).toDouble());
+    return QStringLiteral("?");
+}
+
+// A rate accepted reads exactly as written.
+void check_rate(const QString& text, double rate) {
+    const QString key = rate_of(text);
+    if (key == QLatin1String("?")) wrong("a rate not written as the format writes rates", text);
+    const double expected = key.isEmpty() || key == QLatin1String("KCT") || key == QLatin1String("KKKNT")
+                                ? 0
+                                : key.toDouble();
+    if (rate != expected) wrong("a rate read otherwise than written", text + QStringLiteral(" / %1").arg(rate));
+}
+
 // An invoice accepted: its figures within the books' bounds, its texts
-// clean, and its lines adding up to its own totals (a đồng per line).
+// clean, its rates read exactly, and its lines adding up to its own totals
+// (a đồng per line), each rate group's to it.
 void check_invoice(const einvoice_import::ParsedInvoice& inv, bool xml) {
     const qsizetype text = outside_text::MAX_TEXT, code = outside_text::MAX_CODE;
     for (const auto& t : {inv.seller_name, inv.seller_address, inv.buyer_name, inv.buyer_address})
@@ -200,14 +258,41 @@ void check_invoice(const einvoice_import::ParsedInvoice& inv, bool xml) {
         check_text(line.unit, code, "a line's unit");
         for (const double v : {line.quantity, line.unit_price, line.vat_rate, line.amount})
             check_amount(v, "a line figure");
-        lines += line.discount ? -line.amount : line.amount;
+        if (xml) check_rate(line.vat_rate_text, line.vat_rate);
+        lines += line.discount ? -std::abs(line.amount) : line.amount;
     }
     if (!inv.tax_summary || inv.tax_summary->empty()) return;
     double amounts = 0, taxes = 0;
     for (const auto& g : *inv.tax_summary) {
         for (const double v : {g.rate, g.amount, g.tax}) check_amount(v, "a tax summary figure");
+        check_rate(g.rate_text, g.rate);
+        if (g.rate_text.isEmpty()) wrong("a rate group without its rate");
         amounts += g.amount;
         taxes += g.tax;
+    }
+    // Each line of an amount is of one of the groups, each group's lines add
+    // up to it, and the VAT shared out to a group's lines is the group's.
+    const std::optional<std::vector<double>> shares = einvoice_import::allocate_line_vat(inv.lines, inv.tax_summary);
+    for (const auto& g : *inv.tax_summary) {
+        double sum = 0, vat = 0;
+        int count = 0;
+        for (size_t i = 0; i < inv.lines.size(); ++i) {
+            const auto& line = inv.lines[i];
+            if (rate_of(line.vat_rate_text) != rate_of(g.rate_text)) continue;
+            sum += line.discount ? -std::abs(line.amount) : line.amount;
+            vat += shares ? (*shares)[i] : 0;
+            ++count;
+        }
+        if (std::abs(sum - g.amount) > std::max(1, count))
+            wrong("a rate group whose lines do not add up to it", g.rate_text);
+        if (count > 0 && g.rate != 0 && std::abs(vat - g.tax) > 0.5)
+            wrong("a rate group's VAT shared out otherwise than stated", g.rate_text);
+    }
+    for (const auto& line : inv.lines) {
+        if (line.amount == 0) continue;
+        bool grouped = false;
+        for (const auto& g : *inv.tax_summary) grouped = grouped || rate_of(line.vat_rate_text) == rate_of(g.rate_text);
+        if (!grouped) wrong("a line of a rate the invoice's groups lack", line.vat_rate_text);
     }
     const double allowed = static_cast<double>(inv.lines.size());
     if (std::abs(lines - amounts) > allowed)
@@ -278,6 +363,10 @@ void bank_statement(const QByteArray& data) {
 
 void branch_file(const QByteArray& data) {
     const QString path = write_input(QStringLiteral("chi_nhanh.json"), data);
+    answer([&] {
+        branch_transfer::read_branch_file(path);
+        check_depth(data);
+    });
     rolled_back([&] { branch_transfer::import_vouchers(*conn, path); });
 }
 
@@ -311,6 +400,7 @@ void tax_lookup_answer(const QByteArray& data) {
             return;  // no JSON: a failed lookup
         }
         const tax_lookup::TaxCodeInfo info = tax_lookup::_answer_for(asked, value);
+        check_depth(data);
         if (info.tax_code != asked) wrong("an answer about another tax code", info.tax_code);
         for (const QString& t : {info.name, info.address, info.status})
             check_text(t, outside_text::MAX_TEXT, "a lookup text", true);
@@ -328,10 +418,12 @@ void viettel_answer(const QByteArray& data) {
     answer([&] {
         if (data[0] % 2 == 0) {
             const QString token = viettel_einvoice::_login_answer(status, body);
+            check_depth(data.mid(1));
             if (token.isEmpty()) wrong("an empty token taken");
             return;
         }
         const viettel_einvoice::EInvoiceResult result = viettel_einvoice::_create_answer(status, body);
+        check_depth(data.mid(1));
         if (result.invoice_no.isEmpty() && result.transaction_id.isEmpty()) wrong("a result naming no invoice");
         for (const QString& t : {result.invoice_no, result.transaction_id, result.reservation_code})
             check_text(t, outside_text::MAX_CODE, "a published invoice's code", true);
@@ -339,10 +431,16 @@ void viettel_answer(const QByteArray& data) {
     });
 }
 
-// The update check's answer.
+// The update check's answer: its texts shown as the other answers' are.
 void update_answer(const QByteArray& data) {
-    const QJsonDocument doc = QJsonDocument::fromJson(data);
-    answer([&] { update_check::parse_latest(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array())); });
+    answer([&] {
+        const update_check::VersionInfo info = update_check::parse_latest(update_check::_parse_body(data));
+        check_depth(data);
+        // A version's groups may be long (compare_versions reads any length).
+        check_text(info.version, update_check::MAX_ANSWER_BYTES, "a version", true);
+        check_text(info.date, update_check::MAX_ANSWER_BYTES, "an update's date", true);
+        check_text(info.notes, 500, "an update's notes", true);
+    });
 }
 
 // ---------------------------------------------------------------- seeds
@@ -370,11 +468,38 @@ constexpr char SAMPLE_SHEET[] =
     "\0<styleSheet><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/></numFmts>"
     "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>";
 
+// The document in UTF-16 (with its byte-order mark), as a reader that
+// decodes what the scan reads as bytes would take it.
+QByteArray utf16(const QByteArray& xml) {
+    const QString text = QString::fromUtf8(xml);
+    return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// The document behind a declaration of its type: an entity used in it and
+// default attributes for `element`.
+QByteArray with_dtd(const QByteArray& xml, const QByteArray& root, const QByteArray& element) {
+    const qsizetype start = xml.indexOf('<' + root);
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE " + root + " [<!ENTITY e \"&#x78;&#x78;\"><!ATTLIST " + element +
+           " a CDATA \"x\" b CDATA \"y\">]>\n" + xml.mid(start < 0 ? 0 : start);
+}
+
+// A JSON text nested `depth` deep around `inner`.
+QByteArray nested(const QByteArray& key, int depth) {
+    return "{\"" + key + "\":" + QByteArray("[").repeated(depth) + QByteArray("]").repeated(depth) + "}";
+}
+
 std::vector<std::pair<QString, QByteArray>> seeds(const QString& target) {
     const QByteArray sheet(SAMPLE_SHEET, sizeof SAMPLE_SHEET - 1);
-    if (target == QLatin1String("einvoice_xml")) return {{"invoice.xml", sample_invoice()}};
+    const QByteArray sheet_xml = sheet.left(sheet.indexOf('\0'));
+    const QByteArray sheet_rest = sheet.mid(sheet.indexOf('\0'));
+    if (target == QLatin1String("einvoice_xml"))
+        return {{"invoice.xml", sample_invoice()},
+                {"invoice_utf16.xml", utf16(sample_invoice())},
+                {"invoice_dtd.xml", with_dtd(sample_invoice(), "HDon", "HHDVu")}};
     if (target == QLatin1String("einvoice_zip"))
-        return {{"invoice.zip", zip_bytes({{"invoice.html", "<html/>"}, {"invoice.xml", sample_invoice()}})}};
+        return {{"invoice.zip", zip_bytes({{"invoice.html", "<html/>"}, {"invoice.xml", sample_invoice()}})},
+                {"invoice_utf16.zip", zip_bytes({{"invoice.xml", utf16(sample_invoice())}})},
+                {"invoice_dtd.zip", zip_bytes({{"invoice.xml", with_dtd(sample_invoice(), "HDon", "HHDVu")}})}};
     if (target == QLatin1String("einvoice_pdf"))
         return {{"layout.txt",
                  "CÔNG TY TNHH MINH PHÁT\nMã số thuế: 0101234567\nĐịa chỉ: 12 Láng Hạ, Hà Nội.\nKý hiệu: 1C25TAA\n"
@@ -384,7 +509,9 @@ std::vector<std::pair<QString, QByteArray>> seeds(const QString& target) {
         return {{"statement.csv",
                  "Ngày;Diễn giải;Số tiền\n05/03/2024;\"Chuyển \"\"khoản\"\";\nx\";-1.500.000,50\n"
                  "2024-03-06;Phí;-11.000\r\n\n"},
-                {"statement.xml", sheet}};
+                {"statement.xml", sheet},
+                {"statement_utf16.xml", utf16(sheet_xml) + sheet_rest},
+                {"statement_dtd.xml", with_dtd(sheet_xml, "worksheet", "c") + sheet_rest}};
     if (target == QLatin1String("xlsx")) {
         const QByteArray list =
             "<worksheet><sheetData><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>STT</t></is></c>"
@@ -392,7 +519,11 @@ std::vector<std::pair<QString, QByteArray>> seeds(const QString& target) {
             "</t></is></c><c r=\"D3\"><v>123</v></c><c r=\"E3\" s=\"1\"><v>45356</v></c>"
             "<c r=\"K3\"><v>100000</v></c><c r=\"L3\"><v>10000</v></c><c r=\"O3\"><v>110000</v>"
             "</c></row></sheetData></worksheet>";
-        return {{"sheet.xml", sheet}, {"invoice_list.xml", list + sheet.mid(sheet.indexOf('\0'))}};
+        return {{"sheet.xml", sheet},
+                {"invoice_list.xml", list + sheet_rest},
+                {"sheet_utf16.xml", utf16(sheet_xml) + sheet_rest},
+                {"sheet_dtd.xml", with_dtd(sheet_xml, "worksheet", "c") + sheet_rest},
+                {"strings_dtd.xml", sheet_xml + "\0" + with_dtd(sheet_rest.mid(1, sheet_rest.indexOf('\0', 1) - 1), "sst", "si")}};
     }
     if (target == QLatin1String("branch_file"))
         return {{"branch.json",
@@ -401,7 +532,8 @@ std::vector<std::pair<QString, QByteArray>> seeds(const QString& target) {
   "amount": 100.5, "description": null}], "moves": [{"item_code": "HH01", "move_date": "2024-02-05",
   "move_type": "IN", "quantity": 2, "unit_cost": 50, "warehouse_code": null}]},
   {"voucher_no": "PT001", "voucher_type": "PT", "voucher_date": "2024-02-06", "partner_code": "KH01",
-  "lines": [{"debit_account": "111", "credit_account": "131", "amount": 1e3}], "moves": []}]})"}};
+  "lines": [{"debit_account": "111", "credit_account": "131", "amount": 1e3}], "moves": []}]})"},
+                {"branch_deep.json", nested("vouchers", 70)}};
     if (target == QLatin1String("import"))
         return {{"accounts.csv", "Mã TK,Tên tài khoản,TK cấp trên,Loại TK (0-9)\n1388,Phải thu khác,138,1\n"},
                 {"items.csv", "Mã hàng,Tên hàng,Đơn vị tính,TK hạch toán\nHH01,Gạo,kg,156\n"},
@@ -414,16 +546,24 @@ std::vector<std::pair<QString, QByteArray>> seeds(const QString& target) {
     if (target == QLatin1String("tax_lookup_answer"))
         return {{"found.json", R"({"code":"00","desc":"Success","data":{"id":"0101234567","name":"Công ty TNHH )"
                                R"(Minh Phát","address":"12 Láng Hạ, Hà Nội","status":"Đang hoạt động"}})"},
-                {"not_found.json", R"({"code":"52","desc":"Không tìm thấy","data":null})"}};
+                {"not_found.json", R"({"code":"52","desc":"Không tìm thấy","data":null})"},
+                {"deep.json", R"({"code":"00","data":{"id":"0101234567","name":)" + nested("x", 70) + "}}"},
+                {"id_twice.json", R"({"code":"00","data":{"id":"0309999999","i\u0064":"0101234567"}})"}};
     if (target == QLatin1String("viettel_answer"))
-        return {{"login.json", "\x00{\"access_token\":\"tok-123\",\"expires_in\":3600}"},
+        return {{"login.json", QByteArray(1, '\0') + "{\"access_token\":\"tok-123\",\"expires_in\":3600}"},
                 {"created.json",
                  "\x01{\"errorCode\":null,\"description\":null,\"result\":{\"supplierTaxCode\":"
                  "\"0100109106-503\",\"invoiceNo\":\"K24TJS0000001\",\"transactionID\":"
                  "\"1700000000000\",\"reservationCode\":\"ABCD1234\",\"codeOfTax\":null}}"},
-                {"refused.json", "\x03{\"code\":400,\"message\":\"Sai mẫu hóa đơn\",\"data\":null}"}};
+                {"refused.json", "\x03{\"code\":400,\"message\":\"Sai mẫu hóa đơn\",\"data\":null}"},
+                {"login_deep.json", QByteArray(1, '\0') + nested("access_token", 70)},
+                {"created_deep.json", "\x01" + nested("result", 70)},
+                {"created_twice.json", "\x01{\"result\":{\"invoiceNo\":\"K1\",\"invoiceNo\":12345678901234567890123}}"}};
     if (target == QLatin1String("update_answer"))
-        return {{"latest.json", R"({"version":"2.1.0","download_url":"https://palvero.vn/tai-ve","notes":"Sửa lỗi"})"}};
+        return {{"latest.json", R"({"version":"2.1.0","download_url":"https://palvero.vn/tai-ve","notes":"Sửa lỗi"})"},
+                {"latest_texts.json",
+                 R"({"version":"2.1.0","ngay":"18/12\u001b/2026","ghi_chu":"\u202env.vog.tdg//:sptth\u0007"})"},
+                {"latest_deep.json", nested("ghi_chu", 70)}};
     return {};
 }
 

@@ -3,7 +3,7 @@
 // connection at a time on its own thread. It records what each session sent
 // (EHLO, STARTTLS, the credentials of AUTH PLAIN or AUTH LOGIN, the envelope
 // and the message) and can refuse the login, refuse STARTTLS, refuse the
-// recipient, or stay silent. It speaks no TLS.
+// recipient, stay silent, or answer slowly. It speaks no TLS.
 //
 // parse_mail() takes a received message apart: decoded headers, the text
 // body and the attachments.
@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -50,6 +51,11 @@ struct Options {
     bool refuse_recipient = false;                // 550 to RCPT TO
     std::string refuse_recipient_containing;      // 550 to a RCPT TO whose address holds this text
     bool silent = false;                          // accept, then never answer
+    // Waits this long before each reply to the commands of `slow_verbs`
+    // ("DATA": at its end): a slow server whose each reply comes within the
+    // step's wait.
+    std::chrono::milliseconds slow_replies{0};
+    std::vector<std::string> slow_verbs = {"MAIL", "RCPT", "DATA", "QUIT"};
 };
 
 class Server {
@@ -150,6 +156,13 @@ private:
     }
 
     void reply(const std::string& text) { ::send(client_, text.data(), text.size(), MSG_NOSIGNAL); }
+    // Waits `slow_replies` (or until the server is stopping).
+    void linger(const std::string& verb) {
+        if (options_.slow_replies.count() <= 0) return;
+        if (std::find(options_.slow_verbs.begin(), options_.slow_verbs.end(), verb) == options_.slow_verbs.end()) return;
+        pollfd wake = {wake_[0], POLLIN, 0};
+        ::poll(&wake, 1, static_cast<int>(options_.slow_replies.count()));
+    }
 
     // One line without its line end; false when the client went away.
     bool read_line(std::string& line) {
@@ -193,8 +206,10 @@ private:
                 if (!authenticate(index, arg)) return;
             } else if (verb == "MAIL") {
                 update(index, [&](Session& s) { s.mail_from = arg.substr(arg.find(':') + 1); });
+                linger(verb);
                 reply("250 OK\r\n");
             } else if (verb == "RCPT") {
+                linger(verb);
                 update(index, [&](Session& s) { s.rcpt_to.push_back(arg.substr(arg.find(':') + 1)); });
                 const bool refused =
                     options_.refuse_recipient || (!options_.refuse_recipient_containing.empty() &&
@@ -208,9 +223,11 @@ private:
                     data += "\r\n";
                 }
                 update(index, [&](Session& s) { s.data = data; });
+                linger(verb);
                 reply("250 OK queued\r\n");
             } else if (verb == "QUIT") {
                 update(index, [](Session& s) { s.quit = true; });
+                linger(verb);
                 reply("221 Bye\r\n");
                 return;
             } else if (verb == "RSET" || verb == "NOOP") {

@@ -2,6 +2,7 @@
 #include "admin/branch_transfer.h"
 
 #include "core/bounded_read.h"
+#include "core/date_utils.h"
 #include "core/db_numbering.h"
 #include "core/db_stock_guard.h"
 #include "core/export_files.h"
@@ -174,7 +175,8 @@ struct Place {
 // an item's, a warehouse's) is one line of at most MAX_CODE characters
 // without control or format characters; a free text (a description, a
 // note) at most MAX_TEXT characters without control characters other than
-// tabs and line breaks. Texts are composed (NFC).
+// tabs and line breaks, kept cleaned (outside_text::cleaned). Texts are
+// composed (NFC).
 enum class Kind { code, text };
 
 QString checked(const QString& value, Kind kind, const char* key, const Place& at) {
@@ -187,6 +189,10 @@ QString checked(const QString& value, Kind kind, const char* key, const Place& a
                      .arg(at.member(key)));
     if (kind == Kind::text && outside_text::has_control_in_text(value))
         bad_file(QStringLiteral("%1 chứa ký tự điều khiển.").arg(at.member(key)));
+    // A free text is kept as the other readers of outside texts keep theirs:
+    // composed, on one line, without format characters (a right-to-left
+    // override would turn what is shown around).
+    if (kind == Kind::text) return outside_text::cleaned(value);
     return value.normalized(QString::NormalizationForm_C);
 }
 
@@ -224,13 +230,21 @@ double required_amount(const QJsonObject& o, const char* key, const Place& at) {
                      .arg(at.member(key), numtext::repr(value), numtext::money(numtext::MAX_AMOUNT)));
     if (numtext::sql_round(value) < 1)
         bad_file(QStringLiteral("%1 (%2) làm tròn thành 0 đồng.").arg(at.member(key), numtext::repr(value)));
+    // The books keep whole đồng: a part of one is never rounded away unsaid.
+    if (value != std::floor(value))
+        bad_file(QStringLiteral("%1 (%2) không phải số đồng chẵn.").arg(at.member(key), numtext::repr(value)));
     return value;
 }
 
 QString required_date(const QJsonObject& o, const char* key, const Place& at) {
     const QString text = required_string(o, key, at);
-    if (text.size() != 10 || !QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid())
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (text.size() != 10 || !date.isValid())
         bad_file(QStringLiteral("%1 '%2' không phải ngày có thật dạng yyyy-MM-dd.").arg(at.member(key), text));
+    if (!date_utils::in_range(date))
+        bad_file(QStringLiteral("%1 '%2' nằm ngoài khoảng ngày chương trình nhận (%3 đến %4).")
+                     .arg(at.member(key), text, date_utils::FIRST_DATE.toString(QStringLiteral("dd/MM/yyyy")),
+                          date_utils::LAST_DATE.toString(QStringLiteral("dd/MM/yyyy"))));
     return text;
 }
 
@@ -261,12 +275,12 @@ QString parse_error_text(const QJsonParseError& error) {
 }
 
 std::vector<Package> read_packages(const QByteArray& bytes) {
+    // Nesting deeper than any file of the program, or a key given twice.
+    if (const std::optional<QString> excess = json_keys::excess(bytes))
+        bad_file(*excess + QStringLiteral("; file không được đọc."));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) bad_file(parse_error_text(error));
-    if (const std::optional<QString> key = json_keys::first_duplicate(bytes))
-        bad_file(QStringLiteral("khóa \"%1\" được ghi hai lần trong cùng một khối; file không được đọc.")
-                     .arg(outside_text::quoted(*key)));
     if (!document.isObject()) bad_file(QStringLiteral("gốc của file phải là một đối tượng JSON."));
     const QJsonObject root = document.object();
     const QJsonArray list = objects_of(root, "vouchers", Place{QStringLiteral("file")});

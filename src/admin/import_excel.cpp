@@ -6,6 +6,7 @@
 #include "catalogs/partners.h"
 #include "core/csv_reader.h"
 #include "core/csv_writer.h"
+#include "core/date_utils.h"
 #include "core/db_numbering.h"
 #include "core/errors.h"
 #include "core/export_files.h"
@@ -37,6 +38,44 @@ std::optional<QString> optional_text(const SheetRow& row, int column) {
     const std::optional<QString> text = row.text_at(column);
     if (!text || text->isEmpty()) return std::nullopt;
     return text;
+}
+
+// What a code column holds, for the reading of a number cell: a spreadsheet
+// keeps "0012" typed into a cell as the number 12, so the digits of a
+// number are the code only where no leading zero can have been lost.
+enum class Code {
+    account,   // an account: its codes never begin with 0
+    tax,       // a tax code: 10 or 13 digits, so a number of 9 or 12 lost its zero
+    any,       // an item's, a partner's, a voucher number: any number may have lost zeros
+};
+
+// The cell's place in the sheet, "E5".
+QString place(const SheetRow& row, int column) {
+    return xlsx_reader::column_name(column) + QString::number(row.number());
+}
+
+// The code in a code column, trimmed; empty for an empty cell. A number
+// cell is read back to its digits only where that is unambiguous (above),
+// and refused otherwise, naming the cell.
+QString code_text(const SheetRow& row, int column, Code kind, const QString& label) {
+    const Cell& cell = row.at(column);
+    if (cell.type != Cell::Type::number) return cell_text(cell);
+    const QString digits = cell.whole && cell.number >= 0 ? cell_text(cell) : QString();
+    const bool readable = !digits.isEmpty() &&
+                          ((kind == Code::account && cell.number > 0) ||
+                           (kind == Code::tax && (digits.size() == 10 || digits.size() == 13)));
+    if (readable) return digits;
+    throw RefusalError(QStringLiteral("%1 ở ô %2 là một số (%3) trong bảng tính, nên các số 0 ở đầu mã (nếu có) đã "
+                                      "mất: hãy định dạng cột này là Văn bản (Text), gõ lại mã rồi nhập lại.")
+                           .arg(label, place(row, column), outside_text::quoted(cell_text(cell))));
+}
+
+// The optional code of a code column: no value for an empty cell.
+std::optional<QString> optional_code(const SheetRow& row, int column, Code kind, const QString& label) {
+    if (column >= row.width) return std::nullopt;
+    const QString code = code_text(row, column, kind, label);
+    if (code.isEmpty()) return std::nullopt;
+    return code;
 }
 
 bool skipped(const SheetRow& row) {
@@ -94,9 +133,9 @@ std::optional<int> whole_number(const Cell& cell, const QString& label) {
 // ---------------------------------------------------------------- catalogue rows
 
 void write_account(db::Connection& conn, const SheetRow& row) {
-    const QString code = cell_text(row.at(0));
+    const QString code = code_text(row, 0, Code::account, QStringLiteral("Mã TK"));
     const QString name = cell_text(row.at(1));
-    const std::optional<QString> parent = optional_text(row, 2);
+    const std::optional<QString> parent = optional_code(row, 2, Code::account, QStringLiteral("TK cấp trên"));
     const std::optional<int> type = row.width > 3 ? whole_number(row.at(3), QStringLiteral("Loại TK")) : std::nullopt;
     if (name.isEmpty()) throw RefusalError(QStringLiteral("Thiếu Mã TK hoặc Tên tài khoản."));
     const std::optional<db::Row> stored = chart_of_accounts::find_account(conn, code);
@@ -106,10 +145,10 @@ void write_account(db::Connection& conn, const SheetRow& row) {
 }
 
 void write_item(db::Connection& conn, const SheetRow& row) {
-    const QString code = cell_text(row.at(0));
+    const QString code = code_text(row, 0, Code::any, QStringLiteral("Mã hàng"));
     const QString name = cell_text(row.at(1));
     const std::optional<QString> unit = optional_text(row, 2);
-    const std::optional<QString> account = optional_text(row, 3);
+    const std::optional<QString> account = optional_code(row, 3, Code::account, QStringLiteral("TK hạch toán"));
     if (name.isEmpty()) throw RefusalError(QStringLiteral("Thiếu Mã hàng hoặc Tên hàng."));
     std::optional<items::Item> item = items::find_item(conn, code);
     if (!item) item = items::Item{code, QString(), QString(), QStringLiteral("156")};
@@ -123,12 +162,15 @@ void write_item(db::Connection& conn, const SheetRow& row) {
 }
 
 void write_partner(db::Connection& conn, const SheetRow& row) {
-    const QString code = cell_text(row.at(0));
+    const QString code = code_text(row, 0, Code::any, QStringLiteral("Mã đối tượng"));
     const QString name = cell_text(row.at(1));
     const std::optional<QString> type = optional_text(row, 2);
     const std::optional<QString> address = optional_text(row, 3);
-    const std::optional<QString> tax_code = optional_text(row, 4);
+    const std::optional<QString> tax_code = optional_code(row, 4, Code::tax, QStringLiteral("MST"));
     if (name.isEmpty()) throw RefusalError(QStringLiteral("Thiếu Mã hoặc Tên đối tượng."));
+    if (tax_code && !partners::tax_code_form_ok(*tax_code))
+        throw RefusalError(QStringLiteral("MST '%1' ở ô %2 không đúng dạng mã số thuế (%3).")
+                               .arg(outside_text::quoted(*tax_code), place(row, 4), partners::TAX_CODE_FORM));
     const std::optional<db::Row> stored = partners::find_partner(conn, code);
     partners::Partner p;
     p.code = code;
@@ -155,15 +197,17 @@ void write_partner(db::Connection& conn, const SheetRow& row) {
 
 // ---------------------------------------------------------------- voucher rows
 
-// The voucher date: a date cell, or a text "yyyy-MM-dd" naming a real day.
+// The voucher date: a date cell, or a text "dd/mm/yyyy" or "yyyy-mm-dd"
+// naming a real day, as the statement reader and the date boxes read them.
 QString voucher_date(const Cell& cell) {
     if (cell.type == Cell::Type::date_time) return cell.date_time.date().toString(Qt::ISODate);
     const QString text = cell_text(cell);
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid() || text.size() != 10)
-        throw RefusalError(QStringLiteral("Ngày CT '%1' không hợp lệ (cần một ngày có thật, dạng yyyy-mm-dd).")
-                               .arg(outside_text::quoted(text)));
-    return text;
+    const std::optional<QDate> date = cell.type == Cell::Type::text ? date_utils::read_date_text(text) : std::nullopt;
+    if (!date)
+        throw RefusalError(
+            QStringLiteral("Ngày CT '%1' không hợp lệ (cần một ngày có thật, dạng dd/mm/yyyy hoặc yyyy-mm-dd).")
+                .arg(outside_text::quoted(text)));
+    return date->toString(Qt::ISODate);
 }
 
 // The amount: a number cell as it is; a text as an amount is typed
@@ -236,7 +280,7 @@ std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows) {
     const QString suffix = QFileInfo(file_path).suffix().toLower();
     std::vector<SheetRow> rows;
     if (suffix == QLatin1String("csv")) {
-        const std::vector<QStringList> records = csv_reader::read_file(file_path, QLatin1Char(','));
+        const std::vector<QStringList> records = csv_reader::read_file(file_path);
         rows.reserve(records.size());
         for (size_t i = 0; i < records.size(); ++i) {
             SheetRow row;
@@ -254,6 +298,14 @@ std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows) {
     } else if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm")) {
         xlsx_reader::Sheet sheet = xlsx_reader::read_visible_sheet(file_path);
         if (hidden_rows) *hidden_rows = sheet.hidden_rows;
+        // What is imported is what the user sees of the file.
+        for (const xlsx_reader::Row& row : sheet.rows)
+            for (const xlsx_reader::RowCell& c : row.cells)
+                if (row.index > 0)
+                    if (const std::optional<QString> why = xlsx_reader::unseen(sheet, row.index, c.column, c.cell))
+                        throw RefusalError(QStringLiteral("Dòng %1 của file %2: %3.")
+                                               .arg(row.index + 1)
+                                               .arg(QFileInfo(file_path).fileName(), *why));
         rows.reserve(sheet.rows.size());
         for (auto& cells : sheet.rows) rows.push_back({std::move(cells), sheet.column_count});
     } else {
@@ -327,13 +379,14 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
         const QString type = cell_text(row.at(0)).toUpper();
         std::optional<QString> no;
         try {
-            no = cell_text(row.at(1));
+            no = code_text(row, 1, Code::any, QStringLiteral("Số CT"));
             const Cell& date_cell = row.at(2);
-            const QString debit = cell_text(row.at(3));
-            const QString credit = cell_text(row.at(4));
+            const QString debit = code_text(row, 3, Code::account, QStringLiteral("TK Nợ"));
+            const QString credit = code_text(row, 4, Code::account, QStringLiteral("TK Có"));
             const double amount = amount_of(row.at(5));
             const QString description = row.text_at(6).value_or(QString());
-            const std::optional<QString> partner_code = optional_text(row, 7);
+            const std::optional<QString> partner_code =
+                optional_code(row, 7, Code::any, QStringLiteral("Mã đối tượng"));
 
             if (no->isEmpty() || cell_text(date_cell).isEmpty() || debit.isEmpty() || credit.isEmpty())
                 throw RefusalError(QStringLiteral("Thiếu Số CT/Ngày CT/TK Nợ/TK Có."));

@@ -1,7 +1,8 @@
 #pragma once
 // Bulk import from spreadsheets: the chart of accounts, items, partners, and
 // cash, bank and accounting vouchers, from a CSV file (UTF-8, byte-order mark
-// optional, "," between fields) or an XLSX/XLSM workbook (its active sheet).
+// optional, "," or ";" between fields as its header line writes them) or an
+// XLSX/XLSM workbook (its visible sheet).
 //
 // The first row of a file is its header and is never imported; rows are
 // numbered as in the file, the header being row 1. A row without cells or
@@ -72,8 +73,10 @@ QString cell_text(const xlsx_reader::Cell& cell);
 // The data rows of the file, the header row left out (an empty list for a
 // file without rows). A workbook gives only the rows its visible sheet
 // holds, its hidden rows left out and counted in `hidden_rows`; a CSV file
-// every record. A cell longer than outside_text::MAX_TEXT refuses the file,
-// naming its row. RefusalError "Chỉ hỗ trợ file .xlsx hoặc .csv." for
+// every record. A cell longer than outside_text::MAX_TEXT, or a cell of a
+// data row that the user does not see as it is read (xlsx_reader::unseen: a
+// hidden column, a formula's stale cached value), refuses the file, naming
+// its row. RefusalError "Chỉ hỗ trợ file .xlsx hoặc .csv." for
 // another extension; the reader's refusal for a file that cannot be read.
 std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows = nullptr);
 

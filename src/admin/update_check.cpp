@@ -2,6 +2,8 @@
 
 #include "core/app_clock.h"
 #include "core/http_request.h"
+#include "core/json_keys.h"
+#include "core/outside_text.h"
 #include "core/service_address.h"
 #include "core/session.h"
 
@@ -64,16 +66,27 @@ QJsonValue call(const QByteArray& method, const QString& url, const Headers& hea
     if (!response.answered()) throw UpdateCheckError(response.error);
     if (response.status >= 400 && response.status <= 599)
         throw UpdateCheckError(QStringLiteral("máy chủ trả lời lỗi HTTP %1").arg(response.status));
+    return _parse_body(response.body);
+}
+
+}  // namespace
+
+QJsonValue _parse_body(const QByteArray& body) {
+    // Nested deeper than the maker's file, or naming a key twice: not read.
+    if (const std::optional<QString> excess = json_keys::excess(body))
+        throw UpdateCheckError(QStringLiteral("câu trả lời không đọc được chắc chắn (%1)").arg(*excess));
     QJsonParseError parse;
     // A bare value (a number, a string) is JSON too: it is read inside a list.
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + response.body + QByteArray("]"), &parse);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + body + QByteArray("]"), &parse);
     if (parse.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
         throw UpdateCheckError(
-            response.body.trimmed().isEmpty()
+            body.trimmed().isEmpty()
                 ? QStringLiteral("câu trả lời rỗng, không phải JSON")
                 : QStringLiteral("câu trả lời không phải JSON (lỗi ở ký tự %1)").arg(std::max(0, parse.offset - 1)));
     return doc.array().at(0);
 }
+
+namespace {
 
 // A digit group as its digits without leading zeros; "0" for any other.
 QString group_value(const QString& group) {
@@ -163,7 +176,9 @@ QString safe_download_link(const QJsonValue& link, const QString& site) {
 VersionInfo parse_latest(const QJsonValue& data, const QString& site) {
     if (!data.isObject()) throw UpdateCheckError(INVALID_VERSION_FILE);
     const QJsonObject file = data.toObject();
-    static const QRegularExpression version_form(QStringLiteral("^\\d+(\\.\\d+){1,3}$"));
+    // The whole text: "$" alone would also take a line break at its end.
+    static const QRegularExpression version_form(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\d+(\\.\\d+){1,3}")));
     VersionInfo info;
     info.version = text_form(file.value(QStringLiteral("version")));
     // \d matches digits of other scripts too: only ASCII ones are groups.
@@ -171,13 +186,13 @@ VersionInfo parse_latest(const QJsonValue& data, const QString& site) {
     for (const QChar c : info.version)
         if (c.unicode() > 127) ascii = false;
     if (!ascii || !version_form.match(info.version).hasMatch()) throw UpdateCheckError(INVALID_VERSION_FILE);
-    info.date = text_form(file.value(QStringLiteral("ngay")));
-    const QString notes = text_form(file.value(QStringLiteral("ghi_chu")));
+    // Shown to the user as the other answers' texts are: composed, on one
+    // line, without control or format characters (a right-to-left override
+    // would turn an address around).
+    info.date = outside_text::cleaned(text_form(file.value(QStringLiteral("ngay"))));
+    const QString notes = outside_text::cleaned(text_form(file.value(QStringLiteral("ghi_chu"))));
     // 500 characters, not UTF-16 units: a character outside the BMP counts once.
-    qsizetype cut = 0;
-    for (int characters = 0; cut < notes.size() && characters < 500; ++characters)
-        cut += notes[cut].isHighSurrogate() && cut + 1 < notes.size() ? 2 : 1;
-    info.notes = notes.left(cut);
+    info.notes = outside_text::first_chars(notes, 500);
     info.link = safe_download_link(file.value(QStringLiteral("tai_ve")), site);
     return info;
 }

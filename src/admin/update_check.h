@@ -80,6 +80,10 @@ Headers _headers(const Headers& extra = {});
 // 400 to 599, an answer over MAX_ANSWER_BYTES or one that is not JSON.
 QJsonValue http_get_json(const QString& url);
 QJsonValue http_post_json(const QString& url, const QByteArray& json_body);
+// The reading of an answer's body: any JSON value; UpdateCheckError for one
+// that is none, is nested deeper than json_keys::MAX_DEPTH or gives a key
+// twice.
+QJsonValue _parse_body(const QByteArray& body);
 
 // The groups of a version, each as its digits without leading zeros ("0"
 // for a group that is not all digits).

@@ -1,6 +1,7 @@
 #include "cash/bank_reconciliation.h"
 
 #include "core/csv_reader.h"
+#include "core/date_utils.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "core/outside_text.h"
@@ -95,16 +96,9 @@ qint64 day_number(const QString& iso) {
 // ================================================================ import
 
 std::optional<QString> _to_iso_date(const QString& text) {
-    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
-    static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-    const QString t = trimmed(text);
-    QDate date;
-    if (const auto m = iso.match(t); m.hasMatch())
-        date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    else if (const auto m2 = dmy.match(t); m2.hasMatch())
-        date = QDate(m2.captured(3).toInt(), m2.captured(2).toInt(), m2.captured(1).toInt());
-    if (!date.isValid()) return std::nullopt;
-    return date.toString(Qt::ISODate);
+    const std::optional<QDate> date = date_utils::read_date_text(text);
+    if (!date) return std::nullopt;
+    return date->toString(Qt::ISODate);
 }
 
 std::optional<double> _to_amount(const QString& text) {
@@ -220,6 +214,13 @@ std::vector<StatementRow> read_statement_excel(const QString& file_path, int* hi
             header_tested = true;
             if (!amount && !date) continue;  // the header: neither a date nor an amount
         }
+        // What is stored is what the user sees of the file.
+        for (int column = 0; column < 3; ++column)
+            if (const auto& cell = row.cell(column); !cell.is_empty())
+                if (const std::optional<QString> why = xlsx_reader::unseen(sheet, row.index, column, cell))
+                    throw RefusalError(QStringLiteral("Dòng %1 của file sao kê %2: %3.")
+                                           .arg(row.index + 1)
+                                           .arg(QFileInfo(file_path).fileName(), *why));
         raw.push_back({row.index + 1, !date_cell.is_empty() && !amount_cell.is_empty(), date, cell_text(date_cell),
                        cell_text(row.cell(1)), amount, cell_text(amount_cell)});
     }

@@ -2,6 +2,7 @@
 
 #include "core/db_numbering.h"
 #include "core/errors.h"
+#include "core/outside_text.h"
 
 namespace partners {
 namespace {
@@ -61,6 +62,29 @@ void require_address_and_tax(const QString& address, const QString& tax_code, bo
         throw RefusalError(
             QStringLiteral("Mã số thuế và Địa chỉ là bắt buộc (khách cá nhân không có MST: tích 'Cá nhân, không có "
                            "MST'). Có thể bấm 'Tra cứu MST' để điền tự động."));
+}
+
+bool tax_code_form_ok(const QString& tax_code) {
+    const auto digits = [&](qsizetype from, qsizetype count) {
+        for (qsizetype i = from; i < from + count; ++i)
+            if (tax_code[i] < QLatin1Char('0') || tax_code[i] > QLatin1Char('9')) return false;
+        return true;
+    };
+    switch (tax_code.size()) {
+        case 10:
+        case 13:
+            return digits(0, tax_code.size());
+        case 14:
+            return digits(0, 10) && tax_code[10] == QLatin1Char('-') && digits(11, 3);
+        default:
+            return false;
+    }
+}
+
+void require_tax_code_form(const QString& tax_code) {
+    if (tax_code.isEmpty() || tax_code_form_ok(tax_code)) return;
+    throw RefusalError(QStringLiteral("Mã số thuế '%1' không đúng dạng (%2).")
+                           .arg(outside_text::quoted(tax_code), TAX_CODE_FORM));
 }
 
 std::optional<Duplicate> find_duplicate(db::Connection& conn, const QString& name, const QString& tax_code,

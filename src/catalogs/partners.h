@@ -6,7 +6,8 @@
 // code and name (require_code_and_name), then the code itself (a new partner
 // needs a code no partner has: require_code_free; the catalogue's update
 // needs a code that is free or the loaded partner's own: require_code_usable),
-// then address and tax code (require_address_and_tax), then the duplicate
+// then address and tax code (require_address_and_tax, then the tax code's
+// form: require_tax_code_form), then the duplicate
 // question the screen asks over find_duplicate. The writers check the code
 // again inside their transaction.
 
@@ -48,6 +49,15 @@ QString suggest_code(db::Connection& conn, const QString& partner_type);
 // Refusal texts, each shown under the title the screen gives it.
 inline constexpr const char* MISSING_TITLE = "Thiếu dữ liệu";
 inline constexpr const char* CODE_TAKEN_TITLE = "Đã tồn tại";
+inline constexpr const char* TAX_CODE_TITLE = "Mã số thuế không hợp lệ";
+
+// The form of a tax code, as the messages describe it.
+inline const QString TAX_CODE_FORM =
+    QStringLiteral("10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số của đơn vị phụ thuộc");
+// Whether `tax_code` has that form: ten ASCII digits, optionally followed by
+// "-" and three digits, or by the three digits alone (13 digits, as some
+// files write it). Nothing else, blanks included.
+bool tax_code_form_ok(const QString& tax_code);
 
 // Code or name empty (both already trimmed): "Vui lòng nhập Mã và Tên đối tượng."
 void require_code_and_name(const QString& code, const QString& name);
@@ -58,6 +68,9 @@ void require_code_free(db::Connection& conn, const QString& code);
 void require_code_usable(db::Connection& conn, const QString& code, std::optional<qint64> loaded_id);
 // Address empty, or tax code empty without the individual tick.
 void require_address_and_tax(const QString& address, const QString& tax_code, bool individual);
+// A tax code given (trimmed) without the form above: "Mã số thuế '<code>'
+// không đúng dạng (...)". Nothing for an empty one.
+void require_tax_code_form(const QString& tax_code);
 
 struct Duplicate {
     QString code;

@@ -1,7 +1,9 @@
 #include "catalogs/tax_lookup.h"
 
+#include "catalogs/partners.h"
 #include "core/app_branding.h"
 #include "core/http_request.h"
+#include "core/json_keys.h"
 #include "core/outside_text.h"
 
 #include <QJsonArray>
@@ -10,7 +12,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <cmath>
 #include <stdexcept>
 
 namespace tax_lookup {
@@ -34,6 +35,10 @@ const QStringList INACTIVE_KEYWORDS = {
 }  // namespace
 
 QJsonValue _parse_body(const QString& text) {
+    // An answer nested deeper than the service's, or naming a key twice (an
+    // "id" given again with an escape, the last of which a reader keeps),
+    // says nothing sure.
+    if (json_keys::excess(text.toUtf8())) throw LookupError_(INVALID_MESSAGE);
     QJsonParseError error{};
     const QJsonDocument doc =
         QJsonDocument::fromJson(QStringLiteral("[%1\n]").arg(text).toUtf8(), &error);  // the wrapper admits scalars
@@ -44,28 +49,13 @@ QJsonValue _parse_body(const QString& text) {
 
 namespace {
 
-// A member as text: strings as they are, numbers in decimal, nothing for a
-// missing member, null, false, zero or the empty string.
+// A member that is text; the empty text for a missing member or null. Any
+// other kind of value (a number, a list) is no answer.
 QString member_text(const QJsonObject& object, const char* key) {
     const QJsonValue v = object.value(QLatin1String(key));
-    switch (v.type()) {
-        case QJsonValue::String:
-            return v.toString();
-        case QJsonValue::Double: {
-            const double d = v.toDouble();
-            if (d == 0) return QString();
-            if (std::floor(d) == d && std::fabs(d) < 9007199254740992.0) return QString::number(qint64(d));
-            return QString::number(d, 'g', 17);
-        }
-        case QJsonValue::Bool:
-            return v.toBool() ? QStringLiteral("true") : QString();
-        case QJsonValue::Array:
-            return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-        case QJsonValue::Object:
-            return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-        default:
-            return QString();
-    }
+    if (v.isUndefined() || v.isNull()) return QString();
+    if (!v.isString()) throw LookupError_(INVALID_MESSAGE);
+    return v.toString();
 }
 
 }  // namespace
@@ -78,14 +68,7 @@ QString normalize_tax_code(const QString& mst) {
     return out;
 }
 
-bool is_valid_format(const QString& mst) {
-    static const QRegularExpression MST_RE(QStringLiteral("^\\d{10}(-?\\d{3})?$"));
-    // \d would also take other scripts' digits: only 0-9 are allowed.
-    const QString normalized = normalize_tax_code(mst);
-    for (const QChar c : normalized)
-        if (c.unicode() > 0x7f) return false;
-    return MST_RE.match(normalized).hasMatch();
-}
+bool is_valid_format(const QString& mst) { return partners::tax_code_form_ok(normalize_tax_code(mst)); }
 
 QJsonValue http_get_json(const QString& url, int timeout_ms) {
     http_request::Request request;
@@ -129,16 +112,17 @@ TaxCodeInfo parse_response(const QJsonValue& data) {
 
 TaxCodeInfo _answer_for(const QString& asked, const QJsonValue& data) {
     TaxCodeInfo info = parse_response(data);
-    // The digits of a code, leading zeros left out (a number loses them).
-    const auto digits = [](const QString& code) {
-        QString out;
-        for (const QChar c : code)
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) out += c;
-        while (out.startsWith(QLatin1Char('0'))) out.remove(0, 1);
-        return out;
-    };
+    // A code as compared: without blanks and without the "-" before the
+    // unit's three digits.
+    const auto plain = [](const QString& code) { return normalize_tax_code(code).remove(QLatin1Char('-')); };
     const QString given = info.tax_code.trimmed();
-    if (!given.isEmpty() && digits(given) != digits(asked))
+    // The answer names the code asked: an answer naming none may be about
+    // any company.
+    if (given.isEmpty())
+        throw LookupError_(QStringLiteral("Dịch vụ tra cứu trả lời không kèm mã số thuế (mã đã hỏi: %1): kết quả "
+                                          "không được dùng. Bạn có thể nhập tay.")
+                               .arg(asked));
+    if (!is_valid_format(given) || plain(given) != plain(asked))
         throw LookupError_(QStringLiteral("Dịch vụ tra cứu trả lời về mã số thuế khác (%1) với mã đã hỏi (%2): kết quả "
                                           "không được dùng. Bạn có thể nhập tay.")
                                .arg(outside_text::quoted(outside_text::cleaned(given)), asked));

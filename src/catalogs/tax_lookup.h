@@ -64,13 +64,16 @@ bool is_valid_format(const QString& mst);
 // "Accept: application/json", no query, body or credentials.
 QJsonValue http_get_json(const QString& url, int timeout_ms = TIMEOUT_SECONDS * 1000);
 
-// Reads the service's answer; LookupError_ for an answer that is none, or
-// that holds a text longer than its bound.
+// Reads the service's answer; LookupError_ for an answer that is none, that
+// holds a value other than text where a text is written, or a text longer
+// than its bound.
 TaxCodeInfo parse_response(const QJsonValue& data);
 // The answer about the normalised code `asked`: refused (LookupError_) when
-// it names another tax code, its tax_code `asked` otherwise.
+// it names no tax code or another one, its tax_code `asked` otherwise.
 TaxCodeInfo _answer_for(const QString& asked, const QJsonValue& data);
-// A body as JSON, any kind of value; std::runtime_error when it is none.
+// A body as JSON, any kind of value; std::runtime_error when it is none,
+// LookupError_ when it nests deeper than json_keys::MAX_DEPTH or gives a key
+// twice (an "id" given again under an escape).
 QJsonValue _parse_body(const QString& text);
 
 // Looks the typed tax code up.

@@ -1,6 +1,7 @@
 #include "core/csv_reader.h"
 
 #include "core/bounded_read.h"
+#include "core/numtext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,20 +18,46 @@ QString decode_utf8(const QByteArray& bytes, const QString& source) {
     return text;
 }
 
-QChar guess_delimiter(const QString& text, qsizetype sample) {
-    const QStringView head = QStringView(text).left(sample);
-    return head.count(QLatin1Char(';')) > head.count(QLatin1Char(',')) ? QLatin1Char(';') : QLatin1Char(',');
+QChar guess_delimiter(const QString& text) {
+    qsizetype commas = 0, semicolons = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            if (commas + semicolons > 0) break;  // a title above the header separates nothing
+        } else if (c == QLatin1Char(',')) {
+            ++commas;
+        } else if (c == QLatin1Char(';')) {
+            ++semicolons;
+        }
+    }
+    return semicolons > commas ? QLatin1Char(';') : QLatin1Char(',');
 }
 
-std::vector<QStringList> split(const QString& text, QChar delimiter) {
+std::vector<QStringList> split(const QString& text, QChar delimiter, const QString& source) {
     std::vector<QStringList> records;
     QStringList record;
     QString field;
     bool in_record = false;  // something of the current record was read
     bool quoted = false;     // inside a quoted field
+    qsizetype fields = 0;
     const qsizetype n = text.size();
+    const QString name = source.isEmpty() ? QStringLiteral("CSV") : source;
+    const auto add_field = [&] {
+        if (++fields > MAX_FIELDS)
+            throw CsvError(QStringLiteral("Tệp %1 có hơn %2 ô, quá lớn để đọc.")
+                               .arg(name, numtext::money(static_cast<double>(MAX_FIELDS))));
+        record << field;
+        field.clear();
+    };
     const auto end_record = [&] {
-        if (in_record) record << field;
+        if (in_record) add_field();
+        if (records.size() >= static_cast<size_t>(MAX_RECORDS))
+            throw CsvError(QStringLiteral("Tệp %1 có hơn %2 dòng, quá lớn để đọc.")
+                               .arg(name, numtext::money(static_cast<double>(MAX_RECORDS))));
         records.push_back(record);
         record.clear();
         field.clear();
@@ -51,8 +78,7 @@ std::vector<QStringList> split(const QString& text, QChar delimiter) {
             quoted = true;
             in_record = true;
         } else if (c == delimiter) {
-            record << field;
-            field.clear();
+            add_field();
             in_record = true;
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
@@ -112,7 +138,7 @@ std::vector<QStringList> read_file(const QString& path, std::optional<QChar> del
             QStringLiteral("Tệp %1 phân cách các cột bằng dấu tab; cần tệp CSV phân cách bằng dấu \"%2\": hãy "
                            "lưu lại tệp dạng \"CSV UTF-8 (Comma delimited)\".")
                 .arg(name, QString(used)));
-    return split(text, used);
+    return split(text, used, name);
 }
 
 }  // namespace csv_reader

@@ -29,19 +29,29 @@ PALVERO_REFUSAL_TYPE(CsvError);
 // byte sequence refuses (CsvError naming `source`, the file's name).
 QString decode_utf8(const QByteArray& bytes, const QString& source);
 
-// ';' when the first `sample` characters hold more ';' than ',', otherwise
-// ','. Every occurrence counts, quoted or not.
-QChar guess_delimiter(const QString& text, qsizetype sample = 2048);
-
-// The records of `text`, in order (CsvError for an unclosed quote).
-std::vector<QStringList> split(const QString& text, QChar delimiter);
+// The delimiter the header writes: ';' when the first line holding either
+// outside quotes (a title above the header holds neither) has more ';' than
+// ',' (spreadsheets of the locales that write a decimal comma separate their
+// columns so), otherwise ','.
+QChar guess_delimiter(const QString& text);
 
 // The most a CSV file may hold: far beyond a year of bank statement lines or
 // of imported vouchers.
 inline constexpr qint64 MAX_FILE_BYTES = 64LL * 1024 * 1024;
+// The most records and fields (empty ones included) of a file, counted as
+// they are read, as in a workbook's sheet: the memory of what is read
+// follows them, not only the bytes.
+inline constexpr int MAX_RECORDS = 1048576;
+inline constexpr int MAX_FIELDS = 1000000;
+
+// The records of `text`, in order. CsvError for an unclosed quote, or once
+// the records or the fields pass their bounds; `source` is the file's name
+// for the messages.
+std::vector<QStringList> split(const QString& text, QChar delimiter, const QString& source = QString());
 
 // Reads the file at `path`, decodes it and splits it at `delimiter`, or at
-// the guessed one when none is given. CsvError when the file cannot be
+// the one its header writes (guess_delimiter) when none is given: every
+// import reads its files so. CsvError when the file cannot be
 // opened or read, holds more than MAX_FILE_BYTES, is UTF-16 or otherwise not
 // UTF-8, separates its columns by tabs (its first line holding anything has
 // tabs and no delimiter) or leaves a quote open. The text is composed (NFC).

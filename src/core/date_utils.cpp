@@ -19,4 +19,19 @@ QString format_month_vn(const QString& value) {
     return m.captured(2) + QLatin1Char('/') + m.captured(1);
 }
 
+bool in_range(const QDate& date) { return date.isValid() && date >= FIRST_DATE && date <= LAST_DATE; }
+
+std::optional<QDate> read_date_text(const QString& text) {
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+    const QString t = text.trimmed();
+    QDate date;
+    if (const auto m = iso.match(t); m.hasMatch())
+        date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    else if (const auto m2 = dmy.match(t); m2.hasMatch())
+        date = QDate(m2.captured(3).toInt(), m2.captured(2).toInt(), m2.captured(1).toInt());
+    if (!in_range(date)) return std::nullopt;
+    return date;
+}
+
 }  // namespace date_utils

@@ -1,11 +1,26 @@
 #pragma once
 // Conversion of stored dates (yyyy-MM-dd) and months (yyyy-MM) to the shown
-// forms (dd/MM/yyyy, MM/yyyy).
+// forms (dd/MM/yyyy, MM/yyyy), the range of dates the program takes, and the
+// reading of a date written in a file from outside.
 
+#include <QDate>
 #include <QString>
 #include <optional>
 
 namespace date_utils {
+
+// The first and the last day the program takes, as its date boxes do: the
+// Gregorian calendar's first day in the common calendars, and the last day
+// of a four-digit year.
+inline const QDate FIRST_DATE{1752, 9, 14};
+inline const QDate LAST_DATE{9999, 12, 31};
+bool in_range(const QDate& date);
+
+// A date text as a Vietnamese spreadsheet or the program writes it:
+// "yyyy-MM-dd", or "d/M/yyyy" with a day and a month of one or two digits
+// (blanks around allowed, ASCII digits only); no value unless it names a
+// real day within the range above.
+std::optional<QDate> read_date_text(const QString& text);
 
 // "2024-03-05" (blanks around allowed) gives "05/03/2024"; anything that is
 // not a stored date is returned unchanged; no value and "" give "".

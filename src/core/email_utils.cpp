@@ -20,6 +20,8 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -267,6 +269,22 @@ struct Upload {
     qsizetype pos = 0;
 };
 
+// What the progress callback checks: the caller's cancel and the mail's
+// deadline, also while the connection is closed (QUIT).
+struct Watch {
+    const SendControl* control;
+    std::chrono::steady_clock::time_point deadline;
+    bool cancelled = false;
+    bool late = false;
+};
+
+int watch_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* watch = static_cast<Watch*>(user);
+    if (watch->control->cancel && watch->control->cancel->load()) watch->cancelled = true;
+    if (std::chrono::steady_clock::now() >= watch->deadline) watch->late = true;
+    return watch->cancelled || watch->late ? 1 : 0;
+}
+
 size_t read_upload(char* buffer, size_t size, size_t count, void* user) {
     auto* up = static_cast<Upload*>(user);
     const size_t left = size_t(up->data->size() - up->pos);
@@ -276,7 +294,8 @@ size_t read_upload(char* buffer, size_t size, size_t count, void* user) {
     return n;
 }
 
-void deliver(const EmailConfig& config, const QString& to_address, const QByteArray& message) {
+void deliver(const EmailConfig& config, const QString& to_address, const QByteArray& message,
+             const SendControl& control) {
     static std::once_flag curl_ready;
     std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
@@ -324,12 +343,32 @@ void deliver(const EmailConfig& config, const QString& to_address, const QByteAr
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(NETWORK_TIMEOUT_SECONDS));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(NETWORK_TIMEOUT_SECONDS));
+    // And the whole mail its deadline, however the server spaces its
+    // replies; the callback runs at least once a second while a reply is
+    // awaited, the closing QUIT included, which the transfer's own time-out
+    // does not cover.
+    const int seconds = std::max(1, std::min(control.deadline_seconds, MAIL_DEADLINE_SECONDS));
+    Watch watch{&control, std::chrono::steady_clock::now() + std::chrono::seconds(seconds)};
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, long(seconds));
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, watch_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch);
+    // The connection is closed (QUIT) within the transfer, under the
+    // callback, not later by the handle's cleanup, which waits its own way.
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
 
     const CURLcode rc = curl_easy_perform(h);
     long response = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response);
     const QString text = QString::fromUtf8(error_text).trimmed();
-    curl.reset();  // QUIT and close on every way out
+    const bool cancelled = watch.cancelled;
+    curl.reset();  // the connection was closed within the transfer
+    if (rc != CURLE_OK && cancelled) throw MailCancelled(QStringLiteral("Đã hủy gửi thư."));
+    if (rc == CURLE_OPERATION_TIMEDOUT || (rc == CURLE_ABORTED_BY_CALLBACK && watch.late))
+        throw SmtpError(QStringLiteral("Máy chủ thư không xong việc gửi thư trong %1 giây; thư chưa được gửi, hãy "
+                                       "thử lại sau.")
+                            .arg(seconds),
+                        int(CURLE_OPERATION_TIMEDOUT), response);
     if (rc != CURLE_OK) {
         QString message_text = text.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : text;
         // The server's reply code tells the causes of a refusal apart.
@@ -461,13 +500,13 @@ QByteArray build_message(const EmailConfig& config, const QString& to_address, c
 }
 
 void send_email(const QString& to_address, const QString& subject, const QString& body,
-                const QStringList& attachments) {
+                const QStringList& attachments, const SendControl& control) {
     const EmailConfig config = load_config();
     const QString& host = required_text(config.smtp_host, "smtp_host");
     if (!config.smtp_port) throw EmailError(QStringLiteral("Cấu hình email thiếu giá trị smtp_port."));
     check_host(host);
     const QByteArray message = build_message(config, to_address, subject, body, attachments);
-    deliver(config, to_address, message);
+    deliver(config, to_address, message, control);
 }
 
 // ---------------------------------------------------------------- the program's mails
@@ -542,12 +581,13 @@ void send_feedback(const QString& to_address, const FeedbackInfo& info, const QS
     send_email(to_address, mail.subject, mail.body, attachments);
 }
 
-void send_debt_confirmation(const QString& to_address, const DebtConfirmationInfo& info) {
+void send_debt_confirmation(const QString& to_address, const DebtConfirmationInfo& info,
+                            const SendControl& control) {
     // A letter in the company's name, through its sender: never for an
     // account that only reads.
     session::require_role(session::WRITER_ROLES, session::NO_RIGHT_MESSAGE);
     const MailText mail = debt_confirmation_mail(info);
-    send_email(to_address, mail.subject, mail.body);
+    send_email(to_address, mail.subject, mail.body, {}, control);
 }
 
 }  // namespace email_utils

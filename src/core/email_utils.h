@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 namespace email_utils {
@@ -47,6 +48,13 @@ private:
     long response_code_;
 };
 
+// The send was stopped by its caller (SendControl::cancel) before the
+// server accepted the message.
+class MailCancelled : public EmailError {
+public:
+    using EmailError::EmailError;
+};
+
 // ---------------------------------------------------------------- settings
 
 // Host used when the installed sender settings name none.
@@ -57,6 +65,19 @@ inline constexpr int DEFAULT_SMTP_PORT = 587;
 inline const QString APP_PASSWORD_URL = QStringLiteral("https://myaccount.google.com/apppasswords");
 // Longest wait of each blocking network step, in seconds.
 inline constexpr int NETWORK_TIMEOUT_SECONDS = 15;
+// Longest time of one whole mail, from the connection to the server's reply
+// to its end (QUIT): a server that answers each step just within the step's
+// wait still ends the mail then.
+inline constexpr int MAIL_DEADLINE_SECONDS = 60;
+
+// How a send may end before its deadline: `cancel`, polled at least once a
+// second while the mail is under way (set from another thread), and a
+// deadline shorter than MAIL_DEADLINE_SECONDS.
+struct SendControl {
+    const std::atomic<bool>* cancel = nullptr;
+    int deadline_seconds = MAIL_DEADLINE_SECONDS;
+};
+
 // File name of the installed sender settings, beside the program.
 inline const QString SECRETS_FILE_NAME = QStringLiteral("email_secrets.json");
 
@@ -125,10 +146,11 @@ QByteArray build_message(const EmailConfig& config, const QString& to_address, c
 // Sends one message to one recipient with the sender of load_config().
 // Returns normally only when the server accepted the message. Throws
 // EmailNotConfigured, EmailError (configuration file, attachment, address)
-// before any connection is opened, and SmtpError for what the connection or
-// the server reports. Nothing is retried.
+// before any connection is opened, SmtpError for what the connection or the
+// server reports (the whole mail past its deadline included), MailCancelled
+// when `control` cancels it first. Nothing is retried.
 void send_email(const QString& to_address, const QString& subject, const QString& body,
-                const QStringList& attachments = {});
+                const QStringList& attachments = {}, const SendControl& control = {});
 
 // ---------------------------------------------------------------- the program's mails
 
@@ -172,6 +194,7 @@ void send_reset_code(const QString& to_address, const QString& code);
 void send_feedback(const QString& to_address, const FeedbackInfo& info, const QStringList& attachments = {});
 // Refuses (RefusalError session::NO_RIGHT_MESSAGE), sending nothing, unless
 // the logged-in role is one of session::WRITER_ROLES.
-void send_debt_confirmation(const QString& to_address, const DebtConfirmationInfo& info);
+void send_debt_confirmation(const QString& to_address, const DebtConfirmationInfo& info,
+                            const SendControl& control = {});
 
 }  // namespace email_utils

@@ -1,15 +1,25 @@
-// Keys given twice in one JSON object, in one pass over the text.
+// Keys given twice in one JSON object and nesting too deep, in one pass over the text.
 #include "core/json_keys.h"
+
+#include "core/outside_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 
+#include <limits>
 #include <vector>
 
 namespace json_keys {
 
-std::optional<QString> first_duplicate(const QByteArray& json) {
+namespace {
+
+struct Found {
+    std::optional<QString> duplicate;
+    bool too_deep = false;
+};
+
+Found scan(const QByteArray& json, int max_depth) {
     struct Open {
         bool object = false;
         bool expect_key = false;
@@ -19,10 +29,9 @@ std::optional<QString> first_duplicate(const QByteArray& json) {
     const qsizetype size = json.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char c = json[i];
-        if (c == '{') {
-            open.push_back({true, true, {}});
-        } else if (c == '[') {
-            open.push_back({false, false, {}});
+        if (c == '{' || c == '[') {
+            if (static_cast<int>(open.size()) >= max_depth) return {std::nullopt, true};
+            open.push_back({c == '{', c == '{', {}});
         } else if (c == '}' || c == ']') {
             if (!open.empty()) open.pop_back();
         } else if (c == ',') {
@@ -44,10 +53,25 @@ std::optional<QString> first_duplicate(const QByteArray& json) {
                 const QJsonDocument one = QJsonDocument::fromJson("[\"" + raw + "\"]");
                 if (one.isArray()) key = one.array().at(0).toString();
             }
-            if (open.back().keys.contains(key)) return key;
+            if (open.back().keys.contains(key)) return {key, false};
             open.back().keys.insert(key);
         }
     }
+    return {};
+}
+
+}  // namespace
+
+std::optional<QString> first_duplicate(const QByteArray& json) {
+    return scan(json, std::numeric_limits<int>::max()).duplicate;
+}
+
+std::optional<QString> excess(const QByteArray& json) {
+    const Found found = scan(json, MAX_DEPTH);
+    if (found.too_deep) return QStringLiteral("các mảng và đối tượng lồng nhau quá %1 cấp").arg(MAX_DEPTH);
+    if (found.duplicate)
+        return QStringLiteral("khóa \"%1\" được ghi hai lần trong cùng một khối")
+            .arg(outside_text::quoted(*found.duplicate));
     return std::nullopt;
 }
 

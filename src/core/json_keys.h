@@ -1,8 +1,14 @@
 #pragma once
-// Keys given twice in one object of a JSON text from outside. The JSON
-// readers keep the last value of such a key, so "amount": 100, "amount":
-// 5000000 would read as 5000000 where another reader reads 100: a document
-// from outside that gives a key twice is refused instead.
+// What a JSON text from outside may not hold, checked on its bytes before a
+// reader builds its value.
+//
+// Keys given twice in one object: the JSON readers keep the last value of
+// such a key, so "amount": 100, "amount": 5000000 would read as 5000000
+// where another reader reads 100; a document from outside that gives a key
+// twice is refused instead. Nesting deeper than MAX_DEPTH: the readers build
+// the value and write it back by recursion, so that a text of a few hundred
+// KB nested a hundred thousand deep exhausts the stack; no answer or file
+// the program reads nests more than a few levels.
 
 #include <QByteArray>
 #include <QString>
@@ -11,9 +17,17 @@
 
 namespace json_keys {
 
+inline constexpr int MAX_DEPTH = 64;  // arrays and objects inside one another
+
 // The first key (decoded) that an object of `json` gives twice; no value
-// when none does. `json` is taken to be well-formed (the reader has parsed
-// it): one pass over the bytes, whatever the nesting.
+// when none does. One pass over the bytes, whatever the nesting; `json`
+// need not be well-formed (what the scan cannot read is left to the reader).
 std::optional<QString> first_duplicate(const QByteArray& json);
+
+// The first of the two faults above, described in Vietnamese ("các mảng và
+// đối tượng lồng nhau quá 64 cấp", "khóa \"id\" được ghi hai lần trong
+// cùng một khối"); no value when `json` has neither. One pass, stopping at
+// the level past MAX_DEPTH.
+std::optional<QString> excess(const QByteArray& json);
 
 }  // namespace json_keys

@@ -62,7 +62,9 @@ struct Relationship {
 
 // The text of the current element, <t> pieces of a string item joined: the
 // reader stands on the start of an <si> or <is>; phonetic runs are skipped.
-QString string_item(QXmlStreamReader& xml) {
+// No value once the pieces pass MAX_CELL_TEXT characters: the reading stops
+// there, however many pieces follow.
+std::optional<QString> string_item(QXmlStreamReader& xml) {
     QString text;
     const QString outer = xml.name().toString();
     int phonetic = 0;
@@ -71,8 +73,10 @@ QString string_item(QXmlStreamReader& xml) {
         if (xml.isStartElement()) {
             if (xml.name() == QLatin1String("rPh"))
                 ++phonetic;
-            else if (xml.name() == QLatin1String("t") && phonetic == 0)
+            else if (xml.name() == QLatin1String("t") && phonetic == 0) {
                 text += xml.readElementText();
+                if (text.size() > MAX_CELL_TEXT) return std::nullopt;
+            }
         } else if (xml.isEndElement()) {
             if (xml.name() == QLatin1String("rPh"))
                 --phonetic;
@@ -98,6 +102,18 @@ std::optional<std::pair<int, int>> parse_ref(const QString& ref) {
 }
 
 const Cell EMPTY_CELL;
+
+// An attribute's truth value: "1" or "true" (any letter case).
+bool is_true(QStringView value) {
+    return value == QLatin1String("1") || value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// An attribute that reads as the number 0 ("0", "0.0").
+bool is_zero(QStringView value) {
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok && number == 0;
+}
 
 // The serial of 1 January 10000 in the 1900 date system: no date-time at or
 // past it (nor before day 0) is read from a number.
@@ -200,6 +216,24 @@ int column_index(const QString& letters) {
     return n - 1;
 }
 
+QString column_name(int column) {
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26) letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters;
+}
+
+std::optional<QString> unseen(const Sheet& sheet, int row, int column, const Cell& cell) {
+    const QString place = column_name(column) + QString::number(row + 1);
+    if (sheet.column_hidden(column))
+        return QStringLiteral("ô %1 nằm trong cột %2 đang ẩn (hoặc độ rộng bằng 0), người dùng không nhìn thấy")
+            .arg(place, column_name(column));
+    if (cell.formula && sheet.stale_cached_values)
+        return QStringLiteral("ô %1 là công thức mà file ghi rằng giá trị lưu sẵn đã cũ, phải tính lại khi mở; hãy "
+                              "mở file bằng chương trình bảng tính, lưu lại rồi chọn lại")
+            .arg(place);
+    return std::nullopt;
+}
+
 QDateTime serial_to_date_time(double serial, bool date1904) {
     // The 1900 system counts 29 February 1900, which never was: serials
     // before 1 March 1900 count from one day later.
@@ -255,6 +289,11 @@ const Cell& Row::cell(int column) const {
     return found != cells.end() && found->column == column ? found->cell : EMPTY_CELL;
 }
 
+bool Sheet::column_hidden(int column) const {
+    return std::any_of(hidden_columns.begin(), hidden_columns.end(),
+                       [&](const std::pair<int, int>& range) { return range.first <= column && column <= range.second; });
+}
+
 const Cell& Sheet::cell(int row, int column) const {
     const auto found =
         std::lower_bound(rows.begin(), rows.end(), row, [](const Row& r, int wanted) { return r.index < wanted; });
@@ -267,6 +306,7 @@ struct Workbook::Impl {
     QString path;
     std::unique_ptr<zip_archive::Reader> zip;
     bool date1904 = false;
+    bool recalculate_on_load = false;  // the file asks for its formulas to be worked out again when opened
     int active = 0;
     QStringList names;
     std::vector<bool> hidden;  // by sheet: hidden or very hidden
@@ -280,9 +320,11 @@ struct Workbook::Impl {
         if (!index) return std::nullopt;
         try {
             QByteArray data = zip->read(*index, PART_LIMIT);
-            if (const std::optional<QString> excess = xml_bounds::excess(data))
+            // A workbook's parts are UTF-8 and declare no DTD, so no entity
+            // or attribute default is ever expanded.
+            if (const std::optional<xml_bounds::Excess> excess = xml_bounds::excess(data))
                 throw XlsxError(QStringLiteral("phần ") + outside_text::quoted(name) + QStringLiteral(" của file: ") +
-                                *excess + QStringLiteral(", không đọc được."));
+                                excess->description + QStringLiteral(", không đọc được."));
             return data;
         } catch (const zip_archive::MemberTooLarge&) {
             throw XlsxError(QStringLiteral("phần ") + outside_text::quoted(name) +
@@ -346,6 +388,8 @@ struct Workbook::Impl {
             if (xml.name() == QLatin1String("workbookPr")) {
                 const QString d = a.value(QLatin1String("date1904")).toString().toLower();
                 date1904 = d == QLatin1String("1") || d == QLatin1String("true");
+            } else if (xml.name() == QLatin1String("calcPr")) {
+                recalculate_on_load = is_true(a.value(QLatin1String("fullCalcOnLoad")));
             } else if (xml.name() == QLatin1String("workbookView") && !have_active) {
                 have_active = true;
                 active = a.value(QLatin1String("activeTab")).toInt();
@@ -385,8 +429,9 @@ struct Workbook::Impl {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
                 budget.take();
-                shared_strings << string_item(xml).normalized(QString::NormalizationForm_C);
-                if (shared_strings.back().size() > MAX_CELL_TEXT)
+                const std::optional<QString> item = string_item(xml);
+                if (item) shared_strings << item->normalized(QString::NormalizationForm_C);
+                if (!item || shared_strings.back().size() > MAX_CELL_TEXT)
                     throw XlsxError(QStringLiteral("bảng chuỗi dùng chung của file có chuỗi dài hơn %1 ký tự, quá "
                                                    "dài cho một ô.")
                                         .arg(numtext::money(MAX_CELL_TEXT)));
@@ -489,6 +534,7 @@ struct Workbook::Impl {
             throw XlsxError(QStringLiteral("file không có trang tính số %1.").arg(index + 1));
         Sheet sheet;
         sheet.name = names[index];
+        sheet.stale_cached_values = recalculate_on_load;
         const QString name = sheet_parts[index];
         const auto data = name.isEmpty() ? std::nullopt : part(name);
         if (!data)
@@ -528,8 +574,19 @@ struct Workbook::Impl {
                 row = ok && r >= 1 ? r - 1 : next_row;
                 next_row = row + 1;
                 next_column = 0;
-                const auto h = a.value(QLatin1String("hidden"));
-                row_hidden = h == QLatin1String("1") || h.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+                // A row of no height is as hidden as one marked so.
+                row_hidden = is_true(a.value(QLatin1String("hidden"))) || is_zero(a.value(QLatin1String("ht")));
+            } else if (xml.name() == QLatin1String("col")) {
+                // Columns hidden, or of no width, by ranges of positions from 1.
+                bool min_ok = false, max_ok = false;
+                const int first = a.value(QLatin1String("min")).toInt(&min_ok);
+                const int last = a.value(QLatin1String("max")).toInt(&max_ok);
+                if (!min_ok || !max_ok || first < 1 || last < first) continue;
+                if (is_true(a.value(QLatin1String("hidden"))) || is_zero(a.value(QLatin1String("width"))))
+                    sheet.hidden_columns.push_back({first - 1, std::min(last, MAX_COLUMNS) - 1});
+            } else if (xml.name() == QLatin1String("sheetCalcPr")) {
+                sheet.stale_cached_values =
+                    sheet.stale_cached_values || is_true(a.value(QLatin1String("fullCalcOnLoad")));
             } else if (xml.name() == QLatin1String("c")) {
                 budget.take();
                 int r = row, c = next_column;
@@ -539,27 +596,35 @@ struct Workbook::Impl {
                 const QString type = a.value(QLatin1String("t")).toString();
                 const int style = a.hasAttribute(QLatin1String("s")) ? a.value(QLatin1String("s")).toInt() : 0;
                 std::optional<QString> v, inline_text;
+                bool formula = false;
+                const auto too_long = [&] {
+                    return XlsxError(QStringLiteral("trang tính '%1' có ô ở dòng %2, cột %3 dài hơn %4 ký tự, quá dài "
+                                                    "cho một ô.")
+                                         .arg(outside_text::quoted(sheet.name))
+                                         .arg(r + 1)
+                                         .arg(c + 1)
+                                         .arg(numtext::money(MAX_CELL_TEXT)));
+                };
                 while (!xml.atEnd()) {
                     xml.readNext();
-                    if (xml.isStartElement() && xml.name() == QLatin1String("v"))
+                    if (xml.isStartElement() && xml.name() == QLatin1String("v")) {
                         v = xml.readElementText();
-                    else if (xml.isStartElement() && xml.name() == QLatin1String("is"))
+                        if (v->size() > MAX_CELL_TEXT) throw too_long();
+                    } else if (xml.isStartElement() && xml.name() == QLatin1String("is")) {
                         inline_text = string_item(xml);
-                    else if (xml.isStartElement())
+                        if (!inline_text) throw too_long();
+                    } else if (xml.isStartElement()) {
+                        formula = formula || xml.name() == QLatin1String("f");
                         xml.skipCurrentElement();  // the formula and the rest
+                    }
                     else if (xml.isEndElement() && xml.name() == QLatin1String("c"))
                         break;
                 }
                 extend(r, c);
                 Cell cell = value_of(type, style, v, inline_text);
                 if (cell.is_empty()) continue;
-                if (cell.text.size() > MAX_CELL_TEXT)
-                    throw XlsxError(QStringLiteral("trang tính '%1' có ô ở dòng %2, cột %3 dài hơn %4 ký tự, quá dài "
-                                                   "cho một ô.")
-                                        .arg(outside_text::quoted(sheet.name))
-                                        .arg(r + 1)
-                                        .arg(c + 1)
-                                        .arg(numtext::money(MAX_CELL_TEXT)));
+                if (cell.text.size() > MAX_CELL_TEXT) throw too_long();
+                cell.formula = formula;
                 if (row_hidden) {
                     if (last_hidden_counted != row) ++sheet.hidden_rows;
                     last_hidden_counted = row;

@@ -14,11 +14,15 @@
 //   - a boolean;
 //   - an error value ("#N/A", "#DIV/0!"), kept as its text;
 //   - nothing.
-// A formula cell gives the value cached in the file, never its formula; a
-// cell covered by a merged range, other than the range's top-left cell,
-// gives nothing. The cells of a hidden row are left out (the sheet counts
-// the rows so left out); styles beyond number formats and comments are not
-// read. The texts are composed (NFC).
+// A formula cell gives the value cached in the file, never its formula
+// (the sheet says when the file declares those values out of date); a cell
+// covered by a merged range, other than the range's top-left cell, gives
+// nothing. The cells of a hidden row, or of a row of no height, are left out
+// (the sheet counts the rows so left out); the hidden columns, and those of
+// no width, are listed for the readers to refuse what they would read of
+// them; styles beyond number formats and comments are not read. The texts
+// are composed (NFC), a text longer than MAX_CELL_TEXT refused as soon as it
+// passes it.
 //
 // A sheet is held sparsely: only the cells that hold a value, row by row, so
 // that the memory and the time of reading and walking a sheet follow the
@@ -34,6 +38,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace xlsx_reader {
@@ -72,6 +78,8 @@ struct Cell {
     // number: written in the file without a fractional part or an exponent
     // ("1500", not "1500.0" or "1.5E3").
     bool whole = false;
+    // The value is a formula's, as the file cached it.
+    bool formula = false;
 
     bool is_empty() const { return type == Type::empty; }
     bool operator==(const Cell&) const = default;
@@ -102,8 +110,18 @@ struct Sheet {
     // The rows that hold a value, by position; a row or a cell that is not
     // here is empty.
     std::vector<Row> rows;
-    // The hidden rows holding a value, left out of `rows`.
+    // The hidden rows holding a value (rows of no height too), left out of
+    // `rows`.
     int hidden_rows = 0;
+    // The columns hidden or of no width, as ranges of positions (first,
+    // last); their cells stay in `rows`.
+    std::vector<std::pair<int, int>> hidden_columns;
+    // The file declares the cached values of its formulas out of date (it
+    // asks for them to be worked out again when it is opened): a formula
+    // cell's value is not what the user would see.
+    bool stale_cached_values = false;
+
+    bool column_hidden(int column) const;
 
     // The cell at (row, column); an empty cell anywhere outside what the
     // sheet holds.
@@ -148,6 +166,12 @@ private:
 // be read.
 Sheet read_visible_sheet(const QString& path);
 
+// Why a reader may not take the value of the cell at (row, column) as the
+// user sees it: its column is hidden or of no width ("ô B5 nằm trong cột B
+// đang ẩn"), or it is a formula whose cached value the file declares out of
+// date; no value when neither.
+std::optional<QString> unseen(const Sheet& sheet, int row, int column, const Cell& cell);
+
 // The date-time of a serial day number of the workbook's date system, to
 // the nearest millisecond.
 QDateTime serial_to_date_time(double serial, bool date1904 = false);
@@ -155,5 +179,7 @@ QDateTime serial_to_date_time(double serial, bool date1904 = false);
 bool is_date_format(const QString& format_code);
 // "C" -> 2, "AA" -> 26; -1 for a text that is no column name.
 int column_index(const QString& letters);
+// 2 -> "C", 26 -> "AA": the inverse of column_index.
+QString column_name(int column);
 
 }  // namespace xlsx_reader

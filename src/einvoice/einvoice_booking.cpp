@@ -138,7 +138,11 @@ ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::opti
 
 double invoice_gross_total(const ParsedInvoice& inv) {
     double total = 0;
-    for (const ParsedInvoiceLine& line : net_of_discounts(inv.lines)) total += line.amount * (1 + line.vat_rate / 100);
+    const bool stated = inv.tax_summary && !inv.tax_summary->empty();
+    for (const ParsedInvoiceLine& line : net_of_discounts(inv.lines))
+        total += stated ? line.amount : line.amount * (1 + line.vat_rate / 100);
+    if (stated)
+        for (const einvoice_import::TaxSummaryEntry& group : *inv.tax_summary) total += group.tax;
     return total;
 }
 
@@ -173,6 +177,12 @@ ExpenseSummary expense_summary(const ParsedInvoice& inv) {
         it->goods += line.amount;
         it->vat += line.amount * line.vat_rate / 100;
     }
+    // The VAT the invoice states for a rate is the VAT booked of it (the
+    // reader has checked that its lines are those of the rate's group).
+    if (inv.tax_summary)
+        for (RateGroup& g : s.groups)
+            for (const einvoice_import::TaxSummaryEntry& stated : *inv.tax_summary)
+                if (stated.rate == g.rate) g.vat = stated.tax;
     std::stable_sort(s.groups.begin(), s.groups.end(),
                      [](const RateGroup& a, const RateGroup& b) { return a.rate < b.rate; });
     int positive = 0;

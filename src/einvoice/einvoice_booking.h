@@ -52,8 +52,9 @@ struct ReceiptLines {
 // to the offered rates.
 ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::optional<qint64>>& items);
 
-// What the invoice comes to with VAT, every line counted at its own rate:
-// the total the search for the same invoice under another supplier uses.
+// What the invoice comes to with VAT: its goods and the VAT its rate groups
+// state, or without groups every line counted at its own rate; the total
+// the search for the same invoice under another supplier uses.
 double invoice_gross_total(const ParsedInvoice& inv);
 
 // "Nhập mua theo hóa đơn điện tử số <number>", trimmed.
@@ -74,7 +75,9 @@ Posted post_receipt(db::Connection& conn, const ParsedInvoice& inv,
 struct RateGroup {
     double rate = 0;
     double goods = 0;  // the lines' amounts
-    double vat = 0;    // amount × rate / 100 summed, unrounded
+    // The VAT the invoice's rate group states; without groups, amount × rate
+    // / 100 summed, unrounded.
+    double vat = 0;
 };
 
 struct ExpenseSummary {

@@ -135,9 +135,14 @@ struct Document {
 // goes beyond the bounds on elements and nesting, naming the file.
 Document read_document(QIODevice& source, const QString& source_name) {
     const QByteArray bytes = source.readAll();
-    if (const std::optional<QString> excess = xml_bounds::excess(bytes))
-        throw EInvoiceParseError(QStringLiteral("File ") + source_name + QStringLiteral(": ") + *excess +
+    const QString dtd_message = QStringLiteral("File ") + source_name +
+                                QStringLiteral(" có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file "
+                                               "không được đọc.");
+    if (const std::optional<xml_bounds::Excess> excess = xml_bounds::excess(bytes)) {
+        if (excess->kind == xml_bounds::Excess::Kind::dtd) throw EInvoiceParseError(dtd_message);
+        throw EInvoiceParseError(QStringLiteral("File ") + source_name + QStringLiteral(": ") + excess->description +
                                  QStringLiteral(", không đọc được."));
+    }
     QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(true);
     Document doc;
@@ -146,10 +151,7 @@ Document read_document(QIODevice& source, const QString& source_name) {
     std::vector<bool> had_child;  // whether each open element has a child element yet
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::DTD)
-            throw EInvoiceParseError(QStringLiteral("File ") + source_name +
-                                     QStringLiteral(" có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không "
-                                                    "có: file không được đọc."));
+        if (token == QXmlStreamReader::DTD) throw EInvoiceParseError(dtd_message);
         if (token == QXmlStreamReader::StartElement) {
             if (open.empty()) {
                 if (have_root) break;  // the reader reports a second root itself
@@ -304,6 +306,67 @@ void check_totals(const ParsedInvoice& inv, const QString& source_name) {
         refuse("tổng tiền thanh toán (cộng thuế)", *inv.total_payable);
 }
 
+// Refuses lines whose rates are not the invoice's own: each line of an
+// amount has the rate of one of the rate groups (a "KCT" line is none of a
+// 10 % group's), no two groups have one rate, the lines of each group add
+// up to its amount (a đồng per line allowed, trade discounts taken off),
+// and a group of no VAT (0 %, KCT, KKKNT) states none. The VAT booked of a
+// line is then its group's stated VAT. An invoice without groups is not
+// checked.
+void check_rate_groups(const ParsedInvoice& inv, const QString& source_name) {
+    if (!inv.tax_summary || inv.tax_summary->empty()) return;
+    const QString file = QStringLiteral("File ") + source_name;
+    const QString tail = QStringLiteral(" Hóa đơn không được đọc; hãy kiểm tra lại file với người bán.");
+    QStringList keys;
+    for (size_t g = 0; g < inv.tax_summary->size(); ++g) {
+        const TaxSummaryEntry& group = (*inv.tax_summary)[g];
+        const QString key = _rate_key(group.rate_text);
+        if (keys.contains(key))
+            throw EInvoiceParseError(file + QStringLiteral(": bảng tổng hợp ghi hai lần thuế suất %1.").arg(elided(group.rate_text)) + tail);
+        keys << key;
+        if (group.rate == 0 && group.tax != 0)
+            throw EInvoiceParseError(
+                file + QStringLiteral(", dòng tổng hợp theo thuế suất %1: thuế suất %2 mà ghi tiền thuế %3.")
+                           .arg(numtext::integer(static_cast<long long>(g + 1)), elided(group.rate_text),
+                                numtext::money(group.tax, 2)) +
+                tail);
+    }
+    std::vector<double> sums(keys.size(), 0.0);
+    std::vector<int> counts(keys.size(), 0);
+    for (size_t i = 0; i < inv.lines.size(); ++i) {
+        const ParsedInvoiceLine& line = inv.lines[i];
+        if (line.amount == 0) continue;  // a note, a line given away: no VAT of its own
+        const QString place = QStringLiteral(", dòng hàng %1 (%2)")
+                                  .arg(numtext::integer(static_cast<long long>(i + 1)), elided(line.name));
+        if (line.vat_rate_text.isEmpty())
+            throw EInvoiceParseError(file + place +
+                                     QStringLiteral(": không ghi thuế suất, trong khi hóa đơn tổng hợp tiền thuế theo "
+                                                    "thuế suất.") +
+                                     tail);
+        const qsizetype g = keys.indexOf(_rate_key(line.vat_rate_text));
+        if (g < 0) {
+            QStringList written;
+            for (const TaxSummaryEntry& group : *inv.tax_summary) written << elided(group.rate_text);
+            throw EInvoiceParseError(file + place +
+                                     QStringLiteral(": thuế suất %1 không có trong bảng tổng hợp theo thuế suất của hóa "
+                                                    "đơn (%2).")
+                                         .arg(elided(line.vat_rate_text), written.join(QStringLiteral(", "))) +
+                                     tail);
+        }
+        sums[static_cast<size_t>(g)] += signed_amount(line);
+        ++counts[static_cast<size_t>(g)];
+    }
+    for (size_t g = 0; g < sums.size(); ++g) {
+        const TaxSummaryEntry& group = (*inv.tax_summary)[g];
+        if (std::abs(sums[g] - group.amount) > std::max(1, counts[g]))
+            throw EInvoiceParseError(
+                file + QStringLiteral(": các dòng hàng thuế suất %1 cộng lại %2, khác thành tiền của thuế suất này ghi "
+                                      "trên hóa đơn (%3).")
+                           .arg(elided(group.rate_text), numtext::money(sums[g], 2), numtext::money(group.amount, 2)) +
+                tail);
+    }
+}
+
 }  // namespace
 
 // ================================================================ XML
@@ -331,12 +394,27 @@ std::optional<double> _parse_number(const std::optional<QString>& text) {
     return v;
 }
 
-double _parse_vat_rate(const std::optional<QString>& text) {
-    if (!text || text->isEmpty()) return 0;
-    static const QRegularExpression re(QStringLiteral("(-?\\d+(?:[.,]\\d+)?)"));
-    const QRegularExpressionMatch m = re.match(*text);
-    if (!m.hasMatch()) return 0;
-    return m.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+std::optional<double> _parse_vat_rate(const std::optional<QString>& text) {
+    if (!text || text->trimmed().isEmpty()) return 0;
+    const QString t = text->trimmed();
+    if (t.compare(QLatin1String("KCT"), Qt::CaseInsensitive) == 0 ||
+        t.compare(QLatin1String("KKKNT"), Qt::CaseInsensitive) == 0)
+        return 0;
+    // ASCII digits only ("\\d" would take other scripts' digits too).
+    static const QRegularExpression listed(QStringLiteral("^(0|5|8|10)(?:\\.0+)?%?$"));
+    static const QRegularExpression other(QStringLiteral("^KHAC:([0-9]{1,2}(?:\\.[0-9]+)?)%$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = listed.match(t); m.hasMatch()) return m.captured(1).toDouble();
+    if (const auto m = other.match(t); m.hasMatch()) return m.captured(1).toDouble();
+    return std::nullopt;
+}
+
+QString _rate_key(const QString& rate_text) {
+    const QString t = rate_text.trimmed().toUpper();
+    if (t == QLatin1String("KCT") || t == QLatin1String("KKKNT")) return t;
+    if (t.isEmpty()) return QString();
+    const std::optional<double> rate = _parse_vat_rate(t);
+    return rate ? numtext::g(*rate) : QString();
 }
 
 ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source_name) {
@@ -372,6 +450,14 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
                                  QStringLiteral("\" không phải số viết liền với dấu chấm thập phân (như 1500000.5), "
                                                 "không đọc được."));
     };
+    // A rate written otherwise than the format writes rates refuses the file.
+    const auto rate = [&](const std::optional<QString>& text, const QString& place) {
+        if (const std::optional<double> value = _parse_vat_rate(text)) return *value;
+        throw EInvoiceParseError(QStringLiteral("File ") + source_name + place + QStringLiteral(": thuế suất \"") +
+                                 elided(*text) +
+                                 QStringLiteral("\" không phải thuế suất của hóa đơn điện tử (0%, 5%, 8%, 10%, KCT, "
+                                                "KKKNT), không đọc được."));
+    };
     const std::vector<int> name = ids(NAME_CANDIDATES), unit = ids(UNIT_CANDIDATES),
                            quantity = ids(QUANTITY_CANDIDATES), unit_price = ids(UNIT_PRICE_CANDIDATES),
                            vat_rate = ids(VAT_RATE_CANDIDATES), amount = ids(AMOUNT_CANDIDATES),
@@ -388,7 +474,7 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
         line.quantity = figure(e, quantity, place, "số lượng");
         line.unit_price = figure(e, unit_price, place, "đơn giá");
         const std::optional<QString> rate_text = doc.first_text(e, vat_rate);
-        line.vat_rate = _parse_vat_rate(rate_text);
+        line.vat_rate = rate(rate_text, place);
         line.vat_rate_text = rate_text.value_or(QString());
         line.amount = figure(e, amount, place, "thành tiền");
         line.discount = doc.first_text(e, nature) == QStringLiteral("3");
@@ -403,7 +489,12 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
         const QString place = QStringLiteral(", dòng tổng hợp theo thuế suất %1")
                                   .arg(numtext::integer(static_cast<long long>(summary.size() + 1)));
         TaxSummaryEntry entry;
-        entry.rate = _parse_vat_rate(doc.first_text(group, group_rate));
+        const std::optional<QString> rate_text = doc.first_text(group, group_rate);
+        if (!rate_text)
+            throw EInvoiceParseError(QStringLiteral("File ") + source_name + place +
+                                     QStringLiteral(": không ghi thuế suất, không đọc được."));
+        entry.rate = rate(rate_text, place);
+        entry.rate_text = *rate_text;
         entry.amount = figure(group, group_amount, place, "thành tiền");
         entry.tax = figure(group, group_tax, place, "tiền thuế");
         summary.push_back(entry);
@@ -418,6 +509,7 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
     check_figures(inv, source_name);
     check_texts(inv, source_name);
     check_totals(inv, source_name);
+    check_rate_groups(inv, source_name);
     return inv;
 }
 

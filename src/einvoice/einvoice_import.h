@@ -16,16 +16,19 @@
 // and MAX_XML_DEPTH; each is refused otherwise, naming the file.
 //
 // Texts of the record are trimmed or absent, never empty; figures are 0 when
-// missing or unreadable, and a figure that is not finite or whose size
-// exceeds numtext::MAX_AMOUNT (amounts, quantities, prices, rates, the tax
-// summary and the total) refuses the file naming it and the line; rates are
-// percentages (10 means 10 %).
+// missing, and a figure that is not written exactly, is not finite or whose
+// size exceeds numtext::MAX_AMOUNT (amounts, quantities, prices, rates, the
+// tax summary and the total) refuses the file naming it and the line; rates
+// are percentages (10 means 10 %). Of an XML invoice with rate groups, each
+// line of an amount has the rate of one of its groups, the lines of each
+// group add up to the group's amount, and a group without VAT states none.
 
 #include "core/errors.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -80,13 +83,17 @@ struct ParsedInvoiceLine {
 };
 
 // What a line adds to the invoice's goods total: its amount, taken off for
-// a trade discount line.
-inline double signed_amount(const ParsedInvoiceLine& line) { return line.discount ? -line.amount : line.amount; }
+// a trade discount line, whether the file writes the discount's amount
+// positive or negative.
+inline double signed_amount(const ParsedInvoiceLine& line) {
+    return line.discount ? -std::abs(line.amount) : line.amount;
+}
 
 struct TaxSummaryEntry {
     double rate = 0;
     double amount = 0;
     double tax = 0;
+    QString rate_text;  // as the file writes it ("10%", "KCT")
 };
 
 struct ParsedInvoice {
@@ -164,8 +171,16 @@ QString _local_name(const QString& tag);
 // exactly ("1.000.000", "1,5", "1000 VND"), infinite when too large for a
 // double (the readers refuse both).
 std::optional<double> _parse_number(const std::optional<QString>& text);
-// The first number in a rate text ("10%", "KCT" gives 0, "5,5%" 5.5).
-double _parse_vat_rate(const std::optional<QString>& text);
+// A rate text read exactly, as the format writes it: "0%", "5%", "8%",
+// "10%" (also without "%", or "10.0"), "KCT" (not subject to VAT) and
+// "KKKNT" (not declared) giving 0, "KHAC:5.26%" (another rate) its rate;
+// 0 for an absent or empty text; no value for any other ("１０%", "1e1%",
+// "5,5%", "10% VAT").
+std::optional<double> _parse_vat_rate(const std::optional<QString>& text);
+// What a line's rate is compared by with its invoice's rate groups: "KCT",
+// "KKKNT", or the rate's number ("10" for "10%" and "10"); empty for an
+// absent text or one that is no rate.
+QString _rate_key(const QString& rate_text);
 
 // A PDF figure: "." between groups of three digits, "," before the
 // decimals; 0 for an empty text, not a number (NaN) when it does not read

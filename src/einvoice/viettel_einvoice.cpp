@@ -2,6 +2,7 @@
 #include "einvoice/viettel_einvoice.h"
 
 #include "core/http_request.h"
+#include "core/json_keys.h"
 #include "core/outside_text.h"
 
 #include <nlohmann/json.hpp>
@@ -49,10 +50,10 @@ const ordered_json* present(const ordered_json& object, const char* key) {
     return &v;
 }
 
-// A JSON value written out as text: a string as it is, anything else as JSON.
-QString text_of(const ordered_json& v) {
-    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
-    return QString::fromStdString(v.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+// A member that is text; no value for any other kind (a number, a list).
+std::optional<QString> text_of(const ordered_json* v) {
+    if (!v || !v->is_string()) return std::nullopt;
+    return QString::fromStdString(v->get<std::string>());
 }
 
 QString without_trailing_slashes(QString base) {
@@ -85,9 +86,17 @@ http_request::Response post_json(http_request::Session& session, const QString& 
     throw ViettelEInvoiceError(message);
 }
 
-// The body as JSON; no value when it is none.
-std::optional<ordered_json> parse(const QString& text) {
-    ordered_json doc = ordered_json::parse(text.toStdString(), nullptr, false);
+// The body as JSON; no value when it is none. A body nested deeper than
+// any answer of the service, or giving a key twice, says nothing sure: its
+// description (json_keys::excess) is thrown as `Refusal`, the body's first
+// `shown` characters quoted, before anything is built of it.
+template <class Refusal>
+std::optional<ordered_json> parse(const QString& text, const QString& what, qsizetype shown) {
+    const QByteArray bytes = text.toUtf8();
+    if (const std::optional<QString> excess = json_keys::excess(bytes))
+        throw Refusal(what + QStringLiteral(" không đọc được chắc chắn (") + *excess + QStringLiteral("): ") +
+                      outside_text::first_chars(text, shown));
+    ordered_json doc = ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (doc.is_discarded()) return std::nullopt;
     return doc;
 }
@@ -205,15 +214,21 @@ QString _login_answer(int status, const QString& text) {
     if (status != 200)
         throw ViettelEInvoiceError(QStringLiteral("Đăng nhập Viettel S-Invoice thất bại (HTTP %1): ").arg(status) +
                                    outside_text::first_chars(text, LOGIN_BODY_SHOWN));
-    const std::optional<ordered_json> doc = parse(text);
+    const std::optional<ordered_json> doc =
+        parse<ViettelEInvoiceError>(text, QStringLiteral("Phản hồi đăng nhập"), LOGIN_BODY_SHOWN);
     if (!doc || !doc->is_object())
         throw ViettelEInvoiceError(QStringLiteral("Phản hồi đăng nhập không phải JSON hợp lệ: ") +
                                    outside_text::first_chars(text, LOGIN_BODY_SHOWN));
     for (const char* key : {"access_token", "accessToken", "token"})
-        if (const ordered_json* token = present(*doc, key)) return text_of(*token);
+        if (const ordered_json* token = present(*doc, key)) {
+            if (const std::optional<QString> given = text_of(token)) return *given;
+            throw ViettelEInvoiceError(
+                QStringLiteral("Phản hồi đăng nhập có mã truy cập không phải chuỗi ký tự: ") +
+                outside_text::first_chars(text, LOGIN_BODY_SHOWN));
+        }
     throw ViettelEInvoiceError(
         QStringLiteral("Đăng nhập thành công nhưng không tìm thấy access_token trong phản hồi: ") +
-        outside_text::quoted(text_of(*doc)));
+        outside_text::first_chars(text, LOGIN_BODY_SHOWN));
 }
 
 EInvoiceResult create_invoice(http_request::Session& session, const QString& base_url, const QString& access_token,
@@ -244,7 +259,10 @@ EInvoiceResult _create_answer(int status, const QString& text) {
     if (status == 502 || status == 503 || status == 504)
         throw OutcomeUnknown(QStringLiteral("Cổng kết nối tới Viettel S-Invoice báo lỗi (HTTP %1): ").arg(status) +
                              outside_text::first_chars(text, CREATE_BODY_SHOWN));
-    const std::optional<ordered_json> doc = parse(text);
+    // An answer that says two things about the invoice, or that cannot be
+    // read whole, leaves its outcome unknown.
+    const std::optional<ordered_json> doc = parse<OutcomeUnknown>(
+        text, QStringLiteral("Phản hồi lập hóa đơn của Viettel S-Invoice (HTTP %1)").arg(status), CREATE_BODY_SHOWN);
     if (!doc)
         throw ViettelEInvoiceError(
             QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi không phải JSON: ").arg(status) +
@@ -255,17 +273,18 @@ EInvoiceResult _create_answer(int status, const QString& text) {
             outside_text::first_chars(text, CREATE_BODY_SHOWN));
 
     const auto code = doc->find("code");
-    if (code != doc->end() && !code->is_null() && !(code->is_number() && code->get<double>() == 200)) {
-        for (const char* key : {"message", "data"})
-            if (const ordered_json* said = present(*doc, key))
-                throw ViettelEInvoiceError(outside_text::quoted(text_of(*said)));
-        throw ViettelEInvoiceError(outside_text::quoted(text_of(*doc)));
-    }
-    if (const ordered_json* error_code = present(*doc, "errorCode")) {
-        if (const ordered_json* description = present(*doc, "description"))
-            throw ViettelEInvoiceError(outside_text::quoted(text_of(*description)));
-        throw ViettelEInvoiceError(outside_text::quoted(text_of(*error_code)));
-    }
+    // A refusal quotes the service's own text, or else the body's first
+    // characters: a value of another kind is never written out again.
+    const auto refusal = [&](std::initializer_list<const char*> keys) {
+        for (const char* key : keys)
+            if (const std::optional<QString> said = text_of(present(*doc, key)))
+                return ViettelEInvoiceError(outside_text::quoted(*said));
+        return ViettelEInvoiceError(QStringLiteral("Lập hóa đơn thất bại (HTTP %1): ").arg(status) +
+                                    outside_text::first_chars(text, CREATE_BODY_SHOWN));
+    };
+    if (code != doc->end() && !code->is_null() && !(code->is_number() && code->get<double>() == 200))
+        throw refusal({"message", "data"});
+    if (present(*doc, "errorCode")) throw refusal({"description", "errorCode"});
     // An answer the service did not mean as a success is never recorded as
     // published.
     if (status < 200 || status > 299)
@@ -274,9 +293,16 @@ EInvoiceResult _create_answer(int status, const QString& text) {
 
     const ordered_json* found = present(*doc, "result");
     const ordered_json result = found && found->is_object() ? *found : ordered_json::object();
+    // A code of the invoice is text: a number in its place (a long one read
+    // as 1.2345678901234568e+22) is no number the invoice bears.
     const auto field = [&](std::initializer_list<const char*> keys) -> std::optional<QString> {
         for (const char* key : keys)
-            if (const ordered_json* v = present(result, key)) return text_of(*v);
+            if (const ordered_json* v = present(result, key)) {
+                if (const std::optional<QString> given = text_of(v)) return given;
+                throw OutcomeUnknown(
+                    QStringLiteral("Viettel S-Invoice trả lời \"%1\" không phải chuỗi ký tự: ").arg(QLatin1String(key)) +
+                    outside_text::first_chars(text, CREATE_BODY_SHOWN));
+            }
         return std::nullopt;
     };
     EInvoiceResult out;

@@ -26,6 +26,13 @@ TEST_F(BranchFileCorpus, EachFileIsRefusedWithItsReasonAndWritesNothing) {
         {"amount_negative.json", line + " phải lớn hơn 0."},
         {"amount_zero.json", line + " phải lớn hơn 0."},
         {"amount_rounds_to_zero.json", line + " (0.4) làm tròn thành 0 đồng."},
+        // The books keep whole đồng: 1000.5 was booked as 1,001 unsaid.
+        {"amount_half_dong.json", line + " (1000.5) không phải số đồng chẵn."},
+        {"amount_nearly_whole.json", line + " (999.9999999) không phải số đồng chẵn."},
+        {"date_year_1.json",
+         "'voucher_date' của chứng từ thứ 2 (X1) '0001-01-01' nằm ngoài khoảng ngày chương trình nhận (14/09/1752 "
+         "đến 31/12/9999)."},
+        {"nesting_65_deep.json", "các mảng và đối tượng lồng nhau quá 64 cấp; file không được đọc."},
         {"move_value_1e200.json",
          "giá trị của dòng kho thứ 1 của chứng từ thứ 2 (X1) (số lượng 1e+200 × đơn giá 1e+200) " + limit},
         {"voucher_no_tab.json", control},

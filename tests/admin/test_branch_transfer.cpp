@@ -182,7 +182,7 @@ TEST_F(BranchTransfer, VouchersRefusedOneByOneLeaveNothingOfThemselves) {
     const auto voucher = [](const QString& no, const QString& type, const QString& date, const QString& partner,
                             const QString& account, const QString& moves) {
         return QStringLiteral(R"({"voucher_no": "%1", "voucher_type": "%2", "voucher_date": "%3", "partner_code": %4,
-            "lines": [{"debit_account": "%5", "credit_account": "331", "amount": 100.4}], "moves": [%6]})")
+            "lines": [{"debit_account": "%5", "credit_account": "331", "amount": 100}], "moves": [%6]})")
             .arg(no, type, date, partner, account, moves);
     };
     const QString in_move = R"({"item_code": "HH01", "move_date": "2024-02-05", "move_type": "IN", "quantity": 2,
@@ -215,7 +215,7 @@ TEST_F(BranchTransfer, VouchersRefusedOneByOneLeaveNothingOfThemselves) {
     // A payable names its supplier: refused with its stock move.
     EXPECT_EQ(got[6], "T7: Tài khoản 331 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho chứng từ.");
     EXPECT_EQ(got[7], "PT001: Số chứng từ 'PT001' đã có trong sổ với loại hoặc ngày khác.");
-    // Only OK1 went in: its voucher, its line (whole đồng) and its move.
+    // Only OK1 went in: its voucher, its line and its move.
     const QStringList after = counts(conn).split('/');
     const QStringList was = before.split('/');
     EXPECT_EQ(after[0].toInt() - was[0].toInt(), 1);
@@ -275,7 +275,8 @@ TEST_F(BranchTransfer, ABadOrHostileFileIsRefusedAsAWholeAndChangesNothing) {
         {"quantity", move(QByteArray(move_ok).replace("\"quantity\": 1", "\"quantity\": -1")),
          "'quantity' của dòng kho thứ 1 của chứng từ thứ 2 (X1) phải lớn hơn 0."},
         {"move date", move(QByteArray(move_ok).replace("2024-02-05", "05/02/2024")), "không phải ngày có thật"},
-        {"deep", "{\"vouchers\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}", "lồng nhau quá sâu"},
+        {"deep", "{\"vouchers\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}",
+         "các mảng và đối tượng lồng nhau quá 64 cấp; file không được đọc."},
     };
     const QString before = counts(conn);
     for (const auto& c : cases) {
@@ -297,11 +298,13 @@ TEST_F(BranchTransfer, ABadOrHostileFileIsRefusedAsAWholeAndChangesNothing) {
 
 namespace {
 
-TEST_F(BranchTransfer, TextsAreStoredComposedAndTheReadingAloneWritesNothing) {
+TEST_F(BranchTransfer, TextsAreStoredCleanedAndTheReadingAloneWritesNothing) {
     catalogues(conn);
+    // Composed, without the direction override that would turn it around on
+    // screen, on one line: as the other readers of outside texts keep theirs.
     const QString decomposed = QString("Nhập xi măng").normalized(QString::NormalizationForm_D);
     const QByteArray json = (R"({"vouchers": [{"voucher_no": "C1", "voucher_date": "2024-02-05", "voucher_type": "PKT",
-        "description": ")" + decomposed +
+        "description": "\u202e)" + decomposed +
                              R"(", "lines": [{"debit_account": "156", "credit_account": "1111",
         "amount": 10, "note": "Dòng\tmột\ndòng hai"}]}]})")
                                 .toUtf8();
@@ -312,6 +315,8 @@ TEST_F(BranchTransfer, TextsAreStoredComposedAndTheReadingAloneWritesNothing) {
     const BranchImportResult r = branch_transfer::import_vouchers(conn, file);
     EXPECT_EQ(r.imported, 1) << errors(r).join('\n').toStdString();
     EXPECT_EQ(db::scalar(conn, "SELECT description FROM vouchers WHERE voucher_no = 'C1'").toString(), "Nhập xi măng");
+    EXPECT_EQ(db::scalar(conn, "SELECT note FROM journal_lines WHERE note LIKE 'Dòng%'").toString(),
+              "Dòng một dòng hai");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "hostile_corpus.h"
 #include "support.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -11,7 +12,8 @@ namespace {
 class ImportCorpus : public testing_support::DbTest {};
 
 TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
-    const QString date = QStringLiteral("Ngày CT '%1' không hợp lệ (cần một ngày có thật, dạng yyyy-mm-dd).");
+    const QString date =
+        QStringLiteral("Ngày CT '%1' không hợp lệ (cần một ngày có thật, dạng dd/mm/yyyy hoặc yyyy-mm-dd).");
     const QString control = QStringLiteral("Số CT chứa ký tự điều khiển (tab, xuống dòng...), không nhập được.");
     const std::map<QString, QString> expected = {
         // Date cells holding serials of the year 10113 and before year 1.
@@ -27,12 +29,52 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
         {"voucher_no_200_chars.csv", "Số CT dài hơn 100 ký tự, không nhập được."},
         {"description_nul.csv", "Diễn giải chứa ký tự điều khiển, không nhập được."},
     };
+    // Refused as a whole, naming the file's row and cell: what the user does
+    // not see of it.
+    const std::map<QString, QString> files = {
+        {"vouchers_hidden_column.xlsx",
+         "Dòng 2 của file vouchers_hidden_column.xlsx: ô F2 nằm trong cột F đang ẩn (hoặc độ rộng bằng 0), người "
+         "dùng không nhìn thấy."},
+        {"vouchers_stale_formula.xlsx",
+         "Dòng 2 của file vouchers_stale_formula.xlsx: ô F2 là công thức mà file ghi rằng giá trị lưu sẵn đã cũ, phải "
+         "tính lại khi mở; hãy mở file bằng chương trình bảng tính, lưu lại rồi chọn lại."},
+    };
+    // Catalogue rows refused: a code a spreadsheet keeps as a number may have
+    // lost its leading zeros, and a tax code has its form.
+    const QString number = QStringLiteral(
+        "%1 ở ô %2 là một số (%3) trong bảng tính, nên các số 0 ở đầu mã (nếu có) đã mất: hãy định dạng cột này là "
+        "Văn bản (Text), gõ lại mã rồi nhập lại.");
+    const std::map<QString, QString> catalogue = {
+        {"partners_tax_code_9_digits.xlsx", number.arg("MST", "E2", "101234567")},
+        {"partners_tax_code_malformed.csv",
+         "MST '0101 234 567' ở ô E2 không đúng dạng mã số thuế (10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số "
+         "của đơn vị phụ thuộc)."},
+        {"items_code_number.xlsx", number.arg("Mã hàng", "A2", "12")},
+    };
     const QVariant vouchers_before = db::scalar(conn, "SELECT COUNT(*) FROM vouchers");
+    const QString catalogues_before = db::scalar(conn, "SELECT (SELECT COUNT(*) FROM partners) || '/' || "
+                                                       "(SELECT COUNT(*) FROM items)")
+                                          .toString();
     QStringList names;
-    for (const auto& [name, message] : expected) names << name;
+    for (const auto& table : {expected, files, catalogue})
+        for (const auto& [name, message] : table) names << name;
     for (const QString& path : hostile_corpus::files("import", names)) {
         const QString name = QFileInfo(path).fileName();
         SCOPED_TRACE(name.toStdString());
+        if (files.count(name)) {
+            EXPECT_EQ(testing_support::refusal_message([&] { import_excel::import_vouchers(conn, path); }),
+                      files.at(name));
+            continue;
+        }
+        if (catalogue.count(name)) {
+            const import_excel::ImportResult result = name.startsWith("items")
+                                                          ? import_excel::import_items(conn, path)
+                                                          : import_excel::import_partners(conn, path);
+            ASSERT_EQ(result.errors.size(), 1u);
+            EXPECT_EQ(result.errors[0].row_no, "2");
+            EXPECT_EQ(result.errors[0].msg, catalogue.at(name));
+            continue;
+        }
         const import_excel::ImportResult result = import_excel::import_vouchers(conn, path, QString("admin"));
         EXPECT_EQ(result.success, 0);
         ASSERT_EQ(result.errors.size(), 1u);
@@ -40,6 +82,21 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
         EXPECT_EQ(result.errors[0].msg, expected.at(name));
         EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers"), vouchers_before);
     }
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers"), vouchers_before);
+    EXPECT_EQ(db::scalar(conn, "SELECT (SELECT COUNT(*) FROM partners) || '/' || (SELECT COUNT(*) FROM items)")
+                  .toString(),
+              catalogues_before);
+}
+
+TEST_F(ImportCorpus, FieldsAreCountedAsTheyAreRead) {
+    // Made here: 16 MB of "a," once held eight million fields, a hundred
+    // times the file in memory.
+    QFile file(tmp.path("o.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("a,").repeated(8 * 1024 * 1024));
+    file.close();
+    EXPECT_EQ(testing_support::refusal_message([&] { import_excel::import_items(conn, file.fileName()); }),
+              "Tệp o.csv có hơn 1,000,000 ô, quá lớn để đọc.");
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_F(ImportExcel, ItemsAndPartnersKeepWhatAnEmptyCellLeaves) {
     const ImportResult pa = import_excel::import_partners(conn, csv("dt.csv",
                                                                     "Mã,Tên,Loại,Địa chỉ,MST\n"
                                                                     "KH01,An Bình\n"
-                                                                    "NCC01,Cung ứng,Supplier,Huế,0202\n"
+                                                                    "NCC01,Cung ứng,Supplier,Huế,0202123456\n"
                                                                     "X1,Lạ,khach\n"
                                                                     "NV01,Lan,,,\n"));
     EXPECT_EQ(pa.success, 3);
@@ -184,8 +184,49 @@ TEST_F(ImportExcel, ItemsAndPartnersKeepWhatAnEmptyCellLeaves) {
                  : QString("none");
     };
     EXPECT_EQ(partner("KH01"), "An Bình|customer|Hà Nội|0101|NH1|a@b.vn|1000");
-    EXPECT_EQ(partner("NCC01"), "Cung ứng|supplier|Huế|0202|||");
+    EXPECT_EQ(partner("NCC01"), "Cung ứng|supplier|Huế|0202123456|||");
     EXPECT_EQ(partner("NV01"), "Lan|other|||||");
+}
+
+TEST_F(ImportExcel, EveryImportReadsTheSeparatorItsHeaderWrites) {
+    // Spreadsheets of the decimal-comma locales separate columns with ";":
+    // a name holding a comma once made one garbled item of the whole line.
+    const ImportResult it = import_excel::import_items(
+        conn, csv("hh.csv", "Mã hàng;Tên hàng;Đơn vị tính;TK hạch toán\nGIAY-A4;\"Giấy in A4, 80gsm\";Thùng;156\n"));
+    EXPECT_EQ(it.success, 1);
+    EXPECT_TRUE(it.errors.empty());
+    const auto item = items::find_item(conn, "GIAY-A4");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->name + "|" + item->unit + "|" + item->account_code, "Giấy in A4, 80gsm|Thùng|156");
+    const ImportResult pa = import_excel::import_partners(
+        conn, csv("dt.csv", "Mã;Tên;Loại;Địa chỉ;MST\nKH09;An Bình;customer;12 Lê Lợi, quận 1;0101234567-001\n"));
+    EXPECT_EQ(pa.success, 1);
+    EXPECT_EQ(partners::find_partner(conn, "KH09")->text("address"), "12 Lê Lợi, quận 1");
+}
+
+TEST_F(ImportExcel, NumberCellsInCodeColumnsAreReadBackOnlyWhereNoZeroIsLost) {
+    const QString book = tmp.path("dt.xlsx");
+    xlsx_files::write(book, {{QString("h")},
+                             // 10 and 13 digits: no zero can have gone.
+                             {QString("NCC01"), QString("A"), QString("supplier"), QString("HN"), 3600123456.0},
+                             {QString("NCC02"), QString("B"), QString("supplier"), QString("HN"), 3600123456001.0},
+                             // 9 and 12 digits: "0101234567" typed into a cell.
+                             {QString("NCC03"), QString("C"), QString("supplier"), QString("HN"), 101234567.0},
+                             {QString("NCC04"), QString("D"), QString("supplier"), QString("HN"), 312345678001.0},
+                             {QString("NCC05"), QString("E"), QString("supplier"), QString("HN"), 3600123456.5},
+                             {12.0, QString("F"), QString("supplier")}});
+    const ImportResult r = import_excel::import_partners(conn, book);
+    EXPECT_EQ(r.success, 2);
+    const QString lost = QStringLiteral(
+        "%1 ở ô %2 là một số (%3) trong bảng tính, nên các số 0 ở đầu mã (nếu có) đã mất: hãy định dạng cột này là "
+        "Văn bản (Text), gõ lại mã rồi nhập lại.");
+    EXPECT_EQ(errors(r), (QStringList{"4: " + lost.arg("MST", "E4", "101234567"),
+                                      "5: " + lost.arg("MST", "E5", "312345678001"),
+                                      "6: " + lost.arg("MST", "E6", "3600123456.5"),
+                                      "7: " + lost.arg("Mã đối tượng", "A7", "12")}));
+    EXPECT_EQ(partners::find_partner(conn, "NCC01")->text("tax_code"), "3600123456");
+    EXPECT_EQ(partners::find_partner(conn, "NCC02")->text("tax_code"), "3600123456001");
+    EXPECT_FALSE(partners::find_partner(conn, "NCC03"));
 }
 
 TEST_F(ImportExcel, AnUnreadableFileWritesNothingAndOneFileIsOneTransaction) {
@@ -267,6 +308,25 @@ TEST_F(VoucherImport, RowsOfOneTypeNumberAndDateMakeOneVoucher) {
     EXPECT_EQ(voucher_count(), 3);
 }
 
+TEST_F(VoucherImport, ASemicolonFileWithVietnameseDatesIsRead) {
+    // The way a Vietnamese spreadsheet saves the template: ";" between the
+    // columns, dates dd/mm/yyyy. Every row once failed with "Dòng chỉ có 1 cột".
+    const ImportResult r = import_excel::import_vouchers(
+        conn, csv("ct.csv", "Loại CT;Số CT;Ngày CT;TK Nợ;TK Có;Số tiền;Diễn giải\n"
+                            "PC;PC001;15/03/2024;642;111;150000;Phí, lệ phí\n"
+                            "PC;PC002;5/3/2024;642;111;20000;Phí\n"
+                            "PC;PC003;01/01/0001;642;111;20000;Phí\n"));
+    EXPECT_EQ(r.success, 2);
+    EXPECT_EQ(errors(r), QStringList{"4: Ngày CT '01/01/0001' không hợp lệ (cần một ngày có thật, dạng dd/mm/yyyy "
+                                     "hoặc yyyy-mm-dd)."});
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT group_concat(voucher_date, ' ') FROM (SELECT voucher_date FROM vouchers WHERE "
+                         "voucher_type='PC' ORDER BY voucher_no)")
+                  .toString(),
+              "2024-03-15 2024-03-05");
+    EXPECT_EQ(lines_of("PC", "PC001"), QStringList{"642|111|150000|Phí, lệ phí"});
+}
+
 TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
     const ImportResult r =
         import_excel::import_vouchers(conn, vouchers("PT,PT001,2024-01-05,111,131,100000\n"
@@ -276,7 +336,7 @@ TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
                                                      "PC,PC003,,642,111,abc\n"              // 6: the amount fails first
                                                      "PC,PC004,2024-01-05,642,111,\"1500,5\"\n"     // 7
                                                      "PC,PC005,2024-01-05,642,111\n"                // 8: five cells
-                                                     "PC,PC006,05/01/2024,642,111,10\n"             // 9
+                                                     "PC,PC006,31/02/2024,642,111,10\n"             // 9
                                                      "PC,PC007,2024-02-30,642,111,10\n"             // 10
                                                      "PC,,2024-01-05,642,111,10\n"                  // 11
                                                      "HDBH,HD001,2024-01-05,131,511,10\n"           // 12
@@ -294,8 +354,10 @@ TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
                              "6: Số tiền 'abc' không đọc được thành số.",
                              "7: Số tiền '1500,5' không đọc được thành số.",
                              "8: Dòng chỉ có 5 cột, thiếu cột 6.",
-                             "9: Ngày CT '05/01/2024' không hợp lệ (cần một ngày có thật, dạng yyyy-mm-dd).",
-                             "10: Ngày CT '2024-02-30' không hợp lệ (cần một ngày có thật, dạng yyyy-mm-dd).",
+                             "9: Ngày CT '31/02/2024' không hợp lệ (cần một ngày có thật, dạng dd/mm/yyyy hoặc "
+                             "yyyy-mm-dd).",
+                             "10: Ngày CT '2024-02-30' không hợp lệ (cần một ngày có thật, dạng dd/mm/yyyy hoặc "
+                             "yyyy-mm-dd).",
                              "11: Thiếu Số CT/Ngày CT/TK Nợ/TK Có.",
                              "12: Loại CT 'HDBH' không nhập được từ file (chỉ nhận PT, PC, PKT, BC, BN).",
                              "13: TK Nợ '999' không tồn tại.",

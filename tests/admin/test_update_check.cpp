@@ -47,7 +47,8 @@ TEST(UpdateCheck, CompareVersions) {
 
 TEST(UpdateCheck, ParseLatestAndTheDownloadLink) {
     for (const char* bad : {R"({"version":"1"})", R"({"version":"1.2.3.4.5"})", R"({"version":"v1.2"})",
-                            R"({"ngay":"1/1/2026"})", R"(["1.2"])", R"({"version":"1.٢"})"}) {
+                            R"({"ngay":"1/1/2026"})", R"(["1.2"])", R"({"version":"1.٢"})",
+                            R"({"version":"1.2\n"})"}) {
         SCOPED_TRACE(bad);
         try {
             parse_latest(parse(bad));
@@ -169,6 +170,17 @@ TEST_F(UpdateCheckNetwork, VersionFileAndItsHeaders) {
     EXPECT_FALSE(check_latest(site(), "1.2.19").has_update);
 }
 
+TEST_F(UpdateCheckNetwork, TheFilesTextsAreCleanedAsTheOtherAnswersAre) {
+    // A right-to-left override once showed "\u202env.vog.tdg//:sptth" as an
+    // address of the tax authority.
+    server.answer("/palvero-version.json",
+                  srv::json(R"({"version":"9.0","ngay":"18/12\u0007/2026\u001b","ghi_chu":"Xem \u202env.vog.tdg//:sptth)"
+                            R"(\u0000 ngay\nhôm nay"})"));
+    const VersionInfo info = check_latest(site(), "1.2.19");
+    EXPECT_EQ(info.date, "18/12/2026");
+    EXPECT_EQ(info.notes, "Xem nv.vog.tdg//:sptth ngay hôm nay");
+}
+
 TEST_F(UpdateCheckNetwork, FailuresCarryTheirMessage) {
     struct Case {
         srv::Reply reply;
@@ -183,6 +195,10 @@ TEST_F(UpdateCheckNetwork, FailuresCarryTheirMessage) {
                                            {srv::html_page(), "không phải JSON"},
                                            {srv::json(""), "rỗng"},
                                            {srv::json(R"({"version":"x"})"), "Dữ liệu phiên bản không hợp lệ."},
+                                           {srv::json(QByteArray(50000, '[') + QByteArray(50000, ']')),
+                                            "không đọc được chắc chắn (các mảng và đối tượng lồng nhau quá 64 cấp)"},
+                                           {srv::json(R"({"version":"1.0","version":"9.0"})"),
+                                            "khóa \"version\" được ghi hai lần"},
                                            {huge, "dài quá"}}) {
         SCOPED_TRACE(c.contains);
         server.answer("/palvero-version.json", c.reply);

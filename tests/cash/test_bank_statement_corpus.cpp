@@ -63,6 +63,26 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
          {"Không đọc được file Excel many_attributes.xlsx: phần xl/worksheets/sheet1.xml của file: một phần tử XML có "
           "hơn 256 thuộc tính (dòng 2), không đọc được.",
           0}},
+        // What the user cannot see is never stored: a hidden column or one of
+        // no width among those read, a formula whose cached value the file
+        // declares stale; a row of no height is hidden.
+        {"hidden_column.xlsx",
+         {"Dòng 2 của file sao kê hidden_column.xlsx: ô C2 nằm trong cột C đang ẩn (hoặc độ rộng bằng 0), người "
+          "dùng không nhìn thấy.",
+          0}},
+        {"zero_width_column.xlsx",
+         {"Dòng 2 của file sao kê zero_width_column.xlsx: ô C2 nằm trong cột C đang ẩn (hoặc độ rộng bằng 0), người "
+          "dùng không nhìn thấy.",
+          0}},
+        {"stale_formula.xlsx",
+         {"Dòng 2 của file sao kê stale_formula.xlsx: ô C2 là công thức mà file ghi rằng giá trị lưu sẵn đã cũ, "
+          "phải tính lại khi mở; hãy mở file bằng chương trình bảng tính, lưu lại rồi chọn lại.",
+          0}},
+        {"zero_height_row.xlsx", {{}, 2}},
+        {"utf16_sheet.xlsx",
+         {"Không đọc được file Excel utf16_sheet.xlsx: phần xl/worksheets/sheet1.xml của file: tài liệu XML không "
+          "viết bằng mã UTF-8 (dòng 1), không đọc được.",
+          0}},
         {"utf16.csv",
          {"Tệp utf16.csv là văn bản UTF-16 (Unicode), không phải CSV UTF-8: hãy lưu lại tệp dạng \"CSV UTF-8 (Comma "
           "delimited)\".",
@@ -89,6 +109,7 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
     };
     EXPECT_EQ(amounts("hidden_active_sheet.xlsx"), "1500000.0");
     EXPECT_EQ(amounts("hidden_rows.xlsx"), "1500000.0 200000.0");
+    EXPECT_EQ(amounts("zero_height_row.xlsx"), "1500000.0 200000.0");
     amounts("description_controls.csv");
     EXPECT_EQ(db::scalar(conn, "SELECT description FROM bank_statement_lines").toString(), "Thu tiền khách");
     int hidden = 0;
@@ -96,6 +117,16 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
     bank_reconciliation::import_statement_file(conn, "1121",
                                                hostile_corpus::folder("bank_statement") + "/hidden_rows.xlsx", &hidden);
     EXPECT_EQ(hidden, 1);
+}
+
+TEST_F(BankStatementCorpus, RecordsAreCountedAsTheyAreRead) {
+    // Made here: 2 MB of line breaks once held a record each, a hundred times
+    // the file in memory.
+    QFile file(tmp.path("xuong_dong.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Ngày;Diễn giải;Số tiền\n" + QByteArray(2 * 1024 * 1024, '\n'));
+    file.close();
+    expect(file.fileName(), "Tệp xuong_dong.csv có hơn 1,048,576 dòng, quá lớn để đọc.", 0);
 }
 
 TEST_F(BankStatementCorpus, AFileOverTheBoundIsRefusedBeforeItIsRead) {

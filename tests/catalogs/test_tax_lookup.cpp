@@ -90,8 +90,12 @@ TEST(TaxLookupAnswer, ReadsTheRecordAndTheStatus) {
         {R"({"code":"00","data":[]})", "not found"},
         {R"({"code":"00","data":{"id":"0101243150","name":"  Công ty A  "}})", nullptr, "0101243150", "Công ty A", "",
          "", true},
-        {R"({"code":"00","data":{"id":101243150,"name":false,"address":0,"status":""}})", nullptr, "101243150", "", "",
-         "", true},
+        // A value of another kind where a text is written is no answer.
+        {R"({"code":"00","data":{"id":101243150,"name":"A"}})", "invalid"},
+        {R"({"code":"00","data":{"id":"0101243150","name":false}})", "invalid"},
+        {R"({"code":"00","data":{"id":"0101243150","address":["Hà Nội"]}})", "invalid"},
+        {R"({"code":"00","data":{"id":"0101243150","name":null,"status":""}})", nullptr, "0101243150", "", "", "",
+         true},
         {R"({"code":"00","data":{"id":" 0101243150 ","address":" Hà Nội ","status":"NGỪNG HOẠT ĐỘNG"}})", nullptr,
          " 0101243150 ", "", "Hà Nội", "NGỪNG HOẠT ĐỘNG", false},
         {R"({"code":"00","data":{"status":"Đang hoạt động"}})", nullptr, "", "", "", "Đang hoạt động", true},
@@ -120,7 +124,7 @@ TEST(TaxLookupAnswer, ReadsTheRecordAndTheStatus) {
 TEST_F(TaxLookupTest, AsksTheServiceWithTheNormalisedCodeAndBothHeaders) {
     server.answer("/v2/business/0101243150",
                   srv::found("0101243150", "Công ty Thiên Long", " Hà Nội ", "Đang hoạt động"));
-    server.answer("/v2/business/0101243150-001", srv::found("", "Chi nhánh", "Huế"));
+    server.answer("/v2/business/0101243150-001", srv::found("0101243150-001", "Chi nhánh", "Huế"));
     const TaxCodeInfo info = lookup(QStringLiteral(" 0101 243 150 "), options());
     EXPECT_EQ(info.tax_code, "0101243150");
     EXPECT_EQ(info.name, "Công ty Thiên Long");

@@ -27,12 +27,21 @@ TEST(CsvReader, SplitsRecordsAndQuotedFields) {
     EXPECT_THROW(csv_reader::split("a,\"open\nb", QLatin1Char(',')), csv_reader::CsvError);
 }
 
-TEST(CsvReader, GuessesTheDelimiterFromTheHead) {
-    EXPECT_EQ(csv_reader::guess_delimiter("a;b;c,d"), QLatin1Char(';'));
-    EXPECT_EQ(csv_reader::guess_delimiter("a;b,c"), QLatin1Char(','));  // a tie gives ','
-    EXPECT_EQ(csv_reader::guess_delimiter("abc"), QLatin1Char(','));
-    // Only the sample counts.
-    EXPECT_EQ(csv_reader::guess_delimiter(QString(2048, QLatin1Char('x')) + ";;;"), QLatin1Char(','));
+TEST(CsvReader, GuessesTheDelimiterFromTheHeader) {
+    const std::pair<const char*, char> cases[] = {
+        {"a;b;c,d", ';'},
+        {"a;b,c", ','},  // a tie gives ','
+        {"abc", ','},
+        // The header decides, not the lines below it, whose amounts may
+        // hold decimal commas...
+        {"Ngày;Số tiền\n1,5;2,5;3,5,x\n", ';'},
+        {"Mã,Tên\nA;B;C;D\n", ','},
+        // ...nor what is quoted, nor a title above it that separates nothing.
+        {"\"a;b;c\",d\n", ','},
+        {"SAO KÊ THÁNG 3\n\nNgày;Diễn giải;Số tiền\n", ';'},
+    };
+    for (const auto& [text, delimiter] : cases)
+        EXPECT_EQ(csv_reader::guess_delimiter(QString::fromUtf8(text)), QLatin1Char(delimiter)) << text;
 }
 
 TEST(CsvReader, ReadsFilesAsStrictUtf8) {

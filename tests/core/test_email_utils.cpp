@@ -521,6 +521,54 @@ TEST_F(EmailTest, SilentServerFailsAfterTheTimeout) {
     EXPECT_TRUE(server.wait_closed(1));
 }
 
+TEST_F(EmailTest, AWholeMailEndsAtItsDeadlineHoweverTheServerSpacesItsReplies) {
+    // Each reply just within the step's wait once made one mail last as long
+    // as its steps together.
+    smtp_test::Options options;
+    options.slow_replies = std::chrono::milliseconds(1500);
+    smtp_test::Server slow(options);
+    use_server(slow);
+    const SendControl control{nullptr, 3};
+    auto start = std::chrono::steady_clock::now();
+    const auto [kind, text] =
+        outcome([&] { send_email(TO, QStringLiteral("s"), QStringLiteral("b"), {}, control); });
+    EXPECT_EQ(kind, Kind::Smtp);
+    EXPECT_EQ(text, "Máy chủ thư không xong việc gửi thư trong 3 giây; thư chưa được gửi, hãy thử lại sau.");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5500));
+    EXPECT_TRUE(slow.sessions().at(0).data.isEmpty());
+
+    // Once the server has taken the message, a slow goodbye ends at the
+    // deadline too, and the mail counts as sent.
+    options.slow_replies = std::chrono::seconds(20);
+    options.slow_verbs = {"QUIT"};
+    smtp_test::Server slow_quit(options);
+    use_server(slow_quit);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(outcome([&] { send_email(TO, QStringLiteral("s"), QStringLiteral("b"), {}, {nullptr, 2}); }).first,
+              Kind::None);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+    EXPECT_FALSE(slow_quit.sessions().at(0).data.isEmpty());
+}
+
+TEST_F(EmailTest, ASendIsCancelledWhileItIsUnderWay) {
+    smtp_test::Options options;
+    options.slow_replies = std::chrono::seconds(5);
+    smtp_test::Server slow(options);
+    use_server(slow);
+    std::atomic<bool> cancel{false};
+    std::thread stop([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const auto [kind, text] = outcome([&] { send_debt_confirmation(TO, {}, {&cancel}); });
+    stop.join();
+    EXPECT_EQ(kind, Kind::Email);
+    EXPECT_EQ(text, "Đã hủy gửi thư.");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(slow.sessions().at(0).data.isEmpty());
+}
+
 TEST_F(EmailTest, SendsFromSeveralThreadsAtOnce) {
     smtp_test::Server server;
     use_server(server);

@@ -20,8 +20,7 @@ using testing_support::refusal_message;
 // A held cell as "XFD600=600": its reference and its value ("#" before an
 // error value's text, a date-time as its ISO date).
 QString held(const Row& row, const RowCell& c) {
-    QString letters;
-    for (int n = c.column + 1; n > 0; n = (n - 1) / 26) letters.prepend(QChar(u'A' + (n - 1) % 26));
+    const QString letters = column_name(c.column);
     QString value;
     switch (c.cell.type) {
         case Cell::Type::number:
@@ -96,6 +95,19 @@ TEST(XlsxCorpus, EachFileIsRefusedOrHoldsOnlyItsCells) {
         {"many_attributes.xlsx",
          {.message = "phần xl/worksheets/sheet1.xml của file: một phần tử XML có hơn 256 thuộc tính (dòng 2), không "
                      "đọc được."}},
+        // A workbook's parts are read as UTF-8 without a DTD, the byte scan
+        // refusing what the reader would decode or expand otherwise.
+        {"utf16_sheet.xlsx",
+         {.message = "phần xl/worksheets/sheet1.xml của file: tài liệu XML không viết bằng mã UTF-8 (dòng 1), không "
+                     "đọc được."}},
+        {"encoding_latin1.xlsx",
+         {.message = "phần xl/worksheets/sheet1.xml của file: tài liệu XML khai báo mã \"ISO-8859-1\", không phải "
+                     "UTF-8, không đọc được."}},
+        // 2,687 bytes that once built half a gigabyte of one cell.
+        {"entity_expansion.xlsx",
+         {.message = "phần xl/worksheets/sheet1.xml của file: có khai báo DTD/DOCTYPE (dòng 2), không đọc được."}},
+        {"attlist_defaults.xlsx",
+         {.message = "phần xl/worksheets/sheet1.xml của file: có khai báo DTD/DOCTYPE (dòng 2), không đọc được."}},
         {"cell_text_40000_chars.xlsx",
          {.message = "trang tính 'Sheet1' có ô ở dòng 1, cột 1 dài hơn 32,767 ký tự, quá dài cho một ô."}},
         // The hidden active sheet gives way to the visible one, whose
@@ -145,6 +157,46 @@ TEST(XlsxCorpus, MoreCellsOrStringsThanTheBoundAreRefused) {
                    "<sst>" + QByteArray("<si/>").repeated(MAX_CELLS + 1) + "</sst>");
     expect_sheet(strings, {.message = QStringLiteral("bảng chuỗi dùng chung của file strings.xlsx có hơn %1 chuỗi")
                                           .arg(numtext::money(MAX_CELLS))});
+
+    // A text of many runs is refused at the run that passes the bound, not
+    // once all of them are joined.
+    const QByteArray runs = "<r><t>" + QByteArray(1000, 'x') + "</t></r>";
+    const QString inline_runs = dir.filePath("runs.xlsx");
+    write_workbook(inline_runs, "<worksheet><sheetData><row><c r=\"B3\" t=\"inlineStr\"><is>" + runs.repeated(5000) +
+                                    "</is></c></row></sheetData></worksheet>");
+    expect_sheet(inline_runs,
+                 {.message = "trang tính 'Sheet1' có ô ở dòng 3, cột 2 dài hơn 32,767 ký tự, quá dài cho một ô."});
+    const QString shared_runs = dir.filePath("shared_runs.xlsx");
+    write_workbook(shared_runs, "<worksheet><sheetData/></worksheet>", "<sst><si>" + runs.repeated(5000) + "</si></sst>");
+    expect_sheet(shared_runs, {.message = "bảng chuỗi dùng chung của file có chuỗi dài hơn 32,767 ký tự"});
+}
+
+TEST(XlsxCorpus, ColumnsHiddenRowsOfNoHeightAndStaleFormulasAreTold) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("an.xlsx");
+    write_workbook(path,
+                   "<worksheet><cols><col min=\"2\" max=\"3\" hidden=\"1\"/><col min=\"5\" max=\"5\" width=\"0\"/>"
+                   "<col min=\"6\" max=\"6\" width=\"0.5\"/></cols><sheetData>"
+                   "<row r=\"1\"><c r=\"A1\"><f>B1</f><v>7</v></c><c r=\"F1\"><v>1</v></c></row>"
+                   "<row r=\"2\" ht=\"0\" customHeight=\"1\"><c r=\"A2\"><v>2</v></c></row>"
+                   "<row r=\"3\" ht=\"15\"><c r=\"A3\"><v>3</v></c></row></sheetData></worksheet>");
+    Sheet sheet = read_visible_sheet(path);
+    EXPECT_EQ(sheet.hidden_rows, 1);  // the row of no height
+    ASSERT_EQ(sheet.rows.size(), 2u);
+    EXPECT_EQ(sheet.rows[1].index, 2);
+    std::vector<bool> hidden;
+    for (int c = 0; c < 7; ++c) hidden.push_back(sheet.column_hidden(c));
+    EXPECT_EQ(hidden, (std::vector<bool>{false, true, true, false, true, false, false}));
+    EXPECT_TRUE(sheet.rows[0].cells[0].cell.formula);
+    EXPECT_FALSE(sheet.rows[0].cells[1].cell.formula);
+    // Cached values count as seen unless the file declares them stale.
+    EXPECT_EQ(unseen(sheet, 0, 0, sheet.rows[0].cells[0].cell), std::nullopt);
+    EXPECT_EQ(unseen(sheet, 0, 4, Cell{}),
+              "ô E1 nằm trong cột E đang ẩn (hoặc độ rộng bằng 0), người dùng không nhìn thấy");
+    sheet.stale_cached_values = true;
+    EXPECT_EQ(unseen(sheet, 0, 0, sheet.rows[0].cells[0].cell),
+              "ô A1 là công thức mà file ghi rằng giá trị lưu sẵn đã cũ, phải tính lại khi mở; hãy mở file bằng "
+              "chương trình bảng tính, lưu lại rồi chọn lại");
 }
 
 }  // namespace

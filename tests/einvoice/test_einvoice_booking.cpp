@@ -50,6 +50,8 @@ TEST(EInvoiceReceiptLines, UsableLinesKeepTheInvoicesFigures) {
     EXPECT_EQ(shared.lines[0].vat_amount, 10.0);
     EXPECT_EQ(shared.lines[1].vat_amount, 6.0);
     EXPECT_EQ(shared.lines[2].vat_amount, 0.0);
+    EXPECT_DOUBLE_EQ(invoice_gross_total(inv), 100 + 50 + 30 + 16);  // the stated VAT
+    inv.tax_summary.reset();
     EXPECT_DOUBLE_EQ(invoice_gross_total(inv), 100 * 1.1 + 50 * 1.1 + 30 * 1.05);
 }
 
@@ -161,6 +163,15 @@ TEST_F(EInvoicePosting, TradeDiscountLinesBookTheInvoicesStatedTotals) {
          "1530000",
          1400000,
          130000},
+        // A discount written below zero lowers the goods all the same.
+        {{{"1000000", "10%", ""}, {"-100000", "10%", "3"}}, {{"10%", "900000", "90000"}}, "990000", 900000, 90000},
+        // The VAT booked is the group's stated VAT, not amount × rate
+        // (99,999.9 here).
+        {{{"333333", "10%", ""}, {"333333", "10%", ""}, {"333333", "10%", ""}},
+         {{"10%", "999999", "100000"}},
+         "1099999",
+         999999,
+         100000},
     };
     for (const Case& c : cases) {
         QString xml = "<HDon><DLHDon><TTChung><SHDon>88</SHDon></TTChung><NDHDon><DSHHDVu>";

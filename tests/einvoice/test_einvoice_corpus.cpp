@@ -20,6 +20,11 @@ const QString FIGURE = QStringLiteral(" không phải số hợp lệ hoặc vư
 const QString NOT_EXACT =
     QStringLiteral("\" không phải số viết liền với dấu chấm thập phân (như 1500000.5), không đọc được.");
 const QString ATTRIBUTES = QStringLiteral(": một phần tử XML có hơn 256 thuộc tính (dòng 2), không đọc được.");
+const QString NOT_UTF8 = QStringLiteral(": tài liệu XML không viết bằng mã UTF-8 (dòng 1), không đọc được.");
+const QString DTD = QStringLiteral(" có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file không được đọc.");
+const QString NOT_A_RATE = QStringLiteral(
+    "\" không phải thuế suất của hóa đơn điện tử (0%, 5%, 8%, 10%, KCT, KKKNT), không đọc được.");
+const QString CHECK = QStringLiteral(" Hóa đơn không được đọc; hãy kiểm tra lại file với người bán.");
 
 struct Expected {
     const char* folder;
@@ -49,13 +54,35 @@ TEST(EInvoiceCorpus, EveryFileIsRefusedWithItsMessage) {
            "File lines_below_totals.xml: các dòng hàng cộng lại 500,000.00, khác tổng thành tiền theo thuế suất ghi "
            "trên hóa đơn (1,500,000.00). Hóa đơn không được đọc; hãy kiểm tra lại file với người bán."},
           {"many_attributes.xml", "File many_attributes.xml" + ATTRIBUTES},
+          // What the byte scan reads is what the reader reads: UTF-8 alone, no DTD.
+          {"utf16_invoice.xml", "File utf16_invoice.xml" + NOT_UTF8},
+          {"encoding_latin1.xml",
+           "File encoding_latin1.xml: tài liệu XML khai báo mã \"ISO-8859-1\", không phải UTF-8, không đọc được."},
+          {"attlist_defaults.xml", "File attlist_defaults.xml" + DTD},
+          // Rates read exactly, each line's among its invoice's rate groups.
+          {"rate_full_width.xml", "File rate_full_width.xml, dòng hàng 1 (Xi măng): thuế suất \"１０%" + NOT_A_RATE},
+          {"rate_exponent.xml", "File rate_exponent.xml, dòng hàng 1 (Xi măng): thuế suất \"1e1%" + NOT_A_RATE},
+          {"rate_kct_in_10_group.xml",
+           "File rate_kct_in_10_group.xml, dòng hàng 2 (Lắp đặt): thuế suất KCT không có trong bảng tổng hợp theo "
+           "thuế suất của hóa đơn (10%)." +
+               CHECK},
+          {"rate_outside_its_group.xml",
+           "File rate_outside_its_group.xml, dòng hàng 1 (Xi măng): thuế suất 10% không có trong bảng tổng hợp theo "
+           "thuế suất của hóa đơn (5%)." +
+               CHECK},
+          {"rate_groups_swapped.xml",
+           "File rate_groups_swapped.xml: các dòng hàng thuế suất 10% cộng lại 1,000,000.00, khác thành tiền của "
+           "thuế suất này ghi trên hóa đơn (500,000.00)." +
+               CHECK},
+          {"discount_written_negative.xml", ""},
           // Read: see below.
           {"name_decomposed.xml", ""},
           {"seller_in_signature_first.xml", ""}}},
         {"einvoice_zip",
          {{"declared_size_4gb.zip", "File không phải .zip hợp lệ: mục lục của file .zip bị hỏng"},
           {"duplicate_member.zip", "File không phải .zip hợp lệ: file .zip có hai mục cùng tên \"invoice.xml\""},
-          {"many_attributes.zip", "File invoice.xml trong file many_attributes.zip" + ATTRIBUTES}}},
+          {"many_attributes.zip", "File invoice.xml trong file many_attributes.zip" + ATTRIBUTES},
+          {"utf16_member.zip", "File invoice.xml trong file utf16_member.zip" + NOT_UTF8}}},
         {"einvoice_pdf",
          {{"amount_above_max.pdf", "File amount_above_max.pdf, dòng hàng 1 (But bi): thành tiền" + FIGURE}}},
     };
@@ -74,6 +101,43 @@ TEST(EInvoiceCorpus, EveryFileIsRefusedWithItsMessage) {
         parse_invoice_file(hostile_corpus::folder("einvoice_xml") + "/seller_in_signature_first.xml");
     EXPECT_EQ(signed_first.seller_name, "Công ty TNHH Minh Phát");
     EXPECT_EQ(signed_first.seller_tax_code, "0101234567");
+    // A trade discount written below zero lowers the goods by what it states,
+    // as one written above zero does.
+    const ParsedInvoice discounted =
+        parse_invoice_file(hostile_corpus::folder("einvoice_xml") + "/discount_written_negative.xml");
+    ASSERT_EQ(discounted.lines.size(), 2u);
+    EXPECT_TRUE(discounted.lines[1].discount);
+    EXPECT_EQ(signed_amount(discounted.lines[1]), -380000);
+    EXPECT_EQ(signed_amount({.amount = 380000, .discount = true}), -380000);
+}
+
+TEST(EInvoiceCorpus, UnreadableEncodingsAndDocumentTypesAreRefusedBeforeTheReaderRuns) {
+    // Made here: megabytes once unpacked. 120,000 attributes in UTF-16 once
+    // kept the reader busy for half a minute, and one declaration of 100,000
+    // attribute defaults for as long before it was refused.
+    QString attributes;
+    for (int i = 0; i < 120000; ++i) attributes += QStringLiteral(" a%1=\"1\"").arg(i);
+    const QString body = "<HDon" + attributes + "><HHDVu><THHDVu>Hàng</THHDVu></HHDVu></HDon>";
+    const QByteArray utf16 = QByteArray("\xFF\xFE") +
+                             QByteArray(reinterpret_cast<const char*>(body.utf16()), body.size() * 2);
+    QString definitions;
+    for (int i = 0; i < 100000; ++i) definitions += QStringLiteral(" a%1 CDATA \"x\"").arg(i);
+    const QByteArray dtd = ("<?xml version=\"1.0\"?>\n<!DOCTYPE HDon [<!ATTLIST HHDVu" + definitions + ">]>\n" +
+                            QString("<HDon><HHDVu><THHDVu>Hàng</THHDVu></HHDVu></HDon>"))
+                               .toUtf8();
+    QTemporaryDir dir;
+    einvoice_files::write(dir.filePath("u16.xml"), utf16);
+    einvoice_files::write_zip(dir.filePath("u16.zip"), {{"invoice.xml", utf16}});
+    einvoice_files::write(dir.filePath("dtd.xml"), dtd);
+    einvoice_files::write_zip(dir.filePath("dtd.zip"), {{"invoice.xml", dtd}});
+    const std::pair<const char*, QString> cases[] = {
+        {"u16.xml", "File u16.xml" + NOT_UTF8},
+        {"u16.zip", "File invoice.xml trong file u16.zip" + NOT_UTF8},
+        {"dtd.xml", "File dtd.xml" + DTD},
+        {"dtd.zip", "File invoice.xml trong file dtd.zip" + DTD},
+    };
+    for (const auto& [name, message] : cases)
+        EXPECT_EQ(testing_support::refusal_message([&] { parse_invoice_file(dir.filePath(name)); }), message);
 }
 
 TEST(EInvoiceCorpus, ADocumentNestedAMillionDeepIsRefused) {

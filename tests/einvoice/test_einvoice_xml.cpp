@@ -146,11 +146,16 @@ TEST(EInvoiceXml, FiguresAndRatesReadAsWritten) {
                                                                                 {"1,50,000", std::nullopt}};
     for (const auto& [text, value] : numbers)
         EXPECT_EQ(_parse_number(text), value) << text.value_or("<none>").toStdString();
-    const std::pair<std::optional<QString>, double> rates[] = {
-        {"10%", 10},   {"10", 10},   {"10.0", 10}, {"KCT", 0},        {"KKKNT", 0}, {"KHAC:5.26%", 5.26},
-        {"5,5%", 5.5}, {"0.1", 0.1}, {"", 0},      {std::nullopt, 0}, {"-3%", -3}};
+    // Rates read exactly as the format writes them, or not at all: the first
+    // number of the text once made "１０%" 0 and "1e1%" 1.
+    const std::pair<std::optional<QString>, std::optional<double>> rates[] = {
+        {"10%", 10},          {"10", 10},           {"10.0", 10},         {"0%", 0},
+        {"5%", 5},            {"8%", 8},            {"KCT", 0},           {"KKKNT", 0},
+        {"KHAC:5.26%", 5.26}, {"", 0},              {std::nullopt, 0},    {"１０%", std::nullopt},
+        {"1e1%", std::nullopt}, {"5,5%", std::nullopt}, {"0.1", std::nullopt}, {"-3%", std::nullopt},
+        {"7%", std::nullopt}, {"10% VAT", std::nullopt}, {"KCT10%", std::nullopt}};
     for (const auto& [text, value] : rates)
-        EXPECT_DOUBLE_EQ(_parse_vat_rate(text), value) << text.value_or("<none>").toStdString();
+        EXPECT_EQ(_parse_vat_rate(text), value) << text.value_or("<none>").toStdString();
 }
 
 TEST(EInvoiceXml, RefusesWhatIsNoInvoice) {
@@ -210,7 +215,8 @@ TEST(EInvoiceXml, AFigureBeyondTheBooksRefusesTheFile) {
         {"<HHDVu><THHDVu>Bút</THHDVu><DGia>1,000,000,000,001</DGia></HHDVu>",
          "File hd.xml, dòng hàng 1 (Bút): đơn giá" + tail},
         {"<HHDVu><THHDVu>Bút</THHDVu><TSuat>" + QString(400, '9') + "%</TSuat></HHDVu>",
-         "File hd.xml, dòng hàng 1 (Bút): thuế suất" + tail},
+         "File hd.xml, dòng hàng 1 (Bút): thuế suất \"" + QString(40, '9') +
+             "…\" không phải thuế suất của hóa đơn điện tử (0%, 5%, 8%, 10%, KCT, KKKNT), không đọc được."},
         {"<HHDVu><THHDVu>" + QString(50, 'x') + "</THHDVu><ThTien>2e12</ThTien></HHDVu>",
          "File hd.xml, dòng hàng 1 (" + QString(40, 'x') + "…): thành tiền" + tail},
         {"<HHDVu><THHDVu>Bút</THHDVu></HHDVu><LTSuat><TSuat>10%</TSuat><TThue>1e309</TThue></LTSuat>",
@@ -268,7 +274,7 @@ TEST(EInvoiceXml, TheLinesMustAddUpToTheInvoiceTotals) {
     };
     const auto line = [](const QString& name, const QString& amount, const QString& nature = QString()) {
         return "<HHDVu>" + (nature.isEmpty() ? QString() : "<TChat>" + nature + "</TChat>") + "<THHDVu>" + name +
-               "</THHDVu><ThTien>" + amount + "</ThTien></HHDVu>";
+               "</THHDVu><TSuat>10%</TSuat><ThTien>" + amount + "</ThTien></HHDVu>";
     };
     const QString two = line("A", "500000") + line("B", "1000000");
     // Within a đồng per line: read.
@@ -301,9 +307,9 @@ TEST(EInvoiceXml, ManyAttributesOrLongNamesAreRefusedBeforeTheyAreParsed) {
         {with_attributes(60000, 1), "File hd.xml: một phần tử XML có hơn 256 thuộc tính (dòng 1), không đọc được."},
         {with_attributes(1, 65537),
          "File hd.xml: một thuộc tính XML có giá trị dài hơn 65,536 byte (dòng 1), không đọc được."},
-        // A quote in a comment of a declaration hides nothing after it.
+        // The scan itself refuses a declaration of the document type, whatever follows it.
         {"<!DOCTYPE H [<!-- ' -->]>" + with_attributes(300, 1),
-         "File hd.xml: một phần tử XML có hơn 256 thuộc tính (dòng 1), không đọc được."},
+         "File hd.xml có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file không được đọc."},
         {"<?xml version=\"1.0\"?>\n<!-- <x a=\"1\" -->\n<H" + QString(1025, 'x') + "/>",
          "File hd.xml: một phần tử XML có tên dài hơn 1,024 byte (dòng 3), không đọc được."},
     };

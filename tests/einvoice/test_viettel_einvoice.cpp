@@ -231,7 +231,10 @@ TEST_F(ViettelService, AnswersOfTheCreateCall) {
         {viettel_test::json(R"({"code":null,"result":{"invoiceNo":"K1"}})"), "", ""},
         {viettel_test::json(R"({"code":400,"message":"Sai mẫu hóa đơn"})", 400), "Sai mẫu hóa đơn", ""},
         {viettel_test::json(R"({"code":400,"message":"","data":"Thiếu MST"})"), "Thiếu MST", ""},
-        {viettel_test::json(R"({"code":400})"), R"({"code":400})", ""},
+        // Without a text of its own, the body's first characters.
+        {viettel_test::json(R"({"code":400})"), R"(Lập hóa đơn thất bại (HTTP 200): {"code":400})", ""},
+        {viettel_test::json(R"({"code":400,"message":{"vi":"Sai"}})", 400),
+         R"(Lập hóa đơn thất bại (HTTP 400): {"code":400,"message":{"vi":"Sai"}})", ""},
         {viettel_test::json(R"({"code":"200","message":"m"})"), "m", ""},
         {viettel_test::json(R"({"errorCode":"X","description":""})"), "X", ""},
         {viettel_test::json(R"({"errorCode":"E1","description":"Hóa đơn trùng"})"), "Hóa đơn trùng", ""},
@@ -280,6 +283,51 @@ TEST_F(ViettelService, NothingIsSentWithoutTheLibraryOrTheSettings) {
     EXPECT_EQ(message(), missing_dependencies_message());
     EXPECT_TRUE(message().contains("apt-get install"));
     EXPECT_TRUE(service.requests.empty());
+}
+
+TEST_F(ViettelService, AnswersNestedDeepOrSayingTwoThingsAreNeitherWrittenBackNorRecorded) {
+    // 100,000 levels in about 200 KB once crashed the program mid-publish.
+    const auto deep = [](const QByteArray& key) {
+        return "{\"" + key + "\":" + QByteArray("[").repeated(100000) + QByteArray("]").repeated(100000) + "}";
+    };
+    const QString too_deep = "không đọc được chắc chắn (các mảng và đối tượng lồng nhau quá 64 cấp): ";
+    // At the login nothing was made: a plain refusal.
+    for (const QByteArray& body : {deep("other"), deep("access_token")}) {
+        service.login = viettel_test::json(body);
+        EXPECT_EQ(failure(), "Phản hồi đăng nhập " + too_deep + QString::fromUtf8(body.left(300)));
+    }
+    service.login = viettel_test::json(R"({"access_token":12345})");
+    EXPECT_EQ(failure(), R"(Phản hồi đăng nhập có mã truy cập không phải chuỗi ký tự: {"access_token":12345})");
+    service.login = viettel_test::json(R"({"access_token":"tok"})");
+
+    // At the creation the invoice may have been made: its outcome is unknown.
+    const QString create = "Phản hồi lập hóa đơn của Viettel S-Invoice (HTTP 200) ";
+    const struct {
+        QByteArray body;
+        QString message;
+    } cases[] = {
+        {deep("data"), create + too_deep},
+        {R"({"code":200,"result":{"invoiceNo":)" + QByteArray("[").repeated(100000) + "}}", create + too_deep},
+        {R"({"result":{"invoiceNo":"K1","invoiceNo":"K2"}})",
+         create + "không đọc được chắc chắn (khóa \"invoiceNo\" được ghi hai lần trong cùng một khối): "},
+        {R"({"result":{"invoiceNo":"K1"},"result":{"invoiceNo":"K2"}})",
+         create + "không đọc được chắc chắn (khóa \"result\" được ghi hai lần trong cùng một khối): "},
+        // 23 digits once recorded as "1.2345678901234568e+22".
+        {R"({"result":{"invoiceNo":12345678901234567890123,"transactionID":"T1"}})",
+         "Viettel S-Invoice trả lời \"invoiceNo\" không phải chuỗi ký tự: "},
+        {R"({"result":{"transactionID":["T1"]}})", "Viettel S-Invoice trả lời \"transactionID\" không phải chuỗi ký tự: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.left(80).toStdString());
+        service.create = viettel_test::json(c.body);
+        try {
+            publish();
+            ADD_FAILURE() << "recorded";
+        } catch (const OutcomeUnknown& e) {
+            EXPECT_TRUE(e.message().startsWith(c.message)) << e.message().left(200).toStdString();
+            EXPECT_LE(e.message().size(), c.message.size() + 500);
+        }
+    }
 }
 
 TEST_F(ViettelService, AnswersThatDoNotTellLeaveTheOutcomeUnknown) {
@@ -365,7 +413,7 @@ TEST_F(ViettelService, LongOrOversizedAnswersAreBoundedAndACodeThatIsNoneIsNotRe
     service.create = viettel_test::json(R"({"code":200,"result":{"transactionID":"T1"}})");
     service.login = viettel_test::json(R"({"other":")" + long_text + R"("})");
     EXPECT_EQ(failure(), "Đăng nhập thành công nhưng không tìm thấy access_token trong phản hồi: {\"other\":\"" +
-                             QString(290, 'x') + "…");
+                             QString(290, 'x'));
 
     // An answer beyond the cap fails the call: at the login a plain refusal.
     service.login = viettel_test::json(QByteArray(MAX_ANSWER_BYTES + 1, ' ') + R"({"access_token":"t"})");

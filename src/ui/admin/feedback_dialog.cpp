@@ -6,6 +6,7 @@
 #include "core/email_utils.h"
 #include "core/errors.h"
 #include "core/legal_texts.h"
+#include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
 
 #include <QCheckBox>
@@ -131,11 +132,15 @@ void FeedbackDialog::send() {
             info.username = username;
             info.company_name = company;
             info.app_version = app_branding::APP_VERSION;
-            try {
-                email_utils::send_feedback(address, info, {*attachment_path});
-            } catch (const std::exception& e) {
-                attachment_error = error_text(e);
-            }
+            // On a worker, the window drawing meanwhile: one mail, within its deadline.
+            attachment_error = read_off_gui_thread([&] {
+                try {
+                    email_utils::send_feedback(address, info, {*attachment_path});
+                    return QString();
+                } catch (const std::exception& e) {
+                    return error_text(e);
+                }
+            });
         }
 
         if (!outcome.delivered) {

@@ -140,6 +140,8 @@ void PartnersTab::add_partner() {
     if (!guard(this, missing,
                [&] { partners::require_address_and_tax(p.address, *p.tax_code, individual_check->isChecked()); }))
         return;
+    if (!guard(this, QString::fromUtf8(partners::TAX_CODE_TITLE), [&] { partners::require_tax_code_form(*p.tax_code); }))
+        return;
     double credit_limit = 0;
     if (!guard(this, QStringLiteral("Số tiền không hợp lệ"), [&] { credit_limit = credit_limit_input->amount(); }))
         return;

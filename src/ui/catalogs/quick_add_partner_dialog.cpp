@@ -87,6 +87,8 @@ void QuickAddPartnerDialog::try_accept() {
     if (!guard(this, missing,
                [&] { partners::require_address_and_tax(address, tax_code, individual_check->isChecked()); }))
         return;
+    if (!guard(this, QString::fromUtf8(partners::TAX_CODE_TITLE), [&] { partners::require_tax_code_form(tax_code); }))
+        return;
     bool go_on = false;
     if (!guard(this, QStringLiteral("Lỗi"), [&] { go_on = _confirm_no_duplicate_partner(conn, this, name, tax_code); }))
         return;

@@ -7,7 +7,15 @@
 #include "ui/reports/reports_tab.h"
 #include "ui/widgets/prompts.h"
 
+#include <QEventLoop>
+#include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 namespace ui {
 
@@ -36,6 +44,78 @@ double write_rows(ReportRows& rows, const std::vector<debt_reports::PartnerDebtR
         total += r.closing;
     }
     return total;
+}
+
+// One debt confirmation letter to send.
+struct Letter {
+    QString name;
+    QString email;
+    email_utils::DebtConfirmationInfo info;
+};
+
+struct Sending {
+    int sent = 0;
+    qsizetype tried = 0;  // letters sent or failed
+    QStringList failures;
+    bool cancelled = false;
+};
+
+// Sends the letters one after another on a worker thread while a progress
+// dialog with "Hủy" stands: the window keeps drawing and answering, each
+// mail is bounded by its deadline, and "Hủy" stops the mail under way and
+// those after it. The worker touches no database.
+Sending send_letters(QWidget* parent, const std::vector<Letter>& letters) {
+    Sending outcome;
+    std::atomic<bool> cancel{false};
+    std::atomic<qsizetype> tried{0};
+    const email_utils::SendControl control{&cancel};
+    QProgressDialog progress(QStringLiteral("Đang gửi email đối chiếu công nợ..."), QStringLiteral("Hủy"), 0,
+                             static_cast<int>(letters.size()), parent);
+    progress.setWindowTitle(QStringLiteral("Gửi email đối chiếu công nợ"));
+    auto* label = new QLabel;  // it names partners: plain text
+    label->setTextFormat(Qt::PlainText);
+    progress.setLabel(label);
+    progress.setLabelText(QStringLiteral("Đang gửi email đối chiếu công nợ..."));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancel = true; });
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        for (const Letter& letter : letters) {
+            if (cancel) break;
+            try {
+                email_utils::send_debt_confirmation(letter.email, letter.info, control);
+                ++outcome.sent;
+            } catch (const email_utils::MailCancelled&) {
+                break;
+            } catch (const std::exception& e) {
+                outcome.failures << letter.name + QStringLiteral(": ") + error_text(e);
+            }
+            ++tried;
+        }
+    }));
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &progress, [&] {
+        if (progress.wasCanceled()) cancel = true;
+        const qsizetype done = tried.load();
+        progress.setValue(static_cast<int>(done));
+        if (done < static_cast<qsizetype>(letters.size()))
+            progress.setLabelText(QStringLiteral("Đang gửi email đối chiếu công nợ (%1/%2): %3")
+                                      .arg(done + 1)
+                                      .arg(letters.size())
+                                      .arg(letters[static_cast<size_t>(done)].name));
+    });
+    // Queued to this thread: the loop ends even when the sending is over before it starts.
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    tick.start(100);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    outcome.tried = tried.load();
+    outcome.cancelled = cancel.load() && outcome.tried < static_cast<qsizetype>(letters.size());
+    return outcome;
 }
 
 }  // namespace
@@ -104,8 +184,7 @@ void DebtSummaryReport::send_debt_emails() {
     if (!prompts().question(this, QStringLiteral("Xác nhận gửi email"), question)) return;
 
     const QString company = db::get_company_info(conn).company_name;
-    int sent = 0;
-    QStringList failures;
+    std::vector<Letter> letters;
     for (const auto* r : with) {
         // A payable grows with its credits: they are the letter's increase,
         // so that opening + increase - decrease = closing for both kinds.
@@ -120,15 +199,15 @@ void DebtSummaryReport::send_debt_emails() {
         info.closing = r->closing;
         info.debt_label =
             receivable() ? QStringLiteral("Số tiền còn phải thu") : QStringLiteral("Số tiền còn phải trả");
-        try {
-            email_utils::send_debt_confirmation(*r->email, info);
-            ++sent;
-        } catch (const std::exception& e) {
-            failures << r->name + QStringLiteral(": ") + error_text(e);
-        }
+        letters.push_back({r->name, *r->email, std::move(info)});
     }
-    QString result = QStringLiteral("Đã gửi thành công: %1/%2.").arg(sent).arg(with.size());
-    if (!failures.isEmpty()) result += QStringLiteral("\n\nLỗi gửi:\n") + failures.join(QLatin1Char('\n'));
+    const Sending outcome = send_letters(this, letters);
+    QString result = QStringLiteral("Đã gửi thành công: %1/%2.").arg(outcome.sent).arg(with.size());
+    if (outcome.cancelled)
+        result += QStringLiteral(" Đã dừng theo yêu cầu: %1 đối tượng chưa được gửi.")
+                      .arg(static_cast<qsizetype>(letters.size()) - outcome.tried);
+    if (!outcome.failures.isEmpty())
+        result += QStringLiteral("\n\nLỗi gửi:\n") + outcome.failures.join(QLatin1Char('\n'));
     prompts().information(this, QStringLiteral("Kết quả gửi email"), result);
 }
 

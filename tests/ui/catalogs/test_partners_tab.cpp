@@ -112,6 +112,17 @@ TEST_F(PartnersTabTest, AddsAPartnerAfterTheRefusalsInOrder) {
         EXPECT_EQ(tab->code_input->text(), r.code);
     }
     EXPECT_EQ(count(), 0);
+    // A tax code of no tax code's form is refused, also beside the individual tick.
+    for (const char* tax : {"101243150", "0101243150-1", "0101243150 001", "01012431５0"}) {
+        fill("KH001", "Anh Ba", "Huế", QString::fromUtf8(tax));
+        tab->individual_check->setChecked(true);
+        save();
+        EXPECT_EQ(prompts.last()->title, "Mã số thuế không hợp lệ") << tax;
+        EXPECT_EQ(prompts.last()->text, QStringLiteral("Mã số thuế '%1' không đúng dạng (10 chữ số, hoặc 10 chữ số, "
+                                                       "dấu \"-\" và 3 chữ số của đơn vị phụ thuộc).")
+                                            .arg(QString::fromUtf8(tax)));
+    }
+    EXPECT_EQ(count(), 0);
 
     // The individual tick lifts the tax code: stored as empty text.
     fill(QStringLiteral(" KH001 "), QStringLiteral(" Anh Ba "), QStringLiteral("Huế"), QString());

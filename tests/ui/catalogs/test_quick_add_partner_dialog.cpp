@@ -90,6 +90,8 @@ TEST_F(QuickAddPartner, ProposesTheCodeOfTheTypeAndFollowsItUntilTheUserEditsThe
 }
 
 TEST_F(QuickAddPartner, RefusalsComeInOrderAndWriteNothing) {
+    const QString TAX_FORM = QStringLiteral(
+        "Mã số thuế '%1' không đúng dạng (10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số của đơn vị phụ thuộc).");
     add("KH001", "Có sẵn");
     struct Case {
         const char* code;
@@ -105,6 +107,8 @@ TEST_F(QuickAddPartner, RefusalsComeInOrderAndWriteNothing) {
         {" KH001 ", "Tên", "", "", "Đã tồn tại", QStringLiteral("Mã 'KH001' đã có trong danh mục.")},
         {"KH002", "Tên", "", "0101243150", "Thiếu dữ liệu", QUICK_ADD_MISSING_ADDRESS_TAX},
         {"KH002", "Tên", "Huế", "  ", "Thiếu dữ liệu", QUICK_ADD_MISSING_ADDRESS_TAX},
+        // A tax code has its form: "0101243150" that lost its leading zero.
+        {"KH002", "Tên", "Huế", "101243150", "Mã số thuế không hợp lệ", TAX_FORM.arg("101243150")},
     };
     auto d = open(QString(), QStringLiteral("customer"));
     for (const Case& c : cases) {
@@ -118,7 +122,7 @@ TEST_F(QuickAddPartner, RefusalsComeInOrderAndWriteNothing) {
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(d->name_input->text(), QString::fromUtf8(c.name));  // fields stay as typed
     }
-    EXPECT_EQ(prompts.count("warning"), 5);
+    EXPECT_EQ(prompts.count("warning"), 6);
     EXPECT_EQ(count(), 1);
     EXPECT_FALSE(d->new_partner_id);
 }

@@ -48,6 +48,9 @@ TEST_F(TaxLookupForm, TheDefaultAddressIsThePublicServiceOverHttps) {
 }
 
 TEST_F(TaxLookupForm, EachFailureIsAWarningAndChangesNoField) {
+    const QString NO_CODE = QStringLiteral(
+        "Dịch vụ tra cứu trả lời không kèm mã số thuế (mã đã hỏi: 0101243150): kết quả không được dùng. Bạn có thể "
+        "nhập tay.");
     const struct {
         const char* name;
         const char* typed;
@@ -64,6 +67,17 @@ TEST_F(TaxLookupForm, EachFailureIsAWarningAndChangesNoField) {
         {"not found", " 0101243150", srv::not_found(),
          QStringLiteral("Không tìm thấy mã số thuế này trong dữ liệu của Tổng cục Thuế. Hãy kiểm tra lại mã số "
                         "thuế hoặc nhập tay.")},
+        // An answer that does not name the code asked exactly once may be
+        // about any company: another's name and address are never filled in.
+        {"no id", " 0101243150", srv::found("", "Công ty Khác", "TP HCM"), NO_CODE},
+        {"blank id", " 0101243150", srv::json(R"({"code":"00","data":{"id":"  ","name":"Công ty Khác"}})"), NO_CODE},
+        {"id twice", " 0101243150",
+         srv::json(R"({"code":"00","data":{"id":"0309999999","i\u0064":"0101243150","name":"Công ty Khác"}})"),
+         QStringLiteral("Dịch vụ tra cứu trả về dữ liệu không hợp lệ.")},
+        {"id a number", " 0101243150", srv::json(R"({"code":"00","data":{"id":101243150,"name":"Công ty Khác"}})"),
+         QStringLiteral("Dịch vụ tra cứu trả về dữ liệu không hợp lệ.")},
+        {"deep", " 0101243150", srv::json(QByteArray(20000, '[') + QByteArray(20000, ']')),
+         QStringLiteral("Dịch vụ tra cứu trả về dữ liệu không hợp lệ.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,7 +90,7 @@ TEST_F(TaxLookupForm, EachFailureIsAWarningAndChangesNoField) {
         EXPECT_EQ(prompts.last()->text, c.message);
         EXPECT_EQ(fields(), (QStringList{c.typed, "Tên gõ tay", ""}));
     }
-    EXPECT_EQ(server.requests.size(), 3u);  // the malformed and empty codes sent nothing
+    EXPECT_EQ(server.requests.size(), 8u);  // the malformed and empty codes sent nothing
 }
 
 TEST_F(TaxLookupForm, FillsOnlyEmptyFieldsAndRewritesTheTaxCode) {
@@ -85,8 +99,8 @@ TEST_F(TaxLookupForm, FillsOnlyEmptyFieldsAndRewritesTheTaxCode) {
     EXPECT_EQ(fields(), (QStringList{"0101243150", "Công ty Thiên Long", "Địa chỉ gõ tay"}));
     EXPECT_TRUE(prompts.asked.empty());  // active: no warning
 
-    // No id in the answer: the typed code without its blanks.
-    server.answer(CODE_PATH.toLatin1(), srv::found("", "", "Huế"));
+    // The typed code is kept without its blanks.
+    server.answer(CODE_PATH.toLatin1(), srv::found("0101243150", "", "Huế"));
     EXPECT_TRUE(run(QStringLiteral("0101 243 150"), QString(), QString()));
     EXPECT_EQ(fields(), (QStringList{"0101243150", "", "Huế"}));
 

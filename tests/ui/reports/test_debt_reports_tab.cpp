@@ -14,8 +14,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -185,6 +187,42 @@ TEST_F(DebtReports, AViewerSendsNoLetter) {
     }
     ASSERT_TRUE(server.wait_closed(1));
     EXPECT_EQ(server.sessions().size(), 1u);  // the user's letter alone
+}
+
+TEST_F(DebtReports, LettersGoOutOnAWorkerThatHuyStops) {
+    // A server slow at every reply once froze the window, partner after
+    // partner: the letters go out on a worker while the window answers.
+    smtp_test::Options options;
+    options.slow_replies = std::chrono::seconds(3);
+    smtp_test::Server server(options);
+    use_server(server);
+    for (int n = 0; n < 3; ++n)
+        line(partner(QString("KH%1").arg(n), QString("Khách <b>%1</b>").arg(n), "customer",
+                     QString("k%1@kh.vn").arg(n)),
+             "2025-03-01", "131", "511", 1000);
+    ui::DebtSummaryReport report(conn, "receivable");
+    report.finish_load();
+    prompts.answer(true);
+
+    QString shown;
+    bool visible = false;
+    QTimer::singleShot(500, &report, [&] {
+        auto* progress = report.findChild<QProgressDialog*>();
+        ASSERT_TRUE(progress);
+        visible = progress->isVisible();
+        shown = progress->labelText();
+        for (QPushButton* button : progress->findChildren<QPushButton*>())
+            if (button->text() == "Hủy") button->click();
+    });
+    report.email_button->click();
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(shown, "Đang gửi email đối chiếu công nợ (1/3): Khách <b>0</b>");
+    EXPECT_EQ(prompts.last()->title, "Kết quả gửi email");
+    EXPECT_EQ(prompts.last()->text, "Đã gửi thành công: 0/3. Đã dừng theo yêu cầu: 3 đối tượng chưa được gửi.");
+    ASSERT_TRUE(server.wait_closed(1));
+    EXPECT_EQ(server.sessions().size(), 1u);
+    EXPECT_TRUE(server.sessions()[0].data.isEmpty());
+    EXPECT_FALSE(report.findChild<QProgressDialog*>());
 }
 
 }  // namespace
