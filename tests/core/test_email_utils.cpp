@@ -561,7 +561,7 @@ TEST_F(EmailTest, ASendIsCancelledWhileItIsUnderWay) {
         cancel = true;
     });
     const auto start = std::chrono::steady_clock::now();
-    const auto [kind, text] = outcome([&] { send_debt_confirmation(TO, {}, {&cancel}); });
+    const auto [kind, text] = outcome([&] { send_email(TO, QStringLiteral("s"), QStringLiteral("b"), {}, {&cancel}); });
     stop.join();
     EXPECT_EQ(kind, Kind::Email);
     EXPECT_EQ(text, "Đã hủy gửi thư.");
