@@ -336,6 +336,12 @@ std::vector<Row> zero_rated(const QString& type, const std::vector<LineIn>& line
 
 // ---------------------------------------------------------------- texts
 
+std::optional<QString> mark_of(const QString& written_rate) {
+    const QString text = written_rate.trimmed().toUpper();
+    if (text == NOT_TAXED || text == NOT_DECLARED) return text;
+    return std::nullopt;
+}
+
 QString side_text(Side side) { return side == Side::input ? QStringLiteral("input") : QStringLiteral("output"); }
 
 QString kind_text(Kind kind) {

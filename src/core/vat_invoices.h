@@ -49,6 +49,10 @@ inline constexpr std::array<int, 4> RATES = {0, 5, 8, 10};
 inline const QString NOT_TAXED = QStringLiteral("KCT");
 inline const QString NOT_DECLARED = QStringLiteral("KKKNT");
 
+// The mark a rate as an invoice writes it names (NOT_TAXED or NOT_DECLARED,
+// case and surrounding blanks aside); no value for any other text.
+std::optional<QString> mark_of(const QString& written_rate);
+
 enum class Side { output, input };
 enum class Kind { invoice, adjustment, voided, correction };
 
