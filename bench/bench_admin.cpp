@@ -2,6 +2,7 @@
 #include "admin/audit_package.h"
 #include "admin/data_check.h"
 #include "bench_company.h"
+#include "core/session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +49,7 @@ BENCHMARK(BM_CheckVatInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
 // without them and the repair do; rolled back.
 void BM_RebuildPeriodTotals(benchmark::State& state) {
     db::Connection& conn = bench_support::company();
+    session::SystemScope administrator;  // the repairs are the administrator's
     bench_support::PeakMemory peak(state);
     for (auto _ : state) {
         {
@@ -59,6 +61,29 @@ void BM_RebuildPeriodTotals(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RebuildPeriodTotals)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The register's repair where one voucher's row was altered: the months
+// compared, the one voucher read again; rolled back.
+void BM_RepairVatInvoices(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    session::SystemScope administrator;
+    bench_support::PeakMemory peak(state);
+    size_t mended = 0;
+    for (auto _ : state) {
+        {
+            db::Tx tx(conn);
+            state.PauseTiming();
+            db::exec(conn, "UPDATE vat_invoices SET vat = vat + 1000 WHERE id = (SELECT MAX(id) FROM vat_invoices "
+                           "WHERE kind = 'invoice' AND vat > 0)");
+            state.ResumeTiming();
+            mended = static_cast<size_t>(data_check::repair_vat_invoices(conn).vouchers.size());
+            state.PauseTiming();
+        }  // rolled back
+        state.ResumeTiming();
+    }
+    state.counters["vouchers"] = static_cast<double>(mended);
+}
+BENCHMARK(BM_RepairVatInvoices)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_AuditPackageOfTheYear(benchmark::State& state) {
     db::Connection& conn = bench_support::company();

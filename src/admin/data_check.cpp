@@ -7,6 +7,7 @@
 #include "core/period_totals.h"
 #include "core/session.h"
 #include "ledger/opening_balance.h"
+#include "trading/posted_lines.h"
 
 #include <QSet>
 
@@ -240,9 +241,28 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
     return issues;
 }
 
-void repair_vat_invoices(db::Connection& conn, const db::ProgressReport& report) {
+vat_invoices::Mended repair_vat_invoices(db::Connection& conn, const db::ProgressReport& report) {
     session::require_admin();
-    vat_invoices::rebuild(conn, report);
+    return vat_invoices::mend(conn, &posted_lines::goods_line_marks, report);
+}
+
+QString vat_repair_text(const vat_invoices::Mended& mended) {
+    QString text;
+    const qsizetype count = mended.vouchers.size();
+    if (count == 0) {
+        text = QStringLiteral("Sổ hóa đơn GTGT không có chứng từ nào cần lập lại; số tổng theo tháng của sổ đã "
+                              "được tính lại từ các hóa đơn.");
+    } else {
+        QString named = mended.vouchers.mid(0, LISTED_TOTALS).join(QStringLiteral(", "));
+        if (count > LISTED_TOTALS) named += QStringLiteral(" và %1 chứng từ khác").arg(count - LISTED_TOTALS);
+        text = QStringLiteral("Đã lập lại sổ hóa đơn GTGT của %1 chứng từ từ bút toán: %2. Các hóa đơn khác giữ "
+                              "nguyên như lúc ghi sổ. Hãy xem lại thuế suất của các chứng từ này trên bảng kê.")
+                   .arg(count)
+                   .arg(named);
+    }
+    if (mended.stray_rows > 0)
+        text += QStringLiteral(" Đã bỏ %1 dòng của sổ không còn chứng từ.").arg(mended.stray_rows);
+    return text;
 }
 
 std::vector<CheckIssue> check_period_totals(db::Connection& conn) {

@@ -28,6 +28,7 @@
 
 #include "core/check_issue.h"
 #include "core/db.h"
+#include "core/vat_invoices.h"
 
 #include <QStringList>
 
@@ -127,10 +128,20 @@ inline const QString PERIOD_TOTALS_REPAIR = QStringLiteral("Dựng lại số t�
 // (vat_invoices::differences), naming the vouchers that differ with both
 // figures (at most LISTED_TOTALS per month and side), and each month whose
 // kept totals of the register differ from its rows; repair_vat_invoices
-// builds the register again from the lines.
+// mends what differs.
 std::vector<CheckIssue> check_vat_invoices(db::Connection& conn);
-void repair_vat_invoices(db::Connection& conn, const db::ProgressReport& report = {});
+// Mends the register (vat_invoices::mend): the rows of the vouchers the check
+// names, and of those with VAT lines but no row, read again from their lines
+// (a trading voucher's goods lines at the marks of their stock moves), the
+// rows of no voucher dropped, the month totals summed again from the rows;
+// every other row stays as its engine wrote it. The administrator's alone
+// (RefusalError before anything is read). Returns what it rebuilt.
+vat_invoices::Mended repair_vat_invoices(db::Connection& conn, const db::ProgressReport& report = {});
 inline const QString VAT_INVOICES_REPAIR = QStringLiteral("Lập lại sổ hóa đơn GTGT từ bút toán");
+// What a repair did, in a sentence or two for the administrator: how many
+// vouchers it rebuilt (their numbers, at most LISTED_TOTALS), or that none
+// needed it.
+QString vat_repair_text(const vat_invoices::Mended& mended);
 
 // "Tìm thấy N mục: a lỗi, b cảnh báo, c thông tin." or the line of a clean
 // run; severities outside the three are counted in N alone.

@@ -163,6 +163,7 @@ namespace {
 struct GroupEvent {
     bool vat = false;
     double amount = 0;
+    QString mark;  // a goods line's
 };
 
 struct ReadGroup {
@@ -229,33 +230,64 @@ private:
     std::map<int, RateAmounts> rows_;
 };
 
-std::map<int, RateAmounts> rates_of(const ReadGroup& group, bool single) {
+// The goods of marked lines per mark, in the order the marks first come.
+using MarkedGoods = std::vector<std::pair<QString, double>>;
+
+void add_marked(MarkedGoods& marked, const QString& mark, double goods) {
+    const auto same = std::find_if(marked.begin(), marked.end(), [&mark](const auto& m) { return m.first == mark; });
+    if (same == marked.end())
+        marked.emplace_back(mark, goods);
+    else
+        same->second += goods;
+}
+
+// The amounts of a group per rate as written: the rates found (an unknown
+// one as ""), rising, then its marked goods.
+std::vector<std::pair<QString, RateAmounts>> rates_of(const ReadGroup& group, bool single) {
+    MarkedGoods marked;
+    for (const GroupEvent& e : group.events)
+        if (!e.vat && !e.mark.isEmpty()) add_marked(marked, e.mark, e.amount);
+    const auto unmarked = [](const GroupEvent& e) { return e.vat || e.mark.isEmpty(); };
+    std::map<int, RateAmounts> rates;
     if (single) {
         double goods = 0;
         int lines = 0;
         for (const GroupEvent& e : group.events)
-            if (!e.vat) {
+            if (!e.vat && e.mark.isEmpty()) {
                 goods += e.amount;
                 ++lines;
             }
-        if (goods == 0) return {{-1, {0, group.vat}}};
+        if (goods == 0 && (marked.empty() || group.vat != 0)) {
+            rates = {{-1, {0, group.vat}}};
+        } else if (goods != 0) {
+            // One document: the whole goods carry the VAT, at its fitting rate.
+            if (const auto rate = fitting_rate(group.vat, goods, lines)) {
+                rates = {{*rate, {goods, group.vat}}};
+            } else {
+                Pairing p;
+                p.goods(goods);
+                p.vat(group.vat);
+                rates = p.finish();
+            }
+        }
+    } else {
         Pairing p;
-        p.goods(goods);
-        // One document: the whole goods carry the VAT, at its fitting rate.
-        if (const auto rate = fitting_rate(group.vat, goods, lines)) return {{*rate, {goods, group.vat}}};
-        p.vat(group.vat);
-        return p.finish();
+        // A voucher whose VAT is written before its goods is read from its
+        // end: the goods after a VAT line are then before it.
+        const bool backwards = !group.events.empty() && group.events.front().vat;
+        const auto take = [&](const GroupEvent& e) {
+            if (unmarked(e)) e.vat ? p.vat(e.amount) : p.goods(e.amount);
+        };
+        if (backwards)
+            std::for_each(group.events.rbegin(), group.events.rend(), take);
+        else
+            std::for_each(group.events.begin(), group.events.end(), take);
+        rates = p.finish();
     }
-    Pairing p;
-    // A voucher whose VAT is written before its goods is read from its end:
-    // the goods after a VAT line are then before it.
-    const bool backwards = !group.events.empty() && group.events.front().vat;
-    const auto take = [&p](const GroupEvent& e) { e.vat ? p.vat(e.amount) : p.goods(e.amount); };
-    if (backwards)
-        std::for_each(group.events.rbegin(), group.events.rend(), take);
-    else
-        std::for_each(group.events.begin(), group.events.end(), take);
-    return p.finish();
+    std::vector<std::pair<QString, RateAmounts>> out;
+    for (const auto& [rate, amounts] : rates) out.emplace_back(rate < 0 ? QString() : QString::number(rate), amounts);
+    for (const auto& [mark, goods] : marked) out.emplace_back(mark, RateAmounts{goods, 0});
+    return out;
 }
 
 // What a group is, or no value for a payment of the tax.
@@ -267,37 +299,48 @@ std::optional<Kind> kind_of_group(const ReadGroup& g) {
     return Kind::adjustment;
 }
 
-// The goods of a trading voucher written without any VAT line, at 0 %.
+// The goods of a trading voucher written without any VAT line, at 0 %, or
+// at their lines' marks.
 std::vector<Row> zero_rated(const QString& type, const std::vector<LineIn>& lines) {
-    double goods = 0;
     Side side = Side::output;
     int sign = 1;
+    std::function<bool(const LineIn&)> is_goods;
     if (type == QLatin1String("HDBH")) {
-        for (const LineIn& l : lines)
-            if (is_income(l.credit)) goods += l.amount;
+        is_goods = [](const LineIn& l) { return is_income(l.credit); };
     } else if (type == QLatin1String("PNM")) {
-        for (const LineIn& l : lines)
-            if (!is_money(l.debit)) goods += l.amount;
+        is_goods = [](const LineIn& l) { return !is_money(l.debit); };
         side = Side::input;
     } else if (type == QLatin1String("HBTL") || type == QLatin1String("GGHB")) {
-        for (const LineIn& l : lines)
-            if (is_income(l.debit)) goods += l.amount;
+        is_goods = [](const LineIn& l) { return is_income(l.debit); };
         sign = -1;
     } else if ((type == QLatin1String("XTL") || type == QLatin1String("GGHM")) && !lines.empty()) {
-        for (const LineIn& l : lines)
-            if (l.debit == lines.front().debit) goods += l.amount;
+        is_goods = [first = lines.front().debit](const LineIn& l) { return l.debit == first; };
         side = Side::input;
         sign = -1;
     } else {
         return {};
     }
-    if (goods == 0) return {};
-    return {Row{side, sign > 0 ? Kind::invoice : Kind::adjustment, QStringLiteral("0"), sign * goods, 0.0}};
+    MarkedGoods goods;
+    for (const LineIn& l : lines)
+        if (is_goods(l)) add_marked(goods, l.mark.isEmpty() ? QStringLiteral("0") : l.mark, l.amount);
+    // The goods at 0 % first, as the rates come before the marks.
+    std::stable_partition(goods.begin(), goods.end(), [](const auto& g) { return g.first == QLatin1String("0"); });
+    std::vector<Row> rows;
+    for (const auto& [rate, value] : goods)
+        if (value != 0)
+            rows.push_back({side, sign > 0 ? Kind::invoice : Kind::adjustment, rate, sign * value, 0.0});
+    return rows;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- texts
+
+std::optional<QString> mark_of(const QString& written_rate) {
+    const QString text = written_rate.trimmed().toUpper();
+    if (text == NOT_TAXED || text == NOT_DECLARED) return text;
+    return std::nullopt;
+}
 
 QString side_text(Side side) { return side == Side::input ? QStringLiteral("input") : QStringLiteral("output"); }
 
@@ -454,7 +497,7 @@ std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineI
         const LineIn& l = lines[i];
         if (placed[i].group >= 0) {
             ReadGroup& g = groups[static_cast<size_t>(placed[i].group)];
-            g.events.push_back({true, l.amount});
+            g.events.push_back({true, l.amount, QString()});
             g.vat += l.amount;
             continue;
         }
@@ -469,7 +512,7 @@ std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineI
                 goods = g.sign > 0 ? (l.credit == g.counter && !is_money(l.debit) && l.debit != g.counter)
                                    : (l.debit == g.counter && !is_money(l.credit) && l.credit != g.counter);
             if (goods) {
-                g.events.push_back({false, l.amount});
+                g.events.push_back({false, l.amount, l.mark});
                 g.has_goods = true;
                 break;
             }
@@ -485,23 +528,35 @@ std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineI
             continue;
         }
         for (const auto& [rate, amounts] : rates_of(g, single))
-            rows.push_back({g.side, *kind, rate < 0 ? QString() : QString::number(rate), g.sign * amounts.goods,
-                            g.sign * amounts.vat});
+            rows.push_back({g.side, *kind, rate, g.sign * amounts.goods, g.sign * amounts.vat});
     }
     return rows;
 }
 
+namespace {
+
+// The rows read_lines reads of a voucher's stored lines, each goods line at
+// the mark `marks` gives it.
+std::vector<Row> read_stored(db::Connection& conn, qint64 voucher_id, const QString& type, const LineMarks& marks) {
+    const std::map<qint64, QString> marked = marks ? marks(conn, voucher_id) : std::map<qint64, QString>{};
+    std::vector<LineIn> lines;
+    db::query_each(conn,
+                   QStringLiteral("SELECT id, debit_account, credit_account, amount FROM journal_lines "
+                                  "WHERE voucher_id = ? ORDER BY id"),
+                   {voucher_id}, [&](const db::Row& r) {
+                       const auto mark = marked.find(r.integer("id"));
+                       lines.push_back({r.text("debit_account"), r.text("credit_account"), r.real("amount"),
+                                        mark == marked.end() ? QString() : mark->second});
+                   });
+    return read_lines(type, lines);
+}
+
+}  // namespace
+
 void record_from_lines(db::Connection& conn, qint64 voucher_id) {
     const auto type = db::query_one(conn, QStringLiteral("SELECT voucher_type FROM vouchers WHERE id = ?"), {voucher_id});
     if (!type) return;
-    std::vector<LineIn> lines;
-    db::query_each(conn,
-                   QStringLiteral("SELECT debit_account, credit_account, amount FROM journal_lines "
-                                  "WHERE voucher_id = ? ORDER BY id"),
-                   {voucher_id}, [&lines](const db::Row& r) {
-                       lines.push_back({r.text("debit_account"), r.text("credit_account"), r.real("amount")});
-                   });
-    record(conn, voucher_id, read_lines(type->text("voucher_type"), lines));
+    record(conn, voucher_id, read_stored(conn, voucher_id, type->text("voucher_type"), {}));
 }
 
 // ---------------------------------------------------------------- the one-time build
@@ -577,12 +632,71 @@ void build_once(db::Connection& conn, const db::ProgressReport& report) {
     tx.commit();
 }
 
-void rebuild(db::Connection& conn, const db::ProgressReport& report) {
+// ---------------------------------------------------------------- mending
+
+Mended mend(db::Connection& conn, const LineMarks& marks, const db::ProgressReport& report) {
     db::Tx tx(conn);
-    db::exec(conn, QStringLiteral("DELETE FROM vat_invoices"));
+    Mended out;
+    // Rows whose voucher has gone without them (the schema's cascade off).
+    out.stray_rows = db::exec(conn, QStringLiteral("DELETE FROM vat_invoices WHERE voucher_id NOT IN "
+                                                   "(SELECT id FROM vouchers)"));
+    // The month totals from the rows, before the months are compared.
     db::exec(conn, QStringLiteral("DELETE FROM vat_month_totals"));
-    build(conn, report);
+    db::exec(conn, QStringLiteral("INSERT INTO vat_month_totals (side, month, kind, rate, goods, vat, rows) "
+                                  "SELECT side, substr(period_date, 1, 7), kind, rate, TOTAL(goods), TOTAL(vat), "
+                                  "COUNT(*) FROM vat_invoices GROUP BY 1, 2, 3, 4"));
+    // The vouchers that differ, and those the build reads that have no row.
+    std::set<qint64> named;
+    for (const Difference& d : differences(conn)) named.insert(d.voucher_id);
+    std::set<qint64> ids = named;
+    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
+    db::exec(conn, QString::fromLatin1(BUILD_VOUCHERS_SQL));
+    db::query_each(conn,
+                   QStringLiteral("SELECT b.id FROM temp.vat_build_vouchers b WHERE NOT EXISTS "
+                                  "(SELECT 1 FROM vat_invoices r WHERE r.voucher_id = b.id)"),
+                   {}, [&ids](const db::Row& r) { ids.insert(r.integer("id")); });
+    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
+
+    struct Voucher {
+        qint64 id = 0;
+        QString no, type;
+        std::optional<qint64> voided;
+    };
+    std::vector<Voucher> plain, voids;
+    for (const qint64 id : ids) {
+        const auto v = db::query_one(
+            conn, QStringLiteral("SELECT voucher_no, voucher_type, voided_voucher_id FROM vouchers WHERE id = ?"), {id});
+        if (!v || v->text("voucher_type") == OPENING_TYPE) continue;
+        Voucher voucher{id, v->text("voucher_no"), v->text("voucher_type"), v->opt_integer("voided_voucher_id")};
+        (voucher.voided ? voids : plain).push_back(std::move(voucher));
+    }
+    const qint64 total = static_cast<qint64>(plain.size() + voids.size());
+    const db::ProgressReport tell = total > 0 ? report : db::ProgressReport{};
+    if (tell) tell({MENDING_TEXT, 0, total, QStringLiteral("chứng từ")});
+    qint64 done = 0;
+    std::set<qint64> mended;
+    std::map<qint64, QString> numbers;
+    const auto rewrite = [&](const Voucher& v, const std::function<void()>& write) {
+        db::exec(conn, QStringLiteral("DELETE FROM vat_invoices WHERE voucher_id = ?"), {v.id});
+        write();
+        const bool any =
+            db::scalar(conn, QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_invoices WHERE voucher_id = ?)"), {v.id})
+                .toBool();
+        // A voucher without a row whose lines give none (a payment of the
+        // tax, an offset) is no repair.
+        if (any || named.count(v.id)) mended.insert(v.id);
+        if (tell && ++done % 1024 == 0) tell({MENDING_TEXT, done, total, QStringLiteral("chứng từ")});
+    };
+    for (const Voucher& v : plain)
+        rewrite(v, [&] { record(conn, v.id, read_stored(conn, v.id, v.type, marks)); });
+    for (const Voucher& v : voids) rewrite(v, [&] { record_void(conn, v.id, *v.voided); });
+    for (const std::vector<Voucher>* part : {&plain, &voids})
+        for (const Voucher& v : *part)
+            if (mended.count(v.id)) numbers[v.id] = v.no;
+    for (const auto& [id, no] : numbers) out.vouchers << no;
+    if (tell) tell({MENDING_TEXT, total, total, QStringLiteral("chứng từ")});
     tx.commit();
+    return out;
 }
 
 // ---------------------------------------------------------------- periods

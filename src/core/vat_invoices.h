@@ -34,6 +34,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -47,6 +48,10 @@ inline constexpr std::array<int, 4> RATES = {0, 5, 8, 10};
 // and goods not declared and not paid VAT on.
 inline const QString NOT_TAXED = QStringLiteral("KCT");
 inline const QString NOT_DECLARED = QStringLiteral("KKKNT");
+
+// The mark a rate as an invoice writes it names (NOT_TAXED or NOT_DECLARED,
+// case and surrounding blanks aside); no value for any other text.
+std::optional<QString> mark_of(const QString& written_rate);
 
 enum class Side { output, input };
 enum class Kind { invoice, adjustment, voided, correction };
@@ -110,6 +115,9 @@ struct LineIn {
     QString debit;
     QString credit;
     double amount = 0;  // as stored: whole đồng
+    // The mark ("KCT", "KKKNT") of a goods line where the voucher's records
+    // keep it (a trading voucher's line, on its stock move); empty otherwise.
+    QString mark = QString();
 };
 
 // What the lines of a voucher say of its invoices, where no engine said it:
@@ -119,12 +127,14 @@ struct LineIn {
 // each VAT line taking the goods lines written before it whose value carries
 // it at one of RATES (the shortest such run), then any left after it, goods
 // that no VAT line takes at 0 %; the single-document trading vouchers
-// (returns, price reductions) at one rate over all their goods. A group
+// (returns, price reductions) at one rate over all their goods. A goods line
+// with a mark is at its mark, and no VAT line takes it. A group
 // without goods is an invoice at an unknown rate when its counter-account is
 // a partner's or money; against income, expense or equity it is a
 // correction; an output VAT debit against money alone is a payment of the
 // tax and no row. The trading invoices ("HDBH", "PNM") and returns without
-// any VAT line list their goods at 0 %. Openings and voids are never read.
+// any VAT line list their goods at 0 % (or at their lines' marks). Openings
+// and voids are never read.
 std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineIn>& lines);
 
 // The rate of RATES above 0 at which `goods` carries `vat`, up to the
@@ -141,10 +151,33 @@ void record_from_lines(db::Connection& conn, qint64 voucher_id);
 // `report` how far it is: read_lines for every voucher with a VAT line or of
 // a trading invoice type, then the voids from the rows of what they void.
 void build_once(db::Connection& conn, const db::ProgressReport& report = {});
-// Throws the register away and builds it again (the data check's repair).
-void rebuild(db::Connection& conn, const db::ProgressReport& report = {});
 
 inline const QString BUILDING_TEXT = QStringLiteral("Đang lập sổ hóa đơn GTGT từ các chứng từ đã ghi sổ…");
+
+// ---------------------------------------------------------------- mending
+
+// The marks of a voucher's goods lines that its records keep, by journal
+// line id (the trading engine's stock moves: posted_lines::goods_line_marks).
+using LineMarks = std::function<std::map<qint64, QString>(db::Connection& conn, qint64 voucher_id)>;
+
+// What mend rebuilt: the numbers of the vouchers whose rows it read again
+// from their lines (in id order) and the rows it dropped for want of their
+// voucher.
+struct Mended {
+    QStringList vouchers;
+    int stray_rows = 0;
+};
+
+// Mends the register where it no longer agrees with the journal, leaving
+// every other row as its engine wrote it, in one transaction, telling
+// `report` how far it is: drops the rows of no voucher; sums the month totals
+// again from the rows; then rebuilds, as build_once does, the rows of the
+// vouchers `differences` names and of the vouchers it reads that have no row
+// (those whose reading gives one), each goods line at the mark `marks` gives
+// it; the voids from the rows of what they void, once the rest is mended.
+Mended mend(db::Connection& conn, const LineMarks& marks = {}, const db::ProgressReport& report = {});
+
+inline const QString MENDING_TEXT = QStringLiteral("Đang lập lại sổ hóa đơn GTGT từ bút toán…");
 
 // ---------------------------------------------------------------- periods
 

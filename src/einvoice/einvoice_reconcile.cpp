@@ -6,6 +6,7 @@
 #include "core/db_numbering.h"
 #include "core/numtext.h"
 #include "core/outside_text.h"
+#include "core/vat_invoices.h"
 #include "einvoice/einvoice_booking.h"
 #include "trading/trading_vouchers.h"
 
@@ -368,10 +369,13 @@ std::pair<qint64, QStringList> auto_create_sold_voucher(db::Connection& conn, co
             warnings << QStringLiteral("Bỏ qua dòng '") + line.name + QStringLiteral("' - không có số lượng hàng.");
             continue;
         }
+        // A line not subject to VAT, or not declared, keeps its mark in
+        // place of 0 %.
         lines.push_back({.item_id = item->integer(QStringLiteral("id")),
                          .quantity = line.quantity,
                          .unit_price = einvoice_import::effective_unit_price(line),
-                         .vat_rate = line.vat_rate});
+                         .vat_rate = line.vat_rate,
+                         .vat_mark = line.vat_rate == 0 ? vat_invoices::mark_of(line.vat_rate_text) : std::nullopt});
     }
     if (lines.empty())
         throw AutoCreateVoucherError(QStringLiteral("Hóa đơn ") + number +

@@ -57,10 +57,14 @@ struct Group {
     bool has[4] = {false, false, false, false};
     Kind last = Kind::goods;
     std::optional<QString> item_name;
+    std::vector<qint64> goods_line_ids;
 
     bool empty() const { return !has[0] && !has[1] && !has[2]; }
-    void add(Kind kind, double amount) {
-        if (kind == Kind::goods) goods += amount;
+    void add(Kind kind, double amount, qint64 line_id) {
+        if (kind == Kind::goods) {
+            goods += amount;
+            goods_line_ids.push_back(line_id);
+        }
         if (kind == Kind::vat) vat += amount;
         has[static_cast<int>(kind)] = true;
         last = kind;
@@ -69,13 +73,14 @@ struct Group {
         goods += other.goods;
         vat += other.vat;
         for (int i = 0; i < 4; ++i) has[i] = has[i] || other.has[i];
+        goods_line_ids.insert(goods_line_ids.end(), other.goods_line_ids.begin(), other.goods_line_ids.end());
     }
 };
 
 std::vector<Group> groups_of(db::Connection& conn, qint64 voucher_id, const QString& voucher_type) {
     std::vector<Group> groups;
     for (const db::Row& line : db::query(conn,
-                                         QStringLiteral("SELECT debit_account, credit_account, amount, note "
+                                         QStringLiteral("SELECT id, debit_account, credit_account, amount, note "
                                                         "FROM journal_lines WHERE voucher_id=? ORDER BY id"),
                                          {voucher_id})) {
         const Kind kind = kind_of(voucher_type, line);
@@ -86,13 +91,14 @@ std::vector<Group> groups_of(db::Connection& conn, qint64 voucher_id, const QStr
         if (!follows) groups.emplace_back();
         Group& group = groups.back();
         if (!group.item_name) group.item_name = name;
-        group.add(kind, line.real(QStringLiteral("amount")));
+        group.add(kind, line.real(QStringLiteral("amount")), line.integer(QStringLiteral("id")));
     }
     return groups;
 }
 
 Line paired(db::Row move, const Group& group) {
-    return Line{std::move(move), group.goods, group.vat, group.has[static_cast<int>(Kind::goods)]};
+    return Line{std::move(move), group.goods, group.vat, group.has[static_cast<int>(Kind::goods)],
+                group.goods_line_ids};
 }
 
 }  // namespace
@@ -153,6 +159,22 @@ std::vector<Line> read(db::Connection& conn, qint64 voucher_id) {
     }
     for (size_t i = 0; i < n; ++i)
         out.push_back(chosen[i] ? paired(std::move(moves[i]), *chosen[i]) : Line{std::move(moves[i])});
+    return out;
+}
+
+std::map<qint64, QString> goods_line_marks(db::Connection& conn, qint64 voucher_id) {
+    std::map<qint64, QString> out;
+    if (!db::scalar(conn,
+                    QStringLiteral("SELECT EXISTS (SELECT 1 FROM inventory_moves WHERE voucher_id = ? "
+                                   "AND COALESCE(vat_mark, '') <> '')"),
+                    {voucher_id})
+             .toBool())
+        return out;
+    for (const Line& line : read(conn, voucher_id)) {
+        const QString mark = line.move.text(QStringLiteral("vat_mark"));
+        if (mark.isEmpty()) continue;
+        for (const qint64 id : line.goods_line_ids) out[id] = mark;
+    }
     return out;
 }
 

@@ -34,6 +34,9 @@
 
 #include "core/db.h"
 
+#include <QString>
+
+#include <map>
 #include <vector>
 
 namespace posted_lines {
@@ -43,11 +46,17 @@ struct Line {
     double goods = 0;        // the goods line's amount (revenue, goods value), 0 without one
     double vat = 0;          // the VAT line's amount, 0 without one
     bool has_goods = false;  // a goods line was paired
+    std::vector<qint64> goods_line_ids;  // the journal lines of its goods, in posting order
 };
 
 // The voucher's moves in id order, each with the amounts written for it.
 // Empty for a voucher without moves. Reads only.
 std::vector<Line> read(db::Connection& conn, qint64 voucher_id);
+
+// The mark ("KCT", "KKKNT") each goods journal line of the voucher was
+// posted at, by line id, as its stock move keeps it; lines of no mark left
+// out. Empty (one read) for a voucher without a marked move.
+std::map<qint64, QString> goods_line_marks(db::Connection& conn, qint64 voucher_id);
 
 // The VAT rate in whole percent (vat ÷ base × 100, an exact half to the even
 // neighbour); 0 when the base or the VAT is 0.

@@ -27,6 +27,7 @@
 #include "reports/inventory_reports.h"
 #include "stock/inventory.h"
 #include "support.h"
+#include "trading/posted_lines.h"
 #include "trading/trading_vouchers.h"
 
 #include <QDate>
@@ -434,10 +435,17 @@ protected:
             if (HasFailure()) return;
         }
         testing_support::expect_program_voucher_types(conn);
-        // A file of these books without the register gets it built from the
-        // lines as the engines wrote it.
+        // The register's repair finds nothing to mend in these books; a file
+        // of them without the register gets it built from the lines as the
+        // engines wrote it.
         const QStringList written = register_rows();
-        vat_invoices::rebuild(conn);
+        const auto ids = [&] { return db::scalar(conn, "SELECT group_concat(id) FROM vat_invoices").toString(); };
+        const QString written_ids = ids();
+        EXPECT_EQ(vat_invoices::mend(conn, &posted_lines::goods_line_marks).vouchers, QStringList()) << "seed " << seed;
+        EXPECT_EQ(register_rows(), written) << "seed " << seed;
+        EXPECT_EQ(ids(), written_ids) << "seed " << seed;
+        db::exec(conn, "DELETE FROM settings WHERE key = 'vat_invoices_built'");
+        vat_invoices::build_once(conn);
         EXPECT_EQ(register_rows(), written) << "seed " << seed;
     }
 

@@ -263,6 +263,107 @@ TEST_F(VatRegister, TheDataCheckNamesAVoucherWhoseRowWasAltered) {
     EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
 }
 
+// The repair mends the vouchers that differ from their lines, those that lost
+// their rows and rows that lost their voucher, the marks of trading lines
+// read from their stock moves, and leaves every other row as its engine wrote
+// it, even where a reading of its lines would tell it otherwise.
+TEST_F(VatRegister, TheRepairMendsOnlyWhatDiffersFromTheJournal) {
+    using L = tv::TradingLine;
+    tv::purchase_in_multi(conn,
+                          {{.item_id = h1, .quantity = 100, .unit_price = 100000, .vat_rate = 5},
+                           {.item_id = h2, .quantity = 50, .unit_price = 50000, .vat_rate = 10}},
+                          supplier, "2025-08-01", "PNM001", QString());
+    // Kept as written: a sale wholly KCT, a reduction split 156/632, an asset
+    // sold to 711, a reduction at KCT and an adjusting invoice.
+    tv::sales_invoice_multi(conn, {L{.item_id = h1, .quantity = 2, .unit_price = 300000, .vat_mark = "KCT"}},
+                            customer, "2025-08-02", "HDBH001", QString());
+    tv::purchase_discount(conn, h1, 1000000, 5, supplier, "2025-08-03", "GGHM001", "Giảm giá", "331");
+    post("PKT", "PKT001", "2025-08-04", {{"131", "711", 80000000}, {"131", "3331", 8000000}}, customer);
+    tv::sales_discount(conn, 200000, 0, customer, "2025-08-05", "GGHB001", "Giảm giá", "131", QString("KCT"));
+    const qint64 adjusted = tv::sales_invoice_multi(
+        conn, {L{.item_id = h2, .quantity = 1, .unit_price = 100000, .vat_rate = 10}}, customer, "2025-08-06",
+        "HDBH004", QString());
+    gle::supplement_invoice(conn, adjusted, 20000, "2025-08-07", "HDBS001", "Giảm giá sau bán", false);
+    // To be mended: a sale at KCT and 10 % whose row is altered; a sale at
+    // KKKNT, a return at KCT and a purchase whose rows are gone.
+    const qint64 altered = tv::sales_invoice_multi(
+        conn,
+        {L{.item_id = h1, .quantity = 1, .unit_price = 500000, .vat_mark = "KCT"},
+         L{.item_id = h2, .quantity = 2, .unit_price = 100000, .vat_rate = 10}},
+        customer, "2025-08-08", "HDBH002", QString());
+    const qint64 undeclared = tv::sales_invoice_multi(
+        conn, {L{.item_id = h2, .quantity = 1, .unit_price = 90000, .vat_mark = "KKKNT"}}, customer, "2025-08-09",
+        "HDBH003", QString());
+    const qint64 returned = tv::sales_return(conn, h1, 1, 300000, 0, customer, "2025-08-10", "HBTL001", "Trả lại",
+                                             "131", QString("KCT"));
+    const qint64 bought = post("PKT", "PKT002", "2025-08-11", {{"156", "331", 1000000}, {"1331", "331", 100000}},
+                               supplier);
+    ASSERT_TRUE(data_check::check_vat_invoices(conn).empty());
+
+    const std::vector<qint64> mended = {altered, undeclared, returned, bought};
+    const QString listed = [&] {
+        QStringList ids;
+        for (const qint64 id : mended) ids << QString::number(id);
+        return ids.join(',');
+    }();
+    const QString columns =
+        "voucher_id, side, kind, related_voucher_id, invoice_serial, invoice_no, invoice_date, period_date, "
+        "partner_id, tax_code, rate, goods, vat";
+    // The other vouchers' rows with their ids; the mended ones' as written.
+    const auto rows = [&](bool of_mended) {
+        std::vector<std::string> out;
+        const QString sql = QString("SELECT %1 %2 FROM vat_invoices WHERE voucher_id %3 IN (%4) ORDER BY id")
+                                .arg(of_mended ? "" : "id,", columns, of_mended ? "" : "NOT", listed);
+        for (const db::Row& r : db::query(conn, sql)) {
+            QStringList fields;
+            for (int i = 0; i < r.size(); ++i) fields << r[i].toString();
+            out.push_back(fields.join('|').toStdString());
+        }
+        // A voucher's rows read again come by rate, not in the order of its lines.
+        if (of_mended) std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> others = rows(false), written = rows(true);
+    ASSERT_EQ(written.size(), 5u);
+    const auto holds = [](const std::vector<std::string>& list, const std::string& text) {
+        return std::any_of(list.begin(), list.end(), [&](const std::string& r) { return r.find(text) != r.npos; });
+    };
+    EXPECT_TRUE(holds(written, "|HDBH002|2025-08-08|2025-08-08|1|0312345678|KCT|5e+05|0"));
+    // Rows a reading of the lines would not give: a reduction's mark, the
+    // invoice an adjustment names.
+    EXPECT_TRUE(holds(others, "|GGHB001|2025-08-05|2025-08-05|1|0312345678|KCT|-2e+05|0"));
+    EXPECT_TRUE(holds(others, "|adjustment|6||HDBS001|"));
+
+    db::exec(conn, "UPDATE vat_invoices SET vat = 1 WHERE voucher_id = ? AND rate = '10'", {altered});
+    db::exec(conn, "DELETE FROM vat_invoices WHERE voucher_id IN (?, ?, ?)", {undeclared, returned, bought});
+    db::exec(conn, "PRAGMA foreign_keys = OFF");
+    db::exec(conn, "INSERT INTO vat_invoices (voucher_id, side, kind, period_date, rate, goods, vat) "
+                   "VALUES (999999, 'output', 'invoice', '2025-08-20', '10', 100, 10)");
+    db::exec(conn, "PRAGMA foreign_keys = ON");
+    db::exec(conn, "UPDATE vat_month_totals SET goods = goods + 5 WHERE side = 'input' AND month = '2025-08' "
+                   "AND kind = 'invoice' AND rate = '10'");
+    const auto issues = data_check::check_vat_invoices(conn);
+    ASSERT_EQ(issues.size(), 3u);
+    EXPECT_TRUE(issues[0].message.endsWith("PKT002 (sổ hóa đơn 0, bút toán 100,000).")) << issues[0].message.toStdString();
+    EXPECT_TRUE(issues[1].message.endsWith("HDBH002 (sổ hóa đơn 1, bút toán 20,000).")) << issues[1].message.toStdString();
+
+    const vat_invoices::Mended done = data_check::repair_vat_invoices(conn);
+    EXPECT_EQ(done.vouchers, QStringList({"HDBH002", "HDBH003", "HBTL001", "PKT002"}));
+    EXPECT_EQ(done.stray_rows, 1);
+    EXPECT_EQ(data_check::vat_repair_text(done),
+              "Đã lập lại sổ hóa đơn GTGT của 4 chứng từ từ bút toán: HDBH002, HDBH003, HBTL001, PKT002. Các hóa "
+              "đơn khác giữ nguyên như lúc ghi sổ. Hãy xem lại thuế suất của các chứng từ này trên bảng kê. Đã bỏ 1 "
+              "dòng của sổ không còn chứng từ.");
+    EXPECT_EQ(rows(false), others);
+    EXPECT_EQ(rows(true), written);
+    EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
+    // Nothing left to mend.
+    EXPECT_EQ(data_check::vat_repair_text(data_check::repair_vat_invoices(conn)),
+              "Sổ hóa đơn GTGT không có chứng từ nào cần lập lại; số tổng theo tháng của sổ đã được tính lại từ các "
+              "hóa đơn.");
+    EXPECT_EQ(rows(false), others);
+}
+
 // The register the start-up builds for the sample week from its lines is
 // the register its engines wrote.
 TEST_F(VatRegister, TheBuildFromTheLinesGivesTheSampleWeekAsItsEnginesWroteIt) {

@@ -5,6 +5,7 @@
 #include "ui/reports/report_model.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/prompts.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -22,6 +23,10 @@ namespace ui {
 namespace {
 
 const QString RUN_FAILED = QStringLiteral("Không thể kiểm tra");
+const QString VAT_REPAIR_QUESTION = QStringLiteral(
+    "Lập lại sổ hóa đơn GTGT từ bút toán cho các chứng từ mà kiểm tra báo khác bút toán và các chứng từ có bút "
+    "toán thuế GTGT nhưng chưa có trong sổ? Thuế suất của các chứng từ này được đọc lại từ bút toán (dòng hàng của "
+    "hóa đơn mua, bán lấy thuế suất KCT, KKKNT đã ghi trên phiếu kho). Các hóa đơn khác giữ nguyên như lúc ghi sổ.");
 // How often the progress line reads the count of checks ended.
 constexpr int PROGRESS_INTERVAL_MS = 100;
 
@@ -79,8 +84,19 @@ DataCheckTab::DataCheckTab(db::Connection& conn, QWidget* parent)
         QStringLiteral("Tính lại số tổng theo tháng của các tài khoản và đối tượng từ các "
                        "dòng bút toán, rồi kiểm tra lại."));
     connect(repair_button, &QPushButton::clicked, this,
-            [this] { guard(this, RUN_FAILED, [this] { run_check(true); }); });
+            [this] { guard(this, RUN_FAILED, [this] { run_check(Repair::period_totals); }); });
     row->addWidget(repair_button);
+    vat_repair_button = new QPushButton(data_check::VAT_INVOICES_REPAIR);
+    vat_repair_button->setToolTip(
+        QStringLiteral("Lập lại từ bút toán các dòng sổ hóa đơn GTGT của những chứng từ mà kiểm tra báo khác bút "
+                       "toán, rồi kiểm tra lại."));
+    connect(vat_repair_button, &QPushButton::clicked, this, [this] {
+        guard(this, RUN_FAILED, [this] {
+            if (prompts().question(this, data_check::VAT_INVOICES_REPAIR, VAT_REPAIR_QUESTION))
+                run_check(Repair::vat_invoices);
+        });
+    });
+    row->addWidget(vat_repair_button);
     progress_label = new QLabel;
     progress_label->hide();
     row->addWidget(progress_label);
@@ -106,7 +122,7 @@ DataCheckTab::DataCheckTab(db::Connection& conn, QWidget* parent)
     guard(this, RUN_FAILED, [this] { run_check(); });
 }
 
-void DataCheckTab::run_check(bool repair) {
+void DataCheckTab::run_check(Repair repair) {
     // A counter of the run's own: a cancelled run still counting must not
     // move the line of the next one.
     checks_done_ = std::make_shared<std::atomic<int>>(0);
@@ -121,19 +137,22 @@ void DataCheckTab::run_check(bool repair) {
                 repairing->text = QStringLiteral("%1 %2 / %3 %4")
                                       .arg(p.what, locale.toString(p.done), locale.toString(p.total), p.unit);
             };
-            if (repair) {
+            if (repair != Repair::none) {
                 // The worker reads on a connection of its own that cannot
                 // write: the repair writes on another one to the same file
                 // (or on the one given, for a database without a file).
                 const std::string file = conn.getFilename();
-                if (file.empty()) {
-                    data_check::repair_period_totals(conn, report);
-                } else {
-                    const auto writer = db::get_connection(QString::fromStdString(file));
-                    data_check::repair_period_totals(*writer, report);
-                }
+                std::unique_ptr<db::Connection> writer;
+                if (!file.empty()) writer = db::get_connection(QString::fromStdString(file));
+                db::Connection& target = writer ? *writer : conn;
+                QString result;
+                if (repair == Repair::period_totals)
+                    data_check::repair_period_totals(target, report);
+                else
+                    result = data_check::vat_repair_text(data_check::repair_vat_invoices(target, report));
                 QMutexLocker lock(&repairing->mutex);
                 repairing->text.clear();
+                repairing->result = result;
             }
             std::vector<CheckIssue> issues;
             data_check::run_checks_each(conn, [&](int check, std::vector<CheckIssue> found) {
@@ -148,10 +167,19 @@ void DataCheckTab::run_check(bool repair) {
             });
             return data_check::summary(issues);
         },
-        [this](const ReportLoader::Outcome& outcome) {
+        [this, repairing](const ReportLoader::Outcome& outcome) {
             progress_timer_->stop();
             progress_label->hide();
             if (outcome.kind == ReportLoader::Outcome::Kind::done) summary_label->setText(outcome.label);
+            // A repair that ended says what it did, even where the checks
+            // after it failed (not on a screen closing).
+            if (outcome.kind == ReportLoader::Outcome::Kind::cancelled) return;
+            QString result;
+            {
+                QMutexLocker lock(&repairing->mutex);
+                result = repairing->result;
+            }
+            if (!result.isEmpty()) prompts().information(this, data_check::VAT_INVOICES_REPAIR, result);
             if (outcome.kind == ReportLoader::Outcome::Kind::failed)
                 guard(this, RUN_FAILED, [&] { std::rethrow_exception(outcome.error); });
         });

@@ -10,6 +10,13 @@
 // first findings come the table shows the last run, and a run that fails or
 // is cancelled (a newer run, the screen closed) puts it back, so what stays
 // on screen is always a whole run.
+//
+// Two repairs run before a run's checks, on the worker, through a connection
+// of their own that writes: "Dựng lại số tổng theo tháng" sums the month
+// totals again from the lines; "Lập lại sổ hóa đơn GTGT từ bút toán", once
+// the administrator has agreed to its question, mends the register of VAT
+// invoices where it differs from the journal and says, once the run has
+// ended, how many vouchers it rebuilt.
 
 #include "core/db.h"
 
@@ -45,10 +52,11 @@ public:
     // Starts the first run.
     explicit DataCheckTab(db::Connection& conn, QWidget* parent = nullptr);
 
-    // Starts a run (a run under way is cancelled) and returns. With `repair`
-    // the month totals are summed again from the lines first, on the
-    // worker's own connection to the data file.
-    void run_check(bool repair = false);
+    enum class Repair { none, period_totals, vat_invoices };
+    // Starts a run (a run under way is cancelled) and returns, the repair
+    // first when one is asked for, on the worker's own connection to the
+    // data file.
+    void run_check(Repair repair = Repair::none);
     // Waits for the run under way to end, its findings and count shown
     // (tests, benchmarks).
     void finish_load();
@@ -56,7 +64,8 @@ public:
 
     db::Connection& conn;
     QPushButton* run_button;
-    QPushButton* repair_button;  // data_check::PERIOD_TOTALS_REPAIR
+    QPushButton* repair_button;      // data_check::PERIOD_TOTALS_REPAIR
+    QPushButton* vat_repair_button;  // data_check::VAT_INVOICES_REPAIR
     QLabel* progress_label;      // "Đang kiểm tra… n/10", while a run goes on
     QLabel* summary_label;
     QTableView* table;
@@ -69,10 +78,12 @@ private:
     QTimer* progress_timer_;
     // Checks ended in the run under way, counted by its worker.
     std::shared_ptr<std::atomic<int>> checks_done_;
-    // While the run's repair sums the totals again: how far it is.
+    // While the run's repair goes on: how far it is; once it has ended,
+    // what the VAT repair says it did.
     struct Repairing {
         QMutex mutex;
         QString text;
+        QString result;
     };
     std::shared_ptr<Repairing> repairing_;
 };

@@ -325,4 +325,34 @@ TEST_F(AdminScreens, DataCheckScreenFindsAlteredMonthTotalsAndItsRepairSumsThemA
         250000);
 }
 
+// The register's repair asks first, then mends the voucher named from its
+// lines and says what it rebuilt.
+TEST_F(AdminScreens, DataCheckScreenMendsTheVatRegisterOnceAskedAndSaysWhatItRebuilt) {
+    testing_support::book(conn, "PKT", "PKT001", "2025-03-06", {{"131", "511", 1000000}, {"131", "3331", 100000}});
+    db::exec(conn, "UPDATE vat_invoices SET vat = 90000");
+    const auto vat = [&] { return db::scalar(conn, "SELECT TOTAL(vat) FROM vat_invoices").toDouble(); };
+    ui::DataCheckTab screen(conn);
+    screen.finish_load();
+    ASSERT_EQ(screen.model->rowCount(), 1);
+    EXPECT_TRUE(screen.model->text(0, 2).contains("PKT001 (sổ hóa đơn 90,000, bút toán 100,000)"));
+
+    click(&screen, "Lập lại sổ hóa đơn GTGT từ bút toán");  // declined
+    screen.finish_load();
+    ASSERT_EQ(prompts.count("question"), 1);
+    EXPECT_TRUE(prompts.last("question")->text.contains("Các hóa đơn khác giữ nguyên như lúc ghi sổ."));
+    EXPECT_EQ(prompts.count("information"), 0);
+    EXPECT_DOUBLE_EQ(vat(), 90000);
+
+    prompts.answer(true);
+    click(&screen, "Lập lại sổ hóa đơn GTGT từ bút toán");
+    screen.finish_load();
+    ASSERT_EQ(prompts.count("information"), 1);
+    EXPECT_EQ(prompts.last("information")->text,
+              "Đã lập lại sổ hóa đơn GTGT của 1 chứng từ từ bút toán: PKT001. Các hóa đơn khác giữ nguyên như lúc "
+              "ghi sổ. Hãy xem lại thuế suất của các chứng từ này trên bảng kê.");
+    EXPECT_DOUBLE_EQ(vat(), 100000);
+    EXPECT_EQ(screen.model->rowCount(), 0);
+    EXPECT_EQ(screen.summary_label->text(), "✔ Không phát hiện lỗi nào.");
+}
+
 }  // namespace
