@@ -33,11 +33,7 @@ QString with_number(const QString& text, const ParsedInvoice& inv) {
 }
 
 // The mark a line writes in place of a rate ("KCT", "KKKNT"), if any.
-std::optional<QString> rate_mark(const ParsedInvoiceLine& line) {
-    const QString text = line.vat_rate_text.trimmed().toUpper();
-    if (text == vat_invoices::NOT_TAXED || text == vat_invoices::NOT_DECLARED) return text;
-    return std::nullopt;
-}
+std::optional<QString> rate_mark(const ParsedInvoiceLine& line) { return vat_invoices::mark_of(line.vat_rate_text); }
 
 // The register rows of an expense voucher of the invoice: its lines as they
 // read, the goods without VAT at the invoice's mark where all its lines
