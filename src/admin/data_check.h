@@ -83,7 +83,8 @@ std::vector<CheckIssue> check_opening_balance(db::Connection& conn);
 // timeline guard counts them: by date, a day's receipts before its issues,
 // then in the order they were entered.
 std::vector<CheckIssue> check_negative_stock(db::Connection& conn);
-// Each voucher number held by more than one voucher (whatever their types).
+// Each voucher number held by more than one voucher (whatever their types),
+// the vouchers of one assembly or disassembly counting as one.
 std::vector<CheckIssue> check_duplicate_voucher_no(db::Connection& conn);
 // Each voucher without journal line, stock move or off-balance entry (an
 // off-balance voucher "CTNB" and an off-balance opening are built so).

@@ -29,7 +29,8 @@ unsigned bit(Removal removal) {
 // A rule about what depends on the voucher has its own message, whose %1,
 // %2, ... are the row's columns; a rule about rows the voucher owns has the
 // label the owned-rows refusal names them by. Every text is a constant of
-// the program. A column named "month" holds a stored month, shown MM/yyyy.
+// the program. A column named "month" holds a stored month, shown MM/yyyy;
+// one named "day" a stored date, shown dd/MM/yyyy.
 struct Rule {
     unsigned refuses;
     const char* sql;
@@ -80,6 +81,22 @@ const Rule RULES[] = {
      "AND im.move_date <= (SELECT value FROM settings WHERE key = 'locked_until') ORDER BY im.id LIMIT 1",
      "Chi phí mua của phiếu này đã được cộng vào giá nhập kho của phiếu '%1' trong kỳ đã khóa sổ, nên không thể xóa: "
      "xóa sẽ làm thay đổi số liệu kỳ đã khóa."},
+    // A later purchase cost raised the goods on hand on its date; issues
+    // since may have taken the raised cost out. Taking the cost away must
+    // not leave a later day with goods worth less than nothing.
+    {DELETION,
+     "WITH raised AS (SELECT im.item_id, MIN(im.move_date) AS day, "
+     "TOTAL(CASE im.move_type WHEN 'IN' THEN 1 ELSE -1 END * im.quantity * im.unit_cost) AS amount "
+     "FROM inventory_moves im JOIN vouchers v ON v.id = im.voucher_id "
+     "WHERE im.voucher_id = ? AND v.voucher_type = 'PCPM' GROUP BY im.item_id HAVING amount > 0.5), "
+     "days AS (SELECT m.item_id, m.move_date, SUM(TOTAL(CASE m.move_type WHEN 'IN' THEN 1 ELSE -1 END * m.quantity "
+     "* m.unit_cost)) OVER (PARTITION BY m.item_id ORDER BY m.move_date) AS value FROM inventory_moves m "
+     "WHERE m.item_id IN (SELECT item_id FROM raised) GROUP BY m.item_id, m.move_date) "
+     "SELECT i.code, i.name, d.move_date AS day FROM days d JOIN raised r ON r.item_id = d.item_id "
+     "JOIN items i ON i.id = d.item_id WHERE d.move_date >= r.day AND d.value - r.amount < -0.5 "
+     "ORDER BY d.move_date LIMIT 1",
+     "Hàng %1 - %2 đã được xuất kho theo giá vốn có cộng chi phí mua của phiếu này, nên không thể xóa: xóa sẽ làm "
+     "giá trị tồn kho của hàng âm từ ngày %3. Hãy xóa hoặc sửa các phiếu xuất đó trước."},
     // A voiding voucher that goes brings back the conversion its void undid,
     // unless the document was converted again meanwhile.
     {DELETION,
@@ -179,8 +196,10 @@ std::optional<Row> holds(Connection& conn, const Rule& rule, qint64 voucher_id) 
             const int column = i + 1 < text.size() ? text.at(i + 1).digitValue() : -1;
             if (text.at(i) == QLatin1Char('%') && column >= 1 && column <= row.size()) {
                 const QString value = row[column - 1].toString();
-                message +=
-                    row.columns().at(column - 1) == QLatin1String("month") ? date_utils::format_month_vn(value) : value;
+                const QString& name = row.columns().at(column - 1);
+                message += name == QLatin1String("month") ? date_utils::format_month_vn(value)
+                           : name == QLatin1String("day") ? date_utils::format_date_vn(value)
+                                                          : value;
                 ++i;
             } else {
                 message += text.at(i);

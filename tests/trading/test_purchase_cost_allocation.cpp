@@ -345,6 +345,30 @@ TEST_F(LaterCostBooks, TheCostEntersTheStockOnItsOwnDate) {
     EXPECT_EQ(month_end("2025-05-01", "2025-05-31"), std::make_pair(600000.0, 600000.0));
 }
 
+// Issues after the cost take it out with the goods. While the goods it
+// raised have all gone out at the raised cost, deleting it would leave the
+// item worth less than nothing with nothing on hand: refused, naming the
+// first such day. Once the last issue goes, the cost goes with what it
+// posted and the stock still equals 156.
+TEST_F(LaterCostBooks, ACostTakenOutByLaterIssuesStaysWhileItsGoodsAreGone) {
+    const qint64 id = allocate(receipt, 500000, "2025-05-06");
+    inventory::record_export(conn, hh, "2025-05-10", 3, "632", "PXK2", "Xuất bán");
+    const qint64 last = inventory::record_export(conn, hh, "2025-05-12", 3, "632", "PXK3", "Xuất bán").voucher_id;
+    const auto may = month_end("2025-05-01", "2025-05-31");
+    EXPECT_EQ(may, std::make_pair(0.0, 0.0));
+
+    EXPECT_EQ(refusal_message([&] { db::delete_voucher(conn, id); }),
+              "Hàng HH01 - HH01 đã được xuất kho theo giá vốn có cộng chi phí mua của phiếu này, nên không thể xóa: "
+              "xóa sẽ làm giá trị tồn kho của hàng âm từ ngày 12/05/2025. Hãy xóa hoặc sửa các phiếu xuất đó trước.");
+    EXPECT_EQ(month_end("2025-05-01", "2025-05-31"), may);
+
+    db::delete_voucher(conn, last);
+    db::delete_voucher(conn, id);
+    const auto after = month_end("2025-05-01", "2025-05-31");
+    EXPECT_NEAR(after.first, after.second, 0.01);
+    EXPECT_NEAR(after.first, 150000, 0.01);  // three units left of 600,000 less the 450,000 issued
+}
+
 // A cost of an earlier version raised the receipt's unit cost on the
 // receipt's day. The migration moves it onto its own date where no locked
 // figure changes, and keeps it, undeletable, where the receipt is locked.
