@@ -219,10 +219,11 @@ private:
 
 void enter_cells_whole(QTableWidget* grid) { new CellEntry(grid); }
 
-void add_save_key(QWidget* form, const std::function<void()>& save) {
+QShortcut* add_save_key(QWidget* form, const std::function<void()>& save) {
     auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), form);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(shortcut, &QShortcut::activated, form, save);
+    return shortcut;
 }
 
 void add_line_keys(QWidget* form, QTableWidget* grid, const std::function<int()>& add_line) {
