@@ -13,9 +13,9 @@ void require_code_and_name(const QString& code, const QString& name) {
 
 std::optional<double> read_value(const QString& text) {
     if (text.trimmed().isEmpty()) return std::nullopt;
-    const std::optional<double> value = numtext::parse_number(text, numtext::Exponent::accepted);
-    if (!value) throw RefusalError(QStringLiteral("Giá trị hợp đồng phải là số."));
-    return value;
+    const std::optional<numtext::Figure> figure = numtext::parse_figure(text);
+    if (!figure) throw RefusalError(QStringLiteral("Giá trị hợp đồng phải là số."));
+    return figure->value;
 }
 
 QDate default_end_date(const QDate& start) { return start.addYears(1); }

@@ -26,9 +26,11 @@ inline constexpr const char* ADD_REFUSED_TITLE = "Không thể thêm";
 // Code or name empty after trimming: "Vui lòng nhập Mã và Tên hợp đồng."
 void require_code_and_name(const QString& code, const QString& name);
 
-// The typed contract value: no value for empty text; "1,500,000" and "2e6"
-// read as numbers, zero and negative values included; anything else ("1,5",
-// "1.500.000") is refused with "Giá trị hợp đồng phải là số."
+// The typed contract value, read as every figure box reads
+// (numtext::parse_figure): no value for empty text; "1.500.000",
+// "1,500,000" and "150.000" are 1,500,000 and 150,000, "1,5" is 1.5, zero
+// and negative values included; anything else ("1.500.5", "2e6") is refused
+// with "Giá trị hợp đồng phải là số."
 std::optional<double> read_value(const QString& text);
 
 // The proposed end of a term starting on `start`: the same calendar day a

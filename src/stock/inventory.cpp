@@ -113,9 +113,9 @@ struct OnHand {
     double last_receipt_cost = 0.0;
 };
 
-OnHand sum_moves(db::Connection& conn, qint64 item_id, const BalanceFilter& filter) {
-    QString sql = QStringLiteral("SELECT move_type, quantity, unit_cost FROM inventory_moves WHERE item_id=?");
-    db::Params params{item_id};
+// Narrows a query of moves to the filter's warehouse and shelf, when it
+// names them.
+void add_position(const BalanceFilter& filter, QString& sql, db::Params& params) {
     if (filter.warehouse_id) {
         sql += QStringLiteral(" AND warehouse_id=?");
         params.emplace_back(*filter.warehouse_id);
@@ -124,6 +124,12 @@ OnHand sum_moves(db::Connection& conn, qint64 item_id, const BalanceFilter& filt
         sql += QStringLiteral(" AND shelf_id=?");
         params.emplace_back(*filter.shelf_id);
     }
+}
+
+OnHand sum_moves(db::Connection& conn, qint64 item_id, const BalanceFilter& filter) {
+    QString sql = QStringLiteral("SELECT move_type, quantity, unit_cost FROM inventory_moves WHERE item_id=?");
+    db::Params params{item_id};
+    add_position(filter, sql, params);
     if (filter.as_of_date) {
         sql += QStringLiteral(" AND move_date<=?");
         params.emplace_back(*filter.as_of_date);
@@ -327,14 +333,7 @@ void refuse_beyond_source(db::Connection& conn, qint64 item_id, const QString& d
         "SELECT move_date, SUM(CASE WHEN move_type='IN' THEN quantity ELSE -quantity END) AS net "
         "FROM inventory_moves WHERE item_id=? AND move_date>?");
     db::Params params{item_id, date};
-    if (source.warehouse_id) {
-        sql += QStringLiteral(" AND warehouse_id=?");
-        params.emplace_back(*source.warehouse_id);
-    }
-    if (source.shelf_id) {
-        sql += QStringLiteral(" AND shelf_id=?");
-        params.emplace_back(*source.shelf_id);
-    }
+    add_position(source, sql, params);
     sql += QStringLiteral(" GROUP BY move_date ORDER BY move_date");
     double balance = held;
     for (const db::Row& day : db::query(conn, sql, params)) {

@@ -8,29 +8,34 @@ namespace {
 using testing_support::DbTest;
 using testing_support::refusal_message;
 
-TEST(ContractRules, TheTypedValueReadsAsANumberOrNothing) {
+TEST(ContractRules, TheTypedValueReadsAsEveryFigureBoxReadsOrNothing) {
     const QString not_a_number = QStringLiteral("Giá trị hợp đồng phải là số.");
     const struct {
-        const char* typed;
+        const char* typed;  // UTF-8
         std::optional<double> value;
         bool refused;
     } cases[] = {
         {"1,500,000", 1500000.0, false},
         {" 1,500,000 ", 1500000.0, false},
-        {"2e6", 2000000.0, false},
+        {"1.500.000", 1500000.0, false},
+        // A dot before three digits groups thousands, as in every other box:
+        // never 150 đồng.
+        {"150.000", 150000.0, false},
+        {"1\u00a0500\u00a0000", 1500000.0, false},
+        {"1,5", 1.5, false},
         {"-200", -200.0, false},
         {"0", 0.0, false},
         {"1500000.75", 1500000.75, false},
         {"", std::nullopt, false},
         {"   ", std::nullopt, false},
-        {"1.500.000", std::nullopt, true},
-        {"1,5", std::nullopt, true},
+        {"1.500.5", std::nullopt, true},
+        {"2e6", std::nullopt, true},
         {"abc", std::nullopt, true},
         {"inf", std::nullopt, true},
     };
     for (const auto& c : cases) {
         std::optional<double> got;
-        const QString message = refusal_message([&] { got = contracts::read_value(QString::fromLatin1(c.typed)); });
+        const QString message = refusal_message([&] { got = contracts::read_value(QString::fromUtf8(c.typed)); });
         EXPECT_EQ(message, c.refused ? not_a_number : QString()) << c.typed;
         EXPECT_EQ(got, c.value) << c.typed;
     }

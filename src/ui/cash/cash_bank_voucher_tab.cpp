@@ -20,6 +20,7 @@
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_attachments_widget.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 #include "ui/widgets/voucher_party_fields.h"
@@ -35,7 +36,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -165,8 +165,7 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
         reload();
     });
 
-    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
-    connect(shortcut, &QShortcut::activated, this, [this] { save_voucher(); });
+    add_save_key(this, [this] { save_voucher(); });
 }
 
 // ================================================================ lists of the form

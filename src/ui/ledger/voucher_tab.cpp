@@ -38,7 +38,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -189,9 +188,7 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     add_line();
     reload_recent();
 
-    shortcut_save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
-    shortcut_save->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut_save, &QShortcut::activated, this, [this] { save_voucher(); });
+    shortcut_save = add_save_key(this, [this] { save_voucher(); });
     add_line_keys(this, lines_table, [this] {
         add_line();
         return lines_table->rowCount() - 1;

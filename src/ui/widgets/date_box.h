@@ -28,6 +28,8 @@
 //   while it shows text it has not read (ui::refuse_unread_entries).
 // Tab always moves on to the next field.
 
+#include "core/date_utils.h"
+
 #include <QDate>
 #include <QDateEdit>
 #include <QValidator>
@@ -41,12 +43,12 @@ struct TypedDate {
     QValidator::State state = QValidator::Invalid;
     QDate date;
 };
-TypedDate read_typed_date(const QString& text, const QDate& minimum = QDate(1752, 9, 14),
-                          const QDate& maximum = QDate(9999, 12, 31));
+TypedDate read_typed_date(const QString& text, const QDate& minimum = date_utils::FIRST_DATE,
+                          const QDate& maximum = date_utils::LAST_DATE);
 // The same for a month typed MM/yyyy, M/yyyy or MMyyyy: its date is the first
 // of the month; a month wholly outside [minimum, maximum] is Invalid.
-TypedDate read_typed_month(const QString& text, const QDate& minimum = QDate(1752, 9, 14),
-                           const QDate& maximum = QDate(9999, 12, 31));
+TypedDate read_typed_month(const QString& text, const QDate& minimum = date_utils::FIRST_DATE,
+                           const QDate& maximum = date_utils::LAST_DATE);
 
 class DateBox : public QDateEdit {
     Q_OBJECT

@@ -219,10 +219,11 @@ private:
 
 void enter_cells_whole(QTableWidget* grid) { new CellEntry(grid); }
 
-void add_save_key(QWidget* form, const std::function<void()>& save) {
+QShortcut* add_save_key(QWidget* form, const std::function<void()>& save) {
     auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), form);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(shortcut, &QShortcut::activated, form, save);
+    return shortcut;
 }
 
 void add_line_keys(QWidget* form, QTableWidget* grid, const std::function<int()>& add_line) {
@@ -239,15 +240,8 @@ void focus_line(QTableWidget* grid, int row) {
     if (row < 0 || row >= grid->rowCount()) return;
     const int column = entry_columns(grid, row).first;
     if (column < 0) return;
-    grid->setCurrentCell(row, column);
-    QWidget* cell = grid->cellWidget(row, column);
-    grid->scrollTo(grid->model()->index(row, column));
-    if (!cell) {
-        grid->editItem(grid->item(row, column));
-        return;
-    }
-    cell->setFocus(Qt::TabFocusReason);
-    if (auto* combo = qobject_cast<QComboBox*>(cell); combo && combo->lineEdit()) combo->lineEdit()->selectAll();
+    focus_cell(grid, row, column, Qt::TabFocusReason);
+    if (QWidget* cell = grid->cellWidget(row, column)) select_text(cell);
 }
 
 }  // namespace ui

@@ -10,13 +10,14 @@
 
 #include <functional>
 
+class QShortcut;
 class QTableWidget;
 class QWidget;
 
 namespace ui {
 
-// Ctrl+S on `form` runs `save`.
-void add_save_key(QWidget* form, const std::function<void()>& save);
+// Ctrl+S on `form` runs `save`; returns the shortcut.
+QShortcut* add_save_key(QWidget* form, const std::function<void()>& save);
 // Ctrl+Return on `form` runs `add_line` and focuses the first cell of the row
 // it returns; Enter in the last entry cell of a row of `grid` moves to the
 // next row, adding one through `add_line` after the last.

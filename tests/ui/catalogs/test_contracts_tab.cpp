@@ -70,9 +70,9 @@ TEST_F(ContractsTabTest, AddsContractsReadingTheValueAsTyped) {
         const char* shown;
     } cases[] = {
         {"HD001", "1,500,000", nullptr, {}, "1,500,000"},
-        {"HD002", "1.500.000", "Không hợp lệ", not_a_number, nullptr},
-        {"HD003", "1,5", "Không hợp lệ", not_a_number, nullptr},
-        {"HD004", "2e6", nullptr, {}, "2,000,000"},
+        {"HD002", "150.000", nullptr, {}, "150,000"},
+        {"HD003", "1.500.5", "Không hợp lệ", not_a_number, nullptr},
+        {"HD004", "2.000.000", nullptr, {}, "2,000,000"},
         {"HD005", "-200", nullptr, {}, "-200"},
         {"HD006", "0", nullptr, {}, ""},
         {"HD007", "", nullptr, {}, ""},
@@ -107,6 +107,7 @@ TEST_F(ContractsTabTest, AddsContractsReadingTheValueAsTyped) {
         return db::scalar(conn, "SELECT value FROM contracts WHERE code = ?", {code});
     };
     EXPECT_EQ(stored("HD001").toDouble(), 1500000);
+    EXPECT_EQ(stored("HD002").toDouble(), 150000);
     EXPECT_EQ(stored("HD004").toDouble(), 2000000);
     EXPECT_EQ(stored("HD005").toDouble(), -200);
     EXPECT_EQ(stored("HD006").toDouble(), 0);
