@@ -6,6 +6,7 @@
 #include "assets/fixed_assets.h"
 #include "core/app_branding.h"
 #include "core/backup_restore.h"
+#include "core/db_log.h"
 #include "core/session.h"
 #include "ledger/financial_statements.h"
 #include "ledger/general_ledger_extras.h"
@@ -192,6 +193,98 @@ TEST_F(StartupTest, AStartRemovesWhatAKilledManualBackupLeftInTheChosenFolder) {
     EXPECT_EQ(QDir(usb).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^ketoan_backup_")).size(), 1);
 }
 
+// A folder copied to a USB stick while the program saved carries the log;
+// today's whole file copied alone over the stick's later finds that old log
+// beside it. The start moves the old log aside, names it, and the file opens
+// whole with every save.
+TEST_F(StartupTest, AnOldLogBesideTodaysFileIsMovedAsideAndTheFileOpensWhole) {
+    const QString work = QDir(dir.path()).filePath("work/ketoan.db");
+    QDir().mkpath(QFileInfo(work).absolutePath());
+    QDir().mkpath(data_dir);
+    db::set_db_path(work);
+    testing_support::make_fresh_database(work);
+    auto save = [](db::Connection& conn, int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            db::in_transaction(conn, [&] {
+                db::exec(conn, "INSERT INTO partners (code, name) VALUES (?, 'x')", {QStringLiteral("KH%1").arg(i)});
+            });
+    };
+    {
+        auto conn = db::get_connection();
+        save(*conn, 0, 290);
+        ASSERT_EQ(db::checkpoint_log(*conn), db::CheckpointResult::done);
+        save(*conn, 290, 10);
+        for (const QString& suffix : {"", "-wal"}) ASSERT_TRUE(QFile::copy(work + suffix, db_file() + suffix));
+        save(*conn, 300, 30);
+    }
+    ASSERT_TRUE(QFile::remove(db_file()));
+    ASSERT_TRUE(QFile::copy(work, db_file()));
+    ASSERT_TRUE(QFile::exists(db_file() + "-wal"));
+
+    // The start moves the log aside and says so (its message waits for the
+    // user, nobody here answers it).
+    start();
+    QElapsedTimer clock;
+    clock.start();
+    QStringList aside;
+    while (aside.isEmpty() && clock.elapsed() < 20000 && process.state() == QProcess::Running) {
+        QTest::qWait(50);
+        aside = QDir(data_dir).entryList({"ketoan.db-wal.tach_rieng_*"}, QDir::Files);
+    }
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_FALSE(QFile::exists(db_file() + "-wal"));
+    process.kill();
+    process.waitForFinished(5000);
+
+    // The next start opens the file as it is, with every save.
+    start();
+    EXPECT_EQ(wait_for_setting(backup_restore::LAST_RUN_VERSION_KEY, app_branding::APP_VERSION),
+              app_branding::APP_VERSION);
+    auto conn = db::get_connection(db_file());
+    EXPECT_EQ(db::scalar(*conn, "PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(db::scalar(*conn, "SELECT COUNT(*) FROM partners WHERE code LIKE 'KH%'").toInt(), 330);
+}
+
+// The log replaced under the program by an old copy of it: the next save is
+// refused once the saves are in the data file, the old log is moved aside,
+// and after a kill the next start opens the file whole with every save.
+TEST_F(StartupTest, AfterALogReplacedUnderTheProgramAndAKillTheFileOpensWithEverySave) {
+    QDir().mkpath(data_dir);
+    db::set_db_path(db_file());
+    testing_support::make_fresh_database(db_file());
+    const QString log = db_file() + "-wal";
+    const QString killed = QDir(dir.path()).filePath("killed");
+    {
+        auto conn = db::get_connection();
+        for (int i = 0; i < 330; ++i) {
+            if (i == 310) ASSERT_TRUE(QFile::copy(log, log + ".old"));
+            db::in_transaction(*conn, [&] {
+                db::exec(*conn, "INSERT INTO partners (code, name) VALUES (?, 'x')", {QStringLiteral("KH%1").arg(i)});
+            });
+        }
+        ASSERT_EQ(::rename(QFile::encodeName(log + ".old").constData(), QFile::encodeName(log).constData()), 0);
+        EXPECT_TRUE(testing_support::refusal_message([&] {
+                        db::in_transaction(*conn, [&] { db::exec(*conn, "DELETE FROM partners"); });
+                    }).contains("đã được chuyển sang"));
+        // Killed here: the files as they stand.
+        QDir().mkpath(killed);
+        for (const QString& name : QDir(data_dir).entryList(QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::copy(QDir(data_dir).filePath(name), QDir(killed).filePath(name)));
+    }
+    for (const QString& name : QDir(data_dir).entryList(QDir::Files | QDir::Hidden))
+        ASSERT_TRUE(QFile::remove(QDir(data_dir).filePath(name)));
+    for (const QString& name : QDir(killed).entryList(QDir::Files | QDir::Hidden))
+        ASSERT_TRUE(QFile::copy(QDir(killed).filePath(name), QDir(data_dir).filePath(name)));
+    EXPECT_EQ(QDir(data_dir).entryList({"ketoan.db-wal.tach_rieng_*"}, QDir::Files).size(), 1);
+
+    start();
+    EXPECT_EQ(wait_for_setting(backup_restore::LAST_RUN_VERSION_KEY, app_branding::APP_VERSION),
+              app_branding::APP_VERSION);
+    auto conn = db::get_connection(db_file());
+    EXPECT_EQ(db::scalar(*conn, "PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(db::scalar(*conn, "SELECT COUNT(*) FROM partners WHERE code LIKE 'KH%'").toInt(), 330);
+}
+
 // The rows of `sql`, each as its columns joined.
 QStringList rows_of(db::Connection& conn, const char* sql) {
     QStringList out;
@@ -245,8 +338,8 @@ TEST_F(StartupTest, AFileOfThePreviousReleaseIsUpgradedWithoutTouchingTheLockedY
 
     // The copy, made before the change: the file as that release left it,
     // sound enough to be restored.
-    const QString copy = QDir(backups_dir()).filePath("ketoan_truoc_nang_cap_1.2.19_den_" +
-                                                      app_branding::APP_VERSION + ".db");
+    const QString copy =
+        QDir(backups_dir()).filePath("ketoan_truoc_nang_cap_1.2.19_den_" + app_branding::APP_VERSION + ".db");
     ASSERT_TRUE(QFile::exists(copy));
     {
         SQLite::Database before(copy.toStdString(), SQLite::OPEN_READONLY);
@@ -271,11 +364,11 @@ TEST_F(StartupTest, AFileOfThePreviousReleaseIsUpgradedWithoutTouchingTheLockedY
 
     // 2025's openings would have gone into the locked year: kept, like
     // 2024's; 2026's are dated the day before, with their off-balance entry.
-    EXPECT_EQ(rows_of(*conn, "SELECT voucher_no, voucher_date FROM vouchers WHERE voucher_type = 'SDDK' ORDER BY id"),
-              (QStringList{"SDDK-1111|2024-01-01", "SDDK-4111|2024-01-01", "SDDK-H01|2024-01-01",
-                           "SDDK-131-KH01|2024-01-01", "SDDK-NB-003|2024-01-01", "SDDK-211|2025-01-01",
-                           "SDDK-214|2025-01-01", "SDDK-4118|2025-01-01", "SDDK-1121|2025-12-31",
-                           "SDDK-331-NCC01|2025-12-31", "SDDK-NB-001|2025-12-31"}));
+    EXPECT_EQ(
+        rows_of(*conn, "SELECT voucher_no, voucher_date FROM vouchers WHERE voucher_type = 'SDDK' ORDER BY id"),
+        (QStringList{"SDDK-1111|2024-01-01", "SDDK-4111|2024-01-01", "SDDK-H01|2024-01-01", "SDDK-131-KH01|2024-01-01",
+                     "SDDK-NB-003|2024-01-01", "SDDK-211|2025-01-01", "SDDK-214|2025-01-01", "SDDK-4118|2025-01-01",
+                     "SDDK-1121|2025-12-31", "SDDK-331-NCC01|2025-12-31", "SDDK-NB-001|2025-12-31"}));
     EXPECT_EQ(rows_of(*conn, "SELECT entry_date FROM off_balance_entries ORDER BY id"),
               (QStringList{"2024-01-01", "2025-12-31"}));
     // Each one named in the audit log, and once to the administrator.
@@ -284,11 +377,13 @@ TEST_F(StartupTest, AFileOfThePreviousReleaseIsUpgradedWithoutTouchingTheLockedY
     ASSERT_EQ(named.size(), 11);
     EXPECT_EQ(named.filter("chuyển từ ngày 01/01/2026 sang ngày 31/12/2025").size(), 3);
     EXPECT_EQ(named.filter("nằm trong kỳ đã khóa sổ (đến 31/12/2024)").size(), 8);
-    EXPECT_TRUE(named.contains("10|Nâng cấp dữ liệu: chứng từ số dư đầu kỳ SDDK-214 giữ ngày 01/01/2025 vì ngày "
-                               "31/12/2024 nằm trong kỳ đã khóa sổ (đến 31/12/2024)."));
+    EXPECT_TRUE(
+        named.contains("10|Nâng cấp dữ liệu: chứng từ số dư đầu kỳ SDDK-214 giữ ngày 01/01/2025 vì ngày "
+                       "31/12/2024 nằm trong kỳ đã khóa sổ (đến 31/12/2024)."));
     {
         ui::ScriptedPrompts prompts;
-        EXPECT_FALSE(ui::show_upgrade_notes(*conn, *db::query_one(*conn, "SELECT * FROM users WHERE username = 'ketoan'")));
+        EXPECT_FALSE(
+            ui::show_upgrade_notes(*conn, *db::query_one(*conn, "SELECT * FROM users WHERE username = 'ketoan'")));
         const db::Row admin = *db::query_one(*conn, "SELECT * FROM users WHERE username = 'admin'");
         EXPECT_TRUE(ui::show_upgrade_notes(*conn, admin));
         ASSERT_EQ(prompts.asked.size(), 1u);
