@@ -285,6 +285,30 @@ TEST_F(StartupTest, AfterALogReplacedUnderTheProgramAndAKillTheFileOpensWithEver
     EXPECT_EQ(db::scalar(*conn, "SELECT COUNT(*) FROM partners WHERE code LIKE 'KH%'").toInt(), 330);
 }
 
+// A file of a newer version kept with a rollback journal: the start refuses
+// it (its message waits for the user) and its bytes stay as they were.
+TEST_F(StartupTest, AFileOfANewerVersionKeepsItsBytes) {
+    QDir().mkpath(data_dir);
+    db::set_db_path(db_file());
+    testing_support::make_fresh_database(db_file());
+    {
+        SQLite::Database file(db_file().toStdString(), SQLite::OPEN_READWRITE);
+        file.exec("PRAGMA journal_mode = DELETE");
+        file.exec(QStringLiteral("PRAGMA user_version = %1").arg(db::schema_version() + 1).toStdString());
+    }
+    const auto bytes = [&] {
+        QFile f(db_file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray kept = bytes();
+    start();
+    EXPECT_TRUE(still_running_after(1500));
+    process.kill();
+    process.waitForFinished(5000);
+    EXPECT_EQ(bytes(), kept);
+    EXPECT_EQ(QDir(data_dir).entryList({"ketoan.db-*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
 // The rows of `sql`, each as its columns joined.
 QStringList rows_of(db::Connection& conn, const char* sql) {
     QStringList out;
