@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <SQLiteCpp/Backup.h>
@@ -176,9 +177,11 @@ enum class CopyCheck { integrity, none };
 // between two slices: when `cancel` turns true the copy stops there or inside
 // the check, its temporary file is removed and BackupCancelled is raised. A
 // failure of the disk or of either file comes out as a StorageError naming
-// the file.
+// the file. `copied`, when given, is told the pages copied of all after each
+// slice.
+using CopyProgress = std::function<void(qint64 pages_copied, qint64 pages)>;
 void copy_database(db::Connection& source, const fs::path& target, CopyCheck check,
-                   const std::atomic<bool>* cancel = nullptr) {
+                   const std::atomic<bool>* cancel = nullptr, const CopyProgress& copied = {}) {
     const fs::path tmp = temp_beside(target);
     const QString tmp_name = from_path(tmp);
     const QString target_name = from_path(target);
@@ -213,6 +216,9 @@ void copy_database(db::Connection& source, const fs::path& target, CopyCheck che
                     while (true) {
                         if (cancelled(cancel)) throw_cancelled();
                         rc = backup.executeStep(PAGES_PER_STEP);
+                        if (copied && (rc == SQLITE_OK || rc == SQLITE_DONE))
+                            copied(backup.getTotalPageCount() - backup.getRemainingPageCount(),
+                                   backup.getTotalPageCount());
                         if (rc == SQLITE_DONE) break;
                         if (rc == SQLITE_OK || wait_a_while(rc)) continue;
                         break;
@@ -434,8 +440,9 @@ void remember_backup_folder(db::Connection& conn, const QString& dir) {
     while (folders.size() > MANUAL_BACKUP_FOLDERS_KEPT) folders.removeLast();
     try {
         const session::OwnWrite own;  // the program's note
-        db::set_setting(conn, QString::fromLatin1(MANUAL_BACKUP_DIRS_KEY),
-                        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(folders)).toJson(QJsonDocument::Compact)));
+        db::set_setting(
+            conn, QString::fromLatin1(MANUAL_BACKUP_DIRS_KEY),
+            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(folders)).toJson(QJsonDocument::Compact)));
     } catch (const std::exception&) {
     }
 }
@@ -776,8 +783,10 @@ std::optional<AutoBackupJob> auto_backup_job(db::Connection& conn) {
     std::optional<QDate> last_after_today;
     if (!settings.last_date.isEmpty()) {
         const std::optional<QDate> last = parse_iso_date(settings.last_date);
-        if (last && *last > today) last_after_today = last;
-        else if (last && last->daysTo(today) < settings.interval_days) return std::nullopt;
+        if (last && *last > today)
+            last_after_today = last;
+        else if (last && last->daysTo(today) < settings.interval_days)
+            return std::nullopt;
     }
     return AutoBackupJob{settings.dir, today, last_after_today};
 }
@@ -844,8 +853,53 @@ AutoBackupResult run_auto_backup_if_due(db::Connection& conn) {
 
 // ================================================================ version change
 
+namespace {
+
+// What the data file notes of the copy made before the first attempt of the
+// upgrade to `current_version` (PRE_UPGRADE_COPY_KEY): the copy, when it
+// still stands in `folder` as a copy of these books, and the version of the
+// start before that attempt. Nothing for another upgrade's note.
+struct UpgradeNote {
+    std::optional<QString> copy;
+    QString from;
+};
+UpgradeNote upgrade_note(db::Connection& data, const QString& current_version, const QString& folder) {
+    const std::optional<QString> noted = db::get_setting(data, QString::fromLatin1(PRE_UPGRADE_COPY_KEY));
+    if (!noted || noted->size() > 4096) return {};
+    const QJsonObject note = QJsonDocument::fromJson(noted->toUtf8()).object();
+    if (note.value(QStringLiteral("for")).toString() != current_version) return {};
+    UpgradeNote found{std::nullopt, note.value(QStringLiteral("from")).toString()};
+    const QString name = note.value(QStringLiteral("file")).toString();
+    if (name.isEmpty() || name.contains('/') || !name.startsWith(QLatin1String(PRE_UPGRADE_PREFIX))) return found;
+    const QString path = join(folder, name);
+    if (own_regular_file(to_path(path)) && backup_of_books(to_path(path), books_identity(data))) found.copy = path;
+    return found;
+}
+
+// Notes in the data file the copy made before this attempt, and the running
+// version as the last start's: a start of another version that goes through
+// meanwhile notes its own, and the data may then have changed.
+void note_copy_before_upgrade(db::Connection& data, const QString& copy_path, const QString& from,
+                              const QString& current_version) {
+    try {
+        const session::SystemScope system;  // the program's own note, before any login
+        db::Tx tx(data);
+        const QJsonObject note{{QStringLiteral("file"), QFileInfo(copy_path).fileName()},
+                               {QStringLiteral("for"), current_version},
+                               {QStringLiteral("from"), from}};
+        db::set_setting(data, QString::fromLatin1(PRE_UPGRADE_COPY_KEY),
+                        QString::fromUtf8(QJsonDocument(note).toJson(QJsonDocument::Compact)));
+        db::set_setting(data, QString::fromLatin1(LAST_RUN_VERSION_KEY), current_version);
+        tx.commit();
+    } catch (const std::exception&) {
+        // Without the note the next attempt copies again: nothing is lost.
+    }
+}
+
+}  // namespace
+
 std::optional<QString> backup_before_upgrade(const QString& db_path, const QString& current_version,
-                                             const std::optional<QString>& dest_dir) {
+                                             const std::optional<QString>& dest_dir, const db::ProgressReport& report) {
     std::error_code ec;
     if (db_path.isEmpty() || !fs::exists(to_path(db_path), ec) || ec) return std::nullopt;
     // The copy carries the time the data file was last changed: the pruning
@@ -876,31 +930,58 @@ std::optional<QString> backup_before_upgrade(const QString& db_path, const QStri
     if (stored >= db::schema_version()) return std::nullopt;
 
     const QString folder = dest_dir && !dest_dir->isEmpty() ? *dest_dir : DEFAULT_AUTO_BACKUP_DIR();
+    // An attempt interrupted (killed, a full disk) left its copy of the file
+    // as it was: that one serves while the data have not changed since, that
+    // is while no other start went through (the attempt noted the running
+    // version as the last start's, and every start notes its own).
+    UpgradeNote note;
+    try {
+        note = upgrade_note(*source, current_version, folder);
+    } catch (const std::exception&) {
+    }
+    const std::optional<QString> first = note.copy;
+    if (first && previous == current_version) return first;
+
     // The stored version is a text read from the file: cleaned so that a
-    // value such as "../x" cannot lead the copy out of its folder.
-    const QString stem =
-        QString::fromLatin1(PRE_UPGRADE_PREFIX) +
-        export_files::file_name_part(previous && !previous->isEmpty() ? *previous : QStringLiteral("cu")) +
-        QStringLiteral("_den_") + export_files::file_name_part(current_version);
-    // A copy of that name already there is never replaced: an upgrade killed
-    // after one of its steps had committed is copied again at the next start,
-    // and the copy of the file as it was before the first attempt must stay.
+    // value such as "../x" cannot lead the copy out of its folder. After an
+    // attempt of this upgrade, the version before it.
+    const QString from = previous == current_version && !note.from.isEmpty()
+                             ? note.from
+                             : (previous && !previous->isEmpty() ? *previous : QStringLiteral("cu"));
+    const QString stem = QString::fromLatin1(PRE_UPGRADE_PREFIX) + export_files::file_name_part(from) +
+                         QStringLiteral("_den_") + export_files::file_name_part(current_version);
+    // A copy of that name already there is never replaced.
     QString copy_path = join(folder, stem + QStringLiteral(".db"));
     for (int n = 2; fs::exists(to_path(copy_path), ec) || fs::is_symlink(to_path(copy_path), ec); ++n)
         copy_path = join(folder, stem + QStringLiteral("_%1.db").arg(n));
     try {
         storage_errors::translating(folder, [&] { private_files::make_dirs(folder); });
-        copy_database(*source, to_path(copy_path), CopyCheck::none);
+        // Told from its first page on: the window shows while the copy runs.
+        constexpr qint64 MB = 1024 * 1024;
+        const qint64 page_size =
+            std::max<qint64>(512, db::scalar(*source, QStringLiteral("PRAGMA page_size")).toLongLong());
+        const auto told = [&](qint64 pages_copied, qint64 pages) {
+            const auto in_mb = [&](qint64 n) { return (n * page_size + MB - 1) / MB; };
+            report({MSG_COPYING_BEFORE_UPGRADE, in_mb(pages_copied), in_mb(pages), QStringLiteral("MB")});
+        };
+        if (report) told(0, QFileInfo(db_path).size() / page_size);
+        copy_database(*source, to_path(copy_path), CopyCheck::none, nullptr,
+                      report ? CopyProgress(told) : CopyProgress());
     } catch (const std::exception& e) {
         // The version change does not go on without its copy.
         throw AppError(MSG_PRE_UPGRADE_COPY_FAILED.arg(current_version, storage_errors::describe(e, copy_path)));
     }
+    note_copy_before_upgrade(*source, copy_path, from, current_version);
     source.reset();
     if (has_time) fs::last_write_time(to_path(copy_path), changed, ec);
 
+    // The copy just made is the copy of the file as it was, and the one made
+    // before an earlier attempt holds the data as they were then: neither is
+    // pruned.
+    const QStringList kept = {QFileInfo(copy_path).fileName(), first ? QFileInfo(*first).fileName() : QString()};
     const bool pruned = prune(
-        folder, [](const QString& n) { return n.startsWith(QLatin1String(PRE_UPGRADE_PREFIX)); },
-        GIU_LAI_BAN_TRUOC_NANG_CAP);
+        folder, [&](const QString& n) { return n.startsWith(QLatin1String(PRE_UPGRADE_PREFIX)) && !kept.contains(n); },
+        GIU_LAI_BAN_TRUOC_NANG_CAP - (first ? 2 : 1));
     if (!pruned) return std::nullopt;
     return copy_path;
 }

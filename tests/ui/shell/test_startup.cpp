@@ -24,6 +24,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <filesystem>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -307,6 +310,56 @@ TEST_F(StartupTest, AFileOfANewerVersionKeepsItsBytes) {
     process.waitForFinished(5000);
     EXPECT_EQ(bytes(), kept);
     EXPECT_EQ(QDir(data_dir).entryList({"ketoan.db-*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// An upgrade that does not go through (here a trigger of the file refuses
+// what the first step writes), started again and again: the copy of the
+// file as it was before the first attempt is the only copy made, and stays,
+// however many copies of earlier upgrades the folder holds.
+TEST_F(StartupTest, SixInterruptedUpgradesKeepTheFirstCopy) {
+    QDir().mkpath(data_dir);
+    {
+        QFile script(QStringLiteral(PALVERO_PREVIOUS_RELEASE_SCRIPT));
+        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+        SQLite::Database file(db_file().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        file.exec(script.readAll().toStdString());
+        file.exec(
+            "CREATE TRIGGER refuse_dates BEFORE UPDATE OF voucher_date ON vouchers "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    QDir().mkpath(backups_dir());
+    for (int i = 1; i <= 5; ++i) {
+        const QString other =
+            QDir(backups_dir()).filePath(QStringLiteral("ketoan_truoc_nang_cap_0.%1_den_0.%2.db").arg(i).arg(i + 1));
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        std::filesystem::last_write_time(other.toStdString(),
+                                         std::filesystem::file_time_type::clock::now() + std::chrono::hours(i));
+    }
+    const QString first =
+        QDir(backups_dir()).filePath("ketoan_truoc_nang_cap_1.2.19_den_" + app_branding::APP_VERSION + ".db");
+    for (int attempt = 1; attempt <= 6; ++attempt) {
+        SCOPED_TRACE(attempt);
+        start();
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(first) && clock.elapsed() < 20000 && process.state() == QProcess::Running)
+            QTest::qWait(50);
+        ASSERT_TRUE(QFile::exists(first));
+        // The refusal waits for the user, who never comes: killed.
+        EXPECT_TRUE(still_running_after(300));
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    const QStringList copies = QDir(backups_dir()).entryList({"ketoan_truoc_nang_cap_*"}, QDir::Files);
+    EXPECT_EQ(copies.filter("_den_" + app_branding::APP_VERSION).size(), 1) << copies.join(", ").toStdString();
+    EXPECT_EQ(copies.size(), 5);
+    EXPECT_LT(db::file_schema_version(*db::get_connection(db_file())), db::schema_version());  // never went through
+    SQLite::Database before(first.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(db::file_schema_version(before), 0);
+    EXPECT_EQ(db::get_setting(before, backup_restore::LAST_RUN_VERSION_KEY), "1.2.19");
 }
 
 // The rows of `sql`, each as its columns joined.
