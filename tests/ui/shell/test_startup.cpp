@@ -38,6 +38,8 @@ protected:
         program = QDir(QCoreApplication::applicationDirPath()).filePath("palvero");
         if (!QFile::exists(program)) GTEST_SKIP() << "the program is not built";
         data_dir = QDir(dir.path()).filePath("PALVERO");
+        // What this process reads and writes of the program's files is this test's.
+        db::set_db_path(db_file());
     }
     void TearDown() override {
         if (process.state() != QProcess::NotRunning) {
