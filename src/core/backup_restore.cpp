@@ -491,7 +491,7 @@ void _don_dep_ban_sao_luu_cu(db::Connection& books, const QString& dest_dir, con
             if (path != kept && (!own_regular_file(it->path()) || !backup_of_books(it->path(), identity))) continue;
             backups.push_back({path, *made});
         }
-        newest_first(backups, app_clock::now());
+        newest_first(backups);
         // The copy just made is the newest of all, whatever its stamp says.
         std::stable_partition(backups.begin(), backups.end(), [&](const DatedCopy& b) { return b.path == kept; });
         for (size_t i = SO_BAN_SAO_LUU_GIU_LAI; i < backups.size(); ++i)
@@ -514,12 +514,9 @@ std::optional<QDateTime> time_in_name(const QString& file_name) {
     return made;
 }
 
-void newest_first(std::vector<DatedCopy>& copies, const QDateTime& now) {
-    auto ahead = [&](const DatedCopy& c) { return c.made > now; };
-    std::stable_sort(copies.begin(), copies.end(), [&](const DatedCopy& a, const DatedCopy& b) {
-        if (ahead(a) != ahead(b)) return !ahead(a);
-        return a.made > b.made;
-    });
+void newest_first(std::vector<DatedCopy>& copies) {
+    std::stable_sort(copies.begin(), copies.end(),
+                     [](const DatedCopy& a, const DatedCopy& b) { return a.made > b.made; });
 }
 
 namespace {

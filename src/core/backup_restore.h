@@ -149,11 +149,13 @@ struct DatedCopy {
     QString path;
     QDateTime made;
 };
-// Orders `copies` newest first. A time later than `now` was written by a
-// clock that has since been set back (or that ran ahead): such a copy was
-// made before any copy made since, so those come after the others, newest
-// first among themselves. Equal times keep their order.
-void newest_first(std::vector<DatedCopy>& copies, const QDateTime& now);
+// Orders `copies` newest first, by their times as the one clock of the
+// computer wrote them, those later than now included: a clock that ran ahead
+// and was then put right stamped the copies made meanwhile later than those
+// before, and they are the recent ones. (A copy made since, stamped earlier,
+// is kept by the pruning as the copy just made.) Equal times keep their
+// order.
+void newest_first(std::vector<DatedCopy>& copies);
 
 // Refuses (RefusalError) with MSG_BACKUP_MISSING when nothing exists at
 // `path`; with MSG_BACKUP_INVALID when it is no database, carries another

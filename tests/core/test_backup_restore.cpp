@@ -1,5 +1,6 @@
 #include "core/backup_restore.h"
 #include "core/bounded_read.h"
+#include "core/data_file_check.h"
 #include "core/errors.h"
 #include "file_modes.h"
 #include "small_disk.h"
@@ -853,14 +854,41 @@ TEST_F(BackupTest, AutomaticBackupKeepsTheThirtyNewestOfItsOwnByTheirStampsAndTh
 
     const QStringList kept = names_in(folder).filter(own_automatic);
     EXPECT_EQ(kept.size(), 30) << kept.join(", ").toStdString();
-    EXPECT_TRUE(kept.contains("ketoan_tu_dong_20250131_174502.db"));         // the one just made
-    EXPECT_TRUE(kept.contains("ketoan_tu_dong_20250130_080000.db"));         // made since the clock was put right
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(kept.contains(ahead(i))) << i;  // the oldest stamps ahead
-    EXPECT_TRUE(kept.contains(ahead(3)));
+    EXPECT_TRUE(kept.contains("ketoan_tu_dong_20250131_174502.db"));  // the one just made
+    // The stamps rank as the clock wrote them, those ahead of now included.
+    EXPECT_FALSE(kept.contains("ketoan_tu_dong_20250130_080000.db"));
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(kept.contains(ahead(i))) << i;
+    EXPECT_TRUE(kept.contains(ahead(2)));
     for (const QString& path : others)
         EXPECT_TRUE(QFileInfo::exists(path) || QFileInfo(path).isSymLink()) << path.toStdString();
     EXPECT_TRUE(QFileInfo::exists(model));
     if (!other_owner) GTEST_SKIP() << "files of another account need the administrator's rights";
+}
+
+// A clock that ran ten days ahead for a month and was put right today: the
+// copies it stamped ahead are the recent ones. A damaged data file is
+// offered the copy made yesterday, not the one stamped today ten days ago,
+// and the pruning deletes the oldest copy, never one of the last days.
+TEST_F(BackupTest, AClockThatRanAheadThenWasPutRightKeepsTheRecentCopies) {
+    const QString folder = dir("auto");
+    const QString model = br::backup_database(conn, dir("model"));
+    const QDate today = STAMP.date();
+    auto stamped = [&](int days_ago) {
+        // Made that many days ago, by a clock ten days fast.
+        const QDate on = today.addDays(10 - days_ago);
+        return QDir(folder).filePath("ketoan_tu_dong_" + on.toString("yyyyMMdd") + "_080000.db");
+    };
+    QDir().mkpath(folder);
+    for (int days_ago = 30; days_ago >= 1; --days_ago) ASSERT_TRUE(QFile::copy(model, stamped(days_ago)));
+
+    EXPECT_EQ(data_file_check::newest_backup({folder}), stamped(1));
+
+    db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, folder);
+    const br::AutoBackupResult r = br::run_auto_backup_if_due(conn);
+    ASSERT_EQ(r.status, Status::Made) << r.error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(r.path));
+    EXPECT_FALSE(QFileInfo::exists(stamped(30)));
+    for (int days_ago = 29; days_ago >= 1; --days_ago) EXPECT_TRUE(QFileInfo::exists(stamped(days_ago))) << days_ago;
 }
 
 // The worker-thread form: the copy reads the data file through a connection

@@ -110,13 +110,16 @@ TEST_F(DataFileStartTest, ABrokenDataFileIsNeverReplacedUnaskedAndTheNewestBacku
 }
 
 // The newest backup is the one stamped latest in its name, not the file
-// changed last; a stamp later than now was written before the clock went
-// back, so it ranks after the others.
+// changed last; a stamp later than now counts as it is (a clock that ran
+// ahead stamped the recent copies so).
 TEST_F(DataFileStartTest, TheBackupOfferedIsTheNewestByTheTimeInItsName) {
     make_backups();
     fs::last_write_time(older.toStdString(), fs::file_time_type::clock::now() + std::chrono::hours(1));
-    ASSERT_TRUE(QFile::copy(older, QDir(folders()[0]).filePath("ketoan_tu_dong_20990101_000000.db")));
     EXPECT_EQ(data_file_check::newest_backup(folders()), newest);
+    const QString ahead = QDir(folders()[0]).filePath("ketoan_tu_dong_20990101_000000.db");
+    ASSERT_TRUE(QFile::copy(older, ahead));
+    EXPECT_EQ(data_file_check::newest_backup(folders()), ahead);
+    ASSERT_TRUE(QFile::remove(ahead));
 
     prompts.answer(ui::START_QUIT_BUTTON);
     EXPECT_FALSE(ui::offer_newest_backup(db::db_path(), "Tệp dữ liệu bị hỏng.", folders()));
