@@ -629,7 +629,7 @@ namespace {
 // schema and stamped as the program's, checked again. The data file is only
 // ever replaced by such a copy, so the next start never meets a file that it
 // cannot open.
-fs::path prepare_restored_copy(const QString& backup_path, const QString& data_file) {
+fs::path prepare_restored_copy(const QString& backup_path, const QString& data_file, const db::ProgressReport& report) {
     fs::path prepared = to_path(data_file);
     prepared.replace_filename("." + prepared.filename().string() + "." +
                               std::to_string(QCoreApplication::applicationPid()) + ".restore");
@@ -646,7 +646,7 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
         {
             auto copy = db::get_connection(prepared_name);
             db::exec_script(*copy, QString::fromUtf8(db::SCHEMA));
-            db::migrate(*copy);
+            db::migrate(*copy, report);
             // A file of the program holds the program's triggers, views and
             // indexes and no others; a file of an older version gets them.
             if (db::scalar(*copy, QStringLiteral("PRAGMA application_id")).toLongLong() == db::APPLICATION_ID) {
@@ -684,59 +684,80 @@ QString keep_damaged_copy(const QString& data_file, const QString& dest_dir) {
 
 }  // namespace
 
+PreparedRestore::PreparedRestore(QString path) : path_(std::move(path)) {}
+
+PreparedRestore::PreparedRestore(PreparedRestore&& other) noexcept : path_(std::move(other.path_)) {
+    other.path_.clear();
+}
+
+PreparedRestore::~PreparedRestore() {
+    if (path_.isEmpty()) return;
+    std::error_code ec;
+    fs::remove(to_path(path_), ec);
+    for (const QString& suffix : JOURNAL_SUFFIXES) fs::remove(to_path(path_ + suffix), ec);
+}
+
+PreparedRestore prepare_restore(const QString& backup_path, const db::ProgressReport& report) {
+    session::require_role(BACKUP_ROLES, session::NO_RIGHT_MESSAGE);
+    // The file checked is the file restored: both read one private copy.
+    const ChosenCopy chosen(backup_path);
+    check_backup_copy(chosen.name());
+    return PreparedRestore(from_path(prepare_restored_copy(chosen.name(), db::db_path(), report)));
+}
+
 std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, const QString& backup_path,
                                         const ConfirmDamagedDataFile& confirm_damaged) {
     session::require_role(BACKUP_ROLES, session::NO_RIGHT_MESSAGE);
-    if (!conn) throw AppError(QStringLiteral("Không có kết nối cơ sở dữ liệu để phục hồi."));
-    const QString data_file = db::db_path();
-    // The file checked is the file restored: both read one private copy.
-    const fs::path prepared = [&] {
-        const ChosenCopy chosen(backup_path);
-        check_backup_copy(chosen.name());
-        return prepare_restored_copy(chosen.name(), data_file);
-    }();
-    std::error_code ec;
-    try {
-        std::optional<QString> safety_path;
-        if (fs::exists(to_path(data_file), ec)) {
-            // A data file that cannot be read (not a database, damaged) has
-            // no settings to give: its copy goes to the default folder.
-            QString base;
-            try {
-                base = get_auto_backup_settings(*conn, BadInterval::as_one).dir;
-            } catch (const SQLite::Exception&) {
-            }
-            if (base.isEmpty()) base = DEFAULT_AUTO_BACKUP_DIR();
-            const QString safety_dir = join(base, QString::fromLatin1(SAFETY_SUBDIR));
-            // The copy of the books goes only into a folder of this account.
-            if (!storage_errors::translating(safety_dir,
-                                             [&] { return private_files::make_own_private_dir(safety_dir); }))
-                throw RefusalError(MSG_SAFETY_DIR_NOT_OURS.arg(QDir::toNativeSeparators(safety_dir)));
-            if (passes_integrity_check(*conn)) {
-                safety_path = make_backup_copy(*conn, safety_dir);
-            } else {
-                // A damaged data file cannot give a checked copy: its bytes are
-                // kept as they are, and the user decides.
-                const QString kept = keep_damaged_copy(data_file, safety_dir);
-                if (!confirm_damaged || !confirm_damaged(MSG_DATA_FILE_DAMAGED.arg(kept)))
-                    throw RefusalError(MSG_RESTORE_CANCELLED.arg(kept));
-                safety_path = kept;
-            }
-        }
+    if (!conn) throw AppError(MSG_NO_CONNECTION_TO_RESTORE);
+    PreparedRestore prepared = prepare_restore(backup_path);
+    return restore_database(conn, prepared, confirm_damaged);
+}
 
-        // From here on the program holds no connection to the data file.
-        conn.reset();
-        // A journal left beside the old file belongs to it, not to the new one.
-        for (const QString& suffix : JOURNAL_SUFFIXES) {
-            fs::remove(to_path(data_file + suffix), ec);
-            if (ec) throw fs::filesystem_error("remove", to_path(data_file + suffix), ec);
+std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored,
+                                        const ConfirmDamagedDataFile& confirm_damaged) {
+    session::require_role(BACKUP_ROLES, session::NO_RIGHT_MESSAGE);
+    if (!conn) throw AppError(MSG_NO_CONNECTION_TO_RESTORE);
+    if (restored.path().isEmpty()) throw AppError(MSG_BACKUP_MISSING);
+    const QString data_file = db::db_path();
+    const fs::path prepared = to_path(restored.path());
+    std::error_code ec;
+    std::optional<QString> safety_path;
+    if (fs::exists(to_path(data_file), ec)) {
+        // A data file that cannot be read (not a database, damaged) has
+        // no settings to give: its copy goes to the default folder.
+        QString base;
+        try {
+            base = get_auto_backup_settings(*conn, BadInterval::as_one).dir;
+        } catch (const SQLite::Exception&) {
         }
-        fs::rename(prepared, to_path(data_file));
-        return safety_path;
-    } catch (...) {
-        fs::remove(prepared, ec);
-        throw;
+        if (base.isEmpty()) base = DEFAULT_AUTO_BACKUP_DIR();
+        const QString safety_dir = join(base, QString::fromLatin1(SAFETY_SUBDIR));
+        // The copy of the books goes only into a folder of this account.
+        if (!storage_errors::translating(safety_dir, [&] { return private_files::make_own_private_dir(safety_dir); }))
+            throw RefusalError(MSG_SAFETY_DIR_NOT_OURS.arg(QDir::toNativeSeparators(safety_dir)));
+        if (passes_integrity_check(*conn)) {
+            safety_path = make_backup_copy(*conn, safety_dir);
+        } else {
+            // A damaged data file cannot give a checked copy: its bytes are
+            // kept as they are, and the user decides.
+            const QString kept =
+                storage_errors::translating(safety_dir, [&] { return keep_damaged_copy(data_file, safety_dir); });
+            if (!confirm_damaged || !confirm_damaged(MSG_DATA_FILE_DAMAGED.arg(kept)))
+                throw RefusalError(MSG_RESTORE_CANCELLED.arg(kept));
+            safety_path = kept;
+        }
     }
+
+    // From here on the program holds no connection to the data file.
+    conn.reset();
+    // A journal left beside the old file belongs to it, not to the new one.
+    for (const QString& suffix : JOURNAL_SUFFIXES) {
+        fs::remove(to_path(data_file + suffix), ec);
+        if (ec) throw fs::filesystem_error("remove", to_path(data_file + suffix), ec);
+    }
+    fs::rename(prepared, to_path(data_file));
+    restored.path_.clear();  // it is the data file now
+    return safety_path;
 }
 
 // ================================================================ automatic backup

@@ -225,6 +225,41 @@ using ConfirmDamagedDataFile = std::function<bool(const QString& message)>;
 std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, const QString& backup_path,
                                         const ConfirmDamagedDataFile& confirm_damaged = {});
 
+inline const QString MSG_NO_CONNECTION_TO_RESTORE = QStringLiteral("Không có kết nối cơ sở dữ liệu để phục hồi.");
+
+// The same restore in two steps, so that the long one (the check of the
+// chosen backup, its copy beside the data file and its upgrade to the
+// current schema, which on a backup of an earlier version rewrites its
+// journal) runs away from the GUI thread and the program's connection:
+//   worker thread: prepared = prepare_restore(path, report)
+//   GUI thread:    restore_database(conn, prepared, confirm_damaged)
+// The prepared copy beside the data file goes with its object, unless it
+// has become the data file.
+class PreparedRestore {
+public:
+    PreparedRestore(PreparedRestore&& other) noexcept;
+    PreparedRestore& operator=(PreparedRestore&&) = delete;
+    ~PreparedRestore();
+    // The copy ready to replace the data file; empty once it has.
+    const QString& path() const { return path_; }
+
+private:
+    explicit PreparedRestore(QString path);
+    friend PreparedRestore prepare_restore(const QString& backup_path, const db::ProgressReport& report);
+    friend std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored,
+                                                   const ConfirmDamagedDataFile& confirm_damaged);
+    QString path_;
+};
+
+// Any thread: what restore_database does with the chosen backup before it
+// touches the data file, with the same refusals (rights first); the long
+// steps of the upgrade tell `report` how far they are.
+PreparedRestore prepare_restore(const QString& backup_path, const db::ProgressReport& report = {});
+// The rest of restore_database with a copy prepare_restore made: the safety
+// copy, then the copy put in place of the data file.
+std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored,
+                                        const ConfirmDamagedDataFile& confirm_damaged = {});
+
 // ---------------------------------------------------------------- automatic backup
 
 struct AutoBackupSettings {

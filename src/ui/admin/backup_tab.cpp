@@ -7,7 +7,9 @@
 #include "core/errors.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/work_progress.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -172,13 +174,30 @@ void BackupTab::do_restore() {
     const QString path = prompts().open_file(this, QStringLiteral("Chọn file sao lưu (*.db)"), QString(),
                                              QStringLiteral("SQLite Database (*.db)"));
     if (path.isEmpty()) return;
-    if (!guard(this, QStringLiteral("File không hợp lệ"), [&] { backup_restore::validate_backup_file(path); })) return;
+    // The check reads the whole backup: off the GUI thread.
+    if (!guard(this, QStringLiteral("File không hợp lệ"), [&] {
+            read_off_gui_thread([&] {
+                backup_restore::validate_backup_file(path);
+                return true;
+            });
+        }))
+        return;
     if (!prompts().question(
             this, QStringLiteral("Xác nhận phục hồi dữ liệu"),
             QStringLiteral("Phục hồi từ file:\n") + path + backup_restore::ignored_beside_note(path) +
                 QStringLiteral("\n\nTOÀN BỘ dữ liệu hiện tại sẽ bị GHI ĐÈ và không thể hoàn tác. Bạn có "
                                "chắc chắn muốn tiếp tục?")))
         return;
+    // The backup brought to the present schema beside the data file, on a
+    // worker with its progress; the program's connection is not needed yet.
+    std::optional<backup_restore::PreparedRestore> prepared;
+    try {
+        run_with_progress(
+            [&](const db::ProgressReport& report) { prepared.emplace(backup_restore::prepare_restore(path, report)); });
+    } catch (const std::exception& e) {
+        prompts().critical(this, QStringLiteral("Lỗi phục hồi"), error_text(e));
+        return;
+    }
     std::unique_ptr<db::Connection>* owner =
         restore_hooks().take_connection ? restore_hooks().take_connection() : nullptr;
     if (!owner || !*owner) {
@@ -188,11 +207,13 @@ void BackupTab::do_restore() {
     }
     std::optional<QString> safety;
     try {
-        safety = backup_restore::restore_database(*owner, path, [this](const QString& message) {
+        safety = backup_restore::restore_database(*owner, *prepared, [this](const QString& message) {
             return prompts().question(this, QStringLiteral("Tệp dữ liệu bị hỏng"), message);
         });
     } catch (const std::exception& e) {
         if (*owner) {
+            // Refused with the connection unused: the program goes on with it.
+            if (restore_hooks().give_back_connection) restore_hooks().give_back_connection();
             prompts().critical(this, QStringLiteral("Lỗi phục hồi"), error_text(e));
             return;
         }
@@ -203,11 +224,11 @@ void BackupTab::do_restore() {
         quit_program();
         return;
     }
-    const QString note = (safety && !safety->isEmpty()
-                              ? QStringLiteral("\n\nDữ liệu trước khi phục hồi đã được tự động sao lưu tại:\n") +
-                                    *safety
-                              : QString()) +
-                         backup_restore::ignored_beside_note(path);
+    const QString note =
+        (safety && !safety->isEmpty()
+             ? QStringLiteral("\n\nDữ liệu trước khi phục hồi đã được tự động sao lưu tại:\n") + *safety
+             : QString()) +
+        backup_restore::ignored_beside_note(path);
     prompts().information(this, QStringLiteral("Phục hồi thành công"),
                           QStringLiteral("Đã phục hồi dữ liệu thành công. Ứng dụng sẽ đóng lại, vui lòng khởi động lại "
                                          "để tiếp tục.") +

@@ -8,6 +8,7 @@
 #include "core/session.h"
 #include "core/storage_errors.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/work_progress.h"
 
 #include <QDir>
 
@@ -66,11 +67,17 @@ bool offer_newest_backup(const QString& db_path, const QString& problem, const Q
     // The program's own work before any login: the broken file has no users.
     session::SystemScope system;
     try {
+        // The backup brought to the present schema off the GUI thread, with
+        // the start-up's progress window.
+        std::optional<backup_restore::PreparedRestore> prepared;
+        run_with_progress([&](const db::ProgressReport& report) {
+            prepared.emplace(backup_restore::prepare_restore(*backup, report));
+        });
         std::unique_ptr<db::Connection> broken = db::get_connection(db_path);
         // The user has chosen already: the raw copy of a damaged file is kept
         // and the restore goes on.
         const std::optional<QString> kept =
-            backup_restore::restore_database(broken, *backup, [](const QString&) { return true; });
+            backup_restore::restore_database(broken, *prepared, [](const QString&) { return true; });
         prompts().information(nullptr, title,
                               MSG_RESTORED_AT_START.arg(QDir::toNativeSeparators(*backup),
                                                         QDir::toNativeSeparators(kept.value_or(QString()))) +

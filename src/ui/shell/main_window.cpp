@@ -5,8 +5,8 @@
 #include "core/app_clock.h"
 #include "core/auth.h"
 #include "core/backup_restore.h"
-#include "core/db_log.h"
 #include "core/db_company.h"
+#include "core/db_log.h"
 #include "core/errors.h"
 #include "core/session.h"
 #include "core/simple_dictionaries.h"
@@ -84,6 +84,7 @@ MainWindow::MainWindow(db::Connection& conn, const db::Row& user) : QMainWindow(
     role_ = auth::effective_role(user.text(QStringLiteral("role")));
     const bool is_admin = role_ == ADMIN;
     restore_hooks().take_connection = [this] { return hand_over_connection(); };
+    restore_hooks().give_back_connection = [this] { take_back_connection(); };
     idle_checkpoint_ = std::make_unique<db::IdleCheckpoint>(conn);
 
     setWindowTitle(app_branding::APP_NAME + QStringLiteral(" - ") + app_branding::APP_TAGLINE +
@@ -163,6 +164,7 @@ const QString MainWindow::AUTO_BACKUP_RUNNING_TEXT = QStringLiteral("đang sao l
 
 MainWindow::~MainWindow() {
     restore_hooks().take_connection = nullptr;
+    restore_hooks().give_back_connection = nullptr;
     stop_background_check(_update_worker);
     stop_auto_backup();
     idle_checkpoint_.reset();  // the last checkpoint, as the program closes
@@ -177,9 +179,20 @@ std::unique_ptr<db::Connection>* MainWindow::hand_over_connection() {
     return connection_owner;
 }
 
+void MainWindow::take_back_connection() {
+    if (!connection_handed_over_ || !connection_owner || !*connection_owner) return;
+    connection_handed_over_ = false;
+    idle_checkpoint_ = std::make_unique<db::IdleCheckpoint>(conn);
+    backup_stopped_ = false;
+    backup_cancel_ = false;
+    // A backup stopped half-way is still due; one made is not.
+    if (backup_started_) _start_auto_backup();
+}
+
 void MainWindow::stop_auto_backup() {
     backup_stopped_ = true;
     backup_cancel_ = true;
+    ++backup_run_;
     if (backup_worker_.joinable()) backup_worker_.join();
 }
 
@@ -202,8 +215,9 @@ void MainWindow::_start_auto_backup() {
     try {
         job = backup_restore::auto_backup_job(conn);
     } catch (const std::exception& e) {
-        _auto_backup_done({AutoBackupResult::Status::Failed, QString(), storage_errors::describe(e, db::db_path()), QString()},
-                          std::nullopt);
+        _auto_backup_done(
+            {AutoBackupResult::Status::Failed, QString(), storage_errors::describe(e, db::db_path()), QString()},
+            std::nullopt);
         return;
     }
     if (!job) return;
@@ -217,7 +231,8 @@ void MainWindow::_start_auto_backup() {
     // before anything of the window goes, so the posted result never outlives
     // its receiver.
     const QString file = QString::fromStdString(conn.getFilename());
-    backup_worker_ = std::thread([this, file, job = *job] {
+    const int run = ++backup_run_;
+    backup_worker_ = std::thread([this, file, job = *job, run] {
         AutoBackupResult result;
         try {
             result.path = backup_restore::make_auto_backup(file, job, backup_cancel_);
@@ -229,7 +244,11 @@ void MainWindow::_start_auto_backup() {
             result.error = storage_errors::describe(e, file);
         }
         QMetaObject::invokeMethod(
-            this, [this, result, job] { _auto_backup_done(result, job); }, Qt::QueuedConnection);
+            this,
+            [this, result, job, run] {
+                if (run == backup_run_) _auto_backup_done(result, job);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -95,6 +97,46 @@ TEST_F(BackupScreen, BacksUpRestoresAndEndsTheProgram) {
     EXPECT_FALSE(tmp.conn);  // the restore took the connection
     auto reopened = db::get_connection();
     EXPECT_EQ(partners(*reopened), 0);
+}
+
+// A backup of an earlier version is brought to the present schema on a
+// worker: the window of the start-up shows what is done while the screen's
+// thread goes on, and the restored file holds the backup's books.
+TEST_F(BackupScreen, AnOldBackupIsUpgradedOnAWorkerWithItsProgress) {
+    db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('KH01', 'Khách 1', 'customer')");
+    const qint64 partner = db::last_insert_id(conn);
+    for (int month = 1; month <= 12; ++month)
+        voucher_approval::submit_or_post(conn, "PKT", QStringLiteral("PKT%1").arg(month),
+                                         QStringLiteral("2024-%1-15").arg(month, 2, 10, QLatin1Char('0')), "Sinh thử",
+                                         partner, {{"131", "511", 1000, std::nullopt, std::nullopt}}, std::nullopt);
+    const QString backup = backup_restore::backup_database(conn, tmp.path("saves"));
+    {
+        auto old = db::get_connection(backup);
+        testing_support::forget_month_totals(*old);  // the totals are built by the upgrade
+    }
+    db::exec(conn, "DELETE FROM journal_lines");
+
+    bool shown = false;
+    int ticks = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++ticks;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "start_up_work" && w->isVisible()) shown = true;
+    });
+    watch.start(1);
+    prompts.answer(backup);
+    prompts.answer(true);
+    ui::BackupTab screen(conn);
+    const int before = ticks;
+    screen.do_restore();
+    watch.stop();
+    EXPECT_EQ(prompts.last()->title, "Phục hồi thành công");
+    EXPECT_TRUE(shown);
+    EXPECT_GT(ticks, before);
+    auto restored = db::get_connection();
+    EXPECT_EQ(db::scalar(*restored, "SELECT COUNT(*) FROM journal_lines").toInt(), 12);
+    EXPECT_EQ(db::scalar(*restored, "SELECT SUM(debit) FROM account_month_totals").toDouble(), 12000);
 }
 
 TEST_F(BackupScreen, AutomaticSettingsAnUnreadableIntervalShowsAsOne) {
