@@ -333,10 +333,12 @@ struct FileMark {
     qint64 saves = 0;
 };
 
-// The mark of a file as read: the file could not be read, it has none (a
-// file of an earlier version), or its mark.
+// The mark of a file as read: the file could not be read (`damaged` when
+// the engine found it so), it has none (a file of an earlier version), or
+// its mark.
 struct MarkRead {
     bool readable = false;
+    bool damaged = false;
     std::optional<FileMark> mark;
 };
 
@@ -351,19 +353,25 @@ MarkRead read_mark(const QString& path, bool with_log) {
         Connection file(uri.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
         if (file.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'data_file_mark'")
                 .getInt() == 0)
-            return {true, std::nullopt};
+            return {true, false, std::nullopt};
         SQLite::Statement read(file, "SELECT token, saves FROM data_file_mark WHERE id = 1");
-        if (!read.executeStep()) return {true, std::nullopt};
-        return {true, FileMark{QString::fromStdString(read.getColumn(0).getString()), read.getColumn(1).getInt64()}};
+        if (!read.executeStep()) return {true, false, std::nullopt};
+        return {true, false,
+                FileMark{QString::fromStdString(read.getColumn(0).getString()), read.getColumn(1).getInt64()}};
+    } catch (const SQLite::Exception& e) {
+        const int code = e.getErrorCode() & 0xff;
+        return {false, code == SQLITE_CORRUPT || code == SQLITE_NOTADB, std::nullopt};
     } catch (const std::exception&) {
         return {};
     }
 }
 
-// True when the log of `content`, whose transactions give the file the mark
-// `logged`, was written on the file whose own mark is `alone`.
-bool written_on(const MarkRead& alone, const LogContent& content, const MarkRead& logged) {
-    if (!logged.readable) return false;  // the log makes the file unreadable
+// Whether the log of `content`, whose transactions give the file the mark
+// `logged`, was written on the file whose own mark is `alone`; no value
+// when it cannot be told (the file as the log makes it cannot be read, but
+// not for damage: a read-only disk, no room for the engine's index).
+std::optional<bool> written_on(const MarkRead& alone, const LogContent& content, const MarkRead& logged) {
+    if (!logged.readable) return logged.damaged ? std::optional<bool>(false) : std::nullopt;
     if (alone.mark)
         // The same books, and the file's saves those of the log's last
         // transaction or of one before it within the log.
@@ -388,7 +396,8 @@ std::optional<QString> set_aside_foreign_log(const QString& data_file) {
         // What is no log, or a log with no transaction, the engine ignores.
         const std::optional<LogContent> content = read_log(log);
         if (!content || content->commits == 0) return std::nullopt;
-        if (content->page_size == file_page_size(data_file) && written_on(alone, *content, read_mark(data_file, true)))
+        if (content->page_size == file_page_size(data_file) &&
+            written_on(alone, *content, read_mark(data_file, true)).value_or(true))
             return std::nullopt;
     }
     return set_aside(log);
