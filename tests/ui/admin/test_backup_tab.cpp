@@ -103,12 +103,7 @@ TEST_F(BackupScreen, BacksUpRestoresAndEndsTheProgram) {
 // worker: the window of the start-up shows what is done while the screen's
 // thread goes on, and the restored file holds the backup's books.
 TEST_F(BackupScreen, AnOldBackupIsUpgradedOnAWorkerWithItsProgress) {
-    db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('KH01', 'Khách 1', 'customer')");
-    const qint64 partner = db::last_insert_id(conn);
-    for (int month = 1; month <= 12; ++month)
-        voucher_approval::submit_or_post(conn, "PKT", QStringLiteral("PKT%1").arg(month),
-                                         QStringLiteral("2024-%1-15").arg(month, 2, 10, QLatin1Char('0')), "Sinh thử",
-                                         partner, {{"131", "511", 1000, std::nullopt, std::nullopt}}, std::nullopt);
+    testing_support::post_a_voucher_each_month(conn);
     const QString backup = backup_restore::backup_database(conn, tmp.path("saves"));
     {
         auto old = db::get_connection(backup);

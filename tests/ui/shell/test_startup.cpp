@@ -88,6 +88,17 @@ protected:
         return !process.waitForFinished(msecs) && process.state() == QProcess::Running;
     }
 
+    // The program started on the data file goes through to the login, and
+    // the file is whole with `partners` partners "KH...".
+    void expect_a_start_opening_whole(int partners) {
+        start();
+        EXPECT_EQ(wait_for_setting(backup_restore::LAST_RUN_VERSION_KEY, app_branding::APP_VERSION),
+                  app_branding::APP_VERSION);
+        auto conn = db::get_connection(db_file());
+        EXPECT_EQ(db::scalar(*conn, "PRAGMA integrity_check").toString(), "ok");
+        EXPECT_EQ(db::scalar(*conn, "SELECT COUNT(*) FROM partners WHERE code LIKE 'KH%'").toInt(), partners);
+    }
+
     QString db_file() const { return QDir(data_dir).filePath("ketoan.db"); }
     QString backups_dir() const { return QDir(data_dir).filePath("backups"); }
 
@@ -242,12 +253,7 @@ TEST_F(StartupTest, AnOldLogBesideTodaysFileIsMovedAsideAndTheFileOpensWhole) {
     process.waitForFinished(5000);
 
     // The next start opens the file as it is, with every save.
-    start();
-    EXPECT_EQ(wait_for_setting(backup_restore::LAST_RUN_VERSION_KEY, app_branding::APP_VERSION),
-              app_branding::APP_VERSION);
-    auto conn = db::get_connection(db_file());
-    EXPECT_EQ(db::scalar(*conn, "PRAGMA integrity_check").toString(), "ok");
-    EXPECT_EQ(db::scalar(*conn, "SELECT COUNT(*) FROM partners WHERE code LIKE 'KH%'").toInt(), 330);
+    expect_a_start_opening_whole(330);
 }
 
 // The log replaced under the program by an old copy of it: the next save is
@@ -282,12 +288,7 @@ TEST_F(StartupTest, AfterALogReplacedUnderTheProgramAndAKillTheFileOpensWithEver
         ASSERT_TRUE(QFile::copy(QDir(killed).filePath(name), QDir(data_dir).filePath(name)));
     EXPECT_EQ(QDir(data_dir).entryList({"ketoan.db-wal.tach_rieng_*"}, QDir::Files).size(), 1);
 
-    start();
-    EXPECT_EQ(wait_for_setting(backup_restore::LAST_RUN_VERSION_KEY, app_branding::APP_VERSION),
-              app_branding::APP_VERSION);
-    auto conn = db::get_connection(db_file());
-    EXPECT_EQ(db::scalar(*conn, "PRAGMA integrity_check").toString(), "ok");
-    EXPECT_EQ(db::scalar(*conn, "SELECT COUNT(*) FROM partners WHERE code LIKE 'KH%'").toInt(), 330);
+    expect_a_start_opening_whole(330);
 }
 
 // A file of a newer version kept with a rollback journal: the start refuses
