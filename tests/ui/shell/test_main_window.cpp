@@ -893,6 +893,7 @@ TEST_F(MainWindowTest, ARestoreRefusedWithTheConnectionUnusedHandsItBack) {
     w->connection_owner = &tmp.conn;
     int quits = 0;
     ui::restore_hooks().quit = [&] { ++quits; };
+    const std::shared_ptr<void> forget_quit(nullptr, [](void*) { ui::restore_hooks().quit = nullptr; });
     const QString backup = backup_restore::backup_database(conn, tmp.path("saves"));
     const auto log_size = [] { return QFileInfo(db::db_path() + "-wal").size(); };
     // An index that does not hold its table's rows: the file fails its check.
@@ -1016,6 +1017,28 @@ TEST_F(AutoBackupWindowTest, WindowShowsWhileTheBackupRunsAndTheResultFollows) {
     const QStringList entries = folder_entries();
     ASSERT_EQ(entries.size(), 1) << entries.join(", ").toStdString();
     EXPECT_EQ(w->statusBar()->currentMessage(), "Đã tự động sao lưu dữ liệu: " + QDir(folder).filePath(entries[0]));
+    EXPECT_EQ(db::get_setting(conn, "auto_backup_last_date"), "2026-03-10");
+}
+
+// The connection handed over for a restore stops the backup under way; given
+// back unused, the backup, still due, starts again and is made.
+TEST_F(AutoBackupWindowTest, AConnectionGivenBackStartsTheBackupAgain) {
+    auto w = open_as("admin");
+    w->connection_owner = &tmp.conn;
+    QSignalSpy finished(w.get(), &ui::MainWindow::auto_backup_finished);
+    testing_support::shut_others_out(conn);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(w->auto_backup_running());
+    ASSERT_EQ(ui::restore_hooks().take_connection(), &tmp.conn);
+    EXPECT_FALSE(w->auto_backup_running());
+    ui::restore_hooks().give_back_connection();
+    EXPECT_TRUE(w->auto_backup_running());
+    EXPECT_EQ(w->statusBar()->currentMessage(), "đang sao lưu");
+    testing_support::let_others_in(conn);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(folder_entries().size(), 1) << folder_entries().join(", ").toStdString();
     EXPECT_EQ(db::get_setting(conn, "auto_backup_last_date"), "2026-03-10");
 }
 
