@@ -684,9 +684,10 @@ QString keep_damaged_copy(const QString& data_file, const QString& dest_dir) {
 
 }  // namespace
 
-PreparedRestore::PreparedRestore(QString path) : path_(std::move(path)) {}
+PreparedRestore::PreparedRestore(QString path, QString backup) : path_(std::move(path)), backup_(std::move(backup)) {}
 
-PreparedRestore::PreparedRestore(PreparedRestore&& other) noexcept : path_(std::move(other.path_)) {
+PreparedRestore::PreparedRestore(PreparedRestore&& other) noexcept
+    : path_(std::move(other.path_)), backup_(std::move(other.backup_)) {
     other.path_.clear();
 }
 
@@ -702,7 +703,7 @@ PreparedRestore prepare_restore(const QString& backup_path, const db::ProgressRe
     // The file checked is the file restored: both read one private copy.
     const ChosenCopy chosen(backup_path);
     check_backup_copy(chosen.name());
-    return PreparedRestore(from_path(prepare_restored_copy(chosen.name(), db::db_path(), report)));
+    return PreparedRestore(from_path(prepare_restored_copy(chosen.name(), db::db_path(), report)), backup_path);
 }
 
 std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, const QString& backup_path,

@@ -242,13 +242,16 @@ public:
     ~PreparedRestore();
     // The copy ready to replace the data file; empty once it has.
     const QString& path() const { return path_; }
+    // The backup it was read from.
+    const QString& backup_path() const { return backup_; }
 
 private:
-    explicit PreparedRestore(QString path);
+    PreparedRestore(QString path, QString backup);
     friend PreparedRestore prepare_restore(const QString& backup_path, const db::ProgressReport& report);
     friend std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored,
                                                    const ConfirmDamagedDataFile& confirm_damaged);
     QString path_;
+    QString backup_;
 };
 
 // Any thread: what restore_database does with the chosen backup before it
