@@ -99,6 +99,8 @@ struct TaxSummaryEntry {
     double amount = 0;
     double tax = 0;
     QString rate_text;  // as the file writes it ("10%", "KCT")
+
+    bool operator==(const TaxSummaryEntry&) const = default;
 };
 
 struct ParsedInvoice {
