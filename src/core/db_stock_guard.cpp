@@ -313,11 +313,10 @@ void refuse_invalid_stock_move(const StockMove& move) {
 
 StockMoveWriter::StockMoveWriter(Connection& conn)
     : conn_(conn),
-      insert_(
-          conn,
-          "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, note, "
-          "warehouse_id, shelf_id, lot_no, expiry_date, production_order_id, invoice_unit_price, vat_mark, vat_rate) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") {}
+      insert_(conn,
+              "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, note, "
+              "warehouse_id, shelf_id, lot_no, expiry_date, production_order_id, invoice_unit_price, vat_mark, "
+              "vat_rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") {}
 
 qint64 StockMoveWriter::write(const StockMove& move) {
     refuse_invalid_stock_move(move);

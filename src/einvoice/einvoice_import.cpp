@@ -135,9 +135,8 @@ struct Document {
 Document read_document(QIODevice& source, const QString& source_name) {
     const QByteArray bytes = source.readAll();
     const QString dtd_message = QStringLiteral("File ") + source_name +
-                                QStringLiteral(
-                                    " có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file "
-                                    "không được đọc.");
+                                QStringLiteral(" có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file "
+                                               "không được đọc.");
     if (const std::optional<xml_bounds::Excess> excess = xml_bounds::excess(bytes)) {
         if (excess->kind == xml_bounds::Excess::Kind::dtd) throw EInvoiceParseError(dtd_message);
         throw EInvoiceParseError(QStringLiteral("File ") + source_name + QStringLiteral(": ") + excess->description +
