@@ -94,9 +94,9 @@ std::vector<viettel_einvoice::EInvoiceLine> invoice_lines(db::Connection& conn, 
             if (!registered) registered = registered_rate(conn, voucher_id);
             if (!*registered)
                 throw RefusalError(QStringLiteral(
-                    "Hóa đơn này được lập trước khi phần mềm ghi thuế suất của từng dòng hàng và có nhiều thuế suất, "
-                    "nên không biết dòng nào chịu thuế suất nào. Hãy mở hóa đơn để sửa, kiểm tra thuế suất từng dòng, "
-                    "lưu lại rồi phát hành."));
+                    "Hóa đơn này được lập trước khi phần mềm ghi thuế suất của từng dòng hàng, và sổ hóa đơn GTGT "
+                    "của nó không cho biết dòng nào chịu thuế suất nào. Hãy mở hóa đơn để sửa, kiểm tra thuế suất "
+                    "từng dòng, lưu lại rồi phát hành."));
             e.vat_rate = **registered;
         }
         out.push_back(e);

@@ -361,9 +361,9 @@ TEST_F(PublishFromTheList, EachLineGoesOutAtTheRateOrMarkItsSaleRecorded) {
     click();
     expect_prompt(
         prompts, "warning", "Không phát hành được hóa đơn",
-        "Hóa đơn này được lập trước khi phần mềm ghi thuế suất của từng dòng hàng và có nhiều thuế suất, nên "
-        "không biết dòng nào chịu thuế suất nào. Hãy mở hóa đơn để sửa, kiểm tra thuế suất từng dòng, lưu lại "
-        "rồi phát hành.");
+        "Hóa đơn này được lập trước khi phần mềm ghi thuế suất của từng dòng hàng, và sổ hóa đơn GTGT của nó không "
+        "cho biết dòng nào chịu thuế suất nào. Hãy mở hóa đơn để sửa, kiểm tra thuế suất từng dòng, lưu lại rồi "
+        "phát hành.");
     EXPECT_EQ(service.requests.size(), sent_before);
     EXPECT_TRUE(stored(invoice).is_null("einvoice_status"));
 }
