@@ -178,6 +178,10 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     {"inventory_moves", {{"vat_mark", "TEXT"}}},
     {"purchase_order_lines", {{"vat_mark", "TEXT"}}},
     {"sales_quote_lines", {{"vat_mark", "TEXT"}}},
+    // The VAT rate a sold goods line was invoiced at, on its stock issue, so
+    // that its e-invoice states the rate the sale recorded (no value for
+    // other moves and for the sales of before).
+    {"inventory_moves", {{"vat_rate", "REAL"}}},
 };
 
 // Indexes over columns that older databases gain only through the groups
