@@ -89,10 +89,12 @@ TEST_F(AuditPackage, SevenFilesOfTheChosenPeriod) {
     EXPECT_TRUE(lines[9].startsWith("5. Phần mềm này do công ty tự phát triển"));
     EXPECT_EQ(lines[10], "");
 
-    // A second export in the same second replaces the files of the first.
+    // A second export in the same second makes a folder of its own.
     book(conn, "PKT", "K4", "2025-02-04", {{"112", "111", 5}});
-    EXPECT_EQ(audit_package::export_audit_package(conn, tmp.path("out"), "2025-02-01", "2025-02-28"), folder);
-    EXPECT_TRUE(file("02_bang_can_doi_so_phat_sinh.csv").contains(",0,0,55,0,55,0"));
+    const QString second = audit_package::export_audit_package(conn, tmp.path("out"), "2025-02-01", "2025-02-28");
+    EXPECT_EQ(second, folder + "_2");
+    EXPECT_TRUE(read(QDir(second).filePath("02_bang_can_doi_so_phat_sinh.csv")).contains(",0,0,55,0,55,0"));
+    EXPECT_FALSE(file("02_bang_can_doi_so_phat_sinh.csv").contains(",0,0,55,0,55,0"));
 }
 
 // As a spreadsheet set to Vietnamese opens the files: every figure a

@@ -139,11 +139,15 @@ TEST_F(BackupTest, BackupIsACheckedCopyWithTheSameRowsUnderItsTimeStampName) {
     EXPECT_NO_THROW(br::validate_backup_file(path));
     EXPECT_FALSE(db::in_open_transaction(conn));
 
-    // A second copy in the same second replaces the first.
+    // A second copy in the same second takes the next name, the first stays.
     add_partner(conn, "KH02");
-    EXPECT_EQ(br::backup_database(conn, folder), path);
-    EXPECT_EQ(names_in(folder).size(), 1);
-    EXPECT_EQ(partner_codes_in(path), (QStringList{"KH01", "KH02"}));
+    const QString second = br::backup_database(conn, folder);
+    EXPECT_EQ(QFileInfo(second).fileName(), "ketoan_backup_20250131_174502_2.db");
+    EXPECT_EQ(names_in(folder),
+              (QStringList{"ketoan_backup_20250131_174502.db", "ketoan_backup_20250131_174502_2.db"}));
+    EXPECT_EQ(partner_codes_in(path), QStringList{"KH01"});
+    EXPECT_EQ(partner_codes_in(second), (QStringList{"KH01", "KH02"}));
+    EXPECT_GT(*br::time_in_name(QFileInfo(second).fileName()), *br::time_in_name(QFileInfo(path).fileName()));
 }
 
 TEST_F(BackupTest, CopyFailingTheIntegrityCheckIsRemovedAndTheBackupFails) {
@@ -950,37 +954,58 @@ TEST_F(BackupTest, CancelledWorkerBackupLeavesNoFile) {
 // A program killed during a copy or a restore leaves hidden files under the
 // names of its process; the next start removes them when that process is
 // gone (or is the starting one itself), and nothing else.
+// What a killed copy or restore left: this computer's (its host in the name)
+// whose writer is gone, or anything left for a day. A copy another computer
+// is making in a shared backup folder (its process number may be free here)
+// and one of this computer still under way stay.
 TEST_F(BackupTest, WhatAKilledCopyOrRestoreLeftIsRemovedAtTheNextStart) {
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
     ::waitpid(ended, nullptr, 0);
-    const QString gone = QString::number(ended);
-    const QString own = QString::number(::getpid());
-    const QString running = QString::number(::getppid());
+    const QString host = br::host_in_names();
+    const QString gone = QString::number(ended) + "@" + host;
+    const QString own = QString::number(::getpid()) + "@" + host;
+    const QString running = QString::number(::getppid()) + "@" + host;
+    const QString elsewhere = QString::number(ended) + "@may-ke-toan-2";
+    const QString before = QString::number(ended);  // the names of the releases before
 
     const QString data = QFileInfo(db::db_path()).absolutePath();
     const QString backups = br::DEFAULT_AUTO_BACKUP_DIR();
     const QString safety = QDir(backups).filePath("pre_restore_safety");
     const QString chosen = dir("auto");
+    const QString copy_folder = QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".3.tmp");
     QStringList removed_names = {
-        QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".3.tmp"),
-        QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".3.tmp-journal"),
+        copy_folder,
         QDir(backups).filePath(".ketoan_truoc_nang_cap_cu_den_1.2.19.db." + own + ".1.tmp"),
         QDir(safety).filePath(".ketoan_backup_20250131_174502.db." + gone + ".7.tmp"),
         QDir(data).filePath(".ketoan.db." + gone + ".restore"),
         QDir(data).filePath(".ketoan.db." + gone + ".restore-wal"),
         QDir(data).filePath(".ketoan.db." + own + ".restore-journal"),
-        QDir(chosen).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".1.tmp"),
+        QDir(data).filePath(".ketoan.db." + gone + ".88.tmp"),
+        QDir(chosen).filePath(".ketoan_tu_dong_20250131_174502.db." + before + ".1.tmp"),
+        QDir(chosen).filePath(".ketoan_tu_dong_20250131_174503.db." + elsewhere + ".2.tmp"),
     };
     QStringList kept_names = {
         QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + running + ".2.tmp"),  // still under way
+        QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + elsewhere + ".5.tmp"),
+        QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + before + ".6.tmp"),
         QDir(backups).filePath("ketoan_tu_dong_20250131_174502.db"),
         QDir(backups).filePath(".ghi_chu"),
         QDir(data).filePath(".ketoan.db." + gone + ".restore.bak"),
         QDir(chosen).filePath("ketoan.db." + gone + ".1.tmp"),  // not hidden: not the program's
     };
-    for (const QString& name : removed_names + kept_names) write_file(name, "x");
-    QDir().mkpath(QDir(backups).filePath(".thu_muc." + gone + ".1.tmp"));  // a folder is never removed
+    // The copy's folder holds the copy and its journal.
+    ASSERT_TRUE(QDir().mkpath(copy_folder));
+    write_file(QDir(copy_folder).filePath("ketoan_tu_dong_20250131_174502.db"), "x");
+    write_file(QDir(copy_folder).filePath("ketoan_tu_dong_20250131_174502.db-journal"), "x");
+    for (const QString& name : removed_names.mid(1) + kept_names) {
+        // Those of the releases before and of another computer: a day and a
+        // half old when removed, fresh when kept.
+        const bool old =
+            removed_names.contains(name) && (name.contains("." + before + ".") || name.contains(elsewhere));
+        write_file(name, "x", old ? std::optional<int>(2) : std::nullopt);
+    }
+    QDir().mkpath(QDir(backups).filePath(".thu_muc." + before + ".1.tmp"));  // an earlier name as a folder: never
 
     // A folder a manual backup was written to is noted, and swept too; there,
     // what another account left stays.
@@ -989,12 +1014,11 @@ TEST_F(BackupTest, WhatAKilledCopyOrRestoreLeftIsRemovedAtTheNextStart) {
     EXPECT_EQ(br::manual_backup_folders(conn), QStringList{usb});
     removed_names << QDir(usb).filePath(".ketoan_backup_20250131_174502.db." + gone + ".1.tmp");
     write_file(removed_names.last(), "x");
-    if (::geteuid() == 0) {
+    const testing_support::OtherAccount other;
+    if (other.available()) {
         const QString planted = QDir(usb).filePath(".ketoan_backup_20250131_174503.db." + gone + ".1.tmp");
-        write_file(planted, "x");
-        const struct passwd* nobody = ::getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr);
-        ASSERT_EQ(::lchown(planted.toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        write_file(planted, "x", 2);
+        other.give(planted);
         kept_names << planted;
     }
 
@@ -1005,7 +1029,7 @@ TEST_F(BackupTest, WhatAKilledCopyOrRestoreLeftIsRemovedAtTheNextStart) {
     expected.sort();
     EXPECT_EQ(removed, expected);
     for (const QString& name : kept_names) EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(QDir(backups).filePath(".thu_muc." + gone + ".1.tmp")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(backups).filePath(".thu_muc." + before + ".1.tmp")));
     EXPECT_TRUE(QFileInfo::exists(db::db_path()));
 }
 
