@@ -70,19 +70,20 @@ public:
     // to write it (tried in a process of his).
     bool can_read(const QString& path) const { return can_open(path, O_RDONLY); }
     bool can_write(const QString& path) const { return can_open(path, O_WRONLY); }
-
-private:
+    // Whether he may open `path` with `how` (O_CREAT | O_EXCL: make a file
+    // there); a link at the name is never followed.
     bool can_open(const QString& path, int how) const {
         const QByteArray name = QFile::encodeName(path);
         const pid_t child = ::fork();
         if (child == 0) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0) ::_exit(2);
-            ::_exit(::open(name.constData(), how | O_NOFOLLOW) >= 0 ? 0 : 1);
+            ::_exit(::open(name.constData(), how | O_NOFOLLOW, 0644) >= 0 ? 0 : 1);
         }
         int status = 0;
         return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+private:
     bool found_ = false;
     uid_t uid_ = 0;
     gid_t gid_ = 0;

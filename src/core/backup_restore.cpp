@@ -179,16 +179,6 @@ private:
 // its name.
 enum class CopyCheck { integrity, none };
 
-// %1: the hidden copy; %2: the copy's name.
-const QString MSG_COPY_REMOVED = QStringLiteral(
-    "Bản sao đang ghi \"%1\" đã bị xóa hoặc thay bằng tệp khác trong khi sao lưu (có thể một chương trình khác, "
-    "hoặc phần mềm trên một máy khác dùng chung thư mục này, đã dọn nó). Chưa có bản sao nào được tạo tại "
-    "\"%2\"; hãy sao lưu lại.");
-// %1: the copy's first name; %2: how many other names were tried.
-const QString MSG_NO_FREE_NAME = QStringLiteral(
-    "Không tạo được bản sao \"%1\": tên này và %2 tên kế tiếp đều đã có tệp khác chiếm chỗ (có thể do một tài "
-    "khoản khác trên máy đặt sẵn). Hãy xóa các tệp đó hoặc chọn thư mục khác, rồi sao lưu lại.");
-
 // How many names a copy may take ("<name>.db", "<name>_2.db", ...).
 constexpr int MAX_COPY_NAMES = 1000;
 
@@ -199,14 +189,17 @@ std::string nth_name(const fs::path& first, int n) {
 }
 
 // Where the engine writes a copy: a new folder of this account alone (0700)
-// beside the copy's target, made here, holding the copy under its own name
-// and the engine's journal. No other account can put anything at their
-// names, so the engine's opening by name reaches the file made here; that
-// it did is checked before the copy takes its name. The folder goes with
-// what is in it.
+// beside the copy's target, made here, holding the copy under a name nobody
+// can guess ahead and the engine's journal. No other account can put
+// anything at their names, so the engine's opening by name reaches the file
+// made here; that it did (the folder's name was not given to a link of
+// another account in a folder he may write) is checked before the copy
+// takes its name, and a name through such a link never reaches a file that
+// was there before. The folder goes with what is in it.
 class CopyFolder {
 public:
-    explicit CopyFolder(const fs::path& target) : target_(target) {
+    explicit CopyFolder(const fs::path& target)
+        : target_(target), inner_(std::to_string(QRandomGenerator::system()->generate64()) + ".db") {
         parent_ = private_files::UniqueFd(::open(target.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!parent_)
             throw fs::filesystem_error("open", target.parent_path(), std::error_code(errno, std::generic_category()));
@@ -218,7 +211,7 @@ public:
         }
         // The copy is private (0600) from its first byte on; the engine opens
         // the empty file as a new database.
-        file_ = private_files::create_new_file_at(folder_.get(), inner(), 0600);
+        file_ = private_files::create_new_file_at(folder_.get(), QString::fromStdString(inner_), 0600);
         if (!file_ || ::fchmod(file_.get(), 0600) != 0 || ::fstat(file_.get(), &created_) != 0) {
             const int error = errno;
             remove_all();
@@ -230,22 +223,30 @@ public:
     CopyFolder& operator=(const CopyFolder&) = delete;
 
     // The copy's path, as the engine opens it.
-    fs::path file() const { return path_ / target_.filename(); }
+    fs::path file() const { return path_ / inner_; }
 
-    // Refuses (MSG_COPY_REMOVED) unless the file at the copy's name is the
-    // one made here.
+    // Refuses (MSG_COPY_REMOVED) unless the file at the copy's name, in the
+    // folder made here and at its path as the engine reaches it, is the one
+    // made here. What the engine wrote elsewhere (through a link put at the
+    // folder's name) is removed: a new file of a name nobody could know.
     void check_unchanged() const {
-        struct stat now {};
-        if (::fstatat(folder_.get(), inner().toStdString().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-            now.st_dev != created_.st_dev || now.st_ino != created_.st_ino)
-            throw storage_errors::StorageError(MSG_COPY_REMOVED.arg(QDir::toNativeSeparators(from_path(file())),
-                                                                    QDir::toNativeSeparators(from_path(target_))));
+        struct stat in_folder {
+        }, at_path{};
+        const bool same_in_folder = ::fstatat(folder_.get(), inner_.c_str(), &in_folder, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                    same_file(in_folder, created_);
+        const bool same_at_path = ::stat(file().c_str(), &at_path) == 0 && same_file(at_path, created_);
+        if (same_in_folder && same_at_path) return;
+        if (!same_at_path && S_ISREG(at_path.st_mode))
+            for (const char* suffix : {"", "-journal"}) ::unlink((file().string() + suffix).c_str());
+        throw storage_errors::StorageError(MSG_COPY_REMOVED.arg(QDir::toNativeSeparators(from_path(file())),
+                                                                QDir::toNativeSeparators(from_path(target_))));
     }
     // True when the folder or the copy in it is no longer where it was made.
     bool removed() const {
-        struct stat now {};
-        return ::fstatat(folder_.get(), inner().toStdString().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-               ::fstatat(parent_.get(), path_.filename().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0;
+        struct stat in_folder {
+        }, at_path{};
+        return ::fstatat(folder_.get(), inner_.c_str(), &in_folder, AT_SYMLINK_NOFOLLOW) != 0 ||
+               ::stat(file().c_str(), &at_path) != 0 || !same_file(at_path, created_);
     }
 
     // Gives the finished copy its name: `target` itself, replacing what is
@@ -254,14 +255,13 @@ public:
     fs::path place(bool replace) {
         check_unchanged();
         if (replace) {
-            if (::renameat(folder_.get(), inner().toStdString().c_str(), parent_.get(), target_.filename().c_str()) !=
-                0)
+            if (::renameat(folder_.get(), inner_.c_str(), parent_.get(), target_.filename().c_str()) != 0)
                 throw fs::filesystem_error("rename", target_, std::error_code(errno, std::generic_category()));
             return target_;
         }
         for (int n = 1; n <= MAX_COPY_NAMES; ++n) {
             const std::string name = nth_name(target_, n);
-            if (private_files::move_without_replacing(folder_.get(), inner(), parent_.get(),
+            if (private_files::move_without_replacing(folder_.get(), QString::fromStdString(inner_), parent_.get(),
                                                       QString::fromStdString(name), from_path(target_)))
                 return target_.parent_path() / name;
         }
@@ -270,17 +270,20 @@ public:
     }
 
 private:
-    QString inner() const { return from_path(target_.filename()); }
+    static bool same_file(const struct stat& a, const struct stat& b) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
 
     void remove_all() {
         file_.reset();
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-            ::unlinkat(folder_.get(), (inner().toStdString() + suffix).c_str(), 0);
+            ::unlinkat(folder_.get(), (inner_ + suffix).c_str(), 0);
         folder_.reset();
         ::unlinkat(parent_.get(), path_.filename().c_str(), AT_REMOVEDIR);
     }
 
     fs::path target_;
+    std::string inner_;
     fs::path path_;
     private_files::UniqueFd parent_;
     private_files::UniqueFd folder_;

@@ -121,6 +121,15 @@ inline const QString MSG_AUTO_DIR_NOT_OURS = QStringLiteral(
     "Thư mục sao lưu tự động \"%1\" thuộc một tài khoản khác trên máy, nên phần mềm không để bản sao dữ liệu vào "
     "đó (tài khoản ấy có thể xóa hoặc thay các bản sao lưu). Hãy chọn thư mục sao lưu tự động khác trong \"Sao "
     "lưu - Phục hồi\".");
+// %1: the hidden copy under way; %2: the copy's name.
+inline const QString MSG_COPY_REMOVED = QStringLiteral(
+    "Bản sao đang ghi \"%1\" đã bị xóa hoặc thay bằng tệp khác trong khi sao lưu (có thể một chương trình khác, "
+    "hoặc phần mềm trên một máy khác dùng chung thư mục này, đã dọn nó). Chưa có bản sao nào được tạo tại "
+    "\"%2\"; hãy sao lưu lại.");
+// %1: the copy's first name; %2: how many other names were tried.
+inline const QString MSG_NO_FREE_NAME = QStringLiteral(
+    "Không tạo được bản sao \"%1\": tên này và %2 tên kế tiếp đều đã có tệp khác chiếm chỗ (có thể do một tài "
+    "khoản khác trên máy đặt sẵn). Hãy xóa các tệp đó hoặc chọn thư mục khác, rồi sao lưu lại.");
 inline const QString MSG_INTERVAL_TOO_SMALL = QStringLiteral("Số ngày giữa các lần sao lưu phải lớn hơn hoặc bằng 1.");
 inline const QString MSG_DIR_REQUIRED = QStringLiteral("Vui lòng chọn thư mục lưu file sao lưu tự động.");
 

@@ -5,6 +5,7 @@
 #include "core/auth.h"
 #include "core/backup_restore.h"
 #include "core/schema_objects.h"
+#include "doctored_tables.h"
 #include "file_modes.h"
 #include "ledger/voucher_approval.h"
 #include "support.h"
@@ -83,6 +84,13 @@ TEST_F(SchemaObjectsTest, TheStartMakesTheProgramsOwnAgainAndSaysSo) {
     EXPECT_TRUE(so::compare(conn).empty());
 
     EXPECT_EQ(post_receipt(conn, "PT001"), std::make_pair(5000000.0, 1));
+    // The audit log says what was dropped, and on which account and computer.
+    const std::vector<db::Row> told =
+        db::query(conn, "SELECT username, summary FROM audit_log WHERE action = ?", {db::SCHEMA_AUDIT_ACTION});
+    ASSERT_EQ(told.size(), 1u);
+    for (const QString& name : DOCTORED_NAMES)
+        EXPECT_TRUE(told[0].text("summary").contains(name)) << name.toStdString();
+    EXPECT_TRUE(told[0].text("summary").contains("(tài khoản máy \"")) << told[0].text("summary").toStdString();
     auth::NewUserOptions viewer;
     viewer.role = "viewer";
     auth::create_user(conn, "xem", "matkhau-xem", viewer);
@@ -145,24 +153,7 @@ TEST_F(SchemaObjectsTest, ARestoreRefusesAFileOfTheProgramWithOthersObjects) {
 
 // ---------------------------------------------------------------- tables
 
-// Redefines `table` of the file on `c` as another account does with the
-// engine alone: its statement with `from` replaced by `to` (`from` empty:
-// `to` added as a constraint at its end), its rows kept, and the program's
-// triggers and indexes on it made again, so that only the table differs.
-void redefine(db::Connection& c, const QString& table, const QString& from, const QString& to) {
-    QString sql = db::scalar(c, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", {table}).toString();
-    if (from.isEmpty()) {
-        sql.insert(sql.lastIndexOf(')'), ", " + to);
-    } else {
-        ASSERT_TRUE(sql.contains(from)) << sql.toStdString();
-        sql.replace(from, to);
-    }
-    db::exec_script(c, "PRAGMA foreign_keys = OFF; PRAGMA legacy_alter_table = ON;");
-    db::exec_script(c, "ALTER TABLE " + table + " RENAME TO doi_cu; " + sql + "; INSERT INTO " + table +
-                           " SELECT * FROM doi_cu; DROP TABLE doi_cu;");
-    db::exec_script(c, "PRAGMA legacy_alter_table = OFF; PRAGMA foreign_keys = ON;");
-    so::rebuild(c);
-}
+using testing_support::redefine_table;
 
 struct Doctored {
     const char* table;
@@ -266,7 +257,7 @@ TEST_F(SchemaObjectsTest, ARestoreRefusesABackupWhoseTablesAreNotThePrograms) {
         ASSERT_TRUE(QFile::copy(backup, doctored));
         {
             auto c = db::get_connection(doctored);
-            redefine(*c, d.table, d.from, d.to);
+            redefine_table(*c, d.table, d.from, d.to);
             EXPECT_TRUE(so::compare(*c).empty());
             EXPECT_EQ(db::scalar(*c, "PRAGMA integrity_check").toString(), "ok");
         }
@@ -296,7 +287,7 @@ TEST_F(SchemaObjectsTest, TheStartRefusesADataFileWhoseTablesAreNotThePrograms) 
         QStringList schema_before;
         {
             auto c = db::get_connection();
-            redefine(*c, d.table, d.from, d.to);
+            redefine_table(*c, d.table, d.from, d.to);
             // Dropped by the doctor, the trigger and the index stay dropped.
             db::exec_script(*c, "DROP TRIGGER trg_journal_lines_round_insert; DROP INDEX idx_vouchers_no;");
             for (const db::Row& r : db::query(*c, "SELECT type, name, sql FROM sqlite_master ORDER BY name"))
@@ -323,7 +314,7 @@ TEST_F(SchemaObjectsTest, TheStartRefusesADataFileWhoseTablesAreNotThePrograms) 
 // of a day takes the first one's place, an audit row for one of the same
 // action is dropped. A listing names what differs, bounded.
 TEST_F(SchemaObjectsTest, ATableDifferenceIsToldByWhatItDoes) {
-    redefine(conn, "vouchers", "", "UNIQUE(voucher_date, voucher_type) ON CONFLICT REPLACE");
+    redefine_table(conn, "vouchers", "", "UNIQUE(voucher_date, voucher_type) ON CONFLICT REPLACE");
     post_receipt(conn, "PT001");
     post_receipt(conn, "PT002");
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type = 'PT'").toInt(), 1);
