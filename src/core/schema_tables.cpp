@@ -363,6 +363,8 @@ std::optional<Shape> read(db::Connection& conn, const QString& table) {
     for (auto it = clauses.cbegin(); it != clauses.cend(); ++it) {
         if (it.key().isEmpty()) {
             shape.constraints << it.value();
+        } else if (it.value().isEmpty()) {
+            continue;
         } else if (shape.columns.contains(it.key())) {
             shape.columns[it.key()] += QLatin1Char(' ') + it.value().join(QLatin1Char(' '));
         } else {
