@@ -230,8 +230,8 @@ public:
     // made here. What the engine wrote elsewhere (through a link put at the
     // folder's name) is removed: a new file of a name nobody could know.
     void check_unchanged() const {
-        struct stat in_folder {
-        }, at_path{};
+        struct stat in_folder {};
+        struct stat at_path {};
         const bool same_in_folder = ::fstatat(folder_.get(), inner_.c_str(), &in_folder, AT_SYMLINK_NOFOLLOW) == 0 &&
                                     same_file(in_folder, created_);
         const bool same_at_path = ::stat(file().c_str(), &at_path) == 0 && same_file(at_path, created_);
@@ -243,8 +243,8 @@ public:
     }
     // True when the folder or the copy in it is no longer where it was made.
     bool removed() const {
-        struct stat in_folder {
-        }, at_path{};
+        struct stat in_folder {};
+        struct stat at_path {};
         return ::fstatat(folder_.get(), inner_.c_str(), &in_folder, AT_SYMLINK_NOFOLLOW) != 0 ||
                ::stat(file().c_str(), &at_path) != 0 || !same_file(at_path, created_);
     }
