@@ -14,10 +14,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSysInfo>
 
 #include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Column.h>
@@ -559,6 +563,8 @@ QStringList init_db(const ProgressReport& report) {
     auto conn = get_connection();
     // A file of a newer program is not touched, not even by the schema script.
     refuse_newer_schema(*conn);
+    // Nor is one whose tables are not the program's: none can be made again.
+    schema_objects::refuse_foreign_tables(*conn);
     exec_script(*conn, QString::fromUtf8(SCHEMA));
     migrate(*conn, report);
     // The file's triggers, views and indexes are the program's own before
@@ -608,6 +614,18 @@ void refresh_statistics(Connection& conn) {
 }
 
 // ================================================================ audit log
+
+void add_program_audit_row(Connection& conn, const char* action, const QString& table, const QString& summary) {
+    const passwd* account = ::getpwuid(::geteuid());
+    const QString who = QStringLiteral(" (tài khoản máy \"%1\" trên máy \"%2\")")
+                            .arg(account ? QString::fromLocal8Bit(account->pw_name) : QString::number(::geteuid()),
+                                 QSysInfo::machineHostName());
+    const QString user = session::username();
+    exec(conn,
+         QStringLiteral("INSERT INTO audit_log (action, table_name, record_id, summary, username) "
+                        "VALUES (?, ?, NULL, ?, ?)"),
+         {QString::fromLatin1(action), table, summary + who, user.isEmpty() ? QVariant() : QVariant(user)});
+}
 
 std::vector<Row> get_audit_log(Connection& conn, const AuditLogFilter& filter) {
     session::require_admin();

@@ -888,13 +888,20 @@ void run_data_steps(Connection& conn, const ProgressReport& report) {
 
 }  // namespace
 
-QSet<QString> columns_added_by_migration() {
-    QSet<QString> out;
+std::vector<AddedColumn> added_column_definitions() {
+    std::vector<AddedColumn> out;
     for (const auto* groups :
          {&GROUPS_BEFORE_COMPANY_MOVE, &GROUPS_AFTER_COMPANY_MOVE, &REMOVAL_LINK_COLUMNS, &PURCHASE_COST_COLUMNS})
         for (const ColumnGroup& group : *groups)
             for (const ColumnDef& col : group.columns)
-                out.insert(QString::fromLatin1(group.table) + QLatin1Char('.') + QString::fromLatin1(col.name));
+                out.push_back({QString::fromLatin1(group.table), QString::fromLatin1(col.name),
+                               QString::fromLatin1(col.definition)});
+    return out;
+}
+
+QSet<QString> columns_added_by_migration() {
+    QSet<QString> out;
+    for (const AddedColumn& col : added_column_definitions()) out.insert(col.table + QLatin1Char('.') + col.name);
     return out;
 }
 

@@ -11,6 +11,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,10 +93,12 @@ TEST_F(AuditPackage, SevenFilesOfTheChosenPeriod) {
     EXPECT_TRUE(lines[9].startsWith("5. Phần mềm này do công ty tự phát triển"));
     EXPECT_EQ(lines[10], "");
 
-    // A second export in the same second replaces the files of the first.
+    // A second export in the same second makes a folder of its own.
     book(conn, "PKT", "K4", "2025-02-04", {{"112", "111", 5}});
-    EXPECT_EQ(audit_package::export_audit_package(conn, tmp.path("out"), "2025-02-01", "2025-02-28"), folder);
-    EXPECT_TRUE(file("02_bang_can_doi_so_phat_sinh.csv").contains(",0,0,55,0,55,0"));
+    const QString second = audit_package::export_audit_package(conn, tmp.path("out"), "2025-02-01", "2025-02-28");
+    EXPECT_EQ(second, folder + "_2");
+    EXPECT_TRUE(read(QDir(second).filePath("02_bang_can_doi_so_phat_sinh.csv")).contains(",0,0,55,0,55,0"));
+    EXPECT_FALSE(file("02_bang_can_doi_so_phat_sinh.csv").contains(",0,0,55,0,55,0"));
 }
 
 // As a spreadsheet set to Vietnamese opens the files: every figure a
@@ -136,6 +142,60 @@ TEST_F(AuditPackage, ABadDateWritesNothing) {
                   [&] { audit_package::export_audit_package(conn, tmp.path("out"), "2025-02-30", "2025-02-28"); }),
               "Ngày \"2025-02-30\" không hợp lệ: cần một ngày có thật dạng năm-tháng-ngày (yyyy-MM-dd).");
     EXPECT_FALSE(QDir(tmp.path("out")).exists());
+}
+
+// In a shared folder another account makes the package's folders ahead,
+// puts a link at the next name to a private folder of the user (where his
+// own trial balance is), and would put his own file at a name while the
+// files are written: the package is written in a folder of its own, made
+// new, that he can neither enter nor write; his folders and the user's file
+// stay as they were. A link of his on the chosen folder's path is refused.
+TEST_F(AuditPackage, FoldersAndLinksMadeAheadInASharedFolderTakeNothing) {
+    const testing_support::OtherAccount other;
+    if (!other.available()) GTEST_SKIP() << "files cannot be given to another account here";
+    const QString shared = tmp.path("chung");
+    const QString own = tmp.path("rieng");
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    testing_support::set_mode(shared, 01777);
+    testing_support::set_mode(tmp.dir.path(), 0755);
+    const QString stem = QDir(shared).filePath("ho_so_doi_chieu_20250301_090507");
+    for (const QString& his : {stem, stem + "_2"}) {
+        ASSERT_TRUE(QDir().mkpath(his));
+        testing_support::set_mode(his, 0777);
+        other.give(his);
+    }
+    const QString mine = QDir(own).filePath("02_bang_can_doi_so_phat_sinh.csv");
+    {
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("của tôi");
+    }
+    ASSERT_TRUE(QFile::link(own, stem + "_3"));
+    other.give(stem + "_3");
+
+    const QString folder = audit_package::export_audit_package(conn, shared, "2025-02-01", "2025-02-28");
+    EXPECT_EQ(folder, stem + "_4");
+    const QFileInfo made(folder);
+    EXPECT_TRUE(made.isDir() && !made.isSymLink());
+    EXPECT_EQ(made.ownerId(), ::geteuid());
+    EXPECT_EQ(testing_support::mode_of(folder), 0700u);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 7);
+    EXPECT_FALSE(other.can_open(QDir(folder).filePath("99_cua_nguoi_khac.csv"), O_WRONLY | O_CREAT | O_EXCL));
+    EXPECT_FALSE(other.can_read(QDir(folder).filePath("02_bang_can_doi_so_phat_sinh.csv")));
+    for (const QString& his : {stem, stem + "_2"}) EXPECT_EQ(QDir(his).entryList(QDir::Files), QStringList{});
+    EXPECT_EQ(read(mine), "của tôi");
+    EXPECT_EQ(QDir(own).entryList(QDir::Files), QStringList{"02_bang_can_doi_so_phat_sinh.csv"});
+
+    const QString link = QDir(tmp.path("mo")).filePath("BaoCao");
+    ASSERT_TRUE(QDir().mkpath(tmp.path("mo")));
+    testing_support::set_mode(tmp.path("mo"), 0777);
+    ASSERT_TRUE(QFile::link(own, link));
+    other.give(link);
+    const QString refusal = testing_support::refusal_message(
+        [&] { audit_package::export_audit_package(conn, link, "2025-02-01", "2025-02-28"); });
+    EXPECT_TRUE(refusal.contains(QDir::toNativeSeparators(link))) << refusal.toStdString();
+    EXPECT_EQ(QDir(own).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{});
 }
 
 }  // namespace

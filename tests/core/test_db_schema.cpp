@@ -483,10 +483,10 @@ TEST_F(SchemaTest, OldDatabaseGainsTheMissingColumns) {
                 used INTEGER NOT NULL DEFAULT 0, created_at TEXT DEFAULT (datetime('now')));
             INSERT INTO password_resets (user_id, code, expires_at) VALUES (1, '123456', '2024-01-01T00:15:00');
             CREATE TABLE vouchers (id INTEGER PRIMARY KEY AUTOINCREMENT, voucher_no TEXT NOT NULL,
-                voucher_date TEXT NOT NULL, voucher_type TEXT NOT NULL, description TEXT, partner_id INTEGER,
-                created_at TEXT DEFAULT (datetime('now')));
-            CREATE TABLE inventory_moves (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL,
-                move_date TEXT NOT NULL, move_type TEXT NOT NULL, quantity REAL NOT NULL, unit_cost REAL NOT NULL,
+                voucher_date TEXT NOT NULL, voucher_type TEXT NOT NULL, description TEXT,
+                partner_id INTEGER REFERENCES partners(id), created_at TEXT DEFAULT (datetime('now')));
+            CREATE TABLE inventory_moves (id INTEGER PRIMARY KEY AUTOINCREMENT,
+                item_id INTEGER NOT NULL REFERENCES items(id), move_date TEXT NOT NULL, move_type TEXT NOT NULL, quantity REAL NOT NULL, unit_cost REAL NOT NULL,
                 voucher_id INTEGER REFERENCES vouchers(id) ON DELETE CASCADE, note TEXT);
         )SQL");
     }
@@ -560,12 +560,15 @@ TEST_F(SchemaTest, OldJournalLinesGetTheirVoucherDate) {
             CREATE TABLE accounts (code TEXT PRIMARY KEY, name TEXT NOT NULL, parent_code TEXT,
                 account_type INTEGER NOT NULL, active INTEGER NOT NULL DEFAULT 1);
             INSERT INTO accounts (code, name, account_type) VALUES ('1111', 'Tiền', 1), ('131', 'Phải thu', 1);
+            CREATE TABLE partners (id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT UNIQUE, name TEXT NOT NULL,
+                address TEXT, tax_code TEXT, partner_type TEXT);
             CREATE TABLE vouchers (id INTEGER PRIMARY KEY AUTOINCREMENT, voucher_no TEXT NOT NULL,
-                voucher_date TEXT NOT NULL, voucher_type TEXT NOT NULL, description TEXT, partner_id INTEGER,
-                created_at TEXT DEFAULT (datetime('now')));
+                voucher_date TEXT NOT NULL, voucher_type TEXT NOT NULL, description TEXT,
+                partner_id INTEGER REFERENCES partners(id), created_at TEXT DEFAULT (datetime('now')));
             CREATE TABLE journal_lines (id INTEGER PRIMARY KEY AUTOINCREMENT,
                 voucher_id INTEGER NOT NULL REFERENCES vouchers(id) ON DELETE CASCADE,
-                debit_account TEXT NOT NULL, credit_account TEXT NOT NULL, amount REAL NOT NULL, note TEXT);
+                debit_account TEXT NOT NULL REFERENCES accounts(code),
+                credit_account TEXT NOT NULL REFERENCES accounts(code), amount REAL NOT NULL, note TEXT);
             INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES ('PT1', '2023-06-30', 'PT');
             INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (1, '1111', '131', 5);
         )SQL");
