@@ -82,6 +82,36 @@ inline std::vector<PageWords> pdf_words(const QString& pdf) {
     return pages;
 }
 
+// The dark pixels of one page rendered at `dpi` (`pdftoppm`, grey): in all,
+// and those left of `left_pt` or right of `right_pt` (points from the page's
+// left edge), the ink beyond the printable line.
+struct Ink {
+    qint64 all = 0, beyond = 0;
+    double share() const { return all ? static_cast<double>(beyond) / all : 0; }
+};
+inline Ink page_ink(const QString& pdf, int page, double left_pt, double right_pt, int dpi = 100) {
+    Ink ink;
+    const QByteArray pgm =
+        run(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+             QString::number(page), QStringLiteral("-l"), QString::number(page), pdf});
+    // "P5 <width> <height> <maxval>" and one byte a pixel.
+    const auto m = QRegularExpression(QStringLiteral("^P5\\s+(\\d+)\\s+(\\d+)\\s+(\\d+)\\s"))
+                       .match(QString::fromLatin1(pgm.left(64)));
+    if (!m.hasMatch()) return {-1, -1};
+    const int w = m.captured(1).toInt(), h = m.captured(2).toInt();
+    const qsizetype start = m.capturedEnd(0);
+    if (pgm.size() < start + static_cast<qsizetype>(w) * h) return {-1, -1};
+    const double px = dpi / 72.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (static_cast<unsigned char>(pgm[start + static_cast<qsizetype>(y) * w + x]) >= 160) continue;
+            ++ink.all;
+            if (x + 1 < left_pt * px || x > right_pt * px) ++ink.beyond;
+        }
+    return ink;
+}
+
 struct Cell {
     QString value;  // the text, or the number as written in the sheet
     bool is_number = false;
