@@ -1,8 +1,11 @@
 #pragma once
 // Reads back what the exports wrote: the first sheet of an XLSX workbook
 // (unzipped with `unzip`, read cell by cell with its style), and the text and
-// page count of a PDF file (`pdftotext`, `pdfinfo`).
+// page count of a PDF file (`pdftotext`, `pdfinfo`), its pages as pictures
+// (`pdftoppm`), and a CSV file as python's csv module reads it.
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -34,6 +37,24 @@ inline QString pdf_text(const QString& pdf) {
 // can look for a phrase wherever it wrapped.
 inline QString pdf_flat_text(const QString& pdf) {
     return QString::fromUtf8(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})).simplified();
+}
+
+// A CSV file as python's csv module reads it (UTF-8, the byte-order mark
+// dropped): each record's fields, each its own characters.
+inline std::vector<QStringList> python_csv(const QString& path) {
+    const QByteArray json = run(QStringLiteral("python3"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import csv, json, sys\n"
+                                                "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                                                "    print(json.dumps(list(csv.reader(f))))"),
+                                 path});
+    std::vector<QStringList> rows;
+    for (const QJsonValue& record : QJsonDocument::fromJson(json).array()) {
+        QStringList fields;
+        for (const QJsonValue& field : record.toArray()) fields << field.toString();
+        rows.push_back(fields);
+    }
+    return rows;
 }
 
 inline int pdf_pages(const QString& pdf) {
