@@ -1,5 +1,6 @@
 #include "ui/widgets/table_printer.h"
 
+#include "core/cell_wrap.h"
 #include "core/pdf_export.h"
 
 #include <QBuffer>
@@ -47,58 +48,10 @@ QString plain_hint() {
     return hint;
 }
 
-// Greedy wrapping at blanks; a word wider than the line is broken where it
-// must. Runs of blanks inside a line are kept; a line feed starts a line.
+// The cell wrapping of core/cell_wrap on a font's advances.
 QStringList wrap(const QString& text, const QFontMetricsF& fm, double width) {
-    QStringList lines;
-    width += 0.5;  // a word measured as wide as its column fits, whatever the rounding
-    const double space = fm.horizontalAdvance(QChar(' '));
-    for (const QString& paragraph : text.split(QChar('\n'))) {
-        QString line;
-        double line_w = 0;
-        auto end_line = [&] {
-            while (line.endsWith(QChar(' '))) line.chop(1);
-            lines << line;
-            line.clear();
-            line_w = 0;
-        };
-        // A word that opens a line; wider than the line, it is broken
-        // between its characters.
-        auto open_line = [&](const QString& word, double w) {
-            if (w <= width) {
-                line = word;
-                line_w = w;
-                return;
-            }
-            for (const QChar c : word) {
-                const double cw = fm.horizontalAdvance(c);
-                if (!line.isEmpty() && line_w + cw > width) end_line();
-                line += c;
-                line_w += cw;
-            }
-        };
-        for (const QString& word : paragraph.split(QChar(' '))) {
-            if (word.isEmpty()) {  // one more blank of a run, kept inside a line
-                if (!line.isEmpty()) {
-                    line += QChar(' ');
-                    line_w += space;
-                }
-                continue;
-            }
-            const double w = fm.horizontalAdvance(word);
-            if (line.isEmpty()) {
-                open_line(word, w);
-            } else if (line_w + space + w <= width) {
-                line += QChar(' ') + word;
-                line_w += space + w;
-            } else {
-                end_line();
-                open_line(word, w);
-            }
-        }
-        end_line();
-    }
-    return lines;
+    // a word measured as wide as its column fits, whatever the rounding
+    return cell_wrap::wrap(text, width + 0.5, [&fm](const QString& piece) { return fm.horizontalAdvance(piece); });
 }
 
 // The width of the longest word, and the word.
