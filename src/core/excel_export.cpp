@@ -418,4 +418,34 @@ bool write_table_xlsx(const QString& path, const export_files::ExportTable& tabl
     return true;
 }
 
+void write_template_xlsx(const QString& path, const QStringList& headers, const std::vector<bool>& text_columns) {
+    QTemporaryDir temp;
+    if (!temp.isValid())
+        throw export_files::ExportWriteError(export_files::write_error_message(path, temp.errorString()));
+    const QString temp_path = temp.filePath(QStringLiteral("mau.xlsx"));
+    QByteArray temp_dir = temp.path().toUtf8();
+    lxw_workbook_options options{};
+    options.tmpdir = temp_dir.data();
+    Workbook book(temp_path, &options);
+    if (!book.get()) throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
+    lxw_worksheet* ws = workbook_add_worksheet(book.get(), "Mẫu nhập");
+    lxw_format* header = workbook_add_format(book.get());
+    format_set_bold(header);
+    lxw_format* text = workbook_add_format(book.get());
+    format_set_num_format_index(text, 49);  // the built-in text format, "@"
+    for (int c = 0; c < static_cast<int>(headers.size()); ++c) {
+        const auto col = static_cast<lxw_col_t>(c);
+        const bool code = static_cast<size_t>(c) < text_columns.size() && text_columns[static_cast<size_t>(c)];
+        const double width = std::clamp(static_cast<int>(headers.at(c).size()) + 2, MIN_COLUMN_WIDTH, MAX_COLUMN_WIDTH);
+        check(worksheet_set_column(ws, col, col, width, code ? text : nullptr), path);
+        check(worksheet_write_string(ws, 0, col, utf8(headers.at(c)).constData(), header), path);
+    }
+    worksheet_freeze_panes(ws, 1, 0);
+    const lxw_error err = book.close();
+    if (err != LXW_NO_ERROR)
+        throw export_files::ExportWriteError(
+            export_files::write_error_message(path, QString::fromUtf8(lxw_strerror(err))));
+    export_files::move_into_place(temp_path, path);
+}
+
 }  // namespace excel_export
