@@ -1,6 +1,7 @@
 #include "ui/reports/payroll_reports_tab.h"
 
 #include "core/app_clock.h"
+#include "core/date_utils.h"
 #include "core/numtext.h"
 #include "reports/payroll_reports.h"
 
@@ -202,7 +203,7 @@ std::optional<ReportQuery> EmployeeSalaryCardReport::load() {
         const std::optional<payroll_reports::SalaryCard> card = payroll_reports::employee_salary_card(conn, id);
         if (!card) return QString();
         for (const payroll_reports::SalaryCardEntry& e : card->entries)
-            rows.text(0, e.period)
+            rows.text(0, date_utils::format_month_vn(e.period))  // "05/2025"
                 .number(1, e.work_days)
                 .number(2, e.allowance)
                 .number(3, e.gross_salary)

@@ -16,6 +16,7 @@
 #include "ui/reports/report_host.h"
 #include "ui/reports/stock_reports_tab.h"
 #include "ui/shell/screen_factory.h"
+#include "ui/stock/stock_card_report.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -166,6 +167,11 @@ TEST_P(ReportPeriods, EveryPagePrintsItsPeriodAndWhatItIsAbout) {
         ASSERT_EQ(prompts.count("information"), 2) << (prompts.last() ? prompts.last()->text.toStdString() : "");
 
         QStringList under = lines_under_title(export_reader::read_sheet(tmp.path(base + ".xlsx")), title);
+        // The stock card (also "Sổ chi tiết vật liệu, dụng cụ") shows the
+        // stock as it stands.
+        if (dynamic_cast<ui::StockCardReport*>(report)) {
+            EXPECT_FALSE(under.isEmpty() || !under.front().startsWith("Tại ngày")) << under.join('|').toStdString();
+        }
         if (period.isEmpty() && !under.isEmpty() && under.front().startsWith("Tại ngày")) {
             EXPECT_EQ(under.front(), "Tại ngày 20/03/2025");  // the stock or the register as it stands today
             under.removeFirst();
