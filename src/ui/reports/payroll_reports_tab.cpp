@@ -1,7 +1,6 @@
 #include "ui/reports/payroll_reports_tab.h"
 
 #include "core/app_clock.h"
-#include "core/date_utils.h"
 #include "core/numtext.h"
 #include "reports/payroll_reports.h"
 
@@ -189,7 +188,7 @@ EmployeeSalaryCardReport::EmployeeSalaryCardReport(db::Connection& conn, QWidget
     setup.filter_text = QStringLiteral("Tải lại");
     setup.pickers_before = {{QStringLiteral("Nhân viên:"), employee_combo}};
     setup.reload_on_change = {employee_combo};
-    setup.columns = {text_column(QStringLiteral("Kỳ")),        days_column(QStringLiteral("Ngày công")),
+    setup.columns = {month_column(QStringLiteral("Kỳ")),       days_column(QStringLiteral("Ngày công")),
                      amount_column(QStringLiteral("Phụ cấp")), amount_column(QStringLiteral("Lương gộp")),
                      amount_column(QStringLiteral("BH+Thuế")), amount_column(QStringLiteral("Thực lĩnh"))};
     setup.exports = payroll_export("THẺ LƯƠNG NHÂN VIÊN", "the_luong_nv");
@@ -203,7 +202,7 @@ std::optional<ReportQuery> EmployeeSalaryCardReport::load() {
         const std::optional<payroll_reports::SalaryCard> card = payroll_reports::employee_salary_card(conn, id);
         if (!card) return QString();
         for (const payroll_reports::SalaryCardEntry& e : card->entries)
-            rows.text(0, date_utils::format_month_vn(e.period))  // "05/2025"
+            rows.text(0, e.period)
                 .number(1, e.work_days)
                 .number(2, e.allowance)
                 .number(3, e.gross_salary)

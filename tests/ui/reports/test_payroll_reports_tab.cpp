@@ -167,6 +167,11 @@ TEST_F(PayrollReportScreens, CardSummaryAndEmployeeList) {
     EXPECT_EQ(row_texts(card, 2).at(1), "22");  // as the payroll screen shows days
     EXPECT_EQ(row_texts(card, 2).at(4), numtext::money(stored("NV01", "2025-03", "employee_insurance") +
                                                        stored("NV01", "2025-03", "personal_income_tax")));
+    // Sorted by month, not by the shown "MM/yyyy": 03/2025 comes after 10/2024.
+    card.model->sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(row_texts(card, 0).at(0), "03/2025");
+    EXPECT_EQ(row_texts(card, 1).at(0), "10/2024");
+    EXPECT_EQ(row_texts(card, 2).at(0), "09/2024");
     card.employee_combo->setCurrentIndex(1);  // reloads at once, no row of NV01 left
     card.finish_load();
     ASSERT_EQ(card.model->rowCount(), 1);
