@@ -9,6 +9,7 @@
 #include "core/date_utils.h"
 #include "core/db_numbering.h"
 #include "core/errors.h"
+#include "core/excel_export.h"
 #include "core/export_files.h"
 #include "core/numtext.h"
 #include "core/outside_text.h"
@@ -44,9 +45,9 @@ std::optional<QString> optional_text(const SheetRow& row, int column) {
 // keeps "0012" typed into a cell as the number 12, so the digits of a
 // number are the code only where no leading zero can have been lost.
 enum class Code {
-    account,   // an account: its codes never begin with 0
-    tax,       // a tax code: 10 or 13 digits, so a number of 9 or 12 lost its zero
-    any,       // an item's, a partner's, a voucher number: any number may have lost zeros
+    account,  // an account: its codes never begin with 0
+    tax,      // a tax code: 10 or 13 digits, so a number of 9 or 12 lost its zero
+    any,      // an item's, a partner's, a voucher number: any number may have lost zeros
 };
 
 // The cell's place in the sheet, "E5".
@@ -61,9 +62,8 @@ QString code_text(const SheetRow& row, int column, Code kind, const QString& lab
     const Cell& cell = row.at(column);
     if (cell.type != Cell::Type::number) return cell_text(cell);
     const QString digits = cell.whole && cell.number >= 0 ? cell_text(cell) : QString();
-    const bool readable = !digits.isEmpty() &&
-                          ((kind == Code::account && cell.number > 0) ||
-                           (kind == Code::tax && (digits.size() == 10 || digits.size() == 13)));
+    const bool readable = !digits.isEmpty() && ((kind == Code::account && cell.number > 0) ||
+                                                (kind == Code::tax && (digits.size() == 10 || digits.size() == 13)));
     if (readable) return digits;
     throw RefusalError(QStringLiteral("%1 ở ô %2 là một số (%3) trong bảng tính, nên các số 0 ở đầu mã (nếu có) đã "
                                       "mất: hãy định dạng cột này là Văn bản (Text), gõ lại mã rồi nhập lại.")
@@ -469,31 +469,47 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
 
 // ================================================================ templates
 
-QStringList template_header(const QString& kind) {
+namespace {
+
+// A template's header row, and which of its columns hold codes (account,
+// item and partner codes, tax codes, voucher numbers and types).
+struct Template {
+    QStringList header;
+    std::vector<bool> codes;
+};
+
+Template template_of(const QString& kind) {
     if (kind == QLatin1String("accounts"))
-        return {QStringLiteral("Mã TK"), QStringLiteral("Tên tài khoản"), QStringLiteral("TK cấp trên"),
-                QStringLiteral("Loại TK (0-9)")};
+        return {{QStringLiteral("Mã TK"), QStringLiteral("Tên tài khoản"), QStringLiteral("TK cấp trên"),
+                 QStringLiteral("Loại TK (0-9)")},
+                {true, false, true, false}};
     if (kind == QLatin1String("items"))
-        return {QStringLiteral("Mã hàng"), QStringLiteral("Tên hàng"), QStringLiteral("Đơn vị tính"),
-                QStringLiteral("TK hạch toán")};
+        return {{QStringLiteral("Mã hàng"), QStringLiteral("Tên hàng"), QStringLiteral("Đơn vị tính"),
+                 QStringLiteral("TK hạch toán")},
+                {true, false, false, true}};
     if (kind == QLatin1String("partners"))
-        return {QStringLiteral("Mã"), QStringLiteral("Tên"), QStringLiteral("Loại (customer/supplier/employee/other)"),
-                QStringLiteral("Địa chỉ"), QStringLiteral("MST")};
+        return {{QStringLiteral("Mã"), QStringLiteral("Tên"), QStringLiteral("Loại (customer/supplier/employee/other)"),
+                 QStringLiteral("Địa chỉ"), QStringLiteral("MST")},
+                {true, false, false, false, true}};
     if (kind == QLatin1String("vouchers"))
-        return {QStringLiteral("Loại CT (PT/PC/PKT)"),
-                QStringLiteral("Số CT"),
-                QStringLiteral("Ngày CT (yyyy-mm-dd)"),
-                QStringLiteral("TK Nợ"),
-                QStringLiteral("TK Có"),
-                QStringLiteral("Số tiền"),
-                QStringLiteral("Diễn giải"),
-                QStringLiteral("Mã đối tượng (tùy chọn)")};
+        return {{QStringLiteral("Loại CT (PT/PC/PKT)"), QStringLiteral("Số CT"), QStringLiteral("Ngày CT (yyyy-mm-dd)"),
+                 QStringLiteral("TK Nợ"), QStringLiteral("TK Có"), QStringLiteral("Số tiền"),
+                 QStringLiteral("Diễn giải"), QStringLiteral("Mã đối tượng (tùy chọn)")},
+                {true, true, false, true, true, false, false, true}};
     throw RefusalError(QStringLiteral("Không có file mẫu cho loại '%1'.").arg(kind));
 }
 
+}  // namespace
+
+QStringList template_header(const QString& kind) { return template_of(kind).header; }
+
 void export_template(const QString& file_path, const QString& kind) {
     session::require_admin();  // the import screen's, as the imports are
-    export_files::save_bytes(file_path, csv_writer::document(template_header(kind), {}));
+    const Template t = template_of(kind);
+    if (file_path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+        export_files::save_bytes(file_path, csv_writer::document(t.header, {}));
+    else
+        excel_export::write_template_xlsx(file_path, t.header, t.codes);
 }
 
 }  // namespace import_excel

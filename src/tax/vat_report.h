@@ -126,12 +126,12 @@ void read_input_listing(db::Connection& conn, const QString& from_date, const QS
 
 // The header of a listing's CSV file: the invoice (serial, number, date),
 // the voucher (number, date), the partner, the description, the goods
-// value, the rate and the VAT.
+// value, the rate, the VAT and the note the screen shows ("Ghi chú").
 const QStringList& csv_header();
 
 // One row of a listing as its CSV record, in the columns of csv_header():
 // the texts, the goods value (the whole number 0 when no line entered it),
-// the rate, the VAT.
+// the rate, the VAT, the note.
 void add_csv_record(csv_writer::Writer& csv, const VatListingView& row);
 
 // Writes `rows` as CSV through the program's CSV writer (core/csv_writer.h):

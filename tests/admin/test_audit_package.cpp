@@ -3,6 +3,7 @@
 #include "books_support.h"
 #include "core/app_clock.h"
 #include "core/csv_writer.h"
+#include "export_file_reader.h"
 #include "file_modes.h"
 #include "support.h"
 #include "vi_spreadsheet.h"
@@ -68,20 +69,20 @@ TEST_F(AuditPackage, SevenFilesOfTheChosenPeriod) {
     EXPECT_EQ(file("02_bang_can_doi_so_phat_sinh.csv"),
               csv({"Số hiệu TK,Tên tài khoản,Dư Nợ đầu kỳ,Dư Có đầu kỳ,Phát sinh Nợ,Phát sinh Có,Dư Nợ cuối kỳ,Dư Có "
                    "cuối kỳ",
-                   "'000," + name("000") + ",0,150,0,0,0,150", "'111," + name("111") + ",150,0,0,50,100,0",
-                   "'112," + name("112") + ",0,0,50,0,50,0", "'131," + name("131") + ",0,0,1100,0,1100,0",
-                   "'3331," + name("3331") + ",0,0,0,100,0,100", "'511," + name("511") + ",0,0,0,1000,0,1000"}));
+                   "000," + name("000") + ",0,150,0,0,0,150", "111," + name("111") + ",150,0,0,50,100,0",
+                   "112," + name("112") + ",0,0,50,0,50,0", "131," + name("131") + ",0,0,1100,0,1100,0",
+                   "3331," + name("3331") + ",0,0,0,100,0,100", "511," + name("511") + ",0,0,0,1000,0,1000"}));
     EXPECT_EQ(file("03_cong_no_phai_thu.csv"), csv({"Mã,Tên đối tượng,Dư đầu kỳ,Phát sinh Nợ,Phát sinh Có,Dư cuối kỳ",
                                                     "KH01,\"Công ty A, B\",0,1100,0,1100"}));
     EXPECT_EQ(file("04_cong_no_phai_tra.csv"),
               csv({"Mã,Tên đối tượng,Dư đầu kỳ,Phát sinh Nợ,Phát sinh Có,Dư cuối kỳ"}));
     EXPECT_EQ(file("05_thue_gtgt_dau_ra.csv"),
               csv({"Ký hiệu hóa đơn,Số hóa đơn,Ngày hóa đơn,Số chứng từ,Ngày chứng từ,Đối tượng,Mã số thuế,Diễn "
-                   "giải,Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT",
-                   ",HD1,2025-02-10,HD1,2025-02-10,\"Công ty A, B\",'0301,'=Bán hàng,1000,10,100"}));
+                   "giải,Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT,Ghi chú",
+                   ",HD1,2025-02-10,HD1,2025-02-10,\"Công ty A, B\",0301,'=Bán hàng,1000,10,100,"}));
     EXPECT_EQ(file("06_thue_gtgt_dau_vao.csv"),
               csv({"Ký hiệu hóa đơn,Số hóa đơn,Ngày hóa đơn,Số chứng từ,Ngày chứng từ,Đối tượng,Mã số thuế,Diễn "
-                   "giải,Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT"}));
+                   "giải,Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT,Ghi chú"}));
     const QByteArray guide = file("00_huong_dan_doi_chieu.txt");
     EXPECT_FALSE(guide.startsWith("\xEF\xBB\xBF"));
     const QStringList lines = QString::fromUtf8(guide).split('\n');
@@ -101,40 +102,49 @@ TEST_F(AuditPackage, SevenFilesOfTheChosenPeriod) {
     EXPECT_FALSE(file("02_bang_can_doi_so_phat_sinh.csv").contains(",0,0,55,0,55,0"));
 }
 
-// As a spreadsheet set to Vietnamese opens the files: every figure a
-// number (the columns add up), every code whole with its leading zeros.
-TEST_F(AuditPackage, OpensInAVietnameseSpreadsheetWithFiguresAsNumbersAndCodesWhole) {
+// As a spreadsheet set to Vietnamese opens the files, every figure a
+// number (the columns add up); as a program reads them (python's csv),
+// every code its own characters, with no mark in front.
+TEST_F(AuditPackage, FiguresReadAsNumbersAndCodesAsTheyAre) {
     const QString folder = audit_package::export_audit_package(conn, tmp.path("out"), "2025-02-01", "2025-02-28");
     struct File {
         const char* name;
-        std::vector<int> figures, codes;
-    } files[] = {{"02_bang_can_doi_so_phat_sinh.csv", {2, 3, 4, 5, 6, 7}, {0}},
-                 {"03_cong_no_phai_thu.csv", {2, 3, 4, 5}, {0}},
-                 {"05_thue_gtgt_dau_ra.csv", {8, 9, 10}, {1, 3, 6}}};
+        std::vector<int> figures;
+    } files[] = {{"02_bang_can_doi_so_phat_sinh.csv", {2, 3, 4, 5, 6, 7}},
+                 {"03_cong_no_phai_thu.csv", {2, 3, 4, 5}},
+                 {"05_thue_gtgt_dau_ra.csv", {8, 9, 10}}};
     for (const File& f : files) {
         SCOPED_TRACE(f.name);
         const auto rows = vi_spreadsheet::open(QDir(folder).filePath(f.name));
         ASSERT_GT(rows.size(), 1u);
-        for (size_t r = 1; r < rows.size(); ++r) {
+        for (size_t r = 1; r < rows.size(); ++r)
             for (int c : f.figures) EXPECT_EQ(rows[r][c].kind, vi_spreadsheet::Kind::number) << r << ":" << c;
-            for (int c : f.codes) EXPECT_NE(rows[r][c].kind, vi_spreadsheet::Kind::number) << r << ":" << c;
-        }
     }
     const auto trial = vi_spreadsheet::open(QDir(folder).filePath("02_bang_can_doi_so_phat_sinh.csv"));
     double debit = 0, credit = 0;
-    QStringList codes;
     for (size_t r = 1; r < trial.size(); ++r) {
         debit += trial[r][4].number;
         credit += trial[r][5].number;
-        codes << trial[r][0].text;
     }
     EXPECT_EQ(debit, 1150);
     EXPECT_EQ(credit, 1150);
-    EXPECT_EQ(codes, (QStringList{"000", "111", "112", "131", "3331", "511"}));
     const auto output = vi_spreadsheet::open(QDir(folder).filePath("05_thue_gtgt_dau_ra.csv"));
-    EXPECT_EQ(output[1][6].text, "0301");
     EXPECT_EQ(output[1][8].number, 1000);
     EXPECT_EQ(output[1][10].number, 100);
+
+    QStringList codes;
+    const auto accounts = export_reader::python_csv(QDir(folder).filePath("02_bang_can_doi_so_phat_sinh.csv"));
+    for (size_t r = 1; r < accounts.size(); ++r) codes << accounts[r][0];
+    EXPECT_EQ(codes, (QStringList{"000", "111", "112", "131", "3331", "511"}));
+    const auto debts = export_reader::python_csv(QDir(folder).filePath("03_cong_no_phai_thu.csv"));
+    ASSERT_EQ(debts.size(), 2u);
+    EXPECT_EQ(debts[1][0], "KH01");
+    const auto sales = export_reader::python_csv(QDir(folder).filePath("05_thue_gtgt_dau_ra.csv"));
+    ASSERT_EQ(sales.size(), 2u);
+    ASSERT_EQ(sales[1].size(), 12);
+    EXPECT_EQ(sales[1][1], "HD1");
+    EXPECT_EQ(sales[1][6], "0301");
+    EXPECT_EQ(sales[1][7], "'=Bán hàng");  // a text that would run as a formula keeps its guard
 }
 
 TEST_F(AuditPackage, ABadDateWritesNothing) {
