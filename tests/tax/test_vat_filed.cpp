@@ -9,6 +9,7 @@
 #include "core/backup_restore.h"
 #include "core/db_voucher_delete.h"
 #include "core/vat_invoices.h"
+#include "ledger/closing.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "ledger/voucher_approval.h"
@@ -309,6 +310,28 @@ TEST_F(FiledDeclarations, TheStartWritesTheRowsOfVouchersAnOlderProgramWrote) {
     // The start after finds nothing more.
     db::set_setting(conn, backup_restore::LAST_RUN_VERSION_KEY, QString("1.2.19"));
     EXPECT_TRUE(db::init_db().isEmpty());
+}
+
+// The month-end offset's warning names the invoice of 31 March booked on
+// 1 April; in April the two agree again.
+TEST_F(FiledDeclarations, TheOffsetWarningNamesTheVouchersBookedInAnotherMonth) {
+    buy("PNM001", "2025-03-05", 10000000);
+    sell("HDBH001", "2025-04-01", 3000000, "2025-03-31", "1C25TAA", "0000125");
+    const closing::VatOffset march = closing::vat_offset_amount(conn, "2025-03-31");
+    EXPECT_DOUBLE_EQ(march.credit_after, 1000000);
+    EXPECT_DOUBLE_EQ(march.declared_credit, 700000);
+    EXPECT_EQ(march.shifted, QStringList({"HDBH001 ngày 01/04/2025 (hóa đơn 1C25TAA 0000125 ngày 31/03/2025)"}));
+    EXPECT_EQ(closing::vat_offset_mismatch(march),
+              "Sau khấu trừ, TK 133 còn 1,000,000đ nhưng tờ khai thuế GTGT của tháng chuyển kỳ sau [43] 700,000đ. "
+              "Thuế GTGT đầu ra của hóa đơn tính vào kỳ của ngày hóa đơn, còn TK 3331 ghi theo ngày chứng từ; các "
+              "chứng từ sau ghi sổ khác tháng của ngày hóa đơn: HDBH001 ngày 01/04/2025 (hóa đơn 1C25TAA 0000125 "
+              "ngày 31/03/2025). Hãy đối chiếu bảng kê hóa đơn với sổ tài khoản 133, 3331 (Kiểm tra dữ liệu) trước "
+              "khi khóa sổ.");
+    closing::post_vat_offset(conn, "2025-03-31", "KTGT001");  // offsets nothing: 3331 holds nothing in March
+    const closing::VatOffset april = closing::vat_offset_amount(conn, "2025-04-30");
+    EXPECT_DOUBLE_EQ(april.credit_after, 700000);
+    EXPECT_DOUBLE_EQ(april.declared_credit, 700000);
+    EXPECT_FALSE(closing::vat_offset_mismatch(april));
 }
 
 }  // namespace

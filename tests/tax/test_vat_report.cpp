@@ -5,10 +5,10 @@
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "support.h"
-#include "trading_books_fixture.h"
 #include "tax/htkk_export.h"
 #include "tax/vat_report.h"
 #include "trading/trading_vouchers.h"
+#include "trading_books_fixture.h"
 #include "vi_spreadsheet.h"
 
 #include <QFile>
@@ -259,7 +259,6 @@ protected:
         EXPECT_DOUBLE_EQ(totals.input, vat_report::vat_total(input));
         return output;
     }
-
 };
 
 TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
@@ -310,7 +309,9 @@ TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
                       ",HBTL2501001,2025-01-25,HDH2502002,2025-02-05,Khách K,'0312345678,"
                       "Hủy chứng từ HBTL2501001: Không trả nữa,400000,10,40000\r\n"));
     const QString xml = tmp.path("ra.xml");
-    EXPECT_EQ(htkk_export::export_output_htkk(conn, "2025-01-01", "2025-01-31", xml), 4);
+    // Four listing lines of three invoices: HDBH2501001 has two rates.
+    EXPECT_EQ(htkk_export::export_output_htkk(conn, "2025-01-01", "2025-01-31", xml), 3);
+    EXPECT_EQ(QString::fromUtf8(read_all(xml)).count("<HoaDon "), 4);
     const QString written = QString::fromUtf8(read_all(xml));
     EXPECT_TRUE(
         written.contains("  <HoaDon stt=\"2\">\r\n"
@@ -326,7 +327,7 @@ TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
         << written.toStdString();
     EXPECT_FALSE(written.contains("<ThueSuat>9</ThueSuat>"));
     // The opening of 1331 is no invoice.
-    EXPECT_EQ(htkk_export::export_input_htkk(conn, "2025-01-01", "2025-01-31", xml), 3);
+    EXPECT_EQ(htkk_export::export_input_htkk(conn, "2025-01-01", "2025-01-31", xml), 2);
     EXPECT_FALSE(read_all(xml).contains("SDDK"));
 }
 
