@@ -108,6 +108,22 @@ TEST_F(FiledDeclarations, AnOutputInvoiceDatedInsideTheLockIsRefused) {
     sell("HDBH004", "2026-01-05", 1000000, "2026-01-01");
     buy("PNM003", "2026-01-05", 3000000, "2025-12-28");
 
+    // The listings: December as it was, January with the invoice of the day
+    // after the lock and the purchase on its December invoice.
+    const auto listed = [&](bool output, const QString& from, const QString& to) {
+        QStringList out;
+        for (const auto& r :
+             output ? vat_report::output_tax_report(conn, from, to) : vat_report::input_tax_report(conn, from, to))
+            out << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(r.voucher_no, r.invoice_date)
+                       .arg(r.goods_value, 0, 'f', 0)
+                       .arg(r.rate_text)
+                       .arg(r.vat_amount, 0, 'f', 0);
+        return out;
+    };
+    EXPECT_EQ(listed(true, "2025-12-01", "2025-12-31"), QStringList({"HDBH002 2025-12-20 8000000 10 800000"}));
+    EXPECT_EQ(listed(true, "2026-01-01", "2026-01-31"), QStringList({"HDBH004 2026-01-01 1000000 10 100000"}));
+    EXPECT_EQ(listed(false, "2026-01-01", "2026-01-31"), QStringList({"PNM003 2025-12-28 3000000 10 300000"}));
     EXPECT_DOUBLE_EQ(reading("2025-11-01", "2025-11-30").books.carried_out, 5000000);
     const auto december = reading("2025-12-01", "2025-12-31");
     EXPECT_DOUBLE_EQ(december.books.carried_out, 4700000);
