@@ -36,6 +36,13 @@ protected:
         for (int c = 0; c < m->columnCount(); ++c) out << m->text(r, c);
         return out;
     }
+    // A report of a range shown for [from, to].
+    static void filter(ui::ReportFrame& report, const QDate& from, const QDate& to) {
+        report.from_date->setDate(from);
+        report.to_date->setDate(to);
+        QTest::mouseClick(report.filter_button, Qt::LeftButton);
+        report.finish_load();
+    }
     QByteArray read(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -179,10 +186,7 @@ TEST_F(VatTabTest, AFiledMonthShowsWhatWasFiledBesideTheBooks) {
     EXPECT_EQ(line(3), QStringList({"[43] Thuế GTGT còn được khấu trừ chuyển kỳ sau", "600,000", "500,000"}));
 
     ui::VatSettlementReport summary(conn);
-    summary.from_date->setDate(QDate(2025, 1, 1));
-    summary.to_date->setDate(QDate(2025, 1, 31));
-    QTest::mouseClick(summary.filter_button, Qt::LeftButton);
-    summary.finish_load();
+    filter(summary, QDate(2025, 1, 1), QDate(2025, 1, 31));
     EXPECT_EQ(summary.model->text(0, 1), "400,000");
     EXPECT_TRUE(summary.info_label->text().contains("cần lập tờ khai bổ sung (khai bổ sung) cho kỳ 01/2025"));
 }
