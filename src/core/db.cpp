@@ -1,6 +1,7 @@
 #include "core/db.h"
 
 #include "core/app_branding.h"
+#include "core/backup_restore.h"
 #include "core/db_company.h"
 #include "core/db_log.h"
 #include "core/db_seeds.h"
@@ -9,6 +10,7 @@
 #include "core/schema_objects.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
+#include "core/vat_invoices.h"
 
 #include <map>
 #include <memory>
@@ -570,6 +572,11 @@ QStringList init_db(const ProgressReport& report) {
     // The file's triggers, views and indexes are the program's own before
     // anything more is written.
     if (std::optional<QString> rebuilt = schema_objects::rebuild_at_start(*conn)) notes << *rebuilt;
+    // A file another version opened last (a program of before the register
+    // writes vouchers with VAT lines and no row of it): their rows, and a
+    // word about them.
+    if (get_setting(*conn, QString::fromLatin1(backup_restore::LAST_RUN_VERSION_KEY)) != app_branding::APP_VERSION)
+        if (std::optional<QString> written = vat_invoices::record_unrecorded(*conn)) notes << *written;
     stamp_application_id(*conn);
     // The seeds, in this order: the chart is copied only into an empty table,
     // so nothing may write an account before seed_accounts.

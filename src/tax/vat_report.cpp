@@ -316,6 +316,34 @@ VatDeclaration vat_declaration(db::Connection& conn, const QString& from_date, c
     return vat_invoices::declaration(conn, from_date, to_date);
 }
 
+DeclarationReading read_declaration(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    DeclarationReading r;
+    r.books = vat_declaration(conn, from_date, to_date);
+    r.filed = vat_invoices::filed_declaration(conn, from_date, to_date);
+    return r;
+}
+
+QString filed_text(const DeclarationReading& reading) {
+    if (!reading.filed) return QString();
+    const vat_invoices::Filed& f = *reading.filed;
+    const QString name = vat_invoices::period_name(f.period);
+    QString text = f.source == vat_invoices::FILED_AT_UPGRADE
+                       ? QStringLiteral(
+                             "Tờ khai kỳ %1 là số liệu đã lưu khi nâng cấp dữ liệu (kỳ đã khóa sổ đến hết "
+                             "ngày %2), đúng như phiên bản trước đã hiển thị")
+                       : QStringLiteral("Tờ khai kỳ %1 là số liệu đã lưu khi khóa sổ đến hết ngày %2");
+    text = text.arg(name, date_utils::format_date_vn(f.lock_date));
+    if (f.revision > 1) text += QStringLiteral(" (lần lưu thứ %1)").arg(f.revision);
+    text += QLatin1Char('.');
+    if (reading.supplementary_due())
+        text += QStringLiteral(
+                    " Sổ sách hiện nay khác tờ khai đã lưu (xem bảng so sánh): cần lập tờ khai bổ sung "
+                    "(khai bổ sung) cho kỳ %1. Muốn ghi chứng từ điều chỉnh vào kỳ này, hãy mở khóa sổ "
+                    "trước; khi khóa sổ lại, số liệu mới được lưu làm tờ khai bổ sung.")
+                    .arg(name);
+    return text;
+}
+
 int vat_rate_of(double vat_amount, double goods_value) {
     if (goods_value == 0) return 0;
     return static_cast<int>(std::nearbyint(vat_amount / goods_value * 100.0));

@@ -84,6 +84,24 @@ VatTotals vat_totals(db::Connection& conn, const QString& from_date, const QStri
 using VatDeclaration = vat_invoices::Declaration;
 VatDeclaration vat_declaration(db::Connection& conn, const QString& from_date, const QString& to_date);
 
+// The declaration of [from_date, to_date] as it stands: the figures filed
+// when the period (a month or a quarter) was locked, and the books' reading
+// now (vat_declaration), which a screen shows beside them where the two
+// differ: a supplementary declaration is then due. A period never filed has
+// the books' reading alone.
+struct DeclarationReading {
+    VatDeclaration books;
+    std::optional<vat_invoices::Filed> filed;
+    // What the declaration shows: the filed figures where there are any.
+    const VatDeclaration& shown() const { return filed ? filed->figures : books; }
+    bool supplementary_due() const { return filed && !vat_invoices::same_figures(filed->figures, books); }
+};
+DeclarationReading read_declaration(db::Connection& conn, const QString& from_date, const QString& to_date);
+// What a screen says of a filed period: that it shows the filed figures
+// and, where the books now read otherwise, that a supplementary declaration
+// ("khai bổ sung") is due and needs the period opened.
+QString filed_text(const DeclarationReading& reading);
+
 // The credit carried into [from_date, to_date] (vat_declaration's
 // carried_in), read from the month totals of the register: it costs the same
 // whatever the years behind.

@@ -310,7 +310,9 @@ TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
                       ",HBTL2501001,2025-01-25,HDH2502002,2025-02-05,Khách K,0312345678,"
                       "Hủy chứng từ HBTL2501001: Không trả nữa,400000,10,40000,\r\n"));
     const QString xml = tmp.path("ra.xml");
-    EXPECT_EQ(htkk_export::export_output_htkk(conn, "2025-01-01", "2025-01-31", xml), 4);
+    // Four listing lines of three invoices: HDBH2501001 has two rates.
+    EXPECT_EQ(htkk_export::export_output_htkk(conn, "2025-01-01", "2025-01-31", xml), 3);
+    EXPECT_EQ(QString::fromUtf8(read_all(xml)).count("<HoaDon "), 4);
     const QString written = QString::fromUtf8(read_all(xml));
     EXPECT_TRUE(
         written.contains("  <HoaDon stt=\"2\">\r\n"
@@ -326,7 +328,7 @@ TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
         << written.toStdString();
     EXPECT_FALSE(written.contains("<ThueSuat>9</ThueSuat>"));
     // The opening of 1331 is no invoice.
-    EXPECT_EQ(htkk_export::export_input_htkk(conn, "2025-01-01", "2025-01-31", xml), 3);
+    EXPECT_EQ(htkk_export::export_input_htkk(conn, "2025-01-01", "2025-01-31", xml), 2);
     EXPECT_FALSE(read_all(xml).contains("SDDK"));
 }
 
