@@ -7,6 +7,7 @@
 #include "core/xml_bounds.h"
 #include "core/zip_archive.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -89,6 +90,18 @@ std::optional<QString> string_item(QXmlStreamReader& xml) {
 
 const std::set<int> BUILTIN_DATE_FORMATS = {14, 15, 16, 17, 18, 19, 20, 21, 22, 27, 28, 29, 30, 31, 32, 33,
                                             34, 35, 36, 45, 46, 47, 50, 51, 52, 53, 54, 55, 56, 57, 58};
+
+// The XML reader of a part's bytes, decoding them a few KB at a time
+// rather than all at once.
+struct PartXml {
+    explicit PartXml(const QByteArray& bytes) {
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        xml.setDevice(&device);
+    }
+    QBuffer device;
+    QXmlStreamReader xml;
+};
 
 // A cell reference "C12" as (row 11, column 2); no value when malformed.
 std::optional<std::pair<int, int>> parse_ref(const QString& ref) {
@@ -228,8 +241,9 @@ std::optional<QString> unseen(const Sheet& sheet, int row, int column, const Cel
         return QStringLiteral("ô %1 nằm trong cột %2 đang ẩn (hoặc độ rộng bằng 0), người dùng không nhìn thấy")
             .arg(place, column_name(column));
     if (cell.formula && sheet.stale_cached_values)
-        return QStringLiteral("ô %1 là công thức mà file ghi rằng giá trị lưu sẵn đã cũ, phải tính lại khi mở; hãy "
-                              "mở file bằng chương trình bảng tính, lưu lại rồi chọn lại")
+        return QStringLiteral(
+                   "ô %1 là công thức mà file ghi rằng giá trị lưu sẵn đã cũ, phải tính lại khi mở; hãy "
+                   "mở file bằng chương trình bảng tính, lưu lại rồi chọn lại")
             .arg(place);
     return std::nullopt;
 }
@@ -290,8 +304,9 @@ const Cell& Row::cell(int column) const {
 }
 
 bool Sheet::column_hidden(int column) const {
-    return std::any_of(hidden_columns.begin(), hidden_columns.end(),
-                       [&](const std::pair<int, int>& range) { return range.first <= column && column <= range.second; });
+    return std::any_of(hidden_columns.begin(), hidden_columns.end(), [&](const std::pair<int, int>& range) {
+        return range.first <= column && column <= range.second;
+    });
 }
 
 const Cell& Sheet::cell(int row, int column) const {
@@ -314,12 +329,19 @@ struct Workbook::Impl {
     QStringList shared_strings;
     std::vector<bool> date_styles;  // by cell style index
 
-    // A part's bytes; no value when the archive has no such part.
+    // A part's bytes; no value when the archive has no such part. No piece
+    // of text is kept past MAX_CELL_TEXT + 1 characters, as the part is
+    // unpacked: a cell's text that long is refused as too long for a cell,
+    // naming it, and what a reader skips (a formula) costs nothing.
     std::optional<QByteArray> part(const QString& name) const {
         const std::optional<int> index = zip->index_of(name, Qt::CaseInsensitive);
         if (!index) return std::nullopt;
         try {
-            QByteArray data = zip->read(*index, PART_LIMIT);
+            QByteArray data;
+            xml_bounds::PieceCutter cutter(MAX_CELL_TEXT + 1);
+            zip->read_pieces(*index, PART_LIMIT,
+                             [&](const char* piece, qsizetype size) { cutter.feed(piece, size, data); });
+            cutter.finish(data);
             // A workbook's parts are UTF-8 and declare no DTD, so no entity
             // or attribute default is ever expanded.
             if (const std::optional<xml_bounds::Excess> excess = xml_bounds::excess(data))
@@ -350,7 +372,8 @@ struct Workbook::Impl {
         const QString name = rels_of(source);
         const auto data = part(name);
         if (!data) return out;
-        QXmlStreamReader xml(*data);
+        PartXml reader(*data);
+        QXmlStreamReader& xml = reader.xml;
         while (!xml.atEnd()) {
             xml.readNext();
             if (!xml.isStartElement() || xml.name() != QLatin1String("Relationship")) continue;
@@ -379,7 +402,8 @@ struct Workbook::Impl {
             throw XlsxError(QStringLiteral("thiếu phần ") + outside_text::quoted(name) +
                             QStringLiteral(" - đây không phải file Excel .xlsx (bảng tính)."));
         QStringList ids;
-        QXmlStreamReader xml(*data);
+        PartXml reader(*data);
+        QXmlStreamReader& xml = reader.xml;
         bool have_active = false;
         while (!xml.atEnd()) {
             xml.readNext();
@@ -424,7 +448,8 @@ struct Workbook::Impl {
         const auto data = part(name);
         if (!data) return;
         Budget budget{QStringLiteral("bảng chuỗi dùng chung"), QFileInfo(path).fileName(), QStringLiteral("chuỗi")};
-        QXmlStreamReader xml(*data);
+        PartXml reader(*data);
+        QXmlStreamReader& xml = reader.xml;
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
@@ -445,7 +470,8 @@ struct Workbook::Impl {
         if (!data) return;
         QHash<int, bool> custom;  // whether each custom format shows a date
         Budget budget{QStringLiteral("bảng định dạng"), QFileInfo(path).fileName(), QStringLiteral("định dạng")};
-        QXmlStreamReader xml(*data);
+        PartXml reader(*data);
+        QXmlStreamReader& xml = reader.xml;
         bool in_cell_xfs = false;
         while (!xml.atEnd()) {
             xml.readNext();
@@ -551,7 +577,8 @@ struct Workbook::Impl {
         int next_column = 0;
         bool row_hidden = false;       // the current row is hidden: its cells are left out
         int last_hidden_counted = -1;  // the last hidden row counted in sheet.hidden_rows
-        QXmlStreamReader xml(*data);
+        PartXml reader(*data);
+        QXmlStreamReader& xml = reader.xml;
         const auto beyond = [&](int r, int c) {
             if (r < MAX_ROWS && c < MAX_COLUMNS) return;
             throw XlsxError(QStringLiteral("trang tính '") + outside_text::quoted(sheet.name) +
@@ -616,8 +643,7 @@ struct Workbook::Impl {
                     } else if (xml.isStartElement()) {
                         formula = formula || xml.name() == QLatin1String("f");
                         xml.skipCurrentElement();  // the formula and the rest
-                    }
-                    else if (xml.isEndElement() && xml.name() == QLatin1String("c"))
+                    } else if (xml.isEndElement() && xml.name() == QLatin1String("c"))
                         break;
                 }
                 extend(r, c);
