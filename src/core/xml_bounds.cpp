@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cstring>
 
 #include <vector>
 
@@ -239,6 +240,18 @@ std::optional<Excess> excess(const QByteArray& data) {
 
 void PieceCutter::feed(const char* data, qsizetype size, QByteArray& out) {
     for (qsizetype i = 0; i < size; ++i) {
+        // Past the bound, the rest of the piece goes at once, up to the next
+        // markup (the end of its section within a CDATA section).
+        if (dropping_ && (state_ == State::text || (state_ == State::cdata && tail_ == 0))) {
+            const char* next = static_cast<const char*>(
+                std::memchr(data + i, state_ == State::text ? '<' : ']', static_cast<size_t>(size - i)));
+            const qsizetype end = next ? next - data : size;
+            if (end > i) {
+                keeping_ = false;
+                i = end - 1;
+                continue;
+            }
+        }
         // A run of plain text goes at once while the piece is within its bound.
         if (state_ == State::text && !dropping_) {
             qsizetype end = i;

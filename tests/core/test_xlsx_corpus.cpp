@@ -5,6 +5,7 @@
 #include "core/xlsx_reader.h"
 #include "einvoice_files.h"
 #include "hostile_corpus.h"
+#include "memory_bound.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,17 @@ TEST(XlsxCorpus, EachFileIsRefusedOrHoldsOnlyItsCells) {
          {.message = "phần xl/worksheets/sheet1.xml của file: có khai báo DTD/DOCTYPE (dòng 2), không đọc được."}},
         {"attlist_defaults.xlsx",
          {.message = "phần xl/worksheets/sheet1.xml của file: có khai báo DTD/DOCTYPE (dòng 2), không đọc được."}},
+        // The scan took the first encoding, the reader the last: "Công ty
+        // Vận tải Ánh Dương" was read as "CÃ´ng ty Váºn táº£i...".
+        {"encoding_given_twice.xlsx",
+         {.message = "phần xl/sharedStrings.xml của file: tài liệu XML ghi \"encoding\" hai lần trong phần khai báo "
+                     "(dòng 1), không đọc được."}},
+        {"nested_257_deep.xlsx",
+         {.message = "phần xl/worksheets/sheet1.xml của file: có các phần tử XML lồng nhau quá sâu (trên 256 cấp) "
+                     "(dòng 2), không đọc được."}},
+        {"namespaces_65_open.xlsx",
+         {.message = "phần xl/worksheets/sheet1.xml của file: tài liệu XML khai báo quá nhiều không gian tên (xmlns: "
+                     "hơn 64 cùng lúc hoặc hơn 65,536 trong cả tài liệu) (dòng 2), không đọc được."}},
         {"cell_text_40000_chars.xlsx",
          {.message = "trang tính 'Sheet1' có ô ở dòng 1, cột 1 dài hơn 32,767 ký tự, quá dài cho một ô."}},
         // The hidden active sheet gives way to the visible one, whose
@@ -167,8 +179,59 @@ TEST(XlsxCorpus, MoreCellsOrStringsThanTheBoundAreRefused) {
     expect_sheet(inline_runs,
                  {.message = "trang tính 'Sheet1' có ô ở dòng 3, cột 2 dài hơn 32,767 ký tự, quá dài cho một ô."});
     const QString shared_runs = dir.filePath("shared_runs.xlsx");
-    write_workbook(shared_runs, "<worksheet><sheetData/></worksheet>", "<sst><si>" + runs.repeated(5000) + "</si></sst>");
+    write_workbook(shared_runs, "<worksheet><sheetData/></worksheet>",
+                   "<sst><si>" + runs.repeated(5000) + "</si></sst>");
     expect_sheet(shared_runs, {.message = "bảng chuỗi dùng chung của file có chuỗi dài hơn 32,767 ký tự"});
+}
+
+// `head`, `length` times the character x, then `tail`.
+QByteArray long_piece(const QByteArray& head, qsizetype length, const QByteArray& tail) {
+    QByteArray out;
+    out.reserve(head.size() + length + tail.size());
+    out += head;
+    out.append(length, 'x');
+    out += tail;
+    return out;
+}
+
+TEST(XlsxCorpus, APieceOfTextStopsAtTheCellBoundAsItIsUnpacked) {
+    // Made here: a few hundred KB packed, 100 million characters of one
+    // piece once unpacked, which the reader once held whole (700 MB for a
+    // text, 500 MB for a formula it skips) before refusing it.
+    QTemporaryDir dir;
+    const qsizetype length = 100000000;
+    const QByteArray sheet_head = "<worksheet><sheetData><row r=\"1\">";
+    const QByteArray sheet_tail = "</row></sheetData></worksheet>";
+    write_workbook(dir.filePath("t.xlsx"), sheet_head + "<c r=\"A1\" t=\"s\"><v>0</v></c>" + sheet_tail,
+                   long_piece("<sst><si><t>", length, "</t></si></sst>"));
+    write_workbook(dir.filePath("v.xlsx"),
+                   long_piece(sheet_head + "<c r=\"B1\" t=\"str\"><v>", length, "</v></c>" + sheet_tail));
+    write_workbook(dir.filePath("f.xlsx"), long_piece(sheet_head + "<c r=\"C1\"><f>", length,
+                                                      "</f><v>7</v></c><c r=\"D1\"><v>8</v></c>" + sheet_tail));
+    // Five million elements one inside another: 924 MB once.
+    write_workbook(dir.filePath("deep.xlsx"), "<worksheet>" + QByteArray("<a>").repeated(5000000) +
+                                                  QByteArray("</a>").repeated(5000000) + "</worksheet>");
+    const std::pair<const char*, QString> refused[] = {
+        {"t.xlsx", "bảng chuỗi dùng chung của file có chuỗi dài hơn 32,767 ký tự, quá dài cho một ô."},
+        {"v.xlsx", "trang tính 'Sheet1' có ô ở dòng 1, cột 2 dài hơn 32,767 ký tự, quá dài cho một ô."},
+        {"deep.xlsx",
+         "phần xl/worksheets/sheet1.xml của file: có các phần tử XML lồng nhau quá sâu (trên 256 cấp) (dòng 1), "
+         "không đọc được."},
+    };
+    for (const auto& [name, message] : refused) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(memory_bound::within(100, [&] {
+            const QString got = refusal_message([&] { read_visible_sheet(path); });
+            std::fprintf(stderr, "%s: %s\n", name, got.toUtf8().constData());
+            return got.endsWith(message);
+        })) << name;
+    }
+    // The formula is skipped, its cached value read.
+    EXPECT_TRUE(memory_bound::within(100, [&] {
+        const Sheet sheet = read_visible_sheet(dir.filePath("f.xlsx"));
+        return sheet.rows.size() == 1 && sheet.rows[0].cells.size() == 2 && sheet.cell(0, 2).number == 7 &&
+               sheet.cell(0, 2).formula && sheet.cell(0, 3).number == 8;
+    }));
 }
 
 TEST(XlsxCorpus, ColumnsHiddenRowsOfNoHeightAndStaleFormulasAreTold) {
