@@ -33,8 +33,9 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
     // not see of it.
     const std::map<QString, QString> files = {
         {"vouchers_hidden_column.xlsx",
-         "Dòng 2 của file vouchers_hidden_column.xlsx: ô F2 nằm trong cột F đang ẩn (hoặc độ rộng bằng 0), người "
-         "dùng không nhìn thấy."},
+         "Dòng 2 của file vouchers_hidden_column.xlsx: ô F2 nằm trong cột F đang ẩn (hoặc hẹp đến mức không hiện được "
+         "chữ "
+         "nào), người dùng không nhìn thấy."},
         {"vouchers_stale_formula.xlsx",
          "Dòng 2 của file vouchers_stale_formula.xlsx: ô F2 là công thức mà file ghi rằng giá trị lưu sẵn đã cũ, phải "
          "tính lại khi mở; hãy mở file bằng chương trình bảng tính, lưu lại rồi chọn lại."},
@@ -52,8 +53,9 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
         {"items_code_number.xlsx", number.arg("Mã hàng", "A2", "12")},
     };
     const QVariant vouchers_before = db::scalar(conn, "SELECT COUNT(*) FROM vouchers");
-    const QString catalogues_before = db::scalar(conn, "SELECT (SELECT COUNT(*) FROM partners) || '/' || "
-                                                       "(SELECT COUNT(*) FROM items)")
+    const QString catalogues_before = db::scalar(conn,
+                                                 "SELECT (SELECT COUNT(*) FROM partners) || '/' || "
+                                                 "(SELECT COUNT(*) FROM items)")
                                           .toString();
     QStringList names;
     for (const auto& table : {expected, files, catalogue})
@@ -83,9 +85,9 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
         EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers"), vouchers_before);
     }
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers"), vouchers_before);
-    EXPECT_EQ(db::scalar(conn, "SELECT (SELECT COUNT(*) FROM partners) || '/' || (SELECT COUNT(*) FROM items)")
-                  .toString(),
-              catalogues_before);
+    EXPECT_EQ(
+        db::scalar(conn, "SELECT (SELECT COUNT(*) FROM partners) || '/' || (SELECT COUNT(*) FROM items)").toString(),
+        catalogues_before);
 }
 
 TEST_F(ImportCorpus, FieldsAreCountedAsTheyAreRead) {

@@ -239,7 +239,8 @@ TEST(XlsxCorpus, ColumnsHiddenRowsOfNoHeightAndStaleFormulasAreTold) {
     const QString path = dir.filePath("an.xlsx");
     write_workbook(path,
                    "<worksheet><cols><col min=\"2\" max=\"3\" hidden=\"1\"/><col min=\"5\" max=\"5\" width=\"0\"/>"
-                   "<col min=\"6\" max=\"6\" width=\"0.5\"/></cols><sheetData>"
+                   "<col min=\"6\" max=\"6\" width=\"0.5\"/><col min=\"7\" max=\"7\" width=\"1\"/></cols>"
+                   "<sheetData>"
                    "<row r=\"1\"><c r=\"A1\"><f>B1</f><v>7</v></c><c r=\"F1\"><v>1</v></c></row>"
                    "<row r=\"2\" ht=\"0\" customHeight=\"1\"><c r=\"A2\"><v>2</v></c></row>"
                    "<row r=\"3\" ht=\"15\"><c r=\"A3\"><v>3</v></c></row></sheetData></worksheet>");
@@ -249,13 +250,15 @@ TEST(XlsxCorpus, ColumnsHiddenRowsOfNoHeightAndStaleFormulasAreTold) {
     EXPECT_EQ(sheet.rows[1].index, 2);
     std::vector<bool> hidden;
     for (int c = 0; c < 7; ++c) hidden.push_back(sheet.column_hidden(c));
-    EXPECT_EQ(hidden, (std::vector<bool>{false, true, true, false, true, false, false}));
+    // Half a digit's width leaves no pixel for a character.
+    EXPECT_EQ(hidden, (std::vector<bool>{false, true, true, false, true, true, false}));
     EXPECT_TRUE(sheet.rows[0].cells[0].cell.formula);
     EXPECT_FALSE(sheet.rows[0].cells[1].cell.formula);
     // Cached values count as seen unless the file declares them stale.
     EXPECT_EQ(unseen(sheet, 0, 0, sheet.rows[0].cells[0].cell), std::nullopt);
     EXPECT_EQ(unseen(sheet, 0, 4, Cell{}),
-              "ô E1 nằm trong cột E đang ẩn (hoặc độ rộng bằng 0), người dùng không nhìn thấy");
+              "ô E1 nằm trong cột E đang ẩn (hoặc hẹp đến mức không hiện được chữ nào), người dùng không "
+              "nhìn thấy");
     sheet.stale_cached_values = true;
     EXPECT_EQ(unseen(sheet, 0, 0, sheet.rows[0].cells[0].cell),
               "ô A1 là công thức mà file ghi rằng giá trị lưu sẵn đã cũ, phải tính lại khi mở; hãy mở file bằng "
