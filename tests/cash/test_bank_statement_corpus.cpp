@@ -68,13 +68,11 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
         // declares stale; a row of no height is hidden.
         {"hidden_column.xlsx",
          {"Dòng 2 của file sao kê hidden_column.xlsx: ô C2 nằm trong cột C đang ẩn (hoặc hẹp đến mức không hiện được "
-          "chữ "
-          "nào), người dùng không nhìn thấy.",
+          "chữ nào), người dùng không nhìn thấy.",
           0}},
         {"zero_width_column.xlsx",
          {"Dòng 2 của file sao kê zero_width_column.xlsx: ô C2 nằm trong cột C đang ẩn (hoặc hẹp đến mức không hiện "
-          "được chữ "
-          "nào), người dùng không nhìn thấy.",
+          "được chữ nào), người dùng không nhìn thấy.",
           0}},
         {"stale_formula.xlsx",
          {"Dòng 2 của file sao kê stale_formula.xlsx: ô C2 là công thức mà file ghi rằng giá trị lưu sẵn đã cũ, "
