@@ -252,6 +252,16 @@ void PieceCutter::feed(const char* data, qsizetype size, QByteArray& out) {
                 continue;
             }
         }
+        // A tag goes at once up to its end or a quote in it.
+        if (state_ == State::tag && !quote_) {
+            qsizetype end = i;
+            while (end < size && data[end] != '>' && data[end] != '"' && data[end] != '\'') ++end;
+            if (end > i) {
+                out.append(data + i, end - i);
+                i = end - 1;
+                continue;
+            }
+        }
         // A run of plain text goes at once while the piece is within its bound.
         if (state_ == State::text && !dropping_) {
             qsizetype end = i;
@@ -276,6 +286,7 @@ void PieceCutter::feed(const char* data, qsizetype size, QByteArray& out) {
 
 void PieceCutter::finish(QByteArray& out) {
     if (state_ == State::cdata && markup_kept_) out += QByteArray(tail_, ']');
+    if (state_ == State::opening) out += '<';
     out += pending_;
     pending_.clear();
     tail_ = 0;
@@ -331,9 +342,11 @@ void PieceCutter::opened(State markup, QByteArray& out) {
 void PieceCutter::step(char c, QByteArray& out) {
     switch (state_) {
         case State::text:
-            if (c == '<' || c == '&') {
+            if (c == '<') {
+                state_ = State::opening;
+            } else if (c == '&') {
                 pending_ = QByteArray(1, c);
-                state_ = c == '<' ? State::opening : State::reference;
+                state_ = State::reference;
             } else {
                 content(c, out);
             }
@@ -347,24 +360,36 @@ void PieceCutter::step(char c, QByteArray& out) {
             pending_ += c;
             if (c == ';' || pending_.size() > 40) reference_done(out);
             return;
-        case State::opening: {
+        case State::opening:
+            // Most markup is a tag, told by its first character.
+            if (c != '!' && c != '?') {
+                out += '<';
+                state_ = State::tag;
+                quote_ = 0;
+                step(c, out);
+                return;
+            }
+            pending_ = c == '!' ? QByteArray("<!") : QByteArray("<?");
+            if (c == '?')
+                opened(State::processing, out);
+            else
+                state_ = State::bang;
+            return;
+        case State::bang: {
             pending_ += c;
             static const QByteArray COMMENT = "<!--", CDATA = "<![CDATA[";
-            if (pending_ == "<?") {
-                opened(State::processing, out);
-            } else if (pending_ == COMMENT) {
+            if (pending_ == COMMENT) {
                 opened(State::comment, out);
             } else if (pending_ == CDATA) {
                 opened(State::cdata, out);
-            } else if (pending_ == "<!" || COMMENT.startsWith(pending_) || CDATA.startsWith(pending_)) {
+            } else if (COMMENT.startsWith(pending_) || CDATA.startsWith(pending_)) {
                 // not yet told
             } else {
-                // A tag, or another declaration: markup, copied whole.
-                const bool declaration = pending_.startsWith("<!");
-                const QByteArray rest = pending_.mid(declaration ? 2 : 1);
-                out += pending_.left(declaration ? 2 : 1);
+                // Another declaration: markup, copied whole.
+                const QByteArray rest = pending_.mid(2);
+                out += "<!";
                 pending_.clear();
-                state_ = declaration ? State::declaration : State::tag;
+                state_ = State::declaration;
                 quote_ = 0;
                 brackets_ = 0;
                 for (const char r : rest) step(r, out);

@@ -78,7 +78,8 @@ public:
     void finish(QByteArray& out);
 
 private:
-    enum class State { text, reference, opening, tag, comment, cdata, processing, declaration };
+    // opening: after "<"; bang: after "<!", until the markup is told.
+    enum class State { text, reference, opening, bang, tag, comment, cdata, processing, declaration };
     void step(char c, QByteArray& out);
     void content(char c, QByteArray& out);  // a byte of a piece's text
     void reference_done(QByteArray& out);
