@@ -9,35 +9,29 @@
 #include "core/xlsx_reader.h"
 #include "einvoice/einvoice_import.h"
 #include "einvoice_files.h"
+#include "xlsx_files.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace {
 
-// A workbook of one sheet, `sheet` and `strings` as given.
-void write_workbook(const QString& path, const QByteArray& sheet, const QByteArray& strings = {}) {
-    std::vector<std::pair<QString, QByteArray>> parts = {
-        {QStringLiteral("xl/workbook.xml"),
-         R"(<workbook xmlns:r="r"><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
-        {QStringLiteral("xl/_rels/workbook.xml.rels"),
-         R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/>)"
-         R"(<Relationship Id="rId2" Type="x/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"},
-        {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
-    };
-    if (!strings.isEmpty()) parts.push_back({QStringLiteral("xl/sharedStrings.xml"), strings});
-    einvoice_files::write_zip(path, parts);
-}
-
-// Reads with `read` once per iteration, which must refuse.
-template <class F>
-void refused_each_time(benchmark::State& state, F&& read) {
+// The file `make` writes at a path named `name`, read by `read` once per
+// iteration, which must refuse it.
+void refused(benchmark::State& state, const char* name, const std::function<void(const QString&)>& make,
+             const std::function<void(const QString&)>& read) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    make(path);
+    state.counters["file_KB"] = static_cast<double>(QFile(path).size()) / 1024.0;
     bench_support::PeakMemory peak(state);
     for (auto _ : state) {
         try {
-            read();
+            read(path);
             state.SkipWithError("read, not refused");
             return;
         } catch (const AppError&) {
@@ -45,57 +39,62 @@ void refused_each_time(benchmark::State& state, F&& read) {
     }
 }
 
+void read_sheet(const QString& path) { xlsx_reader::read_visible_sheet(path); }
+
 void BM_WorkbookPieceOf250MillionCharacters(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("t.xlsx"));
-    {
-        QByteArray strings;
-        strings.reserve(250000100);
-        strings += "<sst><si><t>";
-        strings.append(250000000, 'x');
-        strings += "</t></si></sst>";
-        write_workbook(path,
-                       R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c></row></sheetData>)"
-                       R"(</worksheet>)",
-                       strings);
-    }
-    state.counters["file_KB"] = static_cast<double>(QFile(path).size()) / 1024.0;
-    refused_each_time(state, [&] { xlsx_reader::read_visible_sheet(path); });
+    refused(
+        state, "t.xlsx",
+        [](const QString& path) {
+            QByteArray strings;
+            strings.reserve(250000100);
+            strings += "<sst><si><t>";
+            strings.append(250000000, 'x');
+            strings += "</t></si></sst>";
+            xlsx_files::write_parts(path,
+                                    R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c></row>)"
+                                    R"(</sheetData></worksheet>)",
+                                    strings);
+        },
+        read_sheet);
 }
 BENCHMARK(BM_WorkbookPieceOf250MillionCharacters)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_WorkbookNestedFiveMillionDeep(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("deep.xlsx"));
-    write_workbook(path, "<worksheet>" + QByteArray("<a>").repeated(5000000) + QByteArray("</a>").repeated(5000000) +
-                             "</worksheet>");
-    state.counters["file_KB"] = static_cast<double>(QFile(path).size()) / 1024.0;
-    refused_each_time(state, [&] { xlsx_reader::read_visible_sheet(path); });
+    refused(
+        state, "deep.xlsx",
+        [](const QString& path) {
+            xlsx_files::write_parts(path, "<worksheet>" + QByteArray("<a>").repeated(5000000) +
+                                              QByteArray("</a>").repeated(5000000) + "</worksheet>");
+        },
+        read_sheet);
 }
 BENCHMARK(BM_WorkbookNestedFiveMillionDeep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_EInvoiceNamespacesPiledUp(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("ns.xml"));
-    QByteArray levels;
-    for (int level = 0; level < 250; ++level) {
-        levels += "<a";
-        for (int i = 0; i < 256; ++i) levels += " xmlns:p" + QByteArray::number(i) + "=\"u\"";
-        levels += ">";
-    }
-    einvoice_files::write(path, "<?xml version=\"1.0\"?>\n<HDon>" + levels + QByteArray("<p0:b/>").repeated(500000) +
-                                    QByteArray("</a>").repeated(250) + "</HDon>");
-    state.counters["file_KB"] = static_cast<double>(QFile(path).size()) / 1024.0;
-    refused_each_time(state, [&] { einvoice_import::parse_invoice_file(path); });
+    refused(
+        state, "ns.xml",
+        [](const QString& path) {
+            QByteArray levels;
+            for (int level = 0; level < 250; ++level) {
+                levels += "<a";
+                for (int i = 0; i < 256; ++i) levels += " xmlns:p" + QByteArray::number(i) + "=\"u\"";
+                levels += ">";
+            }
+            einvoice_files::write(path, "<?xml version=\"1.0\"?>\n<HDon>" + levels +
+                                            QByteArray("<p0:b/>").repeated(500000) + QByteArray("</a>").repeated(250) +
+                                            "</HDon>");
+        },
+        [](const QString& path) { einvoice_import::parse_invoice_file(path); });
 }
 BENCHMARK(BM_EInvoiceNamespacesPiledUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_BranchFileOfListsInLists(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("long.json"));
-    einvoice_files::write(path, "{\"vouchers\": [" + QByteArray("[[[[[[0]]]]]],").repeated(1200000) + "[]]}");
-    state.counters["file_KB"] = static_cast<double>(QFile(path).size()) / 1024.0;
-    refused_each_time(state, [&] { branch_transfer::read_branch_file(path); });
+    refused(
+        state, "long.json",
+        [](const QString& path) {
+            einvoice_files::write(path, "{\"vouchers\": [" + QByteArray("[[[[[[0]]]]]],").repeated(1200000) + "[]]}");
+        },
+        [](const QString& path) { branch_transfer::read_branch_file(path); });
 }
 BENCHMARK(BM_BranchFileOfListsInLists)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -299,10 +299,13 @@ void PieceCutter::content(char c, QByteArray& out) {
         return;
     }
     // The reader makes CR LF one line break: a CR counts for nothing.
-    const int units = c == '\r' ? 0 : u >= 0xF0 ? 2 : 1;
+    take(QByteArrayView(&c, 1), c == '\r' ? 0 : u >= 0xF0 ? 2 : 1, out);
+}
+
+void PieceCutter::take(QByteArrayView character, int units, QByteArray& out) {
     keeping_ = !dropping_ && chars_ < max_chars_;
     if (keeping_) {
-        out += c;
+        out += character;
         chars_ += units;
     } else {
         dropping_ = true;
@@ -318,13 +321,7 @@ void PieceCutter::reference_done(QByteArray& out) {
         const QByteArray digits = pending_.mid(hex ? 3 : 2).chopped(pending_.endsWith(';') ? 1 : 0);
         if (digits.toUInt(&ok, hex ? 16 : 10) > 0xFFFF && ok) units = 2;
     }
-    keeping_ = !dropping_ && chars_ < max_chars_;
-    if (keeping_) {
-        out += pending_;
-        chars_ += units;
-    } else {
-        dropping_ = true;
-    }
+    take(pending_, units, out);
     pending_.clear();
     state_ = State::text;
 }

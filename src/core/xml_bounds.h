@@ -27,6 +27,7 @@
 // the memory ever holds more of it.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -83,6 +84,8 @@ private:
     void step(char c, QByteArray& out);
     void content(char c, QByteArray& out);  // a byte of a piece's text
     void reference_done(QByteArray& out);
+    // A character of `units` UTF-16 units, kept while the piece is within its bound.
+    void take(QByteArrayView character, int units, QByteArray& out);
     void opened(State markup, QByteArray& out);
 
     qsizetype max_chars_;
