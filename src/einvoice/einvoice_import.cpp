@@ -136,16 +136,14 @@ struct Document {
 Document read_document(QIODevice& source, const QString& source_name) {
     const QByteArray bytes = source.readAll();
     const QString dtd_message = QStringLiteral("File ") + source_name +
-                                QStringLiteral(
-                                    " có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file "
-                                    "không được đọc.");
+                                QStringLiteral(" có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file "
+                                               "không được đọc.");
+    // Nested past MAX_XML_DEPTH (the scan's bound too): all before the element
+    // too deep passed the scan, and the reader refuses at it in its own words.
     static_assert(MAX_XML_DEPTH == xml_bounds::MAX_DEPTH);
-    const QString too_deep =
-        QStringLiteral("File ") + source_name +
-        QStringLiteral(" có các phần tử XML lồng nhau quá sâu (trên %1 cấp), không đọc được.").arg(MAX_XML_DEPTH);
-    if (const std::optional<xml_bounds::Excess> excess = xml_bounds::excess(bytes)) {
+    if (const std::optional<xml_bounds::Excess> excess = xml_bounds::excess(bytes);
+        excess && excess->kind != xml_bounds::Excess::Kind::depth) {
         if (excess->kind == xml_bounds::Excess::Kind::dtd) throw EInvoiceParseError(dtd_message);
-        if (excess->kind == xml_bounds::Excess::Kind::depth) throw EInvoiceParseError(too_deep);
         throw EInvoiceParseError(QStringLiteral("File ") + source_name + QStringLiteral(": ") + excess->description +
                                  QStringLiteral(", không đọc được."));
     }
@@ -169,7 +167,11 @@ Document read_document(QIODevice& source, const QString& source_name) {
                 throw EInvoiceParseError(QStringLiteral("File ") + source_name +
                                          QStringLiteral(" có quá nhiều phần tử XML (trên %1), không đọc được.")
                                              .arg(numtext::money(MAX_XML_ELEMENTS)));
-            if (open.size() >= static_cast<size_t>(MAX_XML_DEPTH)) throw EInvoiceParseError(too_deep);
+            if (open.size() >= static_cast<size_t>(MAX_XML_DEPTH))
+                throw EInvoiceParseError(QStringLiteral("File ") + source_name +
+                                         QStringLiteral(" có các phần tử XML lồng nhau quá sâu (trên %1 cấp), không "
+                                                        "đọc được.")
+                                             .arg(MAX_XML_DEPTH));
             const QString name = reader.name().toString().toLower();
             auto id = doc.name_ids.constFind(name);
             if (id == doc.name_ids.cend()) {
@@ -324,15 +326,13 @@ void check_rate_groups(const ParsedInvoice& inv, const QString& source_name) {
         const TaxSummaryEntry& group = (*inv.tax_summary)[g];
         const QString key = _rate_key(group.rate_text);
         if (keys.contains(key))
-            throw EInvoiceParseError(
-                file + QStringLiteral(": bảng tổng hợp ghi hai lần thuế suất %1.").arg(elided(group.rate_text)) + tail);
+            throw EInvoiceParseError(file + QStringLiteral(": bảng tổng hợp ghi hai lần thuế suất %1.").arg(elided(group.rate_text)) + tail);
         keys << key;
         if (group.rate == 0 && group.tax != 0)
             throw EInvoiceParseError(
-                file +
-                QStringLiteral(", dòng tổng hợp theo thuế suất %1: thuế suất %2 mà ghi tiền thuế %3.")
-                    .arg(numtext::integer(static_cast<long long>(g + 1)), elided(group.rate_text),
-                         numtext::money(group.tax, 2)) +
+                file + QStringLiteral(", dòng tổng hợp theo thuế suất %1: thuế suất %2 mà ghi tiền thuế %3.")
+                           .arg(numtext::integer(static_cast<long long>(g + 1)), elided(group.rate_text),
+                                numtext::money(group.tax, 2)) +
                 tail);
     }
     std::vector<double> sums(keys.size(), 0.0);
@@ -351,12 +351,11 @@ void check_rate_groups(const ParsedInvoice& inv, const QString& source_name) {
         if (g < 0) {
             QStringList written;
             for (const TaxSummaryEntry& group : *inv.tax_summary) written << elided(group.rate_text);
-            throw EInvoiceParseError(
-                file + place +
-                QStringLiteral(": thuế suất %1 không có trong bảng tổng hợp theo thuế suất của hóa "
-                               "đơn (%2).")
-                    .arg(elided(line.vat_rate_text), written.join(QStringLiteral(", "))) +
-                tail);
+            throw EInvoiceParseError(file + place +
+                                     QStringLiteral(": thuế suất %1 không có trong bảng tổng hợp theo thuế suất của hóa "
+                                                    "đơn (%2).")
+                                         .arg(elided(line.vat_rate_text), written.join(QStringLiteral(", "))) +
+                                     tail);
         }
         sums[static_cast<size_t>(g)] += signed_amount(line);
         ++counts[static_cast<size_t>(g)];
@@ -365,10 +364,9 @@ void check_rate_groups(const ParsedInvoice& inv, const QString& source_name) {
         const TaxSummaryEntry& group = (*inv.tax_summary)[g];
         if (std::abs(sums[g] - group.amount) > std::max(1, counts[g]))
             throw EInvoiceParseError(
-                file +
-                QStringLiteral(": các dòng hàng thuế suất %1 cộng lại %2, khác thành tiền của thuế suất này ghi "
-                               "trên hóa đơn (%3).")
-                    .arg(elided(group.rate_text), numtext::money(sums[g], 2), numtext::money(group.amount, 2)) +
+                file + QStringLiteral(": các dòng hàng thuế suất %1 cộng lại %2, khác thành tiền của thuế suất này ghi "
+                                      "trên hóa đơn (%3).")
+                           .arg(elided(group.rate_text), numtext::money(sums[g], 2), numtext::money(group.amount, 2)) +
                 tail);
     }
 }
