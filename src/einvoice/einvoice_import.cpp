@@ -137,7 +137,11 @@ Document read_document(QIODevice& source, const QString& source_name) {
     const QString dtd_message = QStringLiteral("File ") + source_name +
                                 QStringLiteral(" có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file "
                                                "không được đọc.");
-    if (const std::optional<xml_bounds::Excess> excess = xml_bounds::excess(bytes)) {
+    // Nested past MAX_XML_DEPTH (the scan's bound too): all before the element
+    // too deep passed the scan, and the reader refuses at it in its own words.
+    static_assert(MAX_XML_DEPTH == xml_bounds::MAX_DEPTH);
+    if (const std::optional<xml_bounds::Excess> excess = xml_bounds::excess(bytes);
+        excess && excess->kind != xml_bounds::Excess::Kind::depth) {
         if (excess->kind == xml_bounds::Excess::Kind::dtd) throw EInvoiceParseError(dtd_message);
         throw EInvoiceParseError(QStringLiteral("File ") + source_name + QStringLiteral(": ") + excess->description +
                                  QStringLiteral(", không đọc được."));

@@ -88,7 +88,8 @@ void ImportExcelTab::do_import() {
     import_excel::ImportResult result;
     const bool done = guard(this, QStringLiteral("Lỗi import"), [&] {
         // Read off the GUI thread, written on it.
-        const import_excel::FileRows file = read_off_gui_thread([&] { return import_excel::read_file_rows(path); });
+        const import_excel::FileRows file =
+            read_off_gui_thread([&] { return import_excel::read_file_rows(path, kind->key); });
         if (kind->key == QLatin1String("vouchers"))
             result = import_excel::import_vouchers(conn, file, db::get_current_username(conn));
         else if (kind->key == QLatin1String("accounts"))
