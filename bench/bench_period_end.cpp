@@ -1,9 +1,12 @@
 // Period end over the kept company: the closing lines, the warnings and
 // checklist of the closing screen, the two statements, the two VAT listings of
-// the year, the VAT settlement's totals and the credit carried into a period.
+// the year, the VAT settlement's totals, the credit carried into a period,
+// the declarations a lock files and the start's look for vouchers without
+// register rows.
 #include "bench_company.h"
 
 #include "assets/fixed_assets.h"
+#include "core/vat_invoices.h"
 #include "ledger/closing.h"
 #include "ledger/financial_statements.h"
 #include "tax/vat_report.h"
@@ -92,5 +95,24 @@ BENCHMARK(BM_VatCarriedCredit)
     ->ArgNames({"year_quarter_part"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// What the lock screen does on the GUI thread before it locks the year: the
+// declaration of every month and quarter of it filed (in a transaction
+// rolled back, so the kept company is left as it was); and the start's look
+// for vouchers without register rows, once per program version (nothing is
+// missing, so nothing is written).
+void BM_VatLockFilesTheYear(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    bench_support::PeakMemory peak(state);
+    for (auto _ : state) benchmark::DoNotOptimize(vat_invoices::refiled_by_lock(conn, QString(), year_end()).size());
+}
+BENCHMARK(BM_VatLockFilesTheYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VatStartLooksForUnrecordedVouchers(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    bench_support::PeakMemory peak(state);
+    for (auto _ : state) benchmark::DoNotOptimize(vat_invoices::record_unrecorded(conn).has_value());
+}
+BENCHMARK(BM_VatStartLooksForUnrecordedVouchers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -274,12 +274,14 @@ QString parse_error_text(const QJsonParseError& error) {
     }
 }
 
-std::vector<Package> read_packages(const QByteArray& bytes) {
-    // Nesting deeper than any file of the program, or a key given twice.
-    if (const std::optional<QString> excess = json_keys::excess(bytes))
+std::vector<Package> read_packages(QByteArray bytes) {
+    // Nesting deeper than any file of the program, a key given twice, or
+    // more values than the reading may hold.
+    if (const std::optional<QString> excess = json_keys::excess(bytes, MAX_VALUES))
         bad_file(*excess + QStringLiteral("; file không được đọc."));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    bytes = QByteArray();  // read: the document alone is held from here on
     if (error.error != QJsonParseError::NoError) bad_file(parse_error_text(error));
     if (!document.isObject()) bad_file(QStringLiteral("gốc của file phải là một đối tượng JSON."));
     const QJsonObject root = document.object();
@@ -358,15 +360,14 @@ std::vector<Package> read_file(const QString& file_path) {
         if (!opening.opened()) throw BranchFileError(QStringLiteral("Không mở được file %1.").arg(name));
         if (file.size() > MAX_FILE_BYTES)
             bad_file(QStringLiteral("file lớn quá %1 MB.").arg(MAX_FILE_BYTES / (1024 * 1024)));
-        const std::optional<QByteArray> read = bounded_read::read_at_most(file, MAX_FILE_BYTES);
+        std::optional<QByteArray> read = bounded_read::read_at_most(file, MAX_FILE_BYTES);
         if (file.error() != QFileDevice::NoError)
             throw BranchFileError(QStringLiteral("Không đọc được file %1.").arg(name));
         if (!read) bad_file(QStringLiteral("file lớn quá %1 MB.").arg(MAX_FILE_BYTES / (1024 * 1024)));
-        const QByteArray& bytes = *read;
-        if (bytes.startsWith("\xEF\xBB\xBF"))
+        if (read->startsWith("\xEF\xBB\xBF"))
             bad_file(QStringLiteral("file bắt đầu bằng dấu BOM; file dữ liệu chi nhánh là JSON UTF-8 không có BOM."));
 
-        return read_packages(bytes);
+        return read_packages(std::move(*read));
     } catch (const FileFault& fault) {
         throw BranchFileError(QStringLiteral("File dữ liệu chi nhánh %1 không hợp lệ: %2").arg(name, fault.detail));
     }
@@ -534,6 +535,11 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
     file.bytes = "{\n  \"vouchers\": ";
     put_list(file.bytes, vouchers, 2);
     file.bytes += "\n}";
+    if (file.bytes.size() > MAX_FILE_BYTES || json_keys::excess(file.bytes, MAX_VALUES))
+        throw RefusalError(QStringLiteral("Các chứng từ từ %1 đến %2 (%3 chứng từ) quá nhiều cho một file dữ liệu chi "
+                                          "nhánh, bên nhận không đọc được: hãy xuất thành nhiều file, mỗi file một "
+                                          "khoảng ngày ngắn hơn.")
+                               .arg(from_date, to_date, numtext::money(file.count)));
     return file;
 }
 

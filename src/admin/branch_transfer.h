@@ -54,8 +54,14 @@ namespace branch_transfer {
 // A file that is not a branch exchange file; the message says why.
 PALVERO_REFUSAL_TYPE(BranchFileError);
 
-// The largest file the import reads.
-inline constexpr qint64 MAX_FILE_BYTES = 512LL * 1024 * 1024;
+// The largest file the import reads, and the most values (numbers, texts,
+// lists and objects) it may hold, counted before it is read: the reading
+// holds every value apart, so that its memory follows the values (about a
+// hundred bytes each, a few hundred megabytes at the bound) whatever the
+// fields of a voucher. A month of a company of half a million vouchers a
+// year is about 800,000 values; the export refuses a range past the bounds.
+inline constexpr qint64 MAX_FILE_BYTES = 128LL * 1024 * 1024;
+inline constexpr qint64 MAX_VALUES = 2000000;
 
 struct BranchImportError {
     QString voucher_no;  // as the file gives it
@@ -74,7 +80,9 @@ struct ExportedFile {
 };
 
 // The file of the vouchers dated from `from_date` to `to_date` (ISO texts,
-// both ends included), by date then id. Reads only.
+// both ends included), by date then id. Reads only. RefusalError for a file
+// the import would refuse as too large (MAX_FILE_BYTES, MAX_VALUES), so that
+// the range is exported in shorter ones.
 ExportedFile export_document(db::Connection& conn, const QString& from_date, const QString& to_date);
 
 // Writes that file to `file_path` through export_files::save_bytes (an

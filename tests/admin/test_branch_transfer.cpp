@@ -298,13 +298,35 @@ TEST_F(BranchTransfer, ABadOrHostileFileIsRefusedAsAWholeAndChangesNothing) {
 
 namespace {
 
+TEST_F(BranchTransfer, ARangeTooLargeForTheReceiverIsNotExported) {
+    // One voucher of 400,001 lines, five values each: past the values the
+    // import reads. Written past the triggers of this throw-away file, which
+    // would take the test a while.
+    for (const db::Row& t : db::query(conn,
+                                      "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name IN "
+                                      "('vouchers', 'journal_lines')"))
+        db::exec(conn, QStringLiteral("DROP TRIGGER \"%1\"").arg(t.text("name")));
+    db::exec(conn,
+             "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES ('PKT001', '2024-03-05', 'PKT')");
+    db::exec(conn,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400001) "
+             "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) "
+             "SELECT (SELECT id FROM vouchers WHERE voucher_no = 'PKT001'), '642', '111', 1000 FROM n");
+    const QString path = tmp.path("thang_3.json");
+    EXPECT_EQ(refusal_message([&] { branch_transfer::export_vouchers(conn, "2024-03-01", "2024-03-31", path); }),
+              "Các chứng từ từ 2024-03-01 đến 2024-03-31 (1 chứng từ) quá nhiều cho một file dữ liệu chi nhánh, bên "
+              "nhận không đọc được: hãy xuất thành nhiều file, mỗi file một khoảng ngày ngắn hơn.");
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST_F(BranchTransfer, TextsAreStoredCleanedAndTheReadingAloneWritesNothing) {
     catalogues(conn);
     // Composed, without the direction override that would turn it around on
     // screen, on one line: as the other readers of outside texts keep theirs.
     const QString decomposed = QString("Nhập xi măng").normalized(QString::NormalizationForm_D);
     const QByteArray json = (R"({"vouchers": [{"voucher_no": "C1", "voucher_date": "2024-02-05", "voucher_type": "PKT",
-        "description": "\u202e)" + decomposed +
+        "description": "\u202e)" +
+                             decomposed +
                              R"(", "lines": [{"debit_account": "156", "credit_account": "1111",
         "amount": 10, "note": "Dòng\tmột\ndòng hai"}]}]})")
                                 .toUtf8();

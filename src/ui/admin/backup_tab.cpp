@@ -7,7 +7,6 @@
 #include "core/errors.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
-#include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/work_progress.h"
 
@@ -174,11 +173,16 @@ void BackupTab::do_restore() {
     const QString path = prompts().open_file(this, QStringLiteral("Chọn file sao lưu (*.db)"), QString(),
                                              QStringLiteral("SQLite Database (*.db)"));
     if (path.isEmpty()) return;
-    // The check reads the whole backup: off the GUI thread.
+    // The restore's own check, and the copy of the backup beside the data
+    // file brought to the present schema, before the question: a backup the
+    // restore would refuse is refused before the user is asked, and the copy
+    // checked is the copy restored. It reads and may rewrite the whole
+    // backup: on a worker with its progress; the program's connection is not
+    // needed yet.
+    std::optional<backup_restore::PreparedRestore> prepared;
     if (!guard(this, QStringLiteral("File không hợp lệ"), [&] {
-            read_off_gui_thread([&] {
-                backup_restore::validate_backup_file(path);
-                return true;
+            run_with_progress([&](const db::ProgressReport& report) {
+                prepared.emplace(backup_restore::prepare_restore(path, report));
             });
         }))
         return;
@@ -188,16 +192,6 @@ void BackupTab::do_restore() {
                 QStringLiteral("\n\nTOÀN BỘ dữ liệu hiện tại sẽ bị GHI ĐÈ và không thể hoàn tác. Bạn có "
                                "chắc chắn muốn tiếp tục?")))
         return;
-    // The backup brought to the present schema beside the data file, on a
-    // worker with its progress; the program's connection is not needed yet.
-    std::optional<backup_restore::PreparedRestore> prepared;
-    try {
-        run_with_progress(
-            [&](const db::ProgressReport& report) { prepared.emplace(backup_restore::prepare_restore(path, report)); });
-    } catch (const std::exception& e) {
-        prompts().critical(this, QStringLiteral("Lỗi phục hồi"), error_text(e));
-        return;
-    }
     std::unique_ptr<db::Connection>* owner =
         restore_hooks().take_connection ? restore_hooks().take_connection() : nullptr;
     if (!owner || !*owner) {

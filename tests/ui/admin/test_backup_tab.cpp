@@ -2,6 +2,7 @@
 // hooks, the automatic-backup settings and the audit package.
 #include "core/app_clock.h"
 #include "core/backup_restore.h"
+#include "doctored_tables.h"
 #include "support.h"
 #include "ui/admin/backup_tab.h"
 #include "ui/widgets/prompts.h"
@@ -132,6 +133,35 @@ TEST_F(BackupScreen, AnOldBackupIsUpgradedOnAWorkerWithItsProgress) {
     auto restored = db::get_connection();
     EXPECT_EQ(db::scalar(*restored, "SELECT COUNT(*) FROM journal_lines").toInt(), 12);
     EXPECT_EQ(db::scalar(*restored, "SELECT SUM(debit) FROM account_month_totals").toDouble(), 12000);
+}
+
+// The screen's look at the chosen backup before its question is the
+// restore's own: a backup whose tables the restore refuses is refused before
+// the user is asked, and a restore answered "no" leaves no copy of the
+// backup beside the data file.
+TEST_F(BackupScreen, TheBackupIsCheckedAsTheRestoreChecksItBeforeTheQuestion) {
+    const QString backup = backup_restore::backup_database(conn, tmp.path("saves"));
+    const QString doctored = tmp.path("doctored.db");
+    ASSERT_TRUE(QFile::copy(backup, doctored));
+    {
+        auto c = db::get_connection(doctored);
+        testing_support::redefine_table(*c, "vouchers", "", "UNIQUE(voucher_date, voucher_type) ON CONFLICT REPLACE");
+    }
+    ui::BackupTab screen(conn);
+    prompts.answer(doctored);
+    screen.do_restore();
+    EXPECT_EQ(prompts.count("question"), 0);
+    EXPECT_EQ(prompts.last()->title, "File không hợp lệ");
+    EXPECT_TRUE(prompts.last()->text.contains("bảng vouchers: ")) << prompts.last()->text.toStdString();
+
+    prompts.answer(backup);
+    prompts.answer(false);
+    screen.do_restore();
+    EXPECT_EQ(prompts.last()->title, "Xác nhận phục hồi dữ liệu");
+    EXPECT_EQ(QDir(QFileInfo(db::db_path()).absolutePath()).entryList({".ketoan*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+    EXPECT_TRUE(tmp.conn);
+    EXPECT_EQ(quits, 0);
 }
 
 TEST_F(BackupScreen, AutomaticSettingsAnUnreadableIntervalShowsAsOne) {
