@@ -1,6 +1,7 @@
 #include "core/db_log.h"
 
 #include "core/app_clock.h"
+#include "core/bounded_read.h"
 #include "core/storage_errors.h"
 
 #include <QDateTime>
@@ -260,17 +261,6 @@ struct Checksum {
     }
 };
 
-bool read_exactly(int fd, unsigned char* into, size_t n) {
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::read(fd, into + got, n - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        got += static_cast<size_t>(r);
-    }
-    return true;
-}
-
 // What the engine would take from a log: its page size and the number of its
 // transactions, each ended by a commit frame. Read as the engine reads it:
 // the header's magic number, version, page size and checksum, then each frame
@@ -293,7 +283,7 @@ std::optional<LogContent> read_log(const QString& path) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     constexpr std::uint32_t MAGIC = 0x377f0682, VERSION = 3007000;
     unsigned char header[32];
-    if (!read_exactly(fd, header, sizeof header)) return std::nullopt;
+    if (!bounded_read::read_exactly(fd, header, sizeof header)) return std::nullopt;
     const std::uint32_t magic = big_endian(header);
     if ((magic & 0xfffffffe) != MAGIC || big_endian(header + 4) != VERSION) return std::nullopt;
     const bool big = magic & 1;
@@ -305,7 +295,7 @@ std::optional<LogContent> read_log(const QString& path) {
     sum.add(header, 24, big);
     if (sum.s1 != big_endian(header + 24) || sum.s2 != big_endian(header + 28)) return std::nullopt;
     std::vector<unsigned char> frame(24 + content.page_size);
-    while (read_exactly(fd, frame.data(), frame.size())) {
+    while (bounded_read::read_exactly(fd, frame.data(), frame.size())) {
         const unsigned char* h = frame.data();
         if (big_endian(h) == 0 || std::memcmp(h + 8, header + 16, 8) != 0) break;
         sum.add(h, 8, big);
