@@ -9,6 +9,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include <algorithm>
 #include <cmath>
 
 namespace period_totals {
@@ -289,6 +290,68 @@ LineSums sum_lines(db::Connection& conn, const db::ProgressReport& report) {
                                         "ON v.id = jl.voucher_id WHERE jl.line_date IS NOT NULL AND %1")
                              .arg(partner_line_sql(QStringLiteral("jl"))),
                          true);
+    return sums;
+}
+
+// The same sums in grouped passes over the account indexes, for the check:
+// each side's lines per account and day along (account, date, voucher,
+// amount), which the index holds in that order (no sort, no line read), the
+// days summed into months here; then each side's lines on the partner
+// accounts with their vouchers' partners, grouped per account, month and
+// partner.
+LineSums grouped_line_sums(db::Connection& conn) {
+    LineSums sums;
+    const auto add = [](std::map<Key, Sides>& to, Key key, bool debit, double amount, qint64 lines) {
+        Sides& s = to[std::move(key)];
+        (debit ? s.debit : s.credit) += amount;
+        (debit ? s.debit_lines : s.credit_lines) += lines;
+    };
+    for (const bool debit : {true, false}) {
+        const QLatin1String side(debit ? "debit_account" : "credit_account");
+        SQLite::Statement days(conn, QStringLiteral("SELECT %1, line_date, TOTAL(amount), COUNT(*) FROM journal_lines "
+                                                    "WHERE line_date IS NOT NULL GROUP BY %1, line_date")
+                                         .arg(side)
+                                         .toStdString());
+        // Consecutive days of one account and month add to one entry; the
+        // month is the date's first seven characters, as the triggers take it.
+        QString account, month;
+        double amount = 0;
+        qint64 lines = 0;
+        const auto flush = [&] {
+            if (lines > 0) add(sums.accounts, Key{account, -1, month}, debit, amount, lines);
+        };
+        while (days.executeStep()) {
+            const QString code = column_text(days.getColumn(0));
+            const QString day_month = column_text(days.getColumn(1)).left(7);
+            if (code != account || day_month != month) {
+                flush();
+                account = code;
+                month = day_month;
+                amount = 0;
+                lines = 0;
+            }
+            amount += days.getColumn(2).getDouble();
+            lines += days.getColumn(3).getInt64();
+        }
+        flush();
+        // Each range of codes read from the index on its own (one OR of both
+        // would gather the lines' ids first).
+        const QString range = QStringLiteral(
+            "SELECT jl.%1 AS account, substr(jl.line_date, 1, 7) AS month, COALESCE(v.partner_id, 0) AS pid, "
+            "jl.amount AS amount FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+            "WHERE jl.line_date IS NOT NULL AND jl.%1 >= '%2' AND jl.%1 < '%3'");
+        db::query_each(conn,
+                       QStringLiteral("SELECT account, month, pid, TOTAL(amount) AS amount, COUNT(*) AS n FROM (") +
+                           range.arg(side, QLatin1String("131"), QLatin1String("132")) + QStringLiteral(" UNION ALL ") +
+                           range.arg(side, QLatin1String("331"), QLatin1String("332")) +
+                           QStringLiteral(") GROUP BY account, month, pid"),
+                       {}, [&](const db::Row& r) {
+                           add(sums.partners,
+                               Key{r.text(QStringLiteral("account")), r.integer(QStringLiteral("pid")),
+                                   r.text(QStringLiteral("month"))},
+                               debit, r.real(QStringLiteral("amount")), r.integer(QStringLiteral("n")));
+                       });
+    }
     return sums;
 }
 
@@ -677,7 +740,7 @@ std::map<std::pair<QString, qint64>, Sides> partner_sides(db::Connection& conn, 
 std::vector<Difference> differences(db::Connection& conn) {
     // Kept and summed side by side; a row missing on one side counts as
     // zeros there. Amounts are whole đồng, so any gap of a cent is real.
-    LineSums sums = sum_lines(conn, {});
+    LineSums sums = grouped_line_sums(conn);
     std::vector<Difference> out;
     const auto differ = [](const Sides& a, const Sides& b) {
         return std::abs(a.debit - b.debit) > 0.005 || std::abs(a.credit - b.credit) > 0.005 ||
@@ -703,8 +766,8 @@ std::vector<Difference> differences(db::Connection& conn) {
             const auto found = kept.find(key);
             const Sides k = found == kept.end() ? Sides{} : found->second;
             if (!differ(k, l)) continue;
-            out.push_back({key.account, key.partner_id, key.month, k.debit, k.credit, l.debit, l.credit,
-                           k.debit_lines, k.credit_lines, l.debit_lines, l.credit_lines});
+            out.push_back({key.account, key.partner_id, key.month, k.debit, k.credit, l.debit, l.credit, k.debit_lines,
+                           k.credit_lines, l.debit_lines, l.credit_lines});
         }
     };
     compare(sums.accounts, "SELECT account, month, debit, credit, debit_lines, credit_lines FROM account_month_totals",
