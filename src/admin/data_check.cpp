@@ -53,12 +53,15 @@ QString prefix_condition(const QString& column, const QStringList& prefixes, db:
 
 void unusual_lines(db::Connection& conn, const QString& column, const QStringList& prefixes,
                    const QStringList& excluded_types, bool revenue, std::vector<CheckIssue>& out) {
+    // The lines of the accounts first, each range from its account index,
+    // then their vouchers (CROSS JOIN keeps that order: with many ranges the
+    // planner would otherwise walk every voucher).
     db::Params params;
     const QString accounts = prefix_condition(QStringLiteral("jl.") + column, prefixes, params);
     const QString types = db::placeholders(excluded_types, params);
     const QString sql = QStringLiteral(
                             "SELECT v.voucher_no, v.voucher_date, jl.debit_account, jl.credit_account, jl.amount "
-                            "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                            "FROM journal_lines jl CROSS JOIN vouchers v ON v.id = jl.voucher_id "
                             "WHERE %1 AND v.voucher_type NOT IN (%2) ORDER BY jl.id")
                             .arg(accounts, types);
     db::query_each(conn, sql, params, [&](const db::Row& r) {
