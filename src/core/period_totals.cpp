@@ -1,5 +1,7 @@
 #include "core/period_totals.h"
 
+#include "core/column_text.h"
+
 #include <SQLiteCpp/Statement.h>
 
 #include <QDate>
@@ -293,6 +295,16 @@ LineSums sum_lines(db::Connection& conn, const db::ProgressReport& report) {
     return sums;
 }
 
+// The first `count` characters of a UTF-8 text, as SQLite's substr takes them.
+std::string_view utf8_prefix(std::string_view text, int count) {
+    size_t at = 0;
+    for (int seen = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+        if (seen++ == count) break;
+    }
+    return text.substr(0, at);
+}
+
 // The same sums in grouped passes over the account indexes, for the check:
 // each side's lines per account and day along (account, date, voucher,
 // amount), which the index holds in that order (no sort, no line read), the
@@ -334,23 +346,45 @@ LineSums grouped_line_sums(db::Connection& conn) {
             lines += days.getColumn(3).getInt64();
         }
         flush();
-        // Each range of codes read from the index on its own (one OR of both
-        // would gather the lines' ids first).
-        const QString range = QStringLiteral(
-            "SELECT jl.%1 AS account, substr(jl.line_date, 1, 7) AS month, COALESCE(v.partner_id, 0) AS pid, "
-            "jl.amount AS amount FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
-            "WHERE jl.line_date IS NOT NULL AND jl.%1 >= '%2' AND jl.%1 < '%3'");
-        db::query_each(conn,
-                       QStringLiteral("SELECT account, month, pid, TOTAL(amount) AS amount, COUNT(*) AS n FROM (") +
-                           range.arg(side, QLatin1String("131"), QLatin1String("132")) + QStringLiteral(" UNION ALL ") +
-                           range.arg(side, QLatin1String("331"), QLatin1String("332")) +
-                           QStringLiteral(") GROUP BY account, month, pid"),
-                       {}, [&](const db::Row& r) {
-                           add(sums.partners,
-                               Key{r.text(QStringLiteral("account")), r.integer(QStringLiteral("pid")),
-                                   r.text(QStringLiteral("month"))},
-                               debit, r.real(QStringLiteral("amount")), r.integer(QStringLiteral("n")));
-                       });
+        // The partner accounts' lines with their vouchers' partners, each
+        // range of codes along its account index in (account, date) order,
+        // the vouchers looked up after (CROSS JOIN keeps that order): one
+        // account and month after the other, its partners summed together.
+        std::unordered_map<qint64, Sides> by_partner;
+        QString group_account, group_month;
+        const auto flush_partners = [&] {
+            for (const auto& [pid, sides] : by_partner)
+                add(sums.partners, Key{group_account, pid, group_month}, debit, debit ? sides.debit : sides.credit,
+                    debit ? sides.debit_lines : sides.credit_lines);
+            by_partner.clear();
+        };
+        std::string last_account, last_month;
+        for (const auto& [first, end] : {std::pair{"131", "132"}, std::pair{"331", "332"}}) {
+            SQLite::Statement lines(
+                conn, QStringLiteral("SELECT jl.%1, jl.line_date, COALESCE(v.partner_id, 0), jl.amount "
+                                     "FROM journal_lines jl CROSS JOIN vouchers v ON v.id = jl.voucher_id "
+                                     "WHERE jl.%1 >= ? AND jl.%1 < ? AND jl.line_date IS NOT NULL "
+                                     "ORDER BY jl.%1, jl.line_date")
+                          .arg(side)
+                          .toStdString());
+            lines.bind(1, first);
+            lines.bind(2, end);
+            while (lines.executeStep()) {
+                const std::string_view code = db::column_text(lines.getColumn(0));
+                const std::string_view month = utf8_prefix(db::column_text(lines.getColumn(1)), 7);
+                if (code != last_account || month != last_month || group_account.isNull()) {
+                    flush_partners();
+                    last_account.assign(code);
+                    last_month.assign(month);
+                    group_account = QString::fromStdString(last_account);
+                    group_month = QString::fromStdString(last_month);
+                }
+                Sides& sides = by_partner[lines.getColumn(2).getInt64()];
+                (debit ? sides.debit : sides.credit) += lines.getColumn(3).getDouble();
+                ++(debit ? sides.debit_lines : sides.credit_lines);
+            }
+        }
+        flush_partners();
     }
     return sums;
 }
