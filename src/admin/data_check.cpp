@@ -53,12 +53,15 @@ QString prefix_condition(const QString& column, const QStringList& prefixes, db:
 
 void unusual_lines(db::Connection& conn, const QString& column, const QStringList& prefixes,
                    const QStringList& excluded_types, bool revenue, std::vector<CheckIssue>& out) {
+    // The lines of the accounts first, each range from its account index,
+    // then their vouchers (CROSS JOIN keeps that order: with many ranges the
+    // planner would otherwise walk every voucher).
     db::Params params;
     const QString accounts = prefix_condition(QStringLiteral("jl.") + column, prefixes, params);
     const QString types = db::placeholders(excluded_types, params);
     const QString sql = QStringLiteral(
                             "SELECT v.voucher_no, v.voucher_date, jl.debit_account, jl.credit_account, jl.amount "
-                            "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                            "FROM journal_lines jl CROSS JOIN vouchers v ON v.id = jl.voucher_id "
                             "WHERE %1 AND v.voucher_type NOT IN (%2) ORDER BY jl.id")
                             .arg(accounts, types);
     db::query_each(conn, sql, params, [&](const db::Row& r) {
@@ -546,20 +549,24 @@ std::vector<CheckIssue> check_duplicate_purchase_invoices(db::Connection& conn) 
 }
 
 std::vector<CheckIssue> check_abnormal_debt_balances(db::Connection& conn) {
-    // The lines on 131 and 331 (and their sub-accounts), each side read from
-    // the index of its account column, summed per partner of their voucher.
+    // Each partner's balances on 131 and 331 (and their sub-accounts): the
+    // partner month totals of every month, and the lines without a date,
+    // which count in no month (found through the date index), with their
+    // vouchers' partners.
     static const QString SQL = QStringLiteral(R"SQL(
-WITH lines(voucher_id, recv, pay) AS (
-    SELECT voucher_id, amount, 0 FROM journal_lines WHERE debit_account >= '131' AND debit_account < '132'
+WITH lines(pid, recv, pay) AS (
+    SELECT partner_id, CASE WHEN account < '132' THEN debit - credit ELSE 0 END,
+           CASE WHEN account >= '331' THEN credit - debit ELSE 0 END
+    FROM partner_month_totals WHERE partner_id > 0
     UNION ALL
-    SELECT voucher_id, -amount, 0 FROM journal_lines WHERE credit_account >= '131' AND credit_account < '132'
-    UNION ALL
-    SELECT voucher_id, 0, amount FROM journal_lines WHERE credit_account >= '331' AND credit_account < '332'
-    UNION ALL
-    SELECT voucher_id, 0, -amount FROM journal_lines WHERE debit_account >= '331' AND debit_account < '332'
+    SELECT v.partner_id, CASE WHEN jl.debit_account >= '131' AND jl.debit_account < '132' THEN jl.amount ELSE 0 END
+               - CASE WHEN jl.credit_account >= '131' AND jl.credit_account < '132' THEN jl.amount ELSE 0 END,
+           CASE WHEN jl.credit_account >= '331' AND jl.credit_account < '332' THEN jl.amount ELSE 0 END
+               - CASE WHEN jl.debit_account >= '331' AND jl.debit_account < '332' THEN jl.amount ELSE 0 END
+    FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id WHERE jl.line_date IS NULL
 )
 SELECT p.id, p.name, TOTAL(l.recv) AS recv, TOTAL(l.pay) AS pay
-FROM lines l JOIN vouchers v ON v.id = l.voucher_id JOIN partners p ON p.id = v.partner_id
+FROM lines l JOIN partners p ON p.id = l.pid
 GROUP BY p.id HAVING TOTAL(l.recv) < -1 OR TOTAL(l.pay) < -1 ORDER BY p.id
 )SQL");
     std::vector<CheckIssue> issues;
