@@ -64,6 +64,15 @@ const Rule RULES[] = {
     // is the void's own refusal.)
     {DELETION | UNAPPROVAL, "SELECT voucher_no FROM vouchers WHERE voided_voucher_id = ? ORDER BY id LIMIT 1",
      "Chứng từ này đã được hủy bằng chứng từ %1. Hãy xóa chứng từ hủy trước khi xóa chứng từ này."},
+    // An invoice goes only after the adjusting invoices that stand against
+    // it (in the books or waiting in the queue): alone, they would adjust an
+    // invoice no longer there. An edit keeps them (KeptAdjustments).
+    {EVERY_REMOVAL,
+     "SELECT a.voucher_no FROM vouchers a WHERE a.adjusted_voucher_id = ? AND NOT EXISTS "
+     "(SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = a.id) "
+     "UNION ALL SELECT voucher_no FROM pending_vouchers WHERE adjusted_voucher_id = ? LIMIT 1",
+     "Hóa đơn này đang được điều chỉnh bởi hóa đơn %1. Hãy xóa (hoặc hủy) hóa đơn điều chỉnh đó trước khi xóa, bỏ "
+     "duyệt hoặc hủy hóa đơn này."},
     // A purchase cost spread over its receipts would lose the receipts it
     // raised, or a reversal would take them out at the raised cost: that
     // voucher goes first.
@@ -292,6 +301,35 @@ std::optional<QString> owned_rows_label(Connection& conn, qint64 voucher_id) {
     for (const Rule& rule : RULES)
         if (rule.label && holds(conn, rule, voucher_id)) return QString::fromUtf8(rule.label);
     return std::nullopt;
+}
+
+KeptAdjustments::KeptAdjustments(Connection& conn, qint64 old_id) : conn_(conn) {
+    for (const Row& r : query(conn, QStringLiteral("SELECT id FROM vouchers WHERE adjusted_voucher_id = ?"), {old_id}))
+        posted_.push_back(r.integer(QStringLiteral("id")));
+    for (const Row& r :
+         query(conn, QStringLiteral("SELECT id FROM pending_vouchers WHERE adjusted_voucher_id = ?"), {old_id}))
+        waiting_.push_back(r.integer(QStringLiteral("id")));
+    exec(conn, QStringLiteral("UPDATE vouchers SET adjusted_voucher_id = NULL WHERE adjusted_voucher_id = ?"),
+         {old_id});
+    exec(conn, QStringLiteral("UPDATE pending_vouchers SET adjusted_voucher_id = NULL WHERE adjusted_voucher_id = ?"),
+         {old_id});
+}
+
+void KeptAdjustments::to(qint64 new_id) {
+    for (const qint64 id : posted_) {
+        exec(conn_, QStringLiteral("UPDATE vouchers SET adjusted_voucher_id = ? WHERE id = ?"), {new_id, id});
+        exec(conn_,
+             QStringLiteral("UPDATE vat_invoices SET related_voucher_id = ? WHERE voucher_id = ? "
+                            "AND kind = 'adjustment'"),
+             {new_id, id});
+    }
+    for (const qint64 id : waiting_) {
+        exec(conn_, QStringLiteral("UPDATE pending_vouchers SET adjusted_voucher_id = ? WHERE id = ?"), {new_id, id});
+        exec(conn_,
+             QStringLiteral("UPDATE pending_vat_invoices SET related_voucher_id = ? WHERE pending_voucher_id = ? "
+                            "AND kind = 'adjustment'"),
+             {new_id, id});
+    }
 }
 
 }  // namespace db

@@ -36,7 +36,9 @@ bool is_result_or_equity(const QString& account) {
     return c >= QLatin1Char('4') && c <= QLatin1Char('8');
 }
 
-bool is_income(const QString& account) { return account.startsWith(QLatin1Char('5')) || account.startsWith(QLatin1Char('7')); }
+bool is_income(const QString& account) {
+    return account.startsWith(QLatin1Char('5')) || account.startsWith(QLatin1Char('7'));
+}
 
 // SQL of a voucher `v`'s invoice fields as the register keeps them.
 const char* const INVOICE_DATE_SQL =
@@ -50,7 +52,8 @@ QString invoice_no_sql(const QString& v) { return QString::fromLatin1(INVOICE_NO
 // The period date of a row of side `side` and kind `kind` (SQL texts) of
 // voucher `v`.
 QString period_date_sql(const QString& side, const QString& kind, const QString& v) {
-    return QStringLiteral("CASE WHEN %1 = 'output' AND %2 IN ('invoice', 'adjustment') THEN %3 ELSE %4.voucher_date END")
+    return QStringLiteral(
+               "CASE WHEN %1 = 'output' AND %2 IN ('invoice', 'adjustment') THEN %3 ELSE %4.voucher_date END")
         .arg(side, kind, invoice_date_sql(v), v);
 }
 
@@ -163,7 +166,8 @@ namespace {
 struct GroupEvent {
     bool vat = false;
     double amount = 0;
-    QString mark;  // a goods line's
+    QString mark;     // a goods line's
+    size_t line = 0;  // its index among the voucher's lines
 };
 
 struct ReadGroup {
@@ -184,34 +188,35 @@ struct RateAmounts {
 // Gives each VAT event the goods events before it that carry it at a rate.
 class Pairing {
 public:
+    // What each VAT line was given: its rate (-1: none fits) and goods.
+    struct Given {
+        int rate = -1;
+        double goods = 0;
+    };
+
     void goods(double amount) { pending_.push_back(amount); }
 
-    void vat(double amount) {
+    Given vat(double amount) {
         const size_t n = pending_.size();
-        if (n == 0) {
-            add(-1, 0, amount);
-            return;
-        }
+        if (n == 0) return add(-1, 0, amount);
         double sum = 0;
         for (size_t k = 1; k <= n; ++k) {
             sum += pending_[n - k];
             if (const auto rate = fitting_rate(amount, sum, static_cast<int>(k))) {
-                add(*rate, sum, amount);
                 pending_.resize(n - k);
-                return;
+                return add(*rate, sum, amount);
             }
         }
-        if (sum == 0) {
-            add(-1, 0, amount);
-        } else {
-            // The rate nearest to their quotient; halfway between two, the lower.
-            const double q = amount / sum * 100.0;
-            int best = RATES[0];
-            for (const int r : RATES)
-                if (std::fabs(q - r) < std::fabs(q - best)) best = r;
-            add(best, sum, amount);
-        }
         pending_.clear();
+        if (sum == 0) return add(-1, 0, amount);
+        // The rate nearest to their quotient; halfway between two, the lower.
+        const double q = amount / sum * 100.0;
+        int best = RATES[0];
+        for (const int r : RATES)
+            if (std::fabs(q - r) < std::fabs(q - best)) best = r;
+        add(best, sum, amount);
+        // What the line is given for its form: no rate that does not fit.
+        return {-1, sum};
     }
 
     std::map<int, RateAmounts> finish() {
@@ -221,10 +226,11 @@ public:
     }
 
 private:
-    void add(int rate, double goods, double vat) {
+    Given add(int rate, double goods, double vat) {
         RateAmounts& r = rows_[rate];
         r.goods += goods;
         r.vat += vat;
+        return {rate, goods};
     }
     std::vector<double> pending_;
     std::map<int, RateAmounts> rows_;
@@ -243,7 +249,8 @@ void add_marked(MarkedGoods& marked, const QString& mark, double goods) {
 
 // The amounts of a group per rate as written: the rates found (an unknown
 // one as ""), rising, then its marked goods.
-std::vector<std::pair<QString, RateAmounts>> rates_of(const ReadGroup& group, bool single) {
+std::vector<std::pair<QString, RateAmounts>> rates_of(const ReadGroup& group, bool single,
+                                                      std::map<size_t, Suggestion>* given = nullptr) {
     MarkedGoods marked;
     for (const GroupEvent& e : group.events)
         if (!e.vat && !e.mark.isEmpty()) add_marked(marked, e.mark, e.amount);
@@ -276,7 +283,13 @@ std::vector<std::pair<QString, RateAmounts>> rates_of(const ReadGroup& group, bo
         // end: the goods after a VAT line are then before it.
         const bool backwards = !group.events.empty() && group.events.front().vat;
         const auto take = [&](const GroupEvent& e) {
-            if (unmarked(e)) e.vat ? p.vat(e.amount) : p.goods(e.amount);
+            if (!unmarked(e)) return;
+            if (!e.vat) {
+                p.goods(e.amount);
+                return;
+            }
+            const Pairing::Given g = p.vat(e.amount);
+            if (given) (*given)[e.line] = {g.rate < 0 ? QString() : QString::number(g.rate), g.goods};
         };
         if (backwards)
             std::for_each(group.events.rbegin(), group.events.rend(), take);
@@ -327,8 +340,7 @@ std::vector<Row> zero_rated(const QString& type, const std::vector<LineIn>& line
     std::stable_partition(goods.begin(), goods.end(), [](const auto& g) { return g.first == QLatin1String("0"); });
     std::vector<Row> rows;
     for (const auto& [rate, value] : goods)
-        if (value != 0)
-            rows.push_back({side, sign > 0 ? Kind::invoice : Kind::adjustment, rate, sign * value, 0.0});
+        if (value != 0) rows.push_back({side, sign > 0 ? Kind::invoice : Kind::adjustment, rate, sign * value, 0.0});
     return rows;
 }
 
@@ -361,6 +373,11 @@ QString kind_text(Kind kind) {
 QString rate_text(double rate) {
     if (rate == std::floor(rate) && std::fabs(rate) < 1e9) return QString::number(static_cast<qint64>(rate));
     return QString::number(rate, 'g', 15);
+}
+
+QString rate_label(const QString& rate) {
+    if (rate.isEmpty()) return QStringLiteral("chưa rõ");
+    return rate.front().isDigit() ? rate + QLatin1Char('%') : rate;
 }
 
 int rate_percent(const QString& rate) {
@@ -400,11 +417,12 @@ void record(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& row
     if (rows.empty()) return;
     static const QByteArray sql = [] {
         const QString v = QStringLiteral("v");
-        return QStringLiteral("INSERT INTO vat_invoices (voucher_id, side, kind, related_voucher_id, invoice_serial, "
-                             "invoice_no, invoice_date, period_date, partner_id, tax_code, rate, goods, vat) "
-                             "SELECT v.id, ?1, ?2, ?3, COALESCE(v.invoice_serial, ''), %1, %2, %3, v.partner_id, "
-                             "COALESCE(p.tax_code, ''), ?4, ?5, ?6 FROM vouchers v "
-                             "LEFT JOIN partners p ON p.id = v.partner_id WHERE v.id = ?7")
+        return QStringLiteral(
+                   "INSERT INTO vat_invoices (voucher_id, side, kind, related_voucher_id, invoice_serial, "
+                   "invoice_no, invoice_date, period_date, partner_id, tax_code, rate, goods, vat) "
+                   "SELECT v.id, ?1, ?2, ?3, COALESCE(v.invoice_serial, ''), %1, %2, %3, v.partner_id, "
+                   "COALESCE(p.tax_code, ''), ?4, ?5, ?6 FROM vouchers v "
+                   "LEFT JOIN partners p ON p.id = v.partner_id WHERE v.id = ?7")
             .arg(invoice_no_sql(v), invoice_date_sql(v), period_date_sql(QStringLiteral("?1"), QStringLiteral("?2"), v))
             .toUtf8();
     }();
@@ -461,8 +479,107 @@ std::vector<Row> rows_of(db::Connection& conn, qint64 voucher_id) {
 
 // ---------------------------------------------------------------- reading the lines
 
-std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineIn>& lines) {
+namespace {
+
+// Where a VAT line stands: its side, direction and counter-account; no value
+// for a line that moves no VAT or an offset between the two sides.
+struct VatPlace {
+    Side side = Side::output;
+    int sign = 1;
+    QString counter;
+};
+
+std::optional<VatPlace> vat_place(const LineIn& l) {
+    const bool din = is_input_vat(l.debit), dout = is_output_vat(l.debit);
+    const bool cin = is_input_vat(l.credit), cout = is_output_vat(l.credit);
+    if ((din || dout) && (cin || cout)) return std::nullopt;
+    if (cout) return VatPlace{Side::output, 1, l.debit};
+    if (dout) return VatPlace{Side::output, -1, l.credit};
+    if (din) return VatPlace{Side::input, 1, l.credit};
+    if (cin) return VatPlace{Side::input, -1, l.debit};
+    return std::nullopt;
+}
+
+bool touches_vat(const LineIn& l) {
+    return is_input_vat(l.debit) || is_output_vat(l.debit) || is_input_vat(l.credit) || is_output_vat(l.credit);
+}
+
+// A receivable, payable or other partner account, or money: what a purchase
+// is owed to or paid from.
+bool is_settlement(const QString& account) {
+    return is_money(account) || account.startsWith(QLatin1Char('3')) || account.startsWith(QLatin1String("131")) ||
+           account.startsWith(QLatin1String("136")) || account.startsWith(QLatin1String("138")) ||
+           account.startsWith(QLatin1String("141"));
+}
+
+// The rows of a voucher whose lines record their rates: each recorded VAT
+// line its rate, goods base and VAT, each recorded goods line without VAT its
+// rate (or mark) and base; lines without a record are no invoice goods.
+std::vector<Row> read_recorded(const std::vector<LineIn>& lines) {
+    std::vector<Row> rows;
+    for (const LineIn& l : lines) {
+        if (!l.rate) continue;
+        if (const auto place = vat_place(l)) {
+            const ReadGroup g{place->side, place->sign, place->counter, {}, l.base != 0, l.amount};
+            const std::optional<Kind> kind = kind_of_group(g);
+            if (!kind) continue;
+            if (*kind == Kind::correction)
+                rows.push_back({place->side, Kind::correction, QString(), 0.0, place->sign * l.amount});
+            else
+                rows.push_back({place->side, *kind, *l.rate, place->sign * l.base, place->sign * l.amount});
+            continue;
+        }
+        if (touches_vat(l)) continue;  // an offset
+        const bool output = is_income(l.credit) || is_income(l.debit);
+        const int sign = output ? (is_income(l.credit) ? 1 : -1) : (is_settlement(l.credit) ? 1 : -1);
+        rows.push_back({output ? Side::output : Side::input, sign > 0 ? Kind::invoice : Kind::adjustment, *l.rate,
+                        sign * l.base, 0.0});
+    }
+    return rows;
+}
+
+// read_lines without the voucher's records and its adjusted invoice; `given`
+// takes what each VAT line was paired with.
+std::vector<Row> read_unrecorded(const QString& voucher_type, const std::vector<LineIn>& lines,
+                                 std::map<size_t, Suggestion>* given);
+
+}  // namespace
+
+std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineIn>& lines,
+                            std::optional<qint64> adjusted) {
     if (voucher_type == OPENING_TYPE || voucher_type == QLatin1String("HDH")) return {};
+    const bool recorded = std::any_of(lines.begin(), lines.end(), [](const LineIn& l) { return l.rate.has_value(); });
+    std::vector<Row> rows = recorded ? read_recorded(lines) : read_unrecorded(voucher_type, lines, nullptr);
+    // An adjusting invoice's rows adjust the invoice it names.
+    if (adjusted)
+        for (Row& row : rows)
+            if (row.kind == Kind::invoice || row.kind == Kind::adjustment) {
+                row.kind = Kind::adjustment;
+                row.related_voucher_id = adjusted;
+            }
+    return rows;
+}
+
+std::vector<std::optional<Suggestion>> suggest(const std::vector<LineIn>& lines) {
+    std::vector<LineIn> unrecorded = lines;
+    for (LineIn& l : unrecorded) l.rate.reset();
+    std::map<size_t, Suggestion> given;
+    read_unrecorded(QString(), unrecorded, &given);
+    std::vector<std::optional<Suggestion>> out(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!vat_place(lines[i])) continue;
+        const auto found = given.find(i);
+        out[i] = found == given.end() ? Suggestion{} : found->second;
+    }
+    return out;
+}
+
+bool is_vat_line(const LineIn& line) { return vat_place(line).has_value(); }
+
+namespace {
+
+std::vector<Row> read_unrecorded(const QString& voucher_type, const std::vector<LineIn>& lines,
+                                 std::map<size_t, Suggestion>* given) {
     std::vector<ReadGroup> groups;
     const auto group_of = [&groups](Side side, int sign, const QString& counter) -> ReadGroup& {
         for (ReadGroup& g : groups)
@@ -475,34 +592,22 @@ std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineI
         int group = -1;
     };
     std::vector<Placed> placed(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const LineIn& l = lines[i];
-        const bool din = is_input_vat(l.debit), dout = is_output_vat(l.debit);
-        const bool cin = is_input_vat(l.credit), cout = is_output_vat(l.credit);
-        if ((din || dout) && (cin || cout)) continue;  // an offset
-        ReadGroup* g = nullptr;
-        if (cout)
-            g = &group_of(Side::output, 1, l.debit);
-        else if (dout)
-            g = &group_of(Side::output, -1, l.credit);
-        else if (din)
-            g = &group_of(Side::input, 1, l.credit);
-        else if (cin)
-            g = &group_of(Side::input, -1, l.debit);
-        if (g) placed[i].group = static_cast<int>(g - groups.data());
-    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (const auto place = vat_place(lines[i])) {
+            const ReadGroup& g = group_of(place->side, place->sign, place->counter);
+            placed[i].group = static_cast<int>(&g - groups.data());
+        }
     if (groups.empty()) return zero_rated(voucher_type, lines);
     // The goods of each group, in posting order among its VAT lines.
     for (size_t i = 0; i < lines.size(); ++i) {
         const LineIn& l = lines[i];
         if (placed[i].group >= 0) {
             ReadGroup& g = groups[static_cast<size_t>(placed[i].group)];
-            g.events.push_back({true, l.amount, QString()});
+            g.events.push_back({true, l.amount, QString(), i});
             g.vat += l.amount;
             continue;
         }
-        if (is_input_vat(l.debit) || is_output_vat(l.debit) || is_input_vat(l.credit) || is_output_vat(l.credit))
-            continue;
+        if (touches_vat(l)) continue;
         for (ReadGroup& g : groups) {
             bool goods = false;
             if (g.side == Side::output)
@@ -512,7 +617,7 @@ std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineI
                 goods = g.sign > 0 ? (l.credit == g.counter && !is_money(l.debit) && l.debit != g.counter)
                                    : (l.debit == g.counter && !is_money(l.credit) && l.credit != g.counter);
             if (goods) {
-                g.events.push_back({false, l.amount, l.mark});
+                g.events.push_back({false, l.amount, l.mark, i});
                 g.has_goods = true;
                 break;
             }
@@ -527,36 +632,75 @@ std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineI
             rows.push_back({g.side, Kind::correction, QString(), 0.0, g.sign * g.vat});
             continue;
         }
-        for (const auto& [rate, amounts] : rates_of(g, single))
+        for (const auto& [rate, amounts] : rates_of(g, single, given))
             rows.push_back({g.side, *kind, rate, g.sign * amounts.goods, g.sign * amounts.vat});
     }
     return rows;
 }
 
+}  // namespace
+
 namespace {
 
 // The rows read_lines reads of a voucher's stored lines, each goods line at
 // the mark `marks` gives it.
-std::vector<Row> read_stored(db::Connection& conn, qint64 voucher_id, const QString& type, const LineMarks& marks) {
+// A journal line as the reading takes it, from a row holding its debit and
+// credit accounts, amount, vat_rate and vat_goods.
+LineIn line_in(const db::Row& r, const QString& mark = QString()) {
+    LineIn l{r.text("debit_account"), r.text("credit_account"), r.real("amount"), mark};
+    if (!r.is_null("vat_rate")) {
+        l.rate = r.text("vat_rate");
+        l.base = r.real("vat_goods");
+    }
+    return l;
+}
+
+std::vector<Row> read_stored(db::Connection& conn, qint64 voucher_id, const QString& type,
+                             std::optional<qint64> adjusted, const LineMarks& marks) {
     const std::map<qint64, QString> marked = marks ? marks(conn, voucher_id) : std::map<qint64, QString>{};
     std::vector<LineIn> lines;
     db::query_each(conn,
-                   QStringLiteral("SELECT id, debit_account, credit_account, amount FROM journal_lines "
-                                  "WHERE voucher_id = ? ORDER BY id"),
+                   QStringLiteral("SELECT id, debit_account, credit_account, amount, vat_rate, vat_goods "
+                                  "FROM journal_lines WHERE voucher_id = ? ORDER BY id"),
                    {voucher_id}, [&](const db::Row& r) {
                        const auto mark = marked.find(r.integer("id"));
-                       lines.push_back({r.text("debit_account"), r.text("credit_account"), r.real("amount"),
-                                        mark == marked.end() ? QString() : mark->second});
+                       lines.push_back(line_in(r, mark == marked.end() ? QString() : mark->second));
                    });
-    return read_lines(type, lines);
+    return read_lines(type, lines, adjusted);
 }
 
 }  // namespace
 
+std::vector<Row> rows_from_records(db::Connection& conn, qint64 voucher_id, const LineMarks& marks) {
+    const auto v = db::query_one(
+        conn, QStringLiteral("SELECT voucher_type, adjusted_voucher_id FROM vouchers WHERE id = ?"), {voucher_id});
+    if (!v) return {};
+    return read_stored(conn, voucher_id, v->text("voucher_type"), v->opt_integer("adjusted_voucher_id"), marks);
+}
+
 void record_from_lines(db::Connection& conn, qint64 voucher_id) {
-    const auto type = db::query_one(conn, QStringLiteral("SELECT voucher_type FROM vouchers WHERE id = ?"), {voucher_id});
-    if (!type) return;
-    record(conn, voucher_id, read_stored(conn, voucher_id, type->text("voucher_type"), {}));
+    record(conn, voucher_id, rows_from_records(conn, voucher_id, {}));
+}
+
+void stamp_document(db::Connection& conn, qint64 voucher_id, const QString& rate, double goods) {
+    const double base = as_stored(std::fabs(goods));
+    // The VAT lines carry it, the first the whole goods; without one, the
+    // first line of the document is its goods line.
+    std::vector<std::pair<qint64, LineIn>> lines;
+    db::query_each(conn,
+                   QStringLiteral("SELECT id, debit_account, credit_account, amount, vat_rate, vat_goods "
+                                  "FROM journal_lines WHERE voucher_id = ? ORDER BY id"),
+                   {voucher_id}, [&lines](const db::Row& r) { lines.emplace_back(r.integer("id"), line_in(r)); });
+    std::vector<qint64> vat_lines;
+    for (const auto& [id, l] : lines)
+        if (is_vat_line(l)) vat_lines.push_back(id);
+    if (vat_lines.empty() && !lines.empty()) vat_lines.push_back(lines.front().first);
+    bool first = true;
+    for (const qint64 id : vat_lines) {
+        db::exec(conn, QStringLiteral("UPDATE journal_lines SET vat_rate = ?, vat_goods = ? WHERE id = ?"),
+                 {rate, first ? base : 0.0, id});
+        first = false;
+    }
 }
 
 // ---------------------------------------------------------------- the one-time build
@@ -582,16 +726,18 @@ void build(db::Connection& conn, const db::ProgressReport& report) {
     const db::ProgressReport tell = total > 0 ? report : db::ProgressReport{};
     if (tell) tell({BUILDING_TEXT, 0, total, QStringLiteral("chứng từ")});
     SQLite::Statement read(conn,
-                           "SELECT v.id, v.voucher_type, jl.debit_account, jl.credit_account, jl.amount "
+                           "SELECT v.id, v.voucher_type, jl.debit_account, jl.credit_account, jl.amount, "
+                           "jl.vat_rate, jl.vat_goods, v.adjusted_voucher_id "
                            "FROM temp.vat_build_vouchers b CROSS JOIN vouchers v ON v.id = b.id "
                            "JOIN journal_lines jl ON jl.voucher_id = v.id "
                            "WHERE v.voucher_type <> 'SDDK' AND v.voided_voucher_id IS NULL "
                            "ORDER BY v.id, jl.id");
     qint64 current = -1, done = 0;
     QString type;
+    std::optional<qint64> adjusted;
     std::vector<LineIn> lines;
     const auto flush = [&] {
-        if (current >= 0) record(conn, current, read_lines(type, lines));
+        if (current >= 0) record(conn, current, read_lines(type, lines, adjusted));
         lines.clear();
         ++done;
         if (tell && done % 8192 == 0) tell({BUILDING_TEXT, done, total, QStringLiteral("chứng từ")});
@@ -602,9 +748,15 @@ void build(db::Connection& conn, const db::ProgressReport& report) {
             flush();
             current = id;
             type = QString::fromUtf8(read.getColumn(1).getText());
+            adjusted = read.getColumn(7).isNull() ? std::nullopt : std::optional<qint64>(read.getColumn(7).getInt64());
         }
-        lines.push_back({QString::fromUtf8(read.getColumn(2).getText()), QString::fromUtf8(read.getColumn(3).getText()),
-                         read.getColumn(4).getDouble()});
+        LineIn l{QString::fromUtf8(read.getColumn(2).getText()), QString::fromUtf8(read.getColumn(3).getText()),
+                 read.getColumn(4).getDouble()};
+        if (!read.getColumn(5).isNull()) {
+            l.rate = QString::fromUtf8(read.getColumn(5).getText());
+            l.base = read.getColumn(6).getDouble();
+        }
+        lines.push_back(std::move(l));
     }
     flush();
     read.reset();
@@ -613,7 +765,8 @@ void build(db::Connection& conn, const db::ProgressReport& report) {
     db::query_each(conn,
                    QStringLiteral("SELECT id, voided_voucher_id FROM vouchers WHERE voided_voucher_id IS NOT NULL "
                                   "ORDER BY id"),
-                   {}, [&voids](const db::Row& r) { voids.emplace_back(r.integer("id"), r.integer("voided_voucher_id")); });
+                   {},
+                   [&voids](const db::Row& r) { voids.emplace_back(r.integer("id"), r.integer("voided_voucher_id")); });
     for (const auto& [void_id, voided] : voids) record_void(conn, void_id, voided);
     db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
     if (tell) tell({BUILDING_TEXT, total, total, QStringLiteral("chứng từ")});
@@ -665,7 +818,8 @@ Mended mend(db::Connection& conn, const LineMarks& marks, const db::ProgressRepo
     std::vector<Voucher> plain, voids;
     for (const qint64 id : ids) {
         const auto v = db::query_one(
-            conn, QStringLiteral("SELECT voucher_no, voucher_type, voided_voucher_id FROM vouchers WHERE id = ?"), {id});
+            conn, QStringLiteral("SELECT voucher_no, voucher_type, voided_voucher_id FROM vouchers WHERE id = ?"),
+            {id});
         if (!v || v->text("voucher_type") == OPENING_TYPE) continue;
         Voucher voucher{id, v->text("voucher_no"), v->text("voucher_type"), v->opt_integer("voided_voucher_id")};
         (voucher.voided ? voids : plain).push_back(std::move(voucher));
@@ -687,8 +841,7 @@ Mended mend(db::Connection& conn, const LineMarks& marks, const db::ProgressRepo
         if (any || named.count(v.id)) mended.insert(v.id);
         if (tell && ++done % 1024 == 0) tell({MENDING_TEXT, done, total, QStringLiteral("chứng từ")});
     };
-    for (const Voucher& v : plain)
-        rewrite(v, [&] { record(conn, v.id, read_stored(conn, v.id, v.type, marks)); });
+    for (const Voucher& v : plain) rewrite(v, [&] { record(conn, v.id, rows_from_records(conn, v.id, marks)); });
     for (const Voucher& v : voids) rewrite(v, [&] { record_void(conn, v.id, *v.voided); });
     for (const std::vector<Voucher>* part : {&plain, &voids})
         for (const Voucher& v : *part)
@@ -864,29 +1017,30 @@ void each_voucher_lines(db::Connection& conn, const QString& ids_sql, const db::
         if (v.id >= 0) take(v);
         v.lines.clear();
     };
-    db::query_each(conn,
-                   QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.voucher_type, v.voided_voucher_id, "
-                                  "(SELECT o.voucher_type FROM vouchers o WHERE o.id = v.voided_voucher_id) AS voided_type, "
-                                  "jl.debit_account, jl.credit_account, jl.amount "
-                                  "FROM (%1) x CROSS JOIN vouchers v ON v.id = x.id "
-                                  "JOIN journal_lines jl ON jl.voucher_id = v.id ORDER BY v.id, jl.id")
-                       .arg(ids_sql),
-                   params, [&](const db::Row& r) {
-                       const qint64 id = r.integer("id");
-                       if (id != v.id) {
-                           flush();
-                           v.id = id;
-                           v.no = r.text("voucher_no");
-                           v.month = r.text("voucher_date").left(7);
-                           v.reversed = !r.is_null("voided_voucher_id");
-                           v.type = v.reversed ? r.text("voided_type") : r.text("voucher_type");
-                       }
-                       // A void's lines swapped back are the lines it reverses.
-                       if (v.reversed)
-                           v.lines.push_back({r.text("credit_account"), r.text("debit_account"), r.real("amount")});
-                       else
-                           v.lines.push_back({r.text("debit_account"), r.text("credit_account"), r.real("amount")});
-                   });
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.voucher_type, v.voided_voucher_id, "
+                       "(SELECT o.voucher_type FROM vouchers o WHERE o.id = v.voided_voucher_id) AS voided_type, "
+                       "jl.debit_account, jl.credit_account, jl.amount "
+                       "FROM (%1) x CROSS JOIN vouchers v ON v.id = x.id "
+                       "JOIN journal_lines jl ON jl.voucher_id = v.id ORDER BY v.id, jl.id")
+            .arg(ids_sql),
+        params, [&](const db::Row& r) {
+            const qint64 id = r.integer("id");
+            if (id != v.id) {
+                flush();
+                v.id = id;
+                v.no = r.text("voucher_no");
+                v.month = r.text("voucher_date").left(7);
+                v.reversed = !r.is_null("voided_voucher_id");
+                v.type = v.reversed ? r.text("voided_type") : r.text("voucher_type");
+            }
+            // A void's lines swapped back are the lines it reverses.
+            if (v.reversed)
+                v.lines.push_back({r.text("credit_account"), r.text("debit_account"), r.real("amount")});
+            else
+                v.lines.push_back({r.text("debit_account"), r.text("credit_account"), r.real("amount")});
+        });
     flush();
 }
 
@@ -935,16 +1089,17 @@ std::vector<Difference> differences(db::Connection& conn) {
                    {}, [&kept](const db::Row& r) {
                        kept[{r.text("month"), r.text("side") == QLatin1String("input") ? 1 : 0}] += r.real("vat");
                    });
-    db::query_each(conn,
-                   QStringLiteral("SELECT account, month, debit, credit FROM account_month_totals "
-                                  "WHERE (account >= '133' AND account < '134') OR (account >= '3331' AND account < '3332')"),
-                   {}, [&moved](const db::Row& r) {
-                       const QString account = r.text("account");
-                       if (is_input_vat(account))
-                           moved[{r.text("month"), 1}] += r.real("debit") - r.real("credit");
-                       else if (is_output_vat(account))
-                           moved[{r.text("month"), 0}] += r.real("credit") - r.real("debit");
-                   });
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT account, month, debit, credit FROM account_month_totals "
+                       "WHERE (account >= '133' AND account < '134') OR (account >= '3331' AND account < '3332')"),
+        {}, [&moved](const db::Row& r) {
+            const QString account = r.text("account");
+            if (is_input_vat(account))
+                moved[{r.text("month"), 1}] += r.real("debit") - r.real("credit");
+            else if (is_output_vat(account))
+                moved[{r.text("month"), 0}] += r.real("credit") - r.real("debit");
+        });
     each_voucher_lines(conn, QString::fromLatin1(SPECIAL_VOUCHERS_SQL), {}, [&moved](const VoucherLines& v) {
         std::map<std::pair<qint64, int>, double> read;
         if (v.type != OPENING_TYPE) add_read(v, read);
@@ -972,21 +1127,20 @@ std::vector<Difference> differences(db::Connection& conn) {
         std::map<std::pair<qint64, int>, double> recorded, journal;
         QHash<qint64, QString> numbers;
         // The register's rows of the vouchers dated in the month.
-        db::query_each(conn,
-                       QStringLiteral("SELECT r.voucher_id, r.side, TOTAL(r.vat) AS vat, v.voucher_no FROM vouchers v "
-                                      "INDEXED BY idx_vouchers_date JOIN vat_invoices r ON r.voucher_id = v.id "
-                                      "WHERE v.voucher_date BETWEEN ? AND ? GROUP BY r.voucher_id, r.side"),
-                       {from, to}, [&](const db::Row& r) {
-                           recorded[{r.integer("voucher_id"), r.text("side") == QLatin1String("input") ? 1 : 0}] +=
-                               r.real("vat");
-                           numbers.insert(r.integer("voucher_id"), r.text("voucher_no"));
-                       });
-        each_voucher_lines(conn, QString::fromLatin1(VAT_VOUCHERS_OF_DAYS_SQL), {from, to},
-                           [&](const VoucherLines& v) {
-                               if (v.type == OPENING_TYPE) return;
-                               add_read(v, journal);
-                               numbers.insert(v.id, v.no);
-                           });
+        db::query_each(
+            conn,
+            QStringLiteral("SELECT r.voucher_id, r.side, TOTAL(r.vat) AS vat, v.voucher_no FROM vouchers v "
+                           "INDEXED BY idx_vouchers_date JOIN vat_invoices r ON r.voucher_id = v.id "
+                           "WHERE v.voucher_date BETWEEN ? AND ? GROUP BY r.voucher_id, r.side"),
+            {from, to}, [&](const db::Row& r) {
+                recorded[{r.integer("voucher_id"), r.text("side") == QLatin1String("input") ? 1 : 0}] += r.real("vat");
+                numbers.insert(r.integer("voucher_id"), r.text("voucher_no"));
+            });
+        each_voucher_lines(conn, QString::fromLatin1(VAT_VOUCHERS_OF_DAYS_SQL), {from, to}, [&](const VoucherLines& v) {
+            if (v.type == OPENING_TYPE) return;
+            add_read(v, journal);
+            numbers.insert(v.id, v.no);
+        });
         std::set<std::pair<qint64, int>> keys;
         for (const auto& [k, v] : recorded) keys.insert(k);
         for (const auto& [k, v] : journal) keys.insert(k);
