@@ -194,6 +194,11 @@ public:
         double goods = 0;
     };
 
+    // A pairing that proposes rates to a form: a VAT line that no run of
+    // goods just before it carries may take the first goods line before it
+    // that carries it alone (goods written before their VAT lines).
+    explicit Pairing(bool proposing = false) : proposing_(proposing) {}
+
     void goods(double amount) { pending_.push_back(amount); }
 
     Given vat(double amount) {
@@ -207,6 +212,13 @@ public:
                 return add(*rate, sum, amount);
             }
         }
+        if (proposing_)
+            for (size_t i = 0; i < n; ++i)
+                if (const auto rate = fitting_rate(amount, pending_[i], 1)) {
+                    const double goods = pending_[i];
+                    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
+                    return add(*rate, goods, amount);
+                }
         pending_.clear();
         if (sum == 0) return add(-1, 0, amount);
         // The rate nearest to their quotient; halfway between two, the lower.
@@ -232,6 +244,7 @@ private:
         r.vat += vat;
         return {rate, goods};
     }
+    bool proposing_ = false;
     std::vector<double> pending_;
     std::map<int, RateAmounts> rows_;
 };
@@ -278,7 +291,7 @@ std::vector<std::pair<QString, RateAmounts>> rates_of(const ReadGroup& group, bo
             }
         }
     } else {
-        Pairing p;
+        Pairing p(given != nullptr);
         // A voucher whose VAT is written before its goods is read from its
         // end: the goods after a VAT line are then before it.
         const bool backwards = !group.events.empty() && group.events.front().vat;
@@ -715,7 +728,8 @@ const char* const BUILD_VOUCHERS_SQL =
     "UNION SELECT voucher_id FROM journal_lines WHERE credit_account >= '133' AND credit_account < '134' "
     "UNION SELECT voucher_id FROM journal_lines WHERE debit_account >= '3331' AND debit_account < '3332' "
     "UNION SELECT voucher_id FROM journal_lines WHERE credit_account >= '3331' AND credit_account < '3332' "
-    "UNION SELECT id FROM vouchers WHERE voucher_type IN ('HDBH', 'PNM', 'HBTL', 'GGHB', 'XTL', 'GGHM')";
+    "UNION SELECT id FROM vouchers WHERE voucher_type IN ('HDBH', 'PNM', 'HBTL', 'GGHB', 'XTL', 'GGHM') "
+    "UNION SELECT voucher_id FROM journal_lines WHERE vat_rate IS NOT NULL";
 
 void build(db::Connection& conn, const db::ProgressReport& report) {
     db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
@@ -785,6 +799,141 @@ void build_once(db::Connection& conn, const db::ProgressReport& report) {
     tx.commit();
 }
 
+// ---------------------------------------------------------------- writing again
+
+void rewrite(db::Connection& conn, const std::vector<qint64>& voucher_ids, const LineMarks& marks) {
+    for (const qint64 id : voucher_ids) {
+        const auto v = db::query_one(
+            conn, QStringLiteral("SELECT voucher_type, voided_voucher_id FROM vouchers WHERE id = ?"), {id});
+        db::exec(conn, QStringLiteral("DELETE FROM vat_invoices WHERE voucher_id = ?"), {id});
+        if (!v || v->text("voucher_type") == OPENING_TYPE) continue;
+        if (const auto voided = v->opt_integer("voided_voucher_id"))
+            record_void(conn, id, *voided);
+        else
+            record(conn, id, rows_from_records(conn, id, marks));
+    }
+}
+
+// ---------------------------------------------------------------- comparing every field
+
+namespace {
+
+// A voucher's rows as the register sums them: per side, kind, rate and
+// related invoice, goods and VAT.
+using RowKey = std::tuple<QString, QString, QString, qint64>;
+using Merged = std::map<RowKey, Sum>;
+
+void merge_into(Merged& merged, const QString& side, const QString& kind, const QString& rate,
+                std::optional<qint64> related, double goods, double vat) {
+    Sum& sum = merged[{side, kind, rate, related.value_or(0)}];
+    sum.goods += goods;
+    sum.vat += vat;
+}
+
+QString side_word(const QString& side) {
+    return side == QLatin1String("input") ? QStringLiteral("đầu vào") : QStringLiteral("đầu ra");
+}
+
+QString kind_word(const QString& kind) {
+    if (kind == QLatin1String("adjustment")) return QStringLiteral("điều chỉnh");
+    if (kind == QLatin1String("void")) return QStringLiteral("hủy");
+    if (kind == QLatin1String("correction")) return QStringLiteral("điều chỉnh thuế");
+    return QStringLiteral("hóa đơn");
+}
+
+QString sum_text(const Sum& s) {
+    return QStringLiteral("hàng %1, thuế %2").arg(numtext::money(s.goods), numtext::money(s.vat));
+}
+
+// An amount as a journal line stores it, with its sign.
+double stored_signed(double amount) { return amount < 0 ? 0.0 - as_stored(0.0 - amount) : as_stored(amount); }
+
+}  // namespace
+
+std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks) {
+    std::map<qint64, Merged> stored;
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT voucher_id, side, kind, rate, related_voucher_id, goods, vat FROM vat_invoices "
+                       "ORDER BY voucher_id, id"),
+        {}, [&stored](const db::Row& r) {
+            merge_into(stored[r.integer("voucher_id")], r.text("side"), r.text("kind"), r.text("rate"),
+                       r.opt_integer("related_voucher_id"), r.real("goods"), r.real("vat"));
+        });
+    std::set<qint64> ids;
+    for (const auto& [id, rows] : stored) ids.insert(id);
+    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
+    db::exec(conn, QString::fromLatin1(BUILD_VOUCHERS_SQL));
+    db::query_each(conn, QStringLiteral("SELECT id FROM temp.vat_build_vouchers"), {},
+                   [&ids](const db::Row& r) { ids.insert(r.integer("id")); });
+    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
+    db::query_each(conn, QStringLiteral("SELECT id FROM vouchers WHERE voided_voucher_id IS NOT NULL"), {},
+                   [&ids](const db::Row& r) { ids.insert(r.integer("id")); });
+
+    std::vector<Mismatch> out;
+    for (const qint64 id : ids) {
+        const auto v = db::query_one(
+            conn, QStringLiteral("SELECT voucher_no, voucher_type, voided_voucher_id FROM vouchers WHERE id = ?"),
+            {id});
+        if (!v) {
+            out.push_back({id, QString(), QStringLiteral("dòng của sổ không còn chứng từ")});
+            continue;
+        }
+        Merged expected;
+        if (const auto voided = v->opt_integer("voided_voucher_id")) {
+            db::query_each(
+                conn, QStringLiteral("SELECT side, kind, rate, goods, vat FROM vat_invoices WHERE voucher_id = ?"),
+                {*voided}, [&](const db::Row& r) {
+                    const QString kind = r.text("kind") == QLatin1String("correction") ? QStringLiteral("correction")
+                                                                                       : QStringLiteral("void");
+                    merge_into(expected, r.text("side"), kind, r.text("rate"), voided, 0.0 - r.real("goods"),
+                               0.0 - r.real("vat"));
+                });
+        } else if (v->text("voucher_type") != OPENING_TYPE) {
+            for (const Row& row : rows_from_records(conn, id, marks))
+                merge_into(expected, side_text(row.side), kind_text(row.kind), row.rate, row.related_voucher_id,
+                           stored_signed(row.goods), stored_signed(row.vat));
+        }
+        const auto found = stored.find(id);
+        const Merged kept = found == stored.end() ? Merged{} : found->second;
+        std::set<RowKey> keys;
+        for (const auto& [k, sum] : kept) keys.insert(k);
+        for (const auto& [k, sum] : expected) keys.insert(k);
+        QStringList differing;
+        for (const RowKey& k : keys) {
+            const Sum a = kept.count(k) ? kept.at(k) : Sum{};
+            const Sum b = expected.count(k) ? expected.at(k) : Sum{};
+            if (std::fabs(a.goods - b.goods) < 0.5 && std::fabs(a.vat - b.vat) < 0.5) continue;
+            const auto& [side, kind, rate, related] = k;
+            differing << QStringLiteral("%1 %2 thuế suất %3: sổ %4, chứng từ %5")
+                             .arg(kind_word(kind), side_word(side), rate_label(rate), sum_text(a), sum_text(b));
+        }
+        if (!differing.isEmpty()) out.push_back({id, v->text("voucher_no"), differing.join(QStringLiteral("; "))});
+    }
+    // The header fields the listings read, against the voucher's.
+    const QString v = QStringLiteral("v");
+    std::set<qint64> named;
+    for (const Mismatch& m : out) named.insert(m.voucher_id);
+    db::query_each(
+        conn,
+        QStringLiteral(
+            "SELECT DISTINCT x.voucher_id, v.voucher_no FROM vat_invoices x JOIN vouchers v ON v.id = x.voucher_id "
+            "LEFT JOIN partners p ON p.id = v.partner_id WHERE (x.kind <> 'void' AND "
+            "(x.invoice_no <> %1 OR x.invoice_serial <> COALESCE(v.invoice_serial, '') OR x.invoice_date <> %2 "
+            "OR x.period_date <> %3 OR x.partner_id IS NOT v.partner_id OR x.tax_code <> COALESCE(p.tax_code, ''))) "
+            "OR (x.kind = 'void' AND x.period_date <> v.voucher_date) ORDER BY x.voucher_id")
+            .arg(invoice_no_sql(v), invoice_date_sql(v),
+                 period_date_sql(QStringLiteral("x.side"), QStringLiteral("x.kind"), v)),
+        {}, [&](const db::Row& row) {
+            const qint64 id = row.integer("voucher_id");
+            if (named.insert(id).second)
+                out.push_back({id, row.text("voucher_no"),
+                               QStringLiteral("số, ký hiệu, ngày hóa đơn, kỳ kê khai, đối tượng hoặc mã số thuế của sổ "
+                                              "khác chứng từ")});
+        });
+    return out;
+}
+
 // ---------------------------------------------------------------- mending
 
 Mended mend(db::Connection& conn, const LineMarks& marks, const db::ProgressReport& report) {
@@ -801,6 +950,7 @@ Mended mend(db::Connection& conn, const LineMarks& marks, const db::ProgressRepo
     // The vouchers that differ, and those the build reads that have no row.
     std::set<qint64> named;
     for (const Difference& d : differences(conn)) named.insert(d.voucher_id);
+    for (const Mismatch& m : mismatches(conn, marks)) named.insert(m.voucher_id);
     std::set<qint64> ids = named;
     db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
     db::exec(conn, QString::fromLatin1(BUILD_VOUCHERS_SQL));
@@ -830,8 +980,7 @@ Mended mend(db::Connection& conn, const LineMarks& marks, const db::ProgressRepo
     qint64 done = 0;
     std::set<qint64> mended;
     std::map<qint64, QString> numbers;
-    const auto rewrite = [&](const Voucher& v, const std::function<void()>& write) {
-        db::exec(conn, QStringLiteral("DELETE FROM vat_invoices WHERE voucher_id = ?"), {v.id});
+    const auto write_again = [&](const Voucher& v, const std::function<void()>& write) {
         write();
         const bool any =
             db::scalar(conn, QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_invoices WHERE voucher_id = ?)"), {v.id})
@@ -841,8 +990,8 @@ Mended mend(db::Connection& conn, const LineMarks& marks, const db::ProgressRepo
         if (any || named.count(v.id)) mended.insert(v.id);
         if (tell && ++done % 1024 == 0) tell({MENDING_TEXT, done, total, QStringLiteral("chứng từ")});
     };
-    for (const Voucher& v : plain) rewrite(v, [&] { record(conn, v.id, rows_from_records(conn, v.id, marks)); });
-    for (const Voucher& v : voids) rewrite(v, [&] { record_void(conn, v.id, *v.voided); });
+    for (const std::vector<Voucher>* part : {&plain, &voids})
+        for (const Voucher& v : *part) write_again(v, [&] { rewrite(conn, {v.id}, marks); });
     for (const std::vector<Voucher>* part : {&plain, &voids})
         for (const Voucher& v : *part)
             if (mended.count(v.id)) numbers[v.id] = v.no;

@@ -210,6 +210,27 @@ inline const QString BUILDING_TEXT = QStringLiteral("Đang lập sổ hóa đơn
 
 // ---------------------------------------------------------------- mending
 
+// Writes again, in the caller's transaction, the rows of these vouchers
+// from their own records, through the writers their engines use: a void's
+// from the rows of what it voids (record_void), every other voucher's from
+// rows_from_records (record), each goods line at the mark `marks` gives it.
+// The one way a repair, an upgrade or a start writes rows of vouchers.
+void rewrite(db::Connection& conn, const std::vector<qint64>& voucher_ids, const LineMarks& marks = {});
+
+// A voucher whose rows in the register differ from what its records say, in
+// any field the listings and the declaration read (side, kind, rate or mark,
+// goods, VAT, the invoice adjusted; invoice serial, number and date, period,
+// partner, tax code), with what differs; a row whose voucher is gone has an
+// empty number.
+struct Mismatch {
+    qint64 voucher_id = 0;
+    QString voucher_no;
+    QString what;
+};
+// Every voucher with rows or whose records give some (and every void),
+// compared field by field, in voucher id order, the header fields after.
+std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks = {});
+
 // What mend rebuilt: the numbers of the vouchers whose rows it read again
 // from their lines (in id order) and the rows it dropped for want of their
 // voucher.

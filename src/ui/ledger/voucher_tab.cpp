@@ -323,7 +323,6 @@ void VoucherFormTab::propose_rates() {
         const voucher_entry::RateCell& cell = cells[static_cast<size_t>(r)];
         // Only a VAT line has goods of its own; a goods line records its
         // amount.
-        goods->setEnabled(cell.rate.has_value());
         if (!cell.rate) {
             if (!goods->property(SET_BY_USER).toBool()) goods->setValue(0);
             continue;

@@ -94,8 +94,8 @@ public:
     // The rows of the grid as typed.
     std::vector<voucher_entry::GridLine> grid_lines() const;
     // Proposes each VAT line's rate and goods value from the lines, where the
-    // user has not set them (voucher_entry::suggested_rates); the goods
-    // column is open on VAT lines only.
+    // user has not set them (voucher_entry::suggested_rates); a goods line
+    // records its own amount, whatever its goods cell shows.
     void propose_rates();
     // Removes the current line (the last one too).
     void remove_line();
