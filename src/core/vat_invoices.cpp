@@ -895,7 +895,23 @@ std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks) {
                            stored_signed(row.goods), stored_signed(row.vat));
         }
         const auto found = stored.find(id);
-        const Merged kept = found == stored.end() ? Merged{} : found->second;
+        Merged kept = found == stored.end() ? Merged{} : found->second;
+        // Lines that record nothing cannot tell a mark from 0 %: a mark the
+        // engine wrote stands for the 0 % they read.
+        if (!db::scalar(conn,
+                        QStringLiteral("SELECT EXISTS (SELECT 1 FROM journal_lines WHERE voucher_id = ? "
+                                       "AND vat_rate IS NOT NULL)"),
+                        {id})
+                 .toBool()) {
+            Merged folded;
+            for (const auto& [k, sum] : kept) {
+                RowKey key = k;
+                if (mark_of(std::get<2>(k)) && !expected.count(k)) std::get<2>(key) = QStringLiteral("0");
+                folded[key].goods += sum.goods;
+                folded[key].vat += sum.vat;
+            }
+            kept = folded;
+        }
         std::set<RowKey> keys;
         for (const auto& [k, sum] : kept) keys.insert(k);
         for (const auto& [k, sum] : expected) keys.insert(k);
