@@ -896,8 +896,11 @@ std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks) {
         }
         const auto found = stored.find(id);
         Merged kept = found == stored.end() ? Merged{} : found->second;
-        // Lines that record nothing cannot tell a mark from 0 %: a mark the
-        // engine wrote stands for the 0 % they read.
+        // Lines that record nothing tell of goods invoiced without VAT only
+        // their value: neither their mark (where no stock move keeps it, as
+        // in a file whose marks its upgrade could not tell) nor the rate of
+        // goods whose VAT rounded to nothing and wrote no VAT line. What the
+        // engine wrote of such goods stands for the 0 % the lines read.
         if (!db::scalar(conn,
                         QStringLiteral("SELECT EXISTS (SELECT 1 FROM journal_lines WHERE voucher_id = ? "
                                        "AND vat_rate IS NOT NULL)"),
@@ -906,7 +909,10 @@ std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks) {
             Merged folded;
             for (const auto& [k, sum] : kept) {
                 RowKey key = k;
-                if (mark_of(std::get<2>(k)) && !expected.count(k)) std::get<2>(key) = QStringLiteral("0");
+                const QString& kind = std::get<1>(k);
+                const bool goods_only = kind == QLatin1String("invoice") || kind == QLatin1String("adjustment");
+                if (goods_only && std::fabs(sum.vat) < 0.5 && !expected.count(k))
+                    std::get<2>(key) = QStringLiteral("0");
                 folded[key].goods += sum.goods;
                 folded[key].vat += sum.vat;
             }

@@ -437,6 +437,8 @@ TEST_F(VatRegister, TheUpgradeGivesTheLinesOfStoredVouchersTheirMarks) {
     EXPECT_EQ(marks(), (QStringList{"PNM001:-,KCT,-", "PNM002:-,KCT", "PNM003:-", "PNM004:-,KCT", "HDBH001:KKKNT,KKKNT",
                                     "HDBH002:-,KCT", "XTL001:KCT"}));
 
+    // As the engines wrote it (a 10 % line whose VAT rounds to nothing included).
+    EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
     db::exec(conn, "UPDATE inventory_moves SET vat_mark = NULL");
     db::exec(conn, "PRAGMA user_version = 5");
     db::migrate(conn);
