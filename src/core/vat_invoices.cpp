@@ -804,13 +804,26 @@ void build_once(db::Connection& conn, const db::ProgressReport& report) {
 void rewrite(db::Connection& conn, const std::vector<qint64>& voucher_ids, const LineMarks& marks) {
     for (const qint64 id : voucher_ids) {
         const auto v = db::query_one(
-            conn, QStringLiteral("SELECT voucher_type, voided_voucher_id FROM vouchers WHERE id = ?"), {id});
+            conn, QStringLiteral("SELECT voucher_type, voided_voucher_id, partner_id FROM vouchers WHERE id = ?"),
+            {id});
+        // The tax code the invoice was posted with, where its rows agreed on
+        // it and on the voucher's partner: a partner's later correction
+        // changes no listed invoice.
+        const auto posted_code = db::query_one(
+            conn,
+            QStringLiteral("SELECT MIN(tax_code) AS code FROM vat_invoices WHERE voucher_id = ?1 GROUP BY voucher_id "
+                           "HAVING COUNT(DISTINCT tax_code) = 1 AND COUNT(DISTINCT partner_id) = 1 "
+                           "AND MIN(partner_id) IS ?2"),
+            {id, v ? (*v)[QStringLiteral("partner_id")] : QVariant()});
         db::exec(conn, QStringLiteral("DELETE FROM vat_invoices WHERE voucher_id = ?"), {id});
         if (!v || v->text("voucher_type") == OPENING_TYPE) continue;
         if (const auto voided = v->opt_integer("voided_voucher_id"))
             record_void(conn, id, *voided);
         else
             record(conn, id, rows_from_records(conn, id, marks));
+        if (posted_code)
+            db::exec(conn, QStringLiteral("UPDATE vat_invoices SET tax_code = ? WHERE voucher_id = ?"),
+                     {posted_code->text("code"), id});
     }
 }
 
@@ -932,7 +945,10 @@ std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks) {
         }
         if (!differing.isEmpty()) out.push_back({id, v->text("voucher_no"), differing.join(QStringLiteral("; "))});
     }
-    // The header fields the listings read, against the voucher's.
+    // The header fields the listings read, against the voucher's. The tax
+    // code is the partner's at posting, which the voucher does not keep (the
+    // partner's code may since have been corrected): the rows of a voucher
+    // are only to agree on it.
     const QString v = QStringLiteral("v");
     std::set<qint64> named;
     for (const Mismatch& m : out) named.insert(m.voucher_id);
@@ -940,18 +956,20 @@ std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks) {
         conn,
         QStringLiteral(
             "SELECT DISTINCT x.voucher_id, v.voucher_no FROM vat_invoices x JOIN vouchers v ON v.id = x.voucher_id "
-            "LEFT JOIN partners p ON p.id = v.partner_id WHERE (x.kind <> 'void' AND "
+            "WHERE (x.kind <> 'void' AND "
             "(x.invoice_no <> %1 OR x.invoice_serial <> COALESCE(v.invoice_serial, '') OR x.invoice_date <> %2 "
-            "OR x.period_date <> %3 OR x.partner_id IS NOT v.partner_id OR x.tax_code <> COALESCE(p.tax_code, ''))) "
-            "OR (x.kind = 'void' AND x.period_date <> v.voucher_date) ORDER BY x.voucher_id")
+            "OR x.period_date <> %3 OR x.partner_id IS NOT v.partner_id)) "
+            "OR (x.kind = 'void' AND x.period_date <> v.voucher_date) "
+            "OR EXISTS (SELECT 1 FROM vat_invoices y WHERE y.voucher_id = x.voucher_id AND y.tax_code <> x.tax_code) "
+            "ORDER BY x.voucher_id")
             .arg(invoice_no_sql(v), invoice_date_sql(v),
                  period_date_sql(QStringLiteral("x.side"), QStringLiteral("x.kind"), v)),
         {}, [&](const db::Row& row) {
             const qint64 id = row.integer("voucher_id");
             if (named.insert(id).second)
                 out.push_back({id, row.text("voucher_no"),
-                               QStringLiteral("số, ký hiệu, ngày hóa đơn, kỳ kê khai, đối tượng hoặc mã số thuế của sổ "
-                                              "khác chứng từ")});
+                               QStringLiteral("số, ký hiệu, ngày hóa đơn, kỳ kê khai hoặc đối tượng của sổ khác chứng "
+                                              "từ, hoặc các dòng của chứng từ ghi mã số thuế khác nhau")});
         });
     return out;
 }

@@ -216,7 +216,6 @@ TEST_F(VatRecords, TheCheckComparesEveryFieldAndTheRepairWritesFromTheRecords) {
         {"rate", "UPDATE vat_invoices SET rate = '5' WHERE id = " + row_of_sale},
         {"kind", "UPDATE vat_invoices SET kind = 'correction' WHERE id = " + row_of_sale},
         {"period", "UPDATE vat_invoices SET period_date = '2025-04-01' WHERE id = " + row_of_sale},
-        {"tax code", "UPDATE vat_invoices SET tax_code = '0000000000' WHERE id = " + row_of_sale},
         {"moved", "UPDATE vat_invoices SET voucher_id = " + QString::number(receipt) + " WHERE id = " + row_of_sale},
         {"mark", "UPDATE vat_invoices SET rate = '0' WHERE rate = 'KCT'"},
         {"link",
@@ -235,6 +234,18 @@ TEST_F(VatRecords, TheCheckComparesEveryFieldAndTheRepairWritesFromTheRecords) {
         EXPECT_EQ(output("2025-07"), listing);
     }
     EXPECT_EQ(listing, (QStringList{"PKT001 2000000 10 200000", "GGHB001 -300000 KCT 0", "HDBS001 -100000 10 -10000"}));
+
+    // The register keeps the tax code each invoice was posted with: a
+    // partner's code corrected later is no fault, and a repair keeps it.
+    const QString posted =
+        db::scalar(conn, "SELECT tax_code FROM vat_invoices WHERE voucher_id = ?", {sale}).toString();
+    db::exec(conn, "UPDATE partners SET tax_code = '0109999999' WHERE id = ?", {customer});
+    EXPECT_TRUE(checked().isEmpty()) << checked().join("\n").toStdString();
+    db::exec(conn, "UPDATE vat_invoices SET rate = '5' WHERE voucher_id = ?", {sale});
+    data_check::repair_vat_invoices(conn);
+    EXPECT_TRUE(checked().isEmpty()) << checked().join("\n").toStdString();
+    EXPECT_EQ(db::scalar(conn, "SELECT tax_code FROM vat_invoices WHERE voucher_id = ?", {sale}).toString(), posted);
+    EXPECT_EQ(output("2025-07"), listing);
 }
 
 }  // namespace
