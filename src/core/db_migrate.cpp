@@ -858,6 +858,31 @@ void mark_goods_lines(Connection& conn, const ProgressReport&) {
     tx.commit();
 }
 
+// The invoice each stored adjusting invoice adjusts, which the voucher keeps
+// from now on (vouchers.adjusted_voucher_id), read from its rows in the
+// register of VAT invoices: where its adjustment rows name one invoice that
+// still stands. Nothing is written into the register, so no figure of any
+// period, locked or open, changes; an adjusting invoice whose rows name no
+// invoice (its invoice deleted by an older program) stays unlinked, its rows
+// as they were.
+void link_adjusting_invoices(Connection& conn, const ProgressReport&) {
+    Tx tx(conn);
+    exec_script(conn, QStringLiteral(R"SQL(
+DROP TABLE IF EXISTS temp.adjusted_invoices;
+CREATE TEMP TABLE adjusted_invoices AS
+SELECT r.voucher_id AS id, MIN(r.related_voucher_id) AS adjusted
+FROM vat_invoices r JOIN vouchers v ON v.id = r.voucher_id
+WHERE r.kind = 'adjustment' AND v.voucher_type = 'HDBS' AND v.adjusted_voucher_id IS NULL
+  AND v.voided_voucher_id IS NULL
+GROUP BY r.voucher_id
+HAVING COUNT(DISTINCT r.related_voucher_id) = 1 AND COUNT(r.related_voucher_id) = COUNT(*);
+UPDATE vouchers SET adjusted_voucher_id = (SELECT a.adjusted FROM adjusted_invoices a WHERE a.id = vouchers.id)
+WHERE id IN (SELECT a.id FROM adjusted_invoices a JOIN vouchers o ON o.id = a.adjusted WHERE o.id <> a.id);
+DROP TABLE adjusted_invoices;
+)SQL"));
+    tx.commit();
+}
+
 struct DataStep {
     int version;
     void (*run)(Connection& conn, const ProgressReport& report);
@@ -866,6 +891,7 @@ struct DataStep {
 constexpr DataStep DATA_STEPS[] = {
     {1, &date_openings_before_their_year}, {2, &place_item_openings},        {3, &end_typed_reset_codes},
     {4, &separate_purchase_costs},         {5, &build_vat_invoice_register}, {6, &mark_goods_lines},
+    {7, &link_adjusting_invoices},
 };
 
 constexpr bool numbered_in_order() {

@@ -201,6 +201,47 @@ TEST_F(VatRecords, TheAdjustingInvoiceMovesItsInvoicesAccountsAtItsRate) {
     EXPECT_TRUE(checked().isEmpty()) << checked().join("\n").toStdString();
 }
 
+// A file of the previous release: its adjusting invoices name their invoice
+// in the register only. The first start links each to it and writes nothing
+// into the register, a locked period's included.
+TEST_F(VatRecords, TheUpgradeLinksStoredAdjustingInvoicesToTheirInvoices) {
+    const qint64 sale =
+        post_grid("PKT001", "2025-04-02", {{"131", "511", "10000000"}, {"131", "3331", "1000000"}}, customer);
+    const qint64 adjusting = gle::supplement_invoice(conn, sale, 2000000, "2025-04-10", "HDBS001", "Giảm giá", false);
+    const qint64 gone =
+        post_grid("PKT002", "2025-04-03", {{"131", "511", "5000000"}, {"131", "3331", "500000"}}, customer);
+    const qint64 orphan = gle::supplement_invoice(conn, gone, 1000000, "2025-04-11", "HDBS002", "Giảm giá", false);
+    // As the previous release stored them: no records on the lines, no link,
+    // and the invoice of HDBS002 deleted (its rows then name none).
+    db::exec(conn, "UPDATE journal_lines SET vat_rate = NULL, vat_goods = NULL WHERE voucher_id IN (?, ?)",
+             {adjusting, orphan});
+    db::exec(conn, "UPDATE vouchers SET adjusted_voucher_id = NULL");
+    db::exec(conn, "UPDATE vat_invoices SET related_voucher_id = NULL WHERE voucher_id = ?", {orphan});
+    db::set_locked_until(conn, "2025-06-30");
+    const auto register_rows = [&] {
+        QStringList out;
+        for (const db::Row& r : db::query(conn, "SELECT * FROM vat_invoices ORDER BY id")) {
+            QStringList fields;
+            for (int i = 0; i < r.size(); ++i) fields << r[i].toString();
+            out << fields.join('|');
+        }
+        return out;
+    };
+    const QStringList before = register_rows();
+    db::exec(conn, "PRAGMA user_version = 6");
+    db::migrate(conn);
+    EXPECT_EQ(db::scalar(conn, "SELECT adjusted_voucher_id FROM vouchers WHERE id = ?", {adjusting}).toLongLong(),
+              sale);
+    EXPECT_TRUE(db::scalar(conn, "SELECT adjusted_voucher_id FROM vouchers WHERE id = ?", {orphan}).isNull());
+    EXPECT_EQ(register_rows(), before);
+    // Both read as stored.
+    EXPECT_TRUE(checked().isEmpty()) << checked().join("\n").toStdString();
+    // The link holds: once the period is open again, the adjusted invoice
+    // cannot be deleted while its adjustment stands.
+    db::set_locked_until(conn, "2025-03-31");
+    EXPECT_TRUE(refusal_message([&] { db::delete_voucher(conn, sale); }).contains("HDBS001"));
+}
+
 // The check names every corruption of a row, and the repair writes the
 // voucher's rows again from its own records: a KCT reduction stays KCT, an
 // adjusting invoice keeps its invoice.
