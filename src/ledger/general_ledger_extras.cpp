@@ -30,6 +30,16 @@ qint64 write_voucher(db::Connection& conn, const QString& type, const QString& v
                                             db::get_current_username(conn), {}, vat_rows);
 }
 
+// Refuses `date` before the voucher's own date or its invoice's (the row's
+// voucher_date and invoice_day): `message` takes the date (%1), that day
+// (%2) and the voucher's number (%3).
+void refuse_before_voucher(const db::Row& voucher, const QString& date, const QString& number, const QString& message) {
+    for (const QString& day :
+         {voucher.text(QStringLiteral("voucher_date")), voucher.text(QStringLiteral("invoice_day"))})
+        if (!day.isEmpty() && date < day)
+            throw RefusalError(message.arg(date_utils::format_date_vn(date), date_utils::format_date_vn(day), number));
+}
+
 }  // namespace
 
 // ================================================================ voiding
@@ -60,12 +70,9 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     db::check_voucher_links(conn, original_voucher_id, db::Removal::voiding);
     // A void undoes what was booked: it cannot come before the voucher, nor
     // before the invoice's own date.
-    for (const QString& day :
-         {voucher->text(QStringLiteral("voucher_date")), voucher->text(QStringLiteral("invoice_day"))})
-        if (!day.isEmpty() && date < day)
-            throw RefusalError(QStringLiteral("Ngày hủy %1 trước ngày %2 của chứng từ %3: không thể hủy một chứng từ "
-                                              "trước ngày của nó. Hãy chọn ngày hủy từ %2 trở đi.")
-                                   .arg(date_utils::format_date_vn(date), date_utils::format_date_vn(day), number));
+    refuse_before_voucher(*voucher, date, number,
+                          QStringLiteral("Ngày hủy %1 trước ngày %2 của chứng từ %3: không thể hủy một chứng từ "
+                                         "trước ngày của nó. Hãy chọn ngày hủy từ %2 trở đi."));
 
     const auto lines = db::query(conn,
                                  QStringLiteral("SELECT debit_account, credit_account, amount, note FROM journal_lines "
@@ -220,12 +227,9 @@ qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, doub
                                .arg(number));
     // An adjustment follows its invoice: never before the invoice's date nor
     // before the voucher that booked it.
-    for (const QString& day :
-         {voucher->text(QStringLiteral("voucher_date")), voucher->text(QStringLiteral("invoice_day"))})
-        if (!day.isEmpty() && date < day)
-            throw RefusalError(QStringLiteral("Ngày điều chỉnh %1 trước ngày %2 của hóa đơn %3: hãy chọn ngày điều "
-                                              "chỉnh từ %2 trở đi.")
-                                   .arg(date_utils::format_date_vn(date), date_utils::format_date_vn(day), number));
+    refuse_before_voucher(*voucher, date, number,
+                          QStringLiteral("Ngày điều chỉnh %1 trước ngày %2 của hóa đơn %3: hãy chọn ngày điều "
+                                         "chỉnh từ %2 trở đi."));
     QString chosen;
     if (rate) {
         chosen = rate->trimmed();

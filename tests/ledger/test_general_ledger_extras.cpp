@@ -264,22 +264,18 @@ TEST_F(LedgerExtras, SupplementMovesRevenueAndItsVat) {
     EXPECT_EQ(v.text("description"), "Điều chỉnh tăng hóa đơn HDBH001: Sai giá");
     EXPECT_EQ(v.integer("partner_id"), partner);
     EXPECT_EQ(v.integer("adjusted_voucher_id"), sale);
-    const auto l = db::query(conn, "SELECT * FROM journal_lines WHERE voucher_id=? ORDER BY id", {up});
-    ASSERT_EQ(l.size(), 2u);
-    EXPECT_EQ(l[0].text("debit_account") + "/" + l[0].text("credit_account"), "131/511");
-    EXPECT_EQ(l[0].real("amount"), 500000);
-    EXPECT_EQ(l[0].text("note"), "Điều chỉnh tăng so với HDBH001");
-    EXPECT_EQ(l[1].text("debit_account") + "/" + l[1].text("credit_account"), "131/3331");
-    EXPECT_EQ(l[1].real("amount"), 50000);
+    // Each line as "debit/credit amount", the first with its note.
+    const auto lines_of = [&](qint64 id) {
+        QStringList out;
+        for (const db::Row& r : db::query(conn, "SELECT * FROM journal_lines WHERE voucher_id=? ORDER BY id", {id}))
+            out << r.text("debit_account") + "/" + r.text("credit_account") + " " +
+                       QString::number(r.real("amount"), 'f', 0) + (out.isEmpty() ? " " + r.text("note") : QString());
+        return out;
+    };
+    EXPECT_EQ(lines_of(up), (QStringList{"131/511 500000 Điều chỉnh tăng so với HDBH001", "131/3331 50000"}));
 
     const qint64 down = gle::supplement_invoice(conn, sale, 250.6, "2025-03-05", "HDBS2503002", "", false);
-    const auto d = db::query(conn, "SELECT * FROM journal_lines WHERE voucher_id=? ORDER BY id", {down});
-    ASSERT_EQ(d.size(), 2u);
-    EXPECT_EQ(d[0].text("debit_account") + "/" + d[0].text("credit_account"), "511/131");
-    EXPECT_EQ(d[0].real("amount"), 251);
-    EXPECT_EQ(d[0].text("note"), "Điều chỉnh giảm so với HDBH001");
-    EXPECT_EQ(d[1].text("debit_account") + "/" + d[1].text("credit_account"), "3331/131");
-    EXPECT_EQ(d[1].real("amount"), 25);
+    EXPECT_EQ(lines_of(down), (QStringList{"511/131 251 Điều chỉnh giảm so với HDBH001", "3331/131 25"}));
 
     const qint64 moves_only = voucher("CK001", "CK", "2025-03-01");
     move(moves_only, "2025-03-01", "IN", 1, 1, 1);
