@@ -303,32 +303,46 @@ std::optional<QString> owned_rows_label(Connection& conn, qint64 voucher_id) {
     return std::nullopt;
 }
 
+namespace {
+
+// Where adjusting invoices are kept, in the books and in the queue: the
+// headers naming the invoice, the register's rows and the column naming
+// their header.
+struct AdjustmentPlace {
+    const char* headers;
+    const char* rows;
+    const char* row_header;
+};
+constexpr AdjustmentPlace ADJUSTMENT_PLACES[2] = {{"vouchers", "vat_invoices", "voucher_id"},
+                                                  {"pending_vouchers", "pending_vat_invoices", "pending_voucher_id"}};
+
+}  // namespace
+
 KeptAdjustments::KeptAdjustments(Connection& conn, qint64 old_id) : conn_(conn) {
-    for (const Row& r : query(conn, QStringLiteral("SELECT id FROM vouchers WHERE adjusted_voucher_id = ?"), {old_id}))
-        posted_.push_back(r.integer(QStringLiteral("id")));
-    for (const Row& r :
-         query(conn, QStringLiteral("SELECT id FROM pending_vouchers WHERE adjusted_voucher_id = ?"), {old_id}))
-        waiting_.push_back(r.integer(QStringLiteral("id")));
-    exec(conn, QStringLiteral("UPDATE vouchers SET adjusted_voucher_id = NULL WHERE adjusted_voucher_id = ?"),
-         {old_id});
-    exec(conn, QStringLiteral("UPDATE pending_vouchers SET adjusted_voucher_id = NULL WHERE adjusted_voucher_id = ?"),
-         {old_id});
+    for (size_t i = 0; i < held_.size(); ++i) {
+        const QString headers = QString::fromLatin1(ADJUSTMENT_PLACES[i].headers);
+        for (const Row& r :
+             query(conn, QStringLiteral("SELECT id FROM %1 WHERE adjusted_voucher_id = ?").arg(headers), {old_id}))
+            held_[i].push_back(r.integer(QStringLiteral("id")));
+        exec(conn,
+             QStringLiteral("UPDATE %1 SET adjusted_voucher_id = NULL WHERE adjusted_voucher_id = ?").arg(headers),
+             {old_id});
+    }
 }
 
 void KeptAdjustments::to(qint64 new_id) {
-    for (const qint64 id : posted_) {
-        exec(conn_, QStringLiteral("UPDATE vouchers SET adjusted_voucher_id = ? WHERE id = ?"), {new_id, id});
-        exec(conn_,
-             QStringLiteral("UPDATE vat_invoices SET related_voucher_id = ? WHERE voucher_id = ? "
-                            "AND kind = 'adjustment'"),
-             {new_id, id});
-    }
-    for (const qint64 id : waiting_) {
-        exec(conn_, QStringLiteral("UPDATE pending_vouchers SET adjusted_voucher_id = ? WHERE id = ?"), {new_id, id});
-        exec(conn_,
-             QStringLiteral("UPDATE pending_vat_invoices SET related_voucher_id = ? WHERE pending_voucher_id = ? "
-                            "AND kind = 'adjustment'"),
-             {new_id, id});
+    for (size_t i = 0; i < held_.size(); ++i) {
+        const AdjustmentPlace& place = ADJUSTMENT_PLACES[i];
+        for (const qint64 id : held_[i]) {
+            exec(conn_,
+                 QStringLiteral("UPDATE %1 SET adjusted_voucher_id = ? WHERE id = ?")
+                     .arg(QString::fromLatin1(place.headers)),
+                 {new_id, id});
+            exec(conn_,
+                 QStringLiteral("UPDATE %1 SET related_voucher_id = ? WHERE %2 = ? AND kind = 'adjustment'")
+                     .arg(QString::fromLatin1(place.rows), QString::fromLatin1(place.row_header)),
+                 {new_id, id});
+        }
     }
 }
 

@@ -38,6 +38,7 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -108,8 +109,8 @@ public:
 
 private:
     Connection& conn_;
-    std::vector<qint64> posted_;
-    std::vector<qint64> waiting_;
+    // The adjusting invoices held apart: in the books, then in the queue.
+    std::array<std::vector<qint64>, 2> held_;
 };
 
 }  // namespace db
