@@ -367,6 +367,15 @@ std::optional<QString> mark_of(const QString& written_rate) {
     return std::nullopt;
 }
 
+std::optional<QString> known_rate(const QString& text) {
+    if (const std::optional<QString> mark = mark_of(text)) return mark;
+    QString number = text.trimmed();
+    if (number.endsWith(QLatin1Char('%'))) number = number.chopped(1).trimmed();
+    for (const int rate : RATES)
+        if (number == QString::number(rate)) return number;
+    return std::nullopt;
+}
+
 QString side_text(Side side) { return side == Side::input ? QStringLiteral("input") : QStringLiteral("output"); }
 
 QString kind_text(Kind kind) {
@@ -426,19 +435,46 @@ std::optional<int> fitting_rate(double vat, double goods, int lines) {
 
 void install_schema(db::Connection& conn) { db::exec_script(conn, schema_sql()); }
 
-void record(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows) {
-    if (rows.empty()) return;
+namespace {
+
+// The one insert of rows of a voucher: each with the voucher's header, or
+// the invoice fields `given` holds for it (a row as another book wrote it).
+void insert_rows(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows,
+                 const std::vector<const Invoice*>& given) {
     static const QByteArray sql = [] {
         const QString v = QStringLiteral("v");
         return QStringLiteral(
                    "INSERT INTO vat_invoices (voucher_id, side, kind, related_voucher_id, invoice_serial, "
                    "invoice_no, invoice_date, period_date, partner_id, tax_code, rate, goods, vat) "
-                   "SELECT v.id, ?1, ?2, ?3, COALESCE(v.invoice_serial, ''), %1, %2, %3, v.partner_id, "
+                   "SELECT v.id, ?1, ?2, ?3, COALESCE(?8, v.invoice_serial, ''), COALESCE(?9, %1), "
+                   "COALESCE(?10, %2), CASE WHEN ?1 = 'output' AND ?2 IN ('invoice', 'adjustment') "
+                   "THEN COALESCE(?10, %2) ELSE v.voucher_date END, v.partner_id, "
                    "COALESCE(p.tax_code, ''), ?4, ?5, ?6 FROM vouchers v "
                    "LEFT JOIN partners p ON p.id = v.partner_id WHERE v.id = ?7")
-            .arg(invoice_no_sql(v), invoice_date_sql(v), period_date_sql(QStringLiteral("?1"), QStringLiteral("?2"), v))
+            .arg(invoice_no_sql(v), invoice_date_sql(v))
             .toUtf8();
     }();
+    // In the caller's transaction: the statement is kept for the whole of it.
+    SQLite::Statement& insert = db::guarded_statement(conn, sql.constData());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        if (row.goods == 0 && row.vat == 0) continue;
+        const Invoice* invoice = i < given.size() ? given[i] : nullptr;
+        insert.reset();
+        db::bind_all(
+            insert, {side_text(row.side), kind_text(row.kind),
+                     row.related_voucher_id ? QVariant(*row.related_voucher_id) : QVariant(), row.rate, row.goods,
+                     row.vat, voucher_id, invoice ? QVariant(invoice->serial) : QVariant(),
+                     invoice ? QVariant(invoice->number) : QVariant(), invoice ? QVariant(invoice->date) : QVariant()});
+        insert.exec();
+    }
+    insert.tryReset();
+}
+
+}  // namespace
+
+void record(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows) {
+    if (rows.empty()) return;
     // One row per side, kind, rate and related invoice, in the order they
     // first come.
     std::vector<Row> merged;
@@ -454,17 +490,17 @@ void record(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& row
             same->vat += row.vat;
         }
     }
-    // In the caller's transaction: the statement is kept for the whole of it.
-    SQLite::Statement& insert = db::guarded_statement(conn, sql.constData());
-    for (const Row& row : merged) {
-        if (row.goods == 0 && row.vat == 0) continue;
-        insert.reset();
-        db::bind_all(insert, {side_text(row.side), kind_text(row.kind),
-                              row.related_voucher_id ? QVariant(*row.related_voucher_id) : QVariant(), row.rate,
-                              row.goods, row.vat, voucher_id});
-        insert.exec();
+    insert_rows(conn, voucher_id, merged, {});
+}
+
+void record_received(db::Connection& conn, qint64 voucher_id, const std::vector<ReceivedRow>& rows) {
+    std::vector<Row> plain;
+    std::vector<const Invoice*> given;
+    for (const ReceivedRow& r : rows) {
+        plain.push_back(r.row);
+        given.push_back(&r.invoice);
     }
-    insert.tryReset();
+    insert_rows(conn, voucher_id, plain, given);
 }
 
 void record_void(db::Connection& conn, qint64 void_id, qint64 voided_id) {

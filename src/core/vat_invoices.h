@@ -101,6 +101,29 @@ void install_schema(db::Connection& conn);
 // db::Tx (the writers of the lines hold one).
 void record(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows);
 
+// An invoice's fields as a row of the register keeps them.
+struct Invoice {
+    QString serial;
+    QString number;
+    QString date;  // yyyy-MM-dd
+};
+
+// A row as another book's register wrote it (a branch exchange file): its
+// invoice fields as they came, its period the invoice date for an output
+// invoice or adjustment, its voucher's date otherwise.
+struct ReceivedRow {
+    Row row;
+    Invoice invoice;
+};
+
+// Records the rows as they came, one by one, with the voucher's partner and
+// its tax code; in the caller's db::Tx.
+void record_received(db::Connection& conn, qint64 voucher_id, const std::vector<ReceivedRow>& rows);
+
+// The rate a text names as the register writes it: one of RATES ("10",
+// "10%" read as "10"), or a mark (mark_of); no value for any other text.
+std::optional<QString> known_rate(const QString& text);
+
 // Records, for the void `void_id`, the rows of the voucher it voids negated
 // (a correction's as a correction, the rest as void rows naming the voided
 // invoice).
