@@ -14,7 +14,9 @@
 #include "core/outside_text.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
+#include "core/vat_invoices.h"
 #include "ledger/voucher_approval.h"
+#include "ledger/voucher_entry.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -44,9 +46,9 @@ std::optional<QString> optional_text(const SheetRow& row, int column) {
 // keeps "0012" typed into a cell as the number 12, so the digits of a
 // number are the code only where no leading zero can have been lost.
 enum class Code {
-    account,   // an account: its codes never begin with 0
-    tax,       // a tax code: 10 or 13 digits, so a number of 9 or 12 lost its zero
-    any,       // an item's, a partner's, a voucher number: any number may have lost zeros
+    account,  // an account: its codes never begin with 0
+    tax,      // a tax code: 10 or 13 digits, so a number of 9 or 12 lost its zero
+    any,      // an item's, a partner's, a voucher number: any number may have lost zeros
 };
 
 // The cell's place in the sheet, "E5".
@@ -61,9 +63,8 @@ QString code_text(const SheetRow& row, int column, Code kind, const QString& lab
     const Cell& cell = row.at(column);
     if (cell.type != Cell::Type::number) return cell_text(cell);
     const QString digits = cell.whole && cell.number >= 0 ? cell_text(cell) : QString();
-    const bool readable = !digits.isEmpty() &&
-                          ((kind == Code::account && cell.number > 0) ||
-                           (kind == Code::tax && (digits.size() == 10 || digits.size() == 13)));
+    const bool readable = !digits.isEmpty() && ((kind == Code::account && cell.number > 0) ||
+                                                (kind == Code::tax && (digits.size() == 10 || digits.size() == 13)));
     if (readable) return digits;
     throw RefusalError(QStringLiteral("%1 ở ô %2 là một số (%3) trong bảng tính, nên các số 0 ở đầu mã (nếu có) đã "
                                       "mất: hãy định dạng cột này là Văn bản (Text), gõ lại mã rồi nhập lại.")
@@ -226,6 +227,44 @@ double amount_of(const Cell& cell) {
     if (!std::isfinite(*value) || std::abs(*value) > numtext::MAX_AMOUNT)
         throw RefusalError(QStringLiteral("Số tiền '%1' vượt quá giới hạn cho phép.").arg(outside_text::quoted(text)));
     return *value;
+}
+
+// What a voucher row records of its invoice (columns I and J, both
+// optional): a rate of the register or a mark, and the goods value in
+// whole đồng; each cell named where it is refused. A row without either
+// records nothing.
+void read_record(const SheetRow& row, voucher_approval::PostingLine& line) {
+    const std::optional<QString> rate_text = optional_text(row, 8);
+    const std::optional<QString> goods_text = optional_text(row, 9);
+    if (!rate_text && !goods_text) return;
+    if (!rate_text)
+        throw RefusalError(QStringLiteral("Ô %1 có giá trị chưa thuế nhưng ô %2 chưa có thuế suất.")
+                               .arg(place(row, 9), place(row, 8)));
+    const std::optional<QString> rate = vat_invoices::known_rate(*rate_text);
+    if (!rate)
+        throw RefusalError(QStringLiteral("Thuế suất '%1' ở ô %2 không đọc được: hãy ghi 0, 5, 8, 10, KCT hoặc KKKNT.")
+                               .arg(outside_text::quoted(*rate_text), place(row, 8)));
+    const bool vat_line = vat_invoices::is_vat_line({line.debit_account, line.credit_account, line.amount});
+    QString goods;
+    if (goods_text) {
+        const Cell& cell = row.at(9);
+        std::optional<double> value;
+        if (cell.type == Cell::Type::number)
+            value = cell.whole ? std::optional<double>(cell.number) : std::nullopt;
+        else
+            value = numtext::parse_amount(*goods_text);
+        if (!value || *value < 0 || *value > numtext::MAX_AMOUNT)
+            throw RefusalError(
+                QStringLiteral("Giá trị chưa thuế '%1' ở ô %2 không phải số đồng chẵn từ 0 đến %3.")
+                    .arg(outside_text::quoted(*goods_text), place(row, 9), numtext::money(numtext::MAX_AMOUNT)));
+        goods = QString::number(*value, 'f', 0);
+    } else if (vat_line) {
+        throw RefusalError(QStringLiteral("Ô %1 trống: dòng thuế GTGT có thuế suất cần giá trị chưa thuế của hàng hóa, "
+                                          "dịch vụ.")
+                               .arg(place(row, 9)));
+    }
+    voucher_entry::record_rate(line, rate, goods,
+                               QStringLiteral("Dòng %1 (ô %2)").arg(row.number()).arg(place(row, 8)));
 }
 
 bool account_exists(db::Connection& conn, const QString& code) {
@@ -425,7 +464,9 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
                 found = group_of.insert(key, groups.size());
                 groups.push_back({type, *no, date, description, partner_id, {}});
             }
-            groups[*found].lines.push_back({debit, credit, amount, std::nullopt, description});
+            voucher_approval::PostingLine line{debit, credit, amount, std::nullopt, description};
+            read_record(row, line);
+            groups[*found].lines.push_back(std::move(line));
         } catch (const db::TransactionLostError&) {
             throw;
         } catch (const std::exception& e) {
@@ -444,7 +485,9 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
                            {g.type, g.no})
                  .has_value()) {
             try {
-                voucher_approval::submit_or_post(conn, g.type, g.no, g.date, g.description, g.partner_id, g.lines,
+                std::vector<voucher_approval::PostingLine> lines = g.lines;
+                voucher_entry::complete_records(lines);
+                voucher_approval::submit_or_post(conn, g.type, g.no, g.date, g.description, g.partner_id, lines,
                                                  created_by);
                 ++result.success;
             } catch (const db::TransactionLostError& e) {
@@ -487,7 +530,9 @@ QStringList template_header(const QString& kind) {
                 QStringLiteral("TK Có"),
                 QStringLiteral("Số tiền"),
                 QStringLiteral("Diễn giải"),
-                QStringLiteral("Mã đối tượng (tùy chọn)")};
+                QStringLiteral("Mã đối tượng (tùy chọn)"),
+                QStringLiteral("Thuế suất (tùy chọn: 0/5/8/10/KCT/KKKNT)"),
+                QStringLiteral("Giá trị chưa thuế (tùy chọn)")};
     throw RefusalError(QStringLiteral("Không có file mẫu cho loại '%1'.").arg(kind));
 }
 

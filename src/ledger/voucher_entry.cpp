@@ -68,13 +68,15 @@ std::vector<voucher_approval::PostingLine> posting_lines(const std::vector<GridL
         record_rate(line, row.vat_rate, row.vat_goods, at, max_amount);
         lines.push_back(line);
     }
-    // Once a row records its invoice, every VAT line does (an empty rate
-    // where it is not known), so that the register reads only the records.
+    complete_records(lines);
+    return lines;
+}
+
+void complete_records(std::vector<voucher_approval::PostingLine>& lines) {
     if (std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.vat_rate.has_value(); }))
         for (voucher_approval::PostingLine& line : lines)
             if (!line.vat_rate && vat_invoices::is_vat_line({line.debit_account, line.credit_account, line.amount}))
                 line.vat_rate = QString();
-    return lines;
 }
 
 std::vector<RateCell> suggested_rates(const std::vector<GridLine>& rows) {

@@ -69,6 +69,11 @@ struct GridLine {
 void record_rate(voucher_approval::PostingLine& line, const std::optional<QString>& vat_rate, const QString& vat_goods,
                  const QString& at, double max_amount = numtext::MAX_AMOUNT);
 
+// Once a line of a voucher records its invoice, every VAT line does (an
+// empty rate where it is not known), so that the register reads only the
+// records: the last step of posting_lines, and of every reader of lines.
+void complete_records(std::vector<voucher_approval::PostingLine>& lines);
+
 std::vector<voucher_approval::PostingLine> posting_lines(const std::vector<GridLine>& rows,
                                                          const QStringList& account_codes,
                                                          double max_amount = numtext::MAX_AMOUNT);

@@ -220,10 +220,10 @@ TEST_F(ImportExcel, NumberCellsInCodeColumnsAreReadBackOnlyWhereNoZeroIsLost) {
     const QString lost = QStringLiteral(
         "%1 ở ô %2 là một số (%3) trong bảng tính, nên các số 0 ở đầu mã (nếu có) đã mất: hãy định dạng cột này là "
         "Văn bản (Text), gõ lại mã rồi nhập lại.");
-    EXPECT_EQ(errors(r), (QStringList{"4: " + lost.arg("MST", "E4", "101234567"),
-                                      "5: " + lost.arg("MST", "E5", "312345678001"),
-                                      "6: " + lost.arg("MST", "E6", "3600123456.5"),
-                                      "7: " + lost.arg("Mã đối tượng", "A7", "12")}));
+    EXPECT_EQ(
+        errors(r),
+        (QStringList{"4: " + lost.arg("MST", "E4", "101234567"), "5: " + lost.arg("MST", "E5", "312345678001"),
+                     "6: " + lost.arg("MST", "E6", "3600123456.5"), "7: " + lost.arg("Mã đối tượng", "A7", "12")}));
     EXPECT_EQ(partners::find_partner(conn, "NCC01")->text("tax_code"), "3600123456");
     EXPECT_EQ(partners::find_partner(conn, "NCC02")->text("tax_code"), "3600123456001");
     EXPECT_FALSE(partners::find_partner(conn, "NCC03"));
@@ -311,11 +311,12 @@ TEST_F(VoucherImport, RowsOfOneTypeNumberAndDateMakeOneVoucher) {
 TEST_F(VoucherImport, ASemicolonFileWithVietnameseDatesIsRead) {
     // The way a Vietnamese spreadsheet saves the template: ";" between the
     // columns, dates dd/mm/yyyy. Every row once failed with "Dòng chỉ có 1 cột".
-    const ImportResult r = import_excel::import_vouchers(
-        conn, csv("ct.csv", "Loại CT;Số CT;Ngày CT;TK Nợ;TK Có;Số tiền;Diễn giải\n"
-                            "PC;PC001;15/03/2024;642;111;150000;Phí, lệ phí\n"
-                            "PC;PC002;5/3/2024;642;111;20000;Phí\n"
-                            "PC;PC003;01/01/0001;642;111;20000;Phí\n"));
+    const ImportResult r =
+        import_excel::import_vouchers(conn, csv("ct.csv",
+                                                "Loại CT;Số CT;Ngày CT;TK Nợ;TK Có;Số tiền;Diễn giải\n"
+                                                "PC;PC001;15/03/2024;642;111;150000;Phí, lệ phí\n"
+                                                "PC;PC002;5/3/2024;642;111;20000;Phí\n"
+                                                "PC;PC003;01/01/0001;642;111;20000;Phí\n"));
     EXPECT_EQ(r.success, 2);
     EXPECT_EQ(errors(r), QStringList{"4: Ngày CT '01/01/0001' không hợp lệ (cần một ngày có thật, dạng dd/mm/yyyy "
                                      "hoặc yyyy-mm-dd)."});
@@ -370,6 +371,57 @@ TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
                          }));
     EXPECT_EQ(voucher_count(), 1);
     EXPECT_EQ(lines_of("PKT", "PKT001"), QStringList{"642|331|10|Phí"});
+}
+
+// A VAT line's rate and goods (columns I and J) are what the register
+// lists; a voucher without them keeps the reading of its lines; each cell
+// that does not read exactly is named.
+TEST_F(VoucherImport, TheVatLinesRateAndGoodsAreReadExactlyCellByCell) {
+    const ImportResult r =
+        import_excel::import_vouchers(conn, vouchers("PKT,PKT001,2025-04-02,642,331,10000000,Phí,KH02\n"
+                                                     "PKT,PKT001,2025-04-02,642,331,5000000,Phí,KH02\n"
+                                                     "PKT,PKT001,2025-04-02,1331,331,1000000,Thuế,KH02,10%,10000000\n"
+                                                     "PKT,PKT001,2025-04-02,1331,331,250000,Thuế,KH02,5,\"5.000.000\"\n"
+                                                     "PC,PC001,2025-04-03,642,111,300000,Vé,,kct\n"
+                                                     "PC,PC002,2025-04-03,642,111,50000,Phí\n"
+                                                     "PC,PC002,2025-04-03,1331,111,5000,Thuế\n"
+                                                     "PC,PC003,2025-04-03,1331,111,5000,Thuế,,7,50000\n"         // 9
+                                                     "PC,PC004,2025-04-03,1331,111,5000,Thuế,,10,\"50000,5\"\n"  // 10
+                                                     "PC,PC005,2025-04-03,1331,111,5000,Thuế,,,50000\n"          // 11
+                                                     "PC,PC006,2025-04-03,1331,111,5000,Thuế,,KCT,50000\n"       // 12
+                                                     "PC,PC007,2025-04-03,1331,111,5000,Thuế,,10\n"              // 13
+                                                     "PC,PC008,2025-04-03,642,111,5000,Phí,,10\n"));             // 14
+    EXPECT_EQ(r.success, 3);
+    EXPECT_EQ(errors(r).mid(0, 6),
+              (QStringList{
+                  "9: Thuế suất '7' ở ô I9 không đọc được: hãy ghi 0, 5, 8, 10, KCT hoặc KKKNT.",
+                  "10: Giá trị chưa thuế '50000,5' ở ô J10 không phải số đồng chẵn từ 0 đến 1,000,000,000,000.",
+                  "11: Ô J11 có giá trị chưa thuế nhưng ô I11 chưa có thuế suất.",
+                  "12: Dòng 12 (ô I12) là dòng thuế GTGT nên không thể có thuế suất KCT. Hãy chọn thuế suất của hàng "
+                  "hóa, dịch vụ (5%, 8%, 10%) hoặc để trống nếu chưa rõ.",
+                  "13: Ô J13 trống: dòng thuế GTGT có thuế suất cần giá trị chưa thuế của hàng hóa, dịch vụ.",
+                  "14: Dòng 14 (ô I14) không phải dòng thuế GTGT: chỉ chọn 0%, KCT, KKKNT cho hàng không có thuế, "
+                  "hoặc để trống.",
+              }));
+    const auto rows = [&](const QString& no) {
+        QStringList out;
+        for (const auto& row : db::query(conn,
+                                         "SELECT x.kind || ' ' || x.rate || ' ' || CAST(x.goods AS INTEGER) || ' ' "
+                                         "|| CAST(x.vat AS INTEGER) AS t FROM vat_invoices x "
+                                         "JOIN vouchers v ON v.id = x.voucher_id WHERE v.voucher_no = ? ORDER BY x.id",
+                                         {no}))
+            out << row.text("t");
+        return out;
+    };
+    EXPECT_EQ(rows("PKT001"), (QStringList{"invoice 10 10000000 1000000", "invoice 5 5000000 250000"}));
+    EXPECT_EQ(rows("PC001"), QStringList{"invoice KCT 300000 0"});
+    // Without the columns: read from the lines, as before, nothing recorded.
+    EXPECT_EQ(rows("PC002"), QStringList{"invoice 10 50000 5000"});
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT COUNT(*) FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                         "WHERE v.voucher_no = 'PC002' AND jl.vat_rate IS NOT NULL")
+                  .toInt(),
+              0);
 }
 
 TEST_F(VoucherImport, DateCellsRefusalsAtPostingAndARunStoppedMidway) {
@@ -431,7 +483,8 @@ TEST_F(ImportExcel, TemplatesAreTheHeaderRowAlone) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), BOM + QString("Mã,Tên,Loại (customer/supplier/employee/other),Địa chỉ,MST\r\n").toUtf8());
     EXPECT_EQ(import_excel::template_header("vouchers").join(','),
-              "Loại CT (PT/PC/PKT),Số CT,Ngày CT (yyyy-mm-dd),TK Nợ,TK Có,Số tiền,Diễn giải,Mã đối tượng (tùy chọn)");
+              "Loại CT (PT/PC/PKT),Số CT,Ngày CT (yyyy-mm-dd),TK Nợ,TK Có,Số tiền,Diễn giải,Mã đối tượng (tùy chọn),"
+              "Thuế suất (tùy chọn: 0/5/8/10/KCT/KKKNT),Giá trị chưa thuế (tùy chọn)");
     EXPECT_EQ(import_excel::template_header("accounts").join(','), "Mã TK,Tên tài khoản,TK cấp trên,Loại TK (0-9)");
     EXPECT_EQ(import_excel::template_header("items").join(','), "Mã hàng,Tên hàng,Đơn vị tính,TK hạch toán");
     EXPECT_EQ(refusal_message([&] { import_excel::export_template(tmp.path("x.csv"), "users"); }),
