@@ -758,18 +758,19 @@ namespace {
 
 // The vouchers the build reads: those with a line on a VAT account, and the
 // trading invoices and returns, neither openings nor voids.
-const char* const BUILD_VOUCHERS_SQL =
-    "CREATE TEMP TABLE vat_build_vouchers AS "
+const char* const BUILD_SELECT_SQL =
     "SELECT voucher_id AS id FROM journal_lines WHERE debit_account >= '133' AND debit_account < '134' "
     "UNION SELECT voucher_id FROM journal_lines WHERE credit_account >= '133' AND credit_account < '134' "
     "UNION SELECT voucher_id FROM journal_lines WHERE debit_account >= '3331' AND debit_account < '3332' "
     "UNION SELECT voucher_id FROM journal_lines WHERE credit_account >= '3331' AND credit_account < '3332' "
     "UNION SELECT id FROM vouchers WHERE voucher_type IN ('HDBH', 'PNM', 'HBTL', 'GGHB', 'XTL', 'GGHM') "
     "UNION SELECT voucher_id FROM journal_lines WHERE vat_rate IS NOT NULL";
+const QString BUILD_VOUCHERS_SQL =
+    QStringLiteral("CREATE TEMP TABLE vat_build_vouchers AS ") + QString::fromLatin1(BUILD_SELECT_SQL);
 
 void build(db::Connection& conn, const db::ProgressReport& report) {
     db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
-    db::exec(conn, QString::fromLatin1(BUILD_VOUCHERS_SQL));
+    db::exec(conn, BUILD_VOUCHERS_SQL);
     // A step with nothing to go through tells nothing.
     const qint64 total =
         report ? db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM temp.vat_build_vouchers")).toLongLong() : 0;
@@ -899,88 +900,148 @@ double stored_signed(double amount) { return amount < 0 ? 0.0 - as_stored(0.0 - 
 
 }  // namespace
 
+namespace {
+
+// What one voucher's register rows differ in from what its records say, as
+// mismatches names it; empty where they agree. `lines` are the voucher's
+// stored lines with their marks; `voided` the rows of the voucher a void
+// voids.
+QString differing_rows(const QString& type, std::optional<qint64> voided, std::optional<qint64> adjusted,
+                       const std::vector<LineIn>& lines, const Merged* voided_rows, Merged kept) {
+    Merged expected;
+    if (voided) {
+        if (voided_rows)
+            for (const auto& [k, sum] : *voided_rows) {
+                const auto& [side, kind, rate, related] = k;
+                merge_into(expected, side,
+                           kind == QLatin1String("correction") ? QStringLiteral("correction") : QStringLiteral("void"),
+                           rate, voided, 0.0 - sum.goods, 0.0 - sum.vat);
+            }
+    } else if (type != OPENING_TYPE) {
+        for (const Row& row : read_lines(type, lines, adjusted))
+            merge_into(expected, side_text(row.side), kind_text(row.kind), row.rate, row.related_voucher_id,
+                       stored_signed(row.goods), stored_signed(row.vat));
+    }
+    // Lines that record nothing tell of goods invoiced without VAT only
+    // their value: neither their mark (where no stock move keeps it, as in a
+    // file whose marks its upgrade could not tell) nor the rate of goods
+    // whose VAT rounded to nothing and wrote no VAT line. What the engine
+    // wrote of such goods stands for the 0 % the lines read.
+    if (std::none_of(lines.begin(), lines.end(), [](const LineIn& l) { return l.rate.has_value(); })) {
+        Merged folded;
+        for (const auto& [k, sum] : kept) {
+            RowKey key = k;
+            const QString& kind = std::get<1>(k);
+            const bool goods_only = kind == QLatin1String("invoice") || kind == QLatin1String("adjustment");
+            if (goods_only && std::fabs(sum.vat) < 0.5 && !expected.count(k)) std::get<2>(key) = QStringLiteral("0");
+            folded[key].goods += sum.goods;
+            folded[key].vat += sum.vat;
+        }
+        kept = std::move(folded);
+    }
+    std::set<RowKey> keys;
+    for (const auto& [k, sum] : kept) keys.insert(k);
+    for (const auto& [k, sum] : expected) keys.insert(k);
+    QStringList differing;
+    for (const RowKey& k : keys) {
+        const Sum a = kept.count(k) ? kept.at(k) : Sum{};
+        const Sum b = expected.count(k) ? expected.at(k) : Sum{};
+        if (std::fabs(a.goods - b.goods) < 0.5 && std::fabs(a.vat - b.vat) < 0.5) continue;
+        const auto& [side, kind, rate, related] = k;
+        differing << QStringLiteral("%1 %2 thuế suất %3: sổ %4, chứng từ %5")
+                         .arg(kind_word(kind), side_word(side), rate_label(rate), sum_text(a), sum_text(b));
+    }
+    return differing.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
 std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks) {
+    // The rows as the register sums them, in one pass.
     std::map<qint64, Merged> stored;
-    db::query_each(
-        conn,
-        QStringLiteral("SELECT voucher_id, side, kind, rate, related_voucher_id, goods, vat FROM vat_invoices "
-                       "ORDER BY voucher_id, id"),
-        {}, [&stored](const db::Row& r) {
-            merge_into(stored[r.integer("voucher_id")], r.text("side"), r.text("kind"), r.text("rate"),
-                       r.opt_integer("related_voucher_id"), r.real("goods"), r.real("vat"));
-        });
-    std::set<qint64> ids;
-    for (const auto& [id, rows] : stored) ids.insert(id);
-    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
-    db::exec(conn, QString::fromLatin1(BUILD_VOUCHERS_SQL));
-    db::query_each(conn, QStringLiteral("SELECT id FROM temp.vat_build_vouchers"), {},
-                   [&ids](const db::Row& r) { ids.insert(r.integer("id")); });
-    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
-    db::query_each(conn, QStringLiteral("SELECT id FROM vouchers WHERE voided_voucher_id IS NOT NULL"), {},
-                   [&ids](const db::Row& r) { ids.insert(r.integer("id")); });
+    db::query_each(conn,
+                   QStringLiteral("SELECT voucher_id, side, kind, rate, related_voucher_id, TOTAL(goods) AS goods, "
+                                  "TOTAL(vat) AS vat FROM vat_invoices GROUP BY voucher_id, side, kind, rate, "
+                                  "related_voucher_id"),
+                   {}, [&stored](const db::Row& r) {
+                       merge_into(stored[r.integer("voucher_id")], r.text("side"), r.text("kind"), r.text("rate"),
+                                  r.opt_integer("related_voucher_id"), r.real("goods"), r.real("vat"));
+                   });
+    // The vouchers compared: those with rows, those the build reads, the
+    // voids; and those whose stock moves keep a mark, the only ones whose
+    // marks are asked for.
+    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_check_vouchers"));
+    db::exec(conn, QStringLiteral("CREATE TEMP TABLE vat_check_vouchers (id INTEGER PRIMARY KEY)"));
+    db::exec(conn, QStringLiteral("INSERT OR IGNORE INTO temp.vat_check_vouchers SELECT voucher_id FROM vat_invoices "
+                                  "UNION SELECT id FROM vouchers WHERE voided_voucher_id IS NOT NULL UNION ") +
+                       QString::fromLatin1(BUILD_SELECT_SQL));
+    std::set<qint64> marked;
+    if (marks)
+        db::query_each(conn,
+                       QStringLiteral("SELECT DISTINCT voucher_id FROM inventory_moves "
+                                      "WHERE COALESCE(vat_mark, '') <> '' AND voucher_id IS NOT NULL"),
+                       {}, [&marked](const db::Row& r) { marked.insert(r.integer("voucher_id")); });
 
     std::vector<Mismatch> out;
-    for (const qint64 id : ids) {
-        const auto v = db::query_one(
-            conn, QStringLiteral("SELECT voucher_no, voucher_type, voided_voucher_id FROM vouchers WHERE id = ?"),
-            {id});
-        if (!v) {
-            out.push_back({id, QString(), QStringLiteral("dòng của sổ không còn chứng từ")});
-            continue;
+    // Every compared voucher with its lines, in one streamed read in voucher
+    // and line order (the temporary table's key, then idx_lines_voucher).
+    SQLite::Statement read(conn,
+                           "SELECT c.id, v.id IS NOT NULL, v.voucher_no, v.voucher_type, v.voided_voucher_id, "
+                           "v.adjusted_voucher_id, jl.id, jl.debit_account, jl.credit_account, jl.amount, "
+                           "jl.vat_rate, jl.vat_goods FROM temp.vat_check_vouchers c "
+                           "LEFT JOIN vouchers v ON v.id = c.id LEFT JOIN journal_lines jl ON jl.voucher_id = v.id "
+                           "ORDER BY c.id, jl.id");
+    const auto opt_id = [&read](int column) {
+        return read.getColumn(column).isNull() ? std::nullopt
+                                               : std::optional<qint64>(read.getColumn(column).getInt64());
+    };
+    struct Current {
+        qint64 id = -1;
+        bool exists = false;
+        QString no, type;
+        std::optional<qint64> voided, adjusted;
+        std::vector<LineIn> lines;
+        std::map<qint64, QString> marks;
+    } cur;
+    const auto flush = [&] {
+        if (cur.id < 0) return;
+        if (!cur.exists) {
+            out.push_back({cur.id, QString(), QStringLiteral("dòng của sổ không còn chứng từ")});
+            return;
         }
-        Merged expected;
-        if (const auto voided = v->opt_integer("voided_voucher_id")) {
-            db::query_each(
-                conn, QStringLiteral("SELECT side, kind, rate, goods, vat FROM vat_invoices WHERE voucher_id = ?"),
-                {*voided}, [&](const db::Row& r) {
-                    const QString kind = r.text("kind") == QLatin1String("correction") ? QStringLiteral("correction")
-                                                                                       : QStringLiteral("void");
-                    merge_into(expected, r.text("side"), kind, r.text("rate"), voided, 0.0 - r.real("goods"),
-                               0.0 - r.real("vat"));
-                });
-        } else if (v->text("voucher_type") != OPENING_TYPE) {
-            for (const Row& row : rows_from_records(conn, id, marks))
-                merge_into(expected, side_text(row.side), kind_text(row.kind), row.rate, row.related_voucher_id,
-                           stored_signed(row.goods), stored_signed(row.vat));
+        const auto kept = stored.find(cur.id);
+        const auto voided_rows = cur.voided ? stored.find(*cur.voided) : stored.end();
+        const QString what = differing_rows(cur.type, cur.voided, cur.adjusted, cur.lines,
+                                            voided_rows == stored.end() ? nullptr : &voided_rows->second,
+                                            kept == stored.end() ? Merged{} : kept->second);
+        if (!what.isEmpty()) out.push_back({cur.id, cur.no, what});
+    };
+    while (read.executeStep()) {
+        const qint64 id = read.getColumn(0).getInt64();
+        if (id != cur.id) {
+            flush();
+            cur = Current{};
+            cur.id = id;
+            cur.exists = read.getColumn(1).getInt() != 0;
+            cur.no = QString::fromUtf8(read.getColumn(2).getText());
+            cur.type = QString::fromUtf8(read.getColumn(3).getText());
+            cur.voided = opt_id(4);
+            cur.adjusted = opt_id(5);
+            if (marked.count(id)) cur.marks = marks(conn, id);
         }
-        const auto found = stored.find(id);
-        Merged kept = found == stored.end() ? Merged{} : found->second;
-        // Lines that record nothing tell of goods invoiced without VAT only
-        // their value: neither their mark (where no stock move keeps it, as
-        // in a file whose marks its upgrade could not tell) nor the rate of
-        // goods whose VAT rounded to nothing and wrote no VAT line. What the
-        // engine wrote of such goods stands for the 0 % the lines read.
-        if (!db::scalar(conn,
-                        QStringLiteral("SELECT EXISTS (SELECT 1 FROM journal_lines WHERE voucher_id = ? "
-                                       "AND vat_rate IS NOT NULL)"),
-                        {id})
-                 .toBool()) {
-            Merged folded;
-            for (const auto& [k, sum] : kept) {
-                RowKey key = k;
-                const QString& kind = std::get<1>(k);
-                const bool goods_only = kind == QLatin1String("invoice") || kind == QLatin1String("adjustment");
-                if (goods_only && std::fabs(sum.vat) < 0.5 && !expected.count(k))
-                    std::get<2>(key) = QStringLiteral("0");
-                folded[key].goods += sum.goods;
-                folded[key].vat += sum.vat;
-            }
-            kept = folded;
+        if (read.getColumn(6).isNull()) continue;
+        const auto mark = cur.marks.find(read.getColumn(6).getInt64());
+        LineIn l{QString::fromUtf8(read.getColumn(7).getText()), QString::fromUtf8(read.getColumn(8).getText()),
+                 read.getColumn(9).getDouble(), mark == cur.marks.end() ? QString() : mark->second};
+        if (!read.getColumn(10).isNull()) {
+            l.rate = QString::fromUtf8(read.getColumn(10).getText());
+            l.base = read.getColumn(11).getDouble();
         }
-        std::set<RowKey> keys;
-        for (const auto& [k, sum] : kept) keys.insert(k);
-        for (const auto& [k, sum] : expected) keys.insert(k);
-        QStringList differing;
-        for (const RowKey& k : keys) {
-            const Sum a = kept.count(k) ? kept.at(k) : Sum{};
-            const Sum b = expected.count(k) ? expected.at(k) : Sum{};
-            if (std::fabs(a.goods - b.goods) < 0.5 && std::fabs(a.vat - b.vat) < 0.5) continue;
-            const auto& [side, kind, rate, related] = k;
-            differing << QStringLiteral("%1 %2 thuế suất %3: sổ %4, chứng từ %5")
-                             .arg(kind_word(kind), side_word(side), rate_label(rate), sum_text(a), sum_text(b));
-        }
-        if (!differing.isEmpty()) out.push_back({id, v->text("voucher_no"), differing.join(QStringLiteral("; "))});
+        cur.lines.push_back(std::move(l));
     }
+    flush();
+    read.reset();
+    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_check_vouchers"));
     // The header fields the listings read, against the voucher's. The tax
     // code is the partner's at posting, which the voucher does not keep (the
     // partner's code may since have been corrected): the rows of a voucher
@@ -1029,7 +1090,7 @@ Mended mend(db::Connection& conn, const LineMarks& marks, const db::ProgressRepo
     for (const Mismatch& m : mismatches(conn, marks)) named.insert(m.voucher_id);
     std::set<qint64> ids = named;
     db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
-    db::exec(conn, QString::fromLatin1(BUILD_VOUCHERS_SQL));
+    db::exec(conn, BUILD_VOUCHERS_SQL);
     db::query_each(conn,
                    QStringLiteral("SELECT b.id FROM temp.vat_build_vouchers b WHERE NOT EXISTS "
                                   "(SELECT 1 FROM vat_invoices r WHERE r.voucher_id = b.id)"),
