@@ -5,6 +5,7 @@
 #include "catalogs/partners.h"
 #include "core/db.h"
 #include "core/vat_invoices.h"
+#include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
@@ -192,7 +193,7 @@ TEST_F(BranchTransfer, TheRegistersRowsArriveAsTheBranchListedThem) {
     sold.invoice_serial = "1C25TCN";
     sold.invoice_no = "00000311";
     sold.invoice_date = "2025-03-31";
-    trading_vouchers::sales_invoice_multi(
+    const qint64 sale = trading_vouchers::sales_invoice_multi(
         conn,
         {{.item_id = item, .quantity = 1, .unit_price = 2000000, .vat_rate = 10},
          {.item_id = item, .quantity = 1, .unit_price = 1500000, .vat_rate = 0, .vat_mark = QString("KCT")}},
@@ -203,8 +204,10 @@ TEST_F(BranchTransfer, TheRegistersRowsArriveAsTheBranchListedThem) {
                                       {"1331", "331", 1000000, {}, {}, {}, QString("10"), 10000000},
                                       {"1331", "331", 250000, {}, {}, {}, QString("5"), 5000000}},
                                      std::nullopt);
+    general_ledger_extras::supplement_invoice(conn, sale, 1000000, "2025-04-05", "HDBS001", "Giảm giá", false,
+                                              QString("10"));
     const QString path = tmp.path("thang4.json");
-    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-04-01", "2025-04-30", path), 2);
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-04-01", "2025-04-30", path), 3);
 
     const auto rows = [](db::Connection& c) {
         QStringList out;
@@ -230,11 +233,13 @@ TEST_F(BranchTransfer, TheRegistersRowsArriveAsTheBranchListedThem) {
     db::set_locked_until(*other, "2025-03-31");
     BranchImportResult r = branch_transfer::import_vouchers(*other, path);
     EXPECT_EQ(r.imported, 1);
-    ASSERT_EQ(errors(r), QStringList({"HDBH001: Ngày 31/03/2025 nằm trong kỳ đã khóa sổ."}));
+    ASSERT_EQ(errors(r), (QStringList{"HDBH001: Ngày 31/03/2025 nằm trong kỳ đã khóa sổ.",
+                                      "HDBS001: Không tìm thấy chứng từ 'HDBH001' (hóa đơn được điều chỉnh hoặc hủy) "
+                                      "trong hệ thống đích. Hãy nhập chứng từ đó trước."}));
     db::exec(*other, "DELETE FROM vouchers WHERE voucher_no = 'PKT001'");
     db::set_locked_until(*other, "2025-02-28");
     r = branch_transfer::import_vouchers(*other, path);
-    EXPECT_EQ(r.imported, 2);
+    EXPECT_EQ(r.imported, 3);
     EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
     QStringList expected = rows(conn);
     expected.removeIf([](const QString& t) { return t.startsWith("PNM001"); });
@@ -244,6 +249,17 @@ TEST_F(BranchTransfer, TheRegistersRowsArriveAsTheBranchListedThem) {
     EXPECT_TRUE(expected.contains("HDBH001|output|invoice|KCT|1500000.0|0.0|1C25TCN|00000311|2025-03-31|2025-03-31"))
         << expected.join('\n').toStdString();
     EXPECT_TRUE(expected.contains("PKT001|input|invoice|5|5000000.0|250000.0||PKT001|2025-04-02|2025-04-02"));
+    // The adjustment names its invoice in these books too.
+    EXPECT_EQ(db::scalar(*other,
+                         "SELECT a.voucher_no FROM vouchers v JOIN vouchers a ON a.id = v.adjusted_voucher_id "
+                         "WHERE v.voucher_no = 'HDBS001'")
+                  .toString(),
+              "HDBH001");
+    EXPECT_EQ(db::scalar(*other,
+                         "SELECT COUNT(*) FROM vat_invoices x JOIN vouchers a ON a.id = x.related_voucher_id "
+                         "WHERE a.voucher_no = 'HDBH001' AND x.kind = 'adjustment'")
+                  .toInt(),
+              1);
     const vat_invoices::Declaration march = vat_invoices::declaration(*other, "2025-03-01", "2025-03-31");
     EXPECT_DOUBLE_EQ(march.output_by_rate.at("KCT").goods, 1500000);
     EXPECT_DOUBLE_EQ(march.output, 200000);
