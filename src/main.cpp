@@ -19,6 +19,7 @@
 #include "core/email_utils.h"
 #include "core/errors.h"
 #include "core/instance_lock.h"
+#include "core/schema_objects.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
 #include "ledger/closing.h"
@@ -110,6 +111,12 @@ int main(int argc, char** argv) {
             conn = db::get_connection();
             backup_restore::remember_current_version(*conn, app_branding::APP_VERSION);
             ui::apply_font_size(app, db::get_font_size(*conn));
+        } catch (const schema_objects::ForeignTables& e) {
+            // Tables not the program's cannot be made again: the way back is
+            // the newest sound backup, offered once.
+            if (attempt == 0 && ui::offer_newest_backup(db::db_path(), e.message(), backup_folders)) continue;
+            if (attempt != 0) ui::prompts().critical(nullptr, app_branding::APP_NAME, e.message());
+            return 1;
         } catch (const AppError& e) {
             ui::prompts().critical(nullptr, app_branding::APP_NAME, e.message());
             return 1;

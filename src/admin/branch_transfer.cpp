@@ -558,8 +558,8 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
         lines.push_back({l.debit, l.credit, l.amount, std::nullopt, l.note, std::nullopt, l.vat_rate, l.vat_goods});
     }
     // The register's rows as they came: the voucher takes their invoice's
-    // fields, an adjustment names its invoice in these books, and an output
-    // invoice dated inside the lock would change a filed period.
+    // fields and an adjustment names its invoice in these books (an output
+    // invoice dated inside the lock vat_invoices::record_received refuses).
     voucher_approval::VoucherExtras extras;
     std::vector<vat_invoices::ReceivedRow> received;
     if (p.register_rows) {
@@ -575,9 +575,6 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
                 row.row.related_voucher_id = id;
                 if (r.row.kind == vat_invoices::Kind::adjustment) adjusted = id;
             }
-            if (r.row.side == vat_invoices::Side::output &&
-                (r.row.kind == vat_invoices::Kind::invoice || r.row.kind == vat_invoices::Kind::adjustment))
-                codes.refuse_locked(conn, r.invoice.date);
             if (r.row.kind != vat_invoices::Kind::voided && !extras.invoice_no) {
                 extras.invoice_serial = r.invoice.serial;
                 extras.invoice_no = r.invoice.number;

@@ -9,6 +9,7 @@
 #include "core/date_utils.h"
 #include "core/db_numbering.h"
 #include "core/errors.h"
+#include "core/excel_export.h"
 #include "core/export_files.h"
 #include "core/numtext.h"
 #include "core/outside_text.h"
@@ -512,33 +513,49 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
 
 // ================================================================ templates
 
-QStringList template_header(const QString& kind) {
+namespace {
+
+// A template's header row, and which of its columns hold codes (account,
+// item and partner codes, tax codes, voucher numbers and types).
+struct Template {
+    QStringList header;
+    std::vector<bool> codes;
+};
+
+Template template_of(const QString& kind) {
     if (kind == QLatin1String("accounts"))
-        return {QStringLiteral("Mã TK"), QStringLiteral("Tên tài khoản"), QStringLiteral("TK cấp trên"),
-                QStringLiteral("Loại TK (0-9)")};
+        return {{QStringLiteral("Mã TK"), QStringLiteral("Tên tài khoản"), QStringLiteral("TK cấp trên"),
+                 QStringLiteral("Loại TK (0-9)")},
+                {true, false, true, false}};
     if (kind == QLatin1String("items"))
-        return {QStringLiteral("Mã hàng"), QStringLiteral("Tên hàng"), QStringLiteral("Đơn vị tính"),
-                QStringLiteral("TK hạch toán")};
+        return {{QStringLiteral("Mã hàng"), QStringLiteral("Tên hàng"), QStringLiteral("Đơn vị tính"),
+                 QStringLiteral("TK hạch toán")},
+                {true, false, false, true}};
     if (kind == QLatin1String("partners"))
-        return {QStringLiteral("Mã"), QStringLiteral("Tên"), QStringLiteral("Loại (customer/supplier/employee/other)"),
-                QStringLiteral("Địa chỉ"), QStringLiteral("MST")};
+        return {{QStringLiteral("Mã"), QStringLiteral("Tên"), QStringLiteral("Loại (customer/supplier/employee/other)"),
+                 QStringLiteral("Địa chỉ"), QStringLiteral("MST")},
+                {true, false, false, false, true}};
     if (kind == QLatin1String("vouchers"))
-        return {QStringLiteral("Loại CT (PT/PC/PKT)"),
-                QStringLiteral("Số CT"),
-                QStringLiteral("Ngày CT (yyyy-mm-dd)"),
-                QStringLiteral("TK Nợ"),
-                QStringLiteral("TK Có"),
-                QStringLiteral("Số tiền"),
-                QStringLiteral("Diễn giải"),
-                QStringLiteral("Mã đối tượng (tùy chọn)"),
-                QStringLiteral("Thuế suất (tùy chọn: 0/5/8/10/KCT/KKKNT)"),
-                QStringLiteral("Giá trị chưa thuế (tùy chọn)")};
+        return {
+            {QStringLiteral("Loại CT (PT/PC/PKT)"), QStringLiteral("Số CT"), QStringLiteral("Ngày CT (yyyy-mm-dd)"),
+             QStringLiteral("TK Nợ"), QStringLiteral("TK Có"), QStringLiteral("Số tiền"), QStringLiteral("Diễn giải"),
+             QStringLiteral("Mã đối tượng (tùy chọn)"), QStringLiteral("Thuế suất (tùy chọn: 0/5/8/10/KCT/KKKNT)"),
+             QStringLiteral("Giá trị chưa thuế (tùy chọn)")},
+            {true, true, false, true, true, false, false, true, true, false}};
     throw RefusalError(QStringLiteral("Không có file mẫu cho loại '%1'.").arg(kind));
 }
 
+}  // namespace
+
+QStringList template_header(const QString& kind) { return template_of(kind).header; }
+
 void export_template(const QString& file_path, const QString& kind) {
     session::require_admin();  // the import screen's, as the imports are
-    export_files::save_bytes(file_path, csv_writer::document(template_header(kind), {}));
+    const Template t = template_of(kind);
+    if (file_path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+        export_files::save_bytes(file_path, csv_writer::document(t.header, {}));
+    else
+        excel_export::write_template_xlsx(file_path, t.header, t.codes);
 }
 
 }  // namespace import_excel

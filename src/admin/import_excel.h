@@ -119,9 +119,12 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file,
 // The header row of the template of `kind` ("accounts", "items",
 // "partners", "vouchers"); RefusalError for another kind.
 QStringList template_header(const QString& kind);
-// Writes the template of `kind` (the header row alone, as the program writes
-// CSV) to `file_path`, replacing it. Nothing is written for an unknown kind,
-// nor for a session of another role than the administrator (RefusalError
+// Writes the template of `kind` (the header row alone) to `file_path`,
+// replacing it: a workbook whose code columns (codes, accounts, tax codes,
+// voucher numbers) are formatted as text, so that a code typed there keeps
+// its leading zeros; a CSV file, as the program writes CSV, when the path
+// ends with ".csv". Nothing is written for an unknown kind, nor for a
+// session of another role than the administrator (RefusalError
 // session::NO_RIGHT_MESSAGE), whose screen it serves.
 void export_template(const QString& file_path, const QString& kind);
 

@@ -315,8 +315,8 @@ StockMoveWriter::StockMoveWriter(Connection& conn)
     : conn_(conn),
       insert_(conn,
               "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, note, "
-              "warehouse_id, shelf_id, lot_no, expiry_date, production_order_id, invoice_unit_price, vat_mark) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") {}
+              "warehouse_id, shelf_id, lot_no, expiry_date, production_order_id, invoice_unit_price, vat_mark, "
+              "vat_rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") {}
 
 qint64 StockMoveWriter::write(const StockMove& move) {
     refuse_invalid_stock_move(move);
@@ -326,7 +326,8 @@ qint64 StockMoveWriter::write(const StockMove& move) {
         {move.item_id, move.date, move.type, move.quantity, move.unit_cost, id(move.voucher_id), opt_value(move.note),
          id(move.warehouse_id), id(move.shelf_id), opt_value(move.lot_no), opt_value(move.expiry_date),
          id(move.production_order_id), move.invoice_unit_price ? QVariant(*move.invoice_unit_price) : QVariant(),
-         move.vat_mark && !move.vat_mark->isEmpty() ? QVariant(*move.vat_mark) : QVariant()});
+         move.vat_mark && !move.vat_mark->isEmpty() ? QVariant(*move.vat_mark) : QVariant(),
+         move.vat_rate ? QVariant(*move.vat_rate) : QVariant()});
     return last_insert_id(conn_);
 }
 

@@ -100,6 +100,9 @@ struct StockMove {
     // The mark the goods line of a trading voucher was invoiced at in place
     // of a rate of 0 ("KCT", "KKKNT"); an empty text is stored as none.
     std::optional<QString> vat_mark = std::nullopt;
+    // The VAT rate in percent a sold goods line was invoiced at (the sales
+    // invoice's issues); no value for other moves.
+    std::optional<double> vat_rate = std::nullopt;
 };
 
 // Refuses a move that the writer would not store (see above). Reads nothing.

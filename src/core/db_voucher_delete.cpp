@@ -4,6 +4,7 @@
 #include "core/date_utils.h"
 #include "core/db_stock_guard.h"
 #include "core/errors.h"
+#include "core/vat_invoices.h"
 
 namespace db {
 namespace {
@@ -251,6 +252,7 @@ void check_deletion_of(Connection& conn, const std::vector<qint64>& removed, boo
             throw RefusalError(QStringLiteral("Ngày ") + date_utils::format_date_vn(voucher_date) +
                                QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể xóa chứng từ."));
         }
+        vat_invoices::refuse_removal_in_lock(conn, id, QStringLiteral("xóa chứng từ"));
     }
 
     if (check_stock) {

@@ -1,6 +1,8 @@
 // The register of VAT invoices.
 #include "core/vat_invoices.h"
 
+#include "core/date_utils.h"
+#include "core/errors.h"
 #include "core/numtext.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -103,6 +105,33 @@ CREATE TABLE IF NOT EXISTS pending_vat_invoices (
     vat REAL NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS idx_pending_vat_invoices ON pending_vat_invoices (pending_voucher_id);
+CREATE TABLE IF NOT EXISTS vat_filed_declarations (
+    id INTEGER PRIMARY KEY,
+    period_from TEXT NOT NULL,
+    period_to TEXT NOT NULL,
+    months INTEGER NOT NULL CHECK (months IN (1, 3)),
+    revision INTEGER NOT NULL,
+    source TEXT NOT NULL,
+    lock_date TEXT NOT NULL DEFAULT '',
+    filed_at TEXT NOT NULL DEFAULT (datetime('now', 'localtime')),
+    carried_in REAL NOT NULL DEFAULT 0,
+    input_goods REAL NOT NULL DEFAULT 0,
+    input REAL NOT NULL DEFAULT 0,
+    output REAL NOT NULL DEFAULT 0,
+    increase REAL NOT NULL DEFAULT 0,
+    decrease REAL NOT NULL DEFAULT 0,
+    payable REAL NOT NULL DEFAULT 0,
+    carried_out REAL NOT NULL DEFAULT 0,
+    UNIQUE (period_from, period_to, revision)
+);
+CREATE INDEX IF NOT EXISTS idx_vat_filed_declarations_chain ON vat_filed_declarations (months, period_to, revision);
+CREATE TABLE IF NOT EXISTS vat_filed_declaration_rates (
+    declaration_id INTEGER NOT NULL REFERENCES vat_filed_declarations(id) ON DELETE CASCADE,
+    rate TEXT NOT NULL,
+    goods REAL NOT NULL DEFAULT 0,
+    vat REAL NOT NULL DEFAULT 0,
+    PRIMARY KEY (declaration_id, rate)
+) WITHOUT ROWID;
 )SQL");
     const auto add = [](const QString& r, const QString& sign) {
         return QStringLiteral(
@@ -359,6 +388,18 @@ std::vector<Row> zero_rated(const QString& type, const std::vector<LineIn>& line
 
 }  // namespace
 
+std::map<int, Sum> pair_rates(const std::vector<Amount>& amounts) {
+    Pairing p;
+    for (const Amount& a : amounts)
+        if (a.vat)
+            p.vat(a.value);
+        else
+            p.goods(a.value);
+    std::map<int, Sum> out;
+    for (const auto& [rate, r] : p.finish()) out[rate] = {r.goods, r.vat};
+    return out;
+}
+
 // ---------------------------------------------------------------- texts
 
 std::optional<QString> mark_of(const QString& written_rate) {
@@ -437,10 +478,42 @@ void install_schema(db::Connection& conn) { db::exec_script(conn, schema_sql());
 
 namespace {
 
+thread_local int repair_depth = 0;
+
+// Refuses the rows of an output invoice or adjustment whose invoice's date
+// (the date `given` holds for it, else the voucher's, else the voucher's own
+// date) lies in the locked period.
+void refuse_output_in_lock(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows,
+                           const std::vector<const Invoice*>& given) {
+    if (repair_depth > 0) return;
+    QString lock;
+    std::optional<QString> voucher_date;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        if (r.side != Side::output || (r.kind != Kind::invoice && r.kind != Kind::adjustment) ||
+            (r.goods == 0 && r.vat == 0))
+            continue;
+        if (lock.isEmpty()) lock = db::get_locked_until(conn).value_or(QString());
+        if (lock.isEmpty()) return;
+        const Invoice* invoice = i < given.size() ? given[i] : nullptr;
+        if ((!invoice || invoice->date.isEmpty()) && !voucher_date)
+            voucher_date = db::scalar(conn,
+                                      QStringLiteral("SELECT %1 FROM vouchers v WHERE v.id = ?")
+                                          .arg(invoice_date_sql(QStringLiteral("v"))),
+                                      {voucher_id})
+                               .toString();
+        const QString at = invoice && !invoice->date.isEmpty() ? invoice->date : *voucher_date;
+        if (at <= lock)
+            throw RefusalError(
+                MSG_OUTPUT_IN_LOCK.arg(date_utils::format_date_vn(at), date_utils::format_date_vn(lock)));
+    }
+}
+
 // The one insert of rows of a voucher: each with the voucher's header, or
 // the invoice fields `given` holds for it (a row as another book wrote it).
 void insert_rows(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows,
                  const std::vector<const Invoice*>& given) {
+    refuse_output_in_lock(conn, voucher_id, rows, given);
     static const QByteArray sql = [] {
         const QString v = QStringLiteral("v");
         return QStringLiteral(
@@ -472,6 +545,28 @@ void insert_rows(db::Connection& conn, qint64 voucher_id, const std::vector<Row>
 }
 
 }  // namespace
+
+void refuse_removal_in_lock(db::Connection& conn, qint64 voucher_id, const QString& action) {
+    const QString lock = db::get_locked_until(conn).value_or(QString());
+    if (lock.isEmpty()) return;
+    const auto row = db::query_one(conn,
+                                   QStringLiteral("SELECT r.invoice_serial, r.invoice_no, r.period_date, v.voucher_no "
+                                                  "FROM vat_invoices r JOIN vouchers v ON v.id = r.voucher_id WHERE "
+                                                  "r.voucher_id = ? AND r.period_date <= ? ORDER BY r.period_date, "
+                                                  "r.id LIMIT 1"),
+                                   {voucher_id, lock});
+    if (!row) return;
+    throw RefusalError(
+        QStringLiteral("Hóa đơn %1 ngày %2 của chứng từ %3 thuộc kỳ kê khai đã khóa sổ (khóa đến hết ngày %4), không "
+                       "thể %5: tờ khai thuế GTGT của kỳ đó đã được lưu khi khóa sổ. Hãy lập chứng từ hủy trong kỳ "
+                       "hiện tại, hoặc mở khóa sổ kỳ đó trước để khai bổ sung.")
+            .arg((row->text("invoice_serial") + QLatin1Char(' ') + row->text("invoice_no")).trimmed(),
+                 date_utils::format_date_vn(row->text("period_date")), row->text("voucher_no"),
+                 date_utils::format_date_vn(lock), action));
+}
+
+RepairScope::RepairScope() { ++repair_depth; }
+RepairScope::~RepairScope() { --repair_depth; }
 
 void record(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows) {
     if (rows.empty()) return;
@@ -758,19 +853,22 @@ namespace {
 
 // The vouchers the build reads: those with a line on a VAT account, and the
 // trading invoices and returns, neither openings nor voids.
-const char* const BUILD_SELECT_SQL =
+const char* const VAT_VOUCHERS_SQL =
     "SELECT voucher_id AS id FROM journal_lines WHERE debit_account >= '133' AND debit_account < '134' "
     "UNION SELECT voucher_id FROM journal_lines WHERE credit_account >= '133' AND credit_account < '134' "
     "UNION SELECT voucher_id FROM journal_lines WHERE debit_account >= '3331' AND debit_account < '3332' "
     "UNION SELECT voucher_id FROM journal_lines WHERE credit_account >= '3331' AND credit_account < '3332' "
     "UNION SELECT id FROM vouchers WHERE voucher_type IN ('HDBH', 'PNM', 'HBTL', 'GGHB', 'XTL', 'GGHM') "
     "UNION SELECT voucher_id FROM journal_lines WHERE vat_rate IS NOT NULL";
-const QString BUILD_VOUCHERS_SQL =
-    QStringLiteral("CREATE TEMP TABLE vat_build_vouchers AS ") + QString::fromLatin1(BUILD_SELECT_SQL);
+
+// Those vouchers in the temporary table vat_build_vouchers.
+void make_build_vouchers(db::Connection& conn) {
+    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
+    db::exec(conn, QStringLiteral("CREATE TEMP TABLE vat_build_vouchers AS ") + QString::fromLatin1(VAT_VOUCHERS_SQL));
+}
 
 void build(db::Connection& conn, const db::ProgressReport& report) {
-    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
-    db::exec(conn, BUILD_VOUCHERS_SQL);
+    make_build_vouchers(conn);
     // A step with nothing to go through tells nothing.
     const qint64 total =
         report ? db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM temp.vat_build_vouchers")).toLongLong() : 0;
@@ -828,6 +926,7 @@ void build(db::Connection& conn, const db::ProgressReport& report) {
 void build_once(db::Connection& conn, const db::ProgressReport& report) {
     install_schema(conn);
     if (db::has_setting(conn, BUILT_FLAG)) return;
+    const RepairScope stored_vouchers;
     db::Tx tx(conn);
     db::exec(conn, QStringLiteral("DELETE FROM vat_invoices"));
     db::exec(conn, QStringLiteral("DELETE FROM vat_month_totals"));
@@ -839,6 +938,9 @@ void build_once(db::Connection& conn, const db::ProgressReport& report) {
 // ---------------------------------------------------------------- writing again
 
 void rewrite(db::Connection& conn, const std::vector<qint64>& voucher_ids, const LineMarks& marks) {
+    // The vouchers are in the books already: what they hold is written as
+    // they hold it, a locked period's included.
+    const RepairScope stored_vouchers;
     for (const qint64 id : voucher_ids) {
         const auto v = db::query_one(
             conn, QStringLiteral("SELECT voucher_type, voided_voucher_id, partner_id FROM vouchers WHERE id = ?"),
@@ -974,7 +1076,7 @@ std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks) {
     db::exec(conn, QStringLiteral("CREATE TEMP TABLE vat_check_vouchers (id INTEGER PRIMARY KEY)"));
     db::exec(conn, QStringLiteral("INSERT OR IGNORE INTO temp.vat_check_vouchers SELECT voucher_id FROM vat_invoices "
                                   "UNION SELECT id FROM vouchers WHERE voided_voucher_id IS NOT NULL UNION ") +
-                       QString::fromLatin1(BUILD_SELECT_SQL));
+                       QString::fromLatin1(VAT_VOUCHERS_SQL));
     std::set<qint64> marked;
     if (marks)
         db::query_each(conn,
@@ -1071,6 +1173,75 @@ std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks) {
     return out;
 }
 
+// ---------------------------------------------------------------- vouchers an older program wrote
+
+std::optional<QString> record_unrecorded(db::Connection& conn, bool whole_file) {
+    // The register is complete through the vouchers up to the mark; those
+    // after it came since (their ids grow: AUTOINCREMENT), by this program
+    // or by another one that opened the file without starting this one.
+    const std::optional<QString> mark = db::get_setting(conn, QString::fromLatin1(COMPLETE_THROUGH_KEY));
+    const qint64 through = whole_file || !mark ? 0 : mark->toLongLong();
+    const qint64 last = db::scalar(conn, QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM vouchers")).toLongLong();
+    // The vouchers the build reads (a VAT line, a recorded rate, or a
+    // trading invoice's type) that have no row, by their ids' key and the
+    // lines' index.
+    const std::vector<db::Row> missing = db::query(
+        conn,
+        QStringLiteral("SELECT v.id, v.voucher_no FROM vouchers v WHERE v.id > ? AND v.voucher_type <> 'SDDK' "
+                       "AND NOT EXISTS (SELECT 1 FROM vat_invoices r WHERE r.voucher_id = v.id) "
+                       "AND (v.voucher_type IN ('HDBH', 'PNM', 'HBTL', 'GGHB', 'XTL', 'GGHM') OR EXISTS (SELECT 1 FROM "
+                       "journal_lines jl WHERE jl.voucher_id = v.id AND (jl.vat_rate IS NOT NULL "
+                       "OR (jl.debit_account >= '133' AND jl.debit_account < '134') "
+                       "OR (jl.credit_account >= '133' AND jl.credit_account < '134') "
+                       "OR (jl.debit_account >= '3331' AND jl.debit_account < '3332') "
+                       "OR (jl.credit_account >= '3331' AND jl.credit_account < '3332')))) ORDER BY v.id"),
+        {through});
+    if (missing.empty() && mark == QString::number(last)) return std::nullopt;
+    db::Tx tx(conn);
+    QStringList written, locked;
+    const QString lock = db::get_locked_until(conn).value_or(QString());
+    for (const db::Row& v : missing) {
+        const qint64 id = v.integer("id");
+        rewrite(conn, {id});
+        // A voucher whose lines give no row (an offset, a payment of the
+        // tax) lacked nothing.
+        const QVariant first =
+            db::scalar(conn, QStringLiteral("SELECT MIN(period_date) FROM vat_invoices WHERE voucher_id = ?"), {id});
+        if (first.isNull()) continue;
+        const QString no = v.text("voucher_no");
+        written << no;
+        if (!lock.isEmpty() && first.toString() <= lock) locked << no;
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO audit_log (action, table_name, record_id, summary, username) "
+                                "VALUES ('UPDATE', 'vat_invoices', ?, ?, NULL)"),
+                 {id, QStringLiteral("Khởi động: ghi sổ hóa đơn GTGT của chứng từ %1, có bút toán thuế GTGT nhưng "
+                                     "chưa có trong sổ (do một phiên bản cũ hơn của phần mềm ghi).")
+                          .arg(no)});
+    }
+    db::set_setting(conn, QString::fromLatin1(COMPLETE_THROUGH_KEY), QString::number(last));
+    tx.commit();
+    if (written.isEmpty()) return std::nullopt;
+    const auto named = [](const QStringList& numbers) {
+        QString text = numbers.mid(0, 20).join(QStringLiteral(", "));
+        if (numbers.size() > 20) text += QStringLiteral(" và %1 chứng từ khác").arg(numbers.size() - 20);
+        return text;
+    };
+    QString text = QStringLiteral(
+                       "Có %1 chứng từ có bút toán thuế GTGT nhưng chưa có trong sổ hóa đơn GTGT (do một "
+                       "phiên bản cũ hơn của phần mềm ghi vào tệp dữ liệu này): %2. Phần mềm đã ghi sổ hóa "
+                       "đơn cho các chứng từ này từ bút toán của chúng, như chức năng \"Lập lại sổ hóa đơn "
+                       "GTGT từ bút toán\"; bảng kê và tờ khai thuế GTGT nay có các chứng từ này. Hãy xem "
+                       "lại thuế suất của chúng trên bảng kê.")
+                       .arg(written.size())
+                       .arg(named(written));
+    if (!locked.isEmpty())
+        text += QStringLiteral(
+                    " Các chứng từ %1 thuộc kỳ đã khóa sổ: tờ khai đã lưu của kỳ đó giữ nguyên; màn hình "
+                    "kê khai cho biết kỳ nào cần khai bổ sung.")
+                    .arg(named(locked));
+    return text;
+}
+
 // ---------------------------------------------------------------- mending
 
 Mended mend(db::Connection& conn, const LineMarks& marks, const db::ProgressReport& report) {
@@ -1089,8 +1260,7 @@ Mended mend(db::Connection& conn, const LineMarks& marks, const db::ProgressRepo
     for (const Difference& d : differences(conn)) named.insert(d.voucher_id);
     for (const Mismatch& m : mismatches(conn, marks)) named.insert(m.voucher_id);
     std::set<qint64> ids = named;
-    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
-    db::exec(conn, BUILD_VOUCHERS_SQL);
+    make_build_vouchers(conn);
     db::query_each(conn,
                    QStringLiteral("SELECT b.id FROM temp.vat_build_vouchers b WHERE NOT EXISTS "
                                   "(SELECT 1 FROM vat_invoices r WHERE r.voucher_id = b.id)"),
@@ -1222,6 +1392,18 @@ double carried_credit(db::Connection& conn, const QString& from, const QString& 
     if (!start.isValid()) return carried;
     const QDate own =
         quarterly ? QDate(start.year(), (start.month() - 1) / 3 * 3 + 1, 1) : QDate(start.year(), start.month(), 1);
+    // From the credit the last declaration filed before carried out: the
+    // months up to it are what was filed.
+    QString first_month = QStringLiteral("0000-00");
+    if (const auto filed = db::query_one(conn,
+                                         QStringLiteral("SELECT period_to, carried_out FROM vat_filed_declarations "
+                                                        "INDEXED BY idx_vat_filed_declarations_chain WHERE months = ? "
+                                                        "AND period_to < ? ORDER BY period_to DESC, revision DESC "
+                                                        "LIMIT 1"),
+                                         {quarterly ? 3 : 1, own.toString(Qt::ISODate)})) {
+        carried = filed->real("carried_out");
+        first_month = month_of(QDate::fromString(filed->text("period_to"), Qt::ISODate).addDays(1));
+    }
     const auto period_of = [&](const QDate& d) {
         if (!d.isValid() || d >= own) return own;
         return quarterly ? QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1) : QDate(d.year(), d.month(), 1);
@@ -1231,8 +1413,8 @@ double carried_credit(db::Connection& conn, const QString& from, const QString& 
     std::map<QDate, double> due;
     db::query_each(conn,
                    QStringLiteral("SELECT month, TOTAL(CASE side WHEN 'output' THEN vat ELSE -vat END) AS due "
-                                  "FROM vat_month_totals WHERE month < ? GROUP BY month"),
-                   {month_of(own)}, [&](const db::Row& r) {
+                                  "FROM vat_month_totals WHERE month >= ? AND month < ? GROUP BY month"),
+                   {first_month, month_of(own)}, [&](const db::Row& r) {
                        due[period_of(QDate::fromString(r.text("month") + QStringLiteral("-01"), Qt::ISODate))] +=
                            r.real("due");
                    });
@@ -1273,6 +1455,207 @@ Declaration declaration(db::Connection& conn, const QString& from, const QString
     d.payable = due > 0 ? due : 0.0;
     d.carried_out = due < 0 ? 0.0 - due : 0.0;
     return d;
+}
+
+// ---------------------------------------------------------------- declaration lines
+
+std::vector<DeclarationLine> declaration_lines(const Declaration& d) {
+    std::vector<DeclarationLine> lines{
+        {QStringLiteral("[28]"), QStringLiteral("Thuế GTGT đầu ra"), d.output},
+        {QStringLiteral("[25]"), QStringLiteral("Thuế GTGT đầu vào được khấu trừ"), d.input},
+        {QStringLiteral("[22]"), QStringLiteral("Thuế GTGT còn được khấu trừ kỳ trước chuyển sang"), d.carried_in}};
+    if (d.increase != 0)
+        lines.push_back(
+            {QStringLiteral("[37]"), QStringLiteral("Điều chỉnh giảm thuế GTGT được khấu trừ"), d.increase});
+    if (d.decrease != 0)
+        lines.push_back(
+            {QStringLiteral("[38]"), QStringLiteral("Điều chỉnh tăng thuế GTGT được khấu trừ"), d.decrease});
+    if (d.carried_out > 0)
+        lines.push_back(
+            {QStringLiteral("[43]"), QStringLiteral("Thuế GTGT còn được khấu trừ chuyển kỳ sau"), d.carried_out});
+    else
+        lines.push_back({QStringLiteral("[40]"), QStringLiteral("Thuế GTGT còn phải nộp"), d.payable});
+    // The goods sold per rate as written, those not taxed and at 0 %
+    // included; the VAT of an unknown rate.
+    struct Written {
+        QString rate, code, label;
+    };
+    static const std::vector<Written> RATES_WRITTEN{
+        {NOT_TAXED, QStringLiteral("[26]"), QStringLiteral("Hàng hóa, dịch vụ bán ra không chịu thuế GTGT")},
+        {NOT_DECLARED, QStringLiteral("[32a]"),
+         QStringLiteral("Hàng hóa, dịch vụ bán ra không phải kê khai, tính nộp thuế")},
+        {QStringLiteral("0"), QStringLiteral("[29]"), QStringLiteral("Hàng hóa, dịch vụ bán ra chịu thuế suất 0%")},
+        {QStringLiteral("5"), QStringLiteral("[30]"), QStringLiteral("Hàng hóa, dịch vụ bán ra chịu thuế suất 5%")},
+        {QStringLiteral("8"), QString(), QStringLiteral("Hàng hóa, dịch vụ bán ra chịu thuế suất 8%")},
+        {QStringLiteral("10"), QStringLiteral("[32]"), QStringLiteral("Hàng hóa, dịch vụ bán ra chịu thuế suất 10%")},
+        {QString(), QString(), QStringLiteral("Thuế GTGT đầu ra chưa rõ thuế suất")}};
+    for (const Written& w : RATES_WRITTEN) {
+        const auto found = d.output_by_rate.find(w.rate);
+        if (found == d.output_by_rate.end()) continue;
+        lines.push_back({w.code, w.label, w.rate.isEmpty() ? found->second.vat : found->second.goods});
+    }
+    for (const auto& [rate, sum] : d.output_by_rate) {
+        const bool listed = std::any_of(RATES_WRITTEN.begin(), RATES_WRITTEN.end(),
+                                        [&rate = rate](const Written& w) { return w.rate == rate; });
+        if (!listed)
+            lines.push_back(
+                {QString(), QStringLiteral("Hàng hóa, dịch vụ bán ra chịu thuế suất %1%").arg(rate), sum.goods});
+    }
+    if (d.input_goods != 0)
+        lines.push_back({QStringLiteral("[23]"), QStringLiteral("Giá trị hàng hóa, dịch vụ mua vào"), d.input_goods});
+    return lines;
+}
+
+bool ComparedLine::differs() const { return std::fabs(first - second) >= 0.5; }
+
+std::vector<ComparedLine> compared_lines(const Declaration& first, const Declaration& second) {
+    std::vector<ComparedLine> out;
+    for (const DeclarationLine& l : declaration_lines(first)) out.push_back({l.code, l.label, l.amount, 0});
+    for (const DeclarationLine& l : declaration_lines(second)) {
+        const auto same =
+            std::find_if(out.begin(), out.end(), [&l](const ComparedLine& c) { return c.label == l.label; });
+        if (same != out.end())
+            same->second = l.amount;
+        else
+            out.push_back({l.code, l.label, 0, l.amount});
+    }
+    return out;
+}
+
+bool same_figures(const Declaration& a, const Declaration& b) {
+    const auto near = [](double x, double y) { return std::fabs(x - y) < 0.5; };
+    if (!near(a.output, b.output) || !near(a.input, b.input) || !near(a.input_goods, b.input_goods) ||
+        !near(a.carried_in, b.carried_in) || !near(a.increase, b.increase) || !near(a.decrease, b.decrease) ||
+        !near(a.payable, b.payable) || !near(a.carried_out, b.carried_out))
+        return false;
+    std::set<QString> rates;
+    for (const auto& [rate, sum] : a.output_by_rate) rates.insert(rate);
+    for (const auto& [rate, sum] : b.output_by_rate) rates.insert(rate);
+    for (const QString& rate : rates) {
+        const auto x = a.output_by_rate.find(rate), y = b.output_by_rate.find(rate);
+        const Sum sx = x == a.output_by_rate.end() ? Sum{} : x->second;
+        const Sum sy = y == b.output_by_rate.end() ? Sum{} : y->second;
+        if (!near(sx.goods, sy.goods) || !near(sx.vat, sy.vat)) return false;
+    }
+    return true;
+}
+
+QString changes_text(const Declaration& before, const Declaration& after) {
+    QStringList parts;
+    for (const ComparedLine& l : compared_lines(before, after))
+        if (l.differs())
+            parts << QStringLiteral("%1 %2 → %3")
+                         .arg((l.code + QLatin1Char(' ') + l.label).trimmed(), numtext::money(l.first),
+                              numtext::money(l.second));
+    return parts.join(QStringLiteral("; "));
+}
+
+// ---------------------------------------------------------------- filed declarations
+
+QString period_name(const Period& period) {
+    const QDate from = QDate::fromString(period.from, Qt::ISODate);
+    if (period.quarter) return QStringLiteral("quý %1/%2").arg((from.month() - 1) / 3 + 1).arg(from.year());
+    return from.toString(QStringLiteral("MM/yyyy"));
+}
+
+std::vector<Period> periods_between(const QString& first_month, const QString& after, const QString& through) {
+    std::vector<Period> out;
+    const QDate first = QDate::fromString(first_month + QStringLiteral("-01"), Qt::ISODate);
+    const QDate last = QDate::fromString(through, Qt::ISODate);
+    if (!first.isValid() || !last.isValid()) return out;
+    for (const int months : {1, 3}) {
+        QDate from = months == 1 ? first : QDate(first.year(), (first.month() - 1) / 3 * 3 + 1, 1);
+        for (;; from = from.addMonths(months)) {
+            const QDate to = from.addMonths(months).addDays(-1);
+            if (to > last) break;
+            const QString end = to.toString(Qt::ISODate);
+            if (after.isEmpty() || end > after) out.push_back({from.toString(Qt::ISODate), end, months == 3});
+        }
+    }
+    return out;
+}
+
+QString first_register_month(db::Connection& conn) {
+    return db::scalar(conn, QStringLiteral("SELECT MIN(month) FROM vat_month_totals WHERE rows <> 0")).toString();
+}
+
+std::optional<Filed> filed_declaration(db::Connection& conn, const QString& from, const QString& to) {
+    const auto row = db::query_one(conn,
+                                   QStringLiteral("SELECT * FROM vat_filed_declarations WHERE period_from = ? AND "
+                                                  "period_to = ? ORDER BY revision DESC LIMIT 1"),
+                                   {from, to});
+    if (!row) return std::nullopt;
+    Filed f;
+    f.period = {from, to, row->integer("months") == 3};
+    f.revision = static_cast<int>(row->integer("revision"));
+    f.source = row->text("source");
+    f.lock_date = row->text("lock_date");
+    Declaration& d = f.figures;
+    d.carried_in = row->real("carried_in");
+    d.input_goods = row->real("input_goods");
+    d.input = row->real("input");
+    d.output = row->real("output");
+    d.increase = row->real("increase");
+    d.decrease = row->real("decrease");
+    d.payable = row->real("payable");
+    d.carried_out = row->real("carried_out");
+    db::query_each(conn,
+                   QStringLiteral("SELECT rate, goods, vat FROM vat_filed_declaration_rates WHERE declaration_id = ?"),
+                   {row->integer("id")}, [&d](const db::Row& r) {
+                       d.output_by_rate[r.text("rate")] = {r.real("goods"), r.real("vat")};
+                   });
+    return f;
+}
+
+qint64 file_declaration(db::Connection& conn, const Period& period, const Declaration& figures, const QString& source,
+                        const QString& lock_date) {
+    db::Tx tx(conn);
+    db::exec(
+        conn,
+        QStringLiteral("INSERT INTO vat_filed_declarations (period_from, period_to, months, revision, source, "
+                       "lock_date, carried_in, input_goods, input, output, increase, decrease, payable, "
+                       "carried_out) SELECT ?1, ?2, ?3, COALESCE(MAX(revision), 0) + 1, ?4, ?5, ?6, ?7, ?8, ?9, "
+                       "?10, ?11, ?12, ?13 FROM vat_filed_declarations WHERE period_from = ?1 AND period_to = ?2"),
+        {period.from, period.to, period.quarter ? 3 : 1, source, lock_date, figures.carried_in, figures.input_goods,
+         figures.input, figures.output, figures.increase, figures.decrease, figures.payable, figures.carried_out});
+    const qint64 id = db::last_insert_id(conn);
+    for (const auto& [rate, sum] : figures.output_by_rate)
+        db::exec(conn,
+                 QStringLiteral("INSERT INTO vat_filed_declaration_rates (declaration_id, rate, goods, vat) "
+                                "VALUES (?, ?, ?, ?)"),
+                 {id, rate, sum.goods, sum.vat});
+    tx.commit();
+    return id;
+}
+
+std::vector<Refiled> file_locked_periods(db::Connection& conn, const QString& after, const QString& through) {
+    db::Tx tx(conn);
+    std::vector<Refiled> out;
+    for (const Period& p : periods_between(first_register_month(conn), after, through)) {
+        const Declaration books = declaration(conn, p.from, p.to);
+        const std::optional<Filed> filed = filed_declaration(conn, p.from, p.to);
+        if (filed && same_figures(filed->figures, books)) continue;
+        const qint64 id = file_declaration(conn, p, books, FILED_ON_LOCK, through);
+        if (!filed) continue;
+        db::exec(
+            conn,
+            QStringLiteral("INSERT INTO audit_log (action, table_name, record_id, summary, username) "
+                           "VALUES ('UPDATE', 'vat_filed_declarations', ?, ?, "
+                           "(SELECT value FROM settings WHERE key = 'current_username'))"),
+            {id, QStringLiteral("Khóa sổ đến hết ngày %1: lưu lại tờ khai thuế GTGT kỳ %2 theo sổ sách hiện nay "
+                                "(tờ khai bổ sung): %3")
+                     .arg(date_utils::format_date_vn(through), period_name(p), changes_text(filed->figures, books))});
+        out.push_back({p, filed->figures, books});
+    }
+    tx.commit();
+    return out;
+}
+
+std::vector<Refiled> refiled_by_lock(db::Connection& conn, const QString& after, const QString& through) {
+    // Filed in a transaction that is rolled back: each period carries in what
+    // the one before would file.
+    db::Tx tx(conn);
+    return file_locked_periods(conn, after, through);
 }
 
 // ---------------------------------------------------------------- agreement with the journal

@@ -155,6 +155,7 @@ qint64 unapprove_voucher(db::Connection& conn, qint64 voucher_id) {
     if (db::is_date_locked(conn, voucher_date))
         throw RefusalError(QStringLiteral("Ngày ") + date_utils::format_date_vn(voucher_date) +
                            QStringLiteral(" nằm trong kỳ đã khóa sổ, không thể bỏ duyệt."));
+    vat_invoices::refuse_removal_in_lock(conn, voucher_id, QStringLiteral("bỏ duyệt"));
 
     std::vector<qint64> item_ids;
     for (const db::Row& row : db::query(conn,

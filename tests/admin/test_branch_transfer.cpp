@@ -233,7 +233,7 @@ TEST_F(BranchTransfer, TheRegistersRowsArriveAsTheBranchListedThem) {
     db::set_locked_until(*other, "2025-03-31");
     BranchImportResult r = branch_transfer::import_vouchers(*other, path);
     EXPECT_EQ(r.imported, 1);
-    ASSERT_EQ(errors(r), (QStringList{"HDBH001: Ngày 31/03/2025 nằm trong kỳ đã khóa sổ.",
+    ASSERT_EQ(errors(r), (QStringList{"HDBH001: " + vat_invoices::MSG_OUTPUT_IN_LOCK.arg("31/03/2025", "31/03/2025"),
                                       "HDBS001: Không tìm thấy chứng từ 'HDBH001' (hóa đơn được điều chỉnh hoặc hủy) "
                                       "trong hệ thống đích. Hãy nhập chứng từ đó trước."}));
     db::exec(*other, "DELETE FROM vouchers WHERE voucher_no = 'PKT001'");

@@ -4,12 +4,15 @@
 #include "catalogs/items.h"
 #include "catalogs/partners.h"
 #include "core/db.h"
+#include "core/xlsx_reader.h"
+#include "export_file_reader.h"
 #include "support.h"
 #include "xlsx_files.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -492,6 +495,56 @@ TEST_F(ImportExcel, TemplatesAreTheHeaderRowAlone) {
     EXPECT_FALSE(QFile::exists(tmp.path("x.csv")));
     // A template read back is a file without data rows.
     EXPECT_EQ(import_excel::import_partners(conn, path).success, 0);
+}
+
+// The workbook form: the header row, and the code columns formatted as text
+// (the built-in format 49, "@"), so that a spreadsheet keeps an item code
+// typed "0012" as it was typed; the other columns left general.
+TEST_F(ImportExcel, WorkbookTemplatesHoldTheirCodeColumnsAsText) {
+    const struct {
+        const char* kind;
+        std::vector<int> codes;
+    } cases[] = {{"accounts", {0, 2}}, {"items", {0, 3}}, {"partners", {0, 4}}, {"vouchers", {0, 1, 3, 4, 7, 8}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString path = tmp.path(QStringLiteral("mau_%1.xlsx").arg(c.kind));
+        import_excel::export_template(path, c.kind);
+        const auto sheet = xlsx_reader::Workbook(path).read_sheet(0);
+        const QStringList header = import_excel::template_header(c.kind);
+        for (int col = 0; col < header.size(); ++col) EXPECT_EQ(sheet.cell(0, col).text, header.at(col));
+
+        // The styles of the cells a column gives, read from the workbook's XML.
+        QStringList text_styles;
+        {
+            QXmlStreamReader x(export_reader::unzip_entry(path, "xl/styles.xml"));
+            bool in_xfs = false;
+            int index = 0;
+            while (!x.atEnd()) {
+                x.readNext();
+                if (x.isStartElement() && x.name() == QLatin1String("cellXfs")) in_xfs = true;
+                if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) in_xfs = false;
+                if (in_xfs && x.isStartElement() && x.name() == QLatin1String("xf")) {
+                    if (x.attributes().value("numFmtId") == QLatin1String("49")) text_styles << QString::number(index);
+                    ++index;
+                }
+            }
+        }
+        ASSERT_FALSE(text_styles.isEmpty());
+        std::vector<int> text_columns;
+        QXmlStreamReader x(export_reader::unzip_entry(path, "xl/worksheets/sheet1.xml"));
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement() || x.name() != QLatin1String("col")) continue;
+            const auto a = x.attributes();
+            if (!text_styles.contains(a.value("style").toString())) continue;
+            for (int col = a.value("min").toInt(); col <= a.value("max").toInt(); ++col)
+                text_columns.push_back(col - 1);
+        }
+        EXPECT_EQ(text_columns, c.codes);
+    }
+    // Read back by the import, a template holds no row.
+    EXPECT_EQ(import_excel::import_items(conn, tmp.path("mau_items.xlsx")).success, 0);
+    EXPECT_TRUE(import_excel::import_items(conn, tmp.path("mau_items.xlsx")).errors.empty());
 }
 
 }  // namespace

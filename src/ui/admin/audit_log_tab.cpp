@@ -28,6 +28,8 @@ const std::vector<std::pair<QString, QString>>& AUDIT_ACTION_LABELS() {
         {QStringLiteral("REJECT"), QStringLiteral("Từ chối")},
         {QStringLiteral("UPDATE"), QStringLiteral("Sửa")},
         {QString::fromLatin1(db::UPGRADE_AUDIT_ACTION), QStringLiteral("Nâng cấp dữ liệu")},
+        {QString::fromLatin1(db::RESTORE_AUDIT_ACTION), QStringLiteral("Phục hồi dữ liệu")},
+        {QString::fromLatin1(db::SCHEMA_AUDIT_ACTION), QStringLiteral("Dựng lại cấu trúc dữ liệu")},
     };
     return labels;
 }
