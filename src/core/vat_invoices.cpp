@@ -1183,19 +1183,21 @@ std::optional<QString> record_unrecorded(db::Connection& conn, bool whole_file) 
     const qint64 through = whole_file || !mark ? 0 : mark->toLongLong();
     const qint64 last = db::scalar(conn, QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM vouchers")).toLongLong();
     // The vouchers the build reads (a VAT line, a recorded rate, or a
-    // trading invoice's type) that have no row, by their ids' key and the
-    // lines' index.
-    const std::vector<db::Row> missing = db::query(
-        conn,
-        QStringLiteral("SELECT v.id, v.voucher_no FROM vouchers v WHERE v.id > ? AND v.voucher_type <> 'SDDK' "
-                       "AND NOT EXISTS (SELECT 1 FROM vat_invoices r WHERE r.voucher_id = v.id) "
-                       "AND (v.voucher_type IN ('HDBH', 'PNM', 'HBTL', 'GGHB', 'XTL', 'GGHM') OR EXISTS (SELECT 1 FROM "
-                       "journal_lines jl WHERE jl.voucher_id = v.id AND (jl.vat_rate IS NOT NULL "
-                       "OR (jl.debit_account >= '133' AND jl.debit_account < '134') "
-                       "OR (jl.credit_account >= '133' AND jl.credit_account < '134') "
-                       "OR (jl.debit_account >= '3331' AND jl.debit_account < '3332') "
-                       "OR (jl.credit_account >= '3331' AND jl.credit_account < '3332')))) ORDER BY v.id"),
-        {through});
+    // trading invoice's type) that have no row: of the whole file from the
+    // account indexes, of those since the mark by their ids' key and each
+    // one's lines (idx_lines_voucher).
+    const QString since = QStringLiteral(
+        "SELECT id FROM vouchers v WHERE v.id > ?1 AND (v.voucher_type IN ('HDBH', 'PNM', 'HBTL', 'GGHB', 'XTL', "
+        "'GGHM') OR EXISTS (SELECT 1 FROM journal_lines jl WHERE jl.voucher_id = v.id AND (jl.vat_rate IS NOT NULL "
+        "OR substr(jl.debit_account, 1, 3) = '133' OR substr(jl.credit_account, 1, 3) = '133' "
+        "OR substr(jl.debit_account, 1, 4) = '3331' OR substr(jl.credit_account, 1, 4) = '3331')))");
+    const std::vector<db::Row> missing =
+        db::query(conn,
+                  QStringLiteral("SELECT v.id, v.voucher_no FROM (%1) b CROSS JOIN vouchers v ON v.id = b.id "
+                                 "WHERE v.id > ?1 AND v.voucher_type <> 'SDDK' AND NOT EXISTS (SELECT 1 FROM "
+                                 "vat_invoices r WHERE r.voucher_id = v.id) ORDER BY v.id")
+                      .arg(through == 0 ? QString::fromLatin1(VAT_VOUCHERS_SQL) : since),
+                  {through});
     if (missing.empty() && mark == QString::number(last)) return std::nullopt;
     db::Tx tx(conn);
     QStringList written, locked;
