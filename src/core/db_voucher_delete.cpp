@@ -65,6 +65,15 @@ const Rule RULES[] = {
     // is the void's own refusal.)
     {DELETION | UNAPPROVAL, "SELECT voucher_no FROM vouchers WHERE voided_voucher_id = ? ORDER BY id LIMIT 1",
      "Chứng từ này đã được hủy bằng chứng từ %1. Hãy xóa chứng từ hủy trước khi xóa chứng từ này."},
+    // An invoice goes only after the adjusting invoices that stand against
+    // it (in the books or waiting in the queue): alone, they would adjust an
+    // invoice no longer there. An edit keeps them (KeptAdjustments).
+    {EVERY_REMOVAL,
+     "SELECT a.voucher_no FROM vouchers a WHERE a.adjusted_voucher_id = ? AND NOT EXISTS "
+     "(SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = a.id) "
+     "UNION ALL SELECT voucher_no FROM pending_vouchers WHERE adjusted_voucher_id = ? LIMIT 1",
+     "Hóa đơn này đang được điều chỉnh bởi hóa đơn %1. Hãy xóa (hoặc hủy) hóa đơn điều chỉnh đó trước khi xóa, bỏ "
+     "duyệt hoặc hủy hóa đơn này."},
     // A purchase cost spread over its receipts would lose the receipts it
     // raised, or a reversal would take them out at the raised cost: that
     // voucher goes first.
@@ -294,6 +303,49 @@ std::optional<QString> owned_rows_label(Connection& conn, qint64 voucher_id) {
     for (const Rule& rule : RULES)
         if (rule.label && holds(conn, rule, voucher_id)) return QString::fromUtf8(rule.label);
     return std::nullopt;
+}
+
+namespace {
+
+// Where adjusting invoices are kept, in the books and in the queue: the
+// headers naming the invoice, the register's rows and the column naming
+// their header.
+struct AdjustmentPlace {
+    const char* headers;
+    const char* rows;
+    const char* row_header;
+};
+constexpr AdjustmentPlace ADJUSTMENT_PLACES[2] = {{"vouchers", "vat_invoices", "voucher_id"},
+                                                  {"pending_vouchers", "pending_vat_invoices", "pending_voucher_id"}};
+
+}  // namespace
+
+KeptAdjustments::KeptAdjustments(Connection& conn, qint64 old_id) : conn_(conn) {
+    for (size_t i = 0; i < held_.size(); ++i) {
+        const QString headers = QString::fromLatin1(ADJUSTMENT_PLACES[i].headers);
+        for (const Row& r :
+             query(conn, QStringLiteral("SELECT id FROM %1 WHERE adjusted_voucher_id = ?").arg(headers), {old_id}))
+            held_[i].push_back(r.integer(QStringLiteral("id")));
+        exec(conn,
+             QStringLiteral("UPDATE %1 SET adjusted_voucher_id = NULL WHERE adjusted_voucher_id = ?").arg(headers),
+             {old_id});
+    }
+}
+
+void KeptAdjustments::to(qint64 new_id) {
+    for (size_t i = 0; i < held_.size(); ++i) {
+        const AdjustmentPlace& place = ADJUSTMENT_PLACES[i];
+        for (const qint64 id : held_[i]) {
+            exec(conn_,
+                 QStringLiteral("UPDATE %1 SET adjusted_voucher_id = ? WHERE id = ?")
+                     .arg(QString::fromLatin1(place.headers)),
+                 {new_id, id});
+            exec(conn_,
+                 QStringLiteral("UPDATE %1 SET related_voucher_id = ? WHERE %2 = ? AND kind = 'adjustment'")
+                     .arg(QString::fromLatin1(place.rows), QString::fromLatin1(place.row_header)),
+                 {new_id, id});
+        }
+    }
 }
 
 }  // namespace db

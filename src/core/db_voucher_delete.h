@@ -38,6 +38,7 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -95,5 +96,21 @@ void check_voucher_links(Connection& conn, qint64 voucher_id, Removal removal = 
 // hangs on it, or no value when it has none. A screen that can carry only
 // the header and the lines refuses such a voucher. Reads only.
 std::optional<QString> owned_rows_label(Connection& conn, qint64 voucher_id);
+
+// The adjusting invoices of a voucher being replaced (an edit: the old
+// voucher deleted, its new version posted): held apart from it while it goes,
+// so that the deletion's rule about them passes, then given its new version
+// (`to`), the register's adjustment rows with them. Inside the caller's
+// db::Tx around the deletion and the posting.
+class KeptAdjustments {
+public:
+    KeptAdjustments(Connection& conn, qint64 old_id);
+    void to(qint64 new_id);
+
+private:
+    Connection& conn_;
+    // The adjusting invoices held apart: in the books, then in the queue.
+    std::array<std::vector<qint64>, 2> held_;
+};
 
 }  // namespace db

@@ -411,6 +411,7 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
                  QStringLiteral("UPDATE %1 SET converted_voucher_id=NULL WHERE converted_voucher_id=?").arg(table),
                  {old_id});
     }
+    db::KeptAdjustments adjustments(conn, old_id);
     try {
         check_stock();
         db::delete_voucher(conn, old_id, false);
@@ -418,6 +419,7 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
         throw ReplaceRefused(refusal.message());
     }
     const qint64 id = post(old->text(QStringLiteral("voucher_no")));
+    adjustments.to(id);
     for (size_t t = 0; t < documents.size(); ++t)
         for (const qint64 document : converted[t])
             db::exec(conn, QStringLiteral("UPDATE %1 SET converted_voucher_id=? WHERE id=?").arg(documents[t]),

@@ -78,6 +78,34 @@ bool choose_vat_mark(QComboBox* combo, const std::optional<QString>& mark) {
     return true;
 }
 
+QComboBox* make_vat_combo_with_blank(QWidget* parent) {
+    QComboBox* combo = make_vat_combo(parent);
+    combo->insertItem(0, QString(), QVariant());
+    combo->setCurrentIndex(0);
+    return combo;
+}
+
+std::optional<QString> chosen_rate_text(const QComboBox* combo) {
+    if (const auto mark = chosen_vat_mark(combo)) return mark;
+    const QVariant rate = combo->currentData();
+    if (!rate.isValid() || rate.isNull()) return std::nullopt;
+    return QString::number(rate.toInt());
+}
+
+void show_rate_text(QComboBox* combo, const std::optional<QString>& rate) {
+    if (!rate || rate->isEmpty()) {
+        choose_vat_mark(combo, std::nullopt);
+        // The blank entry, first where the chooser has one.
+        combo->setCurrentIndex(0);
+        return;
+    }
+    if (const auto mark = vat_invoices::mark_of(*rate)) {
+        choose_vat_mark(combo, mark);
+        return;
+    }
+    show_vat_rate(combo, vat_invoices::rate_percent(*rate), std::nullopt);
+}
+
 void show_vat_rate(QComboBox* combo, double rate, const std::optional<QString>& mark) {
     const int offered = _closest_vat_rate(rate);
     if (choose_vat_mark(combo, offered == 0 ? mark : std::nullopt)) return;

@@ -68,6 +68,15 @@ void show_vat_rate(QComboBox* combo, double rate, const std::optional<QString>& 
 // did; false, leaving the choice alone, without a mark.
 bool choose_vat_mark(QComboBox* combo, const std::optional<QString>& mark);
 
+// A VAT chooser with a blank first entry, for a line that may record no
+// rate or one not known (the register's empty rate).
+QComboBox* make_vat_combo_with_blank(QWidget* parent = nullptr);
+// The chosen entry as the register of VAT invoices writes a rate ("10",
+// "0", "KCT"); no value for the blank entry.
+std::optional<QString> chosen_rate_text(const QComboBox* combo);
+// Shows a rate the register writes: the blank entry for no value or "".
+void show_rate_text(QComboBox* combo, const std::optional<QString>& rate);
+
 // Blank first entry, then the partners (only those of `partner_type` when it
 // is given and not empty) as "code - name" by code; searchable; tagged
 // "partner" with the type.

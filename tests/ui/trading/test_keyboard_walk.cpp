@@ -277,7 +277,7 @@ TEST_F(KeyboardWalk, EnterInTheLastCellOfALineGoesOnToTheNextLine) {
     const Grid grids[] = {
         {"accounting voucher",
          [this] { return std::make_unique<ui::VoucherFormTab>(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)"); },
-         [](QWidget* w) { return static_cast<ui::VoucherFormTab*>(w)->lines_table; }, true},
+         [](QWidget* w) { return static_cast<ui::VoucherFormTab*>(w)->lines_table; }, false},
         {"purchase order", [this] { return std::make_unique<ui::TradeDocumentTab>(conn, ui::purchase_order_screen()); },
          [](QWidget* w) { return static_cast<ui::TradeDocumentTab*>(w)->lines_table; }, false},
     };
@@ -401,8 +401,9 @@ TEST_F(KeyboardWalk, ACellEnteredByTabOrAClickIsTypedOverInEveryGrid) {
         }
     }
 
-    // Tab out of a line's note moves the grid on to the next line: its first
-    // account, a suggestion standing there, is typed over too.
+    // Tab out of a line's note goes on to its rate and goods value, and out of
+    // them to the next line: its first account, a suggestion standing there,
+    // is typed over too.
     ui::VoucherFormTab voucher(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
     voucher.show();
     voucher.activateWindow();
@@ -413,6 +414,10 @@ TEST_F(KeyboardWalk, ACellEnteredByTabOrAClickIsTypedOverInEveryGrid) {
     voucher.lines_table->setCurrentCell(0, 4);
     voucher.lines_table->editItem(voucher.lines_table->item(0, 4));
     type("Tien dien");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), voucher.lines_table->cellWidget(0, 5));
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), voucher.lines_table->cellWidget(0, 6));
     press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), next);
     type("1111");
