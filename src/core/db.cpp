@@ -591,6 +591,10 @@ QStringList init_db(const ProgressReport& report) {
     refuse_newer_schema(*conn);
     // Nor is one whose tables are not the program's: none can be made again.
     schema_objects::refuse_foreign_tables(*conn);
+    // A file of an earlier version was last written by an earlier program,
+    // whatever the last start's version says: the copy before the upgrade
+    // notes the running one as soon as it is made.
+    const bool upgraded = file_schema_version(*conn) < schema_version();
     exec_script(*conn, QString::fromUtf8(SCHEMA));
     ensure_file_mark(*conn);
     migrate(*conn, report);
@@ -599,8 +603,10 @@ QStringList init_db(const ProgressReport& report) {
     if (std::optional<QString> rebuilt = schema_objects::rebuild_at_start(*conn)) notes << *rebuilt;
     // Vouchers a program of before the register wrote (with VAT lines and no
     // row of it): those since the last start, every one where another version
-    // opened the file last; their rows, and a word about them.
+    // opened the file last (or it was of an earlier version); their rows, and
+    // a word about them.
     const bool other_version =
+        upgraded ||
         get_setting(*conn, QString::fromLatin1(backup_restore::LAST_RUN_VERSION_KEY)) != app_branding::APP_VERSION;
     if (std::optional<QString> written = vat_invoices::record_unrecorded(*conn, other_version)) notes << *written;
     stamp_application_id(*conn);
