@@ -8,6 +8,7 @@
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/expense_combos.h"
+#include "ui/widgets/field_grid.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
@@ -54,26 +55,18 @@ RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind)
     // Each field beside its name, two to a row, so that the form fits a
     // small screen; the figures as wide as a figure of ten billion.
     for (QLineEdit* figure : {cost_input, carried_input}) figure->setMinimumWidth(figure_box_width(figure));
-    auto* form = new QGridLayout;
-    const auto field = [form](int row, int pair, const QString& name, QWidget* widget) {
-        form->addWidget(new QLabel(name), row, 2 * pair);
-        form->addWidget(widget, row, 2 * pair + 1);
-    };
-    field(0, 0, texts.list_headers.at(0) + QLatin1Char(':'), code_input);
-    field(0, 1, texts.name_label, name_input);
-    field(1, 0, texts.list_headers.at(2) + QLatin1Char(':'), cost_input);
-    field(1, 1, texts.start_label, start_date_input);
-    field(2, 0, texts.months_label, months_input);
-    field(2, 1, QStringLiteral("TK chi phí:"), expense_account_input);
+    QGridLayout* form = field_grid({{texts.list_headers.at(0) + QLatin1Char(':'), code_input},
+                                    {texts.name_label, name_input},
+                                    {texts.list_headers.at(2) + QLatin1Char(':'), cost_input},
+                                    {texts.start_label, start_date_input},
+                                    {texts.months_label, months_input},
+                                    {QStringLiteral("TK chi phí:"), expense_account_input}});
     auto* last = new QHBoxLayout;
     last->addWidget(new QLabel(texts.carried_placeholder + QLatin1Char(':')));
     last->addWidget(carried_input, 1);
     last->addWidget(carried_months_input);
-    last->addStretch(1);
-    last->addWidget(add_button);
-    form->addLayout(last, 3, 0, 1, 4);
-    form->setColumnStretch(1, 1);
-    form->setColumnStretch(3, 2);
+    form->addLayout(last, form->rowCount(), 0, 1, 4);
+    form->addWidget(add_button, form->rowCount(), 3, Qt::AlignRight);
     layout->addLayout(form);
 
     load_when_shown({this}, QStringLiteral("Lỗi"), [this] { reload(); });

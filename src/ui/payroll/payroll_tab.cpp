@@ -9,6 +9,7 @@
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/expense_combos.h"
+#include "ui/widgets/field_grid.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
@@ -20,6 +21,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -89,10 +91,17 @@ EmployeesTab::EmployeesTab(db::Connection& conn) : conn(conn) {
     connect(add_button, &QPushButton::clicked, this, [this] { add_employee(); });
     track_unsaved_work(this, [this] { add_employee(); });
 
-    auto* form = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{code_input, name_input, dept_input, position_input, salary_input,
-                                                      dependents_input, expense_account_input, add_button})
-        form->addWidget(w);
+    // Each field beside its name, the salary as wide as a figure of ten
+    // billion, so that the form fits a small screen.
+    salary_input->setMinimumWidth(figure_box_width(salary_input));
+    QGridLayout* form = field_grid({{QStringLiteral("Mã NV:"), code_input},
+                                    {QStringLiteral("Họ tên:"), name_input},
+                                    {QStringLiteral("Bộ phận:"), dept_input},
+                                    {QStringLiteral("Chức vụ:"), position_input},
+                                    {QStringLiteral("Lương cơ bản:"), salary_input},
+                                    {QStringLiteral("Số người phụ thuộc:"), dependents_input},
+                                    {QStringLiteral("TK chi phí:"), expense_account_input}});
+    form->addWidget(add_button, form->rowCount() - 1, 3, Qt::AlignRight);
     layout->addLayout(form);
     load_when_shown({this}, PAYROLL_FAILURE_TITLE, [this] { reload(); });
 }

@@ -639,7 +639,8 @@ void MainWindow::open_change_password() {
 void MainWindow::logout() {
     prompts().information(this, QStringLiteral("Đăng xuất"),
                           QStringLiteral("Vui lòng khởi động lại ứng dụng để đăng nhập tài khoản khác."));
-    close();
+    // A form whose unsaved work the user keeps keeps the program running.
+    if (!close()) return;
     QCoreApplication::quit();
 }
 

@@ -20,6 +20,8 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <cstdlib>
+
 namespace ui {
 
 namespace {
