@@ -27,6 +27,7 @@
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/typed_entries.h"
 #include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -39,6 +40,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <functional>
 #include <memory>
@@ -521,6 +523,70 @@ TEST_F(EntryForms, TwoFormsOfOneVoucherNeverOverwriteEachOther) {
                       .toInt(),
                   1);
     }
+}
+
+// A block of rows copied from a spreadsheet and pasted into a cell of the
+// accounting voucher's grid never lands whole in that cell: the account, the
+// amount and the note put back what they held, refused; a save refuses while
+// the block is still in the cell; one cell with its line break is taken.
+TEST_F(EntryForms, ABlockOfRowsPastedIntoAGridCellNeverLandsInIt) {
+    ui::VoucherFormTab form(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
+    Shown shown(&form, QSize(1366, 768));
+    QTableWidget* grid = form.lines_table;
+    auto* debit = qobject_cast<QComboBox*>(grid->cellWidget(0, 0));
+    auto* amount = qobject_cast<ui::AmountBox*>(grid->cellWidget(0, 2));
+    debit->setCurrentText("6422");
+    qobject_cast<QComboBox*>(grid->cellWidget(0, 1))->setCurrentText("1111");
+    amount->setValue(500000);
+    const QString block = QStringLiteral("6422\t1111\t500000\tTiền điện\n711\t1121\t200000\tThu khác\n");
+
+    // In the account cell: a save with the cursor still in it refuses.
+    testing_support::click_at(debit->lineEdit(), 0);
+    QApplication::processEvents();
+    testing_support::paste(debit, block);
+    prompts.clear();
+    form.save_voucher();
+    ASSERT_TRUE(prompts.last());
+    EXPECT_TRUE(prompts.last()->text.startsWith("Đã dán 8 ô của bảng tính")) << prompts.last()->text.toStdString();
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_type='PKT'").toInt(), 0);
+    QTest::keyClick(key_target(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(debit->currentText(), "6422");
+    EXPECT_FALSE(ui::refused_text(debit).isEmpty());
+
+    // In the amount cell, and in the note's editor.
+    testing_support::click_at(amount, 0);
+    QApplication::processEvents();
+    testing_support::paste(amount, block);
+    QTest::keyClick(key_target(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(amount->value(), 500000);
+    grid->setCurrentCell(0, 4);
+    grid->editItem(grid->item(0, 4));
+    QApplication::processEvents();
+    testing_support::paste(QApplication::focusWidget(), block);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->item(0, 4)->text(), "");
+
+    // One cell with its line break: taken, and the voucher saved as shown.
+    QToolTip::hideText();  // the grid's refusal
+    close_lists(&shown.page);
+    form.description_input->setFocus(Qt::TabFocusReason);
+    testing_support::click_at(debit->lineEdit(), 0);
+    QApplication::processEvents();
+    testing_support::paste(debit, QStringLiteral("642\r\n"));
+    QTest::keyClick(key_target(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(debit->currentText(), "642");
+    prompts.clear();
+    form.save_voucher();
+    ASSERT_TRUE(prompts.last("information")) << prompts.last()->text.toStdString();
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT debit_account || ' ' || credit_account || ' ' || amount FROM journal_lines j "
+                         "JOIN vouchers v ON v.id=j.voucher_id WHERE v.voucher_type='PKT'")
+                  .toString(),
+              "642 1111 500000.0");
 }
 
 // Closing the main window over a form holding unsaved work asks first, the
