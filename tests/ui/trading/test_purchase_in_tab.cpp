@@ -402,6 +402,10 @@ TEST_F(PurchaseInForm, AsksAboutAnInvoiceBookedBeforeAndUnusualFigures) {
 }
 
 TEST_F(PurchaseInForm, TheDebtNoteCountsTheReceiptJustSaved) {
+    form->resize(1366, 768);
+    form->show();
+    QApplication::processEvents();
+    const int lines_at = form->lines_table->mapTo(form.get(), QPoint()).y();
     supplier("NCC02");
     EXPECT_EQ(form->partner_debt_label->text(), "");
     line(0, "HH01", 2, 50000, 4);
@@ -413,6 +417,10 @@ TEST_F(PurchaseInForm, TheDebtNoteCountsTheReceiptJustSaved) {
     EXPECT_TRUE(QFileInfo::exists(ui::icon_file("hint")));
     EXPECT_TRUE(form->partner_debt_label->text().startsWith(hint + " Bạn đang nợ nhà cung cấp 100,000"))
         << form->partner_debt_label->text().toStdString();
+    // The note's line was kept for it: nothing below it moved.
+    QApplication::processEvents();
+    EXPECT_EQ(form->lines_table->mapTo(form.get(), QPoint()).y(), lines_at);
+    EXPECT_TRUE(form->partner_debt_label->toolTip().startsWith("Bạn đang nợ nhà cung cấp 100,000"));
 }
 
 // Deleting a receipt takes it out of the supplier's debt note at once.
