@@ -35,6 +35,7 @@
 #include "ui/widgets/app_locale.h"
 #include "ui/widgets/combo_fit.h"
 #include "ui/widgets/dialog_buttons.h"
+#include "ui/widgets/input_rules.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/style.h"
 #include "ui/widgets/table_autofit.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     ui::install_dialog_buttons_patch();
     ui::install_global_autofit();
     ui::install_combo_fit();
+    ui::install_input_rules();
     // The period-end warnings count the depreciation and tool allocation a
     // month still lacks.
     fixed_assets::install_closing_previews();

@@ -65,6 +65,19 @@ enum class Removal { deletion, unapproval, voiding };
 // removed and the new voucher's moves added.
 void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock = true);
 
+// Why a voucher a form opened is no longer in the books, as the refusal of
+// saving over it: it was replaced since by a save of the same voucher (an
+// edit made in another form of it) or deleted, when and by whom, as the
+// audit log says ("Chứng từ … đã được sửa và lưu ở nơi khác lúc … (người
+// sửa: …), sau khi form này mở nó…", "Chứng từ … không còn trong sổ: đã bị
+// xóa lúc … (người xóa: …)."); without an entry of the log the refusal of a
+// voucher not found. `replaced` says which. Reads only.
+struct GoneVoucher {
+    bool replaced = false;
+    QString message;
+};
+GoneVoucher gone_voucher(Connection& conn, qint64 voucher_id);
+
 // Runs the checks of delete_voucher without deleting: refuses with the
 // deletion's own message, or returns when the deletion can go ahead. Reads
 // only. A screen runs it before it asks the user to confirm a deletion, so

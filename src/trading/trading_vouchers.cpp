@@ -396,7 +396,7 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
                       const std::function<qint64(const QString& voucher_no)>& post) {
     db::Tx tx(conn);
     const auto old = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {old_id});
-    if (!old) throw ReplaceRefused(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
+    if (!old) throw ReplaceRefused(db::gone_voucher(conn, old_id).message);
     // The deletion would put a document converted into the old voucher back
     // to its earlier status: it is held apart from the voucher meanwhile and
     // given the new one.

@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -82,8 +81,7 @@ BackupTab::BackupTab(db::Connection& conn, QWidget* parent) : QWidget(parent), c
     auto_layout->addLayout(dir_row);
     auto* interval_row = new QHBoxLayout;
     interval_row->addWidget(new QLabel(QStringLiteral("Số ngày giữa các lần sao lưu:")));
-    interval_input = new QSpinBox;
-    interval_input->setRange(1, 30);
+    interval_input = whole_number_box(1, 30, 1);
     interval_row->addWidget(interval_input);
     interval_row->addStretch(1);
     auto_layout->addLayout(interval_row);
@@ -151,7 +149,7 @@ void BackupTab::choose_auto_dir() {
 
 void BackupTab::save_auto_backup_settings() {
     backup_restore::set_auto_backup_settings(conn, enabled_check->isChecked(), dir_input->text(),
-                                             interval_input->value());
+                                             interval_input->whole());
     prompts().information(this, QStringLiteral("Thành công"), QStringLiteral("Đã lưu cài đặt sao lưu tự động."));
 }
 

@@ -14,6 +14,7 @@
 // the progress window of the start-up.
 
 #include "core/db.h"
+#include "ui/widgets/number_box.h"
 
 #include <QWidget>
 
@@ -24,7 +25,6 @@ class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QSpinBox;
 
 namespace ui {
 
@@ -63,7 +63,7 @@ public:
     QLabel* status_label;
     QCheckBox* enabled_check;
     QLineEdit* dir_input;
-    QSpinBox* interval_input;
+    NumberBox* interval_input;
     QLabel* auto_status_label;
     QDateEdit* audit_from_date;
     QDateEdit* audit_to_date;

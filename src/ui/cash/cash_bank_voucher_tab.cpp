@@ -22,6 +22,7 @@
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_attachments_widget.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 #include "ui/widgets/voucher_keys.h"
@@ -163,7 +164,10 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     connect(other_account_input, &QComboBox::currentTextChanged, this, [this] { update_vat_fields(); });
     connect(copy_btn, &QPushButton::clicked, this, [this] { copy_from_existing(); });
     connect(save_btn, &QPushButton::clicked, this, [this] { save_voucher(); });
-    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
+    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] {
+        if (may_drop_work(this, WorkLeaving::clear)) cancel_edit();
+    });
+    track_unsaved_work(this, [this] { save_voucher(); });
 
     // ---- lists: the partners while the account list is still empty, so
     // that building the form proposes nothing
@@ -358,6 +362,7 @@ bool CashBankVoucherTab::_read_voucher(qint64 voucher_id, std::optional<db::Row>
 }
 
 void CashBankVoucherTab::edit_voucher(qint64 voucher_id) {
+    if (!may_drop_work(this, WorkLeaving::replace)) return;
     std::optional<db::Row> voucher;
     std::optional<cash_vouchers::FormLine> line;
     if (!_read_voucher(voucher_id, voucher, line)) return;
@@ -402,6 +407,7 @@ void CashBankVoucherTab::edit_voucher(qint64 voucher_id) {
     _editing_voucher_id = voucher_id;
     save_btn->setText(QStringLiteral("Cập nhật ") + voucher_no);
     cancel_edit_btn->show();
+    work_saved(this);
     if (on_edit_start) on_edit_start();
 }
 
@@ -414,6 +420,7 @@ void CashBankVoucherTab::cancel_edit() {
     show_vat_record({});
     _party.clear();
     guard(this, QStringLiteral("Lỗi"), [this] { update_voucher_no(); });
+    work_saved(this);
 }
 
 void CashBankVoucherTab::copy_from_existing() {

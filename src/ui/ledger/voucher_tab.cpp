@@ -23,6 +23,7 @@
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_attachments_widget.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 #include "ui/widgets/voucher_keys.h"
@@ -189,7 +190,10 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     connect(add_line_btn, &QPushButton::clicked, this, [this] { add_line(); });
     connect(del_line_btn, &QPushButton::clicked, this, [this] { remove_line(); });
     connect(save_btn, &QPushButton::clicked, this, [this] { save_voucher(); });
-    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
+    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] {
+        if (may_drop_work(this, WorkLeaving::clear)) cancel_edit();
+    });
+    track_unsaved_work(this, [this] { save_voucher(); });
 
     // Tab from the description goes on into the lines.
     setTabOrder(description_input, lines_table);
@@ -412,6 +416,7 @@ void VoucherFormTab::save_voucher() {
         add_line();
         update_voucher_no();
     });
+    work_saved(this);
     reload_recent();
 }
 
@@ -525,6 +530,7 @@ void VoucherFormTab::view_voucher(qint64 voucher_id) {
 }
 
 void VoucherFormTab::edit_voucher(qint64 voucher_id) {
+    if (!may_drop_work(this, WorkLeaving::replace)) return;
     std::optional<voucher_entry::StoredVoucher> voucher;
     if (!guard(this, QStringLiteral("Không thể sửa"), [&] {
             voucher = voucher_entry::read_voucher(conn, voucher_id);
@@ -558,6 +564,7 @@ void VoucherFormTab::edit_voucher(qint64 voucher_id) {
     _editing_voucher_id = voucher_id;
     save_btn->setText(QStringLiteral("Cập nhật chứng từ ") + voucher_no);
     cancel_edit_btn->show();
+    work_saved(this);
     if (on_edit_start) on_edit_start();
 }
 
@@ -567,6 +574,7 @@ void VoucherFormTab::cancel_edit() {
         add_line();
         update_voucher_no();
     });
+    work_saved(this);
 }
 
 void VoucherFormTab::copy_from_existing() {

@@ -119,8 +119,10 @@ void add_pay_now(QHBoxLayout* row, const QString& text, QCheckBox*& check, QComb
 QComboBox* renew_partner_combo(db::Connection& conn, QHBoxLayout* row, QComboBox*& combo, const QString& partner_type,
                                qint64 partner_id);
 
-// The label of a form's debt note of the chosen partner: amber, wrapped,
-// hidden while it says nothing.
+// The label of a form's debt note of the chosen partner: amber, one line
+// high whatever it says (its row keeps its place while it says nothing, so
+// that choosing a partner moves nothing below it), never widening the form;
+// a note longer than the form is wide is cut, whole in its tooltip.
 QLabel* make_debt_note();
 
 // The chosen partner's tax code, address and debt note (the program's hint
@@ -142,10 +144,10 @@ void propose_due_date(db::Connection& conn, QObject* owner, std::optional<qint64
 
 // Before a form replaces the posted voucher it edits: the voucher's number,
 // read again, when the voucher still exists and `date` lies outside the
-// locked period. Otherwise a warning on `parent` tells why ("Không tìm thấy",
-// then `on_gone` runs; "Kỳ đã khóa sổ") and there is no value.
-std::optional<QString> number_to_replace(QWidget* parent, db::Connection& conn, qint64 voucher_id, const QString& date,
-                                         const std::function<void()>& on_gone);
+// locked period. Otherwise a warning on `parent` tells why (the voucher was
+// saved from another form since, or deleted: db::gone_voucher's words; "Kỳ
+// đã khóa sổ") and there is no value; the form keeps what was typed.
+std::optional<QString> number_to_replace(QWidget* parent, db::Connection& conn, qint64 voucher_id, const QString& date);
 
 }  // namespace trading_tab
 
