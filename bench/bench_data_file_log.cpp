@@ -88,4 +88,40 @@ void BM_LogAfterBulkPostingAndAnIdleSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_LogAfterBulkPostingAndAnIdleSecond)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The start's look at a log a kill left beside the data file (a copy of the
+// kept company, 10,000 vouchers posted in one transaction then the files as
+// a kill leaves them): `check_ms` to tell that the log is the file's own
+// (read as the engine reads it, and the file's mark read alone and as the
+// log makes it), `log_MB` the log's size; `own` 1 when it was kept.
+void BM_StartLooksAtALogLeftByAKill(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    session::SystemScope system;
+    QTemporaryDir folder(QFileInfo(company_file(conn)).absolutePath() + QStringLiteral("/kill-XXXXXX"));
+    const QString kept_path = db::db_path();
+    const QString copy = backup_restore::backup_database(conn, folder.filePath(QStringLiteral("copy")));
+    const QString file = folder.filePath(QStringLiteral("killed/ketoan.db"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    db::set_db_path(copy);
+    {
+        auto work = db::get_connection();
+        db::in_transaction(*work, [&] {
+            bench_support::post_generated_vouchers(*work, 0, 10000, bench_support::chosen_voucher_count());
+        });
+        for (const QString& suffix : {QString(), QStringLiteral("-wal")}) QFile::copy(copy + suffix, file + suffix);
+    }
+    db::set_db_path(kept_path);
+    double check_ms = 0;
+    bool own = false;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        own = !db::set_aside_foreign_log(file).has_value();
+        check_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    }
+    state.counters["check_ms"] = check_ms;
+    state.counters["log_MB"] = static_cast<double>(QFileInfo(file + QStringLiteral("-wal")).size()) / (1024 * 1024);
+    state.counters["own"] = own ? 1 : 0;
+}
+BENCHMARK(BM_StartLooksAtALogLeftByAKill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 }  // namespace

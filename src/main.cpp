@@ -1,9 +1,10 @@
 // PALVERO start-up, in this order: the application, its language and number
 // conventions, and its look; the lock
 // that keeps one program per data file; the removal of what a killed copy
-// or restore left; the look at the data file (empty, not a database,
-// damaged, of a newer version); the copy of
-// the data file before the migration changes its stored data; the schema
+// or restore left; the look at the data file (a log beside it that is not
+// its own, empty, not a database, damaged, of a newer version); the copy of
+// the data file before the migration changes its stored data (with a
+// progress window); the schema
 // (off the GUI thread, with a progress window while a long step runs) and the
 // one database connection; the version and font size; the login; the user of
 // the session; the warning about the initial administrator password; what
@@ -38,6 +39,7 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/style.h"
 #include "ui/widgets/table_autofit.h"
+#include "ui/widgets/work_progress.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,9 +93,11 @@ int main(int argc, char** argv) {
 
     // A copy of the data file before the migration changes its stored data
     // (its version below the program's); the upgrade does not go on without
-    // it.
+    // it. It runs off the GUI thread, the window showing from its start.
     try {
-        backup_restore::backup_before_upgrade(db::db_path(), app_branding::APP_VERSION);
+        ui::run_with_progress([](const db::ProgressReport& report) {
+            backup_restore::backup_before_upgrade(db::db_path(), app_branding::APP_VERSION, std::nullopt, report);
+        });
     } catch (const std::exception& e) {
         ui::prompts().critical(nullptr, app_branding::APP_NAME, storage_errors::describe(e, db::db_path()));
         return 1;

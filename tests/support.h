@@ -88,6 +88,18 @@ inline std::optional<qint64> partner_for(db::Connection& conn,
     return std::nullopt;
 }
 
+// One voucher on the 15th of each month of 2024 (131/511, 1,000 each), for
+// the customer "KH01" made here; returns the customer's id.
+inline qint64 post_a_voucher_each_month(db::Connection& conn) {
+    db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('KH01', 'Khách 1', 'customer')");
+    const qint64 partner = db::last_insert_id(conn);
+    for (int month = 1; month <= 12; ++month)
+        voucher_approval::submit_or_post(conn, "PKT", QStringLiteral("PKT%1").arg(month),
+                                         QStringLiteral("2024-%1-15").arg(month, 2, 10, QLatin1Char('0')), "Sinh thử",
+                                         partner, {{"131", "511", 1000, std::nullopt, std::nullopt}}, std::nullopt);
+    return partner;
+}
+
 // A temporary data folder (APPDATA points at it, and the per-user key folder
 // of the protected storage too) with a database as init_db makes it (its
 // administrator "admin" has ADMIN_PASSWORD and no e-mail) and one open

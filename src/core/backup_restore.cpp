@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -313,9 +314,12 @@ enum class Placing {
 // the check, its folder is removed and BackupCancelled is raised. A failure
 // of the disk or of either file comes out as a StorageError naming the file;
 // a copy removed under way (another computer's sweep, a user's file manager)
-// says so.
+// says so. `copied`, when given, is told the pages copied of all after each
+// slice.
+using CopyProgress = std::function<void(qint64 pages_copied, qint64 pages)>;
 fs::path copy_database(db::Connection& source, const fs::path& target, CopyCheck check,
-                       const std::atomic<bool>* cancel = nullptr, Placing placing = Placing::next_free) {
+                       const std::atomic<bool>* cancel = nullptr, Placing placing = Placing::next_free,
+                       const CopyProgress& copied = {}) {
     const QString target_name = from_path(target);
     const QString source_name = QString::fromStdString(source.getFilename());
     std::optional<CopyFolder> folder;
@@ -345,6 +349,9 @@ fs::path copy_database(db::Connection& source, const fs::path& target, CopyCheck
                     while (true) {
                         if (cancelled(cancel)) throw_cancelled();
                         rc = backup.executeStep(PAGES_PER_STEP);
+                        if (copied && (rc == SQLITE_OK || rc == SQLITE_DONE))
+                            copied(backup.getTotalPageCount() - backup.getRemainingPageCount(),
+                                   backup.getTotalPageCount());
                         if (rc == SQLITE_DONE) break;
                         if (rc == SQLITE_OK || wait_a_while(rc)) continue;
                         break;
@@ -381,6 +388,22 @@ fs::path copy_database(db::Connection& source, const fs::path& target, CopyCheck
             throw storage_errors::StorageError(*message);
         throw;
     }
+}
+
+// What copy_database tells of a copy of `source` (the file `file`) as
+// `report` wants it: `what`, in MB, told from its first page on (the window
+// shows while the copy runs). Nothing without `report`.
+CopyProgress copy_told(db::Connection& source, const QString& file, const QString& what,
+                       const db::ProgressReport& report) {
+    if (!report) return {};
+    constexpr qint64 MB = 1024 * 1024;
+    const qint64 page_size = std::max<qint64>(512, db::scalar(source, QStringLiteral("PRAGMA page_size")).toLongLong());
+    const auto told = [=](qint64 pages_copied, qint64 pages) {
+        const auto in_mb = [&](qint64 n) { return (n * page_size + MB - 1) / MB; };
+        report({what, in_mb(pages_copied), in_mb(pages), QStringLiteral("MB")});
+    };
+    told(0, QFileInfo(file).size() / page_size);
+    return told;
 }
 
 // The checked online backup of `conn` named <prefix><stamp>.db in
@@ -566,8 +589,9 @@ void remember_backup_folder(db::Connection& conn, const QString& dir) {
     while (folders.size() > MANUAL_BACKUP_FOLDERS_KEPT) folders.removeLast();
     try {
         const session::OwnWrite own;  // the program's note
-        db::set_setting(conn, QString::fromLatin1(MANUAL_BACKUP_DIRS_KEY),
-                        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(folders)).toJson(QJsonDocument::Compact)));
+        db::set_setting(
+            conn, QString::fromLatin1(MANUAL_BACKUP_DIRS_KEY),
+            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(folders)).toJson(QJsonDocument::Compact)));
     } catch (const std::exception&) {
     }
 }
@@ -616,7 +640,7 @@ void _don_dep_ban_sao_luu_cu(db::Connection& books, const QString& dest_dir, con
             if (path != kept && (!own_regular_file(it->path()) || !backup_of_books(it->path(), identity))) continue;
             backups.push_back({path, *made});
         }
-        newest_first(backups, app_clock::now());
+        newest_first(backups);
         // The copy just made is the newest of all, whatever its stamp says.
         std::stable_partition(backups.begin(), backups.end(), [&](const DatedCopy& b) { return b.path == kept; });
         for (size_t i = SO_BAN_SAO_LUU_GIU_LAI; i < backups.size(); ++i)
@@ -641,12 +665,9 @@ std::optional<QDateTime> time_in_name(const QString& file_name) {
     return match.hasCaptured(2) ? made.addMSecs(match.captured(2).toInt() - 1) : made;
 }
 
-void newest_first(std::vector<DatedCopy>& copies, const QDateTime& now) {
-    auto ahead = [&](const DatedCopy& c) { return c.made > now; };
-    std::stable_sort(copies.begin(), copies.end(), [&](const DatedCopy& a, const DatedCopy& b) {
-        if (ahead(a) != ahead(b)) return !ahead(a);
-        return a.made > b.made;
-    });
+void newest_first(std::vector<DatedCopy>& copies) {
+    std::stable_sort(copies.begin(), copies.end(),
+                     [](const DatedCopy& a, const DatedCopy& b) { return a.made > b.made; });
 }
 
 namespace {
@@ -749,7 +770,8 @@ QString ignored_beside_note(const QString& backup_path) {
 
 namespace {
 
-fs::path checked_restore_copy(const QString& backup_path, const QString& data_file);
+fs::path checked_restore_copy(const QString& backup_path, const QString& data_file,
+                              const db::ProgressReport& report = {});
 
 // Removes the private copy at `copy` and the engine's files beside it.
 void remove_copy(const fs::path& copy) {
@@ -771,7 +793,7 @@ namespace {
 // schema and stamped as the program's, checked again. The data file is only
 // ever replaced by such a copy, so the next start never meets a file that it
 // cannot open.
-fs::path prepare_restored_copy(const QString& backup_path, const QString& data_file) {
+fs::path prepare_restored_copy(const QString& backup_path, const QString& data_file, const db::ProgressReport& report) {
     fs::path prepared = to_path(data_file);
     prepared.replace_filename("." + prepared.filename().string() + "." +
                               std::to_string(QCoreApplication::applicationPid()) + "@" + host_part() + ".restore");
@@ -783,7 +805,8 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
         // the chosen backup is read-only or readable by others.
         {
             SQLite::Database chosen(backup_path.toStdString(), SQLite::OPEN_READONLY);
-            copy_database(chosen, prepared, CopyCheck::none, nullptr, Placing::replace);
+            copy_database(chosen, prepared, CopyCheck::none, nullptr, Placing::replace,
+                          copy_told(chosen, backup_path, MSG_COPYING_BACKUP_TO_RESTORE, report));
         }
         {
             auto copy = db::get_connection(prepared_name);
@@ -794,7 +817,7 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
                 throw RefusalError(
                     schema_objects::MSG_BACKUP_HAS_FOREIGN_TABLES.arg(schema_objects::table_listing(tables)));
             db::exec_script(*copy, QString::fromUtf8(db::SCHEMA));
-            db::migrate(*copy);
+            db::migrate(*copy, report);
             // A file of the program holds the program's triggers, views and
             // indexes and no others; a file of an older version gets them.
             if (db::scalar(*copy, QStringLiteral("PRAGMA application_id")).toLongLong() == db::APPLICATION_ID) {
@@ -819,11 +842,12 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
 // What validate_backup_file checks and restore_database restores: the chosen
 // backup read once (ChosenCopy), checked (check_backup_copy), copied beside
 // the data file and brought to the current schema with its tables and
-// objects checked (prepare_restored_copy). Returns that copy.
-fs::path checked_restore_copy(const QString& backup_path, const QString& data_file) {
+// objects checked (prepare_restored_copy), the upgrade's steps told to
+// `report`. Returns that copy.
+fs::path checked_restore_copy(const QString& backup_path, const QString& data_file, const db::ProgressReport& report) {
     const ChosenCopy chosen(backup_path);
     check_backup_copy(chosen.name());
-    return prepare_restored_copy(chosen.name(), data_file);
+    return prepare_restored_copy(chosen.name(), data_file, report);
 }
 
 // The safety folder inside the automatic-backup folder `base`, made when
@@ -900,52 +924,77 @@ QString keep_damaged_copy(const QString& data_file, const QString& dest_dir) {
 
 }  // namespace
 
+PreparedRestore::PreparedRestore(QString path, QString backup) : path_(std::move(path)), backup_(std::move(backup)) {}
+
+PreparedRestore::PreparedRestore(PreparedRestore&& other) noexcept
+    : path_(std::move(other.path_)), backup_(std::move(other.backup_)) {
+    other.path_.clear();
+}
+
+PreparedRestore::~PreparedRestore() {
+    if (path_.isEmpty()) return;
+    std::error_code ec;
+    fs::remove(to_path(path_), ec);
+    for (const QString& suffix : JOURNAL_SUFFIXES) fs::remove(to_path(path_ + suffix), ec);
+}
+
+PreparedRestore prepare_restore(const QString& backup_path, const db::ProgressReport& report) {
+    session::require_role(BACKUP_ROLES, session::NO_RIGHT_MESSAGE);
+    // The file checked is the file restored: both read one private copy.
+    return PreparedRestore(from_path(checked_restore_copy(backup_path, db::db_path(), report)), backup_path);
+}
+
 std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, const QString& backup_path,
                                         const ConfirmDamagedDataFile& confirm_damaged) {
     session::require_role(BACKUP_ROLES, session::NO_RIGHT_MESSAGE);
-    if (!conn) throw AppError(QStringLiteral("Không có kết nối cơ sở dữ liệu để phục hồi."));
-    const QString data_file = db::db_path();
-    // The file checked is the file restored: both read one private copy.
-    const fs::path prepared = checked_restore_copy(backup_path, data_file);
-    std::error_code ec;
-    try {
-        std::optional<QString> safety_path;
-        if (fs::exists(to_path(data_file), ec)) {
-            // A data file that cannot be read (not a database, damaged) has
-            // no settings to give: its copy goes to the default folder.
-            QString base;
-            try {
-                base = get_auto_backup_settings(*conn, BadInterval::as_one).dir;
-            } catch (const SQLite::Exception&) {
-            }
-            if (base.isEmpty()) base = DEFAULT_AUTO_BACKUP_DIR();
-            const QString safety_dir = own_safety_folder(base);
-            if (passes_integrity_check(*conn)) {
-                safety_path = make_backup_copy(*conn, safety_dir);
-            } else {
-                // A damaged data file cannot give a checked copy: its bytes are
-                // kept as they are, and the user decides.
-                const QString kept = keep_damaged_copy(data_file, safety_dir);
-                if (!confirm_damaged || !confirm_damaged(MSG_DATA_FILE_DAMAGED.arg(kept)))
-                    throw RefusalError(MSG_RESTORE_CANCELLED.arg(kept));
-                safety_path = kept;
-            }
-        }
+    if (!conn) throw AppError(MSG_NO_CONNECTION_TO_RESTORE);
+    PreparedRestore prepared = prepare_restore(backup_path);
+    return restore_database(conn, prepared, confirm_damaged);
+}
 
-        note_restore(prepared, backup_path, books_summary(*conn), safety_path);
-        // From here on the program holds no connection to the data file.
-        conn.reset();
-        // A journal left beside the old file belongs to it, not to the new one.
-        for (const QString& suffix : JOURNAL_SUFFIXES) {
-            fs::remove(to_path(data_file + suffix), ec);
-            if (ec) throw fs::filesystem_error("remove", to_path(data_file + suffix), ec);
+std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored,
+                                        const ConfirmDamagedDataFile& confirm_damaged) {
+    session::require_role(BACKUP_ROLES, session::NO_RIGHT_MESSAGE);
+    if (!conn) throw AppError(MSG_NO_CONNECTION_TO_RESTORE);
+    if (restored.path().isEmpty()) throw AppError(MSG_BACKUP_MISSING);
+    const QString data_file = db::db_path();
+    const fs::path prepared = to_path(restored.path());
+    std::error_code ec;
+    std::optional<QString> safety_path;
+    if (fs::exists(to_path(data_file), ec)) {
+        // A data file that cannot be read (not a database, damaged) has
+        // no settings to give: its copy goes to the default folder.
+        QString base;
+        try {
+            base = get_auto_backup_settings(*conn, BadInterval::as_one).dir;
+        } catch (const SQLite::Exception&) {
         }
-        fs::rename(prepared, to_path(data_file));
-        return safety_path;
-    } catch (...) {
-        fs::remove(prepared, ec);
-        throw;
+        if (base.isEmpty()) base = DEFAULT_AUTO_BACKUP_DIR();
+        const QString safety_dir = own_safety_folder(base);
+        if (passes_integrity_check(*conn)) {
+            safety_path = make_backup_copy(*conn, safety_dir);
+        } else {
+            // A damaged data file cannot give a checked copy: its bytes are
+            // kept as they are, and the user decides.
+            const QString kept =
+                storage_errors::translating(safety_dir, [&] { return keep_damaged_copy(data_file, safety_dir); });
+            if (!confirm_damaged || !confirm_damaged(MSG_DATA_FILE_DAMAGED.arg(kept)))
+                throw RefusalError(MSG_RESTORE_CANCELLED.arg(kept));
+            safety_path = kept;
+        }
     }
+
+    note_restore(prepared, restored.backup_path(), books_summary(*conn), safety_path);
+    // From here on the program holds no connection to the data file.
+    conn.reset();
+    // A journal left beside the old file belongs to it, not to the new one.
+    for (const QString& suffix : JOURNAL_SUFFIXES) {
+        fs::remove(to_path(data_file + suffix), ec);
+        if (ec) throw fs::filesystem_error("remove", to_path(data_file + suffix), ec);
+    }
+    fs::rename(prepared, to_path(data_file));
+    restored.path_.clear();  // it is the data file now
+    return safety_path;
 }
 
 // ================================================================ automatic backup
@@ -989,8 +1038,10 @@ std::optional<AutoBackupJob> auto_backup_job(db::Connection& conn) {
     std::optional<QDate> last_after_today;
     if (!settings.last_date.isEmpty()) {
         const std::optional<QDate> last = parse_iso_date(settings.last_date);
-        if (last && *last > today) last_after_today = last;
-        else if (last && last->daysTo(today) < settings.interval_days) return std::nullopt;
+        if (last && *last > today)
+            last_after_today = last;
+        else if (last && last->daysTo(today) < settings.interval_days)
+            return std::nullopt;
     }
     return AutoBackupJob{settings.dir, today, last_after_today};
 }
@@ -1061,8 +1112,53 @@ AutoBackupResult run_auto_backup_if_due(db::Connection& conn) {
 
 // ================================================================ version change
 
+namespace {
+
+// What the data file notes of the copy made before the first attempt of the
+// upgrade to `current_version` (PRE_UPGRADE_COPY_KEY): the copy, when it
+// still stands in `folder` as a copy of these books, and the version of the
+// start before that attempt. Nothing for another upgrade's note.
+struct UpgradeNote {
+    std::optional<QString> copy;
+    QString from;
+};
+UpgradeNote upgrade_note(db::Connection& data, const QString& current_version, const QString& folder) {
+    const std::optional<QString> noted = db::get_setting(data, QString::fromLatin1(PRE_UPGRADE_COPY_KEY));
+    if (!noted || noted->size() > 4096) return {};
+    const QJsonObject note = QJsonDocument::fromJson(noted->toUtf8()).object();
+    if (note.value(QStringLiteral("for")).toString() != current_version) return {};
+    UpgradeNote found{std::nullopt, note.value(QStringLiteral("from")).toString()};
+    const QString name = note.value(QStringLiteral("file")).toString();
+    if (name.isEmpty() || name.contains('/') || !name.startsWith(QLatin1String(PRE_UPGRADE_PREFIX))) return found;
+    const QString path = join(folder, name);
+    if (own_regular_file(to_path(path)) && backup_of_books(to_path(path), books_identity(data))) found.copy = path;
+    return found;
+}
+
+// Notes in the data file the copy made before this attempt, and the running
+// version as the last start's: a start of another version that goes through
+// meanwhile notes its own, and the data may then have changed.
+void note_copy_before_upgrade(db::Connection& data, const QString& copy_path, const QString& from,
+                              const QString& current_version) {
+    try {
+        const session::SystemScope system;  // the program's own note, before any login
+        db::Tx tx(data);
+        const QJsonObject note{{QStringLiteral("file"), QFileInfo(copy_path).fileName()},
+                               {QStringLiteral("for"), current_version},
+                               {QStringLiteral("from"), from}};
+        db::set_setting(data, QString::fromLatin1(PRE_UPGRADE_COPY_KEY),
+                        QString::fromUtf8(QJsonDocument(note).toJson(QJsonDocument::Compact)));
+        db::set_setting(data, QString::fromLatin1(LAST_RUN_VERSION_KEY), current_version);
+        tx.commit();
+    } catch (const std::exception&) {
+        // Without the note the next attempt copies again: nothing is lost.
+    }
+}
+
+}  // namespace
+
 std::optional<QString> backup_before_upgrade(const QString& db_path, const QString& current_version,
-                                             const std::optional<QString>& dest_dir) {
+                                             const std::optional<QString>& dest_dir, const db::ProgressReport& report) {
     std::error_code ec;
     if (db_path.isEmpty() || !fs::exists(to_path(db_path), ec) || ec) return std::nullopt;
     // The copy carries the time the data file was last changed: the pruning
@@ -1093,31 +1189,49 @@ std::optional<QString> backup_before_upgrade(const QString& db_path, const QStri
     if (stored >= db::schema_version()) return std::nullopt;
 
     const QString folder = dest_dir && !dest_dir->isEmpty() ? *dest_dir : DEFAULT_AUTO_BACKUP_DIR();
+    // An attempt interrupted (killed, a full disk) left its copy of the file
+    // as it was: that one serves while the data have not changed since, that
+    // is while no other start went through (the attempt noted the running
+    // version as the last start's, and every start notes its own).
+    UpgradeNote note;
+    try {
+        note = upgrade_note(*source, current_version, folder);
+    } catch (const std::exception&) {
+    }
+    const std::optional<QString> first = note.copy;
+    if (first && previous == current_version) return first;
+
     // The stored version is a text read from the file: cleaned so that a
-    // value such as "../x" cannot lead the copy out of its folder.
-    const QString stem =
-        QString::fromLatin1(PRE_UPGRADE_PREFIX) +
-        export_files::file_name_part(previous && !previous->isEmpty() ? *previous : QStringLiteral("cu")) +
-        QStringLiteral("_den_") + export_files::file_name_part(current_version);
-    // A copy of that name already there is never replaced: an upgrade killed
-    // after one of its steps had committed is copied again at the next start,
-    // and the copy of the file as it was before the first attempt must stay.
+    // value such as "../x" cannot lead the copy out of its folder. After an
+    // attempt of this upgrade, the version before it.
+    const QString from = previous == current_version && !note.from.isEmpty()
+                             ? note.from
+                             : (previous && !previous->isEmpty() ? *previous : QStringLiteral("cu"));
+    const QString stem = QString::fromLatin1(PRE_UPGRADE_PREFIX) + export_files::file_name_part(from) +
+                         QStringLiteral("_den_") + export_files::file_name_part(current_version);
+    // A copy of that name already there is never replaced.
     QString copy_path = join(folder, stem + QStringLiteral(".db"));
     for (int n = 2; fs::exists(to_path(copy_path), ec) || fs::is_symlink(to_path(copy_path), ec); ++n)
         copy_path = join(folder, stem + QStringLiteral("_%1.db").arg(n));
     try {
         storage_errors::translating(folder, [&] { private_files::make_dirs(folder); });
-        copy_path = from_path(copy_database(*source, to_path(copy_path), CopyCheck::none));
+        copy_path = from_path(copy_database(*source, to_path(copy_path), CopyCheck::none, nullptr, Placing::next_free,
+                                            copy_told(*source, db_path, MSG_COPYING_BEFORE_UPGRADE, report)));
     } catch (const std::exception& e) {
         // The version change does not go on without its copy.
         throw AppError(MSG_PRE_UPGRADE_COPY_FAILED.arg(current_version, storage_errors::describe(e, copy_path)));
     }
+    note_copy_before_upgrade(*source, copy_path, from, current_version);
     source.reset();
     if (has_time) fs::last_write_time(to_path(copy_path), changed, ec);
 
+    // The copy just made is the copy of the file as it was, and the one made
+    // before an earlier attempt holds the data as they were then: neither is
+    // pruned.
+    const QStringList kept = {QFileInfo(copy_path).fileName(), first ? QFileInfo(*first).fileName() : QString()};
     const bool pruned = prune(
-        folder, [](const QString& n) { return n.startsWith(QLatin1String(PRE_UPGRADE_PREFIX)); },
-        GIU_LAI_BAN_TRUOC_NANG_CAP);
+        folder, [&](const QString& n) { return n.startsWith(QLatin1String(PRE_UPGRADE_PREFIX)) && !kept.contains(n); },
+        GIU_LAI_BAN_TRUOC_NANG_CAP - (first ? 2 : 1));
     if (!pruned) return std::nullopt;
     return copy_path;
 }

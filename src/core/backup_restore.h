@@ -172,11 +172,13 @@ struct DatedCopy {
     QString path;
     QDateTime made;
 };
-// Orders `copies` newest first. A time later than `now` was written by a
-// clock that has since been set back (or that ran ahead): such a copy was
-// made before any copy made since, so those come after the others, newest
-// first among themselves. Equal times keep their order.
-void newest_first(std::vector<DatedCopy>& copies, const QDateTime& now);
+// Orders `copies` newest first, by their times as the one clock of the
+// computer wrote them, those later than now included: a clock that ran ahead
+// and was then put right stamped the copies made meanwhile later than those
+// before, and they are the recent ones. (A copy made since, stamped earlier,
+// is kept by the pruning as the copy just made.) Equal times keep their
+// order.
+void newest_first(std::vector<DatedCopy>& copies);
 
 // Refuses (RefusalError) with MSG_BACKUP_MISSING when nothing exists at
 // `path`; with MSG_BACKUP_INVALID when it is no database, carries another
@@ -252,6 +254,46 @@ using ConfirmDamagedDataFile = std::function<bool(const QString& message)>;
 // untouched. A failure while replacing the file leaves `conn` closed and the
 // data file as it was.
 std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, const QString& backup_path,
+                                        const ConfirmDamagedDataFile& confirm_damaged = {});
+
+inline const QString MSG_NO_CONNECTION_TO_RESTORE = QStringLiteral("Không có kết nối cơ sở dữ liệu để phục hồi.");
+
+// The same restore in two steps, so that the long one (the check of the
+// chosen backup, its copy beside the data file and its upgrade to the
+// current schema, which on a backup of an earlier version rewrites its
+// journal) runs away from the GUI thread and the program's connection:
+//   worker thread: prepared = prepare_restore(path, report)
+//   GUI thread:    restore_database(conn, prepared, confirm_damaged)
+// The prepared copy beside the data file goes with its object, unless it
+// has become the data file.
+class PreparedRestore {
+public:
+    PreparedRestore(PreparedRestore&& other) noexcept;
+    PreparedRestore& operator=(PreparedRestore&&) = delete;
+    ~PreparedRestore();
+    // The copy ready to replace the data file; empty once it has.
+    const QString& path() const { return path_; }
+    // The backup it was read from.
+    const QString& backup_path() const { return backup_; }
+
+private:
+    PreparedRestore(QString path, QString backup);
+    friend PreparedRestore prepare_restore(const QString& backup_path, const db::ProgressReport& report);
+    friend std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored,
+                                                   const ConfirmDamagedDataFile& confirm_damaged);
+    QString path_;
+    QString backup_;
+};
+
+// Any thread: what restore_database does with the chosen backup before it
+// touches the data file, with the same refusals (rights first); the copy
+// (MSG_COPYING_BACKUP_TO_RESTORE, in MB) and the long steps of the upgrade
+// tell `report` how far they are. The backup screen runs it before its
+// question, as the check validate_backup_file makes.
+PreparedRestore prepare_restore(const QString& backup_path, const db::ProgressReport& report = {});
+// The rest of restore_database with a copy prepare_restore made: the safety
+// copy, then the copy put in place of the data file.
+std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored,
                                         const ConfirmDamagedDataFile& confirm_damaged = {});
 
 // ---------------------------------------------------------------- automatic backup
@@ -350,6 +392,14 @@ inline const QString MSG_PRE_UPGRADE_COPY_FAILED = QStringLiteral(
     "Chưa tạo được bản sao của tệp dữ liệu trước khi chuyển sang phiên bản %1, nên phần mềm dừng lại và chưa "
     "thay đổi gì trong tệp dữ liệu.\n\n%2");
 
+// The data file's note of the copy made before the first attempt of an
+// upgrade: {"file": its name in the folder, "for": the running version}.
+inline constexpr const char* PRE_UPGRADE_COPY_KEY = "pre_upgrade_copy";
+// What the window says while the copy is made.
+inline const QString MSG_COPYING_BEFORE_UPGRADE = QStringLiteral("Đang sao chép tệp dữ liệu trước khi nâng cấp…");
+// What the window says while prepare_restore copies the chosen backup.
+inline const QString MSG_COPYING_BACKUP_TO_RESTORE = QStringLiteral("Đang sao chép bản sao lưu để phục hồi…");
+
 // Start-up, before init_db and before any connection to `db_path` is open:
 // when the version of the file's stored data is below db::schema_version()
 // (the migration will change it), copies the database (through the engine,
@@ -357,14 +407,27 @@ inline const QString MSG_PRE_UPGRADE_COPY_FAILED = QStringLiteral(
 // "ketoan_truoc_nang_cap_<old or cu>_den_<current_version>.db" in `dest_dir`
 // (DEFAULT_AUTO_BACKUP_DIR() when absent or empty), <old> being the program
 // version of the last start (LAST_RUN_VERSION_KEY), with the data file's
-// modification time, keeps the GIU_LAI_BAN_TRUOC_NANG_CAP newest such copies
-// and returns the copy's path. Runs for every role. No data file, one
-// without the program's settings, and one of this version of stored data or
-// a newer one give no value, whatever the program versions. A copy that
-// cannot be made fails (AppError MSG_PRE_UPGRADE_COPY_FAILED, saying why):
-// the upgrade must not go on without it.
+// modification time, and returns the copy's path. A copy of that name is
+// never replaced: the next free "_2", "_3", ... is taken. `report` is told
+// from the start of the copy on (MSG_COPYING_BEFORE_UPGRADE, in MB).
+//
+// The copy is the way back from the upgrade, so it is kept: the data file
+// notes it (PRE_UPGRADE_COPY_KEY) with the running version as the last
+// start's. An attempt that does not end (killed, a full disk) starts again
+// with the same note: while the noted copy stands in the folder as a copy of
+// these books and no other start went through since (each notes its own
+// version), the data have not changed, and that copy is returned, no other
+// made. The pruning keeps GIU_LAI_BAN_TRUOC_NANG_CAP such copies, the one
+// just made among them whatever its time.
+//
+// Runs for every role. No data file, one without the program's settings, and
+// one of this version of stored data or a newer one give no value, whatever
+// the program versions. A copy that cannot be made fails (AppError
+// MSG_PRE_UPGRADE_COPY_FAILED, saying why): the upgrade must not go on
+// without it.
 std::optional<QString> backup_before_upgrade(const QString& db_path, const QString& current_version,
-                                             const std::optional<QString>& dest_dir = std::nullopt);
+                                             const std::optional<QString>& dest_dir = std::nullopt,
+                                             const db::ProgressReport& report = {});
 
 // ---------------------------------------------------------------- crash leftovers
 

@@ -26,6 +26,17 @@ std::optional<QByteArray> read_at_most(QIODevice& device, qint64 limit) {
     }
 }
 
+bool read_exactly(int fd, unsigned char* into, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, into + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += static_cast<size_t>(r);
+    }
+    return true;
+}
+
 int open_regular_fd(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     // Without blocking: opening a named pipe would wait for a writer for ever.

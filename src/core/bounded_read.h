@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 
 class QFile;
@@ -47,5 +48,10 @@ Opening check_file(const QString& path);
 
 // The refusal naming `name` of something that is not a regular file.
 QString not_regular_message(const QString& name);
+
+// Reads exactly `n` bytes from the descriptor `fd` into `into` (reads broken
+// off by a signal are taken up again); false at the end of the file first or
+// at a read error (errno tells which).
+bool read_exactly(int fd, unsigned char* into, size_t n);
 
 }  // namespace bounded_read

@@ -1,6 +1,5 @@
 #include "core/data_file_check.h"
 
-#include "core/app_clock.h"
 #include "core/backup_restore.h"
 #include "core/db.h"
 #include "core/storage_errors.h"
@@ -13,8 +12,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace data_file_check {
@@ -99,7 +98,7 @@ std::optional<QString> newest_backup(const QStringList& folders) {
             candidates.push_back({path, made_at(path)});
         }
     }
-    backup_restore::newest_first(candidates, app_clock::now());
+    backup_restore::newest_first(candidates);
     for (const backup_restore::DatedCopy& candidate : candidates) {
         try {
             backup_restore::validate_backup_file(candidate.path);

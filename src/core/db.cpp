@@ -445,6 +445,7 @@ Tx::Tx(Connection& conn) : conn_(conn) {
         // timeout instead of failing when it upgrades its read, and then
         // reads what the first one stored (the next voucher number).
         conn_.exec("BEGIN IMMEDIATE");
+        changes_at_begin_ = sqlite3_total_changes64(conn_.getHandle());
     }
     QMutexLocker lock(&guard_mutex);
     ++guard_states[conn_.getHandle()].depth;
@@ -453,10 +454,12 @@ Tx::Tx(Connection& conn) : conn_(conn) {
 void Tx::commit() {
     if (done_) return;
     check_guarded_transaction(conn_);
-    if (savepoint_.isEmpty())
+    if (savepoint_.isEmpty()) {
+        if (sqlite3_total_changes64(conn_.getHandle()) != changes_at_begin_) mark_save(conn_);
         conn_.exec("COMMIT");
-    else
+    } else {
         conn_.exec(("RELEASE " + savepoint_).toStdString());
+    }
     done_ = true;
     end_guard();
 }
@@ -551,6 +554,25 @@ void _migrate_legacy_db_location() {
     }
 }
 
+namespace {
+
+// refuse_newer_schema on the existing file at `file`, read on a connection
+// that writes nothing (no journal is played, no mode switched).
+void refuse_newer_file(const QString& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(file.toStdString()), ec)) return;
+    std::unique_ptr<Connection> reading;
+    try {
+        reading = get_read_only_connection(file);
+        file_schema_version(*reading);
+    } catch (const SQLite::Exception&) {
+        return;  // the connection that writes tells what is wrong
+    }
+    refuse_newer_schema(*reading);
+}
+
+}  // namespace
+
 void stamp_application_id(Connection& conn) {
     // A pragma takes no bound value; the number is the program's constant.
     if (scalar(conn, QStringLiteral("PRAGMA application_id")).toLongLong() != APPLICATION_ID)
@@ -562,20 +584,29 @@ QStringList init_db(const ProgressReport& report) {
     session::SystemScope system;
     QStringList notes;
     _migrate_legacy_db_location();
+    // A file of a newer program is not touched, not even by the switch to the
+    // log that the connection makes: its version is read first.
+    refuse_newer_file(db_path());
     auto conn = get_connection();
-    // A file of a newer program is not touched, not even by the schema script.
     refuse_newer_schema(*conn);
     // Nor is one whose tables are not the program's: none can be made again.
     schema_objects::refuse_foreign_tables(*conn);
+    // A file of an earlier version was last written by an earlier program,
+    // whatever the last start's version says: the copy before the upgrade
+    // notes the running one as soon as it is made.
+    const bool upgraded = file_schema_version(*conn) < schema_version();
     exec_script(*conn, QString::fromUtf8(SCHEMA));
+    ensure_file_mark(*conn);
     migrate(*conn, report);
     // The file's triggers, views and indexes are the program's own before
     // anything more is written.
     if (std::optional<QString> rebuilt = schema_objects::rebuild_at_start(*conn)) notes << *rebuilt;
     // Vouchers a program of before the register wrote (with VAT lines and no
     // row of it): those since the last start, every one where another version
-    // opened the file last; their rows, and a word about them.
+    // opened the file last (or it was of an earlier version); their rows, and
+    // a word about them.
     const bool other_version =
+        upgraded ||
         get_setting(*conn, QString::fromLatin1(backup_restore::LAST_RUN_VERSION_KEY)) != app_branding::APP_VERSION;
     if (std::optional<QString> written = vat_invoices::record_unrecorded(*conn, other_version)) notes << *written;
     stamp_application_id(*conn);

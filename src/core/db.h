@@ -165,7 +165,9 @@ PALVERO_ERROR_KIND(TransactionLostError);
 // a second writing connection waits for the first) when none is open, or a
 // savepoint inside an open one. A data file deleted, renamed or replaced
 // since the connection opened it is refused first
-// (storage_errors::StorageError). commit() commits (or releases the savepoint)
+// (storage_errors::StorageError). On the data file, a transaction that
+// changed rows raises the file's count of saves as it commits
+// (db::mark_save). commit() commits (or releases the savepoint)
 // once; destruction without commit() rolls back everything done since the
 // guard began. Every logic function that writes holds one, so that a failed
 // operation leaves nothing behind and an operation built from others is one
@@ -189,6 +191,9 @@ private:
     Connection& conn_;
     QString savepoint_;
     bool done_ = false;
+    // The rows changed on the connection when the transaction began: one
+    // that changed any raises the data file's count of saves as it commits.
+    qint64 changes_at_begin_ = 0;
 };
 
 // Runs `fn` inside a Tx and commits when it returns normally.

@@ -1,17 +1,29 @@
 #include "core/db_log.h"
 
+#include "core/app_clock.h"
+#include "core/bounded_read.h"
 #include "core/storage_errors.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QString>
+#include <QUrl>
 
+#include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace db {
 
@@ -19,10 +31,13 @@ namespace {
 
 // ---------------------------------------------------------------- the identity of each opened log
 
-struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-};
+using FileIdentity = IdleCheckpoint::Identity;
+
+std::optional<FileIdentity> identity_at(const std::string& name) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
 
 std::mutex identities_mutex;
 // The file each open log was when the engine opened it, by the engine's
@@ -82,28 +97,42 @@ void note_change_of(sqlite3* handle) {
 constexpr int AUTO_CHECKPOINT_PAGES = 1000;
 
 int after_commit(void*, sqlite3* handle, const char* schema, int pages) {
-    if (pages >= AUTO_CHECKPOINT_PAGES) sqlite3_wal_checkpoint_v2(handle, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (pages >= AUTO_CHECKPOINT_PAGES)
+        sqlite3_wal_checkpoint_v2(handle, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     note_change_of(handle);
     return SQLITE_OK;
 }
 
 void after_rollback(void* handle) { note_change_of(static_cast<sqlite3*>(handle)); }
 
-bool has_moved(sqlite3* handle) {
+// The log `handle` writes to, as it was when the engine opened it; no value
+// when it keeps none open through the layer.
+std::optional<FileIdentity> opened_log(sqlite3* handle) {
     sqlite3_file* log = nullptr;
-    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
-        !log->pMethods)
-        return false;
-    FileIdentity opened{};
-    {
-        std::lock_guard lock(identities_mutex);
-        const auto it = log_identities.find(log);
-        if (it == log_identities.end()) return false;  // not opened through the layer, or no log
-        opened = it->second;
-    }
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log || !log->pMethods)
+        return std::nullopt;
+    std::lock_guard lock(identities_mutex);
+    const auto it = log_identities.find(log);
+    if (it == log_identities.end()) return std::nullopt;  // not opened through the layer, or no log
+    return it->second;
+}
+
+// True when the data file `handle` has open is no longer the one at its name.
+bool file_has_moved(sqlite3* handle) {
+    int moved = 0;
+    return sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
+}
+
+std::string log_name_of(sqlite3* handle) {
     const char* name = sqlite3_filename_wal(sqlite3_db_filename(handle, "main"));
-    struct stat st {};
-    return !name || ::stat(name, &st) != 0 || st.st_dev != opened.device || st.st_ino != opened.inode;
+    return name ? name : std::string();
+}
+
+bool has_moved(sqlite3* handle) {
+    const std::optional<FileIdentity> opened = opened_log(handle);
+    if (!opened) return false;
+    const std::string name = log_name_of(handle);
+    return name.empty() || identity_at(name) != opened;
 }
 
 }  // namespace
@@ -136,16 +165,64 @@ void refuse_moved_log(Connection& conn) {
     const bool written =
         sqlite3_wal_checkpoint_v2(handle, "main", SQLITE_CHECKPOINT_PASSIVE, &in_log, &copied) == SQLITE_OK &&
         copied == in_log;
-    throw storage_errors::StorageError(storage_errors::log_moved_message(
-        QString::fromUtf8(sqlite3_filename_wal(sqlite3_db_filename(handle, "main"))), written));
+    const QString log = QString::fromStdString(log_name_of(handle));
+    // With all of it in the file, what stands at the log's name is no log of
+    // the file: moved aside, so that the next start never applies it.
+    std::optional<QString> aside;
+    if (written && !file_has_moved(handle)) {
+        try {
+            aside = set_aside(log);
+        } catch (const std::exception&) {
+            // Left where it is: the next start checks it before it opens the file.
+        }
+    }
+    throw storage_errors::StorageError(storage_errors::log_moved_message(log, written, aside.value_or(QString())));
+}
+
+void mark_save(Connection& conn) {
+    sqlite3* handle = conn.getHandle();
+    if (!opened_log(handle)) return;
+    sqlite3_stmt* stmt = nullptr;
+    // A file without the table yet (before the schema script) has no mark.
+    if (sqlite3_prepare_v2(handle, "UPDATE data_file_mark SET saves = saves + 1 WHERE id = 1", -1, &stmt, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) throw SQLite::Exception(handle, rc);
+}
+
+void ensure_file_mark(Connection& conn) {
+    if (conn.execAndGet("SELECT COUNT(*) FROM data_file_mark").getInt() > 0) return;
+    conn.exec("INSERT OR IGNORE INTO data_file_mark (id, token, saves) VALUES (1, lower(hex(randomblob(16))), 0)");
+}
+
+std::optional<QString> set_aside(const QString& path) {
+    const QByteArray from = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(from.constData(), &st) != 0) return std::nullopt;
+    const QString stem =
+        path + QStringLiteral(".tach_rieng_") + app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    for (int n = 1; n < 1000; ++n) {
+        const QString to = n == 1 ? stem : stem + QStringLiteral("_%1").arg(n);
+        // Never over a file that stands at the new name.
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0)
+            return to;
+        if (errno == EEXIST) continue;
+        if (errno == ENOENT) return std::nullopt;  // gone meanwhile
+        const int error = errno;
+        throw storage_errors::StorageError(
+            storage_errors::system_message(error, path, QString::fromLocal8Bit(std::strerror(error)))
+                .value_or(QString::fromLocal8Bit(std::strerror(error))));
+    }
+    throw storage_errors::StorageError(storage_errors::system_message(EEXIST, path, QString()).value_or(path));
 }
 
 CheckpointResult checkpoint_log(Connection& conn) {
     sqlite3* handle = conn.getHandle();
-    int moved = 0;
-    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
-        return CheckpointResult::failed;
-    if (has_moved(handle)) return CheckpointResult::failed;
+    if (file_has_moved(handle) || has_moved(handle)) return CheckpointResult::failed;
     // First what can be written without taking the write lock, so that a
     // save never waits for the copying; then, with nothing left to copy, the
     // cut of the log, which takes the lock for a moment only.
@@ -160,19 +237,184 @@ CheckpointResult checkpoint_log(Connection& conn) {
     return rc == SQLITE_OK ? CheckpointResult::done : CheckpointResult::failed;
 }
 
+// ================================================================ a log left beside the file
+
+namespace {
+
+std::uint32_t big_endian(const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+std::uint32_t little_endian(const unsigned char* p) {
+    return (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+}
+
+// The engine's running checksum of a log: over 32-bit words, big-endian
+// words when the log's magic number says so.
+struct Checksum {
+    std::uint32_t s1 = 0, s2 = 0;
+    void add(const unsigned char* bytes, size_t n, bool big) {
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            s1 += (big ? big_endian(bytes + i) : little_endian(bytes + i)) + s2;
+            s2 += (big ? big_endian(bytes + i + 4) : little_endian(bytes + i + 4)) + s1;
+        }
+    }
+};
+
+// What the engine would take from a log: its page size and the number of its
+// transactions, each ended by a commit frame. Read as the engine reads it:
+// the header's magic number, version, page size and checksum, then each frame
+// while its salts are the header's and its running checksum holds; the
+// frames after the last commit are not applied. No value for a log that is
+// not one.
+struct LogContent {
+    std::uint32_t page_size = 0;
+    qint64 commits = 0;
+};
+
+std::optional<LogContent> read_log(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    constexpr std::uint32_t MAGIC = 0x377f0682, VERSION = 3007000;
+    unsigned char header[32];
+    if (!bounded_read::read_exactly(fd, header, sizeof header)) return std::nullopt;
+    const std::uint32_t magic = big_endian(header);
+    if ((magic & 0xfffffffe) != MAGIC || big_endian(header + 4) != VERSION) return std::nullopt;
+    const bool big = magic & 1;
+    LogContent content;
+    content.page_size = big_endian(header + 8);
+    if (content.page_size < 512 || content.page_size > 65536 || (content.page_size & (content.page_size - 1)))
+        return std::nullopt;
+    Checksum sum;
+    sum.add(header, 24, big);
+    if (sum.s1 != big_endian(header + 24) || sum.s2 != big_endian(header + 28)) return std::nullopt;
+    std::vector<unsigned char> frame(24 + content.page_size);
+    while (bounded_read::read_exactly(fd, frame.data(), frame.size())) {
+        const unsigned char* h = frame.data();
+        if (big_endian(h) == 0 || std::memcmp(h + 8, header + 16, 8) != 0) break;
+        sum.add(h, 8, big);
+        sum.add(h + 24, content.page_size, big);
+        if (sum.s1 != big_endian(h + 16) || sum.s2 != big_endian(h + 20)) break;
+        if (big_endian(h + 4) != 0) ++content.commits;
+    }
+    return content;
+}
+
+// The page size the header of the database file at `path` gives; no value
+// when it is no database file.
+std::optional<std::uint32_t> file_page_size(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray head = file.read(100);
+    if (head.size() < 100 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(head.constData());
+    const std::uint32_t size = (std::uint32_t(p[16]) << 8) | p[17];
+    return size == 1 ? 65536 : size;
+}
+
+struct FileMark {
+    QString token;
+    qint64 saves = 0;
+};
+
+// The mark of a file as read: the file could not be read (`damaged` when
+// the engine found it so), it has none (a file of an earlier version), or
+// its mark.
+struct MarkRead {
+    bool readable = false;
+    bool damaged = false;
+    std::optional<FileMark> mark;
+};
+
+// The mark of the file at `path`, read only: from the file alone, or from the
+// file as the log beside it makes it (the engine plays the log in what it
+// reads, writing neither file).
+MarkRead read_mark(const QString& path, bool with_log) {
+    const QString uri = QStringLiteral("file:") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(path, QByteArrayLiteral("/"))) +
+                        (with_log ? QStringLiteral("?mode=ro") : QStringLiteral("?immutable=1"));
+    try {
+        Connection file(uri.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+        if (file.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'data_file_mark'")
+                .getInt() == 0)
+            return {true, false, std::nullopt};
+        SQLite::Statement read(file, "SELECT token, saves FROM data_file_mark WHERE id = 1");
+        if (!read.executeStep()) return {true, false, std::nullopt};
+        return {true, false,
+                FileMark{QString::fromStdString(read.getColumn(0).getString()), read.getColumn(1).getInt64()}};
+    } catch (const SQLite::Exception& e) {
+        const int code = e.getErrorCode() & 0xff;
+        return {false, code == SQLITE_CORRUPT || code == SQLITE_NOTADB, std::nullopt};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// Whether the log of `content`, whose transactions give the file the mark
+// `logged`, was written on the file whose own mark is `alone`; no value
+// when it cannot be told (the file as the log makes it cannot be read, but
+// not for damage: a read-only disk, no room for the engine's index).
+std::optional<bool> written_on(const MarkRead& alone, const LogContent& content, const MarkRead& logged) {
+    if (!logged.readable) return logged.damaged ? std::optional<bool>(false) : std::nullopt;
+    if (alone.mark)
+        // The same books, and the file's saves those of the log's last
+        // transaction or of one before it within the log.
+        return logged.mark && logged.mark->token == alone.mark->token && alone.mark->saves <= logged.mark->saves &&
+               alone.mark->saves >= logged.mark->saves - content.commits;
+    // A file of an earlier version: its own log has no mark, or the one its
+    // transactions made since the first start of this version.
+    return !logged.mark || logged.mark->saves <= content.commits;
+}
+
+}  // namespace
+
+std::optional<QString> set_aside_foreign_log(const QString& data_file) {
+    const QString log = data_file + QStringLiteral("-wal");
+    struct stat st {};
+    if (::lstat(QFile::encodeName(log).constData(), &st) != 0) return std::nullopt;
+    // A file that cannot be read alone (damaged, or torn by a kill in a
+    // checkpoint) is left to the engine and its log, as before.
+    const MarkRead alone = read_mark(data_file, false);
+    if (!alone.readable) return std::nullopt;
+    if (S_ISREG(st.st_mode)) {
+        // What is no log, or a log with no transaction, the engine ignores.
+        const std::optional<LogContent> content = read_log(log);
+        if (!content || content->commits == 0) return std::nullopt;
+        if (content->page_size == file_page_size(data_file) &&
+            written_on(alone, *content, read_mark(data_file, true)).value_or(true))
+            return std::nullopt;
+    }
+    return set_aside(log);
+}
+
 // ================================================================ IdleCheckpoint
 
 namespace {
 
 // A checkpoint of `file` on a connection of its own, opened for it alone
-// (so that it holds no lock between two), waiting for no lock.
-CheckpointResult checkpoint_file(const std::string& file) {
+// (so that it holds no lock between two), waiting for no lock. Only the
+// program's file (`own_file`) is written, and only from the program's log
+// (`own_log`): what stands at their names is compared before anything is
+// opened, and what the connection opened before anything is read.
+CheckpointResult checkpoint_file(const std::string& file, const std::optional<FileIdentity>& own_file,
+                                 const std::optional<FileIdentity>& own_log) {
     // No log, nothing to write; a missing log is never made anew here.
-    struct stat st {};
-    if (::stat((file + "-wal").c_str(), &st) != 0) return CheckpointResult::done;
+    const std::string log = file + "-wal";
+    const std::optional<FileIdentity> at_log_name = identity_at(log);
+    if (!at_log_name) return CheckpointResult::done;
+    if (!own_file || identity_at(file) != own_file || at_log_name != own_log) return CheckpointResult::failed;
     try {
         Connection own(file, SQLite::OPEN_READWRITE, 0, log_watching_vfs());
+        // The file opened is the one at the name, and that is the program's.
+        if (file_has_moved(own.getHandle()) || identity_at(file) != own_file) return CheckpointResult::failed;
         own.exec("PRAGMA schema_version");  // a first read opens the log
+        if (opened_log(own.getHandle()) != own_log) return CheckpointResult::failed;
         return checkpoint_log(own);
     } catch (const SQLite::Exception& e) {
         const int code = e.getErrorCode() & 0xff;
@@ -185,9 +427,17 @@ CheckpointResult checkpoint_file(const std::string& file) {
 }  // namespace
 
 IdleCheckpoint::IdleCheckpoint(Connection& conn, std::chrono::milliseconds idle) : idle_(idle) {
-    const char* name = sqlite3_db_filename(conn.getHandle(), "main");
+    sqlite3* handle = conn.getHandle();
+    const char* name = sqlite3_db_filename(handle, "main");
     file_ = name ? name : "";
     if (file_.empty()) return;
+    // The files the program has open: a read opens the log, if it has one.
+    try {
+        conn.exec("PRAGMA schema_version");
+    } catch (const SQLite::Exception&) {
+    }
+    if (!file_has_moved(handle)) own_file_ = identity_at(file_);
+    own_log_ = opened_log(handle);
     due_ = std::chrono::steady_clock::now() + idle_;
     {
         std::lock_guard lock(registry_mutex);
@@ -199,8 +449,20 @@ IdleCheckpoint::IdleCheckpoint(Connection& conn, std::chrono::milliseconds idle)
 IdleCheckpoint::~IdleCheckpoint() {
     const bool was_running = thread_.joinable();
     stop();
+    if (!was_running) return;
     // The last one, as the program closes.
-    if (was_running) checkpoint_file(file_);
+    if (checkpoint_file(file_, own_file_, own_log_) != CheckpointResult::failed || !own_log_) return;
+    // Another file put at the data file's name meanwhile would find the
+    // program's log beside it, which the engine would play into it at the
+    // next opening: the log is moved aside.
+    const std::string log = file_ + "-wal";
+    if (identity_at(file_) != own_file_ && identity_at(log) == own_log_) {
+        try {
+            set_aside(QString::fromStdString(log));
+        } catch (const std::exception&) {
+            // The next start finds it, and moves it aside before it opens the file.
+        }
+    }
 }
 
 void IdleCheckpoint::stop() {
@@ -240,7 +502,7 @@ void IdleCheckpoint::run() {
         }
         pending_ = false;
         lock.unlock();
-        const CheckpointResult result = checkpoint_file(file_);
+        const CheckpointResult result = checkpoint_file(file_, own_file_, own_log_);
         lock.lock();
         if (result == CheckpointResult::done) {
             pause_after_failure = idle_;

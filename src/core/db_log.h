@@ -14,16 +14,30 @@
 // the program would take every later save into a file nobody opens again.
 // Each write transaction first compares the log it writes to with the file
 // at its name (refuse_moved_log), as the data file's own identity is
-// compared.
+// compared; the idle checkpoint writes only the program's own log into the
+// program's own file, never into what has since been put at their names.
+//
+// A log left beside the file (a crash, a kill) is applied by the engine at
+// the next opening, whatever file it came from. So the data file carries a
+// mark (the table data_file_mark: a token of the books and the count of the
+// saves, which every write transaction raises), and at start a log beside
+// the file is checked against it before the file is opened
+// (set_aside_foreign_log): one that is not the file's own is moved aside and
+// named, never applied.
 
 #include "core/db.h"
+
+#include <QString>
 
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include <sys/types.h>
 
 namespace db {
 
@@ -41,8 +55,48 @@ void watch_log(Connection& conn);
 // connection writes to is no longer the file at its name (deleted, renamed,
 // replaced). What the log holds is first written into the data file, so
 // that no save reported done is lost should the program die before it is
-// closed. No log open (another journal mode): nothing to check.
+// closed; once it is there, the file standing at the log's name (another
+// account's, an old copy's) is moved aside (set_aside), so that the next
+// start does not take it for the file's log, and the message names where.
+// No log open (another journal mode): nothing to check.
 void refuse_moved_log(Connection& conn);
+
+// Raises the count of saves in the data file's mark (data_file_mark), in the
+// write transaction open on `conn`, when `conn` writes the data file's log.
+// The transaction guard calls it as it commits a transaction that changed
+// rows. A file without the mark (before init_db made it) is left as it is.
+void mark_save(Connection& conn);
+// Makes the data file's mark when it has none: a new token for the books
+// and no saves. init_db calls it; a copy of the file carries its mark.
+void ensure_file_mark(Connection& conn);
+
+// %1: the data file; %2: the log beside it; %3: where the log was moved.
+inline const QString MSG_FOREIGN_LOG_SET_ASIDE = QStringLiteral(
+    "Bên cạnh tệp dữ liệu \"%1\" có tệp nhật ký ghi \"%2\" không phải của tệp dữ liệu này (có thể được chép từ "
+    "nơi khác, còn lại từ một bản sao cũ hoặc của một tệp dữ liệu khác). Áp nó vào tệp dữ liệu sẽ làm sai hoặc hỏng "
+    "dữ liệu, nên phần mềm không dùng nó: tệp đã được chuyển sang \"%3\" để giữ lại. Tệp dữ liệu được mở đúng như "
+    "nó đang có.");
+
+// Start-up, before anything opens the data file `data_file`: when a log
+// stands beside it ("-wal") that is not its own, moves the log aside
+// (set_aside) and returns where it went. The log is read as the engine reads
+// it (its header, the salts and running checksums of its frames, the frames
+// that end a transaction) and the file's mark is compared, read from the
+// file alone and from the file as the log would make it: the log belongs to
+// the file when both carry the same token and the file's count of saves is
+// the log's, or one of those before it within the log's transactions. No
+// log, a log with nothing the engine would apply, and a file without the
+// mark (of an earlier version, or that cannot be read alone) give no value:
+// the engine goes on as before. Throws storage_errors::StorageError when a
+// foreign log cannot be moved aside (the start must not open the file then).
+std::optional<QString> set_aside_foreign_log(const QString& data_file);
+
+// Moves whatever stands at `path` aside, by renaming it to
+// "<path>.tach_rieng_<yyyyMMdd_HHmmss>" (with "_2", "_3", ... when that name
+// is taken; never over another file), and returns the new name; no value
+// when nothing stands at `path`. Throws storage_errors::StorageError naming
+// the file when the rename fails.
+std::optional<QString> set_aside(const QString& path);
 
 enum class CheckpointResult {
     done,    // the data file holds every commit, synced; the log is cut to nothing
@@ -61,7 +115,13 @@ CheckpointResult checkpoint_log(Connection& conn);
 // held between two), and one more when it is destroyed. A checkpoint that a
 // reader holds up is tried again after `idle`; one the disk refuses, after a
 // longer pause each time (up to a minute). Built by the main window for the
-// program's connection; stopped before a restore replaces the file.
+// program's connection; stopped before a restore replaces the file, and
+// built again when the connection comes back unused.
+//
+// It writes only into the file `conn` has open and only from the log `conn`
+// writes to (the identities noted when it is built): when another file has
+// been put at the data file's name or at its log's (a restore by hand, a
+// sync tool), nothing is opened or written, and it tries again later.
 class IdleCheckpoint {
 public:
     explicit IdleCheckpoint(Connection& conn, std::chrono::milliseconds idle = std::chrono::seconds(1));
@@ -76,10 +136,21 @@ public:
     void note_change();
     const std::string& file() const { return file_; }
 
+    // A file as the file system knows it.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+
 private:
     void run();
 
     std::string file_;
+    // The program's data file and its log, as `conn` has them open; no data
+    // file when it had moved already, no log when `conn` keeps none.
+    std::optional<Identity> own_file_;
+    std::optional<Identity> own_log_;
     std::chrono::milliseconds idle_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -104,6 +104,15 @@ CREATE TABLE IF NOT EXISTS settings (
     value TEXT
 );
 
+-- The data file's mark, one row: a token of the books, which every copy of
+-- the file carries, and the count of the write transactions that changed
+-- rows; a log left beside the file is checked against it at start.
+CREATE TABLE IF NOT EXISTS data_file_mark (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    token TEXT NOT NULL,
+    saves INTEGER NOT NULL DEFAULT 0
+);
+
 CREATE TABLE IF NOT EXISTS voucher_number_settings (
     voucher_type TEXT NOT NULL,
     period TEXT NOT NULL,

@@ -3,6 +3,7 @@
 #include "core/secure_storage.h"
 
 #include "core/app_branding.h"
+#include "core/bounded_read.h"
 #include "core/private_files.h"
 
 #include <QByteArray>
@@ -69,17 +70,6 @@ bool make_private_dirs(const QString& dir) {
     return true;
 }
 
-bool read_exact(int fd, unsigned char* out, size_t n) {
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::read(fd, out + got, n - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        got += static_cast<size_t>(r);
-    }
-    return true;
-}
-
 // Reads the key file: a regular file of the current user holding exactly the
 // key's bytes. A file that others may read is narrowed to 0600 first.
 bool read_key(const QByteArray& file, Key& key) {
@@ -89,7 +79,7 @@ bool read_key(const QByteArray& file, Key& key) {
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
               st.st_size == static_cast<off_t>(KEY_BYTES);
     if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, 0600) == 0;
-    if (ok) ok = read_exact(fd, key.bytes, KEY_BYTES);
+    if (ok) ok = bounded_read::read_exactly(fd, key.bytes, KEY_BYTES);
     ::close(fd);
     return ok;
 }
@@ -226,6 +216,8 @@ QString decrypt(const QString& stored) {
     }
 }
 
-QString lost_message(const QString& what) { return MSG_PASSWORD_LOST.arg(what, QDir::toNativeSeparators(key_file_path())); }
+QString lost_message(const QString& what) {
+    return MSG_PASSWORD_LOST.arg(what, QDir::toNativeSeparators(key_file_path()));
+}
 
 }  // namespace secure_storage

@@ -74,8 +74,7 @@ const QString LOG_FILLS_THE_DISK = QStringLiteral(
 QString log_sentence(const QString& file) {
     const QString log = file + QStringLiteral("-wal");
     struct stat st {};
-    if (::stat(QFile::encodeName(log).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size < LARGE_LOG_BYTES)
+    if (::stat(QFile::encodeName(log).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < LARGE_LOG_BYTES)
         return QString();
     const qint64 mb = (static_cast<qint64>(st.st_size) + 1024 * 1024 - 1) / (1024 * 1024);
     return LOG_FILLS_THE_DISK.arg(QDir::toNativeSeparators(log)).arg(mb);
@@ -189,12 +188,17 @@ std::optional<QString> translate(const std::exception& e, const QString& file, i
     return std::nullopt;
 }
 
-QString log_moved_message(const QString& log_file, bool saves_written) {
+QString log_moved_message(const QString& log_file, bool saves_written, const QString& set_aside_as) {
     return QStringLiteral(
                "Nhật ký ghi \"%1\" của tệp dữ liệu đã bị xóa, đổi tên hoặc thay bằng tệp khác trong khi phần mềm "
-               "đang mở, nên phần mềm ngừng ghi để không mất các lần lưu.%2 Hãy đóng phần mềm rồi mở lại.")
+               "đang mở, nên phần mềm ngừng ghi để không mất các lần lưu.%2%3 Hãy đóng phần mềm rồi mở lại.")
         .arg(QDir::toNativeSeparators(log_file),
-             saves_written ? QStringLiteral(" Những lần lưu trước đó đã được chép vào tệp dữ liệu.") : QString());
+             saves_written ? QStringLiteral(" Những lần lưu trước đó đã được chép vào tệp dữ liệu.") : QString(),
+             set_aside_as.isEmpty()
+                 ? QString()
+                 : QStringLiteral(" Tệp đang nằm ở tên của nhật ký không phải của phần mềm nên đã được chuyển sang "
+                                  "\"%1\", để lần mở sau không dùng nhầm.")
+                       .arg(QDir::toNativeSeparators(set_aside_as)));
 }
 
 bool is_damaged_file(const std::exception& e) {

@@ -43,8 +43,9 @@ std::optional<QString> translate(const std::exception& e, const QString& file, i
 
 // The message for the data file's log (`log_file`, "<data file>-wal")
 // deleted or replaced while the program has it open; `saves_written` when
-// what it held is in the data file now.
-QString log_moved_message(const QString& log_file, bool saves_written);
+// what it held is in the data file now; `set_aside_as`, where the file that
+// stood at the log's name was moved (db::set_aside), when it was.
+QString log_moved_message(const QString& log_file, bool saves_written, const QString& set_aside_as = QString());
 
 // A log beside a database file from this size on is named in the message of
 // a full disk: an idle program never leaves one so large.

@@ -1,8 +1,10 @@
 #include "core/backup_restore.h"
 #include "core/bounded_read.h"
+#include "core/data_file_check.h"
 #include "core/errors.h"
 #include "file_modes.h"
 #include "ledger/voucher_approval.h"
+#include "small_disk.h"
 #include "support.h"
 
 #include <QDir>
@@ -742,7 +744,7 @@ TEST_F(BackupTest, AutomaticBackupIsMadeOnlyWhenDue) {
         {7, today.addDays(-6).toString(Qt::ISODate), false},
         {7, today.addDays(-7).toString(Qt::ISODate), true},
         {1, today.addDays(3).toString(Qt::ISODate), true},  // a date ahead of today: the clock went back
-        {1, QString("2025-13-40"), true},                    // no date: due
+        {1, QString("2025-13-40"), true},                   // no date: due
         {1, QString(""), true},
         {2, QString("20250130"), false},  // the basic form
         {2, QString("20250129"), true},
@@ -838,7 +840,9 @@ TEST_F(BackupTest, AutomaticBackupKeepsTheThirtyNewestOfItsOwnByTheirStampsAndTh
         fs::last_write_time(path.toStdString(), fs::file_time_type::clock::now() - std::chrono::hours(24 * days_old));
         return path;
     };
-    auto ahead = [](int i) { return QStringLiteral("ketoan_tu_dong_209901%1_080000.db").arg(i + 1, 2, 10, QLatin1Char('0')); };
+    auto ahead = [](int i) {
+        return QStringLiteral("ketoan_tu_dong_209901%1_080000.db").arg(i + 1, 2, 10, QLatin1Char('0'));
+    };
     for (int i = 0; i < 30; ++i) put(ahead(i), 40 - i);
 
     // Left alone whatever their names say: another company's backup, a file
@@ -864,7 +868,8 @@ TEST_F(BackupTest, AutomaticBackupKeepsTheThirtyNewestOfItsOwnByTheirStampsAndTh
         const struct passwd* nobody = ::getpwnam("nobody");
         ASSERT_NE(nobody, nullptr);
         for (int i = 0; i < 30; ++i) {
-            const QString path = QDir(folder).filePath(QStringLiteral("ketoan_tu_dong_209912%1_235959.db").arg(i, 2, 10, QLatin1Char('0')));
+            const QString path = QDir(folder).filePath(
+                QStringLiteral("ketoan_tu_dong_209912%1_235959.db").arg(i, 2, 10, QLatin1Char('0')));
             if (i % 2) {
                 EXPECT_TRUE(QFile::copy(model, path));
             } else {
@@ -874,7 +879,8 @@ TEST_F(BackupTest, AutomaticBackupKeepsTheThirtyNewestOfItsOwnByTheirStampsAndTh
             others << path;
         }
     }
-    const QRegularExpression own_automatic("^ketoan_tu_dong_(2099(01\\d\\d_080000)|20250130_080000|20250131_174502)\\.db$");
+    const QRegularExpression own_automatic(
+        "^ketoan_tu_dong_(2099(01\\d\\d_080000)|20250130_080000|20250131_174502)\\.db$");
 
     // Thirty or fewer of its own: nothing goes.
     br::_don_dep_ban_sao_luu_cu(conn, folder);
@@ -890,12 +896,40 @@ TEST_F(BackupTest, AutomaticBackupKeepsTheThirtyNewestOfItsOwnByTheirStampsAndTh
     const QStringList kept = names_in(folder).filter(own_automatic);
     EXPECT_EQ(kept.size(), 30) << kept.join(", ").toStdString();
     EXPECT_TRUE(kept.contains("ketoan_tu_dong_20250131_174502.db"));  // the one just made
-    EXPECT_TRUE(kept.contains("ketoan_tu_dong_20250130_080000.db"));  // made since the clock was put right
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(kept.contains(ahead(i))) << i;  // the oldest stamps ahead
-    EXPECT_TRUE(kept.contains(ahead(3)));
-    for (const QString& path : others) EXPECT_TRUE(QFileInfo::exists(path) || QFileInfo(path).isSymLink()) << path.toStdString();
+    // The stamps rank as the clock wrote them, those ahead of now included.
+    EXPECT_FALSE(kept.contains("ketoan_tu_dong_20250130_080000.db"));
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(kept.contains(ahead(i))) << i;
+    EXPECT_TRUE(kept.contains(ahead(2)));
+    for (const QString& path : others)
+        EXPECT_TRUE(QFileInfo::exists(path) || QFileInfo(path).isSymLink()) << path.toStdString();
     EXPECT_TRUE(QFileInfo::exists(model));
     if (!other_owner) GTEST_SKIP() << "files of another account need the administrator's rights";
+}
+
+// A clock that ran ten days ahead for a month and was put right today: the
+// copies it stamped ahead are the recent ones. A damaged data file is
+// offered the copy made yesterday, not the one stamped today ten days ago,
+// and the pruning deletes the oldest copy, never one of the last days.
+TEST_F(BackupTest, AClockThatRanAheadThenWasPutRightKeepsTheRecentCopies) {
+    const QString folder = dir("auto");
+    const QString model = br::backup_database(conn, dir("model"));
+    const QDate today = STAMP.date();
+    auto stamped = [&](int days_ago) {
+        // Made that many days ago, by a clock ten days fast.
+        const QDate on = today.addDays(10 - days_ago);
+        return QDir(folder).filePath("ketoan_tu_dong_" + on.toString("yyyyMMdd") + "_080000.db");
+    };
+    QDir().mkpath(folder);
+    for (int days_ago = 30; days_ago >= 1; --days_ago) ASSERT_TRUE(QFile::copy(model, stamped(days_ago)));
+
+    EXPECT_EQ(data_file_check::newest_backup({folder}), stamped(1));
+
+    db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, folder);
+    const br::AutoBackupResult r = br::run_auto_backup_if_due(conn);
+    ASSERT_EQ(r.status, Status::Made) << r.error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(r.path));
+    EXPECT_FALSE(QFileInfo::exists(stamped(30)));
+    for (int days_ago = 29; days_ago >= 1; --days_ago) EXPECT_TRUE(QFileInfo::exists(stamped(days_ago))) << days_ago;
 }
 
 // The worker-thread form: the copy reads the data file through a connection
@@ -1217,16 +1251,16 @@ TEST_F(BackupTest, CopyBeforeAVersionChangeIsNamedForBothVersions) {
     for (const Case& c : cases) {
         QDir(folder).removeRecursively();
         db::set_setting(conn, br::LAST_RUN_VERSION_KEY, c.stored);
+        db::set_setting(conn, br::PRE_UPGRADE_COPY_KEY, std::nullopt);  // no attempt before
+        const auto changed = std::max(fs::last_write_time(db::db_path().toStdString()),
+                                      fs::last_write_time((db::db_path() + "-wal").toStdString()));
         const std::optional<QString> copy = br::backup_before_upgrade(db::db_path(), c.running, folder);
         const std::string label = c.stored.value_or("<none>").toStdString();
         ASSERT_TRUE(copy.has_value()) << label;
         EXPECT_EQ(*copy, QDir(folder).filePath(c.expected_name)) << label;
         EXPECT_EQ(names_in(folder), QStringList{c.expected_name}) << label;
         // With the time the data were last changed (in the file or its log).
-        EXPECT_EQ(fs::last_write_time(copy->toStdString()),
-                  std::max(fs::last_write_time(db::db_path().toStdString()),
-                           fs::last_write_time((db::db_path() + "-wal").toStdString())))
-            << label;
+        EXPECT_EQ(fs::last_write_time(copy->toStdString()), changed) << label;
         // A copy through the engine: the same rows, a sound file of its own.
         EXPECT_EQ(integrity(*copy), "ok") << label;
         EXPECT_EQ(db::get_setting(*db::get_connection(*copy), br::LAST_RUN_VERSION_KEY), c.stored) << label;
@@ -1237,25 +1271,86 @@ TEST_F(BackupTest, CopyBeforeAVersionChangeIsNamedForBothVersions) {
     db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString("1.0"));
     EXPECT_EQ(br::backup_before_upgrade(db::db_path(), "1.1"),
               QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("ketoan_truoc_nang_cap_1.0_den_1.1.db"));
+    // The same upgrade started again: the copy made before serves.
     EXPECT_EQ(br::backup_before_upgrade(db::db_path(), "1.1", QString("")),
-              QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("ketoan_truoc_nang_cap_1.0_den_1.1_2.db"));
+              QDir(br::DEFAULT_AUTO_BACKUP_DIR()).filePath("ketoan_truoc_nang_cap_1.0_den_1.1.db"));
 }
 
-// An upgrade killed after one of its steps committed is copied again at the
-// next start, under a name of its own: the copy of the file as it was before
-// the first attempt is kept, never replaced by the half-upgraded one.
-TEST_F(BackupTest, ACopyOfAnEarlierAttemptIsNeverReplaced) {
+// Each start of an upgrade that does not end (killed, a full disk) finds the
+// copy of the file as it was before the first attempt: no other is made
+// while it stands and the data have not changed since, and the pruning never
+// takes it, however old the file's time it carries.
+TEST_F(BackupTest, InterruptedUpgradesKeepTheFirstCopy) {
     const QString folder = dir("upgrade");
-    db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString("1.2.19"));
+    for (int i = 1; i <= 5; ++i) {
+        const QString other =
+            QDir(folder).filePath(QStringLiteral("ketoan_truoc_nang_cap_0.%1_den_0.%2.db").arg(i).arg(i + 1));
+        write_file(other, "x");
+        fs::last_write_time(other.toStdString(), fs::file_time_type::clock::now() + std::chrono::hours(i));
+    }
+    db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString("1.2.20"));
     db::exec_script(conn, "PRAGMA user_version = 0");
-    const std::optional<QString> first = br::backup_before_upgrade(db::db_path(), "1.2.20", folder);
+    const std::optional<QString> first = br::backup_before_upgrade(db::db_path(), "1.2.21", folder);
+    ASSERT_EQ(first, QDir(folder).filePath("ketoan_truoc_nang_cap_1.2.20_den_1.2.21.db"));
+    for (int attempt = 2; attempt <= 7; ++attempt) {
+        SCOPED_TRACE(attempt);
+        // Steps committed by the attempts before: the file is half upgraded.
+        db::exec_script(conn, QStringLiteral("PRAGMA user_version = %1").arg(attempt / 2));
+        EXPECT_EQ(br::backup_before_upgrade(db::db_path(), "1.2.21", folder), first);
+    }
+    EXPECT_EQ(names_in(folder).filter("_den_1.2.21").size(), 1);
+    EXPECT_EQ(names_in(folder).size(), 5);
+    {
+        auto copy = db::get_connection(*first);
+        EXPECT_EQ(db::file_schema_version(*copy), 0);
+        EXPECT_EQ(db::get_setting(*copy, br::LAST_RUN_VERSION_KEY), "1.2.20");
+    }
+
+    // Another version started and went through meanwhile (it noted its own):
+    // the data may have changed, so a copy of them is made, the first kept.
+    db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString("1.2.20"));
+    const std::optional<QString> second = br::backup_before_upgrade(db::db_path(), "1.2.21", folder);
+    EXPECT_EQ(second, QDir(folder).filePath("ketoan_truoc_nang_cap_1.2.20_den_1.2.21_2.db"));
+    EXPECT_TRUE(QFileInfo::exists(*first));
+    EXPECT_EQ(names_in(folder).size(), 5);
+    EXPECT_EQ(db::file_schema_version(*db::get_connection(*second)), 3);
+    // The copy noted is gone: a new one.
+    ASSERT_TRUE(QFile::remove(*second));
+    EXPECT_EQ(br::backup_before_upgrade(db::db_path(), "1.2.21", folder), second);
+}
+
+// A full disk ended the upgrade after its copy: the next start, with too
+// little room for another whole copy, goes on with the one there.
+TEST_F(BackupTest, AfterAFullDiskTheCopyMadeBeforeServes) {
+    const qint64 size = QFileInfo(db::db_path()).size() + QFileInfo(db::db_path() + "-wal").size();
+    testing_support::SmallDisk disk(dir("small"), static_cast<int>(size * 3 / 2 / 1024) + 64);
+    if (!disk.mounted()) GTEST_SKIP() << "a small disk needs the administrator's rights";
+    db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString("1.2.20"));
+    db::exec_script(conn, "PRAGMA user_version = 0");
+    const std::optional<QString> first = br::backup_before_upgrade(db::db_path(), "1.2.21", disk.path("copies"));
     ASSERT_TRUE(first.has_value());
-    db::exec_script(conn, "PRAGMA user_version = 1");
-    const std::optional<QString> second = br::backup_before_upgrade(db::db_path(), "1.2.20", folder);
-    ASSERT_TRUE(second.has_value());
-    EXPECT_EQ(*second, QDir(folder).filePath("ketoan_truoc_nang_cap_1.2.19_den_1.2.20_2.db"));
-    EXPECT_EQ(db::file_schema_version(*db::get_connection(*first)), 0);
-    EXPECT_EQ(db::file_schema_version(*db::get_connection(*second)), 1);
+    EXPECT_EQ(br::backup_before_upgrade(db::db_path(), "1.2.21", disk.path("copies")), first);
+    // Without a copy of the data as they are, the upgrade does not go on.
+    db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString("1.2.20"));
+    EXPECT_TRUE(refusal_of([&] {
+                    br::backup_before_upgrade(db::db_path(), "1.2.21", disk.path("copies"));
+                }).startsWith(br::MSG_PRE_UPGRADE_COPY_FAILED.arg("1.2.21", "").left(60)));
+}
+
+// The copy tells how far it is from its start on, in MB of the file.
+TEST_F(BackupTest, TheCopyBeforeAnUpgradeTellsHowFarItIs) {
+    db::exec_script(conn, "CREATE TABLE filler (b BLOB); INSERT INTO filler SELECT randomblob(3000000);");
+    db::exec_script(conn, "PRAGMA user_version = 0");
+    std::vector<db::Progress> told;
+    ASSERT_TRUE(br::backup_before_upgrade(db::db_path(), "1.2.21", dir("upgrade"), [&](const db::Progress& p) {
+                    told.push_back(p);
+                }).has_value());
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(told.front().what, br::MSG_COPYING_BEFORE_UPGRADE);
+    EXPECT_EQ(told.front().done, 0);
+    EXPECT_EQ(told.front().unit, "MB");
+    EXPECT_GE(told.back().total, 3);
+    EXPECT_EQ(told.back().done, told.back().total);
 }
 
 // The version of the stored data decides, not the program's: a file the
@@ -1270,8 +1365,10 @@ TEST_F(BackupTest, OnlyAFileOfOlderDataIsCopied) {
         const char* running;
         bool copied;
     } cases[] = {
-        {db::schema_version(), "1.2.19", false}, {db::schema_version(), "1.2.20", false},
-        {db::schema_version() + 1, "1.2.20", false}, {db::schema_version() - 1, "1.2.19", true},
+        {db::schema_version(), "1.2.19", false},
+        {db::schema_version(), "1.2.20", false},
+        {db::schema_version() + 1, "1.2.20", false},
+        {db::schema_version() - 1, "1.2.19", true},
         {0, "1.2.20", true},
     };
     for (const auto& c : cases) {
@@ -1314,14 +1411,14 @@ TEST_F(BackupTest, CopiesBeforeUpgradeArePrunedToTheFiveNewest) {
                      "ketoan_truoc_nang_cap_0.3_den_0.4.db", "ketoan_truoc_nang_cap_0.4_den_0.5.db",
                      "ketoan_truoc_nang_cap_0.5_den_0.6.db", "ketoan_truoc_nang_cap_1.0_den_1.1.db", "khac.txt"}));
 
-    // A data file older than every copy kept (just after restoring an old
-    // backup) is copied and pruned again at once; the path still comes back.
     db::set_setting(conn, br::LAST_RUN_VERSION_KEY, QString("1.1"));
     for (const QString& file : {db::db_path(), db::db_path() + "-wal"})
         fs::last_write_time(file.toStdString(), fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+    // A data file older than every copy kept (just after restoring an old
+    // backup) is copied, and its copy kept: the way back from the upgrade.
     const auto old_copy = br::backup_before_upgrade(db::db_path(), "1.2", folder);
     EXPECT_EQ(old_copy, QDir(folder).filePath("ketoan_truoc_nang_cap_1.1_den_1.2.db"));
-    EXPECT_FALSE(QFileInfo::exists(*old_copy));
+    EXPECT_TRUE(QFileInfo::exists(*old_copy));
     EXPECT_EQ(names_in(folder).filter("ketoan_truoc_nang_cap_").size(), 5);
 }
 

@@ -149,7 +149,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 78}, Case{"trigger", 28}, Case{"index", 41}}) {
+    for (const Case& c : {Case{"table", 79}, Case{"trigger", 28}, Case{"index", 41}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(
             count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
@@ -771,6 +771,19 @@ TEST_F(SchemaTest, AFileOfANewerVersionIsRefusedUntouched) {
     EXPECT_EQ(testing_support::refusal_message([&] { db::migrate(conn); }), refusal);
     EXPECT_EQ(snapshot(conn), before);
     EXPECT_EQ(db::file_schema_version(conn), db::schema_version() + 1);
+
+    // A file with a rollback journal keeps its bytes: its version is read
+    // before the switch to the log would write its header.
+    tmp.conn.reset();
+    SQLite::Database(db::db_path().toStdString(), SQLite::OPEN_READWRITE).exec("PRAGMA journal_mode = DELETE");
+    const auto bytes = [] {
+        QFile f(db::db_path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray kept = bytes();
+    ASSERT_EQ(kept.at(18), 1);  // the header's "rollback journal"
+    EXPECT_EQ(testing_support::refusal_message([] { db::init_db(); }), refusal);
+    EXPECT_EQ(bytes(), kept);
 }
 
 }  // namespace

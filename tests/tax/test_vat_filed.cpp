@@ -347,6 +347,17 @@ TEST_F(FiledDeclarations, TheStartWritesTheRowsOfVouchersAnOlderProgramWrote) {
     EXPECT_DOUBLE_EQ(reading("2026-02-01", "2026-02-28").books.output, 70000);
     EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
     EXPECT_TRUE(db::init_db().isEmpty());
+
+    // A start that upgrades the file looks at all of it, though the copy
+    // before the upgrade noted this version as the last start's.
+    old_program("HDBH", "HDBH2602003", {{"131", "511", 100000}, {"131", "3331", 10000}}, customer);
+    db::set_setting(conn, vat_invoices::COMPLETE_THROUGH_KEY,
+                    db::scalar(conn, "SELECT MAX(id) FROM vouchers").toString());
+    db::exec_script(conn, QString("PRAGMA user_version = %1").arg(db::schema_version() - 1));
+    db::set_setting(conn, backup_restore::LAST_RUN_VERSION_KEY, QString(app_branding::APP_VERSION));
+    const QStringList upgraded = db::init_db();
+    ASSERT_EQ(upgraded.size(), 1);
+    EXPECT_TRUE(upgraded[0].contains(": HDBH2602003.")) << upgraded[0].toStdString();
 }
 
 // The month-end offset's warning names the invoice of 31 March booked on

@@ -8,6 +8,7 @@
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/work_progress.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -170,7 +171,19 @@ void BackupTab::do_restore() {
     const QString path = prompts().open_file(this, QStringLiteral("Chọn file sao lưu (*.db)"), QString(),
                                              QStringLiteral("SQLite Database (*.db)"));
     if (path.isEmpty()) return;
-    if (!guard(this, QStringLiteral("File không hợp lệ"), [&] { backup_restore::validate_backup_file(path); })) return;
+    // The restore's own check, and the copy of the backup beside the data
+    // file brought to the present schema, before the question: a backup the
+    // restore would refuse is refused before the user is asked, and the copy
+    // checked is the copy restored. It reads and may rewrite the whole
+    // backup: on a worker with its progress; the program's connection is not
+    // needed yet.
+    std::optional<backup_restore::PreparedRestore> prepared;
+    if (!guard(this, QStringLiteral("File không hợp lệ"), [&] {
+            run_with_progress([&](const db::ProgressReport& report) {
+                prepared.emplace(backup_restore::prepare_restore(path, report));
+            });
+        }))
+        return;
     if (!prompts().question(
             this, QStringLiteral("Xác nhận phục hồi dữ liệu"),
             QStringLiteral("Phục hồi từ file:\n") + path + backup_restore::ignored_beside_note(path) +
@@ -186,11 +199,13 @@ void BackupTab::do_restore() {
     }
     std::optional<QString> safety;
     try {
-        safety = backup_restore::restore_database(*owner, path, [this](const QString& message) {
+        safety = backup_restore::restore_database(*owner, *prepared, [this](const QString& message) {
             return prompts().question(this, QStringLiteral("Tệp dữ liệu bị hỏng"), message);
         });
     } catch (const std::exception& e) {
         if (*owner) {
+            // Refused with the connection unused: the program goes on with it.
+            if (restore_hooks().give_back_connection) restore_hooks().give_back_connection();
             prompts().critical(this, QStringLiteral("Lỗi phục hồi"), error_text(e));
             return;
         }

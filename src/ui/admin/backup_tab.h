@@ -8,7 +8,10 @@
 // it needs that connection's owner: the main window hands it over through
 // restore_hooks() after stopping the automatic backup, and the program ends
 // after the restore (or after a failure once the connection was closed),
-// through the quit hook that tests replace.
+// through the quit hook that tests replace. A restore refused with the
+// connection unused hands it back. The check of the chosen backup and its
+// upgrade to the present schema run off the GUI thread, the upgrade with
+// the progress window of the start-up.
 
 #include "core/db.h"
 #include "ui/widgets/number_box.h"
@@ -30,6 +33,9 @@ struct RestoreHooks {
     // the program's connection; nothing when no owner is known (the restore
     // is then refused).
     std::function<std::unique_ptr<db::Connection>*()> take_connection;
+    // Takes back the connection a restore refused without using it (the
+    // data file untouched): the background work starts again.
+    std::function<void()> give_back_connection;
     // Ends the program; QCoreApplication::quit when not set.
     std::function<void()> quit;
 };

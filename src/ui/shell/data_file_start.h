@@ -36,6 +36,10 @@ inline const QString MSG_EMPTY_FIRST_START = QStringLiteral(
 inline const QString MSG_RESTORED_AT_START =
     QStringLiteral("Đã phục hồi dữ liệu từ bản sao lưu:\n%1\n\nBản của tệp dữ liệu cũ được giữ tại:\n%2");
 
+// First of all, a log beside the file that is not the file's own is moved
+// aside and named (db::set_aside_foreign_log, MSG_FOREIGN_LOG_SET_ASIDE);
+// one that cannot be moved ends the start with the reason.
+//
 // Returns true when the start goes on (the file is sound or missing, was
 // restored from the newest backup, or is empty and the user chose to begin
 // afresh), false when the program must end. `backup_folders` are searched

@@ -103,6 +103,7 @@ MainWindow::MainWindow(db::Connection& conn, const db::Row& user) : QMainWindow(
     role_ = auth::effective_role(user.text(QStringLiteral("role")));
     const bool is_admin = role_ == ADMIN;
     restore_hooks().take_connection = [this] { return hand_over_connection(); };
+    restore_hooks().give_back_connection = [this] { take_back_connection(); };
     idle_checkpoint_ = std::make_unique<db::IdleCheckpoint>(conn);
 
     setWindowTitle(app_branding::APP_NAME + QStringLiteral(" - ") + app_branding::APP_TAGLINE +
@@ -182,6 +183,7 @@ const QString MainWindow::AUTO_BACKUP_RUNNING_TEXT = QStringLiteral("đang sao l
 
 MainWindow::~MainWindow() {
     restore_hooks().take_connection = nullptr;
+    restore_hooks().give_back_connection = nullptr;
     stop_background_check(_update_worker);
     stop_auto_backup();
     idle_checkpoint_.reset();  // the last checkpoint, as the program closes
@@ -196,9 +198,20 @@ std::unique_ptr<db::Connection>* MainWindow::hand_over_connection() {
     return connection_owner;
 }
 
+void MainWindow::take_back_connection() {
+    if (!connection_handed_over_ || !connection_owner || !*connection_owner) return;
+    connection_handed_over_ = false;
+    idle_checkpoint_ = std::make_unique<db::IdleCheckpoint>(conn);
+    backup_stopped_ = false;
+    backup_cancel_ = false;
+    // A backup stopped half-way is still due; one made is not.
+    if (backup_started_) _start_auto_backup();
+}
+
 void MainWindow::stop_auto_backup() {
     backup_stopped_ = true;
     backup_cancel_ = true;
+    ++backup_run_;
     if (backup_worker_.joinable()) backup_worker_.join();
 }
 
@@ -237,7 +250,8 @@ void MainWindow::_start_auto_backup() {
     // before anything of the window goes, so the posted result never outlives
     // its receiver.
     const QString file = QString::fromStdString(conn.getFilename());
-    backup_worker_ = std::thread([this, file, job = *job] {
+    const int run = ++backup_run_;
+    backup_worker_ = std::thread([this, file, job = *job, run] {
         AutoBackupResult result;
         try {
             result.path = backup_restore::make_auto_backup(file, job, backup_cancel_);
@@ -249,7 +263,11 @@ void MainWindow::_start_auto_backup() {
             result.error = storage_errors::describe(e, file);
         }
         QMetaObject::invokeMethod(
-            this, [this, result, job] { _auto_backup_done(result, job); }, Qt::QueuedConnection);
+            this,
+            [this, result, job, run] {
+                if (run == backup_run_) _auto_backup_done(result, job);
+            },
+            Qt::QueuedConnection);
     });
 }
 

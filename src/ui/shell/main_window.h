@@ -123,11 +123,15 @@ public:
     void stop_auto_backup();
 
     // The owner of `conn`, which a restore takes over (main sets it). The
-    // window answers the restore hook (ui::restore_hooks) while it lives:
-    // it stops the automatic backup and hands over the owner; from then on
-    // nothing of the window reads the connection.
+    // window answers the restore hooks (ui::restore_hooks) while it lives:
+    // it stops the automatic backup and the idle checkpoint and hands over
+    // the owner; from then on nothing of the window reads the connection,
+    // until a restore refused with the connection unused hands it back: the
+    // idle checkpoint, the automatic backup (when still to be made) and the
+    // home screen's refresh start again.
     std::unique_ptr<db::Connection>* connection_owner = nullptr;
     std::unique_ptr<db::Connection>* hand_over_connection();
+    void take_back_connection();
     bool connection_handed_over() const { return connection_handed_over_; }
 
     db::Connection& conn;
@@ -246,6 +250,9 @@ private:
     QString role_;
     bool backup_started_ = false;
     bool backup_stopped_ = false;
+    // Counts the runs of the automatic backup: a result posted by a run
+    // stopped since is not taken.
+    int backup_run_ = 0;
     std::atomic<bool> backup_cancel_{false};
     std::thread backup_worker_;
     std::unique_ptr<db::IdleCheckpoint> idle_checkpoint_;

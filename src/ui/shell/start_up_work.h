@@ -6,6 +6,7 @@
 
 #include "core/db.h"
 #include "core/db_seeds.h"
+#include "ui/widgets/work_progress.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,14 +16,11 @@
 
 namespace ui {
 
-inline const QString START_UP_WORK_TITLE = QStringLiteral("Đang chuẩn bị dữ liệu");
-// %1 done, %2 of all, %3 the unit: "12.000 / 1.000.000 dòng bút toán".
-inline const QString START_UP_WORK_COUNT = QStringLiteral("%1 / %2 %3");
-
 // Runs db::init_db on a thread of its own, on its own connection, while the
-// GUI thread goes on painting; returns when it has ended, and throws what it
-// threw. The first report of a long step opens the window (what is done, a
-// bar, the count), which follows each later report and closes at the end.
+// GUI thread goes on painting (run_with_progress); returns when it has ended,
+// and throws what it threw. The first report of a long step opens the window
+// (what is done, a bar, the count), which follows each later report and
+// closes at the end.
 // `on_shown`, when given, is called on the GUI thread with the window after
 // each report it has shown. What init_db says the user must know (the
 // triggers, views and indexes it made again) is shown as a warning once the

@@ -2,12 +2,14 @@
 // hooks, the automatic-backup settings and the audit package.
 #include "core/app_clock.h"
 #include "core/backup_restore.h"
+#include "doctored_tables.h"
 #include "support.h"
 #include "ui/admin/backup_tab.h"
 #include "ui/widgets/prompts.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -95,6 +98,70 @@ TEST_F(BackupScreen, BacksUpRestoresAndEndsTheProgram) {
     EXPECT_FALSE(tmp.conn);  // the restore took the connection
     auto reopened = db::get_connection();
     EXPECT_EQ(partners(*reopened), 0);
+}
+
+// A backup of an earlier version is brought to the present schema on a
+// worker: the window of the start-up shows what is done while the screen's
+// thread goes on, and the restored file holds the backup's books.
+TEST_F(BackupScreen, AnOldBackupIsUpgradedOnAWorkerWithItsProgress) {
+    testing_support::post_a_voucher_each_month(conn);
+    const QString backup = backup_restore::backup_database(conn, tmp.path("saves"));
+    {
+        auto old = db::get_connection(backup);
+        testing_support::forget_month_totals(*old);  // the totals are built by the upgrade
+    }
+    db::exec(conn, "DELETE FROM journal_lines");
+
+    bool shown = false;
+    int ticks = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++ticks;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "start_up_work" && w->isVisible()) shown = true;
+    });
+    watch.start(1);
+    prompts.answer(backup);
+    prompts.answer(true);
+    ui::BackupTab screen(conn);
+    const int before = ticks;
+    screen.do_restore();
+    watch.stop();
+    EXPECT_EQ(prompts.last()->title, "Phục hồi thành công");
+    EXPECT_TRUE(shown);
+    EXPECT_GT(ticks, before);
+    auto restored = db::get_connection();
+    EXPECT_EQ(db::scalar(*restored, "SELECT COUNT(*) FROM journal_lines").toInt(), 12);
+    EXPECT_EQ(db::scalar(*restored, "SELECT SUM(debit) FROM account_month_totals").toDouble(), 12000);
+}
+
+// The screen's look at the chosen backup before its question is the
+// restore's own: a backup whose tables the restore refuses is refused before
+// the user is asked, and a restore answered "no" leaves no copy of the
+// backup beside the data file.
+TEST_F(BackupScreen, TheBackupIsCheckedAsTheRestoreChecksItBeforeTheQuestion) {
+    const QString backup = backup_restore::backup_database(conn, tmp.path("saves"));
+    const QString doctored = tmp.path("doctored.db");
+    ASSERT_TRUE(QFile::copy(backup, doctored));
+    {
+        auto c = db::get_connection(doctored);
+        testing_support::redefine_table(*c, "vouchers", "", "UNIQUE(voucher_date, voucher_type) ON CONFLICT REPLACE");
+    }
+    ui::BackupTab screen(conn);
+    prompts.answer(doctored);
+    screen.do_restore();
+    EXPECT_EQ(prompts.count("question"), 0);
+    EXPECT_EQ(prompts.last()->title, "File không hợp lệ");
+    EXPECT_TRUE(prompts.last()->text.contains("bảng vouchers: ")) << prompts.last()->text.toStdString();
+
+    prompts.answer(backup);
+    prompts.answer(false);
+    screen.do_restore();
+    EXPECT_EQ(prompts.last()->title, "Xác nhận phục hồi dữ liệu");
+    EXPECT_EQ(QDir(QFileInfo(db::db_path()).absolutePath()).entryList({".ketoan*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+    EXPECT_TRUE(tmp.conn);
+    EXPECT_EQ(quits, 0);
 }
 
 TEST_F(BackupScreen, AutomaticSettingsAnUnreadableIntervalShowsAsOne) {

@@ -3,6 +3,7 @@
 // a file of a newer version is not opened.
 #include "core/backup_restore.h"
 #include "core/data_file_check.h"
+#include "core/db_log.h"
 #include "core/schema_objects.h"
 #include "core/storage_errors.h"
 #include "doctored_tables.h"
@@ -111,13 +112,16 @@ TEST_F(DataFileStartTest, ABrokenDataFileIsNeverReplacedUnaskedAndTheNewestBacku
 }
 
 // The newest backup is the one stamped latest in its name, not the file
-// changed last; a stamp later than now was written before the clock went
-// back, so it ranks after the others.
+// changed last; a stamp later than now counts as it is (a clock that ran
+// ahead stamped the recent copies so).
 TEST_F(DataFileStartTest, TheBackupOfferedIsTheNewestByTheTimeInItsName) {
     make_backups();
     fs::last_write_time(older.toStdString(), fs::file_time_type::clock::now() + std::chrono::hours(1));
-    ASSERT_TRUE(QFile::copy(older, QDir(folders()[0]).filePath("ketoan_tu_dong_20990101_000000.db")));
     EXPECT_EQ(data_file_check::newest_backup(folders()), newest);
+    const QString ahead = QDir(folders()[0]).filePath("ketoan_tu_dong_20990101_000000.db");
+    ASSERT_TRUE(QFile::copy(older, ahead));
+    EXPECT_EQ(data_file_check::newest_backup(folders()), ahead);
+    ASSERT_TRUE(QFile::remove(ahead));
 
     prompts.answer(ui::START_QUIT_BUTTON);
     EXPECT_FALSE(ui::offer_newest_backup(db::db_path(), "Tệp dữ liệu bị hỏng.", folders()));
@@ -176,6 +180,26 @@ TEST_F(DataFileStartTest, AFileFoundDamagedLaterInTheStartIsOfferedTheNewestBack
     const QStringList raw = QDir(folders()[1]).entryList({"ketoan_hong_*.db"}, QDir::Files);
     ASSERT_EQ(raw.size(), 1);
     EXPECT_EQ(file_bytes(QDir(folders()[1]).filePath(raw[0])), damaged);
+}
+
+// A log beside the file that is not its own (an old one, left by a copy of
+// the folder made while saving) is moved aside before the file is opened,
+// and the start says where; the start goes on with the file as it is.
+TEST_F(DataFileStartTest, AnOldLogBesideTheFileIsMovedAsideAndNamed) {
+    app_clock::set_now(QDateTime(QDate(2025, 1, 31), QTime(17, 45, 2)));
+    add_partner("KH01");
+    const QString log = db::db_path() + "-wal";
+    ASSERT_TRUE(QFile::copy(log, tmp.path("old-wal")));
+    add_partner("KH02");
+    tmp.conn.reset();  // the whole file, no log beside
+    ASSERT_TRUE(QFile::copy(tmp.path("old-wal"), log));
+
+    EXPECT_TRUE(check());
+    const QString aside = log + ".tach_rieng_20250131_174502";
+    ASSERT_TRUE(prompts.last("warning"));
+    EXPECT_EQ(prompts.last("warning")->text, db::MSG_FOREIGN_LOG_SET_ASIDE.arg(db::db_path(), log, aside));
+    EXPECT_TRUE(QFile::exists(aside));
+    EXPECT_EQ(partners_now(), (QStringList{"KH01", "KH02"}));
 }
 
 // A data file whose tables another account redefined (the second voucher of

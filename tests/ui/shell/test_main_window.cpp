@@ -3,7 +3,9 @@
 #include "core/auth.h"
 #include "core/backup_restore.h"
 #include "core/db_company.h"
+#include "file_modes.h"
 #include "modal_watcher.h"
+#include "small_disk.h"
 #include "support.h"
 #include "ui/admin/audit_log_tab.h"
 #include "ui/admin/backup_tab.h"
@@ -883,6 +885,95 @@ TEST_F(MainWindowTest, AClockEarlierThanTheLastBackupIsSaidOnceAndTheBackupIsMad
     EXPECT_EQ(db::get_setting(conn, "auto_backup_last_date"), "2026-03-10");
 }
 
+// A restore refused with the program's connection unused (the safety
+// folder another account's, "no" to the question about the damaged data
+// file, a full disk at the safety copy) hands the connection back: the
+// idle checkpoint makes the file whole again after the next saves, and the
+// window refreshes as before.
+TEST_F(MainWindowTest, ARestoreRefusedWithTheConnectionUnusedHandsItBack) {
+    auto w = open_as("admin");
+    w->connection_owner = &tmp.conn;
+    int quits = 0;
+    ui::restore_hooks().quit = [&] { ++quits; };
+    const std::shared_ptr<void> forget_quit(nullptr, [](void*) { ui::restore_hooks().quit = nullptr; });
+    const QString backup = backup_restore::backup_database(conn, tmp.path("saves"));
+    const auto log_size = [] { return QFileInfo(db::db_path() + "-wal").size(); };
+    // An index that does not hold its table's rows: the file fails its check.
+    qint64 index_page = 0;
+    const auto point_index_at = [&](qint64 page) {
+        const qint64 version = db::scalar(conn, "PRAGMA schema_version").toLongLong();
+        db::exec_script(conn, QStringLiteral("PRAGMA writable_schema = ON;"
+                                             "UPDATE sqlite_master SET rootpage = %1 WHERE name = 'hong_a_x';"
+                                             "PRAGMA writable_schema = OFF; PRAGMA schema_version = %2;")
+                                  .arg(page)
+                                  .arg(version + 1));
+    };
+    const auto damage = [&] {
+        db::exec_script(conn,
+                        "CREATE TABLE hong_a (x); CREATE INDEX hong_a_x ON hong_a (x);"
+                        "CREATE TABLE hong_b (x); CREATE INDEX hong_b_x ON hong_b (x);"
+                        "INSERT INTO hong_a VALUES (1), (2);");
+        index_page = db::scalar(conn, "SELECT rootpage FROM sqlite_master WHERE name = 'hong_a_x'").toLongLong();
+        point_index_at(db::scalar(conn, "SELECT rootpage FROM sqlite_master WHERE name = 'hong_b_x'").toLongLong());
+    };
+    const auto repair = [&] {
+        point_index_at(index_page);
+        db::exec_script(conn, "DROP TABLE hong_a; DROP TABLE hong_b;");
+        ASSERT_EQ(db::scalar(conn, "PRAGMA integrity_check").toString(), "ok");
+    };
+    testing_support::SmallDisk disk(tmp.path("small"), 64);
+    const testing_support::OtherAccount other;
+    struct Case {
+        const char* label;
+        bool available;
+        std::function<void()> before, after;
+        bool asked_about_the_damage;
+        QString told;
+    };
+    const std::vector<Case> cases = {
+        {"another account's safety folder", other.available(),
+         [&] {
+             db::set_setting(conn, backup_restore::AUTO_BACKUP_DIR_KEY, tmp.path("chung"));
+             QDir().mkpath(tmp.path("chung/pre_restore_safety"));
+             other.give(tmp.path("chung/pre_restore_safety"));
+         },
+         [&] { db::set_setting(conn, backup_restore::AUTO_BACKUP_DIR_KEY, std::nullopt); }, false,
+         backup_restore::MSG_SAFETY_DIR_NOT_OURS.arg(tmp.path("chung/pre_restore_safety"))},
+        {"no to the damaged data file", true, damage, repair, true, "Đã hủy phục hồi, tệp dữ liệu được giữ nguyên."},
+        {"a full disk at the safety copy", disk.mounted(),
+         [&] { db::set_setting(conn, backup_restore::AUTO_BACKUP_DIR_KEY, disk.path("auto")); },
+         [&] { db::set_setting(conn, backup_restore::AUTO_BACKUP_DIR_KEY, std::nullopt); }, false, "đã hết chỗ trống"},
+    };
+    int saved = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.available) continue;
+        c.before();
+        prompts.clear();
+        prompts.answer(backup);
+        prompts.answer(true);
+        if (c.asked_about_the_damage) prompts.answer(false);
+        {
+            ui::BackupTab screen(conn);
+            screen.do_restore();
+        }
+        ASSERT_TRUE(tmp.conn);
+        EXPECT_EQ(quits, 0);
+        ASSERT_TRUE(prompts.last("critical"));
+        EXPECT_EQ(prompts.last("critical")->title, "Lỗi phục hồi");
+        EXPECT_TRUE(prompts.last("critical")->text.contains(c.told)) << prompts.last("critical")->text.toStdString();
+        EXPECT_EQ(prompts.count("question"), c.asked_about_the_damage ? 2 : 1);
+        EXPECT_FALSE(w->connection_handed_over());
+        c.after();
+        for (int i = 0; i < 20; ++i, ++saved)
+            db::in_transaction(conn, [&] {
+                db::exec(conn, "INSERT INTO partners (code, name) VALUES (?, 'x')",
+                         {QStringLiteral("SAU%1").arg(saved)});
+            });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return log_size() == 0; }, 60000)) << log_size();
+    }
+}
+
 // The automatic backup runs on a worker thread once the window is shown.
 // Here the program's connection holds the data file locked while the window
 // shows, so the copy is under way for as long as the test needs.
@@ -928,6 +1019,28 @@ TEST_F(AutoBackupWindowTest, WindowShowsWhileTheBackupRunsAndTheResultFollows) {
     const QStringList entries = folder_entries();
     ASSERT_EQ(entries.size(), 1) << entries.join(", ").toStdString();
     EXPECT_EQ(w->statusBar()->currentMessage(), "Đã tự động sao lưu dữ liệu: " + QDir(folder).filePath(entries[0]));
+    EXPECT_EQ(db::get_setting(conn, "auto_backup_last_date"), "2026-03-10");
+}
+
+// The connection handed over for a restore stops the backup under way; given
+// back unused, the backup, still due, starts again and is made.
+TEST_F(AutoBackupWindowTest, AConnectionGivenBackStartsTheBackupAgain) {
+    auto w = open_as("admin");
+    w->connection_owner = &tmp.conn;
+    QSignalSpy finished(w.get(), &ui::MainWindow::auto_backup_finished);
+    testing_support::shut_others_out(conn);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(w->auto_backup_running());
+    ASSERT_EQ(ui::restore_hooks().take_connection(), &tmp.conn);
+    EXPECT_FALSE(w->auto_backup_running());
+    ui::restore_hooks().give_back_connection();
+    EXPECT_TRUE(w->auto_backup_running());
+    EXPECT_EQ(w->statusBar()->currentMessage(), "đang sao lưu");
+    testing_support::let_others_in(conn);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(folder_entries().size(), 1) << folder_entries().join(", ").toStdString();
     EXPECT_EQ(db::get_setting(conn, "auto_backup_last_date"), "2026-03-10");
 }
 

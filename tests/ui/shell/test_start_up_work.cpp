@@ -50,12 +50,7 @@ TEST_F(StartUpWorkTest, AFileWithoutTotalsShowsTheWorkAndEndsWithTheTotalsOfTheL
     // A file with nothing to do shows nothing.
     EXPECT_TRUE(start().empty());
 
-    db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('KH01', 'Khách 1', 'customer')");
-    const qint64 partner = db::last_insert_id(conn);
-    for (int month = 1; month <= 12; ++month)
-        voucher_approval::submit_or_post(conn, "PKT", QStringLiteral("PKT%1").arg(month),
-                                         QStringLiteral("2024-%1-15").arg(month, 2, 10, QLatin1Char('0')), "Sinh thử",
-                                         partner, {{"131", "511", 1000, std::nullopt, std::nullopt}}, std::nullopt);
+    testing_support::post_a_voucher_each_month(conn);
     testing_support::forget_month_totals(conn);
     // Enough lines over the months for the count to move between reports
     // (each line takes its voucher's date); one in three on a partner account.

@@ -6,6 +6,7 @@
 #include "assets/fixed_assets.h"
 #include "core/app_branding.h"
 #include "core/backup_restore.h"
+#include "core/db_log.h"
 #include "core/session.h"
 #include "ledger/financial_statements.h"
 #include "ledger/general_ledger_extras.h"
@@ -23,6 +24,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <filesystem>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +38,8 @@ protected:
         program = QDir(QCoreApplication::applicationDirPath()).filePath("palvero");
         if (!QFile::exists(program)) GTEST_SKIP() << "the program is not built";
         data_dir = QDir(dir.path()).filePath("PALVERO");
+        // What this process reads and writes of the program's files is this test's.
+        db::set_db_path(db_file());
     }
     void TearDown() override {
         if (process.state() != QProcess::NotRunning) {
@@ -80,6 +86,17 @@ protected:
     // login dialog, which nobody answers.
     bool still_running_after(int msecs) {
         return !process.waitForFinished(msecs) && process.state() == QProcess::Running;
+    }
+
+    // The program started on the data file goes through to the login, and
+    // the file is whole with `partners` partners "KH...".
+    void expect_a_start_opening_whole(int partners) {
+        start();
+        EXPECT_EQ(wait_for_setting(backup_restore::LAST_RUN_VERSION_KEY, app_branding::APP_VERSION),
+                  app_branding::APP_VERSION);
+        auto conn = db::get_connection(db_file());
+        EXPECT_EQ(db::scalar(*conn, "PRAGMA integrity_check").toString(), "ok");
+        EXPECT_EQ(db::scalar(*conn, "SELECT COUNT(*) FROM partners WHERE code LIKE 'KH%'").toInt(), partners);
     }
 
     QString db_file() const { return QDir(data_dir).filePath("ketoan.db"); }
@@ -195,6 +212,162 @@ TEST_F(StartupTest, AStartRemovesWhatAKilledManualBackupLeftInTheChosenFolder) {
     EXPECT_EQ(QDir(usb).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^ketoan_backup_")).size(), 1);
 }
 
+// A folder copied to a USB stick while the program saved carries the log;
+// today's whole file copied alone over the stick's later finds that old log
+// beside it. The start moves the old log aside, names it, and the file opens
+// whole with every save.
+TEST_F(StartupTest, AnOldLogBesideTodaysFileIsMovedAsideAndTheFileOpensWhole) {
+    const QString work = QDir(dir.path()).filePath("work/ketoan.db");
+    QDir().mkpath(QFileInfo(work).absolutePath());
+    QDir().mkpath(data_dir);
+    db::set_db_path(work);
+    testing_support::make_fresh_database(work);
+    auto save = [](db::Connection& conn, int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            db::in_transaction(conn, [&] {
+                db::exec(conn, "INSERT INTO partners (code, name) VALUES (?, 'x')", {QStringLiteral("KH%1").arg(i)});
+            });
+    };
+    {
+        auto conn = db::get_connection();
+        save(*conn, 0, 290);
+        ASSERT_EQ(db::checkpoint_log(*conn), db::CheckpointResult::done);
+        save(*conn, 290, 10);
+        for (const QString& suffix : {"", "-wal"}) ASSERT_TRUE(QFile::copy(work + suffix, db_file() + suffix));
+        save(*conn, 300, 30);
+    }
+    ASSERT_TRUE(QFile::remove(db_file()));
+    ASSERT_TRUE(QFile::copy(work, db_file()));
+    ASSERT_TRUE(QFile::exists(db_file() + "-wal"));
+
+    // The start moves the log aside and says so (its message waits for the
+    // user, nobody here answers it).
+    start();
+    QElapsedTimer clock;
+    clock.start();
+    QStringList aside;
+    while (aside.isEmpty() && clock.elapsed() < 20000 && process.state() == QProcess::Running) {
+        QTest::qWait(50);
+        aside = QDir(data_dir).entryList({"ketoan.db-wal.tach_rieng_*"}, QDir::Files);
+    }
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_FALSE(QFile::exists(db_file() + "-wal"));
+    process.kill();
+    process.waitForFinished(5000);
+
+    // The next start opens the file as it is, with every save.
+    expect_a_start_opening_whole(330);
+}
+
+// The log replaced under the program by an old copy of it: the next save is
+// refused once the saves are in the data file, the old log is moved aside,
+// and after a kill the next start opens the file whole with every save.
+TEST_F(StartupTest, AfterALogReplacedUnderTheProgramAndAKillTheFileOpensWithEverySave) {
+    QDir().mkpath(data_dir);
+    db::set_db_path(db_file());
+    testing_support::make_fresh_database(db_file());
+    const QString log = db_file() + "-wal";
+    const QString killed = QDir(dir.path()).filePath("killed");
+    {
+        auto conn = db::get_connection();
+        for (int i = 0; i < 330; ++i) {
+            if (i == 310) ASSERT_TRUE(QFile::copy(log, log + ".old"));
+            db::in_transaction(*conn, [&] {
+                db::exec(*conn, "INSERT INTO partners (code, name) VALUES (?, 'x')", {QStringLiteral("KH%1").arg(i)});
+            });
+        }
+        ASSERT_EQ(::rename(QFile::encodeName(log + ".old").constData(), QFile::encodeName(log).constData()), 0);
+        EXPECT_TRUE(testing_support::refusal_message([&] {
+                        db::in_transaction(*conn, [&] { db::exec(*conn, "DELETE FROM partners"); });
+                    }).contains("đã được chuyển sang"));
+        // Killed here: the files as they stand.
+        QDir().mkpath(killed);
+        for (const QString& name : QDir(data_dir).entryList(QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::copy(QDir(data_dir).filePath(name), QDir(killed).filePath(name)));
+    }
+    for (const QString& name : QDir(data_dir).entryList(QDir::Files | QDir::Hidden))
+        ASSERT_TRUE(QFile::remove(QDir(data_dir).filePath(name)));
+    for (const QString& name : QDir(killed).entryList(QDir::Files | QDir::Hidden))
+        ASSERT_TRUE(QFile::copy(QDir(killed).filePath(name), QDir(data_dir).filePath(name)));
+    EXPECT_EQ(QDir(data_dir).entryList({"ketoan.db-wal.tach_rieng_*"}, QDir::Files).size(), 1);
+
+    expect_a_start_opening_whole(330);
+}
+
+// A file of a newer version kept with a rollback journal: the start refuses
+// it (its message waits for the user) and its bytes stay as they were.
+TEST_F(StartupTest, AFileOfANewerVersionKeepsItsBytes) {
+    QDir().mkpath(data_dir);
+    db::set_db_path(db_file());
+    testing_support::make_fresh_database(db_file());
+    {
+        SQLite::Database file(db_file().toStdString(), SQLite::OPEN_READWRITE);
+        file.exec("PRAGMA journal_mode = DELETE");
+        file.exec(QStringLiteral("PRAGMA user_version = %1").arg(db::schema_version() + 1).toStdString());
+    }
+    const auto bytes = [&] {
+        QFile f(db_file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray kept = bytes();
+    start();
+    EXPECT_TRUE(still_running_after(1500));
+    process.kill();
+    process.waitForFinished(5000);
+    EXPECT_EQ(bytes(), kept);
+    EXPECT_EQ(QDir(data_dir).entryList({"ketoan.db-*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// An upgrade that does not go through (here a trigger of the file refuses
+// what the first step writes), started again and again: the copy of the
+// file as it was before the first attempt is the only copy made, and stays,
+// however many copies of earlier upgrades the folder holds.
+TEST_F(StartupTest, SixInterruptedUpgradesKeepTheFirstCopy) {
+    QDir().mkpath(data_dir);
+    {
+        QFile script(QStringLiteral(PALVERO_PREVIOUS_RELEASE_SCRIPT));
+        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+        SQLite::Database file(db_file().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        file.exec(script.readAll().toStdString());
+        file.exec(
+            "CREATE TRIGGER refuse_dates BEFORE UPDATE OF voucher_date ON vouchers "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    QDir().mkpath(backups_dir());
+    for (int i = 1; i <= 5; ++i) {
+        const QString other =
+            QDir(backups_dir()).filePath(QStringLiteral("ketoan_truoc_nang_cap_0.%1_den_0.%2.db").arg(i).arg(i + 1));
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        std::filesystem::last_write_time(other.toStdString(),
+                                         std::filesystem::file_time_type::clock::now() + std::chrono::hours(i));
+    }
+    const QString first =
+        QDir(backups_dir()).filePath("ketoan_truoc_nang_cap_1.2.19_den_" + app_branding::APP_VERSION + ".db");
+    for (int attempt = 1; attempt <= 6; ++attempt) {
+        SCOPED_TRACE(attempt);
+        start();
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(first) && clock.elapsed() < 20000 && process.state() == QProcess::Running)
+            QTest::qWait(50);
+        ASSERT_TRUE(QFile::exists(first));
+        // The refusal waits for the user, who never comes: killed.
+        EXPECT_TRUE(still_running_after(300));
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    const QStringList copies = QDir(backups_dir()).entryList({"ketoan_truoc_nang_cap_*"}, QDir::Files);
+    EXPECT_EQ(copies.filter("_den_" + app_branding::APP_VERSION).size(), 1) << copies.join(", ").toStdString();
+    EXPECT_EQ(copies.size(), 5);
+    EXPECT_LT(db::file_schema_version(*db::get_connection(db_file())), db::schema_version());  // never went through
+    SQLite::Database before(first.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(db::file_schema_version(before), 0);
+    EXPECT_EQ(db::get_setting(before, backup_restore::LAST_RUN_VERSION_KEY), "1.2.19");
+}
+
 // The rows of `sql`, each as its columns joined.
 QStringList rows_of(db::Connection& conn, const char* sql) {
     QStringList out;
@@ -248,8 +421,8 @@ TEST_F(StartupTest, AFileOfThePreviousReleaseIsUpgradedWithoutTouchingTheLockedY
 
     // The copy, made before the change: the file as that release left it,
     // sound enough to be restored.
-    const QString copy = QDir(backups_dir()).filePath("ketoan_truoc_nang_cap_1.2.19_den_" +
-                                                      app_branding::APP_VERSION + ".db");
+    const QString copy =
+        QDir(backups_dir()).filePath("ketoan_truoc_nang_cap_1.2.19_den_" + app_branding::APP_VERSION + ".db");
     ASSERT_TRUE(QFile::exists(copy));
     {
         SQLite::Database before(copy.toStdString(), SQLite::OPEN_READONLY);
@@ -274,11 +447,11 @@ TEST_F(StartupTest, AFileOfThePreviousReleaseIsUpgradedWithoutTouchingTheLockedY
 
     // 2025's openings would have gone into the locked year: kept, like
     // 2024's; 2026's are dated the day before, with their off-balance entry.
-    EXPECT_EQ(rows_of(*conn, "SELECT voucher_no, voucher_date FROM vouchers WHERE voucher_type = 'SDDK' ORDER BY id"),
-              (QStringList{"SDDK-1111|2024-01-01", "SDDK-4111|2024-01-01", "SDDK-H01|2024-01-01",
-                           "SDDK-131-KH01|2024-01-01", "SDDK-NB-003|2024-01-01", "SDDK-211|2025-01-01",
-                           "SDDK-214|2025-01-01", "SDDK-4118|2025-01-01", "SDDK-1121|2025-12-31",
-                           "SDDK-331-NCC01|2025-12-31", "SDDK-NB-001|2025-12-31"}));
+    EXPECT_EQ(
+        rows_of(*conn, "SELECT voucher_no, voucher_date FROM vouchers WHERE voucher_type = 'SDDK' ORDER BY id"),
+        (QStringList{"SDDK-1111|2024-01-01", "SDDK-4111|2024-01-01", "SDDK-H01|2024-01-01", "SDDK-131-KH01|2024-01-01",
+                     "SDDK-NB-003|2024-01-01", "SDDK-211|2025-01-01", "SDDK-214|2025-01-01", "SDDK-4118|2025-01-01",
+                     "SDDK-1121|2025-12-31", "SDDK-331-NCC01|2025-12-31", "SDDK-NB-001|2025-12-31"}));
     EXPECT_EQ(rows_of(*conn, "SELECT entry_date FROM off_balance_entries ORDER BY id"),
               (QStringList{"2024-01-01", "2025-12-31"}));
     // Each one named in the audit log, and once to the administrator.
@@ -287,11 +460,13 @@ TEST_F(StartupTest, AFileOfThePreviousReleaseIsUpgradedWithoutTouchingTheLockedY
     ASSERT_EQ(named.size(), 11);
     EXPECT_EQ(named.filter("chuyển từ ngày 01/01/2026 sang ngày 31/12/2025").size(), 3);
     EXPECT_EQ(named.filter("nằm trong kỳ đã khóa sổ (đến 31/12/2024)").size(), 8);
-    EXPECT_TRUE(named.contains("10|Nâng cấp dữ liệu: chứng từ số dư đầu kỳ SDDK-214 giữ ngày 01/01/2025 vì ngày "
-                               "31/12/2024 nằm trong kỳ đã khóa sổ (đến 31/12/2024)."));
+    EXPECT_TRUE(
+        named.contains("10|Nâng cấp dữ liệu: chứng từ số dư đầu kỳ SDDK-214 giữ ngày 01/01/2025 vì ngày "
+                       "31/12/2024 nằm trong kỳ đã khóa sổ (đến 31/12/2024)."));
     {
         ui::ScriptedPrompts prompts;
-        EXPECT_FALSE(ui::show_upgrade_notes(*conn, *db::query_one(*conn, "SELECT * FROM users WHERE username = 'ketoan'")));
+        EXPECT_FALSE(
+            ui::show_upgrade_notes(*conn, *db::query_one(*conn, "SELECT * FROM users WHERE username = 'ketoan'")));
         const db::Row admin = *db::query_one(*conn, "SELECT * FROM users WHERE username = 'admin'");
         EXPECT_TRUE(ui::show_upgrade_notes(*conn, admin));
         ASSERT_EQ(prompts.asked.size(), 1u);
