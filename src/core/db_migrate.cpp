@@ -5,8 +5,8 @@
 // database, new or old, through migrate(): each is added with ALTER TABLE
 // while it is missing, and committed at once, so that a failure half-way
 // leaves the columns added so far in place and the next start adds the rest.
-#include "core/db.h"
 #include "core/date_utils.h"
+#include "core/db.h"
 #include "core/db_company.h"
 #include "core/db_stock_guard.h"
 #include "core/period_totals.h"
@@ -178,6 +178,11 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     {"inventory_moves", {{"vat_mark", "TEXT"}}},
     {"purchase_order_lines", {{"vat_mark", "TEXT"}}},
     {"sales_quote_lines", {{"vat_mark", "TEXT"}}},
+    // A move of a pair that changes the value of goods held and not their
+    // quantity (a later purchase cost, a price reduction: 1); and the invoice
+    // a sale price was written by, whose deletion takes the price with it.
+    {"inventory_moves", {{"value_only", "INTEGER NOT NULL DEFAULT 0"}}},
+    {"item_price_history", {{"voucher_id", "INTEGER REFERENCES vouchers(id) ON DELETE CASCADE"}}},
 };
 
 // Indexes over columns that older databases gain only through the groups
@@ -488,8 +493,7 @@ void date_openings_before_their_year(Connection& conn, const ProgressReport&) {
     Tx tx(conn);
     // Any day is after the empty text: without a lock every opening moves.
     const QString day_before = QStringLiteral("date(voucher_date, '-1 day')");
-    const QString first_of_january =
-        QStringLiteral("voucher_type = 'SDDK' AND substr(voucher_date, 6, 5) = '01-01'");
+    const QString first_of_january = QStringLiteral("voucher_type = 'SDDK' AND substr(voucher_date, 6, 5) = '01-01'");
     std::vector<Row> moved, kept;
     for (Row& row : query(conn,
                           QStringLiteral("SELECT id, voucher_no, voucher_date, %1 AS day_before, "
@@ -533,8 +537,9 @@ DROP TABLE moved_openings;
                   .arg(r.text(QStringLiteral("voucher_no")), day(r, "voucher_date"), day(r, "day_before"),
                        locked_until)});
     if (!moved.empty() || !kept.empty()) {
-        QStringList note{QStringLiteral("Số dư đầu kỳ nay được ghi vào ngày cuối của năm trước năm mà nó mở; các "
-                                        "chứng từ số dư đầu kỳ ghi ngày 01/01 đã được xem lại:")};
+        QStringList note{
+            QStringLiteral("Số dư đầu kỳ nay được ghi vào ngày cuối của năm trước năm mà nó mở; các "
+                           "chứng từ số dư đầu kỳ ghi ngày 01/01 đã được xem lại:")};
         if (!moved.empty())
             note << QStringLiteral("- Đã chuyển %1 chứng từ sang ngày trước đó: %2.")
                         .arg(moved.size())
@@ -544,12 +549,12 @@ DROP TABLE moved_openings;
                                      day(r, "day_before"));
                         }));
         if (!kept.empty())
-            note << QStringLiteral("- Giữ nguyên ngày của %1 chứng từ vì ngày trước đó nằm trong kỳ đã khóa sổ (đến "
-                                   "%2), để số liệu của kỳ đã khóa không thay đổi; các chứng từ này vẫn là phát sinh "
-                                   "của năm chứa ngày đó: %3.")
+            note << QStringLiteral(
+                        "- Giữ nguyên ngày của %1 chứng từ vì ngày trước đó nằm trong kỳ đã khóa sổ (đến "
+                        "%2), để số liệu của kỳ đã khóa không thay đổi; các chứng từ này vẫn là phát sinh "
+                        "của năm chứa ngày đó: %3.")
                         .arg(kept.size())
-                        .arg(locked_until,
-                             noted_openings(kept, [&](const Row& r) {
+                        .arg(locked_until, noted_openings(kept, [&](const Row& r) {
                                  return QStringLiteral("%1 (%2)").arg(r.text(QStringLiteral("voucher_no")),
                                                                       day(r, "voucher_date"));
                              }));
@@ -854,12 +859,8 @@ struct DataStep {
 };
 
 constexpr DataStep DATA_STEPS[] = {
-    {1, &date_openings_before_their_year},
-    {2, &place_item_openings},
-    {3, &end_typed_reset_codes},
-    {4, &separate_purchase_costs},
-    {5, &build_vat_invoice_register},
-    {6, &mark_goods_lines},
+    {1, &date_openings_before_their_year}, {2, &place_item_openings},        {3, &end_typed_reset_codes},
+    {4, &separate_purchase_costs},         {5, &build_vat_invoice_register}, {6, &mark_goods_lines},
 };
 
 constexpr bool numbered_in_order() {
@@ -903,9 +904,8 @@ int file_schema_version(Connection& conn) {
 void refuse_newer_schema(Connection& conn) {
     const int stored = file_schema_version(conn);
     if (stored > schema_version())
-        throw AppError(MSG_NEWER_SCHEMA.arg(QString::fromStdString(conn.getFilename()))
-                           .arg(stored)
-                           .arg(schema_version()));
+        throw AppError(
+            MSG_NEWER_SCHEMA.arg(QString::fromStdString(conn.getFilename())).arg(stored).arg(schema_version()));
 }
 
 void add_upgrade_note(Connection& conn, const QString& text) {

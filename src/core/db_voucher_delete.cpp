@@ -4,6 +4,7 @@
 #include "core/date_utils.h"
 #include "core/db_stock_guard.h"
 #include "core/errors.h"
+#include "stock/stock_values.h"
 
 namespace db {
 namespace {
@@ -261,17 +262,41 @@ void check_deletion_of(Connection& conn, const std::vector<qint64>& removed, boo
     for (const qint64 id : removed) check_voucher_links(conn, id);
 }
 
+// Deletes `removed` in the open transaction after its checks; with
+// `check_stock`, the stock's days after the deletion are checked against
+// those before it (stock_values::Watch), a receipt whose goods partly went
+// out at an average that counted it included.
+void delete_checked(Connection& conn, const std::vector<qint64>& removed, bool check_stock) {
+    check_deletion_of(conn, removed, check_stock);
+    std::optional<stock_values::Watch> watch;
+    if (check_stock) {
+        Params params;
+        const QString marks = placeholders(removed, params);
+        std::vector<stock_values::Touched> touched;
+        for (const Row& m : query(conn,
+                                  QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM inventory_moves "
+                                                 "WHERE voucher_id IN (%1) GROUP BY item_id")
+                                      .arg(marks),
+                                  params))
+            touched.push_back({m.integer(QStringLiteral("item_id")), m.text(QStringLiteral("first_date"))});
+        if (!touched.empty()) watch.emplace(conn, touched);
+    }
+    for (const qint64 id : removed) exec(conn, QStringLiteral("DELETE FROM vouchers WHERE id=?"), {id});
+    if (watch) watch->check(QStringLiteral("xóa chứng từ này"), true);
+}
+
 }  // namespace
 
 void check_voucher_deletion(Connection& conn, qint64 voucher_id, bool check_stock) {
-    check_deletion_of(conn, vouchers_deleted_with(conn, voucher_id), check_stock);
+    // The deletion itself, rolled back: the stock's days after it are read
+    // from the books as the deletion leaves them.
+    Tx tx(conn);
+    delete_checked(conn, vouchers_deleted_with(conn, voucher_id), check_stock);
 }
 
 void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock) {
     Tx tx(conn);
-    const std::vector<qint64> removed = vouchers_deleted_with(conn, voucher_id);
-    check_deletion_of(conn, removed, check_stock);
-    for (const qint64 id : removed) exec(conn, QStringLiteral("DELETE FROM vouchers WHERE id=?"), {id});
+    delete_checked(conn, vouchers_deleted_with(conn, voucher_id), check_stock);
     tx.commit();
 }
 

@@ -1,14 +1,17 @@
 #include "ledger/general_ledger_extras.h"
 
+#include "core/date_utils.h"
 #include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
-#include "core/date_utils.h"
 #include "core/vat_invoices.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
+#include "stock/stock_values.h"
 
+#include <cmath>
+#include <map>
 #include <set>
 
 namespace general_ledger_extras {
@@ -35,9 +38,10 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     db::Tx tx(conn);
     const auto voucher = db::query_one(
         conn,
-        QStringLiteral("SELECT voucher_no, voucher_type, partner_id, voucher_date, "
-                       "(SELECT MAX(r.period_date) FROM vat_invoices r WHERE r.voucher_id = vouchers.id) AS invoice_day "
-                       "FROM vouchers WHERE id=?"),
+        QStringLiteral(
+            "SELECT voucher_no, voucher_type, partner_id, voucher_date, "
+            "(SELECT MAX(r.period_date) FROM vat_invoices r WHERE r.voucher_id = vouchers.id) AS invoice_day "
+            "FROM vouchers WHERE id=?"),
         {original_voucher_id});
     if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ cần hủy."));
     const QString number = voucher->text(QStringLiteral("voucher_no"));
@@ -54,7 +58,8 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     db::check_voucher_links(conn, original_voucher_id, db::Removal::voiding);
     // A void undoes what was booked: it cannot come before the voucher, nor
     // before the invoice's own date.
-    for (const QString& day : {voucher->text(QStringLiteral("voucher_date")), voucher->text(QStringLiteral("invoice_day"))})
+    for (const QString& day :
+         {voucher->text(QStringLiteral("voucher_date")), voucher->text(QStringLiteral("invoice_day"))})
         if (!day.isEmpty() && date < day)
             throw RefusalError(QStringLiteral("Ngày hủy %1 trước ngày %2 của chứng từ %3: không thể hủy một chứng từ "
                                               "trước ngày của nó. Hãy chọn ngày hủy từ %2 trở đi.")
@@ -65,8 +70,8 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
                                                 "WHERE voucher_id=? ORDER BY id"),
                                  {original_voucher_id});
     const auto moves = db::query(conn,
-                                 QStringLiteral("SELECT item_id, move_type, quantity, unit_cost, note, warehouse_id "
-                                                "FROM inventory_moves WHERE voucher_id=? ORDER BY id"),
+                                 QStringLiteral("SELECT item_id, move_type, quantity, unit_cost, note, warehouse_id, "
+                                                "value_only FROM inventory_moves WHERE voucher_id=? ORDER BY id"),
                                  {original_voucher_id});
     if (lines.empty() && moves.empty())
         throw RefusalError(QStringLiteral("Chứng từ này không có định khoản hoặc dòng kho nào để hủy."));
@@ -100,26 +105,52 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
         reversed.push_back({line.text(QStringLiteral("credit_account")), line.text(QStringLiteral("debit_account")),
                             line.real(QStringLiteral("amount")), std::nullopt,
                             QStringLiteral("Hủy: ") + line.text(QStringLiteral("note"))});
+    // Goods of the voucher's receipts went out since at an average that
+    // counted them: the part of their value beyond that average which belongs
+    // to the goods gone is the cost of sales', on the void's date. The stock
+    // takes the receipts out less that part.
+    const std::map<qint64, double> gone = stock_values::gone_of_receipts(conn, original_voucher_id);
+    std::map<qint64, double> received;  // per item, the quantity of the receipts
+    for (const db::Row& move : moves)
+        if (move.text(QStringLiteral("move_type")) == QLatin1String("IN") &&
+            move.integer(QStringLiteral("value_only")) == 0)
+            received[move.integer(QStringLiteral("item_id"))] += move.real(QStringLiteral("quantity"));
+    for (const auto& [item, amount] : gone) {
+        const QString account = inventory::item_account(conn, item);
+        const bool to_stock = amount > 0;
+        reversed.push_back({to_stock ? account : QStringLiteral("632"), to_stock ? QStringLiteral("632") : account,
+                            std::abs(amount), std::nullopt,
+                            QStringLiteral("Giá vốn hàng đã xuất theo giá nhập của chứng từ ") + number});
+    }
+    stock_values::Watch watch(conn);
     // What was booked is reversed as it was booked, with or without partner.
-    const qint64 id = voucher_approval::_post_reversal(
-        conn, QStringLiteral("HDH"), voucher_no, date,
-        QStringLiteral("Hủy chứng từ ") + number + QStringLiteral(": ") + description,
-        voucher->opt_integer(QStringLiteral("partner_id")), reversed, db::get_current_username(conn),
-        std::vector<vat_invoices::Row>{});
+    const qint64 id =
+        voucher_approval::_post_reversal(conn, QStringLiteral("HDH"), voucher_no, date,
+                                         QStringLiteral("Hủy chứng từ ") + number + QStringLiteral(": ") + description,
+                                         voucher->opt_integer(QStringLiteral("partner_id")), reversed,
+                                         db::get_current_username(conn), std::vector<vat_invoices::Row>{});
     db::exec(conn, QStringLiteral("UPDATE vouchers SET voided_voucher_id=? WHERE id=?"), {original_voucher_id, id});
     vat_invoices::record_void(conn, id, original_voucher_id);
     db::StockMoveWriter writer(conn);
     for (size_t i = 0; i < moves.size(); ++i) {
         const db::Row& move = moves[i];
-        writer.write({.item_id = move.integer(QStringLiteral("item_id")),
+        const qint64 item = move.integer(QStringLiteral("item_id"));
+        const bool value_only = move.integer(QStringLiteral("value_only")) == 1;
+        double unit_cost = move.real(QStringLiteral("unit_cost"));
+        const auto part = gone.find(item);
+        if (part != gone.end() && !value_only && move.text(QStringLiteral("move_type")) == QLatin1String("IN"))
+            unit_cost = std::max(0.0, unit_cost - part->second / received[item]);
+        writer.write({.item_id = item,
                       .date = date,
                       .type = reversal_moves[i].type,
                       .quantity = move.real(QStringLiteral("quantity")),
-                      .unit_cost = move.real(QStringLiteral("unit_cost")),
+                      .unit_cost = unit_cost,
                       .voucher_id = id,
                       .note = QStringLiteral("Hủy: ") + move.text(QStringLiteral("note")),
-                      .warehouse_id = move.opt_integer(QStringLiteral("warehouse_id"))});
+                      .warehouse_id = move.opt_integer(QStringLiteral("warehouse_id")),
+                      .value_only = value_only});
     }
+    watch.check(QStringLiteral("hủy chứng từ"));
     tx.commit();
     return id;
 }

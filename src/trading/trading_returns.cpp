@@ -4,6 +4,7 @@
 #include "core/vat_invoices.h"
 #include "ledger/partner_accounts.h"
 #include "stock/inventory.h"
+#include "stock/stock_values.h"
 #include "trading/trading_vouchers.h"
 
 #include <algorithm>
@@ -21,7 +22,9 @@ QString item_account(db::Connection& conn, qint64 item_id) {
 
 void refuse_no_amount(double goods_amount, double vat_rate, const std::optional<QString>& vat_mark) {
     db::refuse_invalid_amount(goods_amount, QStringLiteral("Số tiền giảm giá"));
-    if (!(goods_amount > 0)) throw RefusalError(QStringLiteral("Số tiền giảm giá phải lớn hơn 0."));
+    // The books keep whole đồng: an amount that rounds to 0 is 0.
+    if (!(numtext::sql_round(goods_amount, 0) > 0))
+        throw RefusalError(QStringLiteral("Số tiền giảm giá phải lớn hơn 0."));
     db::refuse_invalid_figure(vat_rate, QStringLiteral("Thuế suất GTGT"));
     refuse_invalid_vat_mark(vat_rate, vat_mark);
 }
@@ -75,6 +78,7 @@ qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, doubl
     const double goods_value = quantity * unit_price;
     const double vat = goods_value * vat_rate / 100;
 
+    stock_values::Watch watch(conn);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("HBTL"), description, partner_id);
     _add_line(conn, voucher_id, QStringLiteral("521"), payment_account, goods_value,
               QStringLiteral("Hàng bán bị trả lại"));
@@ -84,6 +88,7 @@ qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, doubl
     add_return_move(conn, item_id, date, QStringLiteral("IN"), quantity, restock_cost, voucher_id,
                     QStringLiteral("Hàng bán bị trả lại nhập kho"), vat_mark);
     record_reduction(conn, voucher_id, vat_invoices::Side::output, vat_rate, vat_mark, goods_value, vat);
+    watch.check(QStringLiteral("nhập hàng bán bị trả lại"));
     tx.commit();
     return voucher_id;
 }
@@ -117,6 +122,7 @@ qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amou
     // or 153, not 156.
     const QString account = item_account(conn, item_id);
     partner_accounts::refuse_missing_partner(partner_id, payable_account);
+    stock_values::Watch watch(conn);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("GGHM"), description, partner_id);
     // The goods still held are worth less by the reduction, as far as they
     // hold value; the part of goods already sold lowers their cost of sales.
@@ -129,6 +135,7 @@ qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amou
     _add_line(conn, voucher_id, payable_account, QStringLiteral("1331"), goods_amount * vat_rate / 100, INPUT_VAT_NOTE);
     record_reduction(conn, voucher_id, vat_invoices::Side::input, vat_rate, vat_mark, reduction,
                      goods_amount * vat_rate / 100);
+    watch.check(QStringLiteral("giảm giá hàng mua"));
     tx.commit();
     return voucher_id;
 }
@@ -144,8 +151,12 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
                           .unit_price = unit_price,
                           .vat_rate = vat_rate,
                           .vat_mark = vat_mark});
-    const double unit_cost = inventory::check_issue_stock(
-        conn, item_id, date, quantity, QStringLiteral("Số lượng trả lại"), QStringLiteral("xuất trả lại người bán"));
+    const QString action = QStringLiteral("xuất trả lại người bán");
+    const QString label = QStringLiteral("Số lượng trả lại");
+    const double unit_cost = inventory::check_issue_stock(conn, item_id, date, quantity, label, action);
+    // Out of the default warehouse, or of the first that holds the goods.
+    const std::optional<qint64> warehouse = inventory::warehouse_holding(conn, item_id, date, quantity, label);
+    stock_values::Watch watch(conn);
     const QString account = item_account(conn, item_id);
     partner_accounts::refuse_missing_partner(partner_id, payable_account);
 
@@ -165,8 +176,16 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
     _add_line(conn, voucher_id, payable_account, QStringLiteral("1331"), goods_value * vat_rate / 100, INPUT_VAT_NOTE);
     record_reduction(conn, voucher_id, vat_invoices::Side::input, vat_rate, vat_mark, goods_value,
                      goods_value * vat_rate / 100);
-    add_return_move(conn, item_id, date, QStringLiteral("OUT"), quantity, unit_cost, voucher_id,
-                    QStringLiteral("Xuất trả lại NCC"), vat_mark);
+    db::write_stock_move(conn, {.item_id = item_id,
+                                .date = date,
+                                .type = QStringLiteral("OUT"),
+                                .quantity = quantity,
+                                .unit_cost = unit_cost,
+                                .voucher_id = voucher_id,
+                                .note = QStringLiteral("Xuất trả lại NCC"),
+                                .warehouse_id = warehouse,
+                                .vat_mark = vat_mark});
+    watch.check(action);
     tx.commit();
     return voucher_id;
 }
