@@ -78,6 +78,7 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
 
     // Each receipt against what is on hand now, in its own warehouse.
     std::vector<db::StockChange> reversal_moves;
+    std::map<std::pair<qint64, std::optional<qint64>>, double> taken_back;  // (item, warehouse)
     std::vector<qint64> items;
     std::set<qint64> seen;
     for (const db::Row& move : moves) {
@@ -85,9 +86,10 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
         const bool receipt = move.text(QStringLiteral("move_type")) == QLatin1String("IN");
         const double quantity = move.real(QStringLiteral("quantity"));
         if (receipt) {
-            inventory::BalanceFilter filter;
-            filter.warehouse_id = move.opt_integer(QStringLiteral("warehouse_id"));
-            if (quantity > inventory::current_balance(conn, item, filter).quantity + 1e-06)
+            const std::optional<qint64> warehouse = move.opt_integer(QStringLiteral("warehouse_id"));
+            taken_back[{item, warehouse}] += quantity;
+            if (taken_back[{item, warehouse}] >
+                inventory::current_balance(conn, item, {.warehouse_id = warehouse}).quantity + 1e-06)
                 throw RefusalError(
                     QStringLiteral("Không thể hủy: hàng đã nhập theo chứng từ này đã bị xuất dùng một phần/toàn bộ "
                                    "(tồn kho hiện không đủ để xuất trả lại khi hủy)."));
@@ -99,6 +101,11 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     // earlier) day short of the goods already issued.
     if (!items.empty())
         db::check_stock_timeline(conn, items, std::nullopt, reversal_moves, QStringLiteral("hủy chứng từ"));
+    // Nor leave its warehouse short, on the void's date or after.
+    for (const auto& [place, quantity] : taken_back)
+        inventory::refuse_beyond_position(conn, place.first, date, quantity, {.warehouse_id = place.second},
+                                          QStringLiteral("Số lượng xuất trả lại khi hủy"),
+                                          inventory::warehouse_words(conn, place.second));
 
     std::vector<voucher_approval::PostingLine> reversed;
     for (const db::Row& line : lines)
@@ -110,11 +117,16 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     // to the goods gone is the cost of sales', on the void's date. The stock
     // takes the receipts out less that part.
     const std::map<qint64, double> gone = stock_values::gone_of_receipts(conn, original_voucher_id);
-    std::map<qint64, double> received;  // per item, the quantity of the receipts
+    // Per item, the quantity and the value of the receipts: each takes its
+    // share of that part by its value (by its quantity when none has one).
+    std::map<qint64, std::pair<double, double>> received;
     for (const db::Row& move : moves)
         if (move.text(QStringLiteral("move_type")) == QLatin1String("IN") &&
-            move.integer(QStringLiteral("value_only")) == 0)
-            received[move.integer(QStringLiteral("item_id"))] += move.real(QStringLiteral("quantity"));
+            move.integer(QStringLiteral("value_only")) == 0) {
+            auto& [quantity, value] = received[move.integer(QStringLiteral("item_id"))];
+            quantity += move.real(QStringLiteral("quantity"));
+            value += move.real(QStringLiteral("quantity")) * move.real(QStringLiteral("unit_cost"));
+        }
     for (const auto& [item, amount] : gone) {
         const QString account = inventory::item_account(conn, item);
         const bool to_stock = amount > 0;
@@ -138,8 +150,10 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
         const bool value_only = move.integer(QStringLiteral("value_only")) == 1;
         double unit_cost = move.real(QStringLiteral("unit_cost"));
         const auto part = gone.find(item);
-        if (part != gone.end() && !value_only && move.text(QStringLiteral("move_type")) == QLatin1String("IN"))
-            unit_cost = std::max(0.0, unit_cost - part->second / received[item]);
+        if (part != gone.end() && !value_only && move.text(QStringLiteral("move_type")) == QLatin1String("IN")) {
+            const auto [quantity, value] = received[item];
+            unit_cost = value > 0 ? unit_cost * (1 - part->second / value) : unit_cost - part->second / quantity;
+        }
         writer.write({.item_id = item,
                       .date = date,
                       .type = reversal_moves[i].type,

@@ -28,6 +28,7 @@ struct Move {
     double cost = 0;
     qint64 voucher_id = 0;  // 0: none
     bool value_only = false;
+    qint64 warehouse_id = 0;  // 0: none
     double signed_quantity() const { return in ? quantity : -quantity; }
     double signed_value() const { return (in ? 1 : -1) * quantity * cost; }
 };
@@ -38,6 +39,7 @@ struct Timeline {
     QString from;
     double open_quantity = 0;
     double open_value = 0;
+    std::map<qint64, double> open_held;  // per warehouse (0: none), the quantity before `from`
     std::vector<Move> moves;
 };
 
@@ -54,9 +56,16 @@ Timeline load(db::Connection& conn, qint64 item_id, const QString& from) {
         t.open_quantity = open->real(QStringLiteral("q"));
         t.open_value = open->real(QStringLiteral("v"));
     }
+    for (const db::Row& w : db::query(conn,
+                                      QStringLiteral("SELECT COALESCE(warehouse_id, 0) AS w, TOTAL(CASE WHEN "
+                                                     "move_type='IN' THEN quantity ELSE -quantity END) AS q "
+                                                     "FROM inventory_moves WHERE item_id=? AND move_date<? GROUP BY w"),
+                                      {item_id, from}))
+        t.open_held[w.integer(QStringLiteral("w"))] = w.real(QStringLiteral("q"));
     SQLite::Statement stmt(conn,
-                           "SELECT id, move_date, move_type, quantity, unit_cost, voucher_id, value_only "
-                           "FROM inventory_moves WHERE item_id=? AND move_date>=? ORDER BY move_date, id");
+                           "SELECT id, move_date, move_type, quantity, unit_cost, voucher_id, value_only, "
+                           "COALESCE(warehouse_id, 0) FROM inventory_moves WHERE item_id=? AND move_date>=? "
+                           "ORDER BY move_date, id");
     db::bind_all(stmt, {item_id, from});
     while (stmt.executeStep()) {
         Move m;
@@ -67,6 +76,7 @@ Timeline load(db::Connection& conn, qint64 item_id, const QString& from) {
         m.cost = stmt.getColumn(4).getDouble();
         m.voucher_id = stmt.getColumn(5).isNull() ? 0 : stmt.getColumn(5).getInt64();
         m.value_only = stmt.getColumn(6).getInt() == 1;
+        m.warehouse_id = stmt.getColumn(7).getInt64();
         t.moves.push_back(std::move(m));
     }
     return t;
@@ -279,6 +289,51 @@ std::optional<DayEnd> first_bad_day(const Timeline& before, const Timeline& afte
     return std::nullopt;
 }
 
+// Where a warehouse first ends a day holding less than nothing of the item
+// after the change, lower than it did at that day before: the warehouse,
+// the day and what it holds.
+struct Shortfall {
+    qint64 warehouse_id = 0;
+    QString date;
+    double quantity = 0;
+};
+
+std::map<qint64, std::vector<DayEnd>> warehouse_days(const Timeline& t) {
+    std::map<qint64, std::vector<DayEnd>> out;
+    std::map<qint64, double> held = t.open_held;
+    for (const Move& m : t.moves) {
+        double& h = held[m.warehouse_id];
+        h += m.signed_quantity();
+        std::vector<DayEnd>& days = out[m.warehouse_id];
+        if (days.empty() || days.back().date != m.date)
+            days.push_back({m.date, h, 0});
+        else
+            days.back().quantity = h;
+    }
+    return out;
+}
+
+std::optional<Shortfall> first_shortfall(const Timeline& before, const Timeline& after, const QString& from) {
+    const auto was = warehouse_days(before);
+    std::optional<Shortfall> first;
+    for (const auto& [warehouse, days] : warehouse_days(after)) {
+        const auto old = was.find(warehouse);
+        for (const DayEnd& d : days) {
+            if (d.date < from || d.quantity >= -STOCK_EPSILON) continue;
+            double before_held = before.open_held.count(warehouse) ? before.open_held.at(warehouse) : 0.0;
+            if (old != was.end())
+                for (const DayEnd& o : old->second) {
+                    if (o.date > d.date) break;
+                    before_held = o.quantity;
+                }
+            if (d.quantity >= before_held - STOCK_EPSILON) continue;
+            if (!first || d.date < first->date) first = Shortfall{warehouse, d.date, d.quantity};
+            break;
+        }
+    }
+    return first;
+}
+
 // The voucher numbers of the item's moves of the day.
 QString moves_of_day(db::Connection& conn, qint64 item_id, const QString& date) {
     QStringList numbers;
@@ -293,8 +348,13 @@ QString moves_of_day(db::Connection& conn, qint64 item_id, const QString& date) 
 
 }  // namespace
 
+// The watches open on this thread: one inside another checks nothing, the
+// outermost checks the whole change.
+thread_local int open_watches = 0;
+
 struct Watch::State {
     db::Connection& conn;
+    bool outermost = false;
     qint64 last_move_id = 0;
     struct Item {
         QString from;
@@ -314,6 +374,8 @@ struct Watch::State {
 };
 
 Watch::Watch(db::Connection& conn, const std::vector<Touched>& touched) : state_(new State{conn}) {
+    state_->outermost = open_watches++ == 0;
+    if (!state_->outermost) return;
     state_->last_move_id =
         db::scalar(conn, QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM inventory_moves")).toLongLong();
     std::map<qint64, QString> from;
@@ -331,9 +393,13 @@ Watch::Watch(db::Connection& conn, const std::vector<Touched>& touched) : state_
     }
 }
 
-Watch::~Watch() { delete state_; }
+Watch::~Watch() {
+    --open_watches;
+    delete state_;
+}
 
 void Watch::check(const QString& action, bool receipts_go) {
+    if (!state_->outermost) return;
     db::Connection& conn = state_->conn;
     // The items of the moves written since: nothing of theirs was removed,
     // so before the change they had their moves but those.
@@ -405,6 +471,14 @@ void Watch::check(const QString& action, bool receipts_go) {
                              issues.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(issues),
                              numtext::money(std::abs(gone))));
             }
+        }
+        if (const auto short_of = first_shortfall(item.before, after, item.from)) {
+            const std::optional<qint64> warehouse =
+                short_of->warehouse_id == 0 ? std::nullopt : std::optional<qint64>(short_of->warehouse_id);
+            throw RefusalError(QStringLiteral("Không thể %1: %2 sẽ thiếu '%3' (tồn %4) vào cuối ngày %5. Hãy điều "
+                                              "chỉnh các phiếu xuất liên quan trước.")
+                                   .arg(action, inventory::warehouse_words(conn, warehouse), item_label(conn, item_id),
+                                        numtext::repr(short_of->quantity), date_utils::format_date_vn(short_of->date)));
         }
         if (const auto day = first_bad_day(item.before, after, item.from)) {
             const QString label = item_label(conn, item_id);

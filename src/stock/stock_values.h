@@ -46,7 +46,9 @@ struct Touched {
 // Notes the touched items' days as they stand, before a change writes. The
 // items of the moves the change writes afterwards are watched too, from
 // their first date: nothing of theirs was there before but what the stored
-// moves had.
+// moves had. A watch opened while another is open checks nothing: the
+// outermost one checks the whole change (an edit: the deletion and the
+// posting again), in its own words.
 class Watch {
 public:
     explicit Watch(db::Connection& conn, const std::vector<Touched>& touched = {});
@@ -57,8 +59,10 @@ public:
     // After the change's writes, in its transaction: refuses (RefusalError,
     // "Không thể <action>: ...") a changed split, a receipt gone whose goods
     // partly went out (when `receipts_go` says the change removes receipts
-    // without a voucher of its own to book their share), then a day left
-    // worth less than nothing or holding a value on no units. Reads only.
+    // without a voucher of its own to book their share), a warehouse left
+    // holding less than nothing of an item at the end of a day, then a day
+    // left worth less than nothing or holding a value on no units. Reads
+    // only.
     void check(const QString& action, bool receipts_go = false);
 
 private:

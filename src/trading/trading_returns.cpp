@@ -167,12 +167,17 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
     // The item account loses exactly the stock-out value; the supplier is
     // debited with the goods value; the difference goes to 632.
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("XTL"), description, partner_id);
-    _add_line(conn, voucher_id, payable_account, account, std::min(goods_value, stock_out),
-              QStringLiteral("Xuất trả lại hàng cho NCC"));
+    // Each figure is booked in whole đồng as the journal keeps it, and the
+    // difference from them, so that the supplier's lines add up to the goods
+    // value the register of invoices records.
+    const double booked = numtext::sql_round(std::min(goods_value, stock_out), 0);
+    _add_line(conn, voucher_id, payable_account, account, booked, QStringLiteral("Xuất trả lại hàng cho NCC"));
     if (goods_value > stock_out)
-        _add_line(conn, voucher_id, payable_account, QStringLiteral("632"), goods_value - stock_out, difference_note);
+        _add_line(conn, voucher_id, payable_account, QStringLiteral("632"), numtext::sql_round(goods_value, 0) - booked,
+                  difference_note);
     else if (stock_out > goods_value)
-        _add_line(conn, voucher_id, QStringLiteral("632"), account, stock_out - goods_value, difference_note);
+        _add_line(conn, voucher_id, QStringLiteral("632"), account, numtext::sql_round(stock_out, 0) - booked,
+                  difference_note);
     _add_line(conn, voucher_id, payable_account, QStringLiteral("1331"), goods_value * vat_rate / 100, INPUT_VAT_NOTE);
     record_reduction(conn, voucher_id, vat_invoices::Side::input, vat_rate, vat_mark, goods_value,
                      goods_value * vat_rate / 100);
