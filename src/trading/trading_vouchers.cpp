@@ -84,9 +84,9 @@ void write_sale_issue(db::Connection& conn, qint64 voucher_id, const QString& vo
                                 .lot_no = lot_no,
                                 .vat_mark = vat_mark});
     db::exec(conn,
-             QStringLiteral("INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no) "
-                            "VALUES (?, ?, ?, ?)"),
-             {item_id, date, unit_price, voucher_no});
+             QStringLiteral("INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no, voucher_id) "
+                            "VALUES (?, ?, ?, ?, ?)"),
+             {item_id, date, unit_price, voucher_no, voucher_id});
 }
 
 // The three journal lines of one sold line: revenue, output VAT, cost of

@@ -2,6 +2,7 @@
 // nothing, a value on no units, a warehouse short or a later cost's or
 // reduction's split between the stock and 632 undone.
 #include "core/db_voucher_delete.h"
+#include "insights/smart_assistant.h"
 #include "ledger/general_ledger_extras.h"
 #include "reports/inventory_reports.h"
 #include "stock/inventory.h"
@@ -298,6 +299,44 @@ TEST_F(StockValuesTest, TheInOutSummaryCountsValueOnlyMovesAsNoUnits) {
     EXPECT_DOUBLE_EQ(detail[1].amount, 360000);
     EXPECT_DOUBLE_EQ(detail[2].amount, -300000);
     EXPECT_EQ(inventory_reports::move_detail(conn, "2025-03-01", "2025-03-31", "OUT").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A file of before: the moves of a later cost and of a reduction not marked
+// value-only, the sale prices tied to their invoice by number alone. The
+// upgrade marks them and ties each price to its invoice: a deleted invoice's
+// price is no longer offered, and the summary counts no units for the pairs.
+TEST_F(StockValuesTest, TheUpgradeMarksValueOnlyMovesAndTiesPricesToTheirInvoice) {
+    const qint64 receipt = bought("2025-03-01", 10, 100000);
+    const qint64 sale = sold("2025-03-10", 4);
+    later_cost(receipt, "2025-03-12", 600000);
+    reduction("2025-03-15", 300000);
+    const qint64 deleted = sold("2025-03-20", 1);
+    db::exec(conn, "UPDATE inventory_moves SET value_only = 0");
+    db::exec(conn, "UPDATE item_price_history SET voucher_id = NULL");
+    db::exec(conn,
+             "UPDATE item_price_history SET sale_price = 999 WHERE voucher_no = (SELECT voucher_no FROM vouchers "
+             "WHERE id = ?)",
+             {deleted});
+    db::exec(conn, "PRAGMA foreign_keys = OFF");
+    db::exec(conn, "DELETE FROM vouchers WHERE id = ?", {deleted});
+    db::exec(conn, "DELETE FROM inventory_moves WHERE voucher_id = ?", {deleted});
+    db::exec(conn, "PRAGMA foreign_keys = ON");
+    EXPECT_DOUBLE_EQ(inventory_reports::stock_in_out_balance(conn, "2025-03-01", "2025-03-31")[0].in_qty, 10 + 6 + 6);
+
+    db::exec(conn, "PRAGMA user_version = 6");
+    db::migrate(conn);
+    EXPECT_EQ(db::file_schema_version(conn), 7);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE value_only = 1").toInt(), 4);
+    const auto rows = inventory_reports::stock_in_out_balance(conn, "2025-03-01", "2025-03-31");
+    EXPECT_DOUBLE_EQ(rows[0].in_qty, 10);
+    EXPECT_DOUBLE_EQ(rows[0].out_qty, 4);
+    EXPECT_EQ(db::scalar(conn, "SELECT group_concat(COALESCE(voucher_id, 0)) FROM item_price_history").toString(),
+              QString::number(sale) + ",0");
+    EXPECT_EQ(smart_assistant::last_sale_price(conn, hh).price, 1000);
 }
 
 }  // namespace

@@ -77,9 +77,10 @@ protected:
         db::exec(conn, "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES (?, ?, 'PCPM')",
                  {no, date});
         const qint64 id = db::last_insert_id(conn);
-        db::exec(conn,
-                 "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, ?, '111', ?)",
-                 {id, account, amount});
+        db::exec(
+            conn,
+            "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, ?, '111', ?)",
+            {id, account, amount});
         return id;
     }
     qint64 allocate(qint64 source, double cost, const QString& date = "2025-04-01", const QString& account = "111") {
@@ -104,7 +105,9 @@ TEST_F(AllocationTest, SharesInWholeDongWithTheRemainderOnTheLastReceipt) {
          {{hh, 1, 10000}, {hh, 1, 10000}, {hh, 1, 10000}},
          100000,
          {{"156", 33333}, {"156", 33333}, {"156", 33334}}},
-        {"a receipt without value gets nothing", {{hh, 2, 5000}, {vt, 1, 0}, {hh, 1, 10000}}, 1000,
+        {"a receipt without value gets nothing",
+         {{hh, 2, 5000}, {vt, 1, 0}, {hh, 1, 10000}},
+         1000,
          {{"156", 500}, {"156", 500}}},
         {"the last receipt with a value takes the remainder",
          {{hh, 3, 10000}, {vt, 3, 20000}, {hh, 5, 0}},
@@ -127,8 +130,8 @@ TEST_F(AllocationTest, SharesInWholeDongWithTheRemainderOnTheLastReceipt) {
             db::scalar(conn, "SELECT SUM(amount) FROM journal_lines WHERE voucher_id=?", {id}).toDouble();
         EXPECT_DOUBLE_EQ(journal, std::nearbyint(c.cost));
         EXPECT_NEAR(stock_value() - value_before, journal, 1e-6);
-        EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id=? AND move_date<>'2025-04-01'",
-                             {id})
+        EXPECT_EQ(db::scalar(
+                      conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id=? AND move_date<>'2025-04-01'", {id})
                       .toInt(),
                   0);
         EXPECT_EQ(
@@ -320,15 +323,17 @@ protected:
 TEST_F(LaterCostBooks, TheCostEntersTheStockOnItsOwnDate) {
     const auto april = month_end("2025-04-01", "2025-04-30");
     const qint64 id = allocate(receipt, 500000, "2025-05-06");
-    EXPECT_EQ(db::query(conn, "SELECT debit_account, amount, note FROM journal_lines WHERE voucher_id=? ORDER BY id",
-                        {id})
-                  .size(),
-              2u);
+    EXPECT_EQ(
+        db::query(conn, "SELECT debit_account, amount, note FROM journal_lines WHERE voucher_id=? ORDER BY id", {id})
+            .size(),
+        2u);
     EXPECT_DOUBLE_EQ(
-        db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=? AND debit_account='156'", {id}).toDouble(),
+        db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=? AND debit_account='156'", {id})
+            .toDouble(),
         300000);
     EXPECT_DOUBLE_EQ(
-        db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=? AND debit_account='632'", {id}).toDouble(),
+        db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=? AND debit_account='632'", {id})
+            .toDouble(),
         200000);
     EXPECT_EQ(month_end("2025-04-01", "2025-04-30"), april);
     EXPECT_EQ(april, std::make_pair(600000.0, 600000.0));
@@ -405,6 +410,18 @@ TEST_F(LaterCostBooks, CostsOfBeforeAreMovedOntoTheirOwnDateOutsideTheLock) {
     const auto may = month_end("2025-05-01", "2025-05-31");
     EXPECT_NEAR(may.first, may.second, 0.01);
     EXPECT_GT(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id=?", {old_cost}).toInt(), 0);
+    // The stock of an open month changed: the audit log and the
+    // administrator's note say so, the locked receipt's cost is not named.
+    EXPECT_EQ(db::scalar(conn, "SELECT group_concat(summary, '|') FROM audit_log WHERE action='UPGRADE'")
+                  .toString()
+                  .toStdString(),
+              "Nâng cấp dữ liệu: chi phí mua 500,000 đồng của phiếu PCPM-OLD1 cho hàng HH01 chuyển khỏi giá nhập kho "
+              "của phiếu PNM1 ngày 19/04/2025 (đơn giá 150,000.00 → 100,000.00) sang ngày 06/05/2025 của phiếu chi "
+              "phí; tồn kho các ngày từ 19/04/2025 đến trước 06/05/2025 giảm 500,000 đồng, sổ cái không đổi.");
+    const QString note = db::get_setting(conn, db::UPGRADE_NOTES_KEY).value_or(QString());
+    EXPECT_TRUE(note.contains("1 khoản đã được chuyển")) << note.toStdString();
+    EXPECT_TRUE(note.contains("PCPM-OLD1 → PNM1 (HH01, 19/04/2025 → 06/05/2025)")) << note.toStdString();
+    EXPECT_FALSE(note.contains("PCPM-OLD2"));
     // Migrating again changes nothing.
     db::exec(conn, "PRAGMA user_version = 3");
     db::migrate(conn);
