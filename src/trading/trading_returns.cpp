@@ -29,18 +29,20 @@ void refuse_no_amount(double goods_amount, double vat_rate, const std::optional<
     refuse_invalid_vat_mark(vat_rate, vat_mark);
 }
 
-// The one stock movement of a return, in the default warehouse, carrying the
+// The one stock movement of a return, in the warehouse given, carrying the
 // return's mark.
 void add_return_move(db::Connection& conn, qint64 item_id, const QString& date, const QString& type, double quantity,
-                     double unit_cost, qint64 voucher_id, const QString& note, const std::optional<QString>& vat_mark) {
-    inventory::write_unplaced_move(conn, {.item_id = item_id,
-                                          .date = date,
-                                          .type = type,
-                                          .quantity = quantity,
-                                          .unit_cost = unit_cost,
-                                          .voucher_id = voucher_id,
-                                          .note = note,
-                                          .vat_mark = vat_mark});
+                     double unit_cost, qint64 voucher_id, const QString& note, const std::optional<QString>& vat_mark,
+                     std::optional<qint64> warehouse_id) {
+    db::write_stock_move(conn, {.item_id = item_id,
+                                .date = date,
+                                .type = type,
+                                .quantity = quantity,
+                                .unit_cost = unit_cost,
+                                .voucher_id = voucher_id,
+                                .note = note,
+                                .warehouse_id = warehouse_id,
+                                .vat_mark = vat_mark});
 }
 
 // The register row of a return or reduction: the document's goods value and
@@ -86,7 +88,7 @@ qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, doubl
     _add_line(conn, voucher_id, account, QStringLiteral("632"), quantity * restock_cost,
               QStringLiteral("Nhập lại kho hàng bị trả lại"));
     add_return_move(conn, item_id, date, QStringLiteral("IN"), quantity, restock_cost, voucher_id,
-                    QStringLiteral("Hàng bán bị trả lại nhập kho"), vat_mark);
+                    QStringLiteral("Hàng bán bị trả lại nhập kho"), vat_mark, inventory::default_warehouse_id(conn));
     record_reduction(conn, voucher_id, vat_invoices::Side::output, vat_rate, vat_mark, goods_value, vat);
     watch.check(QStringLiteral("nhập hàng bán bị trả lại"));
     tx.commit();
@@ -181,15 +183,8 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
     _add_line(conn, voucher_id, payable_account, QStringLiteral("1331"), goods_value * vat_rate / 100, INPUT_VAT_NOTE);
     record_reduction(conn, voucher_id, vat_invoices::Side::input, vat_rate, vat_mark, goods_value,
                      goods_value * vat_rate / 100);
-    db::write_stock_move(conn, {.item_id = item_id,
-                                .date = date,
-                                .type = QStringLiteral("OUT"),
-                                .quantity = quantity,
-                                .unit_cost = unit_cost,
-                                .voucher_id = voucher_id,
-                                .note = QStringLiteral("Xuất trả lại NCC"),
-                                .warehouse_id = warehouse,
-                                .vat_mark = vat_mark});
+    add_return_move(conn, item_id, date, QStringLiteral("OUT"), quantity, unit_cost, voucher_id,
+                    QStringLiteral("Xuất trả lại NCC"), vat_mark, warehouse);
     watch.check(action);
     tx.commit();
     return voucher_id;
