@@ -189,13 +189,16 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
 // Indexes over columns that older databases gain only through the groups
 // above. The balance of one item reads its moves in the order of date and id
 // from the first index alone, without touching the table; the second finds a
-// voucher's moves when the voucher is deleted or shown. The index of item and
+// voucher's moves when the voucher is deleted or shown; the third the
+// value-only moves of an item (the value guard's later costs and
+// reductions). The index of item and
 // date alone that older databases carry begins both the first and the
 // guard's narrow index of quantities, so it serves no read and is dropped.
 const char* const STOCK_INDEXES =
     "CREATE INDEX IF NOT EXISTS idx_moves_item_balance ON inventory_moves "
     "(item_id, move_date, id, move_type, quantity, unit_cost, warehouse_id, shelf_id, voucher_id);"
     "CREATE INDEX IF NOT EXISTS idx_moves_voucher ON inventory_moves (voucher_id);"
+    "CREATE INDEX IF NOT EXISTS idx_moves_value_only ON inventory_moves (item_id, voucher_id) WHERE value_only = 1;"
     "DROP INDEX IF EXISTS idx_moves_item_date;";
 
 // The cost an order collected: its moves and its cost entries, read from

@@ -203,7 +203,9 @@ qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_d
 // `debit_account`, credit the item's inventory account, one "OUT" movement.
 // Refuses, in this order: a locked date; a quantity above the stock of all
 // warehouses on the issue date; an issue that would take the item's stock
-// below zero on a later day (the stock timeline guard).
+// below zero on a later day (the stock timeline guard); a quantity beyond
+// what its warehouse holds on the date or after (refuse_beyond_position);
+// then what the value guard refuses (stock/stock_values.h).
 IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity,
                           const QString& debit_account, const QString& voucher_no, const QString& description,
                           const IssueOptions& options = {});
