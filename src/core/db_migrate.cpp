@@ -5,8 +5,8 @@
 // database, new or old, through migrate(): each is added with ALTER TABLE
 // while it is missing, and committed at once, so that a failure half-way
 // leaves the columns added so far in place and the next start adds the rest.
-#include "core/date_utils.h"
 #include "core/db.h"
+#include "core/date_utils.h"
 #include "core/db_company.h"
 #include "core/db_stock_guard.h"
 #include "core/numtext.h"
@@ -497,7 +497,8 @@ void date_openings_before_their_year(Connection& conn, const ProgressReport&) {
     Tx tx(conn);
     // Any day is after the empty text: without a lock every opening moves.
     const QString day_before = QStringLiteral("date(voucher_date, '-1 day')");
-    const QString first_of_january = QStringLiteral("voucher_type = 'SDDK' AND substr(voucher_date, 6, 5) = '01-01'");
+    const QString first_of_january =
+        QStringLiteral("voucher_type = 'SDDK' AND substr(voucher_date, 6, 5) = '01-01'");
     std::vector<Row> moved, kept;
     for (Row& row : query(conn,
                           QStringLiteral("SELECT id, voucher_no, voucher_date, %1 AS day_before, "
@@ -541,9 +542,8 @@ DROP TABLE moved_openings;
                   .arg(r.text(QStringLiteral("voucher_no")), day(r, "voucher_date"), day(r, "day_before"),
                        locked_until)});
     if (!moved.empty() || !kept.empty()) {
-        QStringList note{
-            QStringLiteral("Số dư đầu kỳ nay được ghi vào ngày cuối của năm trước năm mà nó mở; các "
-                           "chứng từ số dư đầu kỳ ghi ngày 01/01 đã được xem lại:")};
+        QStringList note{QStringLiteral("Số dư đầu kỳ nay được ghi vào ngày cuối của năm trước năm mà nó mở; các "
+                                        "chứng từ số dư đầu kỳ ghi ngày 01/01 đã được xem lại:")};
         if (!moved.empty())
             note << QStringLiteral("- Đã chuyển %1 chứng từ sang ngày trước đó: %2.")
                         .arg(moved.size())
@@ -553,12 +553,12 @@ DROP TABLE moved_openings;
                                      day(r, "day_before"));
                         }));
         if (!kept.empty())
-            note << QStringLiteral(
-                        "- Giữ nguyên ngày của %1 chứng từ vì ngày trước đó nằm trong kỳ đã khóa sổ (đến "
-                        "%2), để số liệu của kỳ đã khóa không thay đổi; các chứng từ này vẫn là phát sinh "
-                        "của năm chứa ngày đó: %3.")
+            note << QStringLiteral("- Giữ nguyên ngày của %1 chứng từ vì ngày trước đó nằm trong kỳ đã khóa sổ (đến "
+                                   "%2), để số liệu của kỳ đã khóa không thay đổi; các chứng từ này vẫn là phát sinh "
+                                   "của năm chứa ngày đó: %3.")
                         .arg(kept.size())
-                        .arg(locked_until, noted_openings(kept, [&](const Row& r) {
+                        .arg(locked_until,
+                             noted_openings(kept, [&](const Row& r) {
                                  return QStringLiteral("%1 (%2)").arg(r.text(QStringLiteral("voucher_no")),
                                                                       day(r, "voucher_date"));
                              }));
@@ -970,8 +970,9 @@ int file_schema_version(Connection& conn) {
 void refuse_newer_schema(Connection& conn) {
     const int stored = file_schema_version(conn);
     if (stored > schema_version())
-        throw AppError(
-            MSG_NEWER_SCHEMA.arg(QString::fromStdString(conn.getFilename())).arg(stored).arg(schema_version()));
+        throw AppError(MSG_NEWER_SCHEMA.arg(QString::fromStdString(conn.getFilename()))
+                           .arg(stored)
+                           .arg(schema_version()));
 }
 
 void add_upgrade_note(Connection& conn, const QString& text) {

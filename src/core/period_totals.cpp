@@ -718,8 +718,8 @@ std::vector<Difference> differences(db::Connection& conn) {
             const auto found = kept.find(key);
             const Sides k = found == kept.end() ? Sides{} : found->second;
             if (!differ(k, l)) continue;
-            out.push_back({key.account, key.partner_id, key.month, k.debit, k.credit, l.debit, l.credit, k.debit_lines,
-                           k.credit_lines, l.debit_lines, l.credit_lines});
+            out.push_back({key.account, key.partner_id, key.month, k.debit, k.credit, l.debit, l.credit,
+                           k.debit_lines, k.credit_lines, l.debit_lines, l.credit_lines});
         }
     };
     compare(sums.accounts, "SELECT account, month, debit, credit, debit_lines, credit_lines FROM account_month_totals",

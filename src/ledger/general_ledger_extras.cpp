@@ -1,10 +1,10 @@
 #include "ledger/general_ledger_extras.h"
 
-#include "core/date_utils.h"
 #include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/date_utils.h"
 #include "core/vat_invoices.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
@@ -38,10 +38,9 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     db::Tx tx(conn);
     const auto voucher = db::query_one(
         conn,
-        QStringLiteral(
-            "SELECT voucher_no, voucher_type, partner_id, voucher_date, "
-            "(SELECT MAX(r.period_date) FROM vat_invoices r WHERE r.voucher_id = vouchers.id) AS invoice_day "
-            "FROM vouchers WHERE id=?"),
+        QStringLiteral("SELECT voucher_no, voucher_type, partner_id, voucher_date, "
+                       "(SELECT MAX(r.period_date) FROM vat_invoices r WHERE r.voucher_id = vouchers.id) AS invoice_day "
+                       "FROM vouchers WHERE id=?"),
         {original_voucher_id});
     if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ cần hủy."));
     const QString number = voucher->text(QStringLiteral("voucher_no"));
@@ -58,8 +57,7 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     db::check_voucher_links(conn, original_voucher_id, db::Removal::voiding);
     // A void undoes what was booked: it cannot come before the voucher, nor
     // before the invoice's own date.
-    for (const QString& day :
-         {voucher->text(QStringLiteral("voucher_date")), voucher->text(QStringLiteral("invoice_day"))})
+    for (const QString& day : {voucher->text(QStringLiteral("voucher_date")), voucher->text(QStringLiteral("invoice_day"))})
         if (!day.isEmpty() && date < day)
             throw RefusalError(QStringLiteral("Ngày hủy %1 trước ngày %2 của chứng từ %3: không thể hủy một chứng từ "
                                               "trước ngày của nó. Hãy chọn ngày hủy từ %2 trở đi.")
@@ -136,11 +134,11 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     }
     stock_values::Watch watch(conn);
     // What was booked is reversed as it was booked, with or without partner.
-    const qint64 id =
-        voucher_approval::_post_reversal(conn, QStringLiteral("HDH"), voucher_no, date,
-                                         QStringLiteral("Hủy chứng từ ") + number + QStringLiteral(": ") + description,
-                                         voucher->opt_integer(QStringLiteral("partner_id")), reversed,
-                                         db::get_current_username(conn), std::vector<vat_invoices::Row>{});
+    const qint64 id = voucher_approval::_post_reversal(
+        conn, QStringLiteral("HDH"), voucher_no, date,
+        QStringLiteral("Hủy chứng từ ") + number + QStringLiteral(": ") + description,
+        voucher->opt_integer(QStringLiteral("partner_id")), reversed, db::get_current_username(conn),
+        std::vector<vat_invoices::Row>{});
     db::exec(conn, QStringLiteral("UPDATE vouchers SET voided_voucher_id=? WHERE id=?"), {original_voucher_id, id});
     vat_invoices::record_void(conn, id, original_voucher_id);
     db::StockMoveWriter writer(conn);

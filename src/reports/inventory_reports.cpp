@@ -634,14 +634,14 @@ std::vector<PriceChange> price_changes(db::Connection& conn, const QString& f, c
     // before it whose invoice stands (one seek along the item's rows), so
     // that the years behind are never read.
     const auto price_before = [&conn, &f](qint64 item_id) -> std::optional<double> {
-        const QVariant price = db::scalar(
-            conn,
-            QStringLiteral("SELECT q.sale_price FROM item_price_history q INDEXED BY idx_price_history_item "
-                           "WHERE q.item_id = ?1 AND q.price_date < ?2 AND EXISTS (SELECT 1 FROM vouchers v "
-                           "WHERE v.voucher_no = q.voucher_no AND v.voucher_date = q.price_date "
-                           "AND v.voucher_type = 'HDBH' AND NOT EXISTS (SELECT 1 FROM vouchers h "
-                           "WHERE h.voided_voucher_id = v.id)) ORDER BY q.price_date DESC, q.id DESC LIMIT 1"),
-            {item_id, f});
+        const QVariant price =
+            db::scalar(conn,
+                       QStringLiteral("SELECT q.sale_price FROM item_price_history q INDEXED BY idx_price_history_item "
+                                      "WHERE q.item_id = ?1 AND q.price_date < ?2 AND EXISTS (SELECT 1 FROM vouchers v "
+                                      "WHERE v.voucher_no = q.voucher_no AND v.voucher_date = q.price_date "
+                                      "AND v.voucher_type = 'HDBH' AND NOT EXISTS (SELECT 1 FROM vouchers h "
+                                      "WHERE h.voided_voucher_id = v.id)) ORDER BY q.price_date DESC, q.id DESC LIMIT 1"),
+                       {item_id, f});
         if (!price.isValid() || price.isNull()) return std::nullopt;
         return price.toDouble();
     };

@@ -47,14 +47,13 @@ std::vector<db::Row> purchase_vouchers_with_stock_in(db::Connection& conn, int l
                          {past_limit, limit});
     // Otherwise the vouchers newest first along the date index, stopping at
     // `limit`: each voucher's receipts are found by the moves' voucher index.
-    return db::query(
-        conn,
-        columns + QStringLiteral("FROM vouchers v INDEXED BY idx_vouchers_date "
-                                 "WHERE v.voucher_type NOT IN %1 AND EXISTS (SELECT 1 FROM inventory_moves "
-                                 "im WHERE im.voucher_id = v.id AND im.move_type = 'IN') "
-                                 "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?")
-                      .arg(VALUE_ONLY_TYPES),
-        {limit});
+    return db::query(conn,
+                     columns + QStringLiteral("FROM vouchers v INDEXED BY idx_vouchers_date "
+                                              "WHERE v.voucher_type NOT IN %1 AND EXISTS (SELECT 1 FROM inventory_moves "
+                                              "im WHERE im.voucher_id = v.id AND im.move_type = 'IN') "
+                                              "ORDER BY v.voucher_date DESC, v.id DESC LIMIT ?")
+                                       .arg(VALUE_ONLY_TYPES),
+                     {limit});
 }
 
 qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, double extra_cost,
@@ -91,8 +90,7 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
              {source_voucher_id}))
         receipts.push_back(
             {r.integer(QStringLiteral("id")), r.integer(QStringLiteral("item_id")), r.real(QStringLiteral("quantity")),
-             r.real(QStringLiteral("quantity")) * r.real(QStringLiteral("unit_cost")) +
-                 r.real(QStringLiteral("spread")),
+             r.real(QStringLiteral("quantity")) * r.real(QStringLiteral("unit_cost")) + r.real(QStringLiteral("spread")),
              r.text(QStringLiteral("move_date")),
              r.is_null(QStringLiteral("item_row")) ? std::nullopt
                                                    : std::optional<QString>(r.text(QStringLiteral("account_code")))});

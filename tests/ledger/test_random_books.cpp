@@ -201,10 +201,11 @@ protected:
                 if (!receipt) return "no receipt to raise";
                 // Some days after the receipt, often in a later month; now and
                 // then before it, which is refused.
-                const QString cost_date = pick(8) == 0 ? date
-                                                       : QDate::fromString(receipt->text("voucher_date"), Qt::ISODate)
-                                                             .addDays(pick(50))
-                                                             .toString(Qt::ISODate);
+                const QString cost_date =
+                    pick(8) == 0 ? date
+                                 : QDate::fromString(receipt->text("voucher_date"), Qt::ISODate)
+                                       .addDays(pick(50))
+                                       .toString(Qt::ISODate);
                 const bool payable = pick(2);
                 tv::allocate_purchase_cost(conn, receipt->integer("id"), amount(1, 50) * 100, payable ? "331" : "111",
                                            cost_date, number(), "Vận chuyển", payable ? partner() : std::nullopt);
@@ -220,9 +221,9 @@ protected:
                 if (!voucher) return "nothing to void later";
                 const QDate voucher_date = QDate::fromString(voucher->text("voucher_date"), Qt::ISODate);
                 const QDate month = voucher_date.addMonths(1 + pick(2));
-                general_ledger_extras::void_voucher(
-                    conn, voucher->integer("id"),
-                    QDate(month.year(), month.month(), 1 + pick(28)).toString(Qt::ISODate), number(), "Hủy kỳ sau");
+                general_ledger_extras::void_voucher(conn, voucher->integer("id"),
+                                                    QDate(month.year(), month.month(), 1 + pick(28)).toString(Qt::ISODate),
+                                                    number(), "Hủy kỳ sau");
                 return "void in a later month";
             }
             case 13: {
@@ -408,13 +409,12 @@ protected:
                                           "JOIN items i ON i.id = m.item_id GROUP BY a, month"))
             stock_of[{r.text("a"), r.text("month")}] = {r.real("value"), r.real("n")};
         std::map<std::pair<QString, QString>, double> account_of;
-        for (const db::Row& r :
-             db::query(conn,
-                       "SELECT a, month, TOTAL(amount) AS net FROM ("
-                       " SELECT debit_account AS a, substr(line_date, 1, 7) AS month, amount"
-                       " FROM journal_lines UNION ALL SELECT credit_account, substr(line_date, 1, 7),"
-                       " -amount FROM journal_lines) WHERE a IN ('152', '155', '156')"
-                       " GROUP BY a, month"))
+        for (const db::Row& r : db::query(conn,
+                                          "SELECT a, month, TOTAL(amount) AS net FROM ("
+                                          " SELECT debit_account AS a, substr(line_date, 1, 7) AS month, amount"
+                                          " FROM journal_lines UNION ALL SELECT credit_account, substr(line_date, 1, 7),"
+                                          " -amount FROM journal_lines) WHERE a IN ('152', '155', '156')"
+                                          " GROUP BY a, month"))
             account_of[{r.text("a"), r.text("month")}] = r.real("net");
         for (const QString account : {"152", "155", "156"}) {
             double stock = 0, booked = 0, moves = 0;
@@ -423,8 +423,8 @@ protected:
                 stock += stock_of[{account, m}].first;
                 moves += stock_of[{account, m}].second;
                 booked += account_of[{account, m}];
-                EXPECT_NEAR(stock, booked, 0.5 * moves + 0.01)
-                    << account.toStdString() << " at the end of " << m.toStdString();
+                EXPECT_NEAR(stock, booked, 0.5 * moves + 0.01) << account.toStdString() << " at the end of "
+                                                               << m.toStdString();
             }
         }
 
@@ -481,14 +481,9 @@ protected:
         for (const db::Row& r : db::query(conn,
                                           "SELECT voucher_id, side, kind, rate, goods, vat, period_date, invoice_no "
                                           "FROM vat_invoices ORDER BY voucher_id, side, kind, rate"))
-            out << QStringList{r.text("voucher_id"),
-                               r.text("side"),
-                               r.text("kind"),
-                               r.text("rate"),
-                               QString::number(r.real("goods"), 'f', 0),
-                               QString::number(r.real("vat"), 'f', 0),
-                               r.text("period_date"),
-                               r.text("invoice_no")}
+            out << QStringList{r.text("voucher_id"), r.text("side"), r.text("kind"), r.text("rate"),
+                               QString::number(r.real("goods"), 'f', 0), QString::number(r.real("vat"), 'f', 0),
+                               r.text("period_date"), r.text("invoice_no")}
                        .join(' ');
         return out;
     }

@@ -77,10 +77,9 @@ protected:
         db::exec(conn, "INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES (?, ?, 'PCPM')",
                  {no, date});
         const qint64 id = db::last_insert_id(conn);
-        db::exec(
-            conn,
-            "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, ?, '111', ?)",
-            {id, account, amount});
+        db::exec(conn,
+                 "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (?, ?, '111', ?)",
+                 {id, account, amount});
         return id;
     }
     qint64 allocate(qint64 source, double cost, const QString& date = "2025-04-01", const QString& account = "111") {
@@ -105,9 +104,7 @@ TEST_F(AllocationTest, SharesInWholeDongWithTheRemainderOnTheLastReceipt) {
          {{hh, 1, 10000}, {hh, 1, 10000}, {hh, 1, 10000}},
          100000,
          {{"156", 33333}, {"156", 33333}, {"156", 33334}}},
-        {"a receipt without value gets nothing",
-         {{hh, 2, 5000}, {vt, 1, 0}, {hh, 1, 10000}},
-         1000,
+        {"a receipt without value gets nothing", {{hh, 2, 5000}, {vt, 1, 0}, {hh, 1, 10000}}, 1000,
          {{"156", 500}, {"156", 500}}},
         {"the last receipt with a value takes the remainder",
          {{hh, 3, 10000}, {vt, 3, 20000}, {hh, 5, 0}},
@@ -130,8 +127,8 @@ TEST_F(AllocationTest, SharesInWholeDongWithTheRemainderOnTheLastReceipt) {
             db::scalar(conn, "SELECT SUM(amount) FROM journal_lines WHERE voucher_id=?", {id}).toDouble();
         EXPECT_DOUBLE_EQ(journal, std::nearbyint(c.cost));
         EXPECT_NEAR(stock_value() - value_before, journal, 1e-6);
-        EXPECT_EQ(db::scalar(
-                      conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id=? AND move_date<>'2025-04-01'", {id})
+        EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id=? AND move_date<>'2025-04-01'",
+                             {id})
                       .toInt(),
                   0);
         EXPECT_EQ(
@@ -323,17 +320,15 @@ protected:
 TEST_F(LaterCostBooks, TheCostEntersTheStockOnItsOwnDate) {
     const auto april = month_end("2025-04-01", "2025-04-30");
     const qint64 id = allocate(receipt, 500000, "2025-05-06");
-    EXPECT_EQ(
-        db::query(conn, "SELECT debit_account, amount, note FROM journal_lines WHERE voucher_id=? ORDER BY id", {id})
-            .size(),
-        2u);
+    EXPECT_EQ(db::query(conn, "SELECT debit_account, amount, note FROM journal_lines WHERE voucher_id=? ORDER BY id",
+                        {id})
+                  .size(),
+              2u);
     EXPECT_DOUBLE_EQ(
-        db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=? AND debit_account='156'", {id})
-            .toDouble(),
+        db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=? AND debit_account='156'", {id}).toDouble(),
         300000);
     EXPECT_DOUBLE_EQ(
-        db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=? AND debit_account='632'", {id})
-            .toDouble(),
+        db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=? AND debit_account='632'", {id}).toDouble(),
         200000);
     EXPECT_EQ(month_end("2025-04-01", "2025-04-30"), april);
     EXPECT_EQ(april, std::make_pair(600000.0, 600000.0));

@@ -1,7 +1,7 @@
 // The sales invoice form and its list, driven through their widgets against
 // a real database.
-#include "books_support.h"
 #include "core/app_clock.h"
+#include "books_support.h"
 #include "core/db.h"
 #include "support.h"
 #include "table_texts.h"
