@@ -149,7 +149,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 76}, Case{"trigger", 28}, Case{"index", 39}}) {
+    for (const Case& c : {Case{"table", 76}, Case{"trigger", 28}, Case{"index", 40}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(
             count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
@@ -176,6 +176,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
                              "idx_vouchers_partner_date",
                              "idx_moves_item_balance",
                              "idx_moves_voucher",
+                             "idx_moves_value_only",
                              "trg_vouchers_purchase_cost_delete",
                              "idx_cost_allocations_voucher",
                              "idx_cost_allocations_move",
