@@ -360,18 +360,32 @@ struct Watch::State {
         QString from;
         Timeline before;
         std::vector<Split> splits;
-        std::vector<double> split_before;
     };
     std::map<qint64, Item> items;
 
-    // The item's days from `from` (and its splits' dates) on.
+    // The item's splits; its days are read from `from` on (a split dated
+    // before that is read further back only when the change concerns it).
     QString load_from(qint64 item_id, const QString& from, std::vector<Split>& splits) {
         splits = splits_of(conn, item_id);
-        QString start = from;
-        for (const Split& s : splits) start = std::min(start, s.date);
-        return start;
+        return from;
     }
 };
+
+namespace {
+
+// The item's days before and after the change from `date` on, where `date`
+// lies before the days the watch read: the days in between are the same
+// before and after (the change touches nothing before its first date).
+std::pair<Timeline, Timeline> reach_back(db::Connection& conn, qint64 item_id, const QString& date,
+                                         const Timeline& before) {
+    Timeline after = load(conn, item_id, date);
+    Timeline was = after;
+    std::erase_if(was.moves, [&before](const Move& m) { return m.date >= before.from; });
+    was.moves.insert(was.moves.end(), before.moves.begin(), before.moves.end());
+    return {std::move(was), std::move(after)};
+}
+
+}  // namespace
 
 Watch::Watch(db::Connection& conn, const std::vector<Touched>& touched) : state_(new State{conn}) {
     state_->outermost = open_watches++ == 0;
@@ -388,7 +402,6 @@ Watch::Watch(db::Connection& conn, const std::vector<Touched>& touched) : state_
         item.from = date;
         const QString start = state_->load_from(item_id, date, item.splits);
         item.before = load(conn, item_id, start);
-        for (const Split& s : item.splits) item.split_before.push_back(split_in_stock(conn, item_id, s, item.before));
         state_->items.emplace(item_id, std::move(item));
     }
 }
@@ -428,28 +441,52 @@ void Watch::check(const QString& action, bool receipts_go) {
             std::sort(item.before.moves.begin(), item.before.moves.end(),
                       [](const Move& a, const Move& b) { return std::tie(a.date, a.id) < std::tie(b.date, b.id); });
         }
-        for (const Split& s : item.splits) item.split_before.push_back(split_in_stock(conn, item_id, s, item.before));
         state_->items[item_id] = std::move(item);
     }
 
     for (const auto& [item_id, item] : state_->items) {
         const Timeline after = load(conn, item_id, item.before.from);
-        for (size_t i = 0; i < item.splits.size(); ++i) {
-            const Split& s = item.splits[i];
+        // The moves the change wrote or took away.
+        std::vector<const Move*> changed;
+        {
+            QSet<qint64> before_ids, after_ids;
+            for (const Move& m : item.before.moves) before_ids.insert(m.id);
+            for (const Move& m : after.moves) after_ids.insert(m.id);
+            for (const Move& m : item.before.moves)
+                if (!after_ids.contains(m.id)) changed.push_back(&m);
+            for (const Move& m : after.moves)
+                if (!before_ids.contains(m.id)) changed.push_back(&m);
+        }
+        for (const Split& s : item.splits) {
             // A split the change removed, or wrote, has nothing to keep.
             if (s.last_move_id > state_->last_move_id) continue;
-            const bool still = std::any_of(after.moves.begin(), after.moves.end(),
-                                           [&s](const Move& m) { return m.voucher_id == s.voucher_id; });
+            const bool still = !db::scalar(conn, QStringLiteral("SELECT 1 FROM inventory_moves WHERE voucher_id=? LIMIT 1"),
+                                           {s.voucher_id})
+                                    .isNull();
             if (!still) continue;
-            const double now = split_in_stock(conn, item_id, s, after);
-            if (std::abs(now - item.split_before[i]) < 1) continue;
+            // Nor one that sees none of the changed moves (a move written
+            // after it and dated after its date took its value along).
+            const bool seen = std::any_of(changed.begin(), changed.end(), [&s](const Move* m) {
+                return m->voucher_id != s.voucher_id && !(m->id > s.last_move_id && m->date > s.date);
+            });
+            if (!seen) continue;
+            double was = 0, now = 0;
+            if (s.date < item.before.from) {
+                const auto [earlier, later] = reach_back(conn, item_id, s.date, item.before);
+                was = split_in_stock(conn, item_id, s, earlier);
+                now = split_in_stock(conn, item_id, s, later);
+            } else {
+                was = split_in_stock(conn, item_id, s, item.before);
+                now = split_in_stock(conn, item_id, s, after);
+            }
+            if (std::abs(now - was) < 1) continue;
             throw RefusalError(
                 QStringLiteral("Không thể %1: phiếu %2 %3 ngày %4 đã chia giá trị của '%5' giữa hàng còn trong kho "
                                "(%6 đồng) và giá vốn hàng đã xuất (632) theo số hàng có khi lập phiếu; thay đổi này "
                                "làm phần của hàng còn trong kho thành %7 đồng. Hãy xóa phiếu %3 trước, thực hiện "
                                "thay đổi rồi lập lại phiếu đó.")
                     .arg(action, split_name(s), s.voucher_no, date_utils::format_date_vn(s.date),
-                         item_label(conn, item_id), numtext::money(item.split_before[i]), numtext::money(now)));
+                         item_label(conn, item_id), numtext::money(was), numtext::money(now)));
         }
         if (receipts_go) {
             const double gone = gone_part(item.before, after);
