@@ -718,8 +718,8 @@ std::vector<Difference> differences(db::Connection& conn) {
             const auto found = kept.find(key);
             const Sides k = found == kept.end() ? Sides{} : found->second;
             if (!differ(k, l)) continue;
-            out.push_back({key.account, key.partner_id, key.month, k.debit, k.credit, l.debit, l.credit,
-                           k.debit_lines, k.credit_lines, l.debit_lines, l.credit_lines});
+            out.push_back({key.account, key.partner_id, key.month, k.debit, k.credit, l.debit, l.credit, k.debit_lines,
+                           k.credit_lines, l.debit_lines, l.credit_lines});
         }
     };
     compare(sums.accounts, "SELECT account, month, debit, credit, debit_lines, credit_lines FROM account_month_totals",
@@ -742,16 +742,19 @@ std::map<std::pair<qint64, qint64>, StockSides> stock_sides(db::Connection& conn
     // ?1 to ?2 the years, ?3 to ?4 and ?5 to ?6 the months, ?7 to ?8 and ?9
     // to ?10 the days of the part-months (read through the moves' date
     // index), ?11 the item and ?12 the warehouse (0: all).
+    // One item is read through the indexes that begin with it (the totals'
+    // keys, the moves' index of item and date); all items through the date.
+    const QString one_item = item_id > 0 ? QStringLiteral("item_id = ?11") : QStringLiteral("?11 = 0");
     const QString totals = QStringLiteral(
-        " SELECT item_id, warehouse_id, in_qty, in_value, out_qty, out_value, moves FROM %1"
-        " WHERE %2 BETWEEN ?%3 AND ?%4 AND (?11 = 0 OR item_id = ?11) AND (?12 = 0 OR warehouse_id = ?12)");
+                               " SELECT item_id, warehouse_id, in_qty, in_value, out_qty, out_value, moves FROM %1"
+                               " WHERE %2 BETWEEN ?%3 AND ?%4 AND ") +
+                           one_item + QStringLiteral(" AND (?12 = 0 OR warehouse_id = ?12)");
     const QString moves = QStringLiteral(" SELECT item_id, COALESCE(warehouse_id, 0), ") +
                           QStringLiteral("%1, %2, %3, %4, 1")
                               .arg(QLatin1String(STOCK_IN_QTY), QLatin1String(STOCK_IN_VALUE),
                                    QLatin1String(STOCK_OUT_QTY), QLatin1String(STOCK_OUT_VALUE)) +
-                          QStringLiteral(
-                              " FROM inventory_moves m WHERE move_date BETWEEN ?%1 AND ?%2 AND (?11 = 0 OR "
-                              "item_id = ?11) AND (?12 = 0 OR COALESCE(warehouse_id, 0) = ?12)");
+                          QStringLiteral(" FROM inventory_moves m WHERE move_date BETWEEN ?%1 AND ?%2 AND ") +
+                          one_item + QStringLiteral(" AND (?12 = 0 OR COALESCE(warehouse_id, 0) = ?12)");
     const auto from_totals = [&](const StockLevel& level, int first) {
         return totals.arg(QLatin1String(level.table), QLatin1String(level.period)).arg(first).arg(first + 1);
     };

@@ -6,6 +6,7 @@
 #include "core/db_stock_guard.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/period_totals.h"
 #include "ledger/partner_accounts.h"
 #include "stock/stock_values.h"
 
@@ -198,6 +199,22 @@ bool moves_after(db::Connection& conn, qint64 item_id, const QString& date) {
                 .isNull();
 }
 
+// The quantity `position` holds at the end of `date`: from the stock month
+// totals and the moves of the part-month, where they tell it (a warehouse,
+// or all of them); else summed from the moves.
+double quantity_as_of(db::Connection& conn, qint64 item_id, const QString& date, const BalanceFilter& position) {
+    if (position.shelf_id || position.exclude_voucher_id || (position.warehouse_id && *position.warehouse_id <= 0)) {
+        BalanceFilter on_date = position;
+        on_date.as_of_date = date;
+        return sum_moves(conn, item_id, on_date).balance.quantity;
+    }
+    double held = 0;
+    for (const auto& [place, sides] :
+         period_totals::stock_sides(conn, QString(), date, item_id, position.warehouse_id.value_or(0)))
+        held += sides.quantity();
+    return held;
+}
+
 }  // namespace
 
 Balance current_balance(db::Connection& conn, qint64 item_id, const BalanceFilter& filter) {
@@ -216,9 +233,7 @@ double issue_unit_cost(db::Connection& conn, qint64 item_id, const QString& date
 
 void refuse_beyond_position(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
                             const BalanceFilter& position, const QString& quantity_label, const QString& place) {
-    BalanceFilter on_date = position;
-    on_date.as_of_date = date;
-    const double held = current_balance(conn, item_id, on_date).quantity;
+    const double held = quantity_as_of(conn, item_id, date, position);
     if (quantity > held + STOCK_EPSILON)
         throw RefusalError(QStringLiteral("%1 (%2) vượt quá tồn kho tại %3 ngày %4 (%5).")
                                .arg(quantity_label, numtext::repr(quantity), place, date_utils::format_date_vn(date),

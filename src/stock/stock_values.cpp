@@ -4,6 +4,7 @@
 #include "core/date_utils.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/period_totals.h"
 #include "stock/inventory.h"
 
 #include <QSet>
@@ -43,25 +44,18 @@ struct Timeline {
     std::vector<Move> moves;
 };
 
+// The days before `from` are read from the stock month totals (whole years
+// and months) and the moves of the part-month, per warehouse; the moves from
+// `from` on one by one, through the index of item and date.
 Timeline load(db::Connection& conn, qint64 item_id, const QString& from) {
     Timeline t;
     t.from = from;
-    const auto open = db::query_one(conn,
-                                    QStringLiteral("SELECT TOTAL(CASE WHEN move_type='IN' THEN quantity ELSE -quantity "
-                                                   "END) AS q, TOTAL(CASE WHEN move_type='IN' THEN 1 ELSE -1 END * "
-                                                   "quantity * unit_cost) AS v FROM inventory_moves "
-                                                   "WHERE item_id=? AND move_date<?"),
-                                    {item_id, from});
-    if (open) {
-        t.open_quantity = open->real(QStringLiteral("q"));
-        t.open_value = open->real(QStringLiteral("v"));
+    for (const auto& [place, sides] :
+         period_totals::stock_sides(conn, QString(), period_totals::stock_before(from), item_id)) {
+        t.open_quantity += sides.quantity();
+        t.open_value += sides.value();
+        t.open_held[place.second] += sides.quantity();
     }
-    for (const db::Row& w : db::query(conn,
-                                      QStringLiteral("SELECT COALESCE(warehouse_id, 0) AS w, TOTAL(CASE WHEN "
-                                                     "move_type='IN' THEN quantity ELSE -quantity END) AS q "
-                                                     "FROM inventory_moves WHERE item_id=? AND move_date<? GROUP BY w"),
-                                      {item_id, from}))
-        t.open_held[w.integer(QStringLiteral("w"))] = w.real(QStringLiteral("q"));
     SQLite::Statement stmt(conn,
                            "SELECT id, move_date, move_type, quantity, unit_cost, voucher_id, value_only, "
                            "COALESCE(warehouse_id, 0) FROM inventory_moves WHERE item_id=? AND move_date>=? "
@@ -360,6 +354,7 @@ struct Watch::State {
         QString from;
         Timeline before;
         std::vector<Split> splits;
+        std::optional<Timeline> after;  // read already when the item came in with the change's moves
     };
     std::map<qint64, Item> items;
 
@@ -430,6 +425,7 @@ void Watch::check(const QString& action, bool receipts_go) {
         const QString start = state_->load_from(item_id, item.from, item.splits);
         Timeline now = load(conn, item_id, start);
         item.before = now;
+        item.after = std::move(now);
         const qint64 last = state_->last_move_id;
         std::erase_if(item.before.moves, [last](const Move& m) { return m.id > last; });
         if (found != state_->items.end()) {
@@ -445,7 +441,7 @@ void Watch::check(const QString& action, bool receipts_go) {
     }
 
     for (const auto& [item_id, item] : state_->items) {
-        const Timeline after = load(conn, item_id, item.before.from);
+        const Timeline after = item.after ? *item.after : load(conn, item_id, item.before.from);
         // The moves the change wrote or took away.
         std::vector<const Move*> changed;
         {
@@ -460,16 +456,17 @@ void Watch::check(const QString& action, bool receipts_go) {
         for (const Split& s : item.splits) {
             // A split the change removed, or wrote, has nothing to keep.
             if (s.last_move_id > state_->last_move_id) continue;
-            const bool still = !db::scalar(conn, QStringLiteral("SELECT 1 FROM inventory_moves WHERE voucher_id=? LIMIT 1"),
-                                           {s.voucher_id})
-                                    .isNull();
-            if (!still) continue;
             // Nor one that sees none of the changed moves (a move written
             // after it and dated after its date took its value along).
             const bool seen = std::any_of(changed.begin(), changed.end(), [&s](const Move* m) {
                 return m->voucher_id != s.voucher_id && !(m->id > s.last_move_id && m->date > s.date);
             });
             if (!seen) continue;
+            const bool still =
+                !db::scalar(conn, QStringLiteral("SELECT 1 FROM inventory_moves WHERE voucher_id=? LIMIT 1"),
+                            {s.voucher_id})
+                     .isNull();
+            if (!still) continue;
             double was = 0, now = 0;
             if (s.date < item.before.from) {
                 const auto [earlier, later] = reach_back(conn, item_id, s.date, item.before);
