@@ -84,17 +84,23 @@ protected:
     QString late_day() { return QDate(2025, 7, 1).addDays(pick(30)).toString(Qt::ISODate); }
     QString number() { return QStringLiteral("R%1").arg(++sequence); }
     qint64 item() { return any(pick(3) == 0 ? materials : goods); }
-    std::optional<qint64> some_voucher() {
-        const QVariant id = db::scalar(conn, "SELECT id FROM vouchers ORDER BY random() LIMIT 1");
-        if (id.isNull()) return std::nullopt;
-        return id.toLongLong();
+    // One of the rows `sql` reads, in the order it gives them (by id),
+    // picked by the generator: the seed alone decides which, so that a
+    // failing seed takes the same path again.
+    std::optional<db::Row> any_row(const QString& sql) {
+        const std::vector<db::Row> rows = db::query(conn, sql);
+        if (rows.empty()) return std::nullopt;
+        return any(rows);
     }
+    std::optional<qint64> any_id(const QString& sql) {
+        const std::optional<db::Row> row = any_row(sql);
+        if (!row) return std::nullopt;
+        return row->integer("id");
+    }
+    std::optional<qint64> some_voucher() { return any_id("SELECT id FROM vouchers ORDER BY id"); }
     std::optional<qint64> open_of(const char* table) {
-        const QVariant id =
-            db::scalar(conn, QStringLiteral("SELECT id FROM %1 WHERE status='open' ORDER BY random() LIMIT 1")
-                                 .arg(QString::fromLatin1(table)));
-        if (id.isNull()) return std::nullopt;
-        return id.toLongLong();
+        return any_id(
+            QStringLiteral("SELECT id FROM %1 WHERE status='open' ORDER BY id").arg(QString::fromLatin1(table)));
     }
     std::vector<tv::TradingLine> goods_lines() {
         std::vector<tv::TradingLine> lines;
@@ -113,21 +119,19 @@ protected:
         switch (pick(24)) {
             case 21: {
                 // A sale edited: its quantities, date and prices anew.
-                const QVariant id =
-                    db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_type='HDBH' ORDER BY random() LIMIT 1");
-                if (id.isNull()) return "no sale to edit";
+                const auto id = any_id("SELECT id FROM vouchers WHERE voucher_type='HDBH' ORDER BY id");
+                if (!id) return "no sale to edit";
                 std::vector<tv::TradingLine> lines = goods_lines();
                 for (auto& l : lines) l.quantity = amount(1, 4);
-                sales_invoices::replace(conn, id.toLongLong(), lines, any(partners), date, QStringLiteral("Sửa"), {});
+                sales_invoices::replace(conn, *id, lines, any(partners), date, QStringLiteral("Sửa"), {});
                 return "sale edited";
             }
             case 22: {
                 // A stock receipt edited after its goods may have gone out:
                 // the same goods at another cost.
-                const auto receipt = db::query_one(
-                    conn,
-                    "SELECT v.id, m.item_id, m.quantity, m.warehouse_id FROM vouchers v JOIN inventory_moves m ON "
-                    "m.voucher_id = v.id WHERE v.voucher_type='PNM' ORDER BY random() LIMIT 1");
+                const auto receipt = any_row(
+                    "SELECT v.id, m.item_id, m.quantity, m.warehouse_id FROM vouchers v JOIN inventory_moves m "
+                    "ON m.voucher_id = v.id WHERE v.voucher_type='PNM' ORDER BY v.id, m.id");
                 if (!receipt) return "no purchase to re-price";
                 tv::replace_purchase_in(conn, receipt->integer("id"),
                                         {{.item_id = receipt->integer("item_id"),
@@ -186,26 +190,21 @@ protected:
                                                           "2024-12-31", any(warehouses));
                 return "item opening";
             case 12: {
-                const QVariant id =
-                    db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_type='PNM' ORDER BY random() LIMIT 1");
-                if (id.isNull()) return "no purchase to edit";
-                tv::replace_purchase_in(conn, id.toLongLong(), goods_lines(), any(partners), date,
-                                        QStringLiteral("Sửa"));
+                const auto id = any_id("SELECT id FROM vouchers WHERE voucher_type='PNM' ORDER BY id");
+                if (!id) return "no purchase to edit";
+                tv::replace_purchase_in(conn, *id, goods_lines(), any(partners), date, QStringLiteral("Sửa"));
                 return "purchase edited";
             }
             case 18: {
-                const auto receipt = db::query_one(
-                    conn,
-                    "SELECT id, voucher_date FROM vouchers WHERE voucher_type IN ('PNM', 'PNK') ORDER BY random() "
-                    "LIMIT 1");
+                const auto receipt =
+                    any_row("SELECT id, voucher_date FROM vouchers WHERE voucher_type IN ('PNM', 'PNK') ORDER BY id");
                 if (!receipt) return "no receipt to raise";
                 // Some days after the receipt, often in a later month; now and
                 // then before it, which is refused.
-                const QString cost_date =
-                    pick(8) == 0 ? date
-                                 : QDate::fromString(receipt->text("voucher_date"), Qt::ISODate)
-                                       .addDays(pick(50))
-                                       .toString(Qt::ISODate);
+                const QString cost_date = pick(8) == 0 ? date
+                                                       : QDate::fromString(receipt->text("voucher_date"), Qt::ISODate)
+                                                             .addDays(pick(50))
+                                                             .toString(Qt::ISODate);
                 const bool payable = pick(2);
                 tv::allocate_purchase_cost(conn, receipt->integer("id"), amount(1, 50) * 100, payable ? "331" : "111",
                                            cost_date, number(), "Vận chuyển", payable ? partner() : std::nullopt);
@@ -215,15 +214,14 @@ protected:
                 return closing_step();
             case 20: {
                 // A void in a month after the voucher's.
-                const auto voucher = db::query_one(conn,
-                                                   "SELECT id, voucher_date FROM vouchers WHERE voucher_type <> 'KC' "
-                                                   "ORDER BY random() LIMIT 1");
+                const auto voucher =
+                    any_row("SELECT id, voucher_date FROM vouchers WHERE voucher_type <> 'KC' ORDER BY id");
                 if (!voucher) return "nothing to void later";
                 const QDate voucher_date = QDate::fromString(voucher->text("voucher_date"), Qt::ISODate);
                 const QDate month = voucher_date.addMonths(1 + pick(2));
-                general_ledger_extras::void_voucher(conn, voucher->integer("id"),
-                                                    QDate(month.year(), month.month(), 1 + pick(28)).toString(Qt::ISODate),
-                                                    number(), "Hủy kỳ sau");
+                general_ledger_extras::void_voucher(
+                    conn, voucher->integer("id"),
+                    QDate(month.year(), month.month(), 1 + pick(28)).toString(Qt::ISODate), number(), "Hủy kỳ sau");
                 return "void in a later month";
             }
             case 13: {
@@ -409,12 +407,13 @@ protected:
                                           "JOIN items i ON i.id = m.item_id GROUP BY a, month"))
             stock_of[{r.text("a"), r.text("month")}] = {r.real("value"), r.real("n")};
         std::map<std::pair<QString, QString>, double> account_of;
-        for (const db::Row& r : db::query(conn,
-                                          "SELECT a, month, TOTAL(amount) AS net FROM ("
-                                          " SELECT debit_account AS a, substr(line_date, 1, 7) AS month, amount"
-                                          " FROM journal_lines UNION ALL SELECT credit_account, substr(line_date, 1, 7),"
-                                          " -amount FROM journal_lines) WHERE a IN ('152', '155', '156')"
-                                          " GROUP BY a, month"))
+        for (const db::Row& r :
+             db::query(conn,
+                       "SELECT a, month, TOTAL(amount) AS net FROM ("
+                       " SELECT debit_account AS a, substr(line_date, 1, 7) AS month, amount"
+                       " FROM journal_lines UNION ALL SELECT credit_account, substr(line_date, 1, 7),"
+                       " -amount FROM journal_lines) WHERE a IN ('152', '155', '156')"
+                       " GROUP BY a, month"))
             account_of[{r.text("a"), r.text("month")}] = r.real("net");
         for (const QString account : {"152", "155", "156"}) {
             double stock = 0, booked = 0, moves = 0;
@@ -423,8 +422,8 @@ protected:
                 stock += stock_of[{account, m}].first;
                 moves += stock_of[{account, m}].second;
                 booked += account_of[{account, m}];
-                EXPECT_NEAR(stock, booked, 0.5 * moves + 0.01) << account.toStdString() << " at the end of "
-                                                               << m.toStdString();
+                EXPECT_NEAR(stock, booked, 0.5 * moves + 0.01)
+                    << account.toStdString() << " at the end of " << m.toStdString();
             }
         }
 
@@ -481,9 +480,14 @@ protected:
         for (const db::Row& r : db::query(conn,
                                           "SELECT voucher_id, side, kind, rate, goods, vat, period_date, invoice_no "
                                           "FROM vat_invoices ORDER BY voucher_id, side, kind, rate"))
-            out << QStringList{r.text("voucher_id"), r.text("side"), r.text("kind"), r.text("rate"),
-                               QString::number(r.real("goods"), 'f', 0), QString::number(r.real("vat"), 'f', 0),
-                               r.text("period_date"), r.text("invoice_no")}
+            out << QStringList{r.text("voucher_id"),
+                               r.text("side"),
+                               r.text("kind"),
+                               r.text("rate"),
+                               QString::number(r.real("goods"), 'f', 0),
+                               QString::number(r.real("vat"), 'f', 0),
+                               r.text("period_date"),
+                               r.text("invoice_no")}
                        .join(' ');
         return out;
     }
