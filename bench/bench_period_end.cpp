@@ -1,9 +1,12 @@
 // Period end over the kept company: the closing lines, the warnings and
 // checklist of the closing screen, the two statements, the two VAT listings of
-// the year, the VAT settlement's totals and the credit carried into a period.
+// the year, the VAT settlement's totals, the credit carried into a period,
+// the declarations a lock files and the start's look for vouchers without
+// register rows.
 #include "bench_company.h"
 
 #include "assets/fixed_assets.h"
+#include "core/vat_invoices.h"
 #include "ledger/closing.h"
 #include "ledger/financial_statements.h"
 #include "tax/vat_report.h"
@@ -90,6 +93,33 @@ BENCHMARK(BM_VatCarriedCredit)
     ->Arg(1)
     ->Arg(2)
     ->ArgNames({"year_quarter_part"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// What the lock screen does on the GUI thread before it locks the year: the
+// declaration of every month and quarter of it filed (in a transaction
+// rolled back, so the kept company is left as it was); and the start's look
+// for vouchers without register rows (nothing is missing, so nothing is
+// written but the mark of the first look).
+void BM_VatLockFilesTheYear(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    bench_support::PeakMemory peak(state);
+    for (auto _ : state) benchmark::DoNotOptimize(vat_invoices::refiled_by_lock(conn, QString(), year_end()).size());
+}
+BENCHMARK(BM_VatLockFilesTheYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole look (the last start was another version: 1) and the look of
+// every start at the vouchers since the last one (0).
+void BM_VatStartLooksForUnrecordedVouchers(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    bench_support::PeakMemory peak(state);
+    const bool whole_file = state.range(0) != 0;
+    for (auto _ : state) benchmark::DoNotOptimize(vat_invoices::record_unrecorded(conn, whole_file).has_value());
+}
+BENCHMARK(BM_VatStartLooksForUnrecordedVouchers)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgNames({"whole_file"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

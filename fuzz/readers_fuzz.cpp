@@ -116,8 +116,10 @@ int json_depth(const QByteArray& data) {
     for (qsizetype i = 0; i < data.size(); ++i) {
         const char c = data[i];
         if (in_string) {
-            if (c == '\\') ++i;
-            else if (c == '"') in_string = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
         } else if (c == '"') {
             in_string = true;
         } else if (c == '{' || c == '[') {
@@ -236,9 +238,8 @@ QString rate_of(const QString& text) {
 void check_rate(const QString& text, double rate) {
     const QString key = rate_of(text);
     if (key == QLatin1String("?")) wrong("a rate not written as the format writes rates", text);
-    const double expected = key.isEmpty() || key == QLatin1String("KCT") || key == QLatin1String("KKKNT")
-                                ? 0
-                                : key.toDouble();
+    const double expected =
+        key.isEmpty() || key == QLatin1String("KCT") || key == QLatin1String("KKKNT") ? 0 : key.toDouble();
     if (rate != expected) wrong("a rate read otherwise than written", text + QStringLiteral(" / %1").arg(rate));
 }
 
@@ -483,6 +484,56 @@ QByteArray with_dtd(const QByteArray& xml, const QByteArray& root, const QByteAr
            " a CDATA \"x\" b CDATA \"y\">]>\n" + xml.mid(start < 0 ? 0 : start);
 }
 
+// Where the content of a document's root begins and ends (0, 0 when it has none).
+std::pair<qsizetype, qsizetype> root_content(const QByteArray& xml) {
+    qsizetype root = xml.indexOf('<');
+    while (root >= 0 && root + 1 < xml.size() && (xml[root + 1] == '?' || xml[root + 1] == '!'))
+        root = xml.indexOf('<', root + 1);
+    const qsizetype open = root < 0 ? -1 : xml.indexOf('>', root) + 1;
+    const qsizetype close = xml.lastIndexOf("</");
+    if (open <= 0 || close < open) return {0, 0};
+    return {open, close};
+}
+
+// The document `depth` elements deep around its root's content.
+QByteArray deep(const QByteArray& xml, int depth) {
+    const auto [open, close] = root_content(xml);
+    if (open == 0) return xml;
+    return xml.left(open) + QByteArray("<a>").repeated(depth) + xml.mid(open, close - open) +
+           QByteArray("</a>").repeated(depth) + xml.mid(close);
+}
+
+// The document inside `levels` elements of `per_level` namespace
+// declarations each, its root's content repeated `copies` times.
+QByteArray namespaced(const QByteArray& xml, int levels, int per_level, int copies) {
+    const auto [open, close] = root_content(xml);
+    if (open == 0) return xml;
+    QByteArray levels_open;
+    for (int l = 0; l < levels; ++l) {
+        levels_open += "<p" + QByteArray::number(l) + ":a";
+        for (int d = 0; d < per_level; ++d)
+            levels_open += " xmlns:p" + QByteArray::number(l * per_level + d) + "=\"u" + QByteArray::number(d) + "\"";
+        levels_open += ">";
+    }
+    QByteArray levels_close;
+    for (int l = levels - 1; l >= 0; --l) levels_close += "</p" + QByteArray::number(l) + ":a>";
+    return xml.left(open) + levels_open + xml.mid(open, close - open).repeated(copies) + levels_close + xml.mid(close);
+}
+
+// The document with `length` characters more in the first text after `after`.
+QByteArray long_piece(const QByteArray& xml, const QByteArray& after, qsizetype length) {
+    const qsizetype at = xml.indexOf(after);
+    if (at < 0) return xml;
+    const qsizetype text = at + after.size();
+    return xml.left(text) + QByteArray(length, 'x') + xml.mid(text);
+}
+
+// The document under a declaration giving its encoding twice.
+QByteArray encoding_twice(const QByteArray& xml) {
+    const qsizetype root = xml.indexOf('<', xml.startsWith("<?xml") ? xml.indexOf("?>") : 0);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" encoding=\"ISO-8859-1\"?>\n" + xml.mid(root < 0 ? 0 : root);
+}
+
 // A JSON text nested `depth` deep around `inner`.
 QByteArray nested(const QByteArray& key, int depth) {
     return "{\"" + key + "\":" + QByteArray("[").repeated(depth) + QByteArray("]").repeated(depth) + "}";
@@ -492,26 +543,57 @@ std::vector<std::pair<QString, QByteArray>> seeds(const QString& target) {
     const QByteArray sheet(SAMPLE_SHEET, sizeof SAMPLE_SHEET - 1);
     const QByteArray sheet_xml = sheet.left(sheet.indexOf('\0'));
     const QByteArray sheet_rest = sheet.mid(sheet.indexOf('\0'));
+    // Deep, many-namespace and long-piece forms, and a declaration giving its
+    // encoding twice, of a target's XML.
+    const auto bounded_forms = [](const QString& name, const QByteArray& xml, const QByteArray& text_after,
+                                  const QByteArray& rest = {}) {
+        return std::vector<std::pair<QString, QByteArray>>{
+            {name + QStringLiteral("_deep.xml"), deep(xml, 300) + rest},
+            {name + QStringLiteral("_namespaces.xml"), namespaced(xml, 60, 60, 200) + rest},
+            {name + QStringLiteral("_long_piece.xml"), long_piece(xml, text_after, 3000000) + rest},
+            {name + QStringLiteral("_encoding_twice.xml"), encoding_twice(xml) + rest}};
+    };
+    const auto with = [](std::vector<std::pair<QString, QByteArray>> some,
+                         const std::vector<std::pair<QString, QByteArray>>& more) {
+        some.insert(some.end(), more.begin(), more.end());
+        return some;
+    };
     if (target == QLatin1String("einvoice_xml"))
-        return {{"invoice.xml", sample_invoice()},
-                {"invoice_utf16.xml", utf16(sample_invoice())},
-                {"invoice_dtd.xml", with_dtd(sample_invoice(), "HDon", "HHDVu")}};
-    if (target == QLatin1String("einvoice_zip"))
-        return {{"invoice.zip", zip_bytes({{"invoice.html", "<html/>"}, {"invoice.xml", sample_invoice()}})},
-                {"invoice_utf16.zip", zip_bytes({{"invoice.xml", utf16(sample_invoice())}})},
-                {"invoice_dtd.zip", zip_bytes({{"invoice.xml", with_dtd(sample_invoice(), "HDon", "HHDVu")}})}};
+        return with({{"invoice.xml", sample_invoice()},
+                     {"invoice_utf16.xml", utf16(sample_invoice())},
+                     {"invoice_dtd.xml", with_dtd(sample_invoice(), "HDon", "HHDVu")}},
+                    bounded_forms(QStringLiteral("invoice"), sample_invoice(), "<THHDVu>"));
+    if (target == QLatin1String("einvoice_zip")) {
+        std::vector<std::pair<QString, QByteArray>> zips = {
+            {"invoice.zip", zip_bytes({{"invoice.html", "<html/>"}, {"invoice.xml", sample_invoice()}})},
+            {"invoice_utf16.zip", zip_bytes({{"invoice.xml", utf16(sample_invoice())}})},
+            {"invoice_dtd.zip", zip_bytes({{"invoice.xml", with_dtd(sample_invoice(), "HDon", "HHDVu")}})}};
+        for (const auto& [name, xml] : bounded_forms(QStringLiteral("invoice"), sample_invoice(), "<THHDVu>"))
+            zips.push_back({QString(name).replace(QLatin1String(".xml"), QLatin1String(".zip")),
+                            zip_bytes({{"invoice.xml", xml}})});
+        return zips;
+    }
     if (target == QLatin1String("einvoice_pdf"))
         return {{"layout.txt",
                  "CÔNG TY TNHH MINH PHÁT\nMã số thuế: 0101234567\nĐịa chỉ: 12 Láng Hạ, Hà Nội.\nKý hiệu: 1C25TAA\n"
                  "Số: 0000123\nNgày 5 tháng 3 năm 2024\nSTT Tên hàng\n1\nBút bi Thiên Long\n"
                  "Cái 10 5.000 50.000 10% 5.000\n2 Giấy A4 Ram 1,5 60.000,5 90.000 5,5% 4.950\nTổng hợp\n"}};
+    // The sheet with a format showing nothing, a row and a column too small
+    // to show a character.
+    const QByteArray unseen =
+        QByteArray(sheet_xml)
+            .replace("<sheetData>", "<cols><col min=\"2\" max=\"2\" width=\"0.01\"/></cols><sheetData>")
+            .replace("<row r=\"3\">", "<row r=\"3\" ht=\"0.1\" customHeight=\"1\">") +
+        QByteArray(sheet_rest).replace("formatCode=\"dd/mm/yyyy\"", "formatCode=\";;;\"");
     if (target == QLatin1String("csv") || target == QLatin1String("bank_statement"))
-        return {{"statement.csv",
-                 "Ngày;Diễn giải;Số tiền\n05/03/2024;\"Chuyển \"\"khoản\"\";\nx\";-1.500.000,50\n"
-                 "2024-03-06;Phí;-11.000\r\n\n"},
-                {"statement.xml", sheet},
-                {"statement_utf16.xml", utf16(sheet_xml) + sheet_rest},
-                {"statement_dtd.xml", with_dtd(sheet_xml, "worksheet", "c") + sheet_rest}};
+        return with({{"statement.csv",
+                      "Ngày;Diễn giải;Số tiền\n05/03/2024;\"Chuyển \"\"khoản\"\";\nx\";-1.500.000,50\n"
+                      "2024-03-06;Phí;-11.000\r\n\n"},
+                     {"statement.xml", sheet},
+                     {"statement_utf16.xml", utf16(sheet_xml) + sheet_rest},
+                     {"statement_dtd.xml", with_dtd(sheet_xml, "worksheet", "c") + sheet_rest},
+                     {"statement_unseen.xml", unseen}},
+                    bounded_forms(QStringLiteral("statement"), sheet_xml, "<t>", sheet_rest));
     if (target == QLatin1String("xlsx")) {
         const QByteArray list =
             "<worksheet><sheetData><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>STT</t></is></c>"
@@ -519,11 +601,17 @@ std::vector<std::pair<QString, QByteArray>> seeds(const QString& target) {
             "</t></is></c><c r=\"D3\"><v>123</v></c><c r=\"E3\" s=\"1\"><v>45356</v></c>"
             "<c r=\"K3\"><v>100000</v></c><c r=\"L3\"><v>10000</v></c><c r=\"O3\"><v>110000</v>"
             "</c></row></sheetData></worksheet>";
-        return {{"sheet.xml", sheet},
-                {"invoice_list.xml", list + sheet_rest},
-                {"sheet_utf16.xml", utf16(sheet_xml) + sheet_rest},
-                {"sheet_dtd.xml", with_dtd(sheet_xml, "worksheet", "c") + sheet_rest},
-                {"strings_dtd.xml", sheet_xml + "\0" + with_dtd(sheet_rest.mid(1, sheet_rest.indexOf('\0', 1) - 1), "sst", "si")}};
+        const QByteArray strings = sheet_rest.mid(1, sheet_rest.indexOf('\0', 1) - 1);
+        return with({{"sheet.xml", sheet},
+                     {"invoice_list.xml", list + sheet_rest},
+                     {"sheet_utf16.xml", utf16(sheet_xml) + sheet_rest},
+                     {"sheet_dtd.xml", with_dtd(sheet_xml, "worksheet", "c") + sheet_rest},
+                     {"strings_dtd.xml", sheet_xml + "\0" + with_dtd(strings, "sst", "si")},
+                     {"sheet_unseen.xml", unseen},
+                     {"sheet_long_formula.xml", long_piece(sheet_xml, "<f>", 3000000) + sheet_rest},
+                     {"strings_long_piece.xml", sheet_xml + "\0" + long_piece(strings, "<t>", 3000000)},
+                     {"strings_encoding_twice.xml", sheet_xml + "\0" + encoding_twice(strings)}},
+                    bounded_forms(QStringLiteral("sheet"), sheet_xml, "<v>", sheet_rest));
     }
     if (target == QLatin1String("branch_file"))
         return {{"branch.json",
@@ -533,7 +621,9 @@ std::vector<std::pair<QString, QByteArray>> seeds(const QString& target) {
   "move_type": "IN", "quantity": 2, "unit_cost": 50, "warehouse_code": null}]},
   {"voucher_no": "PT001", "voucher_type": "PT", "voucher_date": "2024-02-06", "partner_code": "KH01",
   "lines": [{"debit_account": "111", "credit_account": "131", "amount": 1e3}], "moves": []}]})"},
-                {"branch_deep.json", nested("vouchers", 70)}};
+                {"branch_deep.json", nested("vouchers", 70)},
+                // Lists in lists: a hundred bytes and more each once read.
+                {"branch_values.json", "{\"vouchers\": [" + QByteArray("[[[[[[0]]]]]],").repeated(70000) + "[]]}"}};
     if (target == QLatin1String("import"))
         return {{"accounts.csv", "Mã TK,Tên tài khoản,TK cấp trên,Loại TK (0-9)\n1388,Phải thu khác,138,1\n"},
                 {"items.csv", "Mã hàng,Tên hàng,Đơn vị tính,TK hạch toán\nHH01,Gạo,kg,156\n"},
@@ -542,7 +632,11 @@ std::vector<std::pair<QString, QByteArray>> seeds(const QString& target) {
                  "Loại,Số,Ngày,Nợ,Có,Tiền,Diễn giải,Đối tượng\n"
                  "PT,PT001,2024-03-05,111,131,\"1,500,000\",Thu nợ,KH01\n"
                  "PT,PT001,2024-03-05,111,711,2.000,Thu khác,\n"},
-                {"vouchers.xml", sheet}};
+                {"vouchers.xml", sheet},
+                {"vouchers_amounts.csv",
+                 "Loại,Số,Ngày,Nợ,Có,Tiền,Diễn giải,Đối tượng\nPC,PC001,2024-03-05,642,111,1000.5\n"
+                 "PC,PC002,2024-03-05,642,111,1.23457E+11\nPC,PC003,2024-03-05,642,111,\"1.500,00\"\n"},
+                {"vouchers_unseen.xml", unseen}};
     if (target == QLatin1String("tax_lookup_answer"))
         return {{"found.json", R"({"code":"00","desc":"Success","data":{"id":"0101234567","name":"Công ty TNHH )"
                                R"(Minh Phát","address":"12 Láng Hạ, Hà Nội","status":"Đang hoạt động"}})"},
@@ -550,20 +644,22 @@ std::vector<std::pair<QString, QByteArray>> seeds(const QString& target) {
                 {"deep.json", R"({"code":"00","data":{"id":"0101234567","name":)" + nested("x", 70) + "}}"},
                 {"id_twice.json", R"({"code":"00","data":{"id":"0309999999","i\u0064":"0101234567"}})"}};
     if (target == QLatin1String("viettel_answer"))
-        return {{"login.json", QByteArray(1, '\0') + "{\"access_token\":\"tok-123\",\"expires_in\":3600}"},
-                {"created.json",
-                 "\x01{\"errorCode\":null,\"description\":null,\"result\":{\"supplierTaxCode\":"
-                 "\"0100109106-503\",\"invoiceNo\":\"K24TJS0000001\",\"transactionID\":"
-                 "\"1700000000000\",\"reservationCode\":\"ABCD1234\",\"codeOfTax\":null}}"},
-                {"refused.json", "\x03{\"code\":400,\"message\":\"Sai mẫu hóa đơn\",\"data\":null}"},
-                {"login_deep.json", QByteArray(1, '\0') + nested("access_token", 70)},
-                {"created_deep.json", "\x01" + nested("result", 70)},
-                {"created_twice.json", "\x01{\"result\":{\"invoiceNo\":\"K1\",\"invoiceNo\":12345678901234567890123}}"}};
+        return {
+            {"login.json", QByteArray(1, '\0') + "{\"access_token\":\"tok-123\",\"expires_in\":3600}"},
+            {"created.json",
+             "\x01{\"errorCode\":null,\"description\":null,\"result\":{\"supplierTaxCode\":"
+             "\"0100109106-503\",\"invoiceNo\":\"K24TJS0000001\",\"transactionID\":"
+             "\"1700000000000\",\"reservationCode\":\"ABCD1234\",\"codeOfTax\":null}}"},
+            {"refused.json", "\x03{\"code\":400,\"message\":\"Sai mẫu hóa đơn\",\"data\":null}"},
+            {"login_deep.json", QByteArray(1, '\0') + nested("access_token", 70)},
+            {"created_deep.json", "\x01" + nested("result", 70)},
+            {"created_twice.json", "\x01{\"result\":{\"invoiceNo\":\"K1\",\"invoiceNo\":12345678901234567890123}}"}};
     if (target == QLatin1String("update_answer"))
         return {{"latest.json", R"({"version":"2.1.0","download_url":"https://palvero.vn/tai-ve","notes":"Sửa lỗi"})"},
                 {"latest_texts.json",
                  R"({"version":"2.1.0","ngay":"18/12\u001b/2026","ghi_chu":"\u202env.vog.tdg//:sptth\u0007"})"},
-                {"latest_deep.json", nested("ghi_chu", 70)}};
+                {"latest_deep.json", nested("ghi_chu", 70)},
+                {"latest_number.json", R"({"version":1.10,"ngay":"18/12/2026"})"}};
     return {};
 }
 

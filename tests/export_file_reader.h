@@ -1,8 +1,11 @@
 #pragma once
 // Reads back what the exports wrote: the first sheet of an XLSX workbook
 // (unzipped with `unzip`, read cell by cell with its style), and the text and
-// page count of a PDF file (`pdftotext`, `pdfinfo`).
+// page count of a PDF file (`pdftotext`, `pdfinfo`), its pages as pictures
+// (`pdftoppm`), and a CSV file as python's csv module reads it.
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -34,6 +37,24 @@ inline QString pdf_text(const QString& pdf) {
 // can look for a phrase wherever it wrapped.
 inline QString pdf_flat_text(const QString& pdf) {
     return QString::fromUtf8(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})).simplified();
+}
+
+// A CSV file as python's csv module reads it (UTF-8, the byte-order mark
+// dropped): each record's fields, each its own characters.
+inline std::vector<QStringList> python_csv(const QString& path) {
+    const QByteArray json = run(QStringLiteral("python3"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import csv, json, sys\n"
+                                                "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                                                "    print(json.dumps(list(csv.reader(f))))"),
+                                 path});
+    std::vector<QStringList> rows;
+    for (const QJsonValue& record : QJsonDocument::fromJson(json).array()) {
+        QStringList fields;
+        for (const QJsonValue& field : record.toArray()) fields << field.toString();
+        rows.push_back(fields);
+    }
+    return rows;
 }
 
 inline int pdf_pages(const QString& pdf) {
@@ -80,6 +101,36 @@ inline std::vector<PageWords> pdf_words(const QString& pdf) {
         }
     }
     return pages;
+}
+
+// The dark pixels of one page rendered at `dpi` (`pdftoppm`, grey): in all,
+// and those left of `left_pt` or right of `right_pt` (points from the page's
+// left edge), the ink beyond the printable line.
+struct Ink {
+    qint64 all = 0, beyond = 0;
+    double share() const { return all ? static_cast<double>(beyond) / all : 0; }
+};
+inline Ink page_ink(const QString& pdf, int page, double left_pt, double right_pt, int dpi = 100) {
+    Ink ink;
+    const QByteArray pgm =
+        run(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+             QString::number(page), QStringLiteral("-l"), QString::number(page), pdf});
+    // "P5 <width> <height> <maxval>" and one byte a pixel.
+    const auto m = QRegularExpression(QStringLiteral("^P5\\s+(\\d+)\\s+(\\d+)\\s+(\\d+)\\s"))
+                       .match(QString::fromLatin1(pgm.left(64)));
+    if (!m.hasMatch()) return {-1, -1};
+    const int w = m.captured(1).toInt(), h = m.captured(2).toInt();
+    const qsizetype start = m.capturedEnd(0);
+    if (pgm.size() < start + static_cast<qsizetype>(w) * h) return {-1, -1};
+    const double px = dpi / 72.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (static_cast<unsigned char>(pgm[start + static_cast<qsizetype>(y) * w + x]) >= 160) continue;
+            ++ink.all;
+            if (x + 1 < left_pt * px || x > right_pt * px) ++ink.beyond;
+        }
+    return ink;
 }
 
 struct Cell {

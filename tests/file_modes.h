@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QString>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace testing_support {
@@ -52,10 +55,32 @@ public:
     }
     bool available() const { return found_; }
     uid_t uid() const { return uid_; }
+    gid_t gid() const { return gid_; }
     // Makes the file, folder or link at `path` (the link itself) the other
     // account's.
     void give(const QString& path) const {
         ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), uid_, gid_), 0) << path.toStdString();
+    }
+    // Gives the file or folder at `path` the other account's group, its
+    // owner unchanged: a group with a member other than the running account.
+    void give_group(const QString& path) const {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), static_cast<uid_t>(-1), gid_), 0) << path.toStdString();
+    }
+    // Whether the other account may open the file at `path` to read it, or
+    // to write it (tried in a process of his).
+    bool can_read(const QString& path) const { return can_open(path, O_RDONLY); }
+    bool can_write(const QString& path) const { return can_open(path, O_WRONLY); }
+    // Whether he may open `path` with `how` (O_CREAT | O_EXCL: make a file
+    // there); a link at the name is never followed.
+    bool can_open(const QString& path, int how) const {
+        const QByteArray name = QFile::encodeName(path);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0) ::_exit(2);
+            ::_exit(::open(name.constData(), how | O_NOFOLLOW, 0644) >= 0 ? 0 : 1);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
 private:

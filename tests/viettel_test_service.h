@@ -4,6 +4,11 @@
 // event loop serves it while the client waits). It records every request
 // and answers the login and the create-invoice call with the replies set for
 // them, 404 otherwise; a reply may also drop the connection unanswered.
+// Like the service, it refuses (HTTP 400 and its "code" and "message") an
+// invoice the format does not take: a line's tax percentage other than -2
+// (not taxed), -1 (not declared), 0, 5, 8 or 10, or tax beside -2 or -1; tax
+// breakdowns that are not one group per percentage of the lines with their
+// sums; totals that are not the lines'.
 //
 // Header-only so that the logic tests and the screen tests both use it.
 
@@ -13,10 +18,15 @@
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -50,6 +60,48 @@ struct Seen {
     }
 };
 
+// What the service finds wrong with a create-invoice document; empty when
+// it takes it.
+inline QString invoice_fault(const QByteArray& body) {
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject()) return QStringLiteral("the document is no JSON object");
+    const QJsonObject invoice = doc.object();
+    const auto near = [](double a, double b) { return std::abs(a - b) < 0.0001; };
+    QMap<double, std::pair<double, double>> groups;  // percentage -> (taxable, tax)
+    double before = 0, tax = 0, after = 0;
+    for (const QJsonValue& value : invoice.value(QStringLiteral("itemInfo")).toArray()) {
+        const QJsonObject item = value.toObject();
+        const double percentage = item.value(QStringLiteral("taxPercentage")).toDouble(99);
+        const double item_tax = item.value(QStringLiteral("taxAmount")).toDouble();
+        if (percentage != -2 && percentage != -1 && percentage != 0 && percentage != 5 && percentage != 8 &&
+            percentage != 10)
+            return QStringLiteral("taxPercentage %1 is no rate").arg(percentage);
+        if (percentage < 0 && item_tax != 0) return QStringLiteral("tax on a line of taxPercentage %1").arg(percentage);
+        auto& group = groups[percentage];
+        group.first += item.value(QStringLiteral("itemTotalAmountWithoutTax")).toDouble();
+        group.second += item_tax;
+        before += item.value(QStringLiteral("itemTotalAmountWithoutTax")).toDouble();
+        tax += item_tax;
+        after += item.value(QStringLiteral("itemTotalAmountWithTax")).toDouble();
+    }
+    const QJsonArray breakdowns = invoice.value(QStringLiteral("taxBreakdowns")).toArray();
+    if (breakdowns.size() != groups.size()) return QStringLiteral("not one tax breakdown per taxPercentage");
+    for (const QJsonValue& value : breakdowns) {
+        const QJsonObject group = value.toObject();
+        const double percentage = group.value(QStringLiteral("taxPercentage")).toDouble(99);
+        if (!groups.contains(percentage)) return QStringLiteral("a tax breakdown of no line: %1").arg(percentage);
+        if (!near(group.value(QStringLiteral("taxableAmount")).toDouble(), groups[percentage].first) ||
+            !near(group.value(QStringLiteral("taxAmount")).toDouble(), groups[percentage].second))
+            return QStringLiteral("the tax breakdown of %1 is not its lines' sums").arg(percentage);
+    }
+    const QJsonObject summary = invoice.value(QStringLiteral("summarizeInfo")).toObject();
+    if (!near(summary.value(QStringLiteral("totalAmountWithoutTax")).toDouble(), before) ||
+        !near(summary.value(QStringLiteral("totalTaxAmount")).toDouble(), tax) ||
+        !near(summary.value(QStringLiteral("totalAmountWithTax")).toDouble(), after))
+        return QStringLiteral("the totals are not the lines' sums");
+    return {};
+}
+
 class Service : public QAbstractHttpServer {
 public:
     Service() {
@@ -82,7 +134,14 @@ protected:
 
         Reply reply{404, "{}"};
         if (seen.path.endsWith("/auth/login")) reply = login;
-        if (seen.path.contains("/createInvoice/")) reply = create;
+        if (seen.path.contains("/createInvoice/")) {
+            reply = create;
+            if (const QString fault = invoice_fault(seen.body); !fault.isEmpty())
+                reply =
+                    json(QJsonDocument(QJsonObject{{QStringLiteral("code"), 400}, {QStringLiteral("message"), fault}})
+                             .toJson(QJsonDocument::Compact),
+                         400);
+        }
         if (reply.drop) {
             socket->abort();
             return true;

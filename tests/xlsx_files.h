@@ -1,8 +1,10 @@
 #pragma once
 // Workbooks for the tests of the XLSX reader and its users, written with
 // libxlsxwriter: sheets of numbers, texts and dates (a date format), empty
-// cells left out. Header-only so that the logic tests and the screen tests
-// both use it.
+// cells left out; or a sheet's XML as given, for what no program writes. Header-only so that the logic tests and the
+// screen tests both use it.
+
+#include "einvoice_files.h"
 
 #include <QDate>
 #include <QFile>
@@ -51,6 +53,21 @@ inline void write(const QString& path, const std::vector<Sheet>& sheets, int act
 
 inline void write(const QString& path, const std::vector<Row>& rows) {
     write(path, std::vector<Sheet>{{QStringLiteral("Sheet1"), rows}});
+}
+
+// A workbook of one sheet "Sheet1" whose parts hold what is given, as
+// written: the sheet's XML and, when given, the shared strings'.
+inline void write_parts(const QString& path, const QByteArray& sheet, const QByteArray& strings = {}) {
+    std::vector<std::pair<QString, QByteArray>> parts = {
+        {QStringLiteral("xl/workbook.xml"),
+         R"(<workbook xmlns:r="r"><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+         R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/>)"
+         R"(<Relationship Id="rId2" Type="x/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
+    };
+    if (!strings.isEmpty()) parts.push_back({QStringLiteral("xl/sharedStrings.xml"), strings});
+    einvoice_files::write_zip(path, parts);
 }
 
 }  // namespace xlsx_files

@@ -8,15 +8,19 @@
 #include "core/export_files.h"
 #include "core/private_files.h"
 #include "core/session.h"
+#include "core/storage_errors.h"
 #include "ledger/account_books.h"
 #include "reports/debt_reports.h"
 #include "tax/vat_report.h"
 
 #include <QDate>
 #include <QDir>
-#include <QFile>
 
-#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace audit_package {
 namespace {
@@ -24,22 +28,71 @@ namespace {
 using csv_writer::Cell;
 using csv_writer::Record;
 
-// Replaces whatever an earlier export of the same second left at `path` with
-// a new file of the user's alone holding `bytes`.
-void write_private_file(const QString& path, const QByteArray& bytes) {
-    std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(QFile::encodeName(path).toStdString()), ignored);
-    if (!private_files::create_private_file(path))
-        throw export_files::ExportWriteError(
-            export_files::write_error_message(path, QStringLiteral("không tạo được tệp")));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::ExistingOnly) || file.write(bytes) != bytes.size() ||
-        !file.flush())
-        throw export_files::ExportWriteError(export_files::write_error_message(path, file.errorString()));
-}
+// The package's folder, made new inside the chosen folder, and its files,
+// each written through the descriptor that created it.
+class PackageFolder {
+public:
+    // Makes "<prefix><stamp>" (on a name that is taken, "<prefix><stamp>_2",
+    // "_3", ...) inside `dest_dir`, whose folders are opened name by name.
+    PackageFolder(const QString& dest_dir, const QString& stem) {
+        QString refused_link;
+        private_files::UniqueFd parent = private_files::open_folder(dest_dir, &refused_link);
+        if (!parent && errno == ENOENT) {
+            // Made once no link of another account was found on the way.
+            storage_errors::translating(dest_dir, [&] { private_files::make_dirs(dest_dir); });
+            parent = private_files::open_folder(dest_dir, &refused_link);
+        }
+        if (!parent) {
+            if (!refused_link.isEmpty())
+                throw export_files::ExportWriteError(export_files::MSG_FOREIGN_LINK_IN_PATH.arg(
+                    QDir::toNativeSeparators(QDir(dest_dir).filePath(stem)), QDir::toNativeSeparators(refused_link)));
+            fail(dest_dir, errno);
+        }
+        for (int n = 1; !fd_; ++n) {
+            const QString name = n == 1 ? stem : QStringLiteral("%1_%2").arg(stem).arg(n);
+            path_ = QDir(dest_dir).filePath(name);
+            fd_ = private_files::make_new_private_dir(parent.get(), name);
+            if (fd_) break;
+            if (errno != EEXIST) fail(path_, errno);
+            if (n == MAX_NAMES)
+                throw export_files::ExportWriteError(MSG_NO_FREE_FOLDER.arg(
+                    QDir::toNativeSeparators(QDir(dest_dir).filePath(stem)), QString::number(MAX_NAMES - 1)));
+        }
+    }
 
-void write_csv(const QString& folder, const char* name, const QStringList& header, const std::vector<Record>& rows) {
-    write_private_file(QDir(folder).filePath(QString::fromLatin1(name)), csv_writer::document(header, rows));
+    QString path() const { return path_; }
+
+    // A new file of the user's alone holding `bytes`.
+    void write(const char* name, const QByteArray& bytes) const {
+        const QString file_path = QDir(path_).filePath(QString::fromLatin1(name));
+        const private_files::UniqueFd file =
+            private_files::create_new_file_at(fd_.get(), QString::fromLatin1(name), 0600);
+        if (!file) fail(file_path, errno);
+        if (::fchmod(file.get(), 0600) != 0 ||
+            !private_files::write_all(file.get(), bytes.constData(), static_cast<size_t>(bytes.size())) ||
+            ::fsync(file.get()) != 0)
+            fail(file_path, errno);
+    }
+
+private:
+    static constexpr int MAX_NAMES = 1000;
+    // %1: the folder's first name; %2: how many other names were tried.
+    inline static const QString MSG_NO_FREE_FOLDER = QStringLiteral(
+        "Không tạo được thư mục hồ sơ đối chiếu \"%1\": tên này và %2 tên kế tiếp đều đã có thư mục hoặc file "
+        "khác chiếm chỗ (có thể do một tài khoản khác trên máy đặt sẵn). Hãy chọn thư mục khác.");
+
+    [[noreturn]] static void fail(const QString& path, int error) {
+        throw export_files::ExportWriteError(
+            export_files::write_error_message(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
+
+    QString path_;
+    private_files::UniqueFd fd_;
+};
+
+void write_csv(const PackageFolder& folder, const char* name, const QStringList& header,
+               const std::vector<Record>& rows) {
+    folder.write(name, csv_writer::document(header, rows));
 }
 
 void require_day(const QString& date) {
@@ -87,11 +140,11 @@ std::vector<Record> debt_records(const std::vector<debt_reports::PartnerDebtRow>
 // A VAT listing streamed from the books into its file, row by row.
 using ListingReader = void (*)(db::Connection&, const QString&, const QString&, const vat_report::ListingVisitor&);
 
-void write_vat_listing(db::Connection& conn, const QString& folder, const char* name, ListingReader read,
+void write_vat_listing(db::Connection& conn, const PackageFolder& folder, const char* name, ListingReader read,
                        const QString& from, const QString& to) {
     csv_writer::Writer csv(vat_report::csv_header());
     read(conn, from, to, [&csv](const vat_report::VatListingView& row) { vat_report::add_csv_record(csv, row); });
-    write_private_file(QDir(folder).filePath(QString::fromLatin1(name)), csv.bytes());
+    folder.write(name, csv.bytes());
 }
 
 }  // namespace
@@ -135,8 +188,7 @@ QString export_audit_package(db::Connection& conn, const QString& dest_dir, cons
     require_day(from_date);
     require_day(to_date);
     const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    const QString folder = QDir(dest_dir).filePath(QString::fromLatin1(FOLDER_PREFIX) + stamp);
-    private_files::make_dirs(folder);
+    const PackageFolder folder(dest_dir, QString::fromLatin1(FOLDER_PREFIX) + stamp);
 
     write_csv(
         folder, "01_ket_qua_kiem_tra_du_lieu.csv",
@@ -160,9 +212,8 @@ QString export_audit_package(db::Connection& conn, const QString& dest_dir, cons
               debt_records(debt_reports::payable_summary(conn, from_date, to_date)));
     write_vat_listing(conn, folder, "05_thue_gtgt_dau_ra.csv", &vat_report::read_output_listing, from_date, to_date);
     write_vat_listing(conn, folder, "06_thue_gtgt_dau_vao.csv", &vat_report::read_input_listing, from_date, to_date);
-    write_private_file(QDir(folder).filePath(QStringLiteral("00_huong_dan_doi_chieu.txt")),
-                       guide_text(from_date, to_date, stamp));
-    return folder;
+    folder.write("00_huong_dan_doi_chieu.txt", guide_text(from_date, to_date, stamp));
+    return folder.path();
 }
 
 }  // namespace audit_package

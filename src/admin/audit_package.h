@@ -20,9 +20,15 @@
 // holds an unfinished package.
 //
 // The folder, "ho_so_doi_chieu_<yyyyMMdd_HHmmss>" (local time) inside the
-// chosen folder, and its files are private to the user (core/private_files):
-// they hold the company's books. An export in the same second reuses the
-// folder and replaces its files. Only reads the database.
+// chosen folder, and its files are private to the user (0700, 0600): they
+// hold the company's books. The folder is always made new, never one found
+// at the name (another account may make such folders ahead in a shared
+// folder, or put links there): on a name that is taken, the next free one
+// ("_2", "_3", ...) is made. The chosen folder's path is opened name by
+// name (core/private_files open_folder: a link of another account in a
+// folder others can write is refused), and each file is created in the new
+// folder and written through the descriptor that created it, never opened
+// again by its name. Only reads the database.
 
 #include "core/db.h"
 
@@ -33,7 +39,8 @@ namespace audit_package {
 inline constexpr const char* FOLDER_PREFIX = "ho_so_doi_chieu_";
 
 // Writes the package of [from_date, to_date] ("yyyy-MM-dd", both included)
-// into a new folder inside `dest_dir` and returns the folder's path. Refuses
+// into a new folder inside `dest_dir` (made with its parents) and returns the
+// folder's path. Refuses
 // (RefusalError) a date that is not a real yyyy-MM-dd day before anything is
 // written. A failure while writing (a folder or file that cannot be made,
 // a full disk) reaches the caller; what was complete stays.

@@ -21,13 +21,25 @@
 //             "debit_account": "111",
 //             "credit_account": "131",
 //             "amount": 250.0,
-//             "note": null
+//             "note": null,
+//             "vat_rate": null,
+//             "vat_goods": null
 //           }
 //         ],
-//         "moves": []
+//         "moves": [],
+//         "vat_invoices": []
 //       }
 //     ]
 //   }
+//
+// A line carries what it records of its invoice (vat_rate, vat_goods), a
+// voucher its rows of the register of VAT invoices (side, kind, rate, goods,
+// vat, invoice_serial, invoice_no, invoice_date, and `adjusts`, the number
+// of the voucher an adjustment adjusts or a void voids). A voucher without
+// `vat_invoices` (a file of an earlier release) has its rows read from its
+// lines; with it, the rows must carry the VAT of its lines (else the file
+// is refused, naming the voucher) and are written as they came
+// (vat_invoices::record_received).
 //
 // A received file is untrusted. The whole file is read and every value
 // checked (kinds, finite numbers, real dates, "IN"/"OUT", positive
@@ -54,8 +66,14 @@ namespace branch_transfer {
 // A file that is not a branch exchange file; the message says why.
 PALVERO_REFUSAL_TYPE(BranchFileError);
 
-// The largest file the import reads.
-inline constexpr qint64 MAX_FILE_BYTES = 512LL * 1024 * 1024;
+// The largest file the import reads, and the most values (numbers, texts,
+// lists and objects) it may hold, counted before it is read: the reading
+// holds every value apart, so that its memory follows the values (about a
+// hundred bytes each, a few hundred megabytes at the bound) whatever the
+// fields of a voucher. A month of a company of half a million vouchers a
+// year is about 800,000 values; the export refuses a range past the bounds.
+inline constexpr qint64 MAX_FILE_BYTES = 128LL * 1024 * 1024;
+inline constexpr qint64 MAX_VALUES = 2000000;
 
 struct BranchImportError {
     QString voucher_no;  // as the file gives it
@@ -74,7 +92,9 @@ struct ExportedFile {
 };
 
 // The file of the vouchers dated from `from_date` to `to_date` (ISO texts,
-// both ends included), by date then id. Reads only.
+// both ends included), by date then id. Reads only. RefusalError for a file
+// the import would refuse as too large (MAX_FILE_BYTES, MAX_VALUES), so that
+// the range is exported in shorter ones.
 ExportedFile export_document(db::Connection& conn, const QString& from_date, const QString& to_date);
 
 // Writes that file to `file_path` through export_files::save_bytes (an

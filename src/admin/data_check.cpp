@@ -3,9 +3,9 @@
 #include "core/date_utils.h"
 #include "core/db_stock_guard.h"
 #include "core/numtext.h"
-#include "core/vat_invoices.h"
 #include "core/period_totals.h"
 #include "core/session.h"
+#include "core/vat_invoices.h"
 #include "ledger/opening_balance.h"
 #include "trading/posted_lines.h"
 
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace data_check {
 namespace {
@@ -53,12 +54,15 @@ QString prefix_condition(const QString& column, const QStringList& prefixes, db:
 
 void unusual_lines(db::Connection& conn, const QString& column, const QStringList& prefixes,
                    const QStringList& excluded_types, bool revenue, std::vector<CheckIssue>& out) {
+    // The lines of the accounts first, each range from its account index,
+    // then their vouchers (CROSS JOIN keeps that order: with many ranges the
+    // planner would otherwise walk every voucher).
     db::Params params;
     const QString accounts = prefix_condition(QStringLiteral("jl.") + column, prefixes, params);
     const QString types = db::placeholders(excluded_types, params);
     const QString sql = QStringLiteral(
                             "SELECT v.voucher_no, v.voucher_date, jl.debit_account, jl.credit_account, jl.amount "
-                            "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                            "FROM journal_lines jl CROSS JOIN vouchers v ON v.id = jl.voucher_id "
                             "WHERE %1 AND v.voucher_type NOT IN (%2) ORDER BY jl.id")
                             .arg(accounts, types);
     db::query_each(conn, sql, params, [&](const db::Row& r) {
@@ -119,7 +123,8 @@ void unaccounted_depreciation_openings(db::Connection& conn, const QString& cate
         Account& account = accounts[r.text(QStringLiteral("depreciation_account"))];
         const double carried = r.real(QStringLiteral("prior_accumulated"));
         account.carried += carried;
-        if (carried == 0) account.bare << r.text(QStringLiteral("code")) + QStringLiteral(" - ") + r.text(QStringLiteral("name"));
+        if (carried == 0)
+            account.bare << r.text(QStringLiteral("code")) + QStringLiteral(" - ") + r.text(QStringLiteral("name"));
     }
     const QHash<QString, opening_balance::DebitCredit> openings = opening_balance::account_opening_balances(conn);
     for (auto it = openings.cbegin(); it != openings.cend(); ++it)
@@ -133,14 +138,15 @@ void unaccounted_depreciation_openings(db::Connection& conn, const QString& cate
                 account.bare.isEmpty()
                     ? QStringLiteral("Không tài sản nào theo dõi trên TK này còn để trống giá trị đã khấu hao trước.")
                     : QStringLiteral("Tài sản chưa khai giá trị đã khấu hao trước: %1.").arg(listed(account.bare));
-            out.push_back({SEVERITY_ERROR, category,
-                           QStringLiteral("TK %1 có số dư đầu kỳ %2 nhưng sổ tài sản chỉ ghi %3 là giá trị đã khấu hao "
-                                          "trước khi dùng chương trình: %4 không thuộc tài sản nào và sẽ bị trích khấu "
-                                          "hao thêm lần nữa, làm hao mòn lũy kế vượt nguyên giá. %5 Hãy khai giá trị và "
-                                          "số tháng đã khấu hao trước khi dùng chương trình bằng nút \"Sửa tài sản đã "
-                                          "chọn\".")
-                               .arg(code, numtext::money(opened), numtext::money(account.carried),
-                                    numtext::money(opened - account.carried), who)});
+            out.push_back(
+                {SEVERITY_ERROR, category,
+                 QStringLiteral("TK %1 có số dư đầu kỳ %2 nhưng sổ tài sản chỉ ghi %3 là giá trị đã khấu hao "
+                                "trước khi dùng chương trình: %4 không thuộc tài sản nào và sẽ bị trích khấu "
+                                "hao thêm lần nữa, làm hao mòn lũy kế vượt nguyên giá. %5 Hãy khai giá trị và "
+                                "số tháng đã khấu hao trước khi dùng chương trình bằng nút \"Sửa tài sản đã "
+                                "chọn\".")
+                     .arg(code, numtext::money(opened), numtext::money(account.carried),
+                          numtext::money(opened - account.carried), who)});
         } else {
             out.push_back({SEVERITY_WARNING, category,
                            QStringLiteral("TK %1 có số dư đầu kỳ %2, ít hơn giá trị đã khấu hao trước khi dùng chương "
@@ -178,13 +184,17 @@ void run_checks_each(db::Connection& conn, const std::function<void(int, std::ve
 namespace {
 void each_check(db::Connection& conn, const std::function<void(int, std::vector<CheckIssue>)>& found) {
     using Check = std::vector<CheckIssue> (*)(db::Connection&);
-    static constexpr std::array<Check, CHECK_COUNT> checks = {
-        &check_opening_balance,         &check_negative_stock,
-        &check_duplicate_voucher_no,    &check_empty_vouchers,
-        &check_asset_over_depreciation, &check_unusual_postings,
-        &check_purchase_invoice_fields, &check_duplicate_purchase_invoices,
-        &check_abnormal_debt_balances,  &check_period_totals,
-        &check_vat_invoices};
+    static constexpr std::array<Check, CHECK_COUNT> checks = {&check_opening_balance,
+                                                              &check_negative_stock,
+                                                              &check_duplicate_voucher_no,
+                                                              &check_empty_vouchers,
+                                                              &check_asset_over_depreciation,
+                                                              &check_unusual_postings,
+                                                              &check_purchase_invoice_fields,
+                                                              &check_duplicate_purchase_invoices,
+                                                              &check_abnormal_debt_balances,
+                                                              &check_period_totals,
+                                                              &check_vat_invoices};
     for (size_t i = 0; i < checks.size(); ++i) found(static_cast<int>(i) + 1, checks[i](conn));
 }
 }  // namespace
@@ -208,8 +218,9 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
             ++j;
         }
         const bool output = found[i].side == QLatin1String("output");
-        QString text = QStringLiteral("Tháng %1, thuế GTGT %2: sổ hóa đơn ghi %3, bút toán TK %4 ghi %5. Chứng từ "
-                                      "khác nhau: %6")
+        QString text = QStringLiteral(
+                           "Tháng %1, thuế GTGT %2: sổ hóa đơn ghi %3, bút toán TK %4 ghi %5. Chứng từ "
+                           "khác nhau: %6")
                            .arg(date_utils::format_month_vn(found[i].month),
                                 output ? QStringLiteral("đầu ra") : QStringLiteral("đầu vào"), numtext::money(recorded),
                                 output ? QStringLiteral("3331") : QStringLiteral("133"), numtext::money(journal),
@@ -219,25 +230,47 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
         issues.push_back({SEVERITY_ERROR, category, text + QLatin1Char('.')});
         i = j;
     }
+    // Every field of every voucher's rows against what the voucher records,
+    // and rows no voucher records, where the totals above named nothing.
+    std::set<qint64> named;
+    for (const vat_invoices::Difference& d : found) named.insert(d.voucher_id);
+    std::vector<vat_invoices::Mismatch> fields;
+    for (const vat_invoices::Mismatch& m : vat_invoices::mismatches(conn, &posted_lines::goods_line_marks))
+        if (!named.count(m.voucher_id)) fields.push_back(m);
+    for (size_t i = 0; i < fields.size() && i < static_cast<size_t>(LISTED_TOTALS); ++i) {
+        const vat_invoices::Mismatch& m = fields[i];
+        issues.push_back(
+            {SEVERITY_ERROR, category,
+             (m.voucher_no.isEmpty()
+                  ? QStringLiteral("Sổ hóa đơn GTGT có dòng của chứng từ (mã %1) không còn trong sổ sách")
+                        .arg(m.voucher_id)
+                  : QStringLiteral("Chứng từ %1: sổ hóa đơn GTGT khác chứng từ (%2)").arg(m.voucher_no, m.what)) +
+                 QStringLiteral(". Hãy chạy \"%1\".").arg(VAT_INVOICES_REPAIR)});
+    }
+    if (fields.size() > static_cast<size_t>(LISTED_TOTALS))
+        issues.push_back({SEVERITY_ERROR, category,
+                          QStringLiteral("Và %1 chứng từ khác có sổ hóa đơn GTGT khác chứng từ.")
+                              .arg(fields.size() - LISTED_TOTALS)});
     // The register's month totals against its rows.
-    db::query_each(conn,
-                   QStringLiteral("WITH kept AS (SELECT side, month, kind, rate, goods, vat, rows FROM vat_month_totals "
-                                  "WHERE rows <> 0 OR goods <> 0 OR vat <> 0), "
-                                  "summed AS (SELECT side, substr(period_date, 1, 7) AS month, kind, rate, "
-                                  "TOTAL(goods) AS goods, TOTAL(vat) AS vat, COUNT(*) AS rows FROM vat_invoices "
-                                  "GROUP BY 1, 2, 3, 4) "
-                                  "SELECT month, side FROM (SELECT * FROM (SELECT * FROM kept EXCEPT SELECT * FROM "
-                                  "summed) UNION ALL SELECT * FROM (SELECT * FROM summed EXCEPT SELECT * FROM kept)) "
-                                  "GROUP BY month, side ORDER BY month, side"),
-                   {}, [&](const db::Row& r) {
-                       issues.push_back({SEVERITY_ERROR, category,
-                                         QStringLiteral("Số tổng tháng %1 của sổ hóa đơn GTGT (%2) khác các hóa đơn "
-                                                        "của sổ. Hãy chạy \"%3\".")
-                                             .arg(date_utils::format_month_vn(r.text("month")),
-                                                  r.text("side") == QLatin1String("output") ? QStringLiteral("đầu ra")
-                                                                                            : QStringLiteral("đầu vào"),
-                                                  VAT_INVOICES_REPAIR)});
-                   });
+    db::query_each(
+        conn,
+        QStringLiteral("WITH kept AS (SELECT side, month, kind, rate, goods, vat, rows FROM vat_month_totals "
+                       "WHERE rows <> 0 OR goods <> 0 OR vat <> 0), "
+                       "summed AS (SELECT side, substr(period_date, 1, 7) AS month, kind, rate, "
+                       "TOTAL(goods) AS goods, TOTAL(vat) AS vat, COUNT(*) AS rows FROM vat_invoices "
+                       "GROUP BY 1, 2, 3, 4) "
+                       "SELECT month, side FROM (SELECT * FROM (SELECT * FROM kept EXCEPT SELECT * FROM "
+                       "summed) UNION ALL SELECT * FROM (SELECT * FROM summed EXCEPT SELECT * FROM kept)) "
+                       "GROUP BY month, side ORDER BY month, side"),
+        {}, [&](const db::Row& r) {
+            issues.push_back({SEVERITY_ERROR, category,
+                              QStringLiteral("Số tổng tháng %1 của sổ hóa đơn GTGT (%2) khác các hóa đơn "
+                                             "của sổ. Hãy chạy \"%3\".")
+                                  .arg(date_utils::format_month_vn(r.text("month")),
+                                       r.text("side") == QLatin1String("output") ? QStringLiteral("đầu ra")
+                                                                                 : QStringLiteral("đầu vào"),
+                                       VAT_INVOICES_REPAIR)});
+        });
     return issues;
 }
 
@@ -250,13 +283,15 @@ QString vat_repair_text(const vat_invoices::Mended& mended) {
     QString text;
     const qsizetype count = mended.vouchers.size();
     if (count == 0) {
-        text = QStringLiteral("Sổ hóa đơn GTGT không có chứng từ nào cần lập lại; số tổng theo tháng của sổ đã "
-                              "được tính lại từ các hóa đơn.");
+        text = QStringLiteral(
+            "Sổ hóa đơn GTGT không có chứng từ nào cần lập lại; số tổng theo tháng của sổ đã "
+            "được tính lại từ các hóa đơn.");
     } else {
         QString named = mended.vouchers.mid(0, LISTED_TOTALS).join(QStringLiteral(", "));
         if (count > LISTED_TOTALS) named += QStringLiteral(" và %1 chứng từ khác").arg(count - LISTED_TOTALS);
-        text = QStringLiteral("Đã lập lại sổ hóa đơn GTGT của %1 chứng từ từ bút toán: %2. Các hóa đơn khác giữ "
-                              "nguyên như lúc ghi sổ. Hãy xem lại thuế suất của các chứng từ này trên bảng kê.")
+        text = QStringLiteral(
+                   "Đã lập lại sổ hóa đơn GTGT của %1 chứng từ từ bút toán: %2. Các hóa đơn khác giữ "
+                   "nguyên như lúc ghi sổ. Hãy xem lại thuế suất của các chứng từ này trên bảng kê.")
                    .arg(count)
                    .arg(named);
     }
@@ -546,20 +581,24 @@ std::vector<CheckIssue> check_duplicate_purchase_invoices(db::Connection& conn) 
 }
 
 std::vector<CheckIssue> check_abnormal_debt_balances(db::Connection& conn) {
-    // The lines on 131 and 331 (and their sub-accounts), each side read from
-    // the index of its account column, summed per partner of their voucher.
+    // Each partner's balances on 131 and 331 (and their sub-accounts): the
+    // partner month totals of every month, and the lines without a date,
+    // which count in no month (found through the date index), with their
+    // vouchers' partners.
     static const QString SQL = QStringLiteral(R"SQL(
-WITH lines(voucher_id, recv, pay) AS (
-    SELECT voucher_id, amount, 0 FROM journal_lines WHERE debit_account >= '131' AND debit_account < '132'
+WITH lines(pid, recv, pay) AS (
+    SELECT partner_id, CASE WHEN account < '132' THEN debit - credit ELSE 0 END,
+           CASE WHEN account >= '331' THEN credit - debit ELSE 0 END
+    FROM partner_month_totals WHERE partner_id > 0
     UNION ALL
-    SELECT voucher_id, -amount, 0 FROM journal_lines WHERE credit_account >= '131' AND credit_account < '132'
-    UNION ALL
-    SELECT voucher_id, 0, amount FROM journal_lines WHERE credit_account >= '331' AND credit_account < '332'
-    UNION ALL
-    SELECT voucher_id, 0, -amount FROM journal_lines WHERE debit_account >= '331' AND debit_account < '332'
+    SELECT v.partner_id, CASE WHEN jl.debit_account >= '131' AND jl.debit_account < '132' THEN jl.amount ELSE 0 END
+               - CASE WHEN jl.credit_account >= '131' AND jl.credit_account < '132' THEN jl.amount ELSE 0 END,
+           CASE WHEN jl.credit_account >= '331' AND jl.credit_account < '332' THEN jl.amount ELSE 0 END
+               - CASE WHEN jl.debit_account >= '331' AND jl.debit_account < '332' THEN jl.amount ELSE 0 END
+    FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id WHERE jl.line_date IS NULL
 )
 SELECT p.id, p.name, TOTAL(l.recv) AS recv, TOTAL(l.pay) AS pay
-FROM lines l JOIN vouchers v ON v.id = l.voucher_id JOIN partners p ON p.id = v.partner_id
+FROM lines l JOIN partners p ON p.id = l.pid
 GROUP BY p.id HAVING TOTAL(l.recv) < -1 OR TOTAL(l.pay) < -1 ORDER BY p.id
 )SQL");
     std::vector<CheckIssue> issues;

@@ -9,12 +9,15 @@
 #include "core/date_utils.h"
 #include "core/db_numbering.h"
 #include "core/errors.h"
+#include "core/excel_export.h"
 #include "core/export_files.h"
 #include "core/numtext.h"
 #include "core/outside_text.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
+#include "core/vat_invoices.h"
 #include "ledger/voucher_approval.h"
+#include "ledger/voucher_entry.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -44,9 +47,10 @@ std::optional<QString> optional_text(const SheetRow& row, int column) {
 // keeps "0012" typed into a cell as the number 12, so the digits of a
 // number are the code only where no leading zero can have been lost.
 enum class Code {
-    account,   // an account: its codes never begin with 0
-    tax,       // a tax code: 10 or 13 digits, so a number of 9 or 12 lost its zero
-    any,       // an item's, a partner's, a voucher number: any number may have lost zeros
+    account,  // an account: its codes never begin with 0
+    tax,      // a tax code: 10 or 13 digits, or a person's 12 beginning with 0 (a province's), so a number
+              // of 9, 11 or 12 digits lost a zero
+    any,      // an item's, a partner's, a voucher number: any number may have lost zeros
 };
 
 // The cell's place in the sheet, "E5".
@@ -61,9 +65,8 @@ QString code_text(const SheetRow& row, int column, Code kind, const QString& lab
     const Cell& cell = row.at(column);
     if (cell.type != Cell::Type::number) return cell_text(cell);
     const QString digits = cell.whole && cell.number >= 0 ? cell_text(cell) : QString();
-    const bool readable = !digits.isEmpty() &&
-                          ((kind == Code::account && cell.number > 0) ||
-                           (kind == Code::tax && (digits.size() == 10 || digits.size() == 13)));
+    const bool readable = !digits.isEmpty() && ((kind == Code::account && cell.number > 0) ||
+                                                (kind == Code::tax && (digits.size() == 10 || digits.size() == 13)));
     if (readable) return digits;
     throw RefusalError(QStringLiteral("%1 ở ô %2 là một số (%3) trong bảng tính, nên các số 0 ở đầu mã (nếu có) đã "
                                       "mất: hãy định dạng cột này là Văn bản (Text), gõ lại mã rồi nhập lại.")
@@ -210,22 +213,77 @@ QString voucher_date(const Cell& cell) {
     return date->toString(Qt::ISODate);
 }
 
-// The amount: a number cell as it is; a text as an amount is typed
-// ("1,500,000", "1.500.000"), or with a decimal point ("1500.5").
-double amount_of(const Cell& cell) {
+// The amount, in whole đồng as the books keep it: a number cell as the file
+// wrote it; a text as an amount is typed ("1,500,000", "1.500.000",
+// "1500.00"). A part of a đồng ("1000.5") would be rounded unsaid, and the
+// exponent form ("1.23457E+11") is how a spreadsheet shows and saves a
+// number it has cut to six digits: both are refused, naming the cell.
+double amount_of(const SheetRow& row, int column) {
+    const Cell& cell = row.at(column);
     const QString text = cell_text(cell);
     std::optional<double> value;
+    bool exponent = false;
     if (cell.type == Cell::Type::number) {
         value = cell.number;
+        exponent = cell.exponent;
     } else if (cell.type == Cell::Type::text) {
         value = numtext::parse_amount(text);
-        if (!value) value = numtext::parse_number(text, numtext::Exponent::accepted);
+        if (!value)
+            if (const std::optional<numtext::Figure> figure = numtext::parse_figure(text)) value = figure->value;
+        if (!value) {
+            value = numtext::parse_number(text, numtext::Exponent::accepted);
+            exponent = value.has_value();
+        }
     }
-    if (!value)
-        throw RefusalError(QStringLiteral("Số tiền '%1' không đọc được thành số.").arg(outside_text::quoted(text)));
+    const QString at = QStringLiteral("Số tiền '%1' ở ô %2").arg(outside_text::quoted(text), place(row, column));
+    if (!value) throw RefusalError(at + QStringLiteral(" không đọc được thành số."));
+    if (exponent)
+        throw RefusalError(at + QStringLiteral(" viết dạng số mũ, có thể đã bị làm tròn: hãy định dạng cột Số tiền "
+                                               "là Số (Number), ghi đủ các chữ số rồi nhập lại."));
     if (!std::isfinite(*value) || std::abs(*value) > numtext::MAX_AMOUNT)
-        throw RefusalError(QStringLiteral("Số tiền '%1' vượt quá giới hạn cho phép.").arg(outside_text::quoted(text)));
+        throw RefusalError(at + QStringLiteral(" vượt quá giới hạn cho phép."));
+    if (*value != std::floor(*value))
+        throw RefusalError(at + QStringLiteral(" có phần lẻ của đồng; sổ sách ghi số đồng chẵn: hãy làm tròn số "
+                                               "tiền trong file rồi nhập lại."));
     return *value;
+}
+
+// What a voucher row records of its invoice (columns I and J, both
+// optional): a rate of the register or a mark, and the goods value in
+// whole đồng; each cell named where it is refused. A row without either
+// records nothing.
+void read_record(const SheetRow& row, voucher_approval::PostingLine& line) {
+    const std::optional<QString> rate_text = optional_text(row, 8);
+    const std::optional<QString> goods_text = optional_text(row, 9);
+    if (!rate_text && !goods_text) return;
+    if (!rate_text)
+        throw RefusalError(QStringLiteral("Ô %1 có giá trị chưa thuế nhưng ô %2 chưa có thuế suất.")
+                               .arg(place(row, 9), place(row, 8)));
+    const std::optional<QString> rate = vat_invoices::known_rate(*rate_text);
+    if (!rate)
+        throw RefusalError(QStringLiteral("Thuế suất '%1' ở ô %2 không đọc được: hãy ghi 0, 5, 8, 10, KCT hoặc KKKNT.")
+                               .arg(outside_text::quoted(*rate_text), place(row, 8)));
+    const bool vat_line = vat_invoices::is_vat_line({line.debit_account, line.credit_account, line.amount});
+    QString goods;
+    if (goods_text) {
+        const Cell& cell = row.at(9);
+        std::optional<double> value;
+        if (cell.type == Cell::Type::number)
+            value = cell.whole ? std::optional<double>(cell.number) : std::nullopt;
+        else
+            value = numtext::parse_amount(*goods_text);
+        if (!value || *value < 0 || *value > numtext::MAX_AMOUNT)
+            throw RefusalError(
+                QStringLiteral("Giá trị chưa thuế '%1' ở ô %2 không phải số đồng chẵn từ 0 đến %3.")
+                    .arg(outside_text::quoted(*goods_text), place(row, 9), numtext::money(numtext::MAX_AMOUNT)));
+        goods = QString::number(*value, 'f', 0);
+    } else if (vat_line) {
+        throw RefusalError(QStringLiteral("Ô %1 trống: dòng thuế GTGT có thuế suất cần giá trị chưa thuế của hàng hóa, "
+                                          "dịch vụ.")
+                               .arg(place(row, 9)));
+    }
+    voucher_entry::record_rate(line, rate, goods,
+                               QStringLiteral("Dòng %1 (ô %2)").arg(row.number()).arg(place(row, 8)));
 }
 
 bool account_exists(db::Connection& conn, const QString& code) {
@@ -276,7 +334,7 @@ QString cell_text(const Cell& cell) {
     return QString();
 }
 
-std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows) {
+std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows, int columns) {
     const QString suffix = QFileInfo(file_path).suffix().toLower();
     std::vector<SheetRow> rows;
     if (suffix == QLatin1String("csv")) {
@@ -298,10 +356,11 @@ std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows) {
     } else if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm")) {
         xlsx_reader::Sheet sheet = xlsx_reader::read_visible_sheet(file_path);
         if (hidden_rows) *hidden_rows = sheet.hidden_rows;
-        // What is imported is what the user sees of the file.
+        // What is imported is what the user sees of the file: the columns
+        // after those read may hold what they like (hidden notes, formulas).
         for (const xlsx_reader::Row& row : sheet.rows)
             for (const xlsx_reader::RowCell& c : row.cells)
-                if (row.index > 0)
+                if (row.index > 0 && c.column < columns)
                     if (const std::optional<QString> why = xlsx_reader::unseen(sheet, row.index, c.column, c.cell))
                         throw RefusalError(QStringLiteral("Dòng %1 của file %2: %3.")
                                                .arg(row.index + 1)
@@ -316,7 +375,7 @@ std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows) {
     // No field of a row is longer than a form takes.
     for (const SheetRow& row : rows)
         for (const xlsx_reader::RowCell& c : row.cells.cells)
-            if (c.cell.text.size() > outside_text::MAX_TEXT)
+            if (c.column < columns && c.cell.text.size() > outside_text::MAX_TEXT)
                 throw RefusalError(QStringLiteral("Dòng %1 của file %2: ô ở cột %3 dài hơn %4 ký tự, không nhập được.")
                                        .arg(row.number())
                                        .arg(QFileInfo(file_path).fileName())
@@ -327,9 +386,9 @@ std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows) {
 
 // ================================================================ catalogues
 
-FileRows read_file_rows(const QString& file_path) {
+FileRows read_file_rows(const QString& file_path, const QString& kind) {
     FileRows file;
-    file.rows = _read_rows(file_path, &file.hidden_rows);
+    file.rows = _read_rows(file_path, &file.hidden_rows, static_cast<int>(template_header(kind).size()));
     return file;
 }
 
@@ -346,19 +405,19 @@ ImportResult import_partners(db::Connection& conn, const FileRows& file) {
 }
 
 ImportResult import_accounts(db::Connection& conn, const QString& file_path) {
-    return import_accounts(conn, read_file_rows(file_path));
+    return import_accounts(conn, read_file_rows(file_path, QStringLiteral("accounts")));
 }
 
 ImportResult import_items(db::Connection& conn, const QString& file_path) {
-    return import_items(conn, read_file_rows(file_path));
+    return import_items(conn, read_file_rows(file_path, QStringLiteral("items")));
 }
 
 ImportResult import_partners(db::Connection& conn, const QString& file_path) {
-    return import_partners(conn, read_file_rows(file_path));
+    return import_partners(conn, read_file_rows(file_path, QStringLiteral("partners")));
 }
 
 ImportResult import_vouchers(db::Connection& conn, const QString& file_path, const std::optional<QString>& created_by) {
-    return import_vouchers(conn, read_file_rows(file_path), created_by);
+    return import_vouchers(conn, read_file_rows(file_path, QStringLiteral("vouchers")), created_by);
 }
 
 // ================================================================ vouchers
@@ -383,7 +442,7 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
             const Cell& date_cell = row.at(2);
             const QString debit = code_text(row, 3, Code::account, QStringLiteral("TK Nợ"));
             const QString credit = code_text(row, 4, Code::account, QStringLiteral("TK Có"));
-            const double amount = amount_of(row.at(5));
+            const double amount = amount_of(row, 5);
             const QString description = row.text_at(6).value_or(QString());
             const std::optional<QString> partner_code =
                 optional_code(row, 7, Code::any, QStringLiteral("Mã đối tượng"));
@@ -403,10 +462,6 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
                                        .arg(outside_text::quoted(type), VOUCHER_TYPES.join(QStringLiteral(", "))));
             const QString date = voucher_date(date_cell);
             if (amount <= 0) throw RefusalError(QStringLiteral("Số tiền phải lớn hơn 0."));
-            // The books keep whole đồng: an amount that rounds to none is no line.
-            if (numtext::sql_round(amount) < 1)
-                throw RefusalError(QStringLiteral("Số tiền '%1' làm tròn thành 0 đồng.")
-                                       .arg(outside_text::quoted(cell_text(row.at(5)))));
             if (!account_exists(conn, debit))
                 throw RefusalError(QStringLiteral("TK Nợ '%1' không tồn tại.").arg(outside_text::quoted(debit)));
             if (!account_exists(conn, credit))
@@ -425,7 +480,9 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
                 found = group_of.insert(key, groups.size());
                 groups.push_back({type, *no, date, description, partner_id, {}});
             }
-            groups[*found].lines.push_back({debit, credit, amount, std::nullopt, description});
+            voucher_approval::PostingLine line{debit, credit, amount, std::nullopt, description};
+            read_record(row, line);
+            groups[*found].lines.push_back(std::move(line));
         } catch (const db::TransactionLostError&) {
             throw;
         } catch (const std::exception& e) {
@@ -444,7 +501,9 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
                            {g.type, g.no})
                  .has_value()) {
             try {
-                voucher_approval::submit_or_post(conn, g.type, g.no, g.date, g.description, g.partner_id, g.lines,
+                std::vector<voucher_approval::PostingLine> lines = g.lines;
+                voucher_entry::complete_records(lines);
+                voucher_approval::submit_or_post(conn, g.type, g.no, g.date, g.description, g.partner_id, lines,
                                                  created_by);
                 ++result.success;
             } catch (const db::TransactionLostError& e) {
@@ -469,31 +528,49 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
 
 // ================================================================ templates
 
-QStringList template_header(const QString& kind) {
+namespace {
+
+// A template's header row, and which of its columns hold codes (account,
+// item and partner codes, tax codes, voucher numbers and types).
+struct Template {
+    QStringList header;
+    std::vector<bool> codes;
+};
+
+Template template_of(const QString& kind) {
     if (kind == QLatin1String("accounts"))
-        return {QStringLiteral("Mã TK"), QStringLiteral("Tên tài khoản"), QStringLiteral("TK cấp trên"),
-                QStringLiteral("Loại TK (0-9)")};
+        return {{QStringLiteral("Mã TK"), QStringLiteral("Tên tài khoản"), QStringLiteral("TK cấp trên"),
+                 QStringLiteral("Loại TK (0-9)")},
+                {true, false, true, false}};
     if (kind == QLatin1String("items"))
-        return {QStringLiteral("Mã hàng"), QStringLiteral("Tên hàng"), QStringLiteral("Đơn vị tính"),
-                QStringLiteral("TK hạch toán")};
+        return {{QStringLiteral("Mã hàng"), QStringLiteral("Tên hàng"), QStringLiteral("Đơn vị tính"),
+                 QStringLiteral("TK hạch toán")},
+                {true, false, false, true}};
     if (kind == QLatin1String("partners"))
-        return {QStringLiteral("Mã"), QStringLiteral("Tên"), QStringLiteral("Loại (customer/supplier/employee/other)"),
-                QStringLiteral("Địa chỉ"), QStringLiteral("MST")};
+        return {{QStringLiteral("Mã"), QStringLiteral("Tên"), QStringLiteral("Loại (customer/supplier/employee/other)"),
+                 QStringLiteral("Địa chỉ"), QStringLiteral("MST")},
+                {true, false, false, false, true}};
     if (kind == QLatin1String("vouchers"))
-        return {QStringLiteral("Loại CT (PT/PC/PKT)"),
-                QStringLiteral("Số CT"),
-                QStringLiteral("Ngày CT (yyyy-mm-dd)"),
-                QStringLiteral("TK Nợ"),
-                QStringLiteral("TK Có"),
-                QStringLiteral("Số tiền"),
-                QStringLiteral("Diễn giải"),
-                QStringLiteral("Mã đối tượng (tùy chọn)")};
+        return {
+            {QStringLiteral("Loại CT (PT/PC/PKT)"), QStringLiteral("Số CT"), QStringLiteral("Ngày CT (yyyy-mm-dd)"),
+             QStringLiteral("TK Nợ"), QStringLiteral("TK Có"), QStringLiteral("Số tiền"), QStringLiteral("Diễn giải"),
+             QStringLiteral("Mã đối tượng (tùy chọn)"), QStringLiteral("Thuế suất (tùy chọn: 0/5/8/10/KCT/KKKNT)"),
+             QStringLiteral("Giá trị chưa thuế (tùy chọn)")},
+            {true, true, false, true, true, false, false, true, true, false}};
     throw RefusalError(QStringLiteral("Không có file mẫu cho loại '%1'.").arg(kind));
 }
 
+}  // namespace
+
+QStringList template_header(const QString& kind) { return template_of(kind).header; }
+
 void export_template(const QString& file_path, const QString& kind) {
     session::require_admin();  // the import screen's, as the imports are
-    export_files::save_bytes(file_path, csv_writer::document(template_header(kind), {}));
+    const Template t = template_of(kind);
+    if (file_path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+        export_files::save_bytes(file_path, csv_writer::document(t.header, {}));
+    else
+        excel_export::write_template_xlsx(file_path, t.header, t.codes);
 }
 
 }  // namespace import_excel

@@ -20,7 +20,13 @@
 // make one voucher, posted through voucher_approval::submit_or_post. A
 // voucher is posted only when every row of it (same type and number) was
 // read and accepted; the types PT, PC, PKT, BC and BN alone are taken; a type
-// and number the books already hold is refused.
+// and number the books already hold is refused. Two optional columns say
+// what a line records of its invoice, as the accounting voucher form's grid
+// does (voucher_entry::record_rate): its rate or mark (0, 5, 8, 10, "10%",
+// KCT, KKKNT) and, on a VAT line, the goods value in whole đồng; a cell that
+// does not read exactly fails its row, naming the cell. A voucher whose rows
+// leave both empty is read from its lines, as the books read one typed
+// without them.
 
 #include "core/db.h"
 #include "core/xlsx_reader.h"
@@ -28,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -73,21 +80,25 @@ QString cell_text(const xlsx_reader::Cell& cell);
 // The data rows of the file, the header row left out (an empty list for a
 // file without rows). A workbook gives only the rows its visible sheet
 // holds, its hidden rows left out and counted in `hidden_rows`; a CSV file
-// every record. A cell longer than outside_text::MAX_TEXT, or a cell of a
-// data row that the user does not see as it is read (xlsx_reader::unseen: a
-// hidden column, a formula's stale cached value), refuses the file, naming
-// its row. RefusalError "Chỉ hỗ trợ file .xlsx hoặc .csv." for
-// another extension; the reader's refusal for a file that cannot be read.
-std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows = nullptr);
+// every record. A cell of the first `columns` (those an import reads) longer
+// than outside_text::MAX_TEXT, or one of a data row that the user does not
+// see as it is read (xlsx_reader::unseen: a hidden column, a format showing
+// nothing, a formula's stale cached value), refuses the file, naming its
+// row; what the columns after them hold is not looked at. RefusalError
+// "Chỉ hỗ trợ file .xlsx hoặc .csv." for another extension; the reader's
+// refusal for a file that cannot be read.
+std::vector<SheetRow> _read_rows(const QString& file_path, int* hidden_rows = nullptr,
+                                 int columns = std::numeric_limits<int>::max());
 
 // The rows of a file and the hidden rows left out: the reading of the
 // imports below without their writing (no database), so that a screen may
-// run it off the GUI thread.
+// run it off the GUI thread; the columns read are those of the template of
+// `kind` ("accounts", "items", "partners", "vouchers").
 struct FileRows {
     std::vector<SheetRow> rows;
     int hidden_rows = 0;
 };
-FileRows read_file_rows(const QString& file_path);
+FileRows read_file_rows(const QString& file_path, const QString& kind);
 
 ImportResult import_accounts(db::Connection& conn, const QString& file_path);
 ImportResult import_items(db::Connection& conn, const QString& file_path);
@@ -113,9 +124,12 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file,
 // The header row of the template of `kind` ("accounts", "items",
 // "partners", "vouchers"); RefusalError for another kind.
 QStringList template_header(const QString& kind);
-// Writes the template of `kind` (the header row alone, as the program writes
-// CSV) to `file_path`, replacing it. Nothing is written for an unknown kind,
-// nor for a session of another role than the administrator (RefusalError
+// Writes the template of `kind` (the header row alone) to `file_path`,
+// replacing it: a workbook whose code columns (codes, accounts, tax codes,
+// voucher numbers) are formatted as text, so that a code typed there keeps
+// its leading zeros; a CSV file, as the program writes CSV, when the path
+// ends with ".csv". Nothing is written for an unknown kind, nor for a
+// session of another role than the administrator (RefusalError
 // session::NO_RIGHT_MESSAGE), whose screen it serves.
 void export_template(const QString& file_path, const QString& kind);
 

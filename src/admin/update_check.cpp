@@ -180,7 +180,9 @@ VersionInfo parse_latest(const QJsonValue& data, const QString& site) {
     static const QRegularExpression version_form(
         QRegularExpression::anchoredPattern(QStringLiteral("\\d+(\\.\\d+){1,3}")));
     VersionInfo info;
-    info.version = text_form(file.value(QStringLiteral("version")));
+    const QJsonValue version = file.value(QStringLiteral("version"));
+    if (!version.isUndefined() && !version.isString()) throw UpdateCheckError(VERSION_NOT_TEXT);
+    info.version = version.toString();
     // \d matches digits of other scripts too: only ASCII ones are groups.
     bool ascii = true;
     for (const QChar c : info.version)

@@ -39,6 +39,10 @@ inline const QString KEY_NOTIFIED = QStringLiteral("update_notified_version");
 inline const QString KEY_SITE = QStringLiteral("maker_website");
 
 inline const QString INVALID_VERSION_FILE = QStringLiteral("Dữ liệu phiên bản không hợp lệ.");
+// A version is text: given as a JSON number, 1.10 would read as 1.1.
+inline const QString VERSION_NOT_TEXT = QStringLiteral(
+    "Dữ liệu phiên bản không hợp lệ: mục \"version\" phải là chuỗi ký tự (như \"1.10\"), không phải số hay giá trị "
+    "khác.");
 
 // A network call or a version file that failed; the message says why.
 class UpdateCheckError : public AppError {
@@ -94,7 +98,8 @@ qint64 compare_versions(const QString& a, const QString& b);
 // `link` when it is a text beginning "https://", an optional "www.", the
 // site's host and "/"; else download_fallback(site).
 QString safe_download_link(const QJsonValue& link, const QString& site = app_branding::WEBSITE);
-// The first four fields of the record, from the version file.
+// The first four fields of the record, from the version file; its
+// "version" must be a text (VERSION_NOT_TEXT otherwise).
 VersionInfo parse_latest(const QJsonValue& data, const QString& site = app_branding::WEBSITE);
 VersionInfo check_latest(const QString& site = app_branding::WEBSITE,
                          const QString& current = app_branding::APP_VERSION);

@@ -72,6 +72,7 @@ bool tax_code_form_ok(const QString& tax_code) {
     };
     switch (tax_code.size()) {
         case 10:
+        case 12:
         case 13:
             return digits(0, tax_code.size());
         case 14:
@@ -83,8 +84,8 @@ bool tax_code_form_ok(const QString& tax_code) {
 
 void require_tax_code_form(const QString& tax_code) {
     if (tax_code.isEmpty() || tax_code_form_ok(tax_code)) return;
-    throw RefusalError(QStringLiteral("Mã số thuế '%1' không đúng dạng (%2).")
-                           .arg(outside_text::quoted(tax_code), TAX_CODE_FORM));
+    throw RefusalError(
+        QStringLiteral("Mã số thuế '%1' không đúng dạng (%2).").arg(outside_text::quoted(tax_code), TAX_CODE_FORM));
 }
 
 std::optional<Duplicate> find_duplicate(db::Connection& conn, const QString& name, const QString& tax_code,

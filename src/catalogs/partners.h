@@ -52,11 +52,13 @@ inline constexpr const char* CODE_TAKEN_TITLE = "Đã tồn tại";
 inline constexpr const char* TAX_CODE_TITLE = "Mã số thuế không hợp lệ";
 
 // The form of a tax code, as the messages describe it.
-inline const QString TAX_CODE_FORM =
-    QStringLiteral("10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số của đơn vị phụ thuộc");
+inline const QString TAX_CODE_FORM = QStringLiteral(
+    "10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số của đơn vị phụ thuộc, hoặc 12 chữ số của số định danh cá nhân");
 // Whether `tax_code` has that form: ten ASCII digits, optionally followed by
 // "-" and three digits, or by the three digits alone (13 digits, as some
-// files write it). Nothing else, blanks included.
+// files write it); or the twelve digits of a personal identification
+// number, which individuals and household businesses use as their tax code
+// since 1 July 2025. Nothing else, blanks, other digits and dashes included.
 bool tax_code_form_ok(const QString& tax_code);
 
 // Code or name empty (both already trimmed): "Vui lòng nhập Mã và Tên đối tượng."

@@ -17,8 +17,9 @@
 namespace tax_lookup {
 namespace {
 
-const QString FORMAT_MESSAGE =
-    QStringLiteral("Mã số thuế gồm 10 số (hoặc 13 số cho đơn vị phụ thuộc). Vui lòng kiểm tra lại.");
+const QString FORMAT_MESSAGE = QStringLiteral(
+    "Mã số thuế gồm 10 số (hoặc 13 số cho đơn vị phụ thuộc, 12 số định danh cá nhân cho cá nhân và hộ kinh doanh). Vui "
+    "lòng kiểm tra lại.");
 const QString FETCH_MESSAGE =
     QStringLiteral("Không tra cứu được (máy chưa có mạng hoặc dịch vụ tra cứu đang bận). Bạn có thể nhập tay.");
 const QString INVALID_MESSAGE = QStringLiteral("Dịch vụ tra cứu trả về dữ liệu không hợp lệ.");

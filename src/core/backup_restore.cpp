@@ -16,7 +16,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSysInfo>
 
 #include <SQLiteCpp/Backup.h>
 #include <sqlite3.h>
@@ -25,9 +27,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,16 +47,29 @@ QString from_path(const fs::path& p) { return QString::fromStdString(p.string())
 
 QString join(const QString& dir, const QString& name) { return from_path(to_path(dir) / to_path(name)); }
 
-// A name beside `target` for the content being written, so that the target
-// name only ever holds a complete file. It does not match the names that the
-// pruning counts (it starts with a dot and does not end with ".db").
-// Two copies under way at once (the automatic backup on its worker thread
-// and one the user asked for) never share one.
+// This computer as it stands in the names of the hidden copies: the letters,
+// digits and "-" of its host name, so that the start's sweep on another
+// computer sharing the folder tells a copy under way here from its own.
+const std::string& host_part() {
+    static const std::string host = [] {
+        std::string out;
+        for (const QChar c : QSysInfo::machineHostName())
+            if (c.unicode() < 0x80 && (c.isLetterOrNumber() || c == QLatin1Char('-'))) out += c.toLatin1();
+        if (out.empty()) out = "may";
+        return out.substr(0, 63);
+    }();
+    return host;
+}
+
+// A name beside `target` for a copy under way, so that the target name only
+// ever holds a complete file: ".<name>.<pid>@<host>.<n>.tmp", <n> a number
+// nobody can guess ahead (another account cannot make the name first). It
+// does not match the names that the pruning counts (it starts with a dot and
+// does not end with ".db").
 fs::path temp_beside(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
     fs::path tmp = target;
     tmp.replace_filename("." + target.filename().string() + "." + std::to_string(QCoreApplication::applicationPid()) +
-                         "." + std::to_string(++counter) + ".tmp");
+                         "@" + host_part() + "." + std::to_string(QRandomGenerator::system()->generate()) + ".tmp");
     return tmp;
 }
 
@@ -162,11 +179,130 @@ private:
 // its name.
 enum class CopyCheck { integrity, none };
 
-// The online backup of `source` into the file `target`, through a temporary
-// name beside it, so that `target` only ever holds a complete copy. The copy
-// is read through the engine, so it holds what is committed, in the data
-// file and in its write-ahead log alike; it is written as a file of its own
-// (rollback journal), which needs nothing beside it.
+// How many names a copy may take ("<name>.db", "<name>_2.db", ...).
+constexpr int MAX_COPY_NAMES = 1000;
+
+// The n-th name of a copy named `first` ("x.db", "x_2.db", "x_3.db").
+std::string nth_name(const fs::path& first, int n) {
+    if (n == 1) return first.filename().string();
+    return first.stem().string() + "_" + std::to_string(n) + first.extension().string();
+}
+
+// Where the engine writes a copy: a new folder of this account alone (0700)
+// beside the copy's target, made here, holding the copy under a name nobody
+// can guess ahead and the engine's journal. No other account can put
+// anything at their names, so the engine's opening by name reaches the file
+// made here; that it did (the folder's name was not given to a link of
+// another account in a folder he may write) is checked before the copy
+// takes its name, and a name through such a link never reaches a file that
+// was there before. The folder goes with what is in it.
+class CopyFolder {
+public:
+    explicit CopyFolder(const fs::path& target)
+        : target_(target), inner_(std::to_string(QRandomGenerator::system()->generate64()) + ".db") {
+        parent_ = private_files::UniqueFd(::open(target.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parent_)
+            throw fs::filesystem_error("open", target.parent_path(), std::error_code(errno, std::generic_category()));
+        for (int attempt = 0; !folder_; ++attempt) {
+            path_ = temp_beside(target);
+            folder_ = private_files::make_new_private_dir(parent_.get(), from_path(path_.filename()));
+            if (!folder_ && (errno != EEXIST || attempt >= 100))
+                throw fs::filesystem_error("mkdir", path_, std::error_code(errno, std::generic_category()));
+        }
+        // The copy is private (0600) from its first byte on; the engine opens
+        // the empty file as a new database.
+        file_ = private_files::create_new_file_at(folder_.get(), QString::fromStdString(inner_), 0600);
+        if (!file_ || ::fchmod(file_.get(), 0600) != 0 || ::fstat(file_.get(), &created_) != 0) {
+            const int error = errno;
+            remove_all();
+            throw fs::filesystem_error("create", file(), std::error_code(error, std::generic_category()));
+        }
+    }
+    ~CopyFolder() { remove_all(); }
+    CopyFolder(const CopyFolder&) = delete;
+    CopyFolder& operator=(const CopyFolder&) = delete;
+
+    // The copy's path, as the engine opens it.
+    fs::path file() const { return path_ / inner_; }
+
+    // Refuses (MSG_COPY_REMOVED) unless the file at the copy's name, in the
+    // folder made here and at its path as the engine reaches it, is the one
+    // made here. What the engine wrote elsewhere (through a link put at the
+    // folder's name) is removed: a new file of a name nobody could know.
+    void check_unchanged() const {
+        struct stat in_folder {};
+        struct stat at_path {};
+        const bool same_in_folder = ::fstatat(folder_.get(), inner_.c_str(), &in_folder, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                    same_file(in_folder, created_);
+        const bool same_at_path = ::stat(file().c_str(), &at_path) == 0 && same_file(at_path, created_);
+        if (same_in_folder && same_at_path) return;
+        if (!same_at_path && S_ISREG(at_path.st_mode))
+            for (const char* suffix : {"", "-journal"}) ::unlink((file().string() + suffix).c_str());
+        throw storage_errors::StorageError(MSG_COPY_REMOVED.arg(QDir::toNativeSeparators(from_path(file())),
+                                                                QDir::toNativeSeparators(from_path(target_))));
+    }
+    // True when the folder or the copy in it is no longer where it was made.
+    bool removed() const {
+        struct stat in_folder {};
+        struct stat at_path {};
+        return ::fstatat(folder_.get(), inner_.c_str(), &in_folder, AT_SYMLINK_NOFOLLOW) != 0 ||
+               ::stat(file().c_str(), &at_path) != 0 || !same_file(at_path, created_);
+    }
+
+    // Gives the finished copy its name: `target` itself, replacing what is
+    // there (Placing::replace), or the first of its names that nothing holds
+    // yet (Placing::next_free), never replacing anything. Returns the path.
+    fs::path place(bool replace) {
+        check_unchanged();
+        if (replace) {
+            if (::renameat(folder_.get(), inner_.c_str(), parent_.get(), target_.filename().c_str()) != 0)
+                throw fs::filesystem_error("rename", target_, std::error_code(errno, std::generic_category()));
+            return target_;
+        }
+        for (int n = 1; n <= MAX_COPY_NAMES; ++n) {
+            const std::string name = nth_name(target_, n);
+            if (private_files::move_without_replacing(folder_.get(), QString::fromStdString(inner_), parent_.get(),
+                                                      QString::fromStdString(name), from_path(target_)))
+                return target_.parent_path() / name;
+        }
+        throw storage_errors::StorageError(
+            MSG_NO_FREE_NAME.arg(QDir::toNativeSeparators(from_path(target_))).arg(MAX_COPY_NAMES - 1));
+    }
+
+private:
+    static bool same_file(const struct stat& a, const struct stat& b) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+
+    void remove_all() {
+        file_.reset();
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            ::unlinkat(folder_.get(), (inner_ + suffix).c_str(), 0);
+        folder_.reset();
+        ::unlinkat(parent_.get(), path_.filename().c_str(), AT_REMOVEDIR);
+    }
+
+    fs::path target_;
+    std::string inner_;
+    fs::path path_;
+    private_files::UniqueFd parent_;
+    private_files::UniqueFd folder_;
+    private_files::UniqueFd file_;
+    struct stat created_ {};
+};
+
+// How a finished copy takes its name.
+enum class Placing {
+    replace,    // over what stands at the target's name (the program's own hidden files)
+    next_free,  // the first of the target's names that nothing holds yet
+};
+
+// The online backup of `source` into the file `target`, written in a
+// CopyFolder beside it, so that `target` only ever holds a complete copy.
+// The copy is read through the engine, so it holds what is committed, in the
+// data file and in its write-ahead log alike; it is written as a file of its
+// own (rollback journal), which needs nothing beside it. Returns the path the
+// copy took (see Placing).
 //
 // The whole copy is read under one read transaction of the source, begun
 // before the first page: with the write-ahead log it holds up no save, and
@@ -174,28 +310,24 @@ enum class CopyCheck { integrity, none };
 // (it starts again only when a new read of the source finds the file
 // changed). The pages are copied a slice at a time so that a cancel is seen
 // between two slices: when `cancel` turns true the copy stops there or inside
-// the check, its temporary file is removed and BackupCancelled is raised. A
-// failure of the disk or of either file comes out as a StorageError naming
-// the file.
-void copy_database(db::Connection& source, const fs::path& target, CopyCheck check,
-                   const std::atomic<bool>* cancel = nullptr) {
-    const fs::path tmp = temp_beside(target);
-    const QString tmp_name = from_path(tmp);
+// the check, its folder is removed and BackupCancelled is raised. A failure
+// of the disk or of either file comes out as a StorageError naming the file;
+// a copy removed under way (another computer's sweep, a user's file manager)
+// says so.
+fs::path copy_database(db::Connection& source, const fs::path& target, CopyCheck check,
+                       const std::atomic<bool>* cancel = nullptr, Placing placing = Placing::next_free) {
     const QString target_name = from_path(target);
     const QString source_name = QString::fromStdString(source.getFilename());
-    std::error_code ec;
-    fs::remove(tmp, ec);
+    std::optional<CopyFolder> folder;
     try {
-        // The copy is private (0600) from its first byte on; the engine opens
-        // the empty file as a new database.
-        if (!private_files::create_private_file(tmp_name))
-            throw fs::filesystem_error("create", tmp, std::make_error_code(std::errc::file_exists));
+        folder.emplace(target);
+        const QString tmp_name = from_path(folder->file());
         {
             constexpr int PAGES_PER_STEP = 1024;
             // Should another connection hold a lock, wait for it a while.
             constexpr auto BUSY_PAUSE = std::chrono::milliseconds(20);
             constexpr int BUSY_PAUSES = 1500;
-            SQLite::Database dest(tmp_name.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            SQLite::Database dest(tmp_name.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_NOFOLLOW);
             {
                 int busy = 0;
                 auto wait_a_while = [&](int rc) {
@@ -219,6 +351,7 @@ void copy_database(db::Connection& source, const fs::path& target, CopyCheck che
                     }
                 }
                 if (rc != SQLITE_DONE) {
+                    if (folder->removed()) folder->check_unchanged();
                     // A full disk or a write error is the copy's; a damaged
                     // page is the source's.
                     const bool of_source = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ||
@@ -239,12 +372,11 @@ void copy_database(db::Connection& source, const fs::path& target, CopyCheck che
                 throw AppError(QStringLiteral("Bản sao lưu không đạt kiểm tra toàn vẹn dữ liệu:\n%1").arg(result));
         }
         if (cancelled(cancel)) throw_cancelled();
-        fs::rename(tmp, target);
+        return folder->place(placing == Placing::replace);
     } catch (const AppError&) {
-        fs::remove(tmp, ec);
         throw;
     } catch (const std::exception& e) {
-        fs::remove(tmp, ec);
+        if (folder && folder->removed()) folder->check_unchanged();
         if (std::optional<QString> message = storage_errors::translate(e, target_name))
             throw storage_errors::StorageError(*message);
         throw;
@@ -252,16 +384,16 @@ void copy_database(db::Connection& source, const fs::path& target, CopyCheck che
 }
 
 // The checked online backup of `conn` named <prefix><stamp>.db in
-// `dest_dir`. No rights are checked here: the callers that act for a user
-// check them first.
+// `dest_dir`, or the first of "<prefix><stamp>_2.db", ... that nothing holds
+// (a file another account put at the name stays). No rights are checked
+// here: the callers that act for a user check them first.
 QString make_backup_copy(db::Connection& conn, const QString& dest_dir, const char* prefix = BACKUP_PREFIX,
                          const std::atomic<bool>* cancel = nullptr) {
     if (dest_dir.isEmpty()) throw AppError(QStringLiteral("Chưa chọn thư mục để lưu file sao lưu."));
     storage_errors::translating(dest_dir, [&] { private_files::make_dirs(dest_dir); });
     const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const fs::path target = to_path(join(dest_dir, QString::fromLatin1(prefix) + stamp + QStringLiteral(".db")));
-    copy_database(conn, target, CopyCheck::integrity, cancel);
-    return from_path(target);
+    return from_path(copy_database(conn, target, CopyCheck::integrity, cancel));
 }
 
 // Copies the file `from` to `to` byte for byte, with its access and
@@ -495,7 +627,8 @@ void _don_dep_ban_sao_luu_cu(db::Connection& books, const QString& dest_dir, con
 }
 
 std::optional<QDateTime> time_in_name(const QString& file_name) {
-    static const QRegularExpression STAMPED(QStringLiteral("^ketoan_[a-z_]+_(\\d{8}_\\d{6})\\.db$"));
+    static const QRegularExpression STAMPED(
+        QStringLiteral("^ketoan_[a-z_]+_(\\d{8}_\\d{6})(?:_([2-9]|[1-9]\\d{1,3}))?\\.db$"));
     const QRegularExpressionMatch match = STAMPED.match(file_name);
     if (!match.hasMatch()) return std::nullopt;
     const QString prefix = file_name.left(match.capturedStart(1));
@@ -504,7 +637,8 @@ std::optional<QDateTime> time_in_name(const QString& file_name) {
         return std::nullopt;
     const QDateTime made = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd_HHmmss"));
     if (!made.isValid()) return std::nullopt;
-    return made;
+    // The n-th copy of one second ("_2", "_3"), made after the first.
+    return match.hasCaptured(2) ? made.addMSecs(match.captured(2).toInt() - 1) : made;
 }
 
 void newest_first(std::vector<DatedCopy>& copies, const QDateTime& now) {
@@ -613,10 +747,22 @@ QString ignored_beside_note(const QString& backup_path) {
     return MSG_LOG_BESIDE_IGNORED.arg(shown.join(QLatin1Char('\n')));
 }
 
+namespace {
+
+fs::path checked_restore_copy(const QString& backup_path, const QString& data_file);
+
+// Removes the private copy at `copy` and the engine's files beside it.
+void remove_copy(const fs::path& copy) {
+    std::error_code ec;
+    fs::remove(copy, ec);
+    for (const QString& suffix : JOURNAL_SUFFIXES) fs::remove(to_path(from_path(copy) + suffix), ec);
+}
+
+}  // namespace
+
 void validate_backup_file(const QString& path) {
-    // Opened once, without waiting on a named pipe; the engine reads the copy.
-    const ChosenCopy chosen(path);
-    check_backup_copy(chosen.name());
+    // The restore's own check, on a copy of its own, removed at once.
+    remove_copy(checked_restore_copy(path, db::db_path()));
 }
 
 namespace {
@@ -628,7 +774,7 @@ namespace {
 fs::path prepare_restored_copy(const QString& backup_path, const QString& data_file) {
     fs::path prepared = to_path(data_file);
     prepared.replace_filename("." + prepared.filename().string() + "." +
-                              std::to_string(QCoreApplication::applicationPid()) + ".restore");
+                              std::to_string(QCoreApplication::applicationPid()) + "@" + host_part() + ".restore");
     const QString prepared_name = from_path(prepared);
     std::error_code ec;
     for (const QString& suffix : JOURNAL_SUFFIXES) fs::remove(to_path(prepared_name + suffix), ec);
@@ -637,10 +783,16 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
         // the chosen backup is read-only or readable by others.
         {
             SQLite::Database chosen(backup_path.toStdString(), SQLite::OPEN_READONLY);
-            copy_database(chosen, prepared, CopyCheck::none);
+            copy_database(chosen, prepared, CopyCheck::none, nullptr, Placing::replace);
         }
         {
             auto copy = db::get_connection(prepared_name);
+            // Its tables are the program's before anything is written: none
+            // could be made again.
+            if (const std::vector<schema_objects::TableDifference> tables = schema_objects::table_differences(*copy);
+                !tables.empty())
+                throw RefusalError(
+                    schema_objects::MSG_BACKUP_HAS_FOREIGN_TABLES.arg(schema_objects::table_listing(tables)));
             db::exec_script(*copy, QString::fromUtf8(db::SCHEMA));
             db::migrate(*copy);
             // A file of the program holds the program's triggers, views and
@@ -658,11 +810,79 @@ fs::path prepare_restored_copy(const QString& backup_path, const QString& data_f
             if (!passes_integrity_check(*copy)) throw RefusalError(MSG_BACKUP_DAMAGED);
         }
     } catch (...) {
-        fs::remove(prepared, ec);
-        for (const QString& suffix : JOURNAL_SUFFIXES) fs::remove(to_path(prepared_name + suffix), ec);
+        remove_copy(prepared);
         throw;
     }
     return prepared;
+}
+
+// What validate_backup_file checks and restore_database restores: the chosen
+// backup read once (ChosenCopy), checked (check_backup_copy), copied beside
+// the data file and brought to the current schema with its tables and
+// objects checked (prepare_restored_copy). Returns that copy.
+fs::path checked_restore_copy(const QString& backup_path, const QString& data_file) {
+    const ChosenCopy chosen(backup_path);
+    check_backup_copy(chosen.name());
+    return prepare_restored_copy(chosen.name(), data_file);
+}
+
+// The safety folder inside the automatic-backup folder `base`, made when
+// missing: refused (MSG_SAFETY_DIR_NOT_OURS) when it, or `base`, is another
+// account's (private_files::make_trusted_dir, the automatic backup's rule),
+// narrowed to this account when it is his.
+QString own_safety_folder(const QString& base) {
+    const QString safety_dir = join(base, QString::fromLatin1(SAFETY_SUBDIR));
+    for (const QString& folder : {base, safety_dir}) {
+        const bool trusted = storage_errors::translating(folder, [&] {
+            return folder == base ? private_files::make_trusted_dir(folder)
+                                  : private_files::make_own_private_dir(folder);
+        });
+        if (!trusted) throw RefusalError(MSG_SAFETY_DIR_NOT_OURS.arg(QDir::toNativeSeparators(folder)));
+    }
+    return safety_dir;
+}
+
+// What the books on `conn` hold, for the audit row of a restore: how many
+// vouchers, the latest voucher date and when the last one was entered; no
+// value when they cannot be read (a damaged file).
+std::optional<QString> books_summary(db::Connection& conn) {
+    try {
+        const std::optional<db::Row> r =
+            db::query_one(conn, QStringLiteral("SELECT COUNT(*) AS n, MAX(voucher_date) AS latest, MAX(created_at) "
+                                               "AS entered FROM vouchers"));
+        if (!r || r->integer(QStringLiteral("n")) == 0) return QStringLiteral("không có chứng từ nào");
+        QDateTime entered =
+            QDateTime::fromString(r->text(QStringLiteral("entered")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        entered.setTimeSpec(Qt::UTC);
+        return QStringLiteral("%1 chứng từ, ngày chứng từ muộn nhất %2, chứng từ lập gần nhất lúc %3")
+            .arg(r->integer(QStringLiteral("n")))
+            .arg(QDate::fromString(r->text(QStringLiteral("latest")), Qt::ISODate)
+                     .toString(QStringLiteral("dd/MM/yyyy")),
+                 entered.isValid() ? entered.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                                   : r->text(QStringLiteral("entered")));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Writes into the copy about to become the data file the audit row of the
+// restore: from which file, what the replaced books held (`replaced`; no
+// value for a damaged file) against what the restored ones hold, and where
+// the replaced ones are kept. The user and the time are the row's own.
+void note_restore(const fs::path& prepared, const QString& backup_path, const std::optional<QString>& replaced,
+                  const std::optional<QString>& kept) {
+    auto restored = db::get_connection(from_path(prepared));
+    const QString rolled_back = kept
+                                    ? QStringLiteral("Dữ liệu bị thay thế (%1) được giữ tại \"%2\".")
+                                          .arg(replaced.value_or(QStringLiteral("tệp dữ liệu bị hỏng, không đọc được")),
+                                               QDir::toNativeSeparators(*kept))
+                                    : QStringLiteral("Trước đó không có tệp dữ liệu.");
+    db::Tx tx(*restored);
+    db::add_program_audit_row(*restored, db::RESTORE_AUDIT_ACTION, QStringLiteral("database"),
+                              QStringLiteral("Phục hồi dữ liệu từ bản sao lưu \"%1\" (%2). %3")
+                                  .arg(QDir::toNativeSeparators(QFileInfo(backup_path).absoluteFilePath()),
+                                       books_summary(*restored).value_or(QString()), rolled_back));
+    tx.commit();
 }
 
 // A byte-for-byte copy of the damaged data file (and of the journal beside
@@ -686,11 +906,7 @@ std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, c
     if (!conn) throw AppError(QStringLiteral("Không có kết nối cơ sở dữ liệu để phục hồi."));
     const QString data_file = db::db_path();
     // The file checked is the file restored: both read one private copy.
-    const fs::path prepared = [&] {
-        const ChosenCopy chosen(backup_path);
-        check_backup_copy(chosen.name());
-        return prepare_restored_copy(chosen.name(), data_file);
-    }();
+    const fs::path prepared = checked_restore_copy(backup_path, data_file);
     std::error_code ec;
     try {
         std::optional<QString> safety_path;
@@ -703,11 +919,7 @@ std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, c
             } catch (const SQLite::Exception&) {
             }
             if (base.isEmpty()) base = DEFAULT_AUTO_BACKUP_DIR();
-            const QString safety_dir = join(base, QString::fromLatin1(SAFETY_SUBDIR));
-            // The copy of the books goes only into a folder of this account.
-            if (!storage_errors::translating(safety_dir,
-                                             [&] { return private_files::make_own_private_dir(safety_dir); }))
-                throw RefusalError(MSG_SAFETY_DIR_NOT_OURS.arg(QDir::toNativeSeparators(safety_dir)));
+            const QString safety_dir = own_safety_folder(base);
             if (passes_integrity_check(*conn)) {
                 safety_path = make_backup_copy(*conn, safety_dir);
             } else {
@@ -720,6 +932,7 @@ std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, c
             }
         }
 
+        note_restore(prepared, backup_path, books_summary(*conn), safety_path);
         // From here on the program holds no connection to the data file.
         conn.reset();
         // A journal left beside the old file belongs to it, not to the new one.
@@ -791,6 +1004,10 @@ QString clock_note(const AutoBackupJob& job) {
 namespace {
 
 QString copy_and_prune(db::Connection& source, const AutoBackupJob& job, const std::atomic<bool>* cancel) {
+    // The rule of its safety folder: never a folder of another account.
+    if (!job.dir.isEmpty() &&
+        !storage_errors::translating(job.dir, [&] { return private_files::make_trusted_dir(job.dir); }))
+        throw RefusalError(MSG_AUTO_DIR_NOT_OURS.arg(QDir::toNativeSeparators(job.dir)));
     const QString path = make_backup_copy(source, job.dir, AUTO_BACKUP_PREFIX, cancel);
     _don_dep_ban_sao_luu_cu(source, job.dir, path);
     return path;
@@ -890,7 +1107,7 @@ std::optional<QString> backup_before_upgrade(const QString& db_path, const QStri
         copy_path = join(folder, stem + QStringLiteral("_%1.db").arg(n));
     try {
         storage_errors::translating(folder, [&] { private_files::make_dirs(folder); });
-        copy_database(*source, to_path(copy_path), CopyCheck::none);
+        copy_path = from_path(copy_database(*source, to_path(copy_path), CopyCheck::none));
     } catch (const std::exception& e) {
         // The version change does not go on without its copy.
         throw AppError(MSG_PRE_UPGRADE_COPY_FAILED.arg(current_version, storage_errors::describe(e, copy_path)));
@@ -907,9 +1124,43 @@ std::optional<QString> backup_before_upgrade(const QString& db_path, const QStri
 
 // ================================================================ crash leftovers
 
+namespace {
+
+// The newest modification time of the entry `st` describes, of the files
+// directly inside it when it is a folder (a copy under way writes there).
+std::time_t last_written(const fs::path& path, const struct stat& st) {
+    std::time_t newest = st.st_mtim.tv_sec;
+    if (!S_ISDIR(st.st_mode)) return newest;
+    std::error_code ec;
+    for (fs::directory_iterator it(path, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        struct stat inside {};
+        if (::lstat(it->path().c_str(), &inside) == 0) newest = std::max(newest, inside.st_mtim.tv_sec);
+    }
+    return newest;
+}
+
+// Removes a leftover: a file, or a copy's folder with the files in it.
+bool remove_leftover(const fs::path& path, const struct stat& st) {
+    std::error_code ec;
+    if (S_ISDIR(st.st_mode))
+        for (fs::directory_iterator it(path, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            if (own_regular_file(it->path())) fs::remove(it->path(), ec);
+    return fs::remove(path, ec) && !ec;
+}
+
+}  // namespace
+
 QStringList remove_crash_leftovers(const QStringList& folders) {
-    static const QRegularExpression LEFTOVER(
+    // ".<name>.<pid>@<host>.<n>.tmp" (a copy's folder, a private copy of a
+    // chosen backup) and ".<name>.<pid>@<host>.restore", with the engine's
+    // files beside them.
+    static const QRegularExpression HOSTED(QStringLiteral(
+        "^\\..+\\.(\\d{1,10})@([A-Za-z0-9-]{1,63})\\.(?:\\d{1,10}\\.tmp|restore)(?:-journal|-wal|-shm)?$"));
+    // The files of the releases before, which do not name their computer.
+    static const QRegularExpression EARLIER(
         QStringLiteral("^\\..+\\.(\\d{1,10})\\.(?:\\d+\\.tmp|restore)(?:-journal|-wal|-shm)?$"));
+    constexpr std::time_t A_DAY = 24 * 60 * 60;
+    const std::time_t now = std::time(nullptr);
     QStringList removed;
     for (const QString& folder : folders) {
         if (folder.isEmpty()) continue;
@@ -917,21 +1168,29 @@ QStringList remove_crash_leftovers(const QStringList& folders) {
         fs::directory_iterator it(to_path(folder), ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
             const QString name = from_path(it->path().filename());
-            const QRegularExpressionMatch match = LEFTOVER.match(name);
-            if (!match.hasMatch()) continue;
-            if (!own_regular_file(it->path())) continue;
-            bool ok = false;
-            const qint64 pid = match.captured(1).toLongLong(&ok);
-            if (!ok || pid <= 0) continue;
-            const bool ours = pid == QCoreApplication::applicationPid();
-            const bool gone = !ours && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-            if (!ours && !gone) continue;
-            std::error_code remove_ec;
-            if (fs::remove(it->path(), remove_ec)) removed << from_path(it->path());
+            struct stat st {};
+            if (::lstat(it->path().c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+            const QRegularExpressionMatch hosted = HOSTED.match(name);
+            if (hosted.hasMatch() ? !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)
+                                  : !S_ISREG(st.st_mode) || !EARLIER.match(name).hasMatch())
+                continue;
+            // A copy of this computer whose writer is gone (or is this
+            // program, which has none under way yet); any copy left for a
+            // day. Another computer's copy under way is left alone.
+            bool leftover = false;
+            if (hosted.hasMatch() && hosted.captured(2).toStdString() == host_part()) {
+                const qint64 pid = hosted.captured(1).toLongLong();
+                leftover = pid == QCoreApplication::applicationPid() ||
+                           (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+            }
+            if (!leftover) leftover = now - last_written(it->path(), st) > A_DAY;
+            if (leftover && remove_leftover(it->path(), st)) removed << from_path(it->path());
         }
     }
     return removed;
 }
+
+QString host_in_names() { return QString::fromStdString(host_part()); }
 
 QStringList leftover_folders(const QString& db_path, const QString& auto_dir, const QStringList& chosen) {
     const QString safety = QString::fromLatin1(SAFETY_SUBDIR);

@@ -4,12 +4,18 @@
 // the migration changes the stored data.
 //
 // Every copy of a database is made with SQLite's online backup interface
-// (so that it holds what the data file's write-ahead log holds) into a
-// temporary file beside the target, written as a single file with a
-// rollback journal, checked with "PRAGMA integrity_check" (the copy before a
-// version change is not checked) and only then renamed to its name, so a
-// half-written or damaged copy never carries that name. A failure of the
-// disk or of a file comes out as a storage_errors::StorageError naming it.
+// (so that it holds what the data file's write-ahead log holds) into a new
+// folder of this account alone beside the target (".<name>.<pid>@<host>.<n>
+// .tmp", 0700: no other account can put a link or a file at the names the
+// engine opens there), written as a single file with a rollback journal,
+// checked with "PRAGMA integrity_check" (the copy before a version change is
+// not checked), checked to be the very file made there, and only then moved
+// to its name, never over a file that is there: a name that is taken (by
+// another account's file planted ahead in a shared folder) gives the next,
+// "<name>_2.db", "_3", and when none is free the error names the file in
+// the way. So a half-written or damaged copy never carries that name. A
+// failure of the disk or of a file comes out as a
+// storage_errors::StorageError naming it; a copy removed under way says so.
 //
 // Every copy holds what the data file holds (password hashes, reset codes,
 // e-mail addresses), so every file written here, and the restored data file,
@@ -27,7 +33,8 @@
 //                               folder; only these are pruned
 //   safety copy before restore  ketoan_backup_<stamp>.db in
 //                               <automatic-backup folder>/pre_restore_safety
-//                               (made 0700; refused when another account owns it)
+//                               (made 0700; refused when another account owns
+//                               it or the automatic-backup folder)
 //   raw copy of a damaged       ketoan_hong_<stamp>.db in the same folder
 //   data file before restore
 //   copy before version change  ketoan_truoc_nang_cap_<old|cu>_den_<new>.db
@@ -109,6 +116,20 @@ inline const QString MSG_SAFETY_DIR_NOT_OURS = QStringLiteral(
     "Thư mục \"%1\", nơi giữ bản sao dữ liệu hiện tại trước khi phục hồi, do một tài khoản khác trên máy tạo ra, "
     "nên phần mềm không để bản sao dữ liệu vào đó. Chưa có gì thay đổi.\n\nHãy xóa hoặc đổi tên thư mục này "
     "(hoặc chọn thư mục sao lưu tự động khác) rồi phục hồi lại.");
+// %1: the automatic-backup folder.
+inline const QString MSG_AUTO_DIR_NOT_OURS = QStringLiteral(
+    "Thư mục sao lưu tự động \"%1\" thuộc một tài khoản khác trên máy, nên phần mềm không để bản sao dữ liệu vào "
+    "đó (tài khoản ấy có thể xóa hoặc thay các bản sao lưu). Hãy chọn thư mục sao lưu tự động khác trong \"Sao "
+    "lưu - Phục hồi\".");
+// %1: the hidden copy under way; %2: the copy's name.
+inline const QString MSG_COPY_REMOVED = QStringLiteral(
+    "Bản sao đang ghi \"%1\" đã bị xóa hoặc thay bằng tệp khác trong khi sao lưu (có thể một chương trình khác, "
+    "hoặc phần mềm trên một máy khác dùng chung thư mục này, đã dọn nó). Chưa có bản sao nào được tạo tại "
+    "\"%2\"; hãy sao lưu lại.");
+// %1: the copy's first name; %2: how many other names were tried.
+inline const QString MSG_NO_FREE_NAME = QStringLiteral(
+    "Không tạo được bản sao \"%1\": tên này và %2 tên kế tiếp đều đã có tệp khác chiếm chỗ (có thể do một tài "
+    "khoản khác trên máy đặt sẵn). Hãy xóa các tệp đó hoặc chọn thư mục khác, rồi sao lưu lại.");
 inline const QString MSG_INTERVAL_TOO_SMALL = QStringLiteral("Số ngày giữa các lần sao lưu phải lớn hơn hoặc bằng 1.");
 inline const QString MSG_DIR_REQUIRED = QStringLiteral("Vui lòng chọn thư mục lưu file sao lưu tự động.");
 
@@ -116,8 +137,9 @@ inline const QString MSG_DIR_REQUIRED = QStringLiteral("Vui lòng chọn thư m�
 
 // Makes a checked copy of the open database in `dest_dir` (created with its
 // parents) named "ketoan_backup_<stamp>.db" and returns its full path. The
-// folder is noted first (manual_backup_folders). A copy
-// made in the same second replaces the earlier one. For a user's request:
+// folder is noted first (manual_backup_folders). A copy made in the same
+// second, or a file another account put at the name, is never replaced: the
+// copy takes the next free name ("ketoan_backup_<stamp>_2.db"). For a user's request:
 // refuses (RefusalError) a caller whose role is not in BACKUP_ROLES.
 // A copy that fails the integrity check is removed and the call fails
 // (AppError); file-system and database errors pass through as they come.
@@ -138,8 +160,9 @@ QString backup_database(db::Connection& conn, const QString& dest_dir);
 void _don_dep_ban_sao_luu_cu(db::Connection& books, const QString& dest_dir, const QString& just_made = QString());
 
 // The local time stamped in the name of a copy made here
-// ("<prefix>yyyyMMdd_HHmmss.db": manual, automatic, safety and raw copies);
-// no value for any other name.
+// ("<prefix>yyyyMMdd_HHmmss.db": manual, automatic, safety and raw copies;
+// the n-th copy of one second, "<prefix>yyyyMMdd_HHmmss_<n>.db", n - 1
+// milliseconds later); no value for any other name.
 std::optional<QDateTime> time_in_name(const QString& file_name);
 
 // A copy and the time it was made: stamped in its name (time_in_name), else
@@ -164,11 +187,14 @@ void newest_first(std::vector<DatedCopy>& copies, const QDateTime& now);
 // db::schema_version(); with
 // MSG_BACKUP_DAMAGED when it fails "PRAGMA integrity_check"; with
 // bounded_read::not_regular_message when it is no regular file (a named pipe,
-// a device, a folder). The file is opened once, as a regular file, and copied
-// from that descriptor into a private file beside the data file, which is
-// what the engine reads: a file put at `path` after the check is never read,
-// nor is a log or a journal beside it (files_ignored_beside). The copy is
-// removed; nothing else is written.
+// a device, a folder); and as restore_database refuses it once it is
+// brought to the current schema on a copy (tables or triggers, views and
+// indexes not the program's): this is the restore's own check, so that the
+// screen's answer before its question is the restore's. The file is opened
+// once, as a regular file, and copied from that descriptor into a private
+// file beside the data file, which is what the engine reads: a file put at
+// `path` after the check is never read, nor is a log or a journal beside it
+// (files_ignored_beside). The copies are removed; nothing else is written.
 void validate_backup_file(const QString& path);
 
 // The engine's log and journal files ("-wal", "-journal") beside
@@ -198,11 +224,15 @@ using ConfirmDamagedDataFile = std::function<bool(const QString& message)>;
 // The chosen backup is read once, as validate_backup_file reads it, and the
 // private copy checked is the one restored: it is copied beside the data file, brought to the current
 // schema there (schema script, migration, application_id) and checked again;
+// a file whose tables are not the program's is refused before the schema
+// script runs (schema_objects::MSG_BACKUP_HAS_FOREIGN_TABLES, naming them),
 // a file the program stamped that then holds a trigger, view or index not
 // the program's own is refused (schema_objects::MSG_BACKUP_HAS_FOREIGN_OBJECTS),
 // while a file of an older version gets the program's own in place of its;
-// only that copy is renamed over the data file, after the journal files of
-// the old one are removed.
+// an audit row of the restore (RESTORE_AUDIT_ACTION: who, from which file,
+// what the replaced books held and where they are kept) is written into
+// that copy, and only that copy is renamed over the data file, after the
+// journal files of the old one are removed.
 //
 // The data file is saved first: a checked safety copy when it passes the
 // integrity check. When it does not (a damaged file cannot give a checked
@@ -211,8 +241,9 @@ using ConfirmDamagedDataFile = std::function<bool(const QString& message)>;
 // false, the restore is refused with MSG_RESTORE_CANCELLED.
 //
 // The safety folder is narrowed to its owner (0700); one that another
-// account made (or a link of his at its name) is refused with
-// MSG_SAFETY_DIR_NOT_OURS before anything is written.
+// account made (or a link of his at its name), or an automatic-backup
+// folder of another account, is refused with MSG_SAFETY_DIR_NOT_OURS before
+// anything is written.
 //
 // Returns the path of the safety copy (or of the raw copy), or no value when
 // there was no data file to save. Refuses (RefusalError) a caller whose role
@@ -260,7 +291,9 @@ struct AutoBackupResult {
 
 // The automatic backup, run while the main window is built: when switched on
 // and due (no date stored, a stored text that is no date, a date after today,
-// or at least interval_days days since it), backs up into the automatic-backup folder
+// or at least interval_days days since it), backs up into the automatic-backup
+// folder (made when missing; refused, MSG_AUTO_DIR_NOT_OURS, when it or a link
+// at its name is another account's: the rule of its safety folder)
 // as "ketoan_tu_dong_<stamp>.db", prunes the automatic copies there to the
 // SO_BAN_SAO_LUU_GIU_LAI newest and stores today as the last
 // date. The date is stored only after a successful backup. Runs for every
@@ -336,14 +369,22 @@ std::optional<QString> backup_before_upgrade(const QString& db_path, const QStri
 // ---------------------------------------------------------------- crash leftovers
 
 // Start-up, once the lock of the data file is taken: removes, directly inside
-// each of `folders`, the hidden files that a copy or a restore leaves when
-// the program is killed during it (".<name>.<pid>.<n>.tmp" and
-// ".<name>.<pid>.restore", with the engine's journal files beside them),
-// when they are this account's regular files and the process that made them
-// no longer runs or is this one (nothing of this start is under way yet).
-// Files of a process still running, of another account, and every other file
-// stay. Returns the paths removed; never fails.
+// each of `folders`, what a copy or a restore leaves when the program is
+// killed during it (the copy's folder ".<name>.<pid>@<host>.<n>.tmp" with
+// what is in it, ".<name>.<pid>@<host>.restore" and the private copy of a
+// chosen backup, with the engine's journal files beside them; and the
+// hidden files of the releases before, ".<name>.<pid>.<n>.tmp" and
+// ".<name>.<pid>.restore", which do not name their computer), when they are
+// this account's and they are this computer's (host_in_names) and the
+// process that made them no longer runs or is this one (nothing of this
+// start is under way yet), or when nothing was written to them for a day. A
+// copy under way on another computer sharing the folder, those of another
+// account, and every other file stay. Returns the paths removed; never
+// fails.
 QStringList remove_crash_leftovers(const QStringList& folders);
+// This computer as it stands in the names of the hidden copies: the letters,
+// digits and "-" of its host name.
+QString host_in_names();
 // The folders such files are left in: the data file's, DEFAULT_AUTO_BACKUP_DIR()
 // and its safety sub-folder, `auto_dir` (the automatic-backup folder of the
 // settings, when known) and its safety sub-folder, and `chosen` (the folders

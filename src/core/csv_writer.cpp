@@ -18,19 +18,10 @@ bool formula_like(std::string_view utf8) {
     return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
 
-// A text of digits alone (a tax code "0401234563", an invoice number
-// "0000125", the account "000"), which a spreadsheet would read as a number
-// and so lose its leading zeros.
-bool digits_only(std::string_view utf8) {
-    if (utf8.empty()) return false;
-    for (const char c : utf8)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 // What marks a field as text for a spreadsheet: a leading "'" on a text it
-// would run as a formula or read as a number.
-bool needs_text_mark(std::string_view utf8) { return formula_like(utf8) || digits_only(utf8); }
+// would run as a formula. A code (a tax code, an invoice number, an account)
+// is written as it is, so that every reader receives its own characters.
+bool needs_text_mark(std::string_view utf8) { return formula_like(utf8); }
 
 // A field holding one of these is put in double quotes.
 bool needs_quotes(std::string_view utf8) { return utf8.find_first_of(",\"\r\n") != std::string_view::npos; }

@@ -8,11 +8,11 @@
 // every locale's spreadsheet reads them alike:
 // - text as it stands; a text beginning, after any blanks, with "=", "+",
 //   "-" or "@", or beginning with a tab or a carriage return, gets a
-//   leading "'", so that no spreadsheet takes it for a formula; so does a
-//   text of digits alone (a tax code "0401234563", an invoice number
-//   "0000125", the account "000"), so that a spreadsheet keeps it as text
-//   with its leading zeros instead of reading a number ("'" is the one mark
-//   of a text field, the formula guard's own: no field is a formula);
+//   leading "'", so that no spreadsheet takes it for a formula; a code (a
+//   tax code "0401234563", an invoice number "0000125", the account "131")
+//   never begins so and is written as it is, so that every reader gets its
+//   own characters (spreadsheet users have the XLSX listing, which holds
+//   codes as text);
 // - a real number: a whole one in plain digits (810000, 0, -1500, never
 //   -0), which reads as the same number whatever "." and "," mean in the
 //   reader's locale; one with a fraction as the shortest text that reads

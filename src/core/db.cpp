@@ -1,6 +1,7 @@
 #include "core/db.h"
 
 #include "core/app_branding.h"
+#include "core/backup_restore.h"
 #include "core/db_company.h"
 #include "core/db_log.h"
 #include "core/db_seeds.h"
@@ -9,15 +10,20 @@
 #include "core/schema_objects.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
+#include "core/vat_invoices.h"
 
 #include <map>
 #include <memory>
 #include <stdexcept>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSysInfo>
 
 #include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Column.h>
@@ -559,11 +565,19 @@ QStringList init_db(const ProgressReport& report) {
     auto conn = get_connection();
     // A file of a newer program is not touched, not even by the schema script.
     refuse_newer_schema(*conn);
+    // Nor is one whose tables are not the program's: none can be made again.
+    schema_objects::refuse_foreign_tables(*conn);
     exec_script(*conn, QString::fromUtf8(SCHEMA));
     migrate(*conn, report);
     // The file's triggers, views and indexes are the program's own before
     // anything more is written.
     if (std::optional<QString> rebuilt = schema_objects::rebuild_at_start(*conn)) notes << *rebuilt;
+    // Vouchers a program of before the register wrote (with VAT lines and no
+    // row of it): those since the last start, every one where another version
+    // opened the file last; their rows, and a word about them.
+    const bool other_version =
+        get_setting(*conn, QString::fromLatin1(backup_restore::LAST_RUN_VERSION_KEY)) != app_branding::APP_VERSION;
+    if (std::optional<QString> written = vat_invoices::record_unrecorded(*conn, other_version)) notes << *written;
     stamp_application_id(*conn);
     // The seeds, in this order: the chart is copied only into an empty table,
     // so nothing may write an account before seed_accounts.
@@ -608,6 +622,18 @@ void refresh_statistics(Connection& conn) {
 }
 
 // ================================================================ audit log
+
+void add_program_audit_row(Connection& conn, const char* action, const QString& table, const QString& summary) {
+    const passwd* account = ::getpwuid(::geteuid());
+    const QString who = QStringLiteral(" (tài khoản máy \"%1\" trên máy \"%2\")")
+                            .arg(account ? QString::fromLocal8Bit(account->pw_name) : QString::number(::geteuid()),
+                                 QSysInfo::machineHostName());
+    const QString user = session::username();
+    exec(conn,
+         QStringLiteral("INSERT INTO audit_log (action, table_name, record_id, summary, username) "
+                        "VALUES (?, ?, NULL, ?, ?)"),
+         {QString::fromLatin1(action), table, summary + who, user.isEmpty() ? QVariant() : QVariant(user)});
+}
 
 std::vector<Row> get_audit_log(Connection& conn, const AuditLogFilter& filter) {
     session::require_admin();

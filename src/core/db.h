@@ -254,6 +254,15 @@ void refresh_statistics(Connection& conn);
 // The columns that migrate() adds to older databases, as "table.column":
 // the columns of the schema that a database of an older version may lack.
 QSet<QString> columns_added_by_migration();
+// The same columns with the definition each is added with ("INTEGER", "TEXT
+// NOT NULL DEFAULT ''"): a file of an older version holds them as added so,
+// without the references the schema script gives some of them.
+struct AddedColumn {
+    QString table;
+    QString name;
+    QString definition;
+};
+std::vector<AddedColumn> added_column_definitions();
 
 // ---------------------------------------------------------------- schema version
 //
@@ -288,6 +297,14 @@ inline constexpr const char* UPGRADE_NOTES_KEY = "upgrade_notes";
 void add_upgrade_note(Connection& conn, const QString& text);
 // The audit log's action of a row a step of the migration writes.
 inline constexpr const char* UPGRADE_AUDIT_ACTION = "UPGRADE";
+// The audit log's actions of a restore (written into the restored file) and
+// of the start's rebuild of triggers, views or indexes not the program's.
+inline constexpr const char* RESTORE_AUDIT_ACTION = "RESTORE";
+inline constexpr const char* SCHEMA_AUDIT_ACTION = "SCHEMA";
+// Writes one audit row of the program's own work (`action`, `summary`),
+// under the logged-in user's name (no name before a login), with the account
+// and the computer the program runs on at the end of the summary.
+void add_program_audit_row(Connection& conn, const char* action, const QString& table, const QString& summary);
 
 // The mark of this program's database files ("PRAGMA application_id"),
 // stamped by init_db. Files of older versions carry 0 and are known by their
@@ -354,7 +371,9 @@ std::optional<QString> get_current_username(Connection& conn);
 
 std::optional<QString> get_locked_until(Connection& conn);
 // Stores the lock date "yyyy-MM-dd", or the empty text to lift the lock.
-// Refuses (RefusalError) any other text, and a date that does not exist.
+// Refuses (RefusalError) any other text, and a date that does not exist. In
+// the same transaction it files the VAT declaration of every month and
+// quarter the lock newly covers (vat_invoices::file_locked_periods).
 void set_locked_until(Connection& conn, const QString& date_str);
 bool is_date_locked(Connection& conn, const QString& date_str);
 // Refuses (RefusalError "Ngày <date as dd/MM/yyyy> nằm trong kỳ đã khóa sổ.")

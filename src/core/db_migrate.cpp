@@ -5,13 +5,14 @@
 // database, new or old, through migrate(): each is added with ALTER TABLE
 // while it is missing, and committed at once, so that a failure half-way
 // leaves the columns added so far in place and the next start adds the rest.
-#include "core/db.h"
 #include "core/date_utils.h"
+#include "core/db.h"
 #include "core/db_company.h"
 #include "core/db_stock_guard.h"
 #include "core/numtext.h"
 #include "core/period_totals.h"
 #include "core/vat_invoices.h"
+#include "core/vat_reading_before_register.h"
 
 #include <QHash>
 #include <QSet>
@@ -179,6 +180,18 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     {"inventory_moves", {{"vat_mark", "TEXT"}}},
     {"purchase_order_lines", {{"vat_mark", "TEXT"}}},
     {"sales_quote_lines", {{"vat_mark", "TEXT"}}},
+    // What a journal line records of its invoice (the rate or mark a VAT
+    // line carries and its goods value; no value on lines that record none),
+    // in the books and through the approval queue; and the invoice an
+    // adjusting invoice adjusts.
+    {"journal_lines", {{"vat_rate", "TEXT"}, {"vat_goods", "REAL"}}},
+    {"pending_voucher_lines", {{"vat_rate", "TEXT"}, {"vat_goods", "REAL"}}},
+    {"vouchers", {{"adjusted_voucher_id", "INTEGER"}}},
+    {"pending_vouchers", {{"adjusted_voucher_id", "INTEGER"}}},
+    // The VAT rate a sold goods line was invoiced at, on its stock issue, so
+    // that its e-invoice states the rate the sale recorded (no value for
+    // other moves and for the sales of before).
+    {"inventory_moves", {{"vat_rate", "REAL"}}},
     // A move of a pair that changes the value of goods held and not their
     // quantity (a later purchase cost, a price reduction: 1); and the invoice
     // a sale price was written by, whose deletion takes the price with it.
@@ -213,7 +226,9 @@ const char* const PRODUCTION_INDEXES =
 // their leading zeros (LTRIM(invoice_no, '0')); the index on that very
 // expression spares them a pass over every voucher.
 const char* const INVOICE_INDEXES =
-    "CREATE INDEX IF NOT EXISTS idx_vouchers_invoice_digits ON vouchers (LTRIM(invoice_no, '0'));";
+    "CREATE INDEX IF NOT EXISTS idx_vouchers_invoice_digits ON vouchers (LTRIM(invoice_no, '0'));"
+    "CREATE INDEX IF NOT EXISTS idx_vouchers_adjusted ON vouchers (adjusted_voucher_id) "
+    "WHERE adjusted_voucher_id IS NOT NULL;";
 
 // The sale-price rows an invoice wrote, by its number, the item and the date,
 // in the order written: the sales analyses take a move's price row from it.
@@ -497,8 +512,7 @@ void date_openings_before_their_year(Connection& conn, const ProgressReport&) {
     Tx tx(conn);
     // Any day is after the empty text: without a lock every opening moves.
     const QString day_before = QStringLiteral("date(voucher_date, '-1 day')");
-    const QString first_of_january =
-        QStringLiteral("voucher_type = 'SDDK' AND substr(voucher_date, 6, 5) = '01-01'");
+    const QString first_of_january = QStringLiteral("voucher_type = 'SDDK' AND substr(voucher_date, 6, 5) = '01-01'");
     std::vector<Row> moved, kept;
     for (Row& row : query(conn,
                           QStringLiteral("SELECT id, voucher_no, voucher_date, %1 AS day_before, "
@@ -542,8 +556,9 @@ DROP TABLE moved_openings;
                   .arg(r.text(QStringLiteral("voucher_no")), day(r, "voucher_date"), day(r, "day_before"),
                        locked_until)});
     if (!moved.empty() || !kept.empty()) {
-        QStringList note{QStringLiteral("Số dư đầu kỳ nay được ghi vào ngày cuối của năm trước năm mà nó mở; các "
-                                        "chứng từ số dư đầu kỳ ghi ngày 01/01 đã được xem lại:")};
+        QStringList note{
+            QStringLiteral("Số dư đầu kỳ nay được ghi vào ngày cuối của năm trước năm mà nó mở; các "
+                           "chứng từ số dư đầu kỳ ghi ngày 01/01 đã được xem lại:")};
         if (!moved.empty())
             note << QStringLiteral("- Đã chuyển %1 chứng từ sang ngày trước đó: %2.")
                         .arg(moved.size())
@@ -553,12 +568,12 @@ DROP TABLE moved_openings;
                                      day(r, "day_before"));
                         }));
         if (!kept.empty())
-            note << QStringLiteral("- Giữ nguyên ngày của %1 chứng từ vì ngày trước đó nằm trong kỳ đã khóa sổ (đến "
-                                   "%2), để số liệu của kỳ đã khóa không thay đổi; các chứng từ này vẫn là phát sinh "
-                                   "của năm chứa ngày đó: %3.")
+            note << QStringLiteral(
+                        "- Giữ nguyên ngày của %1 chứng từ vì ngày trước đó nằm trong kỳ đã khóa sổ (đến "
+                        "%2), để số liệu của kỳ đã khóa không thay đổi; các chứng từ này vẫn là phát sinh "
+                        "của năm chứa ngày đó: %3.")
                         .arg(kept.size())
-                        .arg(locked_until,
-                             noted_openings(kept, [&](const Row& r) {
+                        .arg(locked_until, noted_openings(kept, [&](const Row& r) {
                                  return QStringLiteral("%1 (%2)").arg(r.text(QStringLiteral("voucher_no")),
                                                                       day(r, "voucher_date"));
                              }));
@@ -914,19 +929,115 @@ void mark_goods_lines(Connection& conn, const ProgressReport&) {
     tx.commit();
 }
 
+// The invoice each stored adjusting invoice adjusts, which the voucher keeps
+// from now on (vouchers.adjusted_voucher_id), read from its rows in the
+// register of VAT invoices: where its adjustment rows name one invoice that
+// still stands. Nothing is written into the register, so no figure of any
+// period, locked or open, changes; an adjusting invoice whose rows name no
+// invoice (its invoice deleted by an older program) stays unlinked, its rows
+// as they were.
+void link_adjusting_invoices(Connection& conn, const ProgressReport&) {
+    Tx tx(conn);
+    exec_script(conn, QStringLiteral(R"SQL(
+DROP TABLE IF EXISTS temp.adjusted_invoices;
+CREATE TEMP TABLE adjusted_invoices AS
+SELECT r.voucher_id AS id, MIN(r.related_voucher_id) AS adjusted
+FROM vat_invoices r JOIN vouchers v ON v.id = r.voucher_id
+WHERE r.kind = 'adjustment' AND v.voucher_type = 'HDBS' AND v.adjusted_voucher_id IS NULL
+  AND v.voided_voucher_id IS NULL
+GROUP BY r.voucher_id
+HAVING COUNT(DISTINCT r.related_voucher_id) = 1 AND COUNT(r.related_voucher_id) = COUNT(*);
+UPDATE vouchers SET adjusted_voucher_id = (SELECT a.adjusted FROM adjusted_invoices a WHERE a.id = vouchers.id)
+WHERE id IN (SELECT a.id FROM adjusted_invoices a JOIN vouchers o ON o.id = a.adjusted WHERE o.id <> a.id);
+DROP TABLE adjusted_invoices;
+)SQL"));
+    tx.commit();
+}
+
+// The version a file had when its upgrade began, kept in the settings from
+// before its first step to after its last one: a step that must know which
+// release last wrote the file reads it, also where an upgrade killed
+// half-way goes on at the next start.
+const QString UPGRADE_FROM_KEY = QStringLiteral("upgrade_from_version");
+// The step that built the register of VAT invoices: a file below it was
+// last written by 1.2.19, which read the VAT declaration from the lines.
+constexpr int REGISTER_BUILT_STEP = 5;
+
+int upgrade_from_version(Connection& conn) {
+    const std::optional<QString> kept = get_setting(conn, UPGRADE_FROM_KEY);
+    return kept ? kept->toInt() : file_schema_version(conn);
+}
+
+// The VAT declarations of the locked months and quarters are filed, once, as
+// the release before showed them, so that the upgrade changes no filed
+// figure and the first open period carries in the credit the last filed one
+// carried out. A file of 1.2.19 is filed through that release's reading of
+// the lines (vat_before_register); each period whose figures the register's
+// reading changes is named to the administrator and in the audit log, old
+// against new. A file of 1.2.20 showed the register's reading: it is filed
+// as that reads.
+void file_locked_declarations(Connection& conn, const ProgressReport&) {
+    const QString lock = get_locked_until(conn).value_or(QString());
+    if (lock.isEmpty()) return;
+    Tx tx(conn);
+    const bool from_lines = upgrade_from_version(conn) < REGISTER_BUILT_STEP;
+    std::optional<vat_before_register::Reading> reading;
+    QString first = vat_invoices::first_register_month(conn);
+    if (from_lines) {
+        reading = vat_before_register::read(conn, lock);
+        const QString read_first = vat_before_register::first_month(*reading);
+        if (first.isEmpty() || (!read_first.isEmpty() && read_first < first)) first = read_first;
+    }
+    QStringList changed;
+    for (const vat_invoices::Period& p : vat_invoices::periods_between(first, QString(), lock)) {
+        if (vat_invoices::filed_declaration(conn, p.from, p.to)) continue;
+        const vat_invoices::Declaration books = vat_invoices::declaration(conn, p.from, p.to);
+        if (!reading) {
+            vat_invoices::file_declaration(conn, p, books, vat_invoices::FILED_AT_UPGRADE, lock);
+            continue;
+        }
+        const vat_invoices::Declaration shown = vat_before_register::declaration(*reading, p);
+        const qint64 id = vat_invoices::file_declaration(conn, p, shown, vat_invoices::FILED_AT_UPGRADE, lock);
+        // Read again with what this period filed: what follows carries it in.
+        const vat_invoices::Declaration now = vat_invoices::declaration(conn, p.from, p.to);
+        if (vat_invoices::same_figures(shown, now)) continue;
+        const QString line =
+            QStringLiteral("%1: %2").arg(vat_invoices::period_name(p), vat_invoices::changes_text(shown, now));
+        changed << QStringLiteral("- ") + line;
+        exec(conn,
+             QStringLiteral("INSERT INTO audit_log (action, table_name, record_id, summary, username) "
+                            "VALUES (?, 'vat_filed_declarations', ?, ?, NULL)"),
+             {QString::fromLatin1(UPGRADE_AUDIT_ACTION), id,
+              QStringLiteral("Nâng cấp dữ liệu: tờ khai thuế GTGT kỳ %1 lưu như phiên bản trước đã hiển thị; sổ "
+                             "sách đọc theo cách mới khác: %2")
+                  .arg(vat_invoices::period_name(p), vat_invoices::changes_text(shown, now))});
+    }
+    if (!changed.isEmpty())
+        add_upgrade_note(
+            conn,
+            QStringLiteral("Từ nay tờ khai thuế GTGT của mỗi tháng, quý đã khóa sổ được lưu lại và giữ nguyên như đã "
+                           "kê khai; kỳ đầu tiên chưa khóa nhận số thuế còn được khấu trừ chuyển sang của tờ khai đã "
+                           "lưu cuối cùng. Các kỳ đã khóa sổ (đến hết ngày %1) được lưu đúng như phiên bản trước đã "
+                           "hiển thị. Sổ hóa đơn GTGT đọc sổ sách theo cách mới (thuế GTGT của mọi tài khoản con của "
+                           "133 và 3331, hóa đơn bán ra tính vào kỳ của ngày hóa đơn, từng thuế suất như đã ghi) nên "
+                           "%2 kỳ dưới đây có số liệu khác tờ khai đã lưu (số cũ → số mới). Màn hình \"Kê khai hóa "
+                           "đơn GTGT\" cho thấy hai số liệu cạnh nhau; nếu tờ khai đã nộp theo số cũ, hãy xem xét khai "
+                           "bổ sung các kỳ này:\n%3")
+                .arg(date_utils::format_date_vn(lock))
+                .arg(changed.size())
+                .arg(changed.join(QLatin1Char('\n'))));
+    tx.commit();
+}
+
 struct DataStep {
     int version;
     void (*run)(Connection& conn, const ProgressReport& report);
 };
 
 constexpr DataStep DATA_STEPS[] = {
-    {1, &date_openings_before_their_year},
-    {2, &place_item_openings},
-    {3, &end_typed_reset_codes},
-    {4, &separate_purchase_costs},
-    {5, &build_vat_invoice_register},
-    {6, &mark_goods_lines},
-    {7, &mark_value_only_moves_and_price_rows},
+    {1, &date_openings_before_their_year}, {2, &place_item_openings},        {3, &end_typed_reset_codes},
+    {4, &separate_purchase_costs},         {5, &build_vat_invoice_register}, {6, &mark_goods_lines},
+    {7, &file_locked_declarations},        {8, &link_adjusting_invoices},    {9, &mark_value_only_moves_and_price_rows},
 };
 
 constexpr bool numbered_in_order() {
@@ -939,6 +1050,8 @@ static_assert(numbered_in_order(), "the steps are numbered 1, 2, 3, ... in the o
 
 void run_data_steps(Connection& conn, const ProgressReport& report) {
     const int stored = file_schema_version(conn);
+    if (stored >= schema_version()) return;
+    if (!has_setting(conn, UPGRADE_FROM_KEY)) set_setting(conn, UPGRADE_FROM_KEY, QString::number(stored));
     for (const DataStep& step : DATA_STEPS) {
         if (step.version <= stored) continue;
         Tx tx(conn);
@@ -947,17 +1060,27 @@ void run_data_steps(Connection& conn, const ProgressReport& report) {
         exec_script(conn, QStringLiteral("PRAGMA user_version = %1").arg(step.version));
         tx.commit();
     }
+    Tx tx(conn);
+    exec(conn, QStringLiteral("DELETE FROM settings WHERE key = ?"), {UPGRADE_FROM_KEY});
+    tx.commit();
 }
 
 }  // namespace
 
-QSet<QString> columns_added_by_migration() {
-    QSet<QString> out;
+std::vector<AddedColumn> added_column_definitions() {
+    std::vector<AddedColumn> out;
     for (const auto* groups :
          {&GROUPS_BEFORE_COMPANY_MOVE, &GROUPS_AFTER_COMPANY_MOVE, &REMOVAL_LINK_COLUMNS, &PURCHASE_COST_COLUMNS})
         for (const ColumnGroup& group : *groups)
             for (const ColumnDef& col : group.columns)
-                out.insert(QString::fromLatin1(group.table) + QLatin1Char('.') + QString::fromLatin1(col.name));
+                out.push_back({QString::fromLatin1(group.table), QString::fromLatin1(col.name),
+                               QString::fromLatin1(col.definition)});
+    return out;
+}
+
+QSet<QString> columns_added_by_migration() {
+    QSet<QString> out;
+    for (const AddedColumn& col : added_column_definitions()) out.insert(col.table + QLatin1Char('.') + col.name);
     return out;
 }
 
@@ -970,9 +1093,8 @@ int file_schema_version(Connection& conn) {
 void refuse_newer_schema(Connection& conn) {
     const int stored = file_schema_version(conn);
     if (stored > schema_version())
-        throw AppError(MSG_NEWER_SCHEMA.arg(QString::fromStdString(conn.getFilename()))
-                           .arg(stored)
-                           .arg(schema_version()));
+        throw AppError(
+            MSG_NEWER_SCHEMA.arg(QString::fromStdString(conn.getFilename())).arg(stored).arg(schema_version()));
 }
 
 void add_upgrade_note(Connection& conn, const QString& text) {

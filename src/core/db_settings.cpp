@@ -4,6 +4,7 @@
 #include "core/db.h"
 #include "core/errors.h"
 #include "core/session.h"
+#include "core/vat_invoices.h"
 
 namespace db {
 namespace {
@@ -89,7 +90,13 @@ void set_locked_until(Connection& conn, const QString& date_str) {
         throw RefusalError(
             QStringLiteral("Ngày khóa sổ \"%1\" không hợp lệ: cần một ngày có thật dạng năm-tháng-ngày (yyyy-MM-dd).")
                 .arg(date_str));
+    // The declarations of the months and quarters the lock newly covers are
+    // filed with it.
+    Tx tx(conn);
+    const QString before = get_locked_until(conn).value_or(QString());
+    if (!date_str.isEmpty()) vat_invoices::file_locked_periods(conn, before, date_str);
     set_setting(conn, LOCKED_UNTIL_KEY, date_str);
+    tx.commit();
 }
 
 bool is_date_locked(Connection& conn, const QString& date_str) {

@@ -1,5 +1,6 @@
 #include "core/excel_export.h"
 
+#include "core/cell_wrap.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 
@@ -143,12 +144,26 @@ void check_fits(qint64 rows, int columns, bool footer, const QString& subtitle, 
                                .arg(numtext::money(columns), numtext::money(LXW_COL_MAX)));
 }
 
+// Whether a cell's text is written wrapped: longer than a column may be, or
+// of several lines.
+bool wraps(const QString& text) { return text.size() + 2 > MAX_COLUMN_WIDTH || text.contains(QChar('\n')); }
+
 // The length of a text's longest line.
 int longest_line(const QString& text) {
     if (!text.contains(QChar('\n'))) return static_cast<int>(text.size());
     int most = 0;
     for (const QString& line : text.split(QChar('\n'))) most = std::max(most, static_cast<int>(line.size()));
     return most;
+}
+
+// The lines a wrapped text takes in its column, wrapped as on paper with
+// one unit a character: the column is at least as wide as the text's
+// longest line (up to MAX_COLUMN_WIDTH) and grows only with later rows, so
+// this many lines always hold it.
+int wrapped_lines(const QString& text) {
+    const double room = std::clamp(longest_line(text) + 2, MIN_COLUMN_WIDTH, MAX_COLUMN_WIDTH) - 2;
+    return static_cast<int>(
+        cell_wrap::wrap(text, room, [](const QString& piece) { return static_cast<double>(piece.size()); }).size());
 }
 
 }  // namespace
@@ -344,6 +359,12 @@ SheetWriter::SheetWriter(const QString& path, const QStringList& headers, qint64
 SheetWriter::~SheetWriter() = default;
 
 void SheetWriter::add_row(const std::vector<export_files::ExportCell>& cells) {
+    // A row of wrapped cells is as tall as its most lines, so that a
+    // spreadsheet shows and prints each text whole instead of one line high.
+    int lines = 1;
+    for (const auto& cell : cells)
+        if (const QString text = cell.text.trimmed(); wraps(text)) lines = std::max(lines, wrapped_lines(text));
+    if (lines > 1) check(worksheet_set_row(d->ws, d->row, LINE_POINTS * lines, nullptr), d->path);
     for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
         const auto& cell = cells[static_cast<size_t>(c)];
         const CellValue v = cell_value(cell.text, cell.right_aligned);
@@ -357,8 +378,7 @@ void SheetWriter::add_row(const std::vector<export_files::ExportCell>& cells) {
             lxw_datetime when{day->year(), day->month(), day->day(), 0, 0, 0};
             check(worksheet_write_datetime(d->ws, d->row, col, &when, d->date_fmt), d->path);
         } else if (!v.text.isEmpty()) {
-            const bool long_text = v.text.size() + 2 > MAX_COLUMN_WIDTH || v.text.contains(QChar('\n'));
-            d->write_text(d->row, col, v.text, long_text ? d->wrap_fmt : nullptr);
+            d->write_text(d->row, col, v.text, wraps(v.text) ? d->wrap_fmt : nullptr);
         }
     }
     d->row += 1;
@@ -396,6 +416,36 @@ bool write_table_xlsx(const QString& path, const export_files::ExportTable& tabl
     if (progress && !progress(total, total)) return false;
     sheet.finish();
     return true;
+}
+
+void write_template_xlsx(const QString& path, const QStringList& headers, const std::vector<bool>& text_columns) {
+    QTemporaryDir temp;
+    if (!temp.isValid())
+        throw export_files::ExportWriteError(export_files::write_error_message(path, temp.errorString()));
+    const QString temp_path = temp.filePath(QStringLiteral("mau.xlsx"));
+    QByteArray temp_dir = temp.path().toUtf8();
+    lxw_workbook_options options{};
+    options.tmpdir = temp_dir.data();
+    Workbook book(temp_path, &options);
+    if (!book.get()) throw export_files::ExportWriteError(export_files::write_error_message(path, QString()));
+    lxw_worksheet* ws = workbook_add_worksheet(book.get(), "Mẫu nhập");
+    lxw_format* header = workbook_add_format(book.get());
+    format_set_bold(header);
+    lxw_format* text = workbook_add_format(book.get());
+    format_set_num_format_index(text, 49);  // the built-in text format, "@"
+    for (int c = 0; c < static_cast<int>(headers.size()); ++c) {
+        const auto col = static_cast<lxw_col_t>(c);
+        const bool code = static_cast<size_t>(c) < text_columns.size() && text_columns[static_cast<size_t>(c)];
+        const double width = std::clamp(static_cast<int>(headers.at(c).size()) + 2, MIN_COLUMN_WIDTH, MAX_COLUMN_WIDTH);
+        check(worksheet_set_column(ws, col, col, width, code ? text : nullptr), path);
+        check(worksheet_write_string(ws, 0, col, utf8(headers.at(c)).constData(), header), path);
+    }
+    worksheet_freeze_panes(ws, 1, 0);
+    const lxw_error err = book.close();
+    if (err != LXW_NO_ERROR)
+        throw export_files::ExportWriteError(
+            export_files::write_error_message(path, QString::fromUtf8(lxw_strerror(err))));
+    export_files::move_into_place(temp_path, path);
 }
 
 }  // namespace excel_export

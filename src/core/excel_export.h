@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace excel_export {
 
@@ -86,5 +87,12 @@ private:
 bool write_table_xlsx(const QString& path, const export_files::ExportTable& table, const QString& title,
                       const QString& subtitle, const db::CompanyInfo& company, const QString& mau_so,
                       const export_files::Progress& progress = {});
+
+// An import template: the header row alone (bold), on a sheet "Mẫu nhập",
+// each column as wide as its header; the columns `text_columns` flags are
+// formatted as text ("@"), so that a code typed there ("0012", a tax code)
+// stays the text typed. Replaces `path` only once complete; throws
+// export_files::ExportWriteError naming the path when it cannot be written.
+void write_template_xlsx(const QString& path, const QStringList& headers, const std::vector<bool>& text_columns);
 
 }  // namespace excel_export

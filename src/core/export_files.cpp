@@ -8,13 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStorageInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -69,40 +69,55 @@ QString write_error_message(const QString& path, const QString& reason) {
 }
 
 void save_bytes(const QString& path, const QByteArray& bytes) {
-    // A new file beside the target, made here (O_EXCL: nothing that was
-    // there, a link least of all, is opened), then renamed over the target's
-    // own name: a link put at that name is replaced, never the file it
-    // points to. The books are for their owner alone, whatever the umask:
-    // the new file is private before a byte is written.
-    static std::atomic<unsigned> counter{0};
+    // The folder is opened name by name (a link another account put on the
+    // way in a shared folder is refused), then a new file is made in it
+    // (O_EXCL: nothing that was there, a link least of all, is opened) under
+    // a name nobody can guess ahead, written, synced and renamed over the
+    // target's own name: a link put at that name is replaced, never the file
+    // it points to. The file is readable as the umask allows and never
+    // writable by another account.
     const QFileInfo target(path);
-    const QDir folder = target.absoluteDir();
-    const QByteArray target_name = QFile::encodeName(target.absoluteFilePath());
     auto failed = [&](int error) {
         return ExportWriteError(write_error_message(path, QString::fromLocal8Bit(std::strerror(error))));
     };
-    QByteArray temp_name;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temp_name = QFile::encodeName(folder.filePath(QStringLiteral(".%1.%2.%3.tmp")
-                                                          .arg(target.fileName().left(100))
-                                                          .arg(QCoreApplication::applicationPid())
-                                                          .arg(++counter)));
-        fd = ::open(temp_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw failed(errno);
+    QString refused_link;
+    const private_files::UniqueFd folder = private_files::open_folder(target.absolutePath(), &refused_link);
+    if (!folder) {
+        if (!refused_link.isEmpty())
+            throw ExportWriteError(
+                MSG_FOREIGN_LINK_IN_PATH.arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(refused_link)));
+        throw failed(errno);
     }
+    constexpr int ATTEMPTS = 100;
+    QString temp_name;
+    private_files::UniqueFd file;
+    for (int attempt = 0; !file; ++attempt) {
+        temp_name = QStringLiteral(".%1.%2.tmp")
+                        .arg(target.fileName().left(100))
+                        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+        file = private_files::create_new_file_at(folder.get(), temp_name, 0644);
+        if (file) break;
+        if (errno != EEXIST) throw failed(errno);
+        if (attempt + 1 == ATTEMPTS)
+            throw ExportWriteError(MSG_TEMPORARY_NAMES_TAKEN.arg(
+                QDir::toNativeSeparators(path), QDir::toNativeSeparators(target.absoluteDir().filePath(temp_name))));
+    }
+    const QByteArray temp = QFile::encodeName(temp_name);
     auto give_up = [&](int error) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp_name.constData());
+        file.reset();
+        ::unlinkat(folder.get(), temp.constData(), 0);
         return failed(error);
     };
-    if (::fchmod(fd, 0600) != 0) throw give_up(errno);
-    if (!private_files::write_all(fd, bytes.constData(), static_cast<size_t>(bytes.size()))) throw give_up(errno);
-    if (::fsync(fd) != 0) throw give_up(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) throw give_up(errno);
-    if (::rename(temp_name.constData(), target_name.constData()) != 0) throw give_up(errno);
+    // Never writable by another account, whatever the umask allows.
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) throw give_up(errno);
+    if ((st.st_mode & 022) != 0 && ::fchmod(file.get(), st.st_mode & 0755) != 0) throw give_up(errno);
+    if (!private_files::write_all(file.get(), bytes.constData(), static_cast<size_t>(bytes.size())))
+        throw give_up(errno);
+    if (::fsync(file.get()) != 0) throw give_up(errno);
+    if (::close(file.release()) != 0) throw give_up(errno);
+    if (::renameat(folder.get(), temp.constData(), folder.get(), QFile::encodeName(target.fileName()).constData()) != 0)
+        throw give_up(errno);
 }
 
 void move_into_place(const QString& temp_path, const QString& path) {

@@ -65,14 +65,28 @@ QString file_name_part(const QString& part);
 // cleaned when `name` is an absolute path in an existing folder.
 QString safe_file_name(const QString& name);
 
+// %1: the file; %2: the link on its path.
+inline const QString MSG_FOREIGN_LINK_IN_PATH = QStringLiteral(
+    "Không ghi được file:\n%1\n\nThư mục \"%2\" trên đường dẫn là một liên kết (symbolic link) do tài khoản khác "
+    "trên máy đặt trong thư mục mà nhiều tài khoản cùng ghi được: nó có thể dẫn tới một thư mục khác của bạn và "
+    "ghi đè lên file ở đó, nên phần mềm không ghi qua nó. Hãy chọn thư mục khác.");
+// %1: the file; %2: one of the temporary names in the way.
+inline const QString MSG_TEMPORARY_NAMES_TAKEN = QStringLiteral(
+    "Không ghi được file:\n%1\n\nCác tên tạm bên cạnh nó đều đã có file khác chiếm chỗ (ví dụ \"%2\"), có thể do "
+    "một tài khoản khác trên máy đặt sẵn. Hãy xóa các file đó hoặc chọn thư mục khác.");
+
 // Writes `bytes` to `path` all at once: into a new file beside it (created
-// here, never opened through a link), which is then renamed over `path`, so
-// a failed write leaves an existing file as it was, and a symbolic link at
-// `path` (one another account put in a shared folder) is replaced by the
-// file, never its target written. The file is private to its owner (0600),
-// whatever the umask and the mode of a file it replaces. Throws
-// ExportWriteError naming the path on failure (also where the folder does
-// not let this account replace what is at `path`).
+// here, never opened through a link, under a name nobody can make ahead),
+// which is then renamed over `path`, so a failed write leaves an existing
+// file as it was, and a symbolic link at `path` (one another account put in
+// a shared folder) is replaced by the file, never its target written. The
+// folders of the path are opened name by name: a link of another account in
+// a folder others can write is refused (MSG_FOREIGN_LINK_IN_PATH). The file
+// is readable as the umask allows (the colleague of an office's group folder
+// the report is for) and never writable by another account, whatever the
+// mode of a file it replaces. Throws ExportWriteError naming the path on
+// failure (also where the folder does not let this account replace what is
+// at `path`, and MSG_TEMPORARY_NAMES_TAKEN when no temporary name is free).
 void save_bytes(const QString& path, const QByteArray& bytes);
 
 // Reads a finished file from the temporary folder and saves it to `path`

@@ -26,8 +26,12 @@ std::optional<QString> first_duplicate(const QByteArray& json);
 
 // The first of the two faults above, described in Vietnamese ("các mảng và
 // đối tượng lồng nhau quá 64 cấp", "khóa \"id\" được ghi hai lần trong
-// cùng một khối"); no value when `json` has neither. One pass, stopping at
-// the level past MAX_DEPTH.
-std::optional<QString> excess(const QByteArray& json);
+// cùng một khối"), or, with `max_values`, more values than that: the
+// readers build each value apart, a list or an object costing a hundred
+// bytes and more, so that the memory a text takes follows its values more
+// than its bytes ("[[[[0]]]]" repeated takes seventy times its size); no
+// value when `json` has none of them. One pass, stopping at the level past
+// MAX_DEPTH or the value past `max_values`.
+std::optional<QString> excess(const QByteArray& json, std::optional<qint64> max_values = std::nullopt);
 
 }  // namespace json_keys

@@ -1,5 +1,7 @@
 #include "core/period_totals.h"
 
+#include "core/column_text.h"
+
 #include <SQLiteCpp/Statement.h>
 
 #include <QDate>
@@ -9,6 +11,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include <algorithm>
 #include <cmath>
 
 namespace period_totals {
@@ -289,6 +292,100 @@ LineSums sum_lines(db::Connection& conn, const db::ProgressReport& report) {
                                         "ON v.id = jl.voucher_id WHERE jl.line_date IS NOT NULL AND %1")
                              .arg(partner_line_sql(QStringLiteral("jl"))),
                          true);
+    return sums;
+}
+
+// The first `count` characters of a UTF-8 text, as SQLite's substr takes them.
+std::string_view utf8_prefix(std::string_view text, int count) {
+    size_t at = 0;
+    for (int seen = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+        if (seen++ == count) break;
+    }
+    return text.substr(0, at);
+}
+
+// The same sums in grouped passes over the account indexes, for the check:
+// each side's lines per account and day along (account, date, voucher,
+// amount), which the index holds in that order (no sort, no line read), the
+// days summed into months here; then each side's lines on the partner
+// accounts with their vouchers' partners, grouped per account, month and
+// partner.
+LineSums grouped_line_sums(db::Connection& conn) {
+    LineSums sums;
+    const auto add = [](std::map<Key, Sides>& to, Key key, bool debit, double amount, qint64 lines) {
+        Sides& s = to[std::move(key)];
+        (debit ? s.debit : s.credit) += amount;
+        (debit ? s.debit_lines : s.credit_lines) += lines;
+    };
+    for (const bool debit : {true, false}) {
+        const QLatin1String side(debit ? "debit_account" : "credit_account");
+        SQLite::Statement days(conn, QStringLiteral("SELECT %1, line_date, TOTAL(amount), COUNT(*) FROM journal_lines "
+                                                    "WHERE line_date IS NOT NULL GROUP BY %1, line_date")
+                                         .arg(side)
+                                         .toStdString());
+        // Consecutive days of one account and month add to one entry; the
+        // month is the date's first seven characters, as the triggers take it.
+        QString account, month;
+        double amount = 0;
+        qint64 lines = 0;
+        const auto flush = [&] {
+            if (lines > 0) add(sums.accounts, Key{account, -1, month}, debit, amount, lines);
+        };
+        while (days.executeStep()) {
+            const QString code = column_text(days.getColumn(0));
+            const QString day_month = column_text(days.getColumn(1)).left(7);
+            if (code != account || day_month != month) {
+                flush();
+                account = code;
+                month = day_month;
+                amount = 0;
+                lines = 0;
+            }
+            amount += days.getColumn(2).getDouble();
+            lines += days.getColumn(3).getInt64();
+        }
+        flush();
+        // The partner accounts' lines with their vouchers' partners, each
+        // range of codes along its account index in (account, date) order,
+        // the vouchers looked up after (CROSS JOIN keeps that order): one
+        // account and month after the other, its partners summed together.
+        std::unordered_map<qint64, Sides> by_partner;
+        QString group_account, group_month;
+        const auto flush_partners = [&] {
+            for (const auto& [pid, sides] : by_partner)
+                add(sums.partners, Key{group_account, pid, group_month}, debit, debit ? sides.debit : sides.credit,
+                    debit ? sides.debit_lines : sides.credit_lines);
+            by_partner.clear();
+        };
+        std::string last_account, last_month;
+        for (const auto& [first, end] : {std::pair{"131", "132"}, std::pair{"331", "332"}}) {
+            SQLite::Statement lines(
+                conn, QStringLiteral("SELECT jl.%1, jl.line_date, COALESCE(v.partner_id, 0), jl.amount "
+                                     "FROM journal_lines jl CROSS JOIN vouchers v ON v.id = jl.voucher_id "
+                                     "WHERE jl.%1 >= ? AND jl.%1 < ? AND jl.line_date IS NOT NULL "
+                                     "ORDER BY jl.%1, jl.line_date")
+                          .arg(side)
+                          .toStdString());
+            lines.bind(1, first);
+            lines.bind(2, end);
+            while (lines.executeStep()) {
+                const std::string_view code = db::column_text(lines.getColumn(0));
+                const std::string_view month = utf8_prefix(db::column_text(lines.getColumn(1)), 7);
+                if (code != last_account || month != last_month || group_account.isNull()) {
+                    flush_partners();
+                    last_account.assign(code);
+                    last_month.assign(month);
+                    group_account = QString::fromStdString(last_account);
+                    group_month = QString::fromStdString(last_month);
+                }
+                Sides& sides = by_partner[lines.getColumn(2).getInt64()];
+                (debit ? sides.debit : sides.credit) += lines.getColumn(3).getDouble();
+                ++(debit ? sides.debit_lines : sides.credit_lines);
+            }
+        }
+        flush_partners();
+    }
     return sums;
 }
 
@@ -692,7 +789,7 @@ std::map<std::pair<QString, qint64>, Sides> partner_sides(db::Connection& conn, 
 std::vector<Difference> differences(db::Connection& conn) {
     // Kept and summed side by side; a row missing on one side counts as
     // zeros there. Amounts are whole đồng, so any gap of a cent is real.
-    LineSums sums = sum_lines(conn, {});
+    LineSums sums = grouped_line_sums(conn);
     std::vector<Difference> out;
     const auto differ = [](const Sides& a, const Sides& b) {
         return std::abs(a.debit - b.debit) > 0.005 || std::abs(a.credit - b.credit) > 0.005 ||

@@ -1,5 +1,6 @@
 #pragma once
-// The triggers, views and indexes of a data file against the program's own.
+// The triggers, views, indexes and tables of a data file against the
+// program's own.
 //
 // The schema script and the migration make each of them only when missing
 // ("IF NOT EXISTS"), so a file that arrives with an object of the program's
@@ -16,6 +17,7 @@
 // object's statement drops the old one in its migration.
 
 #include "core/db.h"
+#include "core/errors.h"
 
 #include <QString>
 #include <QStringList>
@@ -70,10 +72,63 @@ std::vector<Object> rebuild(db::Connection& conn);
 
 // The start's step, once the schema script and the migration have run and
 // before the seeds write: rebuild(). For a file the program stamped, the
-// message saying what was made again (MSG_REBUILT_AT_START); a file of an
-// older version (stamped 0), whose objects were made by that version, is
-// brought to the program's own without a word. No value when nothing
-// differed.
+// message saying what was made again (MSG_REBUILT_AT_START), and an audit
+// row naming what was dropped (SCHEMA_AUDIT_ACTION, in the same
+// transaction); a file of an older version (stamped 0), whose objects were
+// made by that version, is brought to the program's own without a word. No
+// value when nothing differed.
 std::optional<QString> rebuild_at_start(db::Connection& conn);
+
+// ---------------------------------------------------------------- tables
+//
+// The schema script makes a table only when missing too, so a file that
+// arrives with one of the program's tables defined otherwise keeps it: a
+// UNIQUE constraint of vouchers with ON CONFLICT REPLACE makes the second
+// voucher of a day delete the first with its lines, one of audit_log with ON
+// CONFLICT IGNORE leaves later vouchers without an audit row. A table cannot
+// be made again without its rows, so a file whose tables differ from the
+// program's is refused: by a restore (MSG_BACKUP_HAS_FOREIGN_TABLES) and by
+// the start (ForeignTables), which offers the newest sound backup.
+//
+// Each table of the program's names is compared as core/schema_tables.h
+// reads it (the pragmas, and the clauses they do not show). A column the
+// migration adds may stand as the migration adds it (without the reference
+// the schema script gives some) or be missing yet, and the order of the
+// columns plays no part: a file of any earlier release compares equal before
+// and after its upgrade. A table the file lacks is made by the schema
+// script; tables of other names, and the engine's own, play no part.
+
+// One of the program's tables that the file holds otherwise, and how, each
+// difference as a text read from the file.
+struct TableDifference {
+    QString table;
+    QStringList what;
+};
+std::vector<TableDifference> table_differences(db::Connection& conn);
+
+// The tables and what differs for a message, one a line ("bảng vouchers:
+// thêm UNIQUE (voucher_date, voucher_type)"), cleaned, cut short and the
+// list bounded.
+QString table_listing(const std::vector<TableDifference>& tables);
+
+// %1: the tables, one a line.
+inline const QString MSG_BACKUP_HAS_FOREIGN_TABLES = QStringLiteral(
+    "File sao lưu có bảng dữ liệu mà cấu trúc (cột, ràng buộc, khóa) khác với thiết kế của phần mềm:\n%1\n\n"
+    "Một bảng như vậy có thể tự xóa hoặc bỏ qua chứng từ, dòng bút toán hay nhật ký thao tác khi ghi, nên file "
+    "này không được dùng để phục hồi. Tệp dữ liệu hiện tại được giữ nguyên.");
+// %1: the data file; %2: the tables, one a line.
+inline const QString MSG_FOREIGN_TABLES_AT_START = QStringLiteral(
+    "Tệp dữ liệu \"%1\" có bảng dữ liệu mà cấu trúc (cột, ràng buộc, khóa) khác với thiết kế của phần mềm:\n%2"
+    "\n\nMột bảng như vậy có thể tự xóa hoặc bỏ qua chứng từ, dòng bút toán hay nhật ký thao tác khi ghi, và không "
+    "dựng lại được mà không mất dữ liệu, nên phần mềm không mở tệp này (tệp được giữ nguyên). Nếu tệp không do "
+    "bạn sửa, hãy phục hồi từ một bản sao lưu trước đó.");
+
+// The start's refusal of a data file whose tables differ.
+PALVERO_ERROR_KIND(ForeignTables);
+
+// Refuses (ForeignTables, MSG_FOREIGN_TABLES_AT_START) a file whose tables
+// differ from the program's; only reads. The start runs it before the schema
+// script writes anything.
+void refuse_foreign_tables(db::Connection& conn);
 
 }  // namespace schema_objects

@@ -64,8 +64,17 @@ Kind kind_of_text(const QString& text);
 // A rate in percent as the register writes it: a whole number without
 // decimals ("10"), any other number in its shortest form ("5.5").
 QString rate_text(double rate);
+// A rate as a message names it: "10%", a mark as written ("KCT"), and
+// "chưa rõ" for an empty rate.
+QString rate_label(const QString& rate);
 // The whole percent of a rate text; 0 for a mark or an empty text.
 int rate_percent(const QString& rate);
+
+// Goods and VAT of some rows together.
+struct Sum {
+    double goods = 0;
+    double vat = 0;
+};
 
 // One row of the register as an engine hands it over: amounts signed as they
 // count (an adjustment lowering an invoice is negative).
@@ -78,6 +87,18 @@ struct Row {
     // The invoice an adjustment adjusts.
     std::optional<qint64> related_voucher_id = std::nullopt;
 };
+
+// The goods and VAT amounts of a voucher's lines in posting order, each VAT
+// amount taking the shortest run of goods before it that carries it at a
+// rate of RATES (failing that, every goods amount not yet taken, at the rate
+// nearest to their quotient; halfway between two, the lower); goods no VAT
+// takes are at 0 %. The sums per rate, rising; rate -1 holds VAT that no
+// goods carry.
+struct Amount {
+    bool vat = false;
+    double value = 0;
+};
+std::map<int, Sum> pair_rates(const std::vector<Amount>& amounts);
 
 // What a journal line of `amount` stores, as the engines write their lines:
 // whole đồng, nothing for 0 or less.
@@ -96,7 +117,63 @@ void install_schema(db::Connection& conn);
 // side, kind, rate and related invoice summed into one, in the order they
 // first come; rows of goods and VAT both 0 left out. Runs in the caller's
 // db::Tx (the writers of the lines hold one).
+//
+// An output invoice or adjustment falls in the period of its invoice's date,
+// and the declaration of a locked period is filed: a row of one whose period
+// date lies on or before the lock date is refused (RefusalError
+// MSG_OUTPUT_IN_LOCK), which undoes the caller's whole posting, unless a
+// RepairScope is active. Every engine that writes output rows (sales,
+// receipts with output VAT, returns, reductions, adjusting invoices, sold
+// e-invoices, imports, branch files, re-approvals) comes through here.
 void record(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows);
+
+// An invoice's fields as a row of the register keeps them.
+struct Invoice {
+    QString serial;
+    QString number;
+    QString date;  // yyyy-MM-dd
+};
+
+// A row as another book's register wrote it (a branch exchange file): its
+// invoice fields as they came, its period the invoice date for an output
+// invoice or adjustment, its voucher's date otherwise.
+struct ReceivedRow {
+    Row row;
+    Invoice invoice;
+};
+
+// Records the rows as they came, one by one, with the voucher's partner and
+// its tax code; in the caller's db::Tx.
+void record_received(db::Connection& conn, qint64 voucher_id, const std::vector<ReceivedRow>& rows);
+
+// The rate a text names as the register writes it: one of RATES ("10",
+// "10%" read as "10"), or a mark (mark_of); no value for any other text.
+std::optional<QString> known_rate(const QString& text);
+
+// %1: the invoice's date, %2: the lock date, both dd/MM/yyyy.
+inline const QString MSG_OUTPUT_IN_LOCK = QStringLiteral(
+    "Ngày hóa đơn %1 nằm trong kỳ đã khóa sổ (khóa đến hết ngày %2): thuế GTGT đầu ra của hóa đơn thuộc kỳ kê "
+    "khai của ngày hóa đơn, mà tờ khai thuế GTGT của kỳ đó đã được lưu khi khóa sổ. Muốn kê khai bổ sung cho kỳ "
+    "đó, hãy mở khóa sổ kỳ đó trước (mục \"Khóa sổ\"), ghi chứng từ rồi khóa sổ lại.");
+
+// Refuses (RefusalError) taking out of the books (`action`: "xóa chứng từ",
+// "bỏ duyệt") a voucher whose rows fall in the locked period, as an output
+// invoice dated inside the lock and booked after it does: the declaration of
+// that period is filed. A void, dated in an open period, reverses it there.
+void refuse_removal_in_lock(db::Connection& conn, qint64 voucher_id, const QString& action);
+
+// While one lives on the thread, record() writes the rows of vouchers that
+// are in the books already (the repair, the one-time build, the start's
+// writing of what an older program left without rows) without the lock's
+// refusal: what the books hold is written as they hold it, and the
+// declarations filed keep their figures (see filed_declaration).
+class RepairScope {
+public:
+    RepairScope();
+    ~RepairScope();
+    RepairScope(const RepairScope&) = delete;
+    RepairScope& operator=(const RepairScope&) = delete;
+};
 
 // Records, for the void `void_id`, the rows of the voucher it voids negated
 // (a correction's as a correction, the rest as void rows naming the voided
@@ -118,6 +195,21 @@ struct LineIn {
     // The mark ("KCT", "KKKNT") of a goods line where the voucher's records
     // keep it (a trading voucher's line, on its stock move); empty otherwise.
     QString mark = QString();
+    // What the line records of its invoice (journal_lines.vat_rate and
+    // vat_goods), no value where it records nothing: on a VAT line the rate
+    // it carries ("5", "8", "10"; empty when not known) and the goods value
+    // it is the VAT of; on a goods line invoiced without VAT its rate ("0")
+    // or mark and its goods value. Both are unsigned: the line's direction
+    // tells whether it raises or lowers the invoice.
+    std::optional<QString> rate = std::nullopt;
+    double base = 0;
+};
+
+// What a VAT line's rate and goods are taken to be where the user has not
+// said: the rate ("" when none of RATES fits) and the goods value.
+struct Suggestion {
+    QString rate;
+    double goods = 0;
 };
 
 // What the lines of a voucher say of its invoices, where no engine said it:
@@ -135,14 +227,66 @@ struct LineIn {
 // tax and no row. The trading invoices ("HDBH", "PNM") and returns without
 // any VAT line list their goods at 0 % (or at their lines' marks). Openings
 // and voids are never read.
-std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineIn>& lines);
+//
+// A voucher whose lines record their rates (LineIn::rate on any line) is
+// read from those records alone: each recorded VAT line one row at its rate
+// and base (kind as above, from its direction and counter-account), each
+// recorded goods line one row at its rate or mark without VAT (an output
+// line on revenue or income, raising the invoice when credited; an input
+// line raising it when credited to money or a partner's account); a line
+// without a record is no invoice goods. The rows of an adjusting invoice
+// (`adjusted`: the invoice it adjusts) are adjustments naming that invoice.
+std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineIn>& lines,
+                            std::optional<qint64> adjusted = std::nullopt);
+
+// Per line, what a form proposes for a VAT line's rate and goods, as the
+// reading of lines would pair it (no value for a line that is no VAT line).
+// A VAT line that no run of goods carries at one of RATES gets an empty
+// rate, never 0.
+std::vector<std::optional<Suggestion>> suggest(const std::vector<LineIn>& lines);
+
+// Whether the line moves VAT of one side (not an offset between them).
+bool is_vat_line(const LineIn& line);
 
 // The rate of RATES above 0 at which `goods` carries `vat`, up to the
 // rounding of `lines` goods lines (half a đồng each and half for the VAT).
 std::optional<int> fitting_rate(double vat, double goods, int lines);
 
-// Records for the voucher what read_lines reads of its stored lines.
+// The marks of a voucher's goods lines that its records keep, by journal
+// line id (the trading engine's stock moves: posted_lines::goods_line_marks).
+using LineMarks = std::function<std::map<qint64, QString>(db::Connection& conn, qint64 voucher_id)>;
+
+// What the voucher's own records say of its invoices: read_lines over its
+// stored lines with what each records (LineIn::rate), each goods line at the
+// mark `marks` gives it, and the invoice it adjusts
+// (vouchers.adjusted_voucher_id). No rows for a voucher that is gone.
+std::vector<Row> rows_from_records(db::Connection& conn, qint64 voucher_id, const LineMarks& marks = {});
+
+// Records for the voucher what rows_from_records reads.
 void record_from_lines(db::Connection& conn, qint64 voucher_id);
+
+// Writes on the lines of a document of one rate (a return, a price reduction,
+// an adjusting invoice) what they record of it, so that its records say what
+// its engine recorded: its VAT lines the rate, the first of them the whole
+// goods value; a document without a VAT line its first line, the goods line,
+// the rate (or mark) and goods value. In the caller's transaction.
+void stamp_document(db::Connection& conn, qint64 voucher_id, const QString& rate, double goods);
+
+// ---------------------------------------------------------------- vouchers an older program wrote
+
+// The start's look for vouchers without their rows: a program of before the
+// register (whose backup a newer file can be, or which opened a newer file:
+// 1.2.19 has no test of a newer file) writes vouchers with VAT lines and no
+// row, and need not leave its own version as the last start's (it posts
+// into a restored backup of this one). The file keeps the highest voucher id
+// the register is known complete through (COMPLETE_THROUGH_KEY, written at
+// the end of each look); every start looks at the vouchers above it, and at
+// the whole file when `whole_file` (db::init_db: the last start was another
+// version). Their rows are written through rewrite, in one transaction, each
+// voucher named in the audit log; the text telling the user, none when no
+// voucher lacked its rows.
+inline constexpr const char* COMPLETE_THROUGH_KEY = "vat_register_complete_through";
+std::optional<QString> record_unrecorded(db::Connection& conn, bool whole_file);
 
 // ---------------------------------------------------------------- the one-time build
 
@@ -156,9 +300,26 @@ inline const QString BUILDING_TEXT = QStringLiteral("Đang lập sổ hóa đơn
 
 // ---------------------------------------------------------------- mending
 
-// The marks of a voucher's goods lines that its records keep, by journal
-// line id (the trading engine's stock moves: posted_lines::goods_line_marks).
-using LineMarks = std::function<std::map<qint64, QString>(db::Connection& conn, qint64 voucher_id)>;
+// Writes again, in the caller's transaction, the rows of these vouchers
+// from their own records, through the writers their engines use: a void's
+// from the rows of what it voids (record_void), every other voucher's from
+// rows_from_records (record), each goods line at the mark `marks` gives it.
+// The one way a repair, an upgrade or a start writes rows of vouchers.
+void rewrite(db::Connection& conn, const std::vector<qint64>& voucher_ids, const LineMarks& marks = {});
+
+// A voucher whose rows in the register differ from what its records say, in
+// any field the listings and the declaration read (side, kind, rate or mark,
+// goods, VAT, the invoice adjusted; invoice serial, number and date, period,
+// partner, tax code), with what differs; a row whose voucher is gone has an
+// empty number.
+struct Mismatch {
+    qint64 voucher_id = 0;
+    QString voucher_no;
+    QString what;
+};
+// Every voucher with rows or whose records give some (and every void),
+// compared field by field, in voucher id order, the header fields after.
+std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks = {});
 
 // What mend rebuilt: the numbers of the vouchers whose rows it read again
 // from their lines (in id order) and the rows it dropped for want of their
@@ -184,10 +345,6 @@ inline const QString MENDING_TEXT = QStringLiteral("Đang lập lại sổ hóa 
 // Sums of the register over [from, to] by period date: per side, kind and
 // rate, the whole months read from vat_month_totals, the days of part-months
 // from the rows.
-struct Sum {
-    double goods = 0;
-    double vat = 0;
-};
 using Sums = std::map<std::tuple<Side, Kind, QString>, Sum>;
 Sums sums(db::Connection& conn, const QString& from, const QString& to);
 
@@ -217,8 +374,104 @@ Declaration declaration(db::Connection& conn, const QString& from, const QString
 
 // The credit carried into [from, to], read from the month totals and the
 // openings (and the rows of the start's own period before it): what a
-// declaration costs does not grow with the years behind it.
+// declaration costs does not grow with the years behind it. The chain starts
+// from the credit the last filed declaration of the same length (a month, or
+// a quarter when the range is one) before the start's own period carried
+// out, so that the first open period carries in what was filed.
 double carried_credit(db::Connection& conn, const QString& from, const QString& to);
+
+// The lines of a declaration as the screens show them, each with its
+// indicator of form 01/GTGT where it has one: the output VAT [28], the
+// deductible input VAT [25], the credit carried in [22], the adjustments
+// [37] and [38] (where there are any), the credit carried out [43] or the VAT
+// payable [40], the output goods per rate as written (not taxed [26], KKKNT
+// [32a], 0 % [29], 5 % [30], 8 %, 10 % [32], any other rate), the output VAT
+// of an unknown rate, and the goods bought [23] (where there are any).
+struct DeclarationLine {
+    QString code;  // "[28]"; empty for a line without an indicator
+    QString label;
+    double amount = 0;
+};
+std::vector<DeclarationLine> declaration_lines(const Declaration& d);
+
+// Two readings of one declaration line by line: the lines of either, in the
+// order of the first and then those only the second has, 0 where one lacks
+// the line.
+struct ComparedLine {
+    QString code;
+    QString label;
+    double first = 0;
+    double second = 0;
+    bool differs() const;
+};
+std::vector<ComparedLine> compared_lines(const Declaration& first, const Declaration& second);
+// Whether the two agree on every figure to the đồng.
+bool same_figures(const Declaration& a, const Declaration& b);
+// The lines that differ, "[25] Thuế GTGT đầu vào được khấu trừ 1,000 → 2,000"
+// joined by "; ".
+QString changes_text(const Declaration& before, const Declaration& after);
+
+// ---------------------------------------------------------------- filed declarations
+//
+// When a month or a calendar quarter is locked, its declaration is filed:
+// its figures are stored with the lock (vat_filed_declarations, one row per
+// period and revision; vat_filed_declaration_rates its output per rate). A
+// filed period's declaration shows what was filed; the credit carried into
+// a period starts from the last filed [43] before it (carried_credit). A
+// lock over a period filed before whose books now read otherwise files them
+// as a new revision: the supplementary declaration the period needed.
+
+// A period of a declaration: a calendar month or quarter.
+struct Period {
+    QString from;  // yyyy-MM-dd
+    QString to;
+    bool quarter = false;
+};
+// "03/2025" or "quý 1/2025".
+QString period_name(const Period& period);
+// The months, then the quarters, whose last day lies after `after` (every
+// one when it is empty) and on or before `through`, from the period of
+// `first_month` ("yyyy-MM") on, each in calendar order.
+std::vector<Period> periods_between(const QString& first_month, const QString& after, const QString& through);
+// The first month the register holds anything in ("yyyy-MM"); empty when it
+// holds nothing.
+QString first_register_month(db::Connection& conn);
+
+// A declaration as filed.
+struct Filed {
+    Period period;
+    int revision = 1;
+    QString source;     // FILED_ON_LOCK or FILED_AT_UPGRADE
+    QString lock_date;  // the lock it was filed with
+    Declaration figures;
+};
+inline const QString FILED_ON_LOCK = QStringLiteral("lock");
+inline const QString FILED_AT_UPGRADE = QStringLiteral("upgrade");
+// The latest revision filed for exactly [from, to]; none when it was never
+// filed.
+std::optional<Filed> filed_declaration(db::Connection& conn, const QString& from, const QString& to);
+// Files `figures` as the next revision of `period`, in the caller's db::Tx;
+// returns the new row's id.
+qint64 file_declaration(db::Connection& conn, const Period& period, const Declaration& figures, const QString& source,
+                        const QString& lock_date);
+
+// A period whose books, read as the lock was set, differ from what was filed
+// for it before.
+struct Refiled {
+    Period period;
+    Declaration filed;
+    Declaration books;
+};
+// Files the declaration of every month and quarter the lock moved from
+// `after` (the lock date before, empty when there was none) to `through`
+// newly covers, as the books read them (chronologically, so that each
+// carries in what the one before filed): a period never filed is filed; one
+// filed before whose books now differ is filed again as its next revision
+// (named in the audit log) and returned; one that agrees is left. In the
+// caller's db::Tx (db::set_locked_until holds one).
+std::vector<Refiled> file_locked_periods(db::Connection& conn, const QString& after, const QString& through);
+// What file_locked_periods would file again, without filing anything.
+std::vector<Refiled> refiled_by_lock(db::Connection& conn, const QString& after, const QString& through);
 
 // ---------------------------------------------------------------- agreement with the journal
 

@@ -7,6 +7,7 @@
 #include "core/xml_bounds.h"
 #include "core/zip_archive.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -90,6 +91,18 @@ std::optional<QString> string_item(QXmlStreamReader& xml) {
 const std::set<int> BUILTIN_DATE_FORMATS = {14, 15, 16, 17, 18, 19, 20, 21, 22, 27, 28, 29, 30, 31, 32, 33,
                                             34, 35, 36, 45, 46, 47, 50, 51, 52, 53, 54, 55, 56, 57, 58};
 
+// The XML reader of a part's bytes, decoding them a few KB at a time
+// rather than all at once.
+struct PartXml {
+    explicit PartXml(const QByteArray& bytes) {
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        xml.setDevice(&device);
+    }
+    QBuffer device;
+    QXmlStreamReader xml;
+};
+
 // A cell reference "C12" as (row 11, column 2); no value when malformed.
 std::optional<std::pair<int, int>> parse_ref(const QString& ref) {
     qsizetype i = 0;
@@ -108,11 +121,11 @@ bool is_true(QStringView value) {
     return value == QLatin1String("1") || value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-// An attribute that reads as the number 0 ("0", "0.0").
-bool is_zero(QStringView value) {
+// An attribute that reads as a number below `least` ("0", "0.1").
+bool below(QStringView value, double least) {
     bool ok = false;
     const double number = value.toDouble(&ok);
-    return ok && number == 0;
+    return ok && number < least;
 }
 
 // The serial of 1 January 10000 in the 1900 date system: no date-time at or
@@ -201,9 +214,111 @@ void clear_merged(std::vector<Row>& rows, const std::vector<Range>& merges) {
     std::erase_if(rows, [](const Row& r) { return r.cells.empty(); });
 }
 
+// Ranges of positions sorted and joined where they touch or overlap.
+void merge_ranges(std::vector<std::pair<int, int>>& ranges) {
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& range : ranges) {
+        if (!merged.empty() && range.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, range.second);
+        else
+            merged.push_back(range);
+    }
+    ranges = std::move(merged);
+}
+
+// Whether a section of a number format shows a character: a digit or text
+// placeholder, a letter of a date or a time, a literal character that is no
+// blank; not a colour, a condition, a locale, a space the width of a
+// character ("_)") or a blank.
+bool section_shows(QStringView section) {
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        if (c == QLatin1Char('"')) {
+            const qsizetype end = section.indexOf(QLatin1Char('"'), i + 1);
+            const QStringView quoted = section.mid(i + 1, (end < 0 ? section.size() : end) - i - 1);
+            if (!quoted.trimmed().isEmpty()) return true;
+            if (end < 0) return false;
+            i = end;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('*')) {
+            if (i + 1 < section.size() && !section[i + 1].isSpace()) return true;
+            ++i;
+        } else if (c == QLatin1Char('_')) {
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype end = section.indexOf(QLatin1Char(']'), i + 1);
+            const QStringView inside = section.mid(i + 1, (end < 0 ? section.size() : end) - i - 1);
+            static const QRegularExpression elapsed(QStringLiteral("^(h+|m+|s+)$"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            if (elapsed.match(inside).hasMatch()) return true;
+            // A currency: "[$₫-42A]" shows "₫".
+            if (inside.startsWith(QLatin1Char('$'))) {
+                const qsizetype dash = inside.indexOf(QLatin1Char('-'));
+                if (!inside.mid(1, dash < 0 ? -1 : dash - 1).trimmed().isEmpty()) return true;
+            }
+            if (end < 0) return false;
+            i = end;
+        } else if (!c.isSpace()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A section that chooses by a condition ("[>100]").
+bool has_condition(QStringView section) {
+    static const QRegularExpression condition(QStringLiteral("\\[\\s*[<>=]"));
+    return condition.match(section).hasMatch();
+}
+
 }  // namespace
 
 // ================================================================ helpers
+
+HiddenValues hidden_values(const QString& format_code) {
+    // The sections, split at the ";" outside quotes, escapes and brackets.
+    QList<QStringView> sections;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < format_code.size(); ++i) {
+        const QChar c = format_code[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('[')) {
+            const qsizetype end =
+                format_code.indexOf(c == QLatin1Char('"') ? QLatin1Char('"') : QLatin1Char(']'), i + 1);
+            if (end < 0) break;
+            i = end;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;
+        } else if (c == QLatin1Char(';')) {
+            sections << QStringView(format_code).mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    sections << QStringView(format_code).mid(start);
+    std::vector<bool> shows;
+    bool conditions = false;
+    for (const QStringView section : sections) {
+        shows.push_back(section_shows(section));
+        conditions = conditions || has_condition(section);
+    }
+    HiddenValues hidden;
+    const size_t n = shows.size();
+    if (conditions) {
+        // Which section a number takes depends on it: any hiding one may.
+        const auto numbers = shows.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(n, 3));
+        hidden.positive = hidden.negative = hidden.zero = std::find(shows.begin(), numbers, false) != numbers;
+    } else {
+        hidden.positive = !shows[0];
+        hidden.negative = !shows[n >= 2 ? 1 : 0];
+        hidden.zero = !shows[n >= 3 ? 2 : 0];
+    }
+    // A text shows as it is unless a fourth section, or a lone one holding
+    // "@", is the texts'.
+    if (n >= 4)
+        hidden.text = !shows[3];
+    else if (n == 1 && sections[0].contains(QLatin1Char('@')))
+        hidden.text = !shows[0];
+    return hidden;
+}
 
 int column_index(const QString& letters) {
     if (letters.isEmpty() || letters.size() > 3) return -1;
@@ -225,11 +340,19 @@ QString column_name(int column) {
 std::optional<QString> unseen(const Sheet& sheet, int row, int column, const Cell& cell) {
     const QString place = column_name(column) + QString::number(row + 1);
     if (sheet.column_hidden(column))
-        return QStringLiteral("ô %1 nằm trong cột %2 đang ẩn (hoặc độ rộng bằng 0), người dùng không nhìn thấy")
+        return QStringLiteral(
+                   "ô %1 nằm trong cột %2 đang ẩn (hoặc hẹp đến mức không hiện được chữ nào), người dùng "
+                   "không nhìn thấy")
             .arg(place, column_name(column));
+    if (cell.format_hides)
+        return QStringLiteral(
+                   "ô %1 có định dạng số không hiện giá trị (như \";;;\"), người dùng không nhìn thấy giá "
+                   "trị trong ô")
+            .arg(place);
     if (cell.formula && sheet.stale_cached_values)
-        return QStringLiteral("ô %1 là công thức mà file ghi rằng giá trị lưu sẵn đã cũ, phải tính lại khi mở; hãy "
-                              "mở file bằng chương trình bảng tính, lưu lại rồi chọn lại")
+        return QStringLiteral(
+                   "ô %1 là công thức mà file ghi rằng giá trị lưu sẵn đã cũ, phải tính lại khi mở; hãy "
+                   "mở file bằng chương trình bảng tính, lưu lại rồi chọn lại")
             .arg(place);
     return std::nullopt;
 }
@@ -290,8 +413,11 @@ const Cell& Row::cell(int column) const {
 }
 
 bool Sheet::column_hidden(int column) const {
-    return std::any_of(hidden_columns.begin(), hidden_columns.end(),
-                       [&](const std::pair<int, int>& range) { return range.first <= column && column <= range.second; });
+    // The ranges are in order and apart: the last one starting at or before
+    // the column is the only one that may hold it.
+    const auto after = std::upper_bound(hidden_columns.begin(), hidden_columns.end(), column,
+                                        [](int c, const std::pair<int, int>& range) { return c < range.first; });
+    return after != hidden_columns.begin() && std::prev(after)->second >= column;
 }
 
 const Cell& Sheet::cell(int row, int column) const {
@@ -312,14 +438,25 @@ struct Workbook::Impl {
     std::vector<bool> hidden;  // by sheet: hidden or very hidden
     QStringList sheet_parts;   // resolved, one per sheet; empty when the relationship is missing
     QStringList shared_strings;
-    std::vector<bool> date_styles;  // by cell style index
+    struct Style {
+        bool date = false;
+        HiddenValues hidden;
+    };
+    std::vector<Style> styles;  // by cell style index
 
-    // A part's bytes; no value when the archive has no such part.
+    // A part's bytes; no value when the archive has no such part. No piece
+    // of text is kept past MAX_CELL_TEXT + 1 characters, as the part is
+    // unpacked: a cell's text that long is refused as too long for a cell,
+    // naming it, and what a reader skips (a formula) costs nothing.
     std::optional<QByteArray> part(const QString& name) const {
         const std::optional<int> index = zip->index_of(name, Qt::CaseInsensitive);
         if (!index) return std::nullopt;
         try {
-            QByteArray data = zip->read(*index, PART_LIMIT);
+            QByteArray data;
+            xml_bounds::PieceCutter cutter(MAX_CELL_TEXT + 1);
+            zip->read_pieces(*index, PART_LIMIT,
+                             [&](const char* piece, qsizetype size) { cutter.feed(piece, size, data); });
+            cutter.finish(data);
             // A workbook's parts are UTF-8 and declare no DTD, so no entity
             // or attribute default is ever expanded.
             if (const std::optional<xml_bounds::Excess> excess = xml_bounds::excess(data))
@@ -350,7 +487,8 @@ struct Workbook::Impl {
         const QString name = rels_of(source);
         const auto data = part(name);
         if (!data) return out;
-        QXmlStreamReader xml(*data);
+        PartXml reader(*data);
+        QXmlStreamReader& xml = reader.xml;
         while (!xml.atEnd()) {
             xml.readNext();
             if (!xml.isStartElement() || xml.name() != QLatin1String("Relationship")) continue;
@@ -379,7 +517,8 @@ struct Workbook::Impl {
             throw XlsxError(QStringLiteral("thiếu phần ") + outside_text::quoted(name) +
                             QStringLiteral(" - đây không phải file Excel .xlsx (bảng tính)."));
         QStringList ids;
-        QXmlStreamReader xml(*data);
+        PartXml reader(*data);
+        QXmlStreamReader& xml = reader.xml;
         bool have_active = false;
         while (!xml.atEnd()) {
             xml.readNext();
@@ -424,7 +563,8 @@ struct Workbook::Impl {
         const auto data = part(name);
         if (!data) return;
         Budget budget{QStringLiteral("bảng chuỗi dùng chung"), QFileInfo(path).fileName(), QStringLiteral("chuỗi")};
-        QXmlStreamReader xml(*data);
+        PartXml reader(*data);
+        QXmlStreamReader& xml = reader.xml;
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
@@ -443,9 +583,10 @@ struct Workbook::Impl {
     void read_styles(const QString& name) {
         const auto data = part(name);
         if (!data) return;
-        QHash<int, bool> custom;  // whether each custom format shows a date
+        QHash<int, Style> custom;  // what each custom format shows
         Budget budget{QStringLiteral("bảng định dạng"), QFileInfo(path).fileName(), QStringLiteral("định dạng")};
-        QXmlStreamReader xml(*data);
+        PartXml reader(*data);
+        QXmlStreamReader& xml = reader.xml;
         bool in_cell_xfs = false;
         while (!xml.atEnd()) {
             xml.readNext();
@@ -454,25 +595,38 @@ struct Workbook::Impl {
             const auto a = xml.attributes();
             if (xml.name() == QLatin1String("numFmt")) {
                 budget.take();
-                custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
-                              is_date_format(a.value(QLatin1String("formatCode")).toString()));
+                const QString code = a.value(QLatin1String("formatCode")).toString();
+                custom.insert(a.value(QLatin1String("numFmtId")).toInt(), {is_date_format(code), hidden_values(code)});
             } else if (xml.name() == QLatin1String("cellXfs")) {
                 in_cell_xfs = true;
             } else if (xml.name() == QLatin1String("xf") && in_cell_xfs) {
                 budget.take();
                 const int id = a.value(QLatin1String("numFmtId")).toInt();
-                date_styles.push_back(custom.contains(id) ? custom.value(id) : BUILTIN_DATE_FORMATS.count(id) > 0);
+                styles.push_back(custom.contains(id) ? custom.value(id)
+                                                     : Style{BUILTIN_DATE_FORMATS.count(id) > 0, {}});
             }
         }
         check(xml, name);
     }
 
-    bool is_date_style(int style) const {
-        return style >= 0 && style < static_cast<int>(date_styles.size()) && date_styles[static_cast<size_t>(style)];
+    Style style_of(int style) const {
+        return style >= 0 && style < static_cast<int>(styles.size()) ? styles[static_cast<size_t>(style)] : Style{};
     }
 
+    // The value with what its style's number format shows of it.
     Cell value_of(const QString& type, int style, const std::optional<QString>& v,
                   const std::optional<QString>& inline_text) const {
+        Cell cell = typed_value(type, style, v, inline_text);
+        const HiddenValues hidden = style_of(style).hidden;
+        if (cell.type == Cell::Type::text)
+            cell.format_hides = hidden.text;
+        else if (cell.type == Cell::Type::number || cell.type == Cell::Type::date_time)
+            cell.format_hides = cell.number > 0 ? hidden.positive : cell.number < 0 ? hidden.negative : hidden.zero;
+        return cell;
+    }
+
+    Cell typed_value(const QString& type, int style, const std::optional<QString>& v,
+                     const std::optional<QString>& inline_text) const {
         Cell cell;
         if (type == QLatin1String("inlineStr")) {
             cell.type = Cell::Type::text;
@@ -514,7 +668,7 @@ struct Workbook::Impl {
                 return cell;
             }
             cell.number = number;
-            if (is_date_style(style) && number >= 0 && number < SERIAL_YEAR_10000) {
+            if (style_of(style).date && number >= 0 && number < SERIAL_YEAR_10000) {
                 cell.date_time = serial_to_date_time(number, date1904);
                 if (cell.date_time.date().year() <= 9999) {
                     cell.type = Cell::Type::date_time;
@@ -525,6 +679,7 @@ struct Workbook::Impl {
             static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
             cell.type = Cell::Type::number;
             cell.whole = whole.match(*v).hasMatch();
+            cell.exponent = v->contains(QLatin1Char('e'), Qt::CaseInsensitive);
         }
         return cell;
     }
@@ -549,9 +704,14 @@ struct Workbook::Impl {
         int next_row = 0;
         int row = 0;
         int next_column = 0;
-        bool row_hidden = false;       // the current row is hidden: its cells are left out
-        int last_hidden_counted = -1;  // the last hidden row counted in sheet.hidden_rows
-        QXmlStreamReader xml(*data);
+        Budget column_budget{budget.part, budget.file, QStringLiteral("khai báo cột"), MAX_COLUMNS};
+        bool rows_low = false;                           // rows without a height of their own show nothing
+        bool columns_narrow = false;                     // columns without a width of their own show nothing
+        std::vector<std::pair<int, int>> sized_columns;  // the columns given a width
+        bool row_hidden = false;                         // the current row is hidden: its cells are left out
+        int last_hidden_counted = -1;                    // the last hidden row counted in sheet.hidden_rows
+        PartXml reader(*data);
+        QXmlStreamReader& xml = reader.xml;
         const auto beyond = [&](int r, int c) {
             if (r < MAX_ROWS && c < MAX_COLUMNS) return;
             throw XlsxError(QStringLiteral("trang tính '") + outside_text::quoted(sheet.name) +
@@ -574,16 +734,33 @@ struct Workbook::Impl {
                 row = ok && r >= 1 ? r - 1 : next_row;
                 next_row = row + 1;
                 next_column = 0;
-                // A row of no height is as hidden as one marked so.
-                row_hidden = is_true(a.value(QLatin1String("hidden"))) || is_zero(a.value(QLatin1String("ht")));
+                // A row too low to show a character is as hidden as one
+                // marked so; a row without a height of its own has the sheet's.
+                row_hidden = is_true(a.value(QLatin1String("hidden"))) ||
+                             (a.hasAttribute(QLatin1String("ht")) ? below(a.value(QLatin1String("ht")), MIN_ROW_HEIGHT)
+                                                                  : rows_low);
+            } else if (xml.name() == QLatin1String("sheetFormatPr")) {
+                // The rows and columns without a size of their own.
+                rows_low = is_true(a.value(QLatin1String("zeroHeight"))) ||
+                           below(a.value(QLatin1String("defaultRowHeight")), MIN_ROW_HEIGHT);
+                columns_narrow =
+                    below(a.value(QLatin1String(a.hasAttribute(QLatin1String("defaultColWidth")) ? "defaultColWidth"
+                                                                                                 : "baseColWidth")),
+                          MIN_COLUMN_WIDTH);
             } else if (xml.name() == QLatin1String("col")) {
-                // Columns hidden, or of no width, by ranges of positions from 1.
+                // Columns hidden, or too narrow to show a character, by ranges
+                // of positions from 1.
+                column_budget.take();
                 bool min_ok = false, max_ok = false;
                 const int first = a.value(QLatin1String("min")).toInt(&min_ok);
                 const int last = a.value(QLatin1String("max")).toInt(&max_ok);
-                if (!min_ok || !max_ok || first < 1 || last < first) continue;
-                if (is_true(a.value(QLatin1String("hidden"))) || is_zero(a.value(QLatin1String("width"))))
-                    sheet.hidden_columns.push_back({first - 1, std::min(last, MAX_COLUMNS) - 1});
+                if (!min_ok || !max_ok || first < 1 || last < first || first > MAX_COLUMNS) continue;
+                const std::pair<int, int> range{first - 1, std::min(last, MAX_COLUMNS) - 1};
+                sized_columns.push_back(range);
+                if (is_true(a.value(QLatin1String("hidden"))) ||
+                    (a.hasAttribute(QLatin1String("width")) ? below(a.value(QLatin1String("width")), MIN_COLUMN_WIDTH)
+                                                            : columns_narrow))
+                    sheet.hidden_columns.push_back(range);
             } else if (xml.name() == QLatin1String("sheetCalcPr")) {
                 sheet.stale_cached_values =
                     sheet.stale_cached_values || is_true(a.value(QLatin1String("fullCalcOnLoad")));
@@ -616,8 +793,7 @@ struct Workbook::Impl {
                     } else if (xml.isStartElement()) {
                         formula = formula || xml.name() == QLatin1String("f");
                         xml.skipCurrentElement();  // the formula and the rest
-                    }
-                    else if (xml.isEndElement() && xml.name() == QLatin1String("c"))
+                    } else if (xml.isEndElement() && xml.name() == QLatin1String("c"))
                         break;
                 }
                 extend(r, c);
@@ -656,6 +832,16 @@ struct Workbook::Impl {
 
         if (!stray.empty()) place_stray(sheet.rows, stray);
         clear_merged(sheet.rows, merges);
+        if (columns_narrow) {  // every column without a width of its own
+            std::sort(sized_columns.begin(), sized_columns.end());
+            int next = 0;
+            for (const auto& [first, last] : sized_columns) {
+                if (first > next) sheet.hidden_columns.push_back({next, first - 1});
+                next = std::max(next, last + 1);
+            }
+            if (next < MAX_COLUMNS) sheet.hidden_columns.push_back({next, MAX_COLUMNS - 1});
+        }
+        merge_ranges(sheet.hidden_columns);
         return sheet;
     }
 };

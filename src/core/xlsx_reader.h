@@ -17,10 +17,12 @@
 // A formula cell gives the value cached in the file, never its formula
 // (the sheet says when the file declares those values out of date); a cell
 // covered by a merged range, other than the range's top-left cell, gives
-// nothing. The cells of a hidden row, or of a row of no height, are left out
-// (the sheet counts the rows so left out); the hidden columns, and those of
-// no width, are listed for the readers to refuse what they would read of
-// them; styles beyond number formats and comments are not read. The texts
+// nothing. The cells of a hidden row, or of a row too low to show a
+// character, are left out (the sheet counts the rows so left out); the
+// hidden columns, and those too narrow to show one, are listed and a cell
+// whose number format shows nothing of its value says so, for the readers to
+// refuse what they would read of them; styles beyond number formats and
+// comments are not read. The texts
 // are composed (NFC), a text longer than MAX_CELL_TEXT refused as soon as it
 // passes it.
 //
@@ -64,6 +66,12 @@ inline constexpr int MAX_CELLS = 1000000;
 // The most characters a cell may hold, as in the spreadsheet programs: a
 // longer text (a shared string or a cell's) refuses the workbook.
 inline constexpr int MAX_CELL_TEXT = 32767;
+// A row lower than this (in points, 4 pixels) or a column narrower than
+// this (in the file's unit, the width of a digit with the cell's margins:
+// under it less than two pixels are left for the text) shows no character:
+// it is as hidden as one marked so.
+inline constexpr double MIN_ROW_HEIGHT = 3;
+inline constexpr double MIN_COLUMN_WIDTH = 1;
 
 // A value that does not read as a finite number ("1e400", "nan") is an
 // error value holding the file's text; a number in a date format is a
@@ -78,8 +86,13 @@ struct Cell {
     // number: written in the file without a fractional part or an exponent
     // ("1500", not "1500.0" or "1.5E3").
     bool whole = false;
+    // number: written with an exponent ("1.23457E+11").
+    bool exponent = false;
     // The value is a formula's, as the file cached it.
     bool formula = false;
+    // The cell's number format shows nothing of its value (";;;", or an
+    // empty section for its sign or for texts).
+    bool format_hides = false;
 
     bool is_empty() const { return type == Type::empty; }
     bool operator==(const Cell&) const = default;
@@ -110,11 +123,11 @@ struct Sheet {
     // The rows that hold a value, by position; a row or a cell that is not
     // here is empty.
     std::vector<Row> rows;
-    // The hidden rows holding a value (rows of no height too), left out of
-    // `rows`.
+    // The hidden rows holding a value (rows too low to show a character
+    // too), left out of `rows`.
     int hidden_rows = 0;
-    // The columns hidden or of no width, as ranges of positions (first,
-    // last); their cells stay in `rows`.
+    // The columns hidden or too narrow to show a character, as ranges of
+    // positions (first, last), in order and apart; their cells stay in `rows`.
     std::vector<std::pair<int, int>> hidden_columns;
     // The file declares the cached values of its formulas out of date (it
     // asks for them to be worked out again when it is opened): a formula
@@ -167,9 +180,10 @@ private:
 Sheet read_visible_sheet(const QString& path);
 
 // Why a reader may not take the value of the cell at (row, column) as the
-// user sees it: its column is hidden or of no width ("ô B5 nằm trong cột B
-// đang ẩn"), or it is a formula whose cached value the file declares out of
-// date; no value when neither.
+// user sees it: its column is hidden or too narrow to show it ("ô B5 nằm
+// trong cột B đang ẩn"), its number format shows nothing of it, or it is a
+// formula whose cached value the file declares out of date; no value when
+// none of these.
 std::optional<QString> unseen(const Sheet& sheet, int row, int column, const Cell& cell);
 
 // The date-time of a serial day number of the workbook's date system, to
@@ -177,6 +191,12 @@ std::optional<QString> unseen(const Sheet& sheet, int row, int column, const Cel
 QDateTime serial_to_date_time(double serial, bool date1904 = false);
 // Whether a number format code shows a date or a time.
 bool is_date_format(const QString& format_code);
+// Which values a number format code shows nothing of.
+struct HiddenValues {
+    bool positive = false, negative = false, zero = false, text = false;
+    bool operator==(const HiddenValues&) const = default;
+};
+HiddenValues hidden_values(const QString& format_code);
 // "C" -> 2, "AA" -> 26; -1 for a text that is no column name.
 int column_index(const QString& letters);
 // 2 -> "C", 26 -> "AA": the inverse of column_index.

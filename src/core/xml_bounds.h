@@ -12,9 +12,22 @@
 // an element against the ones before it, so its time grows with the square
 // of the attributes of one element: a document holding an element with more
 // than MAX_ATTRIBUTES attributes, or a name or an attribute value longer than
-// its bound, is refused before it is parsed.
+// its bound, is refused before it is parsed. The reader keeps every open
+// element and the namespace declarations in force, looking a prefix up
+// through all of them for each element: a document nesting elements deeper
+// than MAX_DEPTH, or holding more than MAX_OPEN_NAMESPACES declarations in
+// force at once (or MAX_NAMESPACES in all), is refused too. An XML
+// declaration giving a pseudo-attribute twice (encoding="UTF-8"
+// encoding="ISO-8859-1": the scan would take one, the reader the other) is
+// refused as a doubtful encoding.
+//
+// A reader of a workbook part keeps no text longer than a cell: PieceCutter
+// drops, as the bytes come, what any one piece of text (the characters
+// between two tags) holds past a bound, so that neither the reader nor
+// the memory ever holds more of it.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -24,12 +37,18 @@ namespace xml_bounds {
 inline constexpr int MAX_ATTRIBUTES = 256;     // on one element
 inline constexpr qsizetype MAX_NAME = 1024;    // bytes of an element's or an attribute's name
 inline constexpr qsizetype MAX_VALUE = 65536;  // bytes of one attribute value
+inline constexpr int MAX_DEPTH = 256;          // elements open at once
+// Namespace declarations (xmlns, xmlns:x) in force at once, and in the whole
+// document: a workbook's or an invoice's parts declare a dozen.
+inline constexpr int MAX_OPEN_NAMESPACES = 64;
+inline constexpr int MAX_NAMESPACES = 65536;
 
 struct Excess {
     enum class Kind {
         dtd,       // a document type declaration
-        encoding,  // not UTF-8
-        bound,     // an element, a name or a value beyond its bound
+        encoding,  // not UTF-8, or a declaration the reader may read otherwise
+        depth,     // elements nested deeper than MAX_DEPTH
+        bound,     // an element, a name, a value or the namespaces beyond their bound
     };
     Kind kind = Kind::bound;
     // In Vietnamese, with the line: "một phần tử XML có hơn 256 thuộc tính
@@ -41,5 +60,44 @@ struct Excess {
 // A document that is not well-formed otherwise is left to the XML reader to
 // describe.
 std::optional<Excess> excess(const QByteArray& data);
+
+// Copies XML bytes handed in pieces to `out`, leaving out every character of
+// a piece of text past its first `max_chars` (counted as the reader counts
+// them: an entity or a character reference is one character, one outside
+// the BMP two), whether the piece is plain, in CDATA sections or between
+// comments; the markup is copied whole, so that the bytes kept are as
+// well-formed as those given. A cell's text of 250 million characters
+// becomes one of `max_chars`, which a reader bounding its cells refuses,
+// and a formula it skips costs nothing. Bytes that are no XML or no UTF-8
+// are copied on as they come, for excess() to refuse.
+class PieceCutter {
+public:
+    explicit PieceCutter(qsizetype max_chars) : max_chars_(max_chars) {}
+    void feed(const char* data, qsizetype size, QByteArray& out);
+    // Copies what is still held (the start of a markup or a reference the
+    // bytes ended in).
+    void finish(QByteArray& out);
+
+private:
+    // opening: after "<"; bang: after "<!", until the markup is told.
+    enum class State { text, reference, opening, bang, tag, comment, cdata, processing, declaration };
+    void step(char c, QByteArray& out);
+    void content(char c, QByteArray& out);  // a byte of a piece's text
+    void reference_done(QByteArray& out);
+    // A character of `units` UTF-16 units, kept while the piece is within its bound.
+    void take(QByteArrayView character, int units, QByteArray& out);
+    void opened(State markup, QByteArray& out);
+
+    qsizetype max_chars_;
+    State state_ = State::text;
+    qsizetype chars_ = 0;      // of the current piece, kept
+    bool dropping_ = false;    // the current piece is past its bound
+    bool keeping_ = true;      // the current character is kept (for its continuation bytes)
+    bool markup_kept_ = true;  // the current comment, section or instruction is copied
+    char quote_ = 0;           // within a tag or declaration: the quote open
+    int brackets_ = 0;         // within a declaration
+    int tail_ = 0;             // of the end of a comment, section or instruction seen so far
+    QByteArray pending_;       // the start of a markup or a reference not yet told
+};
 
 }  // namespace xml_bounds

@@ -107,6 +107,12 @@ std::optional<int> Reader::index_of(const QString& name, Qt::CaseSensitivity cs)
 }
 
 QByteArray Reader::read(int index, qint64 limit) const {
+    QByteArray data;
+    read_pieces(index, limit, [&](const char* piece, qsizetype size) { data.append(piece, size); });
+    return data;
+}
+
+void Reader::read_pieces(int index, qint64 limit, const std::function<void(const char*, qsizetype)>& sink) const {
     const auto at = static_cast<zip_uint64_t>(index);
     zip_stat_t st;
     zip_stat_init(&st);
@@ -117,16 +123,16 @@ QByteArray Reader::read(int index, qint64 limit) const {
     std::unique_ptr<zip_file_t, FileCloser> member(zip_fopen_index(archive_->zip, at, 0));
     if (!member) throw ZipError(error_text(zip_error_code_zip(zip_get_error(archive_->zip))));
     // Read under the cap whatever the directory says of the size.
-    QByteArray data;
+    qint64 read = 0;
     char chunk[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(member.get(), chunk, sizeof chunk);
         if (n < 0) throw ZipError(error_text(zip_error_code_zip(zip_file_get_error(member.get()))));
         if (n == 0) break;
-        data.append(chunk, static_cast<qsizetype>(n));
-        if (data.size() > limit) throw MemberTooLarge(names_.value(index));
+        read += n;
+        if (read > limit) throw MemberTooLarge(names_.value(index));
+        sink(chunk, static_cast<qsizetype>(n));
     }
-    return data;
 }
 
 }  // namespace zip_archive

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,10 @@ public:
     // The unpacked bytes of member `index`; MemberTooLarge above `limit`
     // bytes, ZipError when it cannot be read (damaged, encrypted).
     QByteArray read(int index, qint64 limit) const;
+    // The same bytes handed to `sink` as they are unpacked, in pieces of at
+    // most 64 KB, never kept whole here; the same failures, the cap counted
+    // on the bytes unpacked.
+    void read_pieces(int index, qint64 limit, const std::function<void(const char*, qsizetype)>& sink) const;
 
 private:
     struct Archive;

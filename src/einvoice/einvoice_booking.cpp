@@ -35,34 +35,14 @@ QString with_number(const QString& text, const ParsedInvoice& inv) {
 // The mark a line writes in place of a rate ("KCT", "KKKNT"), if any.
 std::optional<QString> rate_mark(const ParsedInvoiceLine& line) { return vat_invoices::mark_of(line.vat_rate_text); }
 
-// The register rows of an expense voucher of the invoice: its lines as they
-// read, the goods without VAT at the invoice's mark where all its lines
-// carry one, and an invoice wholly without VAT at 0 % (or that mark).
-std::vector<vat_invoices::Row> expense_rows(const ParsedInvoice& inv, const QString& voucher_type,
-                                            const std::vector<voucher_approval::PostingLine>& lines) {
-    std::vector<vat_invoices::LineIn> stored;
-    double goods = 0;
-    for (const auto& l : lines) {
-        const double amount = vat_invoices::as_stored(l.amount);
-        if (amount == 0) continue;
-        stored.push_back({l.debit_account, l.credit_account, amount});
-        if (!vat_invoices::is_input_vat(l.debit_account)) goods += amount;
-    }
-    std::optional<QString> mark;
-    for (const ParsedInvoiceLine& line : inv.lines) {
-        const std::optional<QString> m = rate_mark(line);
-        if (!m || (mark && *mark != *m)) {
-            mark.reset();
-            break;
-        }
-        mark = m;
-    }
-    std::vector<vat_invoices::Row> rows = vat_invoices::read_lines(voucher_type, stored);
-    if (rows.empty() && goods > 0)
-        rows.push_back({vat_invoices::Side::input, vat_invoices::Kind::invoice, QStringLiteral("0"), goods, 0.0});
-    if (mark)
-        for (vat_invoices::Row& row : rows)
-            if (row.rate == QLatin1String("0")) row.rate = *mark;
+// The register rows of an expense voucher of the invoice: one per group its
+// lines book, at the group's rate or mark.
+std::vector<vat_invoices::Row> expense_rows(const ExpenseSummary& summary) {
+    std::vector<vat_invoices::Row> rows;
+    for (const RateGroup& g : summary.groups)
+        if (g.goods > 0)
+            rows.push_back({vat_invoices::Side::input, vat_invoices::Kind::invoice, g.written,
+                            vat_invoices::as_stored(g.goods), vat_invoices::as_stored(g.vat)});
     return rows;
 }
 
@@ -95,25 +75,39 @@ std::vector<ParsedInvoiceLine> net_of_discounts(const std::vector<ParsedInvoiceL
     return out;
 }
 
+std::vector<StatedLine> stated_lines(const std::vector<ParsedInvoiceLine>& lines,
+                                     const std::optional<std::vector<einvoice_import::TaxSummaryEntry>>& tax_summary) {
+    std::vector<StatedLine> out;
+    std::vector<ParsedInvoiceLine> sharing;
+    const std::vector<ParsedInvoiceLine> net = net_of_discounts(lines);
+    for (size_t r = 0; r < net.size(); ++r) {
+        if (net[r].discount && net[r].amount == 0) continue;
+        out.push_back({r, net[r], std::nullopt});
+        sharing.push_back(net[r]);
+    }
+    if (const auto shares = einvoice_import::allocate_line_vat(sharing, tax_summary))
+        for (size_t k = 0; k < out.size(); ++k) out[k].vat = (*shares)[k];
+    return out;
+}
+
+double invoice_vat(const std::vector<ParsedInvoiceLine>& lines,
+                   const std::optional<std::vector<einvoice_import::TaxSummaryEntry>>& tax_summary) {
+    double vat = 0;
+    if (tax_summary && !tax_summary->empty()) {
+        for (const einvoice_import::TaxSummaryEntry& group : *tax_summary) vat += group.tax;
+        return vat;
+    }
+    for (const ParsedInvoiceLine& line : lines) vat += einvoice_import::signed_amount(line) * line.vat_rate / 100;
+    return vat;
+}
+
 // ================================================================ purchase receipt
 
 ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::optional<qint64>>& items) {
     ReceiptLines out;
-    const std::vector<ParsedInvoiceLine> net = net_of_discounts(inv.lines);
-    // The stated VAT is shared among the lines that remain; a discount
-    // spread over its goods lines takes no share.
-    std::vector<ParsedInvoiceLine> sharing;
-    std::vector<size_t> place(net.size(), 0);
-    for (size_t r = 0; r < net.size(); ++r) {
-        if (net[r].discount && net[r].amount == 0) continue;
-        place[r] = sharing.size();
-        sharing.push_back(net[r]);
-    }
-    const auto sharing_vat = einvoice_import::allocate_line_vat(sharing, inv.tax_summary);
-    for (size_t r = 0; r < net.size(); ++r) {
-        const ParsedInvoiceLine& line = net[r];
-        if (line.discount && line.amount == 0) continue;
-        const std::optional<qint64> item = r < items.size() ? items[r] : std::nullopt;
+    for (const StatedLine& stated : stated_lines(inv.lines, inv.tax_summary)) {
+        const ParsedInvoiceLine& line = stated.line;
+        const std::optional<qint64> item = stated.index < items.size() ? items[stated.index] : std::nullopt;
         const double unit_price = line.unit_price != 0 ? line.unit_price : einvoice_import::effective_unit_price(line);
         if (!item || line.quantity <= 0 || unit_price <= 0 || line.amount < 0) {
             ++out.skipped;
@@ -124,7 +118,7 @@ ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::opti
         t.quantity = line.quantity;
         t.unit_price = unit_price;
         if (line.amount > 0) t.amount = line.amount;
-        if (sharing_vat) t.vat_amount = (*sharing_vat)[place[r]];
+        t.vat_amount = stated.vat;
         t.vat_rate = vat_rates::_closest_vat_rate(line.vat_rate);
         if (t.vat_rate == 0) t.vat_mark = rate_mark(line);
         out.lines.push_back(t);
@@ -133,13 +127,9 @@ ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::opti
 }
 
 double invoice_gross_total(const ParsedInvoice& inv) {
-    double total = 0;
-    const bool stated = inv.tax_summary && !inv.tax_summary->empty();
-    for (const ParsedInvoiceLine& line : net_of_discounts(inv.lines))
-        total += stated ? line.amount : line.amount * (1 + line.vat_rate / 100);
-    if (stated)
-        for (const einvoice_import::TaxSummaryEntry& group : *inv.tax_summary) total += group.tax;
-    return total;
+    double goods = 0;
+    for (const ParsedInvoiceLine& line : inv.lines) goods += einvoice_import::signed_amount(line);
+    return goods + invoice_vat(inv.lines, inv.tax_summary);
 }
 
 QString receipt_description(const ParsedInvoice& inv) {
@@ -162,12 +152,16 @@ Posted post_receipt(db::Connection& conn, const ParsedInvoice& inv,
 // ================================================================ expense voucher
 
 ExpenseSummary expense_summary(const ParsedInvoice& inv) {
+    // A rate as the register writes it: a mark, or the rate in percent.
+    const auto written = [](const QString& rate_text, double rate) {
+        return vat_invoices::mark_of(rate_text).value_or(vat_invoices::rate_text(rate));
+    };
     ExpenseSummary s;
     for (const ParsedInvoiceLine& line : net_of_discounts(inv.lines)) {
-        auto it =
-            std::find_if(s.groups.begin(), s.groups.end(), [&](const RateGroup& g) { return g.rate == line.vat_rate; });
+        const QString key = written(line.vat_rate_text, line.vat_rate);
+        auto it = std::find_if(s.groups.begin(), s.groups.end(), [&](const RateGroup& g) { return g.written == key; });
         if (it == s.groups.end()) {
-            s.groups.push_back({line.vat_rate, 0, 0});
+            s.groups.push_back({line.vat_rate, key, 0, 0});
             it = s.groups.end() - 1;
         }
         it->goods += line.amount;
@@ -178,7 +172,7 @@ ExpenseSummary expense_summary(const ParsedInvoice& inv) {
     if (inv.tax_summary)
         for (RateGroup& g : s.groups)
             for (const einvoice_import::TaxSummaryEntry& stated : *inv.tax_summary)
-                if (stated.rate == g.rate) g.vat = stated.tax;
+                if (written(stated.rate_text, stated.rate) == g.written) g.vat = stated.tax;
     std::stable_sort(s.groups.begin(), s.groups.end(),
                      [](const RateGroup& a, const RateGroup& b) { return a.rate < b.rate; });
     int positive = 0;
@@ -197,6 +191,10 @@ std::optional<RateGroup> negative_group(const ExpenseSummary& summary) {
     return std::nullopt;
 }
 
+QString rate_label(const RateGroup& group) {
+    return vat_invoices::mark_of(group.written) ? group.written : numtext::g(group.rate) + QLatin1Char('%');
+}
+
 QString expense_description(const ParsedInvoice& inv) {
     return with_number(QStringLiteral("Chi phí theo hóa đơn điện tử số "), inv);
 }
@@ -206,14 +204,14 @@ std::vector<voucher_approval::PostingLine> expense_lines(const ExpenseSummary& s
     std::vector<voucher_approval::PostingLine> lines;
     for (const RateGroup& g : summary.groups) {
         if (g.goods <= 0) continue;
-        const QString rate = numtext::g(g.rate);
+        const QString rate = rate_label(g);
         lines.push_back({expense_account, credit_account, g.goods, std::nullopt,
-                         summary.multi_rate ? description + QStringLiteral(" (thuế suất ") + rate + QStringLiteral("%)")
+                         summary.multi_rate ? description + QStringLiteral(" (thuế suất ") + rate + QLatin1Char(')')
                                             : description});
         if (g.vat > 0) {
             const QString note = QStringLiteral("Thuế GTGT đầu vào được khấu trừ");
             lines.push_back({QStringLiteral("1331"), credit_account, g.vat, std::nullopt,
-                             summary.multi_rate ? note + QLatin1Char(' ') + rate + QLatin1Char('%') : note});
+                             summary.multi_rate ? note + QLatin1Char(' ') + rate : note});
         }
     }
     return lines;
@@ -242,7 +240,7 @@ Posted post_expense(db::Connection& conn, const ParsedInvoice& inv, const QStrin
     posted.voucher_id =
         voucher_approval::submit_or_post(conn, voucher_type, posted.voucher_no, date, expense_description(inv),
                                          partner_id, lines, db::get_current_username(conn), invoice_fields(inv, date),
-                                         expense_rows(inv, voucher_type, lines))
+                                         expense_rows(expense_summary(inv)))
             .voucher_id;
     tx.commit();
     return posted;

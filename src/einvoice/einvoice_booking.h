@@ -34,6 +34,25 @@ QString invoice_date_or(const ParsedInvoice& inv, const QString& voucher_date);
 std::vector<einvoice_import::ParsedInvoiceLine> net_of_discounts(
     const std::vector<einvoice_import::ParsedInvoiceLine>& lines);
 
+// The invoice's lines as they are booked, each with the VAT the invoice
+// states of it: net of the trade discounts (net_of_discounts), a discount
+// spread over its goods lines left out, each line with its place among the
+// invoice's lines and its share of its rate group's stated VAT
+// (allocate_line_vat over the lines that remain; no value without groups).
+// The purchase receipt and the sold invoice booked from a file both take it.
+struct StatedLine {
+    size_t index = 0;
+    einvoice_import::ParsedInvoiceLine line;
+    std::optional<double> vat;
+};
+std::vector<StatedLine> stated_lines(const std::vector<einvoice_import::ParsedInvoiceLine>& lines,
+                                     const std::optional<std::vector<einvoice_import::TaxSummaryEntry>>& tax_summary);
+
+// The VAT the invoice states: its rate groups' VAT; without groups each line
+// counted at its own rate (amount × rate / 100, a trade discount taken off).
+double invoice_vat(const std::vector<einvoice_import::ParsedInvoiceLine>& lines,
+                   const std::optional<std::vector<einvoice_import::TaxSummaryEntry>>& tax_summary);
+
 // ---------------------------------------------------------------- purchase receipt
 
 struct ReceiptLines {
@@ -52,8 +71,7 @@ struct ReceiptLines {
 // to the offered rates.
 ReceiptLines receipt_lines(const ParsedInvoice& inv, const std::vector<std::optional<qint64>>& items);
 
-// What the invoice comes to with VAT: its goods and the VAT its rate groups
-// state, or without groups every line counted at its own rate; the total
+// What the invoice comes to with VAT: its goods and invoice_vat; the total
 // the search for the same invoice under another supplier uses.
 double invoice_gross_total(const ParsedInvoice& inv);
 
@@ -74,6 +92,9 @@ Posted post_receipt(db::Connection& conn, const ParsedInvoice& inv,
 
 struct RateGroup {
     double rate = 0;
+    // The rate as the register writes it: the mark ("KCT", "KKKNT") or the
+    // rate in percent ("10", "5.26"); the lines of one form a group.
+    QString written;
     double goods = 0;  // the lines' amounts
     // The VAT the invoice's rate group states; without groups, amount × rate
     // / 100 summed, unrounded.
@@ -87,9 +108,13 @@ struct ExpenseSummary {
     bool multi_rate = false;  // more than one group above 0
 };
 
-// Every line of the invoice by its rate as read (not snapped), trade
-// discounts taken off.
+// Every line of the invoice by its rate or mark as read (not snapped): a
+// "KCT" or "KKKNT" line in a group of its mark, apart from the 0 % lines;
+// trade discounts taken off.
 ExpenseSummary expense_summary(const ParsedInvoice& inv);
+
+// A group's rate as the notes and messages name it: "10%", or its mark.
+QString rate_label(const RateGroup& group);
 
 // The first group whose lines sum below zero, or no value.
 std::optional<RateGroup> negative_group(const ExpenseSummary& summary);
@@ -99,15 +124,17 @@ QString expense_description(const ParsedInvoice& inv);
 
 // Per group above 0, by ascending rate: the expense line (debit `expense_account`)
 // and, when its VAT is above 0, the deductible VAT line (debit 1331), both
-// crediting `credit_account`; the rate named in the notes when multi-rate.
+// crediting `credit_account`; the rate or mark named in the notes when
+// multi-rate.
 std::vector<voucher_approval::PostingLine> expense_lines(const ExpenseSummary& summary, const QString& expense_account,
                                                          const QString& credit_account, const QString& description);
 
 // Posts the expense voucher of `voucher_type` ("PC" or "PKT"), numbered at
 // that moment, with the invoice's number, serial and date and the logged-in
-// user as its author. Refuses an account the chart does not hold
-// ("Tài khoản <code> chưa có trong hệ thống tài khoản...") before anything is
-// written.
+// user as its author, and in the register of VAT invoices one row per group
+// of expense_summary that `lines` book (goods above 0), each at its rate or
+// mark. Refuses an account the chart does not hold ("Tài khoản <code> chưa
+// có trong hệ thống tài khoản...") before anything is written.
 Posted post_expense(db::Connection& conn, const ParsedInvoice& inv, const QString& voucher_type, const QString& date,
                     std::optional<qint64> partner_id, const std::vector<voucher_approval::PostingLine>& lines);
 

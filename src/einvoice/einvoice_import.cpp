@@ -93,6 +93,7 @@ struct Document {
     QHash<QString, int> name_ids;             // local name in lower case -> index
     std::vector<std::vector<int>> by_name;    // the elements of each name, in document order
     std::vector<std::vector<int>> with_text;  // those of them that have text
+    std::vector<QString> spelled;             // each name as the file first writes it
 
     // The indices of the names (any letter case) for the searches below,
     // -1 for a name no element has: looked up once per reading.
@@ -112,14 +113,12 @@ struct Document {
         return {first, last};
     }
 
-    // The first trimmed, non-empty own text for the candidates within the
-    // subtree of `root`, the candidate order before the document order.
-    std::optional<QString> first_text(int root, const std::vector<int>& candidates) const {
-        for (const int candidate : candidates) {
-            const std::span<const int> found = named(root, candidate, true);
-            if (!found.empty()) return elements[static_cast<size_t>(found.front())].text.trimmed();
-        }
-        return std::nullopt;
+    // The elements with text of the first candidate that has any within
+    // the subtree of `root`, the candidate order before the document order.
+    std::span<const int> first_with_text(int root, const std::vector<int>& candidates) const {
+        for (const int candidate : candidates)
+            if (const std::span<const int> found = named(root, candidate, true); !found.empty()) return found;
+        return {};
     }
 
     // The elements of the first name that finds any in the subtree of `root`.
@@ -138,7 +137,11 @@ Document read_document(QIODevice& source, const QString& source_name) {
     const QString dtd_message = QStringLiteral("File ") + source_name +
                                 QStringLiteral(" có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file "
                                                "không được đọc.");
-    if (const std::optional<xml_bounds::Excess> excess = xml_bounds::excess(bytes)) {
+    // Nested past MAX_XML_DEPTH (the scan's bound too): all before the element
+    // too deep passed the scan, and the reader refuses at it in its own words.
+    static_assert(MAX_XML_DEPTH == xml_bounds::MAX_DEPTH);
+    if (const std::optional<xml_bounds::Excess> excess = xml_bounds::excess(bytes);
+        excess && excess->kind != xml_bounds::Excess::Kind::depth) {
         if (excess->kind == xml_bounds::Excess::Kind::dtd) throw EInvoiceParseError(dtd_message);
         throw EInvoiceParseError(QStringLiteral("File ") + source_name + QStringLiteral(": ") + excess->description +
                                  QStringLiteral(", không đọc được."));
@@ -173,6 +176,7 @@ Document read_document(QIODevice& source, const QString& source_name) {
             if (id == doc.name_ids.cend()) {
                 id = doc.name_ids.insert(name, static_cast<int>(doc.by_name.size()));
                 doc.by_name.emplace_back();
+                doc.spelled.push_back(reader.name().toString());
             }
             const int index = static_cast<int>(doc.elements.size());
             doc.elements.push_back({*id, QString(), 0});
@@ -280,58 +284,45 @@ void check_texts(const ParsedInvoice& inv, const QString& source_name) {
     }
 }
 
-// Refuses lines that do not add up to the invoice's own totals, a đồng per
-// line allowed for rounding: the amounts to the rate groups' amounts, and
-// those with the groups' taxes to the total payable. A total the file does
-// not give (no groups, a payable of 0) is not checked.
-void check_totals(const ParsedInvoice& inv, const QString& source_name) {
-    double lines = 0;
-    for (const ParsedInvoiceLine& line : inv.lines) lines += signed_amount(line);
-    const double allowed = static_cast<double>(inv.lines.size());
-    const auto refuse = [&](const char* what, double written) {
-        throw EInvoiceParseError(
-            QStringLiteral("File ") + source_name +
-            QStringLiteral(": các dòng hàng cộng lại %1, khác %2 ghi trên hóa đơn (%3). Hóa "
-                           "đơn không được đọc; hãy kiểm tra lại file với người bán.")
-                .arg(numtext::money(lines, 2), QString::fromUtf8(what), numtext::money(written, 2)));
-    };
-    if (!inv.tax_summary || inv.tax_summary->empty()) return;
-    double amounts = 0, taxes = 0;
-    for (const TaxSummaryEntry& group : *inv.tax_summary) {
-        amounts += group.amount;
-        taxes += group.tax;
-    }
-    if (std::abs(lines - amounts) > allowed) refuse("tổng thành tiền theo thuế suất", amounts);
-    if (inv.total_payable && *inv.total_payable != 0 && std::abs(lines + taxes - *inv.total_payable) > allowed)
-        refuse("tổng tiền thanh toán (cộng thuế)", *inv.total_payable);
-}
+// Whether two amounts of an invoice are the same: written with at most a few
+// decimals, summed in long double, they agree to half a hundredth.
+bool same_amount(long double a, long double b) { return std::abs(a - b) <= 0.005L; }
 
-// Refuses lines whose rates are not the invoice's own: each line of an
-// amount has the rate of one of the rate groups (a "KCT" line is none of a
-// 10 % group's), no two groups have one rate, the lines of each group add
-// up to its amount (a đồng per line allowed, trade discounts taken off),
-// and a group of no VAT (0 %, KCT, KKKNT) states none. The VAT booked of a
+QString money_text(long double value) { return numtext::money(static_cast<double>(value), 2); }
+
+const QString NOT_READ_TAIL = QStringLiteral(" Hóa đơn không được đọc; hãy kiểm tra lại file với người bán.");
+
+// Refuses lines whose rates are not the invoice's own, or groups whose
+// figures are not their lines': each line of an amount has the rate of one
+// of the rate groups (by _rate_key: a "KCT" line is none of a 10 % group's),
+// no two groups have one rate, the lines of each group add up to its amount
+// (trade discounts taken off), and each group's VAT is its amount × its rate
+// within rounding, a đồng per line (VAT rounded line by line or on the
+// group), none for a group of no VAT (0 %, KCT, KKKNT). The VAT booked of a
 // line is then its group's stated VAT. An invoice without groups is not
 // checked.
 void check_rate_groups(const ParsedInvoice& inv, const QString& source_name) {
     if (!inv.tax_summary || inv.tax_summary->empty()) return;
     const QString file = QStringLiteral("File ") + source_name;
-    const QString tail = QStringLiteral(" Hóa đơn không được đọc; hãy kiểm tra lại file với người bán.");
+    const auto group_place = [](size_t g) {
+        return QStringLiteral(", dòng tổng hợp theo thuế suất %1").arg(numtext::integer(static_cast<long long>(g + 1)));
+    };
     QStringList keys;
     for (size_t g = 0; g < inv.tax_summary->size(); ++g) {
         const TaxSummaryEntry& group = (*inv.tax_summary)[g];
         const QString key = _rate_key(group.rate_text);
         if (keys.contains(key))
-            throw EInvoiceParseError(file + QStringLiteral(": bảng tổng hợp ghi hai lần thuế suất %1.").arg(elided(group.rate_text)) + tail);
+            throw EInvoiceParseError(
+                file + QStringLiteral(": bảng tổng hợp ghi hai lần thuế suất %1.").arg(elided(group.rate_text)) +
+                NOT_READ_TAIL);
         keys << key;
         if (group.rate == 0 && group.tax != 0)
-            throw EInvoiceParseError(
-                file + QStringLiteral(", dòng tổng hợp theo thuế suất %1: thuế suất %2 mà ghi tiền thuế %3.")
-                           .arg(numtext::integer(static_cast<long long>(g + 1)), elided(group.rate_text),
-                                numtext::money(group.tax, 2)) +
-                tail);
+            throw EInvoiceParseError(file + group_place(g) +
+                                     QStringLiteral(": thuế suất %1 mà ghi tiền thuế %2.")
+                                         .arg(elided(group.rate_text), numtext::money(group.tax, 2)) +
+                                     NOT_READ_TAIL);
     }
-    std::vector<double> sums(keys.size(), 0.0);
+    std::vector<long double> sums(keys.size(), 0.0L);
     std::vector<int> counts(keys.size(), 0);
     for (size_t i = 0; i < inv.lines.size(); ++i) {
         const ParsedInvoiceLine& line = inv.lines[i];
@@ -342,29 +333,84 @@ void check_rate_groups(const ParsedInvoice& inv, const QString& source_name) {
             throw EInvoiceParseError(file + place +
                                      QStringLiteral(": không ghi thuế suất, trong khi hóa đơn tổng hợp tiền thuế theo "
                                                     "thuế suất.") +
-                                     tail);
+                                     NOT_READ_TAIL);
         const qsizetype g = keys.indexOf(_rate_key(line.vat_rate_text));
         if (g < 0) {
             QStringList written;
             for (const TaxSummaryEntry& group : *inv.tax_summary) written << elided(group.rate_text);
-            throw EInvoiceParseError(file + place +
-                                     QStringLiteral(": thuế suất %1 không có trong bảng tổng hợp theo thuế suất của hóa "
-                                                    "đơn (%2).")
-                                         .arg(elided(line.vat_rate_text), written.join(QStringLiteral(", "))) +
-                                     tail);
+            throw EInvoiceParseError(
+                file + place +
+                QStringLiteral(": thuế suất %1 không có trong bảng tổng hợp theo thuế suất của hóa "
+                               "đơn (%2).")
+                    .arg(elided(line.vat_rate_text), written.join(QStringLiteral(", "))) +
+                NOT_READ_TAIL);
         }
         sums[static_cast<size_t>(g)] += signed_amount(line);
         ++counts[static_cast<size_t>(g)];
     }
     for (size_t g = 0; g < sums.size(); ++g) {
         const TaxSummaryEntry& group = (*inv.tax_summary)[g];
-        if (std::abs(sums[g] - group.amount) > std::max(1, counts[g]))
+        if (!same_amount(sums[g], group.amount))
             throw EInvoiceParseError(
-                file + QStringLiteral(": các dòng hàng thuế suất %1 cộng lại %2, khác thành tiền của thuế suất này ghi "
-                                      "trên hóa đơn (%3).")
-                           .arg(elided(group.rate_text), numtext::money(sums[g], 2), numtext::money(group.amount, 2)) +
-                tail);
+                file +
+                QStringLiteral(": các dòng hàng thuế suất %1 cộng lại %2, khác thành tiền của thuế suất này ghi "
+                               "trên hóa đơn (%3).")
+                    .arg(elided(group.rate_text), money_text(sums[g]), numtext::money(group.amount, 2)) +
+                NOT_READ_TAIL);
+        const long double vat = static_cast<long double>(group.amount) * group.rate / 100;
+        if (std::abs(vat - group.tax) > std::max(1, counts[g]))
+            throw EInvoiceParseError(
+                file + group_place(g) +
+                QStringLiteral(" (%1): tiền thuế %2 khác thành tiền %3 × %4% = %5 quá mức làm tròn (1 đồng mỗi dòng "
+                               "hàng).")
+                    .arg(elided(group.rate_text), numtext::money(group.tax, 2), numtext::money(group.amount, 2),
+                         numtext::g(group.rate), money_text(vat)) +
+                NOT_READ_TAIL);
     }
+}
+
+// Refuses an invoice whose totals are not its rate groups': its lines add up
+// to their amounts, the total before VAT (TgTCThue) is their amounts, the
+// total VAT (TgTThue) their VAT, and the total payable (TgTTTBSo) what its
+// lines and the groups' VAT book, each where the file states it (a payable
+// of 0 is none). An invoice without groups is not checked.
+void check_totals(const ParsedInvoice& inv, const QString& source_name) {
+    if (!inv.tax_summary || inv.tax_summary->empty()) return;
+    long double lines = 0, amounts = 0, taxes = 0;
+    for (const ParsedInvoiceLine& line : inv.lines) lines += signed_amount(line);
+    for (const TaxSummaryEntry& group : *inv.tax_summary) {
+        amounts += group.amount;
+        taxes += group.tax;
+    }
+    const QString file = QStringLiteral("File ") + source_name + QStringLiteral(": ");
+    if (!same_amount(lines, amounts))
+        throw EInvoiceParseError(
+            file +
+            QStringLiteral("các dòng hàng cộng lại %1, khác tổng thành tiền theo thuế suất ghi trên "
+                           "hóa đơn (%2).")
+                .arg(money_text(lines), money_text(amounts)) +
+            NOT_READ_TAIL);
+    if (inv.goods_total && !same_amount(*inv.goods_total, amounts))
+        throw EInvoiceParseError(
+            file +
+            QStringLiteral("tổng tiền chưa thuế ghi trên hóa đơn (%1) khác tổng thành tiền theo các "
+                           "thuế suất (%2).")
+                .arg(numtext::money(*inv.goods_total, 2), money_text(amounts)) +
+            NOT_READ_TAIL);
+    if (inv.vat_total && !same_amount(*inv.vat_total, taxes))
+        throw EInvoiceParseError(
+            file +
+            QStringLiteral("tổng tiền thuế ghi trên hóa đơn (%1) khác tổng tiền thuế theo các thuế suất (%2).")
+                .arg(numtext::money(*inv.vat_total, 2), money_text(taxes)) +
+            NOT_READ_TAIL);
+    if (inv.total_payable && *inv.total_payable != 0 && !same_amount(lines + taxes, *inv.total_payable))
+        throw EInvoiceParseError(
+            file +
+            QStringLiteral("các dòng hàng cộng lại %1, cùng tiền thuế theo các thuế suất %2 là %3, "
+                           "khác tổng tiền thanh toán ghi trên hóa đơn (%4).")
+                .arg(money_text(lines), money_text(taxes), money_text(lines + taxes),
+                     numtext::money(*inv.total_payable, 2)) +
+            NOT_READ_TAIL);
 }
 
 }  // namespace
@@ -421,29 +467,62 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
     const Document doc = read_document(source, source_name);
     const auto ids = [&doc](const QStringList& names) { return doc.ids(names); };
     ParsedInvoice inv;
+
+    // A fact the invoice states once, in one element of its place: a second
+    // element of that name there (with text, for a value) says two things of
+    // it, and refuses the file naming the element, instead of the first
+    // being taken without a word.
+    const auto refuse_twice = [&](std::span<const int> found, const QString& place) {
+        const Document::Element& first = doc.elements[static_cast<size_t>(found[0])];
+        const Document::Element& second = doc.elements[static_cast<size_t>(found[1])];
+        QString values;
+        if (non_empty(first.text) && non_empty(second.text))
+            values =
+                QStringLiteral(" (\"%1\" và \"%2\")").arg(elided(first.text.trimmed()), elided(second.text.trimmed()));
+        throw EInvoiceParseError(QStringLiteral("File ") + source_name + place + QStringLiteral(": phần tử ") +
+                                 elided(doc.spelled[static_cast<size_t>(first.name)]) +
+                                 QStringLiteral(" xuất hiện hai lần") + values +
+                                 QStringLiteral(", không biết lấy giá trị nào. Hóa đơn không được đọc; hãy kiểm tra "
+                                                "lại file với người bán."));
+    };
+    // The trimmed text of the first candidate that has one within `root`.
+    const auto text_in = [&](int root, const std::vector<int>& names,
+                             const QString& place = QString()) -> std::optional<QString> {
+        const std::span<const int> found = doc.first_with_text(root, names);
+        if (found.empty()) return std::nullopt;
+        if (found.size() > 1) refuse_twice(found, place);
+        return doc.elements[static_cast<size_t>(found.front())].text.trimmed();
+    };
+    // The one element of the first name that finds any within `root`.
+    const auto block_in = [&](int root, const std::vector<int>& names) -> std::optional<int> {
+        const std::span<const int> found = doc.first_found(root, names);
+        if (found.empty()) return std::nullopt;
+        if (found.size() > 1) refuse_twice(found, QString());
+        return found.front();
+    };
+
     // The invoice's data, never the signatures beside it, names the parties
     // and holds the lines; a document without the data element is read whole.
-    const std::span<const int> data_element = doc.named(0, doc.ids({QStringLiteral("dlhdon")}).front(), false);
-    const int data = data_element.empty() ? 0 : data_element.front();
+    const int data = block_in(0, ids({QStringLiteral("dlhdon")})).value_or(0);
 
-    if (const std::span<const int> seller = doc.first_found(data, ids(SELLER_TAG_CANDIDATES)); !seller.empty()) {
-        inv.seller_name = doc.first_text(seller.front(), ids(SELLER_NAME_CANDIDATES));
-        inv.seller_tax_code = doc.first_text(seller.front(), ids(SELLER_TAXCODE_CANDIDATES));
-        inv.seller_address = doc.first_text(seller.front(), ids(SELLER_ADDRESS_CANDIDATES));
+    if (const std::optional<int> seller = block_in(data, ids(SELLER_TAG_CANDIDATES))) {
+        inv.seller_name = text_in(*seller, ids(SELLER_NAME_CANDIDATES));
+        inv.seller_tax_code = text_in(*seller, ids(SELLER_TAXCODE_CANDIDATES));
+        inv.seller_address = text_in(*seller, ids(SELLER_ADDRESS_CANDIDATES));
     }
-    if (const std::span<const int> buyer = doc.first_found(data, ids(BUYER_TAG_CANDIDATES)); !buyer.empty()) {
-        inv.buyer_name = doc.first_text(buyer.front(), ids(BUYER_NAME_CANDIDATES));
-        inv.buyer_tax_code = doc.first_text(buyer.front(), ids(BUYER_TAXCODE_CANDIDATES));
-        inv.buyer_address = doc.first_text(buyer.front(), ids(BUYER_ADDRESS_CANDIDATES));
+    if (const std::optional<int> buyer = block_in(data, ids(BUYER_TAG_CANDIDATES))) {
+        inv.buyer_name = text_in(*buyer, ids(BUYER_NAME_CANDIDATES));
+        inv.buyer_tax_code = text_in(*buyer, ids(BUYER_TAXCODE_CANDIDATES));
+        inv.buyer_address = text_in(*buyer, ids(BUYER_ADDRESS_CANDIDATES));
     }
-    inv.invoice_no = doc.first_text(data, ids(INVOICE_NO_CANDIDATES));
-    inv.invoice_date = doc.first_text(data, ids(INVOICE_DATE_CANDIDATES));
-    inv.invoice_serial = doc.first_text(data, ids(INVOICE_SERIAL_CANDIDATES));
+    inv.invoice_no = text_in(data, ids(INVOICE_NO_CANDIDATES));
+    inv.invoice_date = text_in(data, ids(INVOICE_DATE_CANDIDATES));
+    inv.invoice_serial = text_in(data, ids(INVOICE_SERIAL_CANDIDATES));
 
     // A figure written but not readable exactly refuses the file, naming it
     // and its place.
     const auto figure = [&](int root, const std::vector<int>& names, const QString& place, const char* what) {
-        const std::optional<QString> text = doc.first_text(root, names);
+        const std::optional<QString> text = text_in(root, names, place);
         if (const std::optional<double> value = _parse_number(text)) return *value;
         throw EInvoiceParseError(QStringLiteral("File ") + source_name + place + QStringLiteral(": ") +
                                  QString::fromUtf8(what) + QStringLiteral(" \"") + elided(*text) +
@@ -463,21 +542,20 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
                            vat_rate = ids(VAT_RATE_CANDIDATES), amount = ids(AMOUNT_CANDIDATES),
                            nature = ids({QStringLiteral("tchat")});
     for (const int e : doc.first_found(data, ids(LINE_ITEM_TAG_CANDIDATES))) {
-        const std::optional<QString> line_name = doc.first_text(e, name);
+        const QString number = numtext::integer(static_cast<long long>(inv.lines.size() + 1));
+        const std::optional<QString> line_name = text_in(e, name, QStringLiteral(", dòng hàng %1").arg(number));
         if (!line_name) continue;
         ParsedInvoiceLine line;
         line.name = *line_name;
-        const QString place =
-            QStringLiteral(", dòng hàng %1 (%2)")
-                .arg(numtext::integer(static_cast<long long>(inv.lines.size() + 1)), elided(line.name));
-        line.unit = doc.first_text(e, unit).value_or(QString());
+        const QString place = QStringLiteral(", dòng hàng %1 (%2)").arg(number, elided(line.name));
+        line.unit = text_in(e, unit, place).value_or(QString());
         line.quantity = figure(e, quantity, place, "số lượng");
         line.unit_price = figure(e, unit_price, place, "đơn giá");
-        const std::optional<QString> rate_text = doc.first_text(e, vat_rate);
+        const std::optional<QString> rate_text = text_in(e, vat_rate, place);
         line.vat_rate = rate(rate_text, place);
         line.vat_rate_text = rate_text.value_or(QString());
         line.amount = figure(e, amount, place, "thành tiền");
-        line.discount = doc.first_text(e, nature) == QStringLiteral("3");
+        line.discount = text_in(e, nature, place) == QStringLiteral("3");
         inv.lines.push_back(std::move(line));
     }
     if (inv.lines.empty()) throw EInvoiceParseError(NO_LINES_XML_MESSAGE);
@@ -489,7 +567,7 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
         const QString place = QStringLiteral(", dòng tổng hợp theo thuế suất %1")
                                   .arg(numtext::integer(static_cast<long long>(summary.size() + 1)));
         TaxSummaryEntry entry;
-        const std::optional<QString> rate_text = doc.first_text(group, group_rate);
+        const std::optional<QString> rate_text = text_in(group, group_rate, place);
         if (!rate_text)
             throw EInvoiceParseError(QStringLiteral("File ") + source_name + place +
                                      QStringLiteral(": không ghi thuế suất, không đọc được."));
@@ -501,11 +579,11 @@ ParsedInvoice _parse_invoice_xml_source(QIODevice& source, const QString& source
     }
     inv.tax_summary = std::move(summary);
     inv.total_payable = figure(data, ids({QStringLiteral("tgtttbso")}), QString(), "tổng tiền thanh toán");
-    if (doc.first_text(data, ids({QStringLiteral("tgtcthue")})))
+    if (text_in(data, ids({QStringLiteral("tgtcthue")})))
         inv.goods_total = figure(data, ids({QStringLiteral("tgtcthue")}), QString(), "tổng tiền chưa thuế");
-    if (doc.first_text(data, ids({QStringLiteral("tgtthue")})))
+    if (text_in(data, ids({QStringLiteral("tgtthue")})))
         inv.vat_total = figure(data, ids({QStringLiteral("tgtthue")}), QString(), "tổng tiền thuế");
-    inv.amount_in_words = doc.first_text(data, ids({QStringLiteral("tgtttbchu")}));
+    inv.amount_in_words = text_in(data, ids({QStringLiteral("tgtttbchu")}));
     check_figures(inv, source_name);
     check_texts(inv, source_name);
     check_totals(inv, source_name);

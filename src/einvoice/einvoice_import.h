@@ -21,7 +21,12 @@
 // tax summary and the total) refuses the file naming it and the line; rates
 // are percentages (10 means 10 %). Of an XML invoice with rate groups, each
 // line of an amount has the rate of one of its groups, the lines of each
-// group add up to the group's amount, and a group without VAT states none.
+// group add up to the group's amount, each group's VAT is its amount × its
+// rate within a đồng per line (none for a group without VAT), the totals
+// before VAT and of VAT are the groups', and the total payable is what the
+// lines and the groups' VAT come to: what is booked is what the invoice
+// states. A fact stated twice (two SHDon, two seller blocks, two MST in one,
+// two amounts in one line...) refuses the file naming the element.
 
 #include "core/errors.h"
 
@@ -94,6 +99,8 @@ struct TaxSummaryEntry {
     double amount = 0;
     double tax = 0;
     QString rate_text;  // as the file writes it ("10%", "KCT")
+
+    bool operator==(const TaxSummaryEntry&) const = default;
 };
 
 struct ParsedInvoice {

@@ -269,13 +269,11 @@ InvoiceListRow row_of_invoice(const einvoice_import::ParsedInvoice& inv, const Q
     row.buyer_tax_code = inv.buyer_tax_code;
     row.buyer_name = inv.buyer_name;
     row.buyer_address = inv.buyer_address;
-    for (const auto& line : inv.lines) {
-        const double amount = einvoice_import::signed_amount(line);
-        row.amount_before_tax += amount;
-        row.vat_amount += amount * line.vat_rate / 100;
-    }
+    for (const auto& line : inv.lines) row.amount_before_tax += einvoice_import::signed_amount(line);
+    row.vat_amount = einvoice_booking::invoice_vat(inv.lines, inv.tax_summary);
     row.total_amount = row.amount_before_tax + row.vat_amount;
     row._lines = inv.lines;
+    row._tax_summary = inv.tax_summary;
     row._file_path = file_path;
     return row;
 }
@@ -345,16 +343,17 @@ std::pair<qint64, QStringList> auto_create_sold_voucher(db::Connection& conn, co
     const QString number = row.invoice_no.value_or(NO_NUMBER);
     QStringList warnings;
     std::vector<trading_vouchers::TradingLine> lines;
-    // The lines net of their trade discounts, as a purchase is booked: a
-    // discount is never a goods line of its own.
-    for (const auto& line :
-         einvoice_booking::net_of_discounts(row._lines.value_or(std::vector<einvoice_import::ParsedInvoiceLine>{}))) {
+    // The lines net of their trade discounts, each with its share of the
+    // VAT its group states, as a purchase is booked: a discount is never a
+    // goods line of its own.
+    for (const einvoice_booking::StatedLine& stated : einvoice_booking::stated_lines(
+             row._lines.value_or(std::vector<einvoice_import::ParsedInvoiceLine>{}), row._tax_summary)) {
+        const einvoice_import::ParsedInvoiceLine& line = stated.line;
         if (line.discount) {
-            if (line.amount != 0)
-                warnings << QStringLiteral("Bỏ qua dòng '") + line.name +
-                                QStringLiteral(
-                                    "' - chiết khấu không trừ được vào dòng hàng cùng thuế suất, cần "
-                                    "điều chỉnh tay.");
+            warnings << QStringLiteral("Bỏ qua dòng '") + line.name +
+                            QStringLiteral(
+                                "' - chiết khấu không trừ được vào dòng hàng cùng thuế suất, cần "
+                                "điều chỉnh tay.");
             continue;
         }
         const std::optional<db::Row> item = _match_item_by_name(conn, line.name);
@@ -375,6 +374,8 @@ std::pair<qint64, QStringList> auto_create_sold_voucher(db::Connection& conn, co
                          .quantity = line.quantity,
                          .unit_price = einvoice_import::effective_unit_price(line),
                          .vat_rate = line.vat_rate,
+                         .amount = line.amount > 0 ? std::optional<double>(line.amount) : std::nullopt,
+                         .vat_amount = stated.vat,
                          .vat_mark = line.vat_rate == 0 ? vat_invoices::mark_of(line.vat_rate_text) : std::nullopt});
     }
     if (lines.empty())

@@ -75,8 +75,10 @@ struct InvoiceListRow {
     std::optional<double> voucher_total;
     std::optional<double> diff;
 
-    // File rows only: the invoice's lines and the path as it was given.
+    // File rows only: the invoice's lines, its rate groups (the VAT it
+    // states) and the path as it was given.
     std::optional<std::vector<einvoice_import::ParsedInvoiceLine>> _lines;
+    std::optional<std::vector<einvoice_import::TaxSummaryEntry>> _tax_summary;
     std::optional<QString> _file_path;
 
     bool operator==(const InvoiceListRow&) const = default;
@@ -92,12 +94,13 @@ struct InvoiceListRow {
 std::vector<InvoiceListRow> parse_invoice_list_excel(const QString& file_path, int* hidden_rows = nullptr);
 
 // One row per readable e-invoice file (XML, ZIP, PDF), in the given order;
-// an unreadable file gives no row and no error. The amounts come from the
-// lines alone: the sum of their amounts, and of amount × rate ÷ 100, a trade
-// discount line's amount taken off.
+// an unreadable file gives no row and no error. The amounts are what the
+// invoice states and its booking books: the sum of its lines' amounts (a
+// trade discount line's taken off) and the VAT its rate groups state
+// (einvoice_booking::invoice_vat: without groups, each line at its rate).
 std::vector<InvoiceListRow> build_rows_from_xml_files(const QStringList& file_paths);
 // The row of one invoice read from `file_path`, as build_rows_from_xml_files
-// makes it (a trade discount line taken off the amounts).
+// makes it.
 InvoiceListRow row_of_invoice(const einvoice_import::ParsedInvoice& inv, const QString& file_path);
 
 // A cell as text: trimmed, no value when empty; a whole number without a
@@ -125,10 +128,11 @@ std::vector<InvoiceListRow> reconcile_sold_invoices(db::Connection& conn, const 
 
 // Books a file row of a sold invoice as a sales invoice "HDBH": each line
 // whose name is an item's (case and surrounding blanks aside) becomes a goods
-// line at the line's value ÷ quantity, the others are skipped with a warning
-// (the lines taken net of their trade discounts, einvoice_booking::
-// net_of_discounts; a discount that finds no goods line of its rate is
-// skipped with a warning);
+// line of the line's value, at that value ÷ quantity, with its share of the
+// VAT its rate group states, as a purchase is booked
+// (einvoice_booking::stated_lines); the others are skipped with a warning
+// (the lines taken net of their trade discounts; a discount that finds no
+// goods line of its rate is skipped with a warning);
 // the customer is found by the buyer's tax code or created (committed at
 // once, and kept whatever follows); the voucher is dated the invoice's date
 // (today without one) and numbered at that moment. Returns the new voucher's

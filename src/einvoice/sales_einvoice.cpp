@@ -2,8 +2,8 @@
 #include "einvoice/sales_einvoice.h"
 
 #include "core/errors.h"
+#include "core/vat_invoices.h"
 #include "trading/posted_lines.h"
-#include "trading/vat_rates.h"
 
 #include <QHash>
 
@@ -17,6 +17,23 @@ bool was_published(const db::Row& voucher) {
     const QString status = voucher.text(QStringLiteral("einvoice_status"));
     return status == QLatin1String(STATUS_SENT) || status == QLatin1String(STATUS_SENDING);
 }
+
+namespace {
+
+// The rate of the unmarked goods of a sale whose issues were stored before
+// they kept their rates: the one rate the register holds for its goods
+// beside the marks; no value when it holds several, an unknown one or none.
+std::optional<double> registered_rate(db::Connection& conn, qint64 voucher_id) {
+    const std::vector<db::Row> rates =
+        db::query(conn,
+                  QStringLiteral("SELECT DISTINCT rate FROM vat_invoices WHERE voucher_id = ? AND side = 'output' "
+                                 "AND kind = 'invoice' AND rate NOT IN (?, ?)"),
+                  {voucher_id, vat_invoices::NOT_TAXED, vat_invoices::NOT_DECLARED});
+    if (rates.size() != 1 || rates.front().text(QStringLiteral("rate")).isEmpty()) return std::nullopt;
+    return rates.front().real(QStringLiteral("rate"));
+}
+
+}  // namespace
 
 std::vector<viettel_einvoice::EInvoiceLine> invoice_lines(db::Connection& conn, qint64 voucher_id) {
     std::vector<viettel_einvoice::EInvoiceLine> out;
@@ -54,6 +71,7 @@ std::vector<viettel_einvoice::EInvoiceLine> invoice_lines(db::Connection& conn, 
                                          params))
         items.insert(item.integer(QStringLiteral("id")), item);
 
+    std::optional<std::optional<double>> registered;  // read once, where a line needs it
     for (const posted_lines::Line& line : posted) {
         const db::Row item = items.value(line.move.integer(QStringLiteral("item_id")));
         viettel_einvoice::EInvoiceLine e;
@@ -65,7 +83,22 @@ std::vector<viettel_einvoice::EInvoiceLine> invoice_lines(db::Connection& conn, 
         e.vat_amount = line.vat;
         e.amount_after_tax = line.goods + line.vat;
         e.unit_price = e.quantity != 0 ? line.goods / e.quantity : 0;
-        e.vat_rate = line.goods != 0 ? vat_rates::_closest_vat_rate(line.vat / line.goods * 100) : 0;
+        // The rate or mark the sale recorded for the line, never one
+        // guessed from its amounts.
+        e.vat_mark = line.move.text(QStringLiteral("vat_mark"));
+        if (!e.vat_mark.isEmpty()) {
+            e.vat_rate = 0;
+        } else if (!line.move.is_null(QStringLiteral("vat_rate"))) {
+            e.vat_rate = line.move.real(QStringLiteral("vat_rate"));
+        } else {
+            if (!registered) registered = registered_rate(conn, voucher_id);
+            if (!*registered)
+                throw RefusalError(QStringLiteral(
+                    "Hóa đơn này được lập trước khi phần mềm ghi thuế suất của từng dòng hàng, và sổ hóa đơn GTGT "
+                    "của nó không cho biết dòng nào chịu thuế suất nào. Hãy mở hóa đơn để sửa, kiểm tra thuế suất "
+                    "từng dòng, lưu lại rồi phát hành."));
+            e.vat_rate = **registered;
+        }
         out.push_back(e);
     }
     return out;

@@ -32,10 +32,12 @@ bool was_published(const db::Row& voucher);
 
 // One line per stock move in id order: the item's code, name and unit, the
 // move's quantity, the revenue R and VAT V paired with it, R ÷ quantity (0
-// for no quantity), the rate V ÷ R × 100 snapped to 0, 5, 8 or 10 (0 without
-// revenue) and R + V. Empty for an invoice without moves. Refuses when the
-// revenue or VAT lines of the voucher are not each paired with one move (a
-// journal changed by hand), so that no line goes out with another's amounts.
+// for no quantity), the rate or mark the sale recorded on the move (a sale
+// stored before the moves kept rates: the one rate the register holds for
+// its unmarked goods) and R + V. Empty for an invoice without moves. Refuses
+// when the revenue or VAT lines of the voucher are not each paired with one
+// move (a journal changed by hand), so that no line goes out with another's
+// amounts, and when a sale of before holds several rates.
 std::vector<viettel_einvoice::EInvoiceLine> invoice_lines(db::Connection& conn, qint64 voucher_id);
 
 // The buyer from the partner: name, tax code and address, empty texts for

@@ -4,6 +4,7 @@
 #include "core/http_request.h"
 #include "core/json_keys.h"
 #include "core/outside_text.h"
+#include "core/vat_invoices.h"
 
 #include <nlohmann/json.hpp>
 
@@ -105,10 +106,16 @@ std::optional<ordered_json> parse(const QString& text, const QString& what, qsiz
 
 // ================================================================ the document
 
+double tax_percentage(const EInvoiceLine& line) {
+    if (line.vat_mark == vat_invoices::NOT_TAXED) return NOT_TAXED_PERCENTAGE;
+    if (line.vat_mark == vat_invoices::NOT_DECLARED) return NOT_DECLARED_PERCENTAGE;
+    return line.vat_rate;
+}
+
 ordered_json _tax_breakdowns(const std::vector<EInvoiceLine>& lines) {
-    std::map<double, std::pair<double, double>> groups;  // rate -> (taxable, tax)
+    std::map<double, std::pair<double, double>> groups;  // tax percentage -> (taxable, tax)
     for (const EInvoiceLine& line : lines) {
-        auto& group = groups.try_emplace(line.vat_rate, 0.0, 0.0).first->second;
+        auto& group = groups.try_emplace(tax_percentage(line), 0.0, 0.0).first->second;
         group.first += line.amount_before_tax;
         group.second += line.vat_amount;
     }
@@ -151,7 +158,7 @@ ordered_json build_invoice_payload(const db::Row& voucher, const std::vector<EIn
                          {"unitPrice", line.unit_price},
                          {"quantity", line.quantity},
                          {"itemTotalAmountWithoutTax", line.amount_before_tax},
-                         {"taxPercentage", line.vat_rate},
+                         {"taxPercentage", tax_percentage(line)},
                          {"taxAmount", line.vat_amount},
                          {"itemTotalAmountWithTax", line.amount_after_tax}});
 
@@ -263,14 +270,19 @@ EInvoiceResult _create_answer(int status, const QString& text) {
     // read whole, leaves its outcome unknown.
     const std::optional<ordered_json> doc = parse<OutcomeUnknown>(
         text, QStringLiteral("Phản hồi lập hóa đơn của Viettel S-Invoice (HTTP %1)").arg(status), CREATE_BODY_SHOWN);
-    if (!doc)
-        throw ViettelEInvoiceError(
-            QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi không phải JSON: ").arg(status) +
-            outside_text::first_chars(text, CREATE_BODY_SHOWN));
-    if (!doc->is_object())
-        throw ViettelEInvoiceError(
-            QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi không hợp lệ: ").arg(status) +
-            outside_text::first_chars(text, CREATE_BODY_SHOWN));
+    // A success that cannot be read (no JSON, cut short, a list, a page)
+    // may have made the invoice all the same; any other status said no.
+    if (!doc || !doc->is_object()) {
+        if (status >= 200 && status <= 299)
+            throw OutcomeUnknown(
+                QStringLiteral("Viettel S-Invoice báo thành công (HTTP %1) nhưng phản hồi không đọc được: ")
+                    .arg(status) +
+                outside_text::first_chars(text, CREATE_BODY_SHOWN));
+        throw ViettelEInvoiceError(QStringLiteral("Lập hóa đơn thất bại (HTTP %1), phản hồi %2: ")
+                                       .arg(status)
+                                       .arg(doc ? QStringLiteral("không hợp lệ") : QStringLiteral("không phải JSON")) +
+                                   outside_text::first_chars(text, CREATE_BODY_SHOWN));
+    }
 
     const auto code = doc->find("code");
     // A refusal quotes the service's own text, or else the body's first

@@ -39,8 +39,9 @@ namespace viettel_einvoice {
 PALVERO_ERROR_KIND(ViettelEInvoiceError);
 // The create call was sent, or perhaps sent, and what came back does not
 // tell whether the invoice was made: no whole answer (time-out, connection
-// lost), a gateway's error (HTTP 502, 503, 504), or a success that names
-// neither an invoice number nor a transaction.
+// lost), a gateway's error (HTTP 502, 503, 504), a success (any 2xx) whose
+// body cannot be read as one JSON object, or a success that names neither
+// an invoice number nor a transaction.
 class OutcomeUnknown : public ViettelEInvoiceError {
 public:
     using ViettelEInvoiceError::ViettelEInvoiceError;
@@ -65,10 +66,13 @@ struct EInvoiceLine {
     QString unit_name;
     double quantity = 0;
     double unit_price = 0;
-    double vat_rate = 0;  // percent; keys the tax breakdown
+    double vat_rate = 0;  // percent
     double amount_before_tax = 0;
     double vat_amount = 0;
     double amount_after_tax = 0;
+    // The mark the line is invoiced at in place of a rate of 0: "KCT" (not
+    // subject to VAT) or "KKKNT" (not declared); empty for a rate.
+    QString vat_mark = QString();
 };
 
 // The buyer; empty texts go out as empty texts.
@@ -102,8 +106,16 @@ nlohmann::ordered_json build_invoice_payload(
     const QString& payment_method_name = QString::fromUtf8(DEFAULT_PAYMENT_METHOD),
     const std::optional<QString>& transaction_uuid = std::nullopt);
 
-// One group per distinct rate of the lines, by ascending rate, with its
-// taxable amount and tax summed.
+// What the service's format writes as a line's tax percentage: its rate,
+// or NOT_TAXED_PERCENTAGE for "KCT" and NOT_DECLARED_PERCENTAGE for "KKKNT"
+// (a rate of 0 is an export at 0 %).
+inline constexpr double NOT_TAXED_PERCENTAGE = -2;
+inline constexpr double NOT_DECLARED_PERCENTAGE = -1;
+double tax_percentage(const EInvoiceLine& line);
+
+// One group per distinct tax percentage of the lines, by ascending
+// percentage (not taxed, not declared, then the rates), with its taxable
+// amount and tax summed.
 nlohmann::ordered_json _tax_breakdowns(const std::vector<EInvoiceLine>& lines);
 
 // ---------------------------------------------------------------- the service

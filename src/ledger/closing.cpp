@@ -200,19 +200,47 @@ VatOffset vat_offset_amount(db::Connection& conn, const QString& as_of_date) {
     v.offset = std::min(v.input_vat, v.output_vat);
     v.credit_after = v.input_vat - v.offset;
     const QDate day = QDate::fromString(as_of_date, Qt::ISODate);
-    if (day.isValid())
-        v.declared_credit =
-            vat_invoices::declaration(conn, QDate(day.year(), day.month(), 1).toString(Qt::ISODate), as_of_date)
-                .carried_out;
+    if (!day.isValid()) return v;
+    const QString month_start = QDate(day.year(), day.month(), 1).toString(Qt::ISODate);
+    v.declared_credit = vat_invoices::declaration(conn, month_start, as_of_date).carried_out;
+    if (std::fabs(v.credit_after - v.declared_credit) < 0.5) return v;
+    // The output VAT the accounts and the declaration put in different
+    // months: invoices of the month booked outside it, and invoices of
+    // earlier months booked in it.
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT DISTINCT v.voucher_no, v.voucher_date, r.invoice_serial, r.invoice_no, r.invoice_date "
+                       "FROM vat_invoices r INDEXED BY idx_vat_invoices_period JOIN vouchers v ON v.id = r.voucher_id "
+                       "WHERE r.side = 'output' AND r.kind IN ('invoice', 'adjustment') AND r.period_date BETWEEN ?1 "
+                       "AND ?2 AND v.voucher_date NOT BETWEEN ?1 AND ?2 "
+                       "UNION SELECT DISTINCT v.voucher_no, v.voucher_date, r.invoice_serial, r.invoice_no, "
+                       "r.invoice_date FROM vouchers v INDEXED BY idx_vouchers_date JOIN vat_invoices r ON "
+                       "r.voucher_id = v.id WHERE v.voucher_date BETWEEN ?1 AND ?2 AND r.side = 'output' AND r.kind IN "
+                       "('invoice', 'adjustment') AND r.period_date < ?1 ORDER BY 2, 1 LIMIT ?3"),
+        {month_start, as_of_date, MISMATCH_CAUSES}, [&v](const db::Row& r) {
+            v.shifted << QStringLiteral("%1 ngày %2 (hóa đơn %3 ngày %4)")
+                             .arg(r.text("voucher_no"), date_utils::format_date_vn(r.text("voucher_date")),
+                                  (r.text("invoice_serial") + QLatin1Char(' ') + r.text("invoice_no")).trimmed(),
+                                  date_utils::format_date_vn(r.text("invoice_date")));
+        });
     return v;
 }
 
 std::optional<QString> vat_offset_mismatch(const VatOffset& offset) {
     if (std::fabs(offset.credit_after - offset.declared_credit) < 0.5) return std::nullopt;
-    return QStringLiteral("Sau khấu trừ, TK 133 còn %1đ nhưng tờ khai thuế GTGT của tháng chuyển kỳ sau [43] %2đ. "
-                          "Hãy đối chiếu bảng kê hóa đơn với sổ tài khoản 133, 3331 (Kiểm tra dữ liệu) trước khi "
-                          "khóa sổ.")
-        .arg(numtext::money(offset.credit_after), numtext::money(offset.declared_credit));
+    QString text = QStringLiteral(
+                       "Sau khấu trừ, TK 133 còn %1đ nhưng tờ khai thuế GTGT của tháng chuyển kỳ sau [43] "
+                       "%2đ.")
+                       .arg(numtext::money(offset.credit_after), numtext::money(offset.declared_credit));
+    if (!offset.shifted.isEmpty())
+        text += QStringLiteral(
+                    " Thuế GTGT đầu ra của hóa đơn tính vào kỳ của ngày hóa đơn, còn TK 3331 ghi theo ngày "
+                    "chứng từ; các chứng từ sau ghi sổ khác tháng của ngày hóa đơn: %1.")
+                    .arg(offset.shifted.join(QStringLiteral(", ")));
+    text += QStringLiteral(
+        " Hãy đối chiếu bảng kê hóa đơn với sổ tài khoản 133, 3331 (Kiểm tra dữ liệu) trước khi "
+        "khóa sổ.");
+    return text;
 }
 
 PostedOffset post_vat_offset(db::Connection& conn, const QString& date, const QString& voucher_no,

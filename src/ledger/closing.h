@@ -79,11 +79,18 @@ struct VatOffset {
     // the books and the register do.
     double credit_after = 0;
     double declared_credit = 0;
+    // Where the two differ: the output invoices booked in another month than
+    // their invoice's date, this month's booked later or earlier and the
+    // earlier months' booked in this one ("HDBH001 ngày 01/04/2025 (hóa đơn
+    // 1C25TAA 0000125 ngày 31/03/2025)"), at most MISMATCH_CAUSES of them.
+    QStringList shifted;
 };
+inline constexpr int MISMATCH_CAUSES = 20;
 
 // The warning to show when the credit left on 133 after the offset is not
-// the credit the month's declaration carries out, naming both; none when
-// they agree.
+// the credit the month's declaration carries out, naming both and the
+// vouchers booked in another month than their invoice; none when they
+// agree.
 std::optional<QString> vat_offset_mismatch(const VatOffset& offset);
 
 struct CitEstimate {

@@ -3,6 +3,8 @@
 #include "core/export_files.h"
 #include "core/numtext.h"
 
+#include <QSet>
+
 namespace htkk_export {
 namespace {
 
@@ -63,10 +65,20 @@ int write(db::Connection& conn, Side side, const QString& from_date, const QStri
                                            : vat_report::input_tax_report(conn, from_date, to_date);
     const QByteArray bytes = reference_xml(side, from_date, to_date, rows);
     export_files::save_bytes(file_path, bytes);
-    return static_cast<int>(rows.size());
+    return invoice_count(rows);
 }
 
 }  // namespace
+
+int invoice_count(const std::vector<vat_report::VatListingRow>& rows) {
+    // A row is one rate of an invoice: an invoice of two rates is one. A
+    // void counts as the invoice it voids, under the void's number.
+    QSet<QString> invoices;
+    for (const auto& row : rows)
+        invoices.insert(
+            QStringList{row.voucher_no, row.invoice_serial, row.invoice_no, row.invoice_date}.join(QChar(0x1F)));
+    return static_cast<int>(invoices.size());
+}
 
 QByteArray reference_xml(Side side, const QString& from_date, const QString& to_date,
                          const std::vector<vat_report::VatListingRow>& rows) {

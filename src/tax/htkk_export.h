@@ -34,8 +34,13 @@ enum class Side { output, input };
 QByteArray reference_xml(Side side, const QString& from_date, const QString& to_date,
                          const std::vector<vat_report::VatListingRow>& rows);
 
+// The number of invoices `rows` list: the rows of one voucher and invoice
+// (its rates) count once.
+int invoice_count(const std::vector<vat_report::VatListingRow>& rows);
+
 // Reads the listing of the period, builds the file in memory, then writes it
-// to `file_path` (replacing it); returns the number of HoaDon elements.
+// to `file_path` (replacing it); returns the number of invoices written
+// (invoice_count), which the screen's message tells.
 // A failing read leaves an existing file untouched; a failing write throws.
 int export_output_htkk(db::Connection& conn, const QString& from_date, const QString& to_date,
                        const QString& file_path);

@@ -73,8 +73,7 @@ QSet<qint64> netted_within(db::Connection& conn, bool output, const QString& fro
 
 // One row as read, its texts kept until its day is passed on.
 struct ReadRow {
-    std::string kind, serial, invoice_no, invoice_date, period, tax_code, rate, voucher_no, voucher_date,
-        description;
+    std::string kind, serial, invoice_no, invoice_date, period, tax_code, rate, voucher_no, voucher_date, description;
     qint64 voucher = 0, partner = -1, related = -1;
     double goods = 0, vat = 0;
     int kind_order = 0;
@@ -124,7 +123,8 @@ void visit_listing(db::Connection& conn, bool output, const QString& from_date, 
         auto it = partners.constFind(id);
         if (it == partners.cend()) {
             // A partner added since the catalogue was read.
-            const auto found = db::query_one(conn, QStringLiteral("SELECT name, tax_code FROM partners WHERE id = ?"), {id});
+            const auto found =
+                db::query_one(conn, QStringLiteral("SELECT name, tax_code FROM partners WHERE id = ?"), {id});
             it = partners.insert(id, found ? std::pair{found->text("name").toUtf8(), found->text("tax_code").toUtf8()}
                                            : std::pair<QByteArray, QByteArray>{});
         }
@@ -283,8 +283,7 @@ void visit_row(const VatListingRow& row, const ListingVisitor& visit) {
     const QByteArray date = row.date.toUtf8(), number = row.voucher_no.toUtf8(), partner = row.partner_name.toUtf8(),
                      tax_code = row.tax_code.toUtf8(), description = row.description.toUtf8(),
                      invoice_no = row.invoice_no.toUtf8(), serial = row.invoice_serial.toUtf8(),
-                     invoice_date = row.invoice_date.toUtf8(), rate = row.rate_text.toUtf8(),
-                     note = row.note.toUtf8();
+                     invoice_date = row.invoice_date.toUtf8(), rate = row.rate_text.toUtf8(), note = row.note.toUtf8();
     visit(VatListingView{utf8_view(date), utf8_view(number), utf8_view(partner), utf8_view(tax_code),
                          utf8_view(description), row.goods_value, row.vat_rate, row.vat_amount, row.goods_from_no_line,
                          utf8_view(invoice_no), utf8_view(serial), utf8_view(invoice_date), utf8_view(rate),
@@ -317,6 +316,34 @@ VatDeclaration vat_declaration(db::Connection& conn, const QString& from_date, c
     return vat_invoices::declaration(conn, from_date, to_date);
 }
 
+DeclarationReading read_declaration(db::Connection& conn, const QString& from_date, const QString& to_date) {
+    DeclarationReading r;
+    r.books = vat_declaration(conn, from_date, to_date);
+    r.filed = vat_invoices::filed_declaration(conn, from_date, to_date);
+    return r;
+}
+
+QString filed_text(const DeclarationReading& reading) {
+    if (!reading.filed) return QString();
+    const vat_invoices::Filed& f = *reading.filed;
+    const QString name = vat_invoices::period_name(f.period);
+    QString text = f.source == vat_invoices::FILED_AT_UPGRADE
+                       ? QStringLiteral(
+                             "Tờ khai kỳ %1 là số liệu đã lưu khi nâng cấp dữ liệu (kỳ đã khóa sổ đến hết "
+                             "ngày %2), đúng như phiên bản trước đã hiển thị")
+                       : QStringLiteral("Tờ khai kỳ %1 là số liệu đã lưu khi khóa sổ đến hết ngày %2");
+    text = text.arg(name, date_utils::format_date_vn(f.lock_date));
+    if (f.revision > 1) text += QStringLiteral(" (lần lưu thứ %1)").arg(f.revision);
+    text += QLatin1Char('.');
+    if (reading.supplementary_due())
+        text += QStringLiteral(
+                    " Sổ sách hiện nay khác tờ khai đã lưu (xem bảng so sánh): cần lập tờ khai bổ sung "
+                    "(khai bổ sung) cho kỳ %1. Muốn ghi chứng từ điều chỉnh vào kỳ này, hãy mở khóa sổ "
+                    "trước; khi khóa sổ lại, số liệu mới được lưu làm tờ khai bổ sung.")
+                    .arg(name);
+    return text;
+}
+
 int vat_rate_of(double vat_amount, double goods_value) {
     if (goods_value == 0) return 0;
     return static_cast<int>(std::nearbyint(vat_amount / goods_value * 100.0));
@@ -342,10 +369,10 @@ void read_input_listing(db::Connection& conn, const QString& from_date, const QS
 
 const QStringList& csv_header() {
     static const QStringList header{
-        QStringLiteral("Ký hiệu hóa đơn"), QStringLiteral("Số hóa đơn"),    QStringLiteral("Ngày hóa đơn"),
-        QStringLiteral("Số chứng từ"),     QStringLiteral("Ngày chứng từ"), QStringLiteral("Đối tượng"),
-        QStringLiteral("Mã số thuế"),      QStringLiteral("Diễn giải"),     QStringLiteral("Giá trị chưa thuế"),
-        QStringLiteral("Thuế suất (%)"),   QStringLiteral("Tiền thuế GTGT")};
+        QStringLiteral("Ký hiệu hóa đơn"), QStringLiteral("Số hóa đơn"),     QStringLiteral("Ngày hóa đơn"),
+        QStringLiteral("Số chứng từ"),     QStringLiteral("Ngày chứng từ"),  QStringLiteral("Đối tượng"),
+        QStringLiteral("Mã số thuế"),      QStringLiteral("Diễn giải"),      QStringLiteral("Giá trị chưa thuế"),
+        QStringLiteral("Thuế suất (%)"),   QStringLiteral("Tiền thuế GTGT"), QStringLiteral("Ghi chú")};
     return header;
 }
 
@@ -364,7 +391,7 @@ void add_csv_record(csv_writer::Writer& csv, const VatListingView& row) {
         csv.cell(Cell::whole(static_cast<long long>(rate)));
     else
         csv.cell(Cell::real(rate));
-    csv.cell(Cell::real(row.vat_amount)).end_record();
+    csv.cell(Cell::real(row.vat_amount)).text(row.note).end_record();
 }
 
 QByteArray csv_bytes(const std::vector<VatListingRow>& rows) {

@@ -84,6 +84,24 @@ VatTotals vat_totals(db::Connection& conn, const QString& from_date, const QStri
 using VatDeclaration = vat_invoices::Declaration;
 VatDeclaration vat_declaration(db::Connection& conn, const QString& from_date, const QString& to_date);
 
+// The declaration of [from_date, to_date] as it stands: the figures filed
+// when the period (a month or a quarter) was locked, and the books' reading
+// now (vat_declaration), which a screen shows beside them where the two
+// differ: a supplementary declaration is then due. A period never filed has
+// the books' reading alone.
+struct DeclarationReading {
+    VatDeclaration books;
+    std::optional<vat_invoices::Filed> filed;
+    // What the declaration shows: the filed figures where there are any.
+    const VatDeclaration& shown() const { return filed ? filed->figures : books; }
+    bool supplementary_due() const { return filed && !vat_invoices::same_figures(filed->figures, books); }
+};
+DeclarationReading read_declaration(db::Connection& conn, const QString& from_date, const QString& to_date);
+// What a screen says of a filed period: that it shows the filed figures
+// and, where the books now read otherwise, that a supplementary declaration
+// ("khai bổ sung") is due and needs the period opened.
+QString filed_text(const DeclarationReading& reading);
+
 // The credit carried into [from_date, to_date] (vat_declaration's
 // carried_in), read from the month totals of the register: it costs the same
 // whatever the years behind.
@@ -126,12 +144,12 @@ void read_input_listing(db::Connection& conn, const QString& from_date, const QS
 
 // The header of a listing's CSV file: the invoice (serial, number, date),
 // the voucher (number, date), the partner, the description, the goods
-// value, the rate and the VAT.
+// value, the rate, the VAT and the note the screen shows ("Ghi chú").
 const QStringList& csv_header();
 
 // One row of a listing as its CSV record, in the columns of csv_header():
 // the texts, the goods value (the whole number 0 when no line entered it),
-// the rate, the VAT.
+// the rate, the VAT, the note.
 void add_csv_record(csv_writer::Writer& csv, const VatListingView& row);
 
 // Writes `rows` as CSV through the program's CSV writer (core/csv_writer.h):

@@ -23,7 +23,9 @@ std::optional<LoadedInvoice> load(db::Connection& conn, qint64 voucher_id) {
                         move.opt_text(QStringLiteral("vat_mark"))};
         if (line.quantity != 0) {
             line.unit_price = posted.goods / line.quantity;
-            line.vat_rate = posted_lines::vat_rate(posted.goods, posted.vat);
+            // The rate the sale recorded; a sale of before, from its amounts.
+            line.vat_rate = move.is_null(QStringLiteral("vat_rate")) ? posted_lines::vat_rate(posted.goods, posted.vat)
+                                                                     : move.real(QStringLiteral("vat_rate"));
         }
         invoice.lines.push_back(line);
     }

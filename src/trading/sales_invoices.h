@@ -22,8 +22,11 @@ struct LoadedLine {
     std::optional<qint64> warehouse_id;
     double quantity = 0;
     QString lot_no;
-    double unit_price = 0;            // revenue ÷ quantity, unrounded; 0 without revenue
-    double vat_rate = 0;              // VAT ÷ revenue × 100 rounded to whole percent (half to even); 0 without VAT
+    double unit_price = 0;  // revenue ÷ quantity, unrounded; 0 without revenue
+    // The rate its stock issue recorded; for a sale stored before the issues
+    // kept it, VAT ÷ revenue × 100 rounded to whole percent (half to even),
+    // 0 without VAT.
+    double vat_rate = 0;
     std::optional<QString> vat_mark;  // the mark the line was posted at, as its stock issue keeps it
 };
 

@@ -67,11 +67,11 @@ std::optional<qint64> line_warehouse(const std::optional<qint64>& warehouse_id,
     return default_warehouse;
 }
 
-// One "OUT" move of a sale, carrying the line's mark, and the sale price it
-// was made at.
+// One "OUT" move of a sale, carrying the line's rate and mark, and the sale
+// price it was made at.
 void write_sale_issue(db::Connection& conn, qint64 voucher_id, const QString& voucher_no, const QString& date,
                       qint64 item_id, double quantity, double unit_price, double unit_cost,
-                      const std::optional<QString>& lot_no, std::optional<qint64> warehouse_id,
+                      const std::optional<QString>& lot_no, std::optional<qint64> warehouse_id, double vat_rate,
                       const std::optional<QString>& vat_mark = std::nullopt) {
     db::write_stock_move(conn, {.item_id = item_id,
                                 .date = date,
@@ -82,7 +82,8 @@ void write_sale_issue(db::Connection& conn, qint64 voucher_id, const QString& vo
                                 .note = QStringLiteral("Xuất bán hàng"),
                                 .warehouse_id = warehouse_id,
                                 .lot_no = lot_no,
-                                .vat_mark = vat_mark});
+                                .vat_mark = vat_mark,
+                                .vat_rate = vat_rate});
     db::exec(conn,
              QStringLiteral("INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no, voucher_id) "
                             "VALUES (?, ?, ?, ?, ?)"),
@@ -315,14 +316,17 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
         // The cost of the invoice date counts the issues of the lines
         // already written, which leave the average as it was.
         const double unit_cost = inventory::issue_unit_cost(conn, line.item_id, date, line.quantity);
-        const double revenue = line.quantity * line.unit_price;
+        // An invoice's own amounts, where the line gives them (a sold
+        // e-invoice booked from its file), as a receipt takes them.
+        const double revenue = line.amount ? *line.amount : line.quantity * line.unit_price;
+        const double vat = line.vat_amount ? *line.vat_amount : revenue * line.vat_rate / 100;
         invoice.push_back({vat_invoices::Side::output, vat_invoices::Kind::invoice, rate_written(line),
-                           vat_invoices::as_stored(revenue), vat_invoices::as_stored(revenue * line.vat_rate / 100)});
-        write_sale_lines(conn, voucher_id, receivable_account, item.text(QStringLiteral("account_code")), revenue,
-                         revenue * line.vat_rate / 100, line.quantity * unit_cost, item.text(QStringLiteral("name")),
-                         header.department);
+                           vat_invoices::as_stored(revenue), vat_invoices::as_stored(vat)});
+        write_sale_lines(conn, voucher_id, receivable_account, item.text(QStringLiteral("account_code")), revenue, vat,
+                         line.quantity * unit_cost, item.text(QStringLiteral("name")), header.department);
         write_sale_issue(conn, voucher_id, voucher_no, date, line.item_id, line.quantity, line.unit_price, unit_cost,
-                         line.lot_no, line_warehouse(line.warehouse_id, default_warehouse), line.vat_mark);
+                         line.lot_no, line_warehouse(line.warehouse_id, default_warehouse), line.vat_rate,
+                         line.vat_mark);
     }
     vat_invoices::record(conn, voucher_id, invoice);
     watch.check(SALE_ACTION);
@@ -353,7 +357,7 @@ SaleResult sales_invoice(db::Connection& conn, qint64 item_id, double quantity, 
                          {{vat_invoices::Side::output, vat_invoices::Kind::invoice, vat_invoices::rate_text(vat_rate),
                            vat_invoices::as_stored(revenue), vat_invoices::as_stored(revenue * vat_rate / 100)}});
     write_sale_issue(conn, voucher_id, voucher_no, date, item_id, quantity, unit_price, unit_cost, lot_no,
-                     inventory::default_warehouse_id(conn));
+                     inventory::default_warehouse_id(conn), vat_rate);
     watch.check(SALE_ACTION);
     tx.commit();
     return SaleResult{voucher_id, unit_cost};
@@ -413,7 +417,7 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
                       const std::function<qint64(const QString& voucher_no)>& post) {
     db::Tx tx(conn);
     const auto old = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {old_id});
-    if (!old) throw ReplaceRefused(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
+    if (!old) throw ReplaceRefused(db::gone_voucher(conn, old_id).message);
     // The deletion would put a document converted into the old voucher back
     // to its earlier status: it is held apart from the voucher meanwhile and
     // given the new one.
@@ -438,6 +442,7 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
                    {old_id}))
         touched.push_back({m.integer(QStringLiteral("item_id")), m.text(QStringLiteral("first_date"))});
     stock_values::Watch watch(conn, touched);
+    db::KeptAdjustments adjustments(conn, old_id);
     try {
         check_stock();
         db::delete_voucher(conn, old_id, false);
@@ -446,6 +451,7 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
     }
     const qint64 id = post(old->text(QStringLiteral("voucher_no")));
     watch.check(QStringLiteral("sửa chứng từ này"), true);
+    adjustments.to(id);
     for (size_t t = 0; t < documents.size(); ++t)
         for (const qint64 document : converted[t])
             db::exec(conn, QStringLiteral("UPDATE %1 SET converted_voucher_id=? WHERE id=?").arg(documents[t]),

@@ -134,18 +134,19 @@ void check_sales_stock(db::Connection& conn, const std::vector<TradingLine>& lin
                        std::optional<qint64> exclude_voucher_id = std::nullopt);
 
 // Sales invoice "HDBH": the stock test above, then per line debit
-// `receivable_account` / credit 511 with the revenue and 3331 with the VAT,
-// debit 632 / credit the item's inventory account with the cost at the
-// item's issue cost of the invoice date (inventory::issue_unit_cost: the
-// average, or the whole value left when the line takes the whole quantity
-// on hand), one "OUT" move at that cost carrying the line's mark and
-// one sale-price row tied to the invoice by its id (deleted with it).
-// Refuses too, before any write, a line beyond what its warehouse holds on
-// the date or after (the lines of one item and warehouse together), and,
-// after its writes, what the value guard refuses (stock/stock_values.h: a
-// sale dated before a later purchase cost or price reduction that would
-// change its split, a day left worth less than nothing). Returns the voucher
-// id.
+// `receivable_account` / credit 511 with the revenue (quantity × unit price,
+// or the line's `amount`) and 3331 with the VAT (revenue × rate / 100, or
+// the line's `vat_amount`), debit 632 / credit the item's inventory account
+// with the cost at the item's issue cost of the invoice date
+// (inventory::issue_unit_cost: the average, or the whole value left when the
+// line takes the whole quantity on hand), one "OUT" move at that cost
+// carrying the line's rate and mark, and one sale-price row tied to the
+// invoice by its id (deleted with it). Refuses too, before any write, a line
+// beyond what its warehouse holds on the date or after (the lines of one
+// item and warehouse together), and, after its writes, what the value guard
+// refuses (stock/stock_values.h: a sale dated before a later purchase cost
+// or price reduction that would change its split, a day left worth less
+// than nothing). Returns the voucher id.
 qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>& lines,
                            std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                            const std::optional<QString>& description,

@@ -3,8 +3,10 @@
 #include "admin/branch_transfer.h"
 #include "catalogs/items.h"
 #include "hostile_corpus.h"
+#include "memory_bound.h"
 #include "support.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -72,6 +74,47 @@ TEST_F(BranchFileCorpus, EachFileIsRefusedWithItsReasonAndWritesNothing) {
                   "File dữ liệu chi nhánh " + name + " không hợp lệ: " + expected.at(name));
         EXPECT_EQ(written(), before);
     }
+}
+
+TEST_F(BranchFileCorpus, ValuesAreCountedBeforeTheFileIsRead) {
+    // Made here: 16 MB of lists in lists once took 1.1 GB to read, each list
+    // a hundred bytes and more whatever its size in the file.
+    const QString path = tmp.path("long_lon.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"vouchers\": [");
+    const QByteArray lists = "[[[[[[0]]]]]],";
+    for (int i = 0; i < 1200000; ++i) file.write(lists);
+    file.write("[]]}");
+    file.close();
+    const QString expected =
+        "File dữ liệu chi nhánh long_lon.json không hợp lệ: có hơn 2,000,000 giá trị (số, chuỗi, danh sách, khối), "
+        "quá nhiều để đọc; file không được đọc.";
+    EXPECT_TRUE(memory_bound::within(100, [&] {
+        const QString message = refusal_message([&] { branch_transfer::read_branch_file(path); });
+        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+        return message == expected;
+    }));
+    // Just under the bound, a file of vouchers is read whole.
+    QFile honest(tmp.path("thang.json"));
+    ASSERT_TRUE(honest.open(QIODevice::WriteOnly));
+    honest.write("{\"vouchers\": [");
+    // Eight values a voucher, five a line.
+    const int vouchers = static_cast<int>(branch_transfer::MAX_VALUES - 3) / 18;
+    for (int i = 0; i < vouchers; ++i)
+        honest.write(QStringLiteral("%1{\"voucher_no\": \"PC%2\", \"voucher_date\": \"2024-03-05\", \"voucher_type\": "
+                                    "\"PC\", \"lines\": [{\"debit_account\": \"642\", \"credit_account\": \"111\", "
+                                    "\"amount\": 150000.0}, {\"debit_account\": \"1331\", \"credit_account\": "
+                                    "\"111\", \"amount\": 15000.0}], \"moves\": []}")
+                         .arg(i ? "," : "")
+                         .arg(i)
+                         .toUtf8());
+    honest.write("]}");
+    honest.close();
+    EXPECT_TRUE(memory_bound::within(400, [&] {
+        branch_transfer::read_branch_file(honest.fileName());
+        return true;
+    }));
 }
 
 }  // namespace

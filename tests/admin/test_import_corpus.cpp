@@ -11,6 +11,12 @@ namespace {
 
 class ImportCorpus : public testing_support::DbTest {};
 
+const QString FRACTION =
+    QStringLiteral(" có phần lẻ của đồng; sổ sách ghi số đồng chẵn: hãy làm tròn số tiền trong file rồi nhập lại.");
+const QString EXPONENT = QStringLiteral(
+    " viết dạng số mũ, có thể đã bị làm tròn: hãy định dạng cột Số tiền là Số (Number), ghi đủ các chữ số rồi nhập "
+    "lại.");
+
 TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
     const QString date =
         QStringLiteral("Ngày CT '%1' không hợp lệ (cần một ngày có thật, dạng dd/mm/yyyy hoặc yyyy-mm-dd).");
@@ -19,7 +25,13 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
         // Date cells holding serials of the year 10113 and before year 1.
         {"date_serial_3000000.xlsx", date.arg("3000000")},
         {"date_serial_minus_700000.xlsx", date.arg("-700000")},
-        {"amount_rounds_to_zero.csv", "Số tiền '0.3' làm tròn thành 0 đồng."},
+        {"amount_rounds_to_zero.csv", "Số tiền '0.3' ở ô F2" + FRACTION},
+        // "1000.5" was booked 1,001 unsaid; "1.23457E+11", how a spreadsheet
+        // shows and saves 123,456,789,012, was booked 123,457,000,000.
+        {"vouchers_amount_half_dong.csv", "Số tiền '1000.5' ở ô F2" + FRACTION},
+        {"vouchers_amount_half_dong.xlsx", "Số tiền '1000.5' ở ô F2" + FRACTION},
+        {"vouchers_amount_exponent.csv", "Số tiền '1.23457E+11' ở ô F2" + EXPONENT},
+        {"vouchers_amount_exponent.xlsx", "Số tiền '123457000000.0' ở ô F2" + EXPONENT},
         {"voucher_no_tab.csv", control},
         {"voucher_no_escape.csv", control},
         {"voucher_no_line_feed.xlsx", control},
@@ -33,8 +45,8 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
     // not see of it.
     const std::map<QString, QString> files = {
         {"vouchers_hidden_column.xlsx",
-         "Dòng 2 của file vouchers_hidden_column.xlsx: ô F2 nằm trong cột F đang ẩn (hoặc độ rộng bằng 0), người "
-         "dùng không nhìn thấy."},
+         "Dòng 2 của file vouchers_hidden_column.xlsx: ô F2 nằm trong cột F đang ẩn (hoặc hẹp đến mức không hiện được "
+         "chữ nào), người dùng không nhìn thấy."},
         {"vouchers_stale_formula.xlsx",
          "Dòng 2 của file vouchers_stale_formula.xlsx: ô F2 là công thức mà file ghi rằng giá trị lưu sẵn đã cũ, phải "
          "tính lại khi mở; hãy mở file bằng chương trình bảng tính, lưu lại rồi chọn lại."},
@@ -48,12 +60,13 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
         {"partners_tax_code_9_digits.xlsx", number.arg("MST", "E2", "101234567")},
         {"partners_tax_code_malformed.csv",
          "MST '0101 234 567' ở ô E2 không đúng dạng mã số thuế (10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số "
-         "của đơn vị phụ thuộc)."},
+         "của đơn vị phụ thuộc, hoặc 12 chữ số của số định danh cá nhân)."},
         {"items_code_number.xlsx", number.arg("Mã hàng", "A2", "12")},
     };
     const QVariant vouchers_before = db::scalar(conn, "SELECT COUNT(*) FROM vouchers");
-    const QString catalogues_before = db::scalar(conn, "SELECT (SELECT COUNT(*) FROM partners) || '/' || "
-                                                       "(SELECT COUNT(*) FROM items)")
+    const QString catalogues_before = db::scalar(conn,
+                                                 "SELECT (SELECT COUNT(*) FROM partners) || '/' || "
+                                                 "(SELECT COUNT(*) FROM items)")
                                           .toString();
     QStringList names;
     for (const auto& table : {expected, files, catalogue})
@@ -83,9 +96,9 @@ TEST_F(ImportCorpus, EachBadRowIsRefusedWithItsReasonAndNothingIsPosted) {
         EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers"), vouchers_before);
     }
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers"), vouchers_before);
-    EXPECT_EQ(db::scalar(conn, "SELECT (SELECT COUNT(*) FROM partners) || '/' || (SELECT COUNT(*) FROM items)")
-                  .toString(),
-              catalogues_before);
+    EXPECT_EQ(
+        db::scalar(conn, "SELECT (SELECT COUNT(*) FROM partners) || '/' || (SELECT COUNT(*) FROM items)").toString(),
+        catalogues_before);
 }
 
 TEST_F(ImportCorpus, FieldsAreCountedAsTheyAreRead) {

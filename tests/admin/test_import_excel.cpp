@@ -4,12 +4,15 @@
 #include "catalogs/items.h"
 #include "catalogs/partners.h"
 #include "core/db.h"
+#include "core/xlsx_reader.h"
+#include "export_file_reader.h"
 #include "support.h"
 #include "xlsx_files.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -206,24 +209,30 @@ TEST_F(ImportExcel, EveryImportReadsTheSeparatorItsHeaderWrites) {
 
 TEST_F(ImportExcel, NumberCellsInCodeColumnsAreReadBackOnlyWhereNoZeroIsLost) {
     const QString book = tmp.path("dt.xlsx");
-    xlsx_files::write(book, {{QString("h")},
-                             // 10 and 13 digits: no zero can have gone.
-                             {QString("NCC01"), QString("A"), QString("supplier"), QString("HN"), 3600123456.0},
-                             {QString("NCC02"), QString("B"), QString("supplier"), QString("HN"), 3600123456001.0},
-                             // 9 and 12 digits: "0101234567" typed into a cell.
-                             {QString("NCC03"), QString("C"), QString("supplier"), QString("HN"), 101234567.0},
-                             {QString("NCC04"), QString("D"), QString("supplier"), QString("HN"), 312345678001.0},
-                             {QString("NCC05"), QString("E"), QString("supplier"), QString("HN"), 3600123456.5},
-                             {12.0, QString("F"), QString("supplier")}});
+    xlsx_files::write(book,
+                      {{QString("h")},
+                       // 10 and 13 digits: no zero can have gone.
+                       {QString("NCC01"), QString("A"), QString("supplier"), QString("HN"), 3600123456.0},
+                       {QString("NCC02"), QString("B"), QString("supplier"), QString("HN"), 3600123456001.0},
+                       // 9 and 12 digits: "0101234567" typed into a cell.
+                       {QString("NCC03"), QString("C"), QString("supplier"), QString("HN"), 101234567.0},
+                       {QString("NCC04"), QString("D"), QString("supplier"), QString("HN"), 312345678001.0},
+                       {QString("NCC05"), QString("E"), QString("supplier"), QString("HN"), 3600123456.5},
+                       {12.0, QString("F"), QString("supplier")},
+                       // A household business's 12-digit personal number, typed as text.
+                       {QString("NCC06"), QString("G"), QString("supplier"), QString("HN"), QString("001080001234")},
+                       // The same typed into a number cell lost its zero: 11 digits.
+                       {QString("NCC07"), QString("H"), QString("supplier"), QString("HN"), 1080001234.0 + 1e10}});
     const ImportResult r = import_excel::import_partners(conn, book);
-    EXPECT_EQ(r.success, 2);
+    EXPECT_EQ(r.success, 3);
     const QString lost = QStringLiteral(
         "%1 ở ô %2 là một số (%3) trong bảng tính, nên các số 0 ở đầu mã (nếu có) đã mất: hãy định dạng cột này là "
         "Văn bản (Text), gõ lại mã rồi nhập lại.");
-    EXPECT_EQ(errors(r), (QStringList{"4: " + lost.arg("MST", "E4", "101234567"),
-                                      "5: " + lost.arg("MST", "E5", "312345678001"),
-                                      "6: " + lost.arg("MST", "E6", "3600123456.5"),
-                                      "7: " + lost.arg("Mã đối tượng", "A7", "12")}));
+    EXPECT_EQ(errors(r),
+              (QStringList{"4: " + lost.arg("MST", "E4", "101234567"), "5: " + lost.arg("MST", "E5", "312345678001"),
+                           "6: " + lost.arg("MST", "E6", "3600123456.5"), "7: " + lost.arg("Mã đối tượng", "A7", "12"),
+                           "9: " + lost.arg("MST", "E9", "11080001234")}));
+    EXPECT_EQ(partners::find_partner(conn, "NCC06")->text("tax_code"), "001080001234");
     EXPECT_EQ(partners::find_partner(conn, "NCC01")->text("tax_code"), "3600123456");
     EXPECT_EQ(partners::find_partner(conn, "NCC02")->text("tax_code"), "3600123456001");
     EXPECT_FALSE(partners::find_partner(conn, "NCC03"));
@@ -285,7 +294,7 @@ TEST_F(VoucherImport, RowsOfOneTypeNumberAndDateMakeOneVoucher) {
                                                "pt,PT001,2024-01-05,111,511,200000,Bán lẻ,KH02\n"
                                                "PT,PT001,2024-01-05,111,3331,1.500.000,Thuế\n"
                                                "PC,PC001,2024-01-06,642,111,50000\n"
-                                               "BN,BN001,2024-01-07,331,112,70000.5,Trả NCC,KH02\n"),
+                                               "BN,BN001,2024-01-07,331,112,\"70,000.00\",Trả NCC,KH02\n"),
                                       QString("ketoan1"));
     EXPECT_EQ(r.success, 3);
     EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
@@ -299,7 +308,7 @@ TEST_F(VoucherImport, RowsOfOneTypeNumberAndDateMakeOneVoucher) {
     EXPECT_EQ(lines_of("PT", "PT001"),
               (QStringList{"111|131|1500000|Thu nợ An", "111|511|200000|Bán lẻ", "111|3331|1500000|Thuế"}));
     EXPECT_EQ(lines_of("PC", "PC001"), QStringList{"642|111|50000|"});
-    EXPECT_EQ(lines_of("BN", "BN001"), QStringList{"331|112|70001|Trả NCC"});  // whole đồng in the books
+    EXPECT_EQ(lines_of("BN", "BN001"), QStringList{"331|112|70000|Trả NCC"});
 
     // The same file again: every type and number is already booked.
     const ImportResult again = import_excel::import_vouchers(conn, vouchers("PT,PT001,2024-01-05,111,131,100\n"));
@@ -311,11 +320,12 @@ TEST_F(VoucherImport, RowsOfOneTypeNumberAndDateMakeOneVoucher) {
 TEST_F(VoucherImport, ASemicolonFileWithVietnameseDatesIsRead) {
     // The way a Vietnamese spreadsheet saves the template: ";" between the
     // columns, dates dd/mm/yyyy. Every row once failed with "Dòng chỉ có 1 cột".
-    const ImportResult r = import_excel::import_vouchers(
-        conn, csv("ct.csv", "Loại CT;Số CT;Ngày CT;TK Nợ;TK Có;Số tiền;Diễn giải\n"
-                            "PC;PC001;15/03/2024;642;111;150000;Phí, lệ phí\n"
-                            "PC;PC002;5/3/2024;642;111;20000;Phí\n"
-                            "PC;PC003;01/01/0001;642;111;20000;Phí\n"));
+    const ImportResult r =
+        import_excel::import_vouchers(conn, csv("ct.csv",
+                                                "Loại CT;Số CT;Ngày CT;TK Nợ;TK Có;Số tiền;Diễn giải\n"
+                                                "PC;PC001;15/03/2024;642;111;150000;Phí, lệ phí\n"
+                                                "PC;PC002;5/3/2024;642;111;20000;Phí\n"
+                                                "PC;PC003;01/01/0001;642;111;20000;Phí\n"));
     EXPECT_EQ(r.success, 2);
     EXPECT_EQ(errors(r), QStringList{"4: Ngày CT '01/01/0001' không hợp lệ (cần một ngày có thật, dạng dd/mm/yyyy "
                                      "hoặc yyyy-mm-dd)."});
@@ -326,6 +336,12 @@ TEST_F(VoucherImport, ASemicolonFileWithVietnameseDatesIsRead) {
               "2024-03-15 2024-03-05");
     EXPECT_EQ(lines_of("PC", "PC001"), QStringList{"642|111|150000|Phí, lệ phí"});
 }
+
+const QString FRACTION =
+    QStringLiteral(" có phần lẻ của đồng; sổ sách ghi số đồng chẵn: hãy làm tròn số tiền trong file rồi nhập lại.");
+const QString EXPONENT = QStringLiteral(
+    " viết dạng số mũ, có thể đã bị làm tròn: hãy định dạng cột Số tiền là Số (Number), ghi đủ các chữ số rồi nhập "
+    "lại.");
 
 TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
     const ImportResult r =
@@ -351,8 +367,8 @@ TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
                              "3: TK Có '9999' không tồn tại.",
                              "4: Số tiền phải lớn hơn 0.",
                              "5: Số tiền phải lớn hơn 0.",
-                             "6: Số tiền 'abc' không đọc được thành số.",
-                             "7: Số tiền '1500,5' không đọc được thành số.",
+                             "6: Số tiền 'abc' ở ô F6 không đọc được thành số.",
+                             "7: Số tiền '1500,5' ở ô F7" + FRACTION,
                              "8: Dòng chỉ có 5 cột, thiếu cột 6.",
                              "9: Ngày CT '31/02/2024' không hợp lệ (cần một ngày có thật, dạng dd/mm/yyyy hoặc "
                              "yyyy-mm-dd).",
@@ -362,14 +378,112 @@ TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
                              "12: Loại CT 'HDBH' không nhập được từ file (chỉ nhận PT, PC, PKT, BC, BN).",
                              "13: TK Nợ '999' không tồn tại.",
                              "14: Mã đối tượng 'KH99' không tồn tại.",
-                             "16: Số tiền '1e999' không đọc được thành số.",
-                             "17: Số tiền '2e12' vượt quá giới hạn cho phép.",
+                             "16: Số tiền '1e999' ở ô F16 không đọc được thành số.",
+                             "17: Số tiền '2e12' ở ô F17" + EXPONENT,
                              "PT001: Chứng từ có dòng lỗi nên không được ghi sổ.",
                              "PKT002: Tài khoản 331 theo dõi công nợ theo từng đối tượng: hãy chọn đối tượng cho "
                              "chứng từ.",
                          }));
     EXPECT_EQ(voucher_count(), 1);
     EXPECT_EQ(lines_of("PKT", "PKT001"), QStringList{"642|331|10|Phí"});
+}
+
+TEST_F(VoucherImport, OnlyTheColumnsReadCountAndAmountsAreWholeDong) {
+    // Beside the ten columns of the template, a hidden column L of notes
+    // and a formula in M of a workbook that asks for recalculation on
+    // opening: neither is read, so neither refuses the file.
+    const QString book = tmp.path("ct.xlsx");
+    lxw_workbook* wb = workbook_new(QFile::encodeName(book).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "ChungTu");
+    const char* header[] = {"Loại", "Số",        "Ngày",      "Nợ",        "Có",
+                            "Tiền", "Diễn giải", "Đối tượng", "Thuế suất", "Giá trị chưa thuế",
+                            "",     "Ghi chú"};
+    for (int c = 0; c < 12; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
+    const std::vector<std::vector<const char*>> rows = {{"PC", "PC001", "2024-03-05", "642", "111"},
+                                                        {"PC", "PC002", "2024-03-06", "642", "111"}};
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 5; ++c) worksheet_write_string(ws, r + 1, c, rows[r][c], nullptr);
+        worksheet_write_number(ws, r + 1, 5, 150000 * (r + 1), nullptr);
+        worksheet_write_string(ws, r + 1, 11, "ghi chú nội bộ", nullptr);
+        worksheet_write_formula_num(ws, r + 1, 12, "=F2*2", nullptr, 300000);
+    }
+    lxw_row_col_options hidden{};
+    hidden.hidden = LXW_TRUE;
+    worksheet_set_column_opt(ws, 11, 11, 20, nullptr, &hidden);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    const ImportResult r = import_excel::import_vouchers(conn, book);
+    EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
+    EXPECT_EQ(r.success, 2);
+    EXPECT_EQ(lines_of("PC", "PC002"), QStringList{"642|111|300000|"});
+
+    // A part of a đồng or the exponent form, as text or as a number cell,
+    // refuses its row naming the cell; a whole amount written with zero
+    // decimals is that amount.
+    const QString cells = tmp.path("le.xlsx");
+    xlsx_files::write(cells, {{QString("h")},
+                              {QString("PC"), QString("PC003"), QString("2024-03-07"), 642.0, 111.0, 1000.5},
+                              {QString("PC"), QString("PC004"), QString("2024-03-07"), 642.0, 111.0, 1000.0}});
+    EXPECT_EQ(errors(import_excel::import_vouchers(conn, cells)), QStringList{"2: Số tiền '1000.5' ở ô F2" + FRACTION});
+    const ImportResult texts = import_excel::import_vouchers(conn, vouchers("PC,PC005,2024-03-07,642,111,1000.5\n"
+                                                                            "PC,PC006,2024-03-07,642,111,1.23457E+11\n"
+                                                                            "PC,PC007,2024-03-07,642,111,\"1.500,5\"\n"
+                                                                            "PC,PC008,2024-03-07,642,111,2500.00\n"));
+    EXPECT_EQ(errors(texts),
+              (QStringList{"2: Số tiền '1000.5' ở ô F2" + FRACTION, "3: Số tiền '1.23457E+11' ở ô F3" + EXPONENT,
+                           "4: Số tiền '1.500,5' ở ô F4" + FRACTION}));
+    EXPECT_EQ(lines_of("PC", "PC004"), QStringList{"642|111|1000|"});
+    EXPECT_EQ(lines_of("PC", "PC008"), QStringList{"642|111|2500|"});
+}
+
+// A VAT line's rate and goods (columns I and J) are what the register
+// lists; a voucher without them keeps the reading of its lines; each cell
+// that does not read exactly is named.
+TEST_F(VoucherImport, TheVatLinesRateAndGoodsAreReadExactlyCellByCell) {
+    const ImportResult r =
+        import_excel::import_vouchers(conn, vouchers("PKT,PKT001,2025-04-02,642,331,10000000,Phí,KH02\n"
+                                                     "PKT,PKT001,2025-04-02,642,331,5000000,Phí,KH02\n"
+                                                     "PKT,PKT001,2025-04-02,1331,331,1000000,Thuế,KH02,10%,10000000\n"
+                                                     "PKT,PKT001,2025-04-02,1331,331,250000,Thuế,KH02,5,\"5.000.000\"\n"
+                                                     "PC,PC001,2025-04-03,642,111,300000,Vé,,kct\n"
+                                                     "PC,PC002,2025-04-03,642,111,50000,Phí\n"
+                                                     "PC,PC002,2025-04-03,1331,111,5000,Thuế\n"
+                                                     "PC,PC003,2025-04-03,1331,111,5000,Thuế,,7,50000\n"         // 9
+                                                     "PC,PC004,2025-04-03,1331,111,5000,Thuế,,10,\"50000,5\"\n"  // 10
+                                                     "PC,PC005,2025-04-03,1331,111,5000,Thuế,,,50000\n"          // 11
+                                                     "PC,PC006,2025-04-03,1331,111,5000,Thuế,,KCT,50000\n"       // 12
+                                                     "PC,PC007,2025-04-03,1331,111,5000,Thuế,,10\n"              // 13
+                                                     "PC,PC008,2025-04-03,642,111,5000,Phí,,10\n"));             // 14
+    EXPECT_EQ(r.success, 3);
+    EXPECT_EQ(errors(r).mid(0, 6),
+              (QStringList{
+                  "9: Thuế suất '7' ở ô I9 không đọc được: hãy ghi 0, 5, 8, 10, KCT hoặc KKKNT.",
+                  "10: Giá trị chưa thuế '50000,5' ở ô J10 không phải số đồng chẵn từ 0 đến 1,000,000,000,000.",
+                  "11: Ô J11 có giá trị chưa thuế nhưng ô I11 chưa có thuế suất.",
+                  "12: Dòng 12 (ô I12) là dòng thuế GTGT nên không thể có thuế suất KCT. Hãy chọn thuế suất của hàng "
+                  "hóa, dịch vụ (5%, 8%, 10%) hoặc để trống nếu chưa rõ.",
+                  "13: Ô J13 trống: dòng thuế GTGT có thuế suất cần giá trị chưa thuế của hàng hóa, dịch vụ.",
+                  "14: Dòng 14 (ô I14) không phải dòng thuế GTGT: chỉ chọn 0%, KCT, KKKNT cho hàng không có thuế, "
+                  "hoặc để trống.",
+              }));
+    const auto rows = [&](const QString& no) {
+        QStringList out;
+        for (const auto& row : db::query(conn,
+                                         "SELECT x.kind || ' ' || x.rate || ' ' || CAST(x.goods AS INTEGER) || ' ' "
+                                         "|| CAST(x.vat AS INTEGER) AS t FROM vat_invoices x "
+                                         "JOIN vouchers v ON v.id = x.voucher_id WHERE v.voucher_no = ? ORDER BY x.id",
+                                         {no}))
+            out << row.text("t");
+        return out;
+    };
+    EXPECT_EQ(rows("PKT001"), (QStringList{"invoice 10 10000000 1000000", "invoice 5 5000000 250000"}));
+    EXPECT_EQ(rows("PC001"), QStringList{"invoice KCT 300000 0"});
+    // Without the columns: read from the lines, as before, nothing recorded.
+    EXPECT_EQ(rows("PC002"), QStringList{"invoice 10 50000 5000"});
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT COUNT(*) FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                         "WHERE v.voucher_no = 'PC002' AND jl.vat_rate IS NOT NULL")
+                  .toInt(),
+              0);
 }
 
 TEST_F(VoucherImport, DateCellsRefusalsAtPostingAndARunStoppedMidway) {
@@ -431,7 +545,8 @@ TEST_F(ImportExcel, TemplatesAreTheHeaderRowAlone) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), BOM + QString("Mã,Tên,Loại (customer/supplier/employee/other),Địa chỉ,MST\r\n").toUtf8());
     EXPECT_EQ(import_excel::template_header("vouchers").join(','),
-              "Loại CT (PT/PC/PKT),Số CT,Ngày CT (yyyy-mm-dd),TK Nợ,TK Có,Số tiền,Diễn giải,Mã đối tượng (tùy chọn)");
+              "Loại CT (PT/PC/PKT),Số CT,Ngày CT (yyyy-mm-dd),TK Nợ,TK Có,Số tiền,Diễn giải,Mã đối tượng (tùy chọn),"
+              "Thuế suất (tùy chọn: 0/5/8/10/KCT/KKKNT),Giá trị chưa thuế (tùy chọn)");
     EXPECT_EQ(import_excel::template_header("accounts").join(','), "Mã TK,Tên tài khoản,TK cấp trên,Loại TK (0-9)");
     EXPECT_EQ(import_excel::template_header("items").join(','), "Mã hàng,Tên hàng,Đơn vị tính,TK hạch toán");
     EXPECT_EQ(refusal_message([&] { import_excel::export_template(tmp.path("x.csv"), "users"); }),
@@ -439,6 +554,56 @@ TEST_F(ImportExcel, TemplatesAreTheHeaderRowAlone) {
     EXPECT_FALSE(QFile::exists(tmp.path("x.csv")));
     // A template read back is a file without data rows.
     EXPECT_EQ(import_excel::import_partners(conn, path).success, 0);
+}
+
+// The workbook form: the header row, and the code columns formatted as text
+// (the built-in format 49, "@"), so that a spreadsheet keeps an item code
+// typed "0012" as it was typed; the other columns left general.
+TEST_F(ImportExcel, WorkbookTemplatesHoldTheirCodeColumnsAsText) {
+    const struct {
+        const char* kind;
+        std::vector<int> codes;
+    } cases[] = {{"accounts", {0, 2}}, {"items", {0, 3}}, {"partners", {0, 4}}, {"vouchers", {0, 1, 3, 4, 7, 8}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString path = tmp.path(QStringLiteral("mau_%1.xlsx").arg(c.kind));
+        import_excel::export_template(path, c.kind);
+        const auto sheet = xlsx_reader::Workbook(path).read_sheet(0);
+        const QStringList header = import_excel::template_header(c.kind);
+        for (int col = 0; col < header.size(); ++col) EXPECT_EQ(sheet.cell(0, col).text, header.at(col));
+
+        // The styles of the cells a column gives, read from the workbook's XML.
+        QStringList text_styles;
+        {
+            QXmlStreamReader x(export_reader::unzip_entry(path, "xl/styles.xml"));
+            bool in_xfs = false;
+            int index = 0;
+            while (!x.atEnd()) {
+                x.readNext();
+                if (x.isStartElement() && x.name() == QLatin1String("cellXfs")) in_xfs = true;
+                if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) in_xfs = false;
+                if (in_xfs && x.isStartElement() && x.name() == QLatin1String("xf")) {
+                    if (x.attributes().value("numFmtId") == QLatin1String("49")) text_styles << QString::number(index);
+                    ++index;
+                }
+            }
+        }
+        ASSERT_FALSE(text_styles.isEmpty());
+        std::vector<int> text_columns;
+        QXmlStreamReader x(export_reader::unzip_entry(path, "xl/worksheets/sheet1.xml"));
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement() || x.name() != QLatin1String("col")) continue;
+            const auto a = x.attributes();
+            if (!text_styles.contains(a.value("style").toString())) continue;
+            for (int col = a.value("min").toInt(); col <= a.value("max").toInt(); ++col)
+                text_columns.push_back(col - 1);
+        }
+        EXPECT_EQ(text_columns, c.codes);
+    }
+    // Read back by the import, a template holds no row.
+    EXPECT_EQ(import_excel::import_items(conn, tmp.path("mau_items.xlsx")).success, 0);
+    EXPECT_TRUE(import_excel::import_items(conn, tmp.path("mau_items.xlsx")).errors.empty());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
-// Every file the program writes of the books is its owner's alone (0600),
-// whatever the umask, and a file it replaces loses any wider mode.
+// Every export is readable as the umask allows (the colleague an office's
+// group folder holds it for opens it) and writable by no other account,
+// whatever the mode of a file it replaces; what another account put on its
+// path in a shared folder (a link at its name or at a folder of its path,
+// names planted beside it) is never written through.
 #include "admin/branch_transfer.h"
 #include "admin/import_excel.h"
 #include "core/excel_export.h"
@@ -15,6 +18,8 @@
 #include <QFile>
 
 #include <functional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -66,18 +71,46 @@ QByteArray bytes_of(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-TEST_F(PrivateExportTest, EveryExportIsPrivateWhateverTheUmask) {
-    const ScopedUmask usual(022);
+TEST_F(PrivateExportTest, EveryExportIsReadableAsTheUmaskAllowsAndWritableByNoOtherAccount) {
+    const struct {
+        mode_t umask;
+        mode_t expected;
+    } cases[] = {{022, 0644}, {002, 0644}, {027, 0640}, {077, 0600}};
+    const std::vector<Writer> all = writers();
+    for (const auto& c : cases) {
+        const ScopedUmask mask(c.umask);
+        for (const auto& w : all) {
+            SCOPED_TRACE(std::string(w.name) + " umask " + std::to_string(c.umask));
+            const QString path = tmp.path(w.name);
+            QFile::remove(path);
+            w.write(path);
+            ASSERT_TRUE(QFile::exists(path));
+            EXPECT_EQ(mode_of(path), c.expected);
+            // Written again over a file that every account could write.
+            set_mode(path, 0666);
+            w.write(path);
+            EXPECT_EQ(mode_of(path), c.expected);
+        }
+    }
+}
+
+// An office's group folder (setgid, the group of a colleague): under the
+// usual desktop umask the colleague opens the export; he cannot change it.
+TEST_F(PrivateExportTest, AColleagueOfTheGroupFolderReadsTheExport) {
+    const testing_support::OtherAccount other;
+    if (!other.available()) GTEST_SKIP() << "files cannot be given to another account here";
+    const ScopedUmask desktop(002);
+    set_mode(tmp.dir.path(), 0755);
+    const QString office = tmp.path("phong_ke_toan");
+    ASSERT_TRUE(QDir().mkpath(office));
+    other.give_group(office);
+    set_mode(office, 02775);
     for (const auto& w : writers()) {
         SCOPED_TRACE(w.name);
-        const QString path = tmp.path(w.name);
+        const QString path = QDir(office).filePath(w.name);
         w.write(path);
-        ASSERT_TRUE(QFile::exists(path));
-        EXPECT_EQ(mode_of(path), 0600u);
-        // Written again over a file that others could read.
-        set_mode(path, 0644);
-        w.write(path);
-        EXPECT_EQ(mode_of(path), 0600u);
+        EXPECT_EQ(mode_of(path), 0644u);
+        EXPECT_TRUE(other.can_read(path));
     }
 }
 
@@ -111,11 +144,63 @@ TEST_F(PrivateExportTest, ALinkPlantedAtTheChosenNameIsReplacedNeverFollowed) {
             EXPECT_FALSE(written.isSymLink());
             EXPECT_TRUE(written.isFile());
             EXPECT_GT(written.size(), 0);
-            EXPECT_EQ(mode_of(path), 0600u);
+            EXPECT_FALSE(other.can_write(path));
         }
     }
     // Nothing is left beside the exports.
     EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".tmp"), QStringList{});
+}
+
+// In a shared folder another account replaces the sub-folder "BaoCao" the
+// reports go to by a link to a private folder of the user: every export is
+// refused, naming the link, and the user's own file there stays. His own
+// link, and one in a folder only he writes, are followed. Hidden names he
+// planted beside the export, as the program named its temporary files
+// before, stop nothing.
+TEST_F(PrivateExportTest, ALinkOfAnotherAccountAtAFolderOfThePathIsRefused) {
+    const testing_support::OtherAccount other;
+    if (!other.available()) GTEST_SKIP() << "files cannot be given to another account here";
+    const QString shared = tmp.path("chung");
+    const QString own = tmp.path("rieng");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QDir().mkpath(own));
+    set_mode(shared, 0777);
+    const QString link = QDir(shared).filePath("BaoCao");
+    ASSERT_TRUE(QFile::link(own, link));
+    other.give(link);
+    for (const auto& w : writers()) {
+        SCOPED_TRACE(w.name);
+        const QString mine = QDir(own).filePath(w.name);
+        QFile::remove(mine);
+        {
+            QFile f(mine);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("của tôi");
+        }
+        const QString refusal = testing_support::refusal_message([&] { w.write(QDir(link).filePath(w.name)); });
+        EXPECT_TRUE(refusal.contains(QDir::toNativeSeparators(link))) << refusal.toStdString();
+        EXPECT_EQ(bytes_of(mine), "của tôi");
+    }
+
+    // His own link in the shared folder; another account's link in a folder
+    // no other account writes.
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(own, link));
+    const QString inner = QDir(own).filePath("con");
+    ASSERT_TRUE(QFile::link(tmp.dir.path(), inner));
+    other.give(inner);
+    const QString planted_pid = QString::number(::getpid());
+    for (int n = 0; n < 150; ++n) {
+        const QString planted = QDir(own).filePath(QStringLiteral(".so_cai.csv.%1.%2.tmp").arg(planted_pid).arg(n));
+        QFile f(planted);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        other.give(planted);
+    }
+    export_files::save_bytes(QDir(link).filePath("so_cai.csv"), "Sổ cái");
+    EXPECT_EQ(bytes_of(QDir(own).filePath("so_cai.csv")), "Sổ cái");
+    export_files::save_bytes(QDir(inner).filePath("so_cai.csv"), "Sổ cái");
+    EXPECT_EQ(bytes_of(tmp.path("so_cai.csv")), "Sổ cái");
 }
 
 }  // namespace

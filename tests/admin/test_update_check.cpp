@@ -47,8 +47,7 @@ TEST(UpdateCheck, CompareVersions) {
 
 TEST(UpdateCheck, ParseLatestAndTheDownloadLink) {
     for (const char* bad : {R"({"version":"1"})", R"({"version":"1.2.3.4.5"})", R"({"version":"v1.2"})",
-                            R"({"ngay":"1/1/2026"})", R"(["1.2"])", R"({"version":"1.٢"})",
-                            R"({"version":"1.2\n"})"}) {
+                            R"({"ngay":"1/1/2026"})", R"(["1.2"])", R"({"version":"1.٢"})", R"({"version":"1.2\n"})"}) {
         SCOPED_TRACE(bad);
         try {
             parse_latest(parse(bad));
@@ -64,12 +63,17 @@ TEST(UpdateCheck, ParseLatestAndTheDownloadLink) {
     EXPECT_EQ(full.date, "01/12/2026");
     EXPECT_EQ(full.notes, QString(500, 'x'));
     EXPECT_EQ(full.link, "https://www.palvero.vn/tai/1.2.3.4");
-    const VersionInfo bare = parse_latest(parse(R"({"version":1.5})"));
-    EXPECT_EQ(bare.version, "1.5");
-    // A number beyond any integer is read as a number, never cast to one:
-    // no version.
-    EXPECT_EQ(testing_support::refusal_message([&] { parse_latest(parse(R"({"version":6.666666666666667e24})")); }),
-              INVALID_VERSION_FILE);
+    // A version is text: the number 1.10 is 1.1, and a release 1.10 would
+    // never be offered over 1.2.20.
+    for (const char* not_text : {R"({"version":1.10})", R"({"version":1.5})", R"({"version":6.666666666666667e24})",
+                                 R"({"version":null})", R"({"version":true})", R"({"version":["1.10"]})"})
+        EXPECT_EQ(testing_support::refusal_message([&] { parse_latest(parse(not_text)); }),
+                  "Dữ liệu phiên bản không hợp lệ: mục \"version\" phải là chuỗi ký tự (như \"1.10\"), không phải số "
+                  "hay giá trị khác.")
+            << not_text;
+    const VersionInfo bare = parse_latest(parse(R"({"version":"1.10"})"));
+    EXPECT_EQ(bare.version, "1.10");
+    EXPECT_GT(compare_versions(bare.version, "1.2.20"), 0);
     EXPECT_EQ(bare.date, "");
     EXPECT_EQ(bare.link, "https://palvero.vn/");
 
@@ -173,9 +177,10 @@ TEST_F(UpdateCheckNetwork, VersionFileAndItsHeaders) {
 TEST_F(UpdateCheckNetwork, TheFilesTextsAreCleanedAsTheOtherAnswersAre) {
     // A right-to-left override once showed "\u202env.vog.tdg//:sptth" as an
     // address of the tax authority.
-    server.answer("/palvero-version.json",
-                  srv::json(R"({"version":"9.0","ngay":"18/12\u0007/2026\u001b","ghi_chu":"Xem \u202env.vog.tdg//:sptth)"
-                            R"(\u0000 ngay\nhôm nay"})"));
+    server.answer(
+        "/palvero-version.json",
+        srv::json(R"({"version":"9.0","ngay":"18/12\u0007/2026\u001b","ghi_chu":"Xem \u202env.vog.tdg//:sptth)"
+                  R"(\u0000 ngay\nhôm nay"})"));
     const VersionInfo info = check_latest(site(), "1.2.19");
     EXPECT_EQ(info.date, "18/12/2026");
     EXPECT_EQ(info.notes, "Xem nv.vog.tdg//:sptth ngay hôm nay");
@@ -190,16 +195,17 @@ TEST_F(UpdateCheckNetwork, FailuresCarryTheirMessage) {
     srv::Reply away;  // a redirect to plain http off this machine
     away.status = 302;
     away.location = "http://example.invalid/palvero-version.json";
-    for (const Case& c : std::vector<Case>{{srv::status(503), "HTTP 503"},
-                                           {away, "máy chủ chuyển yêu cầu sang địa chỉ khác không được phép"},
-                                           {srv::html_page(), "không phải JSON"},
-                                           {srv::json(""), "rỗng"},
-                                           {srv::json(R"({"version":"x"})"), "Dữ liệu phiên bản không hợp lệ."},
-                                           {srv::json(QByteArray(50000, '[') + QByteArray(50000, ']')),
-                                            "không đọc được chắc chắn (các mảng và đối tượng lồng nhau quá 64 cấp)"},
-                                           {srv::json(R"({"version":"1.0","version":"9.0"})"),
-                                            "khóa \"version\" được ghi hai lần"},
-                                           {huge, "dài quá"}}) {
+    for (const Case& c :
+         std::vector<Case>{{srv::status(503), "HTTP 503"},
+                           {away, "máy chủ chuyển yêu cầu sang địa chỉ khác không được phép"},
+                           {srv::html_page(), "không phải JSON"},
+                           {srv::json(""), "rỗng"},
+                           {srv::json(R"({"version":"x"})"), "Dữ liệu phiên bản không hợp lệ."},
+                           {srv::json(R"({"version":1.10})"), "mục \"version\" phải là chuỗi ký tự"},
+                           {srv::json(QByteArray(50000, '[') + QByteArray(50000, ']')),
+                            "không đọc được chắc chắn (các mảng và đối tượng lồng nhau quá 64 cấp)"},
+                           {srv::json(R"({"version":"1.0","version":"9.0"})"), "khóa \"version\" được ghi hai lần"},
+                           {huge, "dài quá"}}) {
         SCOPED_TRACE(c.contains);
         server.answer("/palvero-version.json", c.reply);
         try {

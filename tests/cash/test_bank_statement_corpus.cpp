@@ -67,18 +67,30 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
         // no width among those read, a formula whose cached value the file
         // declares stale; a row of no height is hidden.
         {"hidden_column.xlsx",
-         {"Dòng 2 của file sao kê hidden_column.xlsx: ô C2 nằm trong cột C đang ẩn (hoặc độ rộng bằng 0), người "
-          "dùng không nhìn thấy.",
+         {"Dòng 2 của file sao kê hidden_column.xlsx: ô C2 nằm trong cột C đang ẩn (hoặc hẹp đến mức không hiện được "
+          "chữ nào), người dùng không nhìn thấy.",
           0}},
         {"zero_width_column.xlsx",
-         {"Dòng 2 của file sao kê zero_width_column.xlsx: ô C2 nằm trong cột C đang ẩn (hoặc độ rộng bằng 0), người "
-          "dùng không nhìn thấy.",
+         {"Dòng 2 của file sao kê zero_width_column.xlsx: ô C2 nằm trong cột C đang ẩn (hoặc hẹp đến mức không hiện "
+          "được chữ nào), người dùng không nhìn thấy.",
           0}},
         {"stale_formula.xlsx",
          {"Dòng 2 của file sao kê stale_formula.xlsx: ô C2 là công thức mà file ghi rằng giá trị lưu sẵn đã cũ, "
           "phải tính lại khi mở; hãy mở file bằng chương trình bảng tính, lưu lại rồi chọn lại.",
           0}},
         {"zero_height_row.xlsx", {{}, 2}},
+        // Too small to show a character is hidden too: a row of 0.1 pt is
+        // left out, a column of width 0.01 among those read refuses; so does
+        // −99,000,000 under the format ";;;", which shows nothing.
+        {"row_0_1_pt.xlsx", {{}, 2}},
+        {"column_width_0_01.xlsx",
+         {"Dòng 2 của file sao kê column_width_0_01.xlsx: ô C2 nằm trong cột C đang ẩn (hoặc hẹp đến mức không hiện "
+          "được chữ nào), người dùng không nhìn thấy.",
+          0}},
+        {"amount_format_shows_nothing.xlsx",
+         {"Dòng 2 của file sao kê amount_format_shows_nothing.xlsx: ô C2 có định dạng số không hiện giá trị (như "
+          "\";;;\"), người dùng không nhìn thấy giá trị trong ô.",
+          0}},
         {"utf16_sheet.xlsx",
          {"Không đọc được file Excel utf16_sheet.xlsx: phần xl/worksheets/sheet1.xml của file: tài liệu XML không "
           "viết bằng mã UTF-8 (dòng 1), không đọc được.",
@@ -110,6 +122,7 @@ TEST_F(BankStatementCorpus, EachFileIsRefusedNamingItsRowOrReadWhole) {
     EXPECT_EQ(amounts("hidden_active_sheet.xlsx"), "1500000.0");
     EXPECT_EQ(amounts("hidden_rows.xlsx"), "1500000.0 200000.0");
     EXPECT_EQ(amounts("zero_height_row.xlsx"), "1500000.0 200000.0");
+    EXPECT_EQ(amounts("row_0_1_pt.xlsx"), "1500000.0 200000.0");
     amounts("description_controls.csv");
     EXPECT_EQ(db::scalar(conn, "SELECT description FROM bank_statement_lines").toString(), "Thu tiền khách");
     int hidden = 0;

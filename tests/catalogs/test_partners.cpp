@@ -85,6 +85,22 @@ TEST_F(PartnersTest, RequiredFieldsAreRefusedInOrder) {
     }
 }
 
+TEST(PartnerTaxCodes, TheFormsOfATaxCode) {
+    // An enterprise's 10 digits, a dependent unit's 10-3 (or 13 digits), and
+    // since 1 July 2025 a person's or a household business's 12-digit
+    // personal identification number; ASCII digits and "-" alone.
+    for (const char* good : {"0101243150", "0101243150-001", "0101243150001", "001080001234"})
+        EXPECT_TRUE(partners::tax_code_form_ok(QString::fromUtf8(good))) << good;
+    for (const char* bad : {"101243150", "01012431500", "0010800012345-", "0101243150-01", "0101243150–001",
+                            "0101243150—001", "0010 8000 1234", " 001080001234", "００１０８０００１２３４",
+                            "00108000123４", "0101243150-0010", "00108000123a", ""})
+        EXPECT_FALSE(partners::tax_code_form_ok(QString::fromUtf8(bad))) << bad;
+    EXPECT_EQ(refusal_message([] { partners::require_tax_code_form(QString::fromUtf8("0010 8000 1234")); }),
+              "Mã số thuế '0010 8000 1234' không đúng dạng (10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số của đơn "
+              "vị phụ thuộc, hoặc 12 chữ số của số định danh cá nhân).");
+    EXPECT_EQ(refusal_message([] { partners::require_tax_code_form("001080001234"); }), "");
+}
+
 TEST_F(PartnersTest, DuplicatesMatchByTrimmedNameOrTaxCode) {
     add("KH001", "  công ty abc  ");
     add("KH002", "Công ty Đông Á", "customer", " 0101243150 ");

@@ -15,7 +15,9 @@ using namespace tax_lookup;
 namespace srv = tax_lookup_test;
 using testing_support::refusal_message;
 
-const QString FORMAT = QStringLiteral("Mã số thuế gồm 10 số (hoặc 13 số cho đơn vị phụ thuộc). Vui lòng kiểm tra lại.");
+const QString FORMAT = QStringLiteral(
+    "Mã số thuế gồm 10 số (hoặc 13 số cho đơn vị phụ thuộc, 12 số định danh cá nhân cho cá nhân và hộ kinh doanh). Vui "
+    "lòng kiểm tra lại.");
 const QString FETCH =
     QStringLiteral("Không tra cứu được (máy chưa có mạng hoặc dịch vụ tra cứu đang bận). Bạn có thể nhập tay.");
 const QString INVALID = QStringLiteral("Dịch vụ tra cứu trả về dữ liệu không hợp lệ.");
@@ -54,6 +56,7 @@ TEST(TaxCodeFormat, NormalisesBlanksAndChecksTheFormat) {
         {"", "", false},
         {"010124315", "010124315", false},
         {"01012431501", "01012431501", false},
+        {" 001 080 001 234 ", "001080001234", true},  // a person's or a household business's
         {"0101243150-01", "0101243150-01", false},
         {"0101243150--001", "0101243150--001", false},
         {"0101243150/001", "0101243150/001", false},

@@ -2,12 +2,14 @@
 #include "core/bounded_read.h"
 #include "core/errors.h"
 #include "file_modes.h"
+#include "ledger/voucher_approval.h"
 #include "support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
 
 #include <atomic>
 #include <chrono>
@@ -139,11 +141,15 @@ TEST_F(BackupTest, BackupIsACheckedCopyWithTheSameRowsUnderItsTimeStampName) {
     EXPECT_NO_THROW(br::validate_backup_file(path));
     EXPECT_FALSE(db::in_open_transaction(conn));
 
-    // A second copy in the same second replaces the first.
+    // A second copy in the same second takes the next name, the first stays.
     add_partner(conn, "KH02");
-    EXPECT_EQ(br::backup_database(conn, folder), path);
-    EXPECT_EQ(names_in(folder).size(), 1);
-    EXPECT_EQ(partner_codes_in(path), (QStringList{"KH01", "KH02"}));
+    const QString second = br::backup_database(conn, folder);
+    EXPECT_EQ(QFileInfo(second).fileName(), "ketoan_backup_20250131_174502_2.db");
+    EXPECT_EQ(names_in(folder),
+              (QStringList{"ketoan_backup_20250131_174502.db", "ketoan_backup_20250131_174502_2.db"}));
+    EXPECT_EQ(partner_codes_in(path), QStringList{"KH01"});
+    EXPECT_EQ(partner_codes_in(second), (QStringList{"KH01", "KH02"}));
+    EXPECT_GT(*br::time_in_name(QFileInfo(second).fileName()), *br::time_in_name(QFileInfo(path).fileName()));
 }
 
 TEST_F(BackupTest, CopyFailingTheIntegrityCheckIsRemovedAndTheBackupFails) {
@@ -415,6 +421,41 @@ TEST_F(BackupTest, RestoreMakesTheSafetyCopyThenReplacesTheDataFile) {
     EXPECT_EQ(partner_codes(*reopened), QStringList{"KH01"});
     EXPECT_EQ(db::scalar(*reopened, "PRAGMA integrity_check").toString(), "ok");
     EXPECT_NO_THROW(add_partner(*reopened, "KH03"));
+}
+
+// The restored books say in their audit log who restored them, from which
+// file, and what the replaced books held and where they are kept.
+TEST_F(BackupTest, ARestoreWritesItsAuditRow) {
+    auto post = [&](const QString& number, const QString& date) {
+        voucher_approval::submit_or_post(conn, "PKT", number, date, QStringLiteral("Chi"), std::nullopt,
+                                         {{"642", "1111", 150000}}, QStringLiteral("admin"));
+    };
+    post("PKT001", "2025-01-10");
+    const QString backup = br::backup_database(conn, dir("chosen"));
+    post("PKT002", "2025-01-20");
+    post("PKT003", "2025-01-25");
+    app_clock::set_now(STAMP.addSecs(60));
+    const std::optional<QString> safety = br::restore_database(tmp.conn, backup);
+    ASSERT_TRUE(safety.has_value());
+
+    auto restored = db::get_connection();
+    const std::vector<db::Row> rows =
+        db::query(*restored, "SELECT * FROM audit_log WHERE action = ? ORDER BY id", {db::RESTORE_AUDIT_ACTION});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text("username"), "admin");
+    EXPECT_FALSE(rows[0].text("logged_at").isEmpty());
+    const QString summary = rows[0].text("summary");
+    EXPECT_TRUE(summary.startsWith("Phục hồi dữ liệu từ bản sao lưu \"" + QDir::toNativeSeparators(backup) +
+                                   "\" (1 chứng từ, ngày chứng từ muộn nhất 10/01/2025"))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Dữ liệu bị thay thế (3 chứng từ, ngày chứng từ muộn nhất 25/01/2025"))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains("được giữ tại \"" + QDir::toNativeSeparators(*safety) + "\""))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains("trên máy \"" + QSysInfo::machineHostName() + "\"")) << summary.toStdString();
+    // The backup chosen is left as it was.
+    EXPECT_EQ(
+        db::scalar(*db::get_connection(backup), "SELECT COUNT(*) FROM audit_log WHERE action = 'RESTORE'").toInt(), 0);
 }
 
 // Committed vouchers wait in the log beside the data file until the engine
@@ -945,42 +986,185 @@ TEST_F(BackupTest, CancelledWorkerBackupLeavesNoFile) {
     EXPECT_EQ(names_in(dir("auto")), QStringList{});
 }
 
+// ---------------------------------------------------------------- shared folders
+
+// The hidden folder the worker's copy writes in, once it is there (the copy
+// waits on the locked data file meanwhile).
+QString copy_folder_in(const QString& dir) {
+    for (int i = 0; i < 500; ++i) {
+        const QStringList hidden = QDir(dir).entryList({".ketoan_tu_dong_*.tmp"}, QDir::Dirs | QDir::Hidden);
+        if (!hidden.isEmpty()) return QDir(dir).filePath(hidden.first());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return QString();
+}
+
+// While the automatic backup writes in a shared folder, another account
+// gives its hidden copy's folder away and puts a link to a private folder of
+// the user there (where his older backup is), or the copy is removed (a
+// sweep of another computer): the backup fails saying so, nothing takes a
+// backup's name, and the older backup is as it was.
+TEST_F(BackupTest, ACopySwappedOrRemovedUnderWayIsNoBackupAndWritesNothingElse) {
+    add_partner(conn, "KH01");
+    const QString own = dir("rieng");
+    const QString older = br::backup_database(conn, own);
+    const QByteArray older_bytes = read_file(older);
+    add_partner(conn, "KH02");
+    const QString shared = dir("chung");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    set_mode(shared, 0777);
+    const testing_support::OtherAccount other;
+    enum class Meanwhile { link_to_private_folder, removed };
+    for (const Meanwhile meanwhile : {Meanwhile::link_to_private_folder, Meanwhile::removed}) {
+        SCOPED_TRACE(static_cast<int>(meanwhile));
+        const br::AutoBackupJob job{shared, STAMP.date()};
+        testing_support::shut_others_out(conn);
+        std::atomic<bool> cancel{false};
+        QString path, error;
+        std::thread worker([&] {
+            try {
+                path = br::make_auto_backup(db::db_path(), job, cancel);
+            } catch (const AppError& e) {
+                error = e.message();
+            }
+        });
+        const QString hidden = copy_folder_in(shared);
+        EXPECT_FALSE(hidden.isEmpty());
+        if (meanwhile == Meanwhile::link_to_private_folder) {
+            ASSERT_TRUE(QFile::rename(hidden, QDir(shared).filePath(".cat_di")));
+            ASSERT_TRUE(QFile::link(own, hidden));
+            if (other.available()) other.give(hidden);
+        } else {
+            EXPECT_TRUE(QDir(hidden).removeRecursively());
+        }
+        testing_support::let_others_in(conn);
+        worker.join();
+        EXPECT_EQ(path, QString());
+        EXPECT_TRUE(error.startsWith(br::MSG_COPY_REMOVED.section("%1", 0, 0))) << error.toStdString();
+        EXPECT_EQ(QDir(shared).entryList({"ketoan_*"}, QDir::Files), QStringList{});
+        EXPECT_EQ(read_file(older), older_bytes);
+        EXPECT_EQ(names_in(own), QStringList{QFileInfo(older).fileName()});
+        QFile::remove(hidden);
+        QDir(QDir(shared).filePath(".cat_di")).removeRecursively();
+    }
+}
+
+// Another account's empty files at the names of the backups of this second,
+// in a shared folder that keeps each one's files (sticky): the manual and
+// the automatic backups take the next free name and leave his files; with
+// every name taken, the message names the file in the way.
+TEST_F(BackupTest, FilesPlantedAtTheBackupsNamesTakeNothing) {
+    add_partner(conn, "KH01");
+    const QString shared = dir("chung");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    set_mode(shared, 01777);
+    const testing_support::OtherAccount other;
+    auto plant = [&](const QString& name) {
+        write_file(QDir(shared).filePath(name), "");
+        if (other.available()) other.give(QDir(shared).filePath(name));
+    };
+    plant("ketoan_backup_20250131_174502.db");
+    plant("ketoan_tu_dong_20250131_174502.db");
+    plant("ketoan_tu_dong_20250131_174502_2.db");
+
+    const QString manual = br::backup_database(conn, shared);
+    EXPECT_EQ(QFileInfo(manual).fileName(), "ketoan_backup_20250131_174502_2.db");
+    EXPECT_EQ(partner_codes_in(manual), QStringList{"KH01"});
+    db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, shared);
+    const br::AutoBackupResult automatic = br::run_auto_backup_if_due(conn);
+    ASSERT_EQ(automatic.status, Status::Made) << automatic.error.toStdString();
+    EXPECT_EQ(QFileInfo(automatic.path).fileName(), "ketoan_tu_dong_20250131_174502_3.db");
+    for (const char* planted : {"ketoan_backup_20250131_174502.db", "ketoan_tu_dong_20250131_174502.db"})
+        EXPECT_EQ(read_file(QDir(shared).filePath(planted)), QByteArray()) << planted;
+
+    for (int n = 3; n <= 1000; ++n) plant(QStringLiteral("ketoan_backup_20250131_174502_%1.db").arg(n));
+    const QString refusal = refusal_of([&] { br::backup_database(conn, shared); });
+    EXPECT_EQ(refusal, br::MSG_NO_FREE_NAME.arg(QDir(shared).filePath("ketoan_backup_20250131_174502.db")).arg(999));
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".tmp"),
+              QStringList{});
+}
+
+// The automatic-backup folder follows the rule of its safety folder: one of
+// another account (or a link of his at its name) takes no copy of the books,
+// for the automatic backup or for the restore's safety copy.
+TEST_F(BackupTest, AnAutomaticBackupFolderOfAnotherAccountIsRefused) {
+    const testing_support::OtherAccount other;
+    if (!other.available()) GTEST_SKIP() << "files cannot be given to another account here";
+    const QString backup = br::backup_database(conn, dir("chosen"));
+    const QString his = dir("chung/ketoan");
+    ASSERT_TRUE(QDir().mkpath(his));
+    set_mode(his, 0777);
+    other.give(his);
+    const QString link = dir("chung/lien_ket");
+    ASSERT_TRUE(QFile::link(dir("chosen"), link));
+    other.give(link);
+    for (const QString& folder : {his, link}) {
+        SCOPED_TRACE(folder.toStdString());
+        db::set_setting(conn, br::AUTO_BACKUP_DIR_KEY, folder);
+        const br::AutoBackupResult result = br::run_auto_backup_if_due(conn);
+        EXPECT_EQ(result.status, Status::Failed);
+        EXPECT_EQ(result.error, br::MSG_AUTO_DIR_NOT_OURS.arg(folder));
+        EXPECT_EQ(refusal_of([&] { br::restore_database(tmp.conn, backup); }), br::MSG_SAFETY_DIR_NOT_OURS.arg(folder));
+        ASSERT_TRUE(tmp.conn);
+    }
+    EXPECT_EQ(names_in(his), QStringList{});
+    EXPECT_EQ(names_in(dir("chosen")), QStringList{QFileInfo(backup).fileName()});
+}
+
 // ---------------------------------------------------------------- crash leftovers
 
-// A program killed during a copy or a restore leaves hidden files under the
-// names of its process; the next start removes them when that process is
-// gone (or is the starting one itself), and nothing else.
+// What a killed copy or restore left: this computer's (its host in the name)
+// whose writer is gone, or anything left for a day. A copy another computer
+// is making in a shared backup folder (its process number may be free here)
+// and one of this computer still under way stay.
 TEST_F(BackupTest, WhatAKilledCopyOrRestoreLeftIsRemovedAtTheNextStart) {
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
     ::waitpid(ended, nullptr, 0);
-    const QString gone = QString::number(ended);
-    const QString own = QString::number(::getpid());
-    const QString running = QString::number(::getppid());
+    const QString host = br::host_in_names();
+    const QString gone = QString::number(ended) + "@" + host;
+    const QString own = QString::number(::getpid()) + "@" + host;
+    const QString running = QString::number(::getppid()) + "@" + host;
+    const QString elsewhere = QString::number(ended) + "@may-ke-toan-2";
+    const QString before = QString::number(ended);  // the names of the releases before
 
     const QString data = QFileInfo(db::db_path()).absolutePath();
     const QString backups = br::DEFAULT_AUTO_BACKUP_DIR();
     const QString safety = QDir(backups).filePath("pre_restore_safety");
     const QString chosen = dir("auto");
+    const QString copy_folder = QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".3.tmp");
     QStringList removed_names = {
-        QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".3.tmp"),
-        QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".3.tmp-journal"),
+        copy_folder,
         QDir(backups).filePath(".ketoan_truoc_nang_cap_cu_den_1.2.19.db." + own + ".1.tmp"),
         QDir(safety).filePath(".ketoan_backup_20250131_174502.db." + gone + ".7.tmp"),
         QDir(data).filePath(".ketoan.db." + gone + ".restore"),
         QDir(data).filePath(".ketoan.db." + gone + ".restore-wal"),
         QDir(data).filePath(".ketoan.db." + own + ".restore-journal"),
-        QDir(chosen).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".1.tmp"),
+        QDir(data).filePath(".ketoan.db." + gone + ".88.tmp"),
+        QDir(chosen).filePath(".ketoan_tu_dong_20250131_174502.db." + before + ".1.tmp"),
+        QDir(chosen).filePath(".ketoan_tu_dong_20250131_174503.db." + elsewhere + ".2.tmp"),
     };
     QStringList kept_names = {
         QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + running + ".2.tmp"),  // still under way
+        QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + elsewhere + ".5.tmp"),
+        QDir(backups).filePath(".ketoan_tu_dong_20250131_174502.db." + before + ".6.tmp"),
         QDir(backups).filePath("ketoan_tu_dong_20250131_174502.db"),
         QDir(backups).filePath(".ghi_chu"),
         QDir(data).filePath(".ketoan.db." + gone + ".restore.bak"),
         QDir(chosen).filePath("ketoan.db." + gone + ".1.tmp"),  // not hidden: not the program's
     };
-    for (const QString& name : removed_names + kept_names) write_file(name, "x");
-    QDir().mkpath(QDir(backups).filePath(".thu_muc." + gone + ".1.tmp"));  // a folder is never removed
+    // The copy's folder holds the copy and its journal.
+    ASSERT_TRUE(QDir().mkpath(copy_folder));
+    write_file(QDir(copy_folder).filePath("ketoan_tu_dong_20250131_174502.db"), "x");
+    write_file(QDir(copy_folder).filePath("ketoan_tu_dong_20250131_174502.db-journal"), "x");
+    for (const QString& name : removed_names.mid(1) + kept_names) {
+        // Those of the releases before and of another computer: a day and a
+        // half old when removed, fresh when kept.
+        const bool old =
+            removed_names.contains(name) && (name.contains("." + before + ".") || name.contains(elsewhere));
+        write_file(name, "x", old ? std::optional<int>(2) : std::nullopt);
+    }
+    QDir().mkpath(QDir(backups).filePath(".thu_muc." + before + ".1.tmp"));  // an earlier name as a folder: never
 
     // A folder a manual backup was written to is noted, and swept too; there,
     // what another account left stays.
@@ -989,12 +1173,11 @@ TEST_F(BackupTest, WhatAKilledCopyOrRestoreLeftIsRemovedAtTheNextStart) {
     EXPECT_EQ(br::manual_backup_folders(conn), QStringList{usb});
     removed_names << QDir(usb).filePath(".ketoan_backup_20250131_174502.db." + gone + ".1.tmp");
     write_file(removed_names.last(), "x");
-    if (::geteuid() == 0) {
+    const testing_support::OtherAccount other;
+    if (other.available()) {
         const QString planted = QDir(usb).filePath(".ketoan_backup_20250131_174503.db." + gone + ".1.tmp");
-        write_file(planted, "x");
-        const struct passwd* nobody = ::getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr);
-        ASSERT_EQ(::lchown(planted.toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        write_file(planted, "x", 2);
+        other.give(planted);
         kept_names << planted;
     }
 
@@ -1005,7 +1188,7 @@ TEST_F(BackupTest, WhatAKilledCopyOrRestoreLeftIsRemovedAtTheNextStart) {
     expected.sort();
     EXPECT_EQ(removed, expected);
     for (const QString& name : kept_names) EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(QDir(backups).filePath(".thu_muc." + gone + ".1.tmp")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(backups).filePath(".thu_muc." + before + ".1.tmp")));
     EXPECT_TRUE(QFileInfo::exists(db::db_path()));
 }
 

@@ -10,8 +10,8 @@ namespace {
 using csv_writer::Cell;
 
 // Whole amounts in plain digits, which a spreadsheet reads as numbers in
-// any locale ("810000.0" is a text where "." groups thousands); codes of
-// digits marked as text, so that their leading zeros stay.
+// any locale ("810000.0" is a text where "." groups thousands); codes as
+// they are, so that a reader gets their own characters.
 TEST(CsvWriter, CellsKeepTheirFormAndTextNeverStartsAFormula) {
     const std::pair<Cell, QString> cases[] = {
         {Cell::real(150), "150"},
@@ -23,10 +23,10 @@ TEST(CsvWriter, CellsKeepTheirFormAndTextNeverStartsAFormula) {
         {Cell::real(0.1), "0.1"},
         {Cell::real(1e16), "10000000000000000"},
         {Cell::real(999999999999.0), "999999999999"},
-        {Cell::text("0401234563"), "'0401234563"},
-        {Cell::text("0000125"), "'0000125"},
-        {Cell::text("000"), "'000"},
-        {Cell::text("1111"), "'1111"},
+        {Cell::text("0401234563"), "0401234563"},
+        {Cell::text("0000125"), "0000125"},
+        {Cell::text("000"), "000"},
+        {Cell::text("1111"), "1111"},
         {Cell::text("0401234563-001"), "0401234563-001"},
         {Cell::text("1C25TAA"), "1C25TAA"},
         {Cell::text("2025-03-23"), "2025-03-23"},

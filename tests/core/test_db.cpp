@@ -2,6 +2,7 @@
 #include "core/db_credentials.h"
 #include "core/db_numbering.h"
 #include "core/errors.h"
+#include "core/private_files.h"
 #include "file_modes.h"
 #include "support.h"
 
@@ -548,6 +549,12 @@ TEST_F(PathTest, ALegacyDatabaseAnotherAccountCouldWriteIsNotTaken) {
         {"another account's file", [&](const QString&, const QString& f) { other.give(f); }, true},
         {"a file others may write", [](const QString&, const QString& f) { set_mode(f, 0666); }, false},
         {"a folder others may write", [](const QString& d, const QString&) { set_mode(d, 0777); }, false},
+        {"a folder its group may write, with a colleague in the group",
+         [&](const QString& d, const QString&) {
+             set_mode(d, 0775);
+             other.give_group(d);
+         },
+         true},
         {"another account's link to a file of ours",
          [&](const QString& d, const QString& f) {
              const QString mine = dir.filePath("mine.db");
@@ -574,6 +581,25 @@ TEST_F(PathTest, ALegacyDatabaseAnotherAccountCouldWriteIsNotTaken) {
         EXPECT_FALSE(QFile::exists(db::db_path()));
     }
     if (!other.available()) GTEST_SKIP() << "files cannot be given to another account here";
+}
+
+// The usual desktop: the program folder 0775 under umask 002, its group the
+// user's own, which holds nobody else. His old file there is his, and taken.
+TEST_F(PathTest, ALegacyDatabaseInAFolderOfTheUsersOwnGroupIsTaken) {
+    if (private_files::group_has_other_member(::getegid()))
+        GTEST_SKIP() << "the running account's group holds other accounts here";
+    const ScopedUmask desktop(002);
+    qputenv("APPDATA", dir.filePath("appdata").toLocal8Bit());
+    db::set_db_path(db::default_db_path());
+    const QString folder = dir.filePath("program");
+    const QString legacy = QDir(folder).filePath("ketoan.db");
+    QDir().mkpath(folder);
+    set_mode(folder, 0775);
+    { db::get_connection(legacy)->exec("CREATE TABLE marker (x INTEGER); INSERT INTO marker VALUES (42);"); }
+    set_mode(legacy, 0664);
+    db::set_legacy_db_path(legacy);
+    EXPECT_NO_THROW(db::_migrate_legacy_db_location());
+    EXPECT_EQ(db::scalar(*db::get_connection(), "SELECT x FROM marker").toInt(), 42);
 }
 
 TEST_F(PathTest, NoLegacyCopyForAnotherPathOrWhenCopyFails) {

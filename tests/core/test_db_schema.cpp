@@ -149,7 +149,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 76}, Case{"trigger", 28}, Case{"index", 40}}) {
+    for (const Case& c : {Case{"table", 78}, Case{"trigger", 28}, Case{"index", 42}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(
             count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
@@ -484,10 +484,10 @@ TEST_F(SchemaTest, OldDatabaseGainsTheMissingColumns) {
                 used INTEGER NOT NULL DEFAULT 0, created_at TEXT DEFAULT (datetime('now')));
             INSERT INTO password_resets (user_id, code, expires_at) VALUES (1, '123456', '2024-01-01T00:15:00');
             CREATE TABLE vouchers (id INTEGER PRIMARY KEY AUTOINCREMENT, voucher_no TEXT NOT NULL,
-                voucher_date TEXT NOT NULL, voucher_type TEXT NOT NULL, description TEXT, partner_id INTEGER,
-                created_at TEXT DEFAULT (datetime('now')));
-            CREATE TABLE inventory_moves (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL,
-                move_date TEXT NOT NULL, move_type TEXT NOT NULL, quantity REAL NOT NULL, unit_cost REAL NOT NULL,
+                voucher_date TEXT NOT NULL, voucher_type TEXT NOT NULL, description TEXT,
+                partner_id INTEGER REFERENCES partners(id), created_at TEXT DEFAULT (datetime('now')));
+            CREATE TABLE inventory_moves (id INTEGER PRIMARY KEY AUTOINCREMENT,
+                item_id INTEGER NOT NULL REFERENCES items(id), move_date TEXT NOT NULL, move_type TEXT NOT NULL, quantity REAL NOT NULL, unit_cost REAL NOT NULL,
                 voucher_id INTEGER REFERENCES vouchers(id) ON DELETE CASCADE, note TEXT);
         )SQL");
     }
@@ -501,7 +501,7 @@ TEST_F(SchemaTest, OldDatabaseGainsTheMissingColumns) {
     // Added after the old columns, in the migration's order.
     EXPECT_EQ(db::table_columns(*old, "inventory_moves").mid(8),
               QStringList({"production_order_id", "warehouse_id", "shelf_id", "lot_no", "expiry_date",
-                           "invoice_unit_price", "vat_mark", "value_only"}));
+                           "invoice_unit_price", "vat_mark", "vat_rate", "value_only"}));
     EXPECT_EQ(db::table_columns(*old, "vouchers").mid(7, 4),
               QStringList({"department", "created_by", "approved_by", "approved_at"}));
 
@@ -560,12 +560,15 @@ TEST_F(SchemaTest, OldJournalLinesGetTheirVoucherDate) {
             CREATE TABLE accounts (code TEXT PRIMARY KEY, name TEXT NOT NULL, parent_code TEXT,
                 account_type INTEGER NOT NULL, active INTEGER NOT NULL DEFAULT 1);
             INSERT INTO accounts (code, name, account_type) VALUES ('1111', 'Tiền', 1), ('131', 'Phải thu', 1);
+            CREATE TABLE partners (id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT UNIQUE, name TEXT NOT NULL,
+                address TEXT, tax_code TEXT, partner_type TEXT);
             CREATE TABLE vouchers (id INTEGER PRIMARY KEY AUTOINCREMENT, voucher_no TEXT NOT NULL,
-                voucher_date TEXT NOT NULL, voucher_type TEXT NOT NULL, description TEXT, partner_id INTEGER,
-                created_at TEXT DEFAULT (datetime('now')));
+                voucher_date TEXT NOT NULL, voucher_type TEXT NOT NULL, description TEXT,
+                partner_id INTEGER REFERENCES partners(id), created_at TEXT DEFAULT (datetime('now')));
             CREATE TABLE journal_lines (id INTEGER PRIMARY KEY AUTOINCREMENT,
                 voucher_id INTEGER NOT NULL REFERENCES vouchers(id) ON DELETE CASCADE,
-                debit_account TEXT NOT NULL, credit_account TEXT NOT NULL, amount REAL NOT NULL, note TEXT);
+                debit_account TEXT NOT NULL REFERENCES accounts(code),
+                credit_account TEXT NOT NULL REFERENCES accounts(code), amount REAL NOT NULL, note TEXT);
             INSERT INTO vouchers (voucher_no, voucher_date, voucher_type) VALUES ('PT1', '2023-06-30', 'PT');
             INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount) VALUES (1, '1111', '131', 5);
         )SQL");
@@ -663,10 +666,10 @@ TEST_F(SchemaTest, OpeningsOnTheFirstOfJanuaryMoveOnceToTheDayBeforeOutsideTheLo
     }
     const auto dates = [&] {
         QStringList out;
-        for (const char* sql : {"SELECT voucher_no || ' ' || voucher_date FROM vouchers ORDER BY id",
-                                "SELECT line_date FROM journal_lines ORDER BY id",
-                                "SELECT move_date FROM inventory_moves ORDER BY id",
-                                "SELECT entry_date FROM off_balance_entries ORDER BY id"})
+        for (const char* sql :
+             {"SELECT voucher_no || ' ' || voucher_date FROM vouchers ORDER BY id",
+              "SELECT line_date FROM journal_lines ORDER BY id", "SELECT move_date FROM inventory_moves ORDER BY id",
+              "SELECT entry_date FROM off_balance_entries ORDER BY id"})
             for (const db::Row& r : db::query(conn, sql)) out << r[0].toString();
         return out;
     };
@@ -690,8 +693,9 @@ TEST_F(SchemaTest, OpeningsOnTheFirstOfJanuaryMoveOnceToTheDayBeforeOutsideTheLo
     const QString moved_112 = QString::number(later) +
                               " Nâng cấp dữ liệu: chứng từ số dư đầu kỳ SDDK-112 chuyển từ ngày 01/01/2026 sang ngày "
                               "31/12/2025, ngày cuối của năm trước năm nó mở.";
-    const QString head = "Số dư đầu kỳ nay được ghi vào ngày cuối của năm trước năm mà nó mở; các chứng từ số dư đầu "
-                         "kỳ ghi ngày 01/01 đã được xem lại:\n";
+    const QString head =
+        "Số dư đầu kỳ nay được ghi vào ngày cuối của năm trước năm mà nó mở; các chứng từ số dư đầu "
+        "kỳ ghi ngày 01/01 đã được xem lại:\n";
     const QString tail = "\nTừng chứng từ được ghi trong Nhật ký thao tác.";
     const Case cases[] = {
         {"",
@@ -729,8 +733,11 @@ TEST_F(SchemaTest, OpeningsOnTheFirstOfJanuaryMoveOnceToTheDayBeforeOutsideTheLo
         // A file of before the move, as the earlier versions left it.
         db::exec(conn, "UPDATE vouchers SET voucher_date = '2025-01-01' WHERE id = ?", {opening});
         db::exec(conn, "UPDATE vouchers SET voucher_date = '2026-01-01' WHERE id = ?", {later});
-        db::exec(conn, "UPDATE inventory_moves SET move_date = (SELECT voucher_date FROM vouchers WHERE id = voucher_id)");
-        db::exec(conn, "UPDATE off_balance_entries SET entry_date = (SELECT voucher_date FROM vouchers WHERE id = voucher_id)");
+        db::exec(conn,
+                 "UPDATE inventory_moves SET move_date = (SELECT voucher_date FROM vouchers WHERE id = voucher_id)");
+        db::exec(
+            conn,
+            "UPDATE off_balance_entries SET entry_date = (SELECT voucher_date FROM vouchers WHERE id = voucher_id)");
         ASSERT_EQ(dates(), before);
         db::exec(conn, "DELETE FROM audit_log WHERE action = 'UPGRADE'");
         db::exec(conn, "DELETE FROM settings WHERE key IN ('openings_dated_before_year', 'upgrade_notes')");

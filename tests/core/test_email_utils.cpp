@@ -1,5 +1,6 @@
 #include "core/app_branding.h"
 #include "core/email_utils.h"
+#include "core/private_files.h"
 #include "file_modes.h"
 #include "smtp_test_server.h"
 
@@ -233,6 +234,12 @@ TEST_F(EmailTest, ASourceAnotherAccountCouldWriteIsRefused) {
         {"settings others may write", true, [](const QString& f) { set_mode(f, 0666); }, false},
         {"settings in a folder others may write", true,
          [](const QString& f) { set_mode(QFileInfo(f).absolutePath(), 0777); }, false},
+        {"settings in a folder of a group with a colleague", true,
+         [&](const QString& f) {
+             set_mode(QFileInfo(f).absolutePath(), 0775);
+             other.give_group(QFileInfo(f).absolutePath());
+         },
+         true},
         {"a link of another account", true,
          [&](const QString& f) {
              const QString own = f + ".own";
@@ -255,6 +262,17 @@ TEST_F(EmailTest, ASourceAnotherAccountCouldWriteIsRefused) {
                   std::make_pair(Kind::Email, MSG_CONFIG_NOT_OURS.arg(QDir::toNativeSeparators(path))));
     }
     if (!other.available()) GTEST_SKIP() << "files cannot be given to another account here";
+}
+
+// The program folder 0775 with the user's own group, which holds nobody else
+// (the usual desktop): his settings there are his, and read.
+TEST_F(EmailTest, SettingsInAFolderOfTheUsersOwnGroupAreRead) {
+    if (private_files::group_has_other_member(::getegid()))
+        GTEST_SKIP() << "the running account's group holds other accounts here";
+    write_json(secrets_file(), {{"SMTP_USER", "noibo@hoamai.vn"}, {"SMTP_APP_PASSWORD", "abcd efgh"}});
+    set_mode(QFileInfo(secrets_file()).absolutePath(), 0775);
+    set_mode(secrets_file(), 0664);
+    EXPECT_EQ(load_config().smtp_user, "noibo@hoamai.vn");
 }
 
 TEST(EmailTls, PlainLoginOnlyToLoopbackWithTlsSwitchedOff) {

@@ -193,6 +193,17 @@ TEST_F(ExcelExportTest, DatesNumbersWidthsWrappingAndTheFrozenHeaderInShortAndSt
         EXPECT_LE(s.widths.value(1), 61);
         EXPECT_GE(s.widths.value(2), 14);  // "97,932,720,419" shows whole
         EXPECT_EQ(s.frozen_rows, header + 1);
+        // The row of the long text as tall as its wrapped lines in the
+        // capped column (thirty words of nine letters, five a line of 58
+        // characters: six lines of 15 points); the others one line high.
+        const QString xml = QString::fromUtf8(export_reader::unzip_entry(path, "xl/worksheets/sheet1.xml"));
+        const auto row_tag = [&](int r) {
+            return QRegularExpression(QStringLiteral("<row r=\"%1\"[^>]*>").arg(r)).match(xml).captured(0);
+        };
+        EXPECT_TRUE(row_tag(6).contains("ht=\"90\"")) << row_tag(6).toStdString();
+        EXPECT_TRUE(row_tag(6).contains("customHeight=\"1\"")) << row_tag(6).toStdString();
+        EXPECT_FALSE(row_tag(5).contains("ht=")) << row_tag(5).toStdString();
+        EXPECT_FALSE(row_tag(7).contains("ht=")) << row_tag(7).toStdString();
     }
 }
 

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace {
 
 using testing_support::mode_of;
@@ -101,7 +103,7 @@ TEST_F(PrivateFilesTest, APlaceOthersCanWriteIsNotPrivate) {
         mode_t mode;
         bool is_private;
     };
-    const Case cases[] = {{0700, true}, {0755, true}, {0775, false}, {0777, false}, {01777, false}};
+    const Case cases[] = {{0700, true}, {0755, true}, {0777, false}, {01777, false}, {0757, false}};
     for (const Case& c : cases) {
         const QString folder = path(QString::number(c.mode, 8));
         QDir().mkpath(folder);
@@ -111,6 +113,53 @@ TEST_F(PrivateFilesTest, APlaceOthersCanWriteIsNotPrivate) {
     write("plain", "x", 0600);
     EXPECT_FALSE(private_files::is_private_place(path("plain")));
     EXPECT_FALSE(private_files::is_private_place(path("missing")));
+}
+
+// Group write counts as another account's only when the group has another
+// member: a program folder of 0775 under umask 002 with the user's own group
+// (the usual desktop) is his alone, one whose group holds a colleague is not.
+TEST_F(PrivateFilesTest, GroupWriteCountsOnlyWhenTheGroupHasAnotherMember) {
+    const QString folder = path("chuong_trinh");
+    QDir().mkpath(folder);
+    set_mode(folder, 0775);
+    write("chuong_trinh/email_secrets.json", "{}", 0664);
+    const QString secrets = QDir(folder).filePath("email_secrets.json");
+    if (!private_files::group_has_other_member(::getegid())) {
+        EXPECT_TRUE(private_files::is_private_place(folder));
+        EXPECT_TRUE(private_files::is_trusted_file(secrets));
+    }
+    const testing_support::OtherAccount other;
+    if (!other.available()) GTEST_SKIP() << "files cannot be given to another account here";
+    EXPECT_TRUE(private_files::group_has_other_member(other.gid()));
+    other.give_group(folder);
+    EXPECT_FALSE(private_files::is_private_place(folder));
+    EXPECT_FALSE(private_files::is_trusted_file(secrets));
+    set_mode(folder, 0755);
+    EXPECT_TRUE(private_files::is_trusted_file(secrets));
+    other.give_group(secrets);
+    EXPECT_FALSE(private_files::is_trusted_file(secrets));
+}
+
+// The folders the program keeps its copies in inside a folder the user
+// chose: never another account's, nor a link of his; the running account's
+// own (and root's) are taken, and only the own one is narrowed.
+TEST_F(PrivateFilesTest, AFolderOfAnotherAccountIsNotTaken) {
+    EXPECT_TRUE(private_files::make_trusted_dir(path("new/auto")));
+    EXPECT_EQ(mode_of(path("new/auto")), 0700u);
+    QDir().mkpath(path("wide"));
+    set_mode(path("wide"), 0777);
+    EXPECT_TRUE(private_files::make_trusted_dir(path("wide")));
+    EXPECT_EQ(mode_of(path("wide")), 0777u);
+    EXPECT_TRUE(private_files::make_own_private_dir(path("wide")));
+    EXPECT_EQ(mode_of(path("wide")), 0700u);
+    const testing_support::OtherAccount other;
+    if (!other.available()) GTEST_SKIP() << "files cannot be given to another account here";
+    other.give(path("wide"));
+    EXPECT_FALSE(private_files::make_trusted_dir(path("wide")));
+    EXPECT_FALSE(private_files::make_own_private_dir(path("wide")));
+    ASSERT_TRUE(QFile::link(path("new"), path("his_link")));
+    other.give(path("his_link"));
+    EXPECT_FALSE(private_files::make_trusted_dir(path("his_link")));
 }
 
 }  // namespace

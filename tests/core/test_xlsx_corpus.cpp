@@ -5,7 +5,9 @@
 #include "core/xlsx_reader.h"
 #include "einvoice_files.h"
 #include "hostile_corpus.h"
+#include "memory_bound.h"
 #include "support.h"
+#include "xlsx_files.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,17 @@ TEST(XlsxCorpus, EachFileIsRefusedOrHoldsOnlyItsCells) {
          {.message = "phần xl/worksheets/sheet1.xml của file: có khai báo DTD/DOCTYPE (dòng 2), không đọc được."}},
         {"attlist_defaults.xlsx",
          {.message = "phần xl/worksheets/sheet1.xml của file: có khai báo DTD/DOCTYPE (dòng 2), không đọc được."}},
+        // The scan took the first encoding, the reader the last: "Công ty
+        // Vận tải Ánh Dương" was read as "CÃ´ng ty Váºn táº£i...".
+        {"encoding_given_twice.xlsx",
+         {.message = "phần xl/sharedStrings.xml của file: tài liệu XML ghi \"encoding\" hai lần trong phần khai báo "
+                     "(dòng 1), không đọc được."}},
+        {"nested_257_deep.xlsx",
+         {.message = "phần xl/worksheets/sheet1.xml của file: có các phần tử XML lồng nhau quá sâu (trên 256 cấp) "
+                     "(dòng 2), không đọc được."}},
+        {"namespaces_65_open.xlsx",
+         {.message = "phần xl/worksheets/sheet1.xml của file: tài liệu XML khai báo quá nhiều không gian tên (xmlns: "
+                     "hơn 64 cùng lúc hoặc hơn 65,536 trong cả tài liệu) (dòng 2), không đọc được."}},
         {"cell_text_40000_chars.xlsx",
          {.message = "trang tính 'Sheet1' có ô ở dòng 1, cột 1 dài hơn 32,767 ký tự, quá dài cho một ô."}},
         // The hidden active sheet gives way to the visible one, whose
@@ -126,19 +139,7 @@ TEST(XlsxCorpus, EachFileIsRefusedOrHoldsOnlyItsCells) {
     EXPECT_EQ(hidden.read_visible_sheet().hidden_rows, 1);
 }
 
-// A workbook of the parts given, the sheet and the shared strings as given.
-void write_workbook(const QString& path, const QByteArray& sheet, const QByteArray& strings = {}) {
-    std::vector<std::pair<QString, QByteArray>> parts = {
-        {"xl/workbook.xml",
-         R"(<workbook xmlns:r="r"><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
-        {"xl/_rels/workbook.xml.rels",
-         R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/>)"
-         R"(<Relationship Id="rId2" Type="x/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"},
-        {"xl/worksheets/sheet1.xml", sheet},
-    };
-    if (!strings.isEmpty()) parts.push_back({"xl/sharedStrings.xml", strings});
-    einvoice_files::write_zip(path, parts);
-}
+using xlsx_files::write_parts;
 
 TEST(XlsxCorpus, MoreCellsOrStringsThanTheBoundAreRefused) {
     // Made here: a few tens of KB packed, megabytes of XML once unpacked.
@@ -147,14 +148,14 @@ TEST(XlsxCorpus, MoreCellsOrStringsThanTheBoundAreRefused) {
     const QByteArray row = "<row>" + QByteArray("<c/>").repeated(per_row) + "</row>";
     const QByteArray rows = row.repeated(MAX_CELLS / per_row + 1);
     const QString cells = dir.filePath("cells.xlsx");
-    write_workbook(cells, "<worksheet><sheetData>" + rows + "</sheetData></worksheet>");
+    write_parts(cells, "<worksheet><sheetData>" + rows + "</sheetData></worksheet>");
     expect_sheet(cells,
                  {.message = QStringLiteral("trang tính 'Sheet1' của file cells.xlsx có hơn %1 ô, quá lớn để đọc.")
                                  .arg(numtext::money(MAX_CELLS))});
 
     const QString strings = dir.filePath("strings.xlsx");
-    write_workbook(strings, "<worksheet><sheetData/></worksheet>",
-                   "<sst>" + QByteArray("<si/>").repeated(MAX_CELLS + 1) + "</sst>");
+    write_parts(strings, "<worksheet><sheetData/></worksheet>",
+                "<sst>" + QByteArray("<si/>").repeated(MAX_CELLS + 1) + "</sst>");
     expect_sheet(strings, {.message = QStringLiteral("bảng chuỗi dùng chung của file strings.xlsx có hơn %1 chuỗi")
                                           .arg(numtext::money(MAX_CELLS))});
 
@@ -162,37 +163,90 @@ TEST(XlsxCorpus, MoreCellsOrStringsThanTheBoundAreRefused) {
     // once all of them are joined.
     const QByteArray runs = "<r><t>" + QByteArray(1000, 'x') + "</t></r>";
     const QString inline_runs = dir.filePath("runs.xlsx");
-    write_workbook(inline_runs, "<worksheet><sheetData><row><c r=\"B3\" t=\"inlineStr\"><is>" + runs.repeated(5000) +
-                                    "</is></c></row></sheetData></worksheet>");
+    write_parts(inline_runs, "<worksheet><sheetData><row><c r=\"B3\" t=\"inlineStr\"><is>" + runs.repeated(5000) +
+                                 "</is></c></row></sheetData></worksheet>");
     expect_sheet(inline_runs,
                  {.message = "trang tính 'Sheet1' có ô ở dòng 3, cột 2 dài hơn 32,767 ký tự, quá dài cho một ô."});
     const QString shared_runs = dir.filePath("shared_runs.xlsx");
-    write_workbook(shared_runs, "<worksheet><sheetData/></worksheet>", "<sst><si>" + runs.repeated(5000) + "</si></sst>");
+    write_parts(shared_runs, "<worksheet><sheetData/></worksheet>", "<sst><si>" + runs.repeated(5000) + "</si></sst>");
     expect_sheet(shared_runs, {.message = "bảng chuỗi dùng chung của file có chuỗi dài hơn 32,767 ký tự"});
+}
+
+// `head`, `length` times the character x, then `tail`.
+QByteArray long_piece(const QByteArray& head, qsizetype length, const QByteArray& tail) {
+    QByteArray out;
+    out.reserve(head.size() + length + tail.size());
+    out += head;
+    out.append(length, 'x');
+    out += tail;
+    return out;
+}
+
+TEST(XlsxCorpus, APieceOfTextStopsAtTheCellBoundAsItIsUnpacked) {
+    // Made here: a few hundred KB packed, 100 million characters of one
+    // piece once unpacked, which the reader once held whole (700 MB for a
+    // text, 500 MB for a formula it skips) before refusing it.
+    QTemporaryDir dir;
+    const qsizetype length = 100000000;
+    const QByteArray sheet_head = "<worksheet><sheetData><row r=\"1\">";
+    const QByteArray sheet_tail = "</row></sheetData></worksheet>";
+    write_parts(dir.filePath("t.xlsx"), sheet_head + "<c r=\"A1\" t=\"s\"><v>0</v></c>" + sheet_tail,
+                long_piece("<sst><si><t>", length, "</t></si></sst>"));
+    write_parts(dir.filePath("v.xlsx"),
+                long_piece(sheet_head + "<c r=\"B1\" t=\"str\"><v>", length, "</v></c>" + sheet_tail));
+    write_parts(dir.filePath("f.xlsx"), long_piece(sheet_head + "<c r=\"C1\"><f>", length,
+                                                   "</f><v>7</v></c><c r=\"D1\"><v>8</v></c>" + sheet_tail));
+    // Five million elements one inside another: 924 MB once.
+    write_parts(dir.filePath("deep.xlsx"), "<worksheet>" + QByteArray("<a>").repeated(5000000) +
+                                               QByteArray("</a>").repeated(5000000) + "</worksheet>");
+    const std::pair<const char*, QString> refused[] = {
+        {"t.xlsx", "bảng chuỗi dùng chung của file có chuỗi dài hơn 32,767 ký tự, quá dài cho một ô."},
+        {"v.xlsx", "trang tính 'Sheet1' có ô ở dòng 1, cột 2 dài hơn 32,767 ký tự, quá dài cho một ô."},
+        {"deep.xlsx",
+         "phần xl/worksheets/sheet1.xml của file: có các phần tử XML lồng nhau quá sâu (trên 256 cấp) (dòng 1), "
+         "không đọc được."},
+    };
+    for (const auto& [name, message] : refused) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(memory_bound::within(100, [&] {
+            const QString got = refusal_message([&] { read_visible_sheet(path); });
+            std::fprintf(stderr, "%s: %s\n", name, got.toUtf8().constData());
+            return got.endsWith(message);
+        })) << name;
+    }
+    // The formula is skipped, its cached value read.
+    EXPECT_TRUE(memory_bound::within(100, [&] {
+        const Sheet sheet = read_visible_sheet(dir.filePath("f.xlsx"));
+        return sheet.rows.size() == 1 && sheet.rows[0].cells.size() == 2 && sheet.cell(0, 2).number == 7 &&
+               sheet.cell(0, 2).formula && sheet.cell(0, 3).number == 8;
+    }));
 }
 
 TEST(XlsxCorpus, ColumnsHiddenRowsOfNoHeightAndStaleFormulasAreTold) {
     QTemporaryDir dir;
     const QString path = dir.filePath("an.xlsx");
-    write_workbook(path,
-                   "<worksheet><cols><col min=\"2\" max=\"3\" hidden=\"1\"/><col min=\"5\" max=\"5\" width=\"0\"/>"
-                   "<col min=\"6\" max=\"6\" width=\"0.5\"/></cols><sheetData>"
-                   "<row r=\"1\"><c r=\"A1\"><f>B1</f><v>7</v></c><c r=\"F1\"><v>1</v></c></row>"
-                   "<row r=\"2\" ht=\"0\" customHeight=\"1\"><c r=\"A2\"><v>2</v></c></row>"
-                   "<row r=\"3\" ht=\"15\"><c r=\"A3\"><v>3</v></c></row></sheetData></worksheet>");
+    write_parts(path,
+                "<worksheet><cols><col min=\"2\" max=\"3\" hidden=\"1\"/><col min=\"5\" max=\"5\" width=\"0\"/>"
+                "<col min=\"6\" max=\"6\" width=\"0.5\"/><col min=\"7\" max=\"7\" width=\"1\"/></cols>"
+                "<sheetData>"
+                "<row r=\"1\"><c r=\"A1\"><f>B1</f><v>7</v></c><c r=\"F1\"><v>1</v></c></row>"
+                "<row r=\"2\" ht=\"0\" customHeight=\"1\"><c r=\"A2\"><v>2</v></c></row>"
+                "<row r=\"3\" ht=\"15\"><c r=\"A3\"><v>3</v></c></row></sheetData></worksheet>");
     Sheet sheet = read_visible_sheet(path);
     EXPECT_EQ(sheet.hidden_rows, 1);  // the row of no height
     ASSERT_EQ(sheet.rows.size(), 2u);
     EXPECT_EQ(sheet.rows[1].index, 2);
     std::vector<bool> hidden;
     for (int c = 0; c < 7; ++c) hidden.push_back(sheet.column_hidden(c));
-    EXPECT_EQ(hidden, (std::vector<bool>{false, true, true, false, true, false, false}));
+    // Half a digit's width leaves no pixel for a character.
+    EXPECT_EQ(hidden, (std::vector<bool>{false, true, true, false, true, true, false}));
     EXPECT_TRUE(sheet.rows[0].cells[0].cell.formula);
     EXPECT_FALSE(sheet.rows[0].cells[1].cell.formula);
     // Cached values count as seen unless the file declares them stale.
     EXPECT_EQ(unseen(sheet, 0, 0, sheet.rows[0].cells[0].cell), std::nullopt);
     EXPECT_EQ(unseen(sheet, 0, 4, Cell{}),
-              "ô E1 nằm trong cột E đang ẩn (hoặc độ rộng bằng 0), người dùng không nhìn thấy");
+              "ô E1 nằm trong cột E đang ẩn (hoặc hẹp đến mức không hiện được chữ nào), người dùng không "
+              "nhìn thấy");
     sheet.stale_cached_values = true;
     EXPECT_EQ(unseen(sheet, 0, 0, sheet.rows[0].cells[0].cell),
               "ô A1 là công thức mà file ghi rằng giá trị lưu sẵn đã cũ, phải tính lại khi mở; hãy mở file bằng "

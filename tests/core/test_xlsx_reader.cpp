@@ -172,4 +172,68 @@ TEST(XlsxFormats, DateFormatsSerialsAndColumns) {
     EXPECT_EQ(column_index(""), -1);
 }
 
+TEST(XlsxFormats, WhatAFormatShowsNothingOf) {
+    const HiddenValues none{}, numbers{true, true, true, false}, all{true, true, true, true};
+    const std::pair<const char*, HiddenValues> formats[] = {
+        {"General", none},
+        {"#,##0 \"đ\"", none},
+        {"@", none},
+        // The accountants' format: a zero shows as "-".
+        {"_(* #,##0_);_(* (#,##0);_(* \"-\"??_);_(@_)", none},
+        {"[$₫-42A] #,##0;[Red]-#,##0", none},
+        {"[h]:mm", none},
+        {";;;", all},
+        {"", numbers},
+        {"\"\";\" \"", numbers},
+        {"_-* #,##0_-;;", {false, true, true, false}},  // negatives and zeros
+        {"0;-0;;@", {false, false, true, false}},
+        {"[Red]", numbers},
+        {"[$-409]", numbers},  // a locale alone shows nothing
+        {"0;-0;0;", {false, false, false, true}},
+        {"@;;;", {false, true, true, true}},  // the fourth section is the texts'
+        // Chosen by a condition: any section that hides may be the one.
+        {"[>=1000]#,##0;[<0]-0;", numbers},
+        {"[>=1000]#,##0;0", none},
+    };
+    for (const auto& [code, hidden] : formats) EXPECT_EQ(hidden_values(code), hidden) << code;
+}
+
+TEST_F(XlsxReader, AValueItsFormatHidesAndRowsAndColumnsTooSmallAreTold) {
+    const QString file = path("an.xlsx");
+    einvoice_files::write_zip(
+        file,
+        {{"xl/workbook.xml",
+          R"(<workbook xmlns:r="r"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+         {"xl/_rels/workbook.xml.rels",
+          R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/>)"
+          R"(<Relationship Id="rId2" Type="x/styles" Target="styles.xml"/></Relationships>)"},
+         {"xl/styles.xml",
+          R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode=";;;"/><numFmt numFmtId="165" )"
+          R"(formatCode="0;-0;;@"/></numFmts><cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="165"/>)"
+          R"(</cellXfs></styleSheet>)"},
+         // Columns without a width of their own are a hundredth of a digit
+         // wide; rows without a height of their own hidden.
+         {"xl/worksheets/sheet1.xml",
+          R"(<worksheet><sheetFormatPr defaultRowHeight="15" defaultColWidth="0.01" zeroHeight="1"/>)"
+          R"(<cols><col min="1" max="3" width="12"/><col min="6" max="6" width="9"/></cols><sheetData>)"
+          R"(<row r="1" ht="15"><c r="A1" s="1"><v>-99000000</v></c><c r="B1" s="2"><v>0</v></c>)"
+          R"(<c r="C1" s="2"><v>5</v></c><c r="D1"><v>1</v></c><c r="F1" t="inlineStr" s="1"><is><t>x</t></is></c>)"
+          R"(</row><row r="2"><c r="A2"><v>2</v></c></row><row r="3" ht="2.5"><c r="A3"><v>3</v></c></row>)"
+          R"(<row r="4" ht="3"><c r="A4"><v>4</v></c></row></sheetData></worksheet>)"}});
+    const Sheet sheet = read_visible_sheet(file);
+    EXPECT_EQ(sheet.hidden_rows, 2);  // row 2 of the sheet's height, row 3 of 2.5 pt
+    ASSERT_EQ(sheet.rows.size(), 2u);
+    EXPECT_EQ(sheet.rows[1].index, 3);
+    std::vector<bool> shown;
+    for (int c = 0; c < 7; ++c) shown.push_back(!sheet.column_hidden(c));
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, true, false, false, true, false}));
+    EXPECT_TRUE(sheet.column_hidden(MAX_COLUMNS - 1));
+    std::vector<bool> hides;
+    for (const RowCell& c : sheet.rows[0].cells) hides.push_back(c.cell.format_hides);
+    EXPECT_EQ(hides, (std::vector<bool>{true, true, false, false, true}));
+    EXPECT_EQ(unseen(sheet, 0, 0, sheet.cell(0, 0)),
+              "ô A1 có định dạng số không hiện giá trị (như \";;;\"), người dùng không nhìn thấy giá trị trong ô");
+    EXPECT_EQ(unseen(sheet, 0, 2, sheet.cell(0, 2)), std::nullopt);
+}
+
 }  // namespace

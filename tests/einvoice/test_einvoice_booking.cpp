@@ -2,6 +2,7 @@
 // the two postings.
 #include "core/db_numbering.h"
 #include "einvoice/einvoice_booking.h"
+#include "einvoice_files.h"
 #include "support.h"
 
 #include <QBuffer>
@@ -217,6 +218,64 @@ TEST_F(EInvoicePosting, TradeDiscountLinesBookTheInvoicesStatedTotals) {
         EXPECT_EQ(sum("debit_account", "6422"), c.goods);
         EXPECT_EQ(sum("debit_account", "1331"), c.vat);
         EXPECT_EQ(sum("credit_account", "331"), c.total.toDouble());
+    }
+}
+
+// An expense booked from an invoice of several rates keeps each line's rate
+// or mark, as a receipt does: a KCT or KKKNT line is no 0 % line, on the
+// voucher's notes and in the register of VAT invoices.
+TEST_F(EInvoicePosting, EachGroupOfAnExpenseKeepsItsRateOrMark) {
+    struct Case {
+        std::vector<einvoice_files::Line> lines;
+        std::vector<einvoice_files::RateGroup> groups;
+        QString total;
+        QStringList notes;  // expense lines, by ascending rate
+        QStringList rows;   // the register: rate goods vat
+    };
+    const Case cases[] = {
+        {{{"Cước vận chuyển", "Chuyến", "1", "1000000", "10%", "1000000"},
+          {"Phí cầu đường", "Lượt", "1", "450000", "KCT", "450000"}},
+         {{"10%", "1000000", "100000"}, {"KCT", "450000", "0"}},
+         "1550000",
+         {"(thuế suất KCT)", "(thuế suất 10%)"},
+         {"KCT 450000 0", "10 1000000 100000"}},
+        {{{"Giấy", "Ram", "10", "50000", "8%", "500000"},
+          {"Sách", "Cuốn", "3", "100000", "KCT", "300000"},
+          {"Phí", "Lần", "1", "200000", "KKKNT", "200000"},
+          {"Xuất khẩu", "Lô", "1", "420000", "0%", "420000"}},
+         {{"8%", "500000", "40000"}, {"KCT", "300000", "0"}, {"KKKNT", "200000", "0"}, {"0%", "420000", "0"}},
+         "1460000",
+         {"(thuế suất KCT)", "(thuế suất KKKNT)", "(thuế suất 0%)", "(thuế suất 8%)"},
+         {"KCT 300000 0", "KKKNT 200000 0", "0 420000 0", "8 500000 40000"}},
+    };
+    for (const Case& c : cases) {
+        einvoice_files::Invoice file;
+        file.lines = c.lines;
+        file.summary = c.groups;
+        file.total = c.total;
+        QByteArray data = einvoice_files::xml(file);
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        const ParsedInvoice inv = einvoice_import::_parse_invoice_xml_source(buffer, "hd.xml");
+        const ExpenseSummary summary = expense_summary(inv);
+        EXPECT_TRUE(summary.multi_rate);
+        const Posted posted = post_expense(conn, inv, "PKT", "2025-03-05", testing_support::any_partner(conn),
+                                           expense_lines(summary, "6422", "331", expense_description(inv)));
+        QStringList notes, rows;
+        for (const db::Row& r : db::query(conn,
+                                          "SELECT note FROM journal_lines WHERE voucher_id = ? AND debit_account = "
+                                          "'6422' ORDER BY id",
+                                          {posted.voucher_id}))
+            notes << r.text("note").mid(expense_description(inv).size() + 1);
+        for (const db::Row& r :
+             db::query(conn, "SELECT rate, goods, vat FROM vat_invoices WHERE voucher_id = ? ORDER BY id",
+                       {posted.voucher_id}))
+            rows << QString("%1 %2 %3")
+                        .arg(r.text("rate"))
+                        .arg(r.real("goods"), 0, 'f', 0)
+                        .arg(r.real("vat"), 0, 'f', 0);
+        EXPECT_EQ(notes, c.notes);
+        EXPECT_EQ(rows, c.rows);
     }
 }
 

@@ -21,9 +21,15 @@ const QString NOT_EXACT =
     QStringLiteral("\" không phải số viết liền với dấu chấm thập phân (như 1500000.5), không đọc được.");
 const QString ATTRIBUTES = QStringLiteral(": một phần tử XML có hơn 256 thuộc tính (dòng 2), không đọc được.");
 const QString NOT_UTF8 = QStringLiteral(": tài liệu XML không viết bằng mã UTF-8 (dòng 1), không đọc được.");
-const QString DTD = QStringLiteral(" có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file không được đọc.");
-const QString NOT_A_RATE = QStringLiteral(
-    "\" không phải thuế suất của hóa đơn điện tử (0%, 5%, 8%, 10%, KCT, KKKNT), không đọc được.");
+const QString DTD =
+    QStringLiteral(" có khai báo DTD (DOCTYPE), điều mà hóa đơn điện tử không có: file không được đọc.");
+const QString NOT_A_RATE =
+    QStringLiteral("\" không phải thuế suất của hóa đơn điện tử (0%, 5%, 8%, 10%, KCT, KKKNT), không đọc được.");
+const QString TWICE =
+    QStringLiteral(": tài liệu XML ghi \"encoding\" hai lần trong phần khai báo (dòng 1), không đọc được.");
+const QString NAMESPACES = QStringLiteral(
+    ": tài liệu XML khai báo quá nhiều không gian tên (xmlns: hơn 64 cùng lúc hoặc hơn 65,536 trong cả tài liệu) "
+    "(dòng 2), không đọc được.");
 const QString CHECK = QStringLiteral(" Hóa đơn không được đọc; hãy kiểm tra lại file với người bán.");
 
 struct Expected {
@@ -59,6 +65,11 @@ TEST(EInvoiceCorpus, EveryFileIsRefusedWithItsMessage) {
           {"encoding_latin1.xml",
            "File encoding_latin1.xml: tài liệu XML khai báo mã \"ISO-8859-1\", không phải UTF-8, không đọc được."},
           {"attlist_defaults.xml", "File attlist_defaults.xml" + DTD},
+          // The scan took the first encoding, the reader the last: "Công ty
+          // Vận tải Ánh Dương" was stored as "CÃ´ng ty Váºn táº£i...".
+          {"encoding_given_twice.xml", "File encoding_given_twice.xml" + TWICE},
+          // Each element's prefix was looked up through every declaration in force.
+          {"namespaces_65_open.xml", "File namespaces_65_open.xml" + NAMESPACES},
           // Rates read exactly, each line's among its invoice's rate groups.
           {"rate_full_width.xml", "File rate_full_width.xml, dòng hàng 1 (Xi măng): thuế suất \"１０%" + NOT_A_RATE},
           {"rate_exponent.xml", "File rate_exponent.xml, dòng hàng 1 (Xi măng): thuế suất \"1e1%" + NOT_A_RATE},
@@ -82,7 +93,8 @@ TEST(EInvoiceCorpus, EveryFileIsRefusedWithItsMessage) {
          {{"declared_size_4gb.zip", "File không phải .zip hợp lệ: mục lục của file .zip bị hỏng"},
           {"duplicate_member.zip", "File không phải .zip hợp lệ: file .zip có hai mục cùng tên \"invoice.xml\""},
           {"many_attributes.zip", "File invoice.xml trong file many_attributes.zip" + ATTRIBUTES},
-          {"utf16_member.zip", "File invoice.xml trong file utf16_member.zip" + NOT_UTF8}}},
+          {"utf16_member.zip", "File invoice.xml trong file utf16_member.zip" + NOT_UTF8},
+          {"encoding_given_twice.zip", "File invoice.xml trong file encoding_given_twice.zip" + TWICE}}},
         {"einvoice_pdf",
          {{"amount_above_max.pdf", "File amount_above_max.pdf, dòng hàng 1 (But bi): thành tiền" + FIGURE}}},
     };
@@ -118,8 +130,8 @@ TEST(EInvoiceCorpus, UnreadableEncodingsAndDocumentTypesAreRefusedBeforeTheReade
     QString attributes;
     for (int i = 0; i < 120000; ++i) attributes += QStringLiteral(" a%1=\"1\"").arg(i);
     const QString body = "<HDon" + attributes + "><HHDVu><THHDVu>Hàng</THHDVu></HHDVu></HDon>";
-    const QByteArray utf16 = QByteArray("\xFF\xFE") +
-                             QByteArray(reinterpret_cast<const char*>(body.utf16()), body.size() * 2);
+    const QByteArray utf16 =
+        QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(body.utf16()), body.size() * 2);
     QString definitions;
     for (int i = 0; i < 100000; ++i) definitions += QStringLiteral(" a%1 CDATA \"x\"").arg(i);
     const QByteArray dtd = ("<?xml version=\"1.0\"?>\n<!DOCTYPE HDon [<!ATTLIST HHDVu" + definitions + ">]>\n" +
@@ -138,6 +150,23 @@ TEST(EInvoiceCorpus, UnreadableEncodingsAndDocumentTypesAreRefusedBeforeTheReade
     };
     for (const auto& [name, message] : cases)
         EXPECT_EQ(testing_support::refusal_message([&] { parse_invoice_file(dir.filePath(name)); }), message);
+}
+
+TEST(EInvoiceCorpus, NamespaceDeclarationsPiledUpOverTheLevelsAreRefusedAtOnce) {
+    // 250 levels of 256 declarations, then 500,000 elements: 4 MB that kept
+    // the reader 83 s looking each element's prefix up through them all.
+    QByteArray levels;
+    for (int level = 0; level < 250; ++level) {
+        levels += "<a";
+        for (int i = 0; i < 256; ++i) levels += " xmlns:p" + QByteArray::number(i) + "=\"u\"";
+        levels += ">";
+    }
+    const QByteArray xml = "<?xml version=\"1.0\"?>\n<HDon>" + levels + QByteArray("<p0:b/>").repeated(500000) +
+                           QByteArray("</a>").repeated(250) + "</HDon>";
+    QTemporaryDir dir;
+    einvoice_files::write(dir.filePath("ns.xml"), xml);
+    EXPECT_EQ(testing_support::refusal_message([&] { parse_invoice_file(dir.filePath("ns.xml")); }),
+              "File ns.xml" + NAMESPACES);
 }
 
 TEST(EInvoiceCorpus, ADocumentNestedAMillionDeepIsRefused) {

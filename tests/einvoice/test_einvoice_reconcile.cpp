@@ -1,5 +1,6 @@
 // Invoice lists and invoice files against the books, and the booking of a
 // sold invoice the books lack.
+#include "einvoice/einvoice_booking.h"
 #include "einvoice/einvoice_reconcile.h"
 #include "einvoice_files.h"
 #include "trading/trading_books.h"
@@ -561,6 +562,59 @@ TEST_F(SoldInvoiceBooking, TodayWithoutADateAndEachMissingInvoiceOnce) {
     EXPECT_EQ(booking.refused,
               QStringList{"Hóa đơn 0000501: " + QStringLiteral("không có dòng hàng hóa nào khớp được với Danh mục hàng "
                                                                "hóa - không tự lập được phiếu, cần nhập tay.")});
+}
+
+// One invoice file, booked as a purchase, reconciled, and booked as a sale:
+// each takes the VAT its rate group states, rounded line by line on the
+// invoice (20 × 1,234.5 written 24,700) or left a đồng over its lines'
+// rounding (3 × 33,333.3 written 100,000).
+TEST_F(SoldInvoiceBooking, AnInvoiceIsBookedReconciledAndSoldWithTheVatItStates) {
+    struct Case {
+        int lines;
+        QString each, group, tax, payable;
+    };
+    const Case cases[] = {{20, "12345", "246900", "24700", "271600"}, {3, "333333", "999999", "100000", "1099999"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tax.toStdString());
+        einvoice_files::Invoice file;
+        file.number = QString::number(++n);
+        file.seller_tax_code = "0101234567";  // Minh Phát
+        for (int i = 0; i < c.lines; ++i) file.lines.push_back({"Bút bi", "cái", "1", c.each, "10%", c.each});
+        file.summary = {{"10%", c.group, c.tax}};
+        file.total = c.payable;
+        const QString path = tmp.path(QStringLiteral("hd%1.xml").arg(n));
+        einvoice_files::write(path, einvoice_files::xml(file));
+        const einvoice_import::ParsedInvoice inv = einvoice_import::parse_invoice_file(path);
+
+        const auto receipt = einvoice_booking::receipt_lines(
+            inv, std::vector<std::optional<qint64>>(inv.lines.size(), std::optional<qint64>(hh)));
+        const qint64 bought =
+            einvoice_booking::post_receipt(conn, inv, receipt.lines, minh_phat, "2025-03-05").voucher_id;
+        const auto sum = [&](qint64 voucher_id, const char* where) {
+            return db::scalar(conn,
+                              QStringLiteral("SELECT SUM(amount) FROM journal_lines WHERE voucher_id = ? AND %1")
+                                  .arg(QLatin1String(where)),
+                              {voucher_id})
+                .toDouble();
+        };
+        EXPECT_EQ(sum(bought, "debit_account = '1331'"), c.tax.toDouble());
+        EXPECT_EQ(sum(bought, "credit_account = '331'"), c.payable.toDouble());
+
+        const std::vector<InvoiceListRow> rows = build_rows_from_xml_files({path});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].vat_amount, c.tax.toDouble());
+        const InvoiceListRow purchase = reconcile_purchase_invoices(conn, rows)[0];
+        EXPECT_EQ(purchase.status, "matched");
+        EXPECT_EQ(purchase.diff, 0.0);
+
+        const qint64 sold = auto_create_sold_voucher(conn, rows[0]).first;
+        EXPECT_EQ(sum(sold, "credit_account = '3331'"), c.tax.toDouble());
+        EXPECT_EQ(sum(sold, "debit_account = '131'"), c.payable.toDouble());
+        const InvoiceListRow sale = reconcile_sold_invoices(conn, rows)[0];
+        EXPECT_EQ(sale.status, "matched");
+        EXPECT_EQ(sale.diff, 0.0);
+    }
 }
 
 }  // namespace

@@ -93,8 +93,6 @@ TEST(EInvoiceXml, CandidateOrderBeatsDocumentOrderWithinTheFirstBlock) {
         {with_line("<NBan><Ten>  </Ten><TenNBan>B</TenNBan></NBan>"), "B"},
         // "ten" wins over an earlier "tennban".
         {with_line("<NBan><TenNBan>B</TenNBan><Ten>A</Ten></NBan>"), "A"},
-        // The first block only, even when it yields less.
-        {with_line("<NBan><MST>1</MST></NBan><NBan><Ten>A</Ten></NBan>"), std::nullopt},
         // A block that yields nothing stops the search: "nbhang" is not tried.
         {with_line("<NBan/><NBHang><Ten>A</Ten></NBHang>"), std::nullopt},
         // Text inside a child element is no text of the element.
@@ -194,12 +192,12 @@ TEST(EInvoiceXml, NestingAndSizeAreBounded) {
     EXPECT_EQ(read_text(nested(MAX_XML_DEPTH - 1)).lines.at(0).name, "Hàng");
     EXPECT_EQ(xml_failure(nested(MAX_XML_DEPTH)),
               "File hd.xml có các phần tử XML lồng nhau quá sâu (trên 256 cấp), không đọc được.");
-    // Lines nested in lines are each read, as lines side by side are.
-    const ParsedInvoice p = read_text(
-        "<HDon><HHDVu><THHDVu>Ngoài</THHDVu><HHDVu><THHDVu>Trong</THHDVu><ThTien>5</ThTien></HHDVu></HHDVu></HDon>");
-    ASSERT_EQ(p.lines.size(), 2u);
-    EXPECT_EQ(p.lines[0].amount, 5);  // the first amount of its subtree
-    EXPECT_EQ(p.lines[1].name, "Trong");
+    // A line nested in a line gives the outer one two names: refused, as
+    // quickly as lines side by side are read.
+    EXPECT_EQ(xml_failure("<HDon><HHDVu><THHDVu>Ngoài</THHDVu><HHDVu><THHDVu>Trong</THHDVu><ThTien>5</ThTien></HHDVu>"
+                          "</HHDVu></HDon>"),
+              "File hd.xml, dòng hàng 1: phần tử THHDVu xuất hiện hai lần (\"Ngoài\" và \"Trong\"), không biết lấy "
+              "giá trị nào. Hóa đơn không được đọc; hãy kiểm tra lại file với người bán.");
 
     EXPECT_EQ(xml_failure("<HDon>" + QString("<a/>").repeated(MAX_XML_ELEMENTS) + "</HDon>"),
               "File hd.xml có quá nhiều phần tử XML (trên 1,000,000), không đọc được.");
@@ -265,33 +263,191 @@ TEST(EInvoiceXml, AFigureNotReadExactlyRefusesTheFileNamingItAndItsLine) {
     for (const auto& [body, message] : cases) EXPECT_EQ(xml_refusal("<HDon>" + body + "</HDon>"), message);
 }
 
-TEST(EInvoiceXml, TheLinesMustAddUpToTheInvoiceTotals) {
-    const auto invoice = [](const QString& lines, const QString& group_amount, const QString& tax,
-                            const QString& total) {
-        return "<HDon><DLHDon><NDHDon><DSHHDVu>" + lines + "</DSHHDVu><TToan><THTTLTSuat><LTSuat><TSuat>10%</TSuat>" +
-               "<ThTien>" + group_amount + "</ThTien><TThue>" + tax + "</TThue></LTSuat></THTTLTSuat><TgTTTBSo>" +
-               total + "</TgTTTBSo></TToan></NDHDon></DLHDon></HDon>";
+// What the invoice states must agree with itself: each group's VAT with its
+// rate times its amount (within a đồng per line), its lines with its amount,
+// the totals with the groups, the payable with what is booked.
+TEST(EInvoiceXml, TheStatedFiguresMustAgreeWithEachOther) {
+    struct Group {
+        QString rate;
+        int lines;       // lines of `each` in the group
+        QString each;    // a line's amount
+        QString amount;  // the group's amount as stated
+        QString tax;
     };
-    const auto line = [](const QString& name, const QString& amount, const QString& nature = QString()) {
-        return "<HHDVu>" + (nature.isEmpty() ? QString() : "<TChat>" + nature + "</TChat>") + "<THHDVu>" + name +
-               "</THHDVu><TSuat>10%</TSuat><ThTien>" + amount + "</ThTien></HHDVu>";
+    struct Case {
+        const char* what;
+        std::vector<Group> groups;
+        QString goods_total, vat_total, payable;  // empty: not stated
+        QString refusal;                          // empty: read
     };
-    const QString two = line("A", "500000") + line("B", "1000000");
-    // Within a đồng per line: read.
-    EXPECT_EQ(read_text(invoice(two, "1500000", "150000", "1650000")).lines.size(), 2u);
-    EXPECT_EQ(read_text(invoice(two, "1500001.5", "150000", "1650000")).lines.size(), 2u);
+    const QString check = " Hóa đơn không được đọc; hãy kiểm tra lại file với người bán.";
+    const Case cases[] = {
+        // Honest: VAT rounded line by line (1,234.5 up, twenty times) or on
+        // the group; several rates, KCT and 0 % beside them; another rate.
+        {"per line", {{"10%", 20, "12345", "246900", "24700"}}, "246900", "24700", "271600", ""},
+        {"per group", {{"10%", 20, "12345", "246900", "24690"}}, "246900", "24690", "271590", ""},
+        {"three thirds", {{"10%", 3, "333333", "999999", "100000"}}, "", "", "1099999", ""},
+        {"four groups",
+         {{"10%", 1, "1000000", "1000000", "100000"},
+          {"8%", 1, "333333", "333333", "26667"},
+          {"KCT", 1, "450000", "450000", "0"},
+          {"0%", 1, "200000", "200000", "0"}},
+         "1983333",
+         "126667",
+         "2110000",
+         ""},
+        {"another rate", {{"KHAC:5.26%", 1, "1000000", "1000000", "52600"}}, "", "", "1052600", ""},
+        // False: a group's VAT beyond its rate, beyond the rounding of its lines.
+        {"10 % stating 15 %",
+         {{"10%", 1, "1000000", "1000000", "150000"}},
+         "",
+         "",
+         "1150000",
+         "File hd.xml, dòng tổng hợp theo thuế suất 1 (10%): tiền thuế 150,000.00 khác thành tiền 1,000,000.00 × 10% = "
+         "100,000.00 quá mức làm tròn (1 đồng mỗi dòng hàng)." +
+             check},
+        {"another rate stating more",
+         {{"KHAC:5.26%", 1, "1000000", "1000000", "100000"}},
+         "",
+         "",
+         "1100000",
+         "File hd.xml, dòng tổng hợp theo thuế suất 1 (KHAC:5.26%): tiền thuế 100,000.00 khác thành tiền 1,000,000.00 "
+         "× "
+         "5.26% = 52,600.00 quá mức làm tròn (1 đồng mỗi dòng hàng)." +
+             check},
+        {"twenty lines 21 over",
+         {{"10%", 20, "12345", "246900", "24711"}},
+         "",
+         "",
+         "271611",
+         "File hd.xml, dòng tổng hợp theo thuế suất 1 (10%): tiền thuế 24,711.00 khác thành tiền 246,900.00 × 10% = "
+         "24,690.00 quá mức làm tròn (1 đồng mỗi dòng hàng)." +
+             check},
+        // False: the totals beside the groups.
+        {"total VAT",
+         {{"10%", 1, "1000000", "1000000", "100000"}},
+         "1000000",
+         "50000",
+         "1100000",
+         "File hd.xml: tổng tiền thuế ghi trên hóa đơn (50,000.00) khác tổng tiền thuế theo các thuế suất "
+         "(100,000.00)." +
+             check},
+        {"total before VAT",
+         {{"10%", 1, "1000000", "1000000", "100000"}},
+         "900000",
+         "100000",
+         "1100000",
+         "File hd.xml: tổng tiền chưa thuế ghi trên hóa đơn (900,000.00) khác tổng thành tiền theo các thuế suất "
+         "(1,000,000.00)." +
+             check},
+        // False: lines short of their group, which books less than the payable.
+        {"one line short",
+         {{"10%", 1, "999999", "1000000", "100000"}},
+         "",
+         "",
+         "1100000",
+         "File hd.xml: các dòng hàng cộng lại 999,999.00, khác tổng thành tiền theo thuế suất ghi trên hóa đơn "
+         "(1,000,000.00)." +
+             check},
+        {"forty lines short",
+         {{"10%", 40, "25000", "1000040", "100004"}},
+         "",
+         "",
+         "1100044",
+         "File hd.xml: các dòng hàng cộng lại 1,000,000.00, khác tổng thành tiền theo thuế suất ghi trên hóa đơn "
+         "(1,000,040.00)." +
+             check},
+        {"payable",
+         {{"10%", 1, "1000000", "1000000", "100000"}},
+         "",
+         "",
+         "1100001",
+         "File hd.xml: các dòng hàng cộng lại 1,000,000.00, cùng tiền thuế theo các thuế suất 100,000.00 là "
+         "1,100,000.00, khác tổng tiền thanh toán ghi trên hóa đơn (1,100,001.00)." +
+             check},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        einvoice_files::Invoice inv;
+        for (const Group& g : c.groups) {
+            for (int i = 0; i < g.lines; ++i) inv.lines.push_back({"Hàng", "Cái", "1", g.each, g.rate, g.each});
+            inv.summary.push_back({g.rate, g.amount, g.tax});
+        }
+        inv.goods_total = c.goods_total;
+        inv.vat_total = c.vat_total;
+        inv.total = c.payable;
+        const QString text = QString::fromUtf8(einvoice_files::xml(inv));
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(xml_refusal(text), c.refusal);
+            continue;
+        }
+        // Read exactly: each group's VAT as stated, the payable as booked.
+        const ParsedInvoice p = read_text(text);
+        ASSERT_EQ(p.tax_summary->size(), c.groups.size());
+        double goods = 0, vat = 0;
+        for (const ParsedInvoiceLine& line : p.lines) goods += line.amount;
+        for (size_t g = 0; g < c.groups.size(); ++g) {
+            EXPECT_EQ((*p.tax_summary)[g].tax, c.groups[g].tax.toDouble());
+            vat += (*p.tax_summary)[g].tax;
+        }
+        EXPECT_EQ(goods + vat, *p.total_payable);
+    }
+
     // A trade discount line is taken off the total it is checked against.
-    EXPECT_EQ(read_text(invoice(two + line("Chiết khấu", "100000", "3"), "1400000", "140000", "1540000")).lines.size(),
-              3u);
-    const std::pair<QString, QString> refused[] = {
-        {invoice(line("A", "500000"), "1500000", "150000", "1650000"),
-         "File hd.xml: các dòng hàng cộng lại 500,000.00, khác tổng thành tiền theo thuế suất ghi trên hóa đơn "
-         "(1,500,000.00). Hóa đơn không được đọc; hãy kiểm tra lại file với người bán."},
-        {invoice(two, "1500000", "150000", "1560000"),
-         "File hd.xml: các dòng hàng cộng lại 1,500,000.00, khác tổng tiền thanh toán (cộng thuế) ghi trên hóa đơn "
-         "(1,560,000.00). Hóa đơn không được đọc; hãy kiểm tra lại file với người bán."},
+    const auto line = [](const QString& amount, const QString& nature = QString()) {
+        return "<HHDVu>" + (nature.isEmpty() ? QString() : "<TChat>" + nature + "</TChat>") +
+               "<THHDVu>Hàng</THHDVu><TSuat>10%</TSuat><ThTien>" + amount + "</ThTien></HHDVu>";
     };
-    for (const auto& [doc, message] : refused) EXPECT_EQ(xml_refusal(doc), message);
+    EXPECT_EQ(read_text("<HDon><DLHDon><NDHDon><DSHHDVu>" + line("500000") + line("1000000") + line("100000", "3") +
+                        "</DSHHDVu><TToan><THTTLTSuat><LTSuat><TSuat>10%</TSuat><ThTien>1400000</ThTien><TThue>140000"
+                        "</TThue></LTSuat></THTTLTSuat><TgTTTBSo>1540000</TgTTTBSo></TToan></NDHDon></DLHDon></HDon>")
+                  .lines.size(),
+              3u);
+}
+
+// A fact stated twice is no fact: the reader refuses the file naming the
+// element, where it took the first without a word.
+TEST(EInvoiceXml, AFactStatedTwiceRefusesTheFile) {
+    einvoice_files::Invoice inv;
+    inv.lines = {{"Xi măng", "Bao", "10", "100000", "10%", "1000000"}};
+    inv.summary = {{"10%", "1000000", "100000"}};
+    inv.total = "1100000";
+    const QString honest = QString::fromUtf8(einvoice_files::xml(inv));
+    const QString tail = ", không biết lấy giá trị nào. Hóa đơn không được đọc; hãy kiểm tra lại file với người bán.";
+    const struct {
+        QString after;   // an element of the honest file...
+        QString insert;  // ...and what is written after it
+        QString refusal;
+    } cases[] = {
+        {"</SHDon>", "<SHDon>0000124</SHDon>",
+         "File hd.xml: phần tử SHDon xuất hiện hai lần (\"0000123\" và \"0000124\")" + tail},
+        {"<MST>0101234567</MST>", "<MST>0309999999</MST>",
+         "File hd.xml: phần tử MST xuất hiện hai lần (\"0101234567\" và \"0309999999\")" + tail},
+        {"</TgTTTBSo>", "<TgTTTBSo>2200000</TgTTTBSo>",
+         "File hd.xml: phần tử TgTTTBSo xuất hiện hai lần (\"1100000\" và \"2200000\")" + tail},
+        {"</NBan>", "<NBan><Ten>Công ty khác</Ten></NBan>", "File hd.xml: phần tử NBan xuất hiện hai lần" + tail},
+        {"</DLHDon>", "<DLHDon/>", "File hd.xml: phần tử DLHDon xuất hiện hai lần" + tail},
+        {"<ThTien>1000000</ThTien>", "<ThTien>9000000</ThTien>",
+         "File hd.xml, dòng hàng 1 (Xi măng): phần tử ThTien xuất hiện hai lần (\"1000000\" và \"9000000\")" + tail},
+        {"<TThue>100000</TThue>", "<TThue>900000</TThue>",
+         "File hd.xml, dòng tổng hợp theo thuế suất 1: phần tử TThue xuất hiện hai lần (\"100000\" và \"900000\")" +
+             tail},
+    };
+    for (const auto& c : cases) {
+        QString doc = honest;
+        const qsizetype at = doc.indexOf(c.after);
+        ASSERT_GE(at, 0) << c.after.toStdString();
+        doc.insert(at + c.after.size(), c.insert);
+        EXPECT_EQ(xml_refusal(doc), c.refusal) << c.insert.toStdString();
+    }
+    // One name in two places is two facts (the seller's and the buyer's), and
+    // an element left empty states nothing.
+    QString empty_again = honest;
+    empty_again.replace("</SHDon>", "</SHDon><SHDon> </SHDon>");
+    const ParsedInvoice p = read_text(empty_again);
+    EXPECT_EQ(p.invoice_no, "0000123");
+    EXPECT_EQ(p.seller_tax_code, "0101234567");
+    EXPECT_EQ(p.buyer_tax_code, "0309876543");
 }
 
 TEST(EInvoiceXml, ManyAttributesOrLongNamesAreRefusedBeforeTheyAreParsed) {

@@ -2,6 +2,7 @@
 #include "core/bounded_read.h"
 #include "core/db.h"
 #include "core/errors.h"
+#include "core/private_files.h"
 #include "file_modes.h"
 #include "ledger/attachments.h"
 #include "support.h"
@@ -172,11 +173,21 @@ TEST_F(AttachmentStoreTest, TheFolderBesideTheProgramWhenWritableElseTheDataFold
     // the folder itself or the folder that would hold it.
     QDir().mkpath(tmp.path("shared/bin"));
     QDir().mkpath(tmp.path("shared/attachments"));
-    for (const mode_t mode : {0777, 01777, 0770}) {
+    for (const mode_t mode : {0777, 01777}) {
         set_mode(tmp.path("shared/attachments"), mode);
         EXPECT_EQ(attachments::_choose_attachments_dir(tmp.path("shared/bin"), tmp.path("data")),
                   tmp.path("data/attachments"))
             << std::oct << mode;
+    }
+    // Group write counts when the group holds another account.
+    set_mode(tmp.path("shared/attachments"), 0770);
+    if (!private_files::group_has_other_member(::getegid()))
+        EXPECT_EQ(attachments::_choose_attachments_dir(tmp.path("shared/bin"), tmp.path("data")),
+                  tmp.path("shared/attachments"));
+    if (const testing_support::OtherAccount other; other.available()) {
+        other.give_group(tmp.path("shared/attachments"));
+        EXPECT_EQ(attachments::_choose_attachments_dir(tmp.path("shared/bin"), tmp.path("data")),
+                  tmp.path("data/attachments"));
     }
     set_mode(tmp.path("shared/attachments"), 0755);
     EXPECT_EQ(attachments::_choose_attachments_dir(tmp.path("shared/bin"), tmp.path("data")),

@@ -314,6 +314,22 @@ TEST_F(PeriodTotalsTest, AFileWithoutTotalsGetsThemBuiltOnStart) {
 
 // A totals row altered behind the program's back is found, named, and the
 // repair sums the totals again.
+// Totals moved from one partner to another keep every account's month total
+// and the sum of the partners: only the partners' own sums show it.
+TEST_F(PeriodTotalsTest, TheDataCheckFindsATotalCountedForTheWrongPartner) {
+    post("S1", "2024-04-05", partners[0], {{"131", "511", 3000000, std::nullopt, std::nullopt}});
+    post("S2", "2024-04-09", partners[1], {{"156", "331", 700000, std::nullopt, std::nullopt}});
+    post("S3", "2024-04-09", partners[1], {{"331", "1111", 200000, std::nullopt, std::nullopt}});
+    ASSERT_TRUE(data_check::check_period_totals(conn).empty());
+    db::exec(conn, "UPDATE partner_month_totals SET partner_id = ? WHERE account = '131' AND partner_id = ?",
+             {partners[1], partners[0]});
+    const auto issues = data_check::check_period_totals(conn);
+    ASSERT_EQ(issues.size(), 2u);
+    for (const CheckIssue& issue : issues) EXPECT_TRUE(issue.message.contains("04/2024 của TK 131, đối tượng"));
+    data_check::repair_period_totals(conn);
+    EXPECT_TRUE(data_check::check_period_totals(conn).empty());
+}
+
 TEST_F(PeriodTotalsTest, TheDataCheckFindsAnAlteredTotalAndTheRepairMendsIt) {
     post("B1", "2024-04-05", partners[2], {{"156", "331", 2000000, std::nullopt, std::nullopt}});
     post("B2", "2024-05-06", partners[2], {{"331", "1111", 500000, std::nullopt, std::nullopt}});
@@ -364,10 +380,10 @@ TEST_F(PeriodTotalsTest, TheDataCheckFindsAnAlteredTotalAndTheRepairMendsIt) {
     db::exec(conn, "UPDATE account_month_totals SET credit_lines = credit_lines + 1 WHERE account = '1111'");
     QStringList counted;
     for (const CheckIssue& issue : data_check::check_period_totals(conn)) counted << issue.message;
-    EXPECT_EQ(counted,
-              QStringList{QStringLiteral("Số tổng tháng 05/2024 của TK 1111 khác các dòng bút toán: Nợ 0 (theo dòng 0), "
-                                         "Có 500,000 (theo dòng 500,000); số dòng ghi Có 2 (theo dòng 1). Hãy chạy "
-                                         "\"Dựng lại số tổng theo tháng\".")});
+    EXPECT_EQ(counted, QStringList{QStringLiteral(
+                           "Số tổng tháng 05/2024 của TK 1111 khác các dòng bút toán: Nợ 0 (theo dòng 0), "
+                           "Có 500,000 (theo dòng 500,000); số dòng ghi Có 2 (theo dòng 1). Hãy chạy "
+                           "\"Dựng lại số tổng theo tháng\".")});
 }
 
 }  // namespace

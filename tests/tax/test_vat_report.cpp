@@ -1,14 +1,15 @@
 #include "admin/sample_data.h"
 #include "books_support.h"
 #include "core/app_clock.h"
+#include "export_file_reader.h"
 #include "ledger/closing.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/opening_balance.h"
 #include "support.h"
-#include "trading_books_fixture.h"
 #include "tax/htkk_export.h"
 #include "tax/vat_report.h"
 #include "trading/trading_vouchers.h"
+#include "trading_books_fixture.h"
 #include "vi_spreadsheet.h"
 
 #include <QFile>
@@ -259,7 +260,6 @@ protected:
         EXPECT_DOUBLE_EQ(totals.input, vat_report::vat_total(input));
         return output;
     }
-
 };
 
 TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
@@ -304,13 +304,15 @@ TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
     vat_report::export_csv(vat_report::output_tax_report(conn, "2025-02-01", "2025-02-28"), csv);
     EXPECT_EQ(QString::fromUtf8(read_all(csv)),
               QString("\uFEFFKý hiệu hóa đơn,Số hóa đơn,Ngày hóa đơn,Số chứng từ,Ngày chứng từ,Đối tượng,Mã số thuế,"
-                      "Diễn giải,Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT\r\n"
-                      "1C25THP,'0000126,2025-01-15,HDH2502001,2025-02-03,Khách K,'0312345678,"
-                      "Hủy chứng từ HDBH2501003: Sai thuế suất,-500000,5,-25000\r\n"
-                      ",HBTL2501001,2025-01-25,HDH2502002,2025-02-05,Khách K,'0312345678,"
-                      "Hủy chứng từ HBTL2501001: Không trả nữa,400000,10,40000\r\n"));
+                      "Diễn giải,Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT,Ghi chú\r\n"
+                      "1C25THP,0000126,2025-01-15,HDH2502001,2025-02-03,Khách K,0312345678,"
+                      "Hủy chứng từ HDBH2501003: Sai thuế suất,-500000,5,-25000,\r\n"
+                      ",HBTL2501001,2025-01-25,HDH2502002,2025-02-05,Khách K,0312345678,"
+                      "Hủy chứng từ HBTL2501001: Không trả nữa,400000,10,40000,\r\n"));
     const QString xml = tmp.path("ra.xml");
-    EXPECT_EQ(htkk_export::export_output_htkk(conn, "2025-01-01", "2025-01-31", xml), 4);
+    // Four listing lines of three invoices: HDBH2501001 has two rates.
+    EXPECT_EQ(htkk_export::export_output_htkk(conn, "2025-01-01", "2025-01-31", xml), 3);
+    EXPECT_EQ(QString::fromUtf8(read_all(xml)).count("<HoaDon "), 4);
     const QString written = QString::fromUtf8(read_all(xml));
     EXPECT_TRUE(
         written.contains("  <HoaDon stt=\"2\">\r\n"
@@ -326,7 +328,7 @@ TEST_F(VatListingOfTheBooks, RowsTotalsAndFilesAgreeWithTheAccounts) {
         << written.toStdString();
     EXPECT_FALSE(written.contains("<ThueSuat>9</ThueSuat>"));
     // The opening of 1331 is no invoice.
-    EXPECT_EQ(htkk_export::export_input_htkk(conn, "2025-01-01", "2025-01-31", xml), 3);
+    EXPECT_EQ(htkk_export::export_input_htkk(conn, "2025-01-01", "2025-01-31", xml), 2);
     EXPECT_FALSE(read_all(xml).contains("SDDK"));
 }
 
@@ -584,32 +586,37 @@ TEST_F(VatListing, CsvFileBytes) {
                "10"};
     // VAT that the books give no rate for writes no rate; a mark is written as it is.
     rows[1] = {"2025-01-11", "PKT2501001", "", "", "Thu khác", 0, 0, 30000, true, "PKT2501001", "", "2025-01-11", ""};
-    rows[2] = {"2025-01-12", "HBTL2501001", "", "",          "(Điều chỉnh giảm) ", -1500000, 10, -150000,
-               false,        "HBTL2501001", "", "2025-01-12", "10"};
+    rows[2] = {"2025-01-12", "HBTL2501001", "",  "", "(Điều chỉnh giảm) ", -1500000, 10, -150000, false, "HBTL2501001",
+               "",           "2025-01-12",  "10"};
     rows.push_back(
         {"2025-01-13", "HDBH2501002", "", "", "", 1e16, 10, 0.5, false, "HDBH2501002", "", "2025-01-13", "10"});
-    rows.push_back({"2025-01-14", "HDBH2501003", "", "", "", 700, 0, 0, false, "HDBH2501003", "", "2025-01-14", "KCT"});
+    rows.push_back({"2025-01-14", "HDBH2501003", "", "", "", 700, 0, 0, false, "HDBH2501003", "", "2025-01-14", "KCT",
+                    "Hóa đơn không chịu thuế"});
     const QString path = tmp.path("ra.csv");
     vat_report::export_csv(rows, path);
     const QByteArray expected =
         QByteArray("\xEF\xBB\xBF") +
         QString(
             "Ký hiệu hóa đơn,Số hóa đơn,Ngày hóa đơn,Số chứng từ,Ngày chứng từ,Đối tượng,Mã số thuế,Diễn giải,"
-            "Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT\r\n"
-            "1C25THP,'0000125,2025-01-09,HDBH2501001,2025-01-10,\"Công ty An Bình, chi nhánh \"\"Bắc\"\"\","
-            "'0101234567,\"Bán hàng, giao tận nơi\",1500000,10,150000\r\n"
-            ",PKT2501001,2025-01-11,PKT2501001,2025-01-11,,,Thu khác,0,,30000\r\n"
-            ",HBTL2501001,2025-01-12,HBTL2501001,2025-01-12,,,(Điều chỉnh giảm) ,-1500000,10,-150000\r\n"
-            ",HDBH2501002,2025-01-13,HDBH2501002,2025-01-13,,,,10000000000000000,10,0.5\r\n"
-            ",HDBH2501003,2025-01-14,HDBH2501003,2025-01-14,,,,700,KCT,0\r\n")
+            "Giá trị chưa thuế,Thuế suất (%),Tiền thuế GTGT,Ghi chú\r\n"
+            "1C25THP,0000125,2025-01-09,HDBH2501001,2025-01-10,\"Công ty An Bình, chi nhánh \"\"Bắc\"\"\","
+            "0101234567,\"Bán hàng, giao tận nơi\",1500000,10,150000,\r\n"
+            ",PKT2501001,2025-01-11,PKT2501001,2025-01-11,,,Thu khác,0,,30000,\r\n"
+            ",HBTL2501001,2025-01-12,HBTL2501001,2025-01-12,,,(Điều chỉnh giảm) ,-1500000,10,-150000,\r\n"
+            ",HDBH2501002,2025-01-13,HDBH2501002,2025-01-13,,,,10000000000000000,10,0.5,\r\n"
+            ",HDBH2501003,2025-01-14,HDBH2501003,2025-01-14,,,,700,KCT,0,Hóa đơn không chịu thuế\r\n")
             .toUtf8();
     EXPECT_EQ(read_all(path), expected);
-    // As a spreadsheet set to Vietnamese opens it: amounts are numbers, the
-    // invoice number and the tax code keep their leading zeros.
+    // As a program reads it (python's csv): each code its own characters,
+    // the note in its column.
+    const auto records = export_reader::python_csv(path);
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(records[1][1], "0000125");
+    EXPECT_EQ(records[1][6], "0101234567");
+    EXPECT_EQ(records[5][11], "Hóa đơn không chịu thuế");
+    // As a spreadsheet set to Vietnamese opens it: amounts are numbers.
     const auto sheet = vi_spreadsheet::open(path);
     ASSERT_EQ(sheet.size(), 6u);
-    EXPECT_EQ(sheet[1][1].text, "0000125");
-    EXPECT_EQ(sheet[1][6].text, "0101234567");
     const double goods[] = {1500000, 0, -1500000, 1e16, 700}, vat[] = {150000, 30000, -150000, 0.5, 0};
     for (size_t r = 1; r < sheet.size(); ++r) {
         EXPECT_EQ(sheet[r][8].kind, vi_spreadsheet::Kind::number) << r;

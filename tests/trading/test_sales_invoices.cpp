@@ -84,13 +84,22 @@ TEST_F(SalesInvoicesTest, LinesComeBackWithTheirOwnPriceAndRate) {
     }
 }
 
-TEST_F(SalesInvoicesTest, VatRateIsRoundedHalfToEven) {
-    // Goods 1,000,000 with VAT 65,000 (6.5 %) and 75,000 (7.5 %).
+TEST_F(SalesInvoicesTest, TheRateTheSaleRecordedOrOfBeforeRoundedHalfToEven) {
+    // Goods 1,000,000 with VAT 65,000 (6.5 %) and 75,000 (7.5 %); 15 đồng
+    // at 5 % carry 1 đồng of VAT.
     const qint64 id = sell({{.item_id = hh, .quantity = 1, .unit_price = 1000000, .vat_rate = 6.5},
-                            {.item_id = hh, .quantity = 1, .unit_price = 1000000, .vat_rate = 7.5}});
-    const auto invoice = sales_invoices::load(conn, id);
-    EXPECT_DOUBLE_EQ(invoice->lines[0].vat_rate, 6);
-    EXPECT_DOUBLE_EQ(invoice->lines[1].vat_rate, 8);
+                            {.item_id = hh, .quantity = 1, .unit_price = 1000000, .vat_rate = 7.5},
+                            {.item_id = hh, .quantity = 1, .unit_price = 15, .vat_rate = 5}});
+    const auto recorded = sales_invoices::load(conn, id);
+    EXPECT_DOUBLE_EQ(recorded->lines[0].vat_rate, 6.5);
+    EXPECT_DOUBLE_EQ(recorded->lines[1].vat_rate, 7.5);
+    EXPECT_DOUBLE_EQ(recorded->lines[2].vat_rate, 5);
+    // A sale stored before its issues kept their rates: from its amounts.
+    db::exec(conn, "UPDATE inventory_moves SET vat_rate = NULL WHERE voucher_id = ?", {id});
+    const auto before = sales_invoices::load(conn, id);
+    EXPECT_DOUBLE_EQ(before->lines[0].vat_rate, 6);
+    EXPECT_DOUBLE_EQ(before->lines[1].vat_rate, 8);
+    EXPECT_DOUBLE_EQ(before->lines[2].vat_rate, 7);
 }
 
 TEST_F(SalesInvoicesTest, MissingPublishedAndChangedInvoices) {
@@ -103,7 +112,7 @@ TEST_F(SalesInvoicesTest, MissingPublishedAndChangedInvoices) {
     const auto changed = sales_invoices::load(conn, id);
     ASSERT_EQ(changed->lines.size(), 1u);
     EXPECT_EQ(changed->lines[0].unit_price, 0);
-    EXPECT_EQ(changed->lines[0].vat_rate, 0);
+    EXPECT_EQ(changed->lines[0].vat_rate, 10);  // as the sale recorded it
 
     db::exec(conn, "UPDATE vouchers SET einvoice_status='sent' WHERE id=?", {id});
     EXPECT_EQ(refusal_message([&] { sales_invoices::load(conn, id); }),

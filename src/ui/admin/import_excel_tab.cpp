@@ -1,6 +1,7 @@
 #include "ui/admin/import_excel_tab.h"
 
 #include "admin/import_excel.h"
+#include "core/export_files.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/off_gui_thread.h"
 #include "ui/widgets/prompts.h"
@@ -35,7 +36,7 @@ ImportExcelTab::ImportExcelTab(db::Connection& conn, QWidget* parent) : QWidget(
 
     kind_combo = new QComboBox;
     for (const ImportKind& kind : IMPORT_KINDS()) kind_combo->addItem(kind.label, kind.key);
-    template_button = new QPushButton(QStringLiteral("Tải file mẫu (CSV)"));
+    template_button = new QPushButton(QStringLiteral("Tải file mẫu"));
     import_button = new QPushButton(QStringLiteral("Chọn file & Import"));
     connect(template_button, &QPushButton::clicked, this, [this] { download_template(); });
     connect(import_button, &QPushButton::clicked, this, [this] { do_import(); });
@@ -65,10 +66,13 @@ std::optional<ImportKind> ImportExcelTab::current_kind() const {
 void ImportExcelTab::download_template() {
     const std::optional<ImportKind> kind = current_kind();
     if (!kind) return;
-    const QString path =
-        prompts().save_file(this, QStringLiteral("Lưu file mẫu"),
-                            QStringLiteral("mau_") + kind->key + QStringLiteral(".csv"), QStringLiteral("CSV (*.csv)"));
+    QString path = prompts().save_file(this, QStringLiteral("Lưu file mẫu"),
+                                       QStringLiteral("mau_") + kind->key + QStringLiteral(".xlsx"),
+                                       QStringLiteral("Excel (*.xlsx);;CSV (*.csv)"));
     if (path.isEmpty()) return;
+    // A workbook unless the CSV form was chosen.
+    if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+        path = export_files::with_extension(path, QStringLiteral(".xlsx"));
     guard(this, QStringLiteral("Không thể lưu"), [&] {
         import_excel::export_template(path, kind->key);
         prompts().information(this, QStringLiteral("Thành công"), QStringLiteral("Đã lưu file mẫu:\n") + path);
@@ -84,7 +88,8 @@ void ImportExcelTab::do_import() {
     import_excel::ImportResult result;
     const bool done = guard(this, QStringLiteral("Lỗi import"), [&] {
         // Read off the GUI thread, written on it.
-        const import_excel::FileRows file = read_off_gui_thread([&] { return import_excel::read_file_rows(path); });
+        const import_excel::FileRows file =
+            read_off_gui_thread([&] { return import_excel::read_file_rows(path, kind->key); });
         if (kind->key == QLatin1String("vouchers"))
             result = import_excel::import_vouchers(conn, file, db::get_current_username(conn));
         else if (kind->key == QLatin1String("accounts"))

@@ -1,6 +1,6 @@
 #pragma once
-// "Cập nhật danh mục từ Excel": saves the CSV template of a kind of import
-// and imports a chosen XLSX, XLSM or CSV file of that kind, then lists what
+// "Cập nhật danh mục từ Excel": saves the template (a workbook, or its CSV
+// form) of a kind of import and imports a chosen XLSX, XLSM or CSV file of that kind, then lists what
 // was taken and which rows failed. The import itself is import_excel's.
 
 #include "core/db.h"
@@ -33,7 +33,8 @@ public:
 
     // The kind whose key the kind box holds.
     std::optional<ImportKind> current_kind() const;
-    // "Tải file mẫu (CSV)": saves the template of the current kind.
+    // "Tải file mẫu": saves the template of the current kind, a workbook
+    // whose code columns are text (or its CSV form).
     void download_template();
     // "Chọn file & Import": imports a chosen file of the current kind.
     void do_import();

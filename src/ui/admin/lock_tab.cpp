@@ -2,12 +2,13 @@
 #include "core/date_utils.h"
 
 #include "core/app_clock.h"
+#include "core/vat_invoices.h"
 #include "ui/widgets/date_box.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 
 #include <QDateEdit>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -25,10 +26,10 @@ LockTab::LockTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(
     status_label = new QLabel;
     layout->addWidget(status_label);
 
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Khóa sổ đến ngày:")));
+    // The buttons wrap under the date on a narrow screen.
+    auto* row = new FlowLayout;
     date_input = date_box(app_clock::today());
-    row->addWidget(date_input);
+    row->addWidget(labelled(QStringLiteral("Khóa sổ đến ngày:"), date_input));
     auto* lock_btn = new QPushButton(QStringLiteral("Khóa sổ đến ngày này"));
     connect(lock_btn, &QPushButton::clicked, this,
             [this] { guard(this, QStringLiteral("Không hợp lệ"), [this] { lock(); }); });
@@ -37,7 +38,6 @@ LockTab::LockTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(
     connect(unlock_btn, &QPushButton::clicked, this,
             [this] { guard(this, QStringLiteral("Không thể mở khóa"), [this] { unlock(); }); });
     row->addWidget(unlock_btn);
-    row->addStretch(1);
     layout->addLayout(row);
     layout->addStretch(1);
     refresh_status();
@@ -59,11 +59,23 @@ void LockTab::lock() {
                               .arg(date_utils::format_date_vn(current)));
         return;
     }
-    if (!prompts().question(this, QStringLiteral("Xác nhận khóa sổ"),
-                            QStringLiteral("Bạn có chắc muốn khóa sổ đến hết ngày %1? Sau khi khóa, sẽ không thể lập "
-                                           "chứng từ trong kỳ này.")
-                                .arg(date_utils::format_date_vn(chosen))))
-        return;
+    QString question = QStringLiteral(
+                           "Bạn có chắc muốn khóa sổ đến hết ngày %1? Sau khi khóa, sẽ không thể lập "
+                           "chứng từ trong kỳ này.")
+                           .arg(date_utils::format_date_vn(chosen));
+    // The periods whose declaration the lock files again, as the books now
+    // read them.
+    QStringList refiled;
+    for (const vat_invoices::Refiled& r : vat_invoices::refiled_by_lock(conn, current, chosen))
+        refiled << QStringLiteral("- %1: %2")
+                       .arg(vat_invoices::period_name(r.period), vat_invoices::changes_text(r.filed, r.books));
+    if (!refiled.isEmpty())
+        question += QStringLiteral(
+                        "\n\nSổ sách hiện nay của các kỳ sau khác tờ khai thuế GTGT đã lưu khi khóa sổ "
+                        "trước đây (số đã lưu → số hiện nay); khóa sổ sẽ lưu số liệu hiện nay làm tờ khai "
+                        "bổ sung, cần nộp tờ khai bổ sung cho các kỳ này:\n") +
+                    refiled.join(QLatin1Char('\n'));
+    if (!prompts().question(this, QStringLiteral("Xác nhận khóa sổ"), question)) return;
     db::set_locked_until(conn, chosen);
     refresh_status();
 }

@@ -523,8 +523,8 @@ void EInvoiceImportDialog::do_import_expense() {
     // booked as an expense, and leaving it out would misstate the invoice.
     if (const auto negative = einvoice_booking::negative_group(summary)) {
         prompts().warning(this, MISSING_TITLE,
-                          QStringLiteral("Nhóm thuế suất ") + numtext::g(negative->rate) +
-                              QStringLiteral("% của hóa đơn có tổng tiền âm (") + numtext::money(negative->goods) +
+                          QStringLiteral("Nhóm thuế suất ") + einvoice_booking::rate_label(*negative) +
+                              QStringLiteral(" của hóa đơn có tổng tiền âm (") + numtext::money(negative->goods) +
                               QStringLiteral("), không lập được phiếu chi phí tự động. Vui lòng lập phiếu thủ công."));
         return;
     }

@@ -188,7 +188,7 @@ EmployeeSalaryCardReport::EmployeeSalaryCardReport(db::Connection& conn, QWidget
     setup.filter_text = QStringLiteral("Tải lại");
     setup.pickers_before = {{QStringLiteral("Nhân viên:"), employee_combo}};
     setup.reload_on_change = {employee_combo};
-    setup.columns = {text_column(QStringLiteral("Kỳ")),        days_column(QStringLiteral("Ngày công")),
+    setup.columns = {month_column(QStringLiteral("Kỳ")),       days_column(QStringLiteral("Ngày công")),
                      amount_column(QStringLiteral("Phụ cấp")), amount_column(QStringLiteral("Lương gộp")),
                      amount_column(QStringLiteral("BH+Thuế")), amount_column(QStringLiteral("Thực lĩnh"))};
     setup.exports = payroll_export("THẺ LƯƠNG NHÂN VIÊN", "the_luong_nv");

@@ -237,9 +237,15 @@ QString ReportModel::text(int row, int column) const {
         return shown;
     }
     const QString stored = rows_.text_at(row, column);
-    if (columns_[static_cast<size_t>(column)].kind == ColumnKind::date && !stored.isEmpty())
-        return date_utils::format_date_vn(stored);
-    return stored;
+    if (stored.isEmpty()) return stored;
+    switch (columns_[static_cast<size_t>(column)].kind) {
+        case ColumnKind::date:
+            return date_utils::format_date_vn(stored);
+        case ColumnKind::month:
+            return date_utils::format_month_vn(stored);
+        default:
+            return stored;
+    }
 }
 
 QVariant ReportModel::data(const QModelIndex& index, int role) const {
@@ -275,8 +281,8 @@ QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int r
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-// Numbers by value (cells without a number first), texts (and stored dates,
-// "yyyy-MM-dd") by their stored text. Equal rows keep their order.
+// Numbers by value (cells without a number first), texts (and stored dates
+// and months, "yyyy-MM-dd", "yyyy-MM") by their stored text. Equal rows keep their order.
 void ReportModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= rows_.column_count()) return;
     emit layoutAboutToBeChanged();

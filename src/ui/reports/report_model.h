@@ -12,9 +12,10 @@
 //   - amount columns: right-aligned, "," between thousands, no decimals;
 //   - quantity columns: centred, two decimals;
 //   - date columns: the stored "yyyy-MM-dd" shown dd/MM/yyyy, the stored text
-//     under Qt::UserRole;
+//     under Qt::UserRole; month columns: the stored "yyyy-MM" shown MM/yyyy;
 //   - a row marked bold (a total row) is shown in bold;
-//   - sorting orders amounts by value and dates by day, not by the shown text.
+//   - sorting orders amounts by value and dates and months by day and month,
+//     not by the shown text.
 
 #include "core/db.h"
 
@@ -32,7 +33,7 @@
 
 namespace ui {
 
-enum class ColumnKind { text, date, amount, quantity };
+enum class ColumnKind { text, date, month, amount, quantity };
 
 struct ReportColumn {
     QString header;
@@ -46,6 +47,7 @@ struct ReportColumn {
 // Amount, quantity and date columns, for short column lists.
 inline ReportColumn text_column(const QString& header) { return {header, ColumnKind::text}; }
 inline ReportColumn date_column(const QString& header) { return {header, ColumnKind::date}; }
+inline ReportColumn month_column(const QString& header) { return {header, ColumnKind::month}; }
 inline ReportColumn amount_column(const QString& header) { return {header, ColumnKind::amount}; }
 inline ReportColumn quantity_column(const QString& header, int decimals = 2) {
     return {header, ColumnKind::quantity, decimals};

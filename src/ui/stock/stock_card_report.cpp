@@ -25,6 +25,7 @@ StockCardReport::StockCardReport(db::Connection& conn) : ReportFrame(conn) {
                      quantity_column(QStringLiteral("SL Tồn"))};
     setup.pickers_before = {{QStringLiteral("Vật tư/Hàng hóa:"), item_combo}};
     setup.period = Period::none;
+    setup.as_of_today = true;  // every movement to this day: the stock as it stands
     setup.filter_text = QStringLiteral("Xem thẻ kho");
     setup.label = Label::summary;
     setup.load_at_construction = false;

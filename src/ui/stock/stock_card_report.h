@@ -2,7 +2,8 @@
 // The stock card (S12-DNN) of one item on the report frame: every movement
 // of its whole history in all warehouses, the running quantity, and the
 // closing quantity and value, exported as PDF or XLSX under the form code
-// "Mẫu số S12-DNN". The card has no period and takes no fiscal year. It is
+// "Mẫu số S12-DNN". The card has no period and takes no fiscal year: its
+// exports print "Tại ngày" the day of the load. It is
 // shown only when "Xem thẻ kho" is pressed; choosing another item changes
 // nothing until then, and the exports name the item of the card shown.
 

@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace ui {
 namespace {
 
@@ -59,6 +57,8 @@ std::optional<ReportQuery> VatListingReport::load() {
 VatSettlementReport::VatSettlementReport(db::Connection& conn, QWidget* parent) : ReportFrame(conn, parent) {
     Setup setup;
     setup.columns = {text_column(QStringLiteral("Chỉ tiêu")), amount_column(QStringLiteral("Số tiền"))};
+    // Above the table: whether the period's declaration is the one filed.
+    setup.label = Label::info;
     setup.exports =
         plain_export(QStringLiteral("TỔNG HỢP THUẾ GTGT PHẢI NỘP TRONG KỲ"), QStringLiteral("tong_hop_thue_gtgt.pdf"));
     build(std::move(setup));
@@ -71,44 +71,11 @@ VatSettlementReport::VatSettlementReport(db::Connection& conn, QWidget* parent) 
 std::optional<ReportQuery> VatSettlementReport::load() {
     const auto [from, to] = period();
     return [from, to](db::Connection& conn, ReportRows& rows) {
-        const vat_report::VatDeclaration d = vat_report::vat_declaration(conn, from, to);
-        rows.text(0, QStringLiteral("Thuế GTGT đầu ra")).number(1, d.output).add();
-        rows.text(0, QStringLiteral("Thuế GTGT đầu vào được khấu trừ")).number(1, d.input).add();
-        rows.text(0, QStringLiteral("Thuế GTGT còn được khấu trừ kỳ trước chuyển sang")).number(1, d.carried_in).add();
-        if (d.increase != 0)
-            rows.text(0, QStringLiteral("Điều chỉnh giảm thuế GTGT được khấu trừ")).number(1, d.increase).add();
-        if (d.decrease != 0)
-            rows.text(0, QStringLiteral("Điều chỉnh tăng thuế GTGT được khấu trừ")).number(1, d.decrease).add();
-        if (d.carried_out > 0)
-            rows.text(0, QStringLiteral("Thuế GTGT còn được khấu trừ chuyển kỳ sau")).number(1, d.carried_out).add();
-        else
-            rows.text(0, QStringLiteral("Thuế GTGT còn phải nộp")).number(1, d.payable).add();
-        // Below, the goods sold per rate as written, those not taxed and at
-        // 0 % included.
-        static const std::vector<std::pair<QString, QString>> RATES{
-            {QStringLiteral("KCT"), QStringLiteral("Hàng hóa, dịch vụ bán ra không chịu thuế GTGT")},
-            {QStringLiteral("KKKNT"), QStringLiteral("Hàng hóa, dịch vụ bán ra không phải kê khai, tính nộp thuế")},
-            {QStringLiteral("0"), QStringLiteral("Hàng hóa, dịch vụ bán ra chịu thuế suất 0%")},
-            {QStringLiteral("5"), QStringLiteral("Hàng hóa, dịch vụ bán ra chịu thuế suất 5%")},
-            {QStringLiteral("8"), QStringLiteral("Hàng hóa, dịch vụ bán ra chịu thuế suất 8%")},
-            {QStringLiteral("10"), QStringLiteral("Hàng hóa, dịch vụ bán ra chịu thuế suất 10%")},
-            {QString(), QStringLiteral("Thuế GTGT đầu ra chưa rõ thuế suất")}};
-        for (const auto& [rate, label] : RATES) {
-            const auto found = d.output_by_rate.find(rate);
-            if (found == d.output_by_rate.end()) continue;
-            if (rate.isEmpty())
-                rows.text(0, label).number(1, found->second.vat).add();
-            else
-                rows.text(0, label).number(1, found->second.goods).add();
-        }
-        for (const auto& [rate, sum] : d.output_by_rate) {
-            const bool listed = std::any_of(RATES.begin(), RATES.end(), [&](const auto& r) { return r.first == rate; });
-            if (!listed)
-                rows.text(0, QStringLiteral("Hàng hóa, dịch vụ bán ra chịu thuế suất %1%").arg(rate))
-                    .number(1, sum.goods)
-                    .add();
-        }
-        return QString();
+        // A filed period shows what was filed.
+        const vat_report::DeclarationReading d = vat_report::read_declaration(conn, from, to);
+        for (const vat_invoices::DeclarationLine& line : vat_invoices::declaration_lines(d.shown()))
+            rows.text(0, line.label).number(1, line.amount).add();
+        return vat_report::filed_text(d);
     };
 }
 

@@ -7,6 +7,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/table_items.h"
 #include "ui/widgets/voucher_party_fields.h"
 
 #include <QDateEdit>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -119,6 +121,18 @@ VatTab::VatTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(co
     layout->addWidget(carried_in_label);
     summary_label = new QLabel;
     layout->addWidget(summary_label);
+    filed_label = new QLabel;
+    filed_label->setWordWrap(true);
+    filed_label->setTextFormat(Qt::PlainText);
+    layout->addWidget(filed_label);
+    comparison_table = new QTableWidget(0, 3);
+    comparison_table->setHorizontalHeaderLabels(
+        {QStringLiteral("Chỉ tiêu"), QStringLiteral("Tờ khai đã lưu"), QStringLiteral("Sổ sách hiện nay")});
+    comparison_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    comparison_table->verticalHeader()->setVisible(false);
+    comparison_table->setMaximumHeight(180);
+    comparison_table->setVisible(false);
+    layout->addWidget(comparison_table);
     on_show_ = new LoadOnShow(this, LOAD_FAILED, [this] { _start_load(); });
     guard(this, LOAD_FAILED, [this] { reload(); });
 }
@@ -164,11 +178,7 @@ void VatTab::_start_load() {
                     vat_report::read_output_listing(conn, period.first, period.second, add);
                 } else {
                     vat_report::read_input_listing(conn, period.first, period.second, add);
-                    const vat_report::VatDeclaration d =
-                        vat_report::vat_declaration(conn, period.first, period.second);
-                    read->carried_in = d.carried_in;
-                    read->increase = d.increase;
-                    read->decrease = d.decrease;
+                    read->declaration = vat_report::read_declaration(conn, period.first, period.second);
                 }
                 return QString();
             },
@@ -192,19 +202,41 @@ void VatTab::_side_loaded(Side& side, const ReportLoader::Outcome& outcome, cons
     if (output_.loader->running() || input_.loader->running()) return;
     summary_label->clear();
     carried_in_label->clear();
+    filed_label->clear();
+    comparison_table->setRowCount(0);
+    comparison_table->setVisible(false);
     if (output_.shown == input_.shown && !output_.shown.first.isEmpty()) {
         const Read& in = input_.shown_read;
-        const double carried_in = in.carried_in;
-        const double due = output_.shown_read.vat - in.vat - carried_in + in.increase - in.decrease;
-        QString carried = QStringLiteral("Thuế GTGT còn được khấu trừ kỳ trước chuyển sang: ") + numtext::money(carried_in);
+        // A filed period shows what was filed; any other the listings shown.
+        const vat_report::DeclarationReading& reading = in.declaration;
+        const vat_report::VatDeclaration& figures = reading.shown();
+        const double output = reading.filed ? figures.output : output_.shown_read.vat;
+        const double input = reading.filed ? figures.input : in.vat;
+        const double carried_in = figures.carried_in;
+        const double due = output - input - carried_in + figures.increase - figures.decrease;
+        QString carried =
+            QStringLiteral("Thuế GTGT còn được khấu trừ kỳ trước chuyển sang: ") + numtext::money(carried_in);
         // Corrections on the VAT accounts, which no listing holds.
-        if (in.increase != 0)
+        if (figures.increase != 0)
             carried += QStringLiteral("\nĐiều chỉnh giảm thuế GTGT được khấu trừ (tăng số phải nộp): ") +
-                       numtext::money(in.increase);
-        if (in.decrease != 0)
+                       numtext::money(figures.increase);
+        if (figures.decrease != 0)
             carried += QStringLiteral("\nĐiều chỉnh tăng thuế GTGT được khấu trừ (giảm số phải nộp): ") +
-                       numtext::money(in.decrease);
+                       numtext::money(figures.decrease);
         carried_in_label->setText(carried);
+        filed_label->setText(vat_report::filed_text(reading));
+        if (reading.supplementary_due()) {
+            const auto lines = vat_invoices::compared_lines(reading.filed->figures, reading.books);
+            comparison_table->setRowCount(static_cast<int>(lines.size()));
+            for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+                const auto& line = lines[static_cast<size_t>(i)];
+                comparison_table->setItem(i, 0,
+                                          new QTableWidgetItem((line.code + QLatin1Char(' ') + line.label).trimmed()));
+                comparison_table->setItem(i, 1, money_item(line.first));
+                comparison_table->setItem(i, 2, money_item(line.second));
+            }
+            comparison_table->setVisible(true);
+        }
         summary_label->setText(due >= 0 ? QStringLiteral("Thuế GTGT còn phải nộp trong kỳ: ") + numtext::money(due)
                                         : QStringLiteral("Thuế GTGT còn được khấu trừ chuyển kỳ sau: ") +
                                               numtext::money(0.0 - due));

@@ -2,7 +2,9 @@
 // The VAT declaration section: the output and input VAT invoice listings of a
 // period one above the other, their VAT totals, the credit carried in from
 // the period before, the VAT payable or carried forward
-// (vat_report::vat_declaration), and their CSV and reference XML files.
+// (vat_report::vat_declaration), and their CSV and reference XML files. A
+// month or quarter filed with the lock shows the declaration filed, with the
+// books' reading beside it where the two differ (vat_report::read_declaration).
 // Reads only.
 //
 // Each listing is read off the GUI thread by a report loader into the model
@@ -26,6 +28,7 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 class QTableView;
+class QTableWidget;
 
 namespace ui {
 
@@ -73,6 +76,13 @@ public:
     QLabel* input_total_label;
     QLabel* carried_in_label;
     QLabel* summary_label;
+    // A filed period: what the figures above are, and whether a
+    // supplementary declaration is due (vat_report::filed_text).
+    QLabel* filed_label;
+    // Where the books now read otherwise than the declaration filed: the two
+    // side by side, line by line ("Chỉ tiêu", "Tờ khai đã lưu", "Sổ sách hiện
+    // nay"); hidden otherwise.
+    QTableWidget* comparison_table;
 
 private:
     struct Side;
@@ -81,11 +91,10 @@ private:
     struct Read {
         double vat = 0;
         qint64 rows = 0;
-        // Read with the input listing: the credit carried in and the
-        // declaration's adjustments for corrections on the VAT accounts.
-        double carried_in = 0;
-        double increase = 0;
-        double decrease = 0;
+        // Read with the input listing: the declaration, as filed and as the
+        // books read it (the credit carried in, the adjustments for
+        // corrections on the VAT accounts).
+        vat_report::DeclarationReading declaration;
     };
     void _side_loaded(Side& side, const ReportLoader::Outcome& outcome, const Read& read,
                       const std::pair<QString, QString>& period);

@@ -1,5 +1,6 @@
 #include "ui/widgets/table_printer.h"
 
+#include "core/cell_wrap.h"
 #include "core/pdf_export.h"
 
 #include <QBuffer>
@@ -47,66 +48,19 @@ QString plain_hint() {
     return hint;
 }
 
-// Greedy wrapping at blanks; a word wider than the line is broken where it
-// must. Runs of blanks inside a line are kept; a line feed starts a line.
+// The cell wrapping of core/cell_wrap on a font's advances.
 QStringList wrap(const QString& text, const QFontMetricsF& fm, double width) {
-    QStringList lines;
-    width += 0.5;  // a word measured as wide as its column fits, whatever the rounding
-    const double space = fm.horizontalAdvance(QChar(' '));
-    for (const QString& paragraph : text.split(QChar('\n'))) {
-        QString line;
-        double line_w = 0;
-        auto end_line = [&] {
-            while (line.endsWith(QChar(' '))) line.chop(1);
-            lines << line;
-            line.clear();
-            line_w = 0;
-        };
-        // A word that opens a line; wider than the line, it is broken
-        // between its characters.
-        auto open_line = [&](const QString& word, double w) {
-            if (w <= width) {
-                line = word;
-                line_w = w;
-                return;
-            }
-            for (const QChar c : word) {
-                const double cw = fm.horizontalAdvance(c);
-                if (!line.isEmpty() && line_w + cw > width) end_line();
-                line += c;
-                line_w += cw;
-            }
-        };
-        for (const QString& word : paragraph.split(QChar(' '))) {
-            if (word.isEmpty()) {  // one more blank of a run, kept inside a line
-                if (!line.isEmpty()) {
-                    line += QChar(' ');
-                    line_w += space;
-                }
-                continue;
-            }
-            const double w = fm.horizontalAdvance(word);
-            if (line.isEmpty()) {
-                open_line(word, w);
-            } else if (line_w + space + w <= width) {
-                line += QChar(' ') + word;
-                line_w += space + w;
-            } else {
-                end_line();
-                open_line(word, w);
-            }
-        }
-        end_line();
-    }
-    return lines;
+    // a word measured as wide as its column fits, whatever the rounding
+    return cell_wrap::wrap(text, width + 0.5, [&fm](const QString& piece) { return fm.horizontalAdvance(piece); });
 }
 
-double longest_word(const QString& text, const QFontMetricsF& fm) {
-    double w = 0;
+// The width of the longest word, and the word.
+std::pair<double, QString> longest_word(const QString& text, const QFontMetricsF& fm) {
+    std::pair<double, QString> longest{0, QString()};
     for (const QString& line : text.split(QChar('\n')))
         for (const QString& word : line.split(QChar(' '), Qt::SkipEmptyParts))
-            w = std::max(w, fm.horizontalAdvance(word));
-    return w;
+            if (const double w = fm.horizontalAdvance(word); w > longest.first) longest = {w, word};
+    return longest;
 }
 
 double widest_line(const QString& text, const QFontMetricsF& fm) {
@@ -126,9 +80,25 @@ struct Fonts {
         if (cell.bold) return cell.italic ? body_bold_italic : body_bold;
         return cell.italic ? body_italic : body;
     }
+    // By look() of a cell; HEADER_LOOK for the column header.
+    const QFont& of_look(int look) const {
+        switch (look) {
+            case 0:
+                return body;
+            case 1:
+                return body_bold;
+            case 2:
+                return body_italic;
+            case 3:
+                return body_bold_italic;
+            default:
+                return header;
+        }
+    }
 };
 
 // The type of a cell: 0 plain, 1 bold, 2 italic, 3 both.
+constexpr int HEADER_LOOK = 4;
 int look(const export_files::ExportCell& cell) { return (cell.bold ? 1 : 0) + (cell.italic ? 2 : 0); }
 
 Fonts make_fonts(double scale) {
@@ -209,6 +179,12 @@ struct TablePrint::Impl {
 
     // The first pass: what the columns' cells need at type scale 1.
     std::vector<double> one, word, natural, head;
+    // The texts that set `one` and `word` of each column, with their look().
+    struct Widest {
+        QString text;
+        int look = 0;
+    };
+    std::vector<Widest> one_text, word_text;
     bool measured = false;
     std::vector<QFontMetricsF> base_body;  // the body types at scale 1, by look()
     // The second pass: where the next row goes.
@@ -329,8 +305,12 @@ struct TablePrint::Impl {
         const Fonts base = make_fonts(1);
         const QFontMetricsF fh(base.header, measure.get());
         head.assign(n, 0);
+        one_text.assign(n, {});
+        word_text.assign(n, {});
         for (int c = 0; c < n && frame.column_header; ++c) {
-            word[c] = longest_word(headers.at(c), fh) / dpp;
+            const auto [w, longest] = longest_word(headers.at(c), fh);
+            word[c] = w / dpp;
+            word_text[c] = {longest, HEADER_LOOK};
             head[c] = widest_line(headers.at(c), fh) / dpp;
         }
         base_body.clear();
@@ -350,10 +330,16 @@ struct TablePrint::Impl {
             }
             const QFontMetricsF& fm = base_body[static_cast<size_t>(look(cell))];
             if (one_line(cell)) {
-                one[c] = std::max(one[c], widest_line(cell.text, fm) / dpp);
+                if (const double w = widest_line(cell.text, fm) / dpp; w > one[c]) {
+                    one[c] = w;
+                    one_text[c] = {cell.text, look(cell)};
+                }
             } else {
                 wraps[c] = true;
-                word[c] = std::max(word[c], longest_word(cell.text, fm) / dpp);
+                if (const auto [w, longest] = longest_word(cell.text, fm); w / dpp > word[c]) {
+                    word[c] = w / dpp;
+                    word_text[c] = {longest, look(cell)};
+                }
                 natural[c] = std::max(natural[c], widest_line(cell.text, fm) / dpp);
             }
         }
@@ -395,12 +381,13 @@ struct TablePrint::Impl {
         };
         across = false;
         if (needs(line_w(), nullptr, nullptr, nullptr) > line_w()) across = true;
-        const double need = needs(line_w(), nullptr, nullptr, nullptr);
-        scale = need > line_w() ? line_w() / need : 1.0;
-        const double w = line_w() / scale;  // the line at type scale 1
-
+        // The floors are taken on the printed line and kept when the type
+        // shrinks: a floor that grew with the wider line at the smaller type
+        // would again add up to more than the line.
         std::vector<double> fixed(n), low(n), high(n);
-        needs(w, &fixed, &low, &high);
+        const double need = needs(line_w(), &fixed, &low, &high);
+        scale = need > line_w() ? line_w() / need : 1.0;
+        const double w = std::max(line_w(), need);  // the line at type scale 1
         widths = low;
         double left = w;
         for (double x : widths) left -= x;
@@ -440,8 +427,32 @@ struct TablePrint::Impl {
                 for (double& x : widths) x += left * x / sum;
         }
         for (double& x : widths) x *= scale;
-        fonts = make_fonts(scale);
+        fonts = make_fonts(type_scale());
         begin_place();
+    }
+
+    // The type of a smaller print: the widths were measured at scale 1, and
+    // type does not shrink quite in proportion (its advances are rounded at
+    // each size), so it is measured again on the texts that set the widths
+    // and made smaller still where one of them would outgrow its column.
+    double type_scale() const {
+        if (scale >= 1) return 1;
+        const Fonts base = make_fonts(1);
+        double type = scale;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const Fonts shrunk = make_fonts(type);
+            double worst = 1;
+            for (const auto* texts : {&one_text, &word_text})
+                for (const Widest& t : *texts) {
+                    if (t.text.isEmpty()) continue;
+                    const double at_one = widest_line(t.text, QFontMetricsF(base.of_look(t.look), measure.get()));
+                    const double now = widest_line(t.text, QFontMetricsF(shrunk.of_look(t.look), measure.get()));
+                    if (at_one > 0) worst = std::max(worst, now / (at_one * scale));
+                }
+            if (worst <= 1) return type;
+            type = type / worst * 0.998;
+        }
+        return type;
     }
 
     // -------------------------------------------------------------- rows

@@ -31,6 +31,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include "ui/widgets/number_box.h"
 
 namespace {
 
@@ -93,6 +94,34 @@ TEST_F(AdminScreens, LockScreenMovesTheLockForwardOnlyAndPostingsFollowIt) {
     EXPECT_EQ(screen.status_label->text(), "Trạng thái hiện tại: Chưa khóa sổ.");
 }
 
+// A lock over a month filed before whose books now read otherwise names it,
+// old against new, before it files the new figures as its supplement.
+TEST_F(AdminScreens, TheLockNamesThePeriodsItFilesAgain) {
+    testing_support::book(conn, "HDBH", "HDBH2412001", "2024-12-20",
+                          {{"131", "511", 1000000}, {"131", "3331", 100000}});
+    db::set_locked_until(conn, "2024-12-31");
+    db::set_locked_until(conn, "");
+    testing_support::book(conn, "HDBH", "HDBH2412002", "2024-12-30", {{"131", "511", 500000}, {"131", "3331", 50000}});
+    ui::LockTab screen(conn);
+    screen.date_input->setDate(QDate(2024, 12, 31));
+    prompts.answer(false);
+    click(&screen, "Khóa sổ đến ngày này");
+    EXPECT_EQ(prompts.last("question")->text,
+              "Bạn có chắc muốn khóa sổ đến hết ngày 31/12/2024? Sau khi khóa, sẽ không thể lập chứng từ trong kỳ "
+              "này.\n\nSổ sách hiện nay của các kỳ sau khác tờ khai thuế GTGT đã lưu khi khóa sổ trước đây (số đã lưu "
+              "→ số hiện nay); khóa sổ sẽ lưu số liệu hiện nay làm tờ khai bổ sung, cần nộp tờ khai bổ sung cho các kỳ "
+              "này:\n- 12/2024: [28] Thuế GTGT đầu ra 100,000 → 150,000; [40] Thuế GTGT còn phải nộp 100,000 → "
+              "150,000; [32] Hàng hóa, dịch vụ bán ra chịu thuế suất 10% 1,000,000 → 1,500,000\n- quý 4/2024: [28] "
+              "Thuế GTGT đầu ra 100,000 → 150,000; [40] Thuế GTGT còn phải nộp 100,000 → 150,000; [32] Hàng hóa, "
+              "dịch vụ bán ra chịu thuế suất 10% 1,000,000 → 1,500,000");
+    EXPECT_EQ(db::get_locked_until(conn), "");
+    EXPECT_EQ(db::scalar(conn, "SELECT MAX(revision) FROM vat_filed_declarations").toInt(), 1);
+    prompts.answer(true);
+    click(&screen, "Khóa sổ đến ngày này");
+    EXPECT_EQ(db::get_locked_until(conn), "2024-12-31");
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vat_filed_declarations WHERE revision = 2").toInt(), 2);
+}
+
 TEST_F(AdminScreens, StartingNumbersAreSavedTogetherAndFloorTheNextNumber) {
     ui::SystemAdminTab section(conn, db::Row());
     ASSERT_EQ(section.sub_tabs->count(), 3);
@@ -109,7 +138,7 @@ TEST_F(AdminScreens, StartingNumbersAreSavedTogetherAndFloorTheNextNumber) {
     click(page, "Lưu tham số chứng từ");
     EXPECT_EQ(prompts.last()->title, "Không có thay đổi");
 
-    auto spin = [&](int row) { return static_cast<QSpinBox*>(page->table->cellWidget(row, 3)); };
+    auto spin = [&](int row) { return static_cast<ui::NumberBox*>(page->table->cellWidget(row, 3)); };
     EXPECT_EQ(spin(0)->maximum(), 999);
     spin(0)->setValue(5);   // PT
     spin(1)->setValue(20);  // PC

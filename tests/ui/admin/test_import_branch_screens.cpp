@@ -47,15 +47,22 @@ TEST_F(ImportScreens, TemplatesAndImportsOfEachKind) {
     // The template of the voucher kind.
     screen.kind_combo->setCurrentIndex(3);
     EXPECT_EQ(screen.kind_combo->currentText(), "Chứng từ (PT/PC/PKT)");
-    const QString saved = tmp.path("mau.csv");
-    prompts.answer(saved);
-    QTest::mouseClick(screen.template_button, Qt::LeftButton);
-    EXPECT_EQ(prompts.asked[0].kind, "save_file");
-    EXPECT_EQ(prompts.asked[0].title, "Lưu file mẫu");
-    EXPECT_EQ(prompts.asked[0].text, "mau_vouchers.csv");
-    EXPECT_EQ(prompts.last()->title, "Thành công");
-    EXPECT_EQ(prompts.last()->text, "Đã lưu file mẫu:\n" + saved);
-    EXPECT_TRUE(QFile::exists(saved));
+    // A workbook by default (the extension added when none is typed), or
+    // the CSV form.
+    for (const auto& [typed, saved] :
+         {std::pair{tmp.path("mau"), tmp.path("mau.xlsx")}, std::pair{tmp.path("mau.csv"), tmp.path("mau.csv")}}) {
+        prompts.clear();
+        prompts.answer(typed);
+        QTest::mouseClick(screen.template_button, Qt::LeftButton);
+        EXPECT_EQ(prompts.asked[0].kind, "save_file");
+        EXPECT_EQ(prompts.asked[0].title, "Lưu file mẫu");
+        EXPECT_EQ(prompts.asked[0].text, "mau_vouchers.xlsx");
+        EXPECT_EQ(prompts.last()->title, "Thành công");
+        EXPECT_EQ(prompts.last()->text, "Đã lưu file mẫu:\n" + saved);
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(3), saved.endsWith(".csv") ? QByteArray("\xEF\xBB\xBF") : QByteArray("PK\x03"));
+    }
 
     // Items: twelve good rows and an empty name on file row 5.
     QString items = "Mã hàng,Tên hàng,Đơn vị tính,TK hạch toán\n";

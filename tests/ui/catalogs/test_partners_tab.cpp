@@ -1,3 +1,4 @@
+#include "catalogs/partners.h"
 #include "support.h"
 #include "ui/catalogs/partners_tab.h"
 #include "ui/widgets/prompts.h"
@@ -113,14 +114,14 @@ TEST_F(PartnersTabTest, AddsAPartnerAfterTheRefusalsInOrder) {
     }
     EXPECT_EQ(count(), 0);
     // A tax code of no tax code's form is refused, also beside the individual tick.
-    for (const char* tax : {"101243150", "0101243150-1", "0101243150 001", "01012431５0"}) {
+    for (const char* tax :
+         {"101243150", "0101243150-1", "0101243150 001", "01012431５0", "0010 8000 1234", "0101243150–001"}) {
         fill("KH001", "Anh Ba", "Huế", QString::fromUtf8(tax));
         tab->individual_check->setChecked(true);
         save();
         EXPECT_EQ(prompts.last()->title, "Mã số thuế không hợp lệ") << tax;
-        EXPECT_EQ(prompts.last()->text, QStringLiteral("Mã số thuế '%1' không đúng dạng (10 chữ số, hoặc 10 chữ số, "
-                                                       "dấu \"-\" và 3 chữ số của đơn vị phụ thuộc).")
-                                            .arg(QString::fromUtf8(tax)));
+        EXPECT_EQ(prompts.last()->text, QStringLiteral("Mã số thuế '%1' không đúng dạng (%2).")
+                                            .arg(QString::fromUtf8(tax), partners::TAX_CODE_FORM));
     }
     EXPECT_EQ(count(), 0);
 

@@ -1,3 +1,4 @@
+#include "catalogs/partners.h"
 #include "support.h"
 #include "ui/catalogs/quick_add_partner_dialog.h"
 #include "ui/widgets/prompts.h"
@@ -90,8 +91,7 @@ TEST_F(QuickAddPartner, ProposesTheCodeOfTheTypeAndFollowsItUntilTheUserEditsThe
 }
 
 TEST_F(QuickAddPartner, RefusalsComeInOrderAndWriteNothing) {
-    const QString TAX_FORM = QStringLiteral(
-        "Mã số thuế '%1' không đúng dạng (10 chữ số, hoặc 10 chữ số, dấu \"-\" và 3 chữ số của đơn vị phụ thuộc).");
+    const QString TAX_FORM = QStringLiteral("Mã số thuế '%1' không đúng dạng (%2).").arg("%1", partners::TAX_CODE_FORM);
     add("KH001", "Có sẵn");
     struct Case {
         const char* code;
@@ -109,6 +109,8 @@ TEST_F(QuickAddPartner, RefusalsComeInOrderAndWriteNothing) {
         {"KH002", "Tên", "Huế", "  ", "Thiếu dữ liệu", QUICK_ADD_MISSING_ADDRESS_TAX},
         // A tax code has its form: "0101243150" that lost its leading zero.
         {"KH002", "Tên", "Huế", "101243150", "Mã số thuế không hợp lệ", TAX_FORM.arg("101243150")},
+        // A person's 12 digits, as typed with the blanks of the card.
+        {"KH002", "Tên", "Huế", "001 080 001 234", "Mã số thuế không hợp lệ", TAX_FORM.arg("001 080 001 234")},
     };
     auto d = open(QString(), QStringLiteral("customer"));
     for (const Case& c : cases) {
@@ -122,9 +124,21 @@ TEST_F(QuickAddPartner, RefusalsComeInOrderAndWriteNothing) {
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(d->name_input->text(), QString::fromUtf8(c.name));  // fields stay as typed
     }
-    EXPECT_EQ(prompts.count("warning"), 6);
+    EXPECT_EQ(prompts.count("warning"), 7);
     EXPECT_EQ(count(), 1);
     EXPECT_FALSE(d->new_partner_id);
+}
+
+TEST_F(QuickAddPartner, AHouseholdBusinessIsSavedWithItsTwelveDigits) {
+    auto d = open(QString(), QStringLiteral("supplier"));
+    d->code_input->setText(QStringLiteral("NCC009"));
+    fill(*d, QStringLiteral("Hộ kinh doanh Lê Văn Tám"), QStringLiteral("Chợ Đồng Xuân"),
+         QStringLiteral("001080001234"));
+    ok(*d);
+    EXPECT_EQ(prompts.asked.size(), 0u);
+    ASSERT_TRUE(d->new_partner_id);
+    EXPECT_EQ(db::scalar(conn, "SELECT tax_code FROM partners WHERE id = ?", {*d->new_partner_id}).toString(),
+              "001080001234");
 }
 
 TEST_F(QuickAddPartner, SavesTrimmedWithANullTaxCodeForAnIndividualAndCommitsBeforeAccepting) {

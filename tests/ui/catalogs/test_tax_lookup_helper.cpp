@@ -58,9 +58,11 @@ TEST_F(TaxLookupForm, EachFailureIsAWarningAndChangesNoField) {
         QString message;
     } cases[] = {
         {"malformed", "0101 24315", srv::found("0101243150", "A", "B"),
-         QStringLiteral("Mã số thuế gồm 10 số (hoặc 13 số cho đơn vị phụ thuộc). Vui lòng kiểm tra lại.")},
+         QStringLiteral("Mã số thuế gồm 10 số (hoặc 13 số cho đơn vị phụ thuộc, 12 số định danh cá nhân cho cá nhân và "
+                        "hộ kinh doanh). Vui lòng kiểm tra lại.")},
         {"empty", "", srv::found("0101243150", "A", "B"),
-         QStringLiteral("Mã số thuế gồm 10 số (hoặc 13 số cho đơn vị phụ thuộc). Vui lòng kiểm tra lại.")},
+         QStringLiteral("Mã số thuế gồm 10 số (hoặc 13 số cho đơn vị phụ thuộc, 12 số định danh cá nhân cho cá nhân và "
+                        "hộ kinh doanh). Vui lòng kiểm tra lại.")},
         {"HTTP 404", " 0101243150", srv::status(404),
          QStringLiteral("Không tra cứu được (máy chưa có mạng hoặc dịch vụ tra cứu đang bận). Bạn có thể nhập tay.")},
         {"JSON array", " 0101243150", srv::json("[]"), QStringLiteral("Dịch vụ tra cứu trả về dữ liệu không hợp lệ.")},

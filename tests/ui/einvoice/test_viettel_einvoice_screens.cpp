@@ -275,6 +275,22 @@ TEST_F(PublishFromTheList, AnAnswerThatDoesNotTellLeavesTheInvoiceSending) {
         {viettel_test::dropped(), "Không kết nối được tới "},
         {viettel_test::Reply{502, "<html>Bad Gateway</html>", "text/html"}, "Cổng kết nối tới Viettel S-Invoice"},
         {viettel_test::json("{}"), "Viettel S-Invoice trả lời không kèm số hóa đơn"},
+        // A success that cannot be read may have made the invoice all the
+        // same: a number too long to read, a lone surrogate, bytes after the
+        // document, a body cut short, a list, a page.
+        {viettel_test::json(R"({"code":200,"result":{"invoiceNo":"K1","transactionID":"T1"},"n":)" +
+                            QByteArray(10000, '9') + "}"),
+         "Viettel S-Invoice báo thành công (HTTP 200) nhưng phản hồi không đọc được: "},
+        {viettel_test::json(R"({"code":200,"result":{"invoiceNo":"\ud800","transactionID":"T1"}})"),
+         "Viettel S-Invoice báo thành công (HTTP 200) nhưng phản hồi không đọc được: "},
+        {viettel_test::json(R"({"code":200,"result":{"invoiceNo":"K1","transactionID":"T1"}} rác)"),
+         "Viettel S-Invoice báo thành công (HTTP 200) nhưng phản hồi không đọc được: "},
+        {viettel_test::json(R"({"code":200,"result":{"invoiceNo":"K1","transac)"),
+         "Viettel S-Invoice báo thành công (HTTP 200) nhưng phản hồi không đọc được: "},
+        {viettel_test::json(R"([{"code":200,"result":{"invoiceNo":"K1","transactionID":"T1"}}])"),
+         "Viettel S-Invoice báo thành công (HTTP 200) nhưng phản hồi không đọc được: "},
+        {viettel_test::Reply{201, "<html>Đã tạo</html>", "text/html"},
+         "Viettel S-Invoice báo thành công (HTTP 201) nhưng phản hồi không đọc được: <html>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.begins);
@@ -299,6 +315,57 @@ TEST_F(PublishFromTheList, AnAnswerThatDoesNotTellLeavesTheInvoiceSending) {
     click();
     ASSERT_TRUE(prompts.last("question"));
     EXPECT_EQ(prompts.last("question")->title, "Hóa đơn đã từng phát hành");
+}
+
+// Each line goes out with the rate or mark its sale recorded, never one
+// guessed from its amounts (15 đồng at 5 % carries 1 đồng of VAT, 6.7 %),
+// KCT as -2 and KKKNT as -1 of the service's format, each with its own
+// group; the test's service takes only what the format takes.
+TEST_F(PublishFromTheList, EachLineGoesOutAtTheRateOrMarkItsSaleRecorded) {
+    const qint64 mixed =
+        sell("HDBH2506002", {{.item_id = hh, .quantity = 2, .unit_price = 15000, .vat_mark = QStringLiteral("KCT")},
+                             {.item_id = hh, .quantity = 1, .unit_price = 15, .vat_rate = 5},
+                             {.item_id = hh, .quantity = 1, .unit_price = 20000, .vat_mark = QStringLiteral("KKKNT")}});
+    select("HDBH2506002");
+    prompts.answer(true);
+    click();
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->title, "Đã gửi phát hành") << prompts.last()->text.toStdString();
+    EXPECT_EQ(stored(mixed).text("einvoice_status"), "sent");
+    const ordered_json sent = ordered_json::parse(service.requests.back().body.toStdString());
+    QStringList items;
+    for (const ordered_json& item : sent["itemInfo"])
+        items << QString("%1 %2 %3")
+                     .arg(item["taxPercentage"].get<double>())
+                     .arg(item["itemTotalAmountWithoutTax"].get<double>())
+                     .arg(item["taxAmount"].get<double>());
+    EXPECT_EQ(items, QStringList({"-2 30000 0", "5 15 1", "-1 20000 0"}));
+    EXPECT_EQ(sent["taxBreakdowns"].dump(), ordered_json::parse(R"([
+        {"taxPercentage":-2.0,"taxableAmount":30000.0,"taxAmount":0.0},
+        {"taxPercentage":-1.0,"taxableAmount":20000.0,"taxAmount":0.0},
+        {"taxPercentage":5.0,"taxableAmount":15.0,"taxAmount":1.0}])")
+                                                .dump());
+
+    // A sale stored before its issues kept their rates goes out at the one
+    // rate the register holds for it; one of several rates is not guessed.
+    const qint64 older = sell("HDBH2506003", {{.item_id = hh, .quantity = 1, .unit_price = 15, .vat_rate = 5}});
+    db::exec(conn, "UPDATE inventory_moves SET vat_rate = NULL WHERE voucher_id IN (?, ?)", {older, invoice});
+    select("HDBH2506003");
+    prompts.answer(true);
+    click();
+    EXPECT_EQ(prompts.last()->title, "Đã gửi phát hành");
+    EXPECT_EQ(ordered_json::parse(service.requests.back().body.toStdString())["itemInfo"][0]["taxPercentage"], 5.0);
+    const size_t sent_before = service.requests.size();
+    select("HDBH2506001");
+    prompts.answer(true);
+    click();
+    expect_prompt(
+        prompts, "warning", "Không phát hành được hóa đơn",
+        "Hóa đơn này được lập trước khi phần mềm ghi thuế suất của từng dòng hàng, và sổ hóa đơn GTGT của nó không "
+        "cho biết dòng nào chịu thuế suất nào. Hãy mở hóa đơn để sửa, kiểm tra thuế suất từng dòng, lưu lại rồi "
+        "phát hành.");
+    EXPECT_EQ(service.requests.size(), sent_before);
+    EXPECT_TRUE(stored(invoice).is_null("einvoice_status"));
 }
 
 }  // namespace

@@ -162,15 +162,20 @@ TEST_F(PayrollReportScreens, CardSummaryAndEmployeeList) {
     EXPECT_EQ(card.employee_combo->itemText(0), "NV01 - Nguyễn A");
     EXPECT_EQ(headers(card), (QStringList{"Kỳ", "Ngày công", "Phụ cấp", "Lương gộp", "BH+Thuế", "Thực lĩnh"}));
     ASSERT_EQ(card.model->rowCount(), 3);
-    EXPECT_EQ(row_texts(card, 0).at(0), "2024-09");
+    EXPECT_EQ(row_texts(card, 0).at(0), "09/2024");  // each period as MM/yyyy
     EXPECT_EQ(row_texts(card, 1).at(1), "21.5");
     EXPECT_EQ(row_texts(card, 2).at(1), "22");  // as the payroll screen shows days
     EXPECT_EQ(row_texts(card, 2).at(4), numtext::money(stored("NV01", "2025-03", "employee_insurance") +
                                                        stored("NV01", "2025-03", "personal_income_tax")));
+    // Sorted by month, not by the shown "MM/yyyy": 03/2025 comes after 10/2024.
+    card.model->sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(row_texts(card, 0).at(0), "03/2025");
+    EXPECT_EQ(row_texts(card, 1).at(0), "10/2024");
+    EXPECT_EQ(row_texts(card, 2).at(0), "09/2024");
     card.employee_combo->setCurrentIndex(1);  // reloads at once, no row of NV01 left
     card.finish_load();
     ASSERT_EQ(card.model->rowCount(), 1);
-    EXPECT_EQ(row_texts(card, 0).at(0), "2025-03");
+    EXPECT_EQ(row_texts(card, 0).at(0), "03/2025");
     card.set_fiscal_year(2020);
     EXPECT_EQ(card.employee_combo->currentIndex(), 1);
     EXPECT_FALSE(card.has_pending_load());

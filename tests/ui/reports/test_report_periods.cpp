@@ -2,16 +2,21 @@
 // and "Xuất PDF" from the sample company: under the title, the period the
 // page's widgets hold, and on the next line each labelled picker with its
 // choice (the partner, item, account, employee, order or project the page
-// is about), in the workbook and in the PDF alike.
+// is about), in the workbook and in the PDF alike. The first page of each PDF
+// is rendered as a picture: no ink beyond the printable line, and every word
+// of the column header whole (the VAT listings with a 10-digit VAT among
+// their rows).
 #include "admin/sample_data.h"
 #include "core/app_clock.h"
 #include "export_file_reader.h"
 #include "report_exports.h"
 #include "support.h"
+#include "trading/trading_vouchers.h"
 #include "ui/reports/report_frame.h"
 #include "ui/reports/report_host.h"
 #include "ui/reports/stock_reports_tab.h"
 #include "ui/shell/screen_factory.h"
+#include "ui/stock/stock_card_report.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
@@ -77,6 +82,27 @@ QStringList lines_under_title(const export_reader::Sheet& sheet, const QString& 
     return out;
 }
 
+// The printable line of the report pages, in points from the left edge.
+constexpr double MARGIN_LEFT = 40;
+constexpr double MARGIN_RIGHT = 28;
+
+// The first page of a report's PDF as a reader sees it: the share of ink
+// beyond the margins, and the words of the column header that the page does
+// not hold whole (split inside themselves).
+void expect_whole_on_page(const QString& pdf, const ui::ReportModel& model) {
+    const auto pages = export_reader::pdf_words(pdf);
+    ASSERT_FALSE(pages.empty());
+    const auto ink = export_reader::page_ink(pdf, 1, MARGIN_LEFT - 1, pages.front().width - MARGIN_RIGHT + 1);
+    ASSERT_GT(ink.all, 0);
+    EXPECT_EQ(ink.beyond, 0) << "share of ink beyond the margin: " << ink.share();
+    QStringList split;
+    for (int c = 0; c < model.columnCount(); ++c)
+        for (const QString& word :
+             model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().split(' ', Qt::SkipEmptyParts))
+            if (pages.front().count(word) == 0) split << word;
+    EXPECT_TRUE(split.isEmpty()) << split.join(", ").toStdString();
+}
+
 using Make = std::function<QWidget*(db::Connection&)>;
 struct Host {
     const char* name;
@@ -88,6 +114,13 @@ protected:
     void SetUp() override {
         sample_data::load_sample_data(conn, QDate(2025, 3, 8));
         app_clock::set_today(QDate(2025, 3, 20));
+        // One purchase and one sale whose VAT takes ten digits (1,731,541,874).
+        const qint64 item = db::scalar(conn, "SELECT MIN(id) FROM items").toLongLong();
+        const qint64 partner = db::scalar(conn, "SELECT MIN(id) FROM partners").toLongLong();
+        trading_vouchers::purchase_in(conn, item, 1, 17315418740, 10, partner, "2025-02-10", "PNLON01",
+                                      QStringLiteral("Nhập lô hàng lớn"));
+        trading_vouchers::sales_invoice(conn, item, 1, 17315418740, 10, partner, "2025-02-11", "HDLON01",
+                                        QStringLiteral("Bán lô hàng lớn"));
     }
     ui::ScriptedPrompts prompts;
 };
@@ -134,6 +167,11 @@ TEST_P(ReportPeriods, EveryPagePrintsItsPeriodAndWhatItIsAbout) {
         ASSERT_EQ(prompts.count("information"), 2) << (prompts.last() ? prompts.last()->text.toStdString() : "");
 
         QStringList under = lines_under_title(export_reader::read_sheet(tmp.path(base + ".xlsx")), title);
+        // The stock card (also "Sổ chi tiết vật liệu, dụng cụ") shows the
+        // stock as it stands.
+        if (dynamic_cast<ui::StockCardReport*>(report)) {
+            EXPECT_FALSE(under.isEmpty() || !under.front().startsWith("Tại ngày")) << under.join('|').toStdString();
+        }
         if (period.isEmpty() && !under.isEmpty() && under.front().startsWith("Tại ngày")) {
             EXPECT_EQ(under.front(), "Tại ngày 20/03/2025");  // the stock or the register as it stands today
             under.removeFirst();
@@ -142,6 +180,7 @@ TEST_P(ReportPeriods, EveryPagePrintsItsPeriodAndWhatItIsAbout) {
         if (!dynamic_cast<ui::BarcodePrintReport*>(report)) {  // its PDF is the sheet of barcodes
             const QString text = export_reader::pdf_flat_text(tmp.path(base + ".pdf"));
             for (const QString& line : expected) EXPECT_TRUE(text.contains(line)) << line.toStdString();
+            expect_whole_on_page(tmp.path(base + ".pdf"), *report->model);
         }
         ++checked;
     }

@@ -3,7 +3,9 @@
 // a file of a newer version is not opened.
 #include "core/backup_restore.h"
 #include "core/data_file_check.h"
+#include "core/schema_objects.h"
 #include "core/storage_errors.h"
+#include "doctored_tables.h"
 #include "support.h"
 #include "ui/shell/data_file_start.h"
 #include "ui/widgets/prompts.h"
@@ -174,6 +176,41 @@ TEST_F(DataFileStartTest, AFileFoundDamagedLaterInTheStartIsOfferedTheNewestBack
     const QStringList raw = QDir(folders()[1]).entryList({"ketoan_hong_*.db"}, QDir::Files);
     ASSERT_EQ(raw.size(), 1);
     EXPECT_EQ(file_bytes(QDir(folders()[1]).filePath(raw[0])), damaged);
+}
+
+// A data file whose tables another account redefined (the second voucher of
+// a day would delete the first) is refused by the start, which offers the
+// newest sound backup: a newer backup holding the same table is passed over.
+// The restore says in the restored books' audit log what it did, before any
+// login.
+TEST_F(DataFileStartTest, ADataFileWhoseTablesAreNotTheProgramsIsOfferedTheNewestSoundBackup) {
+    make_backups();
+    testing_support::redefine_table(conn, "vouchers", "", "UNIQUE(voucher_date, voucher_type) ON CONFLICT REPLACE");
+    app_clock::set_now(QDateTime(QDate(2025, 2, 1), QTime(8, 0)));
+    const QString doctored = br::backup_database(conn, br::DEFAULT_AUTO_BACKUP_DIR());
+    tmp.conn.reset();
+    QString problem;
+    try {
+        db::init_db();
+    } catch (const schema_objects::ForeignTables& e) {
+        problem = e.message();
+    }
+    ASSERT_TRUE(problem.contains("bảng vouchers: ")) << problem.toStdString();
+    EXPECT_EQ(data_file_check::newest_backup(folders()), newest);
+
+    prompts.answer(ui::START_RESTORE_BUTTON);
+    session::clear();
+    EXPECT_TRUE(ui::offer_newest_backup(db::db_path(), problem, folders()));
+    EXPECT_TRUE(prompts.last("choose")->text.startsWith(problem + "\n\nBản sao lưu mới nhất tìm thấy:\n" + newest));
+    EXPECT_NO_THROW(db::init_db());
+    EXPECT_EQ(partners_now(), (QStringList{"KH01", "KH02"}));
+    auto restored = db::get_connection();
+    const std::optional<db::Row> row = db::query_one(
+        *restored, "SELECT username, summary FROM audit_log WHERE action = ?", {db::RESTORE_AUDIT_ACTION});
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->is_null("username"));
+    EXPECT_TRUE(row->text("summary").contains(QDir::toNativeSeparators(newest))) << row->text("summary").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(doctored));
 }
 
 // A file written by a newer version (its stored data of a higher version) is

@@ -139,11 +139,13 @@ TEST_F(StartupTest, AStartRemovesWhatKilledCopiesLeftBehind) {
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
     ::waitpid(ended, nullptr, 0);
-    const QString gone = QString::number(ended);
+    const QString host = "@" + backup_restore::host_in_names();
+    const QString gone = QString::number(ended) + host;
     const QStringList left = {QDir(data_dir).filePath(".ketoan.db." + gone + ".restore"),
                               QDir(backups_dir()).filePath(".ketoan_tu_dong_20250131_174502.db." + gone + ".4.tmp")};
     const QString under_way =
-        QDir(backups_dir()).filePath(".ketoan_tu_dong_20250131_174502.db." + QString::number(::getpid()) + ".1.tmp");
+        QDir(backups_dir())
+            .filePath(".ketoan_tu_dong_20250131_174502.db." + QString::number(::getpid()) + host + ".1.tmp");
     QDir().mkpath(backups_dir());
     for (const QString& path : left + QStringList{under_way}) {
         QFile f(path);
@@ -177,7 +179,8 @@ TEST_F(StartupTest, AStartRemovesWhatAKilledManualBackupLeftInTheChosenFolder) {
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
     ::waitpid(ended, nullptr, 0);
-    const QString left = QDir(usb).filePath(".ketoan_backup_20250131_174502.db." + QString::number(ended) + ".1.tmp");
+    const QString left = QDir(usb).filePath(".ketoan_backup_20250131_174502.db." + QString::number(ended) + "@" +
+                                            backup_restore::host_in_names() + ".1.tmp");
     {
         QFile f(left);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

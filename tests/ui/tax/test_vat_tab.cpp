@@ -36,6 +36,13 @@ protected:
         for (int c = 0; c < m->columnCount(); ++c) out << m->text(r, c);
         return out;
     }
+    // A report of a range shown for [from, to].
+    static void filter(ui::ReportFrame& report, const QDate& from, const QDate& to) {
+        report.from_date->setDate(from);
+        report.to_date->setDate(to);
+        QTest::mouseClick(report.filter_button, Qt::LeftButton);
+        report.finish_load();
+    }
     QByteArray read(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -137,6 +144,51 @@ TEST_F(VatTabTest, TheCreditCarriedInStandsOnItsOwnLine) {
         EXPECT_EQ(summary.model->text(3, 0), c.last_label);
         EXPECT_EQ(summary.model->text(3, 1), c.last);
     }
+}
+
+// A filed month shows the declaration filed; where the books now read
+// otherwise, the two side by side and the word that a supplementary
+// declaration is due, on the section and on the settlement summary.
+TEST_F(VatTabTest, AFiledMonthShowsWhatWasFiledBesideTheBooks) {
+    book(conn, "PNM", "PNM2501001", "2025-01-08", {{"156", "331", 10000000}, {"1331", "331", 1000000}});
+    book(conn, "HDBH", "HDBH2501001", "2025-01-20", {{"131", "511", 4000000}, {"131", "3331", 400000}});
+    db::set_locked_until(conn, "2025-01-31");
+    ui::VatTab tab(conn);
+    tab.from_date->setDate(QDate(2025, 1, 1));
+    tab.to_date->setDate(QDate(2025, 1, 31));
+    click(tab, "Lập bảng kê");
+    tab.finish_load();
+    EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn được khấu trừ chuyển kỳ sau: 600,000");
+    EXPECT_EQ(tab.filed_label->text(), "Tờ khai kỳ 01/2025 là số liệu đã lưu khi khóa sổ đến hết ngày 31/01/2025.");
+    EXPECT_TRUE(tab.comparison_table->isHidden());
+
+    // Opened again, an invoice of January booked in February.
+    db::set_locked_until(conn, "");
+    const qint64 late =
+        book(conn, "HDBH", "HDBH2502001", "2025-02-03", {{"131", "511", 1000000}, {"131", "3331", 100000}});
+    db::exec(conn, "UPDATE vouchers SET invoice_date = '2025-01-31' WHERE id = ?", {late});
+    click(tab, "Lập bảng kê");
+    tab.finish_load();
+    EXPECT_EQ(tab.output_total_label->text(), "Tổng thuế GTGT đầu ra: 500,000");
+    EXPECT_EQ(tab.summary_label->text(), "Thuế GTGT còn được khấu trừ chuyển kỳ sau: 600,000");
+    EXPECT_TRUE(tab.filed_label->text().endsWith(
+        "Sổ sách hiện nay khác tờ khai đã lưu (xem bảng so sánh): cần lập tờ khai bổ sung (khai bổ sung) cho kỳ "
+        "01/2025. Muốn ghi chứng từ điều chỉnh vào kỳ này, hãy mở khóa sổ trước; khi khóa sổ lại, số liệu mới được "
+        "lưu làm tờ khai bổ sung."));
+    ASSERT_FALSE(tab.comparison_table->isHidden());
+    const auto line = [&](int r) {
+        return QStringList{tab.comparison_table->item(r, 0)->text(), tab.comparison_table->item(r, 1)->text(),
+                           tab.comparison_table->item(r, 2)->text()};
+    };
+    EXPECT_EQ(tab.comparison_table->horizontalHeaderItem(1)->text(), "Tờ khai đã lưu");
+    EXPECT_EQ(tab.comparison_table->horizontalHeaderItem(2)->text(), "Sổ sách hiện nay");
+    EXPECT_EQ(line(0), QStringList({"[28] Thuế GTGT đầu ra", "400,000", "500,000"}));
+    EXPECT_EQ(line(3), QStringList({"[43] Thuế GTGT còn được khấu trừ chuyển kỳ sau", "600,000", "500,000"}));
+
+    ui::VatSettlementReport summary(conn);
+    filter(summary, QDate(2025, 1, 1), QDate(2025, 1, 31));
+    EXPECT_EQ(summary.model->text(0, 1), "400,000");
+    EXPECT_TRUE(summary.info_label->text().contains("cần lập tờ khai bổ sung (khai bổ sung) cho kỳ 01/2025"));
 }
 
 TEST_F(VatTabTest, CsvAndXmlExports) {
