@@ -14,6 +14,7 @@
 #include "core/vat_invoices.h"
 #include "core/voucher_types.h"
 #include "ledger/voucher_approval.h"
+#include "stock/stock_values.h"
 
 #include <QDate>
 #include <QFile>
@@ -612,10 +613,12 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
         if (std::find(item_ids.begin(), item_ids.end(), *item) == item_ids.end()) item_ids.push_back(*item);
         changes.push_back({*item, m.date, m.type, m.quantity});
     }
-    if (!changes.empty())
-        db::check_stock_timeline(conn, item_ids, std::nullopt, changes,
-                                 QStringLiteral("nhập chứng từ %1").arg(p.voucher_no));
+    const QString action = QStringLiteral("nhập chứng từ %1").arg(p.voucher_no);
+    if (!changes.empty()) db::check_stock_timeline(conn, item_ids, std::nullopt, changes, action);
 
+    // The value guard of the stock, for a voucher that moves goods.
+    std::optional<stock_values::Watch> watch;
+    if (!placed.empty()) watch.emplace(conn);
     const qint64 voucher_id = voucher_approval::_post_directly(
         conn, p.type, p.voucher_no, p.date, p.description, partner_id, lines, {}, extras,
         p.register_rows ? std::optional<std::vector<vat_invoices::Row>>(std::vector<vat_invoices::Row>{})
@@ -625,6 +628,7 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
         move.voucher_id = voucher_id;
         writer.write(move);
     }
+    if (watch) watch->check(action);
 }
 
 }  // namespace

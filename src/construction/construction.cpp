@@ -7,6 +7,7 @@
 #include "ledger/partner_accounts.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
+#include "stock/stock_values.h"
 
 namespace construction {
 namespace {
@@ -165,6 +166,7 @@ qint64 return_material_from_project(db::Connection& conn, qint64 project_id, qin
     const double amount = whole_dong(quantity * unit_cost);
     const QString account = inventory::item_account(conn, item_id);
 
+    stock_values::Watch watch(conn);
     const qint64 voucher_id = post_voucher(conn, QStringLiteral("NLNVL"), voucher_no, date, description, std::nullopt,
                                            {line(account, WIP_ACCOUNT, amount, RETURN_NOTE)});
     inventory::write_unplaced_move(conn, {.item_id = item_id,
@@ -175,6 +177,7 @@ qint64 return_material_from_project(db::Connection& conn, qint64 project_id, qin
                                           .voucher_id = voucher_id,
                                           .note = RETURN_NOTE});
     insert_cost_entry(conn, project_id, date, description, 0.0 - amount, MATERIAL, voucher_id);
+    watch.check(QStringLiteral("nhập lại vật tư"));
     tx.commit();
     return voucher_id;
 }

@@ -9,6 +9,7 @@
 #include "core/db.h"
 #include "core/db_company.h"
 #include "core/db_stock_guard.h"
+#include "core/numtext.h"
 #include "core/period_totals.h"
 #include "core/vat_invoices.h"
 #include "core/vat_reading_before_register.h"
@@ -191,18 +192,26 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     // that its e-invoice states the rate the sale recorded (no value for
     // other moves and for the sales of before).
     {"inventory_moves", {{"vat_rate", "REAL"}}},
+    // A move of a pair that changes the value of goods held and not their
+    // quantity (a later purchase cost, a price reduction: 1); and the invoice
+    // a sale price was written by, whose deletion takes the price with it.
+    {"inventory_moves", {{"value_only", "INTEGER NOT NULL DEFAULT 0"}}},
+    {"item_price_history", {{"voucher_id", "INTEGER REFERENCES vouchers(id) ON DELETE CASCADE"}}},
 };
 
 // Indexes over columns that older databases gain only through the groups
 // above. The balance of one item reads its moves in the order of date and id
 // from the first index alone, without touching the table; the second finds a
-// voucher's moves when the voucher is deleted or shown. The index of item and
+// voucher's moves when the voucher is deleted or shown; the third the
+// value-only moves of an item (the value guard's later costs and
+// reductions). The index of item and
 // date alone that older databases carry begins both the first and the
 // guard's narrow index of quantities, so it serves no read and is dropped.
 const char* const STOCK_INDEXES =
     "CREATE INDEX IF NOT EXISTS idx_moves_item_balance ON inventory_moves "
     "(item_id, move_date, id, move_type, quantity, unit_cost, warehouse_id, shelf_id, voucher_id);"
     "CREATE INDEX IF NOT EXISTS idx_moves_voucher ON inventory_moves (voucher_id);"
+    "CREATE INDEX IF NOT EXISTS idx_moves_value_only ON inventory_moves (item_id, voucher_id) WHERE value_only = 1;"
     "DROP INDEX IF EXISTS idx_moves_item_date;";
 
 // The cost an order collected: its moves and its cost entries, read from
@@ -674,17 +683,24 @@ void link_purchase_costs(Connection& conn) {
 // at the day's average, which the order of the two writes leaves aside). The
 // journal is unchanged.
 // Every other row keeps its meaning.
+// Each cost moved gets its audit row (the cost's voucher, the receipt, the
+// item, the amount, the receipt's unit cost before and after) and the
+// administrator a note naming them, as the openings' step does.
 void separate_purchase_costs(Connection& conn, const ProgressReport&) {
     const std::optional<QString> locked = get_locked_until(conn);
     const QString after = (locked && !locked->isEmpty()) ? *locked : QStringLiteral("0000-00-00");
     const std::vector<Row> folded =
         query(conn,
-              QStringLiteral("SELECT a.id, a.amount, m.id AS move_id, m.item_id, p.id AS cost_id, "
-                             "p.voucher_date AS cost_date FROM purchase_cost_allocations a "
+              QStringLiteral("SELECT a.id, a.amount, m.id AS move_id, m.item_id, m.unit_cost, m.quantity, "
+                             "m.move_date, p.id AS cost_id, p.voucher_no AS cost_no, p.voucher_date AS cost_date, "
+                             "r.voucher_no AS receipt_no, COALESCE(i.code, '') AS item_code "
+                             "FROM purchase_cost_allocations a "
                              "JOIN inventory_moves m ON m.id = a.move_id JOIN vouchers p ON p.id = a.voucher_id "
+                             "LEFT JOIN vouchers r ON r.id = m.voucher_id LEFT JOIN items i ON i.id = m.item_id "
                              "WHERE a.in_receipt_cost = 1 AND m.move_date > ? AND p.voucher_date > m.move_date "
                              "AND m.quantity > 0 ORDER BY p.voucher_date, a.id"),
               {after});
+    std::vector<Row> moved;
     for (const Row& row : folded) {
         const qint64 item = row.integer(QStringLiteral("item_id"));
         const QString date = row.text(QStringLiteral("cost_date"));
@@ -697,7 +713,57 @@ void separate_purchase_costs(Connection& conn, const ProgressReport&) {
              {amount, row.integer(QStringLiteral("move_id"))});
         exec(conn, QStringLiteral("UPDATE purchase_cost_allocations SET in_receipt_cost = 0 WHERE id=?"),
              {row.integer(QStringLiteral("id"))});
+        moved.push_back(row);
     }
+    const auto day = [](const Row& r, const char* column) {
+        return date_utils::format_date_vn(r.text(QString::fromLatin1(column)));
+    };
+    for (const Row& r : moved) {
+        const double old_cost = r.real(QStringLiteral("unit_cost"));
+        const double new_cost =
+            std::max(0.0, old_cost - r.real(QStringLiteral("amount")) / r.real(QStringLiteral("quantity")));
+        exec(conn,
+             QStringLiteral("INSERT INTO audit_log (action, table_name, record_id, summary, username) "
+                            "VALUES (?, 'vouchers', ?, ?, NULL)"),
+             {QString::fromLatin1(UPGRADE_AUDIT_ACTION), r.integer(QStringLiteral("cost_id")),
+              QStringLiteral("Nâng cấp dữ liệu: chi phí mua %1 đồng của phiếu %2 cho hàng %3 chuyển khỏi giá nhập "
+                             "kho của phiếu %4 ngày %5 (đơn giá %6 → %7) sang ngày %8 của phiếu chi phí; tồn kho các "
+                             "ngày từ %5 đến trước %8 giảm %1 đồng, sổ cái không đổi.")
+                  .arg(numtext::money(r.real(QStringLiteral("amount"))), r.text(QStringLiteral("cost_no")),
+                       r.text(QStringLiteral("item_code")), r.text(QStringLiteral("receipt_no")), day(r, "move_date"),
+                       numtext::money(old_cost, 2), numtext::money(new_cost, 2), day(r, "cost_date"))});
+    }
+    if (!moved.empty())
+        add_upgrade_note(
+            conn, QStringLiteral("Chi phí mua hàng phân bổ sau khi nhập kho nay vào kho ở ngày của phiếu chi phí, "
+                                 "không còn cộng vào giá nhập từ ngày nhập. %1 khoản đã được chuyển (ngoài kỳ đã khóa "
+                                 "sổ): giá nhập của phiếu nhập giảm và giá trị tồn kho các ngày từ ngày nhập đến "
+                                 "trước ngày chi phí giảm tương ứng, đúng như tài khoản kho của các ngày đó; từ ngày "
+                                 "chi phí trở đi không đổi, sổ cái không đổi: %2. Từng khoản được ghi trong Nhật ký "
+                                 "thao tác.")
+                      .arg(moved.size())
+                      .arg(noted_openings(moved, [&](const Row& r) {
+                          return QStringLiteral("%1 → %2 (%3, %4 → %5)")
+                              .arg(r.text(QStringLiteral("cost_no")), r.text(QStringLiteral("receipt_no")),
+                                   r.text(QStringLiteral("item_code")), day(r, "move_date"), day(r, "cost_date"));
+                      })));
+}
+
+// The moves of the later purchase costs and price reductions are value-only
+// (they count no units in the reports of quantities); each sale price row is
+// tied to the invoice that wrote it, by id, so that a deleted invoice's price
+// is no longer offered (the row of no invoice that stands keeps none).
+void mark_value_only_moves_and_price_rows(Connection& conn, const ProgressReport&) {
+    Tx tx(conn);
+    exec(conn, QStringLiteral("UPDATE inventory_moves SET value_only = 1 WHERE value_only = 0 AND voucher_id IN "
+                              "(SELECT id FROM vouchers WHERE voucher_type IN ('PCPM', 'GGHM'))"));
+    exec(conn,
+         QStringLiteral(
+             "UPDATE item_price_history SET voucher_id = (SELECT v.id FROM vouchers v "
+             "WHERE v.voucher_no = item_price_history.voucher_no AND v.voucher_date = item_price_history.price_date "
+             "AND v.voucher_type = 'HDBH' AND EXISTS (SELECT 1 FROM inventory_moves m WHERE m.voucher_id = v.id "
+             "AND m.item_id = item_price_history.item_id) ORDER BY v.id DESC LIMIT 1) WHERE voucher_id IS NULL"));
+    tx.commit();
 }
 
 // Builds the screens' indexes on a file that lacks any of them, telling
@@ -971,7 +1037,7 @@ struct DataStep {
 constexpr DataStep DATA_STEPS[] = {
     {1, &date_openings_before_their_year}, {2, &place_item_openings},        {3, &end_typed_reset_codes},
     {4, &separate_purchase_costs},         {5, &build_vat_invoice_register}, {6, &mark_goods_lines},
-    {7, &file_locked_declarations},        {8, &link_adjusting_invoices},
+    {7, &file_locked_declarations},        {8, &link_adjusting_invoices},    {9, &mark_value_only_moves_and_price_rows},
 };
 
 constexpr bool numbered_in_order() {

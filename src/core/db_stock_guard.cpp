@@ -316,7 +316,7 @@ StockMoveWriter::StockMoveWriter(Connection& conn)
       insert_(conn,
               "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, voucher_id, note, "
               "warehouse_id, shelf_id, lot_no, expiry_date, production_order_id, invoice_unit_price, vat_mark, "
-              "vat_rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") {}
+              "vat_rate, value_only) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") {}
 
 qint64 StockMoveWriter::write(const StockMove& move) {
     refuse_invalid_stock_move(move);
@@ -327,7 +327,7 @@ qint64 StockMoveWriter::write(const StockMove& move) {
          id(move.warehouse_id), id(move.shelf_id), opt_value(move.lot_no), opt_value(move.expiry_date),
          id(move.production_order_id), move.invoice_unit_price ? QVariant(*move.invoice_unit_price) : QVariant(),
          move.vat_mark && !move.vat_mark->isEmpty() ? QVariant(*move.vat_mark) : QVariant(),
-         move.vat_rate ? QVariant(*move.vat_rate) : QVariant()});
+         move.vat_rate ? QVariant(*move.vat_rate) : QVariant(), move.value_only ? 1 : 0});
     return last_insert_id(conn_);
 }
 
@@ -369,7 +369,8 @@ bool shift_stock_value(Connection& conn, qint64 item_id, const QString& date, do
                        .unit_cost = average,
                        .voucher_id = voucher_id,
                        .note = note,
-                       .warehouse_id = warehouse};
+                       .warehouse_id = warehouse,
+                       .value_only = true};
         moves.write(move);
         move.type = QStringLiteral("IN");
         move.unit_cost = in_cost;

@@ -103,6 +103,10 @@ struct StockMove {
     // The VAT rate in percent a sold goods line was invoiced at (the sales
     // invoice's issues); no value for other moves.
     std::optional<double> vat_rate = std::nullopt;
+    // A move of a pair that changes the value of goods held and not their
+    // quantity (shift_stock_value): the reports of quantities count it as
+    // no units and its value as received.
+    bool value_only = false;
 };
 
 // Refuses a move that the writer would not store (see above). Reads nothing.
@@ -129,7 +133,9 @@ qint64 write_stock_move(Connection& conn, const StockMove& move);
 // than they hold), leaving their quantity: in each warehouse holding the
 // item, an "OUT" of its quantity at the day's average and an "IN" of the
 // same quantity at that cost plus the change per unit, on the voucher
-// `voucher_id` (a later purchase cost, a purchase price reduction). Writes
+// `voucher_id` (a later purchase cost, a purchase price reduction), both
+// marked value-only (StockMove::value_only). The one writer of such pairs:
+// a posting that changes the value of goods held calls it. Writes
 // nothing and answers false when nothing is on hand on the day.
 bool shift_stock_value(Connection& conn, qint64 item_id, const QString& date, double change, qint64 voucher_id,
                        const QString& note);

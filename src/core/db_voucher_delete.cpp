@@ -5,6 +5,7 @@
 #include "core/db_stock_guard.h"
 #include "core/errors.h"
 #include "core/vat_invoices.h"
+#include "stock/stock_values.h"
 
 namespace db {
 namespace {
@@ -91,18 +92,21 @@ const Rule RULES[] = {
      "AND im.move_date <= (SELECT value FROM settings WHERE key = 'locked_until') ORDER BY im.id LIMIT 1",
      "Chi phí mua của phiếu này đã được cộng vào giá nhập kho của phiếu '%1' trong kỳ đã khóa sổ, nên không thể xóa: "
      "xóa sẽ làm thay đổi số liệu kỳ đã khóa."},
-    // A later purchase cost raised the goods on hand on its date; issues
-    // since may have taken the raised cost out. Taking the cost away must
-    // not leave a later day with goods worth less than nothing.
+    // A later purchase cost raised the goods on hand on its date in each
+    // warehouse holding them; issues and transfers since may have taken the
+    // raised cost out of it. Taking the cost away must not leave a later day
+    // of that warehouse with goods worth less than nothing.
     {DELETION,
-     "WITH raised AS (SELECT im.item_id, MIN(im.move_date) AS day, "
+     "WITH raised AS (SELECT im.item_id, COALESCE(im.warehouse_id, 0) AS w, MIN(im.move_date) AS day, "
      "TOTAL(CASE im.move_type WHEN 'IN' THEN 1 ELSE -1 END * im.quantity * im.unit_cost) AS amount "
      "FROM inventory_moves im JOIN vouchers v ON v.id = im.voucher_id "
-     "WHERE im.voucher_id = ? AND v.voucher_type = 'PCPM' GROUP BY im.item_id HAVING amount > 0.5), "
-     "days AS (SELECT m.item_id, m.move_date, SUM(TOTAL(CASE m.move_type WHEN 'IN' THEN 1 ELSE -1 END * m.quantity "
-     "* m.unit_cost)) OVER (PARTITION BY m.item_id ORDER BY m.move_date) AS value FROM inventory_moves m "
-     "WHERE m.item_id IN (SELECT item_id FROM raised) GROUP BY m.item_id, m.move_date) "
-     "SELECT i.code, i.name, d.move_date AS day FROM days d JOIN raised r ON r.item_id = d.item_id "
+     "WHERE im.voucher_id = ? AND v.voucher_type = 'PCPM' GROUP BY im.item_id, w HAVING amount > 0.5), "
+     "days AS (SELECT m.item_id, COALESCE(m.warehouse_id, 0) AS w, m.move_date, "
+     "SUM(TOTAL(CASE m.move_type WHEN 'IN' THEN 1 ELSE -1 END * m.quantity * m.unit_cost)) "
+     "OVER (PARTITION BY m.item_id, COALESCE(m.warehouse_id, 0) ORDER BY m.move_date) AS value "
+     "FROM inventory_moves m WHERE m.item_id IN (SELECT item_id FROM raised) "
+     "GROUP BY m.item_id, COALESCE(m.warehouse_id, 0), m.move_date) "
+     "SELECT i.code, i.name, d.move_date AS day FROM days d JOIN raised r ON r.item_id = d.item_id AND r.w = d.w "
      "JOIN items i ON i.id = d.item_id WHERE d.move_date >= r.day AND d.value - r.amount < -0.5 "
      "ORDER BY d.move_date LIMIT 1",
      "Hàng %1 - %2 đã được xuất kho theo giá vốn có cộng chi phí mua của phiếu này, nên không thể xóa: xóa sẽ làm "
@@ -314,17 +318,41 @@ void check_deletion_of(Connection& conn, const std::vector<qint64>& removed, boo
     for (const qint64 id : removed) check_voucher_links(conn, id);
 }
 
+// Deletes `removed` in the open transaction after its checks; with
+// `check_stock`, the stock's days after the deletion are checked against
+// those before it (stock_values::Watch), a receipt whose goods partly went
+// out at an average that counted it included.
+void delete_checked(Connection& conn, const std::vector<qint64>& removed, bool check_stock) {
+    check_deletion_of(conn, removed, check_stock);
+    std::optional<stock_values::Watch> watch;
+    if (check_stock) {
+        Params params;
+        const QString marks = placeholders(removed, params);
+        std::vector<stock_values::Touched> touched;
+        for (const Row& m : query(conn,
+                                  QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM inventory_moves "
+                                                 "WHERE voucher_id IN (%1) GROUP BY item_id")
+                                      .arg(marks),
+                                  params))
+            touched.push_back({m.integer(QStringLiteral("item_id")), m.text(QStringLiteral("first_date"))});
+        if (!touched.empty()) watch.emplace(conn, touched);
+    }
+    for (const qint64 id : removed) exec(conn, QStringLiteral("DELETE FROM vouchers WHERE id=?"), {id});
+    if (watch) watch->check(QStringLiteral("xóa chứng từ này"), true);
+}
+
 }  // namespace
 
 void check_voucher_deletion(Connection& conn, qint64 voucher_id, bool check_stock) {
-    check_deletion_of(conn, vouchers_deleted_with(conn, voucher_id), check_stock);
+    // The deletion itself, rolled back: the stock's days after it are read
+    // from the books as the deletion leaves them.
+    Tx tx(conn);
+    delete_checked(conn, vouchers_deleted_with(conn, voucher_id), check_stock);
 }
 
 void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock) {
     Tx tx(conn);
-    const std::vector<qint64> removed = vouchers_deleted_with(conn, voucher_id);
-    check_deletion_of(conn, removed, check_stock);
-    for (const qint64 id : removed) exec(conn, QStringLiteral("DELETE FROM vouchers WHERE id=?"), {id});
+    delete_checked(conn, vouchers_deleted_with(conn, voucher_id), check_stock);
     tx.commit();
 }
 

@@ -52,7 +52,12 @@ enum class Removal { deletion, unapproval, voiding };
 //   2. its date is not in the locked period;
 //   3. (check_stock) removing its receipts makes no item's stock negative on
 //      any day (the stock timeline guard, action "xóa chứng từ này");
-//   4. check_voucher_links for Removal::deletion.
+//   4. check_voucher_links for Removal::deletion;
+//   5. (check_stock) after the deletion, the value guard of
+//      stock/stock_values.h: no split of a later cost or reduction changed,
+//      no receipt gone whose goods partly went out at an average that
+//      counted it, no warehouse short, no day worth less than nothing or
+//      holding a value on no units.
 // A voucher posted by an assembly or disassembly goes with the other vouchers
 // of that operation: each of them passes checks 1, 2 and 4, and the stock
 // guard counts the moves of all of them as removed.
@@ -78,10 +83,12 @@ struct GoneVoucher {
 };
 GoneVoucher gone_voucher(Connection& conn, qint64 voucher_id);
 
-// Runs the checks of delete_voucher without deleting: refuses with the
-// deletion's own message, or returns when the deletion can go ahead. Reads
-// only. A screen runs it before it asks the user to confirm a deletion, so
-// that it never asks about one that would then be refused.
+// Runs the checks of delete_voucher without keeping the deletion: refuses
+// with the deletion's own message, or returns when the deletion can go
+// ahead. The stock's checks read the books as the deletion leaves them, so
+// the deletion is made in a transaction that is rolled back: nothing stays.
+// A screen runs it before it asks the user to confirm a deletion, so that it
+// never asks about one that would then be refused.
 void check_voucher_deletion(Connection& conn, qint64 voucher_id, bool check_stock = true);
 
 // The vouchers a deletion of `voucher_id` removes: the voucher itself, first,

@@ -432,21 +432,25 @@ struct StockLevel {
 constexpr StockLevel STOCK_MONTHS{"stock_month_totals", "month", 7};
 constexpr StockLevel STOCK_YEARS{"stock_year_totals", "year", 4};
 
+// A side of the move named `r` (OLD, NEW, or a table alias).
+QString stock_side(const char* side, const QString& r) {
+    return QString::fromLatin1(side).replace(QStringLiteral("m."), r + QLatin1Char('.'));
+}
+
 // Move %1 (OLD or NEW) added to its item, warehouse and period of `level`
 // with sign %2 ("-" takes it off).
 QString stock_add(const StockLevel& level, const QString& r, const QString& sign) {
     return QStringLiteral(
                "INSERT INTO %3 (item_id, warehouse_id, %4, in_qty, in_value, out_qty, out_value, "
                "moves) VALUES (%1.item_id, COALESCE(%1.warehouse_id, 0), substr(%1.move_date, 1, %5), "
-               "%2CASE WHEN %1.move_type = 'IN' THEN %1.quantity ELSE 0 END, "
-               "%2CASE WHEN %1.move_type = 'IN' THEN %1.quantity * %1.unit_cost ELSE 0 END, "
-               "%2CASE WHEN %1.move_type = 'IN' THEN 0 ELSE %1.quantity END, "
-               "%2CASE WHEN %1.move_type = 'IN' THEN 0 ELSE %1.quantity * %1.unit_cost END, %2 1) "
+               "%2(%6), %2(%7), %2(%8), %2(%9), %2 1) "
                "ON CONFLICT (item_id, warehouse_id, %4) DO UPDATE SET in_qty = in_qty + excluded.in_qty, "
                "in_value = in_value + excluded.in_value, out_qty = out_qty + excluded.out_qty, "
                "out_value = out_value + excluded.out_value, moves = moves + excluded.moves;\n")
         .arg(r, sign, QLatin1String(level.table), QLatin1String(level.period))
-        .arg(level.chars);
+        .arg(level.chars)
+        .arg(stock_side(STOCK_IN_QTY, r), stock_side(STOCK_IN_VALUE, r), stock_side(STOCK_OUT_QTY, r),
+             stock_side(STOCK_OUT_VALUE, r));
 }
 
 // Move %1 added to (or taken off) both levels.
@@ -470,10 +474,11 @@ QString stock_triggers() {
                .arg(QLatin1String(STOCK_TRIGGER_NAMES[1]), stock_add(o, minus));
     sql += QStringLiteral(
                "CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF item_id, "
-               "warehouse_id, move_date, move_type, quantity, unit_cost ON inventory_moves "
+               "warehouse_id, move_date, move_type, quantity, unit_cost, value_only ON inventory_moves "
                "WHEN NEW.item_id IS NOT OLD.item_id OR NEW.warehouse_id IS NOT OLD.warehouse_id "
                "OR NEW.move_date IS NOT OLD.move_date OR NEW.move_type IS NOT OLD.move_type "
                "OR NEW.quantity IS NOT OLD.quantity OR NEW.unit_cost IS NOT OLD.unit_cost "
+               "OR NEW.value_only IS NOT OLD.value_only "
                "BEGIN\n%2%3END;\n")
                .arg(QLatin1String(STOCK_TRIGGER_NAMES[2]), stock_add(o, minus), stock_add(n, QString()));
     return sql;
@@ -481,13 +486,15 @@ QString stock_triggers() {
 
 // The totals as the moves give them, as rows of item_id, warehouse_id,
 // month, in_qty, in_value, out_qty, out_value, moves.
-const char* const STOCK_SUMS =
-    "SELECT item_id, COALESCE(warehouse_id, 0) AS warehouse_id, substr(move_date, 1, 7) AS month, "
-    "TOTAL(CASE WHEN move_type = 'IN' THEN quantity ELSE 0 END) AS in_qty, "
-    "TOTAL(CASE WHEN move_type = 'IN' THEN quantity * unit_cost ELSE 0 END) AS in_value, "
-    "TOTAL(CASE WHEN move_type = 'IN' THEN 0 ELSE quantity END) AS out_qty, "
-    "TOTAL(CASE WHEN move_type = 'IN' THEN 0 ELSE quantity * unit_cost END) AS out_value, "
-    "COUNT(*) AS moves FROM inventory_moves GROUP BY item_id, COALESCE(warehouse_id, 0), substr(move_date, 1, 7)";
+QString stock_sums() {
+    return QStringLiteral(
+               "SELECT item_id, COALESCE(warehouse_id, 0) AS warehouse_id, substr(move_date, 1, 7) AS month, "
+               "TOTAL(%1) AS in_qty, TOTAL(%2) AS in_value, TOTAL(%3) AS out_qty, TOTAL(%4) AS out_value, "
+               "COUNT(*) AS moves FROM inventory_moves m GROUP BY item_id, COALESCE(warehouse_id, 0), "
+               "substr(move_date, 1, 7)")
+        .arg(QLatin1String(STOCK_IN_QTY), QLatin1String(STOCK_IN_VALUE), QLatin1String(STOCK_OUT_QTY),
+             QLatin1String(STOCK_OUT_VALUE));
+}
 
 // The year rows of the month rows of %1 (a table or subquery of the month
 // totals' columns).
@@ -518,7 +525,15 @@ void build_stock_years(db::Connection& conn, const db::ProgressReport& report) {
 // has the triggers without them: they are made again.
 void install_stock_tables(db::Connection& conn) {
     db::exec_script(conn, QString::fromLatin1(STOCK_TABLES));
-    if (!db::has_setting(conn, STOCK_YEARS_BUILT_FLAG))
+    // Triggers of before the value-only moves count those as units: made
+    // again (the sides of a move not marked stay as they were).
+    const bool triggers_current =
+        db::scalar(conn,
+                   QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? "
+                                  "AND sql LIKE '%value_only%'"),
+                   {QString::fromLatin1(STOCK_TRIGGER_NAMES[0])})
+            .toInt() == 1;
+    if (!db::has_setting(conn, STOCK_YEARS_BUILT_FLAG) || !triggers_current)
         for (const char* name : STOCK_TRIGGER_NAMES)
             db::exec_script(conn, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(name)));
     db::exec_script(conn, stock_triggers());
@@ -545,7 +560,7 @@ void rebuild_stock(db::Connection& conn) {
     db::exec(conn, QStringLiteral("DELETE FROM stock_month_totals"));
     db::exec(conn, QStringLiteral("INSERT INTO stock_month_totals (item_id, warehouse_id, month, in_qty, in_value, "
                                   "out_qty, out_value, moves) ") +
-                       QString::fromLatin1(STOCK_SUMS));
+                       stock_sums());
     build_stock_years(conn, {});
     tx.commit();
 }
@@ -800,8 +815,8 @@ std::vector<Difference> differences(db::Connection& conn) {
             const auto found = kept.find(key);
             const Sides k = found == kept.end() ? Sides{} : found->second;
             if (!differ(k, l)) continue;
-            out.push_back({key.account, key.partner_id, key.month, k.debit, k.credit, l.debit, l.credit,
-                           k.debit_lines, k.credit_lines, l.debit_lines, l.credit_lines});
+            out.push_back({key.account, key.partner_id, key.month, k.debit, k.credit, l.debit, l.credit, k.debit_lines,
+                           k.credit_lines, l.debit_lines, l.credit_lines});
         }
     };
     compare(sums.accounts, "SELECT account, month, debit, credit, debit_lines, credit_lines FROM account_month_totals",
@@ -824,17 +839,19 @@ std::map<std::pair<qint64, qint64>, StockSides> stock_sides(db::Connection& conn
     // ?1 to ?2 the years, ?3 to ?4 and ?5 to ?6 the months, ?7 to ?8 and ?9
     // to ?10 the days of the part-months (read through the moves' date
     // index), ?11 the item and ?12 the warehouse (0: all).
+    // One item is read through the indexes that begin with it (the totals'
+    // keys, the moves' index of item and date); all items through the date.
+    const QString one_item = item_id > 0 ? QStringLiteral("item_id = ?11") : QStringLiteral("?11 = 0");
     const QString totals = QStringLiteral(
-        " SELECT item_id, warehouse_id, in_qty, in_value, out_qty, out_value, moves FROM %1"
-        " WHERE %2 BETWEEN ?%3 AND ?%4 AND (?11 = 0 OR item_id = ?11) AND (?12 = 0 OR warehouse_id = ?12)");
-    const QString moves = QStringLiteral(
-        " SELECT item_id, COALESCE(warehouse_id, 0),"
-        " CASE WHEN move_type = 'IN' THEN quantity ELSE 0 END,"
-        " CASE WHEN move_type = 'IN' THEN quantity * unit_cost ELSE 0 END,"
-        " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity END,"
-        " CASE WHEN move_type = 'IN' THEN 0 ELSE quantity * unit_cost END, 1"
-        " FROM inventory_moves WHERE move_date BETWEEN ?%1 AND ?%2 AND (?11 = 0 OR item_id = ?11)"
-        " AND (?12 = 0 OR COALESCE(warehouse_id, 0) = ?12)");
+                               " SELECT item_id, warehouse_id, in_qty, in_value, out_qty, out_value, moves FROM %1"
+                               " WHERE %2 BETWEEN ?%3 AND ?%4 AND ") +
+                           one_item + QStringLiteral(" AND (?12 = 0 OR warehouse_id = ?12)");
+    const QString moves = QStringLiteral(" SELECT item_id, COALESCE(warehouse_id, 0), ") +
+                          QStringLiteral("%1, %2, %3, %4, 1")
+                              .arg(QLatin1String(STOCK_IN_QTY), QLatin1String(STOCK_IN_VALUE),
+                                   QLatin1String(STOCK_OUT_QTY), QLatin1String(STOCK_OUT_VALUE)) +
+                          QStringLiteral(" FROM inventory_moves m WHERE move_date BETWEEN ?%1 AND ?%2 AND ") +
+                          one_item + QStringLiteral(" AND (?12 = 0 OR COALESCE(warehouse_id, 0) = ?12)");
     const auto from_totals = [&](const StockLevel& level, int first) {
         return totals.arg(QLatin1String(level.table), QLatin1String(level.period)).arg(first).arg(first + 1);
     };
@@ -867,7 +884,7 @@ std::vector<StockDifference> stock_differences(db::Connection& conn) {
     const QString kept = QStringLiteral(
         " SELECT 1 AS k, item_id, warehouse_id, %1 AS period, in_qty, in_value, out_qty, out_value, moves FROM %2");
     const QString sql =
-        QStringLiteral("WITH s AS (") + QString::fromLatin1(STOCK_SUMS) +
+        QStringLiteral("WITH s AS (") + stock_sums() +
         QStringLiteral(
             ") SELECT item_id, warehouse_id, period,"
             " TOTAL(k * in_qty) AS k_in_qty, TOTAL(k * in_value) AS k_in_value, TOTAL(k * out_qty) AS k_out_qty,"

@@ -114,6 +114,22 @@ std::vector<Difference> differences(db::Connection& conn);
 // its row of that year. Triggers on the moves keep both with every write;
 // `install` builds them once and `rebuild` again with the journal's.
 
+// The four sides of a move `m` in the totals. A value-only move (a pair of
+// a later purchase cost or a price reduction) moves no units: its quantity
+// and value, signed, count as received, so that its pair adds no units, a
+// raise shows as value received and a lowering as received less; in less out
+// is the move's own, as for any move.
+inline constexpr const char* STOCK_IN_QTY =
+    "CASE WHEN m.value_only = 1 THEN (CASE WHEN m.move_type = 'IN' THEN 1 ELSE -1 END) * m.quantity "
+    "WHEN m.move_type = 'IN' THEN m.quantity ELSE 0 END";
+inline constexpr const char* STOCK_IN_VALUE =
+    "CASE WHEN m.value_only = 1 THEN (CASE WHEN m.move_type = 'IN' THEN 1 ELSE -1 END) * m.quantity * m.unit_cost "
+    "WHEN m.move_type = 'IN' THEN m.quantity * m.unit_cost ELSE 0 END";
+inline constexpr const char* STOCK_OUT_QTY =
+    "CASE WHEN m.move_type = 'IN' OR m.value_only = 1 THEN 0 ELSE m.quantity END";
+inline constexpr const char* STOCK_OUT_VALUE =
+    "CASE WHEN m.move_type = 'IN' OR m.value_only = 1 THEN 0 ELSE m.quantity * m.unit_cost END";
+
 struct StockSides {
     double in_qty = 0;
     double in_value = 0;

@@ -159,14 +159,18 @@ PricePair last_sale_price(db::Connection& conn, qint64 item_id, std::optional<qi
         const auto row =
             db::query_one(conn,
                           QStringLiteral("SELECT iph.sale_price FROM item_price_history iph JOIN vouchers v "
-                                         "ON v.voucher_no = iph.voucher_no WHERE iph.item_id=? AND v.partner_id=? "
+                                         "ON v.id = iph.voucher_id WHERE iph.item_id=? AND v.partner_id=? "
+                                         "AND NOT EXISTS (SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = v.id) "
                                          "ORDER BY iph.price_date DESC, iph.id DESC LIMIT 1"),
                           {item_id, *partner_id});
         if (row) return {row->real(QStringLiteral("sale_price")), QStringLiteral("khách này")};
     }
     const auto row = db::query_one(conn,
-                                   QStringLiteral("SELECT sale_price FROM item_price_history WHERE item_id=? "
-                                                  "ORDER BY price_date DESC, id DESC LIMIT 1"),
+                                   QStringLiteral("SELECT iph.sale_price FROM item_price_history iph "
+                                                  "JOIN vouchers v ON v.id = iph.voucher_id WHERE iph.item_id=? "
+                                                  "AND NOT EXISTS (SELECT 1 FROM vouchers h "
+                                                  "WHERE h.voided_voucher_id = v.id) "
+                                                  "ORDER BY iph.price_date DESC, iph.id DESC LIMIT 1"),
                                    {item_id});
     if (row) return {row->real(QStringLiteral("sale_price")), QStringLiteral("chung")};
     return {};

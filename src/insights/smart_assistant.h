@@ -239,7 +239,8 @@ struct PricePair {
     std::optional<QString> scope;
 };
 
-// The latest sale price of the item (price date, then row id): the
+// The latest sale price of the item (price date, then row id) of an invoice
+// that stands (tied to it by id: neither deleted nor voided): the
 // customer's own ("khách này") when a customer is given and has one, else
 // anyone's ("chung").
 PricePair last_sale_price(db::Connection& conn, qint64 item_id, std::optional<qint64> partner_id = std::nullopt);

@@ -9,11 +9,13 @@
 #include "core/vat_invoices.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
+#include "stock/stock_values.h"
 #include "trading/trading_vouchers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace general_ledger_extras {
@@ -79,14 +81,15 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
                                                 "WHERE voucher_id=? ORDER BY id"),
                                  {original_voucher_id});
     const auto moves = db::query(conn,
-                                 QStringLiteral("SELECT item_id, move_type, quantity, unit_cost, note, warehouse_id "
-                                                "FROM inventory_moves WHERE voucher_id=? ORDER BY id"),
+                                 QStringLiteral("SELECT item_id, move_type, quantity, unit_cost, note, warehouse_id, "
+                                                "value_only FROM inventory_moves WHERE voucher_id=? ORDER BY id"),
                                  {original_voucher_id});
     if (lines.empty() && moves.empty())
         throw RefusalError(QStringLiteral("Chứng từ này không có định khoản hoặc dòng kho nào để hủy."));
 
     // Each receipt against what is on hand now, in its own warehouse.
     std::vector<db::StockChange> reversal_moves;
+    std::map<std::pair<qint64, std::optional<qint64>>, double> taken_back;  // (item, warehouse)
     std::vector<qint64> items;
     std::set<qint64> seen;
     for (const db::Row& move : moves) {
@@ -94,9 +97,10 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
         const bool receipt = move.text(QStringLiteral("move_type")) == QLatin1String("IN");
         const double quantity = move.real(QStringLiteral("quantity"));
         if (receipt) {
-            inventory::BalanceFilter filter;
-            filter.warehouse_id = move.opt_integer(QStringLiteral("warehouse_id"));
-            if (quantity > inventory::current_balance(conn, item, filter).quantity + 1e-06)
+            const std::optional<qint64> warehouse = move.opt_integer(QStringLiteral("warehouse_id"));
+            taken_back[{item, warehouse}] += quantity;
+            if (taken_back[{item, warehouse}] >
+                inventory::current_balance(conn, item, {.warehouse_id = warehouse}).quantity + 1e-06)
                 throw RefusalError(
                     QStringLiteral("Không thể hủy: hàng đã nhập theo chứng từ này đã bị xuất dùng một phần/toàn bộ "
                                    "(tồn kho hiện không đủ để xuất trả lại khi hủy)."));
@@ -108,12 +112,40 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     // earlier) day short of the goods already issued.
     if (!items.empty())
         db::check_stock_timeline(conn, items, std::nullopt, reversal_moves, QStringLiteral("hủy chứng từ"));
+    // Nor leave its warehouse short, on the void's date or after.
+    for (const auto& [place, quantity] : taken_back)
+        inventory::refuse_beyond_position(conn, place.first, date, quantity, {.warehouse_id = place.second},
+                                          QStringLiteral("Số lượng xuất trả lại khi hủy"),
+                                          inventory::warehouse_words(conn, place.second));
 
     std::vector<voucher_approval::PostingLine> reversed;
     for (const db::Row& line : lines)
         reversed.push_back({line.text(QStringLiteral("credit_account")), line.text(QStringLiteral("debit_account")),
                             line.real(QStringLiteral("amount")), std::nullopt,
                             QStringLiteral("Hủy: ") + line.text(QStringLiteral("note"))});
+    // Goods of the voucher's receipts went out since at an average that
+    // counted them: the part of their value beyond that average which belongs
+    // to the goods gone is the cost of sales', on the void's date. The stock
+    // takes the receipts out less that part.
+    const std::map<qint64, double> gone = stock_values::gone_of_receipts(conn, original_voucher_id);
+    // Per item, the quantity and the value of the receipts: each takes its
+    // share of that part by its value (by its quantity when none has one).
+    std::map<qint64, std::pair<double, double>> received;
+    for (const db::Row& move : moves)
+        if (move.text(QStringLiteral("move_type")) == QLatin1String("IN") &&
+            move.integer(QStringLiteral("value_only")) == 0) {
+            auto& [quantity, value] = received[move.integer(QStringLiteral("item_id"))];
+            quantity += move.real(QStringLiteral("quantity"));
+            value += move.real(QStringLiteral("quantity")) * move.real(QStringLiteral("unit_cost"));
+        }
+    for (const auto& [item, amount] : gone) {
+        const QString account = inventory::item_account(conn, item);
+        const bool to_stock = amount > 0;
+        reversed.push_back({to_stock ? account : QStringLiteral("632"), to_stock ? QStringLiteral("632") : account,
+                            std::abs(amount), std::nullopt,
+                            QStringLiteral("Giá vốn hàng đã xuất theo giá nhập của chứng từ ") + number});
+    }
+    stock_values::Watch watch(conn);
     // What was booked is reversed as it was booked, with or without partner.
     const qint64 id =
         voucher_approval::_post_reversal(conn, QStringLiteral("HDH"), voucher_no, date,
@@ -125,15 +157,25 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     db::StockMoveWriter writer(conn);
     for (size_t i = 0; i < moves.size(); ++i) {
         const db::Row& move = moves[i];
-        writer.write({.item_id = move.integer(QStringLiteral("item_id")),
+        const qint64 item = move.integer(QStringLiteral("item_id"));
+        const bool value_only = move.integer(QStringLiteral("value_only")) == 1;
+        double unit_cost = move.real(QStringLiteral("unit_cost"));
+        const auto part = gone.find(item);
+        if (part != gone.end() && !value_only && move.text(QStringLiteral("move_type")) == QLatin1String("IN")) {
+            const auto [quantity, value] = received[item];
+            unit_cost = value > 0 ? unit_cost * (1 - part->second / value) : unit_cost - part->second / quantity;
+        }
+        writer.write({.item_id = item,
                       .date = date,
                       .type = reversal_moves[i].type,
                       .quantity = move.real(QStringLiteral("quantity")),
-                      .unit_cost = move.real(QStringLiteral("unit_cost")),
+                      .unit_cost = unit_cost,
                       .voucher_id = id,
                       .note = QStringLiteral("Hủy: ") + move.text(QStringLiteral("note")),
-                      .warehouse_id = move.opt_integer(QStringLiteral("warehouse_id"))});
+                      .warehouse_id = move.opt_integer(QStringLiteral("warehouse_id")),
+                      .value_only = value_only});
     }
+    watch.check(QStringLiteral("hủy chứng từ"));
     tx.commit();
     return id;
 }

@@ -1,5 +1,7 @@
 #include "ledger/opening_balance.h"
 
+#include "stock/stock_values.h"
+
 #include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
@@ -291,7 +293,9 @@ void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quant
     if (quantity != 0)
         added.push_back({item_id, dated, quantity > 0 ? QStringLiteral("IN") : QStringLiteral("OUT"),
                          quantity > 0 ? quantity : -quantity});
-    db::check_stock_timeline(conn, {item_id}, old, added, QStringLiteral("thay đổi tồn kho đầu kỳ"));
+    const QString action = QStringLiteral("thay đổi tồn kho đầu kỳ");
+    db::check_stock_timeline(conn, {item_id}, old, added, action);
+    stock_values::Watch watch(conn, {{item_id, QStringLiteral("0000-00-00")}});
     if (old) _delete_vouchers(conn, {*old});
     if (quantity != 0) {
         const qint64 voucher_id = insert_voucher(
@@ -310,6 +314,7 @@ void set_item_opening_balance(db::Connection& conn, qint64 item_id, double quant
                                     .note = QString::fromUtf8(ITEM_OPENING_NOTE),
                                     .warehouse_id = warehouse_id ? warehouse_id : default_warehouse(conn)});
     }
+    watch.check(action);
     tx.commit();
 }
 

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "stock/inventory.h"
+#include "stock/stock_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,8 @@ namespace {
 
 const QString IN = QStringLiteral("IN");
 const QString OUT = QStringLiteral("OUT");
+const QString ASSEMBLE_ACTION = QStringLiteral("lắp ráp");
+const QString DISASSEMBLE_ACTION = QStringLiteral("tháo dỡ");
 
 // Figures that are no finite number, before any row is kept or dropped.
 void refuse_invalid_rows(double quantity, const QString& quantity_label, const std::vector<ComponentRow>& rows) {
@@ -86,8 +89,9 @@ Assembly assemble_products(db::Connection& conn, qint64 output_item_id, double o
     std::vector<db::StockChange> moves;
     for (const ComponentRow& row : kept) moves.push_back({*row.item_id, date, OUT, row.quantity});
     moves.push_back({output_item_id, date, IN, output_quantity});
-    check_operation_stock(conn, date, moves, QStringLiteral("lắp ráp"));
+    check_operation_stock(conn, date, moves, ASSEMBLE_ACTION);
 
+    stock_values::Watch watch(conn);
     double total = 0;
     std::vector<qint64> vouchers;
     for (const ComponentRow& row : kept) {
@@ -102,6 +106,7 @@ Assembly assemble_products(db::Connection& conn, qint64 output_item_id, double o
                                  description.isEmpty() ? ASSEMBLE_NOTE : description);
     vouchers.push_back(voucher_id);
     mark_operation(conn, vouchers);
+    watch.check(ASSEMBLE_ACTION);
     tx.commit();
     return {voucher_id, unit_cost};
 }
@@ -134,7 +139,9 @@ std::vector<DisassemblyResult> disassemble_product(db::Connection& conn, qint64 
 
     std::vector<db::StockChange> moves{{input_item_id, date, OUT, input_quantity}};
     for (const ComponentRow& row : kept) moves.push_back({*row.item_id, date, IN, row.quantity});
-    check_operation_stock(conn, date, moves, QStringLiteral("tháo dỡ"));
+    check_operation_stock(conn, date, moves, DISASSEMBLE_ACTION);
+
+    stock_values::Watch watch(conn);
 
     const inventory::IssueResult issue =
         inventory::record_export(conn, input_item_id, date, input_quantity, wip_account, voucher_no, description);
@@ -150,6 +157,7 @@ std::vector<DisassemblyResult> disassemble_product(db::Connection& conn, qint64 
         results.push_back({*row.item_id, row.quantity, unit_cost});
     }
     mark_operation(conn, vouchers);
+    watch.check(DISASSEMBLE_ACTION);
     tx.commit();
     return results;
 }

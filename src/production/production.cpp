@@ -11,6 +11,7 @@
 #include "ledger/partner_accounts.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
+#include "stock/stock_values.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <QJsonArray>
@@ -58,6 +59,8 @@ qint64 post_voucher(db::Connection& conn, const QString& type, const QString& vo
 voucher_approval::PostingLine line(const QString& debit, const QString& credit, double amount, const QString& note) {
     return voucher_approval::PostingLine{debit, credit, amount, std::nullopt, note};
 }
+
+const QString FINISHED_GOODS_ACTION = QStringLiteral("nhập kho thành phẩm");
 
 // A receipt movement of the order: returned material or finished goods,
 // placed in the warehouse that takes every movement posted without one.
@@ -380,9 +383,11 @@ qint64 return_material(db::Connection& conn, qint64 order_id, qint64 item_id, do
     const double amount = quantity * avg_cost;
     const QString account = inventory::item_account(conn, item_id);
 
+    stock_values::Watch watch(conn);
     const qint64 voucher_id = post_voucher(conn, QStringLiteral("NLNVL"), voucher_no, date, description,
                                            {line(account, wip_account, amount, RETURN_NOTE)});
     insert_order_receipt(conn, item_id, date, quantity, avg_cost, voucher_id, RETURN_NOTE, order_id);
+    watch.check(QStringLiteral("nhập lại nguyên vật liệu"));
     tx.commit();
     return voucher_id;
 }
@@ -405,11 +410,13 @@ Receipt receive_finished_goods(db::Connection& conn, qint64 order_id, double qua
     const qint64 product_id = order.integer(QStringLiteral("product_item_id"));
     const QString account = inventory::item_account(conn, product_id);
 
+    stock_values::Watch watch(conn);
     const qint64 voucher_id =
         post_voucher(conn, QStringLiteral("NTP"), voucher_no, date, description,
                      {line(account, wip_account, total_cost, QStringLiteral("Nhập kho thành phẩm"))});
     insert_order_receipt(conn, product_id, date, quantity, unit_cost, voucher_id, FINISHED_GOODS_NOTE, order_id);
     db::exec(conn, QStringLiteral("UPDATE production_orders SET status='closed' WHERE id=?"), {order_id});
+    watch.check(FINISHED_GOODS_ACTION);
     tx.commit();
     return {voucher_id, unit_cost};
 }
@@ -488,6 +495,7 @@ MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id,
         lines.push_back(line(wip_account, wip_account, wip_end_value,
                              QStringLiteral("Chuyển chi phí dở dang sang lệnh ") + follow_on_no));
     }
+    stock_values::Watch watch(conn);
     receipt.voucher_id = post_voucher(conn, QStringLiteral("NTP"), voucher_no, date, description, lines);
     if (follow_on) {
         // The follow-on's entry first: it is the one the line's debit of work
@@ -510,6 +518,7 @@ MultiReceipt receive_finished_goods_multi(db::Connection& conn, qint64 order_id,
             {order_id, result.item_id, result.quantity, weights[i], result.unit_cost, receipt.voucher_id});
     }
     db::exec(conn, QStringLiteral("UPDATE production_orders SET status='closed' WHERE id=?"), {order_id});
+    watch.check(FINISHED_GOODS_ACTION);
     tx.commit();
     return receipt;
 }

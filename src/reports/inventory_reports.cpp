@@ -190,14 +190,22 @@ std::vector<VoucherAmount> voucher_summary(db::Connection& conn, const QString& 
 std::vector<MoveLine> move_detail(db::Connection& conn, const QString& f, const QString& t, const QString& move_type) {
     std::vector<MoveLine> out;
     db::query_each(conn,
-                   QStringLiteral("SELECT m.move_date, v.voucher_no, i.code, i.name, m.quantity, m.unit_cost, m.note "
-                                  "FROM inventory_moves m JOIN items i ON i.id = m.item_id "
+                   // A value-only pair (one per warehouse) is one line of the receipts, of
+                   // no units, worth what it adds.
+                   QStringLiteral("SELECT m.move_date, v.voucher_no, i.code, i.name, "
+                                  "CASE WHEN m.value_only = 1 THEN 0 ELSE TOTAL(m.quantity) END AS quantity, "
+                                  "TOTAL(%1) AS amount, m.note FROM inventory_moves m JOIN items i ON i.id = m.item_id "
                                   "LEFT JOIN vouchers v ON v.id = m.voucher_id "
-                                  "WHERE m.move_type = ? AND m.move_date BETWEEN ? AND ? ORDER BY m.move_date, m.id"),
+                                  "WHERE (m.move_type = ?1 OR (?1 = 'IN' AND m.value_only = 1)) "
+                                  "AND NOT (?1 <> 'IN' AND m.value_only = 1) AND m.move_date BETWEEN ?2 AND ?3 "
+                                  "GROUP BY CASE WHEN m.value_only = 1 THEN -COALESCE(m.voucher_id, 0) ELSE m.id END, "
+                                  "m.item_id, m.move_date ORDER BY m.move_date, MIN(m.id)")
+                       .arg(QLatin1String(move_type == QLatin1String("IN") ? period_totals::STOCK_IN_VALUE
+                                                                           : period_totals::STOCK_OUT_VALUE)),
                    {move_type, f, t}, [&](const db::Row& r) {
-                       const double q = r.real("quantity"), c = r.real("unit_cost");
-                       out.push_back({r.text("move_date"), r.text("voucher_no"), r.text("code"), r.text("name"), q, c,
-                                      q * c, r.text("note")});
+                       const double q = r.real("quantity"), amount = r.real("amount");
+                       out.push_back({r.text("move_date"), r.text("voucher_no"), r.text("code"), r.text("name"), q,
+                                      q > 0 ? amount / q : 0.0, amount, r.text("note")});
                    });
     return out;
 }
@@ -205,14 +213,19 @@ std::vector<MoveLine> move_detail(db::Connection& conn, const QString& f, const 
 std::vector<ItemMoves> move_summary_by_item(db::Connection& conn, const QString& f, const QString& t,
                                             const QString& move_type) {
     std::vector<ItemMoves> out;
+    const bool received = move_type == QLatin1String("IN");
     db::query_each(
         conn,
-        QStringLiteral("SELECT i.code, i.name, i.unit, SUM(m.quantity) AS quantity, "
-                       "SUM(m.quantity*m.unit_cost) AS amount "
+        // As the stock totals count them: a value-only move moves no units and
+        // its value is received.
+        QStringLiteral("SELECT i.code, i.name, i.unit, TOTAL(%1) AS quantity, TOTAL(%2) AS amount "
                        "FROM inventory_moves m JOIN items i ON i.id = m.item_id "
-                       "WHERE m.move_type = ? AND m.move_date BETWEEN ? AND ? "
-                       "GROUP BY m.item_id ORDER BY i.code"),
-        {move_type, f, t}, [&](const db::Row& r) {
+                       "WHERE (m.move_type = ? OR (? = 'IN' AND m.value_only = 1)) AND m.move_date BETWEEN ? AND ? "
+                       "GROUP BY m.item_id ORDER BY i.code")
+            .arg(QLatin1String(received ? period_totals::STOCK_IN_QTY : period_totals::STOCK_OUT_QTY),
+                 QLatin1String(received ? period_totals::STOCK_IN_VALUE : period_totals::STOCK_OUT_VALUE)),
+        {move_type, move_type, f, t}, [&](const db::Row& r) {
+            if (r.real("quantity") == 0 && r.real("amount") == 0) return;
             out.push_back({r.text("code"), r.text("name"), r.text("unit"), r.real("quantity"), r.real("amount")});
         });
     return out;
@@ -242,6 +255,20 @@ struct BalanceQuery {
 };
 
 #define IN_PERIOD "m.move_date >= ?1 AND m.move_date <= ?2"
+
+// The received and issued quantities and values of the moves that pass
+// `condition` (empty: every move read), as the stock totals count them: a
+// value-only move moves no units and its value counts as received.
+QString period_sides(const QString& condition) {
+    const QString when = condition.isEmpty() ? QStringLiteral("1") : condition + QStringLiteral("1");
+    const auto side = [&](const char* expression, const char* name) {
+        return QStringLiteral("TOTAL(CASE WHEN %1 THEN %2 ELSE 0 END) AS %3")
+            .arg(when, QLatin1String(expression), QLatin1String(name));
+    };
+    return side(period_totals::STOCK_IN_QTY, "iq") + QStringLiteral(", ") + side(period_totals::STOCK_IN_VALUE, "iv") +
+           QStringLiteral(", ") + side(period_totals::STOCK_OUT_QTY, "xq") + QStringLiteral(", ") +
+           side(period_totals::STOCK_OUT_VALUE, "xv") + QStringLiteral(" ");
+}
 
 BalanceQuery balance_query(bool per_warehouse, const QString& f, const QString& t, qint64 warehouse_id = 0) {
     BalanceQuery q;
@@ -283,17 +310,15 @@ BalanceQuery balance_query(bool per_warehouse, const QString& f, const QString& 
                  "END) AS ov FROM stock_year_totals y WHERE (y.year BETWEEN ?3 AND ?4 OR y.year = ?9) "
                  "AND (?6 = 0 OR y.warehouse_id = ?6) GROUP BY %2), "
                  "p AS (SELECT m.item_id, %3 AS warehouse_id, %4"
-                 "TOTAL(CASE WHEN %5m.move_type='IN' THEN m.quantity ELSE 0 END) AS iq, "
-                 "TOTAL(CASE WHEN %5m.move_type='IN' THEN m.quantity*m.unit_cost ELSE 0 END) AS iv, "
-                 "TOTAL(CASE WHEN %5m.move_type<>'IN' THEN m.quantity ELSE 0 END) AS xq, "
-                 "TOTAL(CASE WHEN %5m.move_type<>'IN' THEN m.quantity*m.unit_cost ELSE 0 END) AS xv "
+                 "%5"
                  "FROM inventory_moves m INDEXED BY idx_moves_item_balance WHERE %6 "
                  "AND (?6 = 0 OR m.warehouse_id = ?6) GROUP BY m.item_id%7), "
                  "k AS (SELECT item_id, warehouse_id FROM o UNION SELECT item_id, warehouse_id FROM p) ")
                  .arg(per_warehouse ? QStringLiteral("y.warehouse_id") : QStringLiteral("0"),
                       per_warehouse ? QStringLiteral("y.item_id, y.warehouse_id") : QStringLiteral("y.item_id"),
                       per_warehouse ? QStringLiteral("COALESCE(m.warehouse_id, 0)") : QStringLiteral("0"), part,
-                      in_period, span, per_warehouse ? QStringLiteral(", COALESCE(m.warehouse_id, 0)") : QString(),
+                      period_sides(in_period), span,
+                      per_warehouse ? QStringLiteral(", COALESCE(m.warehouse_id, 0)") : QString(),
                       months.arg(QLatin1String("mt.in_qty"), QLatin1String("mt.out_qty")),
                       months.arg(QLatin1String("mt.in_value"), QLatin1String("mt.out_value")));
     return q;

@@ -6,7 +6,9 @@
 #include "core/db_stock_guard.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "core/period_totals.h"
 #include "ledger/partner_accounts.h"
+#include "stock/stock_values.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -197,17 +199,20 @@ bool moves_after(db::Connection& conn, qint64 item_id, const QString& date) {
                 .isNull();
 }
 
-// The cost of an issue of `quantity` on `date` given the stock of that day.
-// Back-dated postings can make an issue dated before others the one that
-// takes the item's last units over all its moves: it then takes the whole
-// value left, so that no value stays on a quantity of nothing.
-double issue_cost_on(db::Connection& conn, qint64 item_id, const OnHand& on_date, double quantity, bool later_moves) {
-    if (later_moves) {
-        const Balance all = sum_moves(conn, item_id, {}).balance;
-        if (std::abs(all.quantity - quantity) <= STOCK_EPSILON && all.value > STOCK_EPSILON)
-            return all.value / quantity;
+// The quantity `position` holds at the end of `date`: from the stock month
+// totals and the moves of the part-month, where they tell it (a warehouse,
+// or all of them); else summed from the moves.
+double quantity_as_of(db::Connection& conn, qint64 item_id, const QString& date, const BalanceFilter& position) {
+    if (position.shelf_id || position.exclude_voucher_id || (position.warehouse_id && *position.warehouse_id <= 0)) {
+        BalanceFilter on_date = position;
+        on_date.as_of_date = date;
+        return sum_moves(conn, item_id, on_date).balance.quantity;
     }
-    return issue_cost_of(on_date, quantity);
+    double held = 0;
+    for (const auto& [place, sides] :
+         period_totals::stock_sides(conn, QString(), date, item_id, position.warehouse_id.value_or(0)))
+        held += sides.quantity();
+    return held;
 }
 
 }  // namespace
@@ -221,13 +226,73 @@ double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QS
 }
 
 double issue_unit_cost(db::Connection& conn, qint64 item_id, const QString& date, double quantity) {
-    return issue_cost_on(conn, item_id, on_hand_as_of(conn, item_id, date), quantity, moves_after(conn, item_id, date));
+    return issue_cost_of(on_hand_as_of(conn, item_id, date), quantity);
 }
 
 // ---------------------------------------------------------------- postings
 
+void refuse_beyond_position(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
+                            const BalanceFilter& position, const QString& quantity_label, const QString& place) {
+    const double held = quantity_as_of(conn, item_id, date, position);
+    if (quantity > held + STOCK_EPSILON)
+        throw RefusalError(QStringLiteral("%1 (%2) vượt quá tồn kho tại %3 ngày %4 (%5).")
+                               .arg(quantity_label, numtext::repr(quantity), place, date_utils::format_date_vn(date),
+                                    numtext::repr(held)));
+    // Each later day: its receipts before its issues, so the day ends at its
+    // lowest.
+    QString sql = QStringLiteral(
+        "SELECT move_date, SUM(CASE WHEN move_type='IN' THEN quantity ELSE -quantity END) AS net "
+        "FROM inventory_moves WHERE item_id=? AND move_date>?");
+    db::Params params{item_id, date};
+    add_position(position, sql, params);
+    sql += QStringLiteral(" GROUP BY move_date ORDER BY move_date");
+    double balance = held;
+    for (const db::Row& day : db::query(conn, sql, params)) {
+        balance += day.real(QStringLiteral("net"));
+        if (quantity > balance + STOCK_EPSILON)
+            throw RefusalError(QStringLiteral("%1 (%2) vượt quá tồn kho tại %3: ngày %4 %3 chỉ còn %5 sau các phiếu "
+                                              "đã lập.")
+                                   .arg(quantity_label, numtext::repr(quantity), place,
+                                        date_utils::format_date_vn(day.text(QStringLiteral("move_date"))),
+                                        numtext::repr(std::max(balance, 0.0))));
+    }
+}
+
+QString warehouse_words(db::Connection& conn, const std::optional<qint64>& warehouse_id) {
+    if (!warehouse_id) return QStringLiteral("nơi không thuộc kho nào");
+    const auto w = db::query_one(conn, QStringLiteral("SELECT code, name FROM warehouses WHERE id=?"), {*warehouse_id});
+    if (!w) return QStringLiteral("kho %1").arg(*warehouse_id);
+    return QStringLiteral("kho %1 - %2").arg(w->text(QStringLiteral("code")), w->text(QStringLiteral("name")));
+}
+
+std::optional<qint64> warehouse_holding(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
+                                        const QString& quantity_label) {
+    const std::optional<qint64> preferred = default_warehouse_id(conn);
+    const auto holds = [&](const std::optional<qint64>& warehouse) {
+        refuse_beyond_position(conn, item_id, date, quantity, {.warehouse_id = warehouse}, quantity_label,
+                               warehouse_words(conn, warehouse));
+    };
+    try {
+        holds(preferred);
+        return preferred;
+    } catch (const RefusalError&) {
+        for (const db::Row& w :
+             db::query(conn, QStringLiteral("SELECT id FROM warehouses WHERE active=1 ORDER BY id"))) {
+            const qint64 id = w.integer(QStringLiteral("id"));
+            if (id == preferred) continue;
+            try {
+                holds(id);
+                return id;
+            } catch (const RefusalError&) {
+            }
+        }
+        throw;
+    }
+}
+
 double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
-                         const QString& quantity_label, const QString& action) {
+                         const QString& quantity_label, const QString& action,
+                         const std::optional<std::optional<qint64>>& warehouse) {
     const OnHand on_hand = on_hand_as_of(conn, item_id, date);
     const Balance& on_date = on_hand.balance;
     if (quantity > on_date.quantity + STOCK_EPSILON) {
@@ -243,7 +308,11 @@ double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& da
         db::check_stock_timeline(conn, {item_id}, std::nullopt,
                                  {db::StockChange{item_id, date, QStringLiteral("OUT"), quantity}}, action);
     }
-    return issue_cost_on(conn, item_id, on_hand, quantity, later_moves);
+    // No warehouse gives what it does not hold, on the day or after.
+    if (warehouse)
+        refuse_beyond_position(conn, item_id, date, quantity, {.warehouse_id = *warehouse}, quantity_label,
+                               warehouse_words(conn, *warehouse));
+    return issue_cost_of(on_hand, quantity);
 }
 
 qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity, double unit_cost,
@@ -253,8 +322,10 @@ qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_d
     refuse_locked(conn, move_date, QStringLiteral("phiếu nhập kho"));
     db::refuse_invalid_quantity(quantity, QUANTITY);
     db::refuse_invalid_figure(unit_cost, UNIT_COST);
+    stock_values::Watch watch(conn);
     const qint64 voucher_id = post_receipt(conn, "PNK", item_id, move_date, quantity, unit_cost, credit_account,
                                            voucher_no, description, options);
+    watch.check(QStringLiteral("lập phiếu nhập kho"));
     tx.commit();
     return voucher_id;
 }
@@ -268,8 +339,10 @@ IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& m
 
     // The stock of all warehouses on the issue date; the same balance gives
     // the cost of the issue.
+    const std::optional<qint64> warehouse = options.warehouse_id ? options.warehouse_id : default_warehouse_id(conn);
+    stock_values::Watch watch(conn);
     const double unit_cost =
-        check_issue_stock(conn, item_id, move_date, quantity, QStringLiteral("Số lượng xuất"), ISSUE_ACTION);
+        check_issue_stock(conn, item_id, move_date, quantity, QStringLiteral("Số lượng xuất"), ISSUE_ACTION, warehouse);
     const qint64 voucher_id =
         post_move(conn, "PXK", voucher_no, description, debit_account, item_account(conn, item_id),
                   {.item_id = item_id,
@@ -279,6 +352,7 @@ IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& m
                    .unit_cost = unit_cost,
                    .production_order_id = options.production_order_id},
                   options);
+    watch.check(ISSUE_ACTION);
     tx.commit();
     return IssueResult{voucher_id, unit_cost};
 }
@@ -290,8 +364,10 @@ qint64 internal_receipt(db::Connection& conn, qint64 item_id, const QString& mov
     db::refuse_posting_date(conn, move_date);
     db::refuse_invalid_quantity(quantity, QUANTITY);
     db::refuse_invalid_figure(unit_cost, UNIT_COST);
+    stock_values::Watch watch(conn);
     const qint64 voucher_id = post_receipt(conn, "PNNB", item_id, move_date, quantity, unit_cost, credit_account,
                                            voucher_no, description, options);
+    watch.check(QStringLiteral("lập phiếu nhập nội bộ"));
     tx.commit();
     return voucher_id;
 }
@@ -316,37 +392,6 @@ void refuse_foreign_warehouse(db::Connection& conn, qint64 item_id, const QStrin
                  item->text(QStringLiteral("code")), item->text(QStringLiteral("name")), account));
 }
 
-// The stock guard's rule for issues, at the source position: the transfer
-// takes no more than the position holds on its date, nor more than it still
-// holds after the issues of any later day.
-void refuse_beyond_source(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
-                          const BalanceFilter& source) {
-    BalanceFilter on_date = source;
-    on_date.as_of_date = date;
-    const double held = current_balance(conn, item_id, on_date).quantity;
-    if (quantity > held + STOCK_EPSILON)
-        throw RefusalError(QStringLiteral("Số lượng điều chuyển (%1) vượt quá tồn kho tại vị trí nguồn ngày %2 (%3).")
-                               .arg(numtext::repr(quantity), date_utils::format_date_vn(date), numtext::repr(held)));
-    // Each later day: its receipts before its issues, so the day ends at its
-    // lowest.
-    QString sql = QStringLiteral(
-        "SELECT move_date, SUM(CASE WHEN move_type='IN' THEN quantity ELSE -quantity END) AS net "
-        "FROM inventory_moves WHERE item_id=? AND move_date>?");
-    db::Params params{item_id, date};
-    add_position(source, sql, params);
-    sql += QStringLiteral(" GROUP BY move_date ORDER BY move_date");
-    double balance = held;
-    for (const db::Row& day : db::query(conn, sql, params)) {
-        balance += day.real(QStringLiteral("net"));
-        if (quantity > balance + STOCK_EPSILON)
-            throw RefusalError(
-                QStringLiteral("Số lượng điều chuyển (%1) vượt quá tồn kho tại vị trí nguồn: ngày %2 vị trí nguồn chỉ "
-                               "còn %3 sau các phiếu đã lập.")
-                    .arg(numtext::repr(quantity), date_utils::format_date_vn(day.text(QStringLiteral("move_date"))),
-                         numtext::repr(std::max(balance, 0.0))));
-    }
-}
-
 }  // namespace
 
 qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity,
@@ -361,8 +406,9 @@ qint64 warehouse_transfer(db::Connection& conn, qint64 item_id, const QString& m
     const QString account = item_account(conn, item_id);  // an unknown item ends here, before any write
     // Between the shelves of one warehouse the item stays where it is.
     if (to_warehouse_id != from_warehouse_id) refuse_foreign_warehouse(conn, item_id, account, to_warehouse_id);
-    refuse_beyond_source(conn, item_id, move_date, quantity,
-                         {.warehouse_id = from_warehouse_id, .shelf_id = shelves.from_shelf_id});
+    refuse_beyond_position(conn, item_id, move_date, quantity,
+                           {.warehouse_id = from_warehouse_id, .shelf_id = shelves.from_shelf_id},
+                           QStringLiteral("Số lượng điều chuyển"), QStringLiteral("vị trí nguồn"));
 
     const double unit_cost = issue_unit_cost(conn, item_id, move_date, quantity);
 

@@ -105,12 +105,11 @@ double average_cost(db::Connection& conn, qint64 item_id, const std::optional<QS
 
 // The unit cost of an issue (sale, stock issue, return to the supplier,
 // either half of a transfer) of `quantity` on `date`: the average of that
-// day, except that an issue of the whole quantity on hand that day (within
-// STOCK_EPSILON) takes the whole value on hand, so that quantity and value
-// reach zero together; and an issue that takes the item's last units over
-// all its moves, later days included (back-dated postings), takes the whole
-// value left over all of them. A value below zero is never taken: the issue
-// goes out at the average, which is then not negative.
+// day, without what later days brought (a later purchase cost, a price
+// reduction), except that an issue of the whole quantity on hand that day
+// (within STOCK_EPSILON) takes the whole value on hand that day, so that
+// quantity and value reach zero together. A value below zero is never
+// taken: the issue goes out at the average, which is then not negative.
 double issue_unit_cost(db::Connection& conn, qint64 item_id, const QString& date, double quantity);
 
 // ---------------------------------------------------------------- postings
@@ -139,8 +138,30 @@ QString item_account(db::Connection& conn, qint64 item_id);
 // an issue that would take the item's stock below zero on a later day (the
 // stock timeline guard, "Không thể <action>: ..."). Returns the issue's unit
 // cost (issue_unit_cost), read from the same balance. Reads only.
+// With `warehouse` given, then also a quantity beyond what that warehouse
+// (no value: every warehouse together) holds on the date
+// or still holds at the end of a later day (refuse_beyond_position).
 double check_issue_stock(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
-                         const QString& quantity_label, const QString& action);
+                         const QString& quantity_label, const QString& action,
+                         const std::optional<std::optional<qint64>>& warehouse = std::nullopt);
+
+// The stock guard's rule for issues at one position (a warehouse, a shelf):
+// refuses `quantity` beyond what the position holds on `date` ("<label>
+// (<quantity>) vượt quá tồn kho tại <place> ngày <dd/MM/yyyy> (<held>).") or
+// still holds at the end of a later day after its receipts and issues.
+// Reads only.
+void refuse_beyond_position(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
+                            const BalanceFilter& position, const QString& quantity_label, const QString& place);
+
+// The warehouse an issue that names none leaves from: the default warehouse
+// when it holds `quantity` on `date` and after (refuse_beyond_position),
+// else the first active one that does; refuses with the default
+// warehouse's words when none does. Reads only.
+std::optional<qint64> warehouse_holding(db::Connection& conn, qint64 item_id, const QString& date, double quantity,
+                                        const QString& quantity_label);
+
+// "kho <code> - <name>", the words of a warehouse in a refusal.
+QString warehouse_words(db::Connection& conn, const std::optional<qint64>& warehouse_id);
 
 // The optional parts of a receipt (stock receipt and internal receipt).
 struct ReceiptOptions {
@@ -182,7 +203,9 @@ qint64 record_import(db::Connection& conn, qint64 item_id, const QString& move_d
 // `debit_account`, credit the item's inventory account, one "OUT" movement.
 // Refuses, in this order: a locked date; a quantity above the stock of all
 // warehouses on the issue date; an issue that would take the item's stock
-// below zero on a later day (the stock timeline guard).
+// below zero on a later day (the stock timeline guard); a quantity beyond
+// what its warehouse holds on the date or after (refuse_beyond_position);
+// then what the value guard refuses (stock/stock_values.h).
 IssueResult record_export(db::Connection& conn, qint64 item_id, const QString& move_date, double quantity,
                           const QString& debit_account, const QString& voucher_no, const QString& description,
                           const IssueOptions& options = {});

@@ -20,6 +20,11 @@ struct Row {
     double unit_cost = 0.0;
     double running_quantity = 0.0;  // on hand after this movement
     double running_value = 0.0;     // stock value after this movement
+    // What the row adds to the value (an issue: less than 0).
+    double value = 0.0;
+    // The moves of a value-only pair (a later purchase cost, a price
+    // reduction), one row of no units: quantity and unit cost 0.
+    bool value_only = false;
 };
 
 // The item's movements with their running quantity and value; empty for an

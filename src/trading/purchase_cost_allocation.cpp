@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "ledger/partner_accounts.h"
 #include "stock/inventory.h"
+#include "stock/stock_values.h"
 #include "trading/trading_vouchers.h"
 
 #include <algorithm>
@@ -126,6 +127,7 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
         held_of[item] = std::clamp(inventory::held_through(conn, item, date).quantity, 0.0, quantity);
 
     const QString note = QStringLiteral("Phân bổ chi phí thu mua");
+    stock_values::Watch watch(conn);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("PCPM"), description, partner_id);
     std::vector<double> in_stock(receipts.size(), 0.0);
     std::map<qint64, double> raise_of;  // per item, whole đồng
@@ -153,6 +155,7 @@ qint64 allocate_purchase_cost(db::Connection& conn, qint64 source_voucher_id, do
                                 "VALUES (?, ?, ?, 0)"),
                  {voucher_id, r.id, amount});
     }
+    watch.check(QStringLiteral("phân bổ chi phí mua hàng"));
     tx.commit();
     return voucher_id;
 }

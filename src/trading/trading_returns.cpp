@@ -4,6 +4,7 @@
 #include "core/vat_invoices.h"
 #include "ledger/partner_accounts.h"
 #include "stock/inventory.h"
+#include "stock/stock_values.h"
 #include "trading/trading_vouchers.h"
 
 #include <algorithm>
@@ -21,23 +22,27 @@ QString item_account(db::Connection& conn, qint64 item_id) {
 
 void refuse_no_amount(double goods_amount, double vat_rate, const std::optional<QString>& vat_mark) {
     db::refuse_invalid_amount(goods_amount, QStringLiteral("Số tiền giảm giá"));
-    if (!(goods_amount > 0)) throw RefusalError(QStringLiteral("Số tiền giảm giá phải lớn hơn 0."));
+    // The books keep whole đồng: an amount that rounds to 0 is 0.
+    if (!(numtext::sql_round(goods_amount, 0) > 0))
+        throw RefusalError(QStringLiteral("Số tiền giảm giá phải lớn hơn 0."));
     db::refuse_invalid_figure(vat_rate, QStringLiteral("Thuế suất GTGT"));
     refuse_invalid_vat_mark(vat_rate, vat_mark);
 }
 
-// The one stock movement of a return, in the default warehouse, carrying the
+// The one stock movement of a return, in the warehouse given, carrying the
 // return's mark.
 void add_return_move(db::Connection& conn, qint64 item_id, const QString& date, const QString& type, double quantity,
-                     double unit_cost, qint64 voucher_id, const QString& note, const std::optional<QString>& vat_mark) {
-    inventory::write_unplaced_move(conn, {.item_id = item_id,
-                                          .date = date,
-                                          .type = type,
-                                          .quantity = quantity,
-                                          .unit_cost = unit_cost,
-                                          .voucher_id = voucher_id,
-                                          .note = note,
-                                          .vat_mark = vat_mark});
+                     double unit_cost, qint64 voucher_id, const QString& note, const std::optional<QString>& vat_mark,
+                     std::optional<qint64> warehouse_id) {
+    db::write_stock_move(conn, {.item_id = item_id,
+                                .date = date,
+                                .type = type,
+                                .quantity = quantity,
+                                .unit_cost = unit_cost,
+                                .voucher_id = voucher_id,
+                                .note = note,
+                                .warehouse_id = warehouse_id,
+                                .vat_mark = vat_mark});
 }
 
 // The register row of a return or reduction: the document's goods value and
@@ -77,6 +82,7 @@ qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, doubl
     const double goods_value = quantity * unit_price;
     const double vat = goods_value * vat_rate / 100;
 
+    stock_values::Watch watch(conn);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("HBTL"), description, partner_id);
     _add_line(conn, voucher_id, QStringLiteral("521"), payment_account, goods_value,
               QStringLiteral("Hàng bán bị trả lại"));
@@ -84,8 +90,9 @@ qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, doubl
     _add_line(conn, voucher_id, account, QStringLiteral("632"), quantity * restock_cost,
               QStringLiteral("Nhập lại kho hàng bị trả lại"));
     add_return_move(conn, item_id, date, QStringLiteral("IN"), quantity, restock_cost, voucher_id,
-                    QStringLiteral("Hàng bán bị trả lại nhập kho"), vat_mark);
+                    QStringLiteral("Hàng bán bị trả lại nhập kho"), vat_mark, inventory::default_warehouse_id(conn));
     record_reduction(conn, voucher_id, vat_invoices::Side::output, vat_rate, vat_mark, goods_value, vat);
+    watch.check(QStringLiteral("nhập hàng bán bị trả lại"));
     tx.commit();
     return voucher_id;
 }
@@ -119,6 +126,7 @@ qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amou
     // or 153, not 156.
     const QString account = item_account(conn, item_id);
     partner_accounts::refuse_missing_partner(partner_id, payable_account);
+    stock_values::Watch watch(conn);
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("GGHM"), description, partner_id);
     // The goods still held are worth less by the reduction, as far as they
     // hold value; the part of goods already sold lowers their cost of sales.
@@ -131,6 +139,7 @@ qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amou
     _add_line(conn, voucher_id, payable_account, QStringLiteral("1331"), goods_amount * vat_rate / 100, INPUT_VAT_NOTE);
     record_reduction(conn, voucher_id, vat_invoices::Side::input, vat_rate, vat_mark, reduction,
                      goods_amount * vat_rate / 100);
+    watch.check(QStringLiteral("giảm giá hàng mua"));
     tx.commit();
     return voucher_id;
 }
@@ -146,8 +155,12 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
                           .unit_price = unit_price,
                           .vat_rate = vat_rate,
                           .vat_mark = vat_mark});
-    const double unit_cost = inventory::check_issue_stock(
-        conn, item_id, date, quantity, QStringLiteral("Số lượng trả lại"), QStringLiteral("xuất trả lại người bán"));
+    const QString action = QStringLiteral("xuất trả lại người bán");
+    const QString label = QStringLiteral("Số lượng trả lại");
+    const double unit_cost = inventory::check_issue_stock(conn, item_id, date, quantity, label, action);
+    // Out of the default warehouse, or of the first that holds the goods.
+    const std::optional<qint64> warehouse = inventory::warehouse_holding(conn, item_id, date, quantity, label);
+    stock_values::Watch watch(conn);
     const QString account = item_account(conn, item_id);
     partner_accounts::refuse_missing_partner(partner_id, payable_account);
 
@@ -158,17 +171,23 @@ qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, do
     // The item account loses exactly the stock-out value; the supplier is
     // debited with the goods value; the difference goes to 632.
     const qint64 voucher_id = _create_voucher(conn, voucher_no, date, QStringLiteral("XTL"), description, partner_id);
-    _add_line(conn, voucher_id, payable_account, account, std::min(goods_value, stock_out),
-              QStringLiteral("Xuất trả lại hàng cho NCC"));
+    // Each figure is booked in whole đồng as the journal keeps it, and the
+    // difference from them, so that the supplier's lines add up to the goods
+    // value the register of invoices records.
+    const double booked = numtext::sql_round(std::min(goods_value, stock_out), 0);
+    _add_line(conn, voucher_id, payable_account, account, booked, QStringLiteral("Xuất trả lại hàng cho NCC"));
     if (goods_value > stock_out)
-        _add_line(conn, voucher_id, payable_account, QStringLiteral("632"), goods_value - stock_out, difference_note);
+        _add_line(conn, voucher_id, payable_account, QStringLiteral("632"), numtext::sql_round(goods_value, 0) - booked,
+                  difference_note);
     else if (stock_out > goods_value)
-        _add_line(conn, voucher_id, QStringLiteral("632"), account, stock_out - goods_value, difference_note);
+        _add_line(conn, voucher_id, QStringLiteral("632"), account, numtext::sql_round(stock_out, 0) - booked,
+                  difference_note);
     _add_line(conn, voucher_id, payable_account, QStringLiteral("1331"), goods_value * vat_rate / 100, INPUT_VAT_NOTE);
     record_reduction(conn, voucher_id, vat_invoices::Side::input, vat_rate, vat_mark, goods_value,
                      goods_value * vat_rate / 100);
     add_return_move(conn, item_id, date, QStringLiteral("OUT"), quantity, unit_cost, voucher_id,
-                    QStringLiteral("Xuất trả lại NCC"), vat_mark);
+                    QStringLiteral("Xuất trả lại NCC"), vat_mark, warehouse);
+    watch.check(action);
     tx.commit();
     return voucher_id;
 }

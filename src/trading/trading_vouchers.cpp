@@ -9,6 +9,7 @@
 #include "core/vat_invoices.h"
 #include "ledger/partner_accounts.h"
 #include "stock/inventory.h"
+#include "stock/stock_values.h"
 
 #include <cmath>
 #include <map>
@@ -84,9 +85,9 @@ void write_sale_issue(db::Connection& conn, qint64 voucher_id, const QString& vo
                                 .vat_mark = vat_mark,
                                 .vat_rate = vat_rate});
     db::exec(conn,
-             QStringLiteral("INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no) "
-                            "VALUES (?, ?, ?, ?)"),
-             {item_id, date, unit_price, voucher_no});
+             QStringLiteral("INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no, voucher_id) "
+                            "VALUES (?, ?, ?, ?, ?)"),
+             {item_id, date, unit_price, voucher_no, voucher_id});
 }
 
 // The three journal lines of one sold line: revenue, output VAT, cost of
@@ -104,6 +105,19 @@ void write_sale_lines(db::Connection& conn, qint64 voucher_id, const QString& re
               department);
     _add_line(conn, voucher_id, QStringLiteral("632"), inventory_account, cost, note("Giá vốn hàng bán"), std::nullopt,
               department);
+}
+
+// No warehouse gives more than it holds on the invoice date or still holds
+// after a later day: the lines of one item and warehouse count together.
+void refuse_beyond_warehouses(db::Connection& conn, const std::vector<TradingLine>& lines, const QString& date) {
+    const std::optional<qint64> default_warehouse = inventory::default_warehouse_id(conn);
+    std::map<std::pair<qint64, std::optional<qint64>>, double> issued;
+    for (const TradingLine& line : lines)
+        issued[{line.item_id, line_warehouse(line.warehouse_id, default_warehouse)}] += line.quantity;
+    for (const auto& [place, quantity] : issued)
+        inventory::refuse_beyond_position(conn, place.first, date, quantity, {.warehouse_id = place.second},
+                                          QStringLiteral("Số lượng bán"),
+                                          inventory::warehouse_words(conn, place.second));
 }
 
 }  // namespace
@@ -194,6 +208,7 @@ qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& l
     partner_accounts::refuse_missing_partner(partner_id, payable_account);
     const std::map<qint64, db::Row> items = items_of_lines(conn, lines);
     const std::optional<qint64> default_warehouse = inventory::default_warehouse_id(conn);
+    stock_values::Watch watch(conn);
     const qint64 voucher_id =
         _create_voucher(conn, voucher_no, date, QStringLiteral("PNM"), description, partner_id, header);
     db::StockMoveWriter moves(conn);
@@ -226,6 +241,7 @@ qint64 purchase_in_multi(db::Connection& conn, const std::vector<TradingLine>& l
                      .vat_mark = line.vat_mark});
     }
     vat_invoices::record(conn, voucher_id, invoice);
+    watch.check(QStringLiteral("lập phiếu nhập mua"));
     tx.commit();
     return voucher_id;
 }
@@ -285,6 +301,8 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
     for (const TradingLine& line : lines) _refuse_invalid_line(line);
     partner_accounts::refuse_missing_partner(partner_id, receivable_account);
     check_sales_stock(conn, lines, date);
+    refuse_beyond_warehouses(conn, lines, date);
+    stock_values::Watch watch(conn);
     VoucherHeader voucher_header;
     static_cast<voucher_approval::VoucherExtras&>(voucher_header) = header;
     voucher_header.department = header.department;
@@ -311,6 +329,7 @@ qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>&
                          line.vat_mark);
     }
     vat_invoices::record(conn, voucher_id, invoice);
+    watch.check(SALE_ACTION);
     tx.commit();
     return voucher_id;
 }
@@ -323,8 +342,9 @@ SaleResult sales_invoice(db::Connection& conn, qint64 item_id, double quantity, 
     db::refuse_posting_date(conn, date);
     _refuse_invalid_line({.item_id = item_id, .quantity = quantity, .unit_price = unit_price, .vat_rate = vat_rate});
     partner_accounts::refuse_missing_partner(partner_id, receivable_account);
-    const double unit_cost =
-        inventory::check_issue_stock(conn, item_id, date, quantity, QStringLiteral("Số lượng bán"), SALE_ACTION);
+    const double unit_cost = inventory::check_issue_stock(conn, item_id, date, quantity, QStringLiteral("Số lượng bán"),
+                                                          SALE_ACTION, inventory::default_warehouse_id(conn));
+    stock_values::Watch watch(conn);
     const db::Row item = item_or_refuse(conn, item_id, MISSING_ITEM);
     VoucherHeader header;
     header.department = department;
@@ -338,6 +358,7 @@ SaleResult sales_invoice(db::Connection& conn, qint64 item_id, double quantity, 
                            vat_invoices::as_stored(revenue), vat_invoices::as_stored(revenue * vat_rate / 100)}});
     write_sale_issue(conn, voucher_id, voucher_no, date, item_id, quantity, unit_price, unit_cost, lot_no,
                      inventory::default_warehouse_id(conn), vat_rate);
+    watch.check(SALE_ACTION);
     tx.commit();
     return SaleResult{voucher_id, unit_cost};
 }
@@ -411,6 +432,16 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
                  QStringLiteral("UPDATE %1 SET converted_voucher_id=NULL WHERE converted_voucher_id=?").arg(table),
                  {old_id});
     }
+    // The old voucher's items, from its first date: what goes and what
+    // comes in its place is checked against their days as they stand.
+    std::vector<stock_values::Touched> touched;
+    for (const db::Row& m :
+         db::query(conn,
+                   QStringLiteral("SELECT item_id, MIN(move_date) AS first_date FROM inventory_moves "
+                                  "WHERE voucher_id=? GROUP BY item_id"),
+                   {old_id}))
+        touched.push_back({m.integer(QStringLiteral("item_id")), m.text(QStringLiteral("first_date"))});
+    stock_values::Watch watch(conn, touched);
     db::KeptAdjustments adjustments(conn, old_id);
     try {
         check_stock();
@@ -419,6 +450,7 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
         throw ReplaceRefused(refusal.message());
     }
     const qint64 id = post(old->text(QStringLiteral("voucher_no")));
+    watch.check(QStringLiteral("sửa chứng từ này"), true);
     adjustments.to(id);
     for (size_t t = 0; t < documents.size(); ++t)
         for (const qint64 document : converted[t])

@@ -140,8 +140,13 @@ void check_sales_stock(db::Connection& conn, const std::vector<TradingLine>& lin
 // with the cost at the item's issue cost of the invoice date
 // (inventory::issue_unit_cost: the average, or the whole value left when the
 // line takes the whole quantity on hand), one "OUT" move at that cost
-// carrying the line's rate and mark, and one sale-price row. Returns the
-// voucher id.
+// carrying the line's rate and mark, and one sale-price row tied to the
+// invoice by its id (deleted with it). Refuses too, before any write, a line
+// beyond what its warehouse holds on the date or after (the lines of one
+// item and warehouse together), and, after its writes, what the value guard
+// refuses (stock/stock_values.h: a sale dated before a later purchase cost
+// or price reduction that would change its split, a day left worth less
+// than nothing). Returns the voucher id.
 qint64 sales_invoice_multi(db::Connection& conn, const std::vector<TradingLine>& lines,
                            std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                            const std::optional<QString>& description,
@@ -191,7 +196,10 @@ PALVERO_REFUSAL_TYPE(ReplaceRefused);
 // voucher's number, as one db::Tx: `check_stock` (the stock test of the new
 // version, the old voucher's moves left out) and the deletion of the old
 // voucher without its own stock test, whose refusals become ReplaceRefused;
-// then `post(number)`, whose refusals pass on as they are. A quotation or
+// then `post(number)`, whose refusals pass on as they are, and the value
+// guard over the whole change (stock/stock_values.h, action "sửa chứng từ
+// này": a receipt replaced by one of another value after its goods partly
+// went out is refused). A quotation or
 // purchase order converted into the old voucher stays converted, into the
 // new one. A refusal or failure anywhere leaves the old voucher as it was.
 // Returns what `post` returns, the new voucher's id.
@@ -260,7 +268,7 @@ qint64 sales_return(db::Connection& conn, qint64 item_id, double quantity, doubl
                     const std::optional<QString>& vat_mark = std::nullopt);
 
 // Sales price reduction "GGHB": 521 and 3331 against `payment_account`; no
-// stock movement. Refuses an amount of 0 or less.
+// stock movement. Refuses an amount that rounds to 0 đồng or less (0.4).
 qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate, std::optional<qint64> partner_id,
                       const QString& date, const QString& voucher_no, const QString& description,
                       const QString& payment_account = QStringLiteral("131"),
@@ -272,19 +280,22 @@ qint64 sales_discount(db::Connection& conn, double goods_amount, double vat_rate
 // through every later day at the day's average; a pair of moves per
 // warehouse that lowers their value, not their quantity), against 632 for
 // the rest (goods already sold), and against 1331 for the VAT. Refuses an
-// amount of 0 or less, then an unknown item, then a partner account without
-// partner.
+// amount that rounds to 0 đồng or less (0.4), then an unknown item, then a
+// partner account without partner.
 qint64 purchase_discount(db::Connection& conn, qint64 item_id, double goods_amount, double vat_rate,
                          std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                          const QString& description, const QString& payable_account = QStringLiteral("331"),
                          const std::optional<QString>& vat_mark = std::nullopt);
 
 // Return to the supplier "XTL": the goods leave at the issue cost of the
-// date (inventory::issue_unit_cost); the supplier is debited with the goods value and its VAT, the item
-// account credited with the stock-out value and the difference goes to 632.
-// Refuses a quantity above the stock of all warehouses on the date, then a
-// return that would take the item's stock below zero on a later day (the
-// stock timeline guard), then an unknown item.
+// date (inventory::issue_unit_cost), out of the default warehouse or, when
+// it does not hold them on the date and after, the first warehouse that does
+// (inventory::warehouse_holding); the supplier is debited with the goods
+// value and its VAT, the item account credited with the stock-out value and
+// the difference goes to 632, each in whole đồng. Refuses a quantity above
+// the stock of all warehouses on the date, then a return that would take the
+// item's stock below zero on a later day (the stock timeline guard), then
+// one no warehouse holds, then an unknown item.
 qint64 purchase_return(db::Connection& conn, qint64 item_id, double quantity, double unit_price, double vat_rate,
                        std::optional<qint64> partner_id, const QString& date, const QString& voucher_no,
                        const QString& description, const QString& payable_account = QStringLiteral("331"),

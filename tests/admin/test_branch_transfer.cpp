@@ -449,4 +449,48 @@ TEST_F(BranchTransfer, TextsAreStoredCleanedAndTheReadingAloneWritesNothing) {
               "Dòng một dòng hai");
 }
 
+// A branch's voucher moving goods passes the value guard of the stock as a
+// posting does: one taking goods from a warehouse that does not hold them
+// (the item's total does), or taking out more value than the goods hold, is
+// refused with nothing of it written; the others go in.
+TEST_F(BranchTransfer, AVoucherLeavingAWarehouseShortOrGoodsBelowNothingIsRefused) {
+    catalogues(conn);
+    db::exec(conn,
+             "INSERT INTO warehouses (code, name, account_code) VALUES ('KA', 'Kho A', '156'), "
+             "('KB', 'Kho B', '156')");
+    const auto voucher = [](const QString& no, const QString& date, const QString& type, double cost,
+                            const QString& warehouse) {
+        return QStringLiteral(R"({"voucher_no": "%1", "voucher_type": "PKT", "voucher_date": "%2",
+            "partner_code": "NCC01", "lines": [{"debit_account": "156", "credit_account": "331", "amount": 100}],
+            "moves": [{"item_code": "HH01", "move_date": "%2", "move_type": "%3", "quantity": 5, "unit_cost": %4,
+            "warehouse_code": "%5"}]})")
+            .arg(no, date, type)
+            .arg(cost)
+            .arg(warehouse);
+    };
+    const QStringList list = {
+        voucher("IN1", "2024-02-05", "IN", 100, "KA"),  voucher("IN2", "2024-02-05", "IN", 100, "KA"),
+        voucher("W1", "2024-02-06", "OUT", 100, "KB"),  voucher("V1", "2024-02-07", "OUT", 500, "KA"),
+        voucher("OK1", "2024-02-08", "OUT", 100, "KA"),
+    };
+    const BranchImportResult r = branch_transfer::import_vouchers(
+        conn, write("kho.json", ("{\"vouchers\": [" + list.join(",\n") + "]}").toUtf8()));
+    const QStringList got = errors(r);
+    ASSERT_EQ(got.size(), 2) << got.join('\n').toStdString();
+    EXPECT_EQ(
+        got[0].toStdString(),
+        "W1: Không thể nhập chứng từ W1: kho KB - Kho B sẽ thiếu 'HH01 - Gạo' (tồn -5.0) vào cuối ngày 06/02/2024. "
+        "Hãy điều chỉnh các phiếu xuất liên quan trước.");
+    EXPECT_EQ(got[1].toStdString(),
+              "V1: Không thể nhập chứng từ V1: giá trị tồn kho của 'HH01 - Gạo' sẽ âm (-1,500 đồng) vào cuối ngày "
+              "07/02/2024 (chứng từ trong ngày: V1). Hãy điều chỉnh các phiếu liên quan trước.");
+    EXPECT_EQ(r.imported, 3);
+    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voucher_no IN ('W1', 'V1')").toInt(), 0);
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT TOTAL(CASE WHEN move_type='IN' THEN 1 ELSE -1 END * quantity * unit_cost) "
+                         "FROM inventory_moves")
+                  .toDouble(),
+              500);
+}
+
 }  // namespace

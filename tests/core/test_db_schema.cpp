@@ -149,7 +149,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 79}, Case{"trigger", 28}, Case{"index", 41}}) {
+    for (const Case& c : {Case{"table", 79}, Case{"trigger", 28}, Case{"index", 42}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(
             count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
@@ -176,6 +176,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
                              "idx_vouchers_partner_date",
                              "idx_moves_item_balance",
                              "idx_moves_voucher",
+                             "idx_moves_value_only",
                              "trg_vouchers_purchase_cost_delete",
                              "idx_cost_allocations_voucher",
                              "idx_cost_allocations_move",
@@ -500,7 +501,7 @@ TEST_F(SchemaTest, OldDatabaseGainsTheMissingColumns) {
     // Added after the old columns, in the migration's order.
     EXPECT_EQ(db::table_columns(*old, "inventory_moves").mid(8),
               QStringList({"production_order_id", "warehouse_id", "shelf_id", "lot_no", "expiry_date",
-                           "invoice_unit_price", "vat_mark", "vat_rate"}));
+                           "invoice_unit_price", "vat_mark", "vat_rate", "value_only"}));
     EXPECT_EQ(db::table_columns(*old, "vouchers").mid(7, 4),
               QStringList({"department", "created_by", "approved_by", "approved_at"}));
 

@@ -1,5 +1,6 @@
 // The assistant's amounts, partner debts and entry suggestions on a small
 // history that each test writes.
+#include "core/db_voucher_delete.h"
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_approval.h"
 #include "support.h"
@@ -272,12 +273,24 @@ TEST_F(AssistantTest, LastPricesPreferThePartnersOwnHistory) {
     const qint64 b = partner("B", "B");
     const qint64 sold = item("VT01");
     const qint64 never = item("VT02");
-    post("HDBH", "2025-03-01", a, {{"131", "511", 1}}, {}, {}, "HD001");
-    post("HDBH", "2025-03-02", b, {{"131", "511", 1}}, {}, {}, "HD002");
-    for (const auto& [date, price, no] : std::vector<std::tuple<QString, double, QString>>{
-             {"2025-03-01", 100, "HD001"}, {"2025-03-02", 120, "HD002"}, {"2025-03-02", 125, "HD002"}})
-        db::exec(conn, "INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no) VALUES (?,?,?,?)",
-                 {sold, date, price, no});
+    const qint64 hd1 = post("HDBH", "2025-03-01", a, {{"131", "511", 1}}, {}, {}, "HD001");
+    const qint64 hd2 = post("HDBH", "2025-03-02", b, {{"131", "511", 1}}, {}, {}, "HD002");
+    // A mistaken invoice at 999, deleted: its price is offered no more.
+    const qint64 wrong = post("HDBH", "2025-03-05", b, {{"131", "511", 1}}, {}, {}, "HD003");
+    for (const auto& [date, price, no, voucher] :
+         std::vector<std::tuple<QString, double, QString, qint64>>{{"2025-03-01", 100, "HD001", hd1},
+                                                                   {"2025-03-02", 120, "HD002", hd2},
+                                                                   {"2025-03-02", 125, "HD002", hd2},
+                                                                   {"2025-03-05", 999, "HD003", wrong}})
+        db::exec(conn,
+                 "INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_no, voucher_id) "
+                 "VALUES (?,?,?,?,?)",
+                 {sold, date, price, no, voucher});
+    EXPECT_EQ(sa::last_sale_price(conn, sold).price, 999);
+    db::delete_voucher(conn, wrong);
+    // A cash receipt of customer A numbered like B's invoice gives A none of
+    // B's prices.
+    post("PT", "2025-03-06", a, {{"111", "131", 1}}, {}, {}, "HD002");
 
     auto p = sa::last_sale_price(conn, sold, a);
     EXPECT_EQ(p.price, 100);
@@ -430,8 +443,11 @@ TEST_F(AssistantTest, AnomalyWarningsFlagPricesAndInvoiceSize) {
     const qint64 fresh = item("NEW");
     EXPECT_TRUE(sa::anomaly_warnings(conn, "purchase", a, {{fresh, 99999}}, 0).isEmpty());
 
-    db::exec(conn, "INSERT INTO item_price_history (item_id, price_date, sale_price) VALUES (?, '2025-03-01', 10000)",
-             {rice});
+    const qint64 invoice = post("HDBH", "2025-03-01", std::nullopt, {{"111", "511", 10000}});
+    db::exec(conn,
+             "INSERT INTO item_price_history (item_id, price_date, sale_price, voucher_id) "
+             "VALUES (?, '2025-03-01', 10000, ?)",
+             {rice, invoice});
     const std::pair<double, QStringList> sale_cases[] = {
         {8000, {}},
         {7999, {"Gạo tẻ: giá bán 7,999đ GIẢM 20% so với lần trước (10,000đ)."}},

@@ -263,10 +263,15 @@ TEST_F(OpeningBalanceTest, LoweringAnItemOpeningPassesTheStockTimeline) {
     EXPECT_TRUE(lowered.startsWith("Không thể thay đổi tồn kho đầu kỳ: tồn kho của 'H01")) << lowered.toStdString();
     EXPECT_FALSE(refusal_message([&] { set_item_opening_balance(conn, h01, 0, 0, "2025-01-01"); }).isEmpty());
     EXPECT_EQ(get_item_opening_balance(conn, h01), QuantityCost(10, 100));
+    // The 8 units went out at 100: dearer, the opening would leave their
+    // value on nothing on hand.
+    EXPECT_EQ(refusal_message([&] { set_item_opening_balance(conn, h01, 8, 120, "2025-03-01"); }),
+              "Không thể thay đổi tồn kho đầu kỳ: 'H01 - Hàng H01' sẽ hết hàng vào cuối ngày 01/02/2025 mà vẫn còn "
+              "giá trị 160 đồng. Hãy điều chỉnh các phiếu liên quan trước.");
     // A replacement keeps the opening's own date, so a later date given
     // cannot move it past the issue.
-    set_item_opening_balance(conn, h01, 8, 120, "2025-03-01");
-    EXPECT_EQ(get_item_opening_balance(conn, h01), QuantityCost(8, 120));
+    set_item_opening_balance(conn, h01, 8, 100, "2025-03-01");
+    EXPECT_EQ(get_item_opening_balance(conn, h01), QuantityCost(8, 100));
     EXPECT_EQ(db::scalar(conn, "SELECT move_date FROM inventory_moves WHERE note='Tồn đầu kỳ'").toString(),
               "2025-01-01");
 }

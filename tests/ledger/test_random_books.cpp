@@ -7,8 +7,12 @@
 //   - the warehouses to the company's stock, every move in a warehouse;
 //   - the stock on hand of the items of 152, 155 and 156 to those accounts;
 //   - 154 to what the open production orders and construction projects hold;
-//   - at every month end, the stock of 152, 155 and 156 to those accounts.
-// Later purchase costs, voids in a later month and closings of a month or a
+//   - at every month end, the stock of 152, 155 and 156 to those accounts;
+//   - no item below zero and no value on zero units at the end of any day,
+//     and no warehouse holding less than nothing of an item.
+// Later purchase costs, price reductions, sales and issues dated before
+// them, receipts edited, deleted or voided after their goods partly went
+// out, sales edited, voids in a later month and closings of a month or a
 // quarter come on the way; after each closing the accounts of classes 5 to 8
 // hold nothing for its period and 4212 has received the income statement's
 // profit.
@@ -28,6 +32,7 @@
 #include "stock/inventory.h"
 #include "support.h"
 #include "trading/posted_lines.h"
+#include "trading/sales_invoices.h"
 #include "trading/trading_vouchers.h"
 
 #include <QDate>
@@ -79,17 +84,23 @@ protected:
     QString late_day() { return QDate(2025, 7, 1).addDays(pick(30)).toString(Qt::ISODate); }
     QString number() { return QStringLiteral("R%1").arg(++sequence); }
     qint64 item() { return any(pick(3) == 0 ? materials : goods); }
-    std::optional<qint64> some_voucher() {
-        const QVariant id = db::scalar(conn, "SELECT id FROM vouchers ORDER BY random() LIMIT 1");
-        if (id.isNull()) return std::nullopt;
-        return id.toLongLong();
+    // One of the rows `sql` reads, in the order it gives them (by id),
+    // picked by the generator: the seed alone decides which, so that a
+    // failing seed takes the same path again.
+    std::optional<db::Row> any_row(const QString& sql) {
+        const std::vector<db::Row> rows = db::query(conn, sql);
+        if (rows.empty()) return std::nullopt;
+        return any(rows);
     }
+    std::optional<qint64> any_id(const QString& sql) {
+        const std::optional<db::Row> row = any_row(sql);
+        if (!row) return std::nullopt;
+        return row->integer("id");
+    }
+    std::optional<qint64> some_voucher() { return any_id("SELECT id FROM vouchers ORDER BY id"); }
     std::optional<qint64> open_of(const char* table) {
-        const QVariant id =
-            db::scalar(conn, QStringLiteral("SELECT id FROM %1 WHERE status='open' ORDER BY random() LIMIT 1")
-                                 .arg(QString::fromLatin1(table)));
-        if (id.isNull()) return std::nullopt;
-        return id.toLongLong();
+        return any_id(
+            QStringLiteral("SELECT id FROM %1 WHERE status='open' ORDER BY id").arg(QString::fromLatin1(table)));
     }
     std::vector<tv::TradingLine> goods_lines() {
         std::vector<tv::TradingLine> lines;
@@ -105,7 +116,31 @@ protected:
     // One random step; returns what it tried, for the failure message.
     QString step() {
         const QString date = day();
-        switch (pick(22)) {
+        switch (pick(24)) {
+            case 21: {
+                // A sale edited: its quantities, date and prices anew.
+                const auto id = any_id("SELECT id FROM vouchers WHERE voucher_type='HDBH' ORDER BY id");
+                if (!id) return "no sale to edit";
+                std::vector<tv::TradingLine> lines = goods_lines();
+                for (auto& l : lines) l.quantity = amount(1, 4);
+                sales_invoices::replace(conn, *id, lines, any(partners), date, QStringLiteral("Sửa"), {});
+                return "sale edited";
+            }
+            case 22: {
+                // A stock receipt edited after its goods may have gone out:
+                // the same goods at another cost.
+                const auto receipt = any_row(
+                    "SELECT v.id, m.item_id, m.quantity, m.warehouse_id FROM vouchers v JOIN inventory_moves m "
+                    "ON m.voucher_id = v.id WHERE v.voucher_type='PNM' ORDER BY v.id, m.id");
+                if (!receipt) return "no purchase to re-price";
+                tv::replace_purchase_in(conn, receipt->integer("id"),
+                                        {{.item_id = receipt->integer("item_id"),
+                                          .quantity = receipt->real("quantity"),
+                                          .unit_price = amount(1, 50) * 1000,
+                                          .warehouse_id = receipt->opt_integer("warehouse_id")}},
+                                        any(partners), date, QStringLiteral("Sửa giá"));
+                return "purchase re-priced";
+            }
             case 0:
             case 1:
                 tv::purchase_in_multi(conn, goods_lines(), partner(), date, number(), QStringLiteral("Mua"));
@@ -136,8 +171,9 @@ protected:
                                               number(), "Chuyển kho");
                 return "transfer";
             case 7:
-                tv::purchase_discount(conn, item(), amount(1, 20) * 1000 + 0.4, 10, any(partners), date, number(),
-                                      "Giảm giá");
+                // Now and then under half a đồng, which is refused as 0 is.
+                tv::purchase_discount(conn, item(), pick(10) == 0 ? 0.4 : amount(1, 20) * 1000 + 0.4, 10, any(partners),
+                                      date, number(), "Giảm giá");
                 return "purchase price reduction";
             case 8:
                 tv::purchase_return(conn, item(), amount(1, 2), amount(1, 30) * 1000, 10, any(partners), date, number(),
@@ -154,26 +190,21 @@ protected:
                                                           "2024-12-31", any(warehouses));
                 return "item opening";
             case 12: {
-                const QVariant id =
-                    db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_type='PNM' ORDER BY random() LIMIT 1");
-                if (id.isNull()) return "no purchase to edit";
-                tv::replace_purchase_in(conn, id.toLongLong(), goods_lines(), any(partners), date,
-                                        QStringLiteral("Sửa"));
+                const auto id = any_id("SELECT id FROM vouchers WHERE voucher_type='PNM' ORDER BY id");
+                if (!id) return "no purchase to edit";
+                tv::replace_purchase_in(conn, *id, goods_lines(), any(partners), date, QStringLiteral("Sửa"));
                 return "purchase edited";
             }
             case 18: {
-                const auto receipt = db::query_one(
-                    conn,
-                    "SELECT id, voucher_date FROM vouchers WHERE voucher_type IN ('PNM', 'PNK') ORDER BY random() "
-                    "LIMIT 1");
+                const auto receipt =
+                    any_row("SELECT id, voucher_date FROM vouchers WHERE voucher_type IN ('PNM', 'PNK') ORDER BY id");
                 if (!receipt) return "no receipt to raise";
                 // Some days after the receipt, often in a later month; now and
                 // then before it, which is refused.
-                const QString cost_date =
-                    pick(8) == 0 ? date
-                                 : QDate::fromString(receipt->text("voucher_date"), Qt::ISODate)
-                                       .addDays(pick(50))
-                                       .toString(Qt::ISODate);
+                const QString cost_date = pick(8) == 0 ? date
+                                                       : QDate::fromString(receipt->text("voucher_date"), Qt::ISODate)
+                                                             .addDays(pick(50))
+                                                             .toString(Qt::ISODate);
                 const bool payable = pick(2);
                 tv::allocate_purchase_cost(conn, receipt->integer("id"), amount(1, 50) * 100, payable ? "331" : "111",
                                            cost_date, number(), "Vận chuyển", payable ? partner() : std::nullopt);
@@ -183,15 +214,14 @@ protected:
                 return closing_step();
             case 20: {
                 // A void in a month after the voucher's.
-                const auto voucher = db::query_one(conn,
-                                                   "SELECT id, voucher_date FROM vouchers WHERE voucher_type <> 'KC' "
-                                                   "ORDER BY random() LIMIT 1");
+                const auto voucher =
+                    any_row("SELECT id, voucher_date FROM vouchers WHERE voucher_type <> 'KC' ORDER BY id");
                 if (!voucher) return "nothing to void later";
                 const QDate voucher_date = QDate::fromString(voucher->text("voucher_date"), Qt::ISODate);
                 const QDate month = voucher_date.addMonths(1 + pick(2));
-                general_ledger_extras::void_voucher(conn, voucher->integer("id"),
-                                                    QDate(month.year(), month.month(), 1 + pick(28)).toString(Qt::ISODate),
-                                                    number(), "Hủy kỳ sau");
+                general_ledger_extras::void_voucher(
+                    conn, voucher->integer("id"),
+                    QDate(month.year(), month.month(), 1 + pick(28)).toString(Qt::ISODate), number(), "Hủy kỳ sau");
                 return "void in a later month";
             }
             case 13: {
@@ -346,7 +376,10 @@ protected:
         }
         for (const auto& [code, quantity] : item_quantity) {
             EXPECT_NEAR(warehouse_quantity[code], quantity, 1e-6) << code.toStdString();
-            EXPECT_NEAR(warehouse_value[code], item_value[code], 0.01) << code.toStdString();
+            // The list by warehouse leaves out a place of no units holding
+            // less than a đồng.
+            EXPECT_NEAR(warehouse_value[code], item_value[code], 1.0 * static_cast<double>(warehouses.size()))
+                << code.toStdString();
         }
 
         // A move's value is unrounded, its journal line whole đồng: half a
@@ -374,12 +407,13 @@ protected:
                                           "JOIN items i ON i.id = m.item_id GROUP BY a, month"))
             stock_of[{r.text("a"), r.text("month")}] = {r.real("value"), r.real("n")};
         std::map<std::pair<QString, QString>, double> account_of;
-        for (const db::Row& r : db::query(conn,
-                                          "SELECT a, month, TOTAL(amount) AS net FROM ("
-                                          " SELECT debit_account AS a, substr(line_date, 1, 7) AS month, amount"
-                                          " FROM journal_lines UNION ALL SELECT credit_account, substr(line_date, 1, 7),"
-                                          " -amount FROM journal_lines) WHERE a IN ('152', '155', '156')"
-                                          " GROUP BY a, month"))
+        for (const db::Row& r :
+             db::query(conn,
+                       "SELECT a, month, TOTAL(amount) AS net FROM ("
+                       " SELECT debit_account AS a, substr(line_date, 1, 7) AS month, amount"
+                       " FROM journal_lines UNION ALL SELECT credit_account, substr(line_date, 1, 7),"
+                       " -amount FROM journal_lines) WHERE a IN ('152', '155', '156')"
+                       " GROUP BY a, month"))
             account_of[{r.text("a"), r.text("month")}] = r.real("net");
         for (const QString account : {"152", "155", "156"}) {
             double stock = 0, booked = 0, moves = 0;
@@ -388,9 +422,43 @@ protected:
                 stock += stock_of[{account, m}].first;
                 moves += stock_of[{account, m}].second;
                 booked += account_of[{account, m}];
-                EXPECT_NEAR(stock, booked, 0.5 * moves + 0.01) << account.toStdString() << " at the end of "
-                                                               << m.toStdString();
+                EXPECT_NEAR(stock, booked, 0.5 * moves + 0.01)
+                    << account.toStdString() << " at the end of " << m.toStdString();
             }
+        }
+
+        // Every day's end, per item: no value below zero, none on no units;
+        // per warehouse: no quantity below zero.
+        double quantity = 0, value = 0;
+        qint64 item_id = 0;
+        QString code;
+        for (const db::Row& r : db::query(conn,
+                                          "SELECT m.item_id, i.code, m.move_date, "
+                                          "TOTAL(CASE m.move_type WHEN 'IN' THEN 1 ELSE -1 END * m.quantity) AS q, "
+                                          "TOTAL(CASE m.move_type WHEN 'IN' THEN 1 ELSE -1 END * m.quantity * "
+                                          "m.unit_cost) AS v FROM inventory_moves m JOIN items i ON i.id = m.item_id "
+                                          "GROUP BY m.item_id, m.move_date ORDER BY m.item_id, m.move_date")) {
+            if (r.integer("item_id") != item_id) {
+                item_id = r.integer("item_id");
+                code = r.text("code");
+                quantity = value = 0;
+            }
+            quantity += r.real("q");
+            value += r.real("v");
+            const std::string at = code.toStdString() + " at the end of " + r.text("move_date").toStdString();
+            EXPECT_GE(value, -0.5) << at << ": " << quantity << " units worth " << value;
+            if (std::abs(quantity) <= 1e-6) EXPECT_LT(std::abs(value), 0.5) << at << ": a value on no units";
+        }
+        std::map<std::pair<qint64, qint64>, double> held;  // (item, warehouse)
+        for (const db::Row& r : db::query(conn,
+                                          "SELECT item_id, COALESCE(warehouse_id, 0) AS w, move_date, "
+                                          "TOTAL(CASE move_type WHEN 'IN' THEN quantity ELSE -quantity END) AS q "
+                                          "FROM inventory_moves GROUP BY item_id, w, move_date "
+                                          "ORDER BY item_id, w, move_date")) {
+            double& h = held[{r.integer("item_id"), r.integer("w")}];
+            h += r.real("q");
+            EXPECT_GE(h, -1e-6) << "item " << r.integer("item_id") << " in warehouse " << r.integer("w")
+                                << " at the end of " << r.text("move_date").toStdString();
         }
 
         double in_progress = 0;
@@ -412,9 +480,14 @@ protected:
         for (const db::Row& r : db::query(conn,
                                           "SELECT voucher_id, side, kind, rate, goods, vat, period_date, invoice_no "
                                           "FROM vat_invoices ORDER BY voucher_id, side, kind, rate"))
-            out << QStringList{r.text("voucher_id"), r.text("side"), r.text("kind"), r.text("rate"),
-                               QString::number(r.real("goods"), 'f', 0), QString::number(r.real("vat"), 'f', 0),
-                               r.text("period_date"), r.text("invoice_no")}
+            out << QStringList{r.text("voucher_id"),
+                               r.text("side"),
+                               r.text("kind"),
+                               r.text("rate"),
+                               QString::number(r.real("goods"), 'f', 0),
+                               QString::number(r.real("vat"), 'f', 0),
+                               r.text("period_date"),
+                               r.text("invoice_no")}
                        .join(' ');
         return out;
     }
@@ -446,7 +519,7 @@ protected:
         EXPECT_EQ(ids(), written_ids) << "seed " << seed;
         db::exec(conn, "DELETE FROM settings WHERE key = 'vat_invoices_built'");
         vat_invoices::build_once(conn);
-        EXPECT_EQ(register_rows(), written) << "seed " << seed;
+        EXPECT_EQ(register_rows().join('\n').toStdString(), written.join('\n').toStdString()) << "seed " << seed;
     }
 
     std::mt19937 random;

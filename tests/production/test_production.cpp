@@ -4,6 +4,7 @@
 #include "production/production.h"
 #include "stock/inventory.h"
 #include "support.h"
+#include "trading/trading_vouchers.h"
 
 #include <cmath>
 #include <functional>
@@ -609,6 +610,36 @@ TEST_F(ProductionTest, ReturnsAndReceiptsAreCountedAsOfTheirDate) {
     const pr::Receipt receipt = pr::receive_finished_goods(conn, o1, 2, "2025-01-28", "NTP1", "Nhập");
     EXPECT_EQ(receipt.unit_cost, 30500);
     EXPECT_EQ(wip_balance(), 0);
+}
+
+// Finished goods dated before a later purchase cost of the product would
+// change what that cost split between the goods held and 632 (400,000 of
+// 1,000,000 in stock, the goods of 6 of 10 sold): refused by the value
+// guard of the stock, naming the cost, and nothing written. After the cost's
+// date the receipt goes in.
+TEST_F(ProductionTest, FinishedGoodsThatWouldUndoALaterCostsSplitAreRefused) {
+    namespace tv = trading_vouchers;
+    const qint64 partner = testing_support::any_partner(conn);
+    const qint64 bought = tv::purchase_in_multi(conn, {{.item_id = tp1, .quantity = 10, .unit_price = 100000}}, partner,
+                                                "2025-03-01", "PNM1", "Mua");
+    tv::sales_invoice_multi(conn, {{.item_id = tp1, .quantity = 6, .unit_price = 150000}}, partner, "2025-03-10",
+                            "HDBH1", "Bán");
+    tv::allocate_purchase_cost(conn, bought, 1000000, "111", "2025-03-05", "PCPM1", "Vận chuyển");
+    pr::add_order_cost(conn, o1, "2025-03-02", 500000, "334", "CP", "Lương");
+    const QString refused =
+        "phiếu phân bổ chi phí mua hàng PCPM1 ngày 05/03/2025 đã chia giá trị của 'TP01 - Bàn gỗ' giữa hàng còn "
+        "trong kho (400,000 đồng) và giá vốn hàng đã xuất (632) theo số hàng có khi lập phiếu; thay đổi này làm "
+        "phần của hàng còn trong kho thành 900,000 đồng. Hãy xóa phiếu PCPM1 trước, thực hiện thay đổi rồi lập lại "
+        "phiếu đó.";
+    const QString before = counts();
+    EXPECT_EQ(refusal_message([&] { pr::receive_finished_goods(conn, o1, 5, "2025-03-04", "NTP1", "x"); }),
+              "Không thể nhập kho thành phẩm: " + refused);
+    EXPECT_EQ(refusal_message([&] {
+                  pr::receive_finished_goods_multi(conn, o1, {{tp1, 5, 1}}, "2025-03-04", "NTP1", "x");
+              }),
+              "Không thể nhập kho thành phẩm: " + refused);
+    EXPECT_EQ(counts(), before);
+    EXPECT_EQ(pr::receive_finished_goods(conn, o1, 5, "2025-03-20", "NTP1", "x").unit_cost, 100000);
 }
 
 }  // namespace

@@ -206,8 +206,14 @@ TEST_F(InventoryTest, ReceiptWritesVoucherLineAndMove) {
 TEST_F(InventoryTest, IssueAtTheAverageOfItsDay) {
     receive(vt, "2025-01-01", 1, 100, kho2);
     receive(vt, "2025-01-02", 2, 200, kho2);
+    // KHO001 holds none of it: the issue is refused there, as a transfer would be.
+    EXPECT_EQ(refusal_message([&] {
+                  inventory::record_export(conn, vt, "2025-01-05", 1.5, "6422", "PXK1", "Xuất dùng",
+                                           {.warehouse_id = kho1});
+              }),
+              "Số lượng xuất (1.5) vượt quá tồn kho tại kho KHO001 - Kho Hàng hóa ngày 05/01/2025 (0.0).");
     const auto r = inventory::record_export(conn, vt, "2025-01-05", 1.5, "6422", "PXK1", "Xuất dùng",
-                                            {.warehouse_id = kho1, .lot_no = QString("L9")});
+                                            {.warehouse_id = kho2, .lot_no = QString("L9")});
     EXPECT_EQ(r.unit_cost, 500.0 / 3);  // unrounded: 166.66666666666666
     const auto line = *db::query_one(conn, "SELECT * FROM journal_lines WHERE voucher_id=?", {r.voucher_id});
     EXPECT_EQ(line.text("debit_account"), "6422");
@@ -215,11 +221,11 @@ TEST_F(InventoryTest, IssueAtTheAverageOfItsDay) {
     EXPECT_EQ(line.real("amount"), 250.0);
     const auto m = *db::query_one(conn, "SELECT * FROM inventory_moves WHERE voucher_id=?", {r.voucher_id});
     EXPECT_EQ(m.text("move_type"), "OUT");
-    EXPECT_EQ(m.integer("warehouse_id"), kho1);  // stock only in KHO002: accepted, KHO001 goes negative
+    EXPECT_EQ(m.integer("warehouse_id"), kho2);
     EXPECT_EQ(m.text("lot_no"), "L9");
     EXPECT_TRUE(m.is_null("expiry_date"));
     EXPECT_EQ(db::scalar(conn, "SELECT voucher_type FROM vouchers WHERE id=?", {r.voucher_id}).toString(), "PXK");
-    EXPECT_DOUBLE_EQ(inventory::current_balance(conn, vt, {.warehouse_id = kho1}).quantity, -1.5);
+    EXPECT_DOUBLE_EQ(inventory::current_balance(conn, vt, {.warehouse_id = kho2}).quantity, 1.5);
 }
 
 TEST_F(InventoryTest, IssueToleranceAndRefusalTexts) {
@@ -273,9 +279,9 @@ TEST_F(InventoryTest, AnIssueOfEverythingOnHandTakesTheWholeValue) {
 
     // Nothing on hand but a value below zero: the whole of the unit received
     // goes out at its own cost, not at -410.
-    move(vt, "2025-04-01", "IN", 10, 100);
-    move(vt, "2025-04-02", "OUT", 10, 150);
-    move(vt, "2025-04-03", "IN", 1, 90);
+    move(vt, "2025-04-01", "IN", 10, 100, kho1);
+    move(vt, "2025-04-02", "OUT", 10, 150, kho1);
+    move(vt, "2025-04-03", "IN", 1, 90, kho1);
     const auto negative = inventory::record_export(conn, vt, "2025-04-04", 1, "632", "PXK3", "Xuất");
     EXPECT_EQ(negative.unit_cost, 90.0);
     EXPECT_EQ(db::scalar(conn, "SELECT amount FROM journal_lines WHERE voucher_id=?", {negative.voucher_id}).toDouble(),

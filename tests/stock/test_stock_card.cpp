@@ -54,12 +54,11 @@ TEST_F(StockCardHistoryTest, RunningFiguresOverYearsAreTheBalanceAtEveryRow) {
         const QString no = QStringLiteral("CT%1").arg(++n);
         const QString kind = QString::fromLatin1(m.kind);
         if (kind == "in") {
-            inventory::record_import(
-                conn, item, m.date, m.quantity, m.cost, "331", no, "Nhập",
-                {.warehouse_id = n % 2 ? kho1 : kho2, .partner_id = testing_support::any_partner(conn)});
+            inventory::record_import(conn, item, m.date, m.quantity, m.cost, "331", no, "Nhập",
+                                     {.warehouse_id = kho2, .partner_id = testing_support::any_partner(conn)});
             expected_closing += m.quantity;
         } else if (kind == "out") {
-            inventory::record_export(conn, item, m.date, m.quantity, "632", no, "Xuất", {.warehouse_id = kho1});
+            inventory::record_export(conn, item, m.date, m.quantity, "632", no, "Xuất", {.warehouse_id = kho2});
             expected_closing -= m.quantity;
         } else if (kind == "transfer") {
             inventory::warehouse_transfer(conn, item, m.date, m.quantity, kho2, kho1, no, "Chuyển kho");
@@ -67,7 +66,7 @@ TEST_F(StockCardHistoryTest, RunningFiguresOverYearsAreTheBalanceAtEveryRow) {
             db::exec(conn,
                      "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost, warehouse_id) "
                      "VALUES (?, ?, 'OUT', ?, ?, ?)",
-                     {item, m.date, m.quantity, m.cost, kho2});
+                     {item, m.date, m.quantity, m.cost, kho1});
             expected_closing -= m.quantity;
         }
     }

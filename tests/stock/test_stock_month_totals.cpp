@@ -71,14 +71,22 @@ protected:
             SCOPED_TRACE(level.table);
             using Period = std::tuple<qint64, qint64, QString>;
             std::map<Period, period_totals::StockSides> moved;
-            for (const db::Row& r : db::query(conn,
-                                              "SELECT item_id, COALESCE(warehouse_id, 0) AS w, substr(move_date, 1, ?) "
-                                              "AS period, move_type, quantity, unit_cost FROM inventory_moves",
-                                              {level.chars})) {
+            for (const db::Row& r :
+                 db::query(conn,
+                           "SELECT item_id, COALESCE(warehouse_id, 0) AS w, substr(move_date, 1, ?) "
+                           "AS period, move_type, quantity, unit_cost, value_only FROM inventory_moves",
+                           {level.chars})) {
                 auto& s = moved[{r.integer("item_id"), r.integer("w"), r.text("period")}];
                 const double q = r.real("quantity"), v = q * r.real("unit_cost");
-                (r.text("move_type") == "IN" ? s.in_qty : s.out_qty) += q;
-                (r.text("move_type") == "IN" ? s.in_value : s.out_value) += v;
+                const bool in = r.text("move_type") == "IN";
+                if (r.integer("value_only") == 1) {
+                    // A value-only move: its quantity and value received.
+                    s.in_qty += in ? q : -q;
+                    s.in_value += in ? v : -v;
+                } else {
+                    (in ? s.in_qty : s.out_qty) += q;
+                    (in ? s.in_value : s.out_value) += v;
+                }
                 ++s.moves;
             }
             std::map<Period, period_totals::StockSides> kept;

@@ -44,8 +44,11 @@ protected:
     std::vector<tv::TradingLine> lines_of(const Case& c) {
         std::vector<tv::TradingLine> lines;
         for (const Given& g : c.lines)
-            lines.push_back(
-                {.item_id = item(g.item), .quantity = g.quantity, .unit_price = g.price, .vat_rate = g.rate});
+            lines.push_back({.item_id = item(g.item),
+                             .quantity = g.quantity,
+                             .unit_price = g.price,
+                             .vat_rate = g.rate,
+                             .warehouse_id = g.item == "vt" ? std::optional(kho2) : std::nullopt});
         return lines;
     }
     qint64 item(const QString& name) const {
@@ -109,10 +112,11 @@ TEST_F(PostedLinesTest, EveryReceiptLineComesBackWithItsOwnValueAndVat) {
 // A journal that no longer has the posting's shape pairs nothing rather
 // than another line's amounts; a return reads its one move.
 TEST_F(PostedLinesTest, AChangedJournalPairsNothingAndAReturnIsOneLine) {
-    const qint64 id = tv::sales_invoice_multi(conn,
-                                              {{.item_id = hh, .quantity = 1, .unit_price = 1000, .vat_rate = 10},
-                                               {.item_id = vt, .quantity = 1, .unit_price = 2000, .vat_rate = 10}},
-                                              customer, "2025-03-05", "HDBH1", QStringLiteral("Bán"));
+    const qint64 id = tv::sales_invoice_multi(
+        conn,
+        {{.item_id = hh, .quantity = 1, .unit_price = 1000, .vat_rate = 10},
+         {.item_id = vt, .quantity = 1, .unit_price = 2000, .vat_rate = 10, .warehouse_id = kho2}},
+        customer, "2025-03-05", "HDBH1", QStringLiteral("Bán"));
     db::exec(conn,
              "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, note) "
              "VALUES (?, '131', '511', 500, 'Doanh thu bán hàng: Thêm tay')",

@@ -405,6 +405,18 @@ TEST_F(LaterCostBooks, CostsOfBeforeAreMovedOntoTheirOwnDateOutsideTheLock) {
     const auto may = month_end("2025-05-01", "2025-05-31");
     EXPECT_NEAR(may.first, may.second, 0.01);
     EXPECT_GT(db::scalar(conn, "SELECT COUNT(*) FROM inventory_moves WHERE voucher_id=?", {old_cost}).toInt(), 0);
+    // The stock of an open month changed: the audit log and the
+    // administrator's note say so, the locked receipt's cost is not named.
+    EXPECT_EQ(db::scalar(conn, "SELECT group_concat(summary, '|') FROM audit_log WHERE action='UPGRADE'")
+                  .toString()
+                  .toStdString(),
+              "Nâng cấp dữ liệu: chi phí mua 500,000 đồng của phiếu PCPM-OLD1 cho hàng HH01 chuyển khỏi giá nhập kho "
+              "của phiếu PNM1 ngày 19/04/2025 (đơn giá 150,000.00 → 100,000.00) sang ngày 06/05/2025 của phiếu chi "
+              "phí; tồn kho các ngày từ 19/04/2025 đến trước 06/05/2025 giảm 500,000 đồng, sổ cái không đổi.");
+    const QString note = db::get_setting(conn, db::UPGRADE_NOTES_KEY).value_or(QString());
+    EXPECT_TRUE(note.contains("1 khoản đã được chuyển")) << note.toStdString();
+    EXPECT_TRUE(note.contains("PCPM-OLD1 → PNM1 (HH01, 19/04/2025 → 06/05/2025)")) << note.toStdString();
+    EXPECT_FALSE(note.contains("PCPM-OLD2"));
     // Migrating again changes nothing.
     db::exec(conn, "PRAGMA user_version = 3");
     db::migrate(conn);

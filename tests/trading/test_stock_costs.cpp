@@ -44,14 +44,23 @@ protected:
 
     // Opening 10 @ 100; 10 bought @ 10 on 1 March; 19 sold on 5 March (at
     // 55); 1 bought @ 10 on 6 March; then 1 sold back-dated to 4 February (at
-    // 100: it does not take the item's last unit). On 5 March nothing is
-    // left, but the value is -45; from 6 March 1 unit is worth -35.
+    // 100). On 5 March nothing would be left, but the value -45; from 6 March
+    // 1 unit would be worth -35. That sale is refused now; the books of an
+    // older version that took it hold its move.
     void back_dated_history() {
         opening_balance::set_item_opening_balance(conn, hh, 10, 100, "2025-01-01");
         bought("2025-03-01", 10, 10);
         EXPECT_EQ(costs(sold("2025-03-05", 19)), std::vector<double>{55});
         bought("2025-03-06", 1, 10);
-        EXPECT_EQ(costs(sold("2025-02-04", 1)), std::vector<double>{100});
+        EXPECT_EQ(testing_support::refusal_message([&] { sold("2025-02-04", 1); }),
+                  "Không thể bán hàng: giá trị tồn kho của 'HH01 - Bút bi' sẽ âm (-45 đồng) vào cuối ngày 05/03/2025 "
+                  "(chứng từ trong ngày: HDBH2). Hãy điều chỉnh các phiếu liên quan trước.");
+        db::write_stock_move(conn, {.item_id = hh,
+                                    .date = "2025-02-04",
+                                    .type = "OUT",
+                                    .quantity = 1,
+                                    .unit_cost = 100,
+                                    .warehouse_id = inventory::default_warehouse_id(conn)});
         const inventory::Balance empty = inventory::current_balance(conn, hh, {.as_of_date = QString("2025-03-05")});
         EXPECT_DOUBLE_EQ(empty.quantity, 0);
         EXPECT_DOUBLE_EQ(empty.value, -45);
@@ -121,14 +130,19 @@ TEST_F(StockCostsTest, EveryIssueAndReturnTakesASaneCostWhileTheValueIsBelowZero
 // 0.1 and 0.2 bought, 0.3 sold: the sale takes the whole value, and the
 // quantity the sums of reals leave behind (5.6e-17) reads as nothing, so a
 // customer return that day comes back at its sale price.
-// A back-dated issue that takes the item's last units over all its moves
-// takes the whole value left, so no value stays on a quantity of nothing;
-// and a list of what is in stock shows any row still holding a value.
+// A back-dated issue takes the average of its own day, without what later
+// days hold: where the later issues' fixed costs would then leave a value on
+// no units, it is refused; and a list of what is in stock shows any row
+// still holding a value.
 TEST_F(StockCostsTest, TheIssueOfTheLastUnitsTakesTheValueLeftAndStockListsShowAnyValue) {
     bought("2025-03-01", 10, 100);
     EXPECT_EQ(costs(sold("2025-03-10", 10)), std::vector<double>{100});
     bought("2025-03-03", 5, 200);
-    EXPECT_EQ(costs(sold("2025-03-04", 5)), std::vector<double>{200});  // not the average of its day, 2000 / 15
+    EXPECT_EQ(inventory::issue_unit_cost(conn, hh, "2025-03-04", 5), 2000.0 / 15);
+    EXPECT_EQ(testing_support::refusal_message([&] { sold("2025-03-04", 5); }),
+              "Không thể bán hàng: 'HH01 - Bút bi' sẽ hết hàng vào cuối ngày 10/03/2025 mà vẫn còn giá trị 333 đồng "
+              "(chứng từ trong ngày: HDBH2). Hãy điều chỉnh các phiếu liên quan trước.");
+    EXPECT_EQ(costs(sold("2025-03-11", 5)), std::vector<double>{200});
     EXPECT_DOUBLE_EQ(inventory::current_balance(conn, hh).quantity, 0);
     EXPECT_NEAR(inventory::current_balance(conn, hh).value, 0, 1e-6);
     EXPECT_TRUE(inventory_reports::current_stock(conn).empty());

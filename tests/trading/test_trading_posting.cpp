@@ -250,7 +250,8 @@ TEST_F(TradingPostingTest, PurchaseRefusals) {
 
 TEST_F(TradingPostingTest, SaleAtTheAverageCostOfItsDate) {
     bought(hh, "2025-03-01", 10, 100);
-    bought(hh, "2025-03-02", 10, 200);
+    tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = 10, .unit_price = 200, .warehouse_id = kho2}}, supplier,
+                          "2025-03-02", "PNM-K2", QStringLiteral("Nhập mua hàng"));
     bought(hh, "2025-03-20", 10, 900);  // after the invoice: not in its average
     bought(vt, "2025-03-01", 5, 0);     // average cost 0
 

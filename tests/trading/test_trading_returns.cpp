@@ -51,8 +51,9 @@ protected:
         inventory::record_import(conn, item_id, date, qty, cost, "331", "PNK" + QString::number(++seq), "Nhập",
                                  {.warehouse_id = wh, .partner_id = testing_support::any_partner(conn)});
     }
-    void issue(qint64 item_id, const QString& date, double qty) {
-        inventory::record_export(conn, item_id, date, qty, "632", "PXK" + QString::number(++seq), "Xuất");
+    void issue(qint64 item_id, const QString& date, double qty, std::optional<qint64> wh = {}) {
+        inventory::record_export(conn, item_id, date, qty, "632", "PXK" + QString::number(++seq), "Xuất",
+                                 {.warehouse_id = wh});
     }
     std::vector<Line> lines(qint64 voucher_id) {
         std::vector<Line> out;
@@ -155,13 +156,14 @@ TEST_F(ReturnsTest, PostingsWriteTheirVoucherLinesAndMove) {
          ncc,
          {{"331", "156", 200000, xtl}, {"632", "156", 20000, diff}, {"331", "1331", 20000, in_vat}},
          {{"OUT", 2, 110000, kho1, "Xuất trả lại NCC"}}},
+        // The default warehouse holds none: the goods leave the one that does.
         {"return to the supplier at the average cost, goods held in another warehouse",
          [&] { receive(hh, "2025-03-01", 2, 100000, kho2); },
          [&] { return tv::purchase_return(conn, hh, 2, 100000, 0, ncc, DAY, "XTL3", "Trả NCC", "111"); },
          "XTL",
          ncc,
          {{"111", "156", 200000, xtl}},
-         {{"OUT", 2, 100000, kho1, "Xuất trả lại NCC"}}},
+         {{"OUT", 2, 100000, kho2, "Xuất trả lại NCC"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,7 +214,8 @@ TEST_F(ReturnsTest, APriceReductionLowersTheGoodsStillHeldAndTheSoldPartGoesToCo
     tv::purchase_discount(conn, hh, 800, 0, ncc, DAY, "GGHM2", "Giảm giá");
     EXPECT_EQ(inventory::current_balance(conn, hh, {.warehouse_id = kho2}).value, 3600);
     stock_matches_account();
-    issue(hh, "2025-03-20", 6);
+    issue(hh, "2025-03-20", 4);
+    issue(hh, "2025-03-20", 2, kho2);
     stock_matches_account();
     const qint64 third = tv::purchase_discount(conn, hh, 5000, 0, ncc, "2025-03-21", "GGHM3", "Giảm giá");
     EXPECT_EQ(lines(third), (std::vector<Line>{{"331", "156", 1800, "Giảm giá hàng mua"},
@@ -220,7 +223,7 @@ TEST_F(ReturnsTest, APriceReductionLowersTheGoodsStillHeldAndTheSoldPartGoesToCo
     EXPECT_NEAR(inventory::current_balance(conn, hh).value, 0, 1e-6);
     stock_matches_account();
     // With nothing on hand the whole reduction lowers the cost of sales.
-    issue(hh, "2025-03-22", 2);
+    issue(hh, "2025-03-22", 2, kho2);
     const qint64 fourth = tv::purchase_discount(conn, hh, 100, 0, ncc, "2025-03-23", "GGHM4", "Giảm giá");
     EXPECT_EQ(lines(fourth), (std::vector<Line>{{"331", "632", 100, "Giảm giá hàng mua đã bán"}}));
     EXPECT_EQ(count("inventory_moves WHERE voucher_id=" + QString::number(fourth)), 0);

@@ -106,7 +106,16 @@ TEST_F(StockReportScreens, VoucherListAndBooksLoadOnFilterAndYear) {
 TEST_F(StockReportScreens, PeriodBalancesForTheCompanyWarehousesAndOneWarehouse) {
     receive(a1, "2025-01-05", 10, 100, kho1);
     receive(a1, "2025-03-10", 2500.5, 100, kho2);
-    issue(a1, "2025-03-20", 13, kho1);
+    // KHO001 gives only what it holds now; an older version took 13 from it.
+    EXPECT_THROW(issue(a1, "2025-03-20", 13, kho1), RefusalError);
+    issue(a1, "2025-03-20", 10, kho1);
+    db::write_stock_move(conn, {.item_id = a1,
+                                .date = "2025-03-20",
+                                .type = "OUT",
+                                .quantity = 3,
+                                .unit_cost = 100,
+                                .voucher_id = db::scalar(conn, "SELECT MAX(id) FROM vouchers").toLongLong(),
+                                .warehouse_id = kho1});
     receive(a2, "2025-03-05", 4, 10, kho2);
 
     ui::StockInOutBalanceReport company(conn);

@@ -508,7 +508,13 @@ TEST_F(StockFormsTest, IssueShowsStockPostsAtAverageAndResets) {
 
     form.date_input->setDate(QDate(2025, 3, 12));
     form.debit_account_input->setCurrentIndex(2);
+    // A warehouse that holds none of it gives none.
     choose(form.warehouse_combo, wh["KHO004"]);
+    choose(form.item_combo, item["VT01"]);
+    QTest::mouseClick(form.toolbar->save_btn, Qt::LeftButton);
+    expect_prompt("warning", "Không thể xuất kho",
+                  "Số lượng xuất (2.0) vượt quá tồn kho tại kho KHO004 - Kho chung ngày 12/03/2025 (0.0).");
+    choose(form.warehouse_combo, wh["KHO002"]);
     choose(form.item_combo, item["VT01"]);
     QTest::mouseClick(form.toolbar->save_btn, Qt::LeftButton);
     const double average = value / 1234.5;
@@ -516,7 +522,7 @@ TEST_F(StockFormsTest, IssueShowsStockPostsAtAverageAndResets) {
     const auto m = last_move();
     EXPECT_EQ(m->text("voucher_type"), "PXK");
     EXPECT_EQ(m->text("description"), "Xuất kho");
-    EXPECT_EQ(m->integer("warehouse_id"), wh["KHO004"]);
+    EXPECT_EQ(m->integer("warehouse_id"), wh["KHO002"]);
     EXPECT_EQ(m->text("lot_no"), "L7");
     EXPECT_DOUBLE_EQ(m->real("unit_cost"), average);
     EXPECT_EQ(last_line()->text("debit_account"), "6422");

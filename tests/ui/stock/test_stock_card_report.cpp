@@ -33,7 +33,7 @@ protected:
         inventory::record_import(conn, vt, "2025-03-02", 1234.5, 200, "331", "PNK2503002", "Nhập thêm",
                                  {.warehouse_id = kho2, .partner_id = testing_support::any_partner(conn)});
         inventory::warehouse_transfer(conn, vt, "2025-03-05", 4, kho1, kho2, "PXDC2503001", "Chuyển kho");
-        inventory::record_export(conn, vt, "2025-05-10", 44.5, "632", "PXK2503001", "Xuất bán");
+        inventory::record_export(conn, vt, "2025-05-10", 44.5, "632", "PXK2503001", "Xuất bán", {.warehouse_id = kho2});
         db::exec(conn,
                  "INSERT INTO inventory_moves (item_id, move_date, move_type, quantity, unit_cost) "
                  "VALUES (?, '2025-03-03', 'OUT', 0.5, 150)",

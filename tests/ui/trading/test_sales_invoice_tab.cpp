@@ -325,6 +325,10 @@ protected:
         header.due_date = "2025-07-04";
         header.contact_person = "Chị Lan";
         header.transaction_address = "Số 1 Tràng Tiền";
+        // KHO003 holds the pens it gives.
+        tv::purchase_in_multi(conn, {{.item_id = hh, .quantity = 3, .unit_price = 5000, .warehouse_id = kho3}},
+                              testing_support::any_partner(conn), "2025-06-01", "PNM2506002",
+                              QStringLiteral("Nhập mua"));
         old_id = post(
             "HDBH2506009", "2025-06-05", an,
             {{.item_id = hh, .quantity = 2, .unit_price = 10000, .vat_rate = 10, .lot_no = "L1", .warehouse_id = kho1},
@@ -536,7 +540,8 @@ TEST_F(SalesInvoiceEditTest, CancelAndTheSavedInvoiceGoneMeanwhile) {
 // ================================================================ list, recent table and deletion
 
 TEST_F(SalesInvoiceEditTest, TheListShowsRevenueAndIssuedCostAndDeletes) {
-    post("HDBH2506010", "2025-06-06", binh, {{.item_id = vt, .quantity = 2.5, .unit_price = 9000, .vat_rate = 10}});
+    post("HDBH2506010", "2025-06-06", binh,
+         {{.item_id = vt, .quantity = 2.5, .unit_price = 9000, .vat_rate = 10, .warehouse_id = kho2}});
     make_form();
     ui::SalesInvoiceRecentTab list(form);
     ASSERT_EQ(list.master_table->rowCount(), 2);
@@ -599,7 +604,7 @@ TEST_F(SalesInvoiceEditTest, DeletingTheInvoiceBeingEditedLeavesEditing) {
                                 "FROM inventory_moves WHERE item_id=?",
                                 {hh})
                          .toDouble(),
-                     100);
+                     103);  // the 100 and the 3 of KHO003 back in stock
 }
 
 // ================================================================ customer block and due date
