@@ -1,6 +1,7 @@
 // The payroll section and its employee, payroll and cap-settings pages.
 #include "ui/payroll/payroll_tab.h"
 #include "core/date_utils.h"
+#include "core/errors.h"
 
 #include "core/app_clock.h"
 #include "core/numtext.h"
@@ -259,6 +260,15 @@ void PayrollTabInner::compute() {
         QStringLiteral("Tổng thực lĩnh kỳ %1: %2").arg(date_utils::format_month_vn(period), numtext::money(total)));
     preview_rows = std::move(results);
     preview_period = period;
+    _computed_sheet = sheet_texts();
+}
+
+QStringList PayrollTabInner::sheet_texts() const {
+    QStringList texts;
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c)
+            texts << (table->item(r, c) ? table->item(r, c)->text() : QString());
+    return texts;
 }
 
 void PayrollTabInner::post() {
@@ -270,6 +280,9 @@ void PayrollTabInner::post() {
     }
     const bool posted = guard(this, QStringLiteral("Không thể lập bảng lương"), [&] {
         refuse_unread_entries(this);
+        // What is posted is what the sheet shows: a work day, an allowance or
+        // the list changed since "Tính lương" is computed again first.
+        if (sheet_texts() != _computed_sheet) throw RefusalError(MSG_SHEET_CHANGED);
         payroll::post_payroll(conn, period, period + QStringLiteral("-28"), preview_rows);
     });
     if (!posted) return;
@@ -277,6 +290,7 @@ void PayrollTabInner::post() {
                           QStringLiteral("Đã lập bảng lương kỳ %1.").arg(date_utils::format_month_vn(period)));
     preview_rows.clear();
     preview_period.clear();
+    _computed_sheet.clear();
     total_label->clear();
     load_employees();
 }
