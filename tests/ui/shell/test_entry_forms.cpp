@@ -7,6 +7,7 @@
 #include "cash/cash_vouchers.h"
 #include "core/app_clock.h"
 #include "key_typing.h"
+#include "modal_watcher.h"
 #include "support.h"
 #include "trading/trade_documents.h"
 #include "trading/trading_vouchers.h"
@@ -26,11 +27,13 @@
 #include "ui/trading/trading_returns_tab.h"
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/number_box.h"
+#include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/typed_entries.h"
 #include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_toolbar.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -42,6 +45,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -616,4 +620,69 @@ TEST_F(EntryForms, ClosingTheMainWindowOverUnsavedWorkAsksFirst) {
 
     prompts.answer(QStringLiteral("Không lưu"));
     EXPECT_TRUE(window.close());
+}
+
+// A form filled from elsewhere over work typed into it: a voucher copied
+// ("Sao chép từ chứng từ đã có...") or an e-invoice imported asks first;
+// "Hủy" keeps the work as typed; "Không lưu" lets the fill go on, and what
+// was copied counts as work not saved.
+TEST_F(EntryForms, FillingAFormFromElsewhereAsksBeforeItsWorkGoes) {
+    struct Case {
+        const char* form;
+        QString dialog;           // the dialog the fill opens
+        bool asked_after_dialog;  // a copy asks once its voucher is picked
+    };
+    const Case cases[] = {
+        {"cash payment", "Sao chép từ chứng từ đã có", true},
+        {"bank payment", "Sao chép từ chứng từ đã có", true},
+        {"accounting voucher", "Sao chép từ chứng từ đã có", true},
+        {"purchase receipt", "Nhập từ hóa đơn điện tử (XML/PDF/ZIP)", false},
+    };
+    const std::vector<Form> all = forms();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const Form& f = *std::find_if(all.begin(), all.end(), [&](const Form& f) { return f.name == c.form; });
+        f.posted();
+        std::unique_ptr<QWidget> made = f.make();
+        Shown shown(made.get());
+        QWidget* form = made.get();
+        QAbstractButton* fill = nullptr;
+        for (QAbstractButton* b : form->findChildren<QAbstractButton*>())
+            if (b->text().startsWith("Sao chép từ") || b->text().startsWith("Nhập từ hóa đơn")) fill = b;
+        ASSERT_TRUE(fill);
+        const auto run_fill = [&] {
+            testing_support::ModalWatcher watcher([](QWidget* dialog) {
+                if (auto* picker = qobject_cast<ui::PickVoucherDialog*>(dialog)) {
+                    picker->table->setCurrentCell(0, 0);
+                    picker->accept();
+                }
+            });
+            fill->click();
+            return watcher.titles;
+        };
+
+        const std::function<QString()> typed = type_work(f, form);
+        const QString work = typed();
+        prompts.answer(QStringLiteral("Hủy"));
+        EXPECT_EQ(run_fill(), c.asked_after_dialog ? QStringList{c.dialog} : QStringList{});
+        expect_asked();
+        EXPECT_EQ(typed(), work);
+        EXPECT_TRUE(ui::has_unsaved_work(form));
+
+        prompts.clear();
+        prompts.answer(QStringLiteral("Không lưu"));
+        EXPECT_EQ(run_fill(), QStringList{c.dialog});
+        ASSERT_FALSE(prompts.asked.empty());
+        EXPECT_EQ(prompts.asked.front().title, "Thay đổi chưa lưu");
+        if (c.asked_after_dialog) {
+            // What was copied is work of the form.
+            EXPECT_EQ(prompts.last()->title, "Đã sao chép");
+            EXPECT_TRUE(ui::has_unsaved_work(form));
+        } else {
+            // Emptied before the import opened.
+            EXPECT_NE(typed(), work);
+            EXPECT_FALSE(ui::has_unsaved_work(form));
+        }
+        prompts.clear();
+    }
 }
