@@ -168,7 +168,7 @@ PayrollTabInner::PayrollTabInner(db::Connection& conn) : conn(conn) {
         top->addWidget(b);
         return b;
     };
-    load_button = button(QStringLiteral("Nạp danh sách nhân viên"), &PayrollTabInner::load_employees);
+    load_button = button(QStringLiteral("Nạp danh sách nhân viên"), &PayrollTabInner::reload_employees);
     attendance_button = button(QStringLiteral("Lấy ngày công từ Chấm công"), &PayrollTabInner::fill_from_attendance);
     compute_button = button(QStringLiteral("Tính lương"), &PayrollTabInner::compute);
     post_button = button(QStringLiteral("Lập bảng lương"), &PayrollTabInner::post);
@@ -207,7 +207,12 @@ void PayrollTabInner::load_employees() {
     work_saved(this);
 }
 
+void PayrollTabInner::reload_employees() {
+    if (may_drop_work(this, WorkLeaving::fill)) load_employees();
+}
+
 void PayrollTabInner::fill_from_attendance() {
+    if (!may_fill_work(this)) return;
     std::map<qint64, attendance::AttendanceSummaryRow> by_employee;
     for (const auto& row : attendance::monthly_summary(conn, current_period())) by_employee[row.employee_id] = row;
     QStringList missing;

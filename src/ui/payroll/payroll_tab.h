@@ -68,8 +68,12 @@ public:
     // Refills the table from the active employees ("26" work days, "0"
     // allowance, no results); keeps the held preview and the total.
     void load_employees();
+    // "Nạp danh sách nhân viên": load_employees, once the work typed into
+    // the sheet may go (ui::may_drop_work).
+    void reload_employees();
     // Writes the month's converted work days from attendance into column 2
-    // and names the employees without attendance in the month.
+    // and names the employees without attendance in the month, once the
+    // work typed may go (ui::may_fill_work).
     void fill_from_attendance();
     // Computes the listed employees' pay, holds it and shows it.
     void compute();

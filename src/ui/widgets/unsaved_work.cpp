@@ -124,9 +124,8 @@ QString question_text(WorkLeaving leaving) {
             return QStringLiteral("Form đang có thay đổi chưa lưu. Lưu lại trước khi làm trống form để lập phiếu mới?");
         case WorkLeaving::close:
             return QStringLiteral("Form đang có thay đổi chưa lưu. Lưu lại trước khi đóng?");
-        case WorkLeaving::copy:
-            return QStringLiteral(
-                "Form đang có thay đổi chưa lưu. Lưu lại trước khi chép nội dung chứng từ đã chọn vào form?");
+        case WorkLeaving::fill:
+            return QStringLiteral("Form đang có thay đổi chưa lưu. Lưu lại trước khi nạp dữ liệu khác vào form?");
         case WorkLeaving::close_program:
             return QStringLiteral("Form đang có thay đổi chưa lưu. Lưu lại trước khi thoát chương trình?");
     }
@@ -183,7 +182,7 @@ bool may_drop_work(QWidget* form, WorkLeaving leaving) {
 }
 
 bool may_fill_work(QWidget* form) {
-    if (!may_drop_work(form, WorkLeaving::copy)) return false;
+    if (!may_drop_work(form, WorkLeaving::fill)) return false;
     note_input(form);
     return true;
 }

@@ -256,9 +256,13 @@ TEST_F(PayrollPeriodScreen, WorkDaysFromAttendance) {
     expect_prompt("information", "Đã nạp ngày công",
                   "Đã nạp ngày công từ Chấm công. Chưa có dữ liệu chấm công cho: Chi");
 
-    // Another month: everybody is named, in table order.
+    // Another month: everybody is named, in table order. The work days taken
+    // are work of the sheet: taking others asks first.
     screen->period_input->setDate(QDate(2026, 5, 1));
+    prompts.answer(QStringLiteral("Không lưu"));
     screen->attendance_button->click();
+    ASSERT_GE(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[prompts.asked.size() - 2].title, "Thay đổi chưa lưu");
     EXPECT_EQ(screen->table->item(0, C::WORK_DAYS)->text(), "0");
     expect_prompt("information", "Đã nạp ngày công",
                   "Đã nạp ngày công từ Chấm công. Chưa có dữ liệu chấm công cho: An, Bình, Chi");
@@ -268,8 +272,9 @@ TEST_F(PayrollPeriodScreen, WorkDaysFromAttendance) {
     attendance::record_attendance(conn, chi, "2026-06-02", "X");
     screen->period_input->setDate(QDate(2026, 6, 1));
     prompts.clear();
+    prompts.answer(QStringLiteral("Không lưu"));
     screen->attendance_button->click();
-    EXPECT_EQ(prompts.asked.size(), 0u);
+    EXPECT_EQ(prompts.asked.size(), 1u);  // the question only
     EXPECT_EQ(screen->table->item(2, C::WORK_DAYS)->text(), "1");
 }
 
@@ -398,6 +403,7 @@ TEST_F(PayrollPeriodScreen, WhatIsPostedIsWhatTheSheetShows) {
     EXPECT_EQ(count("vouchers") + count("journal_lines") + count("payroll_entries"), 0);
     // Work days from attendance are a change of the sheet as well.
     screen->compute_button->click();
+    prompts.answer(QStringLiteral("Không lưu"));
     screen->attendance_button->click();
     screen->post_button->click();
     expect_prompt("warning", "Không thể lập bảng lương", ui::MSG_SHEET_CHANGED);

@@ -623,32 +623,39 @@ TEST_F(EntryForms, ClosingTheMainWindowOverUnsavedWorkAsksFirst) {
 }
 
 // A form filled from elsewhere over work typed into it: a voucher copied
-// ("Sao chép từ chứng từ đã có...") or an e-invoice imported asks first;
-// "Hủy" keeps the work as typed; "Không lưu" lets the fill go on, and what
-// was copied counts as work not saved.
+// ("Sao chép từ chứng từ đã có..."), an e-invoice imported, the payroll
+// sheet reloaded or given the work days of the attendance asks first; "Hủy"
+// keeps the work as typed; "Không lưu" lets the fill go on, and what was
+// filled in counts as work not saved.
 TEST_F(EntryForms, FillingAFormFromElsewhereAsksBeforeItsWorkGoes) {
     struct Case {
         const char* form;
-        QString dialog;           // the dialog the fill opens
-        bool asked_after_dialog;  // a copy asks once its voucher is picked
+        QString button;
+        QString dialog;       // the dialog the fill opens first, if any
+        bool filled_is_work;  // else the form is emptied or reloaded
+        QString told;         // what the fill says once done
     };
+    const QString copy = "Sao chép từ chứng từ đã có";
     const Case cases[] = {
-        {"cash payment", "Sao chép từ chứng từ đã có", true},
-        {"bank payment", "Sao chép từ chứng từ đã có", true},
-        {"accounting voucher", "Sao chép từ chứng từ đã có", true},
-        {"purchase receipt", "Nhập từ hóa đơn điện tử (XML/PDF/ZIP)", false},
+        {"cash payment", copy + "...", copy, true, "Đã sao chép"},
+        {"bank payment", copy + "...", copy, true, "Đã sao chép"},
+        {"accounting voucher", copy + "...", copy, true, "Đã sao chép"},
+        {"purchase receipt", "Nhập từ hóa đơn điện tử (XML/PDF/ZIP)...", "Nhập từ hóa đơn điện tử (XML/PDF/ZIP)", false,
+         ""},
+        {"payroll month", "Lấy ngày công từ Chấm công", "", true, "Đã nạp ngày công"},
+        {"payroll month", "Nạp danh sách nhân viên", "", false, ""},
     };
     const std::vector<Form> all = forms();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.form);
+        SCOPED_TRACE(c.button.toStdString());
         const Form& f = *std::find_if(all.begin(), all.end(), [&](const Form& f) { return f.name == c.form; });
-        f.posted();
+        if (f.posted) f.posted();
         std::unique_ptr<QWidget> made = f.make();
         Shown shown(made.get());
         QWidget* form = made.get();
         QAbstractButton* fill = nullptr;
         for (QAbstractButton* b : form->findChildren<QAbstractButton*>())
-            if (b->text().startsWith("Sao chép từ") || b->text().startsWith("Nhập từ hóa đơn")) fill = b;
+            if (b->text() == c.button) fill = b;
         ASSERT_TRUE(fill);
         const auto run_fill = [&] {
             testing_support::ModalWatcher watcher([](QWidget* dialog) {
@@ -660,29 +667,26 @@ TEST_F(EntryForms, FillingAFormFromElsewhereAsksBeforeItsWorkGoes) {
             fill->click();
             return watcher.titles;
         };
+        // A copy asks once its voucher is picked; the import before it opens.
+        const QStringList picked = c.dialog == copy ? QStringList{c.dialog} : QStringList{};
+        const QStringList opened = c.dialog.isEmpty() ? QStringList{} : QStringList{c.dialog};
 
         const std::function<QString()> typed = type_work(f, form);
         const QString work = typed();
         prompts.answer(QStringLiteral("Hủy"));
-        EXPECT_EQ(run_fill(), c.asked_after_dialog ? QStringList{c.dialog} : QStringList{});
+        EXPECT_EQ(run_fill(), picked);
         expect_asked();
         EXPECT_EQ(typed(), work);
         EXPECT_TRUE(ui::has_unsaved_work(form));
 
         prompts.clear();
         prompts.answer(QStringLiteral("Không lưu"));
-        EXPECT_EQ(run_fill(), QStringList{c.dialog});
+        EXPECT_EQ(run_fill(), opened);
         ASSERT_FALSE(prompts.asked.empty());
         EXPECT_EQ(prompts.asked.front().title, "Thay đổi chưa lưu");
-        if (c.asked_after_dialog) {
-            // What was copied is work of the form.
-            EXPECT_EQ(prompts.last()->title, "Đã sao chép");
-            EXPECT_TRUE(ui::has_unsaved_work(form));
-        } else {
-            // Emptied before the import opened.
-            EXPECT_NE(typed(), work);
-            EXPECT_FALSE(ui::has_unsaved_work(form));
-        }
+        if (!c.told.isEmpty()) EXPECT_EQ(prompts.last()->title, c.told);
+        if (!c.filled_is_work) EXPECT_NE(typed(), work);
+        EXPECT_EQ(ui::has_unsaved_work(form), c.filled_is_work);
         prompts.clear();
     }
 }
