@@ -436,6 +436,7 @@ void CashBankVoucherTab::copy_from_existing() {
                           QStringLiteral("Chứng từ này không có định khoản để sao chép."));
         return;
     }
+    if (!may_fill_work(this)) return;
     description_input->setText(text_of(*voucher, "description"));
     if (const auto partner_id = voucher->opt_integer(QStringLiteral("partner_id"))) _select_partner(*partner_id);
     other_account_input->setEditText(line->counter_account);

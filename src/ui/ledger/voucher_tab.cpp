@@ -593,6 +593,7 @@ void VoucherFormTab::copy_from_existing() {
                           QStringLiteral("Chứng từ này không có định khoản để sao chép."));
         return;
     }
+    if (!may_fill_work(this)) return;
     _loading = true;
     const bool copied = guard(this, QStringLiteral("Lỗi"), [&] {
         description_input->setText(voucher->header.text(QStringLiteral("description")));

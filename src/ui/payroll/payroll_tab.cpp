@@ -1,6 +1,7 @@
 // The payroll section and its employee, payroll and cap-settings pages.
 #include "ui/payroll/payroll_tab.h"
 #include "core/date_utils.h"
+#include "core/errors.h"
 
 #include "core/app_clock.h"
 #include "core/numtext.h"
@@ -167,7 +168,7 @@ PayrollTabInner::PayrollTabInner(db::Connection& conn) : conn(conn) {
         top->addWidget(b);
         return b;
     };
-    load_button = button(QStringLiteral("Nạp danh sách nhân viên"), &PayrollTabInner::load_employees);
+    load_button = button(QStringLiteral("Nạp danh sách nhân viên"), &PayrollTabInner::reload_employees);
     attendance_button = button(QStringLiteral("Lấy ngày công từ Chấm công"), &PayrollTabInner::fill_from_attendance);
     compute_button = button(QStringLiteral("Tính lương"), &PayrollTabInner::compute);
     post_button = button(QStringLiteral("Lập bảng lương"), &PayrollTabInner::post);
@@ -206,7 +207,12 @@ void PayrollTabInner::load_employees() {
     work_saved(this);
 }
 
+void PayrollTabInner::reload_employees() {
+    if (may_drop_work(this, WorkLeaving::fill)) load_employees();
+}
+
 void PayrollTabInner::fill_from_attendance() {
+    if (!may_fill_work(this)) return;
     std::map<qint64, attendance::AttendanceSummaryRow> by_employee;
     for (const auto& row : attendance::monthly_summary(conn, current_period())) by_employee[row.employee_id] = row;
     QStringList missing;
@@ -259,6 +265,15 @@ void PayrollTabInner::compute() {
         QStringLiteral("Tổng thực lĩnh kỳ %1: %2").arg(date_utils::format_month_vn(period), numtext::money(total)));
     preview_rows = std::move(results);
     preview_period = period;
+    _computed_sheet = sheet_texts();
+}
+
+QStringList PayrollTabInner::sheet_texts() const {
+    QStringList texts;
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c)
+            texts << (table->item(r, c) ? table->item(r, c)->text() : QString());
+    return texts;
 }
 
 void PayrollTabInner::post() {
@@ -270,6 +285,9 @@ void PayrollTabInner::post() {
     }
     const bool posted = guard(this, QStringLiteral("Không thể lập bảng lương"), [&] {
         refuse_unread_entries(this);
+        // What is posted is what the sheet shows: a work day, an allowance or
+        // the list changed since "Tính lương" is computed again first.
+        if (sheet_texts() != _computed_sheet) throw RefusalError(MSG_SHEET_CHANGED);
         payroll::post_payroll(conn, period, period + QStringLiteral("-28"), preview_rows);
     });
     if (!posted) return;
@@ -277,6 +295,7 @@ void PayrollTabInner::post() {
                           QStringLiteral("Đã lập bảng lương kỳ %1.").arg(date_utils::format_month_vn(period)));
     preview_rows.clear();
     preview_period.clear();
+    _computed_sheet.clear();
     total_label->clear();
     load_employees();
 }

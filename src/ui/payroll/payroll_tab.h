@@ -12,6 +12,8 @@
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/screen_protocol.h"
 
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -66,12 +68,18 @@ public:
     // Refills the table from the active employees ("26" work days, "0"
     // allowance, no results); keeps the held preview and the total.
     void load_employees();
+    // "Nạp danh sách nhân viên": load_employees, once the work typed into
+    // the sheet may go (ui::may_drop_work).
+    void reload_employees();
     // Writes the month's converted work days from attendance into column 2
-    // and names the employees without attendance in the month.
+    // and names the employees without attendance in the month, once the
+    // work typed may go (ui::may_fill_work).
     void fill_from_attendance();
     // Computes the listed employees' pay, holds it and shows it.
     void compute();
-    // Posts the held preview, when it was computed for the month shown.
+    // Posts the held preview, when it was computed for the month shown and
+    // the sheet still shows what it was computed from (MSG_SHEET_CHANGED
+    // otherwise).
     void post();
 
     enum Column { CODE, NAME, WORK_DAYS, ALLOWANCE, GROSS, EMPLOYEE_INSURANCE, TAX, NET, DEPENDENTS };
@@ -87,8 +95,17 @@ public:
     QPushButton* post_button;
 
 private:
+    // The texts of every cell of the table, row by row.
+    QStringList sheet_texts() const;
+
     db::Connection& conn;
+    QStringList _computed_sheet;  // sheet_texts() as the last "Tính lương" left them
 };
+
+// The refusal of a posting after the sheet was changed since "Tính lương".
+inline const QString MSG_SHEET_CHANGED = QStringLiteral(
+    "Bảng lương đã được sửa sau lần bấm 'Tính lương' gần nhất (ngày công, phụ cấp hoặc danh sách nhân viên), nên số "
+    "đã tính không còn khớp với bảng. Vui lòng bấm 'Tính lương' lại, kiểm tra rồi mới lập bảng lương.");
 
 // The two amounts that cap the insurance bases.
 class BhxhSettingsTab : public QWidget {

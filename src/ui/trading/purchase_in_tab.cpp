@@ -575,10 +575,15 @@ void PurchaseInTab::save() {
 }
 
 void PurchaseInTab::open_einvoice_import() {
+    // The form is emptied for the import: its work is saved or dropped
+    // first, or the import is not opened.
+    if (has_unsaved_work(this)) {
+        if (!may_drop_work(this, WorkLeaving::clear)) return;
+        cancel_edit();
+    }
     EInvoiceImportDialog dialog(conn);
     if (dialog.exec() != QDialog::Accepted) return;
-    lines_table->setRowCount(0);
-    add_line();
+    cancel_edit();
     reload_recent();
 }
 

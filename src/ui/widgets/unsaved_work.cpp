@@ -124,6 +124,8 @@ QString question_text(WorkLeaving leaving) {
             return QStringLiteral("Form đang có thay đổi chưa lưu. Lưu lại trước khi làm trống form để lập phiếu mới?");
         case WorkLeaving::close:
             return QStringLiteral("Form đang có thay đổi chưa lưu. Lưu lại trước khi đóng?");
+        case WorkLeaving::fill:
+            return QStringLiteral("Form đang có thay đổi chưa lưu. Lưu lại trước khi nạp dữ liệu khác vào form?");
         case WorkLeaving::close_program:
             return QStringLiteral("Form đang có thay đổi chưa lưu. Lưu lại trước khi thoát chương trình?");
     }
@@ -177,6 +179,12 @@ bool may_drop_work(QWidget* form, WorkLeaving leaving) {
         default:
             return false;
     }
+}
+
+bool may_fill_work(QWidget* form) {
+    if (!may_drop_work(form, WorkLeaving::fill)) return false;
+    note_input(form);
+    return true;
 }
 
 bool may_close_work(QWidget* root, WorkLeaving leaving, const std::function<void(QWidget*)>& reveal) {

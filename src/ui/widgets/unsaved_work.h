@@ -32,7 +32,7 @@ namespace ui {
 inline constexpr const char* NOT_WORK_PROPERTY = "not_unsaved_work";
 
 // What the question says the form is about to do.
-enum class WorkLeaving { replace, clear, close, close_program };
+enum class WorkLeaving { replace, clear, close, close_program, fill };
 
 // `form` keeps track of its work; `save` is its save (showing its own
 // messages).
@@ -44,6 +44,11 @@ bool has_unsaved_work(QWidget* form);
 // True when the work of `form` may go (none, saved, or dropped by the user);
 // false when the user keeps it.
 bool may_drop_work(QWidget* form, WorkLeaving leaving);
+// Before the program fills `form` with what comes from elsewhere (a voucher
+// chosen to copy from, the work days of the attendance):
+// may_drop_work(form, WorkLeaving::fill), and when it may go on, what it
+// fills in counts as work not saved.
+bool may_fill_work(QWidget* form);
 // may_drop_work for every form under `root` holding unsaved work, in turn,
 // each shown first (its pages chosen, then `reveal` called with it); false
 // as soon as one is kept.

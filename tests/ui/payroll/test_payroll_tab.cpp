@@ -1,9 +1,10 @@
 // The payroll section driven through its widgets: the employee catalogue,
 // the month's payroll, the insurance caps and the section in the main window.
 #include "core/db_numbering.h"
+#include "core/numtext.h"
+#include "key_typing.h"
 #include "ledger/closing.h"
 #include "payroll/attendance.h"
-#include "key_typing.h"
 #include "support.h"
 #include "ui/payroll/attendance_tab.h"
 #include "ui/payroll/payroll_tab.h"
@@ -130,7 +131,7 @@ TEST_F(PayrollScreens, AddingEmployeesWithTheFormsChecks) {
     ASSERT_EQ(screen.table->rowCount(), 3);
     EXPECT_EQ(row_texts(screen.table, 0),
               QStringList({"NV001", "Nguyễn Văn An", "Kế toán", "Kế toán viên", "5,000,000", "2", "6422"}));
-    EXPECT_EQ(screen.table->item(1, 0)->text(), "NV10");  // codes as text
+    EXPECT_EQ(screen.table->item(1, 0)->text(), "NV10");   // codes as text
     EXPECT_EQ(screen.table->item(1, 4)->text(), "5,000");  // "." before three digits: thousands
     EXPECT_EQ(screen.table->item(2, 4)->text(), "1,250,000");
 }
@@ -255,9 +256,13 @@ TEST_F(PayrollPeriodScreen, WorkDaysFromAttendance) {
     expect_prompt("information", "Đã nạp ngày công",
                   "Đã nạp ngày công từ Chấm công. Chưa có dữ liệu chấm công cho: Chi");
 
-    // Another month: everybody is named, in table order.
+    // Another month: everybody is named, in table order. The work days taken
+    // are work of the sheet: taking others asks first.
     screen->period_input->setDate(QDate(2026, 5, 1));
+    prompts.answer(QStringLiteral("Không lưu"));
     screen->attendance_button->click();
+    ASSERT_GE(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[prompts.asked.size() - 2].title, "Thay đổi chưa lưu");
     EXPECT_EQ(screen->table->item(0, C::WORK_DAYS)->text(), "0");
     expect_prompt("information", "Đã nạp ngày công",
                   "Đã nạp ngày công từ Chấm công. Chưa có dữ liệu chấm công cho: An, Bình, Chi");
@@ -267,8 +272,9 @@ TEST_F(PayrollPeriodScreen, WorkDaysFromAttendance) {
     attendance::record_attendance(conn, chi, "2026-06-02", "X");
     screen->period_input->setDate(QDate(2026, 6, 1));
     prompts.clear();
+    prompts.answer(QStringLiteral("Không lưu"));
     screen->attendance_button->click();
-    EXPECT_EQ(prompts.asked.size(), 0u);
+    EXPECT_EQ(prompts.asked.size(), 1u);  // the question only
     EXPECT_EQ(screen->table->item(2, C::WORK_DAYS)->text(), "1");
 }
 
@@ -328,10 +334,18 @@ TEST_F(PayrollPeriodScreen, PostingHoldsThePreviewThroughALockAndOnlyForItsMonth
     EXPECT_EQ(count("vouchers"), 0);
     screen->period_input->setDate(QDate(2026, 6, 15));
 
-    // A cell changed after "Tính lương" and a reload do not change what posts.
-    set_cell(0, C::ALLOWANCE, "9,000,000");
+    // A reload after "Tính lương" empties the results: nothing the sheet
+    // no longer shows is posted; a cell typed back as it was is the sheet
+    // computed.
     screen->load_button->click();
     EXPECT_EQ(screen->table->item(0, C::GROSS)->text(), "");
+    screen->post_button->click();
+    expect_prompt("warning", "Không thể lập bảng lương", ui::MSG_SHEET_CHANGED);
+    EXPECT_EQ(count("vouchers"), 0);
+    set_cell(0, C::ALLOWANCE, "1,000,000");
+    screen->compute_button->click();
+    set_cell(0, C::ALLOWANCE, "9,000,000");
+    set_cell(0, C::ALLOWANCE, "1,000,000");
     EXPECT_EQ(screen->total_label->text(), "Tổng thực lĩnh kỳ 06/2026: 70,141,100");
 
     db::set_locked_until(conn, "2026-06-30");
@@ -363,6 +377,56 @@ TEST_F(PayrollPeriodScreen, PostingHoldsThePreviewThroughALockAndOnlyForItsMonth
     screen->post_button->click();
     expect_prompt("warning", "Chưa có dữ liệu", "Vui lòng bấm 'Tính lương' trước.");
     EXPECT_EQ(count("vouchers"), 1);
+}
+
+// A work day typed after "Tính lương" and "Lập bảng lương" clicked at once:
+// the figures shown were computed from the day before, so the posting is
+// refused until the month is computed again; then the books hold what the
+// screen shows.
+TEST_F(PayrollPeriodScreen, WhatIsPostedIsWhatTheSheetShows) {
+    screen->show();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    screen->compute_button->click();
+    const QString computed_net = screen->table->item(0, C::NET)->text();
+
+    QTableWidgetItem* days = screen->table->item(0, C::WORK_DAYS);
+    // A click on the cell and the figure typed over it, as a clerk does.
+    QTest::mouseClick(screen->table->viewport(), Qt::LeftButton, {}, screen->table->visualItemRect(days).center());
+    QTest::keyClick(screen->table, Qt::Key_1);
+    testing_support::keys(QApplication::focusWidget(), "3");
+    ASSERT_NE(QApplication::focusWidget(), screen->table);  // the cell's editor, still open
+    QTest::mouseClick(screen->post_button, Qt::LeftButton);
+    EXPECT_EQ(days->text(), "13");
+    EXPECT_EQ(screen->table->item(0, C::NET)->text(), computed_net);
+    expect_prompt("warning", "Không thể lập bảng lương", ui::MSG_SHEET_CHANGED);
+    EXPECT_EQ(count("vouchers") + count("journal_lines") + count("payroll_entries"), 0);
+    // Work days from attendance are a change of the sheet as well.
+    screen->compute_button->click();
+    prompts.answer(QStringLiteral("Không lưu"));
+    screen->attendance_button->click();
+    screen->post_button->click();
+    expect_prompt("warning", "Không thể lập bảng lương", ui::MSG_SHEET_CHANGED);
+    EXPECT_EQ(count("vouchers"), 0);
+
+    days->setText("13");
+    screen->compute_button->click();
+    const QString shown_net = screen->table->item(0, C::NET)->text();
+    EXPECT_NE(shown_net, computed_net);
+    const QString shown_total = screen->total_label->text();
+    double shown_gross = 0;
+    for (int r = 0; r < screen->table->rowCount(); ++r)
+        shown_gross += numtext::parse_amount(screen->table->item(r, C::GROSS)->text()).value_or(-1);
+    screen->post_button->click();
+    expect_prompt("information", "Thành công", "Đã lập bảng lương kỳ 06/2026.");
+    const db::Row paid = *db::query_one(conn, "SELECT * FROM payroll_entries WHERE employee_id = ?", {an});
+    EXPECT_EQ(paid.real("work_days"), 13);
+    EXPECT_EQ(numtext::money(paid.real("net_salary")), shown_net);
+    EXPECT_EQ(db::scalar(conn, "SELECT SUM(amount) FROM journal_lines WHERE credit_account = '334'").toDouble(),
+              shown_gross);
+    EXPECT_EQ("Tổng thực lĩnh kỳ 06/2026: " +
+                  numtext::money(db::scalar(conn, "SELECT SUM(net_salary) FROM payroll_entries").toDouble()),
+              shown_total);
 }
 
 TEST_F(PayrollPeriodScreen, AFailedPostingKeepsThePreview) {

@@ -7,6 +7,7 @@
 #include "cash/cash_vouchers.h"
 #include "core/app_clock.h"
 #include "key_typing.h"
+#include "modal_watcher.h"
 #include "support.h"
 #include "trading/trade_documents.h"
 #include "trading/trading_vouchers.h"
@@ -26,11 +27,13 @@
 #include "ui/trading/trading_returns_tab.h"
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/number_box.h"
+#include "ui/widgets/pick_voucher_dialog.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/typed_entries.h"
 #include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_toolbar.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -42,6 +45,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -616,4 +620,73 @@ TEST_F(EntryForms, ClosingTheMainWindowOverUnsavedWorkAsksFirst) {
 
     prompts.answer(QStringLiteral("Không lưu"));
     EXPECT_TRUE(window.close());
+}
+
+// A form filled from elsewhere over work typed into it: a voucher copied
+// ("Sao chép từ chứng từ đã có..."), an e-invoice imported, the payroll
+// sheet reloaded or given the work days of the attendance asks first; "Hủy"
+// keeps the work as typed; "Không lưu" lets the fill go on, and what was
+// filled in counts as work not saved.
+TEST_F(EntryForms, FillingAFormFromElsewhereAsksBeforeItsWorkGoes) {
+    struct Case {
+        const char* form;
+        QString button;
+        QString dialog;       // the dialog the fill opens first, if any
+        bool filled_is_work;  // else the form is emptied or reloaded
+        QString told;         // what the fill says once done
+    };
+    const QString copy = "Sao chép từ chứng từ đã có";
+    const Case cases[] = {
+        {"cash payment", copy + "...", copy, true, "Đã sao chép"},
+        {"bank payment", copy + "...", copy, true, "Đã sao chép"},
+        {"accounting voucher", copy + "...", copy, true, "Đã sao chép"},
+        {"purchase receipt", "Nhập từ hóa đơn điện tử (XML/PDF/ZIP)...", "Nhập từ hóa đơn điện tử (XML/PDF/ZIP)", false,
+         ""},
+        {"payroll month", "Lấy ngày công từ Chấm công", "", true, "Đã nạp ngày công"},
+        {"payroll month", "Nạp danh sách nhân viên", "", false, ""},
+    };
+    const std::vector<Form> all = forms();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button.toStdString());
+        const Form& f = *std::find_if(all.begin(), all.end(), [&](const Form& f) { return f.name == c.form; });
+        if (f.posted) f.posted();
+        std::unique_ptr<QWidget> made = f.make();
+        Shown shown(made.get());
+        QWidget* form = made.get();
+        QAbstractButton* fill = nullptr;
+        for (QAbstractButton* b : form->findChildren<QAbstractButton*>())
+            if (b->text() == c.button) fill = b;
+        ASSERT_TRUE(fill);
+        const auto run_fill = [&] {
+            testing_support::ModalWatcher watcher([](QWidget* dialog) {
+                if (auto* picker = qobject_cast<ui::PickVoucherDialog*>(dialog)) {
+                    picker->table->setCurrentCell(0, 0);
+                    picker->accept();
+                }
+            });
+            fill->click();
+            return watcher.titles;
+        };
+        // A copy asks once its voucher is picked; the import before it opens.
+        const QStringList picked = c.dialog == copy ? QStringList{c.dialog} : QStringList{};
+        const QStringList opened = c.dialog.isEmpty() ? QStringList{} : QStringList{c.dialog};
+
+        const std::function<QString()> typed = type_work(f, form);
+        const QString work = typed();
+        prompts.answer(QStringLiteral("Hủy"));
+        EXPECT_EQ(run_fill(), picked);
+        expect_asked();
+        EXPECT_EQ(typed(), work);
+        EXPECT_TRUE(ui::has_unsaved_work(form));
+
+        prompts.clear();
+        prompts.answer(QStringLiteral("Không lưu"));
+        EXPECT_EQ(run_fill(), opened);
+        ASSERT_FALSE(prompts.asked.empty());
+        EXPECT_EQ(prompts.asked.front().title, "Thay đổi chưa lưu");
+        if (!c.told.isEmpty()) EXPECT_EQ(prompts.last()->title, c.told);
+        if (!c.filled_is_work) EXPECT_NE(typed(), work);
+        EXPECT_EQ(ui::has_unsaved_work(form), c.filled_is_work);
+        prompts.clear();
+    }
 }

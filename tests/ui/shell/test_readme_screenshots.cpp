@@ -146,3 +146,31 @@ TEST_F(ReadmeScreenshots, DISABLED_TakeThem) {
         window.open_financial_statements();
     }
 }
+
+// The main window on a 1024×600 screen with the voucher forms a clerk uses
+// most, to be looked at by a person: what a form holds beyond the screen
+// must be reached by a scroll bar. Run as above with "-screen 0 1024x600x24".
+TEST_F(ReadmeScreenshots, DISABLED_OnASmallScreen) {
+    const db::Row admin = *db::query_one(conn, "SELECT * FROM users WHERE id=1");
+    ui::MainWindow window(conn, admin);
+    window.move(0, 0);
+    window.resize(QGuiApplication::primaryScreen()->availableSize());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.statusBar()->clearMessage();
+    settle(&window);
+    shoot(QStringLiteral("small_main_window.png"));
+    const struct {
+        const char *section, *page, *file;
+    } forms[] = {
+        {"Kế toán vật tư, hàng hóa", "Phiếu nhập mua", "small_purchase_receipt.png"},
+        {"Kế toán vật tư, hàng hóa", "Hoá đơn bán hàng", "small_sales_invoice.png"},
+        {"Nhập chứng từ", "Phiếu kế toán (nghiệp vụ khác)", "small_accounting_voucher.png"},
+        {"Kế toán tiền mặt, tiền gửi", "Phiếu chi", "small_cash_payment.png"},
+    };
+    for (const auto& f : forms) {
+        ASSERT_TRUE(window.home->go_to(QString::fromUtf8(f.section), QString::fromUtf8(f.page))) << f.page;
+        settle(&window);
+        shoot(QString::fromLatin1(f.file));
+    }
+}
