@@ -1,15 +1,20 @@
 #include "admin/data_check.h"
 
+#include "core/column_text.h"
 #include "core/date_utils.h"
 #include "core/db_stock_guard.h"
 #include "core/numtext.h"
-#include "core/vat_invoices.h"
 #include "core/period_totals.h"
 #include "core/session.h"
+#include "core/vat_invoices.h"
 #include "ledger/opening_balance.h"
 #include "trading/posted_lines.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
+
+#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +23,8 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace data_check {
 namespace {
@@ -122,7 +129,8 @@ void unaccounted_depreciation_openings(db::Connection& conn, const QString& cate
         Account& account = accounts[r.text(QStringLiteral("depreciation_account"))];
         const double carried = r.real(QStringLiteral("prior_accumulated"));
         account.carried += carried;
-        if (carried == 0) account.bare << r.text(QStringLiteral("code")) + QStringLiteral(" - ") + r.text(QStringLiteral("name"));
+        if (carried == 0)
+            account.bare << r.text(QStringLiteral("code")) + QStringLiteral(" - ") + r.text(QStringLiteral("name"));
     }
     const QHash<QString, opening_balance::DebitCredit> openings = opening_balance::account_opening_balances(conn);
     for (auto it = openings.cbegin(); it != openings.cend(); ++it)
@@ -136,14 +144,15 @@ void unaccounted_depreciation_openings(db::Connection& conn, const QString& cate
                 account.bare.isEmpty()
                     ? QStringLiteral("Không tài sản nào theo dõi trên TK này còn để trống giá trị đã khấu hao trước.")
                     : QStringLiteral("Tài sản chưa khai giá trị đã khấu hao trước: %1.").arg(listed(account.bare));
-            out.push_back({SEVERITY_ERROR, category,
-                           QStringLiteral("TK %1 có số dư đầu kỳ %2 nhưng sổ tài sản chỉ ghi %3 là giá trị đã khấu hao "
-                                          "trước khi dùng chương trình: %4 không thuộc tài sản nào và sẽ bị trích khấu "
-                                          "hao thêm lần nữa, làm hao mòn lũy kế vượt nguyên giá. %5 Hãy khai giá trị và "
-                                          "số tháng đã khấu hao trước khi dùng chương trình bằng nút \"Sửa tài sản đã "
-                                          "chọn\".")
-                               .arg(code, numtext::money(opened), numtext::money(account.carried),
-                                    numtext::money(opened - account.carried), who)});
+            out.push_back(
+                {SEVERITY_ERROR, category,
+                 QStringLiteral("TK %1 có số dư đầu kỳ %2 nhưng sổ tài sản chỉ ghi %3 là giá trị đã khấu hao "
+                                "trước khi dùng chương trình: %4 không thuộc tài sản nào và sẽ bị trích khấu "
+                                "hao thêm lần nữa, làm hao mòn lũy kế vượt nguyên giá. %5 Hãy khai giá trị và "
+                                "số tháng đã khấu hao trước khi dùng chương trình bằng nút \"Sửa tài sản đã "
+                                "chọn\".")
+                     .arg(code, numtext::money(opened), numtext::money(account.carried),
+                          numtext::money(opened - account.carried), who)});
         } else {
             out.push_back({SEVERITY_WARNING, category,
                            QStringLiteral("TK %1 có số dư đầu kỳ %2, ít hơn giá trị đã khấu hao trước khi dùng chương "
@@ -181,13 +190,17 @@ void run_checks_each(db::Connection& conn, const std::function<void(int, std::ve
 namespace {
 void each_check(db::Connection& conn, const std::function<void(int, std::vector<CheckIssue>)>& found) {
     using Check = std::vector<CheckIssue> (*)(db::Connection&);
-    static constexpr std::array<Check, CHECK_COUNT> checks = {
-        &check_opening_balance,         &check_negative_stock,
-        &check_duplicate_voucher_no,    &check_empty_vouchers,
-        &check_asset_over_depreciation, &check_unusual_postings,
-        &check_purchase_invoice_fields, &check_duplicate_purchase_invoices,
-        &check_abnormal_debt_balances,  &check_period_totals,
-        &check_vat_invoices};
+    static constexpr std::array<Check, CHECK_COUNT> checks = {&check_opening_balance,
+                                                              &check_negative_stock,
+                                                              &check_duplicate_voucher_no,
+                                                              &check_empty_vouchers,
+                                                              &check_asset_over_depreciation,
+                                                              &check_unusual_postings,
+                                                              &check_purchase_invoice_fields,
+                                                              &check_duplicate_purchase_invoices,
+                                                              &check_abnormal_debt_balances,
+                                                              &check_period_totals,
+                                                              &check_vat_invoices};
     for (size_t i = 0; i < checks.size(); ++i) found(static_cast<int>(i) + 1, checks[i](conn));
 }
 }  // namespace
@@ -211,8 +224,9 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
             ++j;
         }
         const bool output = found[i].side == QLatin1String("output");
-        QString text = QStringLiteral("Tháng %1, thuế GTGT %2: sổ hóa đơn ghi %3, bút toán TK %4 ghi %5. Chứng từ "
-                                      "khác nhau: %6")
+        QString text = QStringLiteral(
+                           "Tháng %1, thuế GTGT %2: sổ hóa đơn ghi %3, bút toán TK %4 ghi %5. Chứng từ "
+                           "khác nhau: %6")
                            .arg(date_utils::format_month_vn(found[i].month),
                                 output ? QStringLiteral("đầu ra") : QStringLiteral("đầu vào"), numtext::money(recorded),
                                 output ? QStringLiteral("3331") : QStringLiteral("133"), numtext::money(journal),
@@ -223,24 +237,25 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
         i = j;
     }
     // The register's month totals against its rows.
-    db::query_each(conn,
-                   QStringLiteral("WITH kept AS (SELECT side, month, kind, rate, goods, vat, rows FROM vat_month_totals "
-                                  "WHERE rows <> 0 OR goods <> 0 OR vat <> 0), "
-                                  "summed AS (SELECT side, substr(period_date, 1, 7) AS month, kind, rate, "
-                                  "TOTAL(goods) AS goods, TOTAL(vat) AS vat, COUNT(*) AS rows FROM vat_invoices "
-                                  "GROUP BY 1, 2, 3, 4) "
-                                  "SELECT month, side FROM (SELECT * FROM (SELECT * FROM kept EXCEPT SELECT * FROM "
-                                  "summed) UNION ALL SELECT * FROM (SELECT * FROM summed EXCEPT SELECT * FROM kept)) "
-                                  "GROUP BY month, side ORDER BY month, side"),
-                   {}, [&](const db::Row& r) {
-                       issues.push_back({SEVERITY_ERROR, category,
-                                         QStringLiteral("Số tổng tháng %1 của sổ hóa đơn GTGT (%2) khác các hóa đơn "
-                                                        "của sổ. Hãy chạy \"%3\".")
-                                             .arg(date_utils::format_month_vn(r.text("month")),
-                                                  r.text("side") == QLatin1String("output") ? QStringLiteral("đầu ra")
-                                                                                            : QStringLiteral("đầu vào"),
-                                                  VAT_INVOICES_REPAIR)});
-                   });
+    db::query_each(
+        conn,
+        QStringLiteral("WITH kept AS (SELECT side, month, kind, rate, goods, vat, rows FROM vat_month_totals "
+                       "WHERE rows <> 0 OR goods <> 0 OR vat <> 0), "
+                       "summed AS (SELECT side, substr(period_date, 1, 7) AS month, kind, rate, "
+                       "TOTAL(goods) AS goods, TOTAL(vat) AS vat, COUNT(*) AS rows FROM vat_invoices "
+                       "GROUP BY 1, 2, 3, 4) "
+                       "SELECT month, side FROM (SELECT * FROM (SELECT * FROM kept EXCEPT SELECT * FROM "
+                       "summed) UNION ALL SELECT * FROM (SELECT * FROM summed EXCEPT SELECT * FROM kept)) "
+                       "GROUP BY month, side ORDER BY month, side"),
+        {}, [&](const db::Row& r) {
+            issues.push_back({SEVERITY_ERROR, category,
+                              QStringLiteral("Số tổng tháng %1 của sổ hóa đơn GTGT (%2) khác các hóa đơn "
+                                             "của sổ. Hãy chạy \"%3\".")
+                                  .arg(date_utils::format_month_vn(r.text("month")),
+                                       r.text("side") == QLatin1String("output") ? QStringLiteral("đầu ra")
+                                                                                 : QStringLiteral("đầu vào"),
+                                       VAT_INVOICES_REPAIR)});
+        });
     return issues;
 }
 
@@ -253,13 +268,15 @@ QString vat_repair_text(const vat_invoices::Mended& mended) {
     QString text;
     const qsizetype count = mended.vouchers.size();
     if (count == 0) {
-        text = QStringLiteral("Sổ hóa đơn GTGT không có chứng từ nào cần lập lại; số tổng theo tháng của sổ đã "
-                              "được tính lại từ các hóa đơn.");
+        text = QStringLiteral(
+            "Sổ hóa đơn GTGT không có chứng từ nào cần lập lại; số tổng theo tháng của sổ đã "
+            "được tính lại từ các hóa đơn.");
     } else {
         QString named = mended.vouchers.mid(0, LISTED_TOTALS).join(QStringLiteral(", "));
         if (count > LISTED_TOTALS) named += QStringLiteral(" và %1 chứng từ khác").arg(count - LISTED_TOTALS);
-        text = QStringLiteral("Đã lập lại sổ hóa đơn GTGT của %1 chứng từ từ bút toán: %2. Các hóa đơn khác giữ "
-                              "nguyên như lúc ghi sổ. Hãy xem lại thuế suất của các chứng từ này trên bảng kê.")
+        text = QStringLiteral(
+                   "Đã lập lại sổ hóa đơn GTGT của %1 chứng từ từ bút toán: %2. Các hóa đơn khác giữ "
+                   "nguyên như lúc ghi sổ. Hãy xem lại thuế suất của các chứng từ này trên bảng kê.")
                    .arg(count)
                    .arg(named);
     }
@@ -391,15 +408,35 @@ std::vector<CheckIssue> check_negative_stock(db::Connection& conn) {
 
 std::vector<CheckIssue> check_duplicate_voucher_no(db::Connection& conn) {
     std::vector<CheckIssue> issues;
-    // The vouchers of one operation (an assembly or disassembly writes its
-    // issues and its output under one number) count as one. The numbers held
-    // twice are found on the number index alone; only their vouchers are
-    // read for their operation.
-    for (const db::Row& r :
-         db::query(conn, QStringLiteral("SELECT voucher_no, COUNT(DISTINCT COALESCE(operation_id, id)) AS n "
-                                        "FROM vouchers WHERE voucher_no IN (SELECT voucher_no FROM vouchers "
-                                        "GROUP BY voucher_no HAVING COUNT(*) > 1) "
-                                        "GROUP BY voucher_no HAVING n > 1")))
+    // The numbers held twice are found in one pass along the number index
+    // (each number beside the one before it); only their vouchers are read
+    // for their operation. The vouchers of one operation (an assembly or
+    // disassembly writes its issues and its output under one number) count
+    // as one.
+    QJsonArray repeated;
+    {
+        SQLite::Statement numbers(conn, "SELECT voucher_no FROM vouchers ORDER BY voucher_no");
+        std::string last;
+        bool named = false;
+        bool first = true;
+        while (numbers.executeStep()) {
+            const std::string_view number = db::column_text(numbers.getColumn(0));
+            if (!first && number == last) {
+                if (!named) repeated.append(QString::fromUtf8(number.data(), static_cast<qsizetype>(number.size())));
+                named = true;
+                continue;
+            }
+            last.assign(number);
+            named = false;
+            first = false;
+        }
+    }
+    if (repeated.isEmpty()) return issues;
+    for (const db::Row& r : db::query(
+             conn,
+             QStringLiteral("SELECT voucher_no, COUNT(DISTINCT COALESCE(operation_id, id)) AS n FROM vouchers "
+                            "WHERE voucher_no IN (SELECT value FROM json_each(?)) GROUP BY voucher_no HAVING n > 1"),
+             {QString::fromUtf8(QJsonDocument(repeated).toJson(QJsonDocument::Compact))}))
         issues.push_back(
             {SEVERITY_WARNING, QStringLiteral("Chứng từ trùng số"),
              QStringLiteral("Số chứng từ '%1' bị trùng (%2 chứng từ cùng số).")
@@ -407,19 +444,57 @@ std::vector<CheckIssue> check_duplicate_voucher_no(db::Connection& conn) {
     return issues;
 }
 
+namespace {
+
+// The vouchers a table's rows name, rising, each once, stepped along as the
+// vouchers come in id order.
+class VoucherIds {
+public:
+    VoucherIds(db::Connection& conn, const char* sql) : read_(conn, sql) { step(); }
+    bool holds(qint64 voucher) {
+        while (more_ && at_ < voucher) step();
+        return more_ && at_ == voucher;
+    }
+
+private:
+    void step() {
+        more_ = read_.executeStep();
+        if (more_) at_ = read_.getColumn(0).getInt64();
+    }
+    SQLite::Statement read_;
+    bool more_ = false;
+    qint64 at_ = 0;
+};
+
+}  // namespace
+
 std::vector<CheckIssue> check_empty_vouchers(db::Connection& conn) {
     std::vector<CheckIssue> issues;
-    for (const db::Row& r :
-         db::query(conn, QStringLiteral("SELECT voucher_no, voucher_type, voucher_date FROM vouchers v "
-                                        "WHERE voucher_type IS NOT 'CTNB' "
-                                        "AND NOT EXISTS (SELECT 1 FROM journal_lines WHERE voucher_id = v.id) "
-                                        "AND NOT EXISTS (SELECT 1 FROM inventory_moves WHERE voucher_id = v.id) "
-                                        "AND NOT EXISTS (SELECT 1 FROM off_balance_entries WHERE voucher_id = v.id) "
-                                        "ORDER BY v.id")))
+    // The vouchers in id order beside the voucher ids of their lines, stock
+    // moves and off-balance entries in the same order (the first two along
+    // their voucher indexes): one pass over each, no search per voucher.
+    VoucherIds lines(conn, "SELECT DISTINCT voucher_id FROM journal_lines ORDER BY voucher_id");
+    VoucherIds moves(
+        conn, "SELECT DISTINCT voucher_id FROM inventory_moves WHERE voucher_id IS NOT NULL ORDER BY voucher_id");
+    VoucherIds off_balance(
+        conn, "SELECT DISTINCT voucher_id FROM off_balance_entries WHERE voucher_id IS NOT NULL ORDER BY voucher_id");
+    SQLite::Statement vouchers(conn,
+                               "SELECT id, voucher_no, voucher_type, voucher_date FROM vouchers "
+                               "WHERE voucher_type IS NOT 'CTNB' ORDER BY id");
+    while (vouchers.executeStep()) {
+        const qint64 id = vouchers.getColumn(0).getInt64();
+        // Each list is stepped to the voucher whatever the one before found.
+        const bool has_lines = lines.holds(id);
+        const bool has_moves = moves.holds(id);
+        if (off_balance.holds(id) || has_lines || has_moves) continue;
+        const auto text = [&vouchers](int column) {
+            const std::string_view t = db::column_text(vouchers.getColumn(column));
+            return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+        };
         issues.push_back({SEVERITY_INFO, QStringLiteral("Chứng từ rỗng"),
                           QStringLiteral("Chứng từ %1 (%2, ngày %3) không có định khoản hoặc dòng kho nào.")
-                              .arg(r.text(QStringLiteral("voucher_no")), r.text(QStringLiteral("voucher_type")),
-                                   date_utils::format_date_vn(r.opt_text(QStringLiteral("voucher_date"))))});
+                              .arg(text(1), text(2), date_utils::format_date_vn(text(3)))});
+    }
     return issues;
 }
 
