@@ -99,8 +99,8 @@ BENCHMARK(BM_VatCarriedCredit)
 // What the lock screen does on the GUI thread before it locks the year: the
 // declaration of every month and quarter of it filed (in a transaction
 // rolled back, so the kept company is left as it was); and the start's look
-// for vouchers without register rows, once per program version (nothing is
-// missing, so nothing is written).
+// for vouchers without register rows (nothing is missing, so nothing is
+// written but the mark of the first look).
 void BM_VatLockFilesTheYear(benchmark::State& state) {
     db::Connection& conn = bench_support::company();
     bench_support::PeakMemory peak(state);
@@ -108,11 +108,19 @@ void BM_VatLockFilesTheYear(benchmark::State& state) {
 }
 BENCHMARK(BM_VatLockFilesTheYear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The whole look (the last start was another version: 1) and the look of
+// every start at the vouchers since the last one (0).
 void BM_VatStartLooksForUnrecordedVouchers(benchmark::State& state) {
     db::Connection& conn = bench_support::company();
     bench_support::PeakMemory peak(state);
-    for (auto _ : state) benchmark::DoNotOptimize(vat_invoices::record_unrecorded(conn).has_value());
+    const bool whole_file = state.range(0) != 0;
+    for (auto _ : state) benchmark::DoNotOptimize(vat_invoices::record_unrecorded(conn, whole_file).has_value());
 }
-BENCHMARK(BM_VatStartLooksForUnrecordedVouchers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VatStartLooksForUnrecordedVouchers)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgNames({"whole_file"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

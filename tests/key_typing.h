@@ -2,10 +2,13 @@
 // Typing into a field as a person does.
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QString>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace testing_support {
@@ -27,6 +30,28 @@ inline void keys(QWidget* widget, const QString& text) {
         else
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
+}
+
+// Where a key typed now goes: the list a box opened (a completer's, which
+// takes Enter and Tab) while it shows, else the widget holding the cursor.
+inline QWidget* key_target() {
+    return QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+}
+
+// One notch of the mouse wheel (away from the user: down the page) with the
+// pointer resting on `widget`, the widget under the pointer.
+inline void wheel_notch(QWidget* widget, int notches = -1) {
+    const QPointF at = QRectF(widget->rect()).center();
+    QWheelEvent turn(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &turn);
+}
+
+// `text` copied (as from a spreadsheet's cells) and pasted with Ctrl+V into
+// `widget`, which holds the cursor.
+inline void paste(QWidget* widget, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
 }
 
 // The point of `edit` a click puts the cursor at `position` from (the middle

@@ -11,6 +11,7 @@
 #include "core/outside_text.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
+#include "core/vat_invoices.h"
 #include "core/voucher_types.h"
 #include "ledger/voucher_approval.h"
 
@@ -134,6 +135,18 @@ struct Line {
     QString debit, credit;
     double amount = 0;
     std::optional<QString> note;
+    // What the line records of its invoice (journal_lines.vat_rate and
+    // vat_goods): nothing in a file of a release without them.
+    std::optional<QString> vat_rate;
+    double vat_goods = 0;
+};
+
+// A row of the register as the exporting books held it; the invoice it
+// adjusts by its voucher number.
+struct RegisterRow {
+    vat_invoices::Row row;
+    vat_invoices::Invoice invoice;
+    std::optional<QString> adjusts;
 };
 
 struct Move {
@@ -147,6 +160,9 @@ struct Package {
     std::optional<QString> description, partner_code;
     std::vector<Line> lines;
     std::vector<Move> moves;
+    // The voucher's rows of the register; no value in a file of a release
+    // that did not carry them (the rows are then read from the lines).
+    std::optional<std::vector<RegisterRow>> register_rows;
 };
 
 }  // namespace contents
@@ -154,6 +170,7 @@ struct Package {
 using contents::Line;
 using contents::Move;
 using contents::Package;
+using contents::RegisterRow;
 
 namespace {
 
@@ -248,6 +265,103 @@ QString required_date(const QJsonObject& o, const char* key, const Place& at) {
     return text;
 }
 
+// A signed figure of the register: finite and within MAX_AMOUNT either way.
+double required_figure(const QJsonObject& o, const char* key, const Place& at) {
+    const double value = required_number(o, key, at);
+    if (std::fabs(value) > numtext::MAX_AMOUNT)
+        bad_file(QStringLiteral("%1 (%2) vượt quá giới hạn cho phép %3 đồng.")
+                     .arg(at.member(key), numtext::repr(value), numtext::money(numtext::MAX_AMOUNT)));
+    return value;
+}
+
+// A rate as the register writes it: "" (not known), one of its rates or a
+// mark, exactly so.
+QString rate_member(const QJsonObject& o, const char* key, const Place& at) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!v.isString()) bad_file(QStringLiteral("%1 phải là chuỗi ký tự.").arg(at.member(key)));
+    const QString rate = v.toString();
+    if (!rate.isEmpty() && vat_invoices::known_rate(rate) != rate)
+        bad_file(QStringLiteral("%1 \"%2\" không phải thuế suất của chương trình (0, 5, 8, 10, KCT, KKKNT hoặc để "
+                                "trống).")
+                     .arg(at.member(key), rate.left(outside_text::MAX_CODE)));
+    return rate;
+}
+
+// What a line records of its invoice: a rate, or null (absent) for none;
+// with a rate, the goods value in whole đồng (absent or null reads 0).
+void read_line_record(const QJsonObject& l, const Place& at, Line& line) {
+    const QJsonValue rate = l.value(QLatin1String("vat_rate"));
+    const QJsonValue goods = l.value(QLatin1String("vat_goods"));
+    if (rate.isUndefined() || rate.isNull()) {
+        if (!goods.isUndefined() && !goods.isNull())
+            bad_file(QStringLiteral("%1 có giá trị nhưng dòng không ghi thuế suất.").arg(at.member("vat_goods")));
+        return;
+    }
+    line.vat_rate = rate_member(l, "vat_rate", at);
+    if (goods.isUndefined() || goods.isNull()) return;
+    line.vat_goods = required_number(l, "vat_goods", at);
+    if (line.vat_goods < 0 || line.vat_goods > numtext::MAX_AMOUNT || line.vat_goods != std::floor(line.vat_goods))
+        bad_file(QStringLiteral("%1 (%2) phải là số đồng chẵn từ 0 đến %3.")
+                     .arg(at.member("vat_goods"), numtext::repr(line.vat_goods), numtext::money(numtext::MAX_AMOUNT)));
+}
+
+RegisterRow read_register_row(const QJsonObject& o, const Place& at) {
+    RegisterRow r;
+    const QString side = required_string(o, "side", at);
+    if (side != QLatin1String("output") && side != QLatin1String("input"))
+        bad_file(QStringLiteral("%1 phải là \"output\" hoặc \"input\".").arg(at.member("side")));
+    r.row.side = side == QLatin1String("input") ? vat_invoices::Side::input : vat_invoices::Side::output;
+    const QString kind = required_string(o, "kind", at);
+    r.row.kind = vat_invoices::kind_of_text(kind);
+    if (vat_invoices::kind_text(r.row.kind) != kind)
+        bad_file(QStringLiteral("%1 phải là \"invoice\", \"adjustment\", \"void\" hoặc \"correction\".")
+                     .arg(at.member("kind")));
+    if (o.value(QLatin1String("rate")).isUndefined()) bad_file(QStringLiteral("thiếu %1.").arg(at.member("rate")));
+    r.row.rate = rate_member(o, "rate", at);
+    r.row.goods = required_figure(o, "goods", at);
+    r.row.vat = required_figure(o, "vat", at);
+    const QJsonValue serial = o.value(QLatin1String("invoice_serial"));
+    if (!serial.isUndefined() && !serial.isString())
+        bad_file(QStringLiteral("%1 phải là chuỗi ký tự.").arg(at.member("invoice_serial")));
+    r.invoice.serial = checked(serial.toString(), Kind::code, "invoice_serial", at);
+    r.invoice.number = required_string(o, "invoice_no", at);
+    r.invoice.date = required_date(o, "invoice_date", at);
+    r.adjusts = optional_string(o, "adjusts", at, Kind::code);
+    if (r.adjusts && r.adjusts->isEmpty()) r.adjusts.reset();
+    return r;
+}
+
+// The rows a voucher's register holds must carry the VAT its lines move
+// through invoices, side by side (up to the rounding of each row to whole
+// đồng): a file whose rows say otherwise is refused.
+void check_rows_against_lines(const Package& p, const Place& at) {
+    std::vector<vat_invoices::LineIn> lines;
+    for (const Line& l : p.lines)
+        lines.push_back({l.debit, l.credit, vat_invoices::as_stored(l.amount), QString(), l.vat_rate,
+                         vat_invoices::as_stored(l.vat_goods)});
+    double read[2] = {0, 0}, stated[2] = {0, 0};
+    for (const vat_invoices::Row& r : vat_invoices::read_lines(p.type, lines))
+        read[r.side == vat_invoices::Side::input] += r.vat;
+    for (const RegisterRow& r : *p.register_rows) stated[r.row.side == vat_invoices::Side::input] += r.row.vat;
+    const double slack = 0.5 * static_cast<double>(std::max<size_t>(1, p.register_rows->size()));
+    for (const int side : {0, 1})
+        if (std::fabs(read[side] - stated[side]) > slack)
+            bad_file(QStringLiteral("%1 ghi trong sổ hóa đơn GTGT thuế %2 %3 đồng, nhưng các định khoản thuế GTGT của "
+                                    "chứng từ ghi %4 đồng.")
+                         .arg(at.text, side ? QStringLiteral("đầu vào") : QStringLiteral("đầu ra"),
+                              numtext::money(stated[side]), numtext::money(read[side])));
+    // The rows of one invoice name one invoice (a void's the one it voids).
+    const RegisterRow* first = nullptr;
+    for (const RegisterRow& r : *p.register_rows) {
+        if (r.row.kind == vat_invoices::Kind::voided) continue;
+        if (!first) first = &r;
+        if (r.invoice.serial != first->invoice.serial || r.invoice.number != first->invoice.number ||
+            r.invoice.date != first->invoice.date)
+            bad_file(QStringLiteral("%1 có các dòng sổ hóa đơn GTGT ghi số, ký hiệu hoặc ngày hóa đơn khác nhau.")
+                         .arg(at.text));
+    }
+}
+
 // The objects of a list member; absent reads as none.
 QJsonArray objects_of(const QJsonObject& o, const char* key, const Place& at) {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -314,9 +428,10 @@ std::vector<Package> read_packages(QByteArray bytes) {
         for (qsizetype k = 0; k < lines.size(); ++k) {
             const QJsonObject l = lines[k].toObject();
             const Place line_at{QStringLiteral("định khoản thứ %1 của %2").arg(k + 1).arg(at.text)};
-            p.lines.push_back({required_string(l, "debit_account", line_at),
-                               required_string(l, "credit_account", line_at), required_amount(l, "amount", line_at),
-                               optional_string(l, "note", line_at, Kind::text)});
+            Line line{required_string(l, "debit_account", line_at), required_string(l, "credit_account", line_at),
+                      required_amount(l, "amount", line_at), optional_string(l, "note", line_at, Kind::text)};
+            read_line_record(l, line_at, line);
+            p.lines.push_back(std::move(line));
         }
         const QJsonArray moves = objects_of(o, "moves", at);
         for (qsizetype k = 0; k < moves.size(); ++k) {
@@ -344,6 +459,15 @@ std::vector<Package> read_packages(QByteArray bytes) {
         }
         if (p.lines.empty() && p.moves.empty())
             bad_file(QStringLiteral("%1 không có định khoản nào và không có dòng kho nào.").arg(at.text));
+        if (o.contains(QLatin1String("vat_invoices"))) {
+            const QJsonArray rows = objects_of(o, "vat_invoices", at);
+            p.register_rows.emplace();
+            for (qsizetype k = 0; k < rows.size(); ++k)
+                p.register_rows->push_back(read_register_row(
+                    rows[k].toObject(),
+                    Place{QStringLiteral("dòng sổ hóa đơn GTGT thứ %1 của %2").arg(k + 1).arg(at.text)}));
+            check_rows_against_lines(p, at);
+        }
         packages.push_back(std::move(p));
     }
     return packages;
@@ -398,6 +522,15 @@ struct Codes {
                        [&](const db::Row& r) { accounts.insert(r.text(QStringLiteral("code"))); });
     }
 
+    // The voucher of that number in the books (the first, should several
+    // share it).
+    std::optional<qint64> voucher_id(db::Connection& conn, const QString& voucher_no) const {
+        const QVariant id =
+            db::scalar(conn, QStringLiteral("SELECT MIN(id) FROM vouchers WHERE voucher_no = ?"), {voucher_no});
+        if (id.isNull()) return std::nullopt;
+        return id.toLongLong();
+    }
+
     // Refuses a date the lock covers; the lock is read again only then.
     void refuse_locked(db::Connection& conn, const QString& date) const {
         if (locked_until && !locked_until->isEmpty() && date <= *locked_until) db::refuse_locked_date(conn, date);
@@ -423,7 +556,34 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
         for (const QString& account : {l.debit, l.credit})
             if (!codes.accounts.contains(account))
                 throw RefusalError(QStringLiteral("Không tìm thấy tài khoản '%1' trong hệ thống đích.").arg(account));
-        lines.push_back({l.debit, l.credit, l.amount, std::nullopt, l.note});
+        lines.push_back({l.debit, l.credit, l.amount, std::nullopt, l.note, std::nullopt, l.vat_rate, l.vat_goods});
+    }
+    // The register's rows as they came: the voucher takes their invoice's
+    // fields and an adjustment names its invoice in these books (an output
+    // invoice dated inside the lock vat_invoices::record_received refuses).
+    voucher_approval::VoucherExtras extras;
+    std::vector<vat_invoices::ReceivedRow> received;
+    if (p.register_rows) {
+        std::optional<qint64> adjusted;
+        for (const RegisterRow& r : *p.register_rows) {
+            vat_invoices::ReceivedRow row{r.row, r.invoice};
+            if (r.adjusts) {
+                const std::optional<qint64> id = codes.voucher_id(conn, *r.adjusts);
+                if (!id)
+                    throw RefusalError(QStringLiteral("Không tìm thấy chứng từ '%1' (hóa đơn được điều chỉnh hoặc "
+                                                      "hủy) trong hệ thống đích. Hãy nhập chứng từ đó trước.")
+                                           .arg(*r.adjusts));
+                row.row.related_voucher_id = id;
+                if (r.row.kind == vat_invoices::Kind::adjustment) adjusted = id;
+            }
+            if (r.row.kind != vat_invoices::Kind::voided && !extras.invoice_no) {
+                extras.invoice_serial = r.invoice.serial;
+                extras.invoice_no = r.invoice.number;
+                extras.invoice_date = r.invoice.date;
+            }
+            received.push_back(std::move(row));
+        }
+        if (p.type == QLatin1String("HDBS")) extras.adjusted_voucher_id = adjusted;
     }
     std::vector<db::StockMove> placed;
     std::vector<qint64> item_ids;
@@ -456,8 +616,11 @@ void write_package(db::Connection& conn, const Codes& codes, db::StockMoveWriter
         db::check_stock_timeline(conn, item_ids, std::nullopt, changes,
                                  QStringLiteral("nhập chứng từ %1").arg(p.voucher_no));
 
-    const qint64 voucher_id =
-        voucher_approval::_post_directly(conn, p.type, p.voucher_no, p.date, p.description, partner_id, lines, {});
+    const qint64 voucher_id = voucher_approval::_post_directly(
+        conn, p.type, p.voucher_no, p.date, p.description, partner_id, lines, {}, extras,
+        p.register_rows ? std::optional<std::vector<vat_invoices::Row>>(std::vector<vat_invoices::Row>{})
+                        : std::nullopt);
+    if (p.register_rows) vat_invoices::record_received(conn, voucher_id, received);
     for (db::StockMove& move : placed) {
         move.voucher_id = voucher_id;
         writer.write(move);
@@ -473,20 +636,27 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
     const db::Params range{from_date, to_date};
     // Each voucher's lines and moves, rendered as they are read, in id order.
     QHash<qint64, QByteArray> lines, moves;
-    db::query_each(conn,
-                   QStringLiteral("SELECT jl.voucher_id, jl.debit_account, jl.credit_account, jl.amount, jl.note "
-                                  "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
-                                  "WHERE v.voucher_date BETWEEN ? AND ? ORDER BY jl.id"),
-                   range, [&](const db::Row& r) {
-                       QByteArray o("        {\n");
-                       member(o, 10, "debit_account", false, [&] { put_text(o, r, QStringLiteral("debit_account")); });
-                       member(o, 10, "credit_account", false,
-                              [&] { put_text(o, r, QStringLiteral("credit_account")); });
-                       member(o, 10, "amount", false, [&] { put_real(o, r.real(QStringLiteral("amount"))); });
-                       member(o, 10, "note", true, [&] { put_text(o, r, QStringLiteral("note")); });
-                       o += "        }";
-                       append_object(lines[r.integer(QStringLiteral("voucher_id"))], o);
-                   });
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT jl.voucher_id, jl.debit_account, jl.credit_account, jl.amount, jl.note, "
+                       "jl.vat_rate, jl.vat_goods FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                       "WHERE v.voucher_date BETWEEN ? AND ? ORDER BY jl.id"),
+        range, [&](const db::Row& r) {
+            QByteArray o("        {\n");
+            member(o, 10, "debit_account", false, [&] { put_text(o, r, QStringLiteral("debit_account")); });
+            member(o, 10, "credit_account", false, [&] { put_text(o, r, QStringLiteral("credit_account")); });
+            member(o, 10, "amount", false, [&] { put_real(o, r.real(QStringLiteral("amount"))); });
+            member(o, 10, "note", false, [&] { put_text(o, r, QStringLiteral("note")); });
+            member(o, 10, "vat_rate", false, [&] { put_text(o, r, QStringLiteral("vat_rate")); });
+            member(o, 10, "vat_goods", true, [&] {
+                if (r.is_null(QStringLiteral("vat_goods")))
+                    o += "null";
+                else
+                    put_real(o, r.real(QStringLiteral("vat_goods")));
+            });
+            o += "        }";
+            append_object(lines[r.integer(QStringLiteral("voucher_id"))], o);
+        });
     // A move whose item row is gone cannot be named: it stays behind.
     db::query_each(conn,
                    QStringLiteral("SELECT m.voucher_id, i.code AS item_code, m.move_date, m.move_type, m.quantity, "
@@ -508,6 +678,28 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
                        append_object(moves[r.integer(QStringLiteral("voucher_id"))], o);
                    });
 
+    // Each voucher's rows of the register, the invoice one adjusts or voids
+    // by its number.
+    QHash<qint64, QByteArray> rows;
+    db::query_each(conn,
+                   QStringLiteral("SELECT x.voucher_id, x.side, x.kind, x.rate, x.goods, x.vat, x.invoice_serial, "
+                                  "x.invoice_no, x.invoice_date, a.voucher_no AS adjusts FROM vat_invoices x "
+                                  "JOIN vouchers v ON v.id = x.voucher_id "
+                                  "LEFT JOIN vouchers a ON a.id = x.related_voucher_id "
+                                  "WHERE v.voucher_date BETWEEN ? AND ? ORDER BY x.id"),
+                   range, [&](const db::Row& r) {
+                       QByteArray o("        {\n");
+                       for (const char* key : {"side", "kind", "rate"})
+                           member(o, 10, key, false, [&] { put_text(o, r, QLatin1String(key)); });
+                       member(o, 10, "goods", false, [&] { put_real(o, r.real(QStringLiteral("goods"))); });
+                       member(o, 10, "vat", false, [&] { put_real(o, r.real(QStringLiteral("vat"))); });
+                       for (const char* key : {"invoice_serial", "invoice_no", "invoice_date"})
+                           member(o, 10, key, false, [&] { put_text(o, r, QLatin1String(key)); });
+                       member(o, 10, "adjusts", true, [&] { put_text(o, r, QStringLiteral("adjusts")); });
+                       o += "        }";
+                       append_object(rows[r.integer(QStringLiteral("voucher_id"))], o);
+                   });
+
     ExportedFile file;
     QByteArray vouchers;
     db::query_each(conn,
@@ -527,7 +719,8 @@ ExportedFile export_document(db::Connection& conn, const QString& from_date, con
                        member(o, 6, "description", false, [&] { put_text(o, r, QStringLiteral("description")); });
                        member(o, 6, "partner_code", false, [&] { put_text(o, r, QStringLiteral("partner_code")); });
                        member(o, 6, "lines", false, [&] { put_list(o, lines.take(id), 6); });
-                       member(o, 6, "moves", true, [&] { put_list(o, moves.take(id), 6); });
+                       member(o, 6, "moves", false, [&] { put_list(o, moves.take(id), 6); });
+                       member(o, 6, "vat_invoices", true, [&] { put_list(o, rows.take(id), 6); });
                        o += "    }";
                        append_object(vouchers, o);
                        ++file.count;

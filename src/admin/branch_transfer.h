@@ -21,13 +21,25 @@
 //             "debit_account": "111",
 //             "credit_account": "131",
 //             "amount": 250.0,
-//             "note": null
+//             "note": null,
+//             "vat_rate": null,
+//             "vat_goods": null
 //           }
 //         ],
-//         "moves": []
+//         "moves": [],
+//         "vat_invoices": []
 //       }
 //     ]
 //   }
+//
+// A line carries what it records of its invoice (vat_rate, vat_goods), a
+// voucher its rows of the register of VAT invoices (side, kind, rate, goods,
+// vat, invoice_serial, invoice_no, invoice_date, and `adjusts`, the number
+// of the voucher an adjustment adjusts or a void voids). A voucher without
+// `vat_invoices` (a file of an earlier release) has its rows read from its
+// lines; with it, the rows must carry the VAT of its lines (else the file
+// is refused, naming the voucher) and are written as they came
+// (vat_invoices::record_received).
 //
 // A received file is untrusted. The whole file is read and every value
 // checked (kinds, finite numbers, real dates, "IN"/"OUT", positive

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -236,6 +237,27 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
         issues.push_back({SEVERITY_ERROR, category, text + QLatin1Char('.')});
         i = j;
     }
+    // Every field of every voucher's rows against what the voucher records,
+    // and rows no voucher records, where the totals above named nothing.
+    std::set<qint64> named;
+    for (const vat_invoices::Difference& d : found) named.insert(d.voucher_id);
+    std::vector<vat_invoices::Mismatch> fields;
+    for (const vat_invoices::Mismatch& m : vat_invoices::mismatches(conn, &posted_lines::goods_line_marks))
+        if (!named.count(m.voucher_id)) fields.push_back(m);
+    for (size_t i = 0; i < fields.size() && i < static_cast<size_t>(LISTED_TOTALS); ++i) {
+        const vat_invoices::Mismatch& m = fields[i];
+        issues.push_back(
+            {SEVERITY_ERROR, category,
+             (m.voucher_no.isEmpty()
+                  ? QStringLiteral("Sổ hóa đơn GTGT có dòng của chứng từ (mã %1) không còn trong sổ sách")
+                        .arg(m.voucher_id)
+                  : QStringLiteral("Chứng từ %1: sổ hóa đơn GTGT khác chứng từ (%2)").arg(m.voucher_no, m.what)) +
+                 QStringLiteral(". Hãy chạy \"%1\".").arg(VAT_INVOICES_REPAIR)});
+    }
+    if (fields.size() > static_cast<size_t>(LISTED_TOTALS))
+        issues.push_back({SEVERITY_ERROR, category,
+                          QStringLiteral("Và %1 chứng từ khác có sổ hóa đơn GTGT khác chứng từ.")
+                              .arg(fields.size() - LISTED_TOTALS)});
     // The register's month totals against its rows.
     db::query_each(
         conn,

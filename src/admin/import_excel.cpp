@@ -15,7 +15,9 @@
 #include "core/outside_text.h"
 #include "core/session.h"
 #include "core/storage_errors.h"
+#include "core/vat_invoices.h"
 #include "ledger/voucher_approval.h"
+#include "ledger/voucher_entry.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -246,6 +248,44 @@ double amount_of(const SheetRow& row, int column) {
     return *value;
 }
 
+// What a voucher row records of its invoice (columns I and J, both
+// optional): a rate of the register or a mark, and the goods value in
+// whole đồng; each cell named where it is refused. A row without either
+// records nothing.
+void read_record(const SheetRow& row, voucher_approval::PostingLine& line) {
+    const std::optional<QString> rate_text = optional_text(row, 8);
+    const std::optional<QString> goods_text = optional_text(row, 9);
+    if (!rate_text && !goods_text) return;
+    if (!rate_text)
+        throw RefusalError(QStringLiteral("Ô %1 có giá trị chưa thuế nhưng ô %2 chưa có thuế suất.")
+                               .arg(place(row, 9), place(row, 8)));
+    const std::optional<QString> rate = vat_invoices::known_rate(*rate_text);
+    if (!rate)
+        throw RefusalError(QStringLiteral("Thuế suất '%1' ở ô %2 không đọc được: hãy ghi 0, 5, 8, 10, KCT hoặc KKKNT.")
+                               .arg(outside_text::quoted(*rate_text), place(row, 8)));
+    const bool vat_line = vat_invoices::is_vat_line({line.debit_account, line.credit_account, line.amount});
+    QString goods;
+    if (goods_text) {
+        const Cell& cell = row.at(9);
+        std::optional<double> value;
+        if (cell.type == Cell::Type::number)
+            value = cell.whole ? std::optional<double>(cell.number) : std::nullopt;
+        else
+            value = numtext::parse_amount(*goods_text);
+        if (!value || *value < 0 || *value > numtext::MAX_AMOUNT)
+            throw RefusalError(
+                QStringLiteral("Giá trị chưa thuế '%1' ở ô %2 không phải số đồng chẵn từ 0 đến %3.")
+                    .arg(outside_text::quoted(*goods_text), place(row, 9), numtext::money(numtext::MAX_AMOUNT)));
+        goods = QString::number(*value, 'f', 0);
+    } else if (vat_line) {
+        throw RefusalError(QStringLiteral("Ô %1 trống: dòng thuế GTGT có thuế suất cần giá trị chưa thuế của hàng hóa, "
+                                          "dịch vụ.")
+                               .arg(place(row, 9)));
+    }
+    voucher_entry::record_rate(line, rate, goods,
+                               QStringLiteral("Dòng %1 (ô %2)").arg(row.number()).arg(place(row, 8)));
+}
+
 bool account_exists(db::Connection& conn, const QString& code) {
     return chart_of_accounts::find_account(conn, code).has_value();
 }
@@ -440,7 +480,9 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
                 found = group_of.insert(key, groups.size());
                 groups.push_back({type, *no, date, description, partner_id, {}});
             }
-            groups[*found].lines.push_back({debit, credit, amount, std::nullopt, description});
+            voucher_approval::PostingLine line{debit, credit, amount, std::nullopt, description};
+            read_record(row, line);
+            groups[*found].lines.push_back(std::move(line));
         } catch (const db::TransactionLostError&) {
             throw;
         } catch (const std::exception& e) {
@@ -459,7 +501,9 @@ ImportResult import_vouchers(db::Connection& conn, const FileRows& file, const s
                            {g.type, g.no})
                  .has_value()) {
             try {
-                voucher_approval::submit_or_post(conn, g.type, g.no, g.date, g.description, g.partner_id, g.lines,
+                std::vector<voucher_approval::PostingLine> lines = g.lines;
+                voucher_entry::complete_records(lines);
+                voucher_approval::submit_or_post(conn, g.type, g.no, g.date, g.description, g.partner_id, lines,
                                                  created_by);
                 ++result.success;
             } catch (const db::TransactionLostError& e) {
@@ -507,10 +551,12 @@ Template template_of(const QString& kind) {
                  QStringLiteral("Địa chỉ"), QStringLiteral("MST")},
                 {true, false, false, false, true}};
     if (kind == QLatin1String("vouchers"))
-        return {{QStringLiteral("Loại CT (PT/PC/PKT)"), QStringLiteral("Số CT"), QStringLiteral("Ngày CT (yyyy-mm-dd)"),
-                 QStringLiteral("TK Nợ"), QStringLiteral("TK Có"), QStringLiteral("Số tiền"),
-                 QStringLiteral("Diễn giải"), QStringLiteral("Mã đối tượng (tùy chọn)")},
-                {true, true, false, true, true, false, false, true}};
+        return {
+            {QStringLiteral("Loại CT (PT/PC/PKT)"), QStringLiteral("Số CT"), QStringLiteral("Ngày CT (yyyy-mm-dd)"),
+             QStringLiteral("TK Nợ"), QStringLiteral("TK Có"), QStringLiteral("Số tiền"), QStringLiteral("Diễn giải"),
+             QStringLiteral("Mã đối tượng (tùy chọn)"), QStringLiteral("Thuế suất (tùy chọn: 0/5/8/10/KCT/KKKNT)"),
+             QStringLiteral("Giá trị chưa thuế (tùy chọn)")},
+            {true, true, false, true, true, false, false, true, true, false}};
     throw RefusalError(QStringLiteral("Không có file mẫu cho loại '%1'.").arg(kind));
 }
 

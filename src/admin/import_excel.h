@@ -20,7 +20,13 @@
 // make one voucher, posted through voucher_approval::submit_or_post. A
 // voucher is posted only when every row of it (same type and number) was
 // read and accepted; the types PT, PC, PKT, BC and BN alone are taken; a type
-// and number the books already hold is refused.
+// and number the books already hold is refused. Two optional columns say
+// what a line records of its invoice, as the accounting voucher form's grid
+// does (voucher_entry::record_rate): its rate or mark (0, 5, 8, 10, "10%",
+// KCT, KKKNT) and, on a VAT line, the goods value in whole đồng; a cell that
+// does not read exactly fails its row, naming the cell. A voucher whose rows
+// leave both empty is read from its lines, as the books read one typed
+// without them.
 
 #include "core/db.h"
 #include "core/xlsx_reader.h"

@@ -4,6 +4,7 @@
 #include "core/date_utils.h"
 #include "core/db_voucher_delete.h"
 #include "ledger/attachments.h"
+#include "ledger/voucher_entry.h"
 
 #include <QDate>
 
@@ -87,22 +88,27 @@ qint64 save_voucher(db::Connection& conn, const CashVoucher& voucher, std::optio
 
     db::Tx tx(conn);
     std::vector<db::Row> attachment_records;
+    std::optional<db::KeptAdjustments> adjustments;
     if (replaces) {
         require_open_date_for_update(conn, voucher.voucher_date);
         attachment_records = attachments::list_attachments(conn, *replaces);
+        adjustments.emplace(conn, *replaces);
         try {
             db::delete_voucher(conn, *replaces);
         } catch (const RefusalError& refusal) {
             throw ReplaceRefused(refusal.message());
         }
     }
-    const std::vector<voucher_approval::PostingLine> lines{posting_line(
-        voucher.fixed_account, voucher.fixed_side, voucher.counter_account, voucher.amount, voucher.description)};
+    voucher_approval::PostingLine line = posting_line(voucher.fixed_account, voucher.fixed_side,
+                                                      voucher.counter_account, voucher.amount, voucher.description);
+    voucher_entry::record_rate(line, voucher.vat_rate, voucher.vat_goods, QStringLiteral("Dòng định khoản"));
+    const std::vector<voucher_approval::PostingLine> lines{line};
     const qint64 voucher_id =
         voucher_approval::submit_or_post(conn, voucher.voucher_type, voucher.voucher_no, voucher.voucher_date,
                                          voucher.description, voucher.partner_id, lines, created_by, voucher.extras)
             .voucher_id;
     attachments::carry_over(conn, attachment_records, voucher_id);
+    if (adjustments) adjustments->to(voucher_id);
     tx.commit();
     return voucher_id;
 }
@@ -115,12 +121,17 @@ std::optional<db::Row> find_voucher(db::Connection& conn, qint64 voucher_id) {
 
 std::optional<FormLine> first_line(db::Connection& conn, qint64 voucher_id, const QString& fixed_side) {
     const auto row = db::query_one(conn,
-                                   QStringLiteral("SELECT %1 AS other_account, amount FROM journal_lines "
-                                                  "WHERE voucher_id=? ORDER BY id LIMIT 1")
+                                   QStringLiteral("SELECT %1 AS other_account, amount, vat_rate, vat_goods "
+                                                  "FROM journal_lines WHERE voucher_id=? ORDER BY id LIMIT 1")
                                        .arg(counter_column(fixed_side)),
                                    {voucher_id});
     if (!row) return std::nullopt;
-    return FormLine{row->text(QStringLiteral("other_account")), row->real(QStringLiteral("amount"))};
+    FormLine line{row->text(QStringLiteral("other_account")), row->real(QStringLiteral("amount"))};
+    if (!row->is_null(QStringLiteral("vat_rate"))) {
+        line.vat_rate = row->text(QStringLiteral("vat_rate"));
+        line.vat_goods = row->real(QStringLiteral("vat_goods"));
+    }
+    return line;
 }
 
 void require_one_line_voucher(db::Connection& conn, qint64 voucher_id) {

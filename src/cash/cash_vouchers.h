@@ -115,6 +115,10 @@ struct CashVoucher {
     QString description;
     std::optional<qint64> partner_id;
     voucher_approval::VoucherExtras extras;
+    // What the line records of its invoice (voucher_entry::record_rate): the
+    // rate chosen, no value for none, and the goods value typed.
+    std::optional<QString> vat_rate = std::nullopt;
+    QString vat_goods = QString();
 };
 
 // Posts the voucher under the number it carries (no uniqueness check) and
@@ -137,6 +141,9 @@ std::optional<db::Row> find_voucher(db::Connection& conn, qint64 voucher_id);
 struct FormLine {
     QString counter_account;
     double amount = 0;
+    // What the line records of its invoice; no value where it records none.
+    std::optional<QString> vat_rate = std::nullopt;
+    double vat_goods = 0;
 };
 std::optional<FormLine> first_line(db::Connection& conn, qint64 voucher_id, const QString& fixed_side);
 

@@ -1,5 +1,6 @@
 #include "core/date_utils.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 namespace date_utils {
@@ -17,6 +18,13 @@ QString format_month_vn(const QString& value) {
     const auto m = iso.match(value.trimmed());
     if (!m.hasMatch()) return value;
     return m.captured(2) + QLatin1Char('/') + m.captured(1);
+}
+
+QString format_stamp_vn(const QString& utc_stamp) {
+    QDateTime utc = QDateTime::fromString(utc_stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!utc.isValid()) return utc_stamp;
+    utc.setTimeSpec(Qt::UTC);
+    return utc.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
 bool in_range(const QDate& date) { return date.isValid() && date >= FIRST_DATE && date <= LAST_DATE; }

@@ -32,4 +32,9 @@ inline QString format_date_vn(const char* value) { return format_date_vn(QString
 // anything else is returned unchanged.
 QString format_month_vn(const QString& value);
 
+// A time the database engine stamped ("yyyy-MM-dd HH:mm:ss", in UTC, as
+// datetime('now') writes it) in the machine's local time, "dd/MM/yyyy
+// HH:mm:ss"; anything else is returned unchanged.
+QString format_stamp_vn(const QString& utc_stamp);
+
 }  // namespace date_utils

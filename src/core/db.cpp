@@ -572,11 +572,12 @@ QStringList init_db(const ProgressReport& report) {
     // The file's triggers, views and indexes are the program's own before
     // anything more is written.
     if (std::optional<QString> rebuilt = schema_objects::rebuild_at_start(*conn)) notes << *rebuilt;
-    // A file another version opened last (a program of before the register
-    // writes vouchers with VAT lines and no row of it): their rows, and a
-    // word about them.
-    if (get_setting(*conn, QString::fromLatin1(backup_restore::LAST_RUN_VERSION_KEY)) != app_branding::APP_VERSION)
-        if (std::optional<QString> written = vat_invoices::record_unrecorded(*conn)) notes << *written;
+    // Vouchers a program of before the register wrote (with VAT lines and no
+    // row of it): those since the last start, every one where another version
+    // opened the file last; their rows, and a word about them.
+    const bool other_version =
+        get_setting(*conn, QString::fromLatin1(backup_restore::LAST_RUN_VERSION_KEY)) != app_branding::APP_VERSION;
+    if (std::optional<QString> written = vat_invoices::record_unrecorded(*conn, other_version)) notes << *written;
     stamp_application_id(*conn);
     // The seeds, in this order: the chart is copied only into an empty table,
     // so nothing may write an account before seed_accounts.

@@ -5,8 +5,8 @@
 // database, new or old, through migrate(): each is added with ALTER TABLE
 // while it is missing, and committed at once, so that a failure half-way
 // leaves the columns added so far in place and the next start adds the rest.
-#include "core/db.h"
 #include "core/date_utils.h"
+#include "core/db.h"
 #include "core/db_company.h"
 #include "core/db_stock_guard.h"
 #include "core/period_totals.h"
@@ -179,6 +179,14 @@ const std::vector<ColumnGroup> GROUPS_AFTER_COMPANY_MOVE = {
     {"inventory_moves", {{"vat_mark", "TEXT"}}},
     {"purchase_order_lines", {{"vat_mark", "TEXT"}}},
     {"sales_quote_lines", {{"vat_mark", "TEXT"}}},
+    // What a journal line records of its invoice (the rate or mark a VAT
+    // line carries and its goods value; no value on lines that record none),
+    // in the books and through the approval queue; and the invoice an
+    // adjusting invoice adjusts.
+    {"journal_lines", {{"vat_rate", "TEXT"}, {"vat_goods", "REAL"}}},
+    {"pending_voucher_lines", {{"vat_rate", "TEXT"}, {"vat_goods", "REAL"}}},
+    {"vouchers", {{"adjusted_voucher_id", "INTEGER"}}},
+    {"pending_vouchers", {{"adjusted_voucher_id", "INTEGER"}}},
     // The VAT rate a sold goods line was invoiced at, on its stock issue, so
     // that its e-invoice states the rate the sale recorded (no value for
     // other moves and for the sales of before).
@@ -209,7 +217,9 @@ const char* const PRODUCTION_INDEXES =
 // their leading zeros (LTRIM(invoice_no, '0')); the index on that very
 // expression spares them a pass over every voucher.
 const char* const INVOICE_INDEXES =
-    "CREATE INDEX IF NOT EXISTS idx_vouchers_invoice_digits ON vouchers (LTRIM(invoice_no, '0'));";
+    "CREATE INDEX IF NOT EXISTS idx_vouchers_invoice_digits ON vouchers (LTRIM(invoice_no, '0'));"
+    "CREATE INDEX IF NOT EXISTS idx_vouchers_adjusted ON vouchers (adjusted_voucher_id) "
+    "WHERE adjusted_voucher_id IS NOT NULL;";
 
 // The sale-price rows an invoice wrote, by its number, the item and the date,
 // in the order written: the sales analyses take a move's price row from it.
@@ -493,8 +503,7 @@ void date_openings_before_their_year(Connection& conn, const ProgressReport&) {
     Tx tx(conn);
     // Any day is after the empty text: without a lock every opening moves.
     const QString day_before = QStringLiteral("date(voucher_date, '-1 day')");
-    const QString first_of_january =
-        QStringLiteral("voucher_type = 'SDDK' AND substr(voucher_date, 6, 5) = '01-01'");
+    const QString first_of_january = QStringLiteral("voucher_type = 'SDDK' AND substr(voucher_date, 6, 5) = '01-01'");
     std::vector<Row> moved, kept;
     for (Row& row : query(conn,
                           QStringLiteral("SELECT id, voucher_no, voucher_date, %1 AS day_before, "
@@ -538,8 +547,9 @@ DROP TABLE moved_openings;
                   .arg(r.text(QStringLiteral("voucher_no")), day(r, "voucher_date"), day(r, "day_before"),
                        locked_until)});
     if (!moved.empty() || !kept.empty()) {
-        QStringList note{QStringLiteral("Số dư đầu kỳ nay được ghi vào ngày cuối của năm trước năm mà nó mở; các "
-                                        "chứng từ số dư đầu kỳ ghi ngày 01/01 đã được xem lại:")};
+        QStringList note{
+            QStringLiteral("Số dư đầu kỳ nay được ghi vào ngày cuối của năm trước năm mà nó mở; các "
+                           "chứng từ số dư đầu kỳ ghi ngày 01/01 đã được xem lại:")};
         if (!moved.empty())
             note << QStringLiteral("- Đã chuyển %1 chứng từ sang ngày trước đó: %2.")
                         .arg(moved.size())
@@ -549,12 +559,12 @@ DROP TABLE moved_openings;
                                      day(r, "day_before"));
                         }));
         if (!kept.empty())
-            note << QStringLiteral("- Giữ nguyên ngày của %1 chứng từ vì ngày trước đó nằm trong kỳ đã khóa sổ (đến "
-                                   "%2), để số liệu của kỳ đã khóa không thay đổi; các chứng từ này vẫn là phát sinh "
-                                   "của năm chứa ngày đó: %3.")
+            note << QStringLiteral(
+                        "- Giữ nguyên ngày của %1 chứng từ vì ngày trước đó nằm trong kỳ đã khóa sổ (đến "
+                        "%2), để số liệu của kỳ đã khóa không thay đổi; các chứng từ này vẫn là phát sinh "
+                        "của năm chứa ngày đó: %3.")
                         .arg(kept.size())
-                        .arg(locked_until,
-                             noted_openings(kept, [&](const Row& r) {
+                        .arg(locked_until, noted_openings(kept, [&](const Row& r) {
                                  return QStringLiteral("%1 (%2)").arg(r.text(QStringLiteral("voucher_no")),
                                                                       day(r, "voucher_date"));
                              }));
@@ -853,6 +863,31 @@ void mark_goods_lines(Connection& conn, const ProgressReport&) {
     tx.commit();
 }
 
+// The invoice each stored adjusting invoice adjusts, which the voucher keeps
+// from now on (vouchers.adjusted_voucher_id), read from its rows in the
+// register of VAT invoices: where its adjustment rows name one invoice that
+// still stands. Nothing is written into the register, so no figure of any
+// period, locked or open, changes; an adjusting invoice whose rows name no
+// invoice (its invoice deleted by an older program) stays unlinked, its rows
+// as they were.
+void link_adjusting_invoices(Connection& conn, const ProgressReport&) {
+    Tx tx(conn);
+    exec_script(conn, QStringLiteral(R"SQL(
+DROP TABLE IF EXISTS temp.adjusted_invoices;
+CREATE TEMP TABLE adjusted_invoices AS
+SELECT r.voucher_id AS id, MIN(r.related_voucher_id) AS adjusted
+FROM vat_invoices r JOIN vouchers v ON v.id = r.voucher_id
+WHERE r.kind = 'adjustment' AND v.voucher_type = 'HDBS' AND v.adjusted_voucher_id IS NULL
+  AND v.voided_voucher_id IS NULL
+GROUP BY r.voucher_id
+HAVING COUNT(DISTINCT r.related_voucher_id) = 1 AND COUNT(r.related_voucher_id) = COUNT(*);
+UPDATE vouchers SET adjusted_voucher_id = (SELECT a.adjusted FROM adjusted_invoices a WHERE a.id = vouchers.id)
+WHERE id IN (SELECT a.id FROM adjusted_invoices a JOIN vouchers o ON o.id = a.adjusted WHERE o.id <> a.id);
+DROP TABLE adjusted_invoices;
+)SQL"));
+    tx.commit();
+}
+
 // The version a file had when its upgrade began, kept in the settings from
 // before its first step to after its last one: a step that must know which
 // release last wrote the file reads it, also where an upgrade killed
@@ -934,13 +969,9 @@ struct DataStep {
 };
 
 constexpr DataStep DATA_STEPS[] = {
-    {1, &date_openings_before_their_year},
-    {2, &place_item_openings},
-    {3, &end_typed_reset_codes},
-    {4, &separate_purchase_costs},
-    {5, &build_vat_invoice_register},
-    {6, &mark_goods_lines},
-    {7, &file_locked_declarations},
+    {1, &date_openings_before_their_year}, {2, &place_item_openings},        {3, &end_typed_reset_codes},
+    {4, &separate_purchase_costs},         {5, &build_vat_invoice_register}, {6, &mark_goods_lines},
+    {7, &file_locked_declarations},        {8, &link_adjusting_invoices},
 };
 
 constexpr bool numbered_in_order() {
@@ -996,9 +1027,8 @@ int file_schema_version(Connection& conn) {
 void refuse_newer_schema(Connection& conn) {
     const int stored = file_schema_version(conn);
     if (stored > schema_version())
-        throw AppError(MSG_NEWER_SCHEMA.arg(QString::fromStdString(conn.getFilename()))
-                           .arg(stored)
-                           .arg(schema_version()));
+        throw AppError(
+            MSG_NEWER_SCHEMA.arg(QString::fromStdString(conn.getFilename())).arg(stored).arg(schema_version()));
 }
 
 void add_upgrade_note(Connection& conn, const QString& text) {

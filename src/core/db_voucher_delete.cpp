@@ -65,6 +65,15 @@ const Rule RULES[] = {
     // is the void's own refusal.)
     {DELETION | UNAPPROVAL, "SELECT voucher_no FROM vouchers WHERE voided_voucher_id = ? ORDER BY id LIMIT 1",
      "Chứng từ này đã được hủy bằng chứng từ %1. Hãy xóa chứng từ hủy trước khi xóa chứng từ này."},
+    // An invoice goes only after the adjusting invoices that stand against
+    // it (in the books or waiting in the queue): alone, they would adjust an
+    // invoice no longer there. An edit keeps them (KeptAdjustments).
+    {EVERY_REMOVAL,
+     "SELECT a.voucher_no FROM vouchers a WHERE a.adjusted_voucher_id = ? AND NOT EXISTS "
+     "(SELECT 1 FROM vouchers h WHERE h.voided_voucher_id = a.id) "
+     "UNION ALL SELECT voucher_no FROM pending_vouchers WHERE adjusted_voucher_id = ? LIMIT 1",
+     "Hóa đơn này đang được điều chỉnh bởi hóa đơn %1. Hãy xóa (hoặc hủy) hóa đơn điều chỉnh đó trước khi xóa, bỏ "
+     "duyệt hoặc hủy hóa đơn này."},
     // A purchase cost spread over its receipts would lose the receipts it
     // raised, or a reversal would take them out at the raised cost: that
     // voucher goes first.
@@ -220,6 +229,48 @@ std::optional<Row> holds(Connection& conn, const Rule& rule, qint64 voucher_id) 
 
 }  // namespace
 
+GoneVoucher gone_voucher(Connection& conn, qint64 voucher_id) {
+    GoneVoucher gone{false, QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa).")};
+    // The audit triggers write "Xóa chứng từ <number> (<type>) ngày ..." and
+    // "Tạo chứng từ <number> (<type>) ngày ...": a save replacing a voucher
+    // deletes it and creates its new version under the same number.
+    const QString deleted_verb = QStringLiteral("Xóa chứng từ ");
+    const QString created_verb = QStringLiteral("Tạo chứng từ ");
+    const auto deletion = query_one(conn,
+                                    QStringLiteral("SELECT id, summary, username, logged_at FROM audit_log "
+                                                   "WHERE table_name='vouchers' AND action='DELETE' AND record_id=? "
+                                                   "ORDER BY id DESC LIMIT 1"),
+                                    {voucher_id});
+    if (!deletion) return gone;
+    const QString summary = deletion->text(QStringLiteral("summary"));
+    const qsizetype type_end = summary.indexOf(QLatin1Char(')'));
+    if (!summary.startsWith(deleted_verb) || type_end < 0) return gone;
+    const QString key = summary.mid(deleted_verb.size(), type_end + 1 - deleted_verb.size());
+    const QString number = key.left(key.lastIndexOf(QStringLiteral(" (")));
+    // The new version is created in the same save, right after.
+    for (const Row& created : query(conn,
+                                    QStringLiteral("SELECT summary FROM audit_log WHERE table_name='vouchers' "
+                                                   "AND action='INSERT' AND id > ? ORDER BY id LIMIT 20"),
+                                    {deletion->integer(QStringLiteral("id"))}))
+        if (created.text(QStringLiteral("summary")).startsWith(created_verb + key + QLatin1Char(' '))) {
+            gone.replaced = true;
+            break;
+        }
+    const QString user = deletion->text(QStringLiteral("username")).isEmpty()
+                             ? QStringLiteral("không rõ")
+                             : deletion->text(QStringLiteral("username"));
+    const QString when = date_utils::format_stamp_vn(deletion->text(QStringLiteral("logged_at")));
+    gone.message = gone.replaced
+                       ? QStringLiteral(
+                             "Chứng từ %1 đã được sửa và lưu ở nơi khác lúc %2 (người sửa: %3), sau khi form này "
+                             "mở nó. Form này không ghi đè lên bản đã lưu đó: hãy mở lại chứng từ %1 để xem rồi sửa "
+                             "tiếp.")
+                             .arg(number, when, user)
+                       : QStringLiteral("Chứng từ %1 không còn trong sổ: đã bị xóa lúc %2 (người xóa: %3).")
+                             .arg(number, when, user);
+    return gone;
+}
+
 std::vector<qint64> vouchers_deleted_with(Connection& conn, qint64 voucher_id) {
     std::vector<qint64> ids{voucher_id};
     for (const Row& row : query(conn,
@@ -237,7 +288,7 @@ namespace {
 void check_deletion_of(Connection& conn, const std::vector<qint64>& removed, bool check_stock) {
     for (const qint64 id : removed) {
         const auto voucher = query_one(conn, QStringLiteral("SELECT voucher_date FROM vouchers WHERE id=?"), {id});
-        if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
+        if (!voucher) throw RefusalError(gone_voucher(conn, id).message);
         const QString voucher_date = voucher->text(QStringLiteral("voucher_date"));
         if (is_date_locked(conn, voucher_date)) {
             throw RefusalError(QStringLiteral("Ngày ") + date_utils::format_date_vn(voucher_date) +
@@ -294,6 +345,49 @@ std::optional<QString> owned_rows_label(Connection& conn, qint64 voucher_id) {
     for (const Rule& rule : RULES)
         if (rule.label && holds(conn, rule, voucher_id)) return QString::fromUtf8(rule.label);
     return std::nullopt;
+}
+
+namespace {
+
+// Where adjusting invoices are kept, in the books and in the queue: the
+// headers naming the invoice, the register's rows and the column naming
+// their header.
+struct AdjustmentPlace {
+    const char* headers;
+    const char* rows;
+    const char* row_header;
+};
+constexpr AdjustmentPlace ADJUSTMENT_PLACES[2] = {{"vouchers", "vat_invoices", "voucher_id"},
+                                                  {"pending_vouchers", "pending_vat_invoices", "pending_voucher_id"}};
+
+}  // namespace
+
+KeptAdjustments::KeptAdjustments(Connection& conn, qint64 old_id) : conn_(conn) {
+    for (size_t i = 0; i < held_.size(); ++i) {
+        const QString headers = QString::fromLatin1(ADJUSTMENT_PLACES[i].headers);
+        for (const Row& r :
+             query(conn, QStringLiteral("SELECT id FROM %1 WHERE adjusted_voucher_id = ?").arg(headers), {old_id}))
+            held_[i].push_back(r.integer(QStringLiteral("id")));
+        exec(conn,
+             QStringLiteral("UPDATE %1 SET adjusted_voucher_id = NULL WHERE adjusted_voucher_id = ?").arg(headers),
+             {old_id});
+    }
+}
+
+void KeptAdjustments::to(qint64 new_id) {
+    for (size_t i = 0; i < held_.size(); ++i) {
+        const AdjustmentPlace& place = ADJUSTMENT_PLACES[i];
+        for (const qint64 id : held_[i]) {
+            exec(conn_,
+                 QStringLiteral("UPDATE %1 SET adjusted_voucher_id = ? WHERE id = ?")
+                     .arg(QString::fromLatin1(place.headers)),
+                 {new_id, id});
+            exec(conn_,
+                 QStringLiteral("UPDATE %1 SET related_voucher_id = ? WHERE %2 = ? AND kind = 'adjustment'")
+                     .arg(QString::fromLatin1(place.rows), QString::fromLatin1(place.row_header)),
+                 {new_id, id});
+        }
+    }
 }
 
 }  // namespace db

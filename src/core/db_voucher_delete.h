@@ -38,6 +38,7 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -63,6 +64,19 @@ enum class Removal { deletion, unapproval, voiding };
 // such a caller that has already run the stock guard with the old voucher
 // removed and the new voucher's moves added.
 void delete_voucher(Connection& conn, qint64 voucher_id, bool check_stock = true);
+
+// Why a voucher a form opened is no longer in the books, as the refusal of
+// saving over it: it was replaced since by a save of the same voucher (an
+// edit made in another form of it) or deleted, when and by whom, as the
+// audit log says ("Chứng từ … đã được sửa và lưu ở nơi khác lúc … (người
+// sửa: …), sau khi form này mở nó…", "Chứng từ … không còn trong sổ: đã bị
+// xóa lúc … (người xóa: …)."); without an entry of the log the refusal of a
+// voucher not found. `replaced` says which. Reads only.
+struct GoneVoucher {
+    bool replaced = false;
+    QString message;
+};
+GoneVoucher gone_voucher(Connection& conn, qint64 voucher_id);
 
 // Runs the checks of delete_voucher without deleting: refuses with the
 // deletion's own message, or returns when the deletion can go ahead. Reads
@@ -95,5 +109,21 @@ void check_voucher_links(Connection& conn, qint64 voucher_id, Removal removal = 
 // hangs on it, or no value when it has none. A screen that can carry only
 // the header and the lines refuses such a voucher. Reads only.
 std::optional<QString> owned_rows_label(Connection& conn, qint64 voucher_id);
+
+// The adjusting invoices of a voucher being replaced (an edit: the old
+// voucher deleted, its new version posted): held apart from it while it goes,
+// so that the deletion's rule about them passes, then given its new version
+// (`to`), the register's adjustment rows with them. Inside the caller's
+// db::Tx around the deletion and the posting.
+class KeptAdjustments {
+public:
+    KeptAdjustments(Connection& conn, qint64 old_id);
+    void to(qint64 new_id);
+
+private:
+    Connection& conn_;
+    // The adjusting invoices held apart: in the books, then in the queue.
+    std::array<std::vector<qint64>, 2> held_;
+};
 
 }  // namespace db

@@ -1,5 +1,6 @@
 #include "core/numtext.h"
 
+#include "core/cell_text.h"
 #include "core/errors.h"
 
 #include <sqlite3.h>
@@ -158,7 +159,10 @@ std::optional<double> parse_number(const QString& text, Exponent exponent) {
 double parse_number_or_zero(const QString& text) { return parse_number(text).value_or(0.0); }
 
 std::optional<Figure> parse_figure(const QString& text) {
-    const std::string s = compact(text);
+    // One cell of a spreadsheet, never the figures of several joined.
+    const std::optional<QString> cell = cell_text::one_cell(text);
+    if (!cell) return std::nullopt;
+    const std::string s = compact(*cell);
     size_t i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
@@ -243,6 +247,7 @@ double checked_figure(const QString& typed, const std::optional<Figure>& figure,
 }  // namespace
 
 double read_figure(const QString& text, const FigureLimits& limits) {
+    if (!cell_text::one_cell(text)) throw RefusalError(cell_text::several_cells_refusal(text));
     const QString typed = text.trimmed();
     if (compact(typed).empty()) return 0;
     return checked_figure(
@@ -254,6 +259,7 @@ double read_figure(const QString& text, const FigureLimits& limits) {
 }
 
 double read_amount(const QString& text, double maximum) {
+    if (!cell_text::one_cell(text)) throw RefusalError(cell_text::several_cells_refusal(text));
     const QString typed = text.trimmed();
     if (compact(typed).empty()) return 0;
     return checked_figure(typed, parse_figure(typed), {.decimals = 0, .minimum = 0, .maximum = maximum},

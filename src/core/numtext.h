@@ -48,7 +48,10 @@ std::optional<double> parse_number(const QString& text, Exponent exponent = Expo
 //     differs from the thousands separators;
 //   - anything else ("1.500.5", "1.000,000", "1500.000", "12.", "abc") gives
 //     no value, never a part of the text.
-// Blanks and a leading "-" or "+" are allowed; no exponent.
+// Blanks and a leading "-" or "+" are allowed; no exponent. The text is one
+// cell of a spreadsheet (cell_text::one_cell): the one line break or tab a
+// copied cell ends with is dropped, and a tab or line break anywhere else
+// (several cells pasted) gives no value, never the figures joined.
 struct Figure {
     double value = 0;
     int decimals = 0;  // digits after the decimal point
@@ -71,8 +74,9 @@ struct FigureLimits {
 // rates; amounts through read_amount): parse_figure's reading, 0 for empty
 // text. Refuses (RefusalError, naming what was typed) a text that is no
 // figure, one with more decimals than the box keeps, a negative figure where
-// the box takes none ("không được âm"), and one below the minimum or above
-// the maximum ("vượt quá mức tối đa").
+// the box takes none ("không được âm"), one below the minimum or above the
+// maximum ("vượt quá mức tối đa"), and several cells pasted
+// (cell_text::several_cells_refusal).
 double read_figure(const QString& text, const FigureLimits& limits);
 
 // Reads a whole-đồng amount as typed: parse_figure's reading of a figure

@@ -38,7 +38,9 @@ bool is_result_or_equity(const QString& account) {
     return c >= QLatin1Char('4') && c <= QLatin1Char('8');
 }
 
-bool is_income(const QString& account) { return account.startsWith(QLatin1Char('5')) || account.startsWith(QLatin1Char('7')); }
+bool is_income(const QString& account) {
+    return account.startsWith(QLatin1Char('5')) || account.startsWith(QLatin1Char('7'));
+}
 
 // SQL of a voucher `v`'s invoice fields as the register keeps them.
 const char* const INVOICE_DATE_SQL =
@@ -52,7 +54,8 @@ QString invoice_no_sql(const QString& v) { return QString::fromLatin1(INVOICE_NO
 // The period date of a row of side `side` and kind `kind` (SQL texts) of
 // voucher `v`.
 QString period_date_sql(const QString& side, const QString& kind, const QString& v) {
-    return QStringLiteral("CASE WHEN %1 = 'output' AND %2 IN ('invoice', 'adjustment') THEN %3 ELSE %4.voucher_date END")
+    return QStringLiteral(
+               "CASE WHEN %1 = 'output' AND %2 IN ('invoice', 'adjustment') THEN %3 ELSE %4.voucher_date END")
         .arg(side, kind, invoice_date_sql(v), v);
 }
 
@@ -192,7 +195,8 @@ namespace {
 struct GroupEvent {
     bool vat = false;
     double amount = 0;
-    QString mark;  // a goods line's
+    QString mark;     // a goods line's
+    size_t line = 0;  // its index among the voucher's lines
 };
 
 struct ReadGroup {
@@ -213,34 +217,47 @@ struct RateAmounts {
 // Gives each VAT event the goods events before it that carry it at a rate.
 class Pairing {
 public:
+    // What each VAT line was given: its rate (-1: none fits) and goods.
+    struct Given {
+        int rate = -1;
+        double goods = 0;
+    };
+
+    // A pairing that proposes rates to a form: a VAT line that no run of
+    // goods just before it carries may take the first goods line before it
+    // that carries it alone (goods written before their VAT lines).
+    explicit Pairing(bool proposing = false) : proposing_(proposing) {}
+
     void goods(double amount) { pending_.push_back(amount); }
 
-    void vat(double amount) {
+    Given vat(double amount) {
         const size_t n = pending_.size();
-        if (n == 0) {
-            add(-1, 0, amount);
-            return;
-        }
+        if (n == 0) return add(-1, 0, amount);
         double sum = 0;
         for (size_t k = 1; k <= n; ++k) {
             sum += pending_[n - k];
             if (const auto rate = fitting_rate(amount, sum, static_cast<int>(k))) {
-                add(*rate, sum, amount);
                 pending_.resize(n - k);
-                return;
+                return add(*rate, sum, amount);
             }
         }
-        if (sum == 0) {
-            add(-1, 0, amount);
-        } else {
-            // The rate nearest to their quotient; halfway between two, the lower.
-            const double q = amount / sum * 100.0;
-            int best = RATES[0];
-            for (const int r : RATES)
-                if (std::fabs(q - r) < std::fabs(q - best)) best = r;
-            add(best, sum, amount);
-        }
+        if (proposing_)
+            for (size_t i = 0; i < n; ++i)
+                if (const auto rate = fitting_rate(amount, pending_[i], 1)) {
+                    const double goods = pending_[i];
+                    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
+                    return add(*rate, goods, amount);
+                }
         pending_.clear();
+        if (sum == 0) return add(-1, 0, amount);
+        // The rate nearest to their quotient; halfway between two, the lower.
+        const double q = amount / sum * 100.0;
+        int best = RATES[0];
+        for (const int r : RATES)
+            if (std::fabs(q - r) < std::fabs(q - best)) best = r;
+        add(best, sum, amount);
+        // What the line is given for its form: no rate that does not fit.
+        return {-1, sum};
     }
 
     std::map<int, RateAmounts> finish() {
@@ -250,11 +267,13 @@ public:
     }
 
 private:
-    void add(int rate, double goods, double vat) {
+    Given add(int rate, double goods, double vat) {
         RateAmounts& r = rows_[rate];
         r.goods += goods;
         r.vat += vat;
+        return {rate, goods};
     }
+    bool proposing_ = false;
     std::vector<double> pending_;
     std::map<int, RateAmounts> rows_;
 };
@@ -272,7 +291,8 @@ void add_marked(MarkedGoods& marked, const QString& mark, double goods) {
 
 // The amounts of a group per rate as written: the rates found (an unknown
 // one as ""), rising, then its marked goods.
-std::vector<std::pair<QString, RateAmounts>> rates_of(const ReadGroup& group, bool single) {
+std::vector<std::pair<QString, RateAmounts>> rates_of(const ReadGroup& group, bool single,
+                                                      std::map<size_t, Suggestion>* given = nullptr) {
     MarkedGoods marked;
     for (const GroupEvent& e : group.events)
         if (!e.vat && !e.mark.isEmpty()) add_marked(marked, e.mark, e.amount);
@@ -300,12 +320,18 @@ std::vector<std::pair<QString, RateAmounts>> rates_of(const ReadGroup& group, bo
             }
         }
     } else {
-        Pairing p;
+        Pairing p(given != nullptr);
         // A voucher whose VAT is written before its goods is read from its
         // end: the goods after a VAT line are then before it.
         const bool backwards = !group.events.empty() && group.events.front().vat;
         const auto take = [&](const GroupEvent& e) {
-            if (unmarked(e)) e.vat ? p.vat(e.amount) : p.goods(e.amount);
+            if (!unmarked(e)) return;
+            if (!e.vat) {
+                p.goods(e.amount);
+                return;
+            }
+            const Pairing::Given g = p.vat(e.amount);
+            if (given) (*given)[e.line] = {g.rate < 0 ? QString() : QString::number(g.rate), g.goods};
         };
         if (backwards)
             std::for_each(group.events.rbegin(), group.events.rend(), take);
@@ -356,8 +382,7 @@ std::vector<Row> zero_rated(const QString& type, const std::vector<LineIn>& line
     std::stable_partition(goods.begin(), goods.end(), [](const auto& g) { return g.first == QLatin1String("0"); });
     std::vector<Row> rows;
     for (const auto& [rate, value] : goods)
-        if (value != 0)
-            rows.push_back({side, sign > 0 ? Kind::invoice : Kind::adjustment, rate, sign * value, 0.0});
+        if (value != 0) rows.push_back({side, sign > 0 ? Kind::invoice : Kind::adjustment, rate, sign * value, 0.0});
     return rows;
 }
 
@@ -365,7 +390,11 @@ std::vector<Row> zero_rated(const QString& type, const std::vector<LineIn>& line
 
 std::map<int, Sum> pair_rates(const std::vector<Amount>& amounts) {
     Pairing p;
-    for (const Amount& a : amounts) a.vat ? p.vat(a.value) : p.goods(a.value);
+    for (const Amount& a : amounts)
+        if (a.vat)
+            p.vat(a.value);
+        else
+            p.goods(a.value);
     std::map<int, Sum> out;
     for (const auto& [rate, r] : p.finish()) out[rate] = {r.goods, r.vat};
     return out;
@@ -376,6 +405,15 @@ std::map<int, Sum> pair_rates(const std::vector<Amount>& amounts) {
 std::optional<QString> mark_of(const QString& written_rate) {
     const QString text = written_rate.trimmed().toUpper();
     if (text == NOT_TAXED || text == NOT_DECLARED) return text;
+    return std::nullopt;
+}
+
+std::optional<QString> known_rate(const QString& text) {
+    if (const std::optional<QString> mark = mark_of(text)) return mark;
+    QString number = text.trimmed();
+    if (number.endsWith(QLatin1Char('%'))) number = number.chopped(1).trimmed();
+    for (const int rate : RATES)
+        if (number == QString::number(rate)) return number;
     return std::nullopt;
 }
 
@@ -398,6 +436,11 @@ QString kind_text(Kind kind) {
 QString rate_text(double rate) {
     if (rate == std::floor(rate) && std::fabs(rate) < 1e9) return QString::number(static_cast<qint64>(rate));
     return QString::number(rate, 'g', 15);
+}
+
+QString rate_label(const QString& rate) {
+    if (rate.isEmpty()) return QStringLiteral("chưa rõ");
+    return rate.front().isDigit() ? rate + QLatin1Char('%') : rate;
 }
 
 int rate_percent(const QString& rate) {
@@ -438,23 +481,67 @@ namespace {
 thread_local int repair_depth = 0;
 
 // Refuses the rows of an output invoice or adjustment whose invoice's date
-// (the voucher's where it records none) lies in the locked period.
-void refuse_output_in_lock(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows) {
+// (the date `given` holds for it, else the voucher's, else the voucher's own
+// date) lies in the locked period.
+void refuse_output_in_lock(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows,
+                           const std::vector<const Invoice*>& given) {
     if (repair_depth > 0) return;
-    const bool output = std::any_of(rows.begin(), rows.end(), [](const Row& r) {
-        return r.side == Side::output && (r.kind == Kind::invoice || r.kind == Kind::adjustment) &&
-               (r.goods != 0 || r.vat != 0);
-    });
-    if (!output) return;
-    const QString lock = db::get_locked_until(conn).value_or(QString());
-    if (lock.isEmpty()) return;
-    const QString date =
-        db::scalar(
-            conn, QStringLiteral("SELECT %1 FROM vouchers v WHERE v.id = ?").arg(invoice_date_sql(QStringLiteral("v"))),
-            {voucher_id})
-            .toString();
-    if (date <= lock)
-        throw RefusalError(MSG_OUTPUT_IN_LOCK.arg(date_utils::format_date_vn(date), date_utils::format_date_vn(lock)));
+    QString lock;
+    std::optional<QString> voucher_date;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        if (r.side != Side::output || (r.kind != Kind::invoice && r.kind != Kind::adjustment) ||
+            (r.goods == 0 && r.vat == 0))
+            continue;
+        if (lock.isEmpty()) lock = db::get_locked_until(conn).value_or(QString());
+        if (lock.isEmpty()) return;
+        const Invoice* invoice = i < given.size() ? given[i] : nullptr;
+        if ((!invoice || invoice->date.isEmpty()) && !voucher_date)
+            voucher_date = db::scalar(conn,
+                                      QStringLiteral("SELECT %1 FROM vouchers v WHERE v.id = ?")
+                                          .arg(invoice_date_sql(QStringLiteral("v"))),
+                                      {voucher_id})
+                               .toString();
+        const QString at = invoice && !invoice->date.isEmpty() ? invoice->date : *voucher_date;
+        if (at <= lock)
+            throw RefusalError(
+                MSG_OUTPUT_IN_LOCK.arg(date_utils::format_date_vn(at), date_utils::format_date_vn(lock)));
+    }
+}
+
+// The one insert of rows of a voucher: each with the voucher's header, or
+// the invoice fields `given` holds for it (a row as another book wrote it).
+void insert_rows(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows,
+                 const std::vector<const Invoice*>& given) {
+    refuse_output_in_lock(conn, voucher_id, rows, given);
+    static const QByteArray sql = [] {
+        const QString v = QStringLiteral("v");
+        return QStringLiteral(
+                   "INSERT INTO vat_invoices (voucher_id, side, kind, related_voucher_id, invoice_serial, "
+                   "invoice_no, invoice_date, period_date, partner_id, tax_code, rate, goods, vat) "
+                   "SELECT v.id, ?1, ?2, ?3, COALESCE(?8, v.invoice_serial, ''), COALESCE(?9, %1), "
+                   "COALESCE(?10, %2), CASE WHEN ?1 = 'output' AND ?2 IN ('invoice', 'adjustment') "
+                   "THEN COALESCE(?10, %2) ELSE v.voucher_date END, v.partner_id, "
+                   "COALESCE(p.tax_code, ''), ?4, ?5, ?6 FROM vouchers v "
+                   "LEFT JOIN partners p ON p.id = v.partner_id WHERE v.id = ?7")
+            .arg(invoice_no_sql(v), invoice_date_sql(v))
+            .toUtf8();
+    }();
+    // In the caller's transaction: the statement is kept for the whole of it.
+    SQLite::Statement& insert = db::guarded_statement(conn, sql.constData());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        if (row.goods == 0 && row.vat == 0) continue;
+        const Invoice* invoice = i < given.size() ? given[i] : nullptr;
+        insert.reset();
+        db::bind_all(
+            insert, {side_text(row.side), kind_text(row.kind),
+                     row.related_voucher_id ? QVariant(*row.related_voucher_id) : QVariant(), row.rate, row.goods,
+                     row.vat, voucher_id, invoice ? QVariant(invoice->serial) : QVariant(),
+                     invoice ? QVariant(invoice->number) : QVariant(), invoice ? QVariant(invoice->date) : QVariant()});
+        insert.exec();
+    }
+    insert.tryReset();
 }
 
 }  // namespace
@@ -483,17 +570,6 @@ RepairScope::~RepairScope() { --repair_depth; }
 
 void record(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows) {
     if (rows.empty()) return;
-    refuse_output_in_lock(conn, voucher_id, rows);
-    static const QByteArray sql = [] {
-        const QString v = QStringLiteral("v");
-        return QStringLiteral("INSERT INTO vat_invoices (voucher_id, side, kind, related_voucher_id, invoice_serial, "
-                             "invoice_no, invoice_date, period_date, partner_id, tax_code, rate, goods, vat) "
-                             "SELECT v.id, ?1, ?2, ?3, COALESCE(v.invoice_serial, ''), %1, %2, %3, v.partner_id, "
-                             "COALESCE(p.tax_code, ''), ?4, ?5, ?6 FROM vouchers v "
-                             "LEFT JOIN partners p ON p.id = v.partner_id WHERE v.id = ?7")
-            .arg(invoice_no_sql(v), invoice_date_sql(v), period_date_sql(QStringLiteral("?1"), QStringLiteral("?2"), v))
-            .toUtf8();
-    }();
     // One row per side, kind, rate and related invoice, in the order they
     // first come.
     std::vector<Row> merged;
@@ -509,17 +585,17 @@ void record(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& row
             same->vat += row.vat;
         }
     }
-    // In the caller's transaction: the statement is kept for the whole of it.
-    SQLite::Statement& insert = db::guarded_statement(conn, sql.constData());
-    for (const Row& row : merged) {
-        if (row.goods == 0 && row.vat == 0) continue;
-        insert.reset();
-        db::bind_all(insert, {side_text(row.side), kind_text(row.kind),
-                              row.related_voucher_id ? QVariant(*row.related_voucher_id) : QVariant(), row.rate,
-                              row.goods, row.vat, voucher_id});
-        insert.exec();
+    insert_rows(conn, voucher_id, merged, {});
+}
+
+void record_received(db::Connection& conn, qint64 voucher_id, const std::vector<ReceivedRow>& rows) {
+    std::vector<Row> plain;
+    std::vector<const Invoice*> given;
+    for (const ReceivedRow& r : rows) {
+        plain.push_back(r.row);
+        given.push_back(&r.invoice);
     }
-    insert.tryReset();
+    insert_rows(conn, voucher_id, plain, given);
 }
 
 void record_void(db::Connection& conn, qint64 void_id, qint64 voided_id) {
@@ -547,8 +623,107 @@ std::vector<Row> rows_of(db::Connection& conn, qint64 voucher_id) {
 
 // ---------------------------------------------------------------- reading the lines
 
-std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineIn>& lines) {
+namespace {
+
+// Where a VAT line stands: its side, direction and counter-account; no value
+// for a line that moves no VAT or an offset between the two sides.
+struct VatPlace {
+    Side side = Side::output;
+    int sign = 1;
+    QString counter;
+};
+
+std::optional<VatPlace> vat_place(const LineIn& l) {
+    const bool din = is_input_vat(l.debit), dout = is_output_vat(l.debit);
+    const bool cin = is_input_vat(l.credit), cout = is_output_vat(l.credit);
+    if ((din || dout) && (cin || cout)) return std::nullopt;
+    if (cout) return VatPlace{Side::output, 1, l.debit};
+    if (dout) return VatPlace{Side::output, -1, l.credit};
+    if (din) return VatPlace{Side::input, 1, l.credit};
+    if (cin) return VatPlace{Side::input, -1, l.debit};
+    return std::nullopt;
+}
+
+bool touches_vat(const LineIn& l) {
+    return is_input_vat(l.debit) || is_output_vat(l.debit) || is_input_vat(l.credit) || is_output_vat(l.credit);
+}
+
+// A receivable, payable or other partner account, or money: what a purchase
+// is owed to or paid from.
+bool is_settlement(const QString& account) {
+    return is_money(account) || account.startsWith(QLatin1Char('3')) || account.startsWith(QLatin1String("131")) ||
+           account.startsWith(QLatin1String("136")) || account.startsWith(QLatin1String("138")) ||
+           account.startsWith(QLatin1String("141"));
+}
+
+// The rows of a voucher whose lines record their rates: each recorded VAT
+// line its rate, goods base and VAT, each recorded goods line without VAT its
+// rate (or mark) and base; lines without a record are no invoice goods.
+std::vector<Row> read_recorded(const std::vector<LineIn>& lines) {
+    std::vector<Row> rows;
+    for (const LineIn& l : lines) {
+        if (!l.rate) continue;
+        if (const auto place = vat_place(l)) {
+            const ReadGroup g{place->side, place->sign, place->counter, {}, l.base != 0, l.amount};
+            const std::optional<Kind> kind = kind_of_group(g);
+            if (!kind) continue;
+            if (*kind == Kind::correction)
+                rows.push_back({place->side, Kind::correction, QString(), 0.0, place->sign * l.amount});
+            else
+                rows.push_back({place->side, *kind, *l.rate, place->sign * l.base, place->sign * l.amount});
+            continue;
+        }
+        if (touches_vat(l)) continue;  // an offset
+        const bool output = is_income(l.credit) || is_income(l.debit);
+        const int sign = output ? (is_income(l.credit) ? 1 : -1) : (is_settlement(l.credit) ? 1 : -1);
+        rows.push_back({output ? Side::output : Side::input, sign > 0 ? Kind::invoice : Kind::adjustment, *l.rate,
+                        sign * l.base, 0.0});
+    }
+    return rows;
+}
+
+// read_lines without the voucher's records and its adjusted invoice; `given`
+// takes what each VAT line was paired with.
+std::vector<Row> read_unrecorded(const QString& voucher_type, const std::vector<LineIn>& lines,
+                                 std::map<size_t, Suggestion>* given);
+
+}  // namespace
+
+std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineIn>& lines,
+                            std::optional<qint64> adjusted) {
     if (voucher_type == OPENING_TYPE || voucher_type == QLatin1String("HDH")) return {};
+    const bool recorded = std::any_of(lines.begin(), lines.end(), [](const LineIn& l) { return l.rate.has_value(); });
+    std::vector<Row> rows = recorded ? read_recorded(lines) : read_unrecorded(voucher_type, lines, nullptr);
+    // An adjusting invoice's rows adjust the invoice it names.
+    if (adjusted)
+        for (Row& row : rows)
+            if (row.kind == Kind::invoice || row.kind == Kind::adjustment) {
+                row.kind = Kind::adjustment;
+                row.related_voucher_id = adjusted;
+            }
+    return rows;
+}
+
+std::vector<std::optional<Suggestion>> suggest(const std::vector<LineIn>& lines) {
+    std::vector<LineIn> unrecorded = lines;
+    for (LineIn& l : unrecorded) l.rate.reset();
+    std::map<size_t, Suggestion> given;
+    read_unrecorded(QString(), unrecorded, &given);
+    std::vector<std::optional<Suggestion>> out(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!vat_place(lines[i])) continue;
+        const auto found = given.find(i);
+        out[i] = found == given.end() ? Suggestion{} : found->second;
+    }
+    return out;
+}
+
+bool is_vat_line(const LineIn& line) { return vat_place(line).has_value(); }
+
+namespace {
+
+std::vector<Row> read_unrecorded(const QString& voucher_type, const std::vector<LineIn>& lines,
+                                 std::map<size_t, Suggestion>* given) {
     std::vector<ReadGroup> groups;
     const auto group_of = [&groups](Side side, int sign, const QString& counter) -> ReadGroup& {
         for (ReadGroup& g : groups)
@@ -561,34 +736,22 @@ std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineI
         int group = -1;
     };
     std::vector<Placed> placed(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const LineIn& l = lines[i];
-        const bool din = is_input_vat(l.debit), dout = is_output_vat(l.debit);
-        const bool cin = is_input_vat(l.credit), cout = is_output_vat(l.credit);
-        if ((din || dout) && (cin || cout)) continue;  // an offset
-        ReadGroup* g = nullptr;
-        if (cout)
-            g = &group_of(Side::output, 1, l.debit);
-        else if (dout)
-            g = &group_of(Side::output, -1, l.credit);
-        else if (din)
-            g = &group_of(Side::input, 1, l.credit);
-        else if (cin)
-            g = &group_of(Side::input, -1, l.debit);
-        if (g) placed[i].group = static_cast<int>(g - groups.data());
-    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (const auto place = vat_place(lines[i])) {
+            const ReadGroup& g = group_of(place->side, place->sign, place->counter);
+            placed[i].group = static_cast<int>(&g - groups.data());
+        }
     if (groups.empty()) return zero_rated(voucher_type, lines);
     // The goods of each group, in posting order among its VAT lines.
     for (size_t i = 0; i < lines.size(); ++i) {
         const LineIn& l = lines[i];
         if (placed[i].group >= 0) {
             ReadGroup& g = groups[static_cast<size_t>(placed[i].group)];
-            g.events.push_back({true, l.amount, QString()});
+            g.events.push_back({true, l.amount, QString(), i});
             g.vat += l.amount;
             continue;
         }
-        if (is_input_vat(l.debit) || is_output_vat(l.debit) || is_input_vat(l.credit) || is_output_vat(l.credit))
-            continue;
+        if (touches_vat(l)) continue;
         for (ReadGroup& g : groups) {
             bool goods = false;
             if (g.side == Side::output)
@@ -598,7 +761,7 @@ std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineI
                 goods = g.sign > 0 ? (l.credit == g.counter && !is_money(l.debit) && l.debit != g.counter)
                                    : (l.debit == g.counter && !is_money(l.credit) && l.credit != g.counter);
             if (goods) {
-                g.events.push_back({false, l.amount, l.mark});
+                g.events.push_back({false, l.amount, l.mark, i});
                 g.has_goods = true;
                 break;
             }
@@ -613,36 +776,75 @@ std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineI
             rows.push_back({g.side, Kind::correction, QString(), 0.0, g.sign * g.vat});
             continue;
         }
-        for (const auto& [rate, amounts] : rates_of(g, single))
+        for (const auto& [rate, amounts] : rates_of(g, single, given))
             rows.push_back({g.side, *kind, rate, g.sign * amounts.goods, g.sign * amounts.vat});
     }
     return rows;
 }
 
+}  // namespace
+
 namespace {
 
 // The rows read_lines reads of a voucher's stored lines, each goods line at
 // the mark `marks` gives it.
-std::vector<Row> read_stored(db::Connection& conn, qint64 voucher_id, const QString& type, const LineMarks& marks) {
+// A journal line as the reading takes it, from a row holding its debit and
+// credit accounts, amount, vat_rate and vat_goods.
+LineIn line_in(const db::Row& r, const QString& mark = QString()) {
+    LineIn l{r.text("debit_account"), r.text("credit_account"), r.real("amount"), mark};
+    if (!r.is_null("vat_rate")) {
+        l.rate = r.text("vat_rate");
+        l.base = r.real("vat_goods");
+    }
+    return l;
+}
+
+std::vector<Row> read_stored(db::Connection& conn, qint64 voucher_id, const QString& type,
+                             std::optional<qint64> adjusted, const LineMarks& marks) {
     const std::map<qint64, QString> marked = marks ? marks(conn, voucher_id) : std::map<qint64, QString>{};
     std::vector<LineIn> lines;
     db::query_each(conn,
-                   QStringLiteral("SELECT id, debit_account, credit_account, amount FROM journal_lines "
-                                  "WHERE voucher_id = ? ORDER BY id"),
+                   QStringLiteral("SELECT id, debit_account, credit_account, amount, vat_rate, vat_goods "
+                                  "FROM journal_lines WHERE voucher_id = ? ORDER BY id"),
                    {voucher_id}, [&](const db::Row& r) {
                        const auto mark = marked.find(r.integer("id"));
-                       lines.push_back({r.text("debit_account"), r.text("credit_account"), r.real("amount"),
-                                        mark == marked.end() ? QString() : mark->second});
+                       lines.push_back(line_in(r, mark == marked.end() ? QString() : mark->second));
                    });
-    return read_lines(type, lines);
+    return read_lines(type, lines, adjusted);
 }
 
 }  // namespace
 
+std::vector<Row> rows_from_records(db::Connection& conn, qint64 voucher_id, const LineMarks& marks) {
+    const auto v = db::query_one(
+        conn, QStringLiteral("SELECT voucher_type, adjusted_voucher_id FROM vouchers WHERE id = ?"), {voucher_id});
+    if (!v) return {};
+    return read_stored(conn, voucher_id, v->text("voucher_type"), v->opt_integer("adjusted_voucher_id"), marks);
+}
+
 void record_from_lines(db::Connection& conn, qint64 voucher_id) {
-    const auto type = db::query_one(conn, QStringLiteral("SELECT voucher_type FROM vouchers WHERE id = ?"), {voucher_id});
-    if (!type) return;
-    record(conn, voucher_id, read_stored(conn, voucher_id, type->text("voucher_type"), {}));
+    record(conn, voucher_id, rows_from_records(conn, voucher_id, {}));
+}
+
+void stamp_document(db::Connection& conn, qint64 voucher_id, const QString& rate, double goods) {
+    const double base = as_stored(std::fabs(goods));
+    // The VAT lines carry it, the first the whole goods; without one, the
+    // first line of the document is its goods line.
+    std::vector<std::pair<qint64, LineIn>> lines;
+    db::query_each(conn,
+                   QStringLiteral("SELECT id, debit_account, credit_account, amount, vat_rate, vat_goods "
+                                  "FROM journal_lines WHERE voucher_id = ? ORDER BY id"),
+                   {voucher_id}, [&lines](const db::Row& r) { lines.emplace_back(r.integer("id"), line_in(r)); });
+    std::vector<qint64> vat_lines;
+    for (const auto& [id, l] : lines)
+        if (is_vat_line(l)) vat_lines.push_back(id);
+    if (vat_lines.empty() && !lines.empty()) vat_lines.push_back(lines.front().first);
+    bool first = true;
+    for (const qint64 id : vat_lines) {
+        db::exec(conn, QStringLiteral("UPDATE journal_lines SET vat_rate = ?, vat_goods = ? WHERE id = ?"),
+                 {rate, first ? base : 0.0, id});
+        first = false;
+    }
 }
 
 // ---------------------------------------------------------------- the one-time build
@@ -656,7 +858,8 @@ const char* const VAT_VOUCHERS_SQL =
     "UNION SELECT voucher_id FROM journal_lines WHERE credit_account >= '133' AND credit_account < '134' "
     "UNION SELECT voucher_id FROM journal_lines WHERE debit_account >= '3331' AND debit_account < '3332' "
     "UNION SELECT voucher_id FROM journal_lines WHERE credit_account >= '3331' AND credit_account < '3332' "
-    "UNION SELECT id FROM vouchers WHERE voucher_type IN ('HDBH', 'PNM', 'HBTL', 'GGHB', 'XTL', 'GGHM')";
+    "UNION SELECT id FROM vouchers WHERE voucher_type IN ('HDBH', 'PNM', 'HBTL', 'GGHB', 'XTL', 'GGHM') "
+    "UNION SELECT voucher_id FROM journal_lines WHERE vat_rate IS NOT NULL";
 
 // Those vouchers in the temporary table vat_build_vouchers.
 void make_build_vouchers(db::Connection& conn) {
@@ -672,16 +875,18 @@ void build(db::Connection& conn, const db::ProgressReport& report) {
     const db::ProgressReport tell = total > 0 ? report : db::ProgressReport{};
     if (tell) tell({BUILDING_TEXT, 0, total, QStringLiteral("chứng từ")});
     SQLite::Statement read(conn,
-                           "SELECT v.id, v.voucher_type, jl.debit_account, jl.credit_account, jl.amount "
+                           "SELECT v.id, v.voucher_type, jl.debit_account, jl.credit_account, jl.amount, "
+                           "jl.vat_rate, jl.vat_goods, v.adjusted_voucher_id "
                            "FROM temp.vat_build_vouchers b CROSS JOIN vouchers v ON v.id = b.id "
                            "JOIN journal_lines jl ON jl.voucher_id = v.id "
                            "WHERE v.voucher_type <> 'SDDK' AND v.voided_voucher_id IS NULL "
                            "ORDER BY v.id, jl.id");
     qint64 current = -1, done = 0;
     QString type;
+    std::optional<qint64> adjusted;
     std::vector<LineIn> lines;
     const auto flush = [&] {
-        if (current >= 0) record(conn, current, read_lines(type, lines));
+        if (current >= 0) record(conn, current, read_lines(type, lines, adjusted));
         lines.clear();
         ++done;
         if (tell && done % 8192 == 0) tell({BUILDING_TEXT, done, total, QStringLiteral("chứng từ")});
@@ -692,9 +897,15 @@ void build(db::Connection& conn, const db::ProgressReport& report) {
             flush();
             current = id;
             type = QString::fromUtf8(read.getColumn(1).getText());
+            adjusted = read.getColumn(7).isNull() ? std::nullopt : std::optional<qint64>(read.getColumn(7).getInt64());
         }
-        lines.push_back({QString::fromUtf8(read.getColumn(2).getText()), QString::fromUtf8(read.getColumn(3).getText()),
-                         read.getColumn(4).getDouble()});
+        LineIn l{QString::fromUtf8(read.getColumn(2).getText()), QString::fromUtf8(read.getColumn(3).getText()),
+                 read.getColumn(4).getDouble()};
+        if (!read.getColumn(5).isNull()) {
+            l.rate = QString::fromUtf8(read.getColumn(5).getText());
+            l.base = read.getColumn(6).getDouble();
+        }
+        lines.push_back(std::move(l));
     }
     flush();
     read.reset();
@@ -703,7 +914,8 @@ void build(db::Connection& conn, const db::ProgressReport& report) {
     db::query_each(conn,
                    QStringLiteral("SELECT id, voided_voucher_id FROM vouchers WHERE voided_voucher_id IS NOT NULL "
                                   "ORDER BY id"),
-                   {}, [&voids](const db::Row& r) { voids.emplace_back(r.integer("id"), r.integer("voided_voucher_id")); });
+                   {},
+                   [&voids](const db::Row& r) { voids.emplace_back(r.integer("id"), r.integer("voided_voucher_id")); });
     for (const auto& [void_id, voided] : voids) record_void(conn, void_id, voided);
     db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_build_vouchers"));
     if (tell) tell({BUILDING_TEXT, total, total, QStringLiteral("chứng từ")});
@@ -723,27 +935,276 @@ void build_once(db::Connection& conn, const db::ProgressReport& report) {
     tx.commit();
 }
 
+// ---------------------------------------------------------------- writing again
+
+void rewrite(db::Connection& conn, const std::vector<qint64>& voucher_ids, const LineMarks& marks) {
+    // The vouchers are in the books already: what they hold is written as
+    // they hold it, a locked period's included.
+    const RepairScope stored_vouchers;
+    for (const qint64 id : voucher_ids) {
+        const auto v = db::query_one(
+            conn, QStringLiteral("SELECT voucher_type, voided_voucher_id, partner_id FROM vouchers WHERE id = ?"),
+            {id});
+        // The tax code the invoice was posted with, where its rows agreed on
+        // it and on the voucher's partner: a partner's later correction
+        // changes no listed invoice.
+        const auto posted_code = db::query_one(
+            conn,
+            QStringLiteral("SELECT MIN(tax_code) AS code FROM vat_invoices WHERE voucher_id = ?1 GROUP BY voucher_id "
+                           "HAVING COUNT(DISTINCT tax_code) = 1 AND COUNT(DISTINCT partner_id) = 1 "
+                           "AND MIN(partner_id) IS ?2"),
+            {id, v ? (*v)[QStringLiteral("partner_id")] : QVariant()});
+        db::exec(conn, QStringLiteral("DELETE FROM vat_invoices WHERE voucher_id = ?"), {id});
+        if (!v || v->text("voucher_type") == OPENING_TYPE) continue;
+        if (const auto voided = v->opt_integer("voided_voucher_id"))
+            record_void(conn, id, *voided);
+        else
+            record(conn, id, rows_from_records(conn, id, marks));
+        if (posted_code)
+            db::exec(conn, QStringLiteral("UPDATE vat_invoices SET tax_code = ? WHERE voucher_id = ?"),
+                     {posted_code->text("code"), id});
+    }
+}
+
+// ---------------------------------------------------------------- comparing every field
+
+namespace {
+
+// A voucher's rows as the register sums them: per side, kind, rate and
+// related invoice, goods and VAT.
+using RowKey = std::tuple<QString, QString, QString, qint64>;
+using Merged = std::map<RowKey, Sum>;
+
+void merge_into(Merged& merged, const QString& side, const QString& kind, const QString& rate,
+                std::optional<qint64> related, double goods, double vat) {
+    Sum& sum = merged[{side, kind, rate, related.value_or(0)}];
+    sum.goods += goods;
+    sum.vat += vat;
+}
+
+QString side_word(const QString& side) {
+    return side == QLatin1String("input") ? QStringLiteral("đầu vào") : QStringLiteral("đầu ra");
+}
+
+QString kind_word(const QString& kind) {
+    if (kind == QLatin1String("adjustment")) return QStringLiteral("điều chỉnh");
+    if (kind == QLatin1String("void")) return QStringLiteral("hủy");
+    if (kind == QLatin1String("correction")) return QStringLiteral("điều chỉnh thuế");
+    return QStringLiteral("hóa đơn");
+}
+
+QString sum_text(const Sum& s) {
+    return QStringLiteral("hàng %1, thuế %2").arg(numtext::money(s.goods), numtext::money(s.vat));
+}
+
+// An amount as a journal line stores it, with its sign.
+double stored_signed(double amount) { return amount < 0 ? 0.0 - as_stored(0.0 - amount) : as_stored(amount); }
+
+}  // namespace
+
+namespace {
+
+// What one voucher's register rows differ in from what its records say, as
+// mismatches names it; empty where they agree. `lines` are the voucher's
+// stored lines with their marks; `voided` the rows of the voucher a void
+// voids.
+QString differing_rows(const QString& type, std::optional<qint64> voided, std::optional<qint64> adjusted,
+                       const std::vector<LineIn>& lines, const Merged* voided_rows, Merged kept) {
+    Merged expected;
+    if (voided) {
+        if (voided_rows)
+            for (const auto& [k, sum] : *voided_rows) {
+                const auto& [side, kind, rate, related] = k;
+                merge_into(expected, side,
+                           kind == QLatin1String("correction") ? QStringLiteral("correction") : QStringLiteral("void"),
+                           rate, voided, 0.0 - sum.goods, 0.0 - sum.vat);
+            }
+    } else if (type != OPENING_TYPE) {
+        for (const Row& row : read_lines(type, lines, adjusted))
+            merge_into(expected, side_text(row.side), kind_text(row.kind), row.rate, row.related_voucher_id,
+                       stored_signed(row.goods), stored_signed(row.vat));
+    }
+    // Lines that record nothing tell of goods invoiced without VAT only
+    // their value: neither their mark (where no stock move keeps it, as in a
+    // file whose marks its upgrade could not tell) nor the rate of goods
+    // whose VAT rounded to nothing and wrote no VAT line. What the engine
+    // wrote of such goods stands for the 0 % the lines read.
+    if (std::none_of(lines.begin(), lines.end(), [](const LineIn& l) { return l.rate.has_value(); })) {
+        Merged folded;
+        for (const auto& [k, sum] : kept) {
+            RowKey key = k;
+            const QString& kind = std::get<1>(k);
+            const bool goods_only = kind == QLatin1String("invoice") || kind == QLatin1String("adjustment");
+            if (goods_only && std::fabs(sum.vat) < 0.5 && !expected.count(k)) std::get<2>(key) = QStringLiteral("0");
+            folded[key].goods += sum.goods;
+            folded[key].vat += sum.vat;
+        }
+        kept = std::move(folded);
+    }
+    std::set<RowKey> keys;
+    for (const auto& [k, sum] : kept) keys.insert(k);
+    for (const auto& [k, sum] : expected) keys.insert(k);
+    QStringList differing;
+    for (const RowKey& k : keys) {
+        const Sum a = kept.count(k) ? kept.at(k) : Sum{};
+        const Sum b = expected.count(k) ? expected.at(k) : Sum{};
+        if (std::fabs(a.goods - b.goods) < 0.5 && std::fabs(a.vat - b.vat) < 0.5) continue;
+        const auto& [side, kind, rate, related] = k;
+        differing << QStringLiteral("%1 %2 thuế suất %3: sổ %4, chứng từ %5")
+                         .arg(kind_word(kind), side_word(side), rate_label(rate), sum_text(a), sum_text(b));
+    }
+    return differing.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
+std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks) {
+    // The rows as the register sums them, in one pass.
+    std::map<qint64, Merged> stored;
+    db::query_each(conn,
+                   QStringLiteral("SELECT voucher_id, side, kind, rate, related_voucher_id, TOTAL(goods) AS goods, "
+                                  "TOTAL(vat) AS vat FROM vat_invoices GROUP BY voucher_id, side, kind, rate, "
+                                  "related_voucher_id"),
+                   {}, [&stored](const db::Row& r) {
+                       merge_into(stored[r.integer("voucher_id")], r.text("side"), r.text("kind"), r.text("rate"),
+                                  r.opt_integer("related_voucher_id"), r.real("goods"), r.real("vat"));
+                   });
+    // The vouchers compared: those with rows, those the build reads, the
+    // voids; and those whose stock moves keep a mark, the only ones whose
+    // marks are asked for.
+    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_check_vouchers"));
+    db::exec(conn, QStringLiteral("CREATE TEMP TABLE vat_check_vouchers (id INTEGER PRIMARY KEY)"));
+    db::exec(conn, QStringLiteral("INSERT OR IGNORE INTO temp.vat_check_vouchers SELECT voucher_id FROM vat_invoices "
+                                  "UNION SELECT id FROM vouchers WHERE voided_voucher_id IS NOT NULL UNION ") +
+                       QString::fromLatin1(VAT_VOUCHERS_SQL));
+    std::set<qint64> marked;
+    if (marks)
+        db::query_each(conn,
+                       QStringLiteral("SELECT DISTINCT voucher_id FROM inventory_moves "
+                                      "WHERE COALESCE(vat_mark, '') <> '' AND voucher_id IS NOT NULL"),
+                       {}, [&marked](const db::Row& r) { marked.insert(r.integer("voucher_id")); });
+
+    std::vector<Mismatch> out;
+    // Every compared voucher with its lines, in one streamed read in voucher
+    // and line order (the temporary table's key, then idx_lines_voucher).
+    SQLite::Statement read(conn,
+                           "SELECT c.id, v.id IS NOT NULL, v.voucher_no, v.voucher_type, v.voided_voucher_id, "
+                           "v.adjusted_voucher_id, jl.id, jl.debit_account, jl.credit_account, jl.amount, "
+                           "jl.vat_rate, jl.vat_goods FROM temp.vat_check_vouchers c "
+                           "LEFT JOIN vouchers v ON v.id = c.id LEFT JOIN journal_lines jl ON jl.voucher_id = v.id "
+                           "ORDER BY c.id, jl.id");
+    const auto opt_id = [&read](int column) {
+        return read.getColumn(column).isNull() ? std::nullopt
+                                               : std::optional<qint64>(read.getColumn(column).getInt64());
+    };
+    struct Current {
+        qint64 id = -1;
+        bool exists = false;
+        QString no, type;
+        std::optional<qint64> voided, adjusted;
+        std::vector<LineIn> lines;
+        std::map<qint64, QString> marks;
+    } cur;
+    const auto flush = [&] {
+        if (cur.id < 0) return;
+        if (!cur.exists) {
+            out.push_back({cur.id, QString(), QStringLiteral("dòng của sổ không còn chứng từ")});
+            return;
+        }
+        const auto kept = stored.find(cur.id);
+        const auto voided_rows = cur.voided ? stored.find(*cur.voided) : stored.end();
+        const QString what = differing_rows(cur.type, cur.voided, cur.adjusted, cur.lines,
+                                            voided_rows == stored.end() ? nullptr : &voided_rows->second,
+                                            kept == stored.end() ? Merged{} : kept->second);
+        if (!what.isEmpty()) out.push_back({cur.id, cur.no, what});
+    };
+    while (read.executeStep()) {
+        const qint64 id = read.getColumn(0).getInt64();
+        if (id != cur.id) {
+            flush();
+            cur = Current{};
+            cur.id = id;
+            cur.exists = read.getColumn(1).getInt() != 0;
+            cur.no = QString::fromUtf8(read.getColumn(2).getText());
+            cur.type = QString::fromUtf8(read.getColumn(3).getText());
+            cur.voided = opt_id(4);
+            cur.adjusted = opt_id(5);
+            if (marked.count(id)) cur.marks = marks(conn, id);
+        }
+        if (read.getColumn(6).isNull()) continue;
+        const auto mark = cur.marks.find(read.getColumn(6).getInt64());
+        LineIn l{QString::fromUtf8(read.getColumn(7).getText()), QString::fromUtf8(read.getColumn(8).getText()),
+                 read.getColumn(9).getDouble(), mark == cur.marks.end() ? QString() : mark->second};
+        if (!read.getColumn(10).isNull()) {
+            l.rate = QString::fromUtf8(read.getColumn(10).getText());
+            l.base = read.getColumn(11).getDouble();
+        }
+        cur.lines.push_back(std::move(l));
+    }
+    flush();
+    read.reset();
+    db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_check_vouchers"));
+    // The header fields the listings read, against the voucher's. The tax
+    // code is the partner's at posting, which the voucher does not keep (the
+    // partner's code may since have been corrected): the rows of a voucher
+    // are only to agree on it.
+    const QString v = QStringLiteral("v");
+    std::set<qint64> named;
+    for (const Mismatch& m : out) named.insert(m.voucher_id);
+    db::query_each(
+        conn,
+        QStringLiteral(
+            "SELECT DISTINCT x.voucher_id, v.voucher_no FROM vat_invoices x JOIN vouchers v ON v.id = x.voucher_id "
+            "WHERE (x.kind <> 'void' AND "
+            "(x.invoice_no <> %1 OR x.invoice_serial <> COALESCE(v.invoice_serial, '') OR x.invoice_date <> %2 "
+            "OR x.period_date <> %3 OR x.partner_id IS NOT v.partner_id)) "
+            "OR (x.kind = 'void' AND x.period_date <> v.voucher_date) "
+            "OR EXISTS (SELECT 1 FROM vat_invoices y WHERE y.voucher_id = x.voucher_id AND y.tax_code <> x.tax_code) "
+            "ORDER BY x.voucher_id")
+            .arg(invoice_no_sql(v), invoice_date_sql(v),
+                 period_date_sql(QStringLiteral("x.side"), QStringLiteral("x.kind"), v)),
+        {}, [&](const db::Row& row) {
+            const qint64 id = row.integer("voucher_id");
+            if (named.insert(id).second)
+                out.push_back({id, row.text("voucher_no"),
+                               QStringLiteral("số, ký hiệu, ngày hóa đơn, kỳ kê khai hoặc đối tượng của sổ khác chứng "
+                                              "từ, hoặc các dòng của chứng từ ghi mã số thuế khác nhau")});
+        });
+    return out;
+}
+
 // ---------------------------------------------------------------- vouchers an older program wrote
 
-std::optional<QString> record_unrecorded(db::Connection& conn) {
-    // The vouchers the build reads (a VAT line, or a trading invoice's type)
-    // that have no row.
-    const std::vector<db::Row> missing = db::query(
-        conn, QStringLiteral("SELECT v.id, v.voucher_no, v.voided_voucher_id FROM (%1) b CROSS JOIN vouchers v ON "
-                             "v.id = b.id WHERE v.voucher_type <> 'SDDK' AND NOT EXISTS (SELECT 1 FROM vat_invoices r "
-                             "WHERE r.voucher_id = v.id) ORDER BY v.id")
-                  .arg(QString::fromLatin1(VAT_VOUCHERS_SQL)));
-    if (missing.empty()) return std::nullopt;
-    const RepairScope stored_vouchers;
+std::optional<QString> record_unrecorded(db::Connection& conn, bool whole_file) {
+    // The register is complete through the vouchers up to the mark; those
+    // after it came since (their ids grow: AUTOINCREMENT), by this program
+    // or by another one that opened the file without starting this one.
+    const std::optional<QString> mark = db::get_setting(conn, QString::fromLatin1(COMPLETE_THROUGH_KEY));
+    const qint64 through = whole_file || !mark ? 0 : mark->toLongLong();
+    const qint64 last = db::scalar(conn, QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM vouchers")).toLongLong();
+    // The vouchers the build reads (a VAT line, a recorded rate, or a
+    // trading invoice's type) that have no row: of the whole file from the
+    // account indexes, of those since the mark by their ids' key and each
+    // one's lines (idx_lines_voucher).
+    const QString since = QStringLiteral(
+        "SELECT id FROM vouchers v WHERE v.id > ?1 AND (v.voucher_type IN ('HDBH', 'PNM', 'HBTL', 'GGHB', 'XTL', "
+        "'GGHM') OR EXISTS (SELECT 1 FROM journal_lines jl WHERE jl.voucher_id = v.id AND (jl.vat_rate IS NOT NULL "
+        "OR substr(jl.debit_account, 1, 3) = '133' OR substr(jl.credit_account, 1, 3) = '133' "
+        "OR substr(jl.debit_account, 1, 4) = '3331' OR substr(jl.credit_account, 1, 4) = '3331')))");
+    const std::vector<db::Row> missing =
+        db::query(conn,
+                  QStringLiteral("SELECT v.id, v.voucher_no FROM (%1) b CROSS JOIN vouchers v ON v.id = b.id "
+                                 "WHERE v.id > ?1 AND v.voucher_type <> 'SDDK' AND NOT EXISTS (SELECT 1 FROM "
+                                 "vat_invoices r WHERE r.voucher_id = v.id) ORDER BY v.id")
+                      .arg(through == 0 ? QString::fromLatin1(VAT_VOUCHERS_SQL) : since),
+                  {through});
+    if (missing.empty() && mark == QString::number(last)) return std::nullopt;
     db::Tx tx(conn);
     QStringList written, locked;
     const QString lock = db::get_locked_until(conn).value_or(QString());
     for (const db::Row& v : missing) {
         const qint64 id = v.integer("id");
-        if (v.is_null("voided_voucher_id"))
-            record_from_lines(conn, id);
-        else
-            record_void(conn, id, v.integer("voided_voucher_id"));
+        rewrite(conn, {id});
         // A voucher whose lines give no row (an offset, a payment of the
         // tax) lacked nothing.
         const QVariant first =
@@ -759,6 +1220,7 @@ std::optional<QString> record_unrecorded(db::Connection& conn) {
                                      "chưa có trong sổ (do một phiên bản cũ hơn của phần mềm ghi).")
                           .arg(no)});
     }
+    db::set_setting(conn, QString::fromLatin1(COMPLETE_THROUGH_KEY), QString::number(last));
     tx.commit();
     if (written.isEmpty()) return std::nullopt;
     const auto named = [](const QStringList& numbers) {
@@ -785,7 +1247,6 @@ std::optional<QString> record_unrecorded(db::Connection& conn) {
 // ---------------------------------------------------------------- mending
 
 Mended mend(db::Connection& conn, const LineMarks& marks, const db::ProgressReport& report) {
-    const RepairScope stored_vouchers;
     db::Tx tx(conn);
     Mended out;
     // Rows whose voucher has gone without them (the schema's cascade off).
@@ -799,6 +1260,7 @@ Mended mend(db::Connection& conn, const LineMarks& marks, const db::ProgressRepo
     // The vouchers that differ, and those the build reads that have no row.
     std::set<qint64> named;
     for (const Difference& d : differences(conn)) named.insert(d.voucher_id);
+    for (const Mismatch& m : mismatches(conn, marks)) named.insert(m.voucher_id);
     std::set<qint64> ids = named;
     make_build_vouchers(conn);
     db::query_each(conn,
@@ -815,7 +1277,8 @@ Mended mend(db::Connection& conn, const LineMarks& marks, const db::ProgressRepo
     std::vector<Voucher> plain, voids;
     for (const qint64 id : ids) {
         const auto v = db::query_one(
-            conn, QStringLiteral("SELECT voucher_no, voucher_type, voided_voucher_id FROM vouchers WHERE id = ?"), {id});
+            conn, QStringLiteral("SELECT voucher_no, voucher_type, voided_voucher_id FROM vouchers WHERE id = ?"),
+            {id});
         if (!v || v->text("voucher_type") == OPENING_TYPE) continue;
         Voucher voucher{id, v->text("voucher_no"), v->text("voucher_type"), v->opt_integer("voided_voucher_id")};
         (voucher.voided ? voids : plain).push_back(std::move(voucher));
@@ -826,8 +1289,7 @@ Mended mend(db::Connection& conn, const LineMarks& marks, const db::ProgressRepo
     qint64 done = 0;
     std::set<qint64> mended;
     std::map<qint64, QString> numbers;
-    const auto rewrite = [&](const Voucher& v, const std::function<void()>& write) {
-        db::exec(conn, QStringLiteral("DELETE FROM vat_invoices WHERE voucher_id = ?"), {v.id});
+    const auto write_again = [&](const Voucher& v, const std::function<void()>& write) {
         write();
         const bool any =
             db::scalar(conn, QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_invoices WHERE voucher_id = ?)"), {v.id})
@@ -837,9 +1299,8 @@ Mended mend(db::Connection& conn, const LineMarks& marks, const db::ProgressRepo
         if (any || named.count(v.id)) mended.insert(v.id);
         if (tell && ++done % 1024 == 0) tell({MENDING_TEXT, done, total, QStringLiteral("chứng từ")});
     };
-    for (const Voucher& v : plain)
-        rewrite(v, [&] { record(conn, v.id, read_stored(conn, v.id, v.type, marks)); });
-    for (const Voucher& v : voids) rewrite(v, [&] { record_void(conn, v.id, *v.voided); });
+    for (const std::vector<Voucher>* part : {&plain, &voids})
+        for (const Voucher& v : *part) write_again(v, [&] { rewrite(conn, {v.id}, marks); });
     for (const std::vector<Voucher>* part : {&plain, &voids})
         for (const Voucher& v : *part)
             if (mended.count(v.id)) numbers[v.id] = v.no;
@@ -1227,29 +1688,30 @@ void each_voucher_lines(db::Connection& conn, const QString& ids_sql, const db::
         if (v.id >= 0) take(v);
         v.lines.clear();
     };
-    db::query_each(conn,
-                   QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.voucher_type, v.voided_voucher_id, "
-                                  "(SELECT o.voucher_type FROM vouchers o WHERE o.id = v.voided_voucher_id) AS voided_type, "
-                                  "jl.debit_account, jl.credit_account, jl.amount "
-                                  "FROM (%1) x CROSS JOIN vouchers v ON v.id = x.id "
-                                  "JOIN journal_lines jl ON jl.voucher_id = v.id ORDER BY v.id, jl.id")
-                       .arg(ids_sql),
-                   params, [&](const db::Row& r) {
-                       const qint64 id = r.integer("id");
-                       if (id != v.id) {
-                           flush();
-                           v.id = id;
-                           v.no = r.text("voucher_no");
-                           v.month = r.text("voucher_date").left(7);
-                           v.reversed = !r.is_null("voided_voucher_id");
-                           v.type = v.reversed ? r.text("voided_type") : r.text("voucher_type");
-                       }
-                       // A void's lines swapped back are the lines it reverses.
-                       if (v.reversed)
-                           v.lines.push_back({r.text("credit_account"), r.text("debit_account"), r.real("amount")});
-                       else
-                           v.lines.push_back({r.text("debit_account"), r.text("credit_account"), r.real("amount")});
-                   });
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT v.id, v.voucher_no, v.voucher_date, v.voucher_type, v.voided_voucher_id, "
+                       "(SELECT o.voucher_type FROM vouchers o WHERE o.id = v.voided_voucher_id) AS voided_type, "
+                       "jl.debit_account, jl.credit_account, jl.amount "
+                       "FROM (%1) x CROSS JOIN vouchers v ON v.id = x.id "
+                       "JOIN journal_lines jl ON jl.voucher_id = v.id ORDER BY v.id, jl.id")
+            .arg(ids_sql),
+        params, [&](const db::Row& r) {
+            const qint64 id = r.integer("id");
+            if (id != v.id) {
+                flush();
+                v.id = id;
+                v.no = r.text("voucher_no");
+                v.month = r.text("voucher_date").left(7);
+                v.reversed = !r.is_null("voided_voucher_id");
+                v.type = v.reversed ? r.text("voided_type") : r.text("voucher_type");
+            }
+            // A void's lines swapped back are the lines it reverses.
+            if (v.reversed)
+                v.lines.push_back({r.text("credit_account"), r.text("debit_account"), r.real("amount")});
+            else
+                v.lines.push_back({r.text("debit_account"), r.text("credit_account"), r.real("amount")});
+        });
     flush();
 }
 
@@ -1298,16 +1760,17 @@ std::vector<Difference> differences(db::Connection& conn) {
                    {}, [&kept](const db::Row& r) {
                        kept[{r.text("month"), r.text("side") == QLatin1String("input") ? 1 : 0}] += r.real("vat");
                    });
-    db::query_each(conn,
-                   QStringLiteral("SELECT account, month, debit, credit FROM account_month_totals "
-                                  "WHERE (account >= '133' AND account < '134') OR (account >= '3331' AND account < '3332')"),
-                   {}, [&moved](const db::Row& r) {
-                       const QString account = r.text("account");
-                       if (is_input_vat(account))
-                           moved[{r.text("month"), 1}] += r.real("debit") - r.real("credit");
-                       else if (is_output_vat(account))
-                           moved[{r.text("month"), 0}] += r.real("credit") - r.real("debit");
-                   });
+    db::query_each(
+        conn,
+        QStringLiteral("SELECT account, month, debit, credit FROM account_month_totals "
+                       "WHERE (account >= '133' AND account < '134') OR (account >= '3331' AND account < '3332')"),
+        {}, [&moved](const db::Row& r) {
+            const QString account = r.text("account");
+            if (is_input_vat(account))
+                moved[{r.text("month"), 1}] += r.real("debit") - r.real("credit");
+            else if (is_output_vat(account))
+                moved[{r.text("month"), 0}] += r.real("credit") - r.real("debit");
+        });
     each_voucher_lines(conn, QString::fromLatin1(SPECIAL_VOUCHERS_SQL), {}, [&moved](const VoucherLines& v) {
         std::map<std::pair<qint64, int>, double> read;
         if (v.type != OPENING_TYPE) add_read(v, read);
@@ -1335,21 +1798,20 @@ std::vector<Difference> differences(db::Connection& conn) {
         std::map<std::pair<qint64, int>, double> recorded, journal;
         QHash<qint64, QString> numbers;
         // The register's rows of the vouchers dated in the month.
-        db::query_each(conn,
-                       QStringLiteral("SELECT r.voucher_id, r.side, TOTAL(r.vat) AS vat, v.voucher_no FROM vouchers v "
-                                      "INDEXED BY idx_vouchers_date JOIN vat_invoices r ON r.voucher_id = v.id "
-                                      "WHERE v.voucher_date BETWEEN ? AND ? GROUP BY r.voucher_id, r.side"),
-                       {from, to}, [&](const db::Row& r) {
-                           recorded[{r.integer("voucher_id"), r.text("side") == QLatin1String("input") ? 1 : 0}] +=
-                               r.real("vat");
-                           numbers.insert(r.integer("voucher_id"), r.text("voucher_no"));
-                       });
-        each_voucher_lines(conn, QString::fromLatin1(VAT_VOUCHERS_OF_DAYS_SQL), {from, to},
-                           [&](const VoucherLines& v) {
-                               if (v.type == OPENING_TYPE) return;
-                               add_read(v, journal);
-                               numbers.insert(v.id, v.no);
-                           });
+        db::query_each(
+            conn,
+            QStringLiteral("SELECT r.voucher_id, r.side, TOTAL(r.vat) AS vat, v.voucher_no FROM vouchers v "
+                           "INDEXED BY idx_vouchers_date JOIN vat_invoices r ON r.voucher_id = v.id "
+                           "WHERE v.voucher_date BETWEEN ? AND ? GROUP BY r.voucher_id, r.side"),
+            {from, to}, [&](const db::Row& r) {
+                recorded[{r.integer("voucher_id"), r.text("side") == QLatin1String("input") ? 1 : 0}] += r.real("vat");
+                numbers.insert(r.integer("voucher_id"), r.text("voucher_no"));
+            });
+        each_voucher_lines(conn, QString::fromLatin1(VAT_VOUCHERS_OF_DAYS_SQL), {from, to}, [&](const VoucherLines& v) {
+            if (v.type == OPENING_TYPE) return;
+            add_read(v, journal);
+            numbers.insert(v.id, v.no);
+        });
         std::set<std::pair<qint64, int>> keys;
         for (const auto& [k, v] : recorded) keys.insert(k);
         for (const auto& [k, v] : journal) keys.insert(k);

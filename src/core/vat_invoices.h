@@ -64,6 +64,9 @@ Kind kind_of_text(const QString& text);
 // A rate in percent as the register writes it: a whole number without
 // decimals ("10"), any other number in its shortest form ("5.5").
 QString rate_text(double rate);
+// A rate as a message names it: "10%", a mark as written ("KCT"), and
+// "chưa rõ" for an empty rate.
+QString rate_label(const QString& rate);
 // The whole percent of a rate text; 0 for a mark or an empty text.
 int rate_percent(const QString& rate);
 
@@ -124,6 +127,29 @@ void install_schema(db::Connection& conn);
 // e-invoices, imports, branch files, re-approvals) comes through here.
 void record(db::Connection& conn, qint64 voucher_id, const std::vector<Row>& rows);
 
+// An invoice's fields as a row of the register keeps them.
+struct Invoice {
+    QString serial;
+    QString number;
+    QString date;  // yyyy-MM-dd
+};
+
+// A row as another book's register wrote it (a branch exchange file): its
+// invoice fields as they came, its period the invoice date for an output
+// invoice or adjustment, its voucher's date otherwise.
+struct ReceivedRow {
+    Row row;
+    Invoice invoice;
+};
+
+// Records the rows as they came, one by one, with the voucher's partner and
+// its tax code; in the caller's db::Tx.
+void record_received(db::Connection& conn, qint64 voucher_id, const std::vector<ReceivedRow>& rows);
+
+// The rate a text names as the register writes it: one of RATES ("10",
+// "10%" read as "10"), or a mark (mark_of); no value for any other text.
+std::optional<QString> known_rate(const QString& text);
+
 // %1: the invoice's date, %2: the lock date, both dd/MM/yyyy.
 inline const QString MSG_OUTPUT_IN_LOCK = QStringLiteral(
     "Ngày hóa đơn %1 nằm trong kỳ đã khóa sổ (khóa đến hết ngày %2): thuế GTGT đầu ra của hóa đơn thuộc kỳ kê "
@@ -169,6 +195,21 @@ struct LineIn {
     // The mark ("KCT", "KKKNT") of a goods line where the voucher's records
     // keep it (a trading voucher's line, on its stock move); empty otherwise.
     QString mark = QString();
+    // What the line records of its invoice (journal_lines.vat_rate and
+    // vat_goods), no value where it records nothing: on a VAT line the rate
+    // it carries ("5", "8", "10"; empty when not known) and the goods value
+    // it is the VAT of; on a goods line invoiced without VAT its rate ("0")
+    // or mark and its goods value. Both are unsigned: the line's direction
+    // tells whether it raises or lowers the invoice.
+    std::optional<QString> rate = std::nullopt;
+    double base = 0;
+};
+
+// What a VAT line's rate and goods are taken to be where the user has not
+// said: the rate ("" when none of RATES fits) and the goods value.
+struct Suggestion {
+    QString rate;
+    double goods = 0;
 };
 
 // What the lines of a voucher say of its invoices, where no engine said it:
@@ -186,26 +227,66 @@ struct LineIn {
 // tax and no row. The trading invoices ("HDBH", "PNM") and returns without
 // any VAT line list their goods at 0 % (or at their lines' marks). Openings
 // and voids are never read.
-std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineIn>& lines);
+//
+// A voucher whose lines record their rates (LineIn::rate on any line) is
+// read from those records alone: each recorded VAT line one row at its rate
+// and base (kind as above, from its direction and counter-account), each
+// recorded goods line one row at its rate or mark without VAT (an output
+// line on revenue or income, raising the invoice when credited; an input
+// line raising it when credited to money or a partner's account); a line
+// without a record is no invoice goods. The rows of an adjusting invoice
+// (`adjusted`: the invoice it adjusts) are adjustments naming that invoice.
+std::vector<Row> read_lines(const QString& voucher_type, const std::vector<LineIn>& lines,
+                            std::optional<qint64> adjusted = std::nullopt);
+
+// Per line, what a form proposes for a VAT line's rate and goods, as the
+// reading of lines would pair it (no value for a line that is no VAT line).
+// A VAT line that no run of goods carries at one of RATES gets an empty
+// rate, never 0.
+std::vector<std::optional<Suggestion>> suggest(const std::vector<LineIn>& lines);
+
+// Whether the line moves VAT of one side (not an offset between them).
+bool is_vat_line(const LineIn& line);
 
 // The rate of RATES above 0 at which `goods` carries `vat`, up to the
 // rounding of `lines` goods lines (half a đồng each and half for the VAT).
 std::optional<int> fitting_rate(double vat, double goods, int lines);
 
-// Records for the voucher what read_lines reads of its stored lines.
+// The marks of a voucher's goods lines that its records keep, by journal
+// line id (the trading engine's stock moves: posted_lines::goods_line_marks).
+using LineMarks = std::function<std::map<qint64, QString>(db::Connection& conn, qint64 voucher_id)>;
+
+// What the voucher's own records say of its invoices: read_lines over its
+// stored lines with what each records (LineIn::rate), each goods line at the
+// mark `marks` gives it, and the invoice it adjusts
+// (vouchers.adjusted_voucher_id). No rows for a voucher that is gone.
+std::vector<Row> rows_from_records(db::Connection& conn, qint64 voucher_id, const LineMarks& marks = {});
+
+// Records for the voucher what rows_from_records reads.
 void record_from_lines(db::Connection& conn, qint64 voucher_id);
+
+// Writes on the lines of a document of one rate (a return, a price reduction,
+// an adjusting invoice) what they record of it, so that its records say what
+// its engine recorded: its VAT lines the rate, the first of them the whole
+// goods value; a document without a VAT line its first line, the goods line,
+// the rate (or mark) and goods value. In the caller's transaction.
+void stamp_document(db::Connection& conn, qint64 voucher_id, const QString& rate, double goods);
 
 // ---------------------------------------------------------------- vouchers an older program wrote
 
-// The start's look at a file another version of the program opened last
-// (db::init_db asks when the last start's version is not its own): a program
-// of before the register (whose backup a newer file can be, or which opened
-// a newer file) writes vouchers with VAT lines and no row. Their rows are
-// written as the repair writes them (record_from_lines, and record_void for
-// a void), under a RepairScope, in one transaction, each voucher named in
-// the audit log; the text telling the user, none when no voucher lacked its
-// rows (and then nothing is written).
-std::optional<QString> record_unrecorded(db::Connection& conn);
+// The start's look for vouchers without their rows: a program of before the
+// register (whose backup a newer file can be, or which opened a newer file:
+// 1.2.19 has no test of a newer file) writes vouchers with VAT lines and no
+// row, and need not leave its own version as the last start's (it posts
+// into a restored backup of this one). The file keeps the highest voucher id
+// the register is known complete through (COMPLETE_THROUGH_KEY, written at
+// the end of each look); every start looks at the vouchers above it, and at
+// the whole file when `whole_file` (db::init_db: the last start was another
+// version). Their rows are written through rewrite, in one transaction, each
+// voucher named in the audit log; the text telling the user, none when no
+// voucher lacked its rows.
+inline constexpr const char* COMPLETE_THROUGH_KEY = "vat_register_complete_through";
+std::optional<QString> record_unrecorded(db::Connection& conn, bool whole_file);
 
 // ---------------------------------------------------------------- the one-time build
 
@@ -219,9 +300,26 @@ inline const QString BUILDING_TEXT = QStringLiteral("Đang lập sổ hóa đơn
 
 // ---------------------------------------------------------------- mending
 
-// The marks of a voucher's goods lines that its records keep, by journal
-// line id (the trading engine's stock moves: posted_lines::goods_line_marks).
-using LineMarks = std::function<std::map<qint64, QString>(db::Connection& conn, qint64 voucher_id)>;
+// Writes again, in the caller's transaction, the rows of these vouchers
+// from their own records, through the writers their engines use: a void's
+// from the rows of what it voids (record_void), every other voucher's from
+// rows_from_records (record), each goods line at the mark `marks` gives it.
+// The one way a repair, an upgrade or a start writes rows of vouchers.
+void rewrite(db::Connection& conn, const std::vector<qint64>& voucher_ids, const LineMarks& marks = {});
+
+// A voucher whose rows in the register differ from what its records say, in
+// any field the listings and the declaration read (side, kind, rate or mark,
+// goods, VAT, the invoice adjusted; invoice serial, number and date, period,
+// partner, tax code), with what differs; a row whose voucher is gone has an
+// empty number.
+struct Mismatch {
+    qint64 voucher_id = 0;
+    QString voucher_no;
+    QString what;
+};
+// Every voucher with rows or whose records give some (and every void),
+// compared field by field, in voucher id order, the header fields after.
+std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks = {});
 
 // What mend rebuilt: the numbers of the vouchers whose rows it read again
 // from their lines (in id order) and the rows it dropped for want of their

@@ -1,14 +1,19 @@
 #include "ledger/general_ledger_extras.h"
 
+#include "core/amount_split.h"
+#include "core/date_utils.h"
 #include "core/db_stock_guard.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
 #include "core/numtext.h"
-#include "core/date_utils.h"
 #include "core/vat_invoices.h"
 #include "ledger/voucher_approval.h"
 #include "stock/inventory.h"
+#include "trading/trading_vouchers.h"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <set>
 
 namespace general_ledger_extras {
@@ -25,6 +30,16 @@ qint64 write_voucher(db::Connection& conn, const QString& type, const QString& v
                                             db::get_current_username(conn), {}, vat_rows);
 }
 
+// Refuses `date` before the voucher's own date or its invoice's (the row's
+// voucher_date and invoice_day): `message` takes the date (%1), that day
+// (%2) and the voucher's number (%3).
+void refuse_before_voucher(const db::Row& voucher, const QString& date, const QString& number, const QString& message) {
+    for (const QString& day :
+         {voucher.text(QStringLiteral("voucher_date")), voucher.text(QStringLiteral("invoice_day"))})
+        if (!day.isEmpty() && date < day)
+            throw RefusalError(message.arg(date_utils::format_date_vn(date), date_utils::format_date_vn(day), number));
+}
+
 }  // namespace
 
 // ================================================================ voiding
@@ -35,9 +50,10 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     db::Tx tx(conn);
     const auto voucher = db::query_one(
         conn,
-        QStringLiteral("SELECT voucher_no, voucher_type, partner_id, voucher_date, "
-                       "(SELECT MAX(r.period_date) FROM vat_invoices r WHERE r.voucher_id = vouchers.id) AS invoice_day "
-                       "FROM vouchers WHERE id=?"),
+        QStringLiteral(
+            "SELECT voucher_no, voucher_type, partner_id, voucher_date, "
+            "(SELECT MAX(r.period_date) FROM vat_invoices r WHERE r.voucher_id = vouchers.id) AS invoice_day "
+            "FROM vouchers WHERE id=?"),
         {original_voucher_id});
     if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ cần hủy."));
     const QString number = voucher->text(QStringLiteral("voucher_no"));
@@ -54,11 +70,9 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
     db::check_voucher_links(conn, original_voucher_id, db::Removal::voiding);
     // A void undoes what was booked: it cannot come before the voucher, nor
     // before the invoice's own date.
-    for (const QString& day : {voucher->text(QStringLiteral("voucher_date")), voucher->text(QStringLiteral("invoice_day"))})
-        if (!day.isEmpty() && date < day)
-            throw RefusalError(QStringLiteral("Ngày hủy %1 trước ngày %2 của chứng từ %3: không thể hủy một chứng từ "
-                                              "trước ngày của nó. Hãy chọn ngày hủy từ %2 trở đi.")
-                                   .arg(date_utils::format_date_vn(date), date_utils::format_date_vn(day), number));
+    refuse_before_voucher(*voucher, date, number,
+                          QStringLiteral("Ngày hủy %1 trước ngày %2 của chứng từ %3: không thể hủy một chứng từ "
+                                         "trước ngày của nó. Hãy chọn ngày hủy từ %2 trở đi."));
 
     const auto lines = db::query(conn,
                                  QStringLiteral("SELECT debit_account, credit_account, amount, note FROM journal_lines "
@@ -101,11 +115,11 @@ qint64 void_voucher(db::Connection& conn, qint64 original_voucher_id, const QStr
                             line.real(QStringLiteral("amount")), std::nullopt,
                             QStringLiteral("Hủy: ") + line.text(QStringLiteral("note"))});
     // What was booked is reversed as it was booked, with or without partner.
-    const qint64 id = voucher_approval::_post_reversal(
-        conn, QStringLiteral("HDH"), voucher_no, date,
-        QStringLiteral("Hủy chứng từ ") + number + QStringLiteral(": ") + description,
-        voucher->opt_integer(QStringLiteral("partner_id")), reversed, db::get_current_username(conn),
-        std::vector<vat_invoices::Row>{});
+    const qint64 id =
+        voucher_approval::_post_reversal(conn, QStringLiteral("HDH"), voucher_no, date,
+                                         QStringLiteral("Hủy chứng từ ") + number + QStringLiteral(": ") + description,
+                                         voucher->opt_integer(QStringLiteral("partner_id")), reversed,
+                                         db::get_current_username(conn), std::vector<vat_invoices::Row>{});
     db::exec(conn, QStringLiteral("UPDATE vouchers SET voided_voucher_id=? WHERE id=?"), {original_voucher_id, id});
     vat_invoices::record_void(conn, id, original_voucher_id);
     db::StockMoveWriter writer(conn);
@@ -133,47 +147,200 @@ QString not_voided_sql(const QString& alias, const QString& until) {
 
 // ================================================================ supplement
 
+namespace {
+
+// The register's sums of an invoice at one rate: what it invoiced and what
+// its adjusting invoices (and their voids) moved since.
+struct Held {
+    double goods = 0;
+    double vat = 0;
+};
+
+Held held_at_rate(db::Connection& conn, qint64 invoice_id, const QString& side, const QString& rate) {
+    const auto row = db::query_one(
+        conn,
+        QStringLiteral(
+            "SELECT TOTAL(goods) AS goods, TOTAL(vat) AS vat FROM vat_invoices WHERE side = ?1 AND rate = ?2 "
+            "AND ((voucher_id = ?3 AND kind = 'invoice') OR (related_voucher_id = ?3 AND kind = 'adjustment') "
+            "OR (kind = 'void' AND related_voucher_id IN "
+            "(SELECT id FROM vouchers WHERE adjusted_voucher_id = ?3)))"),
+        {side, rate, invoice_id});
+    return {row->real(QStringLiteral("goods")), row->real(QStringLiteral("vat"))};
+}
+
+// The first of the lines whose accounts `pick` takes, or no value.
+std::optional<db::Row> first_line(const std::vector<db::Row>& lines,
+                                  const std::function<bool(const QString& debit, const QString& credit)>& pick) {
+    for (const db::Row& l : lines)
+        if (pick(l.text(QStringLiteral("debit_account")), l.text(QStringLiteral("credit_account")))) return l;
+    return std::nullopt;
+}
+
+QString debit_of(const std::optional<db::Row>& line, const QString& fallback) {
+    return line ? line->text(QStringLiteral("debit_account")) : fallback;
+}
+
+QString credit_of(const std::optional<db::Row>& line, const QString& fallback) {
+    return line ? line->text(QStringLiteral("credit_account")) : fallback;
+}
+
+}  // namespace
+
+std::vector<QString> adjustable_rates(db::Connection& conn, qint64 invoice_id) {
+    std::vector<QString> rates;
+    db::query_each(conn,
+                   QStringLiteral("SELECT rate FROM vat_invoices WHERE voucher_id = ? AND kind = 'invoice' "
+                                  "GROUP BY rate ORDER BY MIN(id)"),
+                   {invoice_id}, [&rates](const db::Row& r) { rates.push_back(r.text("rate")); });
+    return rates;
+}
+
 qint64 supplement_invoice(db::Connection& conn, qint64 original_voucher_id, double amount, const QString& date,
-                          const QString& voucher_no, const QString& description, bool increase) {
+                          const QString& voucher_no, const QString& description, bool increase,
+                          const std::optional<QString>& rate) {
     db::refuse_posting_date(conn, date);
     db::refuse_invalid_amount(amount, QStringLiteral("Số tiền điều chỉnh"));
     if (!(amount > 0)) throw RefusalError(QStringLiteral("Số tiền điều chỉnh phải lớn hơn 0."));
     db::Tx tx(conn);
-    const auto voucher = db::query_one(conn, QStringLiteral("SELECT voucher_no, partner_id FROM vouchers WHERE id=?"),
-                                       {original_voucher_id});
+    const auto voucher = db::query_one(
+        conn,
+        QStringLiteral("SELECT voucher_no, partner_id, voucher_date, "
+                       "(SELECT MAX(r.invoice_date) FROM vat_invoices r WHERE r.voucher_id = vouchers.id "
+                       "AND r.kind = 'invoice') AS invoice_day, "
+                       "(SELECT h.voucher_no FROM vouchers h WHERE h.voided_voucher_id = vouchers.id) AS voided_by "
+                       "FROM vouchers WHERE id=?"),
+        {original_voucher_id});
     if (!voucher) throw RefusalError(QStringLiteral("Không tìm thấy chứng từ gốc."));
-    const auto first = db::query_one(conn,
-                                     QStringLiteral("SELECT debit_account, credit_account FROM journal_lines "
-                                                    "WHERE voucher_id=? ORDER BY id LIMIT 1"),
-                                     {original_voucher_id});
-    if (!first) throw RefusalError(QStringLiteral("Chứng từ gốc không có định khoản nào."));
     const QString number = voucher->text(QStringLiteral("voucher_no"));
-    const QString word = increase ? QStringLiteral("tăng") : QStringLiteral("giảm");
-    QString debit = first->text(QStringLiteral("debit_account"));
-    QString credit = first->text(QStringLiteral("credit_account"));
-    std::vector<voucher_approval::PostingLine> lines{
-        {debit, credit, amount, std::nullopt, QStringLiteral("Điều chỉnh %1 so với %2").arg(word, number)}};
-    // The invoice's VAT moves with its value, at the invoice's rate (that of
-    // its first row in the register): on the VAT account of its side,
-    // against the same account as the value.
-    std::vector<vat_invoices::Row> adjusted;
-    for (const vat_invoices::Row& row : vat_invoices::rows_of(conn, original_voucher_id)) {
-        if (row.kind != vat_invoices::Kind::invoice) continue;
-        const double sign = increase ? 1.0 : -1.0;
-        const double vat = numtext::sql_round(amount * vat_invoices::rate_percent(row.rate) / 100.0, 0);
-        const bool output = row.side == vat_invoices::Side::output;
-        if (vat > 0)
-            lines.push_back({output ? debit : QStringLiteral("1331"), output ? QStringLiteral("3331") : credit, vat,
-                             std::nullopt, QStringLiteral("Điều chỉnh %1 thuế GTGT so với %2").arg(word, number)});
-        adjusted.push_back({row.side, vat_invoices::Kind::adjustment, row.rate, sign * numtext::sql_round(amount, 0),
-                            sign * vat, original_voucher_id});
-        break;
+    const auto lines = db::query(conn,
+                                 QStringLiteral("SELECT debit_account, credit_account, amount FROM journal_lines "
+                                                "WHERE voucher_id=? ORDER BY id"),
+                                 {original_voucher_id});
+    if (lines.empty()) throw RefusalError(QStringLiteral("Chứng từ gốc không có định khoản nào."));
+    if (!voucher->is_null(QStringLiteral("voided_by")))
+        throw RefusalError(QStringLiteral("Hóa đơn %1 đã bị hủy bằng chứng từ %2, không thể điều chỉnh.")
+                               .arg(number, voucher->text(QStringLiteral("voided_by"))));
+    const std::vector<QString> rates = adjustable_rates(conn, original_voucher_id);
+    if (rates.empty())
+        throw RefusalError(QStringLiteral("Chứng từ %1 không ghi hóa đơn mua hoặc bán nào trong sổ hóa đơn GTGT, nên "
+                                          "không thể lập hóa đơn điều chỉnh cho nó.")
+                               .arg(number));
+    // An adjustment follows its invoice: never before the invoice's date nor
+    // before the voucher that booked it.
+    refuse_before_voucher(*voucher, date, number,
+                          QStringLiteral("Ngày điều chỉnh %1 trước ngày %2 của hóa đơn %3: hãy chọn ngày điều "
+                                         "chỉnh từ %2 trở đi."));
+    QString chosen;
+    if (rate) {
+        chosen = rate->trimmed();
+        if (std::find(rates.begin(), rates.end(), chosen) == rates.end())
+            throw RefusalError(QStringLiteral("Hóa đơn %1 không có dòng hàng thuế suất %2.").arg(number, chosen));
+    } else if (rates.size() == 1) {
+        chosen = rates.front();
+    } else {
+        throw RefusalError(
+            QStringLiteral("Hóa đơn %1 có nhiều thuế suất; hãy chọn thuế suất của phần cần điều chỉnh.").arg(number));
     }
-    if (!increase)
-        for (voucher_approval::PostingLine& line : lines) std::swap(line.debit_account, line.credit_account);
-    const qint64 id = write_voucher(conn, QStringLiteral("HDBS"), voucher_no, date,
-                                    QStringLiteral("Điều chỉnh %1 hóa đơn %2: ").arg(word, number) + description,
-                                    voucher->opt_integer(QStringLiteral("partner_id")), lines, adjusted);
+    const auto side_row = db::query_one(conn,
+                                        QStringLiteral("SELECT side FROM vat_invoices WHERE voucher_id = ? "
+                                                       "AND kind = 'invoice' AND rate = ? ORDER BY id LIMIT 1"),
+                                        {original_voucher_id, chosen});
+    const bool output = side_row->text(QStringLiteral("side")) == QLatin1String("output");
+    const double goods = numtext::sql_round(amount, 0);
+    const double vat = numtext::sql_round(goods * vat_invoices::rate_percent(chosen) / 100.0, 0);
+    // A decrease takes off no more than the invoice still holds at the rate.
+    const Held held = held_at_rate(conn, original_voucher_id, side_row->text(QStringLiteral("side")), chosen);
+    if (!increase && goods > held.goods + 0.5)
+        throw RefusalError(
+            QStringLiteral("Hóa đơn %1 chỉ còn %2 giá trị hàng ở thuế suất %3, không thể điều chỉnh "
+                           "giảm %4.")
+                .arg(number, numtext::money(held.goods), vat_invoices::rate_label(chosen), numtext::money(goods)));
+
+    const QString word = increase ? QStringLiteral("tăng") : QStringLiteral("giảm");
+    const QString note = QStringLiteral("Điều chỉnh %1 so với %2").arg(word, number);
+    const QString vat_note = QStringLiteral("Điều chỉnh %1 thuế GTGT so với %2").arg(word, number);
+    // An increase as the invoice was booked, a decrease the other way.
+    const auto booked = [increase](const QString& debit, const QString& credit) {
+        return increase ? std::pair{debit, credit} : std::pair{credit, debit};
+    };
+    std::vector<voucher_approval::PostingLine> posting;
+    const auto add = [&](const QString& debit, const QString& credit, double value, const QString& text) {
+        const auto [d, c] = booked(debit, credit);
+        posting.push_back({d, c, value, std::nullopt, text});
+    };
+    // The goods received on the invoice, by item: what its value moves.
+    struct Receipt {
+        qint64 item_id = 0;
+        QString account;
+        double quantity = 0;
+        double value = 0;
+    };
+    std::vector<Receipt> receipts;
+    QString payable;
+    if (output) {
+        // A sale: revenue and the receivable, with the VAT of the rate.
+        const auto revenue = first_line(lines, [](const QString&, const QString& c) { return c.startsWith("511"); });
+        const auto vat_line =
+            first_line(lines, [](const QString&, const QString& c) { return vat_invoices::is_output_vat(c); });
+        const QString receivable = debit_of(revenue, debit_of(vat_line, QStringLiteral("131")));
+        add(receivable, credit_of(revenue, QStringLiteral("511")), goods, note);
+        if (vat > 0) add(receivable, credit_of(vat_line, QStringLiteral("3331")), vat, vat_note);
+    } else {
+        // A purchase: the goods it brought in, or the account it charged,
+        // with the VAT of the rate.
+        const auto vat_line =
+            first_line(lines, [](const QString& d, const QString&) { return vat_invoices::is_input_vat(d); });
+        const auto goods_line = first_line(lines, [](const QString& d, const QString&) {
+            return !vat_invoices::is_input_vat(d) && !d.startsWith("111") && !d.startsWith("112");
+        });
+        payable = credit_of(vat_line, credit_of(goods_line, QStringLiteral("331")));
+        if (vat > 0) add(debit_of(vat_line, QStringLiteral("1331")), payable, vat, vat_note);
+        db::query_each(
+            conn,
+            QStringLiteral("SELECT m.item_id, i.account_code, TOTAL(m.quantity) AS quantity, "
+                           "TOTAL(m.quantity * m.unit_cost) AS value FROM inventory_moves m "
+                           "JOIN items i ON i.id = m.item_id WHERE m.voucher_id = ? AND m.move_type = 'IN' "
+                           "GROUP BY m.item_id ORDER BY MIN(m.id)"),
+            {original_voucher_id}, [&receipts](const db::Row& r) {
+                receipts.push_back({r.integer("item_id"), r.text("account_code"), r.real("quantity"), r.real("value")});
+            });
+        if (receipts.empty()) add(debit_of(goods_line, QStringLiteral("642")), payable, goods, note);
+    }
+    voucher_approval::VoucherExtras extras;
+    extras.adjusted_voucher_id = original_voucher_id;
+    const qint64 id =
+        voucher_approval::_post_directly(conn, QStringLiteral("HDBS"), voucher_no, date,
+                                         QStringLiteral("Điều chỉnh %1 hóa đơn %2: ").arg(word, number) + description,
+                                         voucher->opt_integer(QStringLiteral("partner_id")), posting,
+                                         db::get_current_username(conn), extras, std::vector<vat_invoices::Row>{});
+    // The goods' value moves on their own account, as far as they are still
+    // held from the date on; the part of goods gone since is cost of sales.
+    if (!receipts.empty()) {
+        std::vector<double> weights;
+        for (const Receipt& r : receipts) weights.push_back(std::max(0.0, r.value));
+        const std::vector<double> shares = amount_split::whole_dong(goods, weights);
+        for (size_t i = 0; i < receipts.size(); ++i) {
+            const Receipt& r = receipts[i];
+            const double share = shares[i];
+            if (!(share > 0)) continue;
+            double in_stock = 0;
+            if (increase) {
+                const double held_qty =
+                    std::clamp(inventory::held_through(conn, r.item_id, date).quantity, 0.0, r.quantity);
+                in_stock = held_qty <= inventory::STOCK_EPSILON ? 0.0 : std::nearbyint(share * held_qty / r.quantity);
+                if (in_stock > 0 && !db::shift_stock_value(conn, r.item_id, date, in_stock, id, note)) in_stock = 0;
+            } else {
+                in_stock = inventory::lower_stock_value(conn, r.item_id, date, share, id, note);
+            }
+            const auto [d1, c1] = booked(r.account, payable);
+            trading_vouchers::_add_line(conn, id, d1, c1, in_stock, note);
+            const auto [d2, c2] = booked(QStringLiteral("632"), payable);
+            trading_vouchers::_add_line(conn, id, d2, c2, share - in_stock, note + QStringLiteral(" (hàng đã xuất)"));
+        }
+    }
+    // What the adjustment records of its invoice, and its register rows.
+    vat_invoices::stamp_document(conn, id, chosen, goods);
+    vat_invoices::record_from_lines(conn, id);
     tx.commit();
     return id;
 }

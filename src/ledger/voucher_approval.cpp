@@ -23,11 +23,13 @@ QVariant opt_id(std::optional<qint64> id) { return id ? QVariant(*id) : QVariant
 const QString HEADER_FIELDS = QStringLiteral(
     "voucher_date, voucher_type, description, partner_id, created_by, department, contract_id, "
     "invoice_no, invoice_serial, invoice_date, due_date, contact_person, transaction_address, cost_item, "
-    "einvoice_status, einvoice_transaction_id, einvoice_reservation_code, einvoice_code_of_tax, voided_voucher_id");
+    "einvoice_status, einvoice_transaction_id, einvoice_reservation_code, einvoice_code_of_tax, voided_voucher_id, "
+    "adjusted_voucher_id");
 const QString HEADER_COLUMNS = QStringLiteral("voucher_no, ") + HEADER_FIELDS;
 
 // The line fields kept through the queue, in both line tables.
-const QString LINE_COLUMNS = QStringLiteral("debit_account, credit_account, amount, cost_item, note, department");
+const QString LINE_COLUMNS =
+    QStringLiteral("debit_account, credit_account, amount, cost_item, note, department, vat_rate, vat_goods");
 
 const QString LINE_AMOUNT = QStringLiteral("Số tiền định khoản");
 
@@ -83,18 +85,19 @@ qint64 write_voucher(db::Connection& conn, const QString& voucher_type, const QS
     db::exec(conn,
              QStringLiteral("INSERT INTO vouchers (voucher_no, voucher_date, voucher_type, description, partner_id, "
                             "created_by, invoice_no, invoice_serial, invoice_date, due_date, contact_person, "
-                            "transaction_address) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                            "transaction_address, adjusted_voucher_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
              {voucher_no, voucher_date, voucher_type, db::opt_value(description), opt_id(partner_id),
               db::opt_value(created_by), db::opt_value(extras.invoice_no), db::opt_value(extras.invoice_serial),
               db::opt_value(extras.invoice_date), db::opt_value(extras.due_date), db::opt_value(extras.contact_person),
-              db::opt_value(extras.transaction_address)});
+              db::opt_value(extras.transaction_address), opt_id(extras.adjusted_voucher_id)});
     const qint64 voucher_id = db::last_insert_id(conn);
     // One statement for every line of every voucher of the outermost
     // operation: its triggers are compiled once.
     SQLite::Statement& insert_line =
         db::guarded_statement(conn,
                               "INSERT INTO journal_lines (voucher_id, debit_account, credit_account, amount, "
-                              "cost_item, note, department, line_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+                              "cost_item, note, department, line_date, vat_rate, vat_goods) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     std::vector<vat_invoices::LineIn> stored;
     for (const PostingLine& line : lines) {
         // A line that the database would store as 0 đồng moves nothing: it
@@ -102,15 +105,20 @@ qint64 write_voucher(db::Connection& conn, const QString& voucher_type, const QS
         // balance not).
         const double amount = numtext::sql_round(line.amount, 0);
         if (amount == 0) continue;
-        if (!vat_rows) stored.push_back({line.debit_account, line.credit_account, amount});
+        const double base = line.vat_rate ? vat_invoices::as_stored(line.vat_goods) : 0.0;
+        if (!vat_rows)
+            stored.push_back({line.debit_account, line.credit_account, amount, QString(), line.vat_rate, base});
         insert_line.reset();
         db::bind_all(insert_line,
                      {voucher_id, line.debit_account, line.credit_account, line.amount, db::opt_value(line.cost_item),
-                      db::opt_value(line.note), db::opt_value(line.department), voucher_date});
+                      db::opt_value(line.note), db::opt_value(line.department), voucher_date,
+                      db::opt_value(line.vat_rate), line.vat_rate ? QVariant(base) : QVariant()});
         insert_line.exec();
     }
     insert_line.tryReset();
-    vat_invoices::record(conn, voucher_id, vat_rows ? *vat_rows : vat_invoices::read_lines(voucher_type, stored));
+    vat_invoices::record(
+        conn, voucher_id,
+        vat_rows ? *vat_rows : vat_invoices::read_lines(voucher_type, stored, extras.adjusted_voucher_id));
     tx.commit();
     return voucher_id;
 }
@@ -290,7 +298,7 @@ Approval approve_pending(db::Connection& conn, qint64 pending_id) {
                                   "WHERE pending_voucher_id=? ORDER BY id"),
                    {pending_id}, [&waited](const db::Row& r) {
                        waited.push_back({r.text("side") == QLatin1String("input") ? vat_invoices::Side::input
-                                                                                    : vat_invoices::Side::output,
+                                                                                  : vat_invoices::Side::output,
                                          vat_invoices::kind_of_text(r.text("kind")), r.text("rate"), r.real("goods"),
                                          r.real("vat"), r.opt_integer("related_voucher_id")});
                    });

@@ -38,6 +38,10 @@ struct PostingLine {
     // The department's name, where the line is charged to one (an expense
     // spread over departments).
     std::optional<QString> department = std::nullopt;
+    // What the line records of its invoice (vat_invoices::LineIn::rate and
+    // base): no value where it records nothing.
+    std::optional<QString> vat_rate = std::nullopt;
+    double vat_goods = 0;
 };
 
 // The fields of a voucher that concerns one particular partner, as on a
@@ -50,6 +54,8 @@ struct VoucherExtras {
     std::optional<QString> due_date;
     std::optional<QString> contact_person;
     std::optional<QString> transaction_address;
+    // The invoice an adjusting invoice adjusts.
+    std::optional<qint64> adjusted_voucher_id;
 };
 
 // The answer of a posting: `posted` is always true (nothing waits for
@@ -73,7 +79,9 @@ struct PostResult {
 //      logged-in user of the settings) and round each amount to whole đồng.
 //   6. the rows of the register of VAT invoices (core/vat_invoices.h):
 //      `vat_rows` when the caller knows them (an empty list for none), else
-//      what vat_invoices::read_lines reads of the lines as stored.
+//      what vat_invoices::read_lines reads of the lines as stored, with what
+//      each records (PostingLine::vat_rate) and the invoice adjusted
+//      (VoucherExtras::adjusted_voucher_id).
 // All or nothing: the whole posting is one db::Tx, so a line refused by the
 // database leaves no voucher and no line behind, and inside an operation of
 // the caller's (edit = delete + re-post) it becomes part of that unit.

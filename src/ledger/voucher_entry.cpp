@@ -5,11 +5,40 @@
 #include "core/db_numbering.h"
 #include "core/db_voucher_delete.h"
 #include "core/numtext.h"
+#include "core/vat_invoices.h"
 #include "ledger/attachments.h"
 
 #include <QDate>
 
+#include <algorithm>
+
 namespace voucher_entry {
+
+void record_rate(voucher_approval::PostingLine& line, const std::optional<QString>& vat_rate, const QString& vat_goods,
+                 const QString& at, double max_amount) {
+    const bool vat_line = vat_invoices::is_vat_line({line.debit_account, line.credit_account, line.amount});
+    const QString rate = vat_rate.value_or(QString());
+    const bool no_vat_rate = rate == QLatin1String("0") || vat_invoices::mark_of(rate);
+    if (vat_line) {
+        if (no_vat_rate)
+            throw RefusalError(at + QStringLiteral(" là dòng thuế GTGT nên không thể có thuế suất ") +
+                               vat_invoices::rate_label(rate) +
+                               QStringLiteral(". Hãy chọn thuế suất của hàng hóa, dịch vụ (5%, 8%, 10%) hoặc để "
+                                              "trống nếu chưa rõ."));
+        try {
+            line.vat_goods = vat_goods.trimmed().isEmpty() ? 0.0 : numtext::read_amount(vat_goods, max_amount);
+        } catch (const RefusalError& e) {
+            throw RefusalError(at + QStringLiteral(" (giá trị chưa thuế): ") + e.message());
+        }
+        line.vat_rate = rate;
+    } else if (!rate.isEmpty()) {
+        if (!no_vat_rate)
+            throw RefusalError(at + QStringLiteral(" không phải dòng thuế GTGT: chỉ chọn 0%, KCT, KKKNT cho hàng "
+                                                   "không có thuế, hoặc để trống."));
+        line.vat_rate = rate;
+        line.vat_goods = line.amount;
+    }
+}
 
 std::vector<voucher_approval::PostingLine> posting_lines(const std::vector<GridLine>& rows,
                                                          const QStringList& account_codes, double max_amount) {
@@ -35,9 +64,37 @@ std::vector<voucher_approval::PostingLine> posting_lines(const std::vector<GridL
         if (!account_codes.contains(row.debit_account) || !account_codes.contains(row.credit_account))
             throw RefusalError(QStringLiteral("Tài khoản không tồn tại: ") + row.debit_account +
                                QStringLiteral(" hoặc ") + row.credit_account);
-        lines.push_back({row.debit_account, row.credit_account, amount, row.cost_item, row.note});
+        voucher_approval::PostingLine line{row.debit_account, row.credit_account, amount, row.cost_item, row.note};
+        record_rate(line, row.vat_rate, row.vat_goods, at, max_amount);
+        lines.push_back(line);
     }
+    complete_records(lines);
     return lines;
+}
+
+void complete_records(std::vector<voucher_approval::PostingLine>& lines) {
+    if (std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.vat_rate.has_value(); }))
+        for (voucher_approval::PostingLine& line : lines)
+            if (!line.vat_rate && vat_invoices::is_vat_line({line.debit_account, line.credit_account, line.amount}))
+                line.vat_rate = QString();
+}
+
+std::vector<RateCell> suggested_rates(const std::vector<GridLine>& rows) {
+    std::vector<vat_invoices::LineIn> lines;
+    for (const GridLine& row : rows) {
+        double amount = 0;
+        try {
+            amount = numtext::read_amount(row.amount, numtext::MAX_AMOUNT);
+        } catch (const RefusalError&) {
+            amount = 0;
+        }
+        lines.push_back({row.debit_account, row.credit_account, amount});
+    }
+    const std::vector<std::optional<vat_invoices::Suggestion>> suggested = vat_invoices::suggest(lines);
+    std::vector<RateCell> cells(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (suggested[i]) cells[i] = {suggested[i]->rate, suggested[i]->goods};
+    return cells;
 }
 
 void check_has_lines(const std::vector<voucher_approval::PostingLine>& lines) {
@@ -57,8 +114,10 @@ void check_not_locked(db::Connection& conn, const QString& voucher_date) {
 SaveResult save_voucher(db::Connection& conn, const SaveRequest& request) {
     db::Tx tx(conn);
     std::vector<db::Row> carried;
+    std::optional<db::KeptAdjustments> adjustments;
     if (request.replaces) {
         carried = attachments::list_attachments(conn, *request.replaces);
+        adjustments.emplace(conn, *request.replaces);
         try {
             db::delete_voucher(conn, *request.replaces);
         } catch (const RefusalError& e) {
@@ -73,6 +132,7 @@ SaveResult save_voucher(db::Connection& conn, const SaveRequest& request) {
                                                          request.description, request.partner_id, request.lines,
                                                          request.created_by, request.extras);
     attachments::carry_over(conn, carried, posted.voucher_id);
+    if (adjustments) adjustments->to(posted.voucher_id);
     tx.commit();
     return {posted.voucher_id, voucher_no};
 }
@@ -122,11 +182,10 @@ std::vector<db::Row> recent_vouchers(db::Connection& conn, const QString& vouche
                          params);
     };
     constexpr qint64 NEWEST = 65536;
-    std::vector<db::Row> rows =
-        read(QStringLiteral("SELECT id FROM vouchers NOT INDEXED "
-                            "WHERE id > (SELECT COALESCE(MAX(id), 0) FROM vouchers) - ? "
-                            "AND voucher_type = ? ORDER BY id DESC LIMIT ?"),
-             {NEWEST, voucher_type, limit});
+    std::vector<db::Row> rows = read(QStringLiteral("SELECT id FROM vouchers NOT INDEXED "
+                                                    "WHERE id > (SELECT COALESCE(MAX(id), 0) FROM vouchers) - ? "
+                                                    "AND voucher_type = ? ORDER BY id DESC LIMIT ?"),
+                                     {NEWEST, voucher_type, limit});
     if (static_cast<qsizetype>(rows.size()) >= limit || limit < 0) return rows;
     return read(QStringLiteral("SELECT id FROM vouchers WHERE voucher_type=? ORDER BY id DESC LIMIT ?"),
                 {voucher_type, limit});
@@ -134,8 +193,8 @@ std::vector<db::Row> recent_vouchers(db::Connection& conn, const QString& vouche
 
 std::vector<db::Row> voucher_lines(db::Connection& conn, qint64 voucher_id) {
     return db::query(conn,
-                     QStringLiteral("SELECT debit_account, credit_account, amount, cost_item, note FROM journal_lines "
-                                    "WHERE voucher_id=? ORDER BY id"),
+                     QStringLiteral("SELECT debit_account, credit_account, amount, cost_item, note, vat_rate, "
+                                    "vat_goods FROM journal_lines WHERE voucher_id=? ORDER BY id"),
                      {voucher_id});
 }
 

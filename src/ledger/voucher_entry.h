@@ -38,6 +38,11 @@ struct GridLine {
     QString amount;                    // as typed in the whole-đồng amount box
     std::optional<QString> cost_item;  // absent for "(Không có)"
     QString note;                      // as typed
+    // The invoice the line records: its rate or mark as the register writes
+    // it ("5", "10", "KCT"; empty: not known; no value: none chosen) and, on
+    // a VAT line, the goods value it is the VAT of, as typed.
+    std::optional<QString> vat_rate = std::nullopt;
+    QString vat_goods = QString();
 };
 
 // The posting lines of the grid, in grid order, row by row ("Dòng 1" is the
@@ -50,7 +55,25 @@ struct GridLine {
 //   refuses IncompleteLine, naming the row and what it lacks, so that no
 //   typed amount is ever dropped;
 // - a row naming an account that is not in `account_codes` (exact
-//   comparison) refuses "Tài khoản không tồn tại: <debit> hoặc <credit>".
+//   comparison) refuses "Tài khoản không tồn tại: <debit> hoặc <credit>";
+// - what a row records of its invoice: a VAT line (vat_invoices::is_vat_line)
+//   its rate, "" when not known, never 0 % or a mark (refused, naming the
+//   row), and its goods value (whole đồng, refused as the amount is); a
+//   goods line invoiced without VAT (0 %, "KCT", "KKKNT") its rate and its
+//   own amount, any other rate on such a line refused; a row without a rate
+//   records nothing. Where any row records, every VAT line does, and the
+//   register takes only what the rows record.
+// The part of posting_lines that writes on `line` what it records of its
+// invoice from the rate chosen and the goods value typed, refusing as it
+// does under the label `at` ("Dòng 1"). Also the cash and bank form's.
+void record_rate(voucher_approval::PostingLine& line, const std::optional<QString>& vat_rate, const QString& vat_goods,
+                 const QString& at, double max_amount = numtext::MAX_AMOUNT);
+
+// Once a line of a voucher records its invoice, every VAT line does (an
+// empty rate where it is not known), so that the register reads only the
+// records: the last step of posting_lines, and of every reader of lines.
+void complete_records(std::vector<voucher_approval::PostingLine>& lines);
+
 std::vector<voucher_approval::PostingLine> posting_lines(const std::vector<GridLine>& rows,
                                                          const QStringList& account_codes,
                                                          double max_amount = numtext::MAX_AMOUNT);
@@ -113,7 +136,16 @@ void check_loadable(const StoredVoucher& voucher, double max_amount);
 std::vector<db::Row> recent_vouchers(db::Connection& conn, const QString& voucher_type, int limit);
 
 // The journal lines of a voucher (debit_account, credit_account, amount,
-// cost_item, note) in line order.
+// cost_item, note, vat_rate, vat_goods) in line order.
 std::vector<db::Row> voucher_lines(db::Connection& conn, qint64 voucher_id);
+
+// What a form proposes for a row's rate and goods value, per grid row: for a
+// VAT line the rate ("" when none fits) and goods vat_invoices::suggest pairs
+// it with; nothing for another row (or one whose amount does not read).
+struct RateCell {
+    std::optional<QString> rate;  // no value: not a VAT line
+    double goods = 0;
+};
+std::vector<RateCell> suggested_rates(const std::vector<GridLine>& rows);
 
 }  // namespace voucher_entry

@@ -47,6 +47,8 @@ void record_reduction(db::Connection& conn, qint64 voucher_id, vat_invoices::Sid
     vat_invoices::record(conn, voucher_id,
                          {{side, vat_invoices::Kind::adjustment, rate_written(vat_rate, vat_mark),
                            0.0 - vat_invoices::as_stored(goods), 0.0 - vat_invoices::as_stored(vat)}});
+    // Its lines keep what it recorded, so that its records say it again.
+    vat_invoices::stamp_document(conn, voucher_id, rate_written(vat_rate, vat_mark), goods);
 }
 
 const QString OUTPUT_VAT_NOTE = QStringLiteral("Giảm thuế GTGT đầu ra");

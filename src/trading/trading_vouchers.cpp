@@ -396,7 +396,7 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
                       const std::function<qint64(const QString& voucher_no)>& post) {
     db::Tx tx(conn);
     const auto old = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {old_id});
-    if (!old) throw ReplaceRefused(QStringLiteral("Không tìm thấy chứng từ (có thể đã bị xóa)."));
+    if (!old) throw ReplaceRefused(db::gone_voucher(conn, old_id).message);
     // The deletion would put a document converted into the old voucher back
     // to its earlier status: it is held apart from the voucher meanwhile and
     // given the new one.
@@ -411,6 +411,7 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
                  QStringLiteral("UPDATE %1 SET converted_voucher_id=NULL WHERE converted_voucher_id=?").arg(table),
                  {old_id});
     }
+    db::KeptAdjustments adjustments(conn, old_id);
     try {
         check_stock();
         db::delete_voucher(conn, old_id, false);
@@ -418,6 +419,7 @@ qint64 replace_posted(db::Connection& conn, qint64 old_id, const std::function<v
         throw ReplaceRefused(refusal.message());
     }
     const qint64 id = post(old->text(QStringLiteral("voucher_no")));
+    adjustments.to(id);
     for (size_t t = 0; t < documents.size(); ++t)
         for (const qint64 document : converted[t])
             db::exec(conn, QStringLiteral("UPDATE %1 SET converted_voucher_id=? WHERE id=?").arg(documents[t]),

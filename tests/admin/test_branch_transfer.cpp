@@ -4,6 +4,8 @@
 #include "catalogs/items.h"
 #include "catalogs/partners.h"
 #include "core/db.h"
+#include "core/vat_invoices.h"
+#include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
 #include "support.h"
 #include "trading/trading_vouchers.h"
@@ -118,10 +120,13 @@ TEST_F(BranchTransfer, TheFileLayoutByteForByte) {
               "          \"debit_account\": \"111\",\n"
               "          \"credit_account\": \"131\",\n"
               "          \"amount\": 250.0,\n"
-              "          \"note\": null\n"
+              "          \"note\": null,\n"
+              "          \"vat_rate\": null,\n"
+              "          \"vat_goods\": null\n"
               "        }\n"
               "      ],\n"
-              "      \"moves\": []\n"
+              "      \"moves\": [],\n"
+              "      \"vat_invoices\": []\n"
               "    }\n"
               "  ]\n"
               "}");
@@ -172,6 +177,109 @@ TEST_F(BranchTransfer, ExportThenImportGivesTheSameBooksAndASecondImportSkipsAll
     EXPECT_EQ(branch_transfer::export_vouchers(conn, "2024-01-01", "2024-01-31", path), 3);
     EXPECT_EQ(branch_transfer::import_vouchers(*other, path).skipped, 3);
     EXPECT_EQ(counts(*other), before);
+}
+
+// The register's rows travel with their voucher: a sale of 01/04 invoiced
+// 31/03 under its serial and number, its KCT line as KCT, and an accounting
+// voucher's VAT lines at the rates and goods they record, arrive as the
+// branch listed them; rows whose VAT the lines do not carry refuse the file.
+TEST_F(BranchTransfer, TheRegistersRowsArriveAsTheBranchListedThem) {
+    app_clock::set_today(QDate(2025, 4, 10));
+    catalogues(conn);
+    const qint64 item = id_of(conn, "items", "HH01");
+    const qint64 supplier = id_of(conn, "partners", "NCC01");
+    trading_vouchers::purchase_in(conn, item, 10, 1000000, 10, supplier, "2025-03-01", "PNM001", std::nullopt);
+    trading_vouchers::SalesHeader sold;
+    sold.invoice_serial = "1C25TCN";
+    sold.invoice_no = "00000311";
+    sold.invoice_date = "2025-03-31";
+    const qint64 sale = trading_vouchers::sales_invoice_multi(
+        conn,
+        {{.item_id = item, .quantity = 1, .unit_price = 2000000, .vat_rate = 10},
+         {.item_id = item, .quantity = 1, .unit_price = 1500000, .vat_rate = 0, .vat_mark = QString("KCT")}},
+        id_of(conn, "partners", "KH01"), "2025-04-01", "HDBH001", QString("Bán gạo"), "131", sold);
+    voucher_approval::submit_or_post(conn, "PKT", "PKT001", "2025-04-02", std::nullopt, supplier,
+                                     {{"642", "331", 10000000},
+                                      {"642", "331", 5000000},
+                                      {"1331", "331", 1000000, {}, {}, {}, QString("10"), 10000000},
+                                      {"1331", "331", 250000, {}, {}, {}, QString("5"), 5000000}},
+                                     std::nullopt);
+    general_ledger_extras::supplement_invoice(conn, sale, 1000000, "2025-04-05", "HDBS001", "Giảm giá", false,
+                                              QString("10"));
+    const QString path = tmp.path("thang4.json");
+    EXPECT_EQ(branch_transfer::export_vouchers(conn, "2025-04-01", "2025-04-30", path), 3);
+
+    const auto rows = [](db::Connection& c) {
+        QStringList out;
+        for (const auto& r :
+             db::query(c,
+                       "SELECT v.voucher_no || '|' || x.side || '|' || x.kind || '|' || x.rate || '|' || x.goods "
+                       "|| '|' || x.vat || '|' || x.invoice_serial || '|' || x.invoice_no || '|' || x.invoice_date "
+                       "|| '|' || x.period_date AS t FROM vat_invoices x JOIN vouchers v ON v.id = x.voucher_id "
+                       "ORDER BY v.voucher_no, x.id"))
+            out << r.text("t");
+        for (const auto& r : db::query(c,
+                                       "SELECT v.voucher_no || '|' || jl.vat_rate || '|' || jl.vat_goods AS t "
+                                       "FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                                       "WHERE jl.vat_rate IS NOT NULL ORDER BY v.voucher_no, jl.id"))
+            out << r.text("t");
+        return out;
+    };
+    auto other = second_branch();
+    catalogues(*other);
+    trading_vouchers::purchase_in(*other, id_of(*other, "items", "HH01"), 10, 1000000, 10,
+                                  id_of(*other, "partners", "NCC01"), "2025-03-01", "PNM001", std::nullopt);
+    // A head office that has locked March cannot take an invoice of March.
+    db::set_locked_until(*other, "2025-03-31");
+    BranchImportResult r = branch_transfer::import_vouchers(*other, path);
+    EXPECT_EQ(r.imported, 1);
+    ASSERT_EQ(errors(r), (QStringList{"HDBH001: " + vat_invoices::MSG_OUTPUT_IN_LOCK.arg("31/03/2025", "31/03/2025"),
+                                      "HDBS001: Không tìm thấy chứng từ 'HDBH001' (hóa đơn được điều chỉnh hoặc hủy) "
+                                      "trong hệ thống đích. Hãy nhập chứng từ đó trước."}));
+    db::exec(*other, "DELETE FROM vouchers WHERE voucher_no = 'PKT001'");
+    db::set_locked_until(*other, "2025-02-28");
+    r = branch_transfer::import_vouchers(*other, path);
+    EXPECT_EQ(r.imported, 3);
+    EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
+    QStringList expected = rows(conn);
+    expected.removeIf([](const QString& t) { return t.startsWith("PNM001"); });
+    QStringList got = rows(*other);
+    got.removeIf([](const QString& t) { return t.startsWith("PNM001"); });
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(expected.contains("HDBH001|output|invoice|KCT|1500000.0|0.0|1C25TCN|00000311|2025-03-31|2025-03-31"))
+        << expected.join('\n').toStdString();
+    EXPECT_TRUE(expected.contains("PKT001|input|invoice|5|5000000.0|250000.0||PKT001|2025-04-02|2025-04-02"));
+    // The adjustment names its invoice in these books too.
+    EXPECT_EQ(db::scalar(*other,
+                         "SELECT a.voucher_no FROM vouchers v JOIN vouchers a ON a.id = v.adjusted_voucher_id "
+                         "WHERE v.voucher_no = 'HDBS001'")
+                  .toString(),
+              "HDBH001");
+    EXPECT_EQ(db::scalar(*other,
+                         "SELECT COUNT(*) FROM vat_invoices x JOIN vouchers a ON a.id = x.related_voucher_id "
+                         "WHERE a.voucher_no = 'HDBH001' AND x.kind = 'adjustment'")
+                  .toInt(),
+              1);
+    const vat_invoices::Declaration march = vat_invoices::declaration(*other, "2025-03-01", "2025-03-31");
+    EXPECT_DOUBLE_EQ(march.output_by_rate.at("KCT").goods, 1500000);
+    EXPECT_DOUBLE_EQ(march.output, 200000);
+    EXPECT_TRUE(vat_invoices::mismatches(*other).empty());
+
+    // Rows that do not carry the VAT of their lines: the file is refused,
+    // naming the voucher, and nothing is written.
+    QByteArray bytes = read(path);
+    bytes.replace("\"vat\": 250000.0", "\"vat\": 300000.0");
+    const QString held = counts(*other);
+    const QString refused =
+        refusal_message([&] { branch_transfer::import_vouchers(*other, write("sai.json", bytes)); });
+    EXPECT_EQ(refused.toStdString(),
+              "File dữ liệu chi nhánh sai.json không hợp lệ: chứng từ thứ 2 (PKT001) ghi trong sổ hóa đơn GTGT "
+              "thuế đầu vào 1,300,000 đồng, nhưng các định khoản thuế GTGT của chứng từ ghi 1,250,000 đồng.");
+    bytes = read(path).replace("\"rate\": \"5\"", "\"rate\": \"5%\"");
+    EXPECT_TRUE(refusal_message([&] {
+                    branch_transfer::import_vouchers(*other, write("sai.json", bytes));
+                }).contains("'rate' của dòng sổ hóa đơn GTGT thứ 2 của chứng từ thứ 2 (PKT001)"));
+    EXPECT_EQ(counts(*other), held);
 }
 
 TEST_F(BranchTransfer, VouchersRefusedOneByOneLeaveNothingOfThemselves) {

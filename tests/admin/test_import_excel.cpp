@@ -389,25 +389,27 @@ TEST_F(VoucherImport, FailedRowsAreReportedAndHoldBackTheirVoucher) {
 }
 
 TEST_F(VoucherImport, OnlyTheColumnsReadCountAndAmountsAreWholeDong) {
-    // Beside the eight columns of the template, a hidden column J of notes
-    // and a formula in K of a workbook that asks for recalculation on
+    // Beside the ten columns of the template, a hidden column L of notes
+    // and a formula in M of a workbook that asks for recalculation on
     // opening: neither is read, so neither refuses the file.
     const QString book = tmp.path("ct.xlsx");
     lxw_workbook* wb = workbook_new(QFile::encodeName(book).constData());
     lxw_worksheet* ws = workbook_add_worksheet(wb, "ChungTu");
-    const char* header[] = {"Loại", "Số", "Ngày", "Nợ", "Có", "Tiền", "Diễn giải", "Đối tượng", "", "Ghi chú"};
-    for (int c = 0; c < 10; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
+    const char* header[] = {"Loại", "Số",        "Ngày",      "Nợ",        "Có",
+                            "Tiền", "Diễn giải", "Đối tượng", "Thuế suất", "Giá trị chưa thuế",
+                            "",     "Ghi chú"};
+    for (int c = 0; c < 12; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
     const std::vector<std::vector<const char*>> rows = {{"PC", "PC001", "2024-03-05", "642", "111"},
                                                         {"PC", "PC002", "2024-03-06", "642", "111"}};
     for (int r = 0; r < 2; ++r) {
         for (int c = 0; c < 5; ++c) worksheet_write_string(ws, r + 1, c, rows[r][c], nullptr);
         worksheet_write_number(ws, r + 1, 5, 150000 * (r + 1), nullptr);
-        worksheet_write_string(ws, r + 1, 9, "ghi chú nội bộ", nullptr);
-        worksheet_write_formula_num(ws, r + 1, 10, "=F2*2", nullptr, 300000);
+        worksheet_write_string(ws, r + 1, 11, "ghi chú nội bộ", nullptr);
+        worksheet_write_formula_num(ws, r + 1, 12, "=F2*2", nullptr, 300000);
     }
     lxw_row_col_options hidden{};
     hidden.hidden = LXW_TRUE;
-    worksheet_set_column_opt(ws, 9, 9, 20, nullptr, &hidden);
+    worksheet_set_column_opt(ws, 11, 11, 20, nullptr, &hidden);
     ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
     const ImportResult r = import_excel::import_vouchers(conn, book);
     EXPECT_TRUE(r.errors.empty()) << errors(r).join('\n').toStdString();
@@ -431,6 +433,57 @@ TEST_F(VoucherImport, OnlyTheColumnsReadCountAndAmountsAreWholeDong) {
                            "4: Số tiền '1.500,5' ở ô F4" + FRACTION}));
     EXPECT_EQ(lines_of("PC", "PC004"), QStringList{"642|111|1000|"});
     EXPECT_EQ(lines_of("PC", "PC008"), QStringList{"642|111|2500|"});
+}
+
+// A VAT line's rate and goods (columns I and J) are what the register
+// lists; a voucher without them keeps the reading of its lines; each cell
+// that does not read exactly is named.
+TEST_F(VoucherImport, TheVatLinesRateAndGoodsAreReadExactlyCellByCell) {
+    const ImportResult r =
+        import_excel::import_vouchers(conn, vouchers("PKT,PKT001,2025-04-02,642,331,10000000,Phí,KH02\n"
+                                                     "PKT,PKT001,2025-04-02,642,331,5000000,Phí,KH02\n"
+                                                     "PKT,PKT001,2025-04-02,1331,331,1000000,Thuế,KH02,10%,10000000\n"
+                                                     "PKT,PKT001,2025-04-02,1331,331,250000,Thuế,KH02,5,\"5.000.000\"\n"
+                                                     "PC,PC001,2025-04-03,642,111,300000,Vé,,kct\n"
+                                                     "PC,PC002,2025-04-03,642,111,50000,Phí\n"
+                                                     "PC,PC002,2025-04-03,1331,111,5000,Thuế\n"
+                                                     "PC,PC003,2025-04-03,1331,111,5000,Thuế,,7,50000\n"         // 9
+                                                     "PC,PC004,2025-04-03,1331,111,5000,Thuế,,10,\"50000,5\"\n"  // 10
+                                                     "PC,PC005,2025-04-03,1331,111,5000,Thuế,,,50000\n"          // 11
+                                                     "PC,PC006,2025-04-03,1331,111,5000,Thuế,,KCT,50000\n"       // 12
+                                                     "PC,PC007,2025-04-03,1331,111,5000,Thuế,,10\n"              // 13
+                                                     "PC,PC008,2025-04-03,642,111,5000,Phí,,10\n"));             // 14
+    EXPECT_EQ(r.success, 3);
+    EXPECT_EQ(errors(r).mid(0, 6),
+              (QStringList{
+                  "9: Thuế suất '7' ở ô I9 không đọc được: hãy ghi 0, 5, 8, 10, KCT hoặc KKKNT.",
+                  "10: Giá trị chưa thuế '50000,5' ở ô J10 không phải số đồng chẵn từ 0 đến 1,000,000,000,000.",
+                  "11: Ô J11 có giá trị chưa thuế nhưng ô I11 chưa có thuế suất.",
+                  "12: Dòng 12 (ô I12) là dòng thuế GTGT nên không thể có thuế suất KCT. Hãy chọn thuế suất của hàng "
+                  "hóa, dịch vụ (5%, 8%, 10%) hoặc để trống nếu chưa rõ.",
+                  "13: Ô J13 trống: dòng thuế GTGT có thuế suất cần giá trị chưa thuế của hàng hóa, dịch vụ.",
+                  "14: Dòng 14 (ô I14) không phải dòng thuế GTGT: chỉ chọn 0%, KCT, KKKNT cho hàng không có thuế, "
+                  "hoặc để trống.",
+              }));
+    const auto rows = [&](const QString& no) {
+        QStringList out;
+        for (const auto& row : db::query(conn,
+                                         "SELECT x.kind || ' ' || x.rate || ' ' || CAST(x.goods AS INTEGER) || ' ' "
+                                         "|| CAST(x.vat AS INTEGER) AS t FROM vat_invoices x "
+                                         "JOIN vouchers v ON v.id = x.voucher_id WHERE v.voucher_no = ? ORDER BY x.id",
+                                         {no}))
+            out << row.text("t");
+        return out;
+    };
+    EXPECT_EQ(rows("PKT001"), (QStringList{"invoice 10 10000000 1000000", "invoice 5 5000000 250000"}));
+    EXPECT_EQ(rows("PC001"), QStringList{"invoice KCT 300000 0"});
+    // Without the columns: read from the lines, as before, nothing recorded.
+    EXPECT_EQ(rows("PC002"), QStringList{"invoice 10 50000 5000"});
+    EXPECT_EQ(db::scalar(conn,
+                         "SELECT COUNT(*) FROM journal_lines jl JOIN vouchers v ON v.id = jl.voucher_id "
+                         "WHERE v.voucher_no = 'PC002' AND jl.vat_rate IS NOT NULL")
+                  .toInt(),
+              0);
 }
 
 TEST_F(VoucherImport, DateCellsRefusalsAtPostingAndARunStoppedMidway) {
@@ -492,7 +545,8 @@ TEST_F(ImportExcel, TemplatesAreTheHeaderRowAlone) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), BOM + QString("Mã,Tên,Loại (customer/supplier/employee/other),Địa chỉ,MST\r\n").toUtf8());
     EXPECT_EQ(import_excel::template_header("vouchers").join(','),
-              "Loại CT (PT/PC/PKT),Số CT,Ngày CT (yyyy-mm-dd),TK Nợ,TK Có,Số tiền,Diễn giải,Mã đối tượng (tùy chọn)");
+              "Loại CT (PT/PC/PKT),Số CT,Ngày CT (yyyy-mm-dd),TK Nợ,TK Có,Số tiền,Diễn giải,Mã đối tượng (tùy chọn),"
+              "Thuế suất (tùy chọn: 0/5/8/10/KCT/KKKNT),Giá trị chưa thuế (tùy chọn)");
     EXPECT_EQ(import_excel::template_header("accounts").join(','), "Mã TK,Tên tài khoản,TK cấp trên,Loại TK (0-9)");
     EXPECT_EQ(import_excel::template_header("items").join(','), "Mã hàng,Tên hàng,Đơn vị tính,TK hạch toán");
     EXPECT_EQ(refusal_message([&] { import_excel::export_template(tmp.path("x.csv"), "users"); }),
@@ -509,7 +563,7 @@ TEST_F(ImportExcel, WorkbookTemplatesHoldTheirCodeColumnsAsText) {
     const struct {
         const char* kind;
         std::vector<int> codes;
-    } cases[] = {{"accounts", {0, 2}}, {"items", {0, 3}}, {"partners", {0, 4}}, {"vouchers", {0, 1, 3, 4, 7}}};
+    } cases[] = {{"accounts", {0, 2}}, {"items", {0, 3}}, {"partners", {0, 4}}, {"vouchers", {0, 1, 3, 4, 7, 8}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         const QString path = tmp.path(QStringLiteral("mau_%1.xlsx").arg(c.kind));

@@ -149,7 +149,7 @@ TEST_F(SchemaTest, CreatesExactlyTheTablesTriggersAndIndexes) {
         const char* type;
         qint64 expected;
     };
-    for (const Case& c : {Case{"table", 78}, Case{"trigger", 28}, Case{"index", 40}}) {
+    for (const Case& c : {Case{"table", 78}, Case{"trigger", 28}, Case{"index", 41}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(
             count_rows(conn, "SELECT COUNT(*) FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite%'", {c.type}),
@@ -499,9 +499,8 @@ TEST_F(SchemaTest, OldDatabaseGainsTheMissingColumns) {
             << table.toStdString() << "." << column.toStdString();
     // Added after the old columns, in the migration's order.
     EXPECT_EQ(db::table_columns(*old, "inventory_moves").mid(8),
-              QStringList(
-                  {"production_order_id", "warehouse_id", "shelf_id", "lot_no", "expiry_date", "invoice_unit_price",
-                   "vat_mark", "vat_rate"}));
+              QStringList({"production_order_id", "warehouse_id", "shelf_id", "lot_no", "expiry_date",
+                           "invoice_unit_price", "vat_mark", "vat_rate"}));
     EXPECT_EQ(db::table_columns(*old, "vouchers").mid(7, 4),
               QStringList({"department", "created_by", "approved_by", "approved_at"}));
 
@@ -666,10 +665,10 @@ TEST_F(SchemaTest, OpeningsOnTheFirstOfJanuaryMoveOnceToTheDayBeforeOutsideTheLo
     }
     const auto dates = [&] {
         QStringList out;
-        for (const char* sql : {"SELECT voucher_no || ' ' || voucher_date FROM vouchers ORDER BY id",
-                                "SELECT line_date FROM journal_lines ORDER BY id",
-                                "SELECT move_date FROM inventory_moves ORDER BY id",
-                                "SELECT entry_date FROM off_balance_entries ORDER BY id"})
+        for (const char* sql :
+             {"SELECT voucher_no || ' ' || voucher_date FROM vouchers ORDER BY id",
+              "SELECT line_date FROM journal_lines ORDER BY id", "SELECT move_date FROM inventory_moves ORDER BY id",
+              "SELECT entry_date FROM off_balance_entries ORDER BY id"})
             for (const db::Row& r : db::query(conn, sql)) out << r[0].toString();
         return out;
     };
@@ -693,8 +692,9 @@ TEST_F(SchemaTest, OpeningsOnTheFirstOfJanuaryMoveOnceToTheDayBeforeOutsideTheLo
     const QString moved_112 = QString::number(later) +
                               " Nâng cấp dữ liệu: chứng từ số dư đầu kỳ SDDK-112 chuyển từ ngày 01/01/2026 sang ngày "
                               "31/12/2025, ngày cuối của năm trước năm nó mở.";
-    const QString head = "Số dư đầu kỳ nay được ghi vào ngày cuối của năm trước năm mà nó mở; các chứng từ số dư đầu "
-                         "kỳ ghi ngày 01/01 đã được xem lại:\n";
+    const QString head =
+        "Số dư đầu kỳ nay được ghi vào ngày cuối của năm trước năm mà nó mở; các chứng từ số dư đầu "
+        "kỳ ghi ngày 01/01 đã được xem lại:\n";
     const QString tail = "\nTừng chứng từ được ghi trong Nhật ký thao tác.";
     const Case cases[] = {
         {"",
@@ -732,8 +732,11 @@ TEST_F(SchemaTest, OpeningsOnTheFirstOfJanuaryMoveOnceToTheDayBeforeOutsideTheLo
         // A file of before the move, as the earlier versions left it.
         db::exec(conn, "UPDATE vouchers SET voucher_date = '2025-01-01' WHERE id = ?", {opening});
         db::exec(conn, "UPDATE vouchers SET voucher_date = '2026-01-01' WHERE id = ?", {later});
-        db::exec(conn, "UPDATE inventory_moves SET move_date = (SELECT voucher_date FROM vouchers WHERE id = voucher_id)");
-        db::exec(conn, "UPDATE off_balance_entries SET entry_date = (SELECT voucher_date FROM vouchers WHERE id = voucher_id)");
+        db::exec(conn,
+                 "UPDATE inventory_moves SET move_date = (SELECT voucher_date FROM vouchers WHERE id = voucher_id)");
+        db::exec(
+            conn,
+            "UPDATE off_balance_entries SET entry_date = (SELECT voucher_date FROM vouchers WHERE id = voucher_id)");
         ASSERT_EQ(dates(), before);
         db::exec(conn, "DELETE FROM audit_log WHERE action = 'UPGRADE'");
         db::exec(conn, "DELETE FROM settings WHERE key IN ('openings_dated_before_year', 'upgrade_notes')");

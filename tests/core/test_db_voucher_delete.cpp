@@ -1,4 +1,5 @@
 #include "core/app_clock.h"
+#include "core/date_utils.h"
 #include "core/db.h"
 #include "core/db_numbering.h"
 #include "core/db_stock_guard.h"
@@ -159,18 +160,51 @@ TEST_F(VoucherDeleteTest, EveryCheckRefusesWithItsMessageAndLeavesTheVoucher) {
     }
 }
 
-TEST_F(VoucherDeleteTest, AVoucherThatNoLongerExists) {
-    const qint64 id = voucher("PT2403001", "2024-03-01", "PT");
-    db::delete_voucher(conn, id);
-    for (const qint64 missing : {id, qint64(987654)}) {
+// A voucher no longer in the books is refused saying what became of it, as
+// the audit log tells: replaced by a save of the same voucher (another form
+// of it), or deleted, when and by whom; never heard of: not found.
+TEST_F(VoucherDeleteTest, AVoucherThatNoLongerExistsSaysWhatBecameOfIt) {
+    db::set_current_username(conn, "ketoan");
+    const qint64 deleted = voucher("PT2403001", "2024-03-01", "PT");
+    db::delete_voucher(conn, deleted);
+    const qint64 replaced = voucher("PT2403002", "2024-03-02", "PT");
+    {
+        db::Tx tx(conn);
+        db::delete_voucher(conn, replaced);
+        voucher("PT2403002", "2024-03-02", "PT", QStringLiteral("Đã sửa"));
+        tx.commit();
+    }
+    const QString stamp = date_utils::format_stamp_vn(
+        db::scalar(conn, "SELECT logged_at FROM audit_log WHERE record_id=? AND action='DELETE'", {replaced})
+            .toString());
+    const struct {
+        qint64 id;
+        bool replaced;
+        QString told;
+    } cases[] = {
+        {deleted, false,
+         "Chứng từ PT2403001 không còn trong sổ: đã bị xóa lúc " +
+             date_utils::format_stamp_vn(
+                 db::scalar(conn, "SELECT logged_at FROM audit_log WHERE record_id=? AND action='DELETE'", {deleted})
+                     .toString()) +
+             " (người xóa: ketoan)."},
+        {replaced, true,
+         "Chứng từ PT2403002 đã được sửa và lưu ở nơi khác lúc " + stamp +
+             " (người sửa: ketoan), sau khi form này mở nó. Form này không ghi đè lên bản đã lưu đó: hãy mở lại "
+             "chứng từ PT2403002 để xem rồi sửa tiếp."},
+        {987654, false, "Không tìm thấy chứng từ (có thể đã bị xóa)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        EXPECT_EQ(db::gone_voucher(conn, c.id).replaced, c.replaced);
         try {
-            db::delete_voucher(conn, missing);
+            db::delete_voucher(conn, c.id);
             FAIL() << "not refused";
         } catch (const RefusalError& e) {
-            EXPECT_EQ(e.message(), "Không tìm thấy chứng từ (có thể đã bị xóa).");
+            EXPECT_EQ(e.message(), c.told);
         }
     }
-    EXPECT_EQ(delete_audits(id), 1);
+    EXPECT_EQ(delete_audits(deleted), 1);
 }
 
 // ---------------------------------------------------------------- deletions that go through

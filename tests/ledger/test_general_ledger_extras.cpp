@@ -1,5 +1,6 @@
 // Voiding by reversal, supplementary invoices and the off-balance accounts.
 #include "core/db_voucher_delete.h"
+#include "core/vat_invoices.h"
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
 #include "support.h"
@@ -172,10 +173,10 @@ TEST_F(LedgerExtras, AVoucherBookedWithoutItsPartnerIsVoidedAsBooked) {
     for (const char* account : {"131", "331", "511", "3331", "156", "632", "1331", "6422"})
         EXPECT_EQ(balance(account), 0) << account;
     EXPECT_NEAR(stock(), 0, 1e-9);
-    EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voided_voucher_id IN (?, ?, ?)",
-                         {sale, purchase, fee})
-                  .toInt(),
-              3);
+    EXPECT_EQ(
+        db::scalar(conn, "SELECT COUNT(*) FROM vouchers WHERE voided_voucher_id IN (?, ?, ?)", {sale, purchase, fee})
+            .toInt(),
+        3);
 }
 
 // What depends on a voucher, or what its reversal cannot carry, refuses its
@@ -248,10 +249,13 @@ TEST_F(LedgerExtras, VoidKeepsEveryDayOfTheStockCovered) {
     EXPECT_NE(gle::void_voucher(conn, receipt, "2025-03-10", "HDH1", ""), 0);
 }
 
-TEST_F(LedgerExtras, SupplementFollowsTheFirstLine) {
+// The adjusting invoice moves the sale's revenue and receivable with the VAT
+// of the invoice's rate, whatever the order of the invoice's lines.
+TEST_F(LedgerExtras, SupplementMovesRevenueAndItsVat) {
     const qint64 sale = voucher("HDBH001", "HDBH", "2025-02-01", partner);
-    line(sale, "131", "511", 10000000);
     line(sale, "131", "3331", 1000000);
+    line(sale, "131", "511", 10000000);
+    db::in_transaction(conn, [&] { vat_invoices::record_from_lines(conn, sale); });
     db::set_locked_until(conn, "2025-02-28");
 
     const qint64 up = gle::supplement_invoice(conn, sale, 500000, "2025-03-05", "HDBS2503001", "Sai giá");
@@ -259,19 +263,19 @@ TEST_F(LedgerExtras, SupplementFollowsTheFirstLine) {
     EXPECT_EQ(v.text("voucher_type"), "HDBS");
     EXPECT_EQ(v.text("description"), "Điều chỉnh tăng hóa đơn HDBH001: Sai giá");
     EXPECT_EQ(v.integer("partner_id"), partner);
-    const auto l = db::query(conn, "SELECT * FROM journal_lines WHERE voucher_id=?", {up});
-    ASSERT_EQ(l.size(), 1u);
-    EXPECT_EQ(l[0].text("debit_account"), "131");
-    EXPECT_EQ(l[0].text("credit_account"), "511");
-    EXPECT_EQ(l[0].real("amount"), 500000);
-    EXPECT_EQ(l[0].text("note"), "Điều chỉnh tăng so với HDBH001");
+    EXPECT_EQ(v.integer("adjusted_voucher_id"), sale);
+    // Each line as "debit/credit amount", the first with its note.
+    const auto lines_of = [&](qint64 id) {
+        QStringList out;
+        for (const db::Row& r : db::query(conn, "SELECT * FROM journal_lines WHERE voucher_id=? ORDER BY id", {id}))
+            out << r.text("debit_account") + "/" + r.text("credit_account") + " " +
+                       QString::number(r.real("amount"), 'f', 0) + (out.isEmpty() ? " " + r.text("note") : QString());
+        return out;
+    };
+    EXPECT_EQ(lines_of(up), (QStringList{"131/511 500000 Điều chỉnh tăng so với HDBH001", "131/3331 50000"}));
 
     const qint64 down = gle::supplement_invoice(conn, sale, 250.6, "2025-03-05", "HDBS2503002", "", false);
-    const auto d = *db::query_one(conn, "SELECT * FROM journal_lines WHERE voucher_id=?", {down});
-    EXPECT_EQ(d.text("debit_account"), "511");
-    EXPECT_EQ(d.text("credit_account"), "131");
-    EXPECT_EQ(d.real("amount"), 251);
-    EXPECT_EQ(d.text("note"), "Điều chỉnh giảm so với HDBH001");
+    EXPECT_EQ(lines_of(down), (QStringList{"511/131 251 Điều chỉnh giảm so với HDBH001", "3331/131 25"}));
 
     const qint64 moves_only = voucher("CK001", "CK", "2025-03-01");
     move(moves_only, "2025-03-01", "IN", 1, 1, 1);

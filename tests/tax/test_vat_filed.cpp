@@ -6,6 +6,7 @@
 // through its engine and compared with figures worked out by hand.
 #include "admin/data_check.h"
 #include "books_support.h"
+#include "core/app_branding.h"
 #include "core/backup_restore.h"
 #include "core/db_voucher_delete.h"
 #include "core/vat_invoices.h"
@@ -287,10 +288,12 @@ TEST_F(FiledDeclarations, TheUpgradeOfAFileOf1220FilesTheRegistersReading) {
 }
 
 // 1.2.19 restored a backup of a newer file and posted a sale and a purchase
-// without register rows: the next start writes their rows and says so.
+// without register rows: the next start writes their rows and says so,
+// whether the older program left its version as the last start's or the
+// backup's (this program's) stayed.
 TEST_F(FiledDeclarations, TheStartWritesTheRowsOfVouchersAnOlderProgramWrote) {
     buy("PNM001", "2026-02-02", 1000000);
-    EXPECT_FALSE(vat_invoices::record_unrecorded(conn));  // the register lacks nothing
+    EXPECT_FALSE(vat_invoices::record_unrecorded(conn, true));  // the register lacks nothing
     // As 1.2.19 writes them: the voucher and its lines alone.
     const auto old_program = [&](const QString& type, const QString& no, const std::vector<Line>& lines,
                                  qint64 partner) {
@@ -325,6 +328,24 @@ TEST_F(FiledDeclarations, TheStartWritesTheRowsOfVouchersAnOlderProgramWrote) {
     EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM audit_log WHERE table_name = 'vat_invoices'").toInt(), 2);
     // The start after finds nothing more.
     db::set_setting(conn, backup_restore::LAST_RUN_VERSION_KEY, QString("1.2.19"));
+    EXPECT_TRUE(db::init_db().isEmpty());
+
+    // A backup this program took (its version the last start's, the file as
+    // it stands here), restored by 1.2.19 over the file: what 1.2.19 posts
+    // into it next, with no start of this program between, is found at the
+    // next start. A voucher of this program deleted before leaves no gap an
+    // older voucher's id falls into.
+    db::set_setting(conn, backup_restore::LAST_RUN_VERSION_KEY, QString(app_branding::APP_VERSION));
+    EXPECT_TRUE(db::init_db().isEmpty());
+    const qint64 deleted = buy("PNM002", "2026-02-03", 500000);
+    db::delete_voucher(conn, deleted);
+    old_program("HDBH", "HDBH2602002", {{"131", "511", 300000}, {"131", "3331", 30000}}, customer);
+    old_program("PNM", "PNM2602002", {{"156", "331", 200000}, {"1331", "331", 20000}}, supplier);
+    const QStringList later = db::init_db();
+    ASSERT_EQ(later.size(), 1);
+    EXPECT_TRUE(later[0].contains(": HDBH2602002, PNM2602002.")) << later[0].toStdString();
+    EXPECT_DOUBLE_EQ(reading("2026-02-01", "2026-02-28").books.output, 70000);
+    EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
     EXPECT_TRUE(db::init_db().isEmpty());
 }
 

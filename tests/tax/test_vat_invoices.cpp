@@ -11,9 +11,9 @@
 #include "ledger/general_ledger_extras.h"
 #include "ledger/voucher_approval.h"
 #include "support.h"
-#include "trading_books_fixture.h"
 #include "tax/vat_report.h"
 #include "trading/trading_vouchers.h"
+#include "trading_books_fixture.h"
 
 using namespace testing_support;
 namespace gle = general_ledger_extras;
@@ -53,7 +53,6 @@ protected:
     QStringList input(const QString& from, const QString& to) {
         return texts(vat_report::input_tax_report(conn, from, to));
     }
-
 };
 
 // Invoices at 0 % or without VAT, goods on other income and assets, VAT
@@ -74,8 +73,8 @@ TEST_F(VatRegister, EveryInvoiceIsListedWithItsGoodsAtItsRate) {
     // VAT written before its goods.
     post("PKT", "PKT002", "2025-03-05", {{"1331", "331", 1600000}, {"156", "331", 20000000}}, supplier);
     // Paid at once in the same voucher.
-    post("PKT", "PKT003", "2025-03-06",
-         {{"156", "331", 10000000}, {"1331", "331", 1000000}, {"331", "1111", 11000000}}, supplier);
+    post("PKT", "PKT003", "2025-03-06", {{"156", "331", 10000000}, {"1331", "331", 1000000}, {"331", "1111", 11000000}},
+         supplier);
     // An asset with its VAT on 1332.
     post("PKT", "PKT004", "2025-03-07", {{"211", "331", 120000000}, {"1332", "331", 12000000}}, supplier);
     // Import VAT on its own voucher: the books give no goods and no rate.
@@ -84,18 +83,16 @@ TEST_F(VatRegister, EveryInvoiceIsListedWithItsGoodsAtItsRate) {
     tv::purchase_in_multi(conn, {{.item_id = h2, .quantity = 5, .unit_price = 70000, .vat_rate = 0}}, supplier,
                           "2025-03-09", "PNM002", QString());
 
-    EXPECT_EQ(output("2025-03-01", "2025-03-31"),
-              QStringList({"HDBH001 |  HDBH001 2025-03-02 | 3000000 0 0",
-                           "HDBH002 |  HDBH002 2025-03-03 | 500000 KCT 0",
-                           "HDBH002 |  HDBH002 2025-03-03 | 2000000 8 160000",
-                           "PKT001 |  PKT001 2025-03-04 | 80000000 10 8000000"}));
-    EXPECT_EQ(input("2025-03-01", "2025-03-31"),
-              QStringList({"PNM001 |  PNM001 2025-03-01 | 10000000 10 1000000",
-                           "PKT002 |  PKT002 2025-03-05 | 20000000 8 1600000",
-                           "PKT003 |  PKT003 2025-03-06 | 10000000 10 1000000",
-                           "PKT004 |  PKT004 2025-03-07 | 120000000 10 12000000",
-                           "PKT005 |  PKT005 2025-03-08 | 0  3000000",
-                           "PNM002 |  PNM002 2025-03-09 | 350000 0 0"}));
+    EXPECT_EQ(output("2025-03-01", "2025-03-31"), QStringList({"HDBH001 |  HDBH001 2025-03-02 | 3000000 0 0",
+                                                               "HDBH002 |  HDBH002 2025-03-03 | 500000 KCT 0",
+                                                               "HDBH002 |  HDBH002 2025-03-03 | 2000000 8 160000",
+                                                               "PKT001 |  PKT001 2025-03-04 | 80000000 10 8000000"}));
+    EXPECT_EQ(
+        input("2025-03-01", "2025-03-31"),
+        QStringList(
+            {"PNM001 |  PNM001 2025-03-01 | 10000000 10 1000000", "PKT002 |  PKT002 2025-03-05 | 20000000 8 1600000",
+             "PKT003 |  PKT003 2025-03-06 | 10000000 10 1000000", "PKT004 |  PKT004 2025-03-07 | 120000000 10 12000000",
+             "PKT005 |  PKT005 2025-03-08 | 0  3000000", "PNM002 |  PNM002 2025-03-09 | 350000 0 0"}));
     const auto rows = vat_report::input_tax_report(conn, "2025-03-01", "2025-03-31");
     EXPECT_EQ(rows[4].note, "Sổ sách không cho biết thuế suất");
 
@@ -115,13 +112,13 @@ TEST_F(VatRegister, EveryInvoiceIsListedWithItsGoodsAtItsRate) {
     EXPECT_DOUBLE_EQ(offset.declared_credit, 10440000);
     EXPECT_FALSE(closing::vat_offset_mismatch(offset));
     closing::post_vat_offset(conn, "2025-03-31", "KTGT001");
-    EXPECT_DOUBLE_EQ(db::scalar(conn, "SELECT TOTAL(amount) FROM journal_lines WHERE credit_account = '1331' "
-                                      "AND debit_account = '3331'")
+    EXPECT_DOUBLE_EQ(db::scalar(conn,
+                                "SELECT TOTAL(amount) FROM journal_lines WHERE credit_account = '1331' "
+                                "AND debit_account = '3331'")
                          .toDouble(),
                      6600000);
-    EXPECT_DOUBLE_EQ(db::scalar(conn, "SELECT TOTAL(amount) FROM journal_lines WHERE credit_account = '1332'")
-                         .toDouble(),
-                     1560000);
+    EXPECT_DOUBLE_EQ(
+        db::scalar(conn, "SELECT TOTAL(amount) FROM journal_lines WHERE credit_account = '1332'").toDouble(), 1560000);
     // The offset is no invoice and moves no declared figure.
     EXPECT_DOUBLE_EQ(vat_report::vat_declaration(conn, "2025-03-01", "2025-03-31").carried_out, 10440000);
     EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
@@ -142,17 +139,17 @@ TEST_F(VatRegister, ReductionsReturnsAndAdjustingInvoicesTakeTheirDocumentsRate)
     const qint64 sale = db::scalar(conn, "SELECT id FROM vouchers WHERE voucher_no = 'HDBH001'").toLongLong();
     gle::supplement_invoice(conn, sale, 2000000, "2025-04-05", "HDBS001", "Giảm giá sau bán", false);
 
-    EXPECT_EQ(input("2025-04-01", "2025-04-30"),
-              QStringList({"PNM001 |  PNM001 2025-04-01 | 10000000 5 500000",
-                           "GGHM001 |  GGHM001 2025-04-03 | -10000000 5 -500000",
-                           "XTL001 |  XTL001 2025-04-04 | -1000000 5 -50000"}));
+    EXPECT_EQ(input("2025-04-01", "2025-04-30"), QStringList({"PNM001 |  PNM001 2025-04-01 | 10000000 5 500000",
+                                                              "GGHM001 |  GGHM001 2025-04-03 | -10000000 5 -500000",
+                                                              "XTL001 |  XTL001 2025-04-04 | -1000000 5 -50000"}));
     const auto out = vat_report::output_tax_report(conn, "2025-04-01", "2025-04-30");
     EXPECT_EQ(texts(out), QStringList({"HDBH001 |  HDBH001 2025-04-02 | 15000000 10 1500000",
                                        "HDBS001 |  HDBS001 2025-04-05 | -2000000 10 -200000"}));
     EXPECT_EQ(out[1].note, "Điều chỉnh cho hóa đơn HDBH001 ngày 02/04/2025");
     // The customer owes the invoice less the adjustment with its VAT.
-    EXPECT_DOUBLE_EQ(db::scalar(conn, "SELECT TOTAL(CASE WHEN debit_account = '131' THEN amount ELSE -amount END) "
-                                      "FROM journal_lines WHERE '131' IN (debit_account, credit_account)")
+    EXPECT_DOUBLE_EQ(db::scalar(conn,
+                                "SELECT TOTAL(CASE WHEN debit_account = '131' THEN amount ELSE -amount END) "
+                                "FROM journal_lines WHERE '131' IN (debit_account, credit_account)")
                          .toDouble(),
                      16500000 - 2200000);
     EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
@@ -211,9 +208,9 @@ TEST_F(VatRegister, OutputFallsInTheInvoicesPeriodAndAVoidNeverPrecedesIt) {
     EXPECT_TRUE(output("2025-04-01", "2025-04-30").isEmpty());
     EXPECT_DOUBLE_EQ(vat_report::vat_declaration(conn, "2025-03-01", "2025-03-31").output, 100000);
 
-    const qint64 sale = tv::sales_invoice_multi(
-        conn, {{.item_id = h1, .quantity = 1, .unit_price = 100000, .vat_rate = 10}}, customer, "2025-04-10",
-        "HDBH002", QString());
+    const qint64 sale =
+        tv::sales_invoice_multi(conn, {{.item_id = h1, .quantity = 1, .unit_price = 100000, .vat_rate = 10}}, customer,
+                                "2025-04-10", "HDBH002", QString());
     const qint64 vouchers = db::scalar(conn, "SELECT COUNT(*) FROM vouchers").toLongLong();
     EXPECT_EQ(refusal_message([&] { gle::void_voucher(conn, sale, "2025-03-15", "HDH001", "Sai"); }),
               "Ngày hủy 15/03/2025 trước ngày 10/04/2025 của chứng từ HDBH002: không thể hủy một chứng từ trước ngày "
@@ -255,10 +252,12 @@ TEST_F(VatRegister, TheDataCheckNamesAVoucherWhoseRowWasAltered) {
     db::exec(conn, "UPDATE vat_month_totals SET vat = vat + 1 WHERE side = 'input'");
     const auto issues = data_check::check_vat_invoices(conn);
     ASSERT_EQ(issues.size(), 2u);
-    EXPECT_EQ(issues[0].message, "Tháng 07/2025, thuế GTGT đầu ra: sổ hóa đơn ghi 90,000, bút toán TK 3331 ghi "
-                                 "100,000. Chứng từ khác nhau: PKT001 (sổ hóa đơn 90,000, bút toán 100,000).");
-    EXPECT_EQ(issues[1].message, "Số tổng tháng 07/2025 của sổ hóa đơn GTGT (đầu vào) khác các hóa đơn của sổ. Hãy "
-                                 "chạy \"Lập lại sổ hóa đơn GTGT từ bút toán\".");
+    EXPECT_EQ(issues[0].message,
+              "Tháng 07/2025, thuế GTGT đầu ra: sổ hóa đơn ghi 90,000, bút toán TK 3331 ghi "
+              "100,000. Chứng từ khác nhau: PKT001 (sổ hóa đơn 90,000, bút toán 100,000).");
+    EXPECT_EQ(issues[1].message,
+              "Số tổng tháng 07/2025 của sổ hóa đơn GTGT (đầu vào) khác các hóa đơn của sổ. Hãy "
+              "chạy \"Lập lại sổ hóa đơn GTGT từ bút toán\".");
     data_check::repair_vat_invoices(conn);
     EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
 }
@@ -275,29 +274,29 @@ TEST_F(VatRegister, TheRepairMendsOnlyWhatDiffersFromTheJournal) {
                           supplier, "2025-08-01", "PNM001", QString());
     // Kept as written: a sale wholly KCT, a reduction split 156/632, an asset
     // sold to 711, a reduction at KCT and an adjusting invoice.
-    tv::sales_invoice_multi(conn, {L{.item_id = h1, .quantity = 2, .unit_price = 300000, .vat_mark = "KCT"}},
-                            customer, "2025-08-02", "HDBH001", QString());
+    tv::sales_invoice_multi(conn, {L{.item_id = h1, .quantity = 2, .unit_price = 300000, .vat_mark = "KCT"}}, customer,
+                            "2025-08-02", "HDBH001", QString());
     tv::purchase_discount(conn, h1, 1000000, 5, supplier, "2025-08-03", "GGHM001", "Giảm giá", "331");
     post("PKT", "PKT001", "2025-08-04", {{"131", "711", 80000000}, {"131", "3331", 8000000}}, customer);
     tv::sales_discount(conn, 200000, 0, customer, "2025-08-05", "GGHB001", "Giảm giá", "131", QString("KCT"));
-    const qint64 adjusted = tv::sales_invoice_multi(
-        conn, {L{.item_id = h2, .quantity = 1, .unit_price = 100000, .vat_rate = 10}}, customer, "2025-08-06",
-        "HDBH004", QString());
+    const qint64 adjusted =
+        tv::sales_invoice_multi(conn, {L{.item_id = h2, .quantity = 1, .unit_price = 100000, .vat_rate = 10}}, customer,
+                                "2025-08-06", "HDBH004", QString());
     gle::supplement_invoice(conn, adjusted, 20000, "2025-08-07", "HDBS001", "Giảm giá sau bán", false);
     // To be mended: a sale at KCT and 10 % whose row is altered; a sale at
     // KKKNT, a return at KCT and a purchase whose rows are gone.
-    const qint64 altered = tv::sales_invoice_multi(
-        conn,
-        {L{.item_id = h1, .quantity = 1, .unit_price = 500000, .vat_mark = "KCT"},
-         L{.item_id = h2, .quantity = 2, .unit_price = 100000, .vat_rate = 10}},
-        customer, "2025-08-08", "HDBH002", QString());
-    const qint64 undeclared = tv::sales_invoice_multi(
-        conn, {L{.item_id = h2, .quantity = 1, .unit_price = 90000, .vat_mark = "KKKNT"}}, customer, "2025-08-09",
-        "HDBH003", QString());
-    const qint64 returned = tv::sales_return(conn, h1, 1, 300000, 0, customer, "2025-08-10", "HBTL001", "Trả lại",
-                                             "131", QString("KCT"));
-    const qint64 bought = post("PKT", "PKT002", "2025-08-11", {{"156", "331", 1000000}, {"1331", "331", 100000}},
-                               supplier);
+    const qint64 altered =
+        tv::sales_invoice_multi(conn,
+                                {L{.item_id = h1, .quantity = 1, .unit_price = 500000, .vat_mark = "KCT"},
+                                 L{.item_id = h2, .quantity = 2, .unit_price = 100000, .vat_rate = 10}},
+                                customer, "2025-08-08", "HDBH002", QString());
+    const qint64 undeclared =
+        tv::sales_invoice_multi(conn, {L{.item_id = h2, .quantity = 1, .unit_price = 90000, .vat_mark = "KKKNT"}},
+                                customer, "2025-08-09", "HDBH003", QString());
+    const qint64 returned =
+        tv::sales_return(conn, h1, 1, 300000, 0, customer, "2025-08-10", "HBTL001", "Trả lại", "131", QString("KCT"));
+    const qint64 bought =
+        post("PKT", "PKT002", "2025-08-11", {{"156", "331", 1000000}, {"1331", "331", 100000}}, supplier);
     ASSERT_TRUE(data_check::check_vat_invoices(conn).empty());
 
     const std::vector<qint64> mended = {altered, undeclared, returned, bought};
@@ -337,15 +336,24 @@ TEST_F(VatRegister, TheRepairMendsOnlyWhatDiffersFromTheJournal) {
     db::exec(conn, "UPDATE vat_invoices SET vat = 1 WHERE voucher_id = ? AND rate = '10'", {altered});
     db::exec(conn, "DELETE FROM vat_invoices WHERE voucher_id IN (?, ?, ?)", {undeclared, returned, bought});
     db::exec(conn, "PRAGMA foreign_keys = OFF");
-    db::exec(conn, "INSERT INTO vat_invoices (voucher_id, side, kind, period_date, rate, goods, vat) "
-                   "VALUES (999999, 'output', 'invoice', '2025-08-20', '10', 100, 10)");
+    db::exec(conn,
+             "INSERT INTO vat_invoices (voucher_id, side, kind, period_date, rate, goods, vat) "
+             "VALUES (999999, 'output', 'invoice', '2025-08-20', '10', 100, 10)");
     db::exec(conn, "PRAGMA foreign_keys = ON");
-    db::exec(conn, "UPDATE vat_month_totals SET goods = goods + 5 WHERE side = 'input' AND month = '2025-08' "
-                   "AND kind = 'invoice' AND rate = '10'");
+    db::exec(conn,
+             "UPDATE vat_month_totals SET goods = goods + 5 WHERE side = 'input' AND month = '2025-08' "
+             "AND kind = 'invoice' AND rate = '10'");
     const auto issues = data_check::check_vat_invoices(conn);
-    ASSERT_EQ(issues.size(), 3u);
-    EXPECT_TRUE(issues[0].message.endsWith("PKT002 (sổ hóa đơn 0, bút toán 100,000).")) << issues[0].message.toStdString();
-    EXPECT_TRUE(issues[1].message.endsWith("HDBH002 (sổ hóa đơn 1, bút toán 20,000).")) << issues[1].message.toStdString();
+    // The rows deleted and the row of no voucher are named too.
+    ASSERT_EQ(issues.size(), 6u);
+    EXPECT_TRUE(issues[2].message.startsWith("Chứng từ HDBH003: ")) << issues[2].message.toStdString();
+    EXPECT_TRUE(issues[3].message.startsWith("Chứng từ HBTL001: ")) << issues[3].message.toStdString();
+    EXPECT_TRUE(issues[4].message.startsWith("Sổ hóa đơn GTGT có dòng của chứng từ (mã 999999)"))
+        << issues[4].message.toStdString();
+    EXPECT_TRUE(issues[0].message.endsWith("PKT002 (sổ hóa đơn 0, bút toán 100,000)."))
+        << issues[0].message.toStdString();
+    EXPECT_TRUE(issues[1].message.endsWith("HDBH002 (sổ hóa đơn 1, bút toán 20,000)."))
+        << issues[1].message.toStdString();
 
     const vat_invoices::Mended done = data_check::repair_vat_invoices(conn);
     EXPECT_EQ(done.vouchers, QStringList({"HDBH002", "HDBH003", "HBTL001", "PKT002"}));
@@ -372,10 +380,11 @@ TEST_F(VatRegister, TheBuildFromTheLinesGivesTheSampleWeekAsItsEnginesWroteIt) {
     app_clock::reset();
     const auto rows = [&] {
         QStringList out;
-        for (const db::Row& r : db::query(conn, "SELECT voucher_id, side, kind, rate, goods, vat, period_date "
-                                                "FROM vat_invoices ORDER BY voucher_id, side, kind, rate"))
-            out << QStringList{r.text("voucher_id"), r.text("side"), r.text("kind"), r.text("rate"),
-                               r.text("goods"), r.text("vat"), r.text("period_date")}
+        for (const db::Row& r : db::query(conn,
+                                          "SELECT voucher_id, side, kind, rate, goods, vat, period_date "
+                                          "FROM vat_invoices ORDER BY voucher_id, side, kind, rate"))
+            out << QStringList{r.text("voucher_id"), r.text("side"), r.text("kind"),       r.text("rate"),
+                               r.text("goods"),      r.text("vat"),  r.text("period_date")}
                        .join(' ');
         return out;
     };
@@ -428,6 +437,8 @@ TEST_F(VatRegister, TheUpgradeGivesTheLinesOfStoredVouchersTheirMarks) {
     EXPECT_EQ(marks(), (QStringList{"PNM001:-,KCT,-", "PNM002:-,KCT", "PNM003:-", "PNM004:-,KCT", "HDBH001:KKKNT,KKKNT",
                                     "HDBH002:-,KCT", "XTL001:KCT"}));
 
+    // As the engines wrote it (a 10 % line whose VAT rounds to nothing included).
+    EXPECT_TRUE(data_check::check_vat_invoices(conn).empty());
     db::exec(conn, "UPDATE inventory_moves SET vat_mark = NULL");
     db::exec(conn, "PRAGMA user_version = 5");
     db::migrate(conn);

@@ -1,5 +1,7 @@
 #include "ui/admin/audit_log_tab.h"
 
+#include "core/date_utils.h"
+
 #include "ui/reports/report_loader.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/table_items.h"
@@ -40,12 +42,7 @@ QString audit_action_label(const QString& action) {
     return action;
 }
 
-QString audit_local_time(const QString& logged_at) {
-    QDateTime utc = QDateTime::fromString(logged_at, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!utc.isValid()) return logged_at;
-    utc.setTimeSpec(Qt::UTC);
-    return utc.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-}
+QString audit_local_time(const QString& logged_at) { return date_utils::format_stamp_vn(logged_at); }
 
 AuditLogTab::AuditLogTab(db::Connection& conn, QWidget* parent)
     : QWidget(parent),

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -81,8 +80,7 @@ BackupTab::BackupTab(db::Connection& conn, QWidget* parent) : QWidget(parent), c
     auto_layout->addLayout(dir_row);
     auto* interval_row = new QHBoxLayout;
     interval_row->addWidget(new QLabel(QStringLiteral("Số ngày giữa các lần sao lưu:")));
-    interval_input = new QSpinBox;
-    interval_input->setRange(1, 30);
+    interval_input = whole_number_box(1, 30, 1);
     interval_row->addWidget(interval_input);
     interval_row->addStretch(1);
     auto_layout->addLayout(interval_row);
@@ -150,7 +148,7 @@ void BackupTab::choose_auto_dir() {
 
 void BackupTab::save_auto_backup_settings() {
     backup_restore::set_auto_backup_settings(conn, enabled_check->isChecked(), dir_input->text(),
-                                             interval_input->value());
+                                             interval_input->whole());
     prompts().information(this, QStringLiteral("Thành công"), QStringLiteral("Đã lưu cài đặt sao lưu tự động."));
 }
 
@@ -203,11 +201,11 @@ void BackupTab::do_restore() {
         quit_program();
         return;
     }
-    const QString note = (safety && !safety->isEmpty()
-                              ? QStringLiteral("\n\nDữ liệu trước khi phục hồi đã được tự động sao lưu tại:\n") +
-                                    *safety
-                              : QString()) +
-                         backup_restore::ignored_beside_note(path);
+    const QString note =
+        (safety && !safety->isEmpty()
+             ? QStringLiteral("\n\nDữ liệu trước khi phục hồi đã được tự động sao lưu tại:\n") + *safety
+             : QString()) +
+        backup_restore::ignored_beside_note(path);
     prompts().information(this, QStringLiteral("Phục hồi thành công"),
                           QStringLiteral("Đã phục hồi dữ liệu thành công. Ứng dụng sẽ đóng lại, vui lòng khởi động lại "
                                          "để tiếp tục.") +

@@ -11,6 +11,7 @@
 // through the quit hook that tests replace.
 
 #include "core/db.h"
+#include "ui/widgets/number_box.h"
 
 #include <QWidget>
 
@@ -21,7 +22,6 @@ class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QSpinBox;
 
 namespace ui {
 
@@ -57,7 +57,7 @@ public:
     QLabel* status_label;
     QCheckBox* enabled_check;
     QLineEdit* dir_input;
-    QSpinBox* interval_input;
+    NumberBox* interval_input;
     QLabel* auto_status_label;
     QDateEdit* audit_from_date;
     QDateEdit* audit_to_date;

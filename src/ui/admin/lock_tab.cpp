@@ -4,11 +4,11 @@
 #include "core/app_clock.h"
 #include "core/vat_invoices.h"
 #include "ui/widgets/date_box.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 
 #include <QDateEdit>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,10 +26,10 @@ LockTab::LockTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(
     status_label = new QLabel;
     layout->addWidget(status_label);
 
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Khóa sổ đến ngày:")));
+    // The buttons wrap under the date on a narrow screen.
+    auto* row = new FlowLayout;
     date_input = date_box(app_clock::today());
-    row->addWidget(date_input);
+    row->addWidget(labelled(QStringLiteral("Khóa sổ đến ngày:"), date_input));
     auto* lock_btn = new QPushButton(QStringLiteral("Khóa sổ đến ngày này"));
     connect(lock_btn, &QPushButton::clicked, this,
             [this] { guard(this, QStringLiteral("Không hợp lệ"), [this] { lock(); }); });
@@ -38,7 +38,6 @@ LockTab::LockTab(db::Connection& conn, QWidget* parent) : QWidget(parent), conn(
     connect(unlock_btn, &QPushButton::clicked, this,
             [this] { guard(this, QStringLiteral("Không thể mở khóa"), [this] { unlock(); }); });
     row->addWidget(unlock_btn);
-    row->addStretch(1);
     layout->addLayout(row);
     layout->addStretch(1);
     refresh_status();

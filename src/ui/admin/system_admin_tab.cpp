@@ -10,7 +10,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -22,9 +21,7 @@ SettingPage::SettingPage(db::Connection& conn, Setup setup, QWidget* parent)
     note->setWordWrap(true);
     layout->addWidget(note);
     auto* form = new QFormLayout;
-    input = new QSpinBox;
-    input->setRange(setup_.minimum, setup_.maximum);
-    input->setSingleStep(1);
+    input = whole_number_box(setup_.minimum, setup_.maximum, setup_.minimum);
     form->addRow(setup_.label, input);
     layout->addLayout(form);
     auto* button = new QPushButton(setup_.button);
@@ -38,7 +35,7 @@ SettingPage::SettingPage(db::Connection& conn, Setup setup, QWidget* parent)
 void SettingPage::load() { input->setValue(setup_.read(conn)); }
 
 void SettingPage::save() {
-    const int stored = setup_.store(conn, input->value());
+    const int stored = setup_.store(conn, input->whole());
     input->setValue(stored);
     if (setup_.apply) setup_.apply(stored);
     prompts().information(this, QStringLiteral("Thành công"), setup_.message(stored));

@@ -8,14 +8,13 @@
 // note, a spin box row, the save button, and what a save stores and says.
 
 #include "core/db.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/screen_protocol.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <functional>
-
-class QSpinBox;
 
 namespace ui {
 
@@ -47,7 +46,7 @@ public:
     void save();
 
     db::Connection& conn;
-    QSpinBox* input;
+    NumberBox* input;
 
 private:
     Setup setup_;
@@ -57,14 +56,14 @@ private:
 class SystemParamsTab : public SettingPage {
 public:
     explicit SystemParamsTab(db::Connection& conn, QWidget* parent = nullptr);
-    QSpinBox*& font_size_input = input;
+    NumberBox*& font_size_input = input;
 };
 
 // "Tham số tìm kiếm": how many recent vouchers the lists and combos show.
 class SearchParamsTab : public SettingPage {
 public:
     explicit SearchParamsTab(db::Connection& conn, QWidget* parent = nullptr);
-    QSpinBox*& limit_input = input;
+    NumberBox*& limit_input = input;
 };
 
 class SystemAdminTab : public QWidget, public HasSubTabs {

@@ -4,13 +4,13 @@
 #include "core/db_numbering.h"
 #include "core/voucher_types.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -55,9 +55,7 @@ VoucherParamsTab::VoucherParamsTab(db::Connection& conn, QWidget* parent)
         table->setItem(i, 0, fixed_item(labels[static_cast<size_t>(i)].first));
         table->setItem(i, 1, fixed_item(labels[static_cast<size_t>(i)].second));
         table->setItem(i, 2, fixed_item(QString()));
-        auto* spin = new QSpinBox;
-        spin->setRange(0, 999);
-        table->setCellWidget(i, 3, spin);
+        table->setCellWidget(i, 3, whole_number_box(0, 999, 0));
     }
     layout->addWidget(table);
 
@@ -81,13 +79,13 @@ void VoucherParamsTab::reload() {
 
 void VoucherParamsTab::save_all() {
     const auto& labels = VOUCHER_TYPE_LABELS();
-    std::vector<QSpinBox*> entered;
+    std::vector<NumberBox*> entered;
     {
         db::Tx tx(conn);
         for (int i = 0; i < static_cast<int>(labels.size()); ++i) {
-            auto* spin = static_cast<QSpinBox*>(table->cellWidget(i, 3));
-            if (spin->value() <= 0) continue;
-            db::set_voucher_number_override(conn, labels[static_cast<size_t>(i)].first, period, spin->value());
+            auto* spin = static_cast<NumberBox*>(table->cellWidget(i, 3));
+            if (spin->whole() <= 0) continue;
+            db::set_voucher_number_override(conn, labels[static_cast<size_t>(i)].first, period, spin->whole());
             entered.push_back(spin);
         }
         tx.commit();
@@ -97,7 +95,7 @@ void VoucherParamsTab::save_all() {
                               QStringLiteral("Vui lòng nhập số bắt đầu (>0) cho ít nhất 1 loại chứng từ."));
         return;
     }
-    for (QSpinBox* spin : entered) spin->setValue(0);
+    for (NumberBox* spin : entered) spin->setValue(0);
     prompts().information(this, QStringLiteral("Thành công"),
                           QStringLiteral("Đã cập nhật số bắt đầu cho %1 loại chứng từ.").arg(entered.size()));
     reload();

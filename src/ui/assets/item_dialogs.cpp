@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,6 +28,7 @@ namespace ui {
 
 EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, const db::Row& row)
     : kind(kind), item_id(row.integer(QStringLiteral("id"))), conn(conn) {
+    track_unsaved_work(this, [this] { save(); });
     const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);
     setWindowTitle(texts.edit_title + row.text(QStringLiteral("code")));
     setMinimumWidth(350);
@@ -52,9 +52,7 @@ EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, co
     // A stored number of months outside the usual range widens it, so that a
     // save keeps what is stored.
     const int months = static_cast<int>(row.integer(fixed_assets::months_column(kind)));
-    months_input = new QSpinBox;
-    months_input->setRange(std::min(1, months), std::max(texts.months_max, months));
-    months_input->setValue(months);
+    months_input = whole_number_box(std::min(1, months), std::max(texts.months_max, months), months);
     expense_account_input = make_expense_account_combo(row.text(QStringLiteral("expense_account")));
     // What was charged before the books can be stated whatever was posted
     // since (an item registered by an older version could not say it).
@@ -63,10 +61,9 @@ EditItemDialog::EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, co
     carried_input = new QLineEdit(stored_carried.amount == 0 ? QString() : numtext::repr(stored_carried.amount));
     carried_input->setPlaceholderText(texts.carried_placeholder);
     carried_input->setToolTip(texts.carried_placeholder);
-    carried_months_input = new QSpinBox;
-    carried_months_input->setRange(0, std::max(texts.months_max, stored_carried.months));
+    carried_months_input =
+        whole_number_box(0, std::max(texts.months_max, stored_carried.months), stored_carried.months);
     carried_months_input->setPrefix(texts.carried_months_prefix);
-    carried_months_input->setValue(stored_carried.months);
     auto* carried_row = new QHBoxLayout;
     carried_row->addWidget(carried_input);
     carried_row->addWidget(carried_months_input);
@@ -101,7 +98,7 @@ void EditItemDialog::save() {
         refuse_unread_entries(this);
         const QString carried_text = carried_input->text().trimmed();
         const fixed_assets::Carried carried{carried_text.isEmpty() ? 0 : read_carried(carried_text),
-                                            carried_months_input->value()};
+                                            carried_months_input->whole()};
         // One unit: a refused carried amount leaves the name as it was too.
         db::Tx tx(conn);
         if (locked) {
@@ -110,13 +107,14 @@ void EditItemDialog::save() {
                 fixed_assets::set_carried(conn, kind, item_id, carried);
         } else {
             fixed_assets::update_item(conn, kind, item_id, name, department, read_cost(cost_input->text()),
-                                      start_date_input->date().toString(Qt::ISODate), months_input->value(),
+                                      start_date_input->date().toString(Qt::ISODate), months_input->whole(),
                                       expense_account_input->currentData().toString(), carried);
         }
         tx.commit();
     });
     if (!saved) return;
     prompts().information(this, QStringLiteral("Thành công"), texts.updated);
+    work_saved(this);
     accept();
 }
 

@@ -5,6 +5,8 @@
 
 #include "assets/fixed_assets.h"
 #include "core/db.h"
+#include "ui/widgets/number_box.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QDialog>
 
@@ -12,7 +14,6 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QSpinBox;
 
 namespace ui {
 
@@ -22,7 +23,7 @@ namespace ui {
 // disabled and a note says why; a carried amount stated then keeps the
 // months posted and spreads the rest from the next month on
 // (fixed_assets::set_carried). Accepted only after a saved change.
-class EditItemDialog : public QDialog {
+class EditItemDialog : public WorkDialog {
     Q_OBJECT
 public:
     EditItemDialog(db::Connection& conn, fixed_assets::Kind kind, const db::Row& row);
@@ -38,10 +39,10 @@ public:
     QComboBox* department_input;
     QLineEdit* cost_input;
     QDateEdit* start_date_input;
-    QSpinBox* months_input;
+    NumberBox* months_input;
     QComboBox* expense_account_input;
     QLineEdit* carried_input;  // empty for nothing carried
-    QSpinBox* carried_months_input;
+    NumberBox* carried_months_input;
 
 private:
     db::Connection& conn;

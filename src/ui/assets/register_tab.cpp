@@ -5,19 +5,23 @@
 #include "ui/assets/asset_widgets.h"
 #include "ui/assets/kind_texts.h"
 #include "ui/reports/report_loader.h"
+#include "ui/widgets/amount_box.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/expense_combos.h"
+#include "ui/widgets/field_grid.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -37,24 +41,32 @@ RegisterTab::RegisterTab(db::Connection& conn, fixed_assets::Kind kind)
     cost_input = new QLineEdit;
     cost_input->setPlaceholderText(QStringLiteral("Nguyên giá"));
     start_date_input = date_box(app_clock::today());
-    months_input = new QSpinBox;
-    months_input->setRange(1, texts.months_max);
-    months_input->setValue(texts.months_default);
+    months_input = whole_number_box(1, texts.months_max, texts.months_default);
     carried_input = new QLineEdit;
     carried_input->setPlaceholderText(texts.carried_placeholder);
     carried_input->setToolTip(texts.carried_placeholder);
-    carried_months_input = new QSpinBox;
-    carried_months_input->setRange(0, texts.months_max);
+    carried_months_input = whole_number_box(0, texts.months_max, 0);
     carried_months_input->setPrefix(texts.carried_months_prefix);
     expense_account_input = make_expense_account_combo();
     auto* add_button = new QPushButton(texts.register_button);
     connect(add_button, &QPushButton::clicked, this, [this] { add_item(); });
+    track_unsaved_work(this, [this] { add_item(); });
 
-    auto* form = new QHBoxLayout;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{code_input, name_input, cost_input, start_date_input, months_input,
-                                         carried_input, carried_months_input, expense_account_input, add_button})
-        form->addWidget(w);
+    // Each field beside its name, two to a row, so that the form fits a
+    // small screen; the figures as wide as a figure of ten billion.
+    for (QLineEdit* figure : {cost_input, carried_input}) figure->setMinimumWidth(figure_box_width(figure));
+    QGridLayout* form = field_grid({{texts.list_headers.at(0) + QLatin1Char(':'), code_input},
+                                    {texts.name_label, name_input},
+                                    {texts.list_headers.at(2) + QLatin1Char(':'), cost_input},
+                                    {texts.start_label, start_date_input},
+                                    {texts.months_label, months_input},
+                                    {QStringLiteral("TK chi phí:"), expense_account_input}});
+    auto* last = new QHBoxLayout;
+    last->addWidget(new QLabel(texts.carried_placeholder + QLatin1Char(':')));
+    last->addWidget(carried_input, 1);
+    last->addWidget(carried_months_input);
+    form->addLayout(last, form->rowCount(), 0, 1, 4);
+    form->addWidget(add_button, form->rowCount(), 3, Qt::AlignRight);
     layout->addLayout(form);
 
     load_when_shown({this}, QStringLiteral("Lỗi"), [this] { reload(); });
@@ -74,7 +86,7 @@ void RegisterTab::add_item() {
         return;
     }
     double cost = 0;
-    fixed_assets::Carried carried{0, carried_months_input->value()};
+    fixed_assets::Carried carried{0, carried_months_input->whole()};
     if (!guard(this, QStringLiteral("Không hợp lệ"), [&] {
             refuse_unread_entries(this);
             cost = read_cost(cost_text);
@@ -83,7 +95,7 @@ void RegisterTab::add_item() {
         }))
         return;
     const QString start_date = start_date_input->date().toString(Qt::ISODate);
-    const int months = months_input->value();
+    const int months = months_input->whole();
     const QString expense_account = expense_account_input->currentData().toString();
     if (!guard(this, QStringLiteral("Không thể đăng ký"), [&] {
             if (kind == fixed_assets::Kind::asset)
@@ -100,6 +112,7 @@ void RegisterTab::add_item() {
     cost_input->clear();
     carried_input->clear();
     carried_months_input->setValue(0);
+    work_saved(this);
     reload();
 }
 

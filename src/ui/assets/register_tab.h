@@ -5,13 +5,13 @@
 
 #include "assets/fixed_assets.h"
 #include "core/db.h"
+#include "ui/widgets/number_box.h"
 
 #include <QWidget>
 
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
-class QSpinBox;
 class QTableWidget;
 
 namespace ui {
@@ -37,11 +37,11 @@ public:
     QLineEdit* name_input;
     QLineEdit* cost_input;
     QDateEdit* start_date_input;
-    QSpinBox* months_input;
+    NumberBox* months_input;
     // What an item brought in had been charged before the books (empty: 0)
     // and the months that took (0 by default).
     QLineEdit* carried_input;
-    QSpinBox* carried_months_input;
+    NumberBox* carried_months_input;
     QComboBox* expense_account_input;
 
 private:

@@ -6,10 +6,12 @@
 #include "core/db_numbering.h"
 #include "core/db_voucher_delete.h"
 #include "core/errors.h"
+#include "core/vat_invoices.h"
 #include "insights/smart_assistant.h"
 #include "ledger/voucher_print.h"
 #include "ui/catalogs/quick_add.h"
 #include "ui/ledger/description_suggestions.h"
+#include "ui/trading/trading_tab.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/export_dialogs.h"
@@ -20,9 +22,10 @@
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
-#include "ui/widgets/voucher_keys.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_attachments_widget.h"
 #include "ui/widgets/voucher_detail_dialog.h"
+#include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_party_fields.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -71,6 +74,9 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     other_account_input->setEditable(true);
     amount_input = new AmountBox;
     amount_input->setMaximum(MAX_AMOUNT);
+    vat_rate_input = trading_tab::make_vat_combo_with_blank();
+    vat_goods_input = new AmountBox;
+    vat_goods_input->setMaximum(MAX_AMOUNT);
     description_input = new QLineEdit;
     description_input->setPlaceholderText(QStringLiteral("Diễn giải nghiệp vụ"));
     partner_tax_code_display = _party.partner_tax_code_display;
@@ -134,6 +140,11 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
     header_form->addRow(account_row);
 
     header_form->addRow(QStringLiteral("Số tiền:"), amount_input);
+    auto* vat_row = new QHBoxLayout;
+    vat_row->addWidget(vat_rate_input);
+    vat_row->addWidget(new QLabel(QStringLiteral("Giá trị chưa thuế:")));
+    vat_row->addWidget(vat_goods_input, 1);
+    header_form->addRow(QStringLiteral("Thuế suất:"), vat_row);
     header_form->addRow(QStringLiteral("Diễn giải:"), description_input);
     layout->addLayout(header_form);
 
@@ -150,9 +161,13 @@ CashBankVoucherTab::CashBankVoucherTab(db::Connection& conn, const QString& vouc
         update_partner_info();
         suggest_accounts();
     });
+    connect(other_account_input, &QComboBox::currentTextChanged, this, [this] { update_vat_fields(); });
     connect(copy_btn, &QPushButton::clicked, this, [this] { copy_from_existing(); });
     connect(save_btn, &QPushButton::clicked, this, [this] { save_voucher(); });
-    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
+    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] {
+        if (may_drop_work(this, WorkLeaving::clear)) cancel_edit();
+    });
+    track_unsaved_work(this, [this] { save_voucher(); });
 
     // ---- lists: the partners while the account list is still empty, so
     // that building the form proposes nothing
@@ -347,6 +362,7 @@ bool CashBankVoucherTab::_read_voucher(qint64 voucher_id, std::optional<db::Row>
 }
 
 void CashBankVoucherTab::edit_voucher(qint64 voucher_id) {
+    if (!may_drop_work(this, WorkLeaving::replace)) return;
     std::optional<db::Row> voucher;
     std::optional<cash_vouchers::FormLine> line;
     if (!_read_voucher(voucher_id, voucher, line)) return;
@@ -384,12 +400,14 @@ void CashBankVoucherTab::edit_voucher(qint64 voucher_id) {
         partner_input->setCurrentIndex(0);
     other_account_input->setEditText(line->counter_account);
     amount_input->setValue(line->amount);
+    show_vat_record(*line);
     description_input->setText(text_of(*voucher, "description"));
     _party.show_stored(*voucher);
 
     _editing_voucher_id = voucher_id;
     save_btn->setText(QStringLiteral("Cập nhật ") + voucher_no);
     cancel_edit_btn->show();
+    work_saved(this);
     if (on_edit_start) on_edit_start();
 }
 
@@ -399,8 +417,10 @@ void CashBankVoucherTab::cancel_edit() {
     cancel_edit_btn->hide();
     description_input->clear();
     amount_input->setValue(0);
+    show_vat_record({});
     _party.clear();
     guard(this, QStringLiteral("Lỗi"), [this] { update_voucher_no(); });
+    work_saved(this);
 }
 
 void CashBankVoucherTab::copy_from_existing() {
@@ -420,6 +440,7 @@ void CashBankVoucherTab::copy_from_existing() {
     if (const auto partner_id = voucher->opt_integer(QStringLiteral("partner_id"))) _select_partner(*partner_id);
     other_account_input->setEditText(line->counter_account);
     amount_input->setValue(line->amount);
+    show_vat_record(*line);
     prompts().information(this, QStringLiteral("Đã sao chép"),
                           QStringLiteral("Đã sao chép nội dung từ chứng từ đã chọn. Vui lòng kiểm tra lại ngày, số "
                                          "tiền trước khi lưu."));
@@ -463,6 +484,8 @@ void CashBankVoucherTab::save_voucher() {
     v.description = description_input->text().trimmed();
     v.partner_id = _current_partner_id();
     v.extras = _party.extras();
+    v.vat_rate = trading_tab::chosen_rate_text(vat_rate_input);
+    v.vat_goods = vat_goods_input->text();
 
     const QString missing = QStringLiteral("Thiếu dữ liệu");
     if (!guard(this, missing, [&] { cash_vouchers::require_voucher_no(v.voucher_no); })) return;
@@ -495,6 +518,22 @@ void CashBankVoucherTab::save_voucher() {
     // Back to a new voucher: the same reset as "Phiếu mới".
     cancel_edit();
     reload();
+}
+
+// ================================================================ what the line records of its invoice
+
+void CashBankVoucherTab::update_vat_fields() {
+    const QString counter = other_account_input->currentText().trimmed();
+    const bool vat_line = vat_invoices::is_input_vat(counter) || vat_invoices::is_output_vat(counter);
+    // A VAT line carries goods of its own; a goods line only its mark.
+    vat_goods_input->setEnabled(vat_line);
+    if (!vat_line) vat_goods_input->setValue(0);
+}
+
+void CashBankVoucherTab::show_vat_record(const cash_vouchers::FormLine& line) {
+    trading_tab::show_rate_text(vat_rate_input, line.vat_rate);
+    vat_goods_input->setValue(line.vat_rate ? line.vat_goods : 0.0);
+    update_vat_fields();
 }
 
 }  // namespace ui

@@ -100,12 +100,22 @@ public:
     QLineEdit* transaction_address_input;
     QComboBox* other_account_input;
     AmountBox* amount_input;
+    // What the line records of its invoice: the rate (blank: none, or not
+    // known on a VAT line) and, when the counter account holds VAT, the goods
+    // value it is the VAT of.
+    QComboBox* vat_rate_input;
+    AmountBox* vat_goods_input;
     QLineEdit* description_input;
     QPushButton* copy_btn;
     QPushButton* save_btn;
     QPushButton* cancel_edit_btn;
     VoucherAttachmentsWidget* attachments_widget;
     QTableWidget* table;
+
+    // Opens the goods value on a VAT counter account only.
+    void update_vat_fields();
+    // Shows what a stored line records (nothing for a new voucher).
+    void show_vat_record(const cash_vouchers::FormLine& line);
 
 private:
     // The partner, invoice, due-date, contact and address fields.

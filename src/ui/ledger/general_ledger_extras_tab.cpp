@@ -4,6 +4,7 @@
 #include "core/date_utils.h"
 #include "core/db_numbering.h"
 #include "core/numtext.h"
+#include "core/vat_invoices.h"
 #include "ledger/general_ledger_extras.h"
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/date_box.h"
@@ -142,6 +143,7 @@ SupplementInvoiceTab::SupplementInvoiceTab(db::Connection& conn, QWidget* parent
     direction_combo = new QComboBox;
     direction_combo->addItem(QStringLiteral("Điều chỉnh tăng"), true);
     direction_combo->addItem(QStringLiteral("Điều chỉnh giảm"), false);
+    rate_combo = new QComboBox;
     amount_input = new AmountBox;
     date_input = date_box(app_clock::today());
     description_input = new QLineEdit;
@@ -149,6 +151,9 @@ SupplementInvoiceTab::SupplementInvoiceTab(db::Connection& conn, QWidget* parent
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Chứng từ gốc:"), voucher_combo);
     form->addRow(QStringLiteral("Loại điều chỉnh:"), direction_combo);
+    form->addRow(QStringLiteral("Thuế suất điều chỉnh:"), rate_combo);
+    connect(voucher_combo, &QComboBox::currentIndexChanged, this,
+            [this] { guard(this, QStringLiteral("Không thể tải"), [this] { load_rates(); }); });
     form->addRow(QStringLiteral("Số tiền chênh lệch:"), amount_input);
     form->addRow(QStringLiteral("Ngày điều chỉnh:"), date_input);
     form->addRow(QStringLiteral("Lý do:"), description_input);
@@ -161,7 +166,18 @@ SupplementInvoiceTab::SupplementInvoiceTab(db::Connection& conn, QWidget* parent
     load_when_shown({this}, QStringLiteral("Không thể tải"), [this] { reload(); });
 }
 
-void SupplementInvoiceTab::reload() { reload_recent_vouchers(conn, voucher_combo); }
+void SupplementInvoiceTab::reload() {
+    reload_recent_vouchers(conn, voucher_combo);
+    load_rates();
+}
+
+void SupplementInvoiceTab::load_rates() {
+    rate_combo->clear();
+    const QVariant id = voucher_combo->currentData();
+    if (!id.isValid()) return;
+    for (const QString& rate : gle::adjustable_rates(conn, id.toLongLong()))
+        rate_combo->addItem(vat_invoices::rate_label(rate), rate);
+}
 
 void SupplementInvoiceTab::save() {
     const QVariant id = voucher_combo->currentData();
@@ -176,9 +192,11 @@ void SupplementInvoiceTab::save() {
     const bool done = guard(this, QStringLiteral("Không thể điều chỉnh"), [&] {
         db::in_transaction(conn, [&] {
             number = db::next_voucher_no(conn, QStringLiteral("HDBS"));
+            const QVariant rate = rate_combo->currentData();
             gle::supplement_invoice(conn, id.toLongLong(), amount, iso(date_input), number,
                                     or_default(description_input->text(), QStringLiteral("Điều chỉnh hóa đơn")),
-                                    direction_combo->currentData().toBool());
+                                    direction_combo->currentData().toBool(),
+                                    rate.isValid() ? std::optional<QString>(rate.toString()) : std::nullopt);
         });
     });
     if (!done) return;

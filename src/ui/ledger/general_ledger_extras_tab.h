@@ -51,10 +51,14 @@ class SupplementInvoiceTab : public QWidget {
 public:
     explicit SupplementInvoiceTab(db::Connection& conn, QWidget* parent = nullptr);
     void reload();
+    // The rates of the chosen invoice (general_ledger_extras::adjustable_rates),
+    // the rate as data.
+    void load_rates();
     void save();
 
     QComboBox* voucher_combo;
     QComboBox* direction_combo;
+    QComboBox* rate_combo;
     AmountBox* amount_input;
     QDateEdit* date_input;
     QLineEdit* description_input;

@@ -9,6 +9,7 @@
 #include "ledger/voucher_entry.h"
 #include "ui/catalogs/quick_add.h"
 #include "ui/reports/report_loader.h"
+#include "ui/trading/trading_tab.h"
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
@@ -22,6 +23,7 @@
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_attachments_widget.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 #include "ui/widgets/voucher_keys.h"
@@ -59,6 +61,16 @@ QLineEdit* make_line_edit(const QString& placeholder = QString(), int max_width 
 QComboBox* combo_at(const QTableWidget* table, int row, int column) {
     return qobject_cast<QComboBox*>(table->cellWidget(row, column));
 }
+
+// The columns of what a VAT line records of its invoice: its rate and the
+// goods value it is the VAT of, proposed from the lines until the user sets
+// them.
+constexpr int RATE_COLUMN = 5;
+constexpr int GOODS_COLUMN = 6;
+const QString RATE_HEADER = QStringLiteral("Thuế suất");
+const QString GOODS_HEADER = QStringLiteral("Giá trị chưa thuế");
+// The property of a rate or goods cell the user has set: no longer proposed.
+constexpr const char* SET_BY_USER = "_set_by_user";
 
 }  // namespace
 
@@ -141,8 +153,8 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     copy_btn = new QPushButton(QStringLiteral("Sao chép từ chứng từ đã có..."));
     toolbar->add_extra_widget(copy_btn);
 
-    lines_table = new QTableWidget(0, 5);
-    lines_table->setHorizontalHeaderLabels(JOURNAL_LINE_HEADERS);
+    lines_table = new QTableWidget(0, 7);
+    lines_table->setHorizontalHeaderLabels(JOURNAL_LINE_HEADERS + QStringList{RATE_HEADER, GOODS_HEADER});
     lines_table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Interactive);
     make_line_grid(lines_table, 4);
     layout->addWidget(lines_table);
@@ -178,7 +190,10 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     connect(add_line_btn, &QPushButton::clicked, this, [this] { add_line(); });
     connect(del_line_btn, &QPushButton::clicked, this, [this] { remove_line(); });
     connect(save_btn, &QPushButton::clicked, this, [this] { save_voucher(); });
-    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
+    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] {
+        if (may_drop_work(this, WorkLeaving::clear)) cancel_edit();
+    });
+    track_unsaved_work(this, [this] { save_voucher(); });
 
     // Tab from the description goes on into the lines.
     setTabOrder(description_input, lines_table);
@@ -267,13 +282,65 @@ void VoucherFormTab::add_line() {
     lines_table->setCellWidget(row, 2, amount);
     lines_table->setCellWidget(row, 3, make_cost_item_combo());
     lines_table->setItem(row, 4, new QTableWidgetItem(QString()));
+    QComboBox* rate = trading_tab::make_vat_combo_with_blank();
+    auto* goods = new AmountBox;
+    goods->setMaximum(MAX_AMOUNT);
+    connect(rate, &QComboBox::activated, this, [rate] { rate->setProperty(SET_BY_USER, true); });
+    connect(goods, &QLineEdit::textEdited, this, [goods] { goods->setProperty(SET_BY_USER, true); });
+    lines_table->setCellWidget(row, RATE_COLUMN, rate);
+    lines_table->setCellWidget(row, GOODS_COLUMN, goods);
+    for (QComboBox* combo : {debit, credit})
+        connect(combo, &QComboBox::currentTextChanged, this, [this] { propose_rates(); });
+    connect(amount, &AmountBox::valueChanged, this, [this] { propose_rates(); });
     update_totals();
+    propose_rates();
+}
+
+std::vector<voucher_entry::GridLine> VoucherFormTab::grid_lines() const {
+    std::vector<voucher_entry::GridLine> grid;
+    for (int r = 0; r < lines_table->rowCount(); ++r) {
+        voucher_entry::GridLine line;
+        if (QComboBox* debit = combo_at(lines_table, r, 0)) line.debit_account = debit->currentText().trimmed();
+        if (QComboBox* credit = combo_at(lines_table, r, 1)) line.credit_account = credit->currentText().trimmed();
+        if (auto* amount = qobject_cast<AmountBox*>(lines_table->cellWidget(r, 2))) line.amount = amount->text();
+        if (QComboBox* cost = combo_at(lines_table, r, 3)) {
+            const QVariant data = cost->currentData();
+            if (data.isValid() && !data.isNull()) line.cost_item = data.toString();
+        }
+        if (const QTableWidgetItem* note = lines_table->item(r, 4)) line.note = note->text();
+        if (QComboBox* rate = combo_at(lines_table, r, RATE_COLUMN))
+            line.vat_rate = trading_tab::chosen_rate_text(rate);
+        if (auto* goods = qobject_cast<AmountBox*>(lines_table->cellWidget(r, GOODS_COLUMN)))
+            line.vat_goods = goods->text();
+        grid.push_back(line);
+    }
+    return grid;
+}
+
+void VoucherFormTab::propose_rates() {
+    if (_loading || !lines_table) return;
+    const std::vector<voucher_entry::RateCell> cells = voucher_entry::suggested_rates(grid_lines());
+    for (int r = 0; r < lines_table->rowCount(); ++r) {
+        QComboBox* rate = combo_at(lines_table, r, RATE_COLUMN);
+        auto* goods = qobject_cast<AmountBox*>(lines_table->cellWidget(r, GOODS_COLUMN));
+        if (!rate || !goods) continue;
+        const voucher_entry::RateCell& cell = cells[static_cast<size_t>(r)];
+        // Only a VAT line has goods of its own; a goods line records its
+        // amount.
+        if (!cell.rate) {
+            if (!goods->property(SET_BY_USER).toBool()) goods->setValue(0);
+            continue;
+        }
+        if (!rate->property(SET_BY_USER).toBool()) trading_tab::show_rate_text(rate, cell.rate);
+        if (!goods->property(SET_BY_USER).toBool()) goods->setValue(cell.goods);
+    }
 }
 
 void VoucherFormTab::remove_line() {
     const int row = lines_table->currentRow();
     if (row >= 0) lines_table->removeRow(row);
     update_totals();
+    propose_rates();
 }
 
 void VoucherFormTab::update_totals() {
@@ -297,19 +364,7 @@ void VoucherFormTab::save_voucher() {
     const QString voucher_no = voucher_no_input->text().trimmed();
     const QString voucher_date = date_input->date().toString(ISO);
 
-    std::vector<voucher_entry::GridLine> grid;
-    for (int r = 0; r < lines_table->rowCount(); ++r) {
-        voucher_entry::GridLine line;
-        if (QComboBox* debit = combo_at(lines_table, r, 0)) line.debit_account = debit->currentText().trimmed();
-        if (QComboBox* credit = combo_at(lines_table, r, 1)) line.credit_account = credit->currentText().trimmed();
-        if (auto* amount = qobject_cast<AmountBox*>(lines_table->cellWidget(r, 2))) line.amount = amount->text();
-        if (QComboBox* cost = combo_at(lines_table, r, 3)) {
-            const QVariant data = cost->currentData();
-            if (data.isValid() && !data.isNull()) line.cost_item = data.toString();
-        }
-        if (const QTableWidgetItem* note = lines_table->item(r, 4)) line.note = note->text();
-        grid.push_back(line);
-    }
+    const std::vector<voucher_entry::GridLine> grid = grid_lines();
 
     voucher_entry::SaveRequest request;
     // A row whose amount lacks an account is missing data; the other refusals
@@ -361,6 +416,7 @@ void VoucherFormTab::save_voucher() {
         add_line();
         update_voucher_no();
     });
+    work_saved(this);
     reload_recent();
 }
 
@@ -445,7 +501,21 @@ void VoucherFormTab::_fill_lines(const std::vector<db::Row>& lines) {
             if (index >= 0) cost->setCurrentIndex(index);
         }
         lines_table->setItem(row, 4, new QTableWidgetItem(stored.text(QStringLiteral("note"))));
+        // What the line recorded of its invoice stays as recorded; a line
+        // stored without a record is proposed as a new one.
+        if (!stored.is_null(QStringLiteral("vat_rate"))) {
+            QComboBox* rate = combo_at(lines_table, row, RATE_COLUMN);
+            auto* goods = qobject_cast<AmountBox*>(lines_table->cellWidget(row, GOODS_COLUMN));
+            trading_tab::show_rate_text(rate, stored.text(QStringLiteral("vat_rate")));
+            goods->setValue(stored.real(QStringLiteral("vat_goods")));
+            rate->setProperty(SET_BY_USER, true);
+            goods->setProperty(SET_BY_USER, true);
+        }
     }
+    const bool was_loading = _loading;
+    _loading = false;
+    propose_rates();
+    _loading = was_loading;
 }
 
 // Selects the partner of the id when the list holds it.
@@ -460,6 +530,7 @@ void VoucherFormTab::view_voucher(qint64 voucher_id) {
 }
 
 void VoucherFormTab::edit_voucher(qint64 voucher_id) {
+    if (!may_drop_work(this, WorkLeaving::replace)) return;
     std::optional<voucher_entry::StoredVoucher> voucher;
     if (!guard(this, QStringLiteral("Không thể sửa"), [&] {
             voucher = voucher_entry::read_voucher(conn, voucher_id);
@@ -493,6 +564,7 @@ void VoucherFormTab::edit_voucher(qint64 voucher_id) {
     _editing_voucher_id = voucher_id;
     save_btn->setText(QStringLiteral("Cập nhật chứng từ ") + voucher_no);
     cancel_edit_btn->show();
+    work_saved(this);
     if (on_edit_start) on_edit_start();
 }
 
@@ -502,6 +574,7 @@ void VoucherFormTab::cancel_edit() {
         add_line();
         update_voucher_no();
     });
+    work_saved(this);
 }
 
 void VoucherFormTab::copy_from_existing() {

@@ -18,6 +18,7 @@
 // own reload, called through reload_recent after every save and deletion).
 
 #include "core/db.h"
+#include "ledger/voucher_entry.h"
 #include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/voucher_party_fields.h"
 
@@ -90,6 +91,12 @@ public:
     // The chosen partner's tax code and address; then the entry suggestion.
     void update_partner_info();
     void add_line();
+    // The rows of the grid as typed.
+    std::vector<voucher_entry::GridLine> grid_lines() const;
+    // Proposes each VAT line's rate and goods value from the lines, where the
+    // user has not set them (voucher_entry::suggested_rates); a goods line
+    // records its own amount, whatever its goods cell shows.
+    void propose_rates();
     // Removes the current line (the last one too).
     void remove_line();
     void update_totals();

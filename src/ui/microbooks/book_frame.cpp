@@ -14,15 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 
 namespace ui {
 
-QSpinBox* _year_spin(db::Connection& conn) {
-    auto* box = new QSpinBox;
-    box->setRange(2020, 2100);
-    box->setValue(db::get_fiscal_year(conn));
-    return box;
+NumberBox* _year_spin(db::Connection& conn) {
+    return whole_number_box(2020, 2100, std::clamp(db::get_fiscal_year(conn), 2020, 2100), false);
 }
 
 namespace book_frame {

@@ -10,6 +10,7 @@
 #include "core/db.h"
 #include "core/export_files.h"
 #include "ui/widgets/combo_id.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/table_printer.h"
 
 #include <QString>
@@ -26,7 +27,6 @@ class QLineEdit;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 
 namespace ui {
 
@@ -38,7 +38,7 @@ inline const QString THONG_TU =
 
 // A year box: 2020 to 2100, at the working fiscal year (held at the nearer
 // bound); no signal connected.
-QSpinBox* _year_spin(db::Connection& conn);
+NumberBox* _year_spin(db::Connection& conn);
 
 namespace book_frame {
 
@@ -118,7 +118,7 @@ class BookScreen : public QWidget {
 public:
     db::Connection& conn;
     const bool read_only;
-    QSpinBox* year_input;
+    NumberBox* year_input;
     QLabel* summary_label;
     QPushButton* print_btn;
 

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -113,7 +112,7 @@ std::optional<qint64> ChosenBookScreen::current_choice() const { return book_fra
 
 void ChosenBookScreen::finish(const std::vector<db::Row>& choices) {
     connect(chooser, &QComboBox::currentIndexChanged, this, [this] { guarded_reload(); });
-    connect(year_input, &QSpinBox::valueChanged, this, [this] { guarded_reload(); });
+    connect(year_input, &NumberBox::valueChanged, this, [this] { guarded_reload(); });
     connect(save_opening_btn, &QPushButton::clicked, this, [this] { save_opening(); });
     connect(add_btn, &QPushButton::clicked, this, [this] { add_entry(); });
     connect(print_btn, &QPushButton::clicked, this, [this] { print_report(); });
@@ -204,7 +203,7 @@ void Dnssn6S2cTab::toggle_price() {
 void Dnssn6S2cTab::reload() {
     if (show_none(table)) return;
     const qint64 item = *current_item_id();
-    const int year = year_input->value();
+    const int year = year_input->whole();
     const dnssn6::InventoryOpening opening = dnssn6::get_inventory_opening(conn, item, year);
     opening_qty_input->setValue(opening.quantity);
     opening_amount_input->setValue(opening.amount);
@@ -232,7 +231,7 @@ void Dnssn6S2cTab::save_opening() {
     const std::optional<qint64> item = current_item_id();
     if (!item) return;
     write(QStringLiteral("Không thể lưu"), [&] {
-        dnssn6::set_inventory_opening(conn, *item, year_input->value(), opening_qty_input->value(),
+        dnssn6::set_inventory_opening(conn, *item, year_input->whole(), opening_qty_input->value(),
                                       opening_amount_input->amount());
         reload();
     });
@@ -344,7 +343,7 @@ void Dnssn6S2dTab::reload_accounts() {
 void Dnssn6S2dTab::reload() {
     if (show_none(table)) return;
     const qint64 account = *current_account_id();
-    const int year = year_input->value();
+    const int year = year_input->whole();
     opening_input->setValue(dnssn6::get_cash_opening(conn, account, year));
     dnssn6::S2dReport r = dnssn6::s2d_report(conn, account, year);
     table->setRowCount(static_cast<int>(r.entries.size()));
@@ -369,7 +368,7 @@ void Dnssn6S2dTab::save_opening() {
     const std::optional<qint64> account = current_account_id();
     if (!account) return;
     write(QStringLiteral("Không thể lưu"), [&] {
-        dnssn6::set_cash_opening(conn, *account, year_input->value(), opening_input->amount());
+        dnssn6::set_cash_opening(conn, *account, year_input->whole(), opening_input->amount());
         reload();
     });
 }

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -100,7 +99,7 @@ Dnssn6S2aTab::Dnssn6S2aTab(db::Connection& conn, bool read_only, QWidget* parent
     layout->addWidget(summary_label);
     layout->addWidget(print_btn);
 
-    connect(year_input, &QSpinBox::valueChanged, this,
+    connect(year_input, &NumberBox::valueChanged, this,
             [this] { guard(this, book_frame::VIEW_FAILED, [this] { reload(); }); });
     connect(save_period_btn, &QPushButton::clicked, this, [this] { save_period(); });
     connect(add_btn, &QPushButton::clicked, this, [this] { add_entry(); });
@@ -114,7 +113,7 @@ Dnssn6S2aTab::Dnssn6S2aTab(db::Connection& conn, bool read_only, QWidget* parent
 void Dnssn6S2aTab::reload_groups() { book_frame::fill_code_name_combo(group_combo, dnssn6::list_vat_groups(conn)); }
 
 void Dnssn6S2aTab::reload() {
-    const int year = year_input->value();
+    const int year = year_input->whole();
     const dnssn6::VatPeriod period = dnssn6::get_vat_period(conn, year);
     opening_input->setValue(period.opening_payable);
     paid_input->setValue(period.paid_in_period);
@@ -135,7 +134,7 @@ void Dnssn6S2aTab::reload() {
 
 void Dnssn6S2aTab::save_period() {
     write(QStringLiteral("Không thể lưu"), [this] {
-        dnssn6::set_vat_period(conn, year_input->value(), opening_input->amount(), paid_input->amount());
+        dnssn6::set_vat_period(conn, year_input->whole(), opening_input->amount(), paid_input->amount());
         reload();
     });
 }
@@ -159,7 +158,7 @@ void Dnssn6S2aTab::add_entry() {
 
 void Dnssn6S2aTab::print_report() {
     using book_frame::BookTable;
-    const dnssn6::S2aReport report = _last_report ? *_last_report : dnssn6::s2a_report(conn, year_input->value());
+    const dnssn6::S2aReport report = _last_report ? *_last_report : dnssn6::s2a_report(conn, year_input->whole());
     BookTable t({QStringLiteral("Nhóm hàng hóa, dịch vụ, ngành nghề"), QStringLiteral("Doanh thu"),
                  QStringLiteral("% GTGT"), QStringLiteral("Thuế GTGT")});
     for (const book_rows::RevenueGroup& group : report.groups)
@@ -220,7 +219,7 @@ Dnssn6S2bTab::Dnssn6S2bTab(db::Connection& conn, bool read_only, QWidget* parent
     layout->addWidget(summary_label);
     layout->addWidget(print_btn);
 
-    connect(year_input, &QSpinBox::valueChanged, this,
+    connect(year_input, &NumberBox::valueChanged, this,
             [this] { guard(this, book_frame::VIEW_FAILED, [this] { reload(); }); });
     connect(save_period_btn, &QPushButton::clicked, this, [this] { save_period(); });
     connect(type_combo, &QComboBox::currentIndexChanged, this, [this] { toggle_category(); });
@@ -237,7 +236,7 @@ void Dnssn6S2bTab::toggle_category() {
 }
 
 void Dnssn6S2bTab::reload() {
-    const int year = year_input->value();
+    const int year = year_input->whole();
     const dnssn6::CitPeriod period = dnssn6::get_cit_period(conn, year);
     opening_input->setValue(period.opening_payable);
     paid_input->setValue(period.paid_in_period);
@@ -275,7 +274,7 @@ void Dnssn6S2bTab::reload() {
 void Dnssn6S2bTab::save_period() {
     write(QStringLiteral("Không thể lưu"), [this] {
         refuse_unread_entries(this);
-        dnssn6::set_cit_period(conn, year_input->value(), opening_input->amount(), paid_input->amount(),
+        dnssn6::set_cit_period(conn, year_input->whole(), opening_input->amount(), paid_input->amount(),
                                rate_input->value());
         reload();
     });
@@ -297,7 +296,7 @@ void Dnssn6S2bTab::add_entry() {
 
 void Dnssn6S2bTab::print_report() {
     using book_frame::BookTable;
-    const dnssn6::S2bReport report = _last_report ? *_last_report : dnssn6::s2b_report(conn, year_input->value());
+    const dnssn6::S2bReport report = _last_report ? *_last_report : dnssn6::s2b_report(conn, year_input->whole());
     BookTable t({QString(), QString()});  // two columns, no header row
     t.whole_row(QStringLiteral("Số thuế TNDN còn phải nộp đầu kỳ"));
     t.whole_row(money(report.opening_payable), BookTable::plain, true);

@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -182,7 +181,7 @@ void DnssnS1ReportTab::set_fiscal_year(int year) {
 }
 
 void DnssnS1ReportTab::reload() {
-    dnssn::S1Report report = dnssn::s1_report(conn, year_input->value());
+    dnssn::S1Report report = dnssn::s1_report(conn, year_input->whole());
     table->setRowCount(static_cast<int>(report.groups.size()));
     for (int r = 0; r < table->rowCount(); ++r) {
         const book_rows::RevenueGroup& group = report.groups[static_cast<size_t>(r)];
@@ -221,10 +220,10 @@ book_frame::BookTable DnssnS1ReportTab::print_table(const dnssn::S1Report& repor
 
 void DnssnS1ReportTab::print_report() {
     // The book last shown on screen; before any load, the year in the box.
-    const dnssn::S1Report report = _last_report ? *_last_report : dnssn::s1_report(conn, year_input->value());
+    const dnssn::S1Report report = _last_report ? *_last_report : dnssn::s1_report(conn, year_input->whole());
     book_frame::print_book(this, conn, MAU_SO_S1, QStringLiteral("SỔ DOANH THU BÁN HÀNG HÓA, DỊCH VỤ"),
                            QStringLiteral("Năm: ") + QString::number(report.year), print_table(report), false,
-                           QStringLiteral("so_doanh_thu_S1_DNSN_%1.pdf").arg(year_input->value()));
+                           QStringLiteral("so_doanh_thu_S1_DNSN_%1.pdf").arg(year_input->whole()));
 }
 
 }  // namespace ui

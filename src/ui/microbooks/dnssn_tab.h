@@ -7,6 +7,7 @@
 #include "microbooks/dnssn.h"
 #include "ui/microbooks/book_catalog_tab.h"
 #include "ui/microbooks/book_frame.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/screen_protocol.h"
 
 #include <QWidget>
@@ -19,7 +20,6 @@ class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTableWidget;
 
 namespace ui {
@@ -75,7 +75,7 @@ public:
     static book_frame::BookTable print_table(const dnssn::S1Report& report);
 
     db::Connection& conn;
-    QSpinBox* year_input;
+    NumberBox* year_input;
     QPushButton* view_button;
     QPushButton* pdf_button;
     QTableWidget* table;

@@ -9,22 +9,24 @@
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/expense_combos.h"
+#include "ui/widgets/field_grid.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/section_pages.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/wrap_tab_widget.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -83,16 +85,23 @@ EmployeesTab::EmployeesTab(db::Connection& conn) : conn(conn) {
     dept_input = make_department_combo(conn);
     position_input = line(QStringLiteral("Chức vụ"));
     salary_input = line(QStringLiteral("Lương cơ bản"));
-    dependents_input = new QSpinBox;
-    dependents_input->setRange(0, 20);
+    dependents_input = whole_number_box(0, 20, 0);
     expense_account_input = make_expense_account_combo();
     add_button = new QPushButton(QStringLiteral("Thêm nhân viên"));
     connect(add_button, &QPushButton::clicked, this, [this] { add_employee(); });
+    track_unsaved_work(this, [this] { add_employee(); });
 
-    auto* form = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{code_input, name_input, dept_input, position_input, salary_input,
-                                                      dependents_input, expense_account_input, add_button})
-        form->addWidget(w);
+    // Each field beside its name, the salary as wide as a figure of ten
+    // billion, so that the form fits a small screen.
+    salary_input->setMinimumWidth(figure_box_width(salary_input));
+    QGridLayout* form = field_grid({{QStringLiteral("Mã NV:"), code_input},
+                                    {QStringLiteral("Họ tên:"), name_input},
+                                    {QStringLiteral("Bộ phận:"), dept_input},
+                                    {QStringLiteral("Chức vụ:"), position_input},
+                                    {QStringLiteral("Lương cơ bản:"), salary_input},
+                                    {QStringLiteral("Số người phụ thuộc:"), dependents_input},
+                                    {QStringLiteral("TK chi phí:"), expense_account_input}});
+    form->addWidget(add_button, form->rowCount() - 1, 3, Qt::AlignRight);
     layout->addLayout(form);
     load_when_shown({this}, PAYROLL_FAILURE_TITLE, [this] { reload(); });
 }
@@ -129,7 +138,7 @@ void EmployeesTab::add_employee() {
     }
     const bool added = guard(this, QStringLiteral("Không thể thêm"), [&] {
         payroll::register_employee(conn, code, name, dept_input->currentText().trimmed(),
-                                   position_input->text().trimmed(), *salary, dependents_input->value(),
+                                   position_input->text().trimmed(), *salary, dependents_input->whole(),
                                    expense_account_input->currentData().toString());
     });
     if (!added) return;
@@ -139,6 +148,7 @@ void EmployeesTab::add_employee() {
     dept_input->setEditText(QString());
     position_input->clear();
     salary_input->clear();
+    work_saved(this);
     guard(this, PAYROLL_FAILURE_TITLE, [this] { reload(); });
 }
 
@@ -174,6 +184,7 @@ PayrollTabInner::PayrollTabInner(db::Connection& conn) : conn(conn) {
     total_label = new QLabel;
     layout->addWidget(total_label);
     load_when_shown({this}, PAYROLL_FAILURE_TITLE, [this] { load_employees(); });
+    track_unsaved_work(this, [this] { guard(this, PAYROLL_FAILURE_TITLE, [this] { post(); }); });
 }
 
 QString PayrollTabInner::current_period() const { return period_input->date().toString(QStringLiteral("yyyy-MM")); }
@@ -192,6 +203,7 @@ void PayrollTabInner::load_employees() {
         for (int c = GROSS; c <= NET; ++c) table->setItem(i, c, read_only_item(QString()));
         table->setItem(i, DEPENDENTS, read_only_item(numtext::integer(e.integer(QStringLiteral("dependents")))));
     }
+    work_saved(this);
 }
 
 void PayrollTabInner::fill_from_attendance() {

@@ -9,6 +9,7 @@
 
 #include "core/db.h"
 #include "payroll/payroll.h"
+#include "ui/widgets/number_box.h"
 #include "ui/widgets/screen_protocol.h"
 
 #include <QWidget>
@@ -20,7 +21,6 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTableWidget;
 
 namespace ui {
@@ -46,7 +46,7 @@ public:
     QComboBox* dept_input;
     QLineEdit* position_input;
     QLineEdit* salary_input;
-    QSpinBox* dependents_input;
+    NumberBox* dependents_input;
     QComboBox* expense_account_input;
     QPushButton* add_button;
 

@@ -12,6 +12,7 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -88,6 +89,7 @@ ComponentForm::ComponentForm(db::Connection& conn, ComponentFormConfig config) :
     const ComponentFormConfig& c = this->config;
     auto* layout = new QVBoxLayout(this);
     toolbar = new VoucherToolBar([this] { reset_form(); }, [this] { save(); });
+    track_unsaved_work(this, [this] { save(); });
     layout->addWidget(toolbar);
 
     product_combo = new QComboBox;
@@ -168,6 +170,7 @@ void ComponentForm::reset_form() {
     description_input->clear();
     components_table->setRowCount(0);
     components_table->add_row();
+    work_saved(this);
 }
 
 // ---------------------------------------------------------------- assembly

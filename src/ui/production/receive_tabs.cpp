@@ -10,6 +10,7 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -33,6 +34,7 @@ ReceiveFinishedGoodsTab::ReceiveFinishedGoodsTab(db::Connection& conn) : conn(co
     auto* layout = new QVBoxLayout(this);
     toolbar =
         new VoucherToolBar([this] { guard(this, LOAD_FAILED_TITLE, [this] { reset_form(); }); }, [this] { save(); });
+    track_unsaved_work(this, [this] { save(); });
     layout->addWidget(toolbar);
 
     order_combo = new QComboBox;
@@ -111,6 +113,7 @@ void ReceiveFinishedGoodsTab::reset_form() {
     qty_input->setValue(0);
     description_input->clear();
     load_orders();
+    work_saved(this);
 }
 
 TransferFinishedGoodsTab::TransferFinishedGoodsTab(db::Connection& conn) : WarehouseTransferTab(conn, Deferred{}) {

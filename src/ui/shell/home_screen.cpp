@@ -169,6 +169,24 @@ void HomeScreen::refresh_current() {
     _refresh(nav_widgets[static_cast<size_t>(index)]);
 }
 
+void HomeScreen::show_section_of(const QWidget* widget) {
+    for (int i = 0; i < nav_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = nav_tree->topLevelItem(i);
+        const QWidget* section = nav_widgets.at(static_cast<size_t>(item->data(0, SECTION_ROLE).toInt()));
+        if (section != widget && !section->isAncestorOf(widget)) continue;
+        QTreeWidgetItem* shown = item;
+        if (const WrapTabWidget* tabs = sub_tabs_of(const_cast<QWidget*>(section))) {
+            for (int c = 0; c < item->childCount(); ++c) {
+                const QWidget* page = tabs->widget(item->child(c)->data(0, PAGE_ROLE).toInt());
+                if (page && (page == widget || page->isAncestorOf(widget))) shown = item->child(c);
+            }
+        }
+        if (shown != item) item->setExpanded(true);
+        nav_tree->setCurrentItem(shown);
+        return;
+    }
+}
+
 void HomeScreen::_on_item_changed(QTreeWidgetItem* current) {
     if (!current) return;
     const int index = current->data(0, SECTION_ROLE).toInt();

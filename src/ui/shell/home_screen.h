@@ -42,6 +42,9 @@ public:
 
     // Brings the catalogue lists of the section on view up to date.
     void refresh_current();
+    // Shows the section and page holding `widget`, as a click on its entry
+    // in the navigation tree does; nothing when no section holds it.
+    void show_section_of(const QWidget* widget);
 
     std::vector<QWidget*> nav_widgets;
     db::Connection* conn;

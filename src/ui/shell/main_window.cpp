@@ -5,8 +5,8 @@
 #include "core/app_clock.h"
 #include "core/auth.h"
 #include "core/backup_restore.h"
-#include "core/db_log.h"
 #include "core/db_company.h"
+#include "core/db_log.h"
 #include "core/errors.h"
 #include "core/session.h"
 #include "core/simple_dictionaries.h"
@@ -22,15 +22,19 @@
 #include "ui/shell/home_screen.h"
 #include "ui/shell/screen_factory.h"
 #include "ui/widgets/guard.h"
+#include "ui/widgets/input_rules.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/style.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
@@ -40,6 +44,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
@@ -71,11 +76,25 @@ ComboKhongCuonNham::ComboKhongCuonNham(QWidget* parent) : QComboBox(parent) {
 }
 
 void ComboKhongCuonNham::wheelEvent(QWheelEvent* event) {
-    if (hasFocus()) {
+    // The rule of every box (ui/widgets/input_rules.h), kept by the box too.
+    if (wheel_steps(this)) {
         QComboBox::wheelEvent(event);
         return;
     }
     event->ignore();
+}
+
+// ================================================================ closing
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Once a restore took the connection the program ends without a form.
+    if (!connection_handed_over_ && !may_close_work(this, WorkLeaving::close_program, [this](QWidget* form) {
+            if (home) home->show_section_of(form);
+        })) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 // ================================================================ construction
@@ -202,8 +221,9 @@ void MainWindow::_start_auto_backup() {
     try {
         job = backup_restore::auto_backup_job(conn);
     } catch (const std::exception& e) {
-        _auto_backup_done({AutoBackupResult::Status::Failed, QString(), storage_errors::describe(e, db::db_path()), QString()},
-                          std::nullopt);
+        _auto_backup_done(
+            {AutoBackupResult::Status::Failed, QString(), storage_errors::describe(e, db::db_path()), QString()},
+            std::nullopt);
         return;
     }
     if (!job) return;
@@ -547,15 +567,21 @@ QSize MainWindow::screen_dialog_size(const QRect& available, const std::optional
 
 void MainWindow::open_widget_dialog(QWidget* widget, const QString& title) {
     {
-        QDialog dialog(this);
+        // A form in it holding unsaved work asks before it closes.
+        WorkDialog dialog(this);
         dialog.setWindowTitle(title);
         dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
         QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, width(), height());
         const QSize opened = screen_dialog_size(available, db::get_setting(conn, SCREEN_DIALOG_SIZE_KEY));
         dialog.resize(opened);
+        // A screen larger than the dialog on a small screen scrolls in it.
+        auto* page = new QScrollArea;
+        page->setWidgetResizable(true);
+        page->setFrameShape(QFrame::NoFrame);
+        page->setWidget(widget);
         auto* layout = new QVBoxLayout(&dialog);
-        layout->addWidget(widget);
+        layout->addWidget(page);
         dialog.exec();
         // The size the user gave it, for the next one (a restore may have
         // taken the connection: the program is ending).
@@ -613,7 +639,8 @@ void MainWindow::open_change_password() {
 void MainWindow::logout() {
     prompts().information(this, QStringLiteral("Đăng xuất"),
                           QStringLiteral("Vui lòng khởi động lại ứng dụng để đăng nhập tài khoản khác."));
-    close();
+    // A form whose unsaved work the user keeps keeps the program running.
+    if (!close()) return;
     QCoreApplication::quit();
 }
 

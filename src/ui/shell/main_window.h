@@ -34,6 +34,7 @@ class QApplication;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QCloseEvent;
 class QShowEvent;
 class QWheelEvent;
 
@@ -153,8 +154,10 @@ public:
 
     // Assistant actions and the screen dialog.
     void handle_assistant_action(const QString& action);
-    // Shows `widget` (newly built; the dialog takes it over) in a modal
-    // dialog titled `title`, as large as screen_dialog_size gives; the size
+    // Shows `widget` (newly built; the dialog takes it over, scrolling it
+    // where it needs more room) in a modal dialog titled `title`, as large as
+    // screen_dialog_size gives, which asks before a form in it holding
+    // unsaved work is closed (ui::WorkDialog); the size
     // the dialog has when it closes is stored for the next one (not when
     // maximised); afterwards the home screen refreshes the section on view.
     void open_widget_dialog(QWidget* widget, const QString& title);
@@ -229,6 +232,9 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A form of the sections holding unsaved work asks first, shown on its
+    // page; a form whose work is kept keeps the window open.
+    void closeEvent(QCloseEvent* event) override;
     // Shrinks and moves the window so that its frame stays on its screen.
     void fit_frame_on_screen();
 

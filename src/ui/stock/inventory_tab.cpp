@@ -13,6 +13,7 @@
 #include "ui/widgets/number_box.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -178,7 +179,6 @@ const ReceiptFormConfig ImportTab::CONFIG = {
                         {QStringLiteral("112 - Tiền gửi ngân hàng"), QStringLiteral("112")}},
     .description_placeholder = QStringLiteral("Diễn giải"),
     .shows_total = true,
-    .blank_expiry_text = true,
     .save_button_text = QStringLiteral("Lập phiếu nhập kho"),
     .default_description = QStringLiteral("Nhập kho"),
     .missing_item_text = QStringLiteral("Vui lòng chọn vật tư/hàng hóa (tạo trong Danh mục hàng hóa)."),
@@ -199,7 +199,6 @@ const ReceiptFormConfig InternalReceiptTab::CONFIG = {
     .credit_accounts = CREDIT_ACCOUNT_OPTIONS,
     .description_placeholder = QStringLiteral("Diễn giải (vd: Kiểm kê phát hiện thừa)"),
     .shows_total = false,
-    .blank_expiry_text = false,
     .save_button_text = QStringLiteral("Lập phiếu nhập nội bộ"),
     .default_description = QStringLiteral("Nhập kho nội bộ"),
     .missing_item_text = QStringLiteral("Vui lòng chọn hàng hóa và nhập số lượng/đơn giá."),
@@ -212,6 +211,7 @@ const ReceiptFormConfig InternalReceiptTab::CONFIG = {
 ReceiptForm::ReceiptForm(db::Connection& conn, ReceiptFormConfig config) : conn(conn), config(std::move(config)) {
     auto* layout = new QVBoxLayout(this);
     toolbar = new VoucherToolBar([this] { reset_form(); }, [this] { save(); });
+    track_unsaved_work(this, [this] { save(); });
     layout->addWidget(toolbar);
     auto* form = new QFormLayout;
 
@@ -228,8 +228,7 @@ ReceiptForm::ReceiptForm(db::Connection& conn, ReceiptFormConfig config) : conn(
     partner = inventory_tab::make_partner_choice(conn, credit_account_input);
     lot_no_input = new QLineEdit;
     lot_no_input->setPlaceholderText(QStringLiteral("Số lô (không bắt buộc)"));
-    expiry_date_input = date_box(today.addYears(1), 115);
-    if (this->config.blank_expiry_text) expiry_date_input->setSpecialValueText(QStringLiteral(" "));
+    expiry_date_input = expiry_box(lot_no_input, 115);
     description_input = new QLineEdit;
     description_input->setPlaceholderText(this->config.description_placeholder);
 
@@ -309,6 +308,7 @@ void ReceiptForm::reset_form() {
     qty_input->setValue(0);
     cost_input->setValue(0);
     description_input->clear();
+    work_saved(this);
 }
 
 // ---------------------------------------------------------------- issue
@@ -322,6 +322,7 @@ const std::vector<std::pair<QString, QString>> ExportTab::DEBIT_ACCOUNT_OPTIONS 
 ExportTab::ExportTab(db::Connection& conn) : conn(conn) {
     auto* layout = new QVBoxLayout(this);
     toolbar = new VoucherToolBar([this] { reset_form(); }, [this] { save(); });
+    track_unsaved_work(this, [this] { save(); });
     layout->addWidget(toolbar);
     auto* form = new QFormLayout;
 
@@ -415,6 +416,7 @@ void ExportTab::reset_form() {
     lot_no_input->clear();
     description_input->clear();
     update_balance_info();
+    work_saved(this);
 }
 
 // ---------------------------------------------------------------- transfer
@@ -429,6 +431,7 @@ WarehouseTransferTab::WarehouseTransferTab(db::Connection& conn, Deferred) : con
 void WarehouseTransferTab::build() {
     auto* layout = new QVBoxLayout(this);
     toolbar = new VoucherToolBar([this] { reset_form(); }, [this] { save(); });
+    track_unsaved_work(this, [this] { save(); });
     layout->addWidget(toolbar);
     auto* form = new QFormLayout;
 
@@ -532,6 +535,7 @@ void WarehouseTransferTab::reset_form() {
     qty_input->setValue(0);
     description_input->clear();
     update_stock_info();
+    work_saved(this);
 }
 
 }  // namespace ui

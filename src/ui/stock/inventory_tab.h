@@ -104,8 +104,7 @@ struct ReceiptFormConfig {
     QString voucher_type;                                      // "PNK" / "PNNB"
     std::vector<std::pair<QString, QString>> credit_accounts;  // (label, account), first chosen
     QString description_placeholder;
-    bool shows_total = false;        // the "Thành tiền" line under the form
-    bool blank_expiry_text = false;  // the expiry box shows " " at its minimum date
+    bool shows_total = false;  // the "Thành tiền" line under the form
     QString save_button_text;
     QString default_description;
     QString missing_item_text;    // no item chosen
@@ -117,8 +116,9 @@ struct ReceiptFormConfig {
 };
 
 // One item received into one warehouse at a unit cost, credited to a chosen
-// account. The date, warehouse, item, account and expiry date stay chosen
-// after a save, so that receipts of one kind follow each other.
+// account. The date, warehouse, item and account stay chosen after a save,
+// so that receipts of one kind follow each other; the expiry date shows only
+// with a lot (ui::expiry_box).
 class ReceiptForm : public QWidget, public LoadsItems {
     Q_OBJECT
 public:

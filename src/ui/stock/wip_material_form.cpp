@@ -11,6 +11,7 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -48,6 +49,7 @@ WipMaterialForm::WipMaterialForm(db::Connection& conn, WipMaterialConfig config)
     auto* layout = new QVBoxLayout(this);
     toolbar = new VoucherToolBar([this] { guard(this, MATERIAL_LOAD_FAILED_TITLE, [this] { reset_form(); }); },
                                  [this] { save(); });
+    track_unsaved_work(this, [this] { save(); });
     layout->addWidget(toolbar);
 
     target_combo = new QComboBox;
@@ -128,6 +130,7 @@ void WipMaterialForm::reset_form() {
     qty_input->setValue(0);
     description_input->clear();
     update_info();
+    work_saved(this);
 }
 
 }  // namespace ui::inventory_tab

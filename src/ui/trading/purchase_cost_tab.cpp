@@ -11,6 +11,7 @@
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -44,6 +45,7 @@ QHBoxLayout* field_pair(const QString& label1, QWidget* field1, const QString& l
 PurchaseCostTab::PurchaseCostTab(db::Connection& conn) : conn(conn), loader_(new ReportLoader(conn, nullptr, this)) {
     auto* layout = new QVBoxLayout(this);
     toolbar = new VoucherToolBar([this] { reset_form(); }, [this] { save(); });
+    track_unsaved_work(this, [this] { save(); });
     layout->addWidget(toolbar);
 
     auto* help = new QLabel(QStringLiteral(
@@ -151,6 +153,7 @@ void PurchaseCostTab::_post(double cost) {
 void PurchaseCostTab::reset_form() {
     cost_input->setValue(0);
     description_input->clear();
+    work_saved(this);
 }
 
 }  // namespace ui

@@ -29,6 +29,7 @@
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 #include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_party_fields.h"
@@ -160,7 +161,10 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
     cancel_edit_btn->hide();
     connect(save_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::save); });
-    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { act(&PurchaseInTab::cancel_edit); });
+    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] {
+        if (may_drop_work(this, WorkLeaving::clear)) act(&PurchaseInTab::cancel_edit);
+    });
+    track_unsaved_work(this, [this] { act(&PurchaseInTab::save); });
     btn_row->addWidget(save_btn, 1);
     btn_row->addWidget(cancel_edit_btn);
     layout->addLayout(btn_row);
@@ -234,6 +238,7 @@ void PurchaseInTab::delete_voucher(qint64 voucher_id, const QString& voucher_no)
 // ---------------------------------------------------------------- editing
 
 void PurchaseInTab::edit_voucher(qint64 voucher_id) {
+    if (!may_drop_work(this, WorkLeaving::replace)) return;
     const auto voucher = db::query_one(conn, QStringLiteral("SELECT * FROM vouchers WHERE id=?"), {voucher_id});
     if (!voucher) {
         prompts().warning(this, QStringLiteral("Không tìm thấy"),
@@ -295,6 +300,7 @@ void PurchaseInTab::edit_voucher(qint64 voucher_id) {
     _editing_voucher_id = voucher_id;
     goods_lines::show_edit_mode(save_btn, cancel_edit_btn, pay_now_check,
                                 QStringLiteral("Cập nhật phiếu ") + voucher->text(QStringLiteral("voucher_no")));
+    work_saved(this);
     if (on_edit_start) on_edit_start();
 }
 
@@ -307,6 +313,7 @@ void PurchaseInTab::cancel_edit() {
          {description_input, invoice_no_input, invoice_serial_input, contact_person_input, transaction_address_input})
         edit->clear();
     has_due_date_check->setChecked(false);
+    work_saved(this);
 }
 
 // ---------------------------------------------------------------- supplier details and due date
@@ -350,7 +357,8 @@ void PurchaseInTab::add_line() {
             guard(this, QStringLiteral("Lỗi"), [this, wh_combo] { filter_item_combo_for_widget(wh_combo); });
         },
         [this] { update_total(); });
-    lines_table->setCellWidget(row, EXPIRY, date_box(app_clock::today().addYears(1), 115));
+    lines_table->setCellWidget(row, EXPIRY,
+                               expiry_box(qobject_cast<QLineEdit*>(lines_table->cellWidget(row, LOT)), 115));
 
     auto* add_item_btn = new QPushButton(QStringLiteral("Thêm mới hàng hóa..."));
     connect(add_item_btn, &QPushButton::clicked, this, [this, add_item_btn] {
@@ -488,10 +496,7 @@ void PurchaseInTab::save() {
     const std::optional<qint64> edited = _editing_voucher_id;
     QString voucher_no;
     if (edited) {
-        const std::optional<QString> old_no = trading_tab::number_to_replace(this, conn, *edited, date, [this] {
-            cancel_edit();
-            reload_recent();
-        });
+        const std::optional<QString> old_no = trading_tab::number_to_replace(this, conn, *edited, date);
         if (!old_no) return;
         voucher_no = *old_no;
     }

@@ -27,6 +27,7 @@
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/totals_footer.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -156,7 +157,10 @@ SalesInvoiceTab::SalesInvoiceTab(db::Connection& conn) : ListedVoucherForm(conn)
     save_btn = new QPushButton(NEW_INVOICE_TEXT);
     connect(save_btn, &QPushButton::clicked, this, [this] { save(); });
     cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
-    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
+    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] {
+        if (may_drop_work(this, WorkLeaving::clear)) cancel_edit();
+    });
+    track_unsaved_work(this, [this] { save(); });
     cancel_edit_btn->hide();
     btn_row->addWidget(save_btn, 1);
     btn_row->addWidget(cancel_edit_btn);
@@ -341,6 +345,7 @@ void SalesInvoiceTab::delete_voucher(qint64 voucher_id, const QString& voucher_n
 // ================================================================ editing
 
 void SalesInvoiceTab::edit_voucher(qint64 voucher_id) {
+    if (!may_drop_work(this, WorkLeaving::replace)) return;
     std::optional<sales_invoices::LoadedInvoice> invoice;
     if (!guard(this, QStringLiteral("Không thể sửa"), [&] { invoice = sales_invoices::load(conn, voucher_id); }))
         return;
@@ -395,6 +400,7 @@ void SalesInvoiceTab::edit_voucher(qint64 voucher_id) {
     _editing_voucher_id = voucher_id;
     goods_lines::show_edit_mode(save_btn, cancel_edit_btn, pay_now_check,
                                 QStringLiteral("Cập nhật hóa đơn ") + v.text(QStringLiteral("voucher_no")));
+    work_saved(this);
     if (on_edit_start) on_edit_start();
 }
 
@@ -405,6 +411,7 @@ void SalesInvoiceTab::cancel_edit() {
     add_line();
     description_input->clear();
     party.clear();
+    work_saved(this);
 }
 
 // ================================================================ saving
@@ -514,12 +521,7 @@ void SalesInvoiceTab::save() {
     QString note;
     if (edited) {
         std::optional<QString> old_no;
-        const auto read_number = [&] {
-            old_no = trading_tab::number_to_replace(this, conn, *edited, date, [this] {
-                cancel_edit();
-                reload_recent();
-            });
-        };
+        const auto read_number = [&] { old_no = trading_tab::number_to_replace(this, conn, *edited, date); };
         if (!guard(this, QStringLiteral("Lỗi"), read_number) || !old_no) return;
         voucher_no = *old_no;
         bool replaced = false;

@@ -16,6 +16,7 @@
 #include "ui/widgets/safe_reload.h"
 #include "ui/widgets/table_items.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_detail_dialog.h"
 #include "ui/widgets/voucher_keys.h"
 
@@ -189,7 +190,10 @@ TradeDocumentTab::TradeDocumentTab(db::Connection& conn, const DocumentScreen& s
         add_line();
         return lines_table->rowCount() - 1;
     });
-    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
+    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] {
+        if (may_drop_work(this, WorkLeaving::clear)) cancel_edit();
+    });
+    track_unsaved_work(this, [this] { save(); });
     line_buttons->addWidget(save_btn);
     line_buttons->addWidget(cancel_edit_btn);
     layout->addLayout(line_buttons);
@@ -282,10 +286,12 @@ void TradeDocumentTab::save() {
     lines_table->setRowCount(0);
     add_line();
     description_input->clear();
+    work_saved(this);
     reload_list();
 }
 
 void TradeDocumentTab::edit_document(qint64 id) {
+    if (!may_drop_work(this, WorkLeaving::replace)) return;
     std::optional<trade_documents::Document> doc;
     if (!guard(this, QStringLiteral("Không thể sửa"), [&] { doc = trade_documents::get(conn, *screen.kind, id); }))
         return;
@@ -327,6 +333,7 @@ void TradeDocumentTab::edit_document(qint64 id) {
     }
     save_btn->setText(screen.update_text + doc->header.text(QStringLiteral("doc_no")));
     cancel_edit_btn->show();
+    work_saved(this);
 }
 
 void TradeDocumentTab::cancel_edit() {
@@ -336,6 +343,7 @@ void TradeDocumentTab::cancel_edit() {
     lines_table->setRowCount(0);
     add_line();
     description_input->clear();
+    work_saved(this);
 }
 
 void TradeDocumentTab::reload_list() {

@@ -9,6 +9,7 @@
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QComboBox>
@@ -27,6 +28,7 @@ _DiscountTabBase::_DiscountTabBase(db::Connection& conn, Constants constants)
     : constants(std::move(constants)), conn(conn) {
     auto* layout = new QVBoxLayout(this);
     toolbar = new VoucherToolBar([this] { reset_form(); }, [this] { save(); }, [this] { delete_current(); });
+    track_unsaved_work(this, [this] { save(); });
     layout->addWidget(toolbar);
 
     auto* form = new QFormLayout;
@@ -110,6 +112,7 @@ void _DiscountTabBase::save() {
 void _DiscountTabBase::reset_form() {
     amount_input->setValue(0);
     description_input->clear();
+    work_saved(this);
 }
 
 void _DiscountTabBase::delete_current() {

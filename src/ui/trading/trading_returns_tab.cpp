@@ -16,6 +16,7 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/typed_entries.h"
+#include "ui/widgets/unsaved_work.h"
 #include "ui/widgets/voucher_keys.h"
 #include "ui/widgets/voucher_toolbar.h"
 
@@ -159,7 +160,10 @@ ReturnTab::ReturnTab(db::Connection& conn, return_vouchers::Kind kind) : conn(co
     add_save_key(this, [this] { save(); });
     save_row->addWidget(save_btn, 1);
     cancel_edit_btn = new QPushButton(QStringLiteral("Hủy sửa"));
-    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] { cancel_edit(); });
+    connect(cancel_edit_btn, &QPushButton::clicked, this, [this] {
+        if (may_drop_work(this, WorkLeaving::clear)) cancel_edit();
+    });
+    track_unsaved_work(this, [this] { save(); });
     cancel_edit_btn->hide();
     save_row->addWidget(cancel_edit_btn);
     layout->addLayout(save_row);
@@ -240,6 +244,7 @@ void ReturnTab::cancel_edit() {
     price_input->setValue(0);
     description_input->clear();
     update_stock_info();
+    work_saved(this);
 }
 
 void ReturnTab::save() {
@@ -266,10 +271,7 @@ void ReturnTab::save() {
     QString voucher_no;
     bool posted = false;
     if (editing_id) {
-        const std::optional<QString> old_no = trading_tab::number_to_replace(this, conn, *editing_id, in.date, [this] {
-            cancel_edit();
-            reload_recent();
-        });
+        const std::optional<QString> old_no = trading_tab::number_to_replace(this, conn, *editing_id, in.date);
         if (!old_no) return;
         voucher_no = *old_no;
         guard(this, QStringLiteral("Không thể lập phiếu"), [&] {
@@ -300,6 +302,7 @@ void ReturnTab::save() {
 }
 
 void ReturnTab::edit_voucher(qint64 voucher_id) {
+    if (!may_drop_work(this, WorkLeaving::replace)) return;
     const auto voucher = db::query_one(conn, QStringLiteral("SELECT * FROM vouchers WHERE id=?"), {voucher_id});
     if (!voucher) {
         prompts().warning(this, QStringLiteral("Không tìm thấy"),
@@ -337,6 +340,7 @@ void ReturnTab::edit_voucher(qint64 voucher_id) {
     _editing_voucher_id = voucher_id;
     save_btn->setText(QStringLiteral("Cập nhật phiếu ") + voucher->text(QStringLiteral("voucher_no")));
     cancel_edit_btn->show();
+    work_saved(this);
 }
 
 }  // namespace ui

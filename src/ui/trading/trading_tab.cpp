@@ -2,6 +2,7 @@
 #include "ui/trading/trading_tab.h"
 
 #include "core/date_utils.h"
+#include "core/db_voucher_delete.h"
 #include "core/simple_dictionaries.h"
 #include "core/vat_invoices.h"
 #include "insights/smart_assistant.h"
@@ -76,6 +77,34 @@ bool choose_vat_mark(QComboBox* combo, const std::optional<QString>& mark) {
     }
     combo->setCurrentIndex(index);
     return true;
+}
+
+QComboBox* make_vat_combo_with_blank(QWidget* parent) {
+    QComboBox* combo = make_vat_combo(parent);
+    combo->insertItem(0, QString(), QVariant());
+    combo->setCurrentIndex(0);
+    return combo;
+}
+
+std::optional<QString> chosen_rate_text(const QComboBox* combo) {
+    if (const auto mark = chosen_vat_mark(combo)) return mark;
+    const QVariant rate = combo->currentData();
+    if (!rate.isValid() || rate.isNull()) return std::nullopt;
+    return QString::number(rate.toInt());
+}
+
+void show_rate_text(QComboBox* combo, const std::optional<QString>& rate) {
+    if (!rate || rate->isEmpty()) {
+        choose_vat_mark(combo, std::nullopt);
+        // The blank entry, first where the chooser has one.
+        combo->setCurrentIndex(0);
+        return;
+    }
+    if (const auto mark = vat_invoices::mark_of(*rate)) {
+        choose_vat_mark(combo, mark);
+        return;
+    }
+    show_vat_rate(combo, vat_invoices::rate_percent(*rate), std::nullopt);
 }
 
 void show_vat_rate(QComboBox* combo, double rate, const std::optional<QString>& mark) {
@@ -170,14 +199,30 @@ QComboBox* renew_partner_combo(db::Connection& conn, QHBoxLayout* row, QComboBox
     return fresh;
 }
 
-QLabel* make_debt_note() {
-    auto* note = new QLabel;
-    note->setTextFormat(Qt::RichText);  // the icon; the note itself is escaped
-    note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color:#b45309;"));
-    note->hide();
-    return note;
-}
+namespace {
+
+// One line high, empty or not, and as narrow as its row makes it.
+class DebtNote : public QLabel {
+public:
+    DebtNote() {
+        setTextFormat(Qt::RichText);  // the icon; the note itself is escaped
+        setStyleSheet(QStringLiteral("color:#b45309;"));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {QLabel::sizeHint().width(), line_height()}; }
+    QSize minimumSizeHint() const override { return {0, line_height()}; }
+
+private:
+    // A line of text with the hint icon (as tall as the font) beside it.
+    int line_height() const {
+        const QMargins margins = contentsMargins();
+        return fontMetrics().height() + 4 + margins.top() + margins.bottom() + 2 * margin();
+    }
+};
+
+}  // namespace
+
+QLabel* make_debt_note() { return new DebtNote; }
 
 void show_partner_details(db::Connection& conn, std::optional<qint64> partner_id, QLineEdit* tax_code,
                           QLineEdit* address, QLabel* debt_note) {
@@ -185,7 +230,7 @@ void show_partner_details(db::Connection& conn, std::optional<qint64> partner_id
         tax_code->clear();
         address->clear();
         debt_note->setText(QString());
-        debt_note->hide();  // its row takes no room while it says nothing
+        debt_note->setToolTip(QString());
         return;
     }
     const auto row =
@@ -196,7 +241,7 @@ void show_partner_details(db::Connection& conn, std::optional<qint64> partner_id
     debt_note->setText(note.isEmpty() ? QString()
                                       : ui::icon_html(QStringLiteral("hint"), debt_note->fontMetrics().height()) +
                                             QStringLiteral(" ") + note.toHtmlEscaped());
-    debt_note->setVisible(!note.isEmpty());
+    debt_note->setToolTip(note);
 }
 
 void propose_due_date(db::Connection& conn, QObject* owner, std::optional<qint64> partner_id,
@@ -226,13 +271,14 @@ void propose_due_date(db::Connection& conn, QObject* owner, std::optional<qint64
 
 // ---------------------------------------------------------------- replacing a posted voucher
 
-std::optional<QString> number_to_replace(QWidget* parent, db::Connection& conn, qint64 voucher_id, const QString& date,
-                                         const std::function<void()>& on_gone) {
+std::optional<QString> number_to_replace(QWidget* parent, db::Connection& conn, qint64 voucher_id,
+                                         const QString& date) {
     const auto row = db::query_one(conn, QStringLiteral("SELECT voucher_no FROM vouchers WHERE id=?"), {voucher_id});
     if (!row) {
-        ui::prompts().warning(parent, QStringLiteral("Không tìm thấy"),
-                              QStringLiteral("Chứng từ đang sửa không còn tồn tại (có thể đã bị xóa ở nơi khác)."));
-        on_gone();
+        const db::GoneVoucher gone = db::gone_voucher(conn, voucher_id);
+        ui::prompts().warning(parent,
+                              gone.replaced ? QStringLiteral("Chứng từ đã được sửa") : QStringLiteral("Không tìm thấy"),
+                              gone.message);
         return std::nullopt;
     }
     if (db::is_date_locked(conn, date)) {

@@ -68,6 +68,15 @@ void show_vat_rate(QComboBox* combo, double rate, const std::optional<QString>& 
 // did; false, leaving the choice alone, without a mark.
 bool choose_vat_mark(QComboBox* combo, const std::optional<QString>& mark);
 
+// A VAT chooser with a blank first entry, for a line that may record no
+// rate or one not known (the register's empty rate).
+QComboBox* make_vat_combo_with_blank(QWidget* parent = nullptr);
+// The chosen entry as the register of VAT invoices writes a rate ("10",
+// "0", "KCT"); no value for the blank entry.
+std::optional<QString> chosen_rate_text(const QComboBox* combo);
+// Shows a rate the register writes: the blank entry for no value or "".
+void show_rate_text(QComboBox* combo, const std::optional<QString>& rate);
+
 // Blank first entry, then the partners (only those of `partner_type` when it
 // is given and not empty) as "code - name" by code; searchable; tagged
 // "partner" with the type.
@@ -110,8 +119,10 @@ void add_pay_now(QHBoxLayout* row, const QString& text, QCheckBox*& check, QComb
 QComboBox* renew_partner_combo(db::Connection& conn, QHBoxLayout* row, QComboBox*& combo, const QString& partner_type,
                                qint64 partner_id);
 
-// The label of a form's debt note of the chosen partner: amber, wrapped,
-// hidden while it says nothing.
+// The label of a form's debt note of the chosen partner: amber, one line
+// high whatever it says (its row keeps its place while it says nothing, so
+// that choosing a partner moves nothing below it), never widening the form;
+// a note longer than the form is wide is cut, whole in its tooltip.
 QLabel* make_debt_note();
 
 // The chosen partner's tax code, address and debt note (the program's hint
@@ -133,10 +144,10 @@ void propose_due_date(db::Connection& conn, QObject* owner, std::optional<qint64
 
 // Before a form replaces the posted voucher it edits: the voucher's number,
 // read again, when the voucher still exists and `date` lies outside the
-// locked period. Otherwise a warning on `parent` tells why ("Không tìm thấy",
-// then `on_gone` runs; "Kỳ đã khóa sổ") and there is no value.
-std::optional<QString> number_to_replace(QWidget* parent, db::Connection& conn, qint64 voucher_id, const QString& date,
-                                         const std::function<void()>& on_gone);
+// locked period. Otherwise a warning on `parent` tells why (the voucher was
+// saved from another form since, or deleted: db::gone_voucher's words; "Kỳ
+// đã khóa sổ") and there is no value; the form keeps what was typed.
+std::optional<QString> number_to_replace(QWidget* parent, db::Connection& conn, qint64 voucher_id, const QString& date);
 
 }  // namespace trading_tab
 

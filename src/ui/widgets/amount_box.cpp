@@ -6,6 +6,8 @@
 
 #include <QFocusEvent>
 
+#include <algorithm>
+
 namespace ui {
 
 AmountBox::AmountBox(QWidget* parent) : QLineEdit(parent) {
@@ -27,6 +29,17 @@ QString shown(double value) { return value == 0 ? QString() : numtext::money(val
 }  // namespace
 
 void AmountBox::setValue(double value) { setText(shown(value)); }
+
+int figure_box_width(const QWidget* box) {
+    // The frame and margins of a line edit around its text.
+    constexpr int padding = 16;
+    return box->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999,999")) + padding;
+}
+
+QSize AmountBox::minimumSizeHint() const {
+    const QSize hint = QLineEdit::minimumSizeHint();
+    return {std::max(hint.width(), figure_box_width(this)), hint.height()};
+}
 
 double AmountBox::amount() const { return numtext::read_amount(text(), maximum_); }
 

@@ -35,6 +35,9 @@ public:
     double maximum() const { return maximum_; }
     void setMaximum(double maximum) { maximum_ = maximum; }
 
+    // Never narrower than figure_box_width.
+    QSize minimumSizeHint() const override;
+
 signals:
     // Whenever value() changes, by typing or by setValue.
     void valueChanged(double value);
@@ -51,5 +54,10 @@ private:
     double maximum_ = numtext::MAX_AMOUNT;
     double last_value_ = 0;
 };
+
+// The width a box of figures needs to show ten billion whole
+// ("9,999,999,999") in its font, with its frame: the least an amount or
+// other figure box gets wherever it stands (a grid's column, a form's row).
+int figure_box_width(const QWidget* box);
 
 }  // namespace ui

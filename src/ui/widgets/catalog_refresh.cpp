@@ -1,5 +1,7 @@
 #include "ui/widgets/catalog_refresh.h"
 
+#include "core/cell_text.h"
+
 #include "ui/widgets/screen_protocol.h"
 #include "ui/widgets/typed_entries.h"
 
@@ -166,6 +168,13 @@ bool is_searchable(const QComboBox* combo) { return combo->property(SEARCHABLE).
 
 std::optional<QString> take_typed_entry(QComboBox* combo) {
     if (!combo->isEditable()) return std::nullopt;
+    // Several cells of a spreadsheet name no entry: refused as such, the
+    // combo left as it is (the input rules put back what it held).
+    if (!cell_text::one_cell(combo->currentText())) {
+        const QString refusal = cell_text::several_cells_refusal(combo->currentText());
+        mark_refused(combo, combo->currentText(), refusal);
+        return refusal;
+    }
     const QString typed = combo->currentText().trimmed();
     const int current = combo->currentIndex();
     const auto is_blank = [combo](int i) { return combo->itemData(i).isNull(); };

@@ -1,5 +1,7 @@
 #include "ui/widgets/date_box.h"
 
+#include "core/app_clock.h"
+#include "core/cell_text.h"
 #include "ui/widgets/app_locale.h"
 #include "ui/widgets/typed_entries.h"
 
@@ -113,8 +115,10 @@ std::pair<int, int> section_at(const QString& text, int pos) {
     return {start, end};
 }
 
-// The longest text a box keeps while it is typed.
+// The longest text a box keeps while it is typed, and that of cells pasted
+// (refused on leaving, as several cells).
 constexpr int LONGEST_TYPED = 32;
+constexpr int LONGEST_PASTED = 4000;
 
 }  // namespace
 
@@ -160,7 +164,12 @@ DateBox::DateBox(const QDate& date, QWidget* parent, Kind kind) : QDateEdit(date
     lineEdit()->installEventFilter(this);
 }
 
-TypedDate DateBox::_read(const QString& text) const {
+TypedDate DateBox::_read(const QString& typed) const {
+    // A date cell copied with its line break is that date; several cells are
+    // no date.
+    const std::optional<QString> cell = cell_text::one_cell(typed);
+    if (!cell) return {};
+    const QString text = cell->trimmed();
     if (kind_ == Kind::day) return read_typed_date(text, minimumDate(), maximumDate());
     TypedDate read = read_typed_month(text, minimumDate(), maximumDate());
     if (read.state == QValidator::Acceptable) {
@@ -174,8 +183,8 @@ TypedDate DateBox::_read(const QString& text) const {
 QValidator::State DateBox::validate(QString& text, int& pos) const {
     if (text == textFromDateTime(dateTime())) return QDateEdit::validate(text, pos);
     // No key is dropped: a text that is no date stays as typed until it is
-    // refused on leaving.
-    if (text.size() > LONGEST_TYPED) return QValidator::Invalid;
+    // refused on leaving; so do cells pasted, refused as such.
+    if (text.size() > (cell_text::one_cell(text) ? LONGEST_TYPED : LONGEST_PASTED)) return QValidator::Invalid;
     return _read(text).state == QValidator::Acceptable ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
@@ -364,6 +373,9 @@ void DateBox::_check_typed() {
     const TypedDate read = _read(text);
     if (text == textFromDateTime(dateTime()) || _shows_special_value() || read.state == QValidator::Acceptable) {
         if (read.state == QValidator::Acceptable && read.date != date()) setDate(read.date);
+        // A date pasted with its line break shows as the box writes it.
+        if (read.state == QValidator::Acceptable && edit->text() != textFromDateTime(dateTime()))
+            edit->setText(textFromDateTime(dateTime()));
         _mark(QString());
         date_read_ = date();
         editing_ = false;
@@ -378,6 +390,7 @@ void DateBox::_check_typed() {
 }
 
 QString DateBox::refusal_message(const QString& refused) const {
+    if (!cell_text::one_cell(refused)) return cell_text::several_cells_refusal(refused);
     if (kind_ == Kind::month)
         return QStringLiteral("Kỳ \"%1\" không hợp lệ. Hãy gõ tháng/năm, ví dụ 03/2026, 3/2026 hoặc 032026.")
             .arg(refused);
@@ -393,6 +406,11 @@ void DateBox::_mark(const QString& refused) {
         return;
     }
     const QString shown = textFromDateTime(dateTime());
+    if (!cell_text::one_cell(refused)) {
+        mark_refused(this, refused,
+                     cell_text::several_cells_refusal(refused) + QStringLiteral(" Ô vẫn giữ %1.").arg(shown));
+        return;
+    }
     mark_refused(this, refused,
                  kind_ == Kind::month
                      ? QStringLiteral("Kỳ \"%1\" không hợp lệ nên không được nhận; ô vẫn giữ kỳ %2. Hãy gõ tháng/năm, "
@@ -426,6 +444,22 @@ DateBox* date_box(const QDate& date, int max_width) {
     set_up(edit, FORMAT);
     if (max_width > 0) edit->setMaximumWidth(max_width);
     return edit;
+}
+
+DateBox* expiry_box(QLineEdit* lot, int max_width) {
+    DateBox* box = date_box(date_utils::FIRST_DATE, max_width);
+    // Its least date stands for no date: shown empty.
+    box->setMinimumDate(date_utils::FIRST_DATE);
+    box->setSpecialValueText(QStringLiteral(" "));
+    box->setDate(box->minimumDate());
+    QObject::connect(lot, &QLineEdit::textChanged, box, [box](const QString& text) {
+        const bool empty = box->date() == box->minimumDate();
+        if (!text.trimmed().isEmpty() && empty)
+            box->setDate(app_clock::today().addYears(1));
+        else if (text.trimmed().isEmpty() && !empty)
+            box->setDate(box->minimumDate());
+    });
+    return box;
 }
 
 DateBox* month_box(const QDate& date) {

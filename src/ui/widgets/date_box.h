@@ -108,6 +108,11 @@ private:
 // A date box showing dd/MM/yyyy with a calendar pop-up; a positive
 // `max_width` caps its width.
 DateBox* date_box(const QDate& date, int max_width = 0);
+// The expiry date of the lot typed in `lot`: empty while `lot` holds no lot
+// number (the date is then neither shown nor stored), a year from today once
+// a lot is typed (until the user types a date), empty again when the lot is
+// cleared. Its date counts only with a lot.
+DateBox* expiry_box(QLineEdit* lot, int max_width = 0);
 // A month box showing MM/yyyy, read as a date box reads (its date keeps the
 // day it had, within the month typed); a day picked in its calendar picks its
 // month.

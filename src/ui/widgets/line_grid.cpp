@@ -23,8 +23,6 @@ namespace {
 
 // Above the text: the widget's frame and a little air.
 constexpr int ROW_PADDING = 8;
-// The frame and margins of a line edit around its text.
-constexpr int AMOUNT_PADDING = 16;
 // Around a widget in its cell.
 constexpr int CELL_MARGIN = 6;
 // What the column that takes the rest keeps at least.
@@ -71,8 +69,7 @@ int widget_need(const QWidget* widget) {
     if (const auto* date = qobject_cast<const QDateEdit*>(widget)) return date->minimumSizeHint().width();
     if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo_need(combo);
     // An amount reads whole up to ten billion đồng.
-    if (const auto* amount = qobject_cast<const AmountBox*>(widget))
-        return amount->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999,999")) + AMOUNT_PADDING;
+    if (const auto* amount = qobject_cast<const AmountBox*>(widget)) return figure_box_width(amount);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/widgets/number_box.h"
 
+#include "core/cell_text.h"
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "ui/widgets/typed_entries.h"
@@ -8,12 +9,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <cmath>
+
 namespace ui {
 
 NumberBox::NumberBox(QWidget* parent) : QDoubleSpinBox(parent) { setGroupSeparatorShown(true); }
 
 QString NumberBox::textFromValue(double value) const {
     QString text = numtext::money(value, decimals());
+    if (!isGroupSeparatorShown()) text.remove(QLatin1Char(','));
     if (text.contains(QLatin1Char('.'))) {
         while (text.endsWith(QLatin1Char('0'))) text.chop(1);
         if (text.endsWith(QLatin1Char('.'))) text.chop(1);
@@ -28,7 +32,10 @@ QString NumberBox::_bare(const QString& text) const {
     QString bare = text;
     if (!prefix().isEmpty() && bare.startsWith(prefix())) bare.remove(0, prefix().size());
     if (!suffix().isEmpty() && bare.endsWith(suffix())) bare.chop(suffix().size());
-    bare.removeIf([](QChar c) { return c.isSpace(); });
+    // The tabs and line breaks of cells pasted stay, so that several cells
+    // are refused as such.
+    bare.removeIf([](QChar c) { return c.isSpace() && !cell_text::is_cell_break(c); });
+    if (const std::optional<QString> cell = cell_text::one_cell(bare)) return *cell;
     return bare;
 }
 
@@ -70,6 +77,17 @@ std::optional<QString> NumberBox::refusal(const QString& text) const {
     return std::nullopt;
 }
 
+int NumberBox::whole() const { return static_cast<int>(std::lround(value())); }
+
+NumberBox* whole_number_box(int minimum, int maximum, int value, bool grouped) {
+    auto* box = new NumberBox;
+    box->setDecimals(0);
+    box->setRange(minimum, maximum);
+    box->setGroupSeparatorShown(grouped);
+    box->setValue(value);
+    return box;
+}
+
 void NumberBox::_check_typed() {
     const QString text = lineEdit()->text();
     const std::optional<QString> refused = refusal(text);
@@ -83,6 +101,9 @@ void NumberBox::_check_typed() {
     // one read on the way through it.
     if (value_read_ && *value_read_ != value()) setValue(*value_read_);
     editing_ = false;
+    // Shown as held, so that the spin box's own reading on leaving (of the
+    // text as drawn, line breaks drawn as blanks) never reads it again.
+    lineEdit()->setText(prefix() + textFromValue(value()) + suffix());
     mark_refused(this, _bare(text), *refused + QStringLiteral(" Ô vẫn giữ %1.").arg(textFromValue(value())));
 }
 

@@ -13,7 +13,10 @@
 // (ui::mark_refused), and a save refuses until a figure is typed
 // (ui::refuse_unread_entries). Otherwise an ordinary QDoubleSpinBox
 // (setDecimals, setRange, setValue, value, valueChanged). Whole-đồng amounts
-// use AmountBox instead.
+// use AmountBox instead; whole numbers of other kinds (months, persons,
+// days, years) are this box without decimals (whole_number_box), never a
+// QSpinBox. Without group separators shown (setGroupSeparatorShown) it writes
+// its figure without them.
 
 #include <QDoubleSpinBox>
 
@@ -41,6 +44,8 @@ public:
     // Why the box does not take `text` (numtext::read_figure's refusal); none
     // for a figure it takes, an empty text and the text of its value.
     std::optional<QString> refusal(const QString& text) const;
+    // The value of a box of whole numbers (whole_number_box).
+    int whole() const;
 
 protected:
     // Entered by Tab, by a click or from the program, the box selects its
@@ -50,7 +55,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The text without the prefix, the suffix and blanks.
+    // The text without the prefix, the suffix, blanks and the one line break
+    // or tab a copied cell ends with.
     QString _bare(const QString& text) const;
     // Marks the box when its text is no figure (and shows the figure it held
     // before the text was typed again); clears the mark otherwise.
@@ -61,5 +67,12 @@ private:
     std::optional<double> value_read_;
     bool editing_ = false;
 };
+
+// A box of whole numbers from `minimum` to `maximum` (a count of months or
+// persons, a number of days, a year): the figure box without decimals, so
+// that a click or Tab selects its whole text, what is typed is read whole
+// ("24" over 36 is 24) and a number outside the range is refused where it was
+// typed. `grouped` writes thousands apart ("1,000"); a year is not.
+NumberBox* whole_number_box(int minimum, int maximum, int value, bool grouped = true);
 
 }  // namespace ui

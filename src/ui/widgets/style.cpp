@@ -95,6 +95,11 @@ QString build_stylesheet() {
          QString("background-color: %1; border: 1px solid %2; border-radius: 2px; padding: 4px; color: %3;")
              .arg(white, border, text));
     rule("QLineEdit:focus, QComboBox:focus, QDateEdit:focus", QString("border: 1px solid %1;").arg(header));
+    // Every list of choices drops down under its box, all its entries in
+    // view up to its most visible (a short list, such as the VAT rates, whole),
+    // never as a menu laid over the box that a screen's edge cuts to a few
+    // entries behind scroll arrows.
+    rule("QComboBox", "combobox-popup: 0;");
     // Entry widgets in the cells of a table (the lines of a voucher form)
     // keep to the height of their row.
     rule("QTableView QLineEdit, QTableView QComboBox, QTableView QAbstractSpinBox",

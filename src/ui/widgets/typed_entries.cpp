@@ -1,12 +1,15 @@
 #include "ui/widgets/typed_entries.h"
 
+#include "core/cell_text.h"
 #include "core/errors.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
+#include "ui/widgets/input_rules.h"
 #include "ui/widgets/line_grid.h"
 #include "ui/widgets/number_box.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -105,6 +108,20 @@ namespace {
 }  // namespace
 
 void refuse_unread_entries(QWidget* form) {
+    // Several cells of a spreadsheet in one box, still being typed or put
+    // back refused.
+    for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+        if (!edit->isEnabled() || !edit->isVisibleTo(form) || edit->isReadOnly() || cell_text::one_cell(edit->text()))
+            continue;
+        QWidget* box = edit;
+        if (QWidget* parent = edit->parentWidget();
+            qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QComboBox*>(parent))
+            box = parent;
+        refuse_at(box, cell_text::several_cells_refusal(edit->text()));
+    }
+    for (QWidget* box : form->findChildren<QWidget*>())
+        if (box->isEnabled() && box->isVisibleTo(form) && holds_refused_cells(box))
+            refuse_at(box, cell_text::several_cells_refusal(refused_cells(box)));
     commit_open_editors(form);
     for (DateBox* box : form->findChildren<DateBox*>()) {
         if (!box->isEnabled() || !box->isVisibleTo(form)) continue;

@@ -43,10 +43,12 @@ QString refused_frame_style(const QWidget* box);
 // that what is typed in a cell and not yet left counts.
 void commit_open_editors(QWidget* form);
 
-// Commits the open editors of the form's grids (commit_open_editors), then
-// refuses while a date box, figure box or searchable catalogue combo under
-// `form` is marked or shows a text it has not read, the cursor put in that
-// box. A combo of a line grid
+// Refuses while a box under `form` holds several cells of a spreadsheet (a
+// tab or line break between them, still typed or put back refused by the
+// input rules); commits the open editors of the form's grids
+// (commit_open_editors), then refuses while a date box, figure box or
+// searchable catalogue combo under `form` is marked or shows a text it has
+// not read, the cursor put in that box. A combo of a line grid
 // takes what is typed in it as its entry, or is left without one (the grid's
 // own reading names its lines without an entry).
 void refuse_unread_entries(QWidget* form);

@@ -1,5 +1,7 @@
 #include "ui/widgets/voucher_toolbar.h"
 
+#include "ui/widgets/unsaved_work.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -27,8 +29,11 @@ VoucherToolBar::VoucherToolBar(const ToolbarCallback& on_new, const ToolbarCallb
     _row->setContentsMargins(4, 2, 4, 2);
     _row->setSpacing(2);
 
+    // A form holding unsaved work asks before it is emptied.
     new_btn = _icon_button(this, QStyle::SP_FileIcon, QStringLiteral("Phiếu mới"),
-                           QStringLiteral("Làm trống form để lập phiếu mới"), on_new);
+                           QStringLiteral("Làm trống form để lập phiếu mới"), [this, on_new] {
+                               if (on_new && may_drop_work(this, WorkLeaving::clear)) on_new();
+                           });
     _row->addWidget(new_btn);
     save_btn = _icon_button(this, QStyle::SP_DialogSaveButton, QStringLiteral("Lưu"),
                             QStringLiteral("Lưu và ghi sổ phiếu"), on_save);

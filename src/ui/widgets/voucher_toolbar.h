@@ -4,6 +4,8 @@
 // a stretch and a status text at the right edge. The toolbar only lays out
 // the controls and calls the form's callbacks; the form decides what a click
 // does (and runs it through ui::guard). Icons are the style's standard ones.
+// "Phiếu mới" on a form holding unsaved work (ui/widgets/unsaved_work.h)
+// asks first whether to save it, drop it or keep the form as it is.
 
 #include <QString>
 #include <QStyle>

@@ -3,8 +3,10 @@
 #include "ui/widgets/wrapped_rows.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -55,7 +57,12 @@ void WrapTabWidget::_fit_list_width() {
 }
 
 int WrapTabWidget::addTab(QWidget* widget, const QString& label) {
-    const int index = _stack->addWidget(widget);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(widget);
+    const int index = _stack->addWidget(scroll);
+    _pages.append(widget);
     auto* row = new QListWidgetItem(label);
     row->setToolTip(label);
     _list->addItem(row);
@@ -74,11 +81,11 @@ void WrapTabWidget::setCurrentIndex(int index) {
 }
 
 void WrapTabWidget::setCurrentWidget(QWidget* widget) {
-    const int index = widget ? _stack->indexOf(widget) : -1;
+    const int index = widget ? static_cast<int>(_pages.indexOf(widget)) : -1;
     if (index >= 0) setCurrentIndex(index);
 }
 
-QWidget* WrapTabWidget::widget(int index) const { return _stack->widget(index); }
+QWidget* WrapTabWidget::widget(int index) const { return _pages.value(index); }
 
 QString WrapTabWidget::tabText(int index) const {
     return (index >= 0 && index < _labels.size()) ? _labels.at(index) : QString();

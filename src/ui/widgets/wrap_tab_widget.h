@@ -9,6 +9,11 @@
 // tooltip is the title. It offers the part
 // of the tab-widget interface the screens use, under the same names.
 //
+// Each page stands in a scroll area of its own: a page that needs more room
+// than the window leaves it scrolls, the list of pages staying in view, so
+// that no page makes its window larger than a small screen. widget(i) is the
+// page itself.
+//
 // The list is the one place where the current page changes: every way of
 // choosing a page ends in a change of the list's current row, and only that
 // change switches the page and emits currentChanged, so choosing the page
@@ -70,7 +75,8 @@ private:
     void _fit_list_width();
 
     QListWidget* _list;
-    QStackedWidget* _stack;
+    QStackedWidget* _stack;  // the scroll area of each page
+    QList<QWidget*> _pages;
     QStringList _labels;
     TabBarProxy _tab_bar_proxy;
 };

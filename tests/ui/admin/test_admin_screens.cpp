@@ -31,6 +31,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include "ui/widgets/number_box.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(AdminScreens, StartingNumbersAreSavedTogetherAndFloorTheNextNumber) {
     click(page, "Lưu tham số chứng từ");
     EXPECT_EQ(prompts.last()->title, "Không có thay đổi");
 
-    auto spin = [&](int row) { return static_cast<QSpinBox*>(page->table->cellWidget(row, 3)); };
+    auto spin = [&](int row) { return static_cast<ui::NumberBox*>(page->table->cellWidget(row, 3)); };
     EXPECT_EQ(spin(0)->maximum(), 999);
     spin(0)->setValue(5);   // PT
     spin(1)->setValue(20);  // PC

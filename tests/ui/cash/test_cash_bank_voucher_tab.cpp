@@ -617,7 +617,10 @@ TEST_F(CashBankFormTest, VouchersDeletedElsewhereAreHandledQuietlyOrRefused) {
     f->reload();
     db::exec(conn, "DELETE FROM vouchers");
     row_button(*f, 0, 8)->click();
-    expect_prompt("warning", "Không thể xóa", "Không tìm thấy chứng từ (có thể đã bị xóa).");
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->title, "Không thể xóa");
+    EXPECT_TRUE(prompts.last()->text.startsWith("Chứng từ PT-C không còn trong sổ: đã bị xóa lúc "))
+        << prompts.last()->text.toStdString();
     EXPECT_EQ(prompts.count("question"), 0);
     EXPECT_EQ(f->table->rowCount(), 1);
     (void)b;

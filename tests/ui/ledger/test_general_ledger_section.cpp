@@ -2,6 +2,7 @@
 // supplementary invoices, the off-balance accounts, the expense allocation
 // and debt offsetting.
 #include "core/app_clock.h"
+#include "core/vat_invoices.h"
 #include "production/production.h"
 #include "support.h"
 #include "table_texts.h"
@@ -153,12 +154,15 @@ TEST_F(GeneralLedgerSection, VoidOfAnOrderCostIsRefusedWithItsReason) {
     EXPECT_DOUBLE_EQ(production::order_total_cost(conn, order), 300000);
 }
 
-TEST_F(GeneralLedgerSection, SupplementAdjustsTheFirstLinesPair) {
+TEST_F(GeneralLedgerSection, SupplementAdjustsTheSaleAtARateOfItsInvoice) {
     const qint64 sale = voucher("HDBH2512001", "HDBH", "2025-12-20");
     db::exec(conn, "UPDATE vouchers SET partner_id=? WHERE id=?", {testing_support::any_partner(conn), sale});
     line(sale, "131", "511", 10000000);
     line(sale, "131", "3331", 1000000);
+    db::in_transaction(conn, [&] { vat_invoices::record_from_lines(conn, sale); });
     ui::SupplementInvoiceTab tab(conn);
+    tab.reload();
+    EXPECT_EQ(tab.rate_combo->currentText(), "10%");
     auto* save = button_with_text(&tab, "Lập hóa đơn bổ sung");
     save->click();
     expect_prompt(prompts, "warning", "Thiếu dữ liệu", "Vui lòng chọn chứng từ gốc và nhập số tiền chênh lệch.");
@@ -169,11 +173,16 @@ TEST_F(GeneralLedgerSection, SupplementAdjustsTheFirstLinesPair) {
     const auto l =
         *db::query_one(conn,
                        "SELECT jl.debit_account, jl.credit_account, jl.amount, v.description FROM vouchers v "
-                       "JOIN journal_lines jl ON jl.voucher_id = v.id WHERE v.voucher_no='HDBS2601001'");
+                       "JOIN journal_lines jl ON jl.voucher_id = v.id WHERE v.voucher_no='HDBS2601001' ORDER BY jl.id");
     EXPECT_EQ(l.text("debit_account"), "131");
     EXPECT_EQ(l.text("credit_account"), "511");
     EXPECT_EQ(l.real("amount"), 500000);
     EXPECT_EQ(l.text("description"), "Điều chỉnh tăng hóa đơn HDBH2512001: Điều chỉnh hóa đơn");
+    EXPECT_EQ(
+        db::scalar(conn, "SELECT TOTAL(vat) FROM vat_invoices WHERE kind = 'adjustment' AND related_voucher_id = ?",
+                   {sale})
+            .toDouble(),
+        50000);
     EXPECT_EQ(tab.amount_input->value(), 0);
     save->click();
     expect_prompt(prompts, "warning", "Thiếu dữ liệu", "Vui lòng chọn chứng từ gốc và nhập số tiền chênh lệch.");

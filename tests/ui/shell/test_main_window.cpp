@@ -53,6 +53,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -401,10 +402,11 @@ TEST_F(MainWindowTest, HouseholdBusinessMenuPerRole) {
         ModalWatcher watcher([&](QWidget* dialog) {
             QWidget* screen = nullptr;
             for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) screen = child;
+            if (auto* page = qobject_cast<QScrollArea*>(screen)) screen = page->widget();  // scrolled in the dialog
             if (!screen || dynamic_cast<ui::PlaceholderScreen*>(screen)) return;
             auto* book = dynamic_cast<ui::BookScreen*>(screen);
             seen << (book && book->read_only ? QStringLiteral("read-only") : QStringLiteral("screen"));
-            if (auto* s1 = dynamic_cast<ui::DnssnS1ReportTab*>(screen)) s1_year = s1->year_input->value();
+            if (auto* s1 = dynamic_cast<ui::DnssnS1ReportTab*>(screen)) s1_year = s1->year_input->whole();
         });
         for (QAction* a : top->actions()) {
             if (a->menu()) {

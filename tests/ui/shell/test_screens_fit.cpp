@@ -157,22 +157,29 @@ protected:
         }
     }
 
-    // Whether `screen` fits `room`; when it does not, names it, and names
-    // each page of its page lists that asks for more than its share.
+    // Whether `screen` fits `room`; when it does not, names it.
     void check_fit(const QWidget* screen, const QSize& room, const QString& where) {
         if (fits(needed(screen), room)) return;
         fit_faults << where + QStringLiteral(": needs ") + size_text(needed(screen)) + QStringLiteral(", has ") +
                           size_text(room);
-        for (const ui::WrapTabWidget* tabs : screen->findChildren<ui::WrapTabWidget*>()) {
-            if (tabs->count() == 0) continue;
-            const QWidget* stack = tabs->widget(0)->parentWidget();
-            const QSize around = needed(screen) - needed(stack);
-            for (int i = 0; i < tabs->count(); ++i) {
-                if (!fits(needed(tabs->widget(i)), room - around))
-                    fit_faults << QStringLiteral("    page ") + tabs->tabText(i) + QStringLiteral(": needs ") +
-                                      size_text(needed(tabs->widget(i)));
+    }
+    // Whether `page`, which a scroll area holds (a page of a page list, a
+    // screen in its dialog), fits the room its scroll area has in its window
+    // sized WINDOW: at 1366×768 none may have to scroll.
+    void check_page_fit(const QWidget* page, const QString& where) {
+        for (const QWidget* up = page->parentWidget(); up; up = up->parentWidget())
+            if (const auto* area = qobject_cast<const QScrollArea*>(up); area && area->widget() == page) {
+                const QSize around = page->window()->size() - area->maximumViewportSize();
+                check_fit(page, WINDOW - around, where);
+                return;
             }
-        }
+    }
+    // The same for the page on view of each page list under `root`.
+    void check_pages_fit(const QWidget* root, const QString& where) {
+        for (const ui::WrapTabWidget* tabs : root->findChildren<ui::WrapTabWidget*>())
+            if (tabs->isVisible() && tabs->currentIndex() >= 0)
+                check_page_fit(tabs->widget(tabs->currentIndex()),
+                               where + QStringLiteral(" / ") + tabs->tabText(tabs->currentIndex()));
     }
 
     // Shows each page of every page list under `root` in turn and checks
@@ -185,8 +192,22 @@ protected:
                 tabs->setCurrentIndex(i);
                 settle(tabs->widget(i));
                 check_figures(tabs->widget(i), where + QStringLiteral(" / ") + tabs->tabText(i));
+                if (tabs->isVisible())
+                    check_page_fit(tabs->widget(i), where + QStringLiteral(" / ") + tabs->tabText(i));
             }
         }
+    }
+
+    // The administrator's main window as it opens on a screen whose
+    // available area is `available`, shown: its size is the one it opens at.
+    std::unique_ptr<ui::MainWindow> open_window(const QRect& available) {
+        auto window = std::make_unique<ui::MainWindow>(conn, *db::query_one(conn, "SELECT * FROM users WHERE id=1"));
+        const QSize opened = ui::MainWindow::size_for(available);
+        window->resize(opened);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_EQ(window->size(), opened) << size_text(needed(window.get())).toStdString();
+        return window;
     }
 
     ui::ScriptedPrompts prompts;
@@ -199,38 +220,9 @@ Opener opener() {
     return [](ui::MainWindow& w) { (w.*open)(); };
 }
 
-}  // namespace
-
-TEST_F(ScreensFit, EveryScreenFitsShowsItsDatesAndItsFiguresWhole) {
-    const db::Row admin = *db::query_one(conn, "SELECT * FROM users WHERE id=1");
-    ui::MainWindow window(conn, admin);
-    window.resize(WINDOW);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-
-    // ---- the sidebar sections, in the main window
-    ui::HomeScreen* home = window.home;
-    const QSize chrome = needed(&window) - needed(home->page_stack);
-    const QSize page_room = WINDOW - chrome;
-    for (int s = 0; s < home->nav_tree->topLevelItemCount(); ++s) {
-        const QTreeWidgetItem* item = home->nav_tree->topLevelItem(s);
-        const QString label = item->text(0);
-        ASSERT_TRUE(home->go_to(label));
-        QWidget* section = window.nav_widgets.at(static_cast<size_t>(s));
-        settle(section);
-        check_figures(section, label);
-        for (int p = 0; p < item->childCount(); ++p) {
-            ASSERT_TRUE(home->go_to(label, item->child(p)->text(0)));
-            settle(section);
-            check_figures(section, label + QStringLiteral(" / ") + item->child(p)->text(0));
-        }
-        check_fit(section, page_room, label);
-        check_dates(section, label);
-    }
-    if (!fits(needed(&window), WINDOW))
-        fit_faults << QStringLiteral("the main window: needs ") + size_text(needed(&window));
-
-    // ---- the menu screens, each in its dialog
+// The menu screens, each opened in its dialog, under the names the tests
+// give them.
+std::vector<std::pair<QString, Opener>> menu_screens() {
     std::vector<std::pair<QString, Opener>> menus = {
         {"Nhập số dư đầu kỳ", opener<&ui::MainWindow::open_opening_balance>()},
         {"Danh mục tài khoản", opener<&ui::MainWindow::open_accounts>()},
@@ -278,12 +270,51 @@ TEST_F(ScreensFit, EveryScreenFitsShowsItsDatesAndItsFiguresWhole) {
         menus.emplace_back(QStringLiteral("Danh mục ") + label,
                            [table, label](ui::MainWindow& w) { w.open_simple_dictionary(table, label); });
     }
+    return menus;
+}
+
+}  // namespace
+
+TEST_F(ScreensFit, EveryScreenFitsShowsItsDatesAndItsFiguresWhole) {
+    const db::Row admin = *db::query_one(conn, "SELECT * FROM users WHERE id=1");
+    ui::MainWindow window(conn, admin);
+    window.resize(WINDOW);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // ---- the sidebar sections, in the main window
+    ui::HomeScreen* home = window.home;
+    const QSize chrome = needed(&window) - needed(home->page_stack);
+    const QSize page_room = WINDOW - chrome;
+    for (int s = 0; s < home->nav_tree->topLevelItemCount(); ++s) {
+        const QTreeWidgetItem* item = home->nav_tree->topLevelItem(s);
+        const QString label = item->text(0);
+        ASSERT_TRUE(home->go_to(label));
+        QWidget* section = window.nav_widgets.at(static_cast<size_t>(s));
+        settle(section);
+        check_figures(section, label);
+        for (int p = 0; p < item->childCount(); ++p) {
+            ASSERT_TRUE(home->go_to(label, item->child(p)->text(0)));
+            settle(section);
+            check_figures(section, label + QStringLiteral(" / ") + item->child(p)->text(0));
+            check_pages_fit(section, label);
+        }
+        check_fit(section, page_room, label);
+        check_dates(section, label);
+    }
+    if (!fits(needed(&window), WINDOW))
+        fit_faults << QStringLiteral("the main window: needs ") + size_text(needed(&window));
+
+    // ---- the menu screens, each in its dialog
+    const std::vector<std::pair<QString, Opener>> menus = menu_screens();
     for (const auto& [name, open] : menus) {
         int opened = 0;
         testing_support::ModalWatcher watcher([&, name = name](QWidget* dialog) {
             ++opened;
             walk_pages(dialog, name);
             check_fit(dialog, WINDOW, name);
+            if (auto* page = dialog->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+                check_page_fit(page->widget(), name);
             check_dates(dialog, name);
         });
         open(window);
@@ -293,6 +324,40 @@ TEST_F(ScreensFit, EveryScreenFitsShowsItsDatesAndItsFiguresWhole) {
     EXPECT_TRUE(fit_faults.isEmpty()) << fit_faults.join('\n').toStdString();
     EXPECT_TRUE(figure_faults.isEmpty()) << figure_faults.join('\n').toStdString();
     EXPECT_TRUE(date_faults.isEmpty()) << date_faults.join('\n').toStdString();
+    EXPECT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
+}
+
+// On a 1024×600 screen the main window fits as it opens, every section and
+// page in it, and every menu screen in its dialog: what needs more room
+// scrolls in its page.
+TEST_F(ScreensFit, TheMainWindowAndEveryScreenFitA1024x600Screen) {
+    // The screen less a title bar and a desktop panel.
+    const QRect available(0, 0, 1024, 600 - 60);
+    const std::unique_ptr<ui::MainWindow> shown = open_window(available);
+    ui::MainWindow& window = *shown;
+    const QSize opened = window.size();
+    ui::HomeScreen* home = window.home;
+    for (int s = 0; s < home->nav_tree->topLevelItemCount(); ++s) {
+        const QTreeWidgetItem* item = home->nav_tree->topLevelItem(s);
+        const QString label = item->text(0);
+        ASSERT_TRUE(home->go_to(label));
+        settle(window.nav_widgets.at(static_cast<size_t>(s)));
+        check_fit(&window, opened, label);
+        for (int p = 0; p < item->childCount(); ++p) {
+            ASSERT_TRUE(home->go_to(label, item->child(p)->text(0)));
+            check_fit(&window, opened, label + QStringLiteral(" / ") + item->child(p)->text(0));
+        }
+    }
+    EXPECT_EQ(window.size(), opened);
+    const QSize dialog = ui::MainWindow::screen_dialog_size(available, std::nullopt);
+    for (const auto& [name, open] : menu_screens()) {
+        testing_support::ModalWatcher watcher([&, name = name](QWidget* shown) {
+            settle(shown);
+            check_fit(shown, dialog, name);
+        });
+        open(window);
+    }
+    EXPECT_TRUE(fit_faults.isEmpty()) << fit_faults.join('\n').toStdString();
     EXPECT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
 }
 
@@ -477,13 +542,8 @@ TEST_F(ScreensFit, TheWorkHasRoomAt1366x768) {
     db::exec(conn, "UPDATE partners SET address=?", {TYPICAL_ADDRESS});
     db::exec(conn, "INSERT INTO items (code, name, unit, account_code) VALUES (?, ?, 'túi', '156')",
              {QStringLiteral("GAO-ST25"), QStringLiteral("Gạo thơm ST25 đặc sản Sóc Trăng túi 5kg loại một")});
-    const db::Row admin = *db::query_one(conn, "SELECT * FROM users WHERE id=1");
-    ui::MainWindow window(conn, admin);
-    const QSize opened = ui::MainWindow::size_for(AVAILABLE);
-    window.resize(opened);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(window.size(), opened) << size_text(needed(&window)).toStdString();
+    const std::unique_ptr<ui::MainWindow> shown = open_window(AVAILABLE);
+    ui::MainWindow& window = *shown;
     ui::HomeScreen* home = window.home;
     QStringList faults;
 
@@ -674,14 +734,10 @@ int shown_pixels(QComboBox* combo) {
 // column in view and the line's buttons whole.
 TEST_F(ScreensFit, TheGoodsLinesShowTheLongestNamesWholeAt1366x768) {
     sample_data::load_sample_data(conn, QDate(2026, 3, 8));
-    const db::Row admin = *db::query_one(conn, "SELECT * FROM users WHERE id=1");
-    ui::MainWindow window(conn, admin);
-    const QSize opened = ui::MainWindow::size_for(AVAILABLE);
+    const std::unique_ptr<ui::MainWindow> shown = open_window(AVAILABLE);
+    ui::MainWindow& window = *shown;
+    const QSize opened = window.size();
     EXPECT_TRUE(fits(opened, AVAILABLE.size())) << size_text(opened).toStdString();
-    window.resize(opened);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(window.size(), opened) << size_text(needed(&window)).toStdString();
     QSplitter* splitter = window.home->nav_splitter;
     EXPECT_EQ(splitter->sizes().front(), ui::HomeScreen::NAV_WIDTH);
 

@@ -184,7 +184,12 @@ TEST_F(StockFormsTest, ReceiptFormsPostRefuseAndReset) {
         EXPECT_EQ(entries(form->credit_account_input), c.accounts);
         EXPECT_EQ(form->save_button->text(), c.button);
         EXPECT_EQ(form->date_input->date(), QDate(2025, 3, 15));
+        // No lot, no expiry date: the box shows none.
+        EXPECT_EQ(form->expiry_date_input->text(), " ");
+        form->lot_no_input->setText("L00");
         EXPECT_EQ(form->expiry_date_input->date(), QDate(2026, 3, 15));
+        form->lot_no_input->clear();
+        EXPECT_EQ(form->expiry_date_input->text(), " ");
         EXPECT_EQ(form->total_label != nullptr, c.total);
         EXPECT_EQ(entries(form->item_combo), QStringList{"HH01 - Bút ()"});  // KHO001 first, account 156
 

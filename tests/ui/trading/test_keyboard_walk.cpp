@@ -1,12 +1,16 @@
 // A purchase receipt of three lines and a sales invoice typed with the
 // keyboard alone, as an accountant types a day's work, saved with Ctrl+S:
 // the journal holds what was typed. The same walk with every box entered by
-// a click of the mouse instead of Tab.
+// a click of the mouse instead of Tab, and in the main window of a small
+// screen with each figure and date pasted from a spreadsheet and the wheel
+// turned over every box before saving.
 #include "core/app_clock.h"
 #include "core/numtext.h"
 #include "key_typing.h"
 #include "support.h"
 #include "ui/ledger/voucher_tab.h"
+#include "ui/shell/home_screen.h"
+#include "ui/shell/main_window.h"
 #include "ui/stock/inventory_tab.h"
 #include "ui/trading/purchase_cost_tab.h"
 #include "ui/trading/purchase_in_tab.h"
@@ -21,6 +25,7 @@
 #include "ui/widgets/voucher_toolbar.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -35,6 +40,8 @@
 namespace {
 
 using testing_support::keys;
+using testing_support::paste;
+using testing_support::wheel_notch;
 
 // The line edit a click into `box` lands in: the box itself, a combo's or a
 // spin box's own.
@@ -78,18 +85,25 @@ protected:
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
     }
     // One goods line from its item cell on: item, the default warehouse,
-    // quantity, price, the VAT rate by its first key, then on to the next
-    // line with Enter in the last cell.
+    // quantity, price (typed, or pasted from the cells of a spreadsheet,
+    // each with the line break or tab a copied cell ends with), the VAT rate
+    // by its first key, then on to the next line with Enter in the last cell.
     static void goods_line(QTableWidget* table, int row, const QString& item, const QString& qty, const QString& price,
-                           Qt::Key vat) {
+                           Qt::Key vat, bool pasted = false) {
         ASSERT_TRUE(table->cellWidget(row, 0)->isAncestorOf(QApplication::focusWidget()) ||
                     table->cellWidget(row, 0) == QApplication::focusWidget());
+        const auto enter = [pasted](const QString& figure) {
+            if (pasted)
+                paste(QApplication::focusWidget(), figure);
+            else
+                type(figure);
+        };
         type(item);
         press(Qt::Key_Tab);  // the warehouse
         press(Qt::Key_Tab);
-        type(qty);
+        enter(qty);
         press(Qt::Key_Tab);
-        type(price);
+        enter(price);
         press(Qt::Key_Tab);
         press(vat);
         // On through the lot (and the expiry) to the last cell, then Enter.
@@ -107,6 +121,19 @@ protected:
             press(Qt::Key_Tab);
         }
         press(Qt::Key_Return);
+    }
+    // A notch of the wheel, each way, over every box of `form` but the one
+    // holding the cursor.
+    static void turn_the_wheel_over(QWidget* form) {
+        QWidget* focus = QApplication::focusWidget();
+        for (QWidget* box : form->findChildren<QWidget*>()) {
+            if (!box->isVisible() || box == focus || box->isAncestorOf(focus) ||
+                !(qobject_cast<QComboBox*>(box) || qobject_cast<QAbstractSpinBox*>(box)))
+                continue;
+            wheel_notch(box);
+            wheel_notch(box, 1);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), focus);
     }
     // A click into `box` (at the cursor position `at`, or its middle), as
     // the mouse gives the focus, the event loop run as between two actions
@@ -235,6 +262,52 @@ TEST_F(KeyboardWalk, TheSameWalkWithEveryBoxEnteredByAClick) {
     expect_the_invoice();
 }
 
+// The walk again in the main window of a 1024×600 screen, every figure and
+// date pasted from a spreadsheet's cells, and a notch of the wheel over every
+// box of each form before saving: the journal holds what was pasted.
+TEST_F(KeyboardWalk, TheWalkAt1024x600WithEachFigurePastedAndTheWheelTurnedOverEveryBox) {
+    ui::MainWindow window(conn, *db::query_one(conn, "SELECT * FROM users WHERE id=1"));
+    window.resize(1024, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(window.size(), QSize(1024, 600));
+    EXPECT_LE(window.minimumSizeHint().width(), 1024);
+    EXPECT_LE(window.minimumSizeHint().height(), 600 - 40);  // with a title bar
+
+    // A form's page opened, its partner and date typed, its lines pasted,
+    // the wheel turned over it, then Ctrl+S.
+    struct Pasted {
+        const char *item, *qty, *price;
+        Qt::Key vat;
+    };
+    const auto walk = [&](auto* form, const char* page, const char* partner, const char* date,
+                          const std::vector<Pasted>& lines) {
+        ASSERT_TRUE(window.home->go_to(QStringLiteral("Kế toán vật tư, hàng hóa"), QString::fromUtf8(page)));
+        ASSERT_TRUE(form && form->isVisible());
+        form->partner_combo->setFocus(Qt::TabFocusReason);
+        type(QString::fromUtf8(partner));
+        tab_to(form->date_input);
+        paste(QApplication::focusWidget(), QString::fromUtf8(date));
+        tab_to(form->lines_table->cellWidget(0, 0));
+        for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
+            const Pasted& l = lines[static_cast<size_t>(row)];
+            goods_line(form->lines_table, row, QString::fromUtf8(l.item), QString::fromUtf8(l.qty),
+                       QString::fromUtf8(l.price), l.vat, true);
+        }
+        turn_the_wheel_over(form);
+        press(Qt::Key_S, Qt::ControlModifier);
+    };
+    walk(window.findChild<ui::PurchaseInTab*>(), "Phiếu nhập mua", "An", "05/03/2025\n",
+         {{"HH01", "20\n", "1.500.000\r\n", Qt::Key_5},
+          {"Vở", "2,5\t", "120.000\n", Qt::Key_8},
+          {"hh03", "1.500\r\n", "45,5\n", Qt::Key_1}});
+    expect_the_receipt();
+    walk(window.findChild<ui::SalesInvoiceTab*>(), "Hoá đơn bán hàng", "Minh", "10/03/2025\r\n",
+         {{"HH01", "2\t", "2.000.000\n", Qt::Key_1}});
+    expect_the_invoice();
+}
+
 // Ctrl+S saves every voucher form holding the focus: an empty form answers
 // with its own refusal, which shows the save ran.
 TEST_F(KeyboardWalk, CtrlSSavesEveryVoucherForm) {
@@ -277,7 +350,7 @@ TEST_F(KeyboardWalk, EnterInTheLastCellOfALineGoesOnToTheNextLine) {
     const Grid grids[] = {
         {"accounting voucher",
          [this] { return std::make_unique<ui::VoucherFormTab>(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)"); },
-         [](QWidget* w) { return static_cast<ui::VoucherFormTab*>(w)->lines_table; }, true},
+         [](QWidget* w) { return static_cast<ui::VoucherFormTab*>(w)->lines_table; }, false},
         {"purchase order", [this] { return std::make_unique<ui::TradeDocumentTab>(conn, ui::purchase_order_screen()); },
          [](QWidget* w) { return static_cast<ui::TradeDocumentTab*>(w)->lines_table; }, false},
     };
@@ -401,8 +474,9 @@ TEST_F(KeyboardWalk, ACellEnteredByTabOrAClickIsTypedOverInEveryGrid) {
         }
     }
 
-    // Tab out of a line's note moves the grid on to the next line: its first
-    // account, a suggestion standing there, is typed over too.
+    // Tab out of a line's note goes on to its rate and goods value, and out of
+    // them to the next line: its first account, a suggestion standing there,
+    // is typed over too.
     ui::VoucherFormTab voucher(conn, "PKT", "Phiếu kế toán (nghiệp vụ khác)");
     voucher.show();
     voucher.activateWindow();
@@ -413,6 +487,10 @@ TEST_F(KeyboardWalk, ACellEnteredByTabOrAClickIsTypedOverInEveryGrid) {
     voucher.lines_table->setCurrentCell(0, 4);
     voucher.lines_table->editItem(voucher.lines_table->item(0, 4));
     type("Tien dien");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), voucher.lines_table->cellWidget(0, 5));
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), voucher.lines_table->cellWidget(0, 6));
     press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), next);
     type("1111");

@@ -156,7 +156,11 @@ TEST_F(PurchaseCostTabTest, NewVoucherClearsOnlyTheAmountAndDescription) {
     tab->credit_account_input->setCurrentIndex(1);
     enter_cost("700");
     tab->description_input->setText("Bốc xếp");
+    // What was typed is not saved: the form asks, and is cleared without it.
+    prompts.answer(QStringLiteral("Không lưu"));
     tab->toolbar->new_btn->click();
+    ASSERT_TRUE(prompts.last("choose"));
+    EXPECT_EQ(prompts.last("choose")->title, "Thay đổi chưa lưu");
     EXPECT_EQ(tab->cost_input->value(), 0);
     EXPECT_EQ(tab->description_input->text(), "");
     EXPECT_EQ(tab->date_input->date(), QDate(2025, 3, 15));

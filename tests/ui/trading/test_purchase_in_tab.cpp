@@ -158,7 +158,13 @@ TEST_F(PurchaseInForm, StartsAsANewReceiptWithOneEmptyLine) {
     EXPECT_EQ(combo(0, 1)->currentData().toLongLong(), id["KHO001"]);
     EXPECT_EQ(combo(0, 0)->count(), 3);
     EXPECT_EQ(combo(0, 4)->currentText(), "0%");
-    EXPECT_EQ(qobject_cast<QDateEdit*>(cell(0, 6))->date(), QDate(2026, 3, 15));
+    // No lot typed: no expiry date shown; a lot typed proposes a year on.
+    auto* expiry = qobject_cast<QDateEdit*>(cell(0, 6));
+    EXPECT_EQ(expiry->text(), " ");
+    qobject_cast<QLineEdit*>(cell(0, 5))->setText("L1");
+    EXPECT_EQ(expiry->date(), QDate(2026, 3, 15));
+    qobject_cast<QLineEdit*>(cell(0, 5))->clear();
+    EXPECT_EQ(expiry->text(), " ");
 
     form->has_due_date_check->setChecked(true);
     EXPECT_TRUE(form->due_date_input->isEnabled());
@@ -396,6 +402,10 @@ TEST_F(PurchaseInForm, AsksAboutAnInvoiceBookedBeforeAndUnusualFigures) {
 }
 
 TEST_F(PurchaseInForm, TheDebtNoteCountsTheReceiptJustSaved) {
+    form->resize(1366, 768);
+    form->show();
+    QApplication::processEvents();
+    const int lines_at = form->lines_table->mapTo(form.get(), QPoint()).y();
     supplier("NCC02");
     EXPECT_EQ(form->partner_debt_label->text(), "");
     line(0, "HH01", 2, 50000, 4);
@@ -407,6 +417,10 @@ TEST_F(PurchaseInForm, TheDebtNoteCountsTheReceiptJustSaved) {
     EXPECT_TRUE(QFileInfo::exists(ui::icon_file("hint")));
     EXPECT_TRUE(form->partner_debt_label->text().startsWith(hint + " Bạn đang nợ nhà cung cấp 100,000"))
         << form->partner_debt_label->text().toStdString();
+    // The note's line was kept for it: nothing below it moved.
+    QApplication::processEvents();
+    EXPECT_EQ(form->lines_table->mapTo(form.get(), QPoint()).y(), lines_at);
+    EXPECT_TRUE(form->partner_debt_label->toolTip().startsWith("Bạn đang nợ nhà cung cấp 100,000"));
 }
 
 // Deleting a receipt takes it out of the supplier's debt note at once.
@@ -610,14 +624,18 @@ TEST_F(PurchaseInForm, ARefusedReplacementKeepsTheOldReceiptAndTheEditMode) {
     }
 }
 
-TEST_F(PurchaseInForm, AReceiptGoneMeanwhileEndsTheEdit) {
-    posted("PNM0007", "2025-03-10", "NCC01", {goods("HH01", 1, 1000, 0)});
+TEST_F(PurchaseInForm, AReceiptGoneMeanwhileIsToldAndTheFormKeptAsTyped) {
+    const qint64 old = posted("PNM0007", "2025-03-10", "NCC01", {goods("HH01", 1, 1000, 0)});
     edit_in_list("PNM0007");
+    const int rows = form->lines_table->rowCount();
     db::exec(conn, "DELETE FROM vouchers");
     form->save_btn->click();
-    expect_prompt("warning", "Không tìm thấy", "Chứng từ đang sửa không còn tồn tại (có thể đã bị xóa ở nơi khác).");
-    EXPECT_FALSE(form->_editing_voucher_id);
-    EXPECT_EQ(form->lines_table->rowCount(), 1);
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->title, "Không tìm thấy");
+    EXPECT_TRUE(prompts.last()->text.startsWith("Chứng từ PNM0007 không còn trong sổ: đã bị xóa lúc "))
+        << prompts.last()->text.toStdString();
+    EXPECT_EQ(form->_editing_voucher_id, old);
+    EXPECT_EQ(form->lines_table->rowCount(), rows);
     EXPECT_EQ(count("SELECT COUNT(*) FROM vouchers"), 0);
 
     // Loading a receipt that is gone changes nothing.

@@ -1,7 +1,7 @@
 // The sales invoice form and its list, driven through their widgets against
 // a real database.
-#include "core/app_clock.h"
 #include "books_support.h"
+#include "core/app_clock.h"
 #include "core/db.h"
 #include "support.h"
 #include "table_texts.h"
@@ -521,12 +521,15 @@ TEST_F(SalesInvoiceEditTest, CancelAndTheSavedInvoiceGoneMeanwhile) {
     EXPECT_EQ(form->partner_combo->currentData().toLongLong(), an);  // kept
     EXPECT_TRUE(form->pay_now_check->isEnabled());
 
+    // Gone meanwhile: the save says so, and the form keeps what it shows.
     form->edit_voucher(old_id);
     db::exec(conn, "DELETE FROM vouchers WHERE id=?", {old_id});
     form->save();
-    expect_prompt(prompts, "warning", "Không tìm thấy",
-                  "Chứng từ đang sửa không còn tồn tại (có thể đã bị xóa ở nơi khác).");
-    EXPECT_FALSE(form->_editing_voucher_id);
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->title, "Không tìm thấy");
+    EXPECT_TRUE(prompts.last()->text.startsWith("Chứng từ HDBH2506009 không còn trong sổ: đã bị xóa lúc "))
+        << prompts.last()->text.toStdString();
+    EXPECT_EQ(form->_editing_voucher_id, old_id);
     EXPECT_EQ(invoices(), 0);
 }
 

@@ -243,13 +243,14 @@ TEST_F(ReturnScreens, RefusedReplacementsKeepTheOldReturn) {
     expect_prompt(prompts, "warning", "Kỳ đã khóa sổ", "Ngày 20/03/2025 nằm trong kỳ đã khóa sổ, không thể lưu.");
     EXPECT_EQ(voucher_id("XTL2504001"), xtl);
 
-    // Deleted elsewhere meanwhile: back to a new return.
+    // Deleted elsewhere meanwhile: told, the form kept as it shows.
     db::exec(conn, "DELETE FROM vouchers WHERE id=?", {xtl});
     supplier_tab->save_btn->click();
-    expect_prompt(prompts, "warning", "Không tìm thấy",
-                  "Chứng từ đang sửa không còn tồn tại (có thể đã bị xóa ở nơi khác).");
-    EXPECT_FALSE(supplier_tab->_editing_voucher_id);
-    EXPECT_EQ(supplier_tab->recent_table->rowCount(), 0);
+    ASSERT_TRUE(prompts.last());
+    EXPECT_EQ(prompts.last()->title, "Không tìm thấy");
+    EXPECT_TRUE(prompts.last()->text.startsWith("Chứng từ XTL2504001 không còn trong sổ: đã bị xóa lúc "))
+        << prompts.last()->text.toStdString();
+    EXPECT_EQ(supplier_tab->_editing_voucher_id, xtl);
     EXPECT_EQ(count("XTL"), 0);
 }
 

@@ -64,6 +64,7 @@ TEST_F(Styled, AppliedToTheApplicationWithItsRulesInOrder) {
         "QPushButton:disabled { background-color: #a9c6e8; color: #e5edf6; }",
         "QPushButton:flat { background-color: transparent; color: #2f6fb0; text-decoration: underline; }",
         "QLineEdit:focus, QComboBox:focus, QDateEdit:focus { border: 1px solid #2f6fb0; }",
+        "QComboBox { combobox-popup: 0; }",
         "QTableView QLineEdit, QTableView QComboBox, QTableView QAbstractSpinBox { padding: 0px 2px; "
         "border-radius: 0px; }",
         "QTableView QPushButton { padding: 1px 6px; border-radius: 0px; }",
@@ -81,7 +82,7 @@ TEST_F(Styled, AppliedToTheApplicationWithItsRulesInOrder) {
         EXPECT_GT(at, last) << rule;
         last = std::max(last, at);
     }
-    EXPECT_EQ(sheet.count('{'), 45);  // one block per rule
+    EXPECT_EQ(sheet.count('{'), 46);  // one block per rule
     EXPECT_FALSE(sheet.contains("font-family"));
     EXPECT_FALSE(sheet.contains("font-size"));
 }

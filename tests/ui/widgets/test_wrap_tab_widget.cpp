@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -15,6 +17,8 @@ class WrapTabs : public ::testing::Test {
 protected:
     QListWidget* list() { return tabs.findChild<QListWidget*>(); }
     QStackedWidget* stack() { return tabs.findChild<QStackedWidget*>(); }
+    // The page on view (each stands in a scroll area of its own).
+    QWidget* shown_page() { return static_cast<QScrollArea*>(stack()->currentWidget())->widget(); }
     // Adds three pages, with the spy watching from before the first.
     void add_three() {
         for (const char* name : {"Sổ quỹ", "Sổ tiền gửi", "Kiểm kê quỹ"}) {
@@ -51,7 +55,7 @@ TEST_F(WrapTabs, FirstPageBecomesCurrentLaterPagesDoNot) {
     EXPECT_EQ(tabs.currentIndex(), 0);
     EXPECT_EQ(list()->currentRow(), 0);
     EXPECT_TRUE(list()->item(0)->isSelected());
-    EXPECT_EQ(stack()->currentWidget(), first);
+    EXPECT_EQ(shown_page(), first);
 
     EXPECT_EQ(tabs.addTab(new QLabel("b"), "Trang 2 có nhãn rất dài để thử"), 1);
     EXPECT_EQ(spy.count(), 1);
@@ -76,7 +80,7 @@ TEST_F(WrapTabs, SetCurrentIndexSwitchesOnceAndIgnoresOthers) {
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 2);
     EXPECT_EQ(seen, 2);
-    EXPECT_EQ(stack()->currentWidget(), pages[2]);
+    EXPECT_EQ(shown_page(), pages[2]);
     EXPECT_EQ(list()->currentRow(), 2);
     EXPECT_TRUE(list()->item(2)->isSelected());
     EXPECT_EQ(tabs.widget(2), pages[2]);
@@ -105,7 +109,7 @@ TEST_F(WrapTabs, ClickOnListRowSwitchesPage) {
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, row.center());
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 1);
-    EXPECT_EQ(stack()->currentWidget(), pages[1]);
+    EXPECT_EQ(shown_page(), pages[1]);
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(spy.count(), 1);
     QTest::keyClick(list(), Qt::Key_Down);
@@ -134,7 +138,7 @@ TEST_F(WrapTabs, HiddenListStillSwitchesPages) {
     EXPECT_EQ(stack()->geometry(), tabs.rect());
     tabs.setCurrentIndex(2);
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ(stack()->currentWidget(), pages[2]);
+    EXPECT_EQ(shown_page(), pages[2]);
 
     tabs.tabBar()->setVisible(true);
     QApplication::processEvents();
@@ -186,4 +190,25 @@ TEST_F(WrapTabs, ShortTitlesShowOnOneLineInANarrowList) {
     for (int i = 0; i < list()->count(); ++i)
         EXPECT_EQ(list()->visualItemRect(list()->item(i)).height(), list()->visualItemRect(list()->item(1)).height())
             << titles[i].toStdString();
+}
+
+// A page that needs more room than the widget has scrolls, the list of pages
+// staying in view: the widget asks for no more than the list and a little.
+TEST_F(WrapTabs, APageLargerThanTheWidgetScrollsTheListStaying) {
+    add_three();
+    auto* large = new QLabel(QStringLiteral("Một trang rộng"));
+    large->setMinimumSize(1500, 900);
+    tabs.addTab(large, QStringLiteral("Trang rộng"));
+    EXPECT_EQ(tabs.widget(3), large);
+    EXPECT_LT(tabs.minimumSizeHint().width(), 600);
+    EXPECT_LT(tabs.minimumSizeHint().height(), 300);
+    tabs.resize(800, 500);
+    tabs.setCurrentWidget(large);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    EXPECT_EQ(shown_page(), large);
+    EXPECT_TRUE(list()->isVisible());
+    auto* area = static_cast<QScrollArea*>(stack()->currentWidget());
+    EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
 }

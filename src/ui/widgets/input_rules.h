@@ -1,0 +1,52 @@
+#pragma once
+// The rules every entry widget of the program follows, whatever screen made
+// it: one event filter on the application, installed at start-up (and by the
+// screen tests' start), so that no screen has to remember them.
+//
+// - The wheel. A box whose value the wheel steps (a figure box, a date box,
+//   any combo) does so only while it holds the cursor; without it, the wheel
+//   over it scrolls what it stands in instead: the grid, else the form, else
+//   nothing. No widget takes the cursor from the wheel (a widget asking for
+//   Qt::WheelFocus gets Qt::StrongFocus when it is polished), so the turn
+//   that reaches a box never steps it.
+// - A click into a picker (an editable combo) selects its whole text, as Tab
+//   does, so that what is typed replaces the entry shown, never joins it.
+// - One cell. A text box or editable combo left holding several cells of a
+//   spreadsheet (tabs or line breaks between them, cell_text::one_cell) goes
+//   back to what it held when it was entered, marked (ui::mark_refused) with
+//   the refusal until it is left holding one cell; an editor a grid opened on
+//   one of its items goes back at once and the grid shows the refusal. The
+//   one line break or tab a copied cell ends with is dropped on leaving.
+//   Figure and date boxes read their cells themselves (numtext::parse_figure,
+//   ui::DateBox). ui::refuse_unread_entries refuses a save while a box holds
+//   several cells or that mark.
+// - The first input into a form that keeps track of its unsaved work
+//   (ui/widgets/unsaved_work.h) is noted there before the widget takes it.
+
+#include <QObject>
+
+class QEvent;
+class QWidget;
+
+namespace ui {
+
+class InputRules : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Installs the rules on the application; later calls do nothing.
+void install_input_rules();
+
+// Whether the wheel over `box` steps its value: only while the cursor is in
+// it.
+bool wheel_steps(const QWidget* box);
+
+// Whether `box` (a text box, an editable combo) holds refused the several
+// cells it was left with, and which.
+bool holds_refused_cells(const QWidget* box);
+QString refused_cells(const QWidget* box);
+
+}  // namespace ui
