@@ -44,33 +44,37 @@ QString negative_qty(double value) {
     return text;
 }
 
-// The bounds of the codes that begin with `prefix`: code >= prefix and code
-// < the prefix with its last character raised, the form the indexes on the
-// account columns serve (the same codes as LIKE prefix || '%').
-QString prefix_condition(const QString& column, const QStringList& prefixes, db::Params& params) {
+// The lines whose `column` begins with one of `prefixes`: for each, code >=
+// prefix and code < the prefix with its last character raised (the same
+// codes as LIKE prefix || '%'), each range a search of its own on the
+// column's account index (under one OR the planner may scan every line
+// instead), the ranges united so that a line in two counts once.
+QString lines_with_prefix(const QString& column, const QStringList& prefixes, db::Params& params) {
     QStringList parts;
     for (const QString& prefix : prefixes) {
         QString upper = prefix;
         upper.back() = QChar(upper.back().unicode() + 1);
-        parts << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
+        parts << QStringLiteral(
+                     "SELECT id, voucher_id, debit_account, credit_account, amount FROM journal_lines "
+                     "WHERE %1 >= ? AND %1 < ?")
+                     .arg(column);
         params.emplace_back(prefix);
         params.emplace_back(upper);
     }
-    return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return parts.join(QStringLiteral(" UNION "));
 }
 
 void unusual_lines(db::Connection& conn, const QString& column, const QStringList& prefixes,
                    const QStringList& excluded_types, bool revenue, std::vector<CheckIssue>& out) {
-    // The lines of the accounts first, each range from its account index,
-    // then their vouchers (CROSS JOIN keeps that order: with many ranges the
-    // planner would otherwise walk every voucher).
+    // The lines of the accounts first, then their vouchers (CROSS JOIN keeps
+    // that order: the planner would otherwise walk every voucher).
     db::Params params;
-    const QString accounts = prefix_condition(QStringLiteral("jl.") + column, prefixes, params);
+    const QString accounts = lines_with_prefix(column, prefixes, params);
     const QString types = db::placeholders(excluded_types, params);
     const QString sql = QStringLiteral(
                             "SELECT v.voucher_no, v.voucher_date, jl.debit_account, jl.credit_account, jl.amount "
-                            "FROM journal_lines jl CROSS JOIN vouchers v ON v.id = jl.voucher_id "
-                            "WHERE %1 AND v.voucher_type NOT IN (%2) ORDER BY jl.id")
+                            "FROM (%1) jl CROSS JOIN vouchers v ON v.id = jl.voucher_id "
+                            "WHERE v.voucher_type NOT IN (%2) ORDER BY jl.id")
                             .arg(accounts, types);
     db::query_each(conn, sql, params, [&](const db::Row& r) {
         const QString head = QStringLiteral("Chứng từ %1 ngày %2: ")
