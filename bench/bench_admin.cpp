@@ -6,6 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <chrono>
+#include <string>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -16,14 +20,24 @@ using bench_support::year_start;
 
 void BM_RunDataChecks(benchmark::State& state) {
     db::Connection& conn = bench_support::company();
+    session::SystemScope administrator;  // the checks are the administrator's
     bench_support::PeakMemory peak(state);
     size_t findings = 0;
+    // The milliseconds of each check in the last run, as "check_<n>".
+    std::array<double, data_check::CHECK_COUNT> took{};
     for (auto _ : state) {
-        const auto issues = data_check::run_checks(conn);
-        findings = issues.size();
-        benchmark::DoNotOptimize(issues.data());
+        findings = 0;
+        auto since = std::chrono::steady_clock::now();
+        data_check::run_checks_each(conn, [&](int check, std::vector<CheckIssue> found) {
+            const auto now = std::chrono::steady_clock::now();
+            took[static_cast<size_t>(check - 1)] = std::chrono::duration<double, std::milli>(now - since).count();
+            since = now;
+            findings += found.size();
+            benchmark::DoNotOptimize(found.data());
+        });
     }
     state.counters["findings"] = static_cast<double>(findings);
+    for (size_t i = 0; i < took.size(); ++i) state.counters["check_" + std::to_string(i + 1)] = took[i];
 }
 BENCHMARK(BM_RunDataChecks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -73,8 +87,9 @@ void BM_RepairVatInvoices(benchmark::State& state) {
         {
             db::Tx tx(conn);
             state.PauseTiming();
-            db::exec(conn, "UPDATE vat_invoices SET vat = vat + 1000 WHERE id = (SELECT MAX(id) FROM vat_invoices "
-                           "WHERE kind = 'invoice' AND vat > 0)");
+            db::exec(conn,
+                     "UPDATE vat_invoices SET vat = vat + 1000 WHERE id = (SELECT MAX(id) FROM vat_invoices "
+                     "WHERE kind = 'invoice' AND vat > 0)");
             state.ResumeTiming();
             mended = static_cast<size_t>(data_check::repair_vat_invoices(conn).vouchers.size());
             state.PauseTiming();

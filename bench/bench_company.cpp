@@ -22,6 +22,9 @@ namespace bench_support {
 namespace {
 
 constexpr int GENERATOR_VERSION = 1;
+// The version of the earlier years' copy (2: with the register of VAT
+// invoices), in the names of the files of several years.
+constexpr int EARLIER_YEARS_VERSION = 2;
 constexpr int CUSTOMERS = 150;
 constexpr int SUPPLIERS = 100;
 constexpr int BATCH = 5000;
@@ -136,10 +139,11 @@ std::unique_ptr<db::Connection> generate(int vouchers, const QString& path) {
 namespace {
 
 // The kept one-year company with the years before it added: each earlier
-// year the same vouchers and lines, dated that many years back (their
-// numbers carry the year), written straight by statement so that the
-// schema's triggers keep what they keep. Built once from the one-year file
-// and kept beside it.
+// year the same vouchers, lines and register of VAT invoices, dated that
+// many years back (their numbers carry the year), written straight by
+// statement so that the schema's triggers keep what they keep (the month
+// totals of the accounts, the partners and the register). Built once from
+// the one-year file and kept beside it, named by EARLIER_YEARS_VERSION too.
 void add_earlier_years(db::Connection& conn, int years) {
     session::SystemScope system;
     const qint64 last = db::scalar(conn, QStringLiteral("SELECT MAX(id) FROM vouchers")).toLongLong();
@@ -158,6 +162,21 @@ void add_earlier_years(db::Connection& conn, int years) {
                                 "line_date) SELECT voucher_id + ?1, debit_account, credit_account, amount, note, "
                                 "date(line_date, ?2) FROM journal_lines WHERE voucher_id <= ?3 ORDER BY id"),
                  {back * last, shift, last});
+        // The register of VAT invoices with its vouchers: the header fields
+        // the copied voucher gives (its number where the invoice took the
+        // voucher's), the dates moved back with it; its triggers keep the
+        // month totals.
+        db::exec(
+            conn,
+            QStringLiteral("INSERT INTO vat_invoices (voucher_id, side, kind, related_voucher_id, "
+                           "invoice_serial, invoice_no, invoice_date, period_date, partner_id, tax_code, rate, "
+                           "goods, vat) SELECT r.voucher_id + ?1, r.side, r.kind, r.related_voucher_id + ?1, "
+                           "r.invoice_serial, CASE WHEN r.invoice_no = v.voucher_no THEN v.voucher_no || '/' || ?2 "
+                           "ELSE r.invoice_no END, CASE WHEN r.invoice_date = '' THEN '' "
+                           "ELSE date(r.invoice_date, ?3) END, date(r.period_date, ?3), r.partner_id, r.tax_code, "
+                           "r.rate, r.goods, r.vat FROM vat_invoices r JOIN vouchers v ON v.id = r.voucher_id "
+                           "WHERE r.voucher_id <= ?4 ORDER BY r.id"),
+            {back * last, COMPANY_YEAR - back, shift, last});
         tx.commit();
     }
 }
@@ -187,12 +206,13 @@ db::Connection& company(int vouchers) {
         const int years = chosen_years();
         const QString one_year =
             QDir(bench_dir()).filePath(QStringLiteral("company-%1-v%2.db").arg(vouchers).arg(GENERATOR_VERSION));
-        const QString path =
-            years == 1
-                ? one_year
-                : QDir(bench_dir())
-                      .filePath(
-                          QStringLiteral("company-%1-v%2-%3y.db").arg(vouchers).arg(GENERATOR_VERSION).arg(years));
+        const QString path = years == 1 ? one_year
+                                        : QDir(bench_dir())
+                                              .filePath(QStringLiteral("company-%1-v%2-%3y-v%4.db")
+                                                            .arg(vouchers)
+                                                            .arg(GENERATOR_VERSION)
+                                                            .arg(years)
+                                                            .arg(EARLIER_YEARS_VERSION));
         if (years > 1 && !QFile::exists(path)) {
             if (!QFile::exists(one_year)) generate(vouchers, one_year).reset();
             const QString partial = path + QStringLiteral(".partial");

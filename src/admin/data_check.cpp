@@ -1,5 +1,6 @@
 #include "admin/data_check.h"
 
+#include "core/column_text.h"
 #include "core/date_utils.h"
 #include "core/db_stock_guard.h"
 #include "core/numtext.h"
@@ -9,7 +10,11 @@
 #include "ledger/opening_balance.h"
 #include "trading/posted_lines.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
+
+#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +24,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 
 namespace data_check {
 namespace {
@@ -37,33 +44,37 @@ QString negative_qty(double value) {
     return text;
 }
 
-// The bounds of the codes that begin with `prefix`: code >= prefix and code
-// < the prefix with its last character raised, the form the indexes on the
-// account columns serve (the same codes as LIKE prefix || '%').
-QString prefix_condition(const QString& column, const QStringList& prefixes, db::Params& params) {
+// The lines whose `column` begins with one of `prefixes`: for each, code >=
+// prefix and code < the prefix with its last character raised (the same
+// codes as LIKE prefix || '%'), each range a search of its own on the
+// column's account index (under one OR the planner may scan every line
+// instead), the ranges united so that a line in two counts once.
+QString lines_with_prefix(const QString& column, const QStringList& prefixes, db::Params& params) {
     QStringList parts;
     for (const QString& prefix : prefixes) {
         QString upper = prefix;
         upper.back() = QChar(upper.back().unicode() + 1);
-        parts << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
+        parts << QStringLiteral(
+                     "SELECT id, voucher_id, debit_account, credit_account, amount FROM journal_lines "
+                     "WHERE %1 >= ? AND %1 < ?")
+                     .arg(column);
         params.emplace_back(prefix);
         params.emplace_back(upper);
     }
-    return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return parts.join(QStringLiteral(" UNION "));
 }
 
 void unusual_lines(db::Connection& conn, const QString& column, const QStringList& prefixes,
                    const QStringList& excluded_types, bool revenue, std::vector<CheckIssue>& out) {
-    // The lines of the accounts first, each range from its account index,
-    // then their vouchers (CROSS JOIN keeps that order: with many ranges the
-    // planner would otherwise walk every voucher).
+    // The lines of the accounts first, then their vouchers (CROSS JOIN keeps
+    // that order: the planner would otherwise walk every voucher).
     db::Params params;
-    const QString accounts = prefix_condition(QStringLiteral("jl.") + column, prefixes, params);
+    const QString accounts = lines_with_prefix(column, prefixes, params);
     const QString types = db::placeholders(excluded_types, params);
     const QString sql = QStringLiteral(
                             "SELECT v.voucher_no, v.voucher_date, jl.debit_account, jl.credit_account, jl.amount "
-                            "FROM journal_lines jl CROSS JOIN vouchers v ON v.id = jl.voucher_id "
-                            "WHERE %1 AND v.voucher_type NOT IN (%2) ORDER BY jl.id")
+                            "FROM (%1) jl CROSS JOIN vouchers v ON v.id = jl.voucher_id "
+                            "WHERE v.voucher_type NOT IN (%2) ORDER BY jl.id")
                             .arg(accounts, types);
     db::query_each(conn, sql, params, [&](const db::Row& r) {
         const QString head = QStringLiteral("Chứng từ %1 ngày %2: ")
@@ -423,15 +434,35 @@ std::vector<CheckIssue> check_negative_stock(db::Connection& conn) {
 
 std::vector<CheckIssue> check_duplicate_voucher_no(db::Connection& conn) {
     std::vector<CheckIssue> issues;
-    // The vouchers of one operation (an assembly or disassembly writes its
-    // issues and its output under one number) count as one. The numbers held
-    // twice are found on the number index alone; only their vouchers are
-    // read for their operation.
-    for (const db::Row& r :
-         db::query(conn, QStringLiteral("SELECT voucher_no, COUNT(DISTINCT COALESCE(operation_id, id)) AS n "
-                                        "FROM vouchers WHERE voucher_no IN (SELECT voucher_no FROM vouchers "
-                                        "GROUP BY voucher_no HAVING COUNT(*) > 1) "
-                                        "GROUP BY voucher_no HAVING n > 1")))
+    // The numbers held twice are found in one pass along the number index
+    // (each number beside the one before it); only their vouchers are read
+    // for their operation. The vouchers of one operation (an assembly or
+    // disassembly writes its issues and its output under one number) count
+    // as one.
+    QJsonArray repeated;
+    {
+        SQLite::Statement numbers(conn, "SELECT voucher_no FROM vouchers ORDER BY voucher_no");
+        std::string last;
+        bool named = false;
+        bool first = true;
+        while (numbers.executeStep()) {
+            const std::string_view number = db::column_text(numbers.getColumn(0));
+            if (!first && number == last) {
+                if (!named) repeated.append(QString::fromUtf8(number.data(), static_cast<qsizetype>(number.size())));
+                named = true;
+                continue;
+            }
+            last.assign(number);
+            named = false;
+            first = false;
+        }
+    }
+    if (repeated.isEmpty()) return issues;
+    for (const db::Row& r : db::query(
+             conn,
+             QStringLiteral("SELECT voucher_no, COUNT(DISTINCT COALESCE(operation_id, id)) AS n FROM vouchers "
+                            "WHERE voucher_no IN (SELECT value FROM json_each(?)) GROUP BY voucher_no HAVING n > 1"),
+             {QString::fromUtf8(QJsonDocument(repeated).toJson(QJsonDocument::Compact))}))
         issues.push_back(
             {SEVERITY_WARNING, QStringLiteral("Chứng từ trùng số"),
              QStringLiteral("Số chứng từ '%1' bị trùng (%2 chứng từ cùng số).")
@@ -439,19 +470,57 @@ std::vector<CheckIssue> check_duplicate_voucher_no(db::Connection& conn) {
     return issues;
 }
 
+namespace {
+
+// The vouchers a table's rows name, rising, each once, stepped along as the
+// vouchers come in id order.
+class VoucherIds {
+public:
+    VoucherIds(db::Connection& conn, const char* sql) : read_(conn, sql) { step(); }
+    bool holds(qint64 voucher) {
+        while (more_ && at_ < voucher) step();
+        return more_ && at_ == voucher;
+    }
+
+private:
+    void step() {
+        more_ = read_.executeStep();
+        if (more_) at_ = read_.getColumn(0).getInt64();
+    }
+    SQLite::Statement read_;
+    bool more_ = false;
+    qint64 at_ = 0;
+};
+
+}  // namespace
+
 std::vector<CheckIssue> check_empty_vouchers(db::Connection& conn) {
     std::vector<CheckIssue> issues;
-    for (const db::Row& r :
-         db::query(conn, QStringLiteral("SELECT voucher_no, voucher_type, voucher_date FROM vouchers v "
-                                        "WHERE voucher_type IS NOT 'CTNB' "
-                                        "AND NOT EXISTS (SELECT 1 FROM journal_lines WHERE voucher_id = v.id) "
-                                        "AND NOT EXISTS (SELECT 1 FROM inventory_moves WHERE voucher_id = v.id) "
-                                        "AND NOT EXISTS (SELECT 1 FROM off_balance_entries WHERE voucher_id = v.id) "
-                                        "ORDER BY v.id")))
+    // The vouchers in id order beside the voucher ids of their lines, stock
+    // moves and off-balance entries in the same order (the first two along
+    // their voucher indexes): one pass over each, no search per voucher.
+    VoucherIds lines(conn, "SELECT DISTINCT voucher_id FROM journal_lines ORDER BY voucher_id");
+    VoucherIds moves(
+        conn, "SELECT DISTINCT voucher_id FROM inventory_moves WHERE voucher_id IS NOT NULL ORDER BY voucher_id");
+    VoucherIds off_balance(
+        conn, "SELECT DISTINCT voucher_id FROM off_balance_entries WHERE voucher_id IS NOT NULL ORDER BY voucher_id");
+    SQLite::Statement vouchers(conn,
+                               "SELECT id, voucher_no, voucher_type, voucher_date FROM vouchers "
+                               "WHERE voucher_type IS NOT 'CTNB' ORDER BY id");
+    while (vouchers.executeStep()) {
+        const qint64 id = vouchers.getColumn(0).getInt64();
+        // Each list is stepped to the voucher whatever the one before found.
+        const bool has_lines = lines.holds(id);
+        const bool has_moves = moves.holds(id);
+        if (off_balance.holds(id) || has_lines || has_moves) continue;
+        const auto text = [&vouchers](int column) {
+            const std::string_view t = db::column_text(vouchers.getColumn(column));
+            return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+        };
         issues.push_back({SEVERITY_INFO, QStringLiteral("Chứng từ rỗng"),
                           QStringLiteral("Chứng từ %1 (%2, ngày %3) không có định khoản hoặc dòng kho nào.")
-                              .arg(r.text(QStringLiteral("voucher_no")), r.text(QStringLiteral("voucher_type")),
-                                   date_utils::format_date_vn(r.opt_text(QStringLiteral("voucher_date"))))});
+                              .arg(text(1), text(2), date_utils::format_date_vn(text(3)))});
+    }
     return issues;
 }
 

@@ -305,87 +305,110 @@ std::string_view utf8_prefix(std::string_view text, int count) {
     return text.substr(0, at);
 }
 
-// The same sums in grouped passes over the account indexes, for the check:
-// each side's lines per account and day along (account, date, voucher,
-// amount), which the index holds in that order (no sort, no line read), the
-// days summed into months here; then each side's lines on the partner
-// accounts with their vouchers' partners, grouped per account, month and
-// partner.
-LineSums grouped_line_sums(db::Connection& conn) {
-    LineSums sums;
-    const auto add = [](std::map<Key, Sides>& to, Key key, bool debit, double amount, qint64 lines) {
-        Sides& s = to[std::move(key)];
-        (debit ? s.debit : s.credit) += amount;
-        (debit ? s.debit_lines : s.credit_lines) += lines;
-    };
-    for (const bool debit : {true, false}) {
-        const QLatin1String side(debit ? "debit_account" : "credit_account");
-        SQLite::Statement days(conn, QStringLiteral("SELECT %1, line_date, TOTAL(amount), COUNT(*) FROM journal_lines "
-                                                    "WHERE line_date IS NOT NULL GROUP BY %1, line_date")
-                                         .arg(side)
-                                         .toStdString());
-        // Consecutive days of one account and month add to one entry; the
-        // month is the date's first seven characters, as the triggers take it.
-        QString account, month;
-        double amount = 0;
-        qint64 lines = 0;
-        const auto flush = [&] {
-            if (lines > 0) add(sums.accounts, Key{account, -1, month}, debit, amount, lines);
-        };
-        while (days.executeStep()) {
-            const QString code = column_text(days.getColumn(0));
-            const QString day_month = column_text(days.getColumn(1)).left(7);
-            if (code != account || day_month != month) {
-                flush();
-                account = code;
-                month = day_month;
-                amount = 0;
-                lines = 0;
-            }
-            amount += days.getColumn(2).getDouble();
-            lines += days.getColumn(3).getInt64();
-        }
-        flush();
-        // The partner accounts' lines with their vouchers' partners, each
-        // range of codes along its account index in (account, date) order,
-        // the vouchers looked up after (CROSS JOIN keeps that order): one
-        // account and month after the other, its partners summed together.
-        std::unordered_map<qint64, Sides> by_partner;
-        QString group_account, group_month;
-        const auto flush_partners = [&] {
-            for (const auto& [pid, sides] : by_partner)
-                add(sums.partners, Key{group_account, pid, group_month}, debit, debit ? sides.debit : sides.credit,
-                    debit ? sides.debit_lines : sides.credit_lines);
-            by_partner.clear();
-        };
-        std::string last_account, last_month;
-        for (const auto& [first, end] : {std::pair{"131", "132"}, std::pair{"331", "332"}}) {
-            SQLite::Statement lines(
-                conn, QStringLiteral("SELECT jl.%1, jl.line_date, COALESCE(v.partner_id, 0), jl.amount "
-                                     "FROM journal_lines jl CROSS JOIN vouchers v ON v.id = jl.voucher_id "
-                                     "WHERE jl.%1 >= ? AND jl.%1 < ? AND jl.line_date IS NOT NULL "
-                                     "ORDER BY jl.%1, jl.line_date")
-                          .arg(side)
-                          .toStdString());
-            lines.bind(1, first);
-            lines.bind(2, end);
-            while (lines.executeStep()) {
-                const std::string_view code = db::column_text(lines.getColumn(0));
-                const std::string_view month = utf8_prefix(db::column_text(lines.getColumn(1)), 7);
-                if (code != last_account || month != last_month || group_account.isNull()) {
-                    flush_partners();
-                    last_account.assign(code);
-                    last_month.assign(month);
-                    group_account = QString::fromStdString(last_account);
-                    group_month = QString::fromStdString(last_month);
-                }
-                Sides& sides = by_partner[lines.getColumn(2).getInt64()];
-                (debit ? sides.debit : sides.credit) += lines.getColumn(3).getDouble();
-                ++(debit ? sides.debit_lines : sides.credit_lines);
-            }
-        }
-        flush_partners();
+// The same sums for the check in one streamed pass over the dated lines in
+// the table's order, both sides of each line at once, with the partners of
+// the vouchers read before it (one pass over the vouchers in id order, kept
+// as a rising list that the lines, mostly in voucher order, walk along).
+// Codes and months are numbered as they first come and the sums kept by
+// number, so that a line costs a few lookups and copies no text.
+LineSums streamed_line_sums(db::Connection& conn) {
+    std::vector<std::pair<qint64, qint64>> partners;  // (voucher, partner), rising
+    {
+        SQLite::Statement read(conn, "SELECT id, partner_id FROM vouchers WHERE partner_id IS NOT NULL ORDER BY id");
+        while (read.executeStep()) partners.emplace_back(read.getColumn(0).getInt64(), read.getColumn(1).getInt64());
     }
+    size_t at = 0;
+    // As the triggers take it: the voucher's partner, 0 for none.
+    const auto partner_of = [&](qint64 voucher) -> qint64 {
+        for (const size_t i : {at, at + 1})
+            if (i < partners.size() && partners[i].first == voucher) return partners[at = i].second;
+        const auto found = std::lower_bound(partners.begin(), partners.end(), voucher,
+                                            [](const auto& p, qint64 id) { return p.first < id; });
+        if (found == partners.end() || found->first != voucher) return 0;
+        at = static_cast<size_t>(found - partners.begin());
+        return found->second;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> code_numbers;
+    std::vector<std::string> codes;
+    std::vector<bool> partner_code;
+    const auto code_number = [&](std::string_view code) {
+        const auto found = code_numbers.find(code);
+        if (found != code_numbers.end()) return found->second;
+        const int number = static_cast<int>(codes.size());
+        code_numbers.emplace(std::string(code), number);
+        codes.emplace_back(code);
+        partner_code.push_back(is_partner_code(code));
+        return number;
+    };
+    std::unordered_map<std::string, int> month_numbers;
+    std::vector<std::string> months;
+    std::string last_month;
+    int last_month_number = -1;
+    struct PartnerKey {
+        qint64 partner;
+        quint64 account_month;
+        bool operator==(const PartnerKey&) const = default;
+    };
+    struct PartnerHash {
+        size_t operator()(const PartnerKey& k) const {
+            return std::hash<quint64>()(k.account_month * 0x9e3779b97f4a7c15ULL ^ static_cast<quint64>(k.partner));
+        }
+    };
+    std::unordered_map<quint64, Sides> accounts;
+    std::unordered_map<PartnerKey, Sides, PartnerHash> by_partner;
+    // Every line in the table's order (a condition on the date would have the
+    // planner take the date index and look every line up from it); a line
+    // without a date counts nowhere.
+    SQLite::Statement lines(conn,
+                            "SELECT debit_account, credit_account, line_date, amount, voucher_id FROM journal_lines");
+    while (lines.executeStep()) {
+        const SQLite::Column date = lines.getColumn(2);
+        if (date.isNull()) continue;
+        const std::string_view month = utf8_prefix(db::column_text(date), 7);
+        if (last_month_number < 0 || month != last_month) {
+            last_month.assign(month);
+            const auto [it, added] = month_numbers.try_emplace(last_month, static_cast<int>(months.size()));
+            if (added) months.push_back(last_month);
+            last_month_number = it->second;
+        }
+        const int debit = code_number(db::column_text(lines.getColumn(0)));
+        const int credit = code_number(db::column_text(lines.getColumn(1)));
+        const double amount = lines.getColumn(3).getDouble();
+        const auto key = [&](int code) {
+            return (static_cast<quint64>(code) << 32) | static_cast<quint64>(last_month_number);
+        };
+        Sides& d = accounts[key(debit)];
+        d.debit += amount;
+        ++d.debit_lines;
+        Sides& c = accounts[key(credit)];
+        c.credit += amount;
+        ++c.credit_lines;
+        if (!partner_code[debit] && !partner_code[credit]) continue;
+        const qint64 partner = partner_of(lines.getColumn(4).getInt64());
+        if (partner_code[debit]) {
+            Sides& s = by_partner[{partner, key(debit)}];
+            s.debit += amount;
+            ++s.debit_lines;
+        }
+        if (partner_code[credit]) {
+            Sides& s = by_partner[{partner, key(credit)}];
+            s.credit += amount;
+            ++s.credit_lines;
+        }
+    }
+    const auto key_of = [&](quint64 account_month, qint64 partner) {
+        const std::string& code = codes[account_month >> 32];
+        const std::string& month = months[account_month & 0xffffffffULL];
+        return Key{QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())), partner,
+                   QString::fromUtf8(month.data(), static_cast<qsizetype>(month.size()))};
+    };
+    LineSums sums;
+    for (const auto& [account_month, sides] : accounts) sums.accounts.emplace(key_of(account_month, -1), sides);
+    for (const auto& [k, sides] : by_partner) sums.partners.emplace(key_of(k.account_month, k.partner), sides);
     return sums;
 }
 
@@ -789,7 +812,7 @@ std::map<std::pair<QString, qint64>, Sides> partner_sides(db::Connection& conn, 
 std::vector<Difference> differences(db::Connection& conn) {
     // Kept and summed side by side; a row missing on one side counts as
     // zeros there. Amounts are whole đồng, so any gap of a cent is real.
-    LineSums sums = grouped_line_sums(conn);
+    LineSums sums = streamed_line_sums(conn);
     std::vector<Difference> out;
     const auto differ = [](const Sides& a, const Sides& b) {
         return std::abs(a.debit - b.debit) > 0.005 || std::abs(a.credit - b.credit) > 0.005 ||
