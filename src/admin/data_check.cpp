@@ -245,8 +245,9 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
     // and rows no voucher records, where the totals above named nothing.
     std::set<qint64> named;
     for (const vat_invoices::Difference& d : found) named.insert(d.voucher_id);
+    const vat_invoices::RowsChecked checked = vat_invoices::check_rows(conn, &posted_lines::goods_line_marks);
     std::vector<vat_invoices::Mismatch> fields;
-    for (const vat_invoices::Mismatch& m : vat_invoices::mismatches(conn, &posted_lines::goods_line_marks))
+    for (const vat_invoices::Mismatch& m : checked.mismatches)
         if (!named.count(m.voucher_id)) fields.push_back(m);
     for (size_t i = 0; i < fields.size() && i < static_cast<size_t>(LISTED_TOTALS); ++i) {
         const vat_invoices::Mismatch& m = fields[i];
@@ -263,25 +264,14 @@ std::vector<CheckIssue> check_vat_invoices(db::Connection& conn) {
                           QStringLiteral("Và %1 chứng từ khác có sổ hóa đơn GTGT khác chứng từ.")
                               .arg(fields.size() - LISTED_TOTALS)});
     // The register's month totals against its rows.
-    db::query_each(
-        conn,
-        QStringLiteral("WITH kept AS (SELECT side, month, kind, rate, goods, vat, rows FROM vat_month_totals "
-                       "WHERE rows <> 0 OR goods <> 0 OR vat <> 0), "
-                       "summed AS (SELECT side, substr(period_date, 1, 7) AS month, kind, rate, "
-                       "TOTAL(goods) AS goods, TOTAL(vat) AS vat, COUNT(*) AS rows FROM vat_invoices "
-                       "GROUP BY 1, 2, 3, 4) "
-                       "SELECT month, side FROM (SELECT * FROM (SELECT * FROM kept EXCEPT SELECT * FROM "
-                       "summed) UNION ALL SELECT * FROM (SELECT * FROM summed EXCEPT SELECT * FROM kept)) "
-                       "GROUP BY month, side ORDER BY month, side"),
-        {}, [&](const db::Row& r) {
-            issues.push_back({SEVERITY_ERROR, category,
-                              QStringLiteral("Số tổng tháng %1 của sổ hóa đơn GTGT (%2) khác các hóa đơn "
-                                             "của sổ. Hãy chạy \"%3\".")
-                                  .arg(date_utils::format_month_vn(r.text("month")),
-                                       r.text("side") == QLatin1String("output") ? QStringLiteral("đầu ra")
-                                                                                 : QStringLiteral("đầu vào"),
-                                       VAT_INVOICES_REPAIR)});
-        });
+    for (const auto& [month, side] : checked.months)
+        issues.push_back(
+            {SEVERITY_ERROR, category,
+             QStringLiteral("Số tổng tháng %1 của sổ hóa đơn GTGT (%2) khác các hóa đơn "
+                            "của sổ. Hãy chạy \"%3\".")
+                 .arg(date_utils::format_month_vn(month),
+                      side == QLatin1String("output") ? QStringLiteral("đầu ra") : QStringLiteral("đầu vào"),
+                      VAT_INVOICES_REPAIR)});
     return issues;
 }
 

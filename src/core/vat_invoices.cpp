@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 namespace vat_invoices {
 namespace {
@@ -1058,15 +1061,56 @@ QString differing_rows(const QString& type, std::optional<qint64> voided, std::o
 
 }  // namespace
 
+namespace {
+
+// A text the check reads many times over as a QString, without a copy for
+// each: the sides, kinds, rates and accounts repeat.
+class Texts {
+public:
+    const QString& operator()(const char* utf8) {
+        const auto [at, added] = known_.try_emplace(std::string(utf8));
+        if (added) at->second = QString::fromUtf8(utf8);
+        return at->second;
+    }
+
+private:
+    std::unordered_map<std::string, QString> known_;
+};
+
+const char* text_of(const SQLite::Statement& s, int column) { return s.getColumn(column).getText(); }
+
+std::optional<qint64> opt_id(const SQLite::Statement& s, int column) {
+    const SQLite::Column c = s.getColumn(column);
+    return c.isNull() ? std::nullopt : std::optional<qint64>(c.getInt64());
+}
+
+// The register's month totals as kept and as summed from its rows: side,
+// month, kind, rate.
+using MonthKey = std::tuple<std::string, std::string, std::string, std::string>;
+struct MonthSum {
+    double goods = 0, vat = 0;
+    qint64 rows = 0;
+    bool operator==(const MonthSum&) const = default;
+};
+
+}  // namespace
+
 std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks) {
-    // The rows as the register sums them, in one pass.
-    std::map<qint64, Merged> stored;
+    return check_rows(conn, marks).mismatches;
+}
+
+RowsChecked check_rows(db::Connection& conn, const LineMarks& marks) {
+    Texts texts;
+    // The rows of the vouchers voids void, which their voids are compared
+    // against.
+    std::map<qint64, Merged> voided_rows;
     db::query_each(conn,
                    QStringLiteral("SELECT voucher_id, side, kind, rate, related_voucher_id, TOTAL(goods) AS goods, "
-                                  "TOTAL(vat) AS vat FROM vat_invoices GROUP BY voucher_id, side, kind, rate, "
-                                  "related_voucher_id"),
-                   {}, [&stored](const db::Row& r) {
-                       merge_into(stored[r.integer("voucher_id")], r.text("side"), r.text("kind"), r.text("rate"),
+                                  "TOTAL(vat) AS vat FROM vat_invoices WHERE voucher_id IN (SELECT voided_voucher_id "
+                                  "FROM vouchers WHERE voided_voucher_id IS NOT NULL) "
+                                  "GROUP BY voucher_id, side, kind, rate, related_voucher_id"),
+                   {}, [&voided_rows](const db::Row& r) {
+                       merge_into(voided_rows[r.integer("voucher_id")], r.text("side"), r.text("kind"), r.text("rate"),
                                   r.opt_integer("related_voucher_id"), r.real("goods"), r.real("vat"));
                    });
     // The vouchers compared: those with rows, those the build reads, the
@@ -1084,7 +1128,52 @@ std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks) {
                                       "WHERE COALESCE(vat_mark, '') <> '' AND voucher_id IS NOT NULL"),
                        {}, [&marked](const db::Row& r) { marked.insert(r.integer("voucher_id")); });
 
-    std::vector<Mismatch> out;
+    // The rows in voucher order along the voucher index, each with whether
+    // its header fields differ from its voucher's (those the listings
+    // read). The tax code is the partner's at posting, which the voucher
+    // does not keep (the partner's code may since have been corrected): the
+    // rows of a voucher are only to agree on it.
+    const QString v = QStringLiteral("v");
+    SQLite::Statement kept(
+        conn,
+        QStringLiteral("SELECT x.voucher_id, x.side, x.kind, x.rate, x.related_voucher_id, x.goods, x.vat, x.tax_code, "
+                       "substr(x.period_date, 1, 7), CASE WHEN v.id IS NULL THEN 0 WHEN x.kind = 'void' "
+                       "THEN COALESCE(x.period_date <> v.voucher_date, 0) ELSE COALESCE(x.invoice_no <> %1 "
+                       "OR x.invoice_serial <> COALESCE(v.invoice_serial, '') OR x.invoice_date <> %2 "
+                       "OR x.period_date <> %3 OR x.partner_id IS NOT v.partner_id, 0) END "
+                       "FROM vat_invoices x INDEXED BY idx_vat_invoices_voucher LEFT JOIN vouchers v "
+                       "ON v.id = x.voucher_id ORDER BY x.voucher_id")
+            .arg(invoice_no_sql(v), invoice_date_sql(v),
+                 period_date_sql(QStringLiteral("x.side"), QStringLiteral("x.kind"), v))
+            .toStdString());
+    bool more_kept = kept.executeStep();
+    std::map<MonthKey, MonthSum> summed;
+    // The rows of voucher `id` merged, adding each to its month's sums;
+    // whether any header field differs.
+    const auto take_kept = [&](qint64 id, Merged& merged) {
+        bool header = false;
+        std::optional<std::string> code;
+        for (; more_kept && kept.getColumn(0).getInt64() <= id; more_kept = kept.executeStep()) {
+            const char *side = text_of(kept, 1), *kind = text_of(kept, 2), *rate = text_of(kept, 3);
+            const double goods = kept.getColumn(5).getDouble(), vat = kept.getColumn(6).getDouble();
+            MonthSum& month = summed[{side, text_of(kept, 8), kind, rate}];
+            month.goods += goods;
+            month.vat += vat;
+            ++month.rows;
+            if (kept.getColumn(0).getInt64() < id) continue;  // a voucher not compared (none)
+            merge_into(merged, texts(side), texts(kind), texts(rate), opt_id(kept, 4), goods, vat);
+            header = header || kept.getColumn(9).getInt() != 0;
+            const char* tax_code = text_of(kept, 7);
+            if (!code)
+                code = tax_code;
+            else if (*code != tax_code)
+                header = true;
+        }
+        return header;
+    };
+
+    RowsChecked out;
+    std::vector<Mismatch> headers;
     // Every compared voucher with its lines, in one streamed read in voucher
     // and line order (the temporary table's key, then idx_lines_voucher).
     SQLite::Statement read(conn,
@@ -1093,10 +1182,6 @@ std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks) {
                            "jl.vat_rate, jl.vat_goods FROM temp.vat_check_vouchers c "
                            "LEFT JOIN vouchers v ON v.id = c.id LEFT JOIN journal_lines jl ON jl.voucher_id = v.id "
                            "ORDER BY c.id, jl.id");
-    const auto opt_id = [&read](int column) {
-        return read.getColumn(column).isNull() ? std::nullopt
-                                               : std::optional<qint64>(read.getColumn(column).getInt64());
-    };
     struct Current {
         qint64 id = -1;
         bool exists = false;
@@ -1107,69 +1192,70 @@ std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks) {
     } cur;
     const auto flush = [&] {
         if (cur.id < 0) return;
+        Merged merged;
+        const bool header = take_kept(cur.id, merged);
         if (!cur.exists) {
-            out.push_back({cur.id, QString(), QStringLiteral("dòng của sổ không còn chứng từ")});
+            out.mismatches.push_back({cur.id, QString(), QStringLiteral("dòng của sổ không còn chứng từ")});
             return;
         }
-        const auto kept = stored.find(cur.id);
-        const auto voided_rows = cur.voided ? stored.find(*cur.voided) : stored.end();
+        const auto voided = cur.voided ? voided_rows.find(*cur.voided) : voided_rows.end();
         const QString what = differing_rows(cur.type, cur.voided, cur.adjusted, cur.lines,
-                                            voided_rows == stored.end() ? nullptr : &voided_rows->second,
-                                            kept == stored.end() ? Merged{} : kept->second);
-        if (!what.isEmpty()) out.push_back({cur.id, cur.no, what});
+                                            voided == voided_rows.end() ? nullptr : &voided->second, std::move(merged));
+        if (!what.isEmpty())
+            out.mismatches.push_back({cur.id, cur.no, what});
+        else if (header)
+            headers.push_back({cur.id, cur.no,
+                               QStringLiteral("số, ký hiệu, ngày hóa đơn, kỳ kê khai hoặc đối tượng của sổ khác chứng "
+                                              "từ, hoặc các dòng của chứng từ ghi mã số thuế khác nhau")});
     };
     while (read.executeStep()) {
         const qint64 id = read.getColumn(0).getInt64();
         if (id != cur.id) {
             flush();
-            cur = Current{};
             cur.id = id;
             cur.exists = read.getColumn(1).getInt() != 0;
-            cur.no = QString::fromUtf8(read.getColumn(2).getText());
-            cur.type = QString::fromUtf8(read.getColumn(3).getText());
-            cur.voided = opt_id(4);
-            cur.adjusted = opt_id(5);
-            if (marked.count(id)) cur.marks = marks(conn, id);
+            cur.no = QString::fromUtf8(text_of(read, 2));
+            cur.type = texts(text_of(read, 3));
+            cur.voided = opt_id(read, 4);
+            cur.adjusted = opt_id(read, 5);
+            cur.lines.clear();
+            cur.marks = marked.count(id) ? marks(conn, id) : std::map<qint64, QString>{};
         }
         if (read.getColumn(6).isNull()) continue;
         const auto mark = cur.marks.find(read.getColumn(6).getInt64());
-        LineIn l{QString::fromUtf8(read.getColumn(7).getText()), QString::fromUtf8(read.getColumn(8).getText()),
-                 read.getColumn(9).getDouble(), mark == cur.marks.end() ? QString() : mark->second};
+        LineIn l{texts(text_of(read, 7)), texts(text_of(read, 8)), read.getColumn(9).getDouble(),
+                 mark == cur.marks.end() ? QString() : mark->second};
         if (!read.getColumn(10).isNull()) {
-            l.rate = QString::fromUtf8(read.getColumn(10).getText());
+            l.rate = texts(text_of(read, 10));
             l.base = read.getColumn(11).getDouble();
         }
         cur.lines.push_back(std::move(l));
     }
     flush();
+    Merged rest;
+    take_kept(std::numeric_limits<qint64>::max(), rest);  // rows of no compared voucher (none) into the sums
     read.reset();
+    kept.reset();
     db::exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.vat_check_vouchers"));
-    // The header fields the listings read, against the voucher's. The tax
-    // code is the partner's at posting, which the voucher does not keep (the
-    // partner's code may since have been corrected): the rows of a voucher
-    // are only to agree on it.
-    const QString v = QStringLiteral("v");
-    std::set<qint64> named;
-    for (const Mismatch& m : out) named.insert(m.voucher_id);
-    db::query_each(
-        conn,
-        QStringLiteral(
-            "SELECT DISTINCT x.voucher_id, v.voucher_no FROM vat_invoices x JOIN vouchers v ON v.id = x.voucher_id "
-            "WHERE (x.kind <> 'void' AND "
-            "(x.invoice_no <> %1 OR x.invoice_serial <> COALESCE(v.invoice_serial, '') OR x.invoice_date <> %2 "
-            "OR x.period_date <> %3 OR x.partner_id IS NOT v.partner_id)) "
-            "OR (x.kind = 'void' AND x.period_date <> v.voucher_date) "
-            "OR EXISTS (SELECT 1 FROM vat_invoices y WHERE y.voucher_id = x.voucher_id AND y.tax_code <> x.tax_code) "
-            "ORDER BY x.voucher_id")
-            .arg(invoice_no_sql(v), invoice_date_sql(v),
-                 period_date_sql(QStringLiteral("x.side"), QStringLiteral("x.kind"), v)),
-        {}, [&](const db::Row& row) {
-            const qint64 id = row.integer("voucher_id");
-            if (named.insert(id).second)
-                out.push_back({id, row.text("voucher_no"),
-                               QStringLiteral("số, ký hiệu, ngày hóa đơn, kỳ kê khai hoặc đối tượng của sổ khác chứng "
-                                              "từ, hoặc các dòng của chứng từ ghi mã số thuế khác nhau")});
-        });
+    out.mismatches.insert(out.mismatches.end(), headers.begin(), headers.end());
+
+    // The month totals as kept against the rows summed (exactly, as the
+    // triggers add them), months with nothing left out.
+    std::set<std::pair<QString, QString>> months;
+    db::query_each(conn, QStringLiteral("SELECT side, month, kind, rate, goods, vat, rows FROM vat_month_totals"), {},
+                   [&](const db::Row& r) {
+                       const MonthSum sum{r.real("goods"), r.real("vat"), r.integer("rows")};
+                       const MonthKey key{r.text("side").toStdString(), r.text("month").toStdString(),
+                                          r.text("kind").toStdString(), r.text("rate").toStdString()};
+                       const auto found = summed.find(key);
+                       const bool empty = sum == MonthSum{};
+                       if (found == summed.end() ? !empty : !(found->second == sum))
+                           months.insert({r.text("month"), r.text("side")});
+                       if (found != summed.end()) summed.erase(found);
+                   });
+    for (const auto& [key, sum] : summed)
+        months.insert({QString::fromStdString(std::get<1>(key)), QString::fromStdString(std::get<0>(key))});
+    out.months.assign(months.begin(), months.end());
     return out;
 }
 

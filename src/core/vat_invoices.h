@@ -321,6 +321,17 @@ struct Mismatch {
 // compared field by field, in voucher id order, the header fields after.
 std::vector<Mismatch> mismatches(db::Connection& conn, const LineMarks& marks = {});
 
+// The mismatches, and the months and sides whose totals in vat_month_totals
+// differ from the rows (side, month of the period date, kind, rate: goods,
+// VAT, rows), in month and side order: what the data check reads, in one
+// pass over the rows along the voucher index beside one over the compared
+// vouchers' lines.
+struct RowsChecked {
+    std::vector<Mismatch> mismatches;
+    std::vector<std::pair<QString, QString>> months;  // ("yyyy-MM", side)
+};
+RowsChecked check_rows(db::Connection& conn, const LineMarks& marks = {});
+
 // What mend rebuilt: the numbers of the vouchers whose rows it read again
 // from their lines (in id order) and the rows it dropped for want of their
 // voucher.
