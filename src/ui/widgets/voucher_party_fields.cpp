@@ -1,4 +1,6 @@
 #include "ui/widgets/voucher_party_fields.h"
+
+#include "ui/widgets/field_row.h"
 #include "ui/widgets/field_text.h"
 
 #include "core/app_clock.h"
@@ -51,7 +53,7 @@ VoucherPartyFields::VoucherPartyFields()
 }
 
 QHBoxLayout* VoucherPartyFields::partner_info_row(const QString& tax_code_label, const QString& address_label) const {
-    auto* row = new QHBoxLayout;
+    auto* row = new FieldRow;
     row->addWidget(new QLabel(tax_code_label));
     row->addWidget(partner_tax_code_display);
     row->addWidget(new QLabel(address_label));
@@ -60,7 +62,7 @@ QHBoxLayout* VoucherPartyFields::partner_info_row(const QString& tax_code_label,
 }
 
 QHBoxLayout* VoucherPartyFields::invoice_row() const {
-    auto* row = new QHBoxLayout;
+    auto* row = new FieldRow;
     row->addWidget(new QLabel(QStringLiteral("Ngày hóa đơn:")));
     row->addWidget(invoice_date_input);
     row->addWidget(new QLabel(QStringLiteral("Số hóa đơn:")));
@@ -79,7 +81,7 @@ QHBoxLayout* VoucherPartyFields::due_row() const {
 }
 
 QHBoxLayout* VoucherPartyFields::due_date_row() const {
-    auto* row = new QHBoxLayout;
+    auto* row = new FieldRow;
     row->addWidget(has_due_date_check);
     row->addWidget(due_date_input);
     return row;
@@ -91,7 +93,7 @@ void VoucherPartyFields::add_tax_code(QHBoxLayout* partner_row, const QString& l
 }
 
 QHBoxLayout* VoucherPartyFields::address_contact_row() const {
-    auto* row = new QHBoxLayout;
+    auto* row = new FieldRow;
     row->addWidget(partner_address_display, ADDRESS_STRETCH);
     row->addWidget(new QLabel(QStringLiteral("Người liên hệ:")));
     row->addWidget(contact_person_input, 1);
