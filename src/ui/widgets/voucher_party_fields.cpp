@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -27,6 +29,17 @@ QLineEdit* line_edit(const QString& placeholder, int max_width) {
     return edit;
 }
 
+// A box never narrower than the code it holds (a tax code, an invoice's
+// number or serial), so that a short row moves it onto the next row rather
+// than cutting what the clerk types or reads.
+QLineEdit* code_edit(const QString& placeholder, int max_width, const QString& widest_code) {
+    QLineEdit* edit = line_edit(placeholder, max_width);
+    const int frame = edit->sizeHint().width() - edit->fontMetrics().horizontalAdvance(QStringLiteral("x")) * 17;
+    edit->setMinimumWidth(
+        std::min(max_width, edit->fontMetrics().horizontalAdvance(widest_code) + std::max(frame, 12)));
+    return edit;
+}
+
 }  // namespace
 
 void set_description_completer(QLineEdit* edit, const QStringList& descriptions) {
@@ -37,11 +50,11 @@ void set_description_completer(QLineEdit* edit, const QStringList& descriptions)
 }
 
 VoucherPartyFields::VoucherPartyFields()
-    : partner_tax_code_display(line_edit(QString(), 150)),
+    : partner_tax_code_display(code_edit(QString(), 150, QStringLiteral("0000000000-000"))),
       partner_address_display(new QLineEdit),
       invoice_date_input(date_box(app_clock::today(), 115)),
-      invoice_no_input(line_edit(QStringLiteral("Số hóa đơn"), 150)),
-      invoice_serial_input(line_edit(QStringLiteral("Ký hiệu hóa đơn"), 150)),
+      invoice_no_input(code_edit(QStringLiteral("Số hóa đơn"), 150, QStringLiteral("00000000"))),
+      invoice_serial_input(code_edit(QStringLiteral("Ký hiệu hóa đơn"), 150, QStringLiteral("1C26TAA"))),
       has_due_date_check(new QCheckBox(QStringLiteral("Có hạn thanh toán"))),
       due_date_input(date_box(app_clock::today().addDays(30), 115)),
       contact_person_input(line_edit(QStringLiteral("Ông/bà..."), 0)),
