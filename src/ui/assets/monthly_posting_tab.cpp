@@ -5,6 +5,7 @@
 #include "core/numtext.h"
 #include "ui/assets/kind_texts.h"
 #include "ui/widgets/date_box.h"
+#include "ui/widgets/field_row.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
@@ -21,7 +22,7 @@ namespace ui {
 MonthlyPostingTab::MonthlyPostingTab(db::Connection& conn, fixed_assets::Kind kind) : kind(kind), conn(conn) {
     const asset_kinds::KindTexts& texts = asset_kinds::texts(kind);
     auto* layout = new QVBoxLayout(this);
-    auto* row = new QHBoxLayout;
+    auto* row = new FieldRow;
     period_input = month_box(app_clock::today());
     auto* preview_button = new QPushButton(texts.preview_button);
     connect(preview_button, &QPushButton::clicked, this, [this] { preview(); });

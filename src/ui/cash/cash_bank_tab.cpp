@@ -19,9 +19,11 @@ namespace ui {
 
 CashBankRecentTab::CashBankRecentTab(CashBankVoucherTab* voucher_tab) : voucher_tab(voucher_tab) {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(
-        QStringLiteral("Danh sách phiếu gần đây (đã ghi sổ) - 'Xem' để xem lại, 'Sửa' để nạp lại vào form và "
-                       "chỉnh sửa, 'Xóa' nếu muốn xóa hẳn:")));
+    auto* caption =
+        new QLabel(QStringLiteral("Danh sách phiếu gần đây (đã ghi sổ) - 'Xem' để xem lại, 'Sửa' để nạp lại vào form "
+                                  "và chỉnh sửa, 'Xóa' nếu muốn xóa hẳn:"));
+    caption->setWordWrap(true);  // a long line never widens the page
+    layout->addWidget(caption);
     layout->addWidget(voucher_tab->table);
     if (voucher_tab->voucher_type == QLatin1String("PT") || voucher_tab->voucher_type == QLatin1String("PC")) {
         auto* row = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "ui/widgets/date_box.h"
+#include "ui/widgets/field_row.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/table_items.h"
@@ -60,7 +61,7 @@ CashCountTab::CashCountTab(db::Connection& conn, QWidget* parent) : QWidget(pare
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
-    auto* input_row = new QHBoxLayout;
+    auto* input_row = new FieldRow;
     input_row->addWidget(new QLabel(QStringLiteral("Quỹ:")));
     input_row->addWidget(account_combo);
     input_row->addWidget(new QLabel(QStringLiteral("Ngày kiểm kê:")));

@@ -5,6 +5,7 @@
 #include "core/db_numbering.h"
 #include "core/numtext.h"
 #include "ui/widgets/date_box.h"
+#include "ui/widgets/field_row.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/number_box.h"
@@ -62,7 +63,7 @@ CurrenciesTab::CurrenciesTab(db::Connection& conn) : conn(conn) {
     auto* layout = new QVBoxLayout(this);
     table = read_only_table({QStringLiteral("Mã ngoại tệ"), QStringLiteral("Tên")});
     layout->addWidget(table);
-    auto* row = new QHBoxLayout;
+    auto* row = new FieldRow;
     code_input = new QLineEdit;
     code_input->setPlaceholderText(QStringLiteral("Mã (vd: GBP)"));
     name_input = new QLineEdit;
@@ -102,7 +103,7 @@ void CurrenciesTab::add_currency() {
 
 ExchangeRateTab::ExchangeRateTab(db::Connection& conn) : conn(conn) {
     auto* layout = new QVBoxLayout(this);
-    auto* row = new QHBoxLayout;
+    auto* row = new FieldRow;
     currency_combo = make_currency_combo(conn);
     connect(currency_combo, &QComboBox::currentIndexChanged, this,
             [this] { guard(this, QStringLiteral("Lỗi"), [this] { reload(); }); });
@@ -172,7 +173,7 @@ RevaluationTab::RevaluationTab(db::Connection& conn) : conn(conn) {
     for (const auto& a : forex::REVALUATION_ACCOUNTS())
         account_combo->addItem(a.code + QStringLiteral(" - ") + a.name, a.code);
     currency_combo = make_currency_combo(conn);
-    auto* first = new QHBoxLayout;
+    auto* first = new FieldRow;
     first->addWidget(new QLabel(QStringLiteral("TK:")));
     first->addWidget(account_combo);
     first->addWidget(new QLabel(QStringLiteral("Ngoại tệ:")));
@@ -182,7 +183,7 @@ RevaluationTab::RevaluationTab(db::Connection& conn) : conn(conn) {
     foreign_amount_input = two_decimals_box();
     rate_input = two_decimals_box();
     date_input = date_box(app_clock::today());
-    auto* second = new QHBoxLayout;
+    auto* second = new FieldRow;
     second->addWidget(new QLabel(QStringLiteral("Số dư ngoại tệ hiện có:")));
     second->addWidget(foreign_amount_input);
     second->addWidget(new QLabel(QStringLiteral("Tỷ giá cuối kỳ:")));

@@ -13,6 +13,7 @@
 #include "ui/widgets/amount_box.h"
 #include "ui/widgets/catalog_refresh.h"
 #include "ui/widgets/date_box.h"
+#include "ui/widgets/field_row.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/line_grid.h"
 #include "ui/widgets/load_when_shown.h"
@@ -104,7 +105,7 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     search_own_entries(partner_input, QStringLiteral("partner"));  // typing never adds a partner
     caption_label =
         new QLabel(QStringLiteral("<b>") + voucher_type + QStringLiteral(" - ") + type_label + QStringLiteral("</b>"));
-    auto* type_no_row = new QHBoxLayout;
+    auto* type_no_row = new FieldRow;
     type_no_row->addWidget(caption_label);
     type_no_row->addWidget(new QLabel(QStringLiteral("Số chứng từ:")));
     type_no_row->addWidget(voucher_no_input, 1);
@@ -115,13 +116,13 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     add_partner_btn = new QPushButton(QStringLiteral("+ Đối tượng mới..."));
     partner_tax_code_display = _party.partner_tax_code_display;
     partner_address_display = _party.partner_address_display;
-    auto* date_partner_row = new QHBoxLayout;
+    auto* date_partner_row = new FieldRow;
     date_partner_row->addWidget(new QLabel(QStringLiteral("Đối tượng (KH/NCC):")));
     date_partner_row->addWidget(partner_input, 1);
     date_partner_row->addWidget(add_partner_btn);
     _party.add_tax_code(date_partner_row);
     header_form->addRow(date_partner_row);
-    auto* address_row = new QHBoxLayout;
+    auto* address_row = new FieldRow;
     address_row->addWidget(new QLabel(QStringLiteral("Địa chỉ:")));
     address_row->addLayout(_party.address_contact_row(), 1);
     header_form->addRow(address_row);
@@ -142,7 +143,7 @@ VoucherFormTab::VoucherFormTab(db::Connection& conn, const QString& voucher_type
     invoice_due_row->addLayout(_party.due_date_row());
     header_form->addRow(invoice_due_row);
     transaction_address_input = _party.transaction_address_input;
-    auto* text_row = new QHBoxLayout;
+    auto* text_row = new FieldRow;
     text_row->addWidget(transaction_address_input, 1);
     text_row->addWidget(new QLabel(QStringLiteral("Diễn giải:")));
     text_row->addWidget(description_input, 2);

@@ -11,6 +11,7 @@
 #include "ui/widgets/date_box.h"
 #include "ui/widgets/expense_combos.h"
 #include "ui/widgets/field_grid.h"
+#include "ui/widgets/field_row.h"
 #include "ui/widgets/guard.h"
 #include "ui/widgets/load_when_shown.h"
 #include "ui/widgets/prompts.h"
@@ -157,7 +158,7 @@ void EmployeesTab::add_employee() {
 
 PayrollTabInner::PayrollTabInner(db::Connection& conn) : conn(conn) {
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
+    auto* top = new FieldRow;
     top->addWidget(new QLabel(QStringLiteral("Kỳ lương:")));
     period_input = month_box(app_clock::today());
     top->addWidget(period_input);

@@ -1,5 +1,6 @@
 #include "ui/trading/purchase_in_tab.h"
 #include "ui/widgets/combo_id.h"
+#include "ui/widgets/field_row.h"
 #include "ui/widgets/field_text.h"
 
 #include "core/app_clock.h"
@@ -82,7 +83,7 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     layout->addWidget(toolbar);
 
     const VoucherPartyFields party;
-    _partner_row = new QHBoxLayout;
+    _partner_row = new FieldRow;
     partner_combo = trading_tab::make_partner_combo(conn, QStringLiteral("supplier"));
     add_partner_btn = new QPushButton(QStringLiteral("+ NCC mới..."));
     _partner_row->addWidget(partner_combo, 1);
@@ -111,7 +112,7 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     header_form->addRow(label("Nhà cung cấp:"), _partner_row);
     header_form->addRow(label("Địa chỉ NCC:"), party.address_contact_row());
     header_form->addRow(partner_debt_label);
-    auto* dates_row = new QHBoxLayout;
+    auto* dates_row = new FieldRow;
     dates_row->addWidget(label("Ngày chứng từ:"));
     dates_row->addWidget(date_input);
     dates_row->addWidget(label("Ngày hóa đơn:"));
@@ -122,7 +123,7 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     dates_row->addWidget(invoice_serial_input);
     dates_row->addStretch(1);
     header_form->addRow(dates_row);
-    auto* dept_row = new QHBoxLayout;
+    auto* dept_row = new FieldRow;
     dept_row->addWidget(label("Bộ phận:"));
     dept_row->addWidget(department_combo, 1);
     dept_row->addWidget(label("Khoản mục CP:"));
@@ -135,7 +136,7 @@ PurchaseInTab::PurchaseInTab(db::Connection& conn) : ListedVoucherForm(conn) {
     trading_tab::add_pay_now(due_pay_row, QStringLiteral("Trả tiền ngay (lập kèm phiếu chi)"), pay_now_check,
                              pay_now_method);
     header_form->addRow(due_pay_row);
-    auto* text_row = new QHBoxLayout;
+    auto* text_row = new FieldRow;
     text_row->addWidget(transaction_address_input, 1);
     text_row->addWidget(label("Diễn giải:"));
     text_row->addWidget(description_input, 2);

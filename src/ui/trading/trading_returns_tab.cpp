@@ -1,5 +1,6 @@
 #include "ui/trading/trading_returns_tab.h"
 #include "ui/widgets/combo_id.h"
+#include "ui/widgets/field_row.h"
 #include "ui/widgets/field_text.h"
 
 #include "core/app_clock.h"
@@ -103,7 +104,7 @@ ReturnTab::ReturnTab(db::Connection& conn, return_vouchers::Kind kind) : conn(co
     if (kind == Kind::purchase)
         connect(item_combo, &QComboBox::currentIndexChanged, this, [this](int) { update_stock_info(); });
 
-    _partner_row = new QHBoxLayout;
+    _partner_row = new FieldRow;
     partner_combo = trading_tab::make_partner_combo(conn, u8(t.partner_type));
     connect(partner_combo, &QComboBox::currentIndexChanged, this, [this](int) { update_partner_info(); });
     _partner_row->addWidget(partner_combo, 1);
@@ -127,19 +128,19 @@ ReturnTab::ReturnTab(db::Connection& conn, return_vouchers::Kind kind) : conn(co
     partner_tax_code_display->setMaximumWidth(150);
     partner_address_display = new QLineEdit;
     read_only_display(partner_address_display);
-    auto* info_row = new QHBoxLayout;
+    auto* info_row = new FieldRow;
     info_row->addWidget(new QLabel(u8(t.tax_code_label)));
     info_row->addWidget(partner_tax_code_display);
     info_row->addWidget(new QLabel(u8(t.address_label)));
     info_row->addWidget(partner_address_display, 1);
     form->addRow(info_row);
-    auto* date_row = new QHBoxLayout;
+    auto* date_row = new FieldRow;
     date_row->addWidget(new QLabel(QStringLiteral("Ngày chứng từ:")));
     date_row->addWidget(date_input, 1);
     date_row->addWidget(new QLabel(QStringLiteral("Số lượng trả lại:")));
     date_row->addWidget(qty_input, 1);
     form->addRow(date_row);
-    auto* price_row = new QHBoxLayout;
+    auto* price_row = new FieldRow;
     price_row->addWidget(new QLabel(u8(t.price_label)));
     price_row->addWidget(price_input, 1);
     price_row->addWidget(new QLabel(QStringLiteral("Thuế GTGT:")));
@@ -168,9 +169,11 @@ ReturnTab::ReturnTab(db::Connection& conn, return_vouchers::Kind kind) : conn(co
     save_row->addWidget(cancel_edit_btn);
     layout->addLayout(save_row);
 
-    layout->addWidget(
+    auto* caption =
         new QLabel(QStringLiteral("Danh sách phiếu gần đây (đã ghi sổ) - 'Xem' để xem lại, 'Sửa' để nạp "
-                                  "lại vào form và chỉnh sửa, 'Xóa' nếu muốn xóa hẳn:")));
+                                  "lại vào form và chỉnh sửa, 'Xóa' nếu muốn xóa hẳn:"));
+    caption->setWordWrap(true);  // a long line never widens the page
+    layout->addWidget(caption);
     recent_ = std::make_unique<RecentVoucherList>(
         conn, this,
         RecentListSetup{

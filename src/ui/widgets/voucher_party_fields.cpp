@@ -1,4 +1,6 @@
 #include "ui/widgets/voucher_party_fields.h"
+
+#include "ui/widgets/field_row.h"
 #include "ui/widgets/field_text.h"
 
 #include "core/app_clock.h"
@@ -9,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -25,6 +29,17 @@ QLineEdit* line_edit(const QString& placeholder, int max_width) {
     return edit;
 }
 
+// A box never narrower than the code it holds (a tax code, an invoice's
+// number or serial), so that a short row moves it onto the next row rather
+// than cutting what the clerk types or reads.
+QLineEdit* code_edit(const QString& placeholder, int max_width, const QString& widest_code) {
+    QLineEdit* edit = line_edit(placeholder, max_width);
+    const int frame = edit->sizeHint().width() - edit->fontMetrics().horizontalAdvance(QStringLiteral("x")) * 17;
+    edit->setMinimumWidth(
+        std::min(max_width, edit->fontMetrics().horizontalAdvance(widest_code) + std::max(frame, 12)));
+    return edit;
+}
+
 }  // namespace
 
 void set_description_completer(QLineEdit* edit, const QStringList& descriptions) {
@@ -35,11 +50,11 @@ void set_description_completer(QLineEdit* edit, const QStringList& descriptions)
 }
 
 VoucherPartyFields::VoucherPartyFields()
-    : partner_tax_code_display(line_edit(QString(), 150)),
+    : partner_tax_code_display(code_edit(QString(), 150, QStringLiteral("0000000000-000"))),
       partner_address_display(new QLineEdit),
       invoice_date_input(date_box(app_clock::today(), 115)),
-      invoice_no_input(line_edit(QStringLiteral("Số hóa đơn"), 150)),
-      invoice_serial_input(line_edit(QStringLiteral("Ký hiệu hóa đơn"), 150)),
+      invoice_no_input(code_edit(QStringLiteral("Số hóa đơn"), 150, QStringLiteral("00000000"))),
+      invoice_serial_input(code_edit(QStringLiteral("Ký hiệu hóa đơn"), 150, QStringLiteral("1C26TAA"))),
       has_due_date_check(new QCheckBox(QStringLiteral("Có hạn thanh toán"))),
       due_date_input(date_box(app_clock::today().addDays(30), 115)),
       contact_person_input(line_edit(QStringLiteral("Ông/bà..."), 0)),
@@ -51,7 +66,7 @@ VoucherPartyFields::VoucherPartyFields()
 }
 
 QHBoxLayout* VoucherPartyFields::partner_info_row(const QString& tax_code_label, const QString& address_label) const {
-    auto* row = new QHBoxLayout;
+    auto* row = new FieldRow;
     row->addWidget(new QLabel(tax_code_label));
     row->addWidget(partner_tax_code_display);
     row->addWidget(new QLabel(address_label));
@@ -60,7 +75,7 @@ QHBoxLayout* VoucherPartyFields::partner_info_row(const QString& tax_code_label,
 }
 
 QHBoxLayout* VoucherPartyFields::invoice_row() const {
-    auto* row = new QHBoxLayout;
+    auto* row = new FieldRow;
     row->addWidget(new QLabel(QStringLiteral("Ngày hóa đơn:")));
     row->addWidget(invoice_date_input);
     row->addWidget(new QLabel(QStringLiteral("Số hóa đơn:")));
@@ -79,7 +94,7 @@ QHBoxLayout* VoucherPartyFields::due_row() const {
 }
 
 QHBoxLayout* VoucherPartyFields::due_date_row() const {
-    auto* row = new QHBoxLayout;
+    auto* row = new FieldRow;
     row->addWidget(has_due_date_check);
     row->addWidget(due_date_input);
     return row;
@@ -91,7 +106,7 @@ void VoucherPartyFields::add_tax_code(QHBoxLayout* partner_row, const QString& l
 }
 
 QHBoxLayout* VoucherPartyFields::address_contact_row() const {
-    auto* row = new QHBoxLayout;
+    auto* row = new FieldRow;
     row->addWidget(partner_address_display, ADDRESS_STRETCH);
     row->addWidget(new QLabel(QStringLiteral("Người liên hệ:")));
     row->addWidget(contact_person_input, 1);

@@ -35,6 +35,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPaintEngine>
@@ -327,9 +328,50 @@ TEST_F(ScreensFit, EveryScreenFitsShowsItsDatesAndItsFiguresWhole) {
     EXPECT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
 }
 
+namespace {
+
+// The fields, labels and buttons on view under `root` (outside its grids
+// and lists) that reach beyond the right edge of a scroll area holding them
+// or of the window, and the scroll areas that scroll sideways: a form whose
+// header the user has to scroll to.
+QStringList beyond_the_width(QWidget* root, const QString& where) {
+    QStringList faults;
+    for (const QScrollArea* area : root->findChildren<QScrollArea*>())
+        if (area->isVisible() && area->horizontalScrollBar()->isVisible())
+            faults << where + QStringLiteral(": the page scrolls sideways");
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                           qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                           (qobject_cast<QLabel*>(w) && !qobject_cast<QLabel*>(w)->text().isEmpty());
+        if (!field || !w->isVisible()) continue;
+        bool in_view = false;
+        for (const QWidget* up = w->parentWidget(); up && !in_view; up = up->parentWidget())
+            in_view = qobject_cast<const QAbstractItemView*>(up) || qobject_cast<const QComboBox*>(up) ||
+                      qobject_cast<const QAbstractSpinBox*>(up);
+        if (in_view) continue;
+        QString name = w->metaObject()->className();
+        if (auto* label = qobject_cast<QLabel*>(w)) name = label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) name = button->text();
+        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !edit->placeholderText().isEmpty())
+            name += QStringLiteral(" \"") + edit->placeholderText() + QStringLiteral("\"");
+        const auto beyond = [&](const QWidget* around) {
+            return w->mapTo(around, QPoint(w->width(), 0)).x() > around->width();
+        };
+        bool cut = beyond(w->window());
+        for (QWidget* up = w->parentWidget(); up && !cut; up = up->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(up)) cut = beyond(area->viewport());
+        if (cut) faults << where + QStringLiteral(": \"%1\" beyond the width in view").arg(name);
+    }
+    return faults;
+}
+
+}  // namespace
+
 // On a 1024×600 screen the main window fits as it opens, every section and
 // page in it, and every menu screen in its dialog: what needs more room
-// scrolls in its page.
+// scrolls in its page, downwards; no field, label or button of a page lies
+// beyond the width in view (a form's header flows onto more rows, only a
+// grid's own columns may scroll sideways).
 TEST_F(ScreensFit, TheMainWindowAndEveryScreenFitA1024x600Screen) {
     // The screen less a title bar and a desktop panel.
     const QRect available(0, 0, 1024, 600 - 60);
@@ -337,15 +379,21 @@ TEST_F(ScreensFit, TheMainWindowAndEveryScreenFitA1024x600Screen) {
     ui::MainWindow& window = *shown;
     const QSize opened = window.size();
     ui::HomeScreen* home = window.home;
+    QStringList width_faults;
     for (int s = 0; s < home->nav_tree->topLevelItemCount(); ++s) {
         const QTreeWidgetItem* item = home->nav_tree->topLevelItem(s);
         const QString label = item->text(0);
         ASSERT_TRUE(home->go_to(label));
         settle(window.nav_widgets.at(static_cast<size_t>(s)));
         check_fit(&window, opened, label);
+        QWidget* section = window.nav_widgets.at(static_cast<size_t>(s));
+        if (item->childCount() == 0) width_faults << beyond_the_width(section, label);
         for (int p = 0; p < item->childCount(); ++p) {
+            const QString where = label + QStringLiteral(" / ") + item->child(p)->text(0);
             ASSERT_TRUE(home->go_to(label, item->child(p)->text(0)));
-            check_fit(&window, opened, label + QStringLiteral(" / ") + item->child(p)->text(0));
+            settle(section);
+            check_fit(&window, opened, where);
+            width_faults << beyond_the_width(section, where);
         }
     }
     EXPECT_EQ(window.size(), opened);
@@ -358,6 +406,7 @@ TEST_F(ScreensFit, TheMainWindowAndEveryScreenFitA1024x600Screen) {
         open(window);
     }
     EXPECT_TRUE(fit_faults.isEmpty()) << fit_faults.join('\n').toStdString();
+    EXPECT_TRUE(width_faults.isEmpty()) << width_faults.join('\n').toStdString();
     EXPECT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
 }
 
