@@ -124,4 +124,48 @@ void BM_StartLooksAtALogLeftByAKill(benchmark::State& state) {
 }
 BENCHMARK(BM_StartLooksAtALogLeftByAKill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// A restore of a backup of the kept company over a copy of it, in its three
+// steps: `prepare_s` the worker's check, copy and upgrade of the chosen
+// backup before the question; `safety_s` the worker's check and safety copy
+// of the present books after the "yes"; `window_ms` what is left to the
+// window's thread, the connection closed and the restored file put in place.
+void BM_RestoreStepsOfTheWindowsThread(benchmark::State& state) {
+    db::Connection& conn = bench_support::company();
+    session::SystemScope system;
+    QTemporaryDir folder(QFileInfo(company_file(conn)).absolutePath() + QStringLiteral("/restore-XXXXXX"));
+    const QString kept_path = db::db_path();
+    const QString backup = backup_restore::backup_database(conn, folder.filePath(QStringLiteral("saves")));
+    const QString file = folder.filePath(QStringLiteral("data/ketoan.db"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    double prepare_s = 0, safety_s = 0, window_ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(file);
+        QFile::copy(backup, file);
+        db::set_db_path(file);
+        std::unique_ptr<db::Connection> books = db::get_connection();
+        db::set_setting(*books, QString::fromLatin1(backup_restore::AUTO_BACKUP_DIR_KEY),
+                        folder.filePath(QStringLiteral("auto")));
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        backup_restore::PreparedRestore prepared = backup_restore::prepare_restore(backup);
+        prepare_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        const std::optional<QString> safety = backup_restore::save_books_before_restore(*books, prepared, {});
+        safety_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        backup_restore::put_restored_in_place(books, prepared);
+        window_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        if (safety) QFile::remove(*safety);
+        state.ResumeTiming();
+    }
+    db::set_db_path(kept_path);
+    state.counters["prepare_s"] = prepare_s;
+    state.counters["safety_s"] = safety_s;
+    state.counters["window_ms"] = window_ms;
+}
+BENCHMARK(BM_RestoreStepsOfTheWindowsThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 }  // namespace
