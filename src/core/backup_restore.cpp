@@ -1011,8 +1011,14 @@ void put_restored_in_place(std::unique_ptr<db::Connection>& conn, PreparedRestor
         fs::remove(to_path(data_file + suffix), ec);
         if (ec) throw fs::filesystem_error("remove", to_path(data_file + suffix), ec);
     }
+    // The replaced file's blocks are freed as its last name and descriptor
+    // go, which takes a while for a large file: it is held open here and let
+    // go on a thread of its own, not on the caller's.
+    private_files::UniqueFd replaced(
+        ::open(QFile::encodeName(data_file).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     fs::rename(to_path(restored.path()), to_path(data_file));
     restored.path_.clear();  // it is the data file now
+    if (replaced) std::thread([old = std::move(replaced)]() mutable { old.reset(); }).detach();
 }
 
 // ================================================================ automatic backup
