@@ -20,6 +20,30 @@ namespace {
 
 QString company_file(db::Connection& conn) { return QString::fromStdString(conn.getFilename()); }
 
+// The program's own work (no user) on a temporary folder beside the kept
+// company ("<name>-XXXXXX") holding a backup of it (`backup`), and the name
+// of a data file of the case's own there (`file`, in the folder
+// `data_folder`, made); the program's data file is the kept company's again
+// at the end.
+struct CompanyCopy {
+    CompanyCopy(const QString& name, const QString& data_folder, db::Connection& conn = bench_support::company())
+        : folder(QFileInfo(company_file(conn)).absolutePath() + QStringLiteral("/") + name + QStringLiteral("-XXXXXX")),
+          kept_path(db::db_path()),
+          backup(backup_restore::backup_database(conn, folder.filePath(QStringLiteral("copy")))),
+          file(folder.filePath(data_folder + QStringLiteral("/ketoan.db"))) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+    }
+    ~CompanyCopy() { db::set_db_path(kept_path); }
+    CompanyCopy(const CompanyCopy&) = delete;
+    CompanyCopy& operator=(const CompanyCopy&) = delete;
+
+    session::SystemScope system;
+    QTemporaryDir folder;
+    const QString kept_path;
+    const QString backup;
+    const QString file;
+};
+
 // The automatic backup of the kept company on its worker's own connection
 // while the program's connection commits a save every 100 ms: it must
 // finish (`finished` 1), in `backup_s`, after `saves` saves. Stopped after
@@ -94,22 +118,18 @@ BENCHMARK(BM_LogAfterBulkPostingAndAnIdleSecond)->Unit(benchmark::kMillisecond)-
 // (read as the engine reads it, and the file's mark read alone and as the
 // log makes it), `log_MB` the log's size; `own` 1 when it was kept.
 void BM_StartLooksAtALogLeftByAKill(benchmark::State& state) {
-    db::Connection& conn = bench_support::company();
-    session::SystemScope system;
-    QTemporaryDir folder(QFileInfo(company_file(conn)).absolutePath() + QStringLiteral("/kill-XXXXXX"));
-    const QString kept_path = db::db_path();
-    const QString copy = backup_restore::backup_database(conn, folder.filePath(QStringLiteral("copy")));
-    const QString file = folder.filePath(QStringLiteral("killed/ketoan.db"));
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    db::set_db_path(copy);
+    const CompanyCopy company(QStringLiteral("kill"), QStringLiteral("killed"));
+    const QString& file = company.file;
+    db::set_db_path(company.backup);
     {
         auto work = db::get_connection();
         db::in_transaction(*work, [&] {
             bench_support::post_generated_vouchers(*work, 0, 10000, bench_support::chosen_voucher_count());
         });
-        for (const QString& suffix : {QString(), QStringLiteral("-wal")}) QFile::copy(copy + suffix, file + suffix);
+        for (const QString& suffix : {QString(), QStringLiteral("-wal")})
+            QFile::copy(company.backup + suffix, file + suffix);
     }
-    db::set_db_path(kept_path);
+    db::set_db_path(company.kept_path);
     double check_ms = 0;
     bool own = false;
     for (auto _ : state) {
@@ -123,5 +143,44 @@ void BM_StartLooksAtALogLeftByAKill(benchmark::State& state) {
     state.counters["own"] = own ? 1 : 0;
 }
 BENCHMARK(BM_StartLooksAtALogLeftByAKill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A restore of a backup of the kept company over a copy of it, in its three
+// steps: `prepare_s` the worker's check, copy and upgrade of the chosen
+// backup before the question; `safety_s` the worker's check and safety copy
+// of the present books after the "yes"; `window_ms` what is left to the
+// window's thread, the connection closed and the restored file put in place.
+void BM_RestoreStepsOfTheWindowsThread(benchmark::State& state) {
+    const CompanyCopy company(QStringLiteral("restore"), QStringLiteral("data"));
+    const QString& backup = company.backup;
+    const QString& file = company.file;
+    double prepare_s = 0, safety_s = 0, window_ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(file);
+        QFile::copy(backup, file);
+        db::set_db_path(file);
+        std::unique_ptr<db::Connection> books = db::get_connection();
+        db::set_setting(*books, QString::fromLatin1(backup_restore::AUTO_BACKUP_DIR_KEY),
+                        company.folder.filePath(QStringLiteral("auto")));
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        backup_restore::PreparedRestore prepared = backup_restore::prepare_restore(backup);
+        prepare_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        const std::optional<QString> safety = backup_restore::save_books_before_restore(*books, prepared, {});
+        safety_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        backup_restore::put_restored_in_place(books, prepared);
+        window_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        if (safety) QFile::remove(*safety);
+        state.ResumeTiming();
+    }
+    state.counters["prepare_s"] = prepare_s;
+    state.counters["safety_s"] = safety_s;
+    state.counters["window_ms"] = window_ms;
+}
+BENCHMARK(BM_RestoreStepsOfTheWindowsThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

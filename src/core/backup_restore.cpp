@@ -411,12 +411,12 @@ CopyProgress copy_told(db::Connection& source, const QString& file, const QStrin
 // (a file another account put at the name stays). No rights are checked
 // here: the callers that act for a user check them first.
 QString make_backup_copy(db::Connection& conn, const QString& dest_dir, const char* prefix = BACKUP_PREFIX,
-                         const std::atomic<bool>* cancel = nullptr) {
+                         const std::atomic<bool>* cancel = nullptr, const CopyProgress& copied = {}) {
     if (dest_dir.isEmpty()) throw AppError(QStringLiteral("Chưa chọn thư mục để lưu file sao lưu."));
     storage_errors::translating(dest_dir, [&] { private_files::make_dirs(dest_dir); });
     const QString stamp = app_clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const fs::path target = to_path(join(dest_dir, QString::fromLatin1(prefix) + stamp + QStringLiteral(".db")));
-    return from_path(copy_database(conn, target, CopyCheck::integrity, cancel));
+    return from_path(copy_database(conn, target, CopyCheck::integrity, cancel, Placing::next_free, copied));
 }
 
 // Copies the file `from` to `to` byte for byte, with its access and
@@ -954,11 +954,18 @@ std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, c
 
 std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored,
                                         const ConfirmDamagedDataFile& confirm_damaged) {
-    session::require_role(BACKUP_ROLES, session::NO_RIGHT_MESSAGE);
     if (!conn) throw AppError(MSG_NO_CONNECTION_TO_RESTORE);
+    const std::optional<QString> safety_path = save_books_before_restore(*conn, restored, confirm_damaged);
+    put_restored_in_place(conn, restored);
+    return safety_path;
+}
+
+std::optional<QString> save_books_before_restore(db::Connection& conn, PreparedRestore& restored,
+                                                 const ConfirmDamagedDataFile& confirm_damaged,
+                                                 const db::ProgressReport& report) {
+    session::require_role(BACKUP_ROLES, session::NO_RIGHT_MESSAGE);
     if (restored.path().isEmpty()) throw AppError(MSG_BACKUP_MISSING);
     const QString data_file = db::db_path();
-    const fs::path prepared = to_path(restored.path());
     std::error_code ec;
     std::optional<QString> safety_path;
     if (fs::exists(to_path(data_file), ec)) {
@@ -966,13 +973,19 @@ std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, P
         // no settings to give: its copy goes to the default folder.
         QString base;
         try {
-            base = get_auto_backup_settings(*conn, BadInterval::as_one).dir;
+            base = get_auto_backup_settings(conn, BadInterval::as_one).dir;
         } catch (const SQLite::Exception&) {
         }
         if (base.isEmpty()) base = DEFAULT_AUTO_BACKUP_DIR();
         const QString safety_dir = own_safety_folder(base);
-        if (passes_integrity_check(*conn)) {
-            safety_path = make_backup_copy(*conn, safety_dir);
+        if (report) {
+            constexpr qint64 MB = 1024 * 1024;
+            report({MSG_CHECKING_BOOKS_BEFORE_RESTORE, 0, (QFileInfo(data_file).size() + MB - 1) / MB,
+                    QStringLiteral("MB")});
+        }
+        if (passes_integrity_check(conn)) {
+            safety_path = make_backup_copy(conn, safety_dir, BACKUP_PREFIX, nullptr,
+                                           copy_told(conn, data_file, MSG_COPYING_BOOKS_BEFORE_RESTORE, report));
         } else {
             // A damaged data file cannot give a checked copy: its bytes are
             // kept as they are, and the user decides.
@@ -983,18 +996,29 @@ std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, P
             safety_path = kept;
         }
     }
+    note_restore(to_path(restored.path()), restored.backup_path(), books_summary(conn), safety_path);
+    return safety_path;
+}
 
-    note_restore(prepared, restored.backup_path(), books_summary(*conn), safety_path);
+void put_restored_in_place(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored) {
+    if (restored.path().isEmpty()) throw AppError(MSG_BACKUP_MISSING);
+    const QString data_file = db::db_path();
     // From here on the program holds no connection to the data file.
     conn.reset();
     // A journal left beside the old file belongs to it, not to the new one.
+    std::error_code ec;
     for (const QString& suffix : JOURNAL_SUFFIXES) {
         fs::remove(to_path(data_file + suffix), ec);
         if (ec) throw fs::filesystem_error("remove", to_path(data_file + suffix), ec);
     }
-    fs::rename(prepared, to_path(data_file));
+    // The replaced file's blocks are freed as its last name and descriptor
+    // go, which takes a while for a large file: it is held open here and let
+    // go on a thread of its own, not on the caller's.
+    private_files::UniqueFd replaced(
+        ::open(QFile::encodeName(data_file).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    fs::rename(to_path(restored.path()), to_path(data_file));
     restored.path_.clear();  // it is the data file now
-    return safety_path;
+    if (replaced) std::thread([old = std::move(replaced)]() mutable { old.reset(); }).detach();
 }
 
 // ================================================================ automatic backup

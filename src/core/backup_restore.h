@@ -263,7 +263,10 @@ inline const QString MSG_NO_CONNECTION_TO_RESTORE = QStringLiteral("Không có k
 // current schema, which on a backup of an earlier version rewrites its
 // journal) runs away from the GUI thread and the program's connection:
 //   worker thread: prepared = prepare_restore(path, report)
-//   GUI thread:    restore_database(conn, prepared, confirm_damaged)
+//   GUI thread:    (the connection handed over: nothing else uses it)
+//   worker thread: safety = save_books_before_restore(*conn, prepared, confirm_damaged, report)
+//   GUI thread:    put_restored_in_place(conn, prepared)
+// or restore_database(conn, prepared, confirm_damaged) for the last two on one thread.
 // The prepared copy beside the data file goes with its object, unless it
 // has become the data file.
 class PreparedRestore {
@@ -279,8 +282,7 @@ public:
 private:
     PreparedRestore(QString path, QString backup);
     friend PreparedRestore prepare_restore(const QString& backup_path, const db::ProgressReport& report);
-    friend std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored,
-                                                   const ConfirmDamagedDataFile& confirm_damaged);
+    friend void put_restored_in_place(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored);
     QString path_;
     QString backup_;
 };
@@ -295,6 +297,28 @@ PreparedRestore prepare_restore(const QString& backup_path, const db::ProgressRe
 // copy, then the copy put in place of the data file.
 std::optional<QString> restore_database(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored,
                                         const ConfirmDamagedDataFile& confirm_damaged = {});
+// The long part of that rest, on any thread that alone uses `conn` meanwhile
+// (it reads the whole data file): the data file's integrity check
+// (MSG_CHECKING_BOOKS_BEFORE_RESTORE told to `report`), its checked safety
+// copy (MSG_COPYING_BOOKS_BEFORE_RESTORE, in MB) or, for a damaged file, its
+// raw copy and `confirm_damaged` asked, on this thread; then the restore's
+// audit row written into the prepared copy. Returns the safety copy's path
+// (no value without a data file). Every refusal and failure (rights, the
+// safety folder, a full disk, "no") leaves the data file and `conn` as they
+// were (a raw copy of a damaged file is kept, the message names it).
+std::optional<QString> save_books_before_restore(db::Connection& conn, PreparedRestore& restored,
+                                                 const ConfirmDamagedDataFile& confirm_damaged,
+                                                 const db::ProgressReport& report = {});
+// The short end, on the thread that owns `conn`: closes it (null after)
+// and renames the prepared copy over the data file, the old file's
+// journals removed first. A failure here leaves `conn` closed and the data
+// file as it was.
+void put_restored_in_place(std::unique_ptr<db::Connection>& conn, PreparedRestore& restored);
+// What the progress window says while save_books_before_restore runs.
+inline const QString MSG_CHECKING_BOOKS_BEFORE_RESTORE =
+    QStringLiteral("Đang kiểm tra dữ liệu hiện tại trước khi phục hồi…");
+inline const QString MSG_COPYING_BOOKS_BEFORE_RESTORE =
+    QStringLiteral("Đang sao lưu dữ liệu hiện tại trước khi phục hồi…");
 
 // ---------------------------------------------------------------- automatic backup
 

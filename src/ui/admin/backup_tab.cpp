@@ -199,9 +199,21 @@ void BackupTab::do_restore() {
     }
     std::optional<QString> safety;
     try {
-        safety = backup_restore::restore_database(*owner, *prepared, [this](const QString& message) {
-            return prompts().question(this, QStringLiteral("Tệp dữ liệu bị hỏng"), message);
+        // The safety copy reads the whole data file: on a worker, which alone
+        // uses the connection meanwhile. The window's thread closes it.
+        db::Connection& books = **owner;
+        run_with_progress([&](const db::ProgressReport& report) {
+            safety = backup_restore::save_books_before_restore(
+                books, *prepared,
+                [this](const QString& message) {
+                    bool yes = false;
+                    on_gui_thread(
+                        [&] { yes = prompts().question(this, QStringLiteral("Tệp dữ liệu bị hỏng"), message); });
+                    return yes;
+                },
+                report);
         });
+        backup_restore::put_restored_in_place(*owner, *prepared);
     } catch (const std::exception& e) {
         if (*owner) {
             // Refused with the connection unused: the program goes on with it.

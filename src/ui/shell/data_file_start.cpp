@@ -69,15 +69,18 @@ bool offer_newest_backup(const QString& db_path, const QString& problem, const Q
     try {
         // The backup brought to the present schema off the GUI thread, with
         // the start-up's progress window.
+        // The safety copy of the broken file too.
         std::optional<backup_restore::PreparedRestore> prepared;
+        std::unique_ptr<db::Connection> broken = db::get_connection(db_path);
+        std::optional<QString> kept;
         run_with_progress([&](const db::ProgressReport& report) {
             prepared.emplace(backup_restore::prepare_restore(*backup, report));
+            // The user has chosen already: the raw copy of a damaged file is
+            // kept and the restore goes on.
+            kept = backup_restore::save_books_before_restore(
+                *broken, *prepared, [](const QString&) { return true; }, report);
         });
-        std::unique_ptr<db::Connection> broken = db::get_connection(db_path);
-        // The user has chosen already: the raw copy of a damaged file is kept
-        // and the restore goes on.
-        const std::optional<QString> kept =
-            backup_restore::restore_database(broken, *prepared, [](const QString&) { return true; });
+        backup_restore::put_restored_in_place(broken, *prepared);
         prompts().information(nullptr, title,
                               MSG_RESTORED_AT_START.arg(QDir::toNativeSeparators(*backup),
                                                         QDir::toNativeSeparators(kept.value_or(QString()))) +

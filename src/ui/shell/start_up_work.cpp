@@ -4,9 +4,6 @@
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/work_progress.h"
 
-#include <QApplication>
-#include <QThread>
-
 namespace ui {
 
 void init_db_with_progress(const std::function<void(QWidget& window)>& on_shown) {
@@ -17,10 +14,8 @@ void init_db_with_progress(const std::function<void(QWidget& window)>& on_shown)
 }
 
 std::optional<db::InitialAdmin> ask_on_gui_thread(const db::InitialAdminProvider& ask) {
-    if (QThread::currentThread() == qApp->thread()) return ask();
     std::optional<db::InitialAdmin> answer;
-    QMetaObject::invokeMethod(
-        qApp, [&] { answer = ask(); }, Qt::BlockingQueuedConnection);
+    on_gui_thread([&] { answer = ask(); });
     return answer;
 }
 

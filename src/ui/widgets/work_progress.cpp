@@ -3,12 +3,14 @@
 #include "core/app_branding.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLocale>
 #include <QMutex>
 #include <QProgressBar>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -112,6 +114,11 @@ void run_with_progress(const std::function<void(const db::ProgressReport& report
     worker.join();
     window.reset();
     if (error) std::rethrow_exception(error);
+}
+
+void on_gui_thread(const std::function<void()>& ask) {
+    if (QThread::currentThread() == qApp->thread()) return ask();
+    QMetaObject::invokeMethod(qApp, ask, Qt::BlockingQueuedConnection);
 }
 
 }  // namespace ui

@@ -24,8 +24,12 @@ inline const QString START_UP_WORK_COUNT = QStringLiteral("%1 / %2 %3");
 // opens the window (what is done, a bar, the count), which follows each later
 // report and closes at the end. `on_shown`, when given, is called on the GUI
 // thread with the window after each report it has shown. A dialog the work
-// asks for on the GUI thread (ask_on_gui_thread) takes input as usual.
+// asks for on the GUI thread (on_gui_thread) takes input as usual.
 void run_with_progress(const std::function<void(const db::ProgressReport& report)>& work,
                        const std::function<void(QWidget& window)>& on_shown = {});
+
+// Runs `ask` (a dialog, say) on the GUI thread whichever thread calls it;
+// the thread calling waits for it to end.
+void on_gui_thread(const std::function<void()>& ask);
 
 }  // namespace ui

@@ -135,6 +135,49 @@ TEST_F(BackupScreen, AnOldBackupIsUpgradedOnAWorkerWithItsProgress) {
     EXPECT_EQ(db::scalar(*restored, "SELECT SUM(debit) FROM account_month_totals").toDouble(), 12000);
 }
 
+// After the "yes" the safety copy of the present books (its check, its
+// copy, its check again) runs on a worker as well, in a progress window of
+// its own, while the screen's thread only closes the connection and puts the
+// restored file in place.
+TEST_F(BackupScreen, TheSafetyCopyIsMadeOnAWorkerWithItsProgress) {
+    const QString backup = backup_restore::backup_database(conn, tmp.path("saves"));
+    db::exec(conn, "INSERT INTO partners (code, name, partner_type) VALUES ('KH9', 'Sau sao lưu', 'customer')");
+    // What each progress window says as it shows.
+    struct ShownWindows : QObject {
+        QStringList said;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show && watched->objectName() == "start_up_work")
+                if (auto* what = watched->findChild<QLabel*>("start_up_work_what")) said << what->text();
+            return false;
+        }
+    } shown;
+    qApp->installEventFilter(&shown);
+    prompts.answer(backup);
+    prompts.answer(true);
+    {
+        ui::BackupTab screen(conn);
+        screen.do_restore();
+    }
+    qApp->removeEventFilter(&shown);
+    ASSERT_EQ(prompts.last()->title, "Phục hồi thành công");
+    ASSERT_EQ(shown.said.size(), 2) << shown.said.join(" | ").toStdString();
+    EXPECT_EQ(shown.said[0], backup_restore::MSG_COPYING_BACKUP_TO_RESTORE);
+    EXPECT_TRUE(QStringList({backup_restore::MSG_CHECKING_BOOKS_BEFORE_RESTORE,
+                             backup_restore::MSG_COPYING_BOOKS_BEFORE_RESTORE})
+                    .contains(shown.said[1]))
+        << shown.said[1].toStdString();
+    const QString prefix = "Dữ liệu trước khi phục hồi đã được tự động sao lưu tại:\n";
+    const QString safety = prompts.last()->text.mid(prompts.last()->text.indexOf(prefix) + prefix.size());
+    auto kept = db::get_connection(safety);
+    EXPECT_EQ(partners(*kept), 1);
+    auto restored = db::get_connection();
+    EXPECT_EQ(partners(*restored), 0);
+    EXPECT_EQ(
+        db::scalar(*restored, "SELECT COUNT(*) FROM audit_log WHERE action = ?", {QString(db::RESTORE_AUDIT_ACTION)})
+            .toInt(),
+        1);
+}
+
 // The screen's look at the chosen backup before its question is the
 // restore's own: a backup whose tables the restore refuses is refused before
 // the user is asked, and a restore answered "no" leaves no copy of the

@@ -929,6 +929,7 @@ TEST_F(MainWindowTest, ARestoreRefusedWithTheConnectionUnusedHandsItBack) {
         std::function<void()> before, after;
         bool asked_about_the_damage;
         QString told;
+        QString left_empty;  // a folder the refused copy leaves nothing in
     };
     const std::vector<Case> cases = {
         {"another account's safety folder", other.available(),
@@ -938,11 +939,13 @@ TEST_F(MainWindowTest, ARestoreRefusedWithTheConnectionUnusedHandsItBack) {
              other.give(tmp.path("chung/pre_restore_safety"));
          },
          [&] { db::set_setting(conn, backup_restore::AUTO_BACKUP_DIR_KEY, std::nullopt); }, false,
-         backup_restore::MSG_SAFETY_DIR_NOT_OURS.arg(tmp.path("chung/pre_restore_safety"))},
-        {"no to the damaged data file", true, damage, repair, true, "Đã hủy phục hồi, tệp dữ liệu được giữ nguyên."},
+         backup_restore::MSG_SAFETY_DIR_NOT_OURS.arg(tmp.path("chung/pre_restore_safety")), QString()},
+        {"no to the damaged data file", true, damage, repair, true, "Đã hủy phục hồi, tệp dữ liệu được giữ nguyên.",
+         QString()},
         {"a full disk at the safety copy", disk.mounted(),
          [&] { db::set_setting(conn, backup_restore::AUTO_BACKUP_DIR_KEY, disk.path("auto")); },
-         [&] { db::set_setting(conn, backup_restore::AUTO_BACKUP_DIR_KEY, std::nullopt); }, false, "đã hết chỗ trống"},
+         [&] { db::set_setting(conn, backup_restore::AUTO_BACKUP_DIR_KEY, std::nullopt); }, false, "đã hết chỗ trống",
+         disk.path("auto/pre_restore_safety")},
     };
     int saved = 0;
     for (const Case& c : cases) {
@@ -964,7 +967,13 @@ TEST_F(MainWindowTest, ARestoreRefusedWithTheConnectionUnusedHandsItBack) {
         EXPECT_TRUE(prompts.last("critical")->text.contains(c.told)) << prompts.last("critical")->text.toStdString();
         EXPECT_EQ(prompts.count("question"), c.asked_about_the_damage ? 2 : 1);
         EXPECT_FALSE(w->connection_handed_over());
+        if (!c.left_empty.isEmpty())
+            EXPECT_EQ(QDir(c.left_empty).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList());
         c.after();
+        // The books as they were, on the connection handed back.
+        EXPECT_EQ(db::scalar(conn, "PRAGMA quick_check").toString(), "ok");
+        EXPECT_EQ(db::scalar(conn, "SELECT COUNT(*) FROM partners WHERE code LIKE 'SAU%'").toInt(), saved);
         for (int i = 0; i < 20; ++i, ++saved)
             db::in_transaction(conn, [&] {
                 db::exec(conn, "INSERT INTO partners (code, name) VALUES (?, 'x')",
